@@ -165,6 +165,10 @@ bool TakeInOut(const char* argument, const char** in, const char** out, int* ope
 
 /* One line on standard error, ending in the code's message unless the code is 0. */
 void Report(KSErrorCode code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/* The same for a raise, with the text that it carried (its errorData, or null) after the message.
+ */
+void ReportRaise(KSErrorCode code, const void* detail, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 /* Prints the problems that the library logged, as warnings, and empties the log. */
 void ReportProblems(PDDoc doc);
@@ -175,5 +179,13 @@ bool IsLogged(PDDoc doc, KSErrorCode code);
  */
 void ShowProgress(const char* label, int done, int total);
 KSProgressMonitor ProgressMonitor(void);
+/* Takes the progress line away before a line of output. */
+void ClearProgress(void);
+/* The flattener's progress procedure, which shows the pages done. */
+int16_t FlattenProgress(int32_t current, int32_t total, float percent, void* reserved, void* label);
+/* A print job takes no monitor: the pages that it has printed, of `total`, show as they are
+ * printed, from the first call to the second. */
+void StartPrintProgress(const char* label, int total);
+void StopPrintProgress(void);
 
 #endif /* ZOLF_DEMO_H_ */

@@ -35,7 +35,8 @@ int RunFlatten(const Options* options) {
   const uint32_t resources[9] = {0};
   uint32_t replaced = 0;
   const float balance = options->balance_given ? (float)options->balance : 100.0f;
-  if (!flatten(doc, &params, resources, balance, false, first, last, &replaced, NULL, NULL)) {
+  if (!flatten(doc, &params, resources, balance, false, first, last, &replaced, FlattenProgress,
+               "flattening")) {
     Report(kNoError, "the flattening stopped; the document is as it was");
     return kExitFailure;
   }

@@ -173,6 +173,7 @@ int RunHtml(const Options* options) {
   char** written = Own(calloc((size_t)count + 1, sizeof *written), FreeNames);
   uint32_t written_count = 0;
   for (uint32_t i = 0; i < count; ++i) {
+    ShowProgress("writing", (int)i, (int)count);
     const size_t resource_mark = OwnedMark();
     KSText name_text = OwnText(DVResourceName(view, i));
     const char* name = Utf8Of(name_text);
@@ -194,6 +195,7 @@ int RunHtml(const Options* options) {
       Report(kNoError, "warning: cannot write %s", name);
       remove(path);
     } else {
+      ClearProgress();
       printf("%s: %lld\n", name, size);
       written[written_count] = strdup(name);
       if (written[written_count]) ++written_count;
@@ -201,6 +203,7 @@ int RunHtml(const Options* options) {
     /* Each resource's text, path and stream go before the next: a package may hold many. */
     ReleaseTo(resource_mark);
   }
+  ClearProgress();
   const char* manifest_path = JoinPath(request.out, "manifest.json");
   FILE* manifest = fopen(manifest_path, "wb");
   if (!manifest) {

@@ -282,7 +282,7 @@ static int Run(const Command* command, const Options* options) {
   }
   volatile int status = kExitFailure;
   KS_TRY { status = command->run(options); }
-  KS_HANDLER { Report(KS_ERROR_CODE, "%s failed", command->name); }
+  KS_HANDLER { ReportRaise(KS_ERROR_CODE, KS_ERROR_DATA, "%s failed", command->name); }
   KS_END_TRY
   ReleaseTo(0);
   if (fflush(stdout) != 0 || ferror(stdout)) {

@@ -73,9 +73,11 @@ int RunPrint(const Options* options) {
   params.deviceNameW = device;
   params.outputFileW = options->output ? output : NULL;
   volatile KSErrorCode failure = 0;
+  StartPrintProgress("printing", (last - first + 1) * options->copies);
   KS_TRY { ZolfPrintDoc(doc, &params); }
   KS_HANDLER { failure = KS_ERROR_CODE; }
   KS_END_TRY
+  StopPrintProgress();
   if (failure && !IsLogged(doc, failure)) KSRaise(failure);
   ReportProblems(doc);
   const int32_t printed = (int32_t)params.pagesPrinted;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "demo.h"
+#include "zolf/notifications.h"
 
 static const char kClearLine[] = "\r\033[K";
 
@@ -26,14 +27,26 @@ static void BeginLine(void) {
   fprintf(stderr, "%szolf-demo: ", isatty(STDERR_FILENO) ? kClearLine : "");
 }
 
-void Report(KSErrorCode code, const char* format, ...) {
+static void ReportWith(KSErrorCode code, const char* detail, const char* format,
+                       va_list arguments) {
   BeginLine();
+  vfprintf(stderr, format, arguments);
+  if (code) PrintMessage(code, detail);
+  fputc('\n', stderr);
+}
+
+void Report(KSErrorCode code, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  vfprintf(stderr, format, arguments);
+  ReportWith(code, "", format, arguments);
   va_end(arguments);
-  if (code) PrintMessage(code, "");
-  fputc('\n', stderr);
+}
+
+void ReportRaise(KSErrorCode code, const void* detail, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  ReportWith(code, detail ? (const char*)detail : "", format, arguments);
+  va_end(arguments);
 }
 
 void ReportProblems(PDDoc doc) {
@@ -65,6 +78,10 @@ void ShowProgress(const char* label, int done, int total) {
   if (done < total) fprintf(stderr, "%s: %d%%", label, (int)(100LL * done / total));
 }
 
+void ClearProgress(void) {
+  if (isatty(STDERR_FILENO)) fputs(kClearLine, stderr);
+}
+
 static int32_t duration;
 static int32_t current;
 
@@ -79,6 +96,44 @@ static void SetCurrent(int32_t value, void* label) {
 static int32_t GetDuration(void* label) { return (void)label, duration; }
 static int32_t GetCurrent(void* label) { return (void)label, current; }
 static void SetText(KSText text, void* label) { (void)text, (void)label; }
+
+int16_t FlattenProgress(int32_t current, int32_t total, float percent, void* reserved,
+                        void* label) {
+  (void)percent, (void)reserved;
+  /* A report within a page comes with no counts; the line shows the pages. */
+  if (current >= 0 && total > 0) ShowProgress(label, current, total);
+  return 0;
+}
+
+static struct {
+  const char* label;
+  int done, total;
+} printing;
+
+/* Every road of printing tells of a page before it prints it; the pages before are done. */
+static void WillPrintPage(PDDoc doc, int32_t page, void* stream, void* data) {
+  (void)doc, (void)page, (void)stream, (void)data;
+  ShowProgress(printing.label, printing.done, printing.total);
+  if (printing.done < printing.total - 1) ++printing.done;
+}
+
+void StartPrintProgress(const char* label, int total) {
+  if (!isatty(STDERR_FILENO) || total < 1) return;
+  printing.label = label;
+  printing.done = 0;
+  printing.total = total;
+  KVExtensionMgrRegisterNotification(kPDDocWillPrintPage, NULL, (KVNotificationProc)WillPrintPage,
+                                     NULL);
+  ShowProgress(label, 0, total);
+}
+
+void StopPrintProgress(void) {
+  if (!printing.total) return;
+  KVExtensionMgrUnregisterNotification(kPDDocWillPrintPage, NULL, (KVNotificationProc)WillPrintPage,
+                                       NULL);
+  ShowProgress(printing.label, printing.total, printing.total);
+  printing.total = 0;
+}
 
 KSProgressMonitor ProgressMonitor(void) {
   static const KSProgressProcs procs = {sizeof procs, Begin,       End,        SetDuration,

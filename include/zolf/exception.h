@@ -15,6 +15,8 @@ typedef void (*KSExceptionHandler)(KSExceptionFrame* frame, KSErrorCode code, vo
 struct KSExceptionFrame {
   KSExceptionFrame* next;
   KSExceptionHandler handler; /* NULL: a raise unlinks the frame, fills it in and jumps */
+  /* NULL, or a NUL-terminated UTF-8 text that says more than the code's message, such as which
+   * module file was missing and where it was sought; valid until the thread's next raise. */
   void* errorData;
   KSErrorCode errorCode;
   jmp_buf jumpBuffer;
@@ -54,7 +56,7 @@ ZOLF_API KSErrorCode KSRegisterErrorString(uint16_t severity, const char* messag
 /* For C hosts:
  *
  *   KS_TRY { doc = PDDocOpen(...); }
- *   KS_HANDLER { report(KS_ERROR_CODE); }
+ *   KS_HANDLER { report(KS_ERROR_CODE, KS_ERROR_DATA); }
  *   KS_END_TRY
  *
  * Do not leave the first block by return, break or goto. A local variable that it changes and the
@@ -72,6 +74,7 @@ ZOLF_API KSErrorCode KSRegisterErrorString(uint16_t severity, const char* messag
   }                \
   }
 #define KS_ERROR_CODE (*(volatile KSErrorCode*)&ks_frame_.errorCode)
+#define KS_ERROR_DATA (*(void* volatile*)&ks_frame_.errorData)
 
 #ifdef __cplusplus
 

@@ -22,6 +22,16 @@ const char* OwnModulePath() {
 
 Module::Module(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
 
+Module::Module(const char* path, std::string& failure) : Module(path) {
+  if (handle_) return;
+  const char* said = dlerror();
+  std::string_view reason = said ? said : "it could not be loaded";
+  // The loader begins with the path, which the caller names already.
+  const std::string prefix = std::string(path) + ": ";
+  if (reason.starts_with(prefix)) reason.remove_prefix(prefix.size());
+  failure = reason;
+}
+
 Module::~Module() {
   if (handle_) dlclose(handle_);
 }
@@ -48,6 +58,22 @@ std::string ExecutableFolder() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   return FolderOf(std::string(path, length > 0 ? static_cast<size_t>(length) : 0));
+}
+
+std::string DescribeModuleFailure(std::string_view file,
+                                  std::initializer_list<std::string_view> folders,
+                                  std::string_view reason) {
+  std::string line(file);
+  line += ", sought in ";
+  bool first = true;
+  for (const std::string_view folder : folders) {
+    if (!first) line += ", ";
+    line += folder;
+    first = false;
+  }
+  line += ": ";
+  line += reason;
+  return line;
 }
 
 }  // namespace zolf::platform

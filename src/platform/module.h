@@ -1,7 +1,9 @@
 // Shared libraries loaded at run time, and where the running code came from.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace zolf::platform {
@@ -11,6 +13,8 @@ class Module {
   Module() = default;
   // A name without a slash is sought along the loader's path. Failure gives an empty module.
   explicit Module(const char* path);
+  // The same; on failure `failure` says why, as the loader put it, without the path.
+  Module(const char* path, std::string& failure);
   Module(Module&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
   Module& operator=(Module other) noexcept {
     std::swap(handle_, other.handle_);
@@ -44,5 +48,11 @@ std::string OwnModuleFolder();
 
 // The folder of the host's executable.
 std::string ExecutableFolder();
+
+// One line on a module that could not be used, for whoever mends the installation:
+// "FILE, sought in FOLDER[, FOLDER...]: REASON".
+std::string DescribeModuleFailure(std::string_view file,
+                                  std::initializer_list<std::string_view> folders,
+                                  std::string_view reason);
 
 }  // namespace zolf::platform

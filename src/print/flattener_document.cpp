@@ -10,6 +10,7 @@
 #include "cos/objects/views.h"
 #include "cos/streams/stream_access.h"
 #include "document/claims.h"
+#include "document/error_log.h"
 #include "document/output_intent.h"
 #include "document/pages/page.h"
 #include "document/pages/page_tree.h"
@@ -474,7 +475,7 @@ void FlattenerStartup() {
   auto* client = const_cast<VexelClientRec*>(&vexel::PortLibraryClient());
   if (ZolfLoadPlexan(client, &record) == 0) {
     --starts;
-    Raise(kErrRasterizerInit);
+    RaiseWithDetail(kErrRasterizerInit, PlexanLoadFailure());
   }
 }
 
@@ -490,7 +491,18 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
                                 uint32_t* replaced, FlattenerProgressProc progress,
                                 void* client_data) {
   Require(doc && first >= 0 && first <= last && last < PDDocGetNumPages(doc));
-  if (starts == 0) FlattenerStartup();
+  if (starts == 0) {
+    try {
+      FlattenerStartup();
+    } catch (const _KSExceptionInfo& raise) {
+      // The document's log says what was missing too, for a host that reads only the log.
+      if (raise.code == kErrRasterizerInit && raise.data) {
+        PDDocErrLogAddText(doc, raise.code,
+                           TextFromUtf8(static_cast<const char*>(raise.data)).get());
+      }
+      throw;
+    }
+  }
   const PortLibrary library = FindPortLibrary();
   const FlattenerParams record = params ? CopyFlattenerParams(*params) : DefaultFlattenerParams();
   const Ref<const vexel::FlatSettings> settings = FlattenerMakeSettings(record, balance);

@@ -63,10 +63,24 @@ void KSRaiseWithData(KSErrorCode code, void* data) {
   throw _miExceptionInfo{};
 }
 
-KSErrorCode CaughtErrorCode() {
+void RaiseWithDetail(KSErrorCode code, std::string_view detail) {
+  if (!current_thread) Raise(code);
+  String& kept = current_thread->exceptions.detail;
+  try {
+    kept.assign(detail);
+  } catch (...) {
+    Raise(code);  // out of memory: the code matters more than the text
+  }
+  TellObserver(code, kept.data());
+  throw _KSExceptionInfo{code, kept.data()};
+}
+
+KSErrorCode CaughtErrorCode(void** data) {
+  if (data) *data = nullptr;
   try {
     throw;
   } catch (const _KSExceptionInfo& raise) {
+    if (data) *data = raise.data;
     return raise.code;
   } catch (const std::bad_alloc&) {
     return kErrNoMemory;

@@ -1,6 +1,7 @@
 // Raising and catching errors inside the library, and the guard at its boundary.
 #pragma once
 
+#include <string_view>
 #include <utility>
 
 #include "zolf/base.h"
@@ -29,9 +30,14 @@ inline void RaiseIfError(KSErrorCode code) { Require(code == kNoError, code); }
 // Sends a raise to the thread's top frame, whoever owns it.
 [[noreturn]] void KSRaiseWithData(KSErrorCode code, void* data);
 
-// Inside a catch block: the code of what was caught, with a failed allocation as kErrNoMemory.
-// Anything else, such as a host's own exception, is thrown on.
-KSErrorCode CaughtErrorCode();
+// Raises `code` with a text that says more than the code's message, such as which file was
+// missing and where it was sought. The text is the raise's data, which reaches the host's frame
+// as its errorData, and lives until the thread's next raise with a text.
+[[noreturn, gnu::cold]] void RaiseWithDetail(KSErrorCode code, std::string_view detail);
+
+// Inside a catch block: the code of what was caught, with a failed allocation as kErrNoMemory,
+// and in `data` the raise's data. Anything else, such as a host's own exception, is thrown on.
+KSErrorCode CaughtErrorCode(void** data = nullptr);
 
 // Tells the thread's assert hook, if a host has set one, and goes on.
 void KSAssertFailed(const char* file, int32_t line, const char* expression);
@@ -60,6 +66,7 @@ class LibraryFrame {
 template <class Body>
 auto Guard(Body&& body) -> decltype(body()) {
   KSErrorCode code;
+  void* data = nullptr;
   {
     const LibraryFrame frame;
     try {
@@ -68,10 +75,10 @@ auto Guard(Body&& body) -> decltype(body()) {
       // On a thread that has not started there is no chain: the raise below leaves as
       // _miExceptionInfo, never as the library's own type.
       if (frame.is_nested()) throw;
-      code = CaughtErrorCode();
+      code = CaughtErrorCode(&data);
     }
   }
-  KSRaise(code);
+  KSRaiseWithData(code, data);
 }
 
 // Guarded<Function> is Function inside a guard, for tables and records that hosts call through.

@@ -24,6 +24,7 @@ struct ExceptionBlock {
   List<ColorFrame> color_frames;
   KSErrorCode last_code = kNoError;
   void* last_data = nullptr;
+  String detail;  // the text of the last RaiseWithDetail, which its raise points to
 };
 
 // Shared with the workers that take over the thread's context.

@@ -53,7 +53,9 @@ bool PD3DLoadRuntime(const char* folder) {
 bool PD3DRequireRuntime() {
   PD3DLazyGlobals* globals = PD3DGetGlobals(true);
   Require(globals, kErrNoMemory);
-  Require(PD3DLoadRuntimeForThread(globals->mRuntimeLoaded, nullptr), kErrNeeds3DSupport);
+  if (!PD3DLoadRuntimeForThread(globals->mRuntimeLoaded, nullptr)) {
+    RaiseWithDetail(kErrNeeds3DSupport, PD3DRuntimeLoadFailure());
+  }
   return true;
 }
 

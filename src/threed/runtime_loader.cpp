@@ -19,6 +19,7 @@ struct LoadedRuntime {
   XyvoRetireInstanceProc retire = nullptr;
   XyvoUnloadProc unload = nullptr;
   uint32_t users = 0;
+  std::string failure;  // why the last load failed
 };
 
 Immortal<LoadedRuntime> runtime;
@@ -33,11 +34,20 @@ std::string RuntimePath(const char* folder) {
 bool LoadLocked(LoadedRuntime& loaded, const char* folder) {
   if (loaded.module) return true;
   const std::string path = RuntimePath(folder);
-  if (path.empty()) return false;
-  platform::Module module(path.c_str());
+  const std::string sought = folder ? folder : platform::OwnModuleFolder();
+  const auto fail = [&](std::string_view reason) {
+    loaded.failure = platform::DescribeModuleFailure(kRuntimeFile, {sought}, reason);
+    return false;
+  };
+  if (path.empty()) return fail("the folder's name is empty or too long");
+  std::string reason;
+  platform::Module module(path.c_str(), reason);
+  if (!module) return fail(reason);
   const auto create = module.Find<XyvoCreateInstanceProc>(kXyvoCreateInstanceEntry);
   const auto retire = module.Find<XyvoRetireInstanceProc>(kXyvoRetireInstanceEntry);
-  if (!create || !retire) return false;  // the module goes with `module`
+  // The module goes with `module`.
+  if (!create) return fail(std::string("it has no entry point ") + kXyvoCreateInstanceEntry);
+  if (!retire) return fail(std::string("it has no entry point ") + kXyvoRetireInstanceEntry);
   loaded.unload = module.Find<XyvoUnloadProc>(kXyvoUnloadEntry);
   loaded.create = create;
   loaded.retire = retire;
@@ -90,6 +100,12 @@ void PD3DRetireRuntimeInstance(XyvoInstance* instance) {
     retire = loaded.retire;
   }
   if (retire) retire(instance);
+}
+
+std::string PD3DRuntimeLoadFailure() {
+  LoadedRuntime& loaded = *runtime;
+  const std::lock_guard hold(loaded.lock);
+  return loaded.failure;
 }
 
 bool PD3DRuntimeIsLoaded() {

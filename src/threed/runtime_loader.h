@@ -2,6 +2,8 @@
 // first need of any thread, and unloaded when the last thread that loaded it lets it go.
 #pragma once
 
+#include <string>
+
 #include "threed/runtime_interface.h"
 
 namespace zolf::threed {
@@ -21,6 +23,9 @@ void PD3DUnloadRuntimeForThread(bool& thread_counted);
 // Null when the run time is not loaded or makes no instance.
 XyvoInstance* PD3DCreateRuntimeInstance();
 void PD3DRetireRuntimeInstance(XyvoInstance* instance);
+
+// After a load failed: the module's file name, the folder where it was sought and why.
+std::string PD3DRuntimeLoadFailure();
 
 // Whether the module is loaded in the process.
 bool PD3DRuntimeIsLoaded();

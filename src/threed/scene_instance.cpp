@@ -21,6 +21,7 @@
 #include "values/encoding/pdf_text.h"
 #include "values/encoding/unicode.h"
 #include "values/text/text_entries.h"
+#include "values/text/text_ptr.h"
 
 namespace zolf::threed {
 namespace {
@@ -199,7 +200,9 @@ XyvoInstance* PD3DSceneGraphGetInstance(_t_PD3DSceneGraph& scene, bool create, b
     PD3DSceneGraphReleaseInstance(scene, true);
     if (!IsMissingRuntime(error)) Raise(error);
     if (!scene.mRuntimeErrorLogged) {
-      if (const PDDoc doc = DocumentOf(scene)) PDDocErrLogAdd(doc, error, nullptr);
+      if (const PDDoc doc = DocumentOf(scene)) {
+        PDDocErrLogAddText(doc, error, TextFromUtf8(PD3DRuntimeLoadFailure()).get());
+      }
       scene.mRuntimeErrorLogged = true;
     }
     if (failed) *failed = true;

@@ -46,6 +46,30 @@ TEST(Frames, AHandlerThatReturnsPassesTheRaiseOn) {
   EXPECT_EQ(KCGetExceptionErrorCode(), kErrInternal);
 }
 
+TEST(Frames, ARaiseWithADetailBringsItsTextToTheHostsFrame) {
+  static const std::string detail = "libmissing.so, sought in /opt/zolf/lib: no such file";
+  volatile KSErrorCode code = 0;
+  const char* volatile data = nullptr;
+  KS_TRY {
+    Guard([] { Guard([] { RaiseWithDetail(kErrRasterizerInit, detail); }); });
+  }
+  KS_HANDLER {
+    code = KS_ERROR_CODE;
+    data = static_cast<const char*>(KS_ERROR_DATA);
+  }
+  KS_END_TRY
+  EXPECT_EQ(code, kErrRasterizerInit);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data), detail);
+  // A plain raise carries nothing.
+  KS_TRY {
+    Guard([] { Raise(kErrBadParameter); });
+  }
+  KS_HANDLER { data = static_cast<const char*>(KS_ERROR_DATA); }
+  KS_END_TRY
+  EXPECT_EQ(data, nullptr);
+}
+
 TEST(Frames, ColorFramesCallTheirRestoreProcedure) {
   jmp_buf target;
   KCPushExceptionFrame(&target, [](void* buffer) { longjmp(*static_cast<jmp_buf*>(buffer), 1); });

@@ -26,10 +26,26 @@ void CountUnloads(int* counter) {
   module.Find<scripted::SetUnloadCounterProc>(scripted::kSetUnloadCounterEntry)(counter);
 }
 
+// What a raise of PD3DRequireRuntime carries for the host.
+std::string RaisedDetail() {
+  try {
+    PD3DRequireRuntime();
+  } catch (const _KSExceptionInfo& raise) {
+    EXPECT_EQ(raise.code, kErrNeeds3DSupport);
+    return raise.data ? static_cast<const char*>(raise.data) : "no text";
+  }
+  return "no raise";
+}
+
 TEST(RuntimeLoader, MissingModuleIsRaisedAndTriedAgain) {
   // The test program's own folder holds no run time.
   EXPECT_FALSE(PD3DLoadRuntime());
   EXPECT_RAISES(kErrNeeds3DSupport, PD3DRequireRuntime());
+  // The raise names the file and the folder, for whoever mends the installation.
+  const std::string detail = RaisedDetail();
+  EXPECT_TRUE(detail.starts_with("libdovra.so, sought in " + platform::OwnModuleFolder() + ": "))
+      << detail;
+  EXPECT_GT(detail.find("No such file"), detail.find(": ")) << detail;
   EXPECT_EQ(PD3DCreateRuntimeInstance(), nullptr);
   EXPECT_FALSE(PD3DGetGlobals(false)->mRuntimeLoaded);
   // A failure is not remembered: the next need loads.
@@ -39,6 +55,9 @@ TEST(RuntimeLoader, MissingModuleIsRaisedAndTriedAgain) {
 
 TEST(RuntimeLoader, NeedsBothEntryPoints) {
   EXPECT_FALSE(PD3DLoadRuntime(ZOLF_RUNTIME_WITHOUT_RETIRE));
+  EXPECT_EQ(PD3DRuntimeLoadFailure(), std::string("libdovra.so, sought in ") +
+                                          ZOLF_RUNTIME_WITHOUT_RETIRE +
+                                          ": it has no entry point XyvoRetireInstanceRT");
   EXPECT_FALSE(PD3DRuntimeIsLoaded());
   EXPECT_FALSE(PD3DLoadRuntime(""));
   // A trailing slash is dropped.
