@@ -37,5 +37,9 @@ CosObj CosObjCopyDirectPart(CosObj object, CosDoc target);
 
 // The copy of a scalar or string; of a container, an empty one. Indirect if the source is.
 CosValue CosCopyShell(CosValue source, CosDoc target);
+// A copy, in the same document, of a direct value with its direct members; a reference stays one.
+// It is made as a reader makes new objects, with no look-up or change mark for each member, for
+// values that are copied often. Raises as making objects does.
+CosValue CosCopyDirectTree(CosValue source);
 
 }  // namespace zolf

@@ -58,6 +58,26 @@ TEST_F(CosCopy, TheGuideReplacesDropsAndHearsOfPlaces) {
   EXPECT_EQ(log, "#1=<</Type /Catalog>>/Parent2");
 }
 
+TEST_F(CosCopy, ADirectTreeIsCopiedApartWithItsReferencesKept) {
+  const CosValue hex = Str("h");
+  CosStringSetHexFlag(hex, true);
+  const CosDict source =
+      Dict({{atoms::Type, Str("gone")}, {atoms::N, CosNewDouble(doc, false, 0.5)}});
+  source.Put("odd key", Array({Dict({{atoms::K, hex}}), CosValue(), page}));
+  source.Remove(atoms::Type);
+  const std::string original = Describe(source);
+  const CosDict copy(CosCopyDirectTree(source));
+  EXPECT_EQ(Describe(copy), original);
+  const CosArray members = copy.FindArray("odd key");
+  EXPECT_EQ(members.Get(2), page);
+  EXPECT_TRUE(CosStringGetHexFlag(CosDict(members.Get(0)).Get(atoms::K)));
+  // Neither shares a member with the other.
+  CosDict(members.Get(0)).Put(atoms::K, CosValue());
+  EXPECT_EQ(Describe(source), original);
+  CosObjDestroy(source);
+  EXPECT_EQ(Describe(copy).substr(0, 27), "<</N 0.500000/odd key [<<>>");
+}
+
 TEST_F(CosCopy, ALongChainNeedsNoRecursion) {
   CosDict head;
   for (int i = 0; i < 100'000; ++i) head = IndirectDict({{atoms::Next, head}});
