@@ -9,6 +9,7 @@
 #include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -121,8 +122,9 @@ CosValue CosCopyShell(CosValue source, CosDoc target) {
   }
 }
 
-CosValue CosCopyDirectTree(CosValue source) {
+CosValue CosCopyDirectTree(CosValue source, int depth) {
   if (!cos_handle::IsStored(source) || source.IsIndirect()) return source;
+  Require(depth <= limits::kObjectNesting, kErrCosTooComplex);
   const CosDoc doc = source.Doc();
   if (source.IsArray()) {
     Vector<CosObj> elements;
@@ -130,7 +132,7 @@ CosValue CosCopyDirectTree(CosValue source) {
       const HeldBody body(source);
       elements.assign(body->elements().begin(), body->elements().end());
     }
-    for (CosObj& element : elements) element = CosCopyDirectTree(element).handle();
+    for (CosObj& element : elements) element = CosCopyDirectTree(element, depth + 1).handle();
     return CosMakeArray(doc, elements);
   }
   if (!source.AsDict() || source.IsStream()) return CosCopyShell(source, doc);
@@ -143,7 +145,7 @@ CosValue CosCopyDirectTree(CosValue source) {
       if (entry.value != kCosNullObj) entries.push_back({entry.key(), entry.value});
     }
   }
-  for (DictEntry& entry : entries) entry.value = CosCopyDirectTree(entry.value).handle();
+  for (DictEntry& entry : entries) entry.value = CosCopyDirectTree(entry.value, depth + 1).handle();
   return CosMakeDict(doc, entries);
 }
 

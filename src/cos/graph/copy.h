@@ -39,7 +39,8 @@ CosObj CosObjCopyDirectPart(CosObj object, CosDoc target);
 CosValue CosCopyShell(CosValue source, CosDoc target);
 // A copy, in the same document, of a direct value with its direct members; a reference stays one.
 // It is made as a reader makes new objects, with no look-up or change mark for each member, for
-// values that are copied often. Raises as making objects does.
-CosValue CosCopyDirectTree(CosValue source);
+// values that are copied often. Raises as making objects does, and kErrCosTooComplex for members
+// nested deeper than any file may have them.
+CosValue CosCopyDirectTree(CosValue source, int depth = 0);
 
 }  // namespace zolf

@@ -1,6 +1,7 @@
 #include "cos/graph/copy.h"
 
 #include "cos/new_document.h"
+#include "runtime/limits.h"
 
 namespace zolf::test {
 namespace {
@@ -76,6 +77,13 @@ TEST_F(CosCopy, ADirectTreeIsCopiedApartWithItsReferencesKept) {
   EXPECT_EQ(Describe(source), original);
   CosObjDestroy(source);
   EXPECT_EQ(Describe(copy).substr(0, 27), "<</N 0.500000/odd key [<<>>");
+}
+
+TEST_F(CosCopy, ADirectTreeDeeperThanAFileMayHoldIsRefused) {
+  CosArray deep = Array();
+  for (int depth = 0; depth <= limits::kObjectNesting; ++depth) deep = Array({deep});
+  EXPECT_RAISES(kErrCosTooComplex, CosCopyDirectTree(deep));
+  EXPECT_NO_THROW(CosCopyDirectTree(CosArray(deep.Get(0)).Get(0)));
 }
 
 TEST_F(CosCopy, ALongChainNeedsNoRecursion) {
