@@ -1,6 +1,7 @@
 #include "description/cos_values.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "cos/objects/views.h"
@@ -45,6 +46,19 @@ void AppendIfMade(CosObj array, CosObj value) {
 }
 
 double FixedToDouble(KSFixed value) { return value / 65536.0; }
+
+// The numbers go in at once, so that the array is checked and marked changed once for them all:
+// rectangles and matrices are described for every element.
+void AppendFixedNumbers(CosObj array, std::initializer_list<KSFixed> values) {
+  const CosDoc doc = DocOf(array);
+  std::array<CosObj, 6> made;
+  size_t count = 0;
+  for (const KSFixed value : values) {
+    const CosObj number = CosNewFixed(doc, false, value);
+    if (CosObjIsValidType(number)) made.at(count++) = number;
+  }
+  CosArray(array).InsertRange(INT32_MAX, std::span(made).first(count));
+}
 
 }  // namespace
 
@@ -208,9 +222,7 @@ void CosArrayPutString(CosObj array, int32_t index, std::string_view bytes) {
 }
 
 void CosArrayAppendRect(CosObj array, const KSFixedRect& rect) {
-  for (const KSFixed value : {rect.left, rect.bottom, rect.right, rect.top}) {
-    CosArrayAppendFixed(array, value);
-  }
+  AppendFixedNumbers(array, {rect.left, rect.bottom, rect.right, rect.top});
 }
 
 CosObj CosNewRectArray(CosDoc doc, bool indirect, const KSFixedRect& rect) {
@@ -221,9 +233,7 @@ CosObj CosNewRectArray(CosDoc doc, bool indirect, const KSFixedRect& rect) {
 
 CosObj CosNewMatrixArray(CosDoc doc, bool indirect, const KSFixedMatrix& matrix) {
   const CosObj array = CosNewArray(doc, indirect, 6);
-  for (const KSFixed value : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v}) {
-    CosArrayAppendFixed(array, value);
-  }
+  AppendFixedNumbers(array, {matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v});
   return array;
 }
 

@@ -97,6 +97,7 @@ namespace {
 // bookkeeping. A reference stays one, as in CosObjCopy.
 CosValue CopyDirect(CosValue source, CosDoc doc) {
   if (source.IsIndirect()) return source.Doc() == doc ? source : CosValue();
+  if (source.Doc() == doc) return CosCopyDirectTree(source);
   const CosValue copy = CosCopyShell(source, doc);
   if (source.IsArray()) {
     const CosArray target(copy);

@@ -186,6 +186,9 @@ class DCTDecodeFilter final : public DecodeFilter {
     const size_t row_size = image.width * image.channel_count;
     const size_t rows = decoder_.GetCurrentBand().rows;
     const size_t fitting = std::min(rows, out.size() / row_size);
+    // Room for a whole band at once: the spill's size changes with each read, and growing it
+    // by doubling would hold twice a band.
+    band_.reserve(rows * row_size);
     band_.ResizeForOverwrite((rows - fitting) * row_size);
     OutputDescriptor target =
         OutputDescriptor::Interleaved(out.data(), image.channel_count, row_size);

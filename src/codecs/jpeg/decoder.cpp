@@ -12,7 +12,9 @@ namespace {
 constexpr size_t kBlocksWorthSharing = 16 * 1024;
 // A band of about this many blocks stays in the cache between the threads.
 constexpr size_t kBlocksPerBand = 8 * 1024;
-constexpr size_t kMinRowsPerSharedBand = 4;
+// Two rows keep two workers busy while the next band is read; more would only hold more memory
+// for images so wide that two rows already pass the band's size.
+constexpr size_t kMinRowsPerSharedBand = 2;
 // Reconstruction takes less time than reading the next band, so more threads would only idle.
 constexpr size_t kReconstructingThreads = 3;
 

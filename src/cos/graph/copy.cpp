@@ -1,12 +1,15 @@
 // CosObjCopy: breadth first, so that deep and cyclic graphs need no recursion.
 #include "cos/graph/copy.h"
 
+#include "cos/objects/body_access.h"
 #include "cos/objects/lifetime.h"
+#include "cos/objects/loading.h"
 #include "cos/objects/names.h"
 #include "cos/objects/stream_body.h"
 #include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -117,6 +120,33 @@ CosValue CosCopyShell(CosValue source, CosDoc target) {
     default:
       return {};
   }
+}
+
+CosValue CosCopyDirectTree(CosValue source, int depth) {
+  if (!cos_handle::IsStored(source) || source.IsIndirect()) return source;
+  Require(depth <= limits::kObjectNesting, kErrCosTooComplex);
+  const CosDoc doc = source.Doc();
+  if (source.IsArray()) {
+    Vector<CosObj> elements;
+    {
+      const HeldBody body(source);
+      elements.assign(body->elements().begin(), body->elements().end());
+    }
+    for (CosObj& element : elements) element = CosCopyDirectTree(element, depth + 1).handle();
+    return CosMakeArray(doc, elements);
+  }
+  if (!source.AsDict() || source.IsStream()) return CosCopyShell(source, doc);
+  // The key words are the document's own already, and a removed entry is left out.
+  Vector<DictEntry> entries;
+  {
+    const HeldBody body(source);
+    entries.reserve(body->size);
+    for (const DictEntry& entry : body->entries()) {
+      if (entry.value != kCosNullObj) entries.push_back({entry.key(), entry.value});
+    }
+  }
+  for (DictEntry& entry : entries) entry.value = CosCopyDirectTree(entry.value, depth + 1).handle();
+  return CosMakeDict(doc, entries);
 }
 
 }  // namespace zolf

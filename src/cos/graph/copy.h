@@ -44,5 +44,10 @@ void CosDictCopyMissingEntries(CosDict source, CosDict target, bool keep_same_do
 
 // The copy of a scalar or string; of a container, an empty one. Indirect if the source is.
 CosValue CosCopyShell(CosValue source, CosDoc target);
+// A copy, in the same document, of a direct value with its direct members; a reference stays one.
+// It is made as a reader makes new objects, with no look-up or change mark for each member, for
+// values that are copied often. Raises as making objects does, and kErrCosTooComplex for members
+// nested deeper than any file may have them.
+CosValue CosCopyDirectTree(CosValue source, int depth = 0);
 
 }  // namespace zolf

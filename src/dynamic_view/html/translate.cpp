@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "content/model/text.h"
+#include "content/model/text_item.h"
 #include "cos/objects/object_services.h"
 #include "description/annots/annotation.h"
 #include "description/elements.h"
@@ -274,24 +276,24 @@ class RunReader {
  public:
   // Appends the run's characters; with `reverse` they come in reverse order.
   void Append(PDEText text, int32_t run, bool reverse, std::u16string& units) {
-    const int32_t length = PDETextGetText(text, kPDETextByRun, run, nullptr);
+    // The run's codes are read in place: this is done for every run of the document.
+    const _t_PDETextItem& item = CheckedText(text).Run(run);
+    const std::span<const uint8_t> codes = item.text();
+    const auto length = static_cast<int32_t>(codes.size());
     if (length <= 0) return;
-    codes_.resize(static_cast<size_t>(length));
-    PDETextGetText(text, kPDETextByRun, run, codes_.data());
-    const PDFont font =
-        PDFontFromCosObj(PDEFontGetCosObj(PDETextGetFont(text, kPDETextByRun, run)));
+    const PDFont font = FontOf(reinterpret_cast<PDEFont>(item.font()));
     // Most runs fit a buffer of four bytes a code; one that may not is measured first.
     const size_t guess = 4 * static_cast<size_t>(length) + 16;
     if (out_.size() < guess) out_.resize(guess);
-    int32_t written = PDFontXlateToUCS(font, codes_.data(), length, out_.data(),
+    int32_t written = PDFontXlateToUCS(font, codes.data(), length, out_.data(),
                                        static_cast<int32_t>(out_.size()));
     if (written < 0 || static_cast<size_t>(written) >= out_.size()) {
-      int32_t needed = PDFontXlateToUCS(font, codes_.data(), length, nullptr, 0);
+      int32_t needed = PDFontXlateToUCS(font, codes.data(), length, nullptr, 0);
       if (needed < 0) needed = -needed;
       if (needed <= 0) return;
       if (out_.size() < static_cast<size_t>(needed)) out_.resize(static_cast<size_t>(needed));
       written =
-          std::clamp(PDFontXlateToUCS(font, codes_.data(), length, out_.data(), needed), 0, needed);
+          std::clamp(PDFontXlateToUCS(font, codes.data(), length, out_.data(), needed), 0, needed);
     }
     if (written <= 0) return;
     const size_t start = written >= 2 && out_[0] == 0xFE && out_[1] == 0xFF ? 2 : 0;
@@ -308,7 +310,17 @@ class RunReader {
   }
 
  private:
-  std::vector<uint8_t> codes_;
+  // Neighbouring runs mostly share their font.
+  PDFont FontOf(PDEFont element_font) {
+    if (!last_element_font_ || *last_element_font_ != element_font) {
+      font_ = PDFontFromCosObj(PDEFontGetCosObj(element_font));
+      last_element_font_ = element_font;
+    }
+    return font_;
+  }
+
+  std::optional<PDEFont> last_element_font_;
+  PDFont font_ = nullptr;
   std::vector<uint8_t> out_;
 };
 

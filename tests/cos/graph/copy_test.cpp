@@ -1,6 +1,7 @@
 #include "cos/graph/copy.h"
 
 #include "cos/new_document.h"
+#include "runtime/limits.h"
 
 namespace zolf::test {
 namespace {
@@ -89,6 +90,33 @@ TEST_F(CosCopy, MissingEntriesAreCopiedAndWhatTheFormRefersToIsShared) {
   const std::string whole = Describe(copy);
   CosDictCopyMissingEntries(source, copy, false);
   EXPECT_EQ(Describe(copy), whole);
+}
+
+TEST_F(CosCopy, ADirectTreeIsCopiedApartWithItsReferencesKept) {
+  const CosValue hex = Str("h");
+  CosStringSetHexFlag(hex, true);
+  const CosDict source =
+      Dict({{atoms::Type, Str("gone")}, {atoms::N, CosNewDouble(doc, false, 0.5)}});
+  source.Put("odd key", Array({Dict({{atoms::K, hex}}), CosValue(), page}));
+  source.Remove(atoms::Type);
+  const std::string original = Describe(source);
+  const CosDict copy(CosCopyDirectTree(source));
+  EXPECT_EQ(Describe(copy), original);
+  const CosArray members = copy.FindArray("odd key");
+  EXPECT_EQ(members.Get(2), page);
+  EXPECT_TRUE(CosStringGetHexFlag(CosDict(members.Get(0)).Get(atoms::K)));
+  // Neither shares a member with the other.
+  CosDict(members.Get(0)).Put(atoms::K, CosValue());
+  EXPECT_EQ(Describe(source), original);
+  CosObjDestroy(source);
+  EXPECT_EQ(Describe(copy).substr(0, 27), "<</N 0.500000/odd key [<<>>");
+}
+
+TEST_F(CosCopy, ADirectTreeDeeperThanAFileMayHoldIsRefused) {
+  CosArray deep = Array();
+  for (int depth = 0; depth <= limits::kObjectNesting; ++depth) deep = Array({deep});
+  EXPECT_RAISES(kErrCosTooComplex, CosCopyDirectTree(deep));
+  EXPECT_NO_THROW(CosCopyDirectTree(CosArray(deep.Get(0)).Get(0)));
 }
 
 TEST_F(CosCopy, ALongChainNeedsNoRecursion) {
