@@ -1265,6 +1265,20 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &p));
 }
 
+// A job whose output cannot be opened reports it, on a PostScript printer and on a raster one.
+TEST_F(PrinterTest, AnOutputThatCannotBeOpenedFailsThePrint) {
+  AddPrinter("raster", kRaster);
+  AddPrinter("ps", kPostScript);
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "missing/out.ps";
+  for (const char* name : {"ps", "raster"}) {
+    ZolfPrintDocParams p = Params(name);
+    p.outputFile = out.c_str();
+    EXPECT_RAISES(kErrFileOpenFailed, ZolfPrintDoc(doc, &p)) << name;
+    EXPECT_FALSE(IsPlainFile(String(out))) << name;
+  }
+}
+
 // A job cancelled after its first sheet takes its pages back, as the platform's AbortDoc erases
 // what the job drew: the spool file keeps the jobs before it and nothing more, on a raster printer
 // and on a PostScript one.
