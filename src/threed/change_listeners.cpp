@@ -41,8 +41,7 @@ SmartPointer<_t_PD3DViewPort> ViewPortOf(CosDict annot, bool create) {
 void AttachComment(CosDict comment) {
   const PDPage page = PD3DAnnotAcquirePage(comment);
   const KSErrorCode error = Try([&] {
-    const SmartPointer<_t_PD3DViewPort> viewport =
-        PD3DMarkupGetTargetViewPort(comment, true, page);
+    const SmartPointer<_t_PD3DViewPort> viewport = PD3DMarkupGetTargetViewPort(comment, true, page);
     if (!viewport) return;
     if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
       PD3DSceneGraphViewForMarkup(*scene, comment.FindDict("ExData"));

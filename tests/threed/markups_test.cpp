@@ -236,8 +236,7 @@ TEST_F(Markups, ACommentNamedByNameHidesAndATargetOffThePageIsFoundByName) {
   elsewhere.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
   elsewhere.PutString(atoms::NM, "the3d");
   const CosDict off_page = Comment(elsewhere, side);
-  const SmartPointer<_t_PD3DViewPort> on_page =
-      PD3DMarkupGetTargetViewPort(off_page, true, page);
+  const SmartPointer<_t_PD3DViewPort> on_page = PD3DMarkupGetTargetViewPort(off_page, true, page);
   ASSERT_TRUE(on_page);
   EXPECT_TRUE(CosObjEqual(on_page->mAnnot, annot));
   EXPECT_TRUE(CosObjEqual(off_page.FindDict("ExData").Get("3DA"), annot));
