@@ -677,6 +677,23 @@ TEST_F(PrinterTest, APageStandsWhereTheCentreSwitchSaysAndExpandsToFitWhenAsked)
   }
 }
 
+// A page of a larger user unit prints at its size in points, as on a PostScript printer.
+TEST_F(PrinterTest, APageOfAUserUnitPrintsAtItsSizeInPoints) {
+  AddPrinter("square", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 18 18]/UserUnit 2/Contents 4 0 R>>",
+                    StreamObject("", "0 g 0 0 18 18 re f")}));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  const std::string data = PrintWith(doc, "square", settings, 1);
+  const std::string header = "P6\n10 10\n255\n";
+  ASSERT_EQ(data.size(), header.size() + 300);
+  int black = 0;
+  for (size_t at = header.size(); at < data.size(); at += 3) black += uint8_t(data[at]) < 128;
+  EXPECT_EQ(black, 25);  // 36 points: 5 by 5 pixels
+}
+
 // A page that keeps its media prints upright on the printer's paper turned to its own way (its
 // touch of transparency flattens it); else it turns onto the paper as it stands.
 TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {

@@ -52,26 +52,14 @@ vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
 // `turned`, when given, tells whether the page was turned a quarter to the paper's way.
 vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s,
                         bool* turned = nullptr) {
-  KSFixedMatrix flipped;
-  PDPageGetFlippedMatrix(page, &flipped);
-  const vexel::Rect part = PrintedPart(page, settings);
-  double w = part.width(), h = part.height();
+  // The page turned onto a sheet of its size as the PostScript road places it, with the sheet's
+  // space running down from its top.
+  const PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
+  double w = g.width, h = g.height;
   const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
   const double paper_w = s.Caps(DeviceCap::kPhysicalWidth) * 72 / dpi_x;
   const double paper_h = s.Caps(DeviceCap::kPhysicalHeight) * 72 / dpi_y;
-  vexel::Matrix m = ToMatrix(flipped);
-  if (settings.pageRect) {
-    // The flipped matrix shows the crop box from its top left corner; the part's own corner
-    // comes there instead.
-    const vexel::Rect shown = ToMatrix(flipped).MapRect(part);
-    KSFixedRect crop;
-    PDPageGetCropBox(page, &crop);
-    const vexel::Rect whole = ToMatrix(flipped).MapRect(
-        vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
-                             {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)}));
-    m = m * vexel::Matrix::Translation(whole.x0 - shown.x0, whole.y0 - shown.y0);
-  }
-  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
+  vexel::Matrix m = g.turn * PDPrintSetPageTransform({0, 0, w, h}, page, nullptr);
   const bool auto_rotate = (settings.autoRotate || settings.rotateAndCenter) && !settings.keepMedia;
   if (auto_rotate && w != h && (w > h) != (paper_w > paper_h)) {
     // A quarter turn: the page's right edge comes to the top.
