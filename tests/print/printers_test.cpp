@@ -24,6 +24,7 @@
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
+#include "print/windows/printer_state.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
@@ -366,6 +367,53 @@ TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   const std::vector<std::pair<int, bool>> uncollated = {
       {0, true}, {0, true}, {255, true}, {255, true}};
   EXPECT_EQ(Pages(Read(out)), uncollated);
+}
+
+// The printer is the one the caller names, whatever its device mode names.
+TEST_F(PrinterTest, TheNamedPrinterPrintsAlsoUnderAModeOfAnother) {
+  AddPrinter("raster", kRaster);
+  AddPrinter("tall", "dpi = 10\nphysical size = 10 20\nprintable size = 10 20\nplanes = 3\n");
+  const PDDoc doc = Open(TwoColours());
+  ZolfDevModeA mode{};
+  std::strcpy(mode.deviceName, "tall");
+  mode.size = sizeof mode;
+  ZolfPrintDocParams p = Params("raster");
+  p.devModeA = &mode;
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(Pages(Read(out)).size(), 2u);  // pages of 10 by 10
+}
+
+// A device that scales its resolution down has fewer pixels to a point; its paper, in points,
+// is truncated.
+TEST(PrinterCapabilities, ADevicesScalingFactorDividesItsPixelsAPoint) {
+  const auto read = [](int32_t scaling) {
+    return print::PrinterCapabilities::Read([scaling](vexel::DeviceCap cap) {
+      switch (cap) {
+        case vexel::DeviceCap::kLogPixelsX:
+        case vexel::DeviceCap::kLogPixelsY:
+          return 300;
+        case vexel::DeviceCap::kPhysicalWidth:
+          return 1001;
+        case vexel::DeviceCap::kPhysicalHeight:
+          return 3300;
+        case vexel::DeviceCap::kScalingFactorX:
+          return scaling;
+        default:
+          return 0;
+      }
+    });
+  };
+  const print::PrinterCapabilities plain = read(0);
+  EXPECT_DOUBLE_EQ(plain.pixels_per_point_x, 300 / 72.0);
+  EXPECT_EQ(plain.physical_points_width, 240);  // 240.24
+  EXPECT_EQ(plain.physical_points_height, 792);
+  const print::PrinterCapabilities halved = read(1);
+  EXPECT_DOUBLE_EQ(halved.pixels_per_point_x, 300 / 144.0);
+  EXPECT_DOUBLE_EQ(halved.pixels_per_point_y, 300 / 72.0);
+  EXPECT_EQ(halved.physical_points_width, 480);
 }
 
 // The sizes of the anymap pages of a stream, in order.
