@@ -234,12 +234,8 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   // Into the alternate, for a spot whose ink asks for it; the actions' own destinations after.
   const auto convert_inks = [&](bool into_alternate) {
     if (!into_alternate) return convert();
-    bool retargeted = RetargetActionsForInks(space);
-    bool converted = false;
-    const KSErrorCode error = Try([&] { converted = convert(); });
-    RestoreActionTargets(retargeted);
-    RaiseIfError(error);
-    return converted;
+    const AlternateTargets alternate(*this, space);
+    return convert();
   };
   const auto replace = [&](const Ref<const ColorSpace>& with) {
     if (with == space) return false;

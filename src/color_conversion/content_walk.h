@@ -119,6 +119,20 @@ class ContentWalk {
   bool RetargetActionsForInks(const Ref<const vexel::ColorSpace>& space);
   // Gives the actions back their own destinations after a retargeting, and clears the flag.
   void RestoreActionTargets(bool& retargeted);
+  // The alternate as the destination of the converting actions for as long as it lives, when
+  // the space's inks ask for it.
+  class AlternateTargets {
+   public:
+    AlternateTargets(ContentWalk& walk, const Ref<const vexel::ColorSpace>& space)
+        : walk_(walk), retargeted_(walk.RetargetActionsForInks(space)) {}
+    ~AlternateTargets() { walk_.RestoreActionTargets(retargeted_); }
+    AlternateTargets(const AlternateTargets&) = delete;
+    AlternateTargets& operator=(const AlternateTargets&) = delete;
+
+   private:
+    ContentWalk& walk_;
+    bool retargeted_;
+  };
   // The space of the Black ink's alias, as the action writes it; null when "Black" has no alias.
   Ref<const vexel::ColorSpace> BlackAliasSpace(const CCActionRec& action) const;
   // A device gray colour kept by its action goes on the plate of the Black ink's alias, as 1 - g.

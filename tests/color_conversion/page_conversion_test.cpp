@@ -1076,6 +1076,32 @@ TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
   }
 }
 
+// Ink action 4 takes a spot image and a spot shading into the spot's alternate too.
+TEST_F(PageConversion, SpotImagesAndShadingsOfInkActionFourGoIntoTheirAlternate) {
+  const std::string gold =
+      "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>]";
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + gold,
+      std::string("\x00\xFF", 2));
+  const std::string axial = "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace" + gold +
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  CCActionRec gold_ink{};
+  gold_ink.inkName = Intern("Gold");
+  gold_ink.inkAlias = KSAtomNull;
+  gold_ink.action = kCCActionConvertInk;
+  inks = {gold_ink};
+  PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q /Sh sh",
+                           "/XObject<</A 5 0 R>>/Shading<</Sh 6 0 R>>", {image, axial}));
+  Convert(doc);
+  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+  EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB));
+  const Bytes samples = converted.ReadAll();
+  EXPECT_EQ(std::string(samples.begin(), samples.end()),
+            std::string("\xFF\xFF\xFF\xFF\xCC\x00", 6));
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB));
+}
+
 TEST_F(PageConversion, AnInlineDeviceNImageIsReadThroughItsDecodeArrayOntoThePlates) {
   const std::string tint =
       StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
