@@ -51,11 +51,6 @@ void ReadValues(const PDEColorSpec& spec, const ColorSpace& space, float* values
   }
 }
 
-void WriteValues(PDEColorSpec& spec, const float* values, int count) {
-  spec.value = {};
-  for (int i = 0; i < std::min(count, 7); ++i) spec.value.color[i] = PDEFixedFromFloat(values[i]);
-}
-
 bool IsPureBlack(const ColorSpace& space, const float* values) {
   switch (space.family()) {
     case ColorFamily::kGray:
@@ -119,6 +114,55 @@ PDEColorSpace ContentWalk::Held(PDERef space) {
   return reinterpret_cast<PDEColorSpace>(held_.back().get());
 }
 
+void ContentWalk::WriteValues(PDEColorSpec& spec, const ColorSpace& space, const float* values) {
+  const int count = ValueCount(space);
+  spec.value = {};
+  if (space.family() == ColorFamily::kDeviceN) {
+    KSFixed fixed[vexel::kMaxComponents] = {};
+    for (int i = 0; i < count; ++i) fixed[i] = PDEFixedFromFloat(values[i]);
+    held_.emplace_back(PDEDeviceNColorsCreate(fixed, count));
+    spec.value.color_obj = held_.back().get();
+    return;
+  }
+  constexpr int kRecordComponents = 7;
+  for (int i = 0; i < std::min(count, kRecordComponents); ++i)
+    spec.value.color[i] = PDEFixedFromFloat(values[i]);
+}
+
+bool ContentWalk::RetargetActionsForInks(const Ref<const ColorSpace>& space) {
+  Require(space, kErrBadColorSpace);
+  const ColorSpace& colorants = Colorants(*space);
+  bool decides = false;
+  for (const String& colorant : colorants.colorants()) {
+    if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
+    const InkLookup ink = FindInk(run_.inks_, Intern(colorant));
+    if (ink.index == kNoAction || ink.is_process) continue;
+    decides = run_.inks_[ink.index].action == kCCActionConvertInk;
+    if (decides || colorants.family() == ColorFamily::kSeparation) break;
+  }
+  const Ref<const ColorSpace>& alternate = colorants.base();
+  if (!decides || !alternate) return false;
+  const CosObj written = WriteColorSpace(run_.cos_doc_, *alternate);
+  Require(!CosValue(written).IsNull(), kErrBadColorSpace);
+  const PDERef element(PDEColorSpaceCreateFromCosObj(&written));
+  saved_targets_.clear();
+  for (size_t i = 0; i < run_.destinations_.size(); ++i) {
+    if (run_.colors_[i].action != kCCActionConvert) continue;
+    saved_targets_.emplace_back(i, run_.destinations_[i]);
+    run_.destinations_[i].space = alternate;
+    run_.destinations_[i].element_space = element;
+  }
+  return true;
+}
+
+void ContentWalk::RestoreActionTargets(bool& retargeted) {
+  if (!retargeted) return;
+  for (auto& [index, destination] : saved_targets_)
+    run_.destinations_[index] = std::move(destination);
+  saved_targets_.clear();
+  retargeted = false;
+}
+
 PDEColorSpace ContentWalk::ElementSpace(const Ref<const ColorSpace>& space, PDEColorSpace old) {
   if (old) {
     for (const auto& [from, to] : run_.replaced_)
@@ -178,15 +222,20 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     float in[vexel::kMaxComponents] = {};
     float out[vexel::kMaxComponents] = {};
     ReadValues(spec, *space, in);
-    const int n = destination.space->components();
     if (run_.colors_[0].preserveBlack && IsPureBlack(*space, in)) {
       if (destination.space->family() == ColorFamily::kCmyk) out[3] = 1;
     } else {
       vexel::ConvertOneColor(space, in, destination.space, out, OptionsFor(match.index, intent));
     }
-    WriteValues(spec, out, n);
+    WriteValues(spec, *destination.space, out);
     spec.space = Held(destination.element_space);
     return true;
+  };
+  // Into the alternate, for a spot whose ink asks for it; the actions' own destinations after.
+  const auto convert_inks = [&](bool into_alternate) {
+    if (!into_alternate) return convert();
+    const AlternateTargets alternate(*this, space);
+    return convert();
   };
   const auto replace = [&](const Ref<const ColorSpace>& with) {
     if (with == space) return false;
@@ -255,8 +304,7 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
            : ink_converts ? uint32_t{kCCActionConvert}
                           : action.action);
     if (!to_process) return false;
-    return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
-                          : convert();
+    return convert_inks(into_alternate);
   }
   const InkState state = InkStateOf(Colorants(*space), object_attributes, size);
   const bool keeps = state.keep;
@@ -264,8 +312,7 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
          action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
   if (keeps) return false;
   if (state.remap && RemapOntoAliasPlates(spec, space, action)) return true;
-  return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
-                        : convert();
+  return convert_inks(into_alternate);
 }
 
 std::optional<InkMapping> ContentWalk::InkMappingOf(const Ref<const ColorSpace>& space,
@@ -294,28 +341,11 @@ bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const Color
     spec.space = ElementSpace(AsWritten(indexed, action), spec.space);
     return true;
   }
-  // The values must fit the colour record itself, without a DeviceN colours object.
-  if (mapping->space->components() > 7) return false;
   float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
   ReadValues(spec, *space, in);
   mapping->MapValue(in, out);
-  WriteValues(spec, out, mapping->space->components());
+  WriteValues(spec, *mapping->space, out);
   spec.space = ElementSpace(AsWritten(mapping->space, action), spec.space);
-  return true;
-}
-
-bool ContentWalk::ConvertIntoAlternate(PDEColorSpec& spec, const Ref<const ColorSpace>& space,
-                                       int index, int32_t intent) {
-  const ConversionRun::Destination& destination = run_.destinations_[index];
-  const Ref<const ColorSpace>& alternate = Colorants(*space).base();
-  if (!destination.space || !alternate || alternate->family() != destination.space->family())
-    return false;
-  float in[vexel::kMaxComponents] = {};
-  float out[vexel::kMaxComponents] = {};
-  ReadValues(spec, *space, in);
-  vexel::ConvertOneColor(space, in, alternate, out, OptionsFor(index, intent));
-  WriteValues(spec, out, alternate->components());
-  spec.space = Held(destination.element_space);
   return true;
 }
 
@@ -400,7 +430,7 @@ bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
   float value[vexel::kMaxComponents] = {};
   ReadValues(spec, *gray, value);
   value[0] = 1 - value[0];
-  WriteValues(spec, value, 1);
+  WriteValues(spec, *ink, value);
   spec.space = ElementSpace(ink, spec.space);
   if (run_.client_.changed) *run_.client_.changed = 1;
   return true;

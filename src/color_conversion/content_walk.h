@@ -113,11 +113,26 @@ class ContentWalk {
   // the colour as it was, when that cannot be done.
   bool RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space,
                             const CCActionRec& action);
-  // Ink action 4: the colour's alternate takes the destination's place, so that the colour keeps
-  // the alternate's values as the destination's, when the two are of one family. False, and the
-  // colour as it was, otherwise.
-  bool ConvertIntoAlternate(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space,
-                            int index, int32_t intent);
+  // Ink action 4: when a spot of the space is to go into its alternate, the alternate becomes the
+  // destination of every converting colour action until RestoreActionTargets. True when it did.
+  // Raises kErrBadColorSpace for no space.
+  bool RetargetActionsForInks(const Ref<const vexel::ColorSpace>& space);
+  // Gives the actions back their own destinations after a retargeting, and clears the flag.
+  void RestoreActionTargets(bool& retargeted);
+  // The alternate as the destination of the converting actions for as long as it lives, when
+  // the space's inks ask for it.
+  class AlternateTargets {
+   public:
+    AlternateTargets(ContentWalk& walk, const Ref<const vexel::ColorSpace>& space)
+        : walk_(walk), retargeted_(walk.RetargetActionsForInks(space)) {}
+    ~AlternateTargets() { walk_.RestoreActionTargets(retargeted_); }
+    AlternateTargets(const AlternateTargets&) = delete;
+    AlternateTargets& operator=(const AlternateTargets&) = delete;
+
+   private:
+    ContentWalk& walk_;
+    bool retargeted_;
+  };
   // The space of the Black ink's alias, as the action writes it; null when "Black" has no alias.
   Ref<const vexel::ColorSpace> BlackAliasSpace(const CCActionRec& action) const;
   // A device gray colour kept by its action goes on the plate of the Black ink's alias, as 1 - g.
@@ -129,6 +144,9 @@ class ContentWalk {
   // map under `old` when it is given.
   PDEColorSpace ElementSpace(const Ref<const vexel::ColorSpace>& space, PDEColorSpace old);
   PDEColorSpace Held(PDERef space);
+  // The values into the colour record, or into a DeviceN colours object of their own for a DeviceN
+  // space.
+  void WriteValues(PDEColorSpec& spec, const vexel::ColorSpace& space, const float* values);
   // Drops what was held since `mark`, once the states that refer to it are set.
   void ReleaseHeld(size_t mark) {
     held_.erase(held_.begin() + static_cast<ptrdiff_t>(mark), held_.end());
@@ -139,7 +157,9 @@ class ContentWalk {
 
   ConversionRun& run_;
   int depth_ = 0;
-  Vector<PDERef> held_;                // what the states handed back refer to
+  Vector<PDERef> held_;  // what the states handed back refer to
+  // The destinations of the actions that a retargeting changed, as they were.
+  Vector<std::pair<size_t, ConversionRun::Destination>> saved_targets_;
   Vector<int32_t> forms_in_progress_;  // the forms whose content is being walked, and their copies
 };
 

@@ -314,6 +314,9 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     }
   }
   if (!convert || !destination.space) return {};
+  // A spot whose ink goes into its alternate takes the image there.
+  std::optional<AlternateTargets> alternate;
+  if (has_inks) alternate.emplace(*this, space);
   const vexel::ConversionOptionsDict options = OptionsFor(match.index, intent);
 
   // An Indexed image keeps its indices and gets a new table.

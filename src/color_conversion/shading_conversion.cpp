@@ -186,6 +186,10 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
       return GrayShadingOnBlackAlias(shading, action);
   }
   if (!convert || !destination.space) return kCosNullObj;
+  // A spot whose ink goes into its alternate takes the shading there.
+  std::optional<AlternateTargets> alternate;
+  if (colorants.family() == ColorFamily::kSeparation || colorants.family() == ColorFamily::kDeviceN)
+    alternate.emplace(*this, space);
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   // Function-based shadings keep their colours.
   const bool mesh = type >= kFreeForm && type <= kTensor;

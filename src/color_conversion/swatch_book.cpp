@@ -34,8 +34,15 @@ class Reader {
   }
   // Whether a read went past the end.
   bool ended() const { return ended_; }
-  uint16_t U16() { return static_cast<uint16_t>(Byte() << 8 | Byte()); }
-  uint32_t U32() { return uint32_t{U16()} << 16 | U16(); }
+  // Numbers are big-endian; each read is its own statement, so the high part comes first.
+  uint16_t U16() {
+    const uint16_t high = Byte();
+    return static_cast<uint16_t>(high << 8 | Byte());
+  }
+  uint32_t U32() {
+    const uint32_t high = U16();
+    return high << 16 | U16();
+  }
   void Skip(int count) {
     for (int i = 0; i < count; ++i) Byte();
   }

@@ -15,19 +15,36 @@ double UserUnit(PDPage page) {
   return unit > 0 ? unit : 1.0;
 }
 
-vexel::Rect CropBox(PDPage page) {
-  KSFloatRect box;
-  PDPageGetCropBoxInUserUnits(page, &box);
+vexel::Rect Normalized(const KSFloatRect& box) {
   return {std::min(box.left, box.right), std::min(box.bottom, box.top),
           std::max(box.left, box.right), std::max(box.bottom, box.top)};
+}
+
+// In the page's own units.
+vexel::Rect CropBox(PDPage page) {
+  KSFixedRect box;
+  PDPageGetCropBox(page, &box);
+  return Normalized({KSFixedToFloat(box.left), KSFixedToFloat(box.bottom),
+                     KSFixedToFloat(box.right), KSFixedToFloat(box.top)});
 }
 
 }  // namespace
 
 vexel::Rect ScaledCropBox(PDPage page) {
-  const vexel::Rect box = CropBox(page);
+  KSFloatRect box;
+  PDPageGetCropBoxInUserUnits(page, &box);
+  return Normalized(box);
+}
+
+vexel::Matrix PDPrintSetPageTransform(const vexel::Rect& page_rect, PDPage page,
+                                      vexel::Matrix* page_matrix) {
+  // Scale(1, -1), Translate(0, -top), then Scale(unit, unit), each in the space the one before
+  // made.
+  Matrix m = Matrix::Translation(0, -page_rect.y1) * Matrix::Scale(1, -1);
   const double unit = UserUnit(page);
-  return {box.x0 * unit, box.y0 * unit, box.x1 * unit, box.y1 * unit};
+  if (unit > 1) m = Matrix::Scale(unit, unit) * m;
+  if (page_matrix) *page_matrix = m * *page_matrix;
+  return m;
 }
 
 int32_t AutoRotation(int32_t rotation, double width, double height, double paper_width,
@@ -61,18 +78,19 @@ PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation, const KSFi
   // A page turns clockwise by its rotation (ISO 32000-1, 7.7.3.3).
   switch (g.rotation) {
     case 90:
-      g.page_to_sheet = {0, -1, 1, 0, -g.crop.y0, g.crop.x1};
+      g.turn = {0, -1, 1, 0, -g.crop.y0, g.crop.x1};
       break;
     case 180:
-      g.page_to_sheet = {-1, 0, 0, -1, g.crop.x1, g.crop.y1};
+      g.turn = {-1, 0, 0, -1, g.crop.x1, g.crop.y1};
       break;
     case 270:
-      g.page_to_sheet = {0, 1, -1, 0, g.crop.y1, -g.crop.x0};
+      g.turn = {0, 1, -1, 0, g.crop.y1, -g.crop.x0};
       break;
     default:
-      g.page_to_sheet = Matrix::Translation(-g.crop.x0, -g.crop.y0);
+      g.turn = Matrix::Translation(-g.crop.x0, -g.crop.y0);
   }
-  g.page_to_sheet = g.page_to_sheet * Matrix::Scale(unit, unit);
+  g.unit = unit;
+  g.page_to_sheet = g.turn * Matrix::Scale(unit, unit);
   g.flip = {1, 0, 0, -1, 0, g.crop.y1};
   return g;
 }

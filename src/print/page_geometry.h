@@ -12,8 +12,12 @@ namespace zolf::print {
 struct PageGeometry {
   vexel::Rect crop;  // in the page's space
   int32_t rotation = 0;
+  double unit = 1;               // the page's user unit, in points
   double width = 0, height = 0;  // of the sheet, in points
-  vexel::Matrix page_to_sheet;   // the sheet's space has y up from its lower left corner
+  // The page turned by its rotation, with the corner of its crop box at the origin, in the
+  // page's own units.
+  vexel::Matrix turn;
+  vexel::Matrix page_to_sheet;  // the sheet's space has y up from its lower left corner
   // [1 0 0 -1 0 top]: the page's space with y running down from the top of the crop box.
   vexel::Matrix flip;
 };
@@ -37,5 +41,12 @@ int32_t AutoRotation(int32_t rotation, double width, double height, double paper
 
 // The crop box in the page's space, with the user unit applied.
 vexel::Rect ScaledCropBox(PDPage page);
+
+// What turns a port whose space runs down from the top of the sheet into the page's space:
+// flipped at the top of `page_rect` (in points, the user unit applied), then scaled by the page's
+// user unit. Returns the matrix that the port takes, and concatenates it to `page_matrix` when
+// given, which then maps the page's space to the sheet's.
+vexel::Matrix PDPrintSetPageTransform(const vexel::Rect& page_rect, PDPage page,
+                                      vexel::Matrix* page_matrix);
 
 }  // namespace zolf::print

@@ -54,8 +54,9 @@ uint16_t CallOPIHandler(void* record, KSStm stream, PDPrintParams*) {
 
 KSBool Always() { return true; }
 
-// The number of the log's entries that do not fail a print.
-constexpr KSErrorCode kErrLogPassedOver = 18;
+// The one logged problem that does not fail a print: a dash whose phase is negative, which the
+// drawing reports and draws on. Any other code, whatever its number, is raised.
+constexpr KSErrorCode kErrLogPassedOver = kErrBadDash;
 
 // Raster/vector balance by transparency quality; other levels keep the settings' value.
 void ApplyQuality(PDPrintSettings& s, uint32_t quality) {
@@ -263,12 +264,12 @@ void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
     } else {
       ZolfPrintDocWin(doc, *params);  // a printer of the platform
     }
-    // The first problem logged while printing, passing over those of number 18.
+    // The first problem logged while printing, passing over the dash warning.
     for (int32_t i = 0, count = PDDocErrLogCount(doc); i < count; ++i) {
       KSErrorCode code = kNoError;
       char text[80];
       PDDocErrLogGet(doc, i, &code, text, sizeof text);
-      if ((code & 0xFFFF) != kErrLogPassedOver) Raise(code);
+      if (code != kErrLogPassedOver) Raise(code);
     }
   });
 }

@@ -39,12 +39,17 @@ SmartPointer<_t_PD3DViewPort> ViewPortOf(CosDict annot, bool create) {
 
 // Files a comment under the view its ExData names.
 void AttachComment(CosDict comment) {
-  const SmartPointer<_t_PD3DViewPort> viewport = PD3DMarkupGetTargetViewPort(comment, true);
-  if (!viewport) return;
-  if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
-    PD3DSceneGraphViewForMarkup(*scene, comment.FindDict("ExData"));
-  }
-  PD3DViewPortAddMarkup(*viewport, comment);
+  const PDPage page = PD3DAnnotAcquirePage(comment);
+  const KSErrorCode error = Try([&] {
+    const SmartPointer<_t_PD3DViewPort> viewport = PD3DMarkupGetTargetViewPort(comment, true, page);
+    if (!viewport) return;
+    if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
+      PD3DSceneGraphViewForMarkup(*scene, comment.FindDict("ExData"));
+    }
+    PD3DViewPortAddMarkup(*viewport, comment);
+  });
+  if (page) PDPageRelease(page);
+  RaiseIfError(error);
 }
 
 void AnnotDidChange(PDAnnot annot, KSAtom key, int32_t error, void*) {

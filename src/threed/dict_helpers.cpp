@@ -85,8 +85,7 @@ void PD3DMeasurementWriteTextKeys(const _t_PD3DMeasurement& record) {
   }
   dict.Put("TP", CosArray::New(doc, {position[0], position[1], position[2]}));
   if (data.kind == kMeasureComment) {
-    dict.Put("TB", CosArray::New(doc, {CosValue::Int(static_cast<int32_t>(data.slot_e[0])),
-                                       CosValue::Int(static_cast<int32_t>(data.slot_e[1]))}));
+    dict.Put("TB", PD3DMeasurementBox(doc, data));
   }
   if (data.user_text[0]) dict.PutString("UT", EncodePdfText(data.user_text));
 }

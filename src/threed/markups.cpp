@@ -62,23 +62,42 @@ CosDict FindByName(CosDict comment, std::string_view name) {
   return found;
 }
 
+// Whether one of the page's annotations is `annot` itself.
+bool IsOnPage(PDPage page, CosDict annot) {
+  const int32_t count = PDPageGetNumAnnots(page);
+  for (int32_t i = 0; i < count; ++i) {
+    if (CosObjEqual(PDPageGetAnnot(page, i), annot)) return true;
+  }
+  return false;
+}
+
+// The annotation a comment's ExData names, by its dictionary or by its NM on the comment's page;
+// the null object when it names none. A dictionary that is not on `page` stands for its NM.
+CosDict TargetOf(CosDict comment, bool repair, PDPage page) {
+  const std::optional<ExData> exdata = ReadExData(comment);
+  if (!exdata) return {};
+  CosValue target = exdata->Target();
+  if (const CosDict dict = target.AsDict(); page && dict.IsDict() && !IsOnPage(page, dict)) {
+    target = dict.Get(atoms::NM);
+  }
+  if (const std::optional<std::string_view> name = target.AsString()) {
+    if (const CosDict named = FindByName(comment, *name); named.IsDict()) {
+      target = named;
+      if (repair) exdata->dict.Put(exdata->target_key, named);
+    }
+  }
+  return target.AsDict();
+}
+
 void BuildWhenNeeded(_t_PD3DViewPort& viewport) {
   if (!viewport.mMarkupMapBuilt) PD3DViewPortBuildMarkupMap(viewport);
 }
 
 }  // namespace
 
-SmartPointer<_t_PD3DViewPort> PD3DMarkupGetTargetViewPort(PDAnnot comment, bool repair) {
-  const std::optional<ExData> exdata = ReadExData(CosDict(comment));
-  if (!exdata) return {};
-  CosValue target = exdata->Target();
-  if (const std::optional<std::string_view> name = target.AsString()) {
-    if (const CosDict named = FindByName(CosDict(comment), *name); named.IsDict()) {
-      target = named;
-      if (repair) exdata->dict.Put(exdata->target_key, named);
-    }
-  }
-  const CosDict annot = target.AsDict();
+SmartPointer<_t_PD3DViewPort> PD3DMarkupGetTargetViewPort(PDAnnot comment, bool repair,
+                                                          PDPage page) {
+  const CosDict annot = TargetOf(CosDict(comment), repair, page);
   if (!annot.IsDict()) return {};
   return PD3DAnnotGetViewPort(FindDocument(annot), annot, true);
 }
@@ -158,8 +177,8 @@ bool PD3DAnnotHasViewComments(PDAnnot annot) {
   const CosDict dict(annot);
   SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(FindDocument(dict), dict, false);
   if (!viewport) {
-    const std::optional<ExData> exdata = ReadExData(dict);
-    const CosDict target = exdata ? exdata->Target().AsDict() : CosDict();
+    // A comment: the viewport of the annotation it names, which asking makes none of.
+    const CosDict target = TargetOf(dict, false, nullptr);
     if (target.IsDict()) viewport = PD3DAnnotGetViewPort(FindDocument(target), target, false);
   }
   return viewport && PD3DViewPortHasMarkups(*viewport);

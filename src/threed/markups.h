@@ -12,8 +12,10 @@ namespace zolf::threed {
 
 // The viewport of the annotation that the comment's ExData names, made when needed; empty for
 // no such annotation. A name (NM) is looked up on the comment's page, and with `repair` the
-// ExData then points to the annotation itself.
-SmartPointer<_t_PD3DViewPort> PD3DMarkupGetTargetViewPort(PDAnnot comment, bool repair);
+// ExData then points to the annotation itself. Given a page, a target dictionary that is not one
+// of the page's annotations is looked up by its own NM.
+SmartPointer<_t_PD3DViewPort> PD3DMarkupGetTargetViewPort(PDAnnot comment, bool repair,
+                                                          PDPage page = nullptr);
 
 // The view that the comment's ExData names, keeping its dictionary; empty when none.
 SmartPointer<_t_PD3DView> PD3DMarkupReadView(PDAnnot comment,

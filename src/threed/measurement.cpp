@@ -215,6 +215,15 @@ double NumberOrRaise(CosValue value) {
   return *number;
 }
 
+// An integer where one must be, as the object layer reads one: a real is rounded, and what does
+// not fit in 32 bits is out of range.
+int32_t IntegerOrRaise(CosValue value) {
+  if (const std::optional<int64_t> integer = value.AsInt64(); integer && value.IsInteger()) {
+    return CheckedCast<int32_t>(*integer);
+  }
+  return KSDoubleToInt32Round(NumberOrRaise(value));
+}
+
 template <size_t N>
 void CopyBounded(char (&out)[N], std::string_view bytes) {
   const size_t length = std::min(bytes.size(), N - 1);
@@ -287,8 +296,7 @@ bool ReadKey(CosDict dict, const Key& key, _t_PD3DMeasurement& record) {
       data.value = NumberOrRaise(value);
       return true;
     case F::kPrecision:
-      Require(value.IsNumber(), kErrExpectedNumber);
-      data.precision = static_cast<uint32_t>(value.AsInt().value_or(0));
+      data.precision = static_cast<uint32_t>(IntegerOrRaise(value));
       return true;
     case F::kCircle:
     case F::kDegrees:
@@ -305,9 +313,7 @@ bool ReadKey(CosDict dict, const Key& key, _t_PD3DMeasurement& record) {
       const CosArray array = value.AsArray();
       if (array.size() == 2) {
         for (int index = 0; index < 2; ++index) {
-          const CosValue entry = array[index];
-          Require(entry.IsNumber(), kErrExpectedNumber);
-          data.slot_e[index] = static_cast<double>(*entry.AsInt());
+          data.slot_e[index] = IntegerOrRaise(array[index]);
         }
       }
       return true;
@@ -394,8 +400,7 @@ void WriteKey(CosDict dict, CosDoc doc, const Key& key, const _t_PD3DMeasurement
       dict.PutBool(name, data.show_radius != 0);
       return;
     case F::kBox:
-      dict.Put(name, CosArray::New(doc, {CosValue::Int(static_cast<int32_t>(data.slot_e[0])),
-                                         CosValue::Int(static_cast<int32_t>(data.slot_e[1]))}));
+      dict.Put(name, PD3DMeasurementBox(doc, data));
       return;
     case F::kS:
       if (record.mSObject) dict.Put(name, record.mSObject);
@@ -457,6 +462,11 @@ bool PD3DViewReadMeasurements(CosValue ma, std::u16string_view view_name,
   }
   present = !list.empty();
   return true;
+}
+
+CosArray PD3DMeasurementBox(CosDoc doc, const XyvoMeasurement& data) {
+  return CosArray::New(doc, {CosValue::Int(KSDoubleToInt32Trunc(data.slot_e[0])),
+                             CosValue::Int(KSDoubleToInt32Trunc(data.slot_e[1]))});
 }
 
 CosDict PD3DMeasureToCosObj(CosDoc doc, const _t_PD3DMeasurement& record) {

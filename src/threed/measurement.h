@@ -47,6 +47,10 @@ bool PD3DViewReadMeasurements(CosValue ma, std::u16string_view view_name,
 // Reals are single precision and raise kErrNumberOutOfRange beyond it.
 CosDict PD3DMeasureToCosObj(CosDoc doc, const _t_PD3DMeasurement& record);
 
+// A comment note's TB: the first two slot-E entries truncated toward zero; beyond 32 bits they
+// raise kErrNumberOutOfRange.
+CosArray PD3DMeasurementBox(CosDoc doc, const XyvoMeasurement& data);
+
 // MA as a new indirect array, or null for an empty list; each record's own dictionary becomes
 // the one written.
 CosArray PD3DViewMeasurementsToCosObj(Vector<_t_PD3DMeasurement>& list, CosDoc doc);

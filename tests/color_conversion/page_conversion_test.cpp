@@ -332,6 +332,8 @@ TEST_F(PageConversion, KeptGrayGoesOnThePlateOfTheBlackInksAlias) {
   }
 }
 
+// Ink action 4 takes a spot into its alternate: the alternate's values, in the alternate's own
+// space, whatever the destination is.
 TEST_F(PageConversion, InkActionFourKeepsTheAlternatesValues) {
   // An alternate of another CMYK profile than the destination's.
   const std::string profile = ReadFile("/usr/share/color/icc/ghostscript/ps_cmyk.icc");
@@ -355,12 +357,23 @@ TEST_F(PageConversion, InkActionFourKeepsTheAlternatesValues) {
       gold.action = ink_action;
       inks = {gold};
       const std::string content = Convert(doc);
-      EXPECT_EQ(content.find("0 0.1 0.4 0 k") != std::string::npos,
-                ink_action == kCCActionConvertInk)
-          << content;
-      EXPECT_NE(content.find(" k"), std::string::npos) << content;
+      if (ink_action == kCCActionConvertInk) {
+        EXPECT_NE(content.find("cs 0 0.1 0.4 0 "), std::string::npos) << content;
+        EXPECT_EQ(content.find(" k"), std::string::npos) << content;
+      } else {
+        EXPECT_NE(content.find(" k"), std::string::npos) << content;
+      }
     }
   }
+
+  // A device alternate stays one under a destination that embeds its profile.
+  PDDoc doc = Open(OnePage("/Au cs 0.5 sc 0 0 10 10 re f",
+                           "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2"
+                           "/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N 1>>]>>"));
+  gold.action = kCCActionConvertInk;
+  inks = {gold};
+  action.embedProfile = 1;
+  EXPECT_NE(Convert(doc).find("0 0.1 0.4 0 k"), std::string::npos);
 }
 
 TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
@@ -900,6 +913,29 @@ TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
   EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x80\x10\xF0\x00", 4));
 }
 
+// More plates than a colour record holds: the values go into a DeviceN colours object.
+TEST_F(PageConversion, DeviceNColoursOfManyPlatesGoOnTheirAliasPlates) {
+  const std::string tint = StreamObject(
+      "/FunctionType 4/Domain[0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1]"
+      "/Range[0 1 0 1 0 1 0 1]",
+      "{pop pop pop pop pop pop pop pop pop 0 0 0 0}");
+  const std::string resources =
+      "/ColorSpace<</Nine[/DeviceN[/A/B/C/D/E/F/G/H/Gold]/DeviceCMYK 5 0 R]>>";
+  inks.clear();
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "Gold"}) {
+    CCActionRec record{};
+    record.inkName = Intern(name);
+    record.inkAlias = std::string_view(name) == "Gold" ? Intern("A") : KSAtomNull;
+    inks.push_back(record);
+  }
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(OnePage("/Nine cs 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 scn 0 0 10 10 re f",
+                           resources, {tint}));
+  const std::string content = Convert(doc);
+  // Gold prints on the plate of A, with the larger of their tints.
+  EXPECT_NE(content.find("cs 0.9 0.2 0.3 0.4 0.5 0.6 0.7 0.8 "), std::string::npos) << content;
+}
+
 // A colour key names samples: it is read through the image's Decode array before it is converted.
 TEST_F(PageConversion, AColourKeyIsReadThroughTheDecodeArray) {
   const struct {
@@ -1038,6 +1074,32 @@ TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
     EXPECT_TRUE(shading_space[2].IsName(c.alternate));
     EXPECT_EQ(shading.FindDict(atoms::Function).FindInt(Intern("FunctionType")), 2);
   }
+}
+
+// Ink action 4 takes a spot image and a spot shading into the spot's alternate too.
+TEST_F(PageConversion, SpotImagesAndShadingsOfInkActionFourGoIntoTheirAlternate) {
+  const std::string gold =
+      "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>]";
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + gold,
+      std::string("\x00\xFF", 2));
+  const std::string axial = "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace" + gold +
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  CCActionRec gold_ink{};
+  gold_ink.inkName = Intern("Gold");
+  gold_ink.inkAlias = KSAtomNull;
+  gold_ink.action = kCCActionConvertInk;
+  inks = {gold_ink};
+  PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q /Sh sh",
+                           "/XObject<</A 5 0 R>>/Shading<</Sh 6 0 R>>", {image, axial}));
+  Convert(doc);
+  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+  EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB));
+  const Bytes samples = converted.ReadAll();
+  EXPECT_EQ(std::string(samples.begin(), samples.end()),
+            std::string("\xFF\xFF\xFF\xFF\xCC\x00", 6));
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB));
 }
 
 TEST_F(PageConversion, AnInlineDeviceNImageIsReadThroughItsDecodeArrayOntoThePlates) {

@@ -86,6 +86,30 @@ TEST_F(DocumentTest, PrintPagesRefusesBadRecords) {
   EXPECT_TRUE(job.output.empty());
 }
 
+// A page of a larger user unit prints once at its size in points: its sheet, and what it draws.
+TEST_F(DocumentTest, APageOfAUserUnitPrintsAtItsSizeInPoints) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/UserUnit 2/Contents 4 0 R>>",
+                    StreamObject("", "0 g 10 10 80 80 re f")}));
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  EXPECT_EQ(job.Run(), 1);
+  EXPECT_NE(job.output.find("%%PageBoundingBox: 0 0 200 200\n"), std::string::npos);
+  EXPECT_NE(job.output.find("20 20 m 180 20 l 180 180 l 20 180 l h"), std::string::npos);
+
+  // The port's transform from the sheet's top-down space: flipped at the top, then scaled by the
+  // unit, and recorded in the page matrix.
+  const SmartPDPage page(doc, 0);
+  vexel::Matrix recorded;
+  EXPECT_EQ(print::PDPrintSetPageTransform({0, 0, 200, 200}, page, &recorded),
+            (vexel::Matrix{2, 0, 0, -2, 0, 200}));
+  EXPECT_EQ(recorded, (vexel::Matrix{2, 0, 0, -2, 0, 200}));
+  const SmartPDPage plain(Open(TwoPages()), 0);
+  EXPECT_EQ(print::PDPrintSetPageTransform({0, 0, 612, 792}, plain, nullptr),
+            (vexel::Matrix{1, 0, 0, -1, 0, 792}));
+}
+
 TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);

@@ -24,6 +24,7 @@
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
+#include "print/windows/printer_state.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
@@ -369,6 +370,53 @@ TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   EXPECT_EQ(Pages(Read(out)), uncollated);
 }
 
+// The printer is the one the caller names, whatever its device mode names.
+TEST_F(PrinterTest, TheNamedPrinterPrintsAlsoUnderAModeOfAnother) {
+  AddPrinter("raster", kRaster);
+  AddPrinter("tall", "dpi = 10\nphysical size = 10 20\nprintable size = 10 20\nplanes = 3\n");
+  const PDDoc doc = Open(TwoColours());
+  ZolfDevModeA mode{};
+  std::strcpy(mode.deviceName, "tall");
+  mode.size = sizeof mode;
+  ZolfPrintDocParams p = Params("raster");
+  p.devModeA = &mode;
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(Pages(Read(out)).size(), 2u);  // pages of 10 by 10
+}
+
+// A device that scales its resolution down has fewer pixels to a point; its paper, in points,
+// is truncated.
+TEST(PrinterCapabilities, ADevicesScalingFactorDividesItsPixelsAPoint) {
+  const auto read = [](int32_t scaling) {
+    return print::PrinterCapabilities::Read([scaling](vexel::DeviceCap cap) {
+      switch (cap) {
+        case vexel::DeviceCap::kLogPixelsX:
+        case vexel::DeviceCap::kLogPixelsY:
+          return 300;
+        case vexel::DeviceCap::kPhysicalWidth:
+          return 1001;
+        case vexel::DeviceCap::kPhysicalHeight:
+          return 3300;
+        case vexel::DeviceCap::kScalingFactorX:
+          return scaling;
+        default:
+          return 0;
+      }
+    });
+  };
+  const print::PrinterCapabilities plain = read(0);
+  EXPECT_DOUBLE_EQ(plain.pixels_per_point_x, 300 / 72.0);
+  EXPECT_EQ(plain.physical_points_width, 240);  // 240.24
+  EXPECT_EQ(plain.physical_points_height, 792);
+  const print::PrinterCapabilities halved = read(1);
+  EXPECT_DOUBLE_EQ(halved.pixels_per_point_x, 300 / 144.0);
+  EXPECT_DOUBLE_EQ(halved.pixels_per_point_y, 300 / 72.0);
+  EXPECT_EQ(halved.physical_points_width, 480);
+}
+
 // The sizes of the anymap pages of a stream, in order.
 std::vector<std::pair<int, int>> PageSizes(const std::string& data) {
   std::vector<std::pair<int, int>> sizes;
@@ -676,6 +724,23 @@ TEST_F(PrinterTest, APageStandsWhereTheCentreSwitchSaysAndExpandsToFitWhenAsked)
     EXPECT_EQ(right - left + 1, c.size);
     EXPECT_EQ(bottom - top + 1, c.size);
   }
+}
+
+// A page of a larger user unit prints at its size in points, as on a PostScript printer.
+TEST_F(PrinterTest, APageOfAUserUnitPrintsAtItsSizeInPoints) {
+  AddPrinter("square", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 18 18]/UserUnit 2/Contents 4 0 R>>",
+                    StreamObject("", "0 g 0 0 18 18 re f")}));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  const std::string data = PrintWith(doc, "square", settings, 1);
+  const std::string header = "P6\n10 10\n255\n";
+  ASSERT_EQ(data.size(), header.size() + 300);
+  int black = 0;
+  for (size_t at = header.size(); at < data.size(); at += 3) black += uint8_t(data[at]) < 128;
+  EXPECT_EQ(black, 25);  // 36 points: 5 by 5 pixels
 }
 
 // A page that keeps its media prints upright on the printer's paper turned to its own way (its
@@ -1264,6 +1329,20 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
   p.cancelProc = nullptr;
   EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &p));
+}
+
+// A job whose output cannot be opened reports it, on a PostScript printer and on a raster one.
+TEST_F(PrinterTest, AnOutputThatCannotBeOpenedFailsThePrint) {
+  AddPrinter("raster", kRaster);
+  AddPrinter("ps", kPostScript);
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "missing/out.ps";
+  for (const char* name : {"ps", "raster"}) {
+    ZolfPrintDocParams p = Params(name);
+    p.outputFile = out.c_str();
+    EXPECT_RAISES(kErrFileOpenFailed, ZolfPrintDoc(doc, &p)) << name;
+    EXPECT_FALSE(IsPlainFile(String(out))) << name;
+  }
 }
 
 // A job cancelled after its first sheet takes its pages back, as the platform's AbortDoc erases

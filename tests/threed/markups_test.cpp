@@ -221,6 +221,30 @@ TEST_F(Markups, ACommentNamesItsTargetByHandleOrByName) {
   PD3DViewRelease(view);
 }
 
+// A comment that names its annotation by NM hides as one that holds its dictionary; given a page,
+// a dictionary that is not on it stands for its NM there.
+TEST_F(Markups, ACommentNamedByNameHidesAndATargetOffThePageIsFoundByName) {
+  annot.PutString(atoms::NM, "the3d");
+  Comment(annot, front);
+  const CosDict by_name = Comment(CosValue::NewString(doc, "the3d"), side);
+  EXPECT_FALSE(PD3DAnnotHasViewComments(by_name));  // asking makes no viewport
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  EXPECT_TRUE(PD3DAnnotHasViewComments(by_name));
+  EXPECT_TRUE(PD3DMarkupIsHidden(by_name));
+
+  CosDict elsewhere = CosDict::New(doc, CosKind::kIndirect);  // on no page
+  elsewhere.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+  elsewhere.PutString(atoms::NM, "the3d");
+  const CosDict off_page = Comment(elsewhere, side);
+  const SmartPointer<_t_PD3DViewPort> on_page = PD3DMarkupGetTargetViewPort(off_page, true, page);
+  ASSERT_TRUE(on_page);
+  EXPECT_TRUE(CosObjEqual(on_page->mAnnot, annot));
+  EXPECT_TRUE(CosObjEqual(off_page.FindDict("ExData").Get("3DA"), annot));
+  CosDict kept = Comment(elsewhere, side);  // without a page the dictionary stands
+  const SmartPointer<_t_PD3DViewPort> as_given = PD3DMarkupGetTargetViewPort(kept, false);
+  EXPECT_TRUE(!as_given || !CosObjEqual(as_given->mAnnot, annot));
+}
+
 TEST_F(Markups, ACommentsOwnNamedViewJoinsTheScene) {
   const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
   _t_PD3DSceneGraph& scene = *PD3DViewPortGetSceneGraph(*viewport);

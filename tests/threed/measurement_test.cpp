@@ -130,6 +130,30 @@ TEST_F(Measurements, ColoursPackIntoBytes) {
   EXPECT_NEAR(*written.FindArray("C")[2].AsNumber(), 127.0 / 255, 1.0 / 65536);
 }
 
+TEST_F(Measurements, BoxesAndPrecisionsReadAsIntegers) {
+  CosDict note = Measure("3DC");
+  const double box[2] = {2.6, -2.5};
+  note.Put("TB", CosArray::NewNumbers(doc, box));
+  const auto record = Read(note);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->mData.slot_e[0], 3);
+  EXPECT_EQ(record->mData.slot_e[1], -3);
+  CosDict linear = Measure("LD3");
+  linear.PutNumber("P", 4.5);
+  EXPECT_EQ(Read(linear)->mData.precision, 5u);
+
+  const double far[2] = {10000000000.0, 2.6};
+  note.Put("TB", CosArray::NewNumbers(doc, far));
+  EXPECT_RAISES(kErrNumberOutOfRange, Read(note));
+  linear.PutNumber("P", 1e10);
+  EXPECT_RAISES(kErrNumberOutOfRange, Read(linear));
+
+  _t_PD3DMeasurement written;
+  written.mData.kind = kMeasureComment;
+  written.mData.slot_e[0] = 1e10;
+  EXPECT_RAISES(kErrNumberOutOfRange, PD3DMeasureToCosObj(doc, written));
+}
+
 TEST_F(Measurements, EmptyUnitsAndNotesSurviveAWriteAndARead) {
   _t_PD3DMeasurement linear;  // U empty
   _t_PD3DMeasurement back;

@@ -52,26 +52,14 @@ vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
 // `turned`, when given, tells whether the page was turned a quarter to the paper's way.
 vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s,
                         bool* turned = nullptr) {
-  KSFixedMatrix flipped;
-  PDPageGetFlippedMatrix(page, &flipped);
-  const vexel::Rect part = PrintedPart(page, settings);
-  double w = part.width(), h = part.height();
-  const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
-  const double paper_w = s.Caps(DeviceCap::kPhysicalWidth) * 72 / dpi_x;
-  const double paper_h = s.Caps(DeviceCap::kPhysicalHeight) * 72 / dpi_y;
-  vexel::Matrix m = ToMatrix(flipped);
-  if (settings.pageRect) {
-    // The flipped matrix shows the crop box from its top left corner; the part's own corner
-    // comes there instead.
-    const vexel::Rect shown = ToMatrix(flipped).MapRect(part);
-    KSFixedRect crop;
-    PDPageGetCropBox(page, &crop);
-    const vexel::Rect whole = ToMatrix(flipped).MapRect(
-        vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
-                             {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)}));
-    m = m * vexel::Matrix::Translation(whole.x0 - shown.x0, whole.y0 - shown.y0);
-  }
-  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
+  // The page turned onto a sheet of its size as the PostScript road places it, with the sheet's
+  // space running down from its top.
+  const PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
+  double w = g.width, h = g.height;
+  const PrinterCapabilities& caps = s.caps;
+  const double per_x = caps.pixels_per_point_x, per_y = caps.pixels_per_point_y;
+  const double paper_w = caps.physical_width / per_x, paper_h = caps.physical_height / per_y;
+  vexel::Matrix m = g.turn * PDPrintSetPageTransform({0, 0, w, h}, page, nullptr);
   const bool auto_rotate = (settings.autoRotate || settings.rotateAndCenter) && !settings.keepMedia;
   if (auto_rotate && w != h && (w > h) != (paper_w > paper_h)) {
     // A quarter turn: the page's right edge comes to the top.
@@ -82,22 +70,22 @@ vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinP
   double scale = settings.scale > 0 ? settings.scale / 100.0 : 1.0;
   double centre_x = paper_w / 2, centre_y = paper_h / 2;
   if (settings.shrinkToFit || settings.expandToFit) {
-    const double printable_w = s.Caps(DeviceCap::kHorzRes) * 72 / dpi_x;
-    const double printable_h = s.Caps(DeviceCap::kVertRes) * 72 / dpi_y;
+    const double printable_w = caps.printable_width / per_x;
+    const double printable_h = caps.printable_height / per_y;
     const double fit = std::min(printable_w / w, printable_h / h);
     if (settings.shrinkToFit) scale = std::min(scale, fit);
     if (settings.expandToFit) scale = std::max(scale, fit);
-    centre_x = s.Caps(DeviceCap::kPhysicalOffsetX) * 72 / dpi_x + printable_w / 2;
-    centre_y = s.Caps(DeviceCap::kPhysicalOffsetY) * 72 / dpi_y + printable_h / 2;
+    centre_x = caps.offset_x / per_x + printable_w / 2;
+    centre_y = caps.offset_y / per_y + printable_h / 2;
   }
   // The corner lands on a whole pixel, so that the page prints as crisply as it draws.
-  double left = std::floor((centre_x - w * scale / 2) * dpi_x / 72);
-  double top = std::floor((centre_y - h * scale / 2) * dpi_y / 72);
+  double left = std::floor((centre_x - w * scale / 2) * per_x);
+  double top = std::floor((centre_y - h * scale / 2) * per_y);
   if (!settings.center) {
-    left = s.Caps(DeviceCap::kPhysicalOffsetX);
-    top = s.Caps(DeviceCap::kPhysicalOffsetY);
+    left = caps.offset_x;
+    top = caps.offset_y;
   }
-  return m * vexel::Matrix{scale * dpi_x / 72, 0, 0, scale * dpi_y / 72, left, top};
+  return m * vexel::Matrix{scale * per_x, 0, 0, scale * per_y, left, top};
 }
 
 PDPageDrawFlags AnnotFlagsOf(const PDPrintSettings& s) {
@@ -182,6 +170,7 @@ void PutCounted(vexel::ValueDict& dict, std::string_view key, T* object) {
 // may give the sheet a device mode of its own.
 void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
   WinPrinterState& s = job.s;
+  s.ReadCapabilities(true);
   vexel::ValueDict& params = *job.page_params;
   vexel::ValueDict& color = *vexel::PrintGetDict(params, "Color");
   job.page = SmartPDPage(s.doc, index);
@@ -253,9 +242,8 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
     }
     PutCounted(color, "WorkingColorSpace", flat_space.get());
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(
-        GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
-                                                      s.Caps(DeviceCap::kLogPixelsY))),
-        flat_space, job.iface.sheet_rect);
+        GdiFlatteningSettings(&job.settings, std::min(s.caps.dpi_x, s.caps.dpi_y)), flat_space,
+        job.iface.sheet_rect);
     const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
     pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
     port->InstallPipeline(pipeline);
@@ -285,6 +273,7 @@ void DrawTileMarks(const GdiJobClient& job, vexel::RasterPort& port) {
 // when it has one, whose opaque result the port then takes.
 void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   WinPrinterState& s = job.s;
+  s.ReadCapabilities(true);  // the sheet's paper
   PDPage page = job.page;
   // An empty part of the page to print prints nothing of it.
   if (IsEmptyPart(job.settings.pageRect)) return;

@@ -57,14 +57,13 @@ struct GdiJobClient {
   // A tile's part of the paper to the paper's pixels: its sheet's space stands on the printable
   // area, y up.
   vexel::Matrix TileToPaper() const {
-    const double dpi_x = s.Caps(vexel::DeviceCap::kLogPixelsX),
-                 dpi_y = s.Caps(vexel::DeviceCap::kLogPixelsY);
-    return {dpi_x / 72,
+    const PrinterCapabilities& c = s.caps;
+    return {c.pixels_per_point_x,
             0,
             0,
-            -dpi_y / 72,
-            double(s.Caps(vexel::DeviceCap::kPhysicalOffsetX)),
-            s.Caps(vexel::DeviceCap::kPhysicalOffsetY) + tile->height * dpi_y / 72};
+            -c.pixels_per_point_y,
+            double(c.offset_x),
+            c.offset_y + tile->height * c.pixels_per_point_y};
   }
 
   // The sheet's page parameters: a record made anew when a client changes the device mode for

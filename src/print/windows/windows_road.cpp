@@ -45,6 +45,7 @@
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "values/encoding/unicode.h"
+#include "values/numbers/checked.h"
 #include "values/text/text_ptr.h"
 #include "zolf/layers.h"
 #include "zolf/notifications.h"
@@ -197,6 +198,53 @@ std::optional<String> PpdFileOf(const U16String& device) {
   return path;
 }
 
+}  // namespace
+
+PrinterCapabilities PrinterCapabilities::Read(
+    const std::function<int32_t(vexel::DeviceCap)>& query) {
+  PrinterCapabilities c;
+  c.bits_per_pixel = query(DeviceCap::kBitsPixel);
+  c.planes = query(DeviceCap::kPlanes);
+  c.colors = query(DeviceCap::kNumColors);
+  c.dpi_x = query(DeviceCap::kLogPixelsX);
+  c.dpi_y = query(DeviceCap::kLogPixelsY);
+  const auto per_point = [&](int32_t dpi, DeviceCap scaling) {
+    const int32_t factor = query(scaling);
+    double pixels = dpi / 72.0;
+    if (factor > 0) pixels = std::ldexp(pixels, -factor);
+    return pixels;
+  };
+  c.pixels_per_point_x = per_point(c.dpi_x, DeviceCap::kScalingFactorX);
+  c.pixels_per_point_y = per_point(c.dpi_y, DeviceCap::kScalingFactorY);
+  c.ReadPhysicalPage(query);
+  return c;
+}
+
+void PrinterCapabilities::ReadPhysicalPage(const std::function<int32_t(vexel::DeviceCap)>& query) {
+  physical_width = query(DeviceCap::kPhysicalWidth);
+  physical_height = query(DeviceCap::kPhysicalHeight);
+  printable_width = query(DeviceCap::kHorzRes);
+  printable_height = query(DeviceCap::kVertRes);
+  offset_x = query(DeviceCap::kPhysicalOffsetX);
+  offset_y = query(DeviceCap::kPhysicalOffsetY);
+  const auto points = [](int32_t pixels, double per_point) {
+    return per_point > 0 ? TruncateOrMin(pixels / per_point) : 0;
+  };
+  physical_points_width = points(physical_width, pixels_per_point_x);
+  physical_points_height = points(physical_height, pixels_per_point_y);
+}
+
+void WinPrinterState::ReadCapabilities(bool physical_page_only) {
+  const auto query = [this](DeviceCap cap) { return dc->device->GetDeviceCaps(int32_t(cap)); };
+  if (physical_page_only) {
+    caps.ReadPhysicalPage(query);
+  } else {
+    caps = PrinterCapabilities::Read(query);
+  }
+}
+
+namespace {
+
 // Fills the state; false when there is nothing to print, which is no error.
 bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s) {
   s.doc = doc;
@@ -222,14 +270,18 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
   if (s.model.empty()) s.model = named;
   if (s.model.size() > kModelUnits) s.model.resize(kModelUnits);
 
+  // The device is the printer the caller names; a caller that names none prints on the one its
+  // device mode names.
+  const U16String& device = s.device.empty() ? printer_name : s.device;
   const uint16_t duplex_mode = p.settings ? p.settings->duplex : 0;
-  if (DeviceCapabilitiesW(printer_name.c_str(), s.port.c_str(), kDCDuplex) > 0) {
+  if (DeviceCapabilitiesW(device.c_str(), s.port.c_str(), kDCDuplex) > 0) {
     s.devmode().duplex = duplex_mode == 1 ? 3 : duplex_mode == 2 ? 2 : 1;
   } else {
     s.devmode().duplex = 1;
   }
-  s.dc = CreateDCW(printer_name.c_str(), &s.devmode());
+  s.dc = CreateDCW(device.c_str(), &s.devmode());
   if (!s.dc) return false;
+  s.ReadCapabilities(false);
 
   const int32_t count = PDDocGetNumPages(doc);
   if (p.firstPage < 0 || p.lastPage < 0) {
@@ -495,9 +547,8 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   // The printer makes the copies and takes the colour that the record asks for.
   s.dc->mode.copies = job.iface.record().copies;
   s.dc->mode.collate = job.iface.record().collate ? 1 : 0;
-  const std::optional<int> family =
-      PrinterColorFamily({s.model, &job.iface.record().devmode()}, s.Caps(DeviceCap::kPlanes),
-                         s.Caps(DeviceCap::kBitsPixel));
+  const std::optional<int> family = PrinterColorFamily({s.model, &job.iface.record().devmode()},
+                                                       s.caps.planes, s.caps.bits_per_pixel);
   job.gray = family == 0;
   WinJob described;
   described.doc = s.doc;
