@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kPendingSize = 128;
 constexpr double kMaxTJAdjustment = 5000;
+// The least adjustment that three decimal places show.
+constexpr double kLeastTJAdjustment = 0.0005;
 
 const PDEGraphicState& RunGState(_t_PDETextItem& run) {
   if (!run.gstate()) {
@@ -274,7 +276,9 @@ double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETex
 
 void EmitState::EmitChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
                           ByteSpan bytes, double tj, bool whole_run) {
-  if (std::round(tj) != 0) {
+  // Every adjustment that shows at three places is written: a dropped fraction of a unit would
+  // move all that follows it on the line.
+  if (std::fabs(tj) >= kLeastTJAdjustment) {
     do_tj_ = true;
     FlushString(nullptr, 0);
     PEStmPutDouble(out(), tj, 3);
