@@ -8,6 +8,7 @@
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
+#include "values/geometry/fixed_geometry.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
@@ -146,6 +147,10 @@ class ElementCheck {
         }
         case kPDEForm: {
           const auto form = reinterpret_cast<PDEForm>(element);
+          // A form that no region meets was left as it is, readable or not.
+          KSFixedRect box;
+          PDEFormGetBBox(object, &box);
+          if (!Meets(box, to_page)) break;
           KSFixedMatrix m;
           PDEFormGetMatrix(form, &m);
           const PDEContent inner = PDEFormGetContent(form);
@@ -175,6 +180,19 @@ class ElementCheck {
   }
 
  private:
+  bool Meets(KSFixedRect box, const Matrix& to_page) const {
+    KSFixedRectNormalize(box);
+    const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
+    const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
+    const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}),
+                              to_page.Apply({r, b}), to_page.Apply({l, b})};
+    const vexel::AreaPath area = QuadOutline(corners);
+    for (const Region& region : regions_) {
+      if (region.outline && Area(region.outline->Intersect(area)) > 0) return true;
+    }
+    return false;
+  }
+
   // An image whose every sample lies under one region is removed whole.
   bool WhollyCovered(const KSFixedRect& box, const Matrix& to_page) const {
     const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
