@@ -125,11 +125,12 @@ TEST_F(RedactionVerifyTest, TextInTheFontOfAGraphicsStateGoes) {
   EXPECT_EQ(Count(after, "in"), 2);
 }
 
-// A page whose content the element reader refuses is never reported done while its text stays.
+// A page whose content the element reader refuses (a composite font without its descendant) is
+// never reported done while its text stays.
 TEST_F(RedactionVerifyTest, ARefusedPageFailsOrIsRedacted) {
   PDDoc doc = Open(OnePage(
-      "BT /F1 20 Tf 100 700 Td (secret) Tj ET BT /F1 20 Tf 100 400 Td (public) Tj ET "
-      "0 0 1 rg 100 100 50 50re f"));
+      "BT /F1 20 Tf 100 700 Td (secret) Tj ET BT /F2 20 Tf 100 400 Td <0001> Tj ET",
+      "/Font<</F1" + kHelvetica + "/F2<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H>>>>"));
   ASSERT_EQ(Count(Words(doc), "secret"), 1);
   const KSErrorCode error = Try([&] { RedactWord(doc, "secret"); });
   if (error == kNoError) {

@@ -35,16 +35,18 @@ vexel::IntRect IntegerBox(const KSFixedRect& rect, double scale) {
   return {left, bottom, right, top};
 }
 
-// Boxes smaller than a unit are measured on a finer grid: rounded to whole units they would be
-// as large as the grid cell, and a region that covers them whole would seem to cover a fraction.
+// Boxes are measured on a grid fine enough for them to span kLeastMeasuredSide cells: rounded to
+// whole units, a glyph of a few units would grow or shrink by a large share of itself, so that a
+// region that meets a line's edge seemed to cover a third of it, one that covers a glyph drawn
+// small seemed to cover a fraction, and an element that juts out of a region seemed inside it.
 constexpr double kFinestScale = 1 << 20;
-constexpr double kLeastMeasuredSide = 8;
+constexpr double kLeastMeasuredSide = 64;
 constexpr double kLargestGridUnit = 1 << 30;
 
 double GridScale(const KSFixedRect& rect) {
   const double side = std::min(KSFixedToDouble(rect.right) - KSFixedToDouble(rect.left),
                                KSFixedToDouble(rect.top) - KSFixedToDouble(rect.bottom));
-  if (!(side > 0) || side >= 1) return 1;
+  if (!(side > 0) || side >= kLeastMeasuredSide) return 1;
   // The grid's whole units must stay within 32 bits.
   const double reach = std::max({std::fabs(KSFixedToDouble(rect.left)),
                                  std::fabs(KSFixedToDouble(rect.right)),
