@@ -87,12 +87,11 @@ void RedactWord(PDDoc doc, const std::string& text) {
   RedactApply(doc, &options);
 }
 
-std::string DebugContent(PDDoc doc) {
-  const CosDict page(PDDocGetPageObjByNum(doc, 0));
-  const Bytes data = CosStream(page.Get(atoms::Contents)).ReadAll();
-  std::string text(data.begin(), data.end());
-  for (const Word& w : Words(doc)) text += "\n" + w.text + " " + std::to_string(w.quads[0].bl.h / 65536.0) + " " + std::to_string(w.quads[0].br.h / 65536.0);
-  return text;
+// The page's content, for a failure's message.
+std::string ContentOf(PDDoc doc) {
+  const Bytes data =
+      CosStream(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents)).ReadAll();
+  return std::string(data.begin(), data.end());
 }
 
 class RedactionVerifyTest : public DocumentTest {};
@@ -128,9 +127,10 @@ TEST_F(RedactionVerifyTest, TextInTheFontOfAGraphicsStateGoes) {
 // A page whose content the element reader refuses (a composite font without its descendant) is
 // never reported done while its text stays.
 TEST_F(RedactionVerifyTest, ARefusedPageFailsOrIsRedacted) {
-  PDDoc doc = Open(OnePage(
-      "BT /F1 20 Tf 100 700 Td (secret) Tj ET BT /F2 20 Tf 100 400 Td <0001> Tj ET",
-      "/Font<</F1" + kHelvetica + "/F2<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H>>>>"));
+  PDDoc doc =
+      Open(OnePage("BT /F1 20 Tf 100 700 Td (secret) Tj ET BT /F2 20 Tf 100 400 Td <0001> Tj ET",
+                   "/Font<</F1" + kHelvetica +
+                       "/F2<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H>>>>"));
   ASSERT_EQ(Count(Words(doc), "secret"), 1);
   const KSErrorCode error = Try([&] { RedactWord(doc, "secret"); });
   if (error == kNoError) {
@@ -160,20 +160,23 @@ TEST_F(RedactionVerifyTest, WordsBesideTheMarkKeepTheirPlaces) {
       }
       kept |= worst <= 0.002;
     }
-    EXPECT_TRUE(kept) << word.text << " moved " << DebugContent(doc);
+    EXPECT_TRUE(kept) << word.text << " moved " << ContentOf(doc);
   }
 }
 
 // The alternate that a printer picks stands for the image drawn: its covered samples go too.
 TEST_F(RedactionVerifyTest, AnImagesAlternatesLoseTheCoveredSamples) {
-  const std::string image = "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB"
-                            "/BitsPerComponent 8";
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB"
+      "/BitsPerComponent 8";
   const std::string samples = "\xFF\x00\x00\x00\xFF\x00";
   PDDoc doc = Open(OnePage(
       "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>",
       {StreamObject(image + "/Alternates[<</Image 6 0 R/DefaultForPrinting true>>]", samples),
        StreamObject(image, samples)}));
-  KSFixedQuad quad = {{110 << 16, 200 << 16}, {300 << 16, 200 << 16}, {110 << 16, -(10 << 16)},
+  KSFixedQuad quad = {{110 << 16, 200 << 16},
+                      {300 << 16, 200 << 16},
+                      {110 << 16, -(10 << 16)},
                       {300 << 16, -(10 << 16)}};
   RedactColorValue blue{kRedactColorRGB, {0, 0, 1 << 16, 0}};
   RedactRegionDesc desc{};

@@ -1,7 +1,7 @@
 #include "marking/redaction/coverage.h"
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 
@@ -48,10 +48,9 @@ double GridScale(const KSFixedRect& rect) {
                                KSFixedToDouble(rect.top) - KSFixedToDouble(rect.bottom));
   if (!(side > 0) || side >= kLeastMeasuredSide) return 1;
   // The grid's whole units must stay within 32 bits.
-  const double reach = std::max({std::fabs(KSFixedToDouble(rect.left)),
-                                 std::fabs(KSFixedToDouble(rect.right)),
-                                 std::fabs(KSFixedToDouble(rect.top)),
-                                 std::fabs(KSFixedToDouble(rect.bottom)), 1.0});
+  const double reach = std::max(
+      {std::fabs(KSFixedToDouble(rect.left)), std::fabs(KSFixedToDouble(rect.right)),
+       std::fabs(KSFixedToDouble(rect.top)), std::fabs(KSFixedToDouble(rect.bottom)), 1.0});
   double scale = 1;
   while (side * scale < kLeastMeasuredSide && scale < kFinestScale &&
          reach * scale * 2 < kLargestGridUnit) {
@@ -114,8 +113,7 @@ Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect&
     if (!counts) {
       const double left = box.x0, right = box.x1, bottom = box.y0, top = box.y1;
       const vexel::AreaPath overlap =
-          outline.Intersect(vexel::AreaPath::FromRect({left, bottom, right, top}))
-              .Optimize();
+          outline.Intersect(vexel::AreaPath::FromRect({left, bottom, right, top})).Optimize();
       if (overlap.empty()) continue;
       const vexel::Rect common = overlap.GetBoundingBox({-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
       if (top != bottom) {

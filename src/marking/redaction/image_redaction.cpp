@@ -504,8 +504,8 @@ void RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
     if (shared) {
       const CosDict entry_copy(CosObjCopy(alternate, doc, false));
       entry_copy.Put(atoms::Image, image_copy);
-      RedactRelated(image.Attributes(), image_copy.Attributes(), matrix, regions, shared,
-                    settings, depth + 1);
+      RedactRelated(image.Attributes(), image_copy.Attributes(), matrix, regions, shared, settings,
+                    depth + 1);
       kept.Append(entry_copy);
       settings.RecordDrawing(image);
     } else {

@@ -184,8 +184,8 @@ class ElementCheck {
     KSFixedRectNormalize(box);
     const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
     const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
-    const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}),
-                              to_page.Apply({r, b}), to_page.Apply({l, b})};
+    const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
+                              to_page.Apply({l, b})};
     const vexel::AreaPath area = QuadOutline(corners);
     for (const Region& region : regions_) {
       if (region.outline && Area(region.outline->Intersect(area)) > 0) return true;
@@ -197,13 +197,12 @@ class ElementCheck {
   bool WhollyCovered(const KSFixedRect& box, const Matrix& to_page) const {
     const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
     const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
-    const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}),
-                              to_page.Apply({r, b}), to_page.Apply({l, b})};
+    const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
+                              to_page.Apply({l, b})};
     const vexel::AreaPath image = QuadOutline(corners);
     const double whole = Area(image);
     for (const Region& region : regions_) {
-      if (region.outline && whole > 0 &&
-          Area(image.Subtract(*region.outline)) <= whole * 1e-6) {
+      if (region.outline && whole > 0 && Area(image.Subtract(*region.outline)) <= whole * 1e-6) {
         return true;
       }
     }
