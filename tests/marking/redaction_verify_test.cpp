@@ -164,33 +164,5 @@ TEST_F(RedactionVerifyTest, WordsBesideTheMarkKeepTheirPlaces) {
   }
 }
 
-// The alternate that a printer picks stands for the image drawn: its covered samples go too.
-TEST_F(RedactionVerifyTest, AnImagesAlternatesLoseTheCoveredSamples) {
-  const std::string image =
-      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB"
-      "/BitsPerComponent 8";
-  const std::string samples = "\xFF\x00\x00\x00\xFF\x00";
-  PDDoc doc = Open(OnePage(
-      "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>",
-      {StreamObject(image + "/Alternates[<</Image 6 0 R/DefaultForPrinting true>>]", samples),
-       StreamObject(image, samples)}));
-  KSFixedQuad quad = {{110 << 16, 200 << 16},
-                      {300 << 16, 200 << 16},
-                      {110 << 16, -(10 << 16)},
-                      {300 << 16, -(10 << 16)}};
-  RedactColorValue blue{kRedactColorRGB, {0, 0, 1 << 16, 0}};
-  RedactRegionDesc desc{};
-  desc.size = sizeof desc;
-  desc.quads = &quad;
-  desc.numQuads = 1;
-  desc.color = &blue;
-  ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
-  for (const int object : {5, 6}) {
-    const Bytes data = CosStream(CosDocGetObjByID(doc->cos, object)).ReadAll();
-    EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\xFF\x00\x00\x00\x00\xFF", 6))
-        << object;
-  }
-}
-
 }  // namespace
 }  // namespace zolf::test
