@@ -7,6 +7,7 @@
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
+#include "marking/redaction/verify.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/encoding/unicode.h"
@@ -161,6 +162,44 @@ TEST_F(RedactionVerifyTest, WordsBesideTheMarkKeepTheirPlaces) {
       kept |= worst <= 0.002;
     }
     EXPECT_TRUE(kept) << word.text << " moved " << ContentOf(doc);
+  }
+}
+
+// Reading back finds what a region still covers: text on the page, text in a form drawn there,
+// and an image wholly under it; what only meets a region's edge, or lies apart, passes.
+TEST_F(RedactionVerifyTest, ReadingBackFindsWhatARegionStillCovers) {
+  const auto region = [](double l, double b, double r, double t) {
+    redaction::RegionMap map;
+    redaction::Region area;
+    area.outline = vexel::AreaPath::FromRect({l, b, r, t});
+    area.kinds = redaction::kEveryKind;
+    area.page = 0;
+    map[0].push_back(area);
+    return map;
+  };
+  PDDoc doc = Open(OnePage(
+      "BT /F1 20 Tf 100 700 Td (secret) Tj ET q 1 0 0 1 300 300 cm /Fm0 Do Q "
+      "q 50 0 0 50 100 100 cm /Im0 Do Q",
+      kFont + "/XObject<</Fm0 5 0 R/Im0 6 0 R>>",
+      {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + kFont + ">>",
+                    "BT /F1 20 Tf 10 10 Td (inner) Tj ET"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray"
+                    "/BitsPerComponent 8",
+                    "\x80")}));
+  struct Case {
+    const char* what;
+    double l, b, r, t;
+    bool left;
+  } cases[] = {{"page text", 95, 690, 200, 725, true},
+               {"form text", 305, 305, 360, 330, true},
+               {"image", 90, 90, 160, 160, true},
+               {"the edge of the text", 95, 712, 200, 730, false},
+               {"part of the image", 90, 90, 120, 120, false},
+               {"nothing", 400, 600, 500, 700, false}};
+  for (const Case& c : cases) {
+    const KSErrorCode error =
+        Try([&] { redaction::VerifyRedaction(doc, region(c.l, c.b, c.r, c.t)); });
+    EXPECT_EQ(error, c.left ? kErrInternal : kNoError) << c.what;
   }
 }
 

@@ -60,10 +60,8 @@ double Area(const vexel::AreaPath& area) {
   return std::fabs(total) / 2;
 }
 
-// Whether the regions cover enough of the quadrilateral (corners round it) that what it bounds
-// should have gone.
-bool Covered(const RegionList& regions, const Point (&corners)[4]) {
-  const vexel::AreaPath glyph = QuadOutline(corners);
+// Whether the regions cover enough of a glyph's outline that it should have gone.
+bool Covered(const RegionList& regions, const vexel::AreaPath& glyph) {
   const double whole = Area(glyph);
   if (!(whole > 0)) return false;
   for (const Region& region : regions) {
@@ -97,7 +95,7 @@ void VerifyWords(PDDoc doc, int32_t page, const RegionList& regions) {
       KSFixedQuad quad;
       if (!PDWordGetCharQuad(words[w], r, &quad)) continue;
       const Point corners[4] = {Real(quad.tl), Real(quad.tr), Real(quad.br), Real(quad.bl)};
-      if (Covered(regions, corners)) Left(doc, page, "text");
+      if (Covered(regions, QuadOutline(corners))) Left(doc, page, "text");
     }
   }
 }
@@ -107,12 +105,13 @@ Matrix FromFixed(const KSFixedMatrix& m) {
           KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)};
 }
 
-bool BoxCovered(const RegionList& regions, const KSFixedRect& box, const Matrix& to_page) {
+// The outline of a box of an element's space in page space.
+vexel::AreaPath OnPage(const KSFixedRect& box, const Matrix& to_page) {
   const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
   const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
   const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
                             to_page.Apply({l, b})};
-  return Covered(regions, corners);
+  return QuadOutline(corners);
 }
 
 // The element model of a page, forms entered: no glyph and no whole image under a region.
@@ -133,14 +132,14 @@ class ElementCheck {
           for (int32_t c = 0, chars = PDETextGetNumChars(text); c < chars; ++c) {
             KSFixedRect box;
             PDETextGetBBoxAdjusted(text, kPDETextByChar, c, 1, &box);
-            if (BoxCovered(regions_, box, to_page)) Left(doc_, page_, "text");
+            if (Covered(regions_, OnPage(box, to_page))) Left(doc_, page_, "text");
           }
           break;
         }
         case kPDEImage: {
           KSFixedRect box;
           PDEElementGetBBox(element, &box);
-          if (BoxCovered(regions_, box, to_page) && WhollyCovered(box, to_page)) {
+          if (Covered(regions_, OnPage(box, to_page)) && WhollyCovered(box, to_page)) {
             Left(doc_, page_, "an image");
           }
           break;
@@ -182,11 +181,7 @@ class ElementCheck {
  private:
   bool Meets(KSFixedRect box, const Matrix& to_page) const {
     KSFixedRectNormalize(box);
-    const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
-    const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
-    const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
-                              to_page.Apply({l, b})};
-    const vexel::AreaPath area = QuadOutline(corners);
+    const vexel::AreaPath area = OnPage(box, to_page);
     for (const Region& region : regions_) {
       if (region.outline && Area(region.outline->Intersect(area)) > 0) return true;
     }
@@ -195,11 +190,7 @@ class ElementCheck {
 
   // An image whose every sample lies under one region is removed whole.
   bool WhollyCovered(const KSFixedRect& box, const Matrix& to_page) const {
-    const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
-    const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
-    const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
-                              to_page.Apply({l, b})};
-    const vexel::AreaPath image = QuadOutline(corners);
+    const vexel::AreaPath image = OnPage(box, to_page);
     const double whole = Area(image);
     for (const Region& region : regions_) {
       if (region.outline && whole > 0 && Area(image.Subtract(*region.outline)) <= whole * 1e-6) {
