@@ -141,9 +141,20 @@ TEST_F(RedactionVerifyTest, ARefusedPageFailsOrIsRedacted) {
 
 // Words a mark does not cover keep their places to the glyph, on a run split at the mark.
 TEST_F(RedactionVerifyTest, WordsBesideTheMarkKeepTheirPlaces) {
+  // A table of cells, each placed by its own text matrix at a small text scale, is written back
+  // with moves from cell to cell: none may carry the rounding of the one before.
+  std::string table;
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      table += "BT 5.76 0 0 5.76 " + std::to_string(43.2 + 61.13952 * column) + " " +
+               std::to_string(500.34 - 7.20864 * row) + " Tm /F1 1 Tf (c" + std::to_string(row) +
+               "x" + std::to_string(column) + ") Tj ET ";
+    }
+  }
   PDDoc doc = Open(OnePage(
       "BT /F1 9.7 Tf 0.13 Tc 0.4 Tw 101.37 700.21 Td [(alpha bravo) -37.3 (charlie) 0.4 "
-      "( delta echo)] TJ 0 -14.3 Td 1.7 0 0 1 0 0 Tm 57.3 651.9 Td (foxtrot golf hotel) Tj ET"));
+      "( delta echo)] TJ 0 -14.3 Td 1.7 0 0 1 0 0 Tm 57.3 651.9 Td (foxtrot golf hotel) Tj ET " +
+      table));
   const std::vector<Word> before = Words(doc);
   RedactWord(doc, "golf");
   const std::vector<Word> after = Words(doc);
