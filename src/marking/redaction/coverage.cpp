@@ -59,6 +59,13 @@ double GridScale(const KSFixedRect& rect) {
   return scale;
 }
 
+// Whether an area's bounds miss a box: then there is nothing to measure on a finer grid.
+bool Apart(const vexel::AreaPath& area, const KSFixedRect& rect) {
+  const vexel::Rect bounds = area.GetBoundingBox();
+  return bounds.x1 < KSFixedToDouble(rect.left) || bounds.x0 > KSFixedToDouble(rect.right) ||
+         bounds.y1 < KSFixedToDouble(rect.bottom) || bounds.y0 > KSFixedToDouble(rect.top);
+}
+
 bool PointInBox(RealPoint p, double x0, double x1, double y0, double y1) {
   return p.x >= x0 - 0.001 && p.x <= x1 + 0.001 && p.y >= y0 - 0.001 && p.y <= y1 + 0.001;
 }
@@ -94,6 +101,7 @@ Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect&
   double threshold = min_coverage;
   for (const Region& region : regions) {
     if ((region.kinds & mask) == 0 || !region.outline) continue;
+    if (scale != 1 && Apart(*region.outline, rect)) continue;
     const std::optional<vexel::AreaPath> fine =
         scale == 1 ? std::nullopt
                    : std::optional(region.outline->Transform(vexel::Matrix::Scale(scale, scale)));

@@ -60,12 +60,18 @@ double Area(const vexel::AreaPath& area) {
   return std::fabs(total) / 2;
 }
 
+// A cheap test before the polygon work: whether the bounds of two areas overlap.
+bool BoundsMeet(const vexel::AreaPath& a, const vexel::AreaPath& b) {
+  const vexel::Rect p = a.GetBoundingBox(), q = b.GetBoundingBox();
+  return p.x1 > q.x0 && p.x0 < q.x1 && p.y1 > q.y0 && p.y0 < q.y1;
+}
+
 // Whether the regions cover enough of a glyph's outline that it should have gone.
 bool Covered(const RegionList& regions, const vexel::AreaPath& glyph) {
   const double whole = Area(glyph);
   if (!(whole > 0)) return false;
   for (const Region& region : regions) {
-    if (!region.outline) continue;
+    if (!region.outline || !BoundsMeet(*region.outline, glyph)) continue;
     if (Area(region.outline->Intersect(glyph)) >= kLeftGlyphCoverage * whole) return true;
   }
   return false;
@@ -183,7 +189,10 @@ class ElementCheck {
     KSFixedRectNormalize(box);
     const vexel::AreaPath area = OnPage(box, to_page);
     for (const Region& region : regions_) {
-      if (region.outline && Area(region.outline->Intersect(area)) > 0) return true;
+      if (region.outline && BoundsMeet(*region.outline, area) &&
+          Area(region.outline->Intersect(area)) > 0) {
+        return true;
+      }
     }
     return false;
   }
