@@ -275,7 +275,21 @@ int RunRedact(const Options* options) {
                                 .numAnnots = request.marks ? 0 : marks->count,
                                 .keepAnnots = request.keep_marks,
                                 .progress = &progress};
-    RedactApply(doc, &apply);
+    /* A redaction that is not sure to be whole is not saved: the library's problems say what
+     * was left. */
+    volatile KSBool applied = false;
+    KS_TRY { applied = RedactApply(doc, &apply); }
+    KS_HANDLER {
+      ReportProblems(doc);
+      Report(KS_ERROR_CODE, "the redaction failed; %s was not written", request.out);
+      return kExitFailure;
+    }
+    KS_END_TRY
+    if (!applied && !request.marks) {
+      ReportProblems(doc);
+      Report(kErrInternal, "no page was redacted; %s was not written", request.out);
+      return kExitFailure;
+    }
   }
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(request.out),

@@ -193,10 +193,15 @@ void AddToPage(PDPage page, PDEForm form, const WatermarkParams& params,
     AddAsOwnStream(page, form, placement);
     return;
   }
-  const KSErrorCode error = Try([&] {
-    PDCDPlaceForm(reinterpret_cast<PDEElement>(form), content, placement);
-    PDPageSetPDEContentCanRaise(page, &g_content_client);
-  });
+  // A placement refused (a source page without a box, say) is the caller's to hear: another road
+  // would only place the same refusal, or nothing.
+  const KSErrorCode refused =
+      Try([&] { PDCDPlaceForm(reinterpret_cast<PDEElement>(form), content, placement); });
+  if (refused) {
+    PDPageReleasePDEContent(page, &g_content_client);
+    Raise(refused);
+  }
+  const KSErrorCode error = Try([&] { PDPageSetPDEContentCanRaise(page, &g_content_client); });
   PDPageReleasePDEContent(page, &g_content_client);
   // Content that reads but does not write back (a form whose own content is damaged) is kept as
   // it is, and the addition goes beside it.

@@ -98,7 +98,7 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
        "q\nBT\n/T1_0 12 Tf\n7 Tr (a)Tj\nET\n0 0 1 1 re\nf\nQ\n"sv},
       // An adjustment beyond 5000 thousandths becomes a Td.
       {"BT /F1 12 Tf [(A) -120.4 (B) -6000 (C)] TJ ET"sv,
-       "BT\n/T1_0 12 Tf\n[(A)-120.4 (B)]TJ\n89.453 0 Td\n(C)Tj\nET\n"sv},
+       "BT\n/T1_0 12 Tf\n[(A)-120.4 (B)]TJ\n89.4528 0 Td\n(C)Tj\nET\n"sv},
       {"BT /F1 12 Tf 2 Tc 3 Tw 50 Tz 1 Ts (a b) Tj ET"sv,
        "BT\n/T1_0 12 Tf\n2 Tc 3 Tw 1 Ts 50 Tz (a b)Tj\nET\n"sv},
       // Marked content of text stays inside the text object; a path ends it.

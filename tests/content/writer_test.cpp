@@ -123,7 +123,7 @@ TEST_F(WriterTest, RefusesWhatIsNoContentAndMissingOuts) {
   PDERelease(reinterpret_cast<PDEObject>(path));
 }
 
-TEST_F(WriterTest, PathsAreTranslatedAndPainted) {
+TEST_F(WriterTest, PathsKeepTheirCoordinatesAndArePainted) {
   Add(Path({{kPDEMoveTo, {0, 0}}, {kPDELineTo, {10, 5.5}}}, kPDEStroke));
   Add(Path({{kPDEMoveTo, {100, 200}}, {kPDELineTo, {110, 200}}, {kPDEClosePath, {}}},
            kPDEStroke | kPDEFill | kPDEEoFill));
@@ -135,9 +135,9 @@ TEST_F(WriterTest, PathsAreTranslatedAndPainted) {
            kPDEFill));
   EXPECT_EQ(Write(),
             "0 0 m\n10 5.5 l\nS\n"
-            "q 1 0 0 1 100 200 cm\n0 0 m\n10 0 l\nh\nB*\nQ\n"
+            "100 200 m\n110 200 l\nh\nB*\n"
             "1 2 3 4 re\nn\n"
-            "q 1 0 0 1 1 1 cm\n0 0 m\n0 1 2 3 4 5 c\n1 1 2 2 v\n3 3 4 4 y\nf\nQ\n");
+            "1 1 m\n1 2 3 4 5 6 c\n2 2 3 3 v\n4 4 5 5 y\nf\n");
 }
 
 TEST_F(WriterTest, OneLineWithFlag400AndFiveDecimalsWith200) {

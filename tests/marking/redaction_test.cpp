@@ -249,12 +249,15 @@ TEST_F(RedactionTest, TextGoesByCharactersAndPathsAreCut) {
 }
 
 TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
-  // Two by one RGB samples: red then green, drawn over 0..200 x 0..100.
+  // Two by one RGB samples: red then green, drawn over 0..200 x 0..100. The alternate that a
+  // printer picks stands for the image drawn: it loses the same samples.
   const std::string samples = "\xFF\x00\x00\x00\xFF\x00";
-  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
-                           {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1"
-                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                                         samples)}));
+  const std::string image_dict =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8";
+  PDDoc doc = Open(OnePage(
+      "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+      {StreamObject(image_dict + "/Alternates[<</Image 6 0 R/DefaultForPrinting true>>]", samples),
+       StreamObject(image_dict, samples)}));
   KSFixedQuad quad = Quad(110, -10, 300, 200);
   RedactColorValue blue{kRedactColorRGB, {0, 0, F(1), 0}};
   RedactRegionDesc desc{};
@@ -263,9 +266,13 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   desc.numQuads = 1;
   desc.color = &blue;
   ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+  for (const int object : {6, 5}) {
+    const CosStream image(CosDocGetObjByID(doc->cos, object));
+    const Bytes data = image.ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\xFF\x00\x00\x00\x00\xFF", 6))
+        << object;
+  }
   const CosStream image(CosDocGetObjByID(doc->cos, 5));
-  const Bytes data = image.ReadAll();
-  EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\xFF\x00\x00\x00\x00\xFF", 6));
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 

@@ -545,8 +545,12 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   }
   const PageText words = TextOf(page);
   EXPECT_NE(words.content.find("3 Tr"), std::string::npos) << words.content;
-  // The second glyph follows the first by its width: one string shows both.
-  EXPECT_NE(words.content.find("(\\001\\002)Tj"), std::string::npos) << words.content;
+  // The second glyph follows the first by about its width: one text showing places both, with
+  // what its width misses of the exact place as an adjustment.
+  const size_t first = words.content.find("(\\001");
+  EXPECT_NE(first, std::string::npos) << words.content;
+  EXPECT_EQ(words.content.find("Td", first), std::string::npos) << words.content;
+  EXPECT_NE(words.content.find("\\002)", first), std::string::npos) << words.content;
   ASSERT_EQ(words.fonts.size(), 1u);
   const CosDict font = words.fonts[0];
   EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));

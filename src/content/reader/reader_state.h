@@ -199,6 +199,7 @@ class _t_PDEState {
   void SetDash();
   void SetIntent();
   void SetExtGState();
+  void SetFontOfExtGState(CosArray font);
   void SetDeviceColor(bool fill, KSAtom family, int32_t count);
   void SetColorSpace(bool fill);
   void SetColorValues(bool fill);

@@ -229,6 +229,21 @@ void _t_PDEState::SetExtGState() {
   g.ext_gstate = std::move(result);
   g.was_set |= kPDEExtGStateWasSet;
   g.Changed();
+  SetFontOfExtGState(dict.AsDict().FindArray(atoms::Font));
+}
+
+// A state's Font entry, [font size], sets the text font as Tf would (ISO 32000-1, 8.4.5).
+void _t_PDEState::SetFontOfExtGState(CosArray font) {
+  if (font.size() != 2) return;
+  const CosValue dict = font.Get(0);
+  const std::optional<double> size = font.Get(1).AsNumber();
+  if (!dict.IsDict() || !size) return;
+  FullStateRec& state = cur();
+  state.text_state.font_size = ContentFixed(*size);
+  state.text_state.flags |= kTextFontSize;
+  state.font = _t_PDEFont::FindOrCreate(dict);
+  // No Tf name matches this one, so a later Tf sets its font again.
+  state.font_name.assign(1, '\0');
 }
 
 // --- Colour ---

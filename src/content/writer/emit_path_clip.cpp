@@ -45,39 +45,22 @@ bool HoldsPath(_t_PDEContent& content) {
 
 }  // namespace
 
-bool EmitState::EmitPathSegments(_t_PDEPath& path, bool translate) {
+// The segments at their own coordinates: a path moved by a cm to its first point covers the
+// same area, yet viewers that round the moved points draw its edges elsewhere, and a path that
+// content editing kept would change on the page.
+void EmitState::EmitPathSegments(_t_PDEPath& path) {
   const std::span<const float> items = path.GetSegmentData();
   if (!PathItemsAreValid(items)) {
     KSAssertFailed(__FILE_NAME__, __LINE__, "!(op < kPDEMoveTo || op >= kPDEPathLastType)");
-    return false;
-  }
-  double tx = 0, ty = 0;
-  bool translated = false;
-  if (translate && items.size() >= 3 && static_cast<uint32_t>(items[0]) == kPDEMoveTo &&
-      (items[1] != 0 || items[2] != 0)) {
-    tx = items[1];
-    ty = items[2];
-    Put("q 1 0 0 1 ");
-    const int32_t places = std::max(precision, 4);
-    PEStmPutFloat(out(), static_cast<float>(tx), places);
-    PEStmPutFloat(out(), static_cast<float>(ty), places);
-    Op("cm");
-    translated = true;
+    return;
   }
   for (size_t i = 0; i < items.size();) {
     const auto op = static_cast<uint32_t>(items[i++]);
     const uint8_t count = kPathOperandCount[op];
-    for (uint8_t k = 0; k < count; ++k) {
-      double value = items[i + k];
-      // The width and height of a rectangle are not moved.
-      const bool size_operand = op == kPDERect && k >= 2;
-      if (!size_operand) value -= (k % 2 == 0) ? tx : ty;
-      Num(value);
-    }
+    for (uint8_t k = 0; k < count; ++k) Num(items[i + k]);
     i += count;
     Op(kSegmentOps[op]);
   }
-  return translated;
 }
 
 void EmitState::EmitPath(_t_PDEPath& path) {
@@ -94,7 +77,7 @@ void EmitState::EmitPath(_t_PDEPath& path) {
   const int which = ((mask & 0x1) ? kPaintStroke : 0) | ((mask & 0x6) ? kPaintFill : 0);
   EmitGState(gs, which);
   if (soft_mask) EmitMatrix(path.GetMatrix(), true);
-  const bool translated = EmitPathSegments(path, true);
+  EmitPathSegments(path);
   const PaintOp* paint = nullptr;
   for (const PaintOp& candidate : kFlagsAndOps) {
     if ((candidate.bits & mask) == candidate.bits) {
@@ -103,7 +86,6 @@ void EmitState::EmitPath(_t_PDEPath& path) {
     }
   }
   Op(paint->op);
-  if (translated) Op("Q");
 }
 
 void EmitState::FoldClipMarkers(_t_PDEClip& clip) {
@@ -200,7 +182,7 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
       in_clip = true;
       EndText();
       EmitMatrix(path.GetMatrix(), false);
-      EmitPathSegments(path, false);
+      EmitPathSegments(path);
       Put((path.paint_op() & 0x2) ? "W n" : "W* n");
       Sep();
       ++clips_written_;

@@ -129,7 +129,7 @@ class EmitState {
   void RepairMismatch();
 
   void EmitPath(_t_PDEPath& path);
-  bool EmitPathSegments(_t_PDEPath& path, bool translate);
+  void EmitPathSegments(_t_PDEPath& path);
   void EmitClip(_t_PDEClip* clip);
   void EmitClipMember(_t_PDEElement* member);
   void EmitElementClip(_t_PDEElement& element);

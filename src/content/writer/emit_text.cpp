@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kPendingSize = 128;
 constexpr double kMaxTJAdjustment = 5000;
+// The least adjustment that three decimal places show.
+constexpr double kLeastTJAdjustment = 0.0005;
 
 const PDEGraphicState& RunGState(_t_PDETextItem& run) {
   if (!run.gstate()) {
@@ -32,7 +34,11 @@ _t_PDEFont* FontOf(_t_PDETextItem& run) {
   return font && font->GetType() == kPDEFont ? static_cast<_t_PDEFont*>(font) : nullptr;
 }
 
-double Round5(double value) { return PEDoubleRound(value, -5); }
+// Line moves are written as they are counted: each Td and TD adds to where the next starts, so a
+// move written rounder than counted would shift every line after it a little more.
+constexpr int32_t kMovePlaces = 5;
+
+double Round5(double value) { return PEDoubleRound(value, -kMovePlaces); }
 
 bool IsZero(KSDoublePoint p) { return p.h == 0 && p.v == 0; }
 
@@ -260,11 +266,11 @@ double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETex
   } else if (dx == 0 && run.GetLineFlag()) {
     now.td_leading = dy;
     PEStmPutDouble(out(), 0, precision);
-    Num(dy);
+    PEStmPutDouble(out(), dy, kMovePlaces);
     Op("TD");
   } else {
-    Num(dx);
-    Num(dy);
+    PEStmPutDouble(out(), dx, kMovePlaces);
+    PEStmPutDouble(out(), dy, kMovePlaces);
     Op("Td");
   }
   now.line = {now.line.x + dx, now.line.y + dy};
@@ -274,7 +280,9 @@ double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETex
 
 void EmitState::EmitChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
                           ByteSpan bytes, double tj, bool whole_run) {
-  if (std::round(tj) != 0) {
+  // Every adjustment that shows at three places is written: a dropped fraction of a unit would
+  // move all that follows it on the line.
+  if (std::fabs(tj) >= kLeastTJAdjustment) {
     do_tj_ = true;
     FlushString(nullptr, 0);
     PEStmPutDouble(out(), tj, 3);

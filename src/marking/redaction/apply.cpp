@@ -14,6 +14,7 @@
 #include "marking/redaction/names.h"
 #include "marking/redaction/progress_tree.h"
 #include "marking/redaction/saved_states.h"
+#include "marking/redaction/verify.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -279,6 +280,9 @@ bool ApplyRegions(PDDoc doc, const RegionMap& map, bool remove_annots, PassSetti
   settings.doc = doc;
   const ProgressLayer layer(settings.progress, remove_annots ? 2 : 1);
   const bool result = PagesPass(doc, map, remove_annots, settings);
+  // Success is only what reading the pages back confirms: a host publishes what it was told is
+  // redacted.
+  if (result && !settings.Cancelled()) VerifyRedaction(doc, map);
   layer.Step();
   if (remove_annots) RemoveAppliedAnnots(doc, map, settings);
   if (result) PDDocSetAllFlags(doc, kPDDocContentWasRemoved);

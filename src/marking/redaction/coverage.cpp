@@ -1,7 +1,9 @@
 #include "marking/redaction/coverage.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -15,9 +17,9 @@ constexpr double kShallowCoverage = 0.3;
 
 // Each edge to the nearest integer; a box that comes out without width or height gets one or
 // two units of it.
-vexel::IntRect IntegerBox(const KSFixedRect& rect) {
-  const double l = KSFixedToDouble(rect.left), r = KSFixedToDouble(rect.right);
-  const double b = KSFixedToDouble(rect.bottom), t = KSFixedToDouble(rect.top);
+vexel::IntRect IntegerBox(const KSFixedRect& rect, double scale) {
+  const double l = KSFixedToDouble(rect.left) * scale, r = KSFixedToDouble(rect.right) * scale;
+  const double b = KSFixedToDouble(rect.bottom) * scale, t = KSFixedToDouble(rect.top) * scale;
   int32_t left = RoundHalfAway(l), right = RoundHalfAway(r);
   int32_t bottom = RoundHalfAway(b), top = RoundHalfAway(t);
   if (left == right) {
@@ -31,6 +33,37 @@ vexel::IntRect IntegerBox(const KSFixedRect& rect) {
     top = tb == tt ? bottom + 1 : bottom + 2;
   }
   return {left, bottom, right, top};
+}
+
+// Boxes are measured on a grid fine enough for them to span kLeastMeasuredSide cells: rounded to
+// whole units, a glyph of a few units would grow or shrink by a large share of itself, so that a
+// region that meets a line's edge seemed to cover a third of it, one that covers a glyph drawn
+// small seemed to cover a fraction, and an element that juts out of a region seemed inside it.
+constexpr double kFinestScale = 1 << 20;
+constexpr double kLeastMeasuredSide = 64;
+constexpr double kLargestGridUnit = 1 << 30;
+
+double GridScale(const KSFixedRect& rect) {
+  const double side = std::min(KSFixedToDouble(rect.right) - KSFixedToDouble(rect.left),
+                               KSFixedToDouble(rect.top) - KSFixedToDouble(rect.bottom));
+  if (!(side > 0) || side >= kLeastMeasuredSide) return 1;
+  // The grid's whole units must stay within 32 bits.
+  const double reach = std::max(
+      {std::fabs(KSFixedToDouble(rect.left)), std::fabs(KSFixedToDouble(rect.right)),
+       std::fabs(KSFixedToDouble(rect.top)), std::fabs(KSFixedToDouble(rect.bottom)), 1.0});
+  double scale = 1;
+  while (side * scale < kLeastMeasuredSide && scale < kFinestScale &&
+         reach * scale * 2 < kLargestGridUnit) {
+    scale *= 2;
+  }
+  return scale;
+}
+
+// Whether an area's bounds miss a box: then there is nothing to measure on a finer grid.
+bool Apart(const vexel::AreaPath& area, const KSFixedRect& rect) {
+  const vexel::Rect bounds = area.GetBoundingBox();
+  return bounds.x1 < KSFixedToDouble(rect.left) || bounds.x0 > KSFixedToDouble(rect.right) ||
+         bounds.y1 < KSFixedToDouble(rect.bottom) || bounds.y0 > KSFixedToDouble(rect.top);
 }
 
 bool PointInBox(RealPoint p, double x0, double x1, double y0, double y1) {
@@ -62,12 +95,18 @@ Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect&
                    "(fixedRect != NULL) && (fixedRect->left < fixedRect->right) && "
                    "(fixedRect->bottom < fixedRect->top)");
   }
-  const vexel::IntRect box = IntegerBox(rect);
+  const double scale = GridScale(rect);
+  const vexel::IntRect box = IntegerBox(rect, scale);
   if (meeting) meeting->clear();
   double threshold = min_coverage;
   for (const Region& region : regions) {
     if ((region.kinds & mask) == 0 || !region.outline) continue;
-    const vexel::AreaOverlap overlap = region.outline->InPath(box);
+    if (scale != 1 && Apart(*region.outline, rect)) continue;
+    const std::optional<vexel::AreaPath> fine =
+        scale == 1 ? std::nullopt
+                   : std::optional(region.outline->Transform(vexel::Matrix::Scale(scale, scale)));
+    const vexel::AreaPath& outline = fine ? *fine : *region.outline;
+    const vexel::AreaOverlap overlap = outline.InPath(box);
     if (overlap == vexel::AreaOverlap::kInside) {
       coverage.counts = true;
       coverage.whole_kinds |= region.kinds;
@@ -82,8 +121,7 @@ Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect&
     if (!counts) {
       const double left = box.x0, right = box.x1, bottom = box.y0, top = box.y1;
       const vexel::AreaPath overlap =
-          region.outline->Intersect(vexel::AreaPath::FromRect({left, bottom, right, top}))
-              .Optimize();
+          outline.Intersect(vexel::AreaPath::FromRect({left, bottom, right, top})).Optimize();
       if (overlap.empty()) continue;
       const vexel::Rect common = overlap.GetBoundingBox({-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
       if (top != bottom) {

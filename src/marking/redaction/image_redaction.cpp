@@ -447,6 +447,80 @@ ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc)
   return ImageOutcome::kRedacted;
 }
 
+// What stands for an image drawn (its soft mask, its explicit stencil mask and its alternates,
+// with theirs) covers the same square: the covered parts go from all of them, so that no printer
+// or viewer that picks another of them shows what the region hid. `target` is the copy that the
+// drawing takes when the image is shared, and takes the copies of these too; an alternate whose
+// samples cannot be rewritten leaves the list of alternates.
+void RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
+                   const RegionList& regions, bool shared, PassSettings& settings, int depth) {
+  if (depth >= limits::kContentNesting) return;
+  for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
+    const CosStream mask = dict.FindStream(key);
+    if (!mask || (key == atoms::Mask && !dict.Has(atoms::ColorSpace))) continue;
+    CosStream mask_copy;
+    RegionList in_mask;
+    if (RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask) !=
+        ImageOutcome::kRedacted) {
+      continue;
+    }
+    if (shared) {
+      target.Put(key, mask_copy);
+      settings.RecordDrawing(mask);
+    } else {
+      settings.RecordDrawing(mask, std::move(in_mask));
+    }
+  }
+  const CosArray alternates = dict.FindArray(atoms::Alternates);
+  if (!alternates) return;
+  const CosDoc doc = CosObjGetDoc(dict);
+  // A shared image's copy takes copies of the entries; the image's own list loses in place
+  // what cannot be redacted.
+  const CosArray kept = shared ? CosArray::New(doc) : alternates;
+  Vector<int32_t> dropped;
+  for (int32_t i = 0, n = static_cast<int32_t>(alternates.size()); i < n; ++i) {
+    const CosValue entry = alternates.Get(i);
+    const CosDict alternate = entry.AsDict();
+    const CosStream image = alternate.FindStream(atoms::Image);
+    const auto keep = [&](CosValue value) {
+      if (shared) kept.Append(CosObjCopy(value, doc, false));
+    };
+    if (!image) {
+      keep(entry);
+      continue;
+    }
+    CosStream image_copy;
+    RegionList in_image;
+    const ImageOutcome outcome =
+        RedactStream(image, matrix, regions, shared, &image_copy, &in_image);
+    if (outcome == ImageOutcome::kUnreadable) {
+      dropped.push_back(i);
+      continue;
+    }
+    if (outcome != ImageOutcome::kRedacted) {
+      keep(entry);
+      continue;
+    }
+    if (shared) {
+      const CosDict entry_copy(CosObjCopy(alternate, doc, false));
+      entry_copy.Put(atoms::Image, image_copy);
+      RedactRelated(image.Attributes(), image_copy.Attributes(), matrix, regions, shared, settings,
+                    depth + 1);
+      kept.Append(entry_copy);
+      settings.RecordDrawing(image);
+    } else {
+      RedactRelated(image.Attributes(), image.Attributes(), matrix, regions, shared, settings,
+                    depth + 1);
+      settings.RecordDrawing(image, std::move(in_image));
+    }
+  }
+  if (shared) {
+    target.Put(atoms::Alternates, kept);
+  } else {
+    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) alternates.RemoveAt(*it);
+  }
+}
+
 }  // namespace
 
 ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings& settings,
@@ -460,25 +534,8 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   const ImageOutcome outcome =
       RedactStream(CosStream(object), matrix, regions, shared, &copy, mapped);
   if (outcome != ImageOutcome::kRedacted) return outcome;
-  // The soft mask and an explicit stencil mask cover the same square: their covered parts are
-  // redacted too, so that the shape under the region does not stay in them either.
-  const CosDict dict = CosStream(object).Attributes();
-  for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
-    const CosStream mask = dict.FindStream(key);
-    if (!mask || (key == atoms::Mask && !dict.Has(atoms::ColorSpace))) continue;
-    CosStream mask_copy;
-    RegionList in_mask;
-    if (RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask) !=
-        ImageOutcome::kRedacted) {
-      continue;
-    }
-    if (shared) {
-      copy.Attributes().Put(key, mask_copy);
-      settings.RecordDrawing(mask);
-    } else {
-      settings.RecordDrawing(mask, std::move(in_mask));
-    }
-  }
+  RedactRelated(CosStream(object).Attributes(), copy ? copy.Attributes() : CosDict(), matrix,
+                regions, shared, settings, 0);
   if (shared) {
     KSFixedMatrix m;
     PDEElementGetMatrix(reinterpret_cast<PDEElement>(image), &m);

@@ -1,0 +1,233 @@
+#include "marking/redaction/verify.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/model/text_exports.h"
+#include "document/error_log.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "values/geometry/fixed.h"
+#include "values/geometry/fixed_geometry.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_objects.h"
+#include "zolf/content_text.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
+#include "zolf/word.h"
+#include "zolf/word_finder.h"
+
+namespace zolf::redaction {
+namespace {
+
+using vexel::Matrix;
+using vexel::Point;
+
+// The share of a glyph's box under the regions at which it must have gone. The content pass
+// removes glyphs from a lower share on; this leaves room for the two readings of a glyph's box.
+constexpr double kLeftGlyphCoverage = 0.5;
+// The word-finder version that the demo and hosts find phrases with.
+constexpr int16_t kWordFinderVersion = 3;
+
+double Area(const vexel::AreaPath& area) {
+  const vexel::AreaPathData data = area.GetPathData();
+  double total = 0;
+  size_t start = 0;
+  const auto close = [&](size_t end) {
+    for (size_t i = start; i + 1 < end; ++i) {
+      const double x0 = data.coordinates[2 * i], y0 = data.coordinates[2 * i + 1];
+      const double x1 = data.coordinates[2 * i + 2], y1 = data.coordinates[2 * i + 3];
+      total += x0 * y1 - x1 * y0;
+    }
+    if (end > start + 1) {
+      const double x0 = data.coordinates[2 * (end - 1)], y0 = data.coordinates[2 * (end - 1) + 1];
+      const double x1 = data.coordinates[2 * start], y1 = data.coordinates[2 * start + 1];
+      total += x0 * y1 - x1 * y0;
+    }
+  };
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data.kinds[i] == vexel::PointKind::kMove) {
+      close(i);
+      start = i;
+    } else if (data.kinds[i] == vexel::PointKind::kClose) {
+      close(i);
+      start = i + 1;
+    }
+  }
+  close(data.size());
+  // Outer rings and holes wind apart, so their signed areas add up to the area.
+  return std::fabs(total) / 2;
+}
+
+// A cheap test before the polygon work: whether the bounds of two areas overlap.
+bool BoundsMeet(const vexel::AreaPath& a, const vexel::AreaPath& b) {
+  const vexel::Rect p = a.GetBoundingBox(), q = b.GetBoundingBox();
+  return p.x1 > q.x0 && p.x0 < q.x1 && p.y1 > q.y0 && p.y0 < q.y1;
+}
+
+// Whether the regions cover enough of a glyph's outline that it should have gone.
+bool Covered(const RegionList& regions, const vexel::AreaPath& glyph) {
+  const double whole = Area(glyph);
+  if (!(whole > 0)) return false;
+  for (const Region& region : regions) {
+    if (!region.outline || !BoundsMeet(*region.outline, glyph)) continue;
+    if (Area(region.outline->Intersect(glyph)) >= kLeftGlyphCoverage * whole) return true;
+  }
+  return false;
+}
+
+Point Real(KSFixedPoint p) { return {KSFixedToDouble(p.h), KSFixedToDouble(p.v)}; }
+
+[[noreturn]] void Left(PDDoc doc, int32_t page, const std::string& what) {
+  const std::string text = "Redaction left " + what + " under a region on page " +
+                           std::to_string(page + 1) + ": nothing was redacted.";
+  PDDocErrLogAdd(doc, kErrInternal, text.c_str());
+  Raise(kErrInternal);
+}
+
+// The word finder's glyphs of the page.
+void VerifyWords(PDDoc doc, int32_t page, const RegionList& regions) {
+  const PDWordFinder finder = PDDocCreateWordFinderEx(doc, kWordFinderVersion, true, nullptr);
+  const ScopeExit destroy([&] { PDWordFinderDestroy(finder); });
+  PDWord first;
+  PDWord* words = nullptr;
+  int32_t count = 0;
+  PDWordFinderAcquireWordList(finder, page, &first, &words, nullptr, &count);
+  const ScopeExit release([&] { PDWordFinderReleaseWordList(finder, page); });
+  for (int32_t w = 0; w < count && words; ++w) {
+    const uint32_t records = PDWordGetLength(words[w]);
+    for (uint32_t r = 0; r < records; ++r) {
+      KSFixedQuad quad;
+      if (!PDWordGetCharQuad(words[w], r, &quad)) continue;
+      const Point corners[4] = {Real(quad.tl), Real(quad.tr), Real(quad.br), Real(quad.bl)};
+      if (Covered(regions, QuadOutline(corners))) Left(doc, page, "text");
+    }
+  }
+}
+
+Matrix FromFixed(const KSFixedMatrix& m) {
+  return {KSFixedToDouble(m.a), KSFixedToDouble(m.b), KSFixedToDouble(m.c),
+          KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)};
+}
+
+// The outline of a box of an element's space in page space.
+vexel::AreaPath OnPage(const KSFixedRect& box, const Matrix& to_page) {
+  const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
+  const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
+  const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
+                            to_page.Apply({l, b})};
+  return QuadOutline(corners);
+}
+
+// The element model of a page, forms entered: no glyph and no whole image under a region.
+class ElementCheck {
+ public:
+  ElementCheck(PDDoc doc, int32_t page, const RegionList& regions)
+      : doc_(doc), page_(page), regions_(regions) {}
+
+  void Walk(PDEContent content, const Matrix& to_page, int depth) {
+    Require(depth < limits::kContentNesting, kErrTooComplex);
+    for (int32_t i = 0, n = PDEContentGetNumElems(content); i < n; ++i) {
+      const PDEElement element = PDEContentGetElem(content, i);
+      if (!element) continue;
+      const auto object = reinterpret_cast<PDEObject>(element);
+      switch (PDEObjectGetType(object)) {
+        case kPDEText: {
+          const auto text = reinterpret_cast<PDEText>(element);
+          for (int32_t c = 0, chars = PDETextGetNumChars(text); c < chars; ++c) {
+            KSFixedRect box;
+            PDETextGetBBoxAdjusted(text, kPDETextByChar, c, 1, &box);
+            if (Covered(regions_, OnPage(box, to_page))) Left(doc_, page_, "text");
+          }
+          break;
+        }
+        case kPDEImage: {
+          KSFixedRect box;
+          PDEElementGetBBox(element, &box);
+          if (Covered(regions_, OnPage(box, to_page)) && WhollyCovered(box, to_page)) {
+            Left(doc_, page_, "an image");
+          }
+          break;
+        }
+        case kPDEForm: {
+          const auto form = reinterpret_cast<PDEForm>(element);
+          // A form that no region meets was left as it is, readable or not.
+          KSFixedRect box;
+          PDEFormGetBBox(object, &box);
+          if (!Meets(box, to_page)) break;
+          KSFixedMatrix m;
+          PDEFormGetMatrix(form, &m);
+          const PDEContent inner = PDEFormGetContent(form);
+          if (!inner) break;
+          const ScopeExit done([&] { PDERelease(reinterpret_cast<PDEObject>(inner)); });
+          Walk(inner, FromFixed(m) * to_page, depth + 1);
+          break;
+        }
+        case kPDEContainer:
+          if (const PDEContent nested =
+                  PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))) {
+            Walk(nested, to_page, depth + 1);
+          }
+          break;
+        case kPDEGroup:
+          if (const PDEContent nested = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element))) {
+            Walk(nested, to_page, depth + 1);
+          }
+          break;
+        case kPDEContent:
+          Walk(reinterpret_cast<PDEContent>(element), to_page, depth + 1);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  bool Meets(KSFixedRect box, const Matrix& to_page) const {
+    KSFixedRectNormalize(box);
+    const vexel::AreaPath area = OnPage(box, to_page);
+    for (const Region& region : regions_) {
+      if (region.outline && BoundsMeet(*region.outline, area) &&
+          Area(region.outline->Intersect(area)) > 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // An image whose every sample lies under one region is removed whole.
+  bool WhollyCovered(const KSFixedRect& box, const Matrix& to_page) const {
+    const vexel::AreaPath image = OnPage(box, to_page);
+    const double whole = Area(image);
+    for (const Region& region : regions_) {
+      if (region.outline && whole > 0 && Area(image.Subtract(*region.outline)) <= whole * 1e-6) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  PDDoc doc_;
+  int32_t page_;
+  const RegionList& regions_;
+};
+
+}  // namespace
+
+void VerifyRedaction(PDDoc doc, const RegionMap& map) {
+  const int32_t pages = PDDocGetNumPages(doc);
+  for (const auto& [page, regions] : map) {
+    if (page < 0 || page >= pages || regions.empty()) continue;
+    VerifyWords(doc, page, regions);
+    const PDPage handle = PDDocAcquirePage(doc, page);
+    const ScopeExit release([&] { PDPageRelease(handle); });
+    // A page whose content the element reader refuses cannot be known to be redacted.
+    const PDEContent content = PDPageAcquirePDEContent(handle, nullptr);
+    const ScopeExit done([&] { PDPageReleasePDEContent(handle, nullptr); });
+    if (content) ElementCheck(doc, page, regions).Walk(content, Matrix{1, 0, 0, 1, 0, 0}, 0);
+  }
+}
+
+}  // namespace zolf::redaction
