@@ -49,6 +49,41 @@ TEST_F(PageParts, FlagsAndSubtypesDecideWhichAnnotationsShow) {
   }
 }
 
+// Form fields alone leave the page's own contents out: on screen nothing shows, and a print shows
+// only the fields.
+TEST_F(PageParts, FormFieldsOnlyLeaveTheContentsOut) {
+  MakePage(
+      kBlue,
+      "/Annots[" + Annot("/Subtype/Widget/F 4") + Annot("/Subtype/Square/F 4", "30 30 40 40") + "]",
+      {Form(kRed)});
+  constexpr PDPageDrawFlags kFieldsOnly = kPDDrawErase | kPDDrawAnnots | kPDDrawFormFieldsOnly;
+  Draw(kFieldsOnly);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}, {35, 35}}), "222 222 222");
+  Draw(kFieldsOnly | kPDDrawForPrinting);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}, {35, 35}}), "222 400 222");
+}
+
+// Annotations of one layer keep the order of the page's Annots; a cancel that comes after the
+// contents leaves every annotation undrawn.
+TEST_F(PageParts, AnnotationsKeepPageOrderAndACancelStopsThem) {
+  MakePage("0 1 0 rg 0 0 9 9 re f",
+           "/Annots[" + Annot("/Subtype/Square") +
+               "<</Subtype/Square/Rect[10 10 30 30]/AP<</N 2 0 R>>>>]",
+           {Form(kRed), Form(kBlue)});
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "040 004");
+
+  static bool contents_done;
+  contents_done = false;
+  CustomContentHandler after_contents{
+      doc, [](PDPage, VexelPort, const KSFixedRect*, auto, auto) { contents_done = true; }};
+  PDPageDrawAddCustomContentHandler(&after_contents);
+  cancel = [](void*) -> KSBool { return contents_done; };
+  Draw();
+  PDPageDrawRemoveCustomContentHandler(&after_contents);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "040 444");
+}
+
 std::vector<double> live_views;
 
 bool RecordLiveView(CosDict, vexel::Port&, double resolution,
