@@ -8,6 +8,7 @@
 #include "render/page/conversions.h"
 #include "render/page/custom_content.h"
 #include "render/page/page_fixture.h"
+#include "runtime/limits.h"
 #include "runtime/notifications.h"
 #include "threed/viewport_drawing.h"
 
@@ -47,6 +48,41 @@ TEST_F(PageParts, FlagsAndSubtypesDecideWhichAnnotationsShow) {
     EXPECT_EQ(ColorsAt({{28, 28}, {5, 5}}), test.shows ? "400 222" : "222 222")
         << test.entries << " with " << test.flags;
   }
+}
+
+// Form fields alone leave the page's own contents out: on screen nothing shows, and a print shows
+// only the fields.
+TEST_F(PageParts, FormFieldsOnlyLeaveTheContentsOut) {
+  MakePage(
+      kBlue,
+      "/Annots[" + Annot("/Subtype/Widget/F 4") + Annot("/Subtype/Square/F 4", "30 30 40 40") + "]",
+      {Form(kRed)});
+  constexpr PDPageDrawFlags kFieldsOnly = kPDDrawErase | kPDDrawAnnots | kPDDrawFormFieldsOnly;
+  Draw(kFieldsOnly);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}, {35, 35}}), "222 222 222");
+  Draw(kFieldsOnly | kPDDrawForPrinting);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}, {35, 35}}), "222 400 222");
+}
+
+// Annotations of one layer keep the order of the page's Annots; a cancel that comes after the
+// contents leaves every annotation undrawn.
+TEST_F(PageParts, AnnotationsKeepPageOrderAndACancelStopsThem) {
+  MakePage("0 1 0 rg 0 0 9 9 re f",
+           "/Annots[" + Annot("/Subtype/Square") +
+               "<</Subtype/Square/Rect[10 10 30 30]/AP<</N 2 0 R>>>>]",
+           {Form(kRed), Form(kBlue)});
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "040 004");
+
+  static bool contents_done;
+  contents_done = false;
+  CustomContentHandler after_contents{
+      doc, [](PDPage, VexelPort, const KSFixedRect*, auto, auto) { contents_done = true; }};
+  PDPageDrawAddCustomContentHandler(&after_contents);
+  cancel = [](void*) -> KSBool { return contents_done; };
+  Draw();
+  PDPageDrawRemoveCustomContentHandler(&after_contents);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "040 444");
 }
 
 std::vector<double> live_views;
@@ -121,6 +157,30 @@ TEST_F(PageParts, LayersHideContentsFormsAndAnnotations) {
   EXPECT_EQ(ColorsAt({{2, 2}, {38, 2}, {20, 20}}), "000 004 400");
   PDPageGetVisibleBBox(page, nullptr, true, &box);
   EXPECT_EQ(Edges(box), "0 0 40 30");
+}
+
+// A page that names more layers than a drawing keeps apart is logged once, and its layers still
+// hide what they hide.
+TEST_F(PageParts, APageNamingTooManyLayersIsLoggedOnce) {
+  const auto page_naming = [&](size_t count) {
+    std::string properties, content;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string name = "/L" + std::to_string(i);
+      properties += name + "<</Type/OCMD/OCGs 1 0 R>>";
+      content += "/OC " + name + " BDC EMC ";
+    }
+    MakePage(content + "/OC /L0 BDC 0 0 9 9 re f EMC 1 0 0 rg 20 20 9 9 re f",
+             "/Resources<</Properties<<" + properties + ">>>>", {"<</Type/OCG/Name(L)>>"},
+             "/OCProperties<</OCGs[1 0 R]/D<</OFF[1 0 R]>>>>");
+  };
+  page_naming(limits::kPageLayerMemberships - 1);
+  Draw();
+  EXPECT_EQ(Logged(), Codes{});
+  page_naming(limits::kPageLayerMemberships);
+  Draw();
+  Draw();
+  EXPECT_EQ(Logged(), Codes{kErrBadLayerClass2});
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "444 400");
 }
 
 TEST_F(PageParts, CustomContentLiesBetweenContentsAndAnnotations) {
