@@ -222,9 +222,6 @@ inline constexpr int kDuplicateDepth = 200;
 
 // A document whose list of groups is this long or longer is treated as having none.
 inline constexpr int32_t kLayerGroups = 65535;
-// The layers that the marked content of one page may name through its Properties; the rest of the
-// page still shows as its layers say, and the excess is logged.
-inline constexpr size_t kPageLayerMemberships = 65535;
 // Arrays inside each other, in a visibility expression or the order of a layers panel.
 inline constexpr int kLayerArrayDepth = 256;
 // The operands of one visibility expression, counting a shared array each time that it is used.

@@ -56,7 +56,6 @@ void IPParser::MarkWithProperties(bool begins) {
   if (marks_layer && !has_layer) {
     Report(kErrMissingResource, "OC Property", Audience::kWarningHandlers);
   }
-  if (has_layer && !CapturesText()) context_.NoteNamedLayer(properties);
   operands_.DropToMark();
   BeginSequence(tag, properties, has_layer ? properties : CosDict());
 }

@@ -1,6 +1,5 @@
 #include "render/interpreter/run_context.h"
 
-#include "document/document.h"
 #include "document/pages/page_errors.h"
 #include "fonts/font_table.h"
 #include "layers/visibility.h"
@@ -67,17 +66,6 @@ Ref<const ContentBytes> RunContext::Decode(CosDict content) {
 }
 
 bool RunContext::IsVisible(CosDict membership) { return DrawsLayer(params.layers, membership); }
-
-void RunContext::NoteNamedLayer(CosDict membership) {
-  // A bit of the document's error log of its own, so that other problems with layers log too.
-  constexpr uint32_t kTooManyPageLayers = 0x800;
-  if (named_layers_.size() >= limits::kPageLayerMemberships) return;
-  named_layers_.insert(membership);
-  if (named_layers_.size() == limits::kPageLayerMemberships &&
-      params.doc->errors.ShouldReport(kTooManyPageLayers)) {
-    PDDocErrLogAdd(params.doc, kErrBadLayerClass2, nullptr);
-  }
-}
 
 void RunContext::PollCancel() {
   if (stopped()) return;

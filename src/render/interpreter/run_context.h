@@ -50,9 +50,6 @@ class RunContext : public KSAlloc {
 
   // Whether content that depends on the group or membership dictionary is drawn.
   bool IsVisible(CosDict membership);
-  // Counts a layer that marked content names through the Properties of the page or of what it
-  // draws; a page that names too many is logged, once for the document.
-  void NoteNamedLayer(CosDict membership);
 
   // Asks the host, and remembers a yes, also one given while an image was read. A cancelled run
   // stops the images that are still being read.
@@ -105,7 +102,6 @@ class RunContext : public KSAlloc {
  private:
   CosObjMap<ContentFont> fonts_;
   CosObjMap<Ref<const ContentBytes>> contents_;
-  CosObjSet named_layers_;
   size_t kept_content_bytes_ = 0;
   bool sink_is_running_ = false;
 };

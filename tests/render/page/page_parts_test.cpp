@@ -8,7 +8,6 @@
 #include "render/page/conversions.h"
 #include "render/page/custom_content.h"
 #include "render/page/page_fixture.h"
-#include "runtime/limits.h"
 #include "runtime/notifications.h"
 #include "threed/viewport_drawing.h"
 
@@ -157,30 +156,6 @@ TEST_F(PageParts, LayersHideContentsFormsAndAnnotations) {
   EXPECT_EQ(ColorsAt({{2, 2}, {38, 2}, {20, 20}}), "000 004 400");
   PDPageGetVisibleBBox(page, nullptr, true, &box);
   EXPECT_EQ(Edges(box), "0 0 40 30");
-}
-
-// A page that names more layers than a drawing keeps apart is logged once, and its layers still
-// hide what they hide.
-TEST_F(PageParts, APageNamingTooManyLayersIsLoggedOnce) {
-  const auto page_naming = [&](size_t count) {
-    std::string properties, content;
-    for (size_t i = 0; i < count; ++i) {
-      const std::string name = "/L" + std::to_string(i);
-      properties += name + "<</Type/OCMD/OCGs 1 0 R>>";
-      content += "/OC " + name + " BDC EMC ";
-    }
-    MakePage(content + "/OC /L0 BDC 0 0 9 9 re f EMC 1 0 0 rg 20 20 9 9 re f",
-             "/Resources<</Properties<<" + properties + ">>>>", {"<</Type/OCG/Name(L)>>"},
-             "/OCProperties<</OCGs[1 0 R]/D<</OFF[1 0 R]>>>>");
-  };
-  page_naming(limits::kPageLayerMemberships - 1);
-  Draw();
-  EXPECT_EQ(Logged(), Codes{});
-  page_naming(limits::kPageLayerMemberships);
-  Draw();
-  Draw();
-  EXPECT_EQ(Logged(), Codes{kErrBadLayerClass2});
-  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "444 400");
 }
 
 TEST_F(PageParts, CustomContentLiesBetweenContentsAndAnnotations) {
