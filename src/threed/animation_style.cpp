@@ -41,7 +41,7 @@ uint32_t ReadStyle(CosDict style, const StyleKeys& keys, int32_t* play_count, do
   }
   if (speed) {
     const std::optional<double> number = style.FindNumber(keys.speed);
-    *speed = number ? static_cast<float>(*number) : 1.0;
+    *speed = number ? KSDoubleToFloatChecked(*number) : 1.0;
   }
   return kind;
 }

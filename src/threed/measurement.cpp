@@ -258,7 +258,7 @@ bool ReadKey(CosDict dict, const Key& key, _t_PD3DMeasurement& record) {
     const CosArray array = value.AsArray();
     if (array.size() != 3) return !key.required;
     for (int index = 0; index < 3; ++index) {
-      point[index] = static_cast<float>(NumberOrRaise(array[index]));
+      point[index] = KSDoubleToFloatChecked(NumberOrRaise(array[index]));
     }
     return true;
   }

@@ -19,7 +19,11 @@ PD3DMatrixRec PD3DMatrixFromCosObj(CosValue object) {
   const CosArray array = object.AsArray();
   if (array.size() != 12) return matrix;
   for (int32_t index = 0; index < 12; ++index) {
-    matrix.m[index] = static_cast<float>(array.Get(index).AsNumber().value_or(0.0));
+    // As the object layer reads a single-precision number: another type or a value past the
+    // range of a float raises.
+    const std::optional<double> number = array.Get(index).AsNumber();
+    Require(number.has_value(), kErrExpectedNumber);
+    matrix.m[index] = KSDoubleToFloatChecked(*number);
   }
   return matrix;
 }

@@ -16,8 +16,9 @@ struct PD3DMatrixRec {
   bool operator==(const PD3DMatrixRec&) const = default;
 };
 
-// Only an array of exactly 12 numbers counts, each read through single precision; anything else
-// gives the identity.
+// Only an array of exactly 12 entries counts, each read through single precision; anything else
+// gives the identity. An entry that is no number raises kErrExpectedNumber, one past the range of
+// a float kErrNumberOutOfRange.
 PD3DMatrixRec PD3DMatrixFromCosObj(CosValue object);
 // A direct array of the 12 numbers as double-precision reals.
 CosArray PD3DMatrixToCosObj(CosDoc doc, const PD3DMatrixRec& matrix);

@@ -62,6 +62,7 @@ void PD3DViewMerge(_t_PD3DView& target, const _t_PD3DView& source) {
   if (source.mHasProjection || has_matrix) {
     target.mHasProjection = target.mHasProjection || source.mHasProjection;
     target.mProjection = source.mProjection;
+    target.mOtherProjectionName = source.mOtherProjectionName;
     target.mHasClipping = source.mHasClipping;
     target.mNear = source.mNear;
     target.mFar = source.mFar;
@@ -103,6 +104,7 @@ void PD3DViewSetFromCamera(_t_PD3DView& view, const XyvoCameraInfo& camera, uint
   }
   const bool orthographic = camera.projection > 0;
   view.mProjection = orthographic ? PD3DProjection::kOrthographic : PD3DProjection::kPerspective;
+  view.mOtherProjectionName.clear();
   view.mHasClipping = camera.clipping_given != 0;
   view.mNear = view.mHasClipping ? camera.near_distance : -1;
   view.mFar = view.mHasClipping ? camera.far_distance : -1;
@@ -279,7 +281,9 @@ uint16_t PD3DViewApplyToRuntime(_t_PD3DView& view, XyvoInstance* instance, uint1
       }
     }
     if (view.mProjection != PD3DProjection::kNone) {
-      camera.projection = view.mProjection == PD3DProjection::kOrthographic ? 1 : 0;
+      // Another kind leaves the run time's projection as it is.
+      if (view.mProjection == PD3DProjection::kOrthographic) camera.projection = 1;
+      if (view.mProjection == PD3DProjection::kPerspective) camera.projection = 0;
       camera.ortho_scale = view.mOrthoScale;
       camera.projection_scale = view.mProjectionScale;
       camera.field_of_view = view.mFieldOfView * std::numbers::pi / 180;

@@ -18,8 +18,9 @@
 
 namespace zolf::threed {
 
-// The Subtype of a view's P dictionary.
-enum class PD3DProjection : int8_t { kNone = -1, kOrthographic, kPerspective };
+// The Subtype of a view's P dictionary; kOther keeps a name other than O and P in
+// mOtherProjectionName.
+enum class PD3DProjection : int8_t { kNone = -1, kOrthographic, kPerspective, kOther };
 // OB of an orthographic or PS of a perspective projection, when a name; kNumber for a number.
 // kNone before a projection gives one; kOther keeps its name in mOtherScaleName.
 enum class PD3DScaleMode : int8_t {
@@ -47,6 +48,7 @@ struct PD3DViewFields {
   double mCenterOfOrbit = -1;
   bool mHasProjection = false;
   PD3DProjection mProjection = PD3DProjection::kNone;
+  String mOtherProjectionName;
   bool mHasClipping = false;
   double mFar = -1;
   double mNear = -1;

@@ -132,9 +132,11 @@ void ReadProjection(_t_PD3DView& view, CosValue value) {
   const CosDict projection = value.AsDict();
   if (!projection) return;
   const std::string_view kind = NameText(projection.Get(atoms::Subtype));
-  view.mProjection = kind == "O"   ? PD3DProjection::kOrthographic
-                     : kind == "P" ? PD3DProjection::kPerspective
-                                   : PD3DProjection::kNone;
+  view.mProjection = kind == "O"    ? PD3DProjection::kOrthographic
+                     : kind == "P"  ? PD3DProjection::kPerspective
+                     : kind.empty() ? PD3DProjection::kNone
+                                    : PD3DProjection::kOther;
+  view.mOtherProjectionName.assign(view.mProjection == PD3DProjection::kOther ? kind : "");
   view.mHasProjection = true;
   const bool orthographic = view.mProjection == PD3DProjection::kOrthographic;
   if (NameText(projection.Get("CS")) == "XNF") {
@@ -234,7 +236,10 @@ CosDict BackgroundToCosObj(const _t_PD3DView& view, CosDoc doc) {
 }
 
 CosDict ProjectionToCosObj(_t_PD3DView& view, CosDoc doc) {
-  if (!view.mHasProjection || view.mProjection == PD3DProjection::kNone) return {};
+  if (!view.mHasProjection || (view.mProjection != PD3DProjection::kOrthographic &&
+                               view.mProjection != PD3DProjection::kPerspective)) {
+    return {};
+  }
   const CosDict projection = CosDict::New(doc, CosKind::kIndirect);
   if (view.mProjection == PD3DProjection::kOrthographic) {
     projection.Put(atoms::Subtype, Name(doc, "O"));

@@ -22,7 +22,10 @@ bool SameCrossSection(const XyvoCrossSection& a, const XyvoCrossSection& b) {
 }
 
 bool SameProjection(const PD3DViewFields& a, const PD3DViewFields& b) {
-  if (a.mHasProjection != b.mHasProjection || a.mProjection != b.mProjection) return false;
+  if (a.mHasProjection != b.mHasProjection || a.mProjection != b.mProjection ||
+      a.mOtherProjectionName != b.mOtherProjectionName) {
+    return false;
+  }
   if (a.mProjection == PD3DProjection::kOrthographic) return a.mOrthoScale == b.mOrthoScale;
   if (a.mProjection == PD3DProjection::kPerspective) {
     return a.mFieldOfView == b.mFieldOfView && a.mScaleMode == b.mScaleMode &&

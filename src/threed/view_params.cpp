@@ -29,23 +29,27 @@ std::string_view NameOf(KSAtom atom) {
   return atom == kNoAtom ? std::string_view() : AtomName(atom);
 }
 
-KSAtom ProjectionAtom(PD3DProjection projection) {
-  switch (projection) {
+KSAtom ProjectionAtom(const _t_PD3DView& view) {
+  switch (view.mProjection) {
     case PD3DProjection::kOrthographic:
       return Intern("O");
     case PD3DProjection::kPerspective:
       return Intern("P");
+    case PD3DProjection::kOther:
+      return AtomOr(view.mOtherProjectionName);
     case PD3DProjection::kNone:
       break;
   }
   return kNoAtom;
 }
 
-PD3DProjection ProjectionFromAtom(KSAtom atom) {
+void SetProjection(_t_PD3DView& view, KSAtom atom) {
   const std::string_view name = NameOf(atom);
-  if (name == "O") return PD3DProjection::kOrthographic;
-  if (name == "P") return PD3DProjection::kPerspective;
-  return PD3DProjection::kNone;
+  view.mProjection = name == "O"    ? PD3DProjection::kOrthographic
+                     : name == "P"  ? PD3DProjection::kPerspective
+                     : name.empty() ? PD3DProjection::kNone
+                                    : PD3DProjection::kOther;
+  view.mOtherProjectionName.assign(view.mProjection == PD3DProjection::kOther ? name : "");
 }
 
 constexpr std::string_view kScaleNames[] = {"W", "H", "Min", "Max", "Absolute"};
@@ -76,7 +80,7 @@ void Fill(_t_PD3DView& view, const PD3DViewParams& params, bool any_matrix) {
   view.mMatrixSpecifier = String(NameOf(params.mMatrixSpecifier));
   if (any_matrix || view.mMatrixSpecifier == "M")
     std::copy_n(params.mMatrix, 12, view.mC2W.m.begin());
-  view.mProjection = ProjectionFromAtom(params.mProjection);
+  SetProjection(view, params.mProjection);
   view.mHasProjection = params.mHasProjection != 0;
   view.mHasClipping = params.mHasClipping != 0;
   view.mFar = params.mFar;
@@ -139,7 +143,7 @@ void PD3DViewGetParams(_t_PD3DView* handle, PD3DViewParams* params) {
   if (!view) return;
   params->mMatrixSpecifier = AtomOr(view->mMatrixSpecifier);
   if (view->mMatrixSpecifier == "M") std::copy_n(view->mC2W.m.begin(), 12, params->mMatrix);
-  params->mProjection = ProjectionAtom(view->mProjection);
+  params->mProjection = ProjectionAtom(*view);
   params->mHasProjection = view->mHasProjection;
   params->mHasClipping = view->mHasClipping;
   params->mFar = view->mFar;

@@ -73,6 +73,9 @@ TEST_F(AnimationStyle, ReadsLooseFormsAndRejectsOthers) {
   EXPECT_EQ(plays, -1);
   EXPECT_EQ(speed, 2.0);
 
+  // The speed is read as a float, and one past a float's range raises.
+  style.PutNumber("TM", 1e40);
+  EXPECT_RAISES(kErrNumberOutOfRange, Read(&plays, &speed));
   style.PutName(atoms::Type, CosName::FromText(doc, "3DView"));
   EXPECT_EQ(Read(&plays, &speed), kAnimationNone);
 }

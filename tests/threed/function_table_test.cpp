@@ -155,6 +155,18 @@ TEST(ThreeDTable, ViewParametersAndNamesThroughHandles) {
   EXPECT_EQ(out.mScaleMode, -1);
   EXPECT_EQ(out.mMatrix[11], 12);
 
+  // A projection of a kind other than O or P keeps its name, and its scale is the number one.
+  in.mProjection = Intern("Oblique");
+  in.mScale = 3;
+  set(handle, &in);
+  get(handle, &out);
+  EXPECT_EQ(out.mProjection, Intern("Oblique"));
+  EXPECT_EQ(out.mScale, 3);
+  in.mProjection = -1;
+  set(handle, &in);
+  get(handle, &out);
+  EXPECT_EQ(out.mProjection, -1);
+
   KSText text = KSTextNew();
   KSTextSetUnicode(text, u"Grüße 文", kKSUTF16HostEndian);
   set_xn(handle, text);

@@ -89,6 +89,12 @@ TEST_F(Measurements, RequiredKeysByKind) {
   CosDict mistyped = Measure("LD3");
   mistyped.PutString("TS", "big");
   EXPECT_RAISES(kErrExpectedNumber, Read(mistyped));
+
+  // A point is read in single precision: a coordinate past a float's range raises.
+  CosDict huge = Measure("3DC");
+  const double far[3] = {1e40, 0, 0};
+  huge.Put("A1", CosArray::NewNumbers(doc, far));
+  EXPECT_RAISES(kErrNumberOutOfRange, Read(huge));
 }
 
 TEST_F(Measurements, TextsAreCutAtTheirCapacity) {

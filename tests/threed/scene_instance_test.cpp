@@ -267,6 +267,22 @@ TEST_F(SceneInstance, AViewIsPushedBlockByBlock) {
   EXPECT_EQ(back.mScaleMode, PD3DScaleMode::kW);
   EXPECT_NEAR(back.mFieldOfView, 30, 1e-9);
 
+  // A projection of another kind leaves the run time's projection as it was and sends the rest.
+  const CosDoc cos = CosDocCreate(0);
+  const ScopeExit close([&] { CosDocClose(cos); });
+  const CosDict projection = CosDict::New(cos);
+  projection.Put(atoms::Subtype, CosValue::Name(CosName::FromText(cos, "Oblique")));
+  projection.Put("FOV", CosValue::Real(45));
+  projection.Put("OS", CosValue::Real(2));
+  const CosDict oblique_dict = CosDict::New(cos);
+  oblique_dict.Put(atoms::P, projection);
+  _t_PD3DView oblique;
+  PD3DViewReadFromCosObj(oblique, oblique_dict, false);
+  EXPECT_EQ(PD3DViewApplyToRuntime(oblique, instance, 0, 300, 150, false, nullptr), 0);
+  EXPECT_EQ(instance->last_camera.projection, XyvoCameraInfo{}.projection);
+  EXPECT_NEAR(instance->last_camera.field_of_view, std::numbers::pi / 4, 1e-12);
+  EXPECT_EQ(instance->last_camera.ortho_scale, -1);  // OS is read for kind O only
+
   // A new measurement is added once; after that its id is sent, and only then can the
   // transition be taken.
   _t_PD3DView measured = orbit;

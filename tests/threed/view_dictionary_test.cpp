@@ -191,6 +191,23 @@ TEST_F(ViewDictionary, ProjectionsAndPaths) {
   const CosDict mistyped = Dict({{"CO", Nm("far")}});
   _t_PD3DView abandoned;
   EXPECT_RAISES(kErrExpectedNumber, PD3DViewReadFromCosObj(abandoned, mistyped, false));
+
+  // The matrix's entries are read as single-precision numbers, as the object layer reads them.
+  const struct {
+    CosValue last;
+    KSErrorCode raised;
+  } matrices[] = {
+      {CosValue::NewString(doc, "x"), kErrExpectedNumber},
+      {CosValue::Real(1e40), kErrNumberOutOfRange},
+      {CosValue::Real(-1e40), kErrNumberOutOfRange},
+  };
+  for (const auto& [last, raised] : matrices) {
+    const CosArray matrix = Numbers({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0});
+    matrix.Append(last);
+    _t_PD3DView view;
+    EXPECT_RAISES(raised,
+                  PD3DViewReadFromCosObj(view, Dict({{"MS", Nm("M")}, {"C2W", matrix}}), false));
+  }
 }
 
 TEST_F(ViewDictionary, SnapshotsAndStateOnlyWhenExtended) {
