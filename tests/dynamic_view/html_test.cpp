@@ -201,6 +201,8 @@ TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
       {"font-weight", "(bold)", 6, ""},
       {"font-weight", "/Bold", 3, ""},
       {"direction", "/rtl", 0, "rtl"},
+      // Reals are written as in PDF, never in exponent form.
+      {"height", "1234567.5", 0, "1234567.5rem"},
   };
   std::string values;
   for (const Case& c : cases) values += std::string(c.value) + " ";

@@ -1,12 +1,11 @@
 #include "dynamic_view/html/sanitizers.h"
 
-#include <array>
-#include <charconv>
 #include <map>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "description/cos_wrappers.h"
 #include "zolf/atom.h"
 
 namespace zolf::dynamic_view {
@@ -30,12 +29,10 @@ struct Rule {
   std::string written;  // the property written, when another
 };
 
+// A number's text as PDF writes it: digits and a point, never an exponent.
 std::string NumberText(CosObj value) {
-  if (CosObjGetType(value) == kCosInteger) return std::to_string(CosIntegerValue(value));
-  std::array<char, 32> buffer{};
-  const auto done = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                  CosDoubleValue(value), std::chars_format::general, 6);
-  return std::string(buffer.data(), done.ptr);
+  std::string text;
+  return description::CCosObj(value).GetValueText(text);
 }
 
 bool IsNumber(CosObj value) {
