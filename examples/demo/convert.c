@@ -129,6 +129,7 @@ int RunConvert(const Options* options) {
     } else {
       convert_page(doc, &params, index, NULL, NULL, Count, &tally, &changed);
     }
+    ClearProgress();
     printf("page %d: converted %u, kept %u, skipped %u\n", index + 1, tally.converted, tally.kept,
            tally.skipped);
     ShowProgress("converting", index - first + 1, last - first + 1);

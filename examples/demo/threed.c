@@ -77,6 +77,15 @@ static const char* AtomOrNone(KSAtom atom) {
   return atom == (KSAtom)-1 ? "none" : KSAtomGetString(atom);
 }
 
+/* Whether the run time could be started; why not is told where it was first asked for. */
+static bool IsRuntimeAvailable(HFT table) {
+  volatile KSBool available = false;
+  KS_TRY { available = ((uint16_t(*)(void))table[kRuntimeIsAvailable])() != 0; }
+  KS_HANDLER { available = false; }
+  KS_END_TRY
+  return available;
+}
+
 static void PrintRuntime(HFT table) {
   volatile KSBool available = false;
   volatile KSErrorCode code = kNoError;
@@ -236,9 +245,11 @@ static bool EditAnnot(HFT table, PDDoc doc, PDAnnot annot, const Request* reques
     ((void (*)(PDAnnot, PDPage))table[kAnnotSetAppearanceFromPage])(annot, page);
   }
   if (request->poster) {
-    /* A poster is made of the annotation's viewport, which this asks for first. */
+    /* A poster is made of the annotation's viewport, which this asks for first. Without the run
+     * time the poster is left as it was, which is no success. */
     ((void* (*)(PDAnnot))table[kAnnotGetRuntimeInstance])(annot);
     ((void (*)(PDAnnot, uint16_t))table[kAnnotUpdatePoster])(annot, request->render);
+    if (!IsRuntimeAvailable(table)) return false;
   }
   if (request->add_view || request->default_view) {
     const ViewHandle view = ((ViewHandle(*)(PDAnnot))table[kAnnotGetCurrentView])(annot);
@@ -294,8 +305,9 @@ int RunThreeD(const Options* options) {
       if (subtype != three_d && subtype != rich_media) continue;
       if (request.out) {
         if (!EditAnnot(table, doc, annot, &request)) {
-          Report(kNoError, "page %d annot %d: no views without the 3D run time", index + 1,
-                 (int)i + 1);
+          ReportProblems(doc);
+          Report(kNoError, "page %d annot %d: no %s without the 3D run time", index + 1, (int)i + 1,
+                 request.poster ? "poster" : "views");
           return kExitFailure;
         }
         continue;
