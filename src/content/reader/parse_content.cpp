@@ -2,11 +2,16 @@
 
 #include "content/reader/parse_content.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "content/model/document_record.h"
 #include "content/reader/reader_state.h"
 #include "content/reader/type3_repair.h"
 #include "cos/reading/document_file.h"
 #include "cos/streams/stream_access.h"
+#include "document/error_log.h"
+#include "document/pages/page_errors.h"
 #include "document/pages/page_tree.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
@@ -99,8 +104,14 @@ bool _t_PDEState::OpenNextStream() {
     if (streams_opened_ > 0) return false;
     next = contents_;
   } else {
+    // As in drawing, a null part is no part, and a part that is no stream refuses the content.
+    const CosArray parts(contents_);
+    while (streams_opened_ < stream_count_ && parts.Get(streams_opened_).IsNull()) {
+      ++streams_opened_;
+    }
     if (streams_opened_ >= stream_count_) return false;
-    next = CosArray(contents_).Get(streams_opened_);
+    next = parts.Get(streams_opened_);
+    Require(CosValue(next).IsStream(), kErrBadContents);
   }
   stream_ = CosStreamOpenInternal(next, kCosOpenFiltered);
   ++streams_opened_;
@@ -110,49 +121,95 @@ bool _t_PDEState::OpenNextStream() {
 
 // The streams of an array read as one sequence; a token never spans two of them.
 bool _t_PDEState::NextToken(CosToken& token) {
-  for (;;) {
+  while (!unreadable_) {
     if (cursor_) {
-      CosReadToken(*cursor_, token, Comments::kSkip);
+      const KSErrorCode error = Try([&] { CosReadToken(*cursor_, token, Comments::kSkip); });
+      if (error) {
+        if (IsPassingError(error)) Raise(error);
+        // A drawing ends at such bytes too: what comes after them is not read.
+        NoteProblem(error, "token");
+        unreadable_ = true;
+        break;
+      }
       if (!token.IsEnd()) return true;
     }
-    if (!OpenNextStream()) return false;
+    if (!OpenNextStream()) break;
   }
+  token.kind = TokenKind::kEnd;
+  return false;
 }
 
 void _t_PDEState::ReadTokens() {
   if (stream_count_ == 0) return;
   CosToken token;
   while (NextToken(token)) {
-    switch (token.kind) {
-      case TokenKind::kInteger:
-        ops_.PushToken(kCosInteger, token);
-        break;
-      case TokenKind::kReal:
-        ops_.PushToken(kCosReal, token);
-        break;
-      case TokenKind::kString:
-        ops_.PushToken(kCosString, token);
-        break;
-      case TokenKind::kText:
-        if (token.IsName()) {
-          ops_.PushToken(kCosName, token);
-        } else if (token.text == "[") {
-          ReadArray(token);
-        } else if (token.text == "<<") {
-          Operand operand;
-          ReadOperand(token, 0, operand);
-          ops_.PushObject(operand.kind, operand.object);
-        } else {
-          Dispatch(token.text);
-        }
-        break;
-      case TokenKind::kEnd:
-        break;
-    }
+    const KSErrorCode error = Try([&] { TakeToken(token); });
+    if (!error) continue;
+    if (IsPassingError(error)) Raise(error);
+    NoteProblem(error, token.kind == TokenKind::kText ? token.text : std::string_view("operand"));
+    ops_.Clear();
   }
   cursor_.reset();
   stream_ = {};
-  while (levels_.back().container) Dispatch("EMC");
+  for (auto state = states_.rbegin(); state != states_.rend(); ++state) {
+    KeepUnheldClipText(**state);
+  }
+  CloseOpenMarkedContent();
+}
+
+void _t_PDEState::TakeToken(CosToken& token) {
+  switch (token.kind) {
+    case TokenKind::kInteger:
+      ops_.PushToken(kCosInteger, token);
+      break;
+    case TokenKind::kReal:
+      ops_.PushToken(kCosReal, token);
+      break;
+    case TokenKind::kString:
+      ops_.PushToken(kCosString, token);
+      break;
+    case TokenKind::kText:
+      if (token.IsName()) {
+        ops_.PushToken(kCosName, token);
+      } else if (token.text == "[") {
+        ReadArray(token);
+      } else if (token.text == "<<") {
+        Operand operand;
+        ReadOperand(token, 0, operand);
+        ops_.PushObject(operand.kind, operand.object);
+      } else {
+        Dispatch(token.text);
+      }
+      break;
+    case TokenKind::kEnd:
+      break;
+  }
+}
+
+void _t_PDEState::CloseOpenMarkedContent() {
+  while (unkept_levels_ > 0 || levels_.back().container) {
+    const KSErrorCode error = Try([&] { Dispatch("EMC"); });
+    if (!error) continue;
+    if (IsPassingError(error)) Raise(error);
+    NoteProblem(error, "EMC");
+    if (unkept_levels_ > 0) {
+      --unkept_levels_;
+    } else if (levels_.size() > 1) {
+      PopLevel();
+    }
+  }
+}
+
+void _t_PDEState::NoteProblem(KSErrorCode error, std::string_view what) {
+  if (problems_noted_ >= limits::kReaderLoggedProblems) return;
+  ++problems_noted_;
+  const PDDoc doc = doc_ ? PDDocFromCosDoc(doc_) : nullptr;
+  if (!doc) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "content: '%.*s' left out (err 0x%x)",
+                static_cast<int>(std::min<size_t>(what.size(), 40)), what.data(),
+                static_cast<unsigned>(error));
+  PDDocErrLogAdd(doc, error, text);
 }
 
 void _t_PDEState::ReadArray(CosToken& token) {
