@@ -132,8 +132,8 @@ int RunConvert(const Options* options) {
       } else {
         convert_page(doc, &params, index, NULL, NULL, Count, &tally, &changed);
       }
-      printf("page %d: converted %u, kept %u, skipped %u\n", index + 1, tally.converted,
-             tally.kept, tally.skipped);
+      printf("page %d: converted %u, kept %u, skipped %u\n", index + 1, tally.converted, tally.kept,
+             tally.skipped);
     }
     KS_HANDLER {
       if (KS_ERROR_CODE == kErrNoMemory || KS_ERROR_CODE == kErrUserStop) KSRaise(KS_ERROR_CODE);

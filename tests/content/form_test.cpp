@@ -684,11 +684,12 @@ TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
   PDEElementGetGState(PDEContentGetElem(inner_content, 0), &state, sizeof state);
   EXPECT_NE(state.ext_gstate, nullptr);
   // The font that only the page holds is missing from the form's own resources: as in drawing,
-  // its text is left out and the rest is read.
+  // its text is shown in a font that stands in for it.
   const auto own = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 1));
   const Owned<PDEContent> own_content(PDEFormGetContent(own));
-  ASSERT_EQ(PDEContentGetNumElems(own_content), 1);
+  ASSERT_EQ(PDEContentGetNumElems(own_content), 2);
   EXPECT_EQ(TypeOf(own_content, 0), kPDEImage);
+  EXPECT_EQ(TypeOf(own_content, 1), kPDEText);
 }
 
 }  // namespace

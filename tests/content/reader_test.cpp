@@ -1,6 +1,7 @@
 // The content reader: one small content stream per family of operators, read into elements.
 
 #include <string>
+#include <tuple>
 
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
@@ -522,8 +523,19 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(AtomName(font->subtype()), "Type1");
   EXPECT_FALSE(font->IsEmbedded());
   EXPECT_NE(font->sys_font, nullptr);
-  // Without the repair the same content fails.
-  EXPECT_NE(Skipped("BT /Missing 10 Tf (a) Tj ET"), kNoError);
+  // As in drawing, so is a missing font of any document, and one that cannot be read (a simple
+  // font that is not one of the standard fourteen needs a descriptor); the problem is logged.
+  const std::string unreadable =
+      "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma/FirstChar 32/LastChar 255>>>>>>";
+  for (const auto& [text, resources, code] :
+       {std::tuple{"BT /Missing 10 Tf (a) Tj ET", std::string("<<>>"), kErrFontReplaced},
+        std::tuple{"BT /Bad 10 Tf (a) Tj ET", unreadable, kErrBadParameter}}) {
+    content = Read(text, resources);
+    EXPECT_EQ(FirstLogged(), code) << text;
+    ASSERT_EQ(content->size(), 1) << text;
+    ASSERT_EQ(content->Get(0)->GetType(), kPDEText) << text;
+    EXPECT_NE(static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font())->sys_font, nullptr);
+  }
 }
 
 // --- Text ---
@@ -580,7 +592,20 @@ TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {
   EXPECT_NE(text->Run(1).font(), text->Run(2).font());
   EXPECT_EQ(Skipped("BT (a) Tj ET", kFontResources), kErrPDEWrongType);
   EXPECT_EQ(Skipped("BT /F1 1 Tf [(a) /x] TJ ET", kFontResources), kErrPDEWrongOperandType);
-  EXPECT_EQ(Skipped("BT /F1 1 Tf [(a) [1] <</A 1>>] TJ ET", kFontResources), kErrPDEWrongOperandType);
+  EXPECT_EQ(Skipped("BT /F1 1 Tf [(a) [1] <</A 1>>] TJ ET", kFontResources),
+            kErrPDEWrongOperandType);
+}
+
+// As drawing reads them, a line end stands between two parts, and a string may go on into the
+// next one; a null part is no part.
+TEST_F(ReaderTest, AStringGoesOnIntoTheNextStreamOfAnArray) {
+  Load("", kFontResources, {StreamObject("", "BT /F1 10 Tf (Pot"), StreamObject("", "ato) Tj ET")});
+  const CosArray parts = CosArray::New(doc_->cos, {Object(doc_, 6), CosValue(), Object(doc_, 7)});
+  const Ref<_t_PDEContent> content = ReadObject(parts);
+  EXPECT_EQ(FirstLogged(), kNoError);
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
+  EXPECT_EQ(RunOf(content->Get(0), 0).text_len(), 7);
 }
 
 TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {

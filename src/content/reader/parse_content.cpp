@@ -13,6 +13,7 @@
 #include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "document/pages/page_tree.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
@@ -99,27 +100,28 @@ _t_PDEState::~_t_PDEState() {
 bool _t_PDEState::OpenNextStream() {
   cursor_.reset();
   stream_ = {};
-  CosObj next;
+  if (streams_opened_ > 0) return false;
   if (stream_count_ == -1) {
-    if (streams_opened_ > 0) return false;
-    next = contents_;
+    stream_ = CosStreamOpenInternal(contents_, kCosOpenFiltered);
   } else {
-    // As in drawing, a null part is no part, and a part that is no stream refuses the content.
-    const CosArray parts(contents_);
-    while (streams_opened_ < stream_count_ && parts.Get(streams_opened_).IsNull()) {
-      ++streams_opened_;
+    // As drawing reads them, the parts of an array are one sequence with a line end between each
+    // two: a token ends where a part does, but a string may go on into the next part. A null part
+    // is no part, and a part that is no stream refuses the content.
+    for (const CosValue part : CosArray(contents_)) {
+      if (part.IsNull()) continue;
+      Require(part.IsStream(), kErrBadContents);
+      const Bytes piece = CosStream(part).ReadAll();
+      Require(joined_.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
+      if (!joined_.empty()) joined_.push_back('\n');
+      joined_.Append(piece);
     }
-    if (streams_opened_ >= stream_count_) return false;
-    next = parts.Get(streams_opened_);
-    Require(CosValue(next).IsStream(), kErrBadContents);
+    stream_ = OpenMemoryReader(joined_);
   }
-  stream_ = CosStreamOpenInternal(next, kCosOpenFiltered);
   ++streams_opened_;
   cursor_ = std::make_unique<StreamCursor>(*stream_.get());
   return true;
 }
 
-// The streams of an array read as one sequence; a token never spans two of them.
 bool _t_PDEState::NextToken(CosToken& token) {
   while (!unreadable_) {
     if (cursor_) {

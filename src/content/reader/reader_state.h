@@ -219,6 +219,7 @@ class _t_PDEState {
   void SetRenderMode();
   void SetLeading();
   void SetFont();
+  void SubstituteFont(FullStateRec& state);
   void MoveText(bool set_leading);
   void SetTextMatrix();
   void NextLine();
@@ -271,6 +272,7 @@ class _t_PDEState {
   CosDict resources_;
   int32_t streams_opened_ = 0;
   int32_t stream_count_ = 0;
+  Bytes joined_;  // the parts of an array of streams, read as one
   StmPtr stream_;
   std::unique_ptr<StreamCursor> cursor_;
   bool unreadable_ = false;  // a token could not be read: the reading ends there

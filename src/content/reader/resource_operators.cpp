@@ -52,9 +52,8 @@ void _t_PDEState::DrawXObject() {
   const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
   const CosDict dict = xobject.AsStream();
   // As drawing reads it: a second subtype, where there is one, says what the XObject is.
-  const std::optional<KSAtom> subtype =
-      dict.FindName(atoms::Subtype2).has_value() ? dict.FindName(atoms::Subtype2)
-                                                 : dict.FindName(atoms::Subtype);
+  std::optional<KSAtom> subtype = dict.FindName(atoms::Subtype2);
+  if (!subtype) subtype = dict.FindName(atoms::Subtype);
   if (subtype == atoms::Image) {
     // A stencil mask paints in the fill colour in force.
     Ref<_t_PDEImage> image;
