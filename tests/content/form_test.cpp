@@ -683,13 +683,12 @@ TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
   PDEGraphicState state;
   PDEElementGetGState(PDEContentGetElem(inner_content, 0), &state, sizeof state);
   EXPECT_NE(state.ext_gstate, nullptr);
-  // The font that only the page holds is missing from the form's own resources: as in drawing,
-  // its text is shown in a font that stands in for it.
+  // The font that only the page holds is missing from the form's own resources: its text is
+  // left out, and the rest is read.
   const auto own = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 1));
   const Owned<PDEContent> own_content(PDEFormGetContent(own));
-  ASSERT_EQ(PDEContentGetNumElems(own_content), 2);
+  ASSERT_EQ(PDEContentGetNumElems(own_content), 1);
   EXPECT_EQ(TypeOf(own_content, 0), kPDEImage);
-  EXPECT_EQ(TypeOf(own_content, 1), kPDEText);
 }
 
 }  // namespace

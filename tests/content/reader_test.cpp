@@ -1,7 +1,6 @@
 // The content reader: one small content stream per family of operators, read into elements.
 
 #include <string>
-#include <tuple>
 
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
@@ -523,19 +522,17 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(AtomName(font->subtype()), "Type1");
   EXPECT_FALSE(font->IsEmbedded());
   EXPECT_NE(font->sys_font, nullptr);
-  // As in drawing, so is a missing font of any document, and one that cannot be read (a simple
-  // font that is not one of the standard fourteen needs a descriptor); the problem is logged.
-  const std::string unreadable =
-      "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma/FirstChar 32/LastChar 255>>>>>>";
-  for (const auto& [text, resources, code] :
-       {std::tuple{"BT /Missing 10 Tf (a) Tj ET", std::string("<<>>"), kErrFontReplaced},
-        std::tuple{"BT /Bad 10 Tf (a) Tj ET", unreadable, kErrBadParameter}}) {
-    content = Read(text, resources);
-    EXPECT_EQ(FirstLogged(), code) << text;
-    ASSERT_EQ(content->size(), 1) << text;
-    ASSERT_EQ(content->Get(0)->GetType(), kPDEText) << text;
-    EXPECT_NE(static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font())->sys_font, nullptr);
-  }
+  // Without the repair a missing font fails its Tf and the text that needs it; a font that is
+  // there but cannot be read (a simple font that is not one of the standard fourteen needs a
+  // descriptor) is stood in for, as drawing stands in for it, and the problem is logged.
+  EXPECT_EQ(Read("BT /Missing 10 Tf (a) Tj ET")->size(), 0);
+  EXPECT_EQ(FirstLogged(), kErrBadParameter);
+  content = Read("BT /Bad 10 Tf (a) Tj ET",
+                 "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>>>>>");
+  EXPECT_EQ(FirstLogged(), kErrBadParameter);
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
+  EXPECT_NE(static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font())->sys_font, nullptr);
 }
 
 // --- Text ---

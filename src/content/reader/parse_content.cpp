@@ -125,17 +125,15 @@ bool _t_PDEState::OpenNextStream() {
 bool _t_PDEState::NextToken(CosToken& token) {
   while (!unreadable_) {
     if (cursor_) {
-      const KSErrorCode error = Try([&] { CosReadToken(*cursor_, token, Comments::kSkip); });
-      if (error) {
-        if (IsPassingError(error)) Raise(error);
-        // A drawing ends at such bytes too: what comes after them is not read.
-        NoteProblem(error, "token");
-        unreadable_ = true;
-        break;
-      }
+      lexing_ = true;
+      CosReadToken(*cursor_, token, Comments::kSkip);
+      lexing_ = false;
       if (!token.IsEnd()) return true;
     }
-    if (!OpenNextStream()) break;
+    opening_ = true;
+    const bool opened = OpenNextStream();
+    opening_ = false;
+    if (!opened) break;
   }
   token.kind = TokenKind::kEnd;
   return false;
@@ -144,11 +142,22 @@ bool _t_PDEState::NextToken(CosToken& token) {
 void _t_PDEState::ReadTokens() {
   if (stream_count_ == 0) return;
   CosToken token;
-  while (NextToken(token)) {
-    const KSErrorCode error = Try([&] { TakeToken(token); });
+  // One handler for the whole loop, entered again after each failure.
+  for (bool done = false; !done;) {
+    const KSErrorCode error = Try([&] {
+      while (NextToken(token)) TakeToken(token);
+      done = true;
+    });
     if (!error) continue;
-    if (IsPassingError(error)) Raise(error);
-    NoteProblem(error, token.kind == TokenKind::kText ? token.text : std::string_view("operand"));
+    // Contents that cannot be opened refuse the content, as in drawing.
+    if (IsPassingError(error) || std::exchange(opening_, false)) Raise(error);
+    if (std::exchange(lexing_, false)) {
+      // A drawing ends at bytes that no token reads too: what comes after them is not read.
+      NoteProblem(error, "token");
+      unreadable_ = true;
+    } else {
+      NoteProblem(error, token.kind == TokenKind::kText ? token.text : std::string_view("operand"));
+    }
     ops_.Clear();
   }
   cursor_.reset();

@@ -276,6 +276,8 @@ class _t_PDEState {
   StmPtr stream_;
   std::unique_ptr<StreamCursor> cursor_;
   bool unreadable_ = false;  // a token could not be read: the reading ends there
+  bool lexing_ = false;      // what fails now is a token that cannot be read
+  bool opening_ = false;     // what fails now is a part of the contents that cannot be opened
   int32_t problems_noted_ = 0;
 
   OperandStack ops_;

@@ -142,22 +142,20 @@ void _t_PDEState::SetFont() {
     state.font_name.clear();
   }
   const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
-  if (!dict.IsNull()) {
-    const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
-    if (!error) {
-      state.font_name.assign(name);
-      return;
-    }
-    if (IsPassingError(error)) Raise(error);
-    NoteProblem(error, name);
-  } else if (!repaired_) {
-    NoteProblem(kErrFontReplaced, name);
+  // A repaired file's missing font is stood in for; elsewhere a missing name fails.
+  if (dict.IsNull() && repaired_) return SubstituteFont(state);
+  const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
+  if (!error) {
+    state.font_name.assign(name);
+    return;
   }
+  if (IsPassingError(error) || dict.IsNull()) Raise(error);
+  // A font that is there but cannot be read is drawn in a stand-in, and so it is read.
+  NoteProblem(error, name);
   SubstituteFont(state);
 }
 
-// As drawing does, a font that is missing, or that cannot be read, is replaced: by an installed
-// Helvetica, or else Courier.
+// An installed Helvetica, or else Courier.
 void _t_PDEState::SubstituteFont(FullStateRec& state) {
   for (const char* substitute : {"Helvetica", "Courier"}) {
     PDEFontAttrs wanted{};
