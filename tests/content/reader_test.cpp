@@ -525,8 +525,10 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   // Without the repair a missing font fails its Tf and the text that needs it; a font that is
   // there but cannot be read (a simple font that is not one of the standard fourteen needs a
   // descriptor) is stood in for, as drawing stands in for it, and the problem is logged.
-  EXPECT_EQ(Read("BT /Missing 10 Tf (a) Tj ET")->size(), 0);
-  EXPECT_EQ(FirstLogged(), kErrBadParameter);
+  for (const char* resources : {"<<>>", "<</Font<</Missing 7>>>>"}) {
+    EXPECT_EQ(Read("BT /Missing 10 Tf (a) Tj ET", resources)->size(), 0) << resources;
+    EXPECT_EQ(FirstLogged(), kErrBadParameter) << resources;
+  }
   content = Read("BT /Bad 10 Tf (a) Tj ET",
                  "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>>>>>");
   EXPECT_EQ(FirstLogged(), kErrBadParameter);

@@ -216,10 +216,10 @@ void _t_PDEState::NoteProblem(KSErrorCode error, std::string_view what) {
   ++problems_noted_;
   const PDDoc doc = doc_ ? PDDocFromCosDoc(doc_) : nullptr;
   if (!doc) return;
-  char text[160];
-  std::snprintf(text, sizeof text, "content: '%.*s' left out (err 0x%x)",
-                static_cast<int>(std::min<size_t>(what.size(), 40)), what.data(),
-                static_cast<unsigned>(error));
+  // The entry carries the code; its text says what was left out.
+  char text[80];
+  std::snprintf(text, sizeof text, "content: '%.*s' left out",
+                static_cast<int>(std::min<size_t>(what.size(), 40)), what.data());
   PDDocErrLogAdd(doc, error, text);
 }
 

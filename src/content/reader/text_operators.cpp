@@ -142,14 +142,15 @@ void _t_PDEState::SetFont() {
     state.font_name.clear();
   }
   const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
-  // A repaired file's missing font is stood in for; elsewhere a missing name fails.
-  if (dict.IsNull() && repaired_) return SubstituteFont(state);
+  // A repaired file's missing font is stood in for; elsewhere a name that gives no font
+  // dictionary fails.
+  if (!dict.IsDict() && repaired_) return SubstituteFont(state);
   const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
   if (!error) {
     state.font_name.assign(name);
     return;
   }
-  if (IsPassingError(error) || dict.IsNull()) Raise(error);
+  if (IsPassingError(error) || !dict.IsDict()) Raise(error);
   // A font that is there but cannot be read is drawn in a stand-in, and so it is read.
   NoteProblem(error, name);
   SubstituteFont(state);
