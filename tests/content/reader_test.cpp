@@ -809,6 +809,14 @@ TEST_F(ReaderTest, LevelsAndSavedStatesPastTheLimitsAreReadWithoutThem) {
   for (size_t i = 0; i <= limits::kSavedGraphicsStates; ++i) saves += "q ";
   EXPECT_EQ(Skipped(saves + "0 0 1 1 re f"), kErrTooComplex);
   EXPECT_EQ(Skipped(saves.substr(2)), kNoError);
+
+  // Operands that no operator takes are let go past as many as drawing keeps waiting.
+  std::string numbers;
+  for (size_t i = 0; i < limits::kWaitingOperands; ++i) numbers += "1 ";
+  const Ref<_t_PDEContent> read = Read(numbers + "n 0 0 1 1 re f");
+  EXPECT_EQ(FirstLogged(), kErrTooComplex);
+  ASSERT_EQ(read->size(), 1);
+  EXPECT_EQ(Data(read->Get(0)), (std::vector<float>{5, 0, 0, 1, 1}));
 }
 
 // --- Inline images ---

@@ -4,7 +4,6 @@
 #include "content/reader/reader_state.h"
 #include "content/reader/unknown_element.h"
 #include "runtime/atoms.h"
-#include "runtime/limits.h"
 
 namespace zolf::reader {
 namespace {
@@ -251,11 +250,8 @@ void _t_PDEState::Dispatch(std::string_view keyword) {
       Unknown(keyword);
       break;
   }
-  // Operands beyond those the operator took stay for the next one, as in drawing; too many of
-  // them are let go.
-  if (ops_.empty()) return;
-  NoteProblem(kErrTooManyArguments, keyword);
-  if (ops_.size() > limits::kWaitingOperands) ops_.Clear();
+  // Operands beyond those the operator took stay for the next one, as in drawing.
+  if (!ops_.empty()) NoteProblem(kErrTooManyArguments, keyword);
 }
 
 void _t_PDEState::Compatibility(bool begins) {

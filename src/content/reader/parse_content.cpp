@@ -169,6 +169,8 @@ void _t_PDEState::ReadTokens() {
 }
 
 void _t_PDEState::TakeToken(CosToken& token) {
+  // Operands that no operator takes are let go past as many as drawing keeps waiting.
+  Require(ops_.size() < limits::kWaitingOperands, kErrTooComplex);
   switch (token.kind) {
     case TokenKind::kInteger:
       ops_.PushToken(kCosInteger, token);
