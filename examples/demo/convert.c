@@ -120,20 +120,33 @@ int RunConvert(const Options* options) {
                                     .inkAlias = KSAtomNull};
   const CCParamsRecV1 old_params = {1, (CCActionRecV1*)&old_action, 0, NULL};
 
+  int left = 0;
   for (int index = first; index <= last; ++index) {
     Tally tally = {0, 0, 0};
     uint16_t changed = 0;
-    if (convert_images) {
-      convert_images(doc, &old_params, index, TakeEverything, NULL, NULL, NULL, Count, &tally,
-                     &changed);
-    } else {
-      convert_page(doc, &params, index, NULL, NULL, Count, &tally, &changed);
+    /* A page that cannot be converted costs only itself. */
+    KS_TRY {
+      if (convert_images) {
+        convert_images(doc, &old_params, index, TakeEverything, NULL, NULL, NULL, Count, &tally,
+                       &changed);
+      } else {
+        convert_page(doc, &params, index, NULL, NULL, Count, &tally, &changed);
+      }
+      ClearProgress();
+      printf("page %d: converted %u, kept %u, skipped %u\n", index + 1, tally.converted, tally.kept,
+             tally.skipped);
     }
-    ClearProgress();
-    printf("page %d: converted %u, kept %u, skipped %u\n", index + 1, tally.converted, tally.kept,
-           tally.skipped);
+    KS_HANDLER {
+      if (KS_ERROR_CODE == kErrNoMemory || KS_ERROR_CODE == kErrUserStop) KSRaise(KS_ERROR_CODE);
+      Report(KS_ERROR_CODE, "page %d not converted", index + 1);
+      ClearProgress();
+      printf("page %d: not converted\n", index + 1);
+      ++left;
+    }
+    KS_END_TRY
     ShowProgress("converting", index - first + 1, last - first + 1);
   }
+  if (left > 0) printf("pages not converted: %d\n", left);
   if (options->output_intent) embed_intent(doc, profile);
 
   PDDocSaveParams save = {.size = sizeof save,

@@ -39,13 +39,29 @@ static void Place(PDEContent content, PDDoc sheets, PDPage page, KSFixed offset,
                     &matrix, NULL, flags, &crop);
 }
 
-/* Fills the sheet with the two pages, the right one null for an odd last page, and stores it. */
-static void FillSheet(PDPage sheet, PDDoc sheets, PDPage left, PDPage right, KSFixed offset,
-                      uint32_t flags) {
+/* Places the page, or leaves its place empty and says so; false for a page left out. */
+static bool PlaceOrLeave(PDEContent content, PDDoc sheets, PDPage page, KSFixed offset,
+                         uint32_t flags) {
+  bool placed = true;
+  KS_TRY { Place(content, sheets, page, offset, flags); }
+  KS_HANDLER {
+    if (KS_ERROR_CODE == kErrNoMemory || KS_ERROR_CODE == kErrUserStop) KSRaise(KS_ERROR_CODE);
+    Report(KS_ERROR_CODE, "page %d left out", (int)PDPageGetNumber(page) + 1);
+    placed = false;
+  }
+  KS_END_TRY
+  return placed;
+}
+
+/* Fills the sheet with the two pages, the right one null for an odd last page, and stores it.
+ * Returns how many of them were left out. */
+static int FillSheet(PDPage sheet, PDDoc sheets, PDPage left, PDPage right, KSFixed offset,
+                     uint32_t flags) {
   PDEContent content = PDPageAcquirePDEContent(sheet, &client);
+  int left_out = 0;
   KS_TRY {
-    Place(content, sheets, left, 0, flags);
-    if (right) Place(content, sheets, right, offset, flags);
+    if (!PlaceOrLeave(content, sheets, left, 0, flags)) ++left_out;
+    if (right && !PlaceOrLeave(content, sheets, right, offset, flags)) ++left_out;
     PDPageSetPDEContentCanRaise(sheet, &client);
   }
   KS_HANDLER {
@@ -54,6 +70,7 @@ static void FillSheet(PDPage sheet, PDDoc sheets, PDPage left, PDPage right, KSF
   }
   KS_END_TRY
   PDPageReleasePDEContent(sheet, &client);
+  return left_out;
 }
 
 static void ReleasePage(void* page) { PDPageRelease(page); }
@@ -63,6 +80,7 @@ int RunNup(const Options* options) {
   PDDoc sheets = Own(PDDocCreate(), CloseSheets);
   const int count = PDDocGetNumPages(source);
   const uint32_t flags = options->annotations ? kPDEContentAddPageAllAnnots : 0;
+  int left_out = 0;
   for (int first = 0; first < count; first += 2) {
     const size_t mark = OwnedMark();
     PDPage left = AcquirePage(source, first);
@@ -73,7 +91,7 @@ int RunNup(const Options* options) {
     const KSFixed height = left_height > right_height ? left_height : right_height;
     const KSFixedRect media = {0, height, left_width + right_width, 0};
     PDPage sheet = Own(PDDocCreatePage(sheets, PDDocGetNumPages(sheets) - 1, media), ReleasePage);
-    FillSheet(sheet, sheets, left, right, left_width, flags);
+    left_out += FillSheet(sheet, sheets, left, right, left_width, flags);
     ReleaseTo(mark);
     ShowProgress("placing", first / 2 + 1, (count + 1) / 2);
   }
@@ -85,5 +103,6 @@ int RunNup(const Options* options) {
   params.flags = kPDSaveFull;
   PDDocSaveWithParams(sheets, &params);
   printf("sheets: %d\n", (count + 1) / 2);
+  if (left_out > 0) printf("pages left out: %d\n", left_out);
   return kExitSuccess;
 }

@@ -1,11 +1,15 @@
 // Reads page content into elements and writes it back: operators, operands, marked content, clips,
-// inline images and the resources they name.
+// inline images and the resources they name. Each input must let go of every object of page
+// content that it made.
 //
 // An input that begins with "<<" is the body of object 1, a content stream, and may go on with
 // "endobj 2 0 obj" to give its resources as object 2; any other input is the content itself.
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
+#include "content/model/object.h"
 #include "content/reader/parse_content.h"
 #include "runtime/error.h"
 #include "support/target.h"
@@ -14,8 +18,9 @@
 #include "zolf/cos_doc.h"
 
 namespace zolf::fuzz {
+namespace {
 
-void Run(ByteSpan input) {
+void ReadAndWrite(ByteSpan input) {
   Bytes body;
   if (AsChars(input).starts_with("<<")) {
     body.Append(input);
@@ -36,6 +41,22 @@ void Run(ByteSpan input) {
     PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, cos, nullptr,
                        &written, &written_resources);
   });
+}
+
+}  // namespace
+
+void Run(ByteSpan input) {
+  // What the process keeps on first use is made once; what an input leaks, it leaks again.
+  const int64_t before = _t_PDEObject::LiveCount();
+  ReadAndWrite(input);
+  const int64_t after = _t_PDEObject::LiveCount();
+  if (after == before) return;
+  ReadAndWrite(input);
+  if (const int64_t again = _t_PDEObject::LiveCount(); again != after) {
+    std::fprintf(stderr, "%lld objects of page content leaked\n",
+                 static_cast<long long>(again - after));
+    std::abort();
+  }
 }
 
 }  // namespace zolf::fuzz

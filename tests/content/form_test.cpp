@@ -284,8 +284,9 @@ TEST_F(FormContentTest, SetContentWritesTheStreamAndKeepsTheContent) {
 
 TEST_F(FormContentTest, AddingAPageLeavesNoPageBehindWhenItFails) {
   const PDDoc doc = OpenObjects({});
-  const PDDoc source = OpenObjects({StreamObject("", "Q")});
-  CosDict(Object(source, 3)).Put(atoms::Contents, Object(source, 4));
+  // Contents of which a part is no stream are refused, as drawing refuses them.
+  const PDDoc source = OpenObjects({StreamObject("", "0 0 1 1 re f"), "[4 0 R 7]"});
+  CosDict(Object(source, 3)).Put(atoms::Contents, Object(source, 5));
   const Owned<PDEContent> content(PDEContentCreate());
   const PDPage page = PDDocAcquirePage(source, 0);
   const KSErrorCode code =
@@ -330,11 +331,23 @@ TEST_F(FormTest, TheContentIsReadOnceAndAgainAfterTheGroupChanges) {
   PDERelease(reinterpret_cast<PDEObject>(first));
 }
 
-TEST_F(FormTest, ReadingNeedsABoxAndAMatrixOfSixNumbers) {
-  for (const char* entries : {"", "/BBox[0 0 1]", "/BBox[0 0 1 1]/Matrix[1 0 0 1]"}) {
+TEST_F(FormTest, ReadingNeedsABoxAndTakesAMalformedMatrixAsTheIdentity) {
+  for (const char* entries : {"", "/BBox[0 0 1]"}) {
     const PDDoc doc = FormDoc(entries);
     const Owned<PDEForm> form(FormOf(doc));
     EXPECT_RAISES(kErrBadParameter, PDEFormGetContent(form)) << entries;
+    PDDocClose(doc);
+  }
+  // As where the form is drawn: a Matrix that is not six numbers is the identity.
+  for (const char* entries : {"/BBox[0 0 1 1]/Matrix[2 0 0 2]", "/BBox[0 0 1 1]/Matrix 3",
+                              "/BBox[0 0 1 1]/Matrix[2 0 0 2 0 /x]"}) {
+    const PDDoc doc = FormDoc(entries);
+    const Owned<PDEForm> form(FormOf(doc));
+    const Owned<PDEContent> content(PDEFormGetContent(form));
+    PDEContentAttrs attrs{};
+    PDEContentGetAttrs(content, &attrs, sizeof attrs);
+    EXPECT_EQ(attrs.form_matrix.a, 0x10000) << entries;
+    EXPECT_EQ(attrs.form_matrix.d, 0x10000) << entries;
     PDDocClose(doc);
   }
 }
@@ -670,9 +683,12 @@ TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
   PDEGraphicState state;
   PDEElementGetGState(PDEContentGetElem(inner_content, 0), &state, sizeof state);
   EXPECT_NE(state.ext_gstate, nullptr);
-  // The font that only the page holds is missing from the form's own resources.
+  // The font that only the page holds is missing from the form's own resources: its text is
+  // left out, and the rest is read.
   const auto own = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 1));
-  EXPECT_RAISES(kErrBadParameter, PDEFormGetContent(own));
+  const Owned<PDEContent> own_content(PDEFormGetContent(own));
+  ASSERT_EQ(PDEContentGetNumElems(own_content), 1);
+  EXPECT_EQ(TypeOf(own_content, 0), kPDEImage);
 }
 
 }  // namespace

@@ -203,10 +203,30 @@ TEST_F(FlattenLayersTest, WithoutGroupsOnlyThePropertiesGo) {
   EXPECT_FALSE(PDDocFlattenOC(nullptr, nullptr));
 }
 
-TEST_F(FlattenLayersTest, AFormThatDrawsItselfEnds) {
+// A page that cannot be flattened keeps its content, says so in the document's log, and the
+// document is flattened all the same.
+TEST_F(FlattenLayersTest, APageWithAFormThatDrawsItselfKeepsItsContent) {
   OpenPage("/F1 Do", "/OC /b BDC 0 0 1 1 re f EMC /F1 Do", "");
-  EXPECT_EQ(Try([&] { PDDocFlattenOC(doc_, nullptr); }), kErrBadNestedContent);
-  EXPECT_TRUE(PDDocHasOC(doc_));  // nothing of the page was written
+  const CosObj contents = CosDict(Object(3)).Get(atoms::Contents);
+  EXPECT_EQ(Try([&] { PDDocFlattenOC(doc_, nullptr); }), kNoError);
+  EXPECT_FALSE(PDDocHasOC(doc_));
+  EXPECT_EQ(CosDict(Object(3)).Get(atoms::Contents), CosValue(contents));
+  const Bytes kept = CosStream(Object(7)).ReadAll();
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "/F1 Do");
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode code = kNoError;
+  char text[80];
+  PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
+  EXPECT_EQ(code, kErrBadNestedContent);
+  EXPECT_STREQ(text, "page 1 keeps its layers");
+}
+
+// Content that drawing reads is flattened, whatever operators in it fail.
+TEST_F(FlattenLayersTest, ContentWithOperatorsThatFailIsFlattened) {
+  OpenPage("/OC /b BDC 0 0 1 1 re f EMC 1 ri /OC /a BDC 0 0 1 1 re f EMC");
+  EXPECT_TRUE(PDDocFlattenOC(doc_, nullptr));
+  EXPECT_FALSE(PDDocHasOC(doc_));
+  EXPECT_EQ(Reopened(), "OC(p)");
 }
 
 class ElementLayersTest : public FlattenLayersTest {

@@ -57,9 +57,18 @@ class ReaderTest : public ContentTest {
     return ReadObject(Object(doc_, 4));
   }
 
-  KSErrorCode Fails(const std::string& content, const std::string& resources = "<<>>",
-                    const Strings& more = {}, bool repaired = false) {
-    return Try([&] { Read(content, resources, more, repaired); });
+  // The first problem that reading the content put in the document's log and went on past.
+  KSErrorCode Skipped(const std::string& content, const std::string& resources = "<<>>",
+                      const Strings& more = {}, bool repaired = false) {
+    Read(content, resources, more, repaired);
+    return FirstLogged();
+  }
+  KSErrorCode FirstLogged() const {
+    if (PDDocErrLogCount(doc_) == 0) return kNoError;
+    KSErrorCode code = kNoError;
+    char text[200];
+    PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
+    return code;
   }
 
   static const PDEGraphicState& GState(_t_PDEElement* element) {
@@ -127,22 +136,23 @@ TEST_F(ReaderTest, ResourcesOfAnotherDocumentAreRefused) {
                 PDEParseContent(Object(doc_, 4), &other, nullptr, kReaderDefaultTextState));
 }
 
-TEST_F(ReaderTest, ErrorsEndTheWholeParse) {
+// As in drawing, an operator that fails costs only itself: it is left out, its code goes to the
+// document's log, and what follows is read.
+TEST_F(ReaderTest, AnOperatorThatFailsIsLeftOutAndTheReadingGoesOn) {
   const struct {
     const char* content;
     KSErrorCode code;
   } cases[] = {
-      {"foo 1 2 bar", kErrTooManyArguments},  // an unknown operator with operands
+      {"foo 1 2 bar", kErrTooManyArguments},  // an unknown operator's operands go with it
       {"(x) PS", kErrTooManyArguments},
       {"Q", kErrInvalidRestore},
-      {"[1 2", kErrSyntaxExpectedContainer},
-      {"[1 [2] <</A [3]>>", kErrSyntaxExpectedContainer},
-      {"[[1] <</A 1>> (s)] [2] foo", kErrTooManyArguments},  // arrays left on the stack
+      {"[[1] <</A 1>> (s)] [2] foo", kErrTooManyArguments},
       {"<< 1 2 >> pop", kErrBadDictKey},
       {"[1 m] pop", kErrSyntaxExpectedName},
       {"1 m", kErrPDETooFewPathOperands},
       {"Tc", kErrPDEParseStackUnderflow},
       {"EGS9 gs", kErrPDEParseStackUnderflow},  // a name without its slash is an operator
+      {"OC /MC0 BDC EMC", kErrPDEParseStackUnderflow},
       {"12 Tf", kErrPDEParseStackUnderflow},
       {"/A BMC q EMC Q Q", kErrInvalidRestore},
       {"/a w", kErrExpectedNumber},
@@ -156,12 +166,62 @@ TEST_F(ReaderTest, ErrorsEndTheWholeParse) {
       {"EMC", kErrBadParameter},
       {"BDC", kErrBadParameter},
       {"/T 1 BDC", kErrBadParameter},
-      {"1 /T /P BDC", kErrTooManyArguments},
+      {"<</MCID 0>> BDC", kErrPDEParseStackUnderflow},
+      {"1 <</MCID 0>> BDC EMC", kErrExpectedName},
+      {"1 /T /P BDC EMC", kErrTooManyArguments},
       {"/Missing cs", kErrBadColorSpace},
       {"/Missing Do", kErrUnknownXObjectType},
       {"/Missing sh", kErrPDEShadingResource},
+      {"BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI", kErrPDEImageData},
+      {"BI /W 99999999999 /H 99999999999 /CS /G /BPC 8 ID abc EI", kErrPDEImageData},
+      {"BI /W 1 /H 1 /CS /Nothing /BPC 8 ID a EI", kErrBadColorSpace},
   };
-  for (const auto& c : cases) EXPECT_EQ(Fails(c.content), c.code) << c.content;
+  for (const auto& c : cases) {
+    const Ref<_t_PDEContent> content = Read(std::string(c.content) + " 1 0 0 rg 0 0 1 1 re f");
+    EXPECT_EQ(FirstLogged(), c.code) << c.content;
+    ASSERT_GT(content->size(), 0) << c.content;
+    _t_PDEElement* last = content->Get(content->size() - 1);
+    ASSERT_EQ(last->GetType(), kPDEPath) << c.content;
+    EXPECT_EQ(Data(last), (std::vector<float>{5, 0, 0, 1, 1})) << c.content;
+    EXPECT_EQ(GState(last).fill.value.color[0], F(1)) << c.content;
+  }
+}
+
+// Operands beyond those an operator takes wait for the next one, as in drawing; between BX and EX
+// the operands of an unknown operator are no fault.
+TEST_F(ReaderTest, ExtraOperandsStayAndUnknownOperatorsTakeTheirsAlong) {
+  Ref<_t_PDEContent> content = Read("7 0 0 1 1 re f 1 2 3 m 4 l S");
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(Data(content->Get(0)), (std::vector<float>{5, 0, 0, 1, 1}));
+  EXPECT_EQ(Data(content->Get(1)), (std::vector<float>{0, 2, 3, 1, 1, 4}));
+  EXPECT_EQ(FirstLogged(), kErrTooManyArguments);
+  content = Read("BX 1 2 foo EX 0 0 1 1 re f");
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEUnknown);
+  EXPECT_EQ(FirstLogged(), kNoError);
+  // A number run into an operator is an operator the reader does not know.
+  content = Read("0.5 g 1g 0 0 1 1 re f");
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(AtomName(static_cast<_t_PDEUnknown*>(content->Get(0))->op), "1g");
+  EXPECT_EQ(GState(content->Get(1)).fill.value.color[0], F(0.5));
+}
+
+// What is read before bytes that no token reads stays; the rest is not read, as in drawing.
+TEST_F(ReaderTest, TheReadingEndsAtBytesNoTokenReadsOrInsideAnOperand) {
+  const struct {
+    const char* content;
+    KSErrorCode code;
+  } cases[] = {
+      {"0 0 1 1 re f <4x> Tj 2 2 1 1 re f", kErrBadHexString},
+      {"0 0 1 1 re f (open", kErrUnterminatedString},
+      {"0 0 1 1 re f [1 2", kErrSyntaxExpectedContainer},
+      {"0 0 1 1 re f [1 [2] <</A [3]>>", kErrSyntaxExpectedContainer},
+  };
+  for (const auto& c : cases) {
+    const Ref<_t_PDEContent> content = Read(c.content);
+    EXPECT_EQ(FirstLogged(), c.code) << c.content;
+    EXPECT_EQ(content->size(), 1) << c.content;
+  }
 }
 
 TEST_F(ReaderTest, SavedStatesDoNotFollowMarkedContent) {
@@ -183,9 +243,9 @@ TEST_F(ReaderTest, SavedStatesDoNotFollowMarkedContent) {
 
 TEST_F(ReaderTest, OperandsNestOnlyAsFarAsObjectsDo) {
   const std::string deep(200, '[');
-  EXPECT_EQ(Fails(deep + std::string(200, ']') + " pop"), kErrCosTooComplex);
+  EXPECT_EQ(Skipped(deep + std::string(200, ']') + " pop"), kErrCosTooComplex);
   const std::string fine = std::string(20, '[') + std::string(20, ']') + " 0 d";
-  EXPECT_EQ(Fails(fine), kErrBadDash);  // a dash of an array is not a number
+  EXPECT_EQ(Skipped(fine), kErrBadDash);  // a dash of an array is not a number
 }
 
 TEST_F(ReaderTest, UnknownOperatorsStayAsElementsAndCompatibilitySectionsVanish) {
@@ -209,7 +269,8 @@ TEST_F(ReaderTest, StreamsOfAnArrayReadAsOneSequenceWithTokensEndingAtEachStream
   EXPECT_EQ(Data(content->Get(1)), (std::vector<float>{0, 1, 1, 1, 2, 2}));
   // "1" at one stream's end and "0" at the next one's start are two numbers, not "10".
   const CosArray split = CosArray::New(doc_->cos, {Object(doc_, 9), Object(doc_, 10)});
-  EXPECT_RAISES(kErrTooManyArguments, ReadObject(split));
+  EXPECT_EQ(ReadObject(split)->size(), 1);
+  EXPECT_EQ(FirstLogged(), kErrTooManyArguments);
 }
 
 // --- Paths and clips ---
@@ -338,8 +399,8 @@ TEST_F(ReaderTest, ColoursOfEverySpace) {
   EXPECT_EQ(family(spec), atoms::DeviceN);
   ASSERT_NE(spec.value.color_obj, nullptr);
   EXPECT_EQ(static_cast<_t_PDEDeviceNColors*>(spec.value.color_obj)->values[2], F(0.75));
-  EXPECT_EQ(Fails("/DN cs 0.25 0.5 scn", resources, more), kErrTooFewArguments);
-  EXPECT_EQ(Fails("/DN cs 1 1 1 1 scn", resources, more), kErrTooManyArguments);
+  EXPECT_EQ(Skipped("/DN cs 0.25 0.5 scn", resources, more), kErrTooFewArguments);
+  EXPECT_EQ(Skipped("/DN cs 1 1 1 1 scn", resources, more), kErrTooManyArguments);
 
   // Both kinds of pattern: a coloured tiling takes only its name, an uncoloured one components.
   spec = fill("/Pattern cs /P1 scn");
@@ -353,7 +414,7 @@ TEST_F(ReaderTest, ColoursOfEverySpace) {
   spec = fill("/PatDN cs 0.5 0.5 0.5 /P2 scn");
   ASSERT_NE(spec.value.color_obj2, nullptr);
   EXPECT_EQ(spec.value.color_obj2->GetType(), kPDEDeviceNColors);
-  EXPECT_EQ(Fails("/P1 scn 0 0 1 1 re f", resources, more), kErrPDEUnknownColorSpace);
+  EXPECT_EQ(Skipped("/P1 scn 0 0 1 1 re f", resources, more), kErrPDEUnknownColorSpace);
 
   // Stroke colours are their own.
   const Ref<_t_PDEContent> content = Read("/Sep CS 0.5 g 0 0 1 1 re B", resources, more);
@@ -388,11 +449,15 @@ TEST_F(ReaderTest, ExtendedStatesWithASoftMaskCarryTheMatrixInForce) {
 
 TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
   const std::string resources =
-      "<</Shading<</Sh0 6 0 R>>/XObject<</Fm0 8 0 R/Ps0 9 0 R/Bad 10 0 R>>>>";
+      "<</Shading<</Sh0 6 0 R>>/XObject<</Fm0 8 0 R/Ps0 9 0 R/Bad 10 0 R/None 11 0 R"
+      "/Ps1 12 0 R>>>>";
   const Strings more = {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 7 0 R>>",
                         "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>",
                         StreamObject("/Subtype/Form/BBox[0 0 1 1]", "0 0 1 1 re f"),
-                        StreamObject("/Subtype/PS", "%!"), StreamObject("/Subtype/Other", "")};
+                        StreamObject("/Subtype/PS", "%!"),
+                        StreamObject("/Subtype/Other", ""),
+                        StreamObject("/BBox[0 0 1 1]", "0 0 1 1 re f"),
+                        StreamObject("/Subtype/Form/Subtype2/PS/BBox[0 0 1 1]", "0 0 1 1 re f")};
   const Ref<_t_PDEContent> content =
       Read("0 0 5 5 re W n /Sh0 sh 12 TL 2 0 0 2 0 0 cm /Fm0 Do /Ps0 Do", resources, more);
   ASSERT_EQ(content->size(), 3);
@@ -405,7 +470,12 @@ TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
   EXPECT_EQ(form->line_offset(), -12);
   EXPECT_EQ(form->GetMatrix()[0], 2);
   EXPECT_EQ(content->Get(2)->GetType(), kPDEPS);
-  EXPECT_EQ(Fails("/Bad Do", resources, more), kErrUnknownXObjectType);
+  // As drawing reads them: one of another subtype or without one draws nothing, and a second
+  // subtype says what the XObject is.
+  EXPECT_EQ(Skipped("/Bad Do", resources, more), kErrUnknownXObjectType);
+  const Ref<_t_PDEContent> others = Read("/Bad Do /None Do /Ps1 Do", resources, more);
+  ASSERT_EQ(others->size(), 1);
+  EXPECT_EQ(others->Get(0)->GetType(), kPDEPS);
 }
 
 // Text state and font are part of the graphics state, so a form's text may use the font in force.
@@ -452,8 +522,19 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(AtomName(font->subtype()), "Type1");
   EXPECT_FALSE(font->IsEmbedded());
   EXPECT_NE(font->sys_font, nullptr);
-  // Without the repair the same content fails.
-  EXPECT_NE(Fails("BT /Missing 10 Tf (a) Tj ET"), kNoError);
+  // Without the repair a missing font fails its Tf and the text that needs it; a font that is
+  // there but cannot be read (a simple font that is not one of the standard fourteen needs a
+  // descriptor) is stood in for, as drawing stands in for it, and the problem is logged.
+  for (const char* resources : {"<<>>", "<</Font<</Missing 7>>>>"}) {
+    EXPECT_EQ(Read("BT /Missing 10 Tf (a) Tj ET", resources)->size(), 0) << resources;
+    EXPECT_EQ(FirstLogged(), kErrBadParameter) << resources;
+  }
+  content = Read("BT /Bad 10 Tf (a) Tj ET",
+                 "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>>>>>");
+  EXPECT_EQ(FirstLogged(), kErrBadParameter);
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
+  EXPECT_NE(static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font())->sys_font, nullptr);
 }
 
 // --- Text ---
@@ -508,9 +589,22 @@ TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {
   text = static_cast<_t_PDEText*>(content->Get(0));
   EXPECT_EQ(text->Run(0).font(), text->Run(1).font());
   EXPECT_NE(text->Run(1).font(), text->Run(2).font());
-  EXPECT_EQ(Fails("BT (a) Tj ET", kFontResources), kErrPDEWrongType);
-  EXPECT_EQ(Fails("BT /F1 1 Tf [(a) /x] TJ ET", kFontResources), kErrPDEWrongOperandType);
-  EXPECT_EQ(Fails("BT /F1 1 Tf [(a) [1] <</A 1>>] TJ ET", kFontResources), kErrPDEWrongOperandType);
+  EXPECT_EQ(Skipped("BT (a) Tj ET", kFontResources), kErrPDEWrongType);
+  EXPECT_EQ(Skipped("BT /F1 1 Tf [(a) /x] TJ ET", kFontResources), kErrPDEWrongOperandType);
+  EXPECT_EQ(Skipped("BT /F1 1 Tf [(a) [1] <</A 1>>] TJ ET", kFontResources),
+            kErrPDEWrongOperandType);
+}
+
+// As drawing reads them, a line end stands between two parts, and a string may go on into the
+// next one; a null part is no part.
+TEST_F(ReaderTest, AStringGoesOnIntoTheNextStreamOfAnArray) {
+  Load("", kFontResources, {StreamObject("", "BT /F1 10 Tf (Pot"), StreamObject("", "ato) Tj ET")});
+  const CosArray parts = CosArray::New(doc_->cos, {Object(doc_, 6), CosValue(), Object(doc_, 7)});
+  const Ref<_t_PDEContent> content = ReadObject(parts);
+  EXPECT_EQ(FirstLogged(), kNoError);
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
+  EXPECT_EQ(RunOf(content->Get(0), 0).text_len(), 7);
 }
 
 TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {
@@ -534,6 +628,25 @@ TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {
   ASSERT_EQ(clip->size(), 1);
   ASSERT_EQ(clip->Get(0)->GetType(), kPDEGroup);
   EXPECT_EQ(clip->Get(0)->GetContent()->size(), 2);
+}
+
+// Text that only clips, where nothing comes to be clipped by it, stays in the content: an empty
+// group holds its clip where it stood. A clip of paths alone that clips nothing goes.
+TEST_F(ReaderTest, ClippingTextThatClipsNothingIsKept) {
+  for (const char* text : {"q BT /F1 12 Tf 7 Tr 20 510 Td (A) Tj ET Q",
+                           "BT /F1 12 Tf 7 Tr (A) Tj ET", "q BT /F1 12 Tf 7 Tr (A) Tj ET q Q"}) {
+    const Ref<_t_PDEContent> content = Read(text, kFontResources);
+    ASSERT_EQ(content->size(), 1) << text;
+    _t_PDEElement* group = content->Get(0);
+    ASSERT_EQ(group->GetType(), kPDEGroup) << text;
+    EXPECT_EQ(group->GetContent()->size(), 0);
+    ASSERT_NE(group->clip(), nullptr);
+    ASSERT_EQ(group->clip()->size(), 1);
+    EXPECT_EQ(group->clip()->Get(0)->GetType(), kPDEText);
+  }
+  EXPECT_EQ(Read("q 0 0 1 1 re W n Q")->size(), 0);
+  // Once an element holds the clip, nothing more is added.
+  EXPECT_EQ(Read("q BT /F1 12 Tf 7 Tr (A) Tj ET 0 0 1 1 re f Q", kFontResources)->size(), 1);
 }
 
 TEST_F(ReaderTest, UnderASoftMaskThatKnocksOutEachTextObjectStartsAnElement) {
@@ -650,14 +763,60 @@ TEST_F(ReaderTest, MarkedContentThatOnlyClipsMovesIntoTheClip) {
   EXPECT_NE(content->Get(0)->clip(), nullptr);
 }
 
-TEST_F(ReaderTest, LevelsAndSavedStatesNestOnlyAsFarAsTheLimitsSay) {
+// What a sequence that joins the clip holds, to any depth, is clipped by nothing: the clip it held
+// would otherwise hold itself through it, and never be let go.
+TEST_F(ReaderTest, NothingInAClipIsClippedByTheClipThatHoldsIt) {
+  const Ref<_t_PDEContent> content =
+      Read("/A BMC 0 0 5 5 re W n /B BMC /P MP EMC EMC 1 1 1 1 re f");
+  ASSERT_EQ(content->size(), 1);
+  _t_PDEClip* clip = content->Get(0)->clip();
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->size(), 1);
+  const Ref<_t_PDEContent> a = clip->Get(0)->GetContent();
+  ASSERT_EQ(a->size(), 2);
+  EXPECT_EQ(a->Get(0)->GetType(), kPDEPath);
+  ASSERT_EQ(a->Get(1)->GetType(), kPDEContainer);
+  EXPECT_EQ(a->Get(1)->clip(), nullptr);
+  const Ref<_t_PDEContent> b = a->Get(1)->GetContent();
+  ASSERT_EQ(b->size(), 1);
+  EXPECT_EQ(b->Get(0)->GetType(), kPDEPlace);
+  EXPECT_EQ(b->Get(0)->clip(), nullptr);
+}
+
+// Marked content deeper than the limit is read into the deepest container kept, and it need not be
+// closed (a printer's writer leaves hundreds open); saved states past the limit are left out.
+TEST_F(ReaderTest, LevelsAndSavedStatesPastTheLimitsAreReadWithoutThem) {
   std::string deep;
-  for (int i = 0; i < 300; ++i) deep += "/T BMC ";
-  EXPECT_EQ(Fails(deep), kErrTooComplex);
+  for (int i = 0; i < 415; ++i) deep += "/P <</MCID 0>> BDC ";
+  // The depth of the last element, through the last elements of containers.
+  const auto depth_of_last = [](Ref<_t_PDEContent> level) {
+    int depth = 0;
+    while (level->size() > 0 && level->Get(level->size() - 1)->GetType() == kPDEContainer) {
+      level = level->Get(level->size() - 1)->GetContent();
+      ++depth;
+    }
+    EXPECT_EQ(level->Get(level->size() - 1)->GetType(), kPDEPath);
+    return depth;
+  };
+  EXPECT_EQ(depth_of_last(Read(deep + "0 0 1 1 re f")), limits::kContentNesting - 1);
+  EXPECT_EQ(FirstLogged(), kErrTooComplex);
+  // The EMCs of the levels left out close those first.
+  std::string closes;
+  for (int i = 0; i < 415 - (limits::kContentNesting - 1) + 1; ++i) closes += "EMC ";
+  EXPECT_EQ(depth_of_last(Read(deep + closes + "0 0 1 1 re f")), limits::kContentNesting - 2);
+
   std::string saves;
   for (size_t i = 0; i <= limits::kSavedGraphicsStates; ++i) saves += "q ";
-  EXPECT_EQ(Fails(saves), kErrTooComplex);
-  EXPECT_EQ(Fails(saves.substr(2)), kNoError);
+  EXPECT_EQ(Skipped(saves + "0 0 1 1 re f"), kErrTooComplex);
+  EXPECT_EQ(Skipped(saves.substr(2)), kNoError);
+
+  // Operands that no operator takes are let go past as many as drawing keeps waiting.
+  std::string numbers;
+  for (size_t i = 0; i < limits::kWaitingOperands; ++i) numbers += "1 ";
+  const Ref<_t_PDEContent> read = Read(numbers + "n 0 0 1 1 re f");
+  EXPECT_EQ(FirstLogged(), kErrTooComplex);
+  ASSERT_EQ(read->size(), 1);
+  EXPECT_EQ(Data(read->Get(0)), (std::vector<float>{5, 0, 0, 1, 1}));
 }
 
 // --- Inline images ---
@@ -690,9 +849,7 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
 
   // One stray token may stand before EI; data one byte short take the marker's first byte.
   EXPECT_EQ(Read("BI /W 3 /H 1 /CS /G /BPC 8 ID abc x EI")->size(), 1);
-  EXPECT_EQ(Fails("BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI"), kErrPDEImageData);
-  EXPECT_EQ(Fails("BI /W 99999999999 /H 99999999999 /CS /G /BPC 8 ID abc EI"), kErrPDEImageData);
-  EXPECT_EQ(Fails("BI /W 1 /H 1 /CS /Nothing /BPC 8 ID a EI"), kErrBadColorSpace);
+  EXPECT_EQ(Skipped("BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI"), kErrPDEImageData);
 }
 
 // --- Type 3 fonts ---

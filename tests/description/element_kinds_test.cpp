@@ -92,12 +92,13 @@ TEST_F(ElementKindsTest, FormsMapTheirContentByTheirMatrixThenThePlacement) {
   const struct {
     const char* entries;
     KSFixedMatrix matrix;
-    bool readable;  // the element model refuses the content of a form with a malformed Matrix
+    bool readable;
   } cases[] = {
       // Moved by 5 5 in form space, then doubled and moved by 10 10.
       {"/Matrix[1 0 0 1 5 5]", {F(2), 0, 0, F(2), F(20), F(20)}, true},
-      {"/Matrix[1 0 0 1 5]", placement, false},
-      {"/Matrix 7", placement, false},
+      // A malformed Matrix is the identity, for the content as for the placement.
+      {"/Matrix[1 0 0 1 5]", placement, true},
+      {"/Matrix 7", placement, true},
       {"", placement, true},
   };
   for (const auto& c : cases) {
@@ -130,8 +131,8 @@ TEST_F(ElementKindsTest, FormsMapTheirContentByTheirMatrixThenThePlacement) {
 }
 
 TEST_F(ElementKindsTest, AnElementThatCannotBeMadeIsRecordedAndLeftOut) {
-  // The element model refuses the content of a form whose Matrix has five numbers.
-  Load("0 0 1 1 re f 0 0 1 1 re S /Fm0 Do 2 2 1 1 re f", "/Matrix[1 0 0 1 5]");
+  // The element model refuses the content of a form whose BBox is no rectangle.
+  Load("0 0 1 1 re f 0 0 1 1 re S /Fm0 Do 2 2 1 1 re f", "/BBox 7");
   ASSERT_EQ(PDEContentGetNumElems(content_), 4);
   ASSERT_EQ(group_->Elements().size(), 3u);
   EXPECT_EQ(group_->Elements()[2].GetPDEElement(), Elem(3));

@@ -177,6 +177,8 @@ TEST_F(HiddenText, EachWayOfHidingIsFound) {
        "exiled"},
       {"tiny", Page(visible + Text(100, 150, "minute", "", 0.05)), "minute"},
       {"twice", Page(visible + Text(20, 150, "echoed") + Text(20, 150, "echoed")), ""},
+      // Text that would clip, where nothing comes to be clipped.
+      {"clipping nothing", Page(visible + "q " + Text(20, 150, "A", "7 Tr", 12) + "Q"), "A"},
       // The text of a soft mask is no character of the page.
       {"soft mask",
        Page(visible + "q /G gs " + Text(20, 150, "masked") + "Q", "", "/ExtGState<</G 6 0 R>>",

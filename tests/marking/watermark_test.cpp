@@ -474,12 +474,13 @@ TEST_F(WatermarkTest, TextThatNoHostEncodingHoldsIsLaidOutInGlyphIds) {
 namespace zolf::test {
 namespace {
 
-// Content that the element model refuses still gets the addition, in a stream of its own.
+// Content that the element model refuses (a part that is no stream) still gets the addition, in a
+// stream of its own.
 TEST_F(DocumentTest, APageWhoseContentCannotBeReadKeepsItAndGetsTheAddition) {
   PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
                             "<</Type/Pages/MediaBox[0 0 600 800]/Count 1/Kids[3 0 R]>>",
-                            "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<<>>>>",
-                            StreamObject("", "Q Q 0 0 10 10 re f")}));
+                            "<</Type/Page/Parent 2 0 R/Contents[4 0 R 7]/Resources<<>>>>",
+                            StreamObject("", "0 0 10 10 re f")}));
   WatermarkParams params = {};
   params.size = sizeof params;
   params.lastPage = kWatermarkLastPage;
@@ -496,9 +497,9 @@ TEST_F(DocumentTest, APageWhoseContentCannotBeReadKeepsItAndGetsTheAddition) {
   PDDocAddWatermarkFromText(doc, &text, &params);
   PDPage page = PDDocAcquirePage(doc, 0);
   const CosArray contents = CosDict(PDPageGetCosObj(page)).FindArray(atoms::Contents);
-  ASSERT_EQ(contents.size(), 4);
+  ASSERT_EQ(contents.size(), 5);
   EXPECT_EQ(contents[1].handle(), CosDocGetObjByID(doc->cos, 4));
-  EXPECT_TRUE(contents[3].IsStream());
+  EXPECT_TRUE(contents[4].IsStream());
   EXPECT_TRUE(CosDict(PDPageGetCosObj(page)).FindDict(atoms::Resources).FindDict(atoms::XObject));
   PDPageRelease(page);
 }

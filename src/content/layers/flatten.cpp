@@ -1,9 +1,13 @@
 // Making optional content permanent: what a context hides is deleted, what it shows loses its
 // marking, and a document's optional-content properties go (ISO 32000-1, 8.11).
 
+#include <cstdio>
+
 #include "content/layers/element_membership.h"
 #include "content/model/containers.h"
 #include "content/model/form.h"
+#include "document/error_log.h"
+#include "document/pages/page_errors.h"
 #include "layers/properties.h"
 #include "runtime/limits.h"
 #include "runtime/notifications.h"
@@ -216,12 +220,20 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
         const PDOCContext used = context ? context : properties.own_context();
         const int32_t count = PDDocGetNumPages(doc);
         for (int32_t number = 0; number < count; ++number) {
-          const PDPage page = PDDocAcquirePage(doc, number);
-          ScopeExit release([&] { PDPageRelease(page); });
-          changed |= FlattenPage(page, used);
-          CosObjSet visited_resources;
-          changed |= FlattenUndrawn(CosDict(CosValue(PDPageGetCosResources(page))), used,
-                                    visited_resources, 0);
+          // A page whose content cannot be read keeps it, and the other pages go on.
+          const KSErrorCode page_error = Try([&] {
+            const PDPage page = PDDocAcquirePage(doc, number);
+            ScopeExit release([&] { PDPageRelease(page); });
+            changed |= FlattenPage(page, used);
+            CosObjSet visited_resources;
+            changed |= FlattenUndrawn(CosDict(CosValue(PDPageGetCosResources(page))), used,
+                                      visited_resources, 0);
+          });
+          if (!page_error) continue;
+          if (IsPassingError(page_error)) Raise(page_error);
+          char text[80];
+          std::snprintf(text, sizeof text, "page %d keeps its layers", number + 1);
+          PDDocErrLogAdd(doc, page_error, text);
         }
         CosObjSet visited;
         DropUnusedInherited(doc->catalog.FindDict(atoms::Pages), visited, 0);

@@ -67,9 +67,13 @@ Ref<_t_PDEContent> _t_PDEForm::GetContent() {
     PDEContentAttrs attrs = content->attrs();
     attrs.flags |= kPDEContentHasFormMatrix;
     const CosDict dict = Dict();
-    KSFixedMatrix matrix = {0x10000, 0, 0, 0x10000, 0, 0};
+    // A Matrix that is not six numbers is the identity, as it is where the form is drawn.
+    constexpr KSFixedMatrix kIdentity = {0x10000, 0, 0, 0x10000, 0, 0};
+    KSFixedMatrix matrix = kIdentity;
     const CosValue given_matrix = dict.Get(atoms::Matrix);
-    if (!given_matrix.IsNull()) Require(PDECosArrayGetFixedMatrix(given_matrix, &matrix));
+    if (!given_matrix.IsNull() && !PDECosArrayGetFixedMatrix(given_matrix, &matrix)) {
+      matrix = kIdentity;
+    }
     Require(PDECosArrayGetFixedRect(dict.FindArray(atoms::BBox), &attrs.form_bbox));
     attrs.form_matrix = matrix;
     content->SetAttrs(&attrs, sizeof attrs);

@@ -1,12 +1,24 @@
 #include "content/model/object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 using namespace zolf;
 
+namespace {
+
+std::atomic<int64_t> live_objects{0};
+
+}  // namespace
+
+void _t_PDEObject::NoteMade() { live_objects.fetch_add(1, std::memory_order_relaxed); }
+
+int64_t _t_PDEObject::LiveCount() { return live_objects.load(std::memory_order_relaxed); }
+
 _t_PDEObject::~_t_PDEObject() {
+  live_objects.fetch_sub(1, std::memory_order_relaxed);
   if (ref_count_ > 1) KSAssertFailed(__FILE__, __LINE__, "refCount <= 1");
 }
 

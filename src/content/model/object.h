@@ -24,8 +24,8 @@ struct PDETag {
 // Counts are plain: an object belongs to the thread that made it. A new object's count is 0, and
 // whoever makes one for a caller takes the first reference.
 struct _t_PDEObject : zolf::KSAlloc {
-  _t_PDEObject() = default;
-  _t_PDEObject(const _t_PDEObject&) : KSAlloc() {}
+  _t_PDEObject() { NoteMade(); }
+  _t_PDEObject(const _t_PDEObject&) : KSAlloc() { NoteMade(); }
   _t_PDEObject& operator=(const _t_PDEObject&) = delete;
   virtual ~_t_PDEObject();
 
@@ -59,7 +59,12 @@ struct _t_PDEObject : zolf::KSAlloc {
   void* FindTag(void* client_id, uint32_t key) const;
   void RemoveTag(void* client_id, uint32_t key);
 
+  // How many objects of page content live in the process: what a leak of them makes grow.
+  static int64_t LiveCount();
+
  private:
+  static void NoteMade();
+
   int32_t ref_count_ = 0;
   zolf::Vector<zolf::PDETag> tags_;
 };

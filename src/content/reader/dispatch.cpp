@@ -237,8 +237,10 @@ void _t_PDEState::Dispatch(std::string_view keyword) {
       InlineImage();
       break;
     case Pack("BX"):
+      Compatibility(true);
+      break;
     case Pack("EX"):
-      DropLastStroke();
+      Compatibility(false);
       break;
     case Pack("PS"):
       MarkLevelPainted();
@@ -248,8 +250,17 @@ void _t_PDEState::Dispatch(std::string_view keyword) {
       Unknown(keyword);
       break;
   }
-  // Each handler takes exactly its operands.
-  Require(ops_.empty(), kErrTooManyArguments);
+  // Operands beyond those the operator took stay for the next one, as in drawing.
+  if (!ops_.empty()) NoteProblem(kErrTooManyArguments, keyword);
+}
+
+void _t_PDEState::Compatibility(bool begins) {
+  DropLastStroke();
+  if (begins) {
+    ++compatibility_depth_;
+  } else if (compatibility_depth_ > 0) {
+    --compatibility_depth_;
+  }
 }
 
 void _t_PDEState::Unknown(std::string_view keyword) {
@@ -258,6 +269,9 @@ void _t_PDEState::Unknown(std::string_view keyword) {
   AddElement(element.get());
   NotePotentialClipObj();
   element_state_ = ElementState::kNone;
+  // Its operands go with it; between BX and EX that is no fault.
+  if (!ops_.empty() && compatibility_depth_ == 0) NoteProblem(kErrTooManyArguments, keyword);
+  ops_.Clear();
 }
 
 }  // namespace zolf::reader

@@ -6,6 +6,20 @@
 #include "runtime/limits.h"
 
 namespace zolf::reader {
+namespace {
+
+// A member of a clip is clipped by nothing, and neither is what it holds: the clip that such an
+// element held may be the very clip it joins, which would then hold itself.
+void ClearClips(_t_PDEElement& element, int depth) {
+  element.SetClip(nullptr);
+  const PDEType type = element.GetType();
+  if ((type != kPDEContainer && type != kPDEGroup) || depth >= limits::kContentNesting) return;
+  const Ref<_t_PDEContent> inner = element.GetContent();
+  if (!inner) return;
+  for (int32_t i = 0; i < inner->size(); ++i) ClearClips(*inner->Get(i), depth + 1);
+}
+
+}  // namespace
 
 void _t_PDEState::AddElement(_t_PDEElement* element) {
   FlushText();
@@ -53,11 +67,14 @@ void _t_PDEState::PopLevel() { levels_.pop_back(); }
 CosObj _t_PDEState::PopProperties(bool* is_inline) {
   Require(!ops_.empty());
   const CosType kind = ops_.Peek().kind;
+  Require(kind == kCosDict || kind == kCosName);
+  // The tag is checked before the properties are taken, so that a failure leaves them to the stack.
+  Require(ops_.size() > 1, kErrPDEParseStackUnderflow);
+  Require(ops_.Peek(1).kind == kCosName, kErrExpectedName);
   if (kind == kCosDict) {
     *is_inline = true;
     return ops_.PopDict().Keep();
   }
-  Require(kind == kCosName);
   *is_inline = false;
   return resources_.FindDict(atoms::Properties).Get(ops_.PopNameText());
 }
@@ -65,6 +82,15 @@ CosObj _t_PDEState::PopProperties(bool* is_inline) {
 void _t_PDEState::BeginContainer(KSAtom tag, CosObj properties, bool is_inline) {
   FlushText();
   FlushTextClip();
+  if (levels_.size() >= static_cast<size_t>(limits::kContentNesting)) {
+    // Deeper marked content is read into the innermost level kept.
+    if (is_inline) {
+      const PoppedObject discarded(properties);
+    }
+    ++unkept_levels_;
+    NoteProblem(kErrTooComplex, AtomName(tag));
+    return;
+  }
   auto container = MakeRef<_t_PDEContainer>(tag, &properties, is_inline);
   if (is_inline) container->OwnCosObj();
   auto content = MakeRef<_t_PDEContent>();
@@ -100,6 +126,11 @@ void _t_PDEState::EndMarkedContent() {
   DropLastStroke();
   FlushText();
   FlushTextClip();
+  if (unkept_levels_ > 0) {
+    --unkept_levels_;
+    element_state_ = ElementState::kNone;
+    return;
+  }
   ContentLevel& innermost = level();
   Require(static_cast<bool>(innermost.container));
   const bool painted = innermost.painted;
@@ -120,8 +151,7 @@ void _t_PDEState::EndMarkedContent() {
     int32_t s = 0;
     for (const ClipRecord& record : records) {
       const Ref<_t_PDEElement> element(inner->Get(0));
-      // A member of a clip is clipped by nothing; the clip it held may be this very clip.
-      element->SetClip(nullptr);
+      ClearClips(*element, 0);
       if (record.group_position == -1) {
         clip.Insert(s + record.clip_index - 1, element.get());
         ++s;

@@ -2,12 +2,18 @@
 
 #include "content/reader/parse_content.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "content/model/document_record.h"
 #include "content/reader/reader_state.h"
 #include "content/reader/type3_repair.h"
 #include "cos/reading/document_file.h"
 #include "cos/streams/stream_access.h"
+#include "document/error_log.h"
+#include "document/pages/page_errors.h"
 #include "document/pages/page_tree.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
@@ -94,65 +100,129 @@ _t_PDEState::~_t_PDEState() {
 bool _t_PDEState::OpenNextStream() {
   cursor_.reset();
   stream_ = {};
-  CosObj next;
+  if (streams_opened_ > 0) return false;
   if (stream_count_ == -1) {
-    if (streams_opened_ > 0) return false;
-    next = contents_;
+    stream_ = CosStreamOpenInternal(contents_, kCosOpenFiltered);
   } else {
-    if (streams_opened_ >= stream_count_) return false;
-    next = CosArray(contents_).Get(streams_opened_);
+    // As drawing reads them, the parts of an array are one sequence with a line end between each
+    // two: a token ends where a part does, but a string may go on into the next part. A null part
+    // is no part, and a part that is no stream refuses the content.
+    for (const CosValue part : CosArray(contents_)) {
+      if (part.IsNull()) continue;
+      Require(part.IsStream(), kErrBadContents);
+      const Bytes piece = CosStream(part).ReadAll();
+      Require(joined_.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
+      if (!joined_.empty()) joined_.push_back('\n');
+      joined_.Append(piece);
+    }
+    stream_ = OpenMemoryReader(joined_);
   }
-  stream_ = CosStreamOpenInternal(next, kCosOpenFiltered);
   ++streams_opened_;
   cursor_ = std::make_unique<StreamCursor>(*stream_.get());
   return true;
 }
 
-// The streams of an array read as one sequence; a token never spans two of them.
 bool _t_PDEState::NextToken(CosToken& token) {
-  for (;;) {
+  while (!unreadable_) {
     if (cursor_) {
+      lexing_ = true;
       CosReadToken(*cursor_, token, Comments::kSkip);
+      lexing_ = false;
       if (!token.IsEnd()) return true;
     }
-    if (!OpenNextStream()) return false;
+    opening_ = true;
+    const bool opened = OpenNextStream();
+    opening_ = false;
+    if (!opened) break;
   }
+  token.kind = TokenKind::kEnd;
+  return false;
 }
 
 void _t_PDEState::ReadTokens() {
   if (stream_count_ == 0) return;
   CosToken token;
-  while (NextToken(token)) {
-    switch (token.kind) {
-      case TokenKind::kInteger:
-        ops_.PushToken(kCosInteger, token);
-        break;
-      case TokenKind::kReal:
-        ops_.PushToken(kCosReal, token);
-        break;
-      case TokenKind::kString:
-        ops_.PushToken(kCosString, token);
-        break;
-      case TokenKind::kText:
-        if (token.IsName()) {
-          ops_.PushToken(kCosName, token);
-        } else if (token.text == "[") {
-          ReadArray(token);
-        } else if (token.text == "<<") {
-          Operand operand;
-          ReadOperand(token, 0, operand);
-          ops_.PushObject(operand.kind, operand.object);
-        } else {
-          Dispatch(token.text);
-        }
-        break;
-      case TokenKind::kEnd:
-        break;
+  // One handler for the whole loop, entered again after each failure.
+  for (bool done = false; !done;) {
+    const KSErrorCode error = Try([&] {
+      while (NextToken(token)) TakeToken(token);
+      done = true;
+    });
+    if (!error) continue;
+    // Contents that cannot be opened refuse the content, as in drawing.
+    if (IsPassingError(error) || std::exchange(opening_, false)) Raise(error);
+    if (std::exchange(lexing_, false)) {
+      // A drawing ends at bytes that no token reads too: what comes after them is not read.
+      NoteProblem(error, "token");
+      unreadable_ = true;
+    } else {
+      NoteProblem(error, token.kind == TokenKind::kText ? token.text : std::string_view("operand"));
     }
+    ops_.Clear();
   }
   cursor_.reset();
   stream_ = {};
-  while (levels_.back().container) Dispatch("EMC");
+  for (auto state = states_.rbegin(); state != states_.rend(); ++state) {
+    KeepUnheldClipText(**state);
+  }
+  CloseOpenMarkedContent();
+}
+
+void _t_PDEState::TakeToken(CosToken& token) {
+  // Operands that no operator takes are let go past as many as drawing keeps waiting.
+  Require(ops_.size() < limits::kWaitingOperands, kErrTooComplex);
+  switch (token.kind) {
+    case TokenKind::kInteger:
+      ops_.PushToken(kCosInteger, token);
+      break;
+    case TokenKind::kReal:
+      ops_.PushToken(kCosReal, token);
+      break;
+    case TokenKind::kString:
+      ops_.PushToken(kCosString, token);
+      break;
+    case TokenKind::kText:
+      if (token.IsName()) {
+        ops_.PushToken(kCosName, token);
+      } else if (token.text == "[") {
+        ReadArray(token);
+      } else if (token.text == "<<") {
+        Operand operand;
+        ReadOperand(token, 0, operand);
+        ops_.PushObject(operand.kind, operand.object);
+      } else {
+        Dispatch(token.text);
+      }
+      break;
+    case TokenKind::kEnd:
+      break;
+  }
+}
+
+void _t_PDEState::CloseOpenMarkedContent() {
+  while (unkept_levels_ > 0 || levels_.back().container) {
+    const KSErrorCode error = Try([&] { Dispatch("EMC"); });
+    if (!error) continue;
+    if (IsPassingError(error)) Raise(error);
+    NoteProblem(error, "EMC");
+    if (unkept_levels_ > 0) {
+      --unkept_levels_;
+    } else if (levels_.size() > 1) {
+      PopLevel();
+    }
+  }
+}
+
+void _t_PDEState::NoteProblem(KSErrorCode error, std::string_view what) {
+  if (problems_noted_ >= limits::kReaderLoggedProblems) return;
+  ++problems_noted_;
+  const PDDoc doc = doc_ ? PDDocFromCosDoc(doc_) : nullptr;
+  if (!doc) return;
+  // The entry carries the code; its text says what was left out.
+  char text[80];
+  std::snprintf(text, sizeof text, "content: '%.*s' left out",
+                static_cast<int>(std::min<size_t>(what.size(), 40)), what.data());
+  PDDocErrLogAdd(doc, error, text);
 }
 
 void _t_PDEState::ReadArray(CosToken& token) {

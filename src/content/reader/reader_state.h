@@ -154,7 +154,10 @@ class _t_PDEState {
   _t_PDEState(const _t_PDEState&) = delete;
   _t_PDEState& operator=(const _t_PDEState&) = delete;
 
-  // The token loop, to the end of the contents.
+  // The token loop, to the end of the contents. An operator that fails costs only itself, as in
+  // drawing: it is left out, with a line in the document's log, and the reading goes on. Bytes
+  // that no token reads end the reading there. Only what says nothing of the content (a lack of
+  // memory, bytes not yet arrived, a stop) is raised.
   void ReadTokens();
 
   // --- Shared by the handlers ---
@@ -175,6 +178,8 @@ class _t_PDEState {
   void PrivatizeClip();
   void FlushTextClip();
   void DropLastStroke() { last_stroke_ = {}; }
+  // Before the state's clip is let go.
+  void KeepUnheldClipText(FullStateRec& state);
 
   // The raw input, for inline images: the cursor stands after "BI".
   StreamCursor* cursor() { return cursor_.get(); }
@@ -215,6 +220,7 @@ class _t_PDEState {
   void SetRenderMode();
   void SetLeading();
   void SetFont();
+  void SubstituteFont(FullStateRec& state);
   void MoveText(bool set_leading);
   void SetTextMatrix();
   void NextLine();
@@ -230,14 +236,25 @@ class _t_PDEState {
 
   // Inline images.
   void InlineImage();
+  // The image of the dictionary that the cursor stands after, read with its data.
+  void AddInlineImage(PoppedObject& owner);
 
   // An operator the reader does not know.
   void Unknown(std::string_view keyword);
+  // BX and EX: unknown operators between them are no fault.
+  void Compatibility(bool begins);
+
+  // Puts a problem of the content in the document's log (the first few of each parse).
+  void NoteProblem(KSErrorCode error, std::string_view what);
 
  private:
   bool OpenNextStream();
-  // False at the end of the contents.
+  // False at the end of the contents, or after bytes that no token reads.
   bool NextToken(CosToken& token);
+  // One token read in the loop: an operand pushed or an operator run.
+  void TakeToken(CosToken& token);
+  // At the end of the contents, as EMC would.
+  void CloseOpenMarkedContent();
   // An array at the top level, its elements kept as operands.
   void ReadArray(CosToken& token);
   // Into `operand`, fresh: arrays and dictionaries at `depth` as Cos objects.
@@ -256,12 +273,20 @@ class _t_PDEState {
   CosDict resources_;
   int32_t streams_opened_ = 0;
   int32_t stream_count_ = 0;
+  Bytes joined_;  // the parts of an array of streams, read as one
   StmPtr stream_;
   std::unique_ptr<StreamCursor> cursor_;
+  bool unreadable_ = false;  // a token could not be read: the reading ends there
+  bool lexing_ = false;      // what fails now is a token that cannot be read
+  bool opening_ = false;     // what fails now is a part of the contents that cannot be opened
+  int32_t problems_noted_ = 0;
 
   OperandStack ops_;
   Vector<std::unique_ptr<FullStateRec>> states_;
   Vector<ContentLevel> levels_;
+  // Marked content opened past the nesting limit: its elements go to the innermost level kept.
+  int32_t unkept_levels_ = 0;
+  int32_t compatibility_depth_ = 0;
 
   // The path under construction, as the path element stores it.
   Vector<float> path_;

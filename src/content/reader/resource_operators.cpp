@@ -6,6 +6,8 @@
 #include "content/reader/inline_images.h"
 #include "content/reader/reader_state.h"
 #include "cos/streams/content_tokens.h"
+#include "document/pages/page_errors.h"
+#include "render/images/image_resource.h"
 #include "runtime/atoms.h"
 
 namespace zolf::reader {
@@ -49,7 +51,9 @@ void _t_PDEState::DrawXObject() {
   FullStateRec& state = cur();
   const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
   const CosDict dict = xobject.AsStream();
-  const std::optional<KSAtom> subtype = dict.FindName(atoms::Subtype);
+  // As drawing reads it: a second subtype, where there is one, says what the XObject is.
+  std::optional<KSAtom> subtype = dict.FindName(atoms::Subtype2);
+  if (!subtype) subtype = dict.FindName(atoms::Subtype);
   if (subtype == atoms::Image) {
     // A stencil mask paints in the fill colour in force.
     Ref<_t_PDEImage> image;
@@ -89,6 +93,17 @@ void _t_PDEState::InlineImage() {
   Require(static_cast<bool>(dict), kErrPDEImageDict);
   PoppedObject owner(dict);
   MarkLevelPainted();
+  const uint64_t data_start = cursor_->Tell();
+  const KSErrorCode error = Try([&] { AddInlineImage(owner); });
+  if (!error || IsPassingError(error)) return RaiseIfError(error);
+  // A bad image costs only itself, as in drawing: the reading goes on after its EI.
+  cursor_->Seek(data_start);
+  zolf::SkipInlineImage(dict, *cursor_);
+  Raise(error);
+}
+
+void _t_PDEState::AddInlineImage(PoppedObject& owner) {
+  const CosDict dict(owner.get());
   ReaderColor& fill = cur().gstate.fill;
   Ref<_t_PDEColorSpace> space;
   PDEColorValueRec value{};

@@ -106,8 +106,47 @@ void _t_PDEState::Restore() {
   snapshot_.restored_in_text = true;
   MarkLevelPainted();
   Require(states_.size() > 1, kErrInvalidRestore);
+  KeepUnheldClipText(cur());
   states_.pop_back();
   element_state_ = ElementState::kNone;
+}
+
+namespace {
+
+bool HoldsText(_t_PDEContent& content, int depth);
+
+bool IsOrHoldsText(_t_PDEElement& element, int depth) {
+  const PDEType type = element.GetType();
+  if (type == kPDEText) return true;
+  if ((type != kPDEGroup && type != kPDEContainer) || depth >= limits::kContentNesting) {
+    return false;
+  }
+  const Ref<_t_PDEContent> inner = element.GetContent();
+  return inner && HoldsText(*inner, depth + 1);
+}
+
+bool HoldsText(_t_PDEContent& content, int depth) {
+  for (int32_t i = 0; i < content.size(); ++i) {
+    if (IsOrHoldsText(*content.Get(i), depth)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Text that only clips, in a clip that no element came to hold, would be lost with its state: an
+// empty group holds the clip in the content, where the text stood.
+void _t_PDEState::KeepUnheldClipText(FullStateRec& state) {
+  _t_PDEClip& clip = *state.clip;
+  if (!state.clip_private || clip.shared) return;
+  bool has_text = false;
+  for (int32_t i = 0; i < clip.size() && !has_text; ++i) has_text = IsOrHoldsText(*clip.Get(i), 0);
+  if (!has_text) return;
+  auto group = MakeRef<_t_PDEGroup>();
+  group->SetContent(MakeRef<_t_PDEContent>().get());
+  group->SetClip(&clip);
+  clip.shared = true;
+  AddElement(group.get());
 }
 
 void _t_PDEState::Concat() {

@@ -4,6 +4,7 @@
 
 #include "content/fonts/element_font_create.h"
 #include "content/reader/reader_state.h"
+#include "document/pages/page_errors.h"
 #include "runtime/atoms.h"
 #include "values/geometry/double_geometry.h"
 #include "values/geometry/fixed.h"
@@ -141,34 +142,42 @@ void _t_PDEState::SetFont() {
     state.font_name.clear();
   }
   const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
-  if (repaired_ && dict.IsNull()) {
-    // A repaired file's missing font is drawn in an installed Helvetica, or else Courier.
-    for (const char* substitute : {"Helvetica", "Courier"}) {
-      PDEFontAttrs wanted{};
-      wanted.name = Intern(substitute);
-      wanted.type = atoms::Type1;
-      _t_PDSysFont* sys_font = FindSysFont(wanted, kPDSysFontFindByType | 1, nullptr, nullptr);
-      if (!sys_font) continue;
-      const KSAtom encoding_name = sys_font->Attrs().encoding;
-      if (encoding_name == Intern("MacRomanEncoding") ||
-          encoding_name == Intern("WinAnsiEncoding")) {
-        const Ref<_t_PDSysEncoding> encoding =
-            _t_PDSysEncoding::FromBaseName(encoding_name, nullptr);
-        const uint32_t needed = SysFontCreateFlags(*sys_font, *encoding, 0);
-        state.font = needed == kSysFontUnusable
-                         ? PDEFontCreateFromSysFontExInDoc(*sys_font, kPDEFontCreateNotEmbedded,
-                                                           KSAtomNull, nullptr, nullptr)
-                         : PDEFontCreateFromSysFontAndEncodingInDoc(
-                               *sys_font, *encoding, KSAtomNull, needed | kPDEFontCreateNotEmbedded,
-                               nullptr);
-      }
-      state.font_name.assign(substitute);
-      return;
-    }
+  // A repaired file's missing font is stood in for; elsewhere a name that gives no font
+  // dictionary fails.
+  if (!dict.IsDict() && repaired_) return SubstituteFont(state);
+  const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
+  if (!error) {
+    state.font_name.assign(name);
     return;
   }
-  state.font = _t_PDEFont::FindOrCreate(dict);
-  state.font_name.assign(name);
+  if (IsPassingError(error) || !dict.IsDict()) Raise(error);
+  // A font that is there but cannot be read is drawn in a stand-in, and so it is read.
+  NoteProblem(error, name);
+  SubstituteFont(state);
+}
+
+// An installed Helvetica, or else Courier.
+void _t_PDEState::SubstituteFont(FullStateRec& state) {
+  for (const char* substitute : {"Helvetica", "Courier"}) {
+    PDEFontAttrs wanted{};
+    wanted.name = Intern(substitute);
+    wanted.type = atoms::Type1;
+    _t_PDSysFont* sys_font = FindSysFont(wanted, kPDSysFontFindByType | 1, nullptr, nullptr);
+    if (!sys_font) continue;
+    const KSAtom encoding_name = sys_font->Attrs().encoding;
+    if (encoding_name == Intern("MacRomanEncoding") || encoding_name == Intern("WinAnsiEncoding")) {
+      const Ref<_t_PDSysEncoding> encoding = _t_PDSysEncoding::FromBaseName(encoding_name, nullptr);
+      const uint32_t needed = SysFontCreateFlags(*sys_font, *encoding, 0);
+      state.font =
+          needed == kSysFontUnusable
+              ? PDEFontCreateFromSysFontExInDoc(*sys_font, kPDEFontCreateNotEmbedded, KSAtomNull,
+                                                nullptr, nullptr)
+              : PDEFontCreateFromSysFontAndEncodingInDoc(
+                    *sys_font, *encoding, KSAtomNull, needed | kPDEFontCreateNotEmbedded, nullptr);
+    }
+    state.font_name.assign(substitute);
+    return;
+  }
 }
 
 void _t_PDEState::MoveText(bool set_leading) {

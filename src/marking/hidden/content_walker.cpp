@@ -312,8 +312,9 @@ bool HTContentWalker::Advance(CosObj content_stream, uint32_t index, InfoForEach
       // A form painted several times is counted once, as the drawing counts it.
       if (visited_forms_.insert(form).second) Push(element, *parent);
     }
+    // A group may stand only for the clip it holds: text that clips nothing.
     if (type == kPDEText || type == kPDEPath || type == kPDEImage || type == kPDEForm ||
-        type == kPDEShading || type == kPDEImageJPX) {
+        type == kPDEShading || type == kPDEImageJPX || type == kPDEGroup) {
       PushClipText(element, *parent);
     }
   }
