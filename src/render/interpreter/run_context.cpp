@@ -5,9 +5,9 @@
 #include "document/pages/page_errors.h"
 #include "fonts/font_table.h"
 #include "layers/visibility.h"
-#include "zolf/layers.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "zolf/layers.h"
 
 namespace zolf {
 namespace {
@@ -62,9 +62,10 @@ bool HasTooManyMemberships(const ContentParams& params) {
 }  // namespace
 
 RunContext::RunContext(ContentParams content_params, TextSink* text_sink)
-    : params(std::move(content_params)), sink(text_sink), images(MakeRef<LiveImages>([this] {
-        return params.should_cancel && params.should_cancel();
-      })),
+    : params(std::move(content_params)),
+      sink(text_sink),
+      images(
+          MakeRef<LiveImages>([this] { return params.should_cancel && params.should_cancel(); })),
       shows_all_layers_(!text_sink && HasTooManyMemberships(params)) {}
 
 // Readings that a display tree keeps beyond the run no longer reach the host.
