@@ -2,6 +2,7 @@
 
 #include "render/interpreter/portable_layers.h"
 
+#include "graphics/ports/recording_port.h"
 #include "render/interpreter/content_fixture.h"
 
 namespace zolf::test {
@@ -105,6 +106,31 @@ TEST_F(PortableLayers, OnlyFormXObjectsHaveAMembership) {
     Open({"<</Type/OCG/Name(a)>>", Stream(entries, "")}, {""}, "/OCProperties<</OCGs[1 0 R]>>");
     EXPECT_EQ(FormXObjectMembership(Object(2)) != nullptr, has_membership) << entries;
   }
+}
+
+// The layer markers of a drawing describe the membership of a form, and of nothing else.
+TEST_F(PortableLayers, LayerMarkersDescribeFormsOnly) {
+  MakePage("/F Do /I Do", "/XObject<</F 2 0 R/I 3 0 R>>",
+           {"<</Type/OCG/Name(a)>>", Form("/OC 1 0 R", "0 0 5 5 re f"),
+            Stream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray"
+                   "/OC 1 0 R",
+                   "x")},
+           "/OCProperties<</OCGs[1 0 R]>>");
+  params.markers = {.layers = true};
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+
+  std::string described;
+  vexel::GraphicIterator walk(port.Finish());
+  for (vexel::GraphicIterator::Step step;
+       (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+    if (step != vexel::GraphicIterator::Step::kMarker || !walk.marker().info) continue;
+    const ValueDict& info = AsDict(walk.marker().info->Find("Zolf_MCMETA"));
+    const Value* type = info.Find("GroupType");
+    if (type && Show(*type) != "PDFDoc")
+      described += Show(*type) + (info.Find("OC") ? "+OC " : " ");
+  }
+  EXPECT_EQ(described, "Form+OC Image ");
 }
 
 }  // namespace
