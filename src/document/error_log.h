@@ -17,6 +17,8 @@ struct ErrorLog {
 
   // The bit of `reported` that stops PDPageAcquireThumb from trying again.
   static constexpr uint32_t kBadThumbnail = 0x20;
+  // The bit of `reported` for too many layers, in the list of groups or in a page's resources.
+  static constexpr uint32_t kTooManyLayers = 0x400;
 
   // True the first time that it is asked about a kind of problem since the log was cleared.
   bool ShouldReport(uint32_t kind) {

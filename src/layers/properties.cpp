@@ -10,7 +10,6 @@ namespace zolf {
 namespace {
 
 // The bit of ErrorLog::reported for a list of groups that is too long.
-constexpr uint32_t kTooManyGroups = 0x400;
 
 // Damaged optional content must not keep a document from being used.
 template <class Record, class Load>
@@ -43,7 +42,7 @@ OCProperties::~OCProperties() = default;
 void OCProperties::LoadGroups() {
   const CosArray listed = Dict().FindArray(atoms::OCGs);
   if (listed.size() >= limits::kLayerGroups) {
-    if (doc->errors.ShouldReport(kTooManyGroups)) {
+    if (doc->errors.ShouldReport(ErrorLog::kTooManyLayers)) {
       PDDocErrLogAddText(doc, kErrBadLayerClass2, nullptr);
     }
     return;

@@ -222,6 +222,9 @@ inline constexpr int kDuplicateDepth = 200;
 
 // A document whose list of groups is this long or longer is treated as having none.
 inline constexpr int32_t kLayerGroups = 65535;
+// A page whose resources name this many memberships or more is drawn with all its optional
+// content shown.
+inline constexpr int32_t kPageLayerMemberships = 65535;
 // Arrays inside each other, in a visibility expression or the order of a layers panel.
 inline constexpr int kLayerArrayDepth = 256;
 // The operands of one visibility expression, counting a shared array each time that it is used.

@@ -81,7 +81,8 @@ MarkerWriter::XObjectScope::XObjectScope(MarkerWriter& writer, CosStream xobject
   };
   if (writer.options_.layers) {
     begin(kLayersKey, [&](ValueDict& info) {
-      SetDescription(info, "OC", [&] { return DescribeMembership(xobject.Get(atoms::OC)); });
+      SetDescription(info, "OC",
+                     [&] { return DescribeMembership(FormXObjectMembership(xobject)); });
     });
   }
   if (writer.options_.metadata) {

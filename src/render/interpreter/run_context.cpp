@@ -1,10 +1,13 @@
 #include "render/interpreter/run_context.h"
 
+#include "document/document.h"
+#include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "fonts/font_table.h"
 #include "layers/visibility.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "zolf/layers.h"
 
 namespace zolf {
 namespace {
@@ -35,12 +38,35 @@ Bytes ReadContent(CosValue content) {
   return CosStream(content).ReadAll();
 }
 
+// A drawing does not sort the optional content of a page whose resources name too many
+// memberships: all of it shows, and the document logs that once.
+bool HasTooManyMemberships(const ContentParams& params) {
+  if (!params.layers || !PDDocHasOC(params.doc)) return false;
+  CosDict resources = FindResources(params.content);
+  if (!resources) resources = params.resources;
+  CosObjSet memberships;
+  for (const CosEntry entry : resources.FindDict(atoms::Properties)) {
+    const CosDict value = entry.value.IsDict() ? CosDict(entry.value) : CosDict();
+    if (value.HasName(atoms::Type, atoms::OCG) || value.HasName(atoms::Type, atoms::OCMD)) {
+      memberships.insert(value);
+    }
+    if (memberships.size() >= static_cast<size_t>(limits::kPageLayerMemberships)) break;
+  }
+  if (memberships.size() < static_cast<size_t>(limits::kPageLayerMemberships)) return false;
+  if (params.doc->errors.ShouldReport(ErrorLog::kTooManyLayers)) {
+    PDDocErrLogAddText(params.doc, kErrBadLayerClass2, nullptr);
+  }
+  return true;
+}
+
 }  // namespace
 
 RunContext::RunContext(ContentParams content_params, TextSink* text_sink)
-    : params(std::move(content_params)), sink(text_sink), images(MakeRef<LiveImages>([this] {
-        return params.should_cancel && params.should_cancel();
-      })) {}
+    : params(std::move(content_params)),
+      sink(text_sink),
+      images(
+          MakeRef<LiveImages>([this] { return params.should_cancel && params.should_cancel(); })),
+      shows_all_layers_(!text_sink && HasTooManyMemberships(params)) {}
 
 // Readings that a display tree keeps beyond the run no longer reach the host.
 RunContext::~RunContext() { images->Detach(); }
@@ -65,7 +91,9 @@ Ref<const ContentBytes> RunContext::Decode(CosDict content) {
   return bytes;
 }
 
-bool RunContext::IsVisible(CosDict membership) { return DrawsLayer(params.layers, membership); }
+bool RunContext::IsVisible(CosDict membership) {
+  return shows_all_layers_ || DrawsLayer(params.layers, membership);
+}
 
 void RunContext::PollCancel() {
   if (stopped()) return;

@@ -104,6 +104,7 @@ class RunContext : public KSAlloc {
   CosObjMap<Ref<const ContentBytes>> contents_;
   size_t kept_content_bytes_ = 0;
   bool sink_is_running_ = false;
+  bool shows_all_layers_ = false;
 };
 
 // The resources of a page, which may inherit them, or of a stream; null if there are none.

@@ -2,6 +2,7 @@
 
 #include "graphics/ports/recording_port.h"
 #include "render/interpreter/content_fixture.h"
+#include "runtime/limits.h"
 #include "zolf/layer_context.h"
 
 namespace zolf::test {
@@ -269,6 +270,26 @@ TEST_F(Painting, HiddenLayersPaintNothingButStillChangeTheState) {
   params.layers = PDDocGetOCContext(doc);
   Draw();
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}}), "444 400 444 004");
+}
+
+// A page whose resources name too many memberships is drawn as if it had no optional content,
+// and the document logs that once.
+TEST_F(Painting, TooManyMembershipsShowEverything) {
+  for (const int count : {limits::kPageLayerMemberships - 1, limits::kPageLayerMemberships}) {
+    std::string properties = "/Properties<<";
+    for (int i = 0; i < count; ++i) {
+      properties += "/P" + std::to_string(i) + "<</Type/OCMD/OCGs 1 0 R>>";
+    }
+    MakePage("/OC /P0 BDC 1 0 0 rg 0 0 9 9 re f EMC", properties + ">>", {"<</Type/OCG>>"},
+             "/OCProperties<</OCGs[1 0 R]/D<</OFF[1 0 R]>>>>");
+    params.layers = PDDocGetOCContext(doc);
+    for (int pass = 0; pass < 2; ++pass) {
+      Draw();
+      const bool past = count >= limits::kPageLayerMemberships;
+      EXPECT_EQ(ColorsAt({{5, 5}}), past ? "400" : "444") << count;
+      EXPECT_EQ(Logged(), past ? Codes{kErrBadLayerClass2} : Codes{}) << count;
+    }
+  }
 }
 
 TEST_F(Painting, LargeImagesCanBeLeftGray) {
