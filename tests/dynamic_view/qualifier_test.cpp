@@ -438,13 +438,12 @@ TEST_F(QualifierTest, BaseFontSizesAndTheirScale) {
 }
 
 std::string HistoryPacket(const std::string& items) {
-  return WithStandardNames(
-             "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-             "<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF "
-             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-             "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"{mm}\" "
-             "xmlns:stEvt=\"{stEvt}\">"
-             "<xmpMM:History><rdf:Seq>") +
+  return WithStandardNames(WithStandardNames("<?xpacket begin=\"\" id=\"{packet}\"?>"
+                                             "<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF "
+                                             "xmlns:rdf=\"{rdf}\">"
+                                             "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"{mm}\" "
+                                             "xmlns:stEvt=\"{stEvt}\">"
+                                             "<xmpMM:History><rdf:Seq>")) +
          items +
          "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>"
          "<?xpacket end=\"w\"?>";

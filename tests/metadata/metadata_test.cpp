@@ -27,12 +27,11 @@ namespace {
 namespace names = format_names;
 
 std::string Packet(const std::string& body) {
-  return WithStandardNames(
-             "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-             " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
-             " rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
-             " xmlns:xmp='{xmp}' xmlns:pdf='{pdf}'"
-             " xmlns:pdfx='{pdfx}'>") +
+  return WithStandardNames(WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+                                             " xmlns:rdf='{rdf}'><rdf:Description"
+                                             " rdf:about='' xmlns:dc='{dc}'"
+                                             " xmlns:xmp='{xmp}' xmlns:pdf='{pdf}'"
+                                             " xmlns:pdfx='{pdfx}'>")) +
          body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
@@ -220,10 +219,10 @@ TEST_F(Metadata, PropertiesItemsAndKeywords) {
 TEST_F(Metadata, ReferencesMustNameTheirTargetsMetadata) {
   const auto packet = [](const char* version) {
     return WithStandardNames(
-               "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-               " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
-               " xmlns:xmpMM='{mm}' xmpMM:DocumentID='uuid:d'"
-               " xmpMM:RenditionClass='default' xmpMM:VersionID='") +
+               WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+                                 " xmlns:rdf='{rdf}'><rdf:Description"
+                                 " xmlns:xmpMM='{mm}' xmpMM:DocumentID='uuid:d'"
+                                 " xmpMM:RenditionClass='default' xmpMM:VersionID='")) +
            std::string(version) + "'/></rdf:RDF></x:xmpmeta>";
   };
   PDDoc target = OpenWith("", packet("1"));
@@ -280,12 +279,12 @@ class MetadataTables : public DocumentTest {};
 
 TEST_F(MetadataTables, SlotsAnswerAsTheExports) {
   EXPECT_EQ(KSGetHFTByNameAndVersion(KSAtomFromString("PDMetadata"), 0x80001), nullptr);
-  const std::string packet = WithStandardNames(
+  const std::string packet = WithStandardNames(WithStandardNames(
       "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
-      " xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+      " xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
+      " xmlns:pdfaid='{pdfaid}' xmlns:dc='{dc}'"
       " pdfaid:part='2' pdfaid:conformance='B'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T"
-      "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>");
+      "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"));
   PDDoc doc = Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", packet)}));
   const auto get = Slot<KSText(PDDoc, KSText, KSText)>("PDMetadata", 0, 8);
   ASSERT_NE(get, nullptr);
@@ -331,9 +330,9 @@ TEST_F(MetadataTables, DictionaryPacketsAreWrittenReadOnly) {
   PDDoc doc = Open(FlatPdf(1));
   const CosObj page = CosDictGet(doc->catalog, atoms::Pages);
   const std::string packet = WithStandardNames(
-      "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
-      " xmlns:xmp='{xmp}' xmp:Label='L'/></rdf:RDF></x:xmpmeta>");
+      WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+                        " xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
+                        " xmlns:xmp='{xmp}' xmp:Label='L'/></rdf:RDF></x:xmpmeta>"));
   CosDictSetXAPMetadata(page, TextFromUtf8(packet).get());
   const CosStream stream = CosDict(page).FindStream(atoms::Metadata);
   ASSERT_TRUE(stream);
@@ -357,9 +356,9 @@ TEST_F(MetadataTables, DictionaryPacketsAreWrittenReadOnly) {
 TEST_F(MetadataTables, ContainersKeepTheirPacketInTheirDictionary) {
   PDDoc doc = Open(FlatPdf(1));
   const std::string packet = WithStandardNames(
-      "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
-      " xmlns:xmp='{xmp}' xmp:Label='Inside'/></rdf:RDF></x:xmpmeta>");
+      WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+                        " xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
+                        " xmlns:xmp='{xmp}' xmp:Label='Inside'/></rdf:RDF></x:xmpmeta>"));
   const auto get = Slot<KSBool(PDEContainer, KSText*)>("PDMetadata", 0x80000, 6);
   const auto set = Slot<void(PDEContainer, PDDoc, KSText)>("PDMetadata", 0x80000, 7);
   ASSERT_TRUE(get && set);
@@ -412,10 +411,9 @@ TEST_F(MetadataTables, VersionTextsFollowTheClaims) {
   const auto pdfua = Slot<Version>("RaroRudu", 0x800D0000, 539);
   const auto with = [&](const std::string& attributes, const std::string& info = "") {
     const std::string packet =
-        WithStandardNames(
-            "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-            " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
-            " xmlns:pdfaid='") +
+        WithStandardNames(WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+                                            " xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
+                                            " xmlns:pdfaid='")) +
         std::string(names::kPdfANamespace) + "' xmlns:pdfuaid='" + names::kPdfUaNamespace +
         "' xmlns:pdfvtid='" + names::kPdfVtNamespace + "' xmlns:pdfxid='" + names::kPdfXNamespace +
         "' " + attributes + "/></rdf:RDF></x:xmpmeta>";

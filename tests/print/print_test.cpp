@@ -1860,10 +1860,10 @@ namespace {
 // not with EPS, which other documents take in; a broken Metadata entry prints without it.
 TEST_F(DocumentTest, ThePostScriptCarriesTheDocumentsMetadata) {
   const std::string packet = WithStandardNames(
-      "<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF "
-      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>application/pdf (one)</dc:format>"
-      "</rdf:Description></rdf:RDF></x:xmpmeta>");
+      WithStandardNames("<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF "
+                        "xmlns:rdf=\"{rdf}\"><rdf:Description rdf:about=\"\" "
+                        "xmlns:dc=\"{dc}\"><dc:format>application/pdf (one)</dc:format>"
+                        "</rdf:Description></rdf:RDF></x:xmpmeta>"));
   const auto document = [&](const std::string& metadata) {
     return MakePdf({"<</Type/Catalog/Pages 2 0 R/Metadata " + metadata + ">>",
                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",

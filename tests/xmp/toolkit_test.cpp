@@ -20,22 +20,22 @@ namespace names = format_names;
 
 // The form one PDF/A writer emits: single quotes, a processing instruction inside the wrapper,
 // a Description per schema, simple properties as attributes and media management as "xapMM".
-const std::string kWriterPacket = WithStandardNames(
-    "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+const std::string kWriterPacket = WithStandardNames(WithStandardNames(
+    "<?xpacket begin='\xEF\xBB\xBF' id='{packet}'?>\n"
     "<?xpacket-filters esc=\"CRLF\"?>\n"
     "<x:xmpmeta xmlns:x='{x}'>\n"
-    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+    "<rdf:RDF xmlns:rdf='{rdf}'>\n"
     "<rdf:Description rdf:about='' xmlns:pdf='{pdf}' pdf:Producer='P 1'/>\n"
     "<rdf:Description rdf:about='' xmlns:xmp='{xmp}'>"
     "<xmp:CreateDate>2020-01-02T03:04:05Z</xmp:CreateDate></rdf:Description>\n"
     "<rdf:Description rdf:about='' xmlns:xapMM='{mm}'"
     " xapMM:DocumentID='uuid:1'/>\n"
-    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+    "<rdf:Description rdf:about='' xmlns:dc='{dc}'"
     " dc:format='application/pdf'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>A &amp; B"
     "</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq><rdf:li>X</rdf:li><rdf:li>Y</rdf:li>"
     "</rdf:Seq></dc:creator></rdf:Description>\n"
     "</rdf:RDF>\n</x:xmpmeta>\n"
-    "                    \n<?xpacket end='w'?>");
+    "                    \n<?xpacket end='w'?>"));
 
 String Value(const XmpMeta& meta, const char* uri, const char* path) {
   const auto property = meta.GetProperty(uri, path);
@@ -98,12 +98,12 @@ TEST(XmpToolkit, PacketForms) {
 
 TEST(XmpToolkit, AliasesFoldIntoTheirBases) {
   const XmpMeta meta = XmpMeta::Parse(WithStandardNames(
-      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-      "<rdf:Description xmlns:pdf='{pdf}'"
-      " xmlns:dc='http://purl.org/dc/elements/1.1/' pdf:Author='old' pdf:Title='T'"
-      " pdf:Creator='C' pdf:Keywords='k'>"
-      "<dc:creator><rdf:Seq><rdf:li>X</rdf:li></rdf:Seq></dc:creator>"
-      "</rdf:Description></rdf:RDF>"));
+      WithStandardNames("<rdf:RDF xmlns:rdf='{rdf}'>"
+                        "<rdf:Description xmlns:pdf='{pdf}'"
+                        " xmlns:dc='{dc}' pdf:Author='old' pdf:Title='T'"
+                        " pdf:Creator='C' pdf:Keywords='k'>"
+                        "<dc:creator><rdf:Seq><rdf:li>X</rdf:li></rdf:Seq></dc:creator>"
+                        "</rdf:Description></rdf:RDF>")));
   EXPECT_EQ(Value(meta, names::kDublinCoreNamespace, "creator[1]"), "X");  // the base wins
   EXPECT_EQ(Value(meta, names::kPdfSchemaNamespace, "pdf:Author"), "X");
   EXPECT_EQ(Value(meta, names::kDublinCoreNamespace, "title[?xml:lang='x-default']"), "T");
@@ -127,16 +127,16 @@ TEST(XmpToolkit, AliasesFoldIntoTheirBases) {
 }
 
 TEST(XmpToolkit, StructsQualifiersAndIteration) {
-  XmpMeta meta = XmpMeta::Parse(WithStandardNames(
+  XmpMeta meta = XmpMeta::Parse(WithStandardNames(WithStandardNames(
       "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
+      " xmlns:rdf='{rdf}'><rdf:Description"
       " xmlns:xmpMM='{mm}'"
       " xmlns:stEvt='{stEvt}'"
       " xmlns:q='urn:q'><xmpMM:History><rdf:Seq><rdf:li rdf:parseType='Resource'>"
       "<stEvt:action>saved</stEvt:action></rdf:li><rdf:li><rdf:Description"
       " stEvt:action='converted'/></rdf:li></rdf:Seq></xmpMM:History>"
       "<q:v rdf:parseType='Resource'><rdf:value>1</rdf:value><q:unit>mm</q:unit></q:v>"
-      "</rdf:Description></rdf:RDF></x:xmpmeta>"));
+      "</rdf:Description></rdf:RDF></x:xmpmeta>")));
   EXPECT_EQ(Value(meta, names::kXmpMediaNamespace, "xmpMM:History/*[2]/stEvt:action"), "converted");
   EXPECT_EQ(Value(meta, names::kXmpMediaNamespace, "History[1]/stEvt:action"), "saved");
   const auto qualified = meta.GetProperty("urn:q", "v");
@@ -216,7 +216,7 @@ TEST(XmpToolkit, Dates) {
 }
 
 TEST(XmpToolkit, RefusesWhatIsNotXmp) {
-  const std::string rdf_open = "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+  const std::string rdf_open = WithStandardNames("<rdf:RDF xmlns:rdf='{rdf}'>");
   struct Case {
     std::string packet;
     int32_t id;
@@ -248,8 +248,8 @@ TEST(XmpToolkit, MendsWhatWritersGetWrong) {
   // Latin-1 bytes, a C0 control and a tail of zeros.
   const std::string packet =
       std::string(
-          "\n <rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-          "<rdf:Description xmlns:d='urn:d' d:v='caf\xE9\x01'/></rdf:RDF>") +
+          WithStandardNames("\n <rdf:RDF xmlns:rdf='{rdf}'>"
+                            "<rdf:Description xmlns:d='urn:d' d:v='caf\xE9\x01'/></rdf:RDF>")) +
       std::string(4, '\0');
   const XmpMeta meta = XmpMeta::Parse(packet);
   EXPECT_EQ(Value(meta, "urn:d", "v"), "caf\xC3\xA9");
@@ -263,9 +263,9 @@ TEST(XmpToolkit, MendsWhatWritersGetWrong) {
 }
 
 TEST(XmpToolkit, PrefixesInOutputDoNotDependOnTheProcess) {
-  const char* packet =
-      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-      "<rdf:Description xmlns:mine='urn:ns:later' mine:v='1'/></rdf:RDF>";
+  const std::string packet = WithStandardNames(
+      "<rdf:RDF xmlns:rdf='{rdf}'>"
+      "<rdf:Description xmlns:mine='urn:ns:later' mine:v='1'/></rdf:RDF>");
   const String before = XmpMeta::Parse(packet).Serialize(kSerializeOmitPacketWrapper, 0, "\n");
   EXPECT_EQ(RegisterNamespace("urn:ns:later", "other"), "other:");
   EXPECT_EQ(RegisterNamespace("urn:ns:clash", "other:"), "other_1_:");
