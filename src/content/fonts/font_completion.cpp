@@ -47,7 +47,7 @@ Vector<uint8_t> CodeBytesOf(uint32_t code, const _t_PDSysEncoding& encoding) {
   size_t length = 1;
   if (code > 0xFFFF) {
     length = 4;
-  } else if (code > 0xFF) {
+  } else if (code > 0xFF || encoding.IsTwoByte()) {
     length = 2;
   } else if (encoding.IsMultiByte()) {
     const uint8_t byte = static_cast<uint8_t>(code);
