@@ -5,6 +5,7 @@
 #include "document/fixtures.h"
 #include "dynamic_view/reflow/classify.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "support/library.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet.h"
@@ -444,13 +445,12 @@ TEST_F(QualifierTest, BaseFontSizesAndTheirScale) {
 }
 
 std::string HistoryPacket(const std::string& items) {
-  return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-         "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
-         "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\">"
-         "<xmpMM:History><rdf:Seq>" +
-         items +
+  using namespace format_names;
+  return std::string(
+             "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"") +
+         kXmpMetaNamespace + "\"><rdf:RDF xmlns:rdf=\"" + kRdfNamespace +
+         "\"><rdf:Description rdf:about=\"\" xmlns:xmpMM=\"" + kXmpMediaNamespace +
+         "\" xmlns:stEvt=\"" + kXmpResourceEventNamespace + "\"><xmpMM:History><rdf:Seq>" + items +
          "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>"
          "<?xpacket end=\"w\"?>";
 }
@@ -475,6 +475,9 @@ TEST_F(QualifierTest, TaggingHistoryTakesTheLastFullTaggingWithAnAgent) {
       {Event("fullyTagged", "version=1.2.3", "") + Event("fullyTagged", "version=4.5.6", ""), "", 1,
        2, 3},
       {Event("converted", "version=1.2.3", "Tagger"), "", 0, 0, 0},
+      // The agent is UTF-8 in the packet and comes back as the same characters.
+      {Event("fullyTagged", "version=1.0.0", "T\xC3\xA4gger \xE2\x84\xA2"),
+       "T\xC3\xA4gger \xE2\x84\xA2", 1, 0, 0},
   };
   for (const auto& c : cases) {
     const std::string packet = HistoryPacket(c.items);
