@@ -120,6 +120,8 @@ class PDEDocRecord {
   // The extended graphics states made for content written into this document, each a
   // dictionary of its own; equal dictionaries share the first (see PDEDocExtGStateForDict).
   Vector<Ref<_t_PDEObject>>& written_ext_gstates() { return written_ext_gstates_; }
+  // The subset names given to fonts embedded here, so that no two subsets share one.
+  HashSet<KSAtom>& subset_names() { return subset_names_; }
 
   // Moves every registered object onto the scratch document.
   void MoveObjectsToScratch();
@@ -137,6 +139,7 @@ class PDEDocRecord {
   uint64_t next_serial_ = 0;
   PDEDocResRec resources_;
   Vector<Ref<_t_PDEObject>> written_ext_gstates_;
+  HashSet<KSAtom> subset_names_;
 };
 
 // One attribute record interned for the thread; `data` points at the bytes that follow it.
