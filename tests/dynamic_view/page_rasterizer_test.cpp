@@ -106,6 +106,35 @@ TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
   EXPECT_EQ(Describe(ReadFile(path)), "PNG RGB 90 40\n");
 }
 
+// The page of an image under the least side that pages may have grows around it, and the image
+// is drawn on it: here a black image of 2 x 1 samples.
+TEST_F(PageRasterizerTest, ImagesUnderTheLeastPageSideAreDrawnOnALargerPage) {
+  if (RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "python3-pil is not installed";
+  PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
+                            StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                         "/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                         std::string(2, '\0')),
+                            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
+  ASSERT_NE(doc, nullptr);
+  description::CPDFImageXObject xobject(CosDocGetObjByID(PDDocGetCosDoc(doc), 3));
+  CPDFPageRenderOptions options(nullptr);
+  options.resolution = 72;
+  const double matrix[6] = {1, 0, 0, 1, 0, 0};
+  const std::string path = Write("");
+  {
+    const File file(PathName::FromString(path.c_str()), kCreateReadWrite);
+    CPDFPageRasterizer::RasterizeXObject(xobject, file.get(), options, matrix);
+  }
+  const std::string picture = Write(ReadFile(path));
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image\n"
+                       "im = Image.open(sys.argv[1]).convert(\"L\"); print(*im.size, "
+                       "min(im.getdata()))' " +
+                       picture + " 2>&1")
+                .output,
+            "3 3 0\n");
+}
+
 TEST_F(PageRasterizerTest, ImagesAreWrittenInTheFormatTheirNameAsks) {
   if (RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0)
     GTEST_SKIP() << "python3-pil is not installed";
