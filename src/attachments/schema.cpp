@@ -51,6 +51,19 @@ void WriteBack(CPDCollectionSchema& schema) {
   RaiseIfError(code);
 }
 
+// Runs an edit of the fields and the write-back; when either fails, the fields are as they were.
+template <class Edit>
+void EditFields(CPDCollectionSchema& schema, Edit&& edit) {
+  Vector<CollectionField> before = schema.fields;
+  try {
+    edit();
+    WriteBack(schema);
+  } catch (...) {
+    schema.fields = std::move(before);
+    throw;
+  }
+}
+
 // Selector 609's placement, without the permission or the write-back.
 void AddOrReplace(CPDCollectionSchema& schema, const PDCollectionFieldRec& record) {
   Vector<CollectionField>& fields = schema.fields;
@@ -150,21 +163,19 @@ void WriteSchema(CosDict dict, KSAtom key, CPDCollectionSchema& schema) {
 }
 
 void MergeSchema(CPDCollectionSchema& target, const CPDCollectionSchema& source) {
-  const CosObj binding = target.collection;
-  target.collection = kCosNullObj;
-  for (const CollectionField& field : source.fields) {
-    const TextPtr name = TextFromUtf16(field.name);
-    const PDCollectionFieldRec record = {sizeof(PDCollectionFieldRec),
-                                         field.key,
-                                         field.order,
-                                         field.subtype,
-                                         name.get(),
-                                         field.visible,
-                                         field.editable};
-    AddOrReplace(target, record);
-  }
-  target.collection = binding;
-  WriteBack(target);
+  EditFields(target, [&] {
+    for (const CollectionField& field : source.fields) {
+      const TextPtr name = TextFromUtf16(field.name);
+      const PDCollectionFieldRec record = {sizeof(PDCollectionFieldRec),
+                                           field.key,
+                                           field.order,
+                                           field.subtype,
+                                           name.get(),
+                                           field.visible,
+                                           field.editable};
+      AddOrReplace(target, record);
+    }
+  });
 }
 
 }  // namespace zolf::attachments
@@ -226,8 +237,7 @@ void PDCollectionSchemaAddField(PDCollectionSchema schema, PDCollectionField rec
     if (list.collection)
       PDDocRequirePermission(PDDocFromCosDoc(CosValue(list.collection).Doc()), kPDPermObjDoc,
                              kPDPermOpModify);
-    AddOrReplace(list, full);
-    WriteBack(list);
+    EditFields(list, [&] { AddOrReplace(list, full); });
   });
 }
 
@@ -237,14 +247,15 @@ void PDCollectionSchemaRemoveField(PDCollectionSchema schema, KSAtom key) {
     if (list.collection)
       PDDocRequirePermission(PDDocFromCosDoc(CosValue(list.collection).Doc()), kPDPermObjDoc,
                              kPDPermOpModify);
-    Vector<CollectionField>& fields = list.fields;
-    const auto found = std::find_if(fields.begin(), fields.end(),
-                                    [&](const CollectionField& f) { return f.key == key; });
-    if (found != fields.end()) {
-      for (auto it = found + 1; it != fields.end(); ++it) --it->order;
-      fields.erase(found);
-    }
-    WriteBack(list);
+    EditFields(list, [&] {
+      Vector<CollectionField>& fields = list.fields;
+      const auto found = std::find_if(fields.begin(), fields.end(),
+                                      [&](const CollectionField& f) { return f.key == key; });
+      if (found != fields.end()) {
+        for (auto it = found + 1; it != fields.end(); ++it) --it->order;
+        fields.erase(found);
+      }
+    });
   });
 }
 

@@ -324,6 +324,8 @@ class Reader {
         key = text.substr(at + 1, end - at - 1);
         at = end;
         while (at < text.size() && IsPDFWhiteSpace(text[at])) ++at;
+        // A key at the end of the text has no value to put.
+        if (at >= text.size()) break;
       }
       const CosValue value = ReadValue(text, at, type, depth);
       if (type == kDictType) {

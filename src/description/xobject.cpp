@@ -22,6 +22,9 @@ constexpr KSFixed kOne = 0x10000;
 constexpr double kLeastSide = 72.0;
 // Each pass at least doubles a side that is short, so a box with area gets there long before.
 constexpr int kEnlargingPasses = 64;
+// No page may be smaller than 3 by 3 units (ISO 32000-1, C.2): the page of a smaller image grows
+// around it to that size.
+constexpr double kLeastPageSide = 3.0;
 
 KSFixed Saturated(int64_t value) {
   return static_cast<KSFixed>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -181,6 +184,9 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
                                 FloatToKSFixed(matrix[4]), FloatToKSFixed(matrix[5])};
   KSFixedRect box;
   KSFixedMatrixTransformRect(&box, &placement, &extent);
+  const KSFixed least = FloatToKSFixed(kLeastPageSide);
+  box.right = std::max(box.right, box.left + least);
+  box.top = std::max(box.top, box.bottom + least);
 
   PDPage page = nullptr;
   Try([&] {
@@ -189,9 +195,11 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
     // A box past the range of 16.16 numbers is kept whole: the page must hold the placement.
     const double xs[4] = {0, w * matrix[0], h * matrix[2], w * matrix[0] + h * matrix[2]};
     const double ys[4] = {0, w * matrix[1], h * matrix[3], w * matrix[1] + h * matrix[3]};
-    const double exact[4] = {
+    double exact[4] = {
         *std::min_element(xs, xs + 4) + matrix[4], *std::min_element(ys, ys + 4) + matrix[5],
         *std::max_element(xs, xs + 4) + matrix[4], *std::max_element(ys, ys + 4) + matrix[5]};
+    exact[2] = std::max(exact[2], exact[0] + kLeastPageSide);
+    exact[3] = std::max(exact[3], exact[1] + kLeastPageSide);
     const CosDoc cos = PDDocGetCosDoc(doc.Doc());
     CosDict(PDPageGetCosObj(page)).Put(atoms::MediaBox, CosArray::NewNumbers(cos, exact));
     const CosObj copy = CosObjCopy(source_, cos, true);

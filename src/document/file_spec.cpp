@@ -20,8 +20,17 @@ namespace {
 struct Handler {
   // The caller's record, with null for the members that it is too short to have.
   PDFileSpecHandlerProcs Procs() const {
+    // A member is there when the size reaches past its first byte.
     PDFileSpecHandlerProcs procs = {};
-    std::memcpy(&procs, record, std::min(record->size & ~(sizeof(void*) - 1), sizeof procs));
+    procs.size = record->size;
+    const auto covers = [&](size_t offset) { return record->size > offset; };
+    if (covers(offsetof(PDFileSpecHandlerProcs, newFromPathProc))) {
+      procs.newFromPathProc = record->newFromPathProc;
+    }
+    if (covers(offsetof(PDFileSpecHandlerProcs, acquirePathProc))) {
+      procs.acquirePathProc = record->acquirePathProc;
+    }
+    if (covers(offsetof(PDFileSpecHandlerProcs, fileSys))) procs.fileSys = record->fileSys;
     return procs;
   }
 
@@ -103,11 +112,20 @@ KSPathName AcquirePath(PDFileSpec spec, KSPathName base, bool from_di_path, bool
              : KSFileSysCreatePathName(file_sys, atoms::DIPathWithKSText, name.get(), base);
 }
 
-CosDict NewSpec(PDDoc doc, KSText name, bool with_unicode) {
-  const CosDict spec = CosDict::New(Checked(doc).cos, CosKind::kIndirect);
+// The names of a specification on another file system are indirect strings.
+CosDict NewSpec(PDDoc doc, KSText name, bool with_unicode, bool indirect_names = false) {
+  const CosDoc cos = Checked(doc).cos;
+  const CosDict spec = CosDict::New(cos, CosKind::kIndirect);
   spec.PutName(atoms::Type, atoms::Filespec);
-  spec.PutString(atoms::F, ToHostText(name));
-  if (with_unicode) spec.PutString(atoms::UF, PdfStringOf(name));
+  const auto put = [&](KSAtom key, std::string_view bytes) {
+    if (indirect_names) {
+      spec.Put(key, CosNewString(cos, true, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    } else {
+      spec.PutString(key, bytes);
+    }
+  };
+  put(atoms::F, ToHostText(name));
+  if (with_unicode) put(atoms::UF, PdfStringOf(name));
   return spec;
 }
 
@@ -123,8 +141,9 @@ PDFileSpec NewSpecOfPath(PDDoc doc, KSFileSys file_sys, KSPathName path, KSPathN
   if (KSFileSysDIPathFromPathEx(file_sys, path, base, name.get()) || KSTextIsEmpty(name.get())) {
     return kCosNullObj;
   }
-  const CosDict spec = NewSpec(doc, name.get(), with_unicode);
-  if (file_sys != HomeFileSys(doc)) spec.PutName(atoms::FS, file_sys_name);
+  const bool other = file_sys != HomeFileSys(doc);
+  const CosDict spec = NewSpec(doc, name.get(), with_unicode, other);
+  if (other) spec.PutName(atoms::FS, file_sys_name);
   return spec;
 }
 

@@ -91,6 +91,14 @@ KSErrorCode CaughtErrorCode(void** data) {
   }
 }
 
+KSErrorCode CaughtOrInternalErrorCode() noexcept {
+  try {
+    return CaughtErrorCode();
+  } catch (...) {
+    return kErrInternal;
+  }
+}
+
 void KSAssertFailed(const char* file, int32_t line, const char* expression) {
   if (current_thread && current_thread->globals->assert_hook) {
     current_thread->globals->assert_hook(file, line, expression);

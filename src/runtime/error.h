@@ -38,6 +38,8 @@ inline void RaiseIfError(KSErrorCode code) { Require(code == kNoError, code); }
 // Inside a catch block: the code of what was caught, with a failed allocation as kErrNoMemory,
 // and in `data` the raise's data. Anything else, such as a host's own exception, is thrown on.
 KSErrorCode CaughtErrorCode(void** data = nullptr);
+// The same, with kErrInternal for what CaughtErrorCode throws on.
+KSErrorCode CaughtOrInternalErrorCode() noexcept;
 
 // Tells the thread's assert hook, if a host has set one, and goes on.
 void KSAssertFailed(const char* file, int32_t line, const char* expression);
@@ -94,7 +96,8 @@ struct GuardedCall<Function> {
 template <auto Function>
 inline constexpr auto Guarded = &GuardedCall<Function>::Call;
 
-// Runs the body and gives the code that it raised, or 0.
+// Runs the body and gives the code that it raised, or 0. Any other exception that the body lets
+// out is kErrInternal: nothing that the library does not know passes a Try.
 template <class Body>
 KSErrorCode Try(Body&& body) {
   const LibraryFrame frame;
@@ -104,7 +107,7 @@ KSErrorCode Try(Body&& body) {
   } catch (const _KSExceptionInfo& raise) {
     return raise.code;
   } catch (...) {
-    return CaughtErrorCode();
+    return CaughtOrInternalErrorCode();
   }
 }
 

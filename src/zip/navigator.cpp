@@ -86,6 +86,19 @@ std::string NewUrnId() {
   return std::string("urn:uuid:") + text;
 }
 
+// Runs a read of the package and gives the code that it raised: a failure of the package layer
+// is the navigator's unreadable package, so that it reaches the host as a library code.
+template <class Body>
+KSErrorCode PackageTry(Body&& body) {
+  return Try([&] {
+    try {
+      body();
+    } catch (const PackageException&) {
+      ::zolf::Raise(kErrNavigatorUnreadable);
+    }
+  });
+}
+
 }  // namespace
 
 NavDocVersion ParseNavDocVersion(const std::string& text) {
@@ -113,7 +126,7 @@ NavDoc::Held::Held(NavDoc& doc) : doc_(doc) {
   if (!doc_.is_package_) return;
   if (!doc_.package_) {
     const KSErrorCode error =
-        Try([&] { doc_.package_ = UCFOpenPackage(doc_.fs_, doc_.path_, kKSFileRead); });
+        PackageTry([&] { doc_.package_ = UCFOpenPackage(doc_.fs_, doc_.path_, kKSFileRead); });
     if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);
   }
   ++doc_.holders_;
@@ -150,7 +163,7 @@ std::unique_ptr<NavDoc> NavDoc::Create(KSFileSys fs, KSPathName path,
     return doc;
   }
   doc->is_package_ = true;
-  doc->ReadPackage(params);
+  RaiseIfError(PackageTry([&] { doc->ReadPackage(params); }));
   return doc;
 }
 
@@ -163,7 +176,7 @@ std::unique_ptr<XmlNode> NavDoc::LoadXml(const std::string& entry, const char* r
     KSPathName path =
         KSFileSysCreatePathName(ucf, KSAtomFromString("UCF"), &package_, entry.c_str());
     const ScopeExit release([&] { KSFileSysReleasePathName(ucf, path); });
-    const KSErrorCode error = Try([&] { bytes = ReadWholeFile(ucf, path); });
+    const KSErrorCode error = PackageTry([&] { bytes = ReadWholeFile(ucf, path); });
     if (error == kErrFileNotFound) ::zolf::Raise(errors.missing);
     RaiseIfError(error);
   }
@@ -187,7 +200,7 @@ void NavDoc::ReadPackage(const NavDocOpenParams& params) {
     KSPathName path = KSFileSysCreatePathName(ucf, KSAtomFromString("UCF"), &package_, "mimetype");
     const ScopeExit release([&] { KSFileSysReleasePathName(ucf, path); });
     std::string bytes;
-    if (Try([&] { bytes = ReadWholeFile(ucf, path); }) == kNoError) {
+    if (PackageTry([&] { bytes = ReadWholeFile(ucf, path); }) == kNoError) {
       const size_t start = bytes.find_first_not_of(" \t\r\n\f\v");
       if (start != std::string::npos)
         media_type = bytes.substr(start, bytes.find_first_of(" \t\r\n\f\v", start) - start);
@@ -433,7 +446,7 @@ std::vector<std::string> NavDoc::Resources() const {
   }
   auto& self = const_cast<NavDoc&>(*this);
   std::vector<std::string> resources;
-  const KSErrorCode error = Try([&] {
+  const KSErrorCode error = PackageTry([&] {
     const Reading reading(self);
     for (const auto& entry : package_->GetEntries(nullptr)) {
       const std::string& path = entry->GetPath();

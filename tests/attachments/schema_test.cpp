@@ -88,6 +88,15 @@ TEST_F(SchemaTest, WritingRaisesTheVersionAsTheFieldsNeed) {
   // A subtype no schema may hold is refused when written, and the refusal is raised.
   record = Record("Bad", 0, "X");
   EXPECT_RAISES(kErrBadParameter, PDCollectionSchemaAddField(schema, &record));
+  // The refused call leaves the schema as it was, so that later edits still reach the file.
+  EXPECT_EQ(PDCollectionSchemaGetLength(schema), 2);
+  record = Record("Y", 2, "N");
+  PDCollectionSchemaAddField(schema, &record);
+  PDCollectionSchemaRemoveField(schema, Intern("T"));
+  const CosDict written = collection.FindDict(Intern("Schema"));
+  EXPECT_TRUE(written.Has(Intern("Y")));
+  EXPECT_FALSE(written.Has(Intern("T")));
+  EXPECT_FALSE(written.Has(Intern("Bad")));
   record = Record("K", 0, "S");
   record.key = 0xFFFFFFFF;
   EXPECT_RAISES(kErrBadParameter, PDCollectionSchemaAddField(schema, &record));

@@ -5,6 +5,7 @@
 #include "content/fonts/element_font.h"
 #include "content/model/text.h"
 #include "content/model/text_exports.h"
+#include "runtime/format_names.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_text.h"
@@ -304,6 +305,29 @@ TEST_F(TextTest, GlyphRunsAreChecked) {
   EXPECT_RAISES(kErrBadParameter, PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr, 0,
                                                    nullptr, 0, &kIdentity, nullptr));
   EXPECT_EQ(PDETextGetNumRuns(text), 2);
+}
+
+// Under a CMap whose codes are all two bytes, codes below 0x100 take two bytes too.
+TEST_F(TextTest, GlyphsOfATwoByteEncodingTakeTwoBytesEach) {
+  const std::string registry(format_names::kRegistry);
+  PDDoc doc = OpenObjects(
+      {"<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/UniGB-UCS2-H/DescendantFonts[5 0 R]>>",
+       "<</Type/Font/Subtype/CIDFontType2/BaseFont/X/CIDSystemInfo<</Registry(" + registry +
+           ")/Ordering(GB1)/Supplement 4>>/DW 1000/FontDescriptor<</Type/FontDescriptor"
+           "/FontName/X/Flags 4/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
+           "/CapHeight 700/StemV 80>>>>"});
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc, 4).handle());
+  for (const uint32_t flags : {kPDETextByRun, kPDETextByChar}) {
+    const Owned<PDEText> text(PDETextCreate());
+    PDEGlyphDescription glyphs[2] = {};
+    glyphs[0].glyph_id = 0x41;
+    glyphs[1].glyph_id = 0x4E2D;
+    const PDEGlyphRun run = {glyphs, 2, nullptr, 0};
+    PDETextAddGlyphs(text, flags, 0, &run, reinterpret_cast<PDEFont>(font.get()), nullptr, 0,
+                     nullptr, 0, &kIdentity, nullptr);
+    EXPECT_EQ(Runs(text), std::string("\0A\x4E\x2D", 4));
+    EXPECT_EQ(PDETextGetNumChars(text), 2);
+  }
 }
 
 TEST_F(TextTest, CopiesDumpsAndChecks) {

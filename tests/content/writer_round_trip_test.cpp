@@ -133,5 +133,31 @@ TEST_F(WriterRoundTripTest, StringsAreGatheredUpTo128Bytes) {
                         ")Tj\nET\n");
 }
 
+TEST_F(WriterRoundTripTest, StatesThatComeBackShareOneResource) {
+  doc_ = OpenObjects({"<</ExtGState<</A 5 0 R/B 6 0 R>>>>", "<</Type/ExtGState/CA 0.5>>",
+                      "<</Type/ExtGState/ca 0.25>>"});
+  const struct {
+    std::string_view pair;
+    size_t gs;
+    int32_t resources;
+  } cases[] = {
+      // A and B, B with A's reset, and A with B's reset.
+      {"q /A gs 0 0 1 1 re f Q /B gs 0 0 1 1 re f ", 100, 4},
+      // A, then the merge of both, which needs no second gs.
+      {"/A gs 0 0 1 1 re f /B gs 0 0 1 1 re f ", 2, 2},
+  };
+  for (const auto& c : cases) {
+    std::string in;
+    for (int i = 0; i < 50; ++i) in += c.pair;
+    const std::string out = RoundTrip(in);
+    size_t gs = 0;
+    for (size_t at = out.find(" gs"); at != std::string::npos; at = out.find(" gs", at + 1)) ++gs;
+    EXPECT_EQ(gs, c.gs) << c.pair;
+    const CosDict states = CosValue(resources_).AsDict().FindDict(atoms::ExtGState);
+    ASSERT_TRUE(states.IsDict());
+    EXPECT_EQ(states.Count(), c.resources) << c.pair;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

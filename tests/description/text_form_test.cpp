@@ -97,6 +97,17 @@ TEST_F(TextFormTest, ReadsByItsOwnRules) {
   EXPECT_EQ(CosObjFromText(scratch_, "1", kCosName), kCosNullObj);
 }
 
+// Nothing past the text is read: here the byte after it would start a string.
+TEST_F(TextFormTest, AKeyAtTheEndHasNoValue) {
+  const std::string_view buffer = "/A 1 /!(";
+  for (const size_t length : {size_t{2}, size_t{7}}) {
+    const std::string_view text = buffer.substr(buffer.size() - 1 - length, length);
+    EXPECT_EQ(Text(CosObjFromText(scratch_, text, kCosDict), 6, false, true),
+              length == 2 ? "<<>>" : "<</A 1 >>")
+        << text;
+  }
+}
+
 TEST_F(TextFormTest, AReferenceDoesNotReadBack) {
   const CosValue read = CosObjFromText(scratch_, "/P 12 0 R", kCosDict);
   EXPECT_EQ(read.Type(), kCosReal);

@@ -198,6 +198,56 @@ TEST_F(DocumentTest, AFileSpecificationLeadsBackToItsFile) {
   EXPECT_EQ(PDDocGetSearchIndexPath(doc, name, sizeof name), 0);
 }
 
+// On a file system other than the document's, the names are indirect strings.
+TEST_F(DocumentTest, ASpecificationOnAnotherFileSystemHasIndirectNames) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const KSFileSys ram = KSGetRamFileSys();
+  const KSPathName path =
+      KSFileSysCreatePathName(ram, KSAtomFromString("Cstring"), "/x.pdf", nullptr);
+  const CosValue spec = PDFileSpecNewFromKSPath(doc, ram, path, nullptr);
+  KSFileSysReleasePathName(ram, path);
+  const CosDict dict = spec.AsDict();
+  ASSERT_TRUE(dict.IsDict());
+  EXPECT_TRUE(dict.Has(atoms::FS));
+  for (const KSAtom key : {atoms::F, atoms::UF}) {
+    if (dict.Has(key)) {
+      EXPECT_TRUE(CosObjIsIndirect(dict.Get(key))) << AtomName(key);
+    }
+  }
+  EXPECT_TRUE(dict.Get(atoms::F).IsString());
+}
+
+// A handler's member is used when the record's size reaches past its first byte.
+TEST_F(DocumentTest, AHandlerRecordIsReadByItsSize) {
+  const PDDoc doc = Open(FlatPdf(1));
+  static int made;
+  PDFileSpecHandlerProcs procs = {};
+  procs.newFromPathProc = [](void*, PDDoc, KSPathName, KSPathName) -> PDFileSpec {
+    ++made;
+    return CosNewNull();
+  };
+  procs.fileSys = KSGetRamFileSys();
+  const KSAtom name = KSAtomFromString("Probe");
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const CosDict spec = CosDict::New(doc->cos, CosKind::kIndirect);
+  spec.PutName(atoms::FS, name);
+  for (const size_t size : {size_t{9}, size_t{32}, size_t{33}}) {
+    procs.size = size;
+    PDRegisterFileSpecHandlerByName(name, disk, &procs, nullptr);
+    EXPECT_EQ(PDFileSpecGetFileSys(spec), size >= 33 ? KSGetRamFileSys() : disk) << size;
+  }
+  procs.size = 9;
+  PDRegisterFileSpecHandlerByName(KSFileSysGetFileSysName(KSGetRamFileSys()), disk, &procs,
+                                  nullptr);
+  made = 0;
+  const KSFileSys ram = KSGetRamFileSys();
+  const KSPathName path =
+      KSFileSysCreatePathName(ram, KSAtomFromString("Cstring"), "/y.pdf", nullptr);
+  PDFileSpecNewFromKSPath(doc, ram, path, nullptr);
+  KSFileSysReleasePathName(ram, path);
+  EXPECT_EQ(made, 1);
+}
+
 TEST(HostText, TranslatesBothKindsOfTextString) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\x80\xA0", "a\x95\x80"},  // a bullet and a euro sign

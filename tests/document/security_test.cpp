@@ -25,11 +25,11 @@ constexpr size_t kStreamSizes[] = {0, 15, 16, 4080, 4095, 4096, 70000};
 
 // Saves write the metadata again, so the sample's is XMP and recognised by its one property.
 constexpr char kPacketMark[] = "dc:format";
-const std::string kPacket =
-    WithStandardNames(WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-                                        " xmlns:rdf='{rdf}'><rdf:Description"
-                                        " xmlns:dc='{dc}'><dc:format>text/x-sample</dc:format>"
-                                        "</rdf:Description></rdf:RDF></x:xmpmeta>"));
+const std::string kPacket = WithStandardNames(
+    "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+    " xmlns:rdf='{rdf}'><rdf:Description"
+    " xmlns:dc='{dc}'><dc:format>text/x-sample</dc:format>"
+    "</rdf:Description></rdf:RDF></x:xmpmeta>");
 
 class Encryption : public DocumentTest {
  protected:

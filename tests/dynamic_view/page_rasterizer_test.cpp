@@ -87,23 +87,48 @@ TEST_F(PageRasterizerTest, OnlyTheKnownFormatsWrite) {
 TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
   if (RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0)
     GTEST_SKIP() << "python3-pil is not installed";
-  PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
-                            StreamObject("/Type/XObject/Subtype/Image/Width 3/Height 2"
-                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                                         std::string(18, '\x40')),
-                            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
-  ASSERT_NE(doc, nullptr);
-  description::CPDFImageXObject xobject(CosDocGetObjByID(PDDocGetCosDoc(doc), 3));
-  CPDFPageRenderOptions options(nullptr);
-  options.resolution = 72;
-  const double matrix[6] = {30, 0, 0, 20, 0, 0};
-  const std::string path = Write("");
-  {
-    const File file(PathName::FromString(path.c_str()), kCreateReadWrite);
-    CPDFPageRasterizer::RasterizeXObject(xobject, file.get(), options, matrix);
+  const struct {
+    const char* entries;
+    std::string samples;
+    double matrix[6];
+    const char* picture;  // size and darkest gray
+  } cases[] = {
+      // The page takes the image's samples as its units, scaled by the matrix.
+      {"/Width 3/Height 2/ColorSpace/DeviceRGB",
+       std::string(18, '\x40'),
+       {30, 0, 0, 20, 0, 0},
+       "90 40 64\n"},
+      // The page of an image under the least side that pages may have grows around it, and the
+      // image is drawn on it.
+      {"/Width 2/Height 1/ColorSpace/DeviceGray",
+       std::string(2, '\0'),
+       {1, 0, 0, 1, 0, 0},
+       "3 3 0\n"},
+  };
+  for (const auto& c : cases) {
+    PDDoc doc =
+        Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
+                      StreamObject(std::string("/Type/XObject/Subtype/Image") + c.entries +
+                                       "/BitsPerComponent 8",
+                                   c.samples),
+                      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
+    ASSERT_NE(doc, nullptr);
+    description::CPDFImageXObject xobject(CosDocGetObjByID(PDDocGetCosDoc(doc), 3));
+    CPDFPageRenderOptions options(nullptr);
+    options.resolution = 72;
+    const std::string path = Write("");
+    {
+      const File file(PathName::FromString(path.c_str()), kCreateReadWrite);
+      CPDFPageRasterizer::RasterizeXObject(xobject, file.get(), options, c.matrix);
+    }
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image\n"
+                         "im = Image.open(sys.argv[1]); assert im.format == \"PNG\"\n"
+                         "im = im.convert(\"L\"); print(*im.size, min(im.getdata()))' " +
+                         Write(ReadFile(path)) + " 2>&1")
+                  .output,
+              c.picture)
+        << c.entries;
   }
-  // The page takes the image's samples as its units, scaled by the matrix.
-  EXPECT_EQ(Describe(ReadFile(path)), "PNG RGB 90 40\n");
 }
 
 TEST_F(PageRasterizerTest, ImagesAreWrittenInTheFormatTheirNameAsks) {

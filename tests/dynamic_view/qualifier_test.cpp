@@ -5,6 +5,7 @@
 #include "document/fixtures.h"
 #include "dynamic_view/reflow/classify.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "support/library.h"
 #include "support/standard_names.h"
 #include "values/text/text_ptr.h"
@@ -438,13 +439,11 @@ TEST_F(QualifierTest, BaseFontSizesAndTheirScale) {
 }
 
 std::string HistoryPacket(const std::string& items) {
-  return WithStandardNames(WithStandardNames("<?xpacket begin=\"\" id=\"{packet}\"?>"
-                                             "<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF "
-                                             "xmlns:rdf=\"{rdf}\">"
-                                             "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"{mm}\" "
-                                             "xmlns:stEvt=\"{stEvt}\">"
-                                             "<xmpMM:History><rdf:Seq>")) +
-         items +
+  using namespace format_names;
+  return std::string("<?xpacket begin=\"\" id=\"") + kXmpPacketId + "\"?><x:xmpmeta xmlns:x=\"" +
+         kXmpMetaNamespace + "\"><rdf:RDF xmlns:rdf=\"" + kRdfNamespace +
+         "\"><rdf:Description rdf:about=\"\" xmlns:xmpMM=\"" + kXmpMediaNamespace +
+         "\" xmlns:stEvt=\"" + kXmpResourceEventNamespace + "\"><xmpMM:History><rdf:Seq>" + items +
          "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>"
          "<?xpacket end=\"w\"?>";
 }
@@ -469,6 +468,9 @@ TEST_F(QualifierTest, TaggingHistoryTakesTheLastFullTaggingWithAnAgent) {
       {Event("fullyTagged", "version=1.2.3", "") + Event("fullyTagged", "version=4.5.6", ""), "", 1,
        2, 3},
       {Event("converted", "version=1.2.3", "Tagger"), "", 0, 0, 0},
+      // The agent is UTF-8 in the packet and comes back as the same characters.
+      {Event("fullyTagged", "version=1.0.0", "T\xC3\xA4gger \xE2\x84\xA2"),
+       "T\xC3\xA4gger \xE2\x84\xA2", 1, 0, 0},
   };
   for (const auto& c : cases) {
     const std::string packet = HistoryPacket(c.items);

@@ -349,6 +349,27 @@ TEST(MergeCFF, OneGlyphPerNameAndOneNamePerCode) {
   EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(a.substr(0, a.size() / 2))));
 }
 
+// A subset keeps a slot that draws nothing for each glyph that it left out: such a slot is no
+// glyph, so the other subset's drawn glyph of that name is the merged font's.
+TEST(MergeCFF, SlotsThatDrawNothingAreAbsentGlyphs) {
+  LOAD_FONT(font, kOpenTypeFont);
+  const std::string cff = CffTable(font);
+  const Kept notdef{".notdef", -1};
+  // The space draws nothing; here it fills the slots of the glyphs each subset left out.
+  const std::string a =
+      CffSubset(cff, {{".notdef", notdef}, {"A", {"A", 65}}, {"space", {"C", 67}}});
+  const std::string b =
+      CffSubset(cff, {{".notdef", notdef}, {"space", {"A", 65}}, {"C", {"C", 67}}});
+  const auto full = Outlines(AsBytes(cff));
+  for (const auto& [first, second] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const auto merged = PDMFMergeCFF(AsBytes(*first), AsBytes(*second));
+    ASSERT_TRUE(merged);
+    const auto outlines = Outlines(*merged);
+    EXPECT_EQ(outlines.size(), 3u);
+    for (const char* name : {"A", "C"}) EXPECT_EQ(outlines.at(name), full.at(name)) << name;
+  }
+}
+
 TEST(MergeCFF, AMergedProgramMergesAgain) {
   LOAD_FONT(font, "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Bold.otf");
   const std::string cff = CffTable(font);

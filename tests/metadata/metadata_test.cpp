@@ -27,11 +27,12 @@ namespace {
 namespace names = format_names;
 
 std::string Packet(const std::string& body) {
-  return WithStandardNames(WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-                                             " xmlns:rdf='{rdf}'><rdf:Description"
-                                             " rdf:about='' xmlns:dc='{dc}'"
-                                             " xmlns:xmp='{xmp}' xmlns:pdf='{pdf}'"
-                                             " xmlns:pdfx='{pdfx}'>")) +
+  return WithStandardNames(
+             "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+             " xmlns:rdf='{rdf}'><rdf:Description"
+             " rdf:about='' xmlns:dc='{dc}'"
+             " xmlns:xmp='{xmp}' xmlns:pdf='{pdf}'"
+             " xmlns:pdfx='{pdfx}'>") +
          body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
@@ -279,12 +280,12 @@ class MetadataTables : public DocumentTest {};
 
 TEST_F(MetadataTables, SlotsAnswerAsTheExports) {
   EXPECT_EQ(KSGetHFTByNameAndVersion(KSAtomFromString("PDMetadata"), 0x80001), nullptr);
-  const std::string packet = WithStandardNames(WithStandardNames(
+  const std::string packet = WithStandardNames(
       "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
       " xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
       " xmlns:pdfaid='{pdfaid}' xmlns:dc='{dc}'"
       " pdfaid:part='2' pdfaid:conformance='B'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T"
-      "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"));
+      "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>");
   PDDoc doc = Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", packet)}));
   const auto get = Slot<KSText(PDDoc, KSText, KSText)>("PDMetadata", 0, 8);
   ASSERT_NE(get, nullptr);
@@ -410,13 +411,14 @@ TEST_F(MetadataTables, VersionTextsFollowTheClaims) {
   const auto pdfvt = Slot<Version>("RaroRudu", 0x800D0000, 538);
   const auto pdfua = Slot<Version>("RaroRudu", 0x800D0000, 539);
   const auto with = [&](const std::string& attributes, const std::string& info = "") {
-    const std::string packet =
-        WithStandardNames(WithStandardNames("<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
-                                            " xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
-                                            " xmlns:pdfaid='")) +
-        std::string(names::kPdfANamespace) + "' xmlns:pdfuaid='" + names::kPdfUaNamespace +
-        "' xmlns:pdfvtid='" + names::kPdfVtNamespace + "' xmlns:pdfxid='" + names::kPdfXNamespace +
-        "' " + attributes + "/></rdf:RDF></x:xmpmeta>";
+    const std::string packet = WithStandardNames(
+                                   "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
+                                   " xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
+                                   " xmlns:pdfaid='") +
+                               std::string(names::kPdfANamespace) + "' xmlns:pdfuaid='" +
+                               names::kPdfUaNamespace + "' xmlns:pdfvtid='" +
+                               names::kPdfVtNamespace + "' xmlns:pdfxid='" + names::kPdfXNamespace +
+                               "' " + attributes + "/></rdf:RDF></x:xmpmeta>";
     Strings objects{StreamObject("", packet)};
     if (!info.empty()) objects.push_back(info);
     std::string pdf = FlatPdf(1, "p", "/Metadata 4 0 R", objects);

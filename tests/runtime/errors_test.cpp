@@ -26,6 +26,9 @@ TEST(Frames, TheGuardUnwindsBeforeTheHostHearsAndRestoresTheChain) {
   }
   EXPECT_EQ(observed, 2);
   EXPECT_THROW(Guard([] { throw std::runtime_error("the host's own"); }), std::runtime_error);
+  // A Try lets nothing out that the library does not know.
+  EXPECT_EQ(Try([] { throw std::runtime_error("unknown"); }), kErrInternal);
+  EXPECT_EQ(Try([] { throw 42; }), kErrInternal);
   EXPECT_EQ(current_thread->exceptions.chain_head, top);
   EXPECT_RAISES(kErrNoMemory, throw std::bad_alloc());
 }

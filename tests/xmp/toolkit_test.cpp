@@ -20,7 +20,7 @@ namespace names = format_names;
 
 // The form one PDF/A writer emits: single quotes, a processing instruction inside the wrapper,
 // a Description per schema, simple properties as attributes and media management as "xapMM".
-const std::string kWriterPacket = WithStandardNames(WithStandardNames(
+const std::string kWriterPacket = WithStandardNames(
     "<?xpacket begin='\xEF\xBB\xBF' id='{packet}'?>\n"
     "<?xpacket-filters esc=\"CRLF\"?>\n"
     "<x:xmpmeta xmlns:x='{x}'>\n"
@@ -35,7 +35,7 @@ const std::string kWriterPacket = WithStandardNames(WithStandardNames(
     "</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq><rdf:li>X</rdf:li><rdf:li>Y</rdf:li>"
     "</rdf:Seq></dc:creator></rdf:Description>\n"
     "</rdf:RDF>\n</x:xmpmeta>\n"
-    "                    \n<?xpacket end='w'?>"));
+    "                    \n<?xpacket end='w'?>");
 
 String Value(const XmpMeta& meta, const char* uri, const char* path) {
   const auto property = meta.GetProperty(uri, path);
@@ -127,7 +127,7 @@ TEST(XmpToolkit, AliasesFoldIntoTheirBases) {
 }
 
 TEST(XmpToolkit, StructsQualifiersAndIteration) {
-  XmpMeta meta = XmpMeta::Parse(WithStandardNames(WithStandardNames(
+  XmpMeta meta = XmpMeta::Parse(WithStandardNames(
       "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
       " xmlns:rdf='{rdf}'><rdf:Description"
       " xmlns:xmpMM='{mm}'"
@@ -136,7 +136,7 @@ TEST(XmpToolkit, StructsQualifiersAndIteration) {
       "<stEvt:action>saved</stEvt:action></rdf:li><rdf:li><rdf:Description"
       " stEvt:action='converted'/></rdf:li></rdf:Seq></xmpMM:History>"
       "<q:v rdf:parseType='Resource'><rdf:value>1</rdf:value><q:unit>mm</q:unit></q:v>"
-      "</rdf:Description></rdf:RDF></x:xmpmeta>")));
+      "</rdf:Description></rdf:RDF></x:xmpmeta>"));
   EXPECT_EQ(Value(meta, names::kXmpMediaNamespace, "xmpMM:History/*[2]/stEvt:action"), "converted");
   EXPECT_EQ(Value(meta, names::kXmpMediaNamespace, "History[1]/stEvt:action"), "saved");
   const auto qualified = meta.GetProperty("urn:q", "v");

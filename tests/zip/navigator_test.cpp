@@ -90,6 +90,44 @@ class NavigatorTest : public testing::Test {
   TempFolder folder_;
 };
 
+// A failure of the package layer reaches the caller as a navigator code: here the central
+// directory names an entry with no name, which no writer makes.
+TEST_F(NavigatorTest, AnEntryWithoutANameIsAFailureOfTheNavigator) {
+  Files files = Package(Navigator(""));
+  files.emplace_back("Q", "nameless");
+  std::unique_ptr<NavDoc> doc = Open(files);
+  const std::string path = folder_ / "t.nav";
+  std::string bytes = test::ReadFile(path);
+  // The last central header is Q's: its name length becomes 0, and the directory a byte shorter.
+  const size_t header = bytes.rfind(std::string("PK\1\2", 4));
+  const size_t end = bytes.rfind(std::string("PK\5\6", 4));
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  ASSERT_EQ(bytes.substr(header + 46, 1), "Q");
+  bytes[header + 28] = 0;
+  bytes.erase(header + 46, 1);
+  const size_t size_at = end - 1 + 12;
+  uint32_t size = 0;
+  for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<uint8_t>(bytes[size_at + i]);
+  --size;
+  for (int i = 0; i < 4; ++i) bytes[size_at + i] = static_cast<char>(size >> (8 * i));
+  test::WriteFile(path, bytes);
+  const KSErrorCode listed = Try([&] { doc->Resources(); });
+  EXPECT_EQ(listed, kErrNavigatorUnreadable);
+  const KSErrorCode opened = Try([&] {
+    const KSFileSys disk = KSGetDefaultFileSys();
+    KSPathName where =
+        KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+    NavDocOpenParams params;
+    params.host = {2, 0, 0, 0};
+    NavDoc::Create(disk, where, params);
+  });
+  EXPECT_TRUE(opened == kNoError ||
+              (opened & 0xFFFF0000u) == (kErrNavigatorUnreadable & 0xFFFF0000u))
+      << std::hex << opened;
+}
+
 TEST_F(NavigatorTest, ReadsTheDescriptionAndResources) {
   const auto doc =
       Open(Package(Navigator("<description>About</description><locales src=\"locales.xml\"/>"

@@ -14,15 +14,12 @@
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
-#include "values/time/clock.h"
 
 using namespace zolf;
 
 namespace {
 
 constexpr size_t kCMapBlock = 100;
-// 100-nanosecond intervals between 1601 and 1970.
-constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
 
 // The codes a font shows in a document, each as its bytes read as a big-endian number, with the
 // glyph of each.
@@ -47,7 +44,7 @@ Vector<uint8_t> CodeBytesOf(uint32_t code, const _t_PDSysEncoding& encoding) {
   size_t length = 1;
   if (code > 0xFFFF) {
     length = 4;
-  } else if (code > 0xFF) {
+  } else if (code > 0xFF || encoding.IsTwoByte()) {
     length = 2;
   } else if (encoding.IsMultiByte()) {
     const uint8_t byte = static_cast<uint8_t>(code);
@@ -315,22 +312,38 @@ bool HasSubsetTag(std::string_view name) {
   return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// Six letters from the clock, "+", and the base name (ISO 32000-1, 9.6.4).
-KSAtom SubsetName(std::string_view base) {
+// Six capital letters, "+", and the base name (ISO 32000-1, 9.6.4). The letters come from the
+// subset's glyphs, so that a subset of other glyphs gets another tag, and none is given twice in
+// one document.
+KSAtom SubsetName(CosDoc doc, std::string_view base, const Vector<GlyphID>& glyphs) {
   if (HasSubsetTag(base)) base.remove_prefix(7);
-  KSTimeRec now{};
-  KSGetLocalTimeRec(&now);
-  const uint64_t file_time = kFileTimeOf1970 + static_cast<uint64_t>(InstantOf(now)) * 10000000ull +
-                             static_cast<uint64_t>(now.millisecond) * 10000ull;
-  uint32_t v = static_cast<uint32_t>(file_time) >> 4;
-  String name;
-  for (int i = 0; i < 6; ++i) {
-    name.push_back(static_cast<char>('Z' - v % 26));
-    v = v >> 5 | v << 27;
+  base = base.substr(0, 249);
+  Vector<GlyphID> sorted(glyphs.begin(), glyphs.end());
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  // FNV-1a over the base name and the glyphs.
+  uint64_t hash = 0xCBF29CE484222325ull;
+  const auto mix = [&](uint8_t byte) { hash = (hash ^ byte) * 0x100000001B3ull; };
+  for (const char c : base) mix(static_cast<uint8_t>(c));
+  for (const GlyphID glyph : sorted) {
+    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(glyph >> shift));
   }
-  name.push_back('+');
-  name.append(base.substr(0, 249));
-  return Intern(name);
+  HashSet<KSAtom>& given = PDEDocFromCosDoc(doc).subset_names();
+  for (uint32_t attempt = 0;; ++attempt) {
+    uint64_t v = hash;
+    for (int shift = 0; shift < 32; shift += 8) {
+      v = (v ^ static_cast<uint8_t>(attempt >> shift)) * 0x100000001B3ull;
+    }
+    String name;
+    for (int i = 0; i < 6; ++i) {
+      name.push_back(static_cast<char>('A' + v % 26));
+      v /= 26;
+    }
+    name.push_back('+');
+    name.append(base);
+    const KSAtom atom = Intern(name);
+    if (given.insert(atom).second) return atom;
+  }
 }
 
 // The program: a subset of the glyphs, or the whole face.
@@ -428,7 +441,7 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   const CosObj descriptor = CosDictGet(type0 ? descendant : target, atoms::FontDescriptor);
   const bool subset = (font.map_flags() & kPDEFontCreateSubsetMap) &&
                       !(font.map_flags() & kPDEFontEmbedWholeProgram);
-  const KSAtom subset_name = subset ? SubsetName(AtomName(font.base_font())) : KSAtomNull;
+  KSAtom subset_name = KSAtomNull;
   CodesAndGlyphs used;
   KSErrorCode failure = kNoError;
   CosObj file = kCosNullObj;
@@ -437,6 +450,7 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     used = type0 && !subset && (font.map_flags() & kPDEFontAllGlyphs)
                ? AllCodesAndGlyphs(font)
                : UsedCodesAndGlyphs(font, doc);
+    if (subset) subset_name = SubsetName(doc, AtomName(font.base_font()), used.glyphs);
     const ProgramFormat format = sys_font->face()->info().format;
     const bool cff = format != ProgramFormat::kTrueType;
     const bool open_type =

@@ -71,6 +71,9 @@ struct _t_PDSysEncoding : _t_PDECosObj {
   bool IsVertical() const { return wmode_ != 0; }
   bool IsMultiByte() const { return multi_byte_; }
   bool IsUnicodeCMap() const { return unicode_cmap_; }
+  // Every code is two bytes: Identity, and the Unicode CMaps, whose codes of the first plane
+  // are all two bytes long.
+  bool IsTwoByte() const { return unicode_cmap_ || IsIdentity(); }
   // Identity-H or Identity-V, as a CMap by name or a stream.
   bool IsIdentity() const;
   // Raises kErrBadParameter for a null output.

@@ -152,6 +152,8 @@ PDEDocRecord::PDEDocRecord(PDDoc doc) : doc_(doc), cos_(doc->cos), globals_(&PDE
 }
 
 PDEDocRecord::~PDEDocRecord() {
+  // The states go while their dictionaries are still this document's.
+  written_ext_gstates_.clear();
   if (globals_) {
     Try([&] { MoveObjectsToScratch(); });
     globals_->RemoveRecord(this);
@@ -380,6 +382,7 @@ void PDEPurgeCache(PDDoc doc) {
     if (!doc) return;
     PDEDocRecord& record = PDEDocFromCosDoc(Checked(doc).cos);
     if (doc == PDEGetGlobals().FindScratchDoc()) return;
+    record.written_ext_gstates().clear();
     record.MoveObjectsToScratch();
     record.resources().Empty();
   });

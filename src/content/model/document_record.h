@@ -117,6 +117,12 @@ class PDEDocRecord {
   bool IsRegistered(const _t_PDEObject* object) const { return registered_.contains(object); }
   size_t registered_count() const { return registered_.size(); }
 
+  // The extended graphics states made for content written into this document, each a
+  // dictionary of its own; equal dictionaries share the first (see PDEDocExtGStateForDict).
+  Vector<Ref<_t_PDEObject>>& written_ext_gstates() { return written_ext_gstates_; }
+  // The subset names given to fonts embedded here, so that no two subsets share one.
+  HashSet<KSAtom>& subset_names() { return subset_names_; }
+
   // Moves every registered object onto the scratch document.
   void MoveObjectsToScratch();
   void Dump(int32_t level, PDEObjectDumpProc proc, void* client_data) const;
@@ -132,6 +138,8 @@ class PDEDocRecord {
   HashMap<const _t_PDEObject*, uint64_t, ObjectHasher> registered_;
   uint64_t next_serial_ = 0;
   PDEDocResRec resources_;
+  Vector<Ref<_t_PDEObject>> written_ext_gstates_;
+  HashSet<KSAtom> subset_names_;
 };
 
 // One attribute record interned for the thread; `data` points at the bytes that follow it.

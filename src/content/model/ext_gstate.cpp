@@ -261,6 +261,25 @@ CosValue TakenOver(CosDoc doc, CosValue value) {
 
 namespace zolf {
 
+_t_PDEExtGState* PDEDocExtGStateForDict(CosObj dict) {
+  const CosDoc doc = PDECosObjGetDocNoRaise(dict);
+  Require(doc != nullptr, kErrBadParameter);
+  Vector<Ref<_t_PDEObject>>& states = PDEDocFromCosDoc(doc).written_ext_gstates();
+  for (const Ref<_t_PDEObject>& state : states) {
+    auto& written = static_cast<_t_PDEExtGState&>(*state);
+    if (PDEExtGStateEqualsDict(written, dict)) return &written;
+  }
+  Ref<_t_PDEExtGState> state = PDEExtGStateAcquireForDict(dict, nullptr);
+  states.push_back(Ref<_t_PDEObject>(state.get()));
+  return state.get();
+}
+
+Ref<_t_PDEExtGState> PDEDocExtGStateForNewDict(CosObj dict) {
+  Ref<_t_PDEExtGState> state(PDEDocExtGStateForDict(dict));
+  if (CosValue(state->GetCosObjValue()).handle() != CosValue(dict).handle()) CosObjDestroy(dict);
+  return state;
+}
+
 Ref<_t_PDEExtGState> PDEExtGStateMergeDict(_t_PDEExtGState& state, CosObj new_dict,
                                            const double* matrix) {
   const CosDict old = state.dict();
@@ -286,8 +305,11 @@ Ref<_t_PDEExtGState> PDEExtGStateMergeDict(_t_PDEExtGState& state, CosObj new_di
     if (IsPaired(key) || entry.value.IsNull() || copy.Has(key)) continue;
     copy.Put(key, TakenOver(doc, entry.value));
   }
-  const bool added = CountEntries(copy) != CountEntries(next);
-  return PDEExtGStateAcquireForDict(added ? copy.handle() : next.handle(), matrix);
+  if (CountEntries(copy) == CountEntries(next)) return PDEExtGStateAcquireForDict(next, matrix);
+  // A merge that comes back shares the dictionary of the first; a state bound to a matrix stays
+  // a state of its own.
+  const Ref<_t_PDEExtGState> shared = PDEDocExtGStateForNewDict(copy);
+  return matrix ? PDEExtGStateAcquireForDict(shared->GetCosObjValue(), matrix) : shared;
 }
 
 CosObj PDEExtGStateMakeResetDict(_t_PDEExtGState* previous, _t_PDEExtGState* current, CosDoc doc) {

@@ -34,6 +34,14 @@ namespace zolf {
 // is not a name, a state of its own bound to that matrix.
 Ref<_t_PDEExtGState> PDEExtGStateAcquireForDict(CosObj dict, const double* matrix);
 
+// The first state made for writing into the dictionary's document whose dictionary is structurally
+// equal to `dict`, else a new one over `dict`, kept with the document; borrowed. Raises
+// kErrBadParameter for a dictionary without a document.
+_t_PDEExtGState* PDEDocExtGStateForDict(CosObj dict);
+// As PDEDocExtGStateForDict for a dictionary made only to be looked up: when an equal state stands
+// for it, the dictionary is destroyed.
+Ref<_t_PDEExtGState> PDEDocExtGStateForNewDict(CosObj dict);
+
 // The state after the dictionary of a further "gs": a copy of `new_dict` that keeps what the
 // state set and the new one does not, or `new_dict` itself where nothing is kept.
 Ref<_t_PDEExtGState> PDEExtGStateMergeDict(_t_PDEExtGState& state, CosObj new_dict,

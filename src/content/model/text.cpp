@@ -321,7 +321,7 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
   if (glyphs.num_glyphs == 0) return;
   const _t_PDSysEncoding* encoding = font.sys_encoding();
   const bool single_byte = !encoding || !encoding->IsMultiByte();
-  const bool identity = encoding && encoding->IsIdentity();
+  const bool two_byte = encoding && encoding->IsTwoByte();
   const bool composite = font.IsTresk();
   const uint32_t mask = single_byte ? 0xFF : composite ? 0xFFFFFF : 0xFFFF;
   const std::span<const PDEGlyphDescription> entries(glyphs.glyphs, glyphs.num_glyphs);
@@ -331,13 +331,14 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
   }
   for (uint32_t i = 0; i < glyphs.num_unicode; ++i) Require(glyphs.unicode[i] <= 0x1FFFFF);
 
-  // Every glyph's code, one or two bytes, in one buffer.
+  // Every glyph's code, one or two bytes, in one buffer; a two-byte encoding takes two bytes for
+  // every code, another multi-byte one only for codes above 0xFF.
   Vector<uint8_t> bytes;
   Vector<uint32_t> offsets;
   for (const PDEGlyphDescription& glyph : entries) {
     offsets.push_back(static_cast<uint32_t>(bytes.size()));
     const uint32_t code = glyph.glyph_id & 0xFFFF;
-    if (!single_byte && (identity || code > 0xFF)) bytes.push_back(static_cast<uint8_t>(code >> 8));
+    if (!single_byte && (two_byte || code > 0xFF)) bytes.push_back(static_cast<uint8_t>(code >> 8));
     bytes.push_back(static_cast<uint8_t>(code));
   }
   offsets.push_back(static_cast<uint32_t>(bytes.size()));

@@ -255,8 +255,11 @@ void EmitState::EmitExtGState(const PDEGraphicState& gs) {
   }
   _t_PDEObject* named = wanted;
   if (current) {
+    const CosObj dict = PDEExtGStateMakeResetDict(current, wanted, doc());
     Ref<_t_PDEExtGState> reset =
-        PDEExtGStateAcquireForDict(PDEExtGStateMakeResetDict(current, wanted, doc()), nullptr);
+        wanted && CosValue(dict).handle() == CosValue(wanted->GetCosObjValue()).handle()
+            ? PDEExtGStateAcquireForDict(dict, nullptr)
+            : PDEDocExtGStateForNewDict(dict);
     named = reset.get();
     Keep(Ref<_t_PDEObject>(reset.get()));
   }

@@ -75,7 +75,7 @@ KSBool DVIsDynamicViewCompatible(PDDoc doc) {
 void DVGetTaggingHistory(PDDoc doc, KSText agent, int32_t* major, int32_t* minor, int32_t* patch) {
   Guard([&] {
     auto clear = [&] {
-      if (agent) KSTextSetEncoded(agent, "", kKSUTF8);
+      if (agent) KSTextSetUnicode(agent, "", kKSUTF8);
       for (int32_t* n : {major, minor, patch}) {
         if (n) *n = 0;
       }
@@ -106,7 +106,7 @@ void DVGetTaggingHistory(PDDoc doc, KSText agent, int32_t* major, int32_t* minor
         if (patch) *patch = numbers[2];
         const std::string software = read(i, "softwareAgent");
         if (!software.empty()) {
-          if (agent) KSTextSetEncoded(agent, software.c_str(), kKSUTF8);
+          if (agent) KSTextSetUnicode(agent, software.c_str(), kKSUTF8);
           return;
         }
       }

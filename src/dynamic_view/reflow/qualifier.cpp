@@ -474,7 +474,7 @@ KSBool DVClassifyProducer(KSText creator, KSText producer, KSText category) {
     const char* word = ClassifyProducer(creator ? Utf8(creator) : std::string(),
                                         producer ? Utf8(producer) : std::string());
     if (!word) return false;
-    if (category) KSTextSetEncoded(category, word, kKSUTF8);
+    if (category) KSTextSetUnicode(category, word, kKSUTF8);
     return true;
   });
 }

@@ -1,6 +1,7 @@
 // Merging two CFF subsets of one font: every glyph of both fed through the CFF writer, one glyph
 // per name (or CID) and one font DICT per FontName.
 #include <cstring>
+#include <string>
 
 #include "fontkit/cff_reader.h"
 #include "fontkit/cff_writer.h"
@@ -42,6 +43,46 @@ class CFFRead {
   bool ok_ = false;
 };
 
+// The key under which the writer keeps a glyph: its CID, or its name.
+std::string GlyphKey(const FkGlyphInfo& info) {
+  if (info.flags & kFkGlyphCidKeyed) return std::to_string(info.cid);
+  return info.name.text ? info.name.text : "";
+}
+
+// Whether each glyph of a font draws anything. A subset keeps the slots of the glyphs that it
+// left out, with charstrings that draw nothing: such a slot is no glyph of the subset.
+class DrawnProbe {
+ public:
+  static Map<std::string, bool> Of(const CFFRead& font) {
+    DrawnProbe probe;
+    FkGlyphCallbacks record{};
+    record.direct = &probe;
+    record.begin = Begin;
+    record.move = [](FkGlyphCallbacks* r, float, float) { Draws(r); };
+    record.line = [](FkGlyphCallbacks* r, float, float) { Draws(r); };
+    record.curve = [](FkGlyphCallbacks* r, float, float, float, float, float, float) { Draws(r); };
+    record.flex = [](FkGlyphCallbacks* r, float, float, float, float, float, float, float, float,
+                     float, float, float, float, float) { Draws(r); };
+    record.seac = [](FkGlyphCallbacks* r, float, float, int, int) { Draws(r); };
+    Require(FkCffReadIterateGlyphs(font.reader(), &record) == 0, kErrInternal);
+    return std::move(probe.drawn_);
+  }
+
+ private:
+  static int Begin(FkGlyphCallbacks* record, FkGlyphInfo* info) {
+    auto& probe = *static_cast<DrawnProbe*>(record->direct);
+    probe.current_ = &probe.drawn_[GlyphKey(*info)];
+    return kFkGlyphParse;
+  }
+  static void Draws(FkGlyphCallbacks* record) {
+    auto& probe = *static_cast<DrawnProbe*>(record->direct);
+    if (probe.current_) *probe.current_ = true;
+  }
+
+  Map<std::string, bool> drawn_;
+  bool* current_ = nullptr;
+};
+
 // The font-wide values agree, so that one program can serve both.
 bool Mergeable(const CFFRead& a, const CFFRead& b) {
   return a.ok() && b.ok() && a.top().FSType == b.top().FSType &&
@@ -55,7 +96,7 @@ class CFFWrite {
   CFFWrite(const CFFWrite&) = delete;
   CFFWrite& operator=(const CFFWrite&) = delete;
 
-  // Raises kErrBadFont when the fonts turn out not to merge.
+  // Raises kErrInternal when the fonts turn out not to merge.
   void Merge();
 
  private:
@@ -67,6 +108,8 @@ class CFFWrite {
   void MapFontDicts(const CFFRead& font, Vector<int32_t>& map);
   void Feed(const CFFRead& font, const Vector<int32_t>* map);
   bool TakeCodes(const FkGlyphInfo& info);
+  // An empty slot of the font being fed whose glyph the other font gives.
+  bool IsLeftOut(const FkGlyphInfo& info) const;
 
   CFFRead& first_;
   CFFRead* second_;
@@ -79,6 +122,9 @@ class CFFWrite {
   void (*writer_end_)(FkGlyphCallbacks*) = nullptr;
   FkGlyphCallbacks glyphs_{};
   const Vector<int32_t>* current_map_ = nullptr;
+  // Of each font, whether each of its glyphs draws anything; of a merge of two fonts only.
+  Map<std::string, bool> first_drawn_, second_drawn_;
+  bool feeding_first_ = true;
   bool ok_ = false;
 };
 
@@ -105,25 +151,30 @@ CFFWrite::~CFFWrite() {
 
 void CFFWrite::MapFontDicts(const CFFRead& font, Vector<int32_t>& map) {
   // A font DICT of a FontName the writer holds must be that font DICT.
-  Require(FkCffWriteCheckFontDicts(writer_, &font.top()) == 0, kErrBadFont);
+  Require(FkCffWriteCheckFontDicts(writer_, &font.top()) == 0, kErrInternal);
   map.assign(static_cast<size_t>(std::max(font.top().FDArray_count, 0)), -1);
-  Require(FkCffWriteAddFontDicts(writer_, &font.top(), map.data()) == 0, kErrBadFont);
+  Require(FkCffWriteAddFontDicts(writer_, &font.top(), map.data()) == 0, kErrInternal);
 }
 
 void CFFWrite::Feed(const CFFRead& font, const Vector<int32_t>* map) {
   current_map_ = map;
   const int result = FkCffReadIterateGlyphs(font.reader(), &glyphs_);
-  Require(ok_ && result == 0, kErrBadFont);
+  Require(ok_ && result == 0, kErrInternal);
 }
 
 void CFFWrite::Merge() {
-  Require(ok_, kErrBadFont);
+  Require(ok_, kErrInternal);
   const bool cid_keyed = first_.cid_keyed();
   if (cid_keyed) {
     MapFontDicts(first_, first_map_);
     if (second_) MapFontDicts(*second_, second_map_);
   }
+  if (second_) {
+    first_drawn_ = DrawnProbe::Of(first_);
+    second_drawn_ = DrawnProbe::Of(*second_);
+  }
   Feed(first_, cid_keyed ? &first_map_ : nullptr);
+  feeding_first_ = false;
   if (second_) Feed(*second_, cid_keyed ? &second_map_ : nullptr);
   // The first font's top DICT describes the merged font; its FDArray stays the reader's.
   const FkTopDict top = first_.top();
@@ -131,7 +182,7 @@ void CFFWrite::Merge() {
   const bool ended = FkCffWriteEndFont(writer, &top) == 0;
   const bool written = FkCffWriteEndSet(writer) == 0;
   FkCffWriteFree(writer);
-  Require(ended && written, kErrBadFont);
+  Require(ended && written, kErrInternal);
 }
 
 // Over both fonts one code never names two glyphs.
@@ -153,6 +204,22 @@ bool CFFWrite::TakeCodes(const FkGlyphInfo& info) {
   return true;
 }
 
+bool CFFWrite::IsLeftOut(const FkGlyphInfo& info) const {
+  const std::string key = GlyphKey(info);
+  const Map<std::string, bool>& own = feeding_first_ ? first_drawn_ : second_drawn_;
+  const Map<std::string, bool>& other = feeding_first_ ? second_drawn_ : first_drawn_;
+  const auto mine = own.find(key);
+  if (mine == own.end() || mine->second) return false;
+  const auto theirs = other.find(key);
+  if (theirs == other.end()) return false;
+  // The first font's .notdef stands first in the merged font whatever it draws.
+  if (feeding_first_) {
+    const bool notdef = (info.flags & kFkGlyphCidKeyed) ? info.cid == 0 : key == ".notdef";
+    return !notdef && theirs->second;
+  }
+  return true;
+}
+
 int CFFWrite::GlyphBegin(FkGlyphCallbacks* record, FkGlyphInfo* info) {
   CFFWrite& self = Self(record);
   if (!self.ok_) return kFkGlyphQuit;
@@ -169,6 +236,7 @@ int CFFWrite::GlyphBegin(FkGlyphCallbacks* record, FkGlyphInfo* info) {
     self.ok_ = false;
     return kFkGlyphQuit;
   }
+  if (self.second_ && self.IsLeftOut(*info)) return kFkGlyphSkip;
   // A glyph the writer refuses (a name-keyed glyph without a name) would corrupt the program.
   if (self.writer_begin_(record, info) != kFkGlyphParse) {
     self.ok_ = false;

@@ -338,6 +338,32 @@ TEST_F(ElementFontCreateTest, WholeProgramsAndCFFSubsets) {
   PDERelease(reinterpret_cast<PDEObject>(subset));
 }
 
+// A subset's tag comes from its glyphs, and no tag is given twice in one document.
+TEST_F(ElementFontCreateTest, SubsetTagsComeFromTheGlyphsAndNeverRepeat) {
+  const PDSysFont roman = Find("NimbusRoman-Regular");
+  ASSERT_NE(roman, nullptr);
+  const auto subset_name = [&](CosDoc doc, std::string_view codes) {
+    const PDEFont font = PDEFontCreateFromSysFontInCosDoc(roman, kPDEFontCreateSubset, doc);
+    PDEDocResEnsureCodePoints(PDEFontGetCosObj(font), *font);
+    PDEDocResAddCodePoints(doc, *font, AsBytes(codes));
+    PDEFontSubsetNow(font, doc);
+    const std::string name = NameOf(Get(PDEFontGetCosObj(font), "BaseFont"));
+    PDERelease(reinterpret_cast<PDEObject>(font));
+    return name;
+  };
+  const std::string first = subset_name(cos_, "AB");
+  const std::string other = subset_name(cos_, "CD");
+  const std::string again = subset_name(cos_, "AB");
+  EXPECT_EQ(first.substr(6), "+NimbusRoman-Regular");
+  EXPECT_NE(first, other);
+  EXPECT_NE(first, again);
+  EXPECT_NE(other, again);
+  // Made in another document, the same glyphs get the same tag.
+  const PDDoc fresh = PDDocCreate();
+  EXPECT_EQ(subset_name(PDDocGetCosDoc(fresh), "AB"), first);
+  PDDocClose(fresh);
+}
+
 // A system font and encoding that make no font have every creation flag, the subset one too: a
 // subset font whose encoding became such keeps its subset.
 TEST_F(ElementFontCreateTest, UnusablePairsKeepTheSubset) {
