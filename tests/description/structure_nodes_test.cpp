@@ -118,6 +118,27 @@ TEST_F(StructureNodesTest, DescribesIntoAnotherDocument) {
   EXPECT_EQ(Described(*root.GetKid(0)->GetKid(0)->GetKid(0), into), "<<>>");
 }
 
+TEST_F(StructureNodesTest, DescribesExpandedTextAndNamespaceByTheirKeys) {
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "",
+              {"<</Type/StructTreeRoot/K[5 0 R 6 0 R 7 0 R 8 0 R]>>", "<</S/P/P 4 0 R/E 5/ID()>>",
+               "<</S/P/P 4 0 R/NS 5>>", "<</S/P/P 4 0 R/NS 9 0 R>>",
+               "<</S/P/P 4 0 R/E(exp)/ID(x1)>>", "<</Type/Namespace/NS(http://ns.example/a)>>"}));
+  const CPDFStructureRoot root(doc, CosDocGetObjByID(PDDocGetCosDoc(doc), 4));
+  const struct {
+    int32_t kid;
+    const char* described;
+  } cases[] = {
+      {0, "<</expanded_text () /ID () >>"},  // an E that is not a string
+      {1, "<</namespace () >>"},             // an NS that is not a namespace dictionary
+      {2, "<</namespace (http://ns.example/a) >>"},
+      {3, "<</expanded_text (exp) /ID (x1) >>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Described(*root.GetKid(c.kid), PDDocGetCosDoc(doc)), c.described) << c.kid;
+  }
+}
+
 TEST_F(StructureNodesTest, OnlyARootHasAPathPrefixAndSeparator) {
   const CPDFStructureRoot root(doc_, Obj(4));
   EXPECT_EQ(root.GetPathPrefix() + "x" + root.GetPathSeparator(), "//x/");

@@ -338,14 +338,19 @@ void CPDFStructureElement::Describe(const CCosDict& description) const {
     };
     text("actual_text", CosName(atoms::ActualText));
     text("alternate_text", CosName(atoms::Alt));
-    text("expanded_text", CosName(atoms::E));
+    // E is there whatever its value; what is not a string reads as an empty text.
+    if (element.Has(atoms::E)) description.PutText("expanded_text", TextOf(element.Get(atoms::E)));
     text("replacement_text", CosName(atoms::ActualText));
     text("language", CosName(atoms::Lang));
     text("ID", CosName(atoms::ID));
-    if (const CosValue ns = element.Get(KSAtomFromString("NS")); ns.IsDict()) {
-      if (const auto uri = CosDict(ns).Get(KSAtomFromString("NS")).AsString()) {
-        description.PutString("namespace", *uri);
+    // A namespace entry is described whatever it holds: the URI of a namespace dictionary, else
+    // an empty string.
+    if (const CosValue ns = element.Get(KSAtomFromString("NS")); !ns.IsNull()) {
+      std::string uri;
+      if (const CosValue entry = ns.AsDict().Get(KSAtomFromString("NS")); entry.IsString()) {
+        CCosObj(entry.handle()).GetValueText(uri);
       }
+      description.PutString("namespace", uri);
     }
     if (HasHints()) description.Put("VRNL_FT", CosObjCopy(GetHints(), into, false));
   });
