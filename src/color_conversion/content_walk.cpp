@@ -1,6 +1,7 @@
 #include "color_conversion/content_walk.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "color_conversion/actions.h"
 #include "color_conversion/cos_writing.h"
@@ -479,8 +480,11 @@ bool ContentWalk::ConvertGState(PDEGraphicState& state, uint32_t object_kind, do
       stroke_attributes |= kCCObjTransparent;
   }
   const int32_t intent = IntentFromName(AtomName(state.rendering_intent));
-  const bool fill = ConvertSpec(state.fill, fill_attributes, intent, size);
-  const bool stroke = ConvertSpec(state.stroke, stroke_attributes, intent, size);
+  // A colour that a form never sets is its caller's, converted where the caller sets it.
+  const bool fill = (!colors_inherited_ || (state.was_set & kFillChanged) != 0) &&
+                    ConvertSpec(state.fill, fill_attributes, intent, size);
+  const bool stroke = (!colors_inherited_ || (state.was_set & kStrokeChanged) != 0) &&
+                      ConvertSpec(state.stroke, stroke_attributes, intent, size);
   if (fill) state.was_set |= kFillChanged;
   if (stroke) state.was_set |= kStrokeChanged;
   return fill || stroke;
@@ -644,7 +648,9 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   run_.converted_patterns_.emplace_back(obj, kCosNullObj);
   const CosObj resources = stream.Find(atoms::Resources).value_or(CosValue());
   const PDERef content(reinterpret_cast<PDEObject>(PDEContentCreateFromCosObj(&obj, &resources)));
+  const bool inherited = std::exchange(colors_inherited_, false);
   Walk(reinterpret_cast<PDEContent>(content.get()));
+  colors_inherited_ = inherited;
   CosObj new_stream, new_resources;
   PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 1, nullptr, 0, run_.cos_doc_,
                      nullptr, &new_stream, &new_resources);
@@ -733,7 +739,9 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
     const auto bbox = dict.Find(atoms::BBox);
     forms_in_progress_.push_back(number);
     forms_in_progress_.push_back(static_cast<int32_t>(CosObjGetID(form_obj)));
+    const bool inherited = std::exchange(colors_inherited_, true);
     Walk(reinterpret_cast<PDEContent>(form_content.get()));
+    colors_inherited_ = inherited;
     forms_in_progress_.resize(forms_in_progress_.size() - 2);
     PDEFormSetContent(target, reinterpret_cast<PDEContent>(form_content.get()));
     if (bbox) dict.Put(atoms::BBox, *bbox);
