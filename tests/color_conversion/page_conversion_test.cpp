@@ -671,6 +671,19 @@ TEST_F(PageConversion, AFormThatSetsNoColourPaintsInTheColourOfWhereItIsDrawn) {
   EXPECT_EQ(stroked_text.find(" k"), std::string::npos) << stroked_text;
 }
 
+TEST_F(PageConversion, AFormThatSetsAColourSomewhereWritesItsInitialOneInTheDestination) {
+  // Once a form sets its fill, it can only give the initial one back as a colour of its own.
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "q 1 0 0 rg 0 0 5 5 re f Q 0 0 10 10 re f");
+  PDDoc doc = Open(OnePage("0 0 1 rg /F Do", "/XObject<</F 5 0 R>>", {form}));
+  Convert(doc);
+  const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
+  const std::string text(data.begin(), data.end());
+  EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" g"), std::string::npos) << text;
+  EXPECT_NE(text.find(" k"), std::string::npos) << text;
+}
+
 TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) {
   const std::string resources = std::string("/ColorSpace<</Au") + kGold +
                                 "/Ig[/Indexed/DeviceGray 1<20FF>]>>/XObject<</A 5 0 R/B 6 0 R>>";
