@@ -1,6 +1,7 @@
 #include "color_conversion/content_walk.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "color_conversion/actions.h"
 #include "color_conversion/cos_writing.h"
@@ -479,8 +480,11 @@ bool ContentWalk::ConvertGState(PDEGraphicState& state, uint32_t object_kind, do
       stroke_attributes |= kCCObjTransparent;
   }
   const int32_t intent = IntentFromName(AtomName(state.rendering_intent));
-  const bool fill = ConvertSpec(state.fill, fill_attributes, intent, size);
-  const bool stroke = ConvertSpec(state.stroke, stroke_attributes, intent, size);
+  // A colour that a form never sets is its caller's, converted where the caller sets it.
+  const bool fill =
+      !(inherited_colors_ & kFillChanged) && ConvertSpec(state.fill, fill_attributes, intent, size);
+  const bool stroke = !(inherited_colors_ & kStrokeChanged) &&
+                      ConvertSpec(state.stroke, stroke_attributes, intent, size);
   if (fill) state.was_set |= kFillChanged;
   if (stroke) state.was_set |= kStrokeChanged;
   return fill || stroke;
@@ -644,7 +648,9 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   run_.converted_patterns_.emplace_back(obj, kCosNullObj);
   const CosObj resources = stream.Find(atoms::Resources).value_or(CosValue());
   const PDERef content(reinterpret_cast<PDEObject>(PDEContentCreateFromCosObj(&obj, &resources)));
+  const uint32_t inherited = std::exchange(inherited_colors_, 0);
   Walk(reinterpret_cast<PDEContent>(content.get()));
+  inherited_colors_ = inherited;
   CosObj new_stream, new_resources;
   PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 1, nullptr, 0, run_.cos_doc_,
                      nullptr, &new_stream, &new_resources);
@@ -680,6 +686,45 @@ void ContentWalk::ConvertText(PDEText text) {
     ReleaseHeld(mark);
   }
 }
+
+namespace {
+
+// The state bits of the colours that some element of the content sets, its own forms' aside.
+uint32_t ColorsSet(PDEContent content) {
+  uint32_t set = 0;
+  const int32_t count = PDEContentGetNumElems(content);
+  for (int32_t i = 0; i < count && set != (kFillChanged | kStrokeChanged); ++i) {
+    const PDEElement element = PDEContentGetElem(content, i);
+    PDEGraphicState state;
+    switch (PDEObjectGetType(reinterpret_cast<PDEObject>(element))) {
+      case kPDEContent:
+        set |= ColorsSet(reinterpret_cast<PDEContent>(element));
+        break;
+      case kPDEContainer:
+        if (const PDEContent inner =
+                PDEContainerGetContent(reinterpret_cast<PDEContainer>(element)))
+          set |= ColorsSet(inner);
+        break;
+      case kPDEGroup:
+        if (const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element)))
+          set |= ColorsSet(inner);
+        break;
+      case kPDEText: {
+        const PDEText text = reinterpret_cast<PDEText>(element);
+        for (int32_t run = 0; run < PDETextGetNumRuns(text); ++run) {
+          PDETextGetGState(text, kPDETextByRun, run, &state, sizeof(state));
+          set |= state.was_set;
+        }
+        break;
+      }
+      default:
+        if (PDEElementHasGState(element, &state, sizeof(state))) set |= state.was_set;
+    }
+  }
+  return set & (kFillChanged | kStrokeChanged);
+}
+
+}  // namespace
 
 void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form) {
   const size_t mark = held_.size();
@@ -733,7 +778,11 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
     const auto bbox = dict.Find(atoms::BBox);
     forms_in_progress_.push_back(number);
     forms_in_progress_.push_back(static_cast<int32_t>(CosObjGetID(form_obj)));
+    const uint32_t inherited = std::exchange(
+        inherited_colors_, (kFillChanged | kStrokeChanged) &
+                               ~ColorsSet(reinterpret_cast<PDEContent>(form_content.get())));
     Walk(reinterpret_cast<PDEContent>(form_content.get()));
+    inherited_colors_ = inherited;
     forms_in_progress_.resize(forms_in_progress_.size() - 2);
     PDEFormSetContent(target, reinterpret_cast<PDEContent>(form_content.get()));
     if (bbox) dict.Put(atoms::BBox, *bbox);

@@ -161,6 +161,9 @@ class ContentWalk {
   // The destinations of the actions that a retargeting changed, as they were.
   Vector<std::pair<size_t, ConversionRun::Destination>> saved_targets_;
   Vector<int32_t> forms_in_progress_;  // the forms whose content is being walked, and their copies
+  // The state bits (kFillChanged, kStrokeChanged) of the colours that the content of the form
+  // being walked never sets: it paints in those of where it is drawn.
+  uint32_t inherited_colors_ = 0;
 };
 
 }  // namespace zolf::color_conversion

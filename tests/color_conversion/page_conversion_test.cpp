@@ -632,6 +632,58 @@ TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
   EXPECT_NE(text.rfind("q", 0), 0u) << text;
 }
 
+TEST_F(PageConversion, AFormThatSetsNoColourPaintsInTheColourOfWhereItIsDrawn) {
+  // A marker drawn in the caller's colour, and one that sets its own stroke only.
+  const std::string marker =
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", "0 0 10 10 re B");
+  const std::string stroked = StreamObject(
+      "/Type/XObject/Subtype/Form/BBox[0 0 20 20]/Resources<<>>", "0 1 0 RG 0 0 20 20 re B");
+  PDDoc doc = Open(OnePage("0 0 1 rg 1 0 0 RG /M Do 0.5 g /S Do", "/XObject<</M 5 0 R/S 6 0 R>>",
+                           {marker, stroked}));
+  const std::string page = Convert(doc);
+  // The two forms as written, told apart by their boxes.
+  std::string marker_text, stroked_text;
+  const CosDict xobjects =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  ASSERT_TRUE(xobjects);
+  for (const CosEntry entry : xobjects) {
+    const CosStream stream = entry.value.AsStream();
+    const Bytes data = stream.ReadAll();
+    const bool small = stream.FindArray(atoms::BBox)[2].AsNumber().value_or(0) < 15;
+    (small ? marker_text : stroked_text).assign(data.begin(), data.end());
+  }
+  ASSERT_FALSE(marker_text.empty());
+  ASSERT_FALSE(stroked_text.empty());
+  // The caller's colours are converted where the caller sets them...
+  EXPECT_EQ(page.find(" rg"), std::string::npos) << page;
+  EXPECT_EQ(page.find(" RG"), std::string::npos) << page;
+  EXPECT_EQ(page.find(" g "), std::string::npos) << page;
+  // ...and a form that sets none paints in them, not in a black of its own.
+  EXPECT_EQ(marker_text.find("sc"), std::string::npos) << marker_text;
+  EXPECT_EQ(marker_text.find(" k"), std::string::npos) << marker_text;
+  EXPECT_EQ(marker_text.find(" K"), std::string::npos) << marker_text;
+  // The colour a form sets is converted; the one it does not set stays the caller's.
+  EXPECT_EQ(stroked_text.find(" RG"), std::string::npos) << stroked_text;
+  EXPECT_TRUE(stroked_text.find("SC") != std::string::npos ||
+              stroked_text.find(" K") != std::string::npos)
+      << stroked_text;
+  EXPECT_EQ(stroked_text.find("sc"), std::string::npos) << stroked_text;
+  EXPECT_EQ(stroked_text.find(" k"), std::string::npos) << stroked_text;
+}
+
+TEST_F(PageConversion, AFormThatSetsAColourSomewhereWritesItsInitialOneInTheDestination) {
+  // Once a form sets its fill, it can only give the initial one back as a colour of its own.
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "q 1 0 0 rg 0 0 5 5 re f Q 0 0 10 10 re f");
+  PDDoc doc = Open(OnePage("0 0 1 rg /F Do", "/XObject<</F 5 0 R>>", {form}));
+  Convert(doc);
+  const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
+  const std::string text(data.begin(), data.end());
+  EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" g"), std::string::npos) << text;
+  EXPECT_NE(text.find(" k"), std::string::npos) << text;
+}
+
 TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) {
   const std::string resources = std::string("/ColorSpace<</Au") + kGold +
                                 "/Ig[/Indexed/DeviceGray 1<20FF>]>>/XObject<</A 5 0 R/B 6 0 R>>";
@@ -1511,8 +1563,9 @@ TEST_F(PageConversion, AFormDrawnTwiceWithAClipIsConvertedInPlaceOnce) {
   const std::string text(data.begin(), data.end());
   // Once: converting the converted content again would have reported a second colour.
   EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
-  // The form's path and the two placements, each with a fill and a stroke colour.
-  EXPECT_EQ(reported.count, 6) << Content(doc);
+  // The form's fill (its stroke is that of where it is drawn) and the two placements, each with
+  // a fill and a stroke colour.
+  EXPECT_EQ(reported.count, 5) << Content(doc);
 }
 
 TEST_F(PageConversion, AFormThatDrawsItselfIsConvertedWithoutHoldingItself) {
