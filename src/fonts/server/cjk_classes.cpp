@@ -57,7 +57,9 @@ Vector<KnownFont> ListInstalled(GXFontSet& fonts, std::span<const CJKTypeface> t
     if (!known) continue;
     known->cid_keyed = file->technology == FontTechnology::kCIDKeyed;
     if (reads_embedding) {
-      const Face* face = NewFont(*file)->face();
+      // The font owns its face: hold it while the face is read.
+      const auto font = NewFont(*file);
+      const Face* face = font->face();
       known->embeddable = face && face->info().embeddable;
     }
     installed.push_back(std::move(*known));
