@@ -6,7 +6,7 @@
 #include "content/fixtures.h"
 #include "content/model/content.h"
 #include "runtime/atoms.h"
-#include "support/standard_names.h"
+#include "runtime/format_names.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_writer.h"
 
@@ -23,12 +23,14 @@ class WriterRoundTripTest : public ContentTest {
          "R/Cs2[/Pattern/DeviceRGB]/Cs3[/CalGray<</WhitePoint[1 1 1]>>]>>"
          "/ExtGState<</G1 8 0 R/G2<</SMask<</S/Luminosity/G 9 0 R>>>>>>/Pattern<</P1 9 0 R>>>>",
          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-         WithStandardNames("<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
-                           "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X"
-                           "/CIDSystemInfo<</Registry({registry})/Ordering(Identity)/Supplement 0>>"
-                           "/DW 1000/FontDescriptor<</Type/FontDescriptor/FontName/X/Flags 4"
-                           "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
-                           "/CapHeight 700/StemV 80>>>>]>>"),
+         "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
+         "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X"
+         "/CIDSystemInfo<</Registry(" +
+             std::string(format_names::kRegistry) +
+             ")/Ordering(Identity)/Supplement 0>>"
+             "/DW 1000/FontDescriptor<</Type/FontDescriptor/FontName/X/Flags 4"
+             "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
+             "/CapHeight 700/StemV 80>>>>]>>",
          "[/Indexed/DeviceRGB 1<FF000000FF00>]", "<</Type/ExtGState/ca 0.5>>",
          StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]"
                       "/XStep 1/YStep 1/Resources<<>>",

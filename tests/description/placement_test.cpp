@@ -10,7 +10,7 @@
 #include "description/xobject.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
-#include "support/standard_names.h"
+#include "runtime/format_names.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos_doc.h"
@@ -225,8 +225,9 @@ TEST_F(PlacementTest, ErrorsGoToTheAttachedCollectorOnly) {
 TEST_F(PlacementTest, DocumentsAnswerForTheirCatalogAndInfo) {
   const std::string page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Tag(p0)>>";
   const PDDoc doc = Open(MakePdf(
-      {WithStandardNames("<</Type/Catalog/Pages 2 0 R/Lang<FEFF00640065>/{form}<</Fields[5 0 R]>>"
-                         "/StructTreeRoot<</K 6 0 R>>>>"),
+      {"<</Type/Catalog/Pages 2 0 R/Lang<FEFF00640065>/" + std::string(format_names::kFormKey) +
+           "<</Fields[5 0 R]>>"
+           "/StructTreeRoot<</K 6 0 R>>>>",
        "<</Type/Pages/Kids[3 0 R]/Count 1>>", page, "<</Title<FEFF00470072006F00DF>>>", "<</T(a)>>",
        "<</S/P>>"},
       "/Info 4 0 R"));
@@ -257,7 +258,8 @@ TEST_F(PlacementTest, DocumentsAnswerForTheirCatalogAndInfo) {
   }
   EXPECT_EQ(PDDocGetNumPages(doc), 4);  // a copy never closes the document
 
-  const PDDoc bare = Open(FlatPdf(1, "p", WithStandardNames("/{form}<</NeedAppearances true>>")));
+  const PDDoc bare = Open(
+      FlatPdf(1, "p", "/" + std::string(format_names::kFormKey) + "<</NeedAppearances true>>"));
   EXPECT_RAISES(kErrExpectedArray, CPDFDoc(bare).HasFormFields());
   EXPECT_FALSE(
       CPDFDoc(Open(FlatPdf(1, "p", "/StructTreeRoot<</Type/StructTreeRoot>>"))).HasStructureTree());
@@ -300,9 +302,11 @@ TEST_F(PlacementTest, FontNamesOfAnyLengthAndOfDescendants) {
       1, "p", "",
       {"<</Type/Font/Subtype/Type1/BaseFont/" + long_name + ">>",
        "<</Type/Font/Subtype/Type0/BaseFont/Top/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
-       WithStandardNames("<</Type/Font/Subtype/CIDFontType2/BaseFont/Down+Sans/CIDSystemInfo<</"
-                         "Registry({registry})"
-                         "/Ordering(Japan1)/Supplement 4>>/FontDescriptor 7 0 R>>"),
+       "<</Type/Font/Subtype/CIDFontType2/BaseFont/Down+Sans/CIDSystemInfo<</"
+       "Registry(" +
+           std::string(format_names::kRegistry) +
+           ")"
+           "/Ordering(Japan1)/Supplement 4>>/FontDescriptor 7 0 R>>",
        "<</Type/FontDescriptor/FontName/Down+Sans/Flags 4/FontBBox[0 0 1 1]/ItalicAngle 0"
        "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>"}));
   const CosDoc cos = PDDocGetCosDoc(doc);
@@ -316,7 +320,7 @@ TEST_F(PlacementTest, FontNamesOfAnyLengthAndOfDescendants) {
   composite.Describe(description);
   const std::string text = Text(description.GetCosObj());
   EXPECT_NE(text.find("/font_type (CIDFontType2)"), std::string::npos) << text;
-  EXPECT_NE(text.find(WithStandardNames("{registry}-Japan1")), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(format_names::kRegistry) + "-Japan1"), std::string::npos) << text;
 }
 
 TEST(FontMetricsTest, DescribedInTheirOrder) {

@@ -7,7 +7,6 @@
 #include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "support/library.h"
-#include "support/standard_names.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet.h"
 #include "zolf/cos_doc.h"
@@ -247,9 +246,11 @@ TEST_F(QualifierTest, DocumentTypes) {
     const char* type;
   } cases[] = {
       {"/Collection<</View/D>>", "", "Portfolio"},
-      {WithStandardNames("/{form}<</Fields[<</FT/Tx/T(a)>>]>>"), "", "FormWithFields"},
-      {WithStandardNames("/{form}<</Fields[]/XFA[(template)()]>>"), "", "FormWithFields"},
-      {WithStandardNames("/{form}<</Fields[]>>"), "", ""},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[<</FT/Tx/T(a)>>]>>", "",
+       "FormWithFields"},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA[(template)()]>>", "",
+       "FormWithFields"},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]>>", "", ""},
       {"", "/Producer(Paper pages with Brindle)", "Scanned"},
       {"", "/Producer(with brindle)", ""},
       {"/PieceInfo<</ComparePDF<</Private<</Owner(Varnel)/Master<</Type/Filespec/F(a.pdf)>>>>>>>>",
@@ -303,7 +304,7 @@ TEST_F(QualifierTest, TheScannedEntryTakesNoFormForAScanEvenFromAScanner) {
   Doc d;
   d.info = "/Producer(Paper pages with Brindle)";
   EXPECT_TRUE(DVIsScannedDocument(Make(d)));
-  d.catalog = WithStandardNames("/{form}<</Fields[<</FT/Tx/T(a)>>]>>");
+  d.catalog = "/" + std::string(format_names::kFormKey) + "<</Fields[<</FT/Tx/T(a)>>]>>";
   const PDDoc form = Make(d);
   EXPECT_FALSE(DVIsScannedDocument(form));
   EXPECT_EQ(Qualify(form, true).type, "FormWithFields");

@@ -4,8 +4,8 @@
 #include "document/security/permissions.h"
 #include "marking/hidden/xfa_forms.h"
 #include "runtime/atoms.h"
+#include "runtime/format_names.h"
 #include "runtime/hft.h"
-#include "support/standard_names.h"
 #include "words/find/items.h"
 #include "words/find/session.h"
 #include "zolf/cos.h"
@@ -38,16 +38,19 @@ TEST_F(XFAFormsTest, OnlyAStreamOrAnArrayIsAnXFAForm) {
     std::string catalog;
     bool wanted;
   } cases[] = {
-      {WithStandardNames("/{form}<</Fields[]/XFA 4 0 R>>"), true},
-      {WithStandardNames("/{form}<</Fields[]/XFA[(preamble) 4 0 R (postamble) 4 0 R]>>"), true},
-      {WithStandardNames("/{form}<</Fields[]/XFA[]>>"), true},
-      {WithStandardNames("/{form}<</Fields[]/XFA(template)>>"), false},
-      {WithStandardNames("/{form}<</Fields[]/XFA/None>>"), false},
-      {WithStandardNames("/{form}<</Fields[]/XFA 6>>"), false},
-      {WithStandardNames("/{form}<</Fields[]/XFA 9 0 R>>"), false},  // an object that is not there
-      {WithStandardNames("/{form}<</Fields[]>>"), false},
-      {WithStandardNames("/{form}[4 0 R]"), false},
-      {WithStandardNames("/{form} 4 0 R"), false},  // a stream is no dictionary
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA 4 0 R>>", true},
+      {"/" + std::string(format_names::kFormKey) +
+           "<</Fields[]/XFA[(preamble) 4 0 R (postamble) 4 0 R]>>",
+       true},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA[]>>", true},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA(template)>>", false},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA/None>>", false},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA 6>>", false},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA 9 0 R>>",
+       false},  // an object that is not there
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[]>>", false},
+      {"/" + std::string(format_names::kFormKey) + "[4 0 R]", false},
+      {"/" + std::string(format_names::kFormKey) + " 4 0 R", false},  // a stream is no dictionary
       {"", false},
   };
   for (const auto& c : cases) ExpectAnswer(c.catalog, c.wanted);

@@ -9,8 +9,6 @@ namespace zolf::test {
 std::string WithStandardNames(std::string_view text) {
   namespace names = format_names;
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"{registry}", names::kRegistry},
-      {"{form}", names::kFormKey},
       {"{x}", names::kXmpMetaNamespace},
       {"{rdf}", names::kRdfNamespace},
       {"{dc}", names::kDublinCoreNamespace},

@@ -8,8 +8,6 @@
 namespace zolf::test {
 
 // `text` with each placeholder replaced by the standard's string:
-//   {registry}  the registry of the predefined character collections
-//   {form}      the catalog's key for the interactive form
 //   {x}         the namespace of x:xmpmeta, {rdf} RDF's, {dc} Dublin Core's
 //   {packet}    the id of the XMP packet wrapper; {pdfaid} the PDF/A identification schema
 //   {xmp}, {mm}, {rights}, {stEvt}, {stRef}   the XMP core schemas

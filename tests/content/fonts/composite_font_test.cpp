@@ -9,7 +9,7 @@
 #include "glyphs/face.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
-#include "support/standard_names.h"
+#include "runtime/format_names.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_text.h"
 #include "zolf/document.h"
@@ -40,8 +40,9 @@ Ref<_t_PDSysFont> Composite(std::initializer_list<const char*> names,
                             Vector<CompositeComponentLayout> layouts = {}) {
   CompositeFontDescription description;
   description.names.postscript = "ZolfComposite";
-  description.collection = WithStandardNames("{registry}-Japan1");
-  description.cid_to_unicode = PDCMapNewForOrdering(WithStandardNames("{registry}-Japan1"), true);
+  description.collection = std::string(format_names::kRegistry) + "-Japan1";
+  description.cid_to_unicode =
+      PDCMapNewForOrdering(std::string(format_names::kRegistry) + "-Japan1", true);
   for (const char* name : names) {
     _t_PDSysFont* record = Find(name);
     if (!record) return nullptr;

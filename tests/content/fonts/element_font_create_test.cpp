@@ -11,8 +11,8 @@
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
+#include "runtime/format_names.h"
 #include "support/files.h"
-#include "support/standard_names.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
 #include "zolf/sys_encoding.h"
@@ -200,7 +200,7 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   const CosObj cid_font = CosArrayGet(Get(dict, "DescendantFonts"), 0);
   EXPECT_EQ(NameOf(Get(cid_font, "Subtype")), "CIDFontType2");
   const CosObj info = Get(cid_font, "CIDSystemInfo");
-  EXPECT_EQ(StringOf(Get(info, "Registry")), WithStandardNames("{registry}"));
+  EXPECT_EQ(StringOf(Get(info, "Registry")), format_names::kRegistry);
   EXPECT_EQ(StringOf(Get(info, "Ordering")), "Japan1");
   EXPECT_EQ(CosIntegerValue(Get(info, "Supplement")), 2);
   EXPECT_TRUE(Has(cid_font, "FontDescriptor"));
@@ -278,13 +278,16 @@ TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
   EXPECT_EQ(CosIntegerValue(Get(dict, "LastChar")), last_char);
   EXPECT_GT(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'C' - first_char)), 0);
   EXPECT_EQ(Decoded(Get(dict, "ToUnicode")),
-            WithStandardNames(
-                "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n"
-                "<< /Registry ({registry})\n/Ordering (UCS) /Supplement 0 >> def\n"
-                "/CMapName /{registry}-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n"
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n"
+            "<< /Registry (" +
+                std::string(format_names::kRegistry) +
+                ")\n/Ordering (UCS) /Supplement 0 >> def\n"
+                "/CMapName /" +
+                std::string(format_names::kRegistry) +
+                "-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n"
                 "<0000> <FFFF>\nendcodespacerange\n3 beginbfchar\n<41> <0041>\n<42> <0042>\n"
                 "<FC> <00FC>\nendbfchar\n"
-                "endcmap CMapName currentdict /CMap defineresource pop end end\n"));
+                "endcmap CMapName currentdict /CMap defineresource pop end end\n");
   // The map read back: codes to UTF-16, and the room the text needs.
   uint8_t unicode[8] = {};
   uint32_t room = sizeof unicode;

@@ -5,7 +5,7 @@
 #include "content/fonts/element_font.h"
 #include "content/fonts/standard14.h"
 #include "runtime/atoms.h"
-#include "support/standard_names.h"
+#include "runtime/format_names.h"
 
 namespace zolf::test {
 namespace {
@@ -92,10 +92,11 @@ TEST_F(ElementFontTest, AttributesOfDescriptorsAndBuiltInMetrics) {
        "/Widths[500]>>",
        "<</Type/FontDescriptor/Flags 32/FontBBox[0 0 0 0]/Ascent 700/Descent -200/StemH 40>>",
        "<</Type/Font/Subtype/Type0/BaseFont/V/Encoding/Identity-V/DescendantFonts[8 0 R]>>",
-       WithStandardNames(
-           "<</Type/Font/Subtype/CIDFontType0/DW2[880 -1000]/FontDescriptor<</FontBBox[-100 -200 "
-           "1100 900]/Flags 4>>/CIDSystemInfo<</Registry({registry})/Ordering(Japan1)/Supplement "
-           "6>>>>")});
+       "<</Type/Font/Subtype/CIDFontType0/DW2[880 -1000]/FontDescriptor<</FontBBox[-100 -200 "
+       "1100 900]/Flags 4>>/CIDSystemInfo<</Registry(" +
+           std::string(format_names::kRegistry) +
+           ")/Ordering(Japan1)/Supplement "
+           "6>>>>"});
   PDEFontAttrs attrs = helvetica->Attrs();
   EXPECT_EQ(attrs.flags, 48u);
   EXPECT_EQ(attrs.ascent, 718);

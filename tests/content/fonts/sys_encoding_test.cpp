@@ -5,7 +5,7 @@
 #include "content/fonts/sys_encoding.h"
 #include "glyphs/face.h"
 #include "runtime/atoms.h"
-#include "support/standard_names.h"
+#include "runtime/format_names.h"
 #include "zolf/sys_encoding.h"
 
 // The CMaps come from poppler-data.
@@ -69,7 +69,7 @@ TEST_F(SysEncodingTest, CMapNamesAndTheirCollections) {
     int32_t supplement;
     encoding.GetCharCollection(&registry, &ordering, &supplement);
     EXPECT_EQ(Name(ordering), c.ordering ? c.ordering : "(null)");
-    EXPECT_EQ(Name(registry), c.ordering ? WithStandardNames("{registry}") : "(null)");
+    EXPECT_EQ(Name(registry), c.ordering ? format_names::kRegistry : "(null)");
     EXPECT_EQ(supplement, c.supplement);
     EXPECT_EQ(PDSysEncodingIsIdentity(made), std::string(c.name) == "Identity-H");
     PDERelease(reinterpret_cast<PDEObject>(made));
@@ -129,9 +129,10 @@ TEST_F(SysEncodingTest, EncodingsOfFonts) {
        "<</Subtype/CIDFontType2/FontDescriptor<<>>>>]>>",
        "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding 6 0 R/DescendantFonts["
        "<</Subtype/CIDFontType0/FontDescriptor<<>>>>]>>",
-       WithStandardNames(
-           "<</Type/CMap/CMapName/Test-V/CIDSystemInfo<</Registry({registry})/Ordering(Identity)"
-           "/Supplement 0>>/WMode 1/Length 0>>stream\nendstream"),
+       "<</Type/CMap/CMapName/Test-V/CIDSystemInfo<</Registry(" +
+           std::string(format_names::kRegistry) +
+           ")/Ordering(Identity)"
+           "/Supplement 0>>/WMode 1/Length 0>>stream\nendstream",
        "<</Type/CMap/CMapName/Test/Length 0>>stream\nendstream",
        "<</Type/Font/CMapName/Test/Length 0>>stream\nendstream"});
   EXPECT_RAISES(kErrBadParameter, _t_PDEFont::FindOrCreate(Object(doc, 4)));
