@@ -11,6 +11,10 @@
 
 namespace zolf::color_conversion {
 
+// The state bits of a fill and of a stroke colour that a conversion changed.
+inline constexpr uint32_t kFillChanged = 0x3;
+inline constexpr uint32_t kStrokeChanged = 0xC;
+
 // The space whose colourants a colour names: the base of an Indexed space, else the space.
 const vexel::ColorSpace& Colorants(const vexel::ColorSpace& space);
 // The same space with device spaces in place of calibrated ones (the base of an Indexed space, the

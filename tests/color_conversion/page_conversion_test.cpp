@@ -481,6 +481,12 @@ CosValue OnlyResource(PDDoc doc, KSAtom category) {
   return CosValue();
 }
 
+// The text of the one form on page 1.
+std::string OnlyFormText(PDDoc doc) {
+  const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
+  return std::string(data.begin(), data.end());
+}
+
 std::string Bytes8(std::initializer_list<int> values) {
   std::string out;
   for (const int v : values) out.push_back(static_cast<char>(v));
@@ -625,8 +631,7 @@ TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
                                         "1 0 0 rg 0 0 10 10 re f");
   PDDoc doc = Open(OnePage("/F Do", "/XObject<</F 5 0 R>>", {form}));
   Convert(doc);
-  const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
-  const std::string text(data.begin(), data.end());
+  const std::string text = OnlyFormText(doc);
   // A form read from a file writes only the state its elements set, inside q and Q.
   EXPECT_NE(text.find(" k"), std::string::npos) << text;
   EXPECT_NE(text.rfind("q", 0), 0u) << text;
@@ -677,8 +682,7 @@ TEST_F(PageConversion, AFormThatSetsAColourSomewhereWritesItsInitialOneInTheDest
                                         "q 1 0 0 rg 0 0 5 5 re f Q 0 0 10 10 re f");
   PDDoc doc = Open(OnePage("0 0 1 rg /F Do", "/XObject<</F 5 0 R>>", {form}));
   Convert(doc);
-  const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
-  const std::string text(data.begin(), data.end());
+  const std::string text = OnlyFormText(doc);
   EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
   EXPECT_EQ(text.find(" g"), std::string::npos) << text;
   EXPECT_NE(text.find(" k"), std::string::npos) << text;
@@ -1577,8 +1581,7 @@ TEST_F(PageConversion, AFormThatDrawsItselfIsConvertedWithoutHoldingItself) {
     SCOPED_TRACE(content);
     PDDoc doc = Open(OnePage(content, "/XObject<</F 5 0 R>>", {form}));
     ASSERT_EQ(Try([&] { Convert(doc); }), kNoError);
-    const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
-    const std::string text(data.begin(), data.end());
+    const std::string text = OnlyFormText(doc);
     EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
   }
   PDDoc doc = Open(OnePage("/F Do", "/XObject<</F 5 0 R>>", {form}));
