@@ -27,35 +27,36 @@ using vexel::Point;
 // The share of a glyph's box under the regions at which it must have gone. The content pass
 // removes glyphs from a lower share on; this leaves room for the two readings of a glyph's box.
 constexpr double kLeftGlyphCoverage = 0.5;
+// The share of an image's box that may stay outside a region, for the rounding of the grid, when
+// the image is taken as covered whole.
+constexpr double kUncoveredShare = 1e-6;
 // The word-finder version that the demo and hosts find phrases with.
 constexpr int16_t kWordFinderVersion = 3;
+
+// Twice the signed area of the ring of points first to last - 1, closed back to its first point.
+double RingArea(const vexel::AreaPathData& data, size_t first, size_t last) {
+  if (last < first + 2) return 0;
+  const auto x = [&](size_t i) { return data.coordinates[2 * i]; };
+  const auto y = [&](size_t i) { return data.coordinates[2 * i + 1]; };
+  double twice = x(last - 1) * y(first) - x(first) * y(last - 1);
+  for (size_t i = first; i + 1 < last; ++i) twice += x(i) * y(i + 1) - x(i + 1) * y(i);
+  return twice;
+}
 
 double Area(const vexel::AreaPath& area) {
   const vexel::AreaPathData data = area.GetPathData();
   double total = 0;
   size_t start = 0;
-  const auto close = [&](size_t end) {
-    for (size_t i = start; i + 1 < end; ++i) {
-      const double x0 = data.coordinates[2 * i], y0 = data.coordinates[2 * i + 1];
-      const double x1 = data.coordinates[2 * i + 2], y1 = data.coordinates[2 * i + 3];
-      total += x0 * y1 - x1 * y0;
-    }
-    if (end > start + 1) {
-      const double x0 = data.coordinates[2 * (end - 1)], y0 = data.coordinates[2 * (end - 1) + 1];
-      const double x1 = data.coordinates[2 * start], y1 = data.coordinates[2 * start + 1];
-      total += x0 * y1 - x1 * y0;
-    }
-  };
   for (size_t i = 0; i < data.size(); ++i) {
     if (data.kinds[i] == vexel::PointKind::kMove) {
-      close(i);
+      total += RingArea(data, start, i);
       start = i;
     } else if (data.kinds[i] == vexel::PointKind::kClose) {
-      close(i);
+      total += RingArea(data, start, i);
       start = i + 1;
     }
   }
-  close(data.size());
+  total += RingArea(data, start, data.size());
   // Outer rings and holes wind apart, so their signed areas add up to the area.
   return std::fabs(total) / 2;
 }
@@ -131,52 +132,25 @@ class ElementCheck {
     for (int32_t i = 0, n = PDEContentGetNumElems(content); i < n; ++i) {
       const PDEElement element = PDEContentGetElem(content, i);
       if (!element) continue;
-      const auto object = reinterpret_cast<PDEObject>(element);
-      switch (PDEObjectGetType(object)) {
-        case kPDEText: {
-          const auto text = reinterpret_cast<PDEText>(element);
-          for (int32_t c = 0, chars = PDETextGetNumChars(text); c < chars; ++c) {
-            KSFixedRect box;
-            PDETextGetBBoxAdjusted(text, kPDETextByChar, c, 1, &box);
-            if (Covered(regions_, OnPage(box, to_page))) Left(doc_, page_, "text");
-          }
+      switch (PDEObjectGetType(reinterpret_cast<PDEObject>(element))) {
+        case kPDEText:
+          CheckText(reinterpret_cast<PDEText>(element), to_page);
           break;
-        }
-        case kPDEImage: {
-          KSFixedRect box;
-          PDEElementGetBBox(element, &box);
-          if (Covered(regions_, OnPage(box, to_page)) && WhollyCovered(box, to_page)) {
-            Left(doc_, page_, "an image");
-          }
+        case kPDEImage:
+          CheckImage(element, to_page);
           break;
-        }
-        case kPDEForm: {
-          const auto form = reinterpret_cast<PDEForm>(element);
-          // A form that no region meets was left as it is, readable or not.
-          KSFixedRect box;
-          PDEFormGetBBox(object, &box);
-          if (!Meets(box, to_page)) break;
-          KSFixedMatrix m;
-          PDEFormGetMatrix(form, &m);
-          const PDEContent inner = PDEFormGetContent(form);
-          if (!inner) break;
-          const ScopeExit done([&] { PDERelease(reinterpret_cast<PDEObject>(inner)); });
-          Walk(inner, FromFixed(m) * to_page, depth + 1);
+        case kPDEForm:
+          EnterForm(reinterpret_cast<PDEForm>(element), to_page, depth);
           break;
-        }
         case kPDEContainer:
-          if (const PDEContent nested =
-                  PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))) {
-            Walk(nested, to_page, depth + 1);
-          }
+          WalkNested(PDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), to_page,
+                     depth);
           break;
         case kPDEGroup:
-          if (const PDEContent nested = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element))) {
-            Walk(nested, to_page, depth + 1);
-          }
+          WalkNested(PDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), to_page, depth);
           break;
         case kPDEContent:
-          Walk(reinterpret_cast<PDEContent>(element), to_page, depth + 1);
+          WalkNested(reinterpret_cast<PDEContent>(element), to_page, depth);
           break;
         default:
           break;
@@ -185,6 +159,39 @@ class ElementCheck {
   }
 
  private:
+  void WalkNested(PDEContent content, const Matrix& to_page, int depth) {
+    if (content) Walk(content, to_page, depth + 1);
+  }
+
+  void CheckText(PDEText text, const Matrix& to_page) const {
+    for (int32_t c = 0, chars = PDETextGetNumChars(text); c < chars; ++c) {
+      KSFixedRect box;
+      PDETextGetBBoxAdjusted(text, kPDETextByChar, c, 1, &box);
+      if (Covered(regions_, OnPage(box, to_page))) Left(doc_, page_, "text");
+    }
+  }
+
+  void CheckImage(PDEElement image, const Matrix& to_page) const {
+    KSFixedRect box;
+    PDEElementGetBBox(image, &box);
+    if (Covered(regions_, OnPage(box, to_page)) && WhollyCovered(box, to_page)) {
+      Left(doc_, page_, "an image");
+    }
+  }
+
+  // A form that no region meets was left as it is, readable or not.
+  void EnterForm(PDEForm form, const Matrix& to_page, int depth) {
+    KSFixedRect box;
+    PDEFormGetBBox(reinterpret_cast<PDEObject>(form), &box);
+    if (!Meets(box, to_page)) return;
+    KSFixedMatrix m;
+    PDEFormGetMatrix(form, &m);
+    const PDEContent inner = PDEFormGetContent(form);
+    if (!inner) return;
+    const ScopeExit done([&] { PDERelease(reinterpret_cast<PDEObject>(inner)); });
+    Walk(inner, FromFixed(m) * to_page, depth + 1);
+  }
+
   bool Meets(KSFixedRect box, const Matrix& to_page) const {
     KSFixedRectNormalize(box);
     const vexel::AreaPath area = OnPage(box, to_page);
@@ -202,7 +209,8 @@ class ElementCheck {
     const vexel::AreaPath image = OnPage(box, to_page);
     const double whole = Area(image);
     for (const Region& region : regions_) {
-      if (region.outline && whole > 0 && Area(image.Subtract(*region.outline)) <= whole * 1e-6) {
+      if (region.outline && whole > 0 &&
+          Area(image.Subtract(*region.outline)) <= whole * kUncoveredShare) {
         return true;
       }
     }
