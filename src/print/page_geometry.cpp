@@ -28,6 +28,9 @@ vexel::Rect CropBox(PDPage page) {
                      KSFixedToFloat(box.right), KSFixedToFloat(box.top)});
 }
 
+// A rotation in degrees brought into 0 to 359.
+int32_t WithinATurn(int32_t rotation) { return ((rotation % 360) + 360) % 360; }
+
 }  // namespace
 
 vexel::Rect ScaledCropBox(PDPage page) {
@@ -49,7 +52,7 @@ vexel::Matrix PDPrintSetPageTransform(const vexel::Rect& page_rect, PDPage page,
 
 int32_t AutoRotation(int32_t rotation, double width, double height, double paper_width,
                      double paper_height) {
-  int32_t r = ((rotation % 360) + 360) % 360;
+  int32_t r = WithinATurn(rotation);
   if (width == height || !(paper_width > 0) || !(paper_height > 0)) return r;
   const bool page_portrait = height > width;
   const bool paper_portrait =
@@ -70,7 +73,7 @@ PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation, const KSFi
               KSFixedToFloat(part->top)};
   }
   const double unit = UserUnit(page);
-  g.rotation = ((rotation.value_or(PDPageGetRotate(page)) % 360) + 360) % 360;
+  g.rotation = WithinATurn(rotation.value_or(PDPageGetRotate(page)));
   const double w = g.crop.x1 - g.crop.x0, h = g.crop.y1 - g.crop.y0;
   const bool turned = g.rotation == 90 || g.rotation == 270;
   g.width = (turned ? h : w) * unit;
