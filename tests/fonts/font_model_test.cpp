@@ -87,12 +87,15 @@ TEST_F(FontModel, AnEmbeddedCMapNeedsItsTypeCollectionAndLength) {
   const std::string info = "/CIDSystemInfo<</Registry(" + std::string(format_names::kRegistry) +
                            ")/Ordering(Identity)/Supplement 0>>";
   const std::string cmap = "begincmap endcmap";
-  Open({Type0Font("4 0 R", "Identity", kCIDFont), Type0Font("5 0 R", "Identity", kCIDFont),
-        Type0Font("6 0 R", "Identity", kCIDFont), StreamObject(AsBytes(cmap), "/Type/CMap" + info),
+  Open({Type0Font("5 0 R", "Identity", kCIDFont), Type0Font("6 0 R", "Identity", kCIDFont),
+        Type0Font("7 0 R", "Identity", kCIDFont), Type0Font("8 0 R", "Identity", kCIDFont),
+        StreamObject(AsBytes(cmap), "/Type/CMap" + info),
         "<</Type/CMap" + info + "/Length 17.0>>stream\n" + cmap + "\nendstream",
-        StreamObject(AsBytes(cmap), "/Type/CMap")});
+        StreamObject(AsBytes(cmap), "/Type/CMap"),
+        "<</Type/CMap" + info + "/Length 9 0 R>>stream\n" + cmap + "\nendstream", "17"});
   EXPECT_EQ(PDFontGetEncodingIndex(Font(1)), kPDFirstDocumentEncoding);
   EXPECT_EQ(PDFontGetEncodingIndex(Font(2)), kPDBuiltInEncoding);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(4)), kPDFirstDocumentEncoding + 1);
   EXPECT_EQ(PDFontGetEncodingIndex(Font(3)), kPDBuiltInEncoding);
 }
 
