@@ -83,11 +83,16 @@ void ApplyDifferences(CosArray differences, PDEncodingRec& record) {
   bool foreign = false;
   bool expert = false;
   int64_t code = 0;
+  bool after_code = false;
   for (CosValue element : differences) {
     if (const auto number = element.AsInt()) {
+      // A code names the glyph of the code: two in a row make the array unreadable from there.
+      if (after_code) break;
       code = *number;
+      after_code = true;
       continue;
     }
+    after_code = false;
     const auto atom = element.AsName();
     if (!atom || code < 0 || code > UINT8_MAX) break;
     const auto at = static_cast<size_t>(code++);
@@ -158,7 +163,8 @@ Ref<PDEncodingRec> BuildEncodingRec(PDFont font) {
 
 bool IsCMapStream(CosStream stream) {
   const CosValue info = stream.Get(atoms::CIDSystemInfo);
-  return stream.HasName(atoms::Type, atoms::CMap) && (info.IsDict() || info.IsArray());
+  return stream.HasName(atoms::Type, atoms::CMap) && (info.IsDict() || info.IsArray()) &&
+         stream.Get(atoms::Length).IsInteger();
 }
 
 // The index that an /Encoding value comes to without a record of its own; none when it needs one.

@@ -63,12 +63,17 @@ TEST_F(FontModel, ChoosesAndSharesEncodingIndexes) {
         kHelvetica + "/Encoding<</BaseEncoding/WinAnsiEncoding>>>>",
         symbolic + "/Encoding<</Differences[]>>>>", kHelvetica + "/Encoding 8 0 R>>",
         kHelvetica + "/Encoding 8 0 R>>", kHelvetica + "/Encoding<</Differences[]>>>>",
-        "<</Differences[32/space/Asmall 300/B]>>"});
+        "<</Differences[32/space/Asmall 300/B]>>",
+        kHelvetica + "/Encoding<</Differences[65/Agrave 66 67/Eacute]>>>>"});
   uint32_t number = 0;
   for (int32_t index : {3, -1, 2, -1, 5, 5, 6})
     EXPECT_EQ(PDFontGetEncodingIndex(Font(++number)), index);
   EXPECT_EQ(PDFontAcquireEncodingArray(Font(2)), nullptr);
   EXPECT_EQ(PDFontGetEncodingRec(Font(5))->char_set, kPDExpertCharSet);
+  // A code must be followed by a name, or the rest is not read.
+  const PDEncodingRec& codes_twice = *PDFontGetEncodingRec(Font(9));
+  EXPECT_STREQ(codes_twice.names[65], "Agrave");
+  EXPECT_EQ(codes_twice.names[67], nullptr);
 
   const char* const* names = PDFontAcquireEncodingArray(Font(5));
   PDDocClose(doc);
@@ -76,6 +81,22 @@ TEST_F(FontModel, ChoosesAndSharesEncodingIndexes) {
   EXPECT_STREQ(names[39], "quoteright");
   EXPECT_EQ(names[66], nullptr);
   PDFontEncodingArrayRelease(names);
+}
+
+TEST_F(FontModel, AnEmbeddedCMapNeedsItsTypeCollectionAndLength) {
+  const std::string info = "/CIDSystemInfo<</Registry(" + std::string(format_names::kRegistry) +
+                           ")/Ordering(Identity)/Supplement 0>>";
+  const std::string cmap = "begincmap endcmap";
+  Open({Type0Font("5 0 R", "Identity", kCIDFont), Type0Font("6 0 R", "Identity", kCIDFont),
+        Type0Font("7 0 R", "Identity", kCIDFont), Type0Font("8 0 R", "Identity", kCIDFont),
+        StreamObject(AsBytes(cmap), "/Type/CMap" + info),
+        "<</Type/CMap" + info + "/Length 17.0>>stream\n" + cmap + "\nendstream",
+        StreamObject(AsBytes(cmap), "/Type/CMap"),
+        "<</Type/CMap" + info + "/Length 9 0 R>>stream\n" + cmap + "\nendstream", "17"});
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(1)), kPDFirstDocumentEncoding);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(2)), kPDBuiltInEncoding);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(4)), kPDFirstDocumentEncoding + 1);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(3)), kPDBuiltInEncoding);
 }
 
 TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {

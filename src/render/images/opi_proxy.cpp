@@ -3,6 +3,7 @@
 #include "render/resources/portable_value.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "zolf/cos.h"
 
 namespace zolf {
 namespace {
@@ -33,9 +34,10 @@ Ref<const vexel::ValueDict> IPMakeOPIProxy(CosDict opi) {
   CosDict entries = opi;
   bool is_first_version = opi.Has("1.3");
   if (opi.HasName(atoms::Type, atoms::OPI)) {
-    const std::optional<double> version = opi.FindNumber(atoms::Version);
-    if (!version) return nullptr;
-    is_first_version = *version < 2;
+    const CosValue version = opi.Get(atoms::Version);
+    if (version.IsNull()) return nullptr;
+    // A version that is there but no number is a damaged dictionary, not a missing proxy.
+    is_first_version = CosFloatValue(version) < 2;
   } else {
     entries = opi.FindDict(is_first_version ? "1.3" : "2.0");
   }

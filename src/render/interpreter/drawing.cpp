@@ -86,7 +86,7 @@ void GXMachine::Begin() {
   tree_ = std::make_unique<vexel::RecordingPort>();
   parser_ = std::make_unique<IPParser>(*context_, tree_.get(),
                                        IEGStateRec::Initial(context_->params.matrix));
-  parser_->SetImageOptions(options_.target_xobject >= 0, options_.raise_if_busy,
+  parser_->SetImageOptions(options_.target_xobject >= 0, options_.progressive_images,
                            /*port_options_test=*/false, options_.should_yield != nullptr, this);
 }
 

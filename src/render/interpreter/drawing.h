@@ -28,7 +28,8 @@ struct MachineOptions {
   bool lazy_erase = false;
   bool proof_paper_white = false;
   bool matte_at_end = false;
-  bool raise_if_busy = false;  // stop, to be resumed, and do not wait for bytes
+  bool raise_if_busy = false;       // stop, to be resumed, and do not wait for bytes
+  bool progressive_images = false;  // told to the images that the drawing reads
   int target_xobject = -1;
   std::function<bool()> should_yield;  // asked after each batch; true stops for now
   // Renders on a background thread of the calling thread's manager, when it has one.

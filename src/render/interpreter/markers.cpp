@@ -119,13 +119,14 @@ void MarkerWriter::BeginContent(CosDict content) {
     info->Set("Catalog", AsValue(entries));
     Begin(kLayersKey, info);
   }
-  if (!options_.metadata) return;
-
-  const Ref<ValueDict> document = NewInfo("PDFDoc");
-  SetMetadata(*document, catalog);
-  SetDocumentID(*document, params_.doc);
-  Begin(kMetadataKey, document);
-
+  if (options_.metadata) {
+    const Ref<ValueDict> document = NewInfo("PDFDoc");
+    SetMetadata(*document, catalog);
+    SetDocumentID(*document, params_.doc);
+    Begin(kMetadataKey, document);
+  }
+  // Either marking tells where the page begins, with its metadata.
+  if (!options_.metadata && !options_.layers) return;
   const bool is_page = content.HasName(atoms::Type, atoms::Page);
   const Ref<ValueDict> info = NewInfo(is_page ? "PDFPage" : "Unknown");
   SetMetadata(*info, content);
@@ -134,10 +135,8 @@ void MarkerWriter::BeginContent(CosDict content) {
 }
 
 void MarkerWriter::EndContent() {
-  if (options_.metadata) {
-    End(kMetadataKey);  // the content's
-    End(kMetadataKey);  // the document's
-  }
+  if (options_.metadata || options_.layers) End(kMetadataKey);  // the content's
+  if (options_.metadata) End(kMetadataKey);                     // the document's
   if (options_.layers) End(kLayersKey);
 }
 

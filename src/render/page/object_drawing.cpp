@@ -36,7 +36,9 @@ void PDDrawCosObjCore(CosDict content, vexel::Port& port, const DrawRequest& req
   const ScopeExit flush([&] { FlushIfRaster(port); });
   if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area);
   GXMachine(std::move(params), Ref(&port),
-            {.area = area, .raise_if_busy = options.Has(kPDDrawRaiseIfBusy)})
+            {.area = area,
+             .raise_if_busy = options.Has(kPDDrawRaiseIfBusy),
+             .progressive_images = options.Has(kPDDrawProgressiveImages)})
       .Draw();
 }
 

@@ -382,6 +382,7 @@ TEST_F(Images, AnOpiProxyNeedsAVersionAndAFile) {
   EXPECT_TRUE(IPMakeOPIProxy(Load("<</1.3<</F(a.tif)/Tags[1(a)2/N]>>>>")));
   EXPECT_TRUE(IPMakeOPIProxy(Load("<</Type/OPI/Version 2/F<</F(a.tif)>>>>")));
   EXPECT_FALSE(IPMakeOPIProxy(Load("<</Type/OPI/F(a.tif)>>")));
+  EXPECT_RAISES(kErrExpectedNumber, IPMakeOPIProxy(Load("<</Type/OPI/Version/Two/F(a.tif)>>")));
   EXPECT_FALSE(IPMakeOPIProxy(Load("<</2.0<<>>>>")));
 }
 

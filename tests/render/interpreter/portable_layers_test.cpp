@@ -108,7 +108,8 @@ TEST_F(PortableLayers, OnlyFormXObjectsHaveAMembership) {
   }
 }
 
-// The layer markers of a drawing describe the membership of a form, and of nothing else.
+// The layer markers of a drawing describe the membership of a form, and of nothing else; the page
+// is marked too.
 TEST_F(PortableLayers, LayerMarkersDescribeFormsOnly) {
   MakePage("/F Do /I Do", "/XObject<</F 2 0 R/I 3 0 R>>",
            {"<</Type/OCG/Name(a)>>", Form("/OC 1 0 R", "0 0 5 5 re f"),
@@ -130,7 +131,7 @@ TEST_F(PortableLayers, LayerMarkersDescribeFormsOnly) {
     if (type && Show(*type) != "PDFDoc")
       described += Show(*type) + (info.Find("OC") ? "+OC " : " ");
   }
-  EXPECT_EQ(described, "Form+OC Image ");
+  EXPECT_EQ(described, "PDFPage Form+OC Image ");
 }
 
 }  // namespace

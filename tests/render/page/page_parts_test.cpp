@@ -119,13 +119,16 @@ TEST_F(PageParts, ASceneWithoutAnAppearanceShowsItsLiveViewAtAFixedResolution) {
 }
 
 TEST_F(PageParts, RepliesAreLeftOutAndABadAnnotationCostsOnlyItself) {
-  MakePage("", "/Annots[2 0 R 3 0 R 4 0 R 5 0 R]",
+  MakePage("", "/Annots[2 0 R 3 0 R 4 0 R 5 0 R 7 0 R 8 0 R]",
            {Form(kRed), Annot("/Subtype/Text", "0 0 10 10"),
             Annot("/Subtype/Text/IRT 2 0 R", "10 0 20 10"),
             "<</Subtype/Ink/Rect[0 20 9 29]/AP<</N 6 0 R>>>>",
-            Annot("/Subtype/Text/IRT 2 0 R/RT/Group", "20 0 30 10"), Form("1 re")});
+            Annot("/Subtype/Text/IRT 2 0 R/RT/Group", "20 0 30 10"), Form("1 re"),
+            Annot("/Subtype/Popup/Parent 3 0 R", "30 0 40 10"),
+            Annot("/Subtype/Popup/Parent 2 0 R", "30 10 40 20")});
   EXPECT_EQ(Draw(), kErrTooFewOperands);
-  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}}), "400 444 400");
+  // A reply's popup goes with it.
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}, {35, 15}}), "400 444 400 444 400");
 }
 
 TEST_F(PageParts, NoRotateTurnsAnAnnotationAboutItsTopLeft) {
