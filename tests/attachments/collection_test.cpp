@@ -163,6 +163,13 @@ TEST_F(CollectionTest, SortOrdersReadAndWriteInTheirShortForms) {
   EXPECT_EQ(AtomName(keys[1].field), "ModDate");
   EXPECT_FALSE(keys[1].ascending);
   EXPECT_EQ(PDCollectionGetSort(collection, nullptr, 0), 3);
+  // The flags end where /A first holds something else; the keys past them sort ascending.
+  const PDDoc broken = Open(FlatPdf(1, "p", "/Collection<</Sort<</S[/a/b/c]/A[false 1 false]>>>>"));
+  PDCollectionSortKey three[3] = {};
+  EXPECT_EQ(PDCollectionGetSort(PDDocGetCollection(broken), three, 3), 3);
+  EXPECT_FALSE(three[0].ascending);
+  EXPECT_TRUE(three[1].ascending);
+  EXPECT_TRUE(three[2].ascending);
 
   const PDCollectionSortKey two[] = {{Intern("F"), false}, {Intern("Size"), true}};
   PDCollectionSetSort(collection, two, 2);
