@@ -4,6 +4,7 @@
 #include <string>
 
 #include "attachments/embedded_file.h"
+#include "attachments/file_system/paths.h"
 #include "cos/objects/version.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -24,6 +25,8 @@ constexpr int32_t kLastFolderId = 0x7FFFFFFF;
 CosDict RootFolder(CosDict collection) { return collection.FindDict(K().folders); }
 
 }  // namespace
+
+void CheckFolderName(std::u16string_view name) { Require(fs::CheckName(name) == 0); }
 
 bool IsFolder(CosValue obj) {
   if (!obj.IsDict()) return false;
@@ -143,8 +146,10 @@ CosDict CollectionOf(PDDoc doc) {
 
 void CheckFolderPath(std::u16string_view path) {
   Require(!path.empty() && path.front() == u'/' && path.back() == u'/');
+  // A name may not end in "."; the question mark, which names refuse, is allowed in a path.
+  Require(path.size() == 1 || path[path.size() - 2] != u'.');
+  Require(path.find_first_of(std::u16string_view(u"\"*:<>\\|\0", 8)) == std::u16string_view::npos);
   Require(path.find(u"//") == std::u16string_view::npos);
-  Require(path.find(u'\0') == std::u16string_view::npos);
   int depth = 0;
   for (char16_t c : path) depth += c == u'/';
   Require(depth <= limits::kPortfolioFolderDepth);
@@ -243,6 +248,8 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   const std::optional<CosDict> parent = FindFolderIfWellFormed(collection, parent_path);
   Require(parent && *parent);
   if (const CosDict existing = FindChild(*parent, names.back())) return existing;
+  PDDocRequirePermission(PDDocFromCosDoc(cos), kPDPermObjEmbeddedFile, kPDPermOpModify);
+  CheckFolderName(names.back());
   const CosDict folder = CosDict::New(cos, CosKind::kIndirect);
   folder.PutName(K().type, K().folder);
   folder.PutInt(K().id, NewFolderId(collection));

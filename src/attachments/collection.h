@@ -16,8 +16,11 @@ CosDict CreateCollection(PDDoc doc);
 CosDict CreateFolder(CosDict collection, std::u16string_view path);
 // The catalog's /Collection, or a null view.
 CosDict CollectionOf(PDDoc doc);
-// Raises kErrBadParameter unless `path` is "/" or "/name/.../" with names that are not empty.
+// Raises kErrBadParameter unless `path` is "/" or "/name/.../" with names that are not empty, do
+// not end in "." and hold none of the characters that file names refuse, "?" and "/" aside.
 void CheckFolderPath(std::u16string_view path);
+// Raises kErrBadParameter unless `name` passes the file system's name check.
+void CheckFolderName(std::u16string_view name);
 // The folder at `path`, the root for "/", or a null view; nothing when the path is ill formed.
 std::optional<CosDict> FindFolderIfWellFormed(CosDict collection, std::u16string_view path);
 // The folder that holds the files whose keys begin with "<id>", or a null view.

@@ -37,12 +37,6 @@ Vector<CosDict> Ancestry(CosDict folder) {
   return chain;
 }
 
-// A folder's name is one level of a path.
-void CheckFolderName(std::u16string_view name) {
-  Require(!name.empty() && name != u"." && name != u"..");
-  Require(name.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string_view::npos);
-}
-
 void Unlink(CosDict folder) {
   const CosDict parent = folder.FindDict(K().parent);
   if (!parent) return;

@@ -20,7 +20,11 @@ int32_t PDCollectionGetSort(PDCollection collection, PDCollectionSortKey* keys, 
     const CosArray name_list = names.AsArray();
     const CosArray flag_list = flags.AsArray();
     const int32_t name_count = names.IsName() ? 1 : name_list.size();
-    const int32_t flag_count = flags.AsBool() ? 1 : flag_list.size();
+    // The flags end at the first element of /A that is no boolean; keys past them are ascending.
+    int32_t flag_count = flags.AsBool() ? 1 : 0;
+    if (!flags.AsBool()) {
+      while (flag_count < flag_list.size() && flag_list.Get(flag_count).AsBool()) ++flag_count;
+    }
     int32_t count = 0;
     for (; count < name_count; ++count) {
       const auto name = names.IsName() ? names.AsName() : name_list.Get(count).AsName();

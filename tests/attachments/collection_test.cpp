@@ -63,6 +63,29 @@ TEST_F(CollectionTest, FoldersGetIdentifiersAndSortedPlaces) {
   EXPECT_EQ(Key(doc, u"q1.pdf"), "q1.pdf");
 }
 
+TEST_F(CollectionTest, IllFormedPathsAndNamesMakeNoFolder) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict root = collection.FindDict(K().folders);
+  for (const char* path : {"x/", "/a//b/", "/a./", "/a|b/", "/a*b/", "/a:b/", "/a<b/", "/a\\b/"}) {
+    EXPECT_RAISES(kErrBadParameter, Create(collection, path)) << path;
+    EXPECT_RAISES(kErrBadParameter, PDCollectionGetFolder(collection, TextFromUtf8(path).get()))
+        << path;
+  }
+  // "?" may stand in a path, but no folder's name may hold it, nor be blank.
+  EXPECT_TRUE(CosValue(PDCollectionGetFolder(collection, TextFromUtf8("/a?b/").get())).IsNull());
+  EXPECT_RAISES(kErrBadParameter, Create(collection, "/a?b/"));
+  EXPECT_RAISES(kErrBadParameter, Create(collection, "/   /"));
+  EXPECT_RAISES(kErrBadParameter, Create(collection, ("/" + std::string(256, 'n') + "/").c_str()));
+  EXPECT_EQ(Children(root), "");
+  Create(collection, ("/" + std::string(255, 'n') + "/").c_str());
+
+  const CosDict a = Create(collection, "/a/");
+  for (const char* name : {"a*b", "a.", "a?", " \t", "a|b"})
+    EXPECT_RAISES(kErrBadParameter, PDFolderSetName(a, TextFromUtf8(name).get())) << name;
+  EXPECT_EQ(a.FindString(K().name), "a");
+}
+
 TEST_F(CollectionTest, MovesAndRenamesKeepTheTreeWhole) {
   const PDDoc doc = Open(FlatPdf(1));
   const CosDict collection(PDDocCreateCollection(doc));
@@ -140,6 +163,13 @@ TEST_F(CollectionTest, SortOrdersReadAndWriteInTheirShortForms) {
   EXPECT_EQ(AtomName(keys[1].field), "ModDate");
   EXPECT_FALSE(keys[1].ascending);
   EXPECT_EQ(PDCollectionGetSort(collection, nullptr, 0), 3);
+  // The flags end where /A first holds something else; the keys past them sort ascending.
+  const PDDoc broken = Open(FlatPdf(1, "p", "/Collection<</Sort<</S[/a/b/c]/A[false 1 false]>>>>"));
+  PDCollectionSortKey three[3] = {};
+  EXPECT_EQ(PDCollectionGetSort(PDDocGetCollection(broken), three, 3), 3);
+  EXPECT_FALSE(three[0].ascending);
+  EXPECT_TRUE(three[1].ascending);
+  EXPECT_TRUE(three[2].ascending);
 
   const PDCollectionSortKey two[] = {{Intern("F"), false}, {Intern("Size"), true}};
   PDCollectionSetSort(collection, two, 2);
