@@ -63,15 +63,8 @@ void EmitInlineColorSpace(EmitState& s, _t_PDEColorSpace* space, int32_t* compon
   }
   const CosValue cos = space->cos_obj();
   const KSAtom family = PDEColorSpaceFullFamily(space->family);
-  const auto is_device = [](KSAtom f) {
-    return f == atoms::DeviceGray || f == atoms::DeviceRGB || f == atoms::DeviceCMYK;
-  };
   KSAtom name = s.LookupName(*space);
-  // An inline image can spell only device spaces and indexed ones over them; any other space
-  // goes into the resources.
-  const bool spelled =
-      is_device(family) || (family == atoms::Indexed && is_device(CosFamily(cos.AsArray()[1])));
-  if (name == KSAtomNull && !spelled) name = s.ResourceName(*space);
+  if (name == KSAtomNull && !InlineImageSpellsSpace(*space)) name = s.ResourceName(*space);
   if (name != KSAtomNull) {
     s.Put("/CS /");
     PEStmPutNameText(s.out(), name);
@@ -105,6 +98,15 @@ void EmitInlineColorSpace(EmitState& s, _t_PDEColorSpace* space, int32_t* compon
 }
 
 }  // namespace
+
+bool InlineImageSpellsSpace(const _t_PDEColorSpace& space) {
+  const auto is_device = [](KSAtom f) {
+    return f == atoms::DeviceGray || f == atoms::DeviceRGB || f == atoms::DeviceCMYK;
+  };
+  const KSAtom family = PDEColorSpaceFullFamily(space.family);
+  return is_device(family) ||
+         (family == atoms::Indexed && is_device(CosFamily(space.cos_obj().AsArray()[1])));
+}
 
 void EmitState::EmitImage(_t_PDEElement& element) {
   auto& image = static_cast<_t_PDEImage&>(element);
