@@ -5,6 +5,7 @@
 
 #include "codecs/jpx/filters.h"
 #include "color_conversion/conversion_entries.h"
+#include "color_conversion/table_only_entries.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "io/streams/memory_streams.h"
@@ -410,7 +411,7 @@ TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
 }
 
 TEST_F(PageConversion, AFailingRunOnAnotherThreadChangesNoSharedOption) {
-  ASSERT_EQ(KCSetBlackPointCompensationOption(0), kKCNoError);
+  ASSERT_EQ(color_interface::KCSetBlackPointCompensationOption(0), kKCNoError);
   PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
   const std::string path = SaveCopy(doc);
   std::thread([&] {
@@ -433,9 +434,9 @@ TEST_F(PageConversion, AFailingRunOnAnotherThreadChangesNoSharedOption) {
     PDDocClose(other);
   }).join();
   uint32_t value = 1;
-  ASSERT_EQ(KCGetBlackPointCompensationOption(&value), kKCNoError);
+  ASSERT_EQ(color_interface::KCGetBlackPointCompensationOption(&value), kKCNoError);
   EXPECT_EQ(value, 0u);
-  KCSetBlackPointCompensationOption(1);
+  color_interface::KCSetBlackPointCompensationOption(1);
 }
 
 TEST_F(PageConversion, ProgressIsReportedInSteps) {
