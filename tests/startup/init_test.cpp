@@ -126,7 +126,8 @@ TEST(BuiltInTables, ServeTheirVersions) {
   for (const auto& [name, asked, served] : cases) {
     EXPECT_EQ(HFTGetVersion(KSGetHFTByNameAndVersion(Intern(name), asked)), served) << name;
   }
-  EXPECT_RAISES(kErrUnfilledSelector, KSGetHFTByNameAndVersion(Intern("KestColorHFT"), 0)[12]());
+  // A place that the table leaves empty holds no entry.
+  EXPECT_EQ(KSGetHFTByNameAndVersion(Intern("KestColorHFT"), 0)[12], nullptr);
   EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(ZolfGetCoreHFT(), 1, nullptr, 0));
 }
 
