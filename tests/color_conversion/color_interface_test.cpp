@@ -309,8 +309,7 @@ TEST(ColorInterface, TheTablesReachTheFunctions) {
   uint32_t count = 0;
   EXPECT_EQ(reinterpret_cast<decltype(&KCEngineCount)>(table[1])(&count), kKCNoError);
   EXPECT_EQ(count, 1u);
-  // KCPresetFileToName has no place in the table; the table-only functions have theirs.
-  EXPECT_EQ(table[12], nullptr);
+  // The functions that only the table has.
   uint32_t option = 7;
   EXPECT_EQ(reinterpret_cast<decltype(&color_interface::KCGetBlackPointCompensationOption)>(
                 table[63])(&option),

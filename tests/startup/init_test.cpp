@@ -126,8 +126,7 @@ TEST(BuiltInTables, ServeTheirVersions) {
   for (const auto& [name, asked, served] : cases) {
     EXPECT_EQ(HFTGetVersion(KSGetHFTByNameAndVersion(Intern(name), asked)), served) << name;
   }
-  // A place that the table leaves empty holds no entry.
-  EXPECT_EQ(KSGetHFTByNameAndVersion(Intern("KestColorHFT"), 0)[12], nullptr);
+  EXPECT_RAISES(kErrUnfilledSelector, KSGetHFTByNameAndVersion(Intern("KestColorHFT"), 0)[12]());
   EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(ZolfGetCoreHFT(), 1, nullptr, 0));
 }
 

@@ -35,8 +35,7 @@ TableEntries ColorEntries() {
       Direct(9, KCMakePresetList),
       Direct(10, KCPresetListCount),
       Direct(11, KCPresetListItemFile),
-      // KCPresetFileToName is exported alone; its place stays empty.
-      {12, nullptr},
+      // KCPresetFileToName is exported alone: its place is left unfilled.
       Direct(13, KCUnReferencePresetList),
       Direct(14, KCGetSettingsProfile),
       Direct(15, KCMakeSettings),
