@@ -133,8 +133,9 @@ void EmitState::EmitImage(_t_PDEElement& element) {
     EmitColor(false, gs.fill, gs.was_set, force);
   }
   EmitMatrix(image.GetMatrix(), false);
-  // An image made from data stands for the XObject it writes on first need.
-  if (!image.is_inline()) {
+  // An image made from data without the XObject flag is inline, as read ones are. Encoded data
+  // would need a filter entry, which an inline image does not get: they go out as an XObject.
+  if (image.is_xobject() || image.is_encoded()) {
     EmitXObject(element);
   } else {
     Op("BI");
