@@ -53,8 +53,8 @@ KCResult KCPresetListItemFile(KCEPresetList list, uint32_t index, KCEString* fil
   });
 }
 
-KCResult color_interface::KCPresetListItemFileAndNameU(KCEPresetList list, uint32_t index, KCEString* file,
-                                      KCEString* name) {
+KCResult color_interface::KCPresetListItemFileAndNameU(KCEPresetList list, uint32_t index,
+                                                       KCEString* file, KCEString* name) {
   return Run([&]() -> KCResult {
     const kce::Preset* preset = PresetAt(list, index);
     if (!preset) return kKCErrParameter;

@@ -270,7 +270,8 @@ TEST(ColorInterface, ProfileListsPresetsAndSettings) {
   EXPECT_EQ(KCLoadSettings(settings, (folder / "missing.colorsettings").c_str()), kKCErrFile);
   std::u16string wide_path;
   for (const char c : Ascii(file)) wide_path += char16_t(c);
-  ASSERT_EQ(color_interface::KCLoadSettingsU(settings, reinterpret_cast<const uint16_t*>(wide_path.c_str())),
+  ASSERT_EQ(color_interface::KCLoadSettingsU(settings,
+                                             reinterpret_cast<const uint16_t*>(wide_path.c_str())),
             kKCNoError);
   EXPECT_EQ(KCGetSettingsUnsigned32(settings, kKCSettingBlackPointCompensation, &value),
             kKCNoError);

@@ -1445,7 +1445,6 @@ TEST_F(PageConversion, AnImageDrawnTwiceIsConvertedOnce) {
   EXPECT_EQ(images, 1) << Content(doc);
 }
 
-
 TEST_F(PageConversion, InlineDeviceNImagesOfManyColourantsOrSixteenBitsGoOnTheirAliasPlates) {
   // Five colourants: four print on Silver's plate, the first read through an inverting Decode.
   const std::string five =

@@ -453,9 +453,8 @@ TEST_F(WriterTest, ImagesOfDataAreInlineUnlessTheyAreXObjects) {
   const KSFixedMatrix at = {F(20), 0, 0, F(10), F(5), F(5)};
   PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
   Add(PDEImageCreate(&attrs, sizeof attrs, &at, 0, gray, nullptr, nullptr, nullptr, samples, 0));
-  EXPECT_EQ(Write(),
-            "q\n20 0 0 10 5 5 cm\nBI\n/W 2\n/H 1\n/BPC 8\n/CS /G\nID\n" + std::string("\0\xff", 2) +
-                "\nEI Q\n");
+  EXPECT_EQ(Write(), "q\n20 0 0 10 5 5 cm\nBI\n/W 2\n/H 1\n/BPC 8\n/CS /G\nID\n" +
+                         std::string("\0\xff", 2) + "\nEI Q\n");
   EXPECT_FALSE(CosDict(resources_).Has(atoms::XObject));
 
   const char hex[] = "00FF>";
