@@ -4,7 +4,7 @@
 // Every function returns a 32-bit code, 0 for success, and raises nothing, except the
 // working-space functions, which raise as the rest of the library does. Out values are written
 // only on success. A handle that a function whose name begins with KCMake or KCProfileFrom,
-// KCMonitorProfile, KCMonitorProfileN or KCGetSettingsProfile gives out carries one reference,
+// KCMonitorProfile or KCGetSettingsProfile gives out carries one reference,
 // which the matching KCUnReference function gives back. A null handle, or a handle of another
 // kind, answers kKCErrParameter.
 #ifndef ZOLF_COLOR_H_
@@ -149,9 +149,6 @@ ZOLF_API KCResult KCMakePresetList(KCEPresetList* list, uint32_t reserved);
 ZOLF_API KCResult KCPresetListCount(KCEPresetList list, uint32_t* count);
 // The preset's file as a new string.
 ZOLF_API KCResult KCPresetListItemFile(KCEPresetList list, uint32_t index, KCEString* file);
-// The preset's file and name as new strings; either out pointer may be null.
-ZOLF_API KCResult KCPresetListItemFileAndNameU(KCEPresetList list, uint32_t index, KCEString* file,
-                                               KCEString* name);
 // The name of a preset file: its last part without the extension, as a new string.
 ZOLF_API KCResult KCPresetFileToName(KCEString file, KCEString* name);
 ZOLF_API KCResult KCUnReferencePresetList(KCEPresetList list);
@@ -162,8 +159,6 @@ ZOLF_API KCResult KCUnReferencePresetList(KCEPresetList list);
 ZOLF_API KCResult KCMakeSettings(KCESettings* settings, uint32_t reserved);
 // Sets the keys that a preset file names. `file` is a path in the system's bytes.
 ZOLF_API KCResult KCLoadSettings(KCESettings settings, const char* file);
-// The same with a path of UTF-16 units ending in a 0.
-ZOLF_API KCResult KCLoadSettingsU(KCESettings settings, const uint16_t* file);
 ZOLF_API KCResult KCGetSettingsProfile(KCESettings settings, uint32_t key, KCEProfile* profile);
 // A new string.
 ZOLF_API KCResult KCGetSettingsString(KCESettings settings, uint32_t key, KCEString* value);
@@ -178,8 +173,6 @@ ZOLF_API KCResult KCProfileFromDescription(KCEProfile* profile, KCEString descri
 ZOLF_API KCResult KCProfileFromCode(KCEProfile* profile, uint32_t code);
 // The display's profile, which is sRGB for every display; `display` is not read.
 ZOLF_API KCResult KCMonitorProfile(KCEProfile* profile, const void* display);
-// The same, for a display named by UTF-16 units; `display` is not read.
-ZOLF_API KCResult KCMonitorProfileN(KCEProfile* profile, const uint16_t* display);
 // A profile from ICC data, which is copied.
 ZOLF_API KCResult KCMakeBufferProfile(KCEProfile* profile, const void* data, uint32_t size);
 // Profiles from calibration records. `size` is sizeof(KCCalibrationRec), or less for an older
@@ -202,8 +195,8 @@ ZOLF_API KCResult KCProfilesMatch(KCEProfile a, KCEProfile b, KSBool* match);
 
 // --- Transforms ---
 
-// Black-point compensation follows KCGetBlackPointCompensationOption when the transform is
-// made.
+// Black-point compensation follows the process's switch for it (the colour table's) when the
+// transform is made.
 ZOLF_API KCResult KCMakeColorTransform(KCETransform* transform, KCEProfile source,
                                        KCEProfile destination, uint32_t intent);
 // Converts `count` pixels; the buffers must not overlap.
@@ -211,10 +204,6 @@ ZOLF_API KCResult KCApplyTransform(KCETransform transform, const void* source, v
                                    uint32_t count, uint32_t sourceFormat,
                                    uint32_t destinationFormat);
 ZOLF_API KCResult KCUnReferenceTransform(KCETransform transform);
-// The switch that new transforms take for black-point compensation, shared by the process and
-// on at first. Drawing and conversion of documents take theirs from the colour settings.
-ZOLF_API KCResult KCGetBlackPointCompensationOption(uint32_t* value);
-ZOLF_API KCResult KCSetBlackPointCompensationOption(uint32_t value);
 
 // --- Engine strings ---
 

@@ -6,6 +6,7 @@
 #include "color/catalog.h"
 #include "color/engine_options.h"
 #include "color_conversion/handles.h"
+#include "color_conversion/table_only_entries.h"
 
 using namespace zolf;
 using namespace zolf::color_interface;
@@ -148,7 +149,7 @@ KCResult KCMonitorProfile(KCEProfile* profile, const void*) {
   });
 }
 
-KCResult KCMonitorProfileN(KCEProfile* profile, const uint16_t*) {
+KCResult color_interface::KCMonitorProfileN(KCEProfile* profile, const uint16_t*) {
   return KCMonitorProfile(profile, nullptr);
 }
 

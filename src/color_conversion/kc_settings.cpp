@@ -1,6 +1,7 @@
 // Colour settings and their presets, as the colour interface hands them out.
 
 #include "color_conversion/handles.h"
+#include "color_conversion/table_only_entries.h"
 #include "values/encoding/unicode.h"
 
 using namespace zolf;
@@ -52,8 +53,8 @@ KCResult KCPresetListItemFile(KCEPresetList list, uint32_t index, KCEString* fil
   });
 }
 
-KCResult KCPresetListItemFileAndNameU(KCEPresetList list, uint32_t index, KCEString* file,
-                                      KCEString* name) {
+KCResult color_interface::KCPresetListItemFileAndNameU(KCEPresetList list, uint32_t index,
+                                                       KCEString* file, KCEString* name) {
   return Run([&]() -> KCResult {
     const kce::Preset* preset = PresetAt(list, index);
     if (!preset) return kKCErrParameter;
@@ -96,7 +97,7 @@ KCResult KCLoadSettings(KCESettings settings, const char* file) {
   return Run([&]() -> KCResult { return file ? Load(settings, file) : KCResult{kKCErrParameter}; });
 }
 
-KCResult KCLoadSettingsU(KCESettings settings, const uint16_t* file) {
+KCResult color_interface::KCLoadSettingsU(KCESettings settings, const uint16_t* file) {
   return Run([&]() -> KCResult {
     if (!file) return kKCErrParameter;
     U16String units;

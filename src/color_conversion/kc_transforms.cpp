@@ -6,6 +6,7 @@
 
 #include "color/engine_options.h"
 #include "color_conversion/handles.h"
+#include "color_conversion/table_only_entries.h"
 
 using namespace zolf;
 using namespace zolf::color_interface;
@@ -103,13 +104,13 @@ KCResult KCUnReferenceTransform(KCETransform transform) {
   return Run([&] { return UnReference<TransformObject>(transform); });
 }
 
-KCResult KCGetBlackPointCompensationOption(uint32_t* value) {
+KCResult color_interface::KCGetBlackPointCompensationOption(uint32_t* value) {
   if (!value) return kKCErrParameter;
   *value = kce::BlackPointCompensationOption();
   return kKCNoError;
 }
 
-KCResult KCSetBlackPointCompensationOption(uint32_t value) {
+KCResult color_interface::KCSetBlackPointCompensationOption(uint32_t value) {
   kce::SetBlackPointCompensationOption(value);
   return kKCNoError;
 }

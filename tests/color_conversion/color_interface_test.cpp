@@ -3,6 +3,7 @@
 
 #include "color/profile.h"
 #include "color_conversion/handles.h"
+#include "color_conversion/table_only_entries.h"
 #include "runtime/atoms.h"
 #include "runtime/setup.h"
 #include "support/files.h"
@@ -193,7 +194,7 @@ TEST(ColorInterface, TransformsInBothPixelFormats) {
 // only when a transform is made.
 TEST(ColorInterface, TheBlackPointOptionIsOneValueOfTheProcess) {
   uint32_t value = 0;
-  ASSERT_EQ(KCGetBlackPointCompensationOption(&value), kKCNoError);
+  ASSERT_EQ(color_interface::KCGetBlackPointCompensationOption(&value), kKCNoError);
   EXPECT_EQ(value, 1u);
   const KSBool drawing = PDPrefGetBlackPointCompensation();
 
@@ -219,17 +220,17 @@ TEST(ColorInterface, TheBlackPointOptionIsOneValueOfTheProcess) {
 
   std::thread([] {
     test::StartedLibrary library;
-    EXPECT_EQ(KCSetBlackPointCompensationOption(0), kKCNoError);
+    EXPECT_EQ(color_interface::KCSetBlackPointCompensationOption(0), kKCNoError);
   }).join();
-  ASSERT_EQ(KCGetBlackPointCompensationOption(&value), kKCNoError);
+  ASSERT_EQ(color_interface::KCGetBlackPointCompensationOption(&value), kKCNoError);
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(PDPrefGetBlackPointCompensation(), drawing);
   EXPECT_FALSE(compensates());
 
   PDPrefSetBlackPointCompensation(!drawing);
-  ASSERT_EQ(KCGetBlackPointCompensationOption(&value), kKCNoError);
+  ASSERT_EQ(color_interface::KCGetBlackPointCompensationOption(&value), kKCNoError);
   EXPECT_EQ(value, 0u);
-  EXPECT_EQ(KCSetBlackPointCompensationOption(1), kKCNoError);
+  EXPECT_EQ(color_interface::KCSetBlackPointCompensationOption(1), kKCNoError);
   EXPECT_TRUE(compensates());
 }
 
@@ -255,7 +256,7 @@ TEST(ColorInterface, ProfileListsPresetsAndSettings) {
   ASSERT_EQ(KCPresetListCount(presets, &count), kKCNoError);
   ASSERT_EQ(count, 1u);
   HeldString file, name, name_of_file;
-  ASSERT_EQ(KCPresetListItemFileAndNameU(presets, 0, &file, &name), kKCNoError);
+  ASSERT_EQ(color_interface::KCPresetListItemFileAndNameU(presets, 0, &file, &name), kKCNoError);
   EXPECT_EQ(Ascii(file), folder / "Proofs.colorsettings");
   EXPECT_EQ(Ascii(name), "Proofs");
   ASSERT_EQ(KCPresetFileToName(file, &name_of_file), kKCNoError);
@@ -269,7 +270,8 @@ TEST(ColorInterface, ProfileListsPresetsAndSettings) {
   EXPECT_EQ(KCLoadSettings(settings, (folder / "missing.colorsettings").c_str()), kKCErrFile);
   std::u16string wide_path;
   for (const char c : Ascii(file)) wide_path += char16_t(c);
-  ASSERT_EQ(KCLoadSettingsU(settings, reinterpret_cast<const uint16_t*>(wide_path.c_str())),
+  ASSERT_EQ(color_interface::KCLoadSettingsU(settings,
+                                             reinterpret_cast<const uint16_t*>(wide_path.c_str())),
             kKCNoError);
   EXPECT_EQ(KCGetSettingsUnsigned32(settings, kKCSettingBlackPointCompensation, &value),
             kKCNoError);
@@ -308,6 +310,12 @@ TEST(ColorInterface, TheTablesReachTheFunctions) {
   uint32_t count = 0;
   EXPECT_EQ(reinterpret_cast<decltype(&KCEngineCount)>(table[1])(&count), kKCNoError);
   EXPECT_EQ(count, 1u);
+  // The functions that only the table has.
+  uint32_t option = 7;
+  EXPECT_EQ(reinterpret_cast<decltype(&color_interface::KCGetBlackPointCompensationOption)>(
+                table[63])(&option),
+            kKCNoError);
+  EXPECT_EQ(option, 1u);
 
   const KSAtom private_name = KSAtomFromString("KestColorPrivateHFT");
   EXPECT_FALSE(KSGetHFTByNameAndVersion(private_name, 0x60001));

@@ -5,6 +5,7 @@
 
 #include "codecs/jpx/filters.h"
 #include "color_conversion/conversion_entries.h"
+#include "color_conversion/table_only_entries.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "io/streams/memory_streams.h"
@@ -12,7 +13,9 @@
 #include "runtime/limits.h"
 #include "support/files.h"
 #include "zolf/color.h"
+#include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_images.h"
 #include "zolf/content_writer.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -410,7 +413,7 @@ TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
 }
 
 TEST_F(PageConversion, AFailingRunOnAnotherThreadChangesNoSharedOption) {
-  ASSERT_EQ(KCSetBlackPointCompensationOption(0), kKCNoError);
+  ASSERT_EQ(color_interface::KCSetBlackPointCompensationOption(0), kKCNoError);
   PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
   const std::string path = SaveCopy(doc);
   std::thread([&] {
@@ -433,9 +436,9 @@ TEST_F(PageConversion, AFailingRunOnAnotherThreadChangesNoSharedOption) {
     PDDocClose(other);
   }).join();
   uint32_t value = 1;
-  ASSERT_EQ(KCGetBlackPointCompensationOption(&value), kKCNoError);
+  ASSERT_EQ(color_interface::KCGetBlackPointCompensationOption(&value), kKCNoError);
   EXPECT_EQ(value, 0u);
-  KCSetBlackPointCompensationOption(1);
+  color_interface::KCSetBlackPointCompensationOption(1);
 }
 
 TEST_F(PageConversion, ProgressIsReportedInSteps) {
@@ -485,6 +488,51 @@ CosValue OnlyResource(PDDoc doc, KSAtom category) {
 std::string OnlyFormText(PDDoc doc) {
   const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
   return std::string(data.begin(), data.end());
+}
+
+// An image as a page holds it.
+struct ImageData {
+  std::string samples;
+  CosValue space;
+  std::vector<double> decode;
+};
+
+// The inline images of page 1, read back from what the page's content now says.
+std::vector<ImageData> InlineImages(PDDoc doc) {
+  const CosDict page = PDDocGetPageObjByNum(doc, 0);
+  const CosObj contents = page.Get(atoms::Contents);
+  const CosObj resources = page.Get(atoms::Resources);
+  const PDEContent content = PDEContentCreateFromCosObj(&contents, &resources);
+  std::vector<ImageData> images;
+  for (int32_t i = 0; i < PDEContentGetNumElems(content); ++i) {
+    const PDEElement element = PDEContentGetElem(content, i);
+    if (PDEObjectGetType(reinterpret_cast<PDEObject>(element)) != kPDEImage) continue;
+    const auto image = reinterpret_cast<PDEImage>(element);
+    if (PDEImageIsCosObj(image)) continue;
+    ImageData data;
+    data.samples.resize(static_cast<size_t>(PDEImageGetDataLen(image)));
+    PDEImageGetData(image, 0, reinterpret_cast<uint8_t*>(data.samples.data()));
+    CosObj space;
+    PDEColorSpaceGetCosObj(PDEImageGetColorSpace(image), &space);
+    data.space = space;
+    PDEImageAttrs attrs;
+    PDEImageGetAttrs(image, &attrs, sizeof attrs);
+    // The first pair of values is enough for the images here.
+    const int32_t values = (attrs.flags & kPDEImageAttrHasDecode) ? 2 : 0;
+    for (int32_t v = 0; v < values; ++v) {
+      data.decode.push_back(std::round(attrs.decode[v] / 65.536) / 1000);
+    }
+    images.push_back(data);
+  }
+  PDERelease(reinterpret_cast<PDEObject>(content));
+  return images;
+}
+
+// The page's only image, an inline one: its samples, colour space and Decode array.
+ImageData OnlyImage(PDDoc doc) {
+  const std::vector<ImageData> images = InlineImages(doc);
+  EXPECT_EQ(images.size(), 1u);
+  return images.empty() ? ImageData{} : images[0];
 }
 
 std::string Bytes8(std::initializer_list<int> values) {
@@ -717,8 +765,13 @@ TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) 
     EXPECT_EQ(converted.ReadAll().size(), 2u);  // the samples stay
   }
   EXPECT_EQ(decodes, (std::set<std::vector<double>>{{1, 0}, {0.8, 0.2}}));
-  // The inline image too, made again from its samples.
-  EXPECT_EQ(page.FindDict(atoms::Resources).FindDict(atoms::XObject).Count(), 3);
+  // The inline image too, made again from its samples, and inline still.
+  EXPECT_EQ(page.FindDict(atoms::Resources).FindDict(atoms::XObject).Count(), 2);
+  const ImageData inline_image = OnlyImage(doc);
+  ASSERT_TRUE(inline_image.space.IsArray()) << content;
+  EXPECT_TRUE(inline_image.space.AsArray()[1].IsName(Intern("Gold")));
+  EXPECT_EQ(inline_image.samples, "\x10\x20");
+  EXPECT_EQ(inline_image.decode, (std::vector<double>{1, 0}));
   // The index keeps its entry, whose gray levels became tints.
   int indexed = 0;
   for (const CosEntry entry : page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace)) {
@@ -1167,13 +1220,12 @@ TEST_F(PageConversion, AnInlineDeviceNImageIsReadThroughItsDecodeArrayOntoThePla
       OnePage("BI /W 2/H 1/BPC 8/CS/Two/D[1 0 0 1] ID " + Bytes8({0x10, 0x20, 0x70, 0x30}) + " EI",
               "/ColorSpace<</Two[/DeviceN[/Gold/Silver]/DeviceCMYK 5 0 R]>>", {tint}));
   Convert(doc);
-  const CosStream image = OnlyResource(doc, atoms::XObject).AsStream();
-  ASSERT_TRUE(image);
-  EXPECT_TRUE(image.FindArray(atoms::ColorSpace)[1].IsName(Intern("Silver")));
-  EXPECT_FALSE(image.Has(atoms::Decode));
+  const ImageData image = OnlyImage(doc);
+  ASSERT_TRUE(image.space.IsArray());
+  EXPECT_TRUE(image.space.AsArray()[1].IsName(Intern("Silver")));
+  EXPECT_TRUE(image.decode.empty());
   // Gold reads as 1 - t, and the plate takes the larger tint.
-  const Bytes plate = image.ReadAll();
-  EXPECT_EQ(std::string(plate.begin(), plate.end()), Bytes8({0xEF, 0x8F}));
+  EXPECT_EQ(image.samples, Bytes8({0xEF, 0x8F}));
 }
 
 TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
@@ -1234,11 +1286,10 @@ TEST_F(PageConversion, IndexedInlineAndShadedDeviceNColoursGoOnTheirAliasPlates)
   }
   EXPECT_TRUE(indexed);
   // The inline image: one plate of the larger tints.
-  const CosStream image = OnlyResource(doc, atoms::XObject).AsStream();
-  ASSERT_TRUE(image);
-  EXPECT_TRUE(image.FindArray(atoms::ColorSpace)[1].IsName(Intern("Silver")));
-  const Bytes plate = image.ReadAll();
-  EXPECT_EQ(std::string(plate.begin(), plate.end()), Bytes8({0x20, 0x70}));
+  const ImageData image = OnlyImage(doc);
+  ASSERT_TRUE(image.space.IsArray());
+  EXPECT_TRUE(image.space.AsArray()[1].IsName(Intern("Silver")));
+  EXPECT_EQ(image.samples, Bytes8({0x20, 0x70}));
   // The shading, through its function, and its background.
   const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
   const CosArray space = shading.FindArray(atoms::ColorSpace);
@@ -1392,19 +1443,6 @@ TEST_F(PageConversion, AnImageDrawnTwiceIsConvertedOnce) {
     EXPECT_TRUE(entry.value.AsStream().Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
   }
   EXPECT_EQ(images, 1) << Content(doc);
-}
-
-// The samples of the page's only image, and its colour space.
-struct ImageData {
-  std::string samples;
-  CosValue space;
-};
-
-ImageData OnlyImage(PDDoc doc) {
-  const CosStream image = OnlyResource(doc, atoms::XObject).AsStream();
-  if (!image) return {};
-  const Bytes data = image.ReadAll();
-  return {std::string(data.begin(), data.end()), image.Get(atoms::ColorSpace)};
 }
 
 TEST_F(PageConversion, InlineDeviceNImagesOfManyColourantsOrSixteenBitsGoOnTheirAliasPlates) {

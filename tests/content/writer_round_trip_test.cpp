@@ -72,7 +72,7 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
       {"BI /W 2 /H 1 /BPC 8 /CS /Cs1 ID \x00\x01 EI"sv,
        "q\nBI\n/W 2\n/H 1\n/BPC 8\n/CS /CS0\nID\n\x00\x01\nEI Q\n"sv},
       {"BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <FF000000FF00>] ID \x01 EI"sv,
-       "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\nID\n\x01\nEI Q\n"sv},
+       "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS [/I /RGB 1 \n<FF000000FF00>]\nID\n\x01\nEI Q\n"sv},
       {"BI /W 1 /H 1 /BPC 8 /CS /Cs3 /D [1 0] /I true ID \x01 EI"sv,
        "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\n/I true\n/D [1 0 ]\nID\n\x01\nEI Q\n"sv},
       // A soft mask is set under the matrix it was bound to.
@@ -115,6 +115,14 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
     EXPECT_EQ(code, kNoError) << c.in;
     EXPECT_EQ(out, c.out) << c.in;
   }
+}
+
+TEST_F(WriterRoundTripTest, AnInlineIndexedSpaceStaysOutOfTheResources) {
+  RoundTrip("BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <FF000000FF00>] ID \x01 EI");
+  EXPECT_FALSE(CosDict(resources_).Has(atoms::ColorSpace));
+  // A space that an inline image cannot spell is still named.
+  RoundTrip("BI /W 1 /H 1 /BPC 8 /CS /Cs3 ID \x01 EI");
+  EXPECT_TRUE(CosDict(resources_).FindDict(atoms::ColorSpace).Has(Intern("CS0")));
 }
 
 TEST_F(WriterRoundTripTest, StringsAreGatheredUpTo128Bytes) {

@@ -442,7 +442,9 @@ TEST_F(WriterTest, ShadingsAndForms) {
   EXPECT_EQ(resources.FindDict(atoms::Shading).Get("Sh0"), shading);
 }
 
-TEST_F(WriterTest, ImagesOfDataArePaintedAsXObjects) {
+// The XObject flag of the attributes makes an image of data an XObject; without it the image is
+// inline, unless its data are encoded, which an inline image could not say.
+TEST_F(WriterTest, ImagesOfDataAreInlineUnlessTheyAreXObjects) {
   PDEImageAttrs attrs{};
   attrs.width = 2;
   attrs.height = 1;
@@ -450,6 +452,26 @@ TEST_F(WriterTest, ImagesOfDataArePaintedAsXObjects) {
   const uint8_t samples[2] = {0, 255};
   const KSFixedMatrix at = {F(20), 0, 0, F(10), F(5), F(5)};
   PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
+  Add(PDEImageCreate(&attrs, sizeof attrs, &at, 0, gray, nullptr, nullptr, nullptr, samples, 0));
+  EXPECT_EQ(Write(), "q\n20 0 0 10 5 5 cm\nBI\n/W 2\n/H 1\n/BPC 8\n/CS /G\nID\n" +
+                         std::string("\0\xff", 2) + "\nEI Q\n");
+  EXPECT_FALSE(CosDict(resources_).Has(atoms::XObject));
+
+  const char hex[] = "00FF>";
+  struct {
+    int32_t count;
+    PDEFilterSpec spec[1];
+  } filters = {1, {{kCosNullObj, kCosNullObj, Intern("ASCIIHexDecode"), 0}}};
+  PDEContentRemoveElem(content_.get(), 0);
+  Add(PDEImageCreate(&attrs, sizeof attrs, &at, kPDEImageEncodedData, gray, nullptr,
+                     reinterpret_cast<PDEFilterArray*>(&filters), nullptr,
+                     reinterpret_cast<const uint8_t*>(hex), 5));
+  EXPECT_EQ(Write(), "q\n20 0 0 10 5 5 cm\n/Im0 Do\nQ\n");
+  EXPECT_EQ(AsChars(CosStream(CosDict(resources_).FindDict(atoms::XObject).Get("Im0")).ReadAll()),
+            std::string_view("\0\xff", 2));
+
+  attrs.flags = kPDEImageAttrXObject;
+  PDEContentRemoveElem(content_.get(), 0);
   Add(PDEImageCreate(&attrs, sizeof attrs, &at, 0, gray, nullptr, nullptr, nullptr, samples, 0));
   PDERelease(reinterpret_cast<PDEObject>(gray));
   EXPECT_EQ(Write(), "q\n20 0 0 10 5 5 cm\n/Im0 Do\nQ\n");

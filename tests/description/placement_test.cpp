@@ -393,5 +393,32 @@ TEST_F(PlacementTest, ResourcesCountInheritedNamesAndTakeOnlyIndirectStreams) {
   EXPECT_EQ(description::AssignResourceName(holder, CosDocGetObjByID(cos, 4), "Img"), "SPEImg2");
 }
 
+// What the document layer and then the direct edit of the page fail to add is logged at each try,
+// and the direct edit's failure reaches the caller.
+TEST_F(PlacementTest, AResourceThatNeitherRoadCanAddIsLoggedAtEachTry) {
+  const std::string pdf = MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                                   "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 10 10]>>",
+                                   "<</Type/Page/Parent 2 0 R>>", StreamObject("", "")});
+  const PDDoc doc = Open(pdf);
+  const PDDoc other = Open(pdf);
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const description::CPDFPage holder(page, true);
+  // A stream of another document can go into neither.
+  const CosObj stream = CosDocGetObjByID(PDDocGetCosDoc(other), 4);
+  const KSErrorCode refused = Try([&] { PDPageAddCosResource(page, "XObject", "A", stream); });
+  ASSERT_NE(refused, kNoError);
+  const int32_t before = PDDocErrLogCount(doc);
+  const KSErrorCode code = Try([&] { holder.AddResource("XObject", "A", stream); });
+  EXPECT_NE(code, kNoError);
+  ASSERT_EQ(PDDocErrLogCount(doc), before + 2);
+  for (const int32_t entry : {before, before + 1}) {
+    KSErrorCode logged = 0;
+    char text[256] = {};
+    PDDocErrLogGet(doc, entry, &logged, text, sizeof text);
+    EXPECT_EQ(logged, entry == before ? refused : code);
+    EXPECT_NE(std::string_view(text).find("HANDLER"), std::string_view::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <vector>
+
 #include "runtime/atoms.h"
 #include "words/fixtures.h"
 #include "zolf/hft.h"
@@ -32,6 +35,35 @@ TEST_F(FinderSettings, AConfigurationIsCopiedUpToItsSize) {
   EXPECT_FALSE(PDWordFinderGetConfig(partial.get())->noEncodingGuess);
   EXPECT_EQ(partial->flags, 0xAu);
   EXPECT_EQ(PDWordFinderGetConfig(nullptr), nullptr);
+}
+
+// A host whose memory runs out for a table's copy still gets its finder, without the table.
+TEST_F(FinderSettings, ATableWithoutMemoryForItsCopyIsDropped) {
+  constexpr size_t kRefusedSize = size_t{4} << 20;
+  const ZolfMemProcs procs = {
+      [](void*, size_t size) { return size >= kRefusedSize ? nullptr : std::malloc(size); },
+      [](void*, void* block, size_t size) {
+        return size >= kRefusedSize ? nullptr : std::realloc(block, size);
+      },
+      [](void*, void* block) { std::free(block); }, nullptr, nullptr};
+  ZolfInitData data = InitData();
+  data.memProcs = &procs;
+  RestartLibrary(data);
+  // Triples {0, 0, 0}: a valid table that only the copy cannot take.
+  const std::vector<KSUTF16> types(3 * (kRefusedSize / 4), 0);
+  const KSUTF16 decompositions[] = {0xFB01, u'f', u'i', 0};
+  const PDWordFinderConfig config = {.size = sizeof(PDWordFinderConfig),
+                                     .decompositions = decompositions,
+                                     .decompositionsSize = sizeof decompositions,
+                                     .charTypes = types.data(),
+                                     .charTypesSize = types.size() * sizeof(KSUTF16)};
+  const WordFinderPtr finder(PDDocCreateWordFinderEx(Show("(a)Tj"), 3, true, &config));
+  ASSERT_TRUE(finder);
+  const PDWordFinderConfig* kept = PDWordFinderGetConfig(finder.get());
+  EXPECT_EQ(kept->charTypes, nullptr);
+  EXPECT_EQ(kept->charTypesSize, 0u);
+  EXPECT_NE(kept->decompositions, nullptr);
+  EXPECT_EQ(kept->decompositionsSize, sizeof decompositions);
 }
 
 // As a plug-in reaches them.

@@ -227,5 +227,28 @@ TEST_F(Selection, TheTextHandlerServesOneItemAPageAndSelectionsOfItsHits) {
   PDFindSupportReleaseSession(session);
 }
 
+// A plug-in walks the list from its head: page -2 while it is empty, then the first hit and on.
+TEST_F(Selection, HitsThatTouchJoinInTheListThatPlugInsWalk) {
+  PDFindHitList* list = PDFindHitListNew();
+  EXPECT_EQ(list->page, -2);
+  EXPECT_EQ(list->next, nullptr);
+  PDFindHitListAdd(list, 2, 0, 0, 10, 3, nullptr);
+  PDFindHitListAdd(list, 2, 0, 0, 13, 2, nullptr);
+  PDFindHitListAdd(list, 2, 0, 0, 5, 5, nullptr);
+  PDFindHitListAdd(list, 2, 0, 1, 20, 1, nullptr);
+  PDFindHitListAdd(list, 2, 0, 0, 20, 1, nullptr);
+  struct Node {
+    int32_t page;
+    uint16_t item, first, last;
+    bool operator==(const Node&) const = default;
+  };
+  std::vector<Node> nodes;
+  for (const PDFindHit* hit = list; hit; hit = hit->next) {
+    nodes.push_back({hit->page, hit->item, hit->first, hit->last});
+  }
+  EXPECT_EQ(nodes, (std::vector<Node>{{2, 0, 5, 14}, {2, 1, 20, 20}, {2, 0, 20, 20}}));
+  PDFindHitListFree(list);
+}
+
 }  // namespace
 }  // namespace zolf::test

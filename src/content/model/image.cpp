@@ -250,6 +250,12 @@ uint64_t _t_PDEImage::DataSize() {
 
 _t_PDEColorSpace* _t_PDEImage::color_space() const { return space_.get(); }
 
+bool _t_PDEImage::space_is_inline_array() {
+  if (!is_inline() || !space_) return false;
+  const CosValue entry = Either(Dict(), atoms::ColorSpace, atoms::CS);
+  return entry.IsArray() && space_->cos_obj() == entry;
+}
+
 void _t_PDEImage::SetColorSpace(_t_PDEColorSpace& space) {
   // A stencil mask made from data paints in its colour and has no space to replace.
   const bool data_mask =

@@ -84,6 +84,8 @@ struct _t_PDEImage : _t_PDEGraphicElement {
   uint64_t data_length() const { return data_length_; }
   // The element's colour space (null for a stencil mask of data) and colour value, lent.
   _t_PDEColorSpace* color_space() const;
+  // Whether that space is the inline image's own array rather than a named resource.
+  bool space_is_inline_array();
   const PDEColorValueRec& color_value() const { return color_value_; }
   // With option bit 0 the substitute of an image of more than 8 bits; lent.
   _t_PDEColorSpace* GetColorSpaceEx(uint32_t options);

@@ -8,6 +8,7 @@
 #include "content/model/content.h"
 #include "content/model/deep_copy.h"
 #include "content/model/document_record.h"
+#include "content/model/image.h"
 #include "content/model/resource_names.h"
 #include "content/writer/emit_state.h"
 #include "document/error_log.h"
@@ -119,10 +120,19 @@ CosObj MakeStream(EmitState& state, const PDEFilterArray* filters) {
   return CosNewStream(doc, true, source.get(), -1, true, attributes, params, -1);
 }
 
+// Whether an inline image writes this space of its own in its BI dictionary.
+bool SpelledInline(_t_PDEObject& resource, _t_PDEObject* owner) {
+  if (resource.GetType() != kPDEColorSpace || !owner || owner->GetType() != kPDEImage) {
+    return false;
+  }
+  return static_cast<_t_PDEImage*>(owner)->space_is_inline_array() &&
+         InlineImageSpellsSpace(static_cast<_t_PDEColorSpace&>(resource));
+}
+
 void NameResources(EmitState& state, _t_PDEContent& content) {
   content.EnumResources(
-      [](_t_PDEObject* resource, _t_PDEObject*, void* data) {
-        if (resource && IsNamedResource(*resource)) {
+      [](_t_PDEObject* resource, _t_PDEObject* owner, void* data) {
+        if (resource && IsNamedResource(*resource) && !SpelledInline(*resource, owner)) {
           auto& s = *static_cast<EmitState*>(data);
           // An inline dictionary is not a resource.
           const PDEType type = resource->GetType();

@@ -273,4 +273,8 @@ void PDEEmitCosObj(PEStmRec& out, CosValue obj);
 bool ContentMarksPage(_t_PDEContent& content);
 bool ElementMarksPage(_t_PDEElement& element);
 
+// Whether an inline image can spell the space itself: a device space, or an indexed one over a
+// device space. Any other space of an inline image is named in the resources.
+bool InlineImageSpellsSpace(const _t_PDEColorSpace& space);
+
 }  // namespace zolf

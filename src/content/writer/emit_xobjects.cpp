@@ -63,15 +63,8 @@ void EmitInlineColorSpace(EmitState& s, _t_PDEColorSpace* space, int32_t* compon
   }
   const CosValue cos = space->cos_obj();
   const KSAtom family = PDEColorSpaceFullFamily(space->family);
-  const auto is_device = [](KSAtom f) {
-    return f == atoms::DeviceGray || f == atoms::DeviceRGB || f == atoms::DeviceCMYK;
-  };
   KSAtom name = s.LookupName(*space);
-  // An inline image can spell only device spaces and indexed ones over them; any other space
-  // goes into the resources.
-  const bool spelled =
-      is_device(family) || (family == atoms::Indexed && is_device(CosFamily(cos.AsArray()[1])));
-  if (name == KSAtomNull && !spelled) name = s.ResourceName(*space);
+  if (name == KSAtomNull && !InlineImageSpellsSpace(*space)) name = s.ResourceName(*space);
   if (name != KSAtomNull) {
     s.Put("/CS /");
     PEStmPutNameText(s.out(), name);
@@ -106,6 +99,15 @@ void EmitInlineColorSpace(EmitState& s, _t_PDEColorSpace* space, int32_t* compon
 
 }  // namespace
 
+bool InlineImageSpellsSpace(const _t_PDEColorSpace& space) {
+  const auto is_device = [](KSAtom f) {
+    return f == atoms::DeviceGray || f == atoms::DeviceRGB || f == atoms::DeviceCMYK;
+  };
+  const KSAtom family = PDEColorSpaceFullFamily(space.family);
+  return is_device(family) ||
+         (family == atoms::Indexed && is_device(CosFamily(space.cos_obj().AsArray()[1])));
+}
+
 void EmitState::EmitImage(_t_PDEElement& element) {
   auto& image = static_cast<_t_PDEImage&>(element);
   const PDEImageAttrs& attrs = image.attrs();
@@ -131,8 +133,9 @@ void EmitState::EmitImage(_t_PDEElement& element) {
     EmitColor(false, gs.fill, gs.was_set, force);
   }
   EmitMatrix(image.GetMatrix(), false);
-  // An image made from data stands for the XObject it writes on first need.
-  if (!image.is_inline()) {
+  // An image made from data without the XObject flag is inline, as read ones are. Encoded data
+  // would need a filter entry, which an inline image does not get: they go out as an XObject.
+  if (image.is_xobject() || image.is_encoded()) {
     EmitXObject(element);
   } else {
     Op("BI");

@@ -3,6 +3,7 @@
 #include "color_conversion/conversion_entries.h"
 #include "color_conversion/kc_swatch_books.h"
 #include "color_conversion/output_intent.h"
+#include "color_conversion/table_only_entries.h"
 #include "color_conversion/working_spaces.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/color.h"
@@ -34,6 +35,7 @@ TableEntries ColorEntries() {
       Direct(9, KCMakePresetList),
       Direct(10, KCPresetListCount),
       Direct(11, KCPresetListItemFile),
+      // KCPresetFileToName is exported alone: its place is left unfilled.
       Direct(13, KCUnReferencePresetList),
       Direct(14, KCGetSettingsProfile),
       Direct(15, KCMakeSettings),
@@ -80,12 +82,12 @@ TableEntries ColorEntries() {
       Internal<color_interface::SwatchBookIsProcess>(56),
       Internal<color_interface::SwatchBookItemName>(57),
       Internal<color_interface::SwatchBookItemColor>(58),
-      Direct(59, KCPresetListItemFileAndNameU),
-      Direct(60, KCLoadSettingsU),
-      Direct(61, KCMonitorProfileN),
+      Direct(59, color_interface::KCPresetListItemFileAndNameU),
+      Direct(60, color_interface::KCLoadSettingsU),
+      Direct(61, color_interface::KCMonitorProfileN),
       Internal<color_conversion::ConvertWithParams>(62),
-      Direct(63, KCGetBlackPointCompensationOption),
-      Direct(64, KCSetBlackPointCompensationOption),
+      Direct(63, color_interface::KCGetBlackPointCompensationOption),
+      Direct(64, color_interface::KCSetBlackPointCompensationOption),
   };
   return entries;
 }

@@ -4,29 +4,30 @@
 
 namespace zolf {
 
-struct PDFindHitList : KSAlloc {
-  struct Hit {
-    uint16_t handler;
-    PDFindHitRange range;
-  };
-
-  Vector<Hit> hits;
-};
-
 namespace {
 
 constexpr uint16_t kVersionWithEmptyHits = 3;
 
+struct HitNode : PDFindHit, KSAlloc {};
+
 void AddHit(PDFindHitList& list, uint16_t handler, PDFindHitRange added) {
-  for (auto& [own_handler, range] : list.hits) {
-    if (own_handler == handler && range.page == added.page && range.item == added.item &&
-        range.first <= added.last + 1 && range.last >= added.first - 1) {
-      range.first = std::min(range.first, added.first);
-      range.last = std::max(range.last, added.last);
+  if (list.page == kEmptyHitListPage) {
+    list.PDFindHit::operator=({added.page, handler, added.item, added.first, added.last, nullptr});
+    return;
+  }
+  PDFindHit* tail = &list;
+  for (PDFindHit* hit = &list; hit; hit = hit->next) {
+    if (hit->handler == handler && hit->page == added.page && hit->item == added.item &&
+        hit->first <= added.last + 1 && hit->last >= added.first - 1) {
+      hit->first = std::min(hit->first, added.first);
+      hit->last = std::max(hit->last, added.last);
       return;
     }
+    tail = hit;
   }
-  list.hits.push_back({handler, added});
+  HitNode* node = new HitNode;
+  node->PDFindHit::operator=({added.page, handler, added.item, added.first, added.last, nullptr});
+  tail->next = node;
 }
 
 void AddWordAt(PDFindHitList* list, PDFindSession session, words::ItemKey key, uint16_t offset) {
@@ -39,10 +40,19 @@ void AddWordAt(PDFindHitList* list, PDFindSession session, words::ItemKey key, u
 
 }  // namespace
 
-PDFindHitList* PDFindHitListNew() { return new PDFindHitList; }
+PDFindHitList* PDFindHitListNew() {
+  PDFindHitList* list = new PDFindHitList;
+  list->PDFindHit::operator=({kEmptyHitListPage, 0, 0, 0, 0, nullptr});
+  return list;
+}
 
 void PDFindHitListFree(PDFindHitList* list) {
   Require(list);
+  for (PDFindHit* hit = list->next; hit;) {
+    PDFindHit* next = hit->next;
+    delete static_cast<HitNode*>(hit);
+    hit = next;
+  }
   delete list;
 }
 
@@ -65,13 +75,13 @@ void PDFindHitListAddWord(PDFindHitList* list, int32_t page, const PDFindWord* w
 void* PDFindSessionMakeObject(PDFindSession session, uint16_t handler, const PDFindHitList* list,
                               void* caller_value) {
   Require(session && list);
-  if (list->hits.empty()) return nullptr;
-  if (handler == words::kFindAll) handler = list->hits.front().handler;
+  if (list->page == kEmptyHitListPage) return nullptr;
+  if (handler == words::kFindAll) handler = list->handler;
   const auto& [procs, instance] = session->Handler(handler);
   if (!procs.make_object_from_hits) return nullptr;
   Vector<PDFindHitRange> ranges;
-  for (const PDFindHitList::Hit& hit : list->hits) {
-    if (hit.handler == handler) ranges.push_back(hit.range);
+  for (const PDFindHit* hit = list; hit; hit = hit->next) {
+    if (hit->handler == handler) ranges.push_back({hit->page, hit->item, hit->first, hit->last});
   }
   return procs.make_object_from_hits(instance, ranges.data(), static_cast<int32_t>(ranges.size()),
                                      caller_value);

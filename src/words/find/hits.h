@@ -6,7 +6,19 @@
 
 namespace zolf {
 
-struct PDFindHitList;
+// A node of a hit list, laid out as plug-ins read it. The list is its head node, which holds the
+// first hit; an empty list's head has page kEmptyHitListPage.
+struct PDFindHit {
+  int32_t page;
+  uint16_t handler;
+  uint16_t item;
+  uint16_t first;
+  uint16_t last;
+  PDFindHit* next;
+};
+struct PDFindHitList : PDFindHit, KSAlloc {};
+
+constexpr int32_t kEmptyHitListPage = -2;
 
 PDFindHitList* PDFindHitListNew();
 void PDFindHitListFree(PDFindHitList* list);
