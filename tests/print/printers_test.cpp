@@ -256,6 +256,22 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
 }
 
+// A failure in a raster job is raised, and logged whole with its system.
+TEST_F(PrinterTest, ARasterJobLogsItsFailureWithItsSystem) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(TwoColours());
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  p.cancelProc = [](PDDoc, void*, void*) -> KSBool { Raise(0x200D0005); };
+  EXPECT_RAISES(0x200D0005, ZolfPrintDoc(doc, &p));
+  ASSERT_EQ(PDDocErrLogCount(doc), 1);
+  KSErrorCode logged = kNoError;
+  char text[80];
+  PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
+  EXPECT_EQ(logged, 0x400D0005u);
+}
+
 // Three pages whose middles differ in blue: none, half, all.
 std::string ThreeBlues() {
   return MakePdf(
@@ -1024,6 +1040,7 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+
 }
 
 // A PostScript job asks for its own copies: a device mode that collates does not repeat the job.
