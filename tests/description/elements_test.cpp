@@ -89,8 +89,7 @@ TEST_F(ElementsTest, TextInAFontThatCannotBeReadNamesThatFont) {
        "/Encoding/WinAnsiEncoding>>");
   ASSERT_EQ(group_->Elements().size(), 1u);
   const std::string text = Describe(0);
-  EXPECT_NE(text.find("/font <</name (Georgia) /family_name (Georgia)"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("/font <</name (Georgia) /family_name (Georgia)"), std::string::npos) << text;
   EXPECT_NE(text.find("/font_type (TrueType)"), std::string::npos) << text;
   EXPECT_NE(text.find("/font-family (Georgia)"), std::string::npos) << text;
 }

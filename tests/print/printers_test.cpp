@@ -1040,7 +1040,6 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
-
 }
 
 // A PostScript job asks for its own copies: a device mode that collates does not repeat the job.
