@@ -254,15 +254,9 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
 
   p.copyCount = 40000;
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
-}
 
-// A failure in a raster job is raised, and logged whole with its system.
-TEST_F(PrinterTest, ARasterJobLogsItsFailureWithItsSystem) {
-  AddPrinter("raster", kRaster);
-  const PDDoc doc = Open(TwoColours());
-  ZolfPrintDocParams p = Params("raster");
-  const std::string out = printers_ / "out.pnm";
-  p.outputFile = out.c_str();
+  // A failure in the job is raised, and logged whole with its system.
+  p.copyCount = 1;
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { Raise(0x200D0005); };
   EXPECT_RAISES(0x200D0005, ZolfPrintDoc(doc, &p));
   ASSERT_EQ(PDDocErrLogCount(doc), 1);
