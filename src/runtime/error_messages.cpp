@@ -33,18 +33,12 @@ bool IsUtf16(std::string_view message) {
   return message.starts_with("\xFE\xFF") || message.starts_with("\xFF\xFE");
 }
 
-// A UTF-16 message ends at a zero unit. A big-endian one of an odd number of bytes has its
-// terminator in the low byte of its last unit, so a zero low byte ends it after that unit:
-// the byte after it may lie beyond the caller's string.
+// A UTF-16 message ends at its first zero unit, which the caller must give.
 std::string_view Measure(const char* message) {
   if (!message) return {};
   if (!IsUtf16(message)) return message;
-  const bool big_endian = message[0] == '\xFE';
   size_t size = 0;
-  while (message[size] || message[size + 1]) {
-    size += 2;
-    if (big_endian && !message[size - 1]) break;
-  }
+  while (message[size] || message[size + 1]) size += 2;
   return {message, size};
 }
 
