@@ -71,11 +71,12 @@ EncodeFilter::EncodeFilter(StmPtr sink, size_t block_size)
 
 MutableByteSpan EncodeFilter::Overflow(ByteSpan written) {
   if (!written.empty()) WriteDirect(written);
-  block_.ResizeForOverwrite(block_size_);
+  block_.ResizeForOverwrite(std::min(block_size_, Accepts()));
   return block_;
 }
 
 bool EncodeFilter::WriteDirect(ByteSpan bytes) {
+  if (bytes.size() > Accepts()) return false;
   Encode(bytes);
   sink_->RaiseIfFailed();
   return true;

@@ -4,6 +4,8 @@
 // give null for a null stream or unusable parameters, and raise only kErrNoMemory.
 #pragma once
 
+#include <limits>
+
 #include "io/streams/stream.h"
 
 namespace zolf {
@@ -59,11 +61,14 @@ class EncodeFilter : public Stream {
   virtual void Encode(ByteSpan bytes) = 0;
   // Writes what it still holds, and the end marker.
   virtual void EncodeEnd() = 0;
+  // How many more bytes it takes; what is written past them is not accepted.
+  virtual size_t Accepts() const { return std::numeric_limits<size_t>::max(); }
 
   Stream& sink() { return *sink_; }
 
   MutableByteSpan Overflow(ByteSpan written) override;
   bool WriteDirect(ByteSpan bytes) override;
+  bool Full() const override { return Accepts() == 0; }
   void Sync() override;
   void Complete(ByteSpan written) override;
   KSErrorCode Release() override { return sink_.Close(); }

@@ -129,7 +129,7 @@ DescriptionRun::~DescriptionRun() {
 
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
   Require(active_ != nullptr, kErrInternal);
-  const CosObj dict = PDEFontGetCosObj(font);
+  const CosObj dict = CPDFFont::DictOf(font);
   auto found = active_->find(dict);
   if (found == active_->end()) {
     found = active_->emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;

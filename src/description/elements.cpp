@@ -201,8 +201,9 @@ KSFixedRect CPDFElement::ComputeBounds(PDEObject element) {
     }
     case kPDEForm: {
       const auto form = reinterpret_cast<PDEForm>(element);
-      PDEContent content = PDEFormGetContent(form);
-      if (!content) return result;
+      // A form whose content cannot be read bounds nothing; its description says why.
+      PDEContent content = nullptr;
+      if (Try([&] { content = PDEFormGetContent(form); }) || !content) return result;
       const ScopeExit release([&] { PDERelease(reinterpret_cast<PDEObject>(content)); });
       KSFixedMatrix matrix;
       CPDFFormElement::GetFormMatrix(form, &matrix);
@@ -363,7 +364,13 @@ bool CPDFFormElement::HasOPI() const { return HasDictEntry(GetCosObj(), "OPI"); 
 bool CPDFFormElement::HasPrivateData() const { return HasDictEntry(GetCosObj(), "PieceInfo"); }
 
 std::shared_ptr<CPDFElementGroup> CPDFFormElement::GetElements() const {
-  PDEContent content = GetContent();
+  // A form whose content cannot be read, such as one without a BBox of four numbers, is kept
+  // with no children, and the failure is recorded.
+  PDEContent content = nullptr;
+  if (const KSErrorCode code = Try([&] { content = GetContent(); })) {
+    RecordFailure(GetCosDoc(), code, "Error ('%s') getting properties for CPDFFormElement #%d",
+                  static_cast<int32_t>(GetIndex()));
+  }
   const ScopeExit release([&] {
     if (content) PDERelease(reinterpret_cast<PDEObject>(content));
   });
@@ -811,7 +818,8 @@ void Collect(PDEContent content, PDPage page, std::vector<int32_t>& mcids, int d
     if (!element) continue;
     const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
     if (type == kPDEForm) {
-      PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
+      PDEContent inner = nullptr;
+      Try([&] { inner = PDEFormGetContent(reinterpret_cast<PDEForm>(element)); });
       const ScopeExit release([&] {
         if (inner) PDERelease(reinterpret_cast<PDEObject>(inner));
       });

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "content/fonts/element_font.h"
 #include "content/fonts/element_font_properties.h"
 #include "cos/objects/views.h"
 #include "description/cos_values.h"
@@ -34,8 +35,13 @@ CPDFFont::CPDFFont(CosObj font_dict) {
   Load();
 }
 
+CosObj CPDFFont::DictOf(PDEFont font) {
+  const CosObj original = font ? font->stands_in_for : kCosNullObj;
+  return CosValue(original).IsDict() ? original : PDEFontGetCosObj(font);
+}
+
 CPDFFont::CPDFFont(PDEFont font) {
-  const CosObj dict = PDEFontGetCosObj(font);
+  const CosObj dict = DictOf(font);
   if (CosValue(dict).Type() != kCosDict) return;
   font_ = PDFontFromCosObj(dict);
   Load();

@@ -16,8 +16,11 @@ class CPDFFont {
   // Anything but a valid dictionary leaves every field empty. Errors of the font model (a damaged
   // font, a Type 0 font without descendants) raise.
   explicit CPDFFont(CosObj font_dict);
-  // The font of a page-content font's dictionary.
+  // The font of a page-content font's dictionary (see DictOf).
   explicit CPDFFont(PDEFont font);
+  // The dictionary that describes a page-content font: its own, or for a stand-in the font of
+  // the file that it stands in for.
+  static CosObj DictOf(PDEFont font);
   virtual ~CPDFFont() = default;
 
   void Load();

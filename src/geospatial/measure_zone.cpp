@@ -5,6 +5,7 @@
 
 #include "cos/objects/views.h"
 #include "geospatial/registry.h"
+#include "values/numbers/checked.h"
 #include "zolf/page.h"
 
 namespace zolf::geo {
@@ -132,7 +133,9 @@ std::vector<GeoBoundsNode> GeoBoundsPolygon(CosObj measure) {
   std::vector<double> numbers(2 * static_cast<size_t>(count));
   if (!bounds.ReadNumbers(numbers)) return nodes;
   for (int32_t i = 0; i < count; ++i) {
-    nodes.push_back({static_cast<float>(numbers[2 * i]), static_cast<float>(numbers[2 * i + 1]),
+    // Read as floats are read from the file: one beyond their range is refused.
+    nodes.push_back({KSDoubleToFloatChecked(numbers[2 * i]),
+                     KSDoubleToFloatChecked(numbers[2 * i + 1]),
                      static_cast<uint8_t>(i == 0 ? 0 : 1)});
   }
   if (count > 1 && nodes.back().x == nodes.front().x && nodes.back().y == nodes.front().y) {

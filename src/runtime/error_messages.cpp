@@ -33,6 +33,7 @@ bool IsUtf16(std::string_view message) {
   return message.starts_with("\xFE\xFF") || message.starts_with("\xFF\xFE");
 }
 
+// A UTF-16 message ends at its first zero unit, which the caller must give.
 std::string_view Measure(const char* message) {
   if (!message) return {};
   if (!IsUtf16(message)) return message;
@@ -74,6 +75,13 @@ const char* ZolfErrorString(KSErrorCode code, char* buffer, int32_t size) {
 
 void KSSetErrorStringProc(KSErrorStringProc proc) { ThreadSlot<ThreadMessages>().proc = proc; }
 
+KSErrorCode RegisterErrorMessage(uint16_t severity, std::string_view message) {
+  Deque<String>& registered = ThreadSlot<ThreadMessages>().registered;
+  const auto index = static_cast<uint32_t>(registered.size());
+  registered.emplace_back(message);
+  return uint32_t{severity} << 28 | kRegisteredSystem << 16 | KSErrorNumber(index);
+}
+
 }  // namespace zolf
 
 using namespace zolf;
@@ -89,10 +97,5 @@ const char* KSGetErrorString(KSErrorCode code, char* buffer, int32_t size) {
 }
 
 KSErrorCode KSRegisterErrorString(uint16_t severity, const char* message) {
-  return Guard([&] {
-    Deque<String>& registered = ThreadSlot<ThreadMessages>().registered;
-    const auto index = static_cast<uint32_t>(registered.size());
-    registered.emplace_back(Measure(message));
-    return uint32_t{severity} << 28 | kRegisteredSystem << 16 | KSErrorNumber(index);
-  });
+  return Guard([&] { return RegisterErrorMessage(severity, Measure(message)); });
 }

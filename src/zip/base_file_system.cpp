@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "platform/file.h"
+#include "runtime/setup.h"
 #include "zip/package_error.h"
 
 namespace zolf::pkg {
@@ -58,8 +60,40 @@ BasePkgFileSystem::BasePkgFileSystem() : process_id_(platform::CurrentProcessId(
   key_ = static_cast<uint16_t>(static_cast<uint16_t>(-low) ^
                                static_cast<uint16_t>(ticks << 8 | ticks >> 8));
   if (key_ == 0) key_ = 0xFFFF;
-  folder_ = platform::MakePrivateFolder();
-  if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+}
+
+BasePkgFileSystem::~BasePkgFileSystem() { RemoveTemporaryFolder(); }
+
+std::string BasePkgFileSystem::TemporaryFolder() {
+  TemporaryFolderRecord& folder = TheTemporaryFolder();
+  zolf::AtLastShutdown(RemoveTemporaryFolder);
+  const std::lock_guard hold(folder.lock);
+  // A forked child, or a cleaner of old temporary files, leaves this process without one.
+  if (folder.owner != platform::CurrentProcessId() || !platform::IsFolder(folder.path.c_str())) {
+    folder.path = platform::MakePrivateFolder();
+    folder.owner = platform::CurrentProcessId();
+  }
+  return folder.path.empty() ? std::string() : folder.path + '/';
+}
+
+void BasePkgFileSystem::RemoveTemporaryFolder() {
+  TemporaryFolderRecord& folder = TheTemporaryFolder();
+  const std::lock_guard hold(folder.lock);
+  const std::string path = std::exchange(folder.path, {});
+  platform::FolderReader reader;
+  if (path.empty() || folder.owner != platform::CurrentProcessId() ||
+      reader.Open(path.c_str()) != 0) {
+    return;
+  }
+  platform::SystemError error = 0;
+  while (const char* name = reader.Next(error)) platform::RemoveFile((path + '/' + name).c_str());
+  platform::RemoveFolder(path.c_str());
+}
+
+BasePkgFileSystem::TemporaryFolderRecord& BasePkgFileSystem::TheTemporaryFolder() {
+  // Never destroyed: the last shut-down may come from a host's static destructor.
+  static TemporaryFolderRecord& folder = *new TemporaryFolderRecord;
+  return folder;
 }
 
 std::shared_ptr<IPkgFSFile> BasePkgFileSystem::OpenFile(const std::shared_ptr<IPkgFSFileName>& name,
@@ -69,14 +103,15 @@ std::shared_ptr<IPkgFSFile> BasePkgFileSystem::OpenFile(const std::shared_ptr<IP
 }
 
 std::shared_ptr<IPkgFSFile> BasePkgFileSystem::CreateTempFile() {
-  if (folder_.empty()) Raise(48);
+  const std::string folder = TemporaryFolder();
+  if (folder.empty()) Raise(48);
   for (uint32_t attempt = 0; attempt < 0x10000; ++attempt) {
     const uint16_t taken = counter_++;
     const auto rotated = static_cast<uint16_t>(taken >> 4 | taken << 12);
     char tail[32];
     std::snprintf(tail, sizeof tail, "ucf%05X%04X", process_id_,
                   static_cast<unsigned>(static_cast<uint16_t>(key_ ^ rotated)));
-    const std::string name = folder_ + tail;
+    const std::string name = folder + tail;
     if (const platform::SystemError error = platform::CreateNewFile(name.c_str())) {
       if (error == platform::kNameTaken) continue;
       errno = error;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,7 @@ std::shared_ptr<IPkgFSFile> OpenStdioFile(IPkgFileSystem& owner,
 class BasePkgFileSystem final : public IPkgFileSystem {
  public:
   BasePkgFileSystem();
+  ~BasePkgFileSystem() override;
   std::shared_ptr<IPkgFSFile> OpenFile(const std::shared_ptr<IPkgFSFileName>& name,
                                        int mode) override;
   // A new, empty file named "ucf", the process id in at least 5 hex digits and 4 more, open with
@@ -76,7 +78,18 @@ class BasePkgFileSystem final : public IPkgFileSystem {
   uint32_t process_id_;
   std::atomic<uint16_t> counter_;
   uint16_t key_;
-  std::string folder_;  // ends with a separator
+
+  // The private folder of the temporary files, made by the first of them and removed with what
+  // is left in it at the library's last shut-down or at the end of the process.
+  struct TemporaryFolderRecord {
+    std::mutex lock;
+    std::string path;
+    uint32_t owner = 0;
+  };
+  static TemporaryFolderRecord& TheTemporaryFolder();
+  // Ends with a separator; empty when none can be made.
+  static std::string TemporaryFolder();
+  static void RemoveTemporaryFolder();
 };
 
 // The process-wide file system, made on first use.

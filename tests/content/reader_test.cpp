@@ -187,6 +187,20 @@ TEST_F(ReaderTest, AnOperatorThatFailsIsLeftOutAndTheReadingGoesOn) {
   }
 }
 
+// Data that cannot be decoded ends what is read of them, and the document's log says so.
+TEST_F(ReaderTest, DamagedDataAreNotedInTheLog) {
+  const std::string damaged = StreamObject("/Filter/FlateDecode", "not deflate data");
+  Ref<_t_PDEContent> content = Read("0 0 1 1 re f", "<<>>", {damaged});
+  content = ReadObject(Object(doc_, 6));
+  EXPECT_EQ(content->size(), 0);
+  EXPECT_EQ(FirstLogged(), kErrFileIO);
+  // In an array, the parts that can be read are.
+  Load("0 0 1 1 re f", "<<>>", {damaged, "[4 0 R 6 0 R]"});
+  content = ReadObject(Object(doc_, 7));
+  EXPECT_EQ(content->size(), 1);
+  EXPECT_EQ(FirstLogged(), kErrFileIO);
+}
+
 // Operands beyond those an operator takes wait for the next one, as in drawing; between BX and EX
 // the operands of an unknown operator are no fault.
 TEST_F(ReaderTest, ExtraOperandsStayAndUnknownOperatorsTakeTheirsAlong) {

@@ -130,14 +130,24 @@ TEST_F(ElementKindsTest, FormsMapTheirContentByTheirMatrixThenThePlacement) {
   }
 }
 
-TEST_F(ElementKindsTest, AnElementThatCannotBeMadeIsRecordedAndLeftOut) {
-  // The element model refuses the content of a form whose BBox is no rectangle.
-  Load("0 0 1 1 re f 0 0 1 1 re S /Fm0 Do 2 2 1 1 re f", "/BBox 7");
-  ASSERT_EQ(PDEContentGetNumElems(content_), 4);
-  ASSERT_EQ(group_->Elements().size(), 3u);
-  EXPECT_EQ(group_->Elements()[2].GetPDEElement(), Elem(3));
-  ASSERT_EQ(errors_.errors.size(), 1u);
-  EXPECT_EQ(errors_.errors[0].Message(), "Error ('Bad parameter.') adding element #2");
+TEST_F(ElementKindsTest, AFormWhoseContentCannotBeReadIsKeptAndRecorded) {
+  // The element model refuses the content of a form whose BBox is no rectangle of four numbers;
+  // the form is still an element, with nothing in it and nothing to bound.
+  for (const char* box : {"/BBox 7", "/BBox[0 0 1]"}) {
+    SCOPED_TRACE(box);
+    errors_.errors.clear();
+    Load("0 0 1 1 re f 0 0 1 1 re S /Fm0 Do 2 2 1 1 re f", box);
+    ASSERT_EQ(group_->Elements().size(), 4u);
+    const CPDFElement& kept = group_->Elements()[2];
+    EXPECT_EQ(kept.GetPDEElement(), Elem(2));
+    EXPECT_EQ(kept.GetBounds(), CPDFFixedRect::kEmpty);
+    EXPECT_TRUE(errors_.errors.empty());
+    EXPECT_TRUE(CPDFFormElement(kept).GetElements()->Elements().empty());
+    ASSERT_EQ(errors_.errors.size(), 1u);
+    EXPECT_TRUE(errors_.errors[0].Message().starts_with(
+        "Error ('Bad parameter.') getting properties for CPDFFormElement #"));
+    TearDown();
+  }
 }
 
 TEST_F(ElementKindsTest, OpiAndPrivateDataCountOnlyAsDictionaries) {

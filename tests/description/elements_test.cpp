@@ -29,14 +29,14 @@ constexpr KSFixed F(int n) { return n * kKSFixedOne; }
 // A page whose content is `content`, with a Helvetica font F1 and a Properties resource P0.
 class ElementsTest : public DocumentTest {
  protected:
-  void Load(const std::string& content) {
+  void Load(const std::string& content,
+            const std::string& font =
+                "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>") {
     doc_ = Open(MakePdf(
         {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F1 "
          "5 0 R>>/Properties<</P0 6 0 R>>>>>>",
-         StreamObject("", content),
-         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
-         "<</MCID 7/Lang(en)>>"}));
+         StreamObject("", content), font, "<</MCID 7/Lang(en)>>"}));
     CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &errors_);
     page_ = PDDocAcquirePage(doc_, 0);
     content_ = PDPageAcquirePDEContent(page_, nullptr);
@@ -80,6 +80,18 @@ TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
       << scaled;
   EXPECT_NE(scaled.find("/text_matrix [1 0 0 1 5 5] /skew 0 /angle 0"), std::string::npos)
       << scaled;
+}
+
+// The text is read in a stand-in, and described in the font that the file names.
+TEST_F(ElementsTest, TextInAFontThatCannotBeReadNamesThatFont) {
+  Load("BT /F1 12 Tf 10 20 Td (ab) Tj ET",
+       "<</Type/Font/Subtype/TrueType/BaseFont/Georgia/FirstChar 32/LastChar 126/Widths[]"
+       "/Encoding/WinAnsiEncoding>>");
+  ASSERT_EQ(group_->Elements().size(), 1u);
+  const std::string text = Describe(0);
+  EXPECT_NE(text.find("/font <</name (Georgia) /family_name (Georgia)"), std::string::npos) << text;
+  EXPECT_NE(text.find("/font_type (TrueType)"), std::string::npos) << text;
+  EXPECT_NE(text.find("/font-family (Georgia)"), std::string::npos) << text;
 }
 
 TEST_F(ElementsTest, EachDescriptionTakesANewIndex) {

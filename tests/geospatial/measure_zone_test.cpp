@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "geospatial/registry.h"
 #include "geospatial/test_engine.h"
+#include "support/library.h"
 #include "zolf/cos_doc.h"
 
 namespace zolf::geo {
@@ -127,6 +128,8 @@ TEST_F(GeoZoneFit, BoundsPolygonsAndHitTests) {
   EXPECT_FALSE(GeoZoneContainsPoint(zones, 1, {105, 105}));  // in the square, out of the polygon
   EXPECT_EQ(zones[1].page_to_cs, kGeoIdentity);              // no GCS
   EXPECT_TRUE(GeoBoundsPolygon(Measure({}, {}, {})).empty());
+  // A number beyond the range of a float is refused, not read as an infinity.
+  EXPECT_RAISES(kErrNumberOutOfRange, GeoBoundsPolygon(Measure({}, {}, {0, 0, 1e39, 1, 1, 1})));
 }
 
 }  // namespace

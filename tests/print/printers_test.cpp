@@ -254,6 +254,16 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
 
   p.copyCount = 40000;
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+
+  // A failure in the job is raised, and logged whole with its system.
+  p.copyCount = 1;
+  p.cancelProc = [](PDDoc, void*, void*) -> KSBool { Raise(0x200D0005); };
+  EXPECT_RAISES(0x200D0005, ZolfPrintDoc(doc, &p));
+  ASSERT_EQ(PDDocErrLogCount(doc), 1);
+  KSErrorCode logged = kNoError;
+  char text[80];
+  PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
+  EXPECT_EQ(logged, 0x400D0005u);
 }
 
 // Three pages whose middles differ in blue: none, half, all.

@@ -100,6 +100,11 @@ TEST(Messages, CanBeRegisteredInBytesOrUtf16) {
   KSGetErrorString(wide, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, 8), std::string("\xFE\xFF\0A\x01\0\0\0", 8));
   EXPECT_EQ(MessageOf(wide, 1), "");
+  // A unit with a zero low byte (U+4E00) does not end the message; only a zero unit does.
+  const KSErrorCode cjk = KSRegisterErrorString(2, "\xFE\xFF\x4E\0\0B\0");
+  char whole[8];
+  KSGetErrorString(cjk, whole, sizeof whole);
+  EXPECT_EQ(std::string(whole, 8), std::string("\xFE\xFF\x4E\0\0B\0\0", 8));
 }
 
 }  // namespace

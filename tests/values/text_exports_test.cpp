@@ -181,6 +181,15 @@ TEST(TextExports, RaisingATextGivesOneCodePerMessage) {
   EXPECT_STREQ(message, "Something went wrong");
 }
 
+TEST(TextExports, ARegisteredTextComesBackWhole) {
+  // U+0100 and U+4E00 have a zero low byte, which does not end a text of known length.
+  const Text text(KSTextFromUnicode("A\xC4\x80\xE4\xB8\x80Z", kKSUTF8));
+  const KSErrorCode code = KSRegisterErrorStringKSText(4, text.get());
+  const Text back(KSTextNew());
+  KSGetErrorStringKSText(code, back.get());
+  EXPECT_EQ(Utf8(back.get()), "A\xC4\x80\xE4\xB8\x80Z");
+}
+
 TEST(TextExports, PercentEscapesKeepThoseThereAre) {
   const std::pair<const char*, const char*> cases[] = {
       {"a b", "a%20b"},

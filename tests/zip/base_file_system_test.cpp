@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/files.h"
+#include "support/library.h"
 #include "zip/base_file_system.h"
 
 namespace zolf::pkg {
@@ -62,6 +67,32 @@ TEST(BasePkgFileSystem, TemporaryFilesAreNewPrivateAndNamedInTurn) {
   EXPECT_EQ(pipe->GetCapabilities(), 27u);
   pipe->Close();
   system.RemoveFile(*pipe->GetName());
+}
+
+TEST(BasePkgFileSystem, ItsFolderLastsFromTheFirstTemporaryFileToTheLastShutDown) {
+  const test::TempFolder parent;
+  const auto entries = [&] {
+    const std::filesystem::directory_iterator all(parent.path());
+    return std::distance(begin(all), end(all));
+  };
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  setenv("TMPDIR", parent.path().c_str(), 1);
+  // The folder an earlier test made went with its shut-down.
+  BasePkgFileSystem& system = GetBaseFileSystem();
+  EXPECT_EQ(entries(), 0);
+  const auto file = system.CreateTempFile();
+  EXPECT_EQ(entries(), 1);
+  file->Close();
+  system.RemoveFile(*file->GetName());
+  EXPECT_EQ(entries(), 1);
+  test::RestartLibrary(test::InitData());
+  EXPECT_EQ(entries(), 0);
+  if (before) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 }  // namespace

@@ -207,7 +207,8 @@ class DCTDecodeFilter final : public DecodeFilter {
 }  // namespace jpeg
 
 StmPtr DCTDecodeStmOpen(StmPtr source, const DCTDecodeParams& params, DCTDecodeInfo* info,
-                        bool uncached) {
+                        bool uncached, KSErrorCode* refusal) {
+  if (refusal) *refusal = kNoError;
   if (!source) return nullptr;
   if (info) *info = {};
   StmPtr filter;
@@ -218,6 +219,7 @@ StmPtr DCTDecodeStmOpen(StmPtr source, const DCTDecodeParams& params, DCTDecodeI
     });
   });
   if (jpeg::IsPassedOn(code)) Raise(code);
+  if (refusal) *refusal = code;
   return filter;
 }
 

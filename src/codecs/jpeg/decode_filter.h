@@ -31,9 +31,11 @@ struct DCTDecodeInfo {
   Vector<Bytes> saved_markers;  // whole segments, as they stand in the data
 };
 
-// Reads the header, and gives null when that is unusable; raises when the source's bytes are not
-// ready or cannot be read. `uncached` takes nothing from the source that follows the image.
+// Reads the header, and gives null when that is unusable, with the reason in `refusal` when one
+// is asked for; raises when the source's bytes are not ready or cannot be read. `uncached` takes
+// nothing from the source that follows the image.
 StmPtr DCTDecodeStmOpen(StmPtr source, const DCTDecodeParams& params = {},
-                        DCTDecodeInfo* info = nullptr, bool uncached = false);
+                        DCTDecodeInfo* info = nullptr, bool uncached = false,
+                        KSErrorCode* refusal = nullptr);
 
 }  // namespace zolf

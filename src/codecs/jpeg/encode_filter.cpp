@@ -67,10 +67,10 @@ class DCTEncodeFilter final : public EncodeFilter {
  private:
   static constexpr size_t kSampleBytes = size_t{4} << 20;
 
-  size_t Room() const { return encoder_.bytes_missing() - sample_.size(); }
+  size_t Accepts() const override { return encoder_.bytes_missing() - sample_.size(); }
 
   void Encode(ByteSpan bytes) override {
-    bytes = bytes.first(std::min(bytes.size(), Room()));
+    bytes = bytes.first(std::min(bytes.size(), Accepts()));
     if (collects_) {
       const size_t taken = std::min(bytes.size(), sample_size_ - sample_.size());
       sample_.Append(bytes.first(taken));
@@ -88,7 +88,7 @@ class DCTEncodeFilter final : public EncodeFilter {
 
   void EncodeEnd() override {
     static constexpr std::array<uint8_t, 4096> kZeros = {};
-    while (Room() > 0) Encode(kZeros);
+    while (Accepts() > 0) Encode(kZeros);
   }
 
   JPEGEncoder encoder_;

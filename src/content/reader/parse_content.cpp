@@ -110,7 +110,9 @@ bool _t_PDEState::OpenNextStream() {
     for (const CosValue part : CosArray(contents_)) {
       if (part.IsNull()) continue;
       Require(part.IsStream(), kErrBadContents);
-      const Bytes piece = CosStream(part).ReadAll();
+      bool damaged = false;
+      const Bytes piece = CosStream(part).ReadAll(kCosOpenFiltered, &damaged);
+      if (damaged) NoteProblem(kErrFileIO, "data");
       Require(joined_.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
       if (!joined_.empty()) joined_.push_back('\n');
       joined_.Append(piece);
@@ -129,6 +131,8 @@ bool _t_PDEState::NextToken(CosToken& token) {
       CosReadToken(*cursor_, token, Comments::kSkip);
       lexing_ = false;
       if (!token.IsEnd()) return true;
+      // What could be decoded is read; the rest of damaged data is noted as left out.
+      if (stream_ && stream_->failed()) NoteProblem(stream_->error(), "data");
     }
     opening_ = true;
     const bool opened = OpenNextStream();

@@ -31,6 +31,8 @@ uint32_t TakeSlot(CosGlobals& globals) {
 }  // namespace
 
 CosGlobals::~CosGlobals() {
+  // Bodies about to go are not worth sending to the cache.
+  const ScopedValue busy(trimming, true);
   for (CosDoc doc : documents) {
     if (doc != nullptr) CosDocCloser()(doc);
   }
@@ -59,18 +61,21 @@ CosDocPtr CosGlobalsNewDoc() {
   CosDocPtr doc(new _t_CosDoc(globals, slot, globals.next_serial++));
   globals.documents[slot] = doc.get();
   ++globals.open_documents;
-  globals.trim_threshold = globals.StorageLimit();
+  ApplyLimit(globals);
   return doc;
 }
 
 void CosDocCloser::operator()(CosDoc doc) const noexcept {
   CosGlobals& globals = doc->globals;
   const uint16_t slot = doc->slot;
-  const ScopedValue no_trimming(globals.trimming, true);
-  delete doc;
+  {
+    const ScopedValue no_trimming(globals.trimming, true);
+    delete doc;
+  }
   globals.documents[slot] = nullptr;
   --globals.open_documents;
-  globals.trim_threshold = globals.StorageLimit();
+  // The documents left share less room.
+  ApplyLimit(globals);
 }
 
 void CosGlobalsInit(CosFileSpecResolver resolver, CosExternalFilePermissionProc permission) {

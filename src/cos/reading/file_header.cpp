@@ -26,11 +26,13 @@ std::optional<int16_t> ReadVersionNumber(ByteCursor& input) {
 }  // namespace
 
 FileHeader ReadFileHeader(ByteCursor& input, std::string_view prefix) {
-  std::array<uint8_t, limits::kHeaderWindow - 1> buffer;
+  // The prefix stands in the window; its version may run on past it.
+  constexpr size_t kWindow = limits::kHeaderWindow - 1;
+  std::array<uint8_t, kWindow + limits::kHeaderVersionBytes> buffer;
   input.Seek(0);
   const size_t size = input.Read(buffer.data(), buffer.size());
   const std::string_view start = AsChars({buffer.data(), size});
-  const size_t offset = start.find(prefix);
+  const size_t offset = start.substr(0, kWindow).find(prefix);
   Require(offset != std::string_view::npos, kErrNoHeader);
 
   FileHeader header;

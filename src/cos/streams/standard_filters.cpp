@@ -136,8 +136,12 @@ StmPtr DecodeDct(StmPtr source, CosValue params, const CosFilterContext& context
   int16_t transform = DCTDecodeParams::kTransformNotGiven;
   ReadInteger(params, atoms::ColorTransform, transform);
   // Data of unknown length, as in an inline image, may have more behind it.
-  return DCTDecodeStmOpen(std::move(source), {.color_transform = transform}, nullptr,
-                          /*uncached=*/context.encoded_length == 0);
+  KSErrorCode refusal = kNoError;
+  StmPtr filter = DCTDecodeStmOpen(std::move(source), {.color_transform = transform}, nullptr,
+                                   /*uncached=*/context.encoded_length == 0, &refusal);
+  // Data that the decoder refuses are no shortage of memory.
+  if (!filter && refusal != kNoError) Raise(refusal);
+  return filter;
 }
 
 StmPtr DecodeJpx(StmPtr source, CosValue /*params*/, const CosFilterContext& /*context*/) {

@@ -158,8 +158,9 @@ void _t_KSStmRec::SurrenderWindow() {
 
 bool _t_KSStmRec::MakeRoom() {
   if (!HandOver()) return false;
-  if (RoomLeft() == 0) Fail(kErrFileWrite);
-  return !failed();
+  if (RoomLeft() > 0) return true;
+  if (!Full()) Fail(kErrFileWrite);
+  return false;
 }
 
 size_t _t_KSStmRec::WriteSome(ByteSpan bytes) {

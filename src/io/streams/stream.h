@@ -83,7 +83,8 @@ struct _t_KSStmRec : zolf::KSAlloc {
   // Gives the number of bytes taken.
   size_t WriteSome(zolf::ByteSpan bytes);
 
-  // Space to write into, empty only on failure. Commit says how much of it was filled.
+  // Space to write into, empty on failure or once a writer that takes a known amount has it all.
+  // Commit says how much of it was filled.
   zolf::MutableByteSpan Room() {
     if (put_ == put_end_) MakeRoom();
     return {put_, put_end_};
@@ -139,6 +140,8 @@ struct _t_KSStmRec : zolf::KSAlloc {
   virtual zolf::MutableByteSpan Overflow(zolf::ByteSpan /*written*/) { return {}; }
   // Takes a large block without the window, which is empty. False means "use the window".
   virtual bool WriteDirect(zolf::ByteSpan /*bytes*/) { return false; }
+  // A writer that has all the bytes it takes; an empty window is then no failure.
+  virtual bool Full() const { return false; }
   // After the Overflow of a flush.
   virtual void Sync() {}
   // Takes the last bytes and ends the data.

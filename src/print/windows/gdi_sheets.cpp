@@ -426,7 +426,11 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   if (error || s.cancelled) {
     device.AbortDoc();
     if (error) {
-      PDDocErrLogAdd(s.doc, (error & 0xFFFF) | 0x40000000, "the GDI print job failed");
+      // Logged with the class of an error and its own system, so that the caller hears what
+      // failed.
+      constexpr KSErrorCode kErrorClass = 4;
+      PDDocErrLogAdd(s.doc, (error & ~(KSErrorCode{0xF} << 28)) | kErrorClass << 28,
+                     "the GDI print job failed");
       Raise(error);
     }
     return;

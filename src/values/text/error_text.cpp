@@ -1,5 +1,6 @@
 // Error messages as texts.
 
+#include "runtime/error_messages.h"
 #include "runtime/slots.h"
 #include "values/encoding/unicode.h"
 #include "values/text/text_entries.h"
@@ -49,7 +50,7 @@ void KSGetErrorStringKSText(KSErrorCode code, KSText text) {
 KSErrorCode KSRegisterErrorStringKSText(uint16_t severity, KSText message) {
   return Guard([&] {
     if (!message || KSTextIsEmpty(message)) return KSRegisterErrorString(severity, nullptr);
-    return KSRegisterErrorString(severity,
-                                 ToBigEndian(u'\uFEFF' + message->Unicode() + u'\0').c_str());
+    // Its length is known, so a unit whose low byte is zero stays within the message.
+    return RegisterErrorMessage(severity, ToBigEndian(u'\uFEFF' + message->Unicode()));
   });
 }

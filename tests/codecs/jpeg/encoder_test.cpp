@@ -154,7 +154,14 @@ TEST(DctEncode, ChecksItsParametersAndItsData) {
 
   const std::string half(64, 'x'), whole = half + std::string(64, '\0');
   EXPECT_EQ(Encoded({8, 16, 1}, half), Encoded({8, 16, 1}, whole));
-  EXPECT_EQ(Encoded({8, 16, 1}, whole + "more"), Encoded({8, 16, 1}, whole));
+  // Bytes past the image are not taken, and the writer hears so.
+  Bytes longer;
+  StmPtr more = DCTEncodeStmOpen(OpenMemoryWriter(longer), {8, 16, 1});
+  const std::string extra = whole + "more";
+  EXPECT_EQ(KSStmWrite(extra.data(), 1, static_cast<int32_t>(extra.size()), more.get()), 128);
+  EXPECT_EQ(KSStmWrite("x", 1, 1, more.get()), 0);
+  EXPECT_EQ(more.Close(), kNoError);
+  EXPECT_EQ(AsChars(longer), Encoded({8, 16, 1}, whole));
 
   char room[100];
   StmPtr filter = DCTEncodeStmOpen(StmPtr(KSCharVecStmOpen(room, sizeof room, false)), {8, 16, 1});

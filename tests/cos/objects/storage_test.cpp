@@ -29,6 +29,17 @@ TEST_F(CosStorage, SlotsGoRoundUntilTheTableIsFull) {
   EXPECT_RAISES(kErrDocTableFull, CosDocCreate(0));
 }
 
+TEST_F(CosStorage, ClosingADocumentTrimsWhatNoLongerFits) {
+  CosSetMaxDocStorage(0);
+  CosDoc other = CosDocCreate(0);
+  ASSERT_EQ(Limit(), 2 * kMiB);
+  const std::string text(1000, 'x');
+  while (CosDocGetStorageUsed(doc) < 3 * kMiB / 2) IndirectDict({{atoms::T, Str(text)}});
+  CosDocClose(other);
+  EXPECT_LE(CosDocGetStorageUsed(doc), kMiB);
+  CosSetMaxDocStorage(30 * kMiB);
+}
+
 TEST_F(CosStorage, SharesAndTotalsStayWithinTheirBounds) {
   uint32_t total = 0;
   CosSetMaxDocStorage(-1);

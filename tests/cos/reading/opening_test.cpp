@@ -103,6 +103,12 @@ TEST(Opening, ReadsTheVersionOfTheHeader) {
   EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(Replaced(text, "1.6", "x.6")).doc), 0x1070Bu);
   EXPECT_RAISES(kErrNoHeader, OpenPdf(Replaced(text, "1.6", "1x6")));
   EXPECT_RAISES(kErrNoHeader, OpenPdf(std::string(1019, ' ') + text));
+  // A header that ends in the first 1023 bytes is read whole, however close to their end.
+  for (size_t junk : {1017, 1018}) {
+    const OpenPdf late(std::string(junk, ' ') + text);
+    EXPECT_EQ(CosDocGetHeaderOffset(late.doc), junk);
+    EXPECT_EQ(CosDocGetVersionPacked(late.doc), 0x10600u) << junk;
+  }
 }
 
 TEST(Opening, NeedsRepairWhenTheEndLeadsNowhere) {

@@ -1,3 +1,4 @@
+#include "codecs/jpeg/error.h"
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
 #include "cos/streams/content_tokens.h"
@@ -112,6 +113,14 @@ TEST_F(CosStreams, LengthsFiltersAndCryptNamesAtTheirEdges) {
 
   const CosStream crypt = CosStream::New(doc, "plain", Filtered(Name(atoms::Crypt)));
   EXPECT_EQ(Read(crypt), "plain");
+}
+
+// A decoder that refuses its data says why; it is not short of memory.
+TEST_F(CosStreams, DataThatTheDctDecoderRefusesGiveItsReason) {
+  const StmPtr source = OpenMemoryReader(AsBytes("no image at all"));
+  const CosStream stream =
+      CosNewStream(doc, true, source.get(), 0, false, Filtered(Name(atoms::DCTDecode)), {}, 15);
+  EXPECT_RAISES(kErrJpegCodec, Read(stream));
 }
 
 TEST_F(CosStreams, ARefusalLeavesNoTrace) {
