@@ -253,8 +253,8 @@ class SlowFileCache final : public FileCache {
     const size_t there = gap >= remote_end_ ? out.size() : std::min(out.size(), gap - offset);
     size_t count = out.size();
     if (there < out.size()) {
-      const bool has_unit = allow_partial && out.size() > kPartialReadUnit &&
-                            there >= kPartialReadUnit;
+      const bool has_unit =
+          allow_partial && out.size() > kPartialReadUnit && there >= kPartialReadUnit;
       if (!has_unit) return 0;
       count = kPartialReadUnit;
     }
