@@ -50,7 +50,9 @@ ZOLF_API ZOLF_NORETURN void RestorePlugInFrame(jmp_buf** (*locate)(void));
 ZOLF_API const char* KSGetErrorString(KSErrorCode code, char* buffer, int32_t size);
 
 /* Makes a new error code with a message (bytes, or UTF-16 after a byte-order mark) that this
- * thread can look up until it stops. Raises kErrNoMemory. */
+ * thread can look up until it stops. A message that begins FE FF or FF FE is read as UTF-16 up
+ * to its first zero unit, so it must end in two zero bytes; that holds for a message that
+ * KSRegisterErrorStringKSText makes. Raises kErrNoMemory. */
 ZOLF_API KSErrorCode KSRegisterErrorString(uint16_t severity, const char* message);
 
 /* For C hosts:

@@ -4,6 +4,7 @@
 Needs the Debian packages unicode-data and libicu-dev.
 """
 
+import codecs
 import ctypes
 import ctypes.util
 import pathlib
@@ -88,6 +89,30 @@ def code_page_masks():
     return masks
 
 
+def supplementary_masks():
+    """Runs of supplementary characters that the extended double-byte sets give one code each.
+
+    Code page 932's extension is JIS X 0213 and 950's is HKSCS; the others have no such characters.
+    Each run is (first, count of further characters, mask), at most 256 characters long.
+    """
+    masks = {}
+    for bit, codec in ((0x1, "shift_jis_2004"), (0x8, "big5hkscs")):
+        for c in range(0x10000, 0x110000):
+            try:
+                if codecs.decode(codecs.encode(chr(c), codec), codec) == chr(c):
+                    masks[c] = masks.get(c, 0) | bit
+            except UnicodeError:
+                pass
+    runs = []
+    for c in sorted(masks):
+        last = runs[-1] if runs else None
+        if last and last[0] + last[1] + 1 == c and last[2] == masks[c] and last[1] < 255:
+            last[1] += 1
+        else:
+            runs.append([c, 0, masks[c]])
+    return runs
+
+
 def literal(pieces):
     """Joins the pieces into lines of a UTF-16 string literal."""
     lines = textwrap.wrap(" ".join(pieces), 110, break_long_words=False)
@@ -122,6 +147,9 @@ def main():
           textwrap.fill(" ".join("%d," % distinct.index(page) for page in pages), 100))
     write("double_byte_masks.inc",
           "\n".join('"%s"' % line for line in textwrap.wrap("".join(distinct), 96)))
+    write("supplementary_masks.inc",
+          textwrap.fill(" ".join("{0x%x,%d,0x%x}," % tuple(run) for run in supplementary_masks()),
+                        100))
 
 
 if __name__ == "__main__":

@@ -53,6 +53,8 @@ inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_re
 inline Hook<KSFileSys(KSFileSys fs, KSPathName path)> attachment_container_file_sys;
 // Runs `open` for a document on an embedded file's path; unconnected, the caller runs it alone.
 inline Hook<void(KSFileSys fs, KSPathName path, FunctionRef<void()> open)> open_embedded_document;
+// The outermost portfolio that holds the document, or the document itself.
+inline Hook<PDDoc(PDDoc doc)> outermost_portfolio;
 // Before a save, puts the embedded files under the embedded-file filter of the next save's
 // encryption dictionary (a null view for none).
 inline Hook<void(PDDoc doc, CosDict encrypt)> update_embedded_file_filters;

@@ -2,6 +2,7 @@
 
 #include "attachments/crypt_reencoding.h"
 #include "attachments/embedded_file.h"
+#include "attachments/file_system/containing.h"
 #include "attachments/file_system/record.h"
 #include "attachments/reference_copies.h"
 #include "cmap/converter.h"
@@ -76,6 +77,7 @@ void ConnectHooks() {
   document_hooks::did_open.Connect(PDEDocDidOpen);
   document_hooks::drop_page_contents.Connect(PDPageContentCacheDropPages);
   document_hooks::attachment_container_file_sys.Connect(attachments::fs::ContainerFileSys);
+  document_hooks::outermost_portfolio.Connect(PDDocGetOutermostPortfolio);
   document_hooks::open_embedded_document.Connect(attachments::fs::OpenEmbeddedDocument);
   document_hooks::update_embedded_file_filters.Connect(attachments::UpdateEmbeddedFileFilters);
   document_hooks::reference_target_copy.Connect(attachments::ReferenceTargetCopy);

@@ -3,6 +3,7 @@
 #include "document/catalog.h"
 #include "document/document.h"
 #include "document/merging/merge_record.h"
+#include "document/trees/tree.h"
 #include "structure/kid.h"
 #include "structure/merged_names.h"
 #include "structure/page_structure.h"
@@ -74,9 +75,22 @@ class StructureMerger {
       for (const CosDict object : KeyedObjectsOfPage(page)) NoteKeyed(object);
     }
     if (merge_.whole_document) return;
-    for (CosDict element : ParentsOf(keyed_objects_)) {
-      while (element && relevant_.insert(element).second) element = element.FindDict(atoms::P);
-    }
+    for (CosDict element : ParentsOf(keyed_objects_)) MarkRelevant(element);
+    // The element of an annotation or an XObject counts wherever that object is.
+    const CosDict parent_tree = source_root_.FindDict(atoms::ParentTree);
+    if (!parent_tree) return;
+    const KSErrorCode error = Try([&] {
+      PDNTreeEnum(parent_tree, [&](CosValue, CosValue value) {
+        if (value.IsDict()) MarkRelevant(value);
+        return true;
+      });
+    });
+    Expect(error == kNoError);
+  }
+
+  // With its ancestors.
+  void MarkRelevant(CosDict element) {
+    while (element && relevant_.insert(element).second) element = element.FindDict(atoms::P);
   }
 
   void CopyElements() {

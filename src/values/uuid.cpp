@@ -8,7 +8,7 @@
 #include "crypto/md5.h"
 #include "crypto/random.h"
 #include "runtime/error.h"
-#include "values/c_strings.h"
+#include "values/numbers/scan.h"
 #include "values/time/clock.h"
 
 using namespace zolf;
@@ -98,17 +98,18 @@ int32_t KSUUIDToCString(char* buffer, const KSUUID* uuid) {
   });
 }
 
+// Read as scanf would read the written form: a field may be shorter than its width or carry
+// leading blanks and a sign, but nothing may follow the last pair of digits.
 KSBool KSUUIDFromCString(KSUUID* result, const char* text) {
-  const std::string_view given = ViewOf(text);
-  if (!result || given.size() != kTextForm.size()) return false;
-  Octets octets = {};
-  for (size_t i = 0, digits = 0; i < given.size(); ++i) {
-    if (kTextForm[i] == '-' && given[i] == '-') continue;
-    const std::optional<int> digit = HexDigitOf(static_cast<uint8_t>(given[i]));
-    if (!digit || kTextForm[i] == '-') return false;
-    uint8_t& octet = octets[digits++ / 2];
-    octet = static_cast<uint8_t>(octet << 4 | *digit);
-  }
-  *result = FromOctets(octets);
+  if (!result || !text) return false;
+  uint16_t cells[8] = {};
+  char trailing = 0;
+  const int32_t assigned = KSsscanf(
+      text, "%08lx-%04hx-%04hx-%02hx%02hx-%02hx%02hx%02hx%02hx%02hx%02hx%c", &result->timeLow,
+      &result->timeMid, &result->timeHighAndVersion, &cells[0], &cells[1], &cells[2], &cells[3],
+      &cells[4], &cells[5], &cells[6], &cells[7], &trailing);
+  constexpr int32_t kFieldCount = 11;
+  if (assigned != kFieldCount) return false;
+  for (int i = 0; i < 8; ++i) result->bytes[i] = static_cast<uint8_t>(cells[i]);
   return true;
 }

@@ -11,9 +11,11 @@
 #include "attachments/file_system/permissions.h"
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
+#include "document/trust/features.h"
 #include "runtime/atoms.h"
 #include "runtime/slots.h"
 #include "runtime/thread.h"
+#include "values/c_strings.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
 #include "zolf/file.h"
@@ -471,6 +473,22 @@ TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
   inner = PDDocOpen(path, fs, nullptr, 0);
   EXPECT_EQ(PDDocGetContainingPortfolio(inner), portfolio);
   EXPECT_EQ(PDDocGetOutermostPortfolio(inner), portfolio);
+
+  // A document inside a portfolio is trusted as that portfolio.
+  ThreadSlot<TrustState>().doc_id_proc = [](PDDoc doc) {
+    return KSstrdup(std::to_string(reinterpret_cast<uintptr_t>(doc))).release();
+  };
+  const auto allowed = [](PDDoc doc) {
+    TMFeatureQuery feature{"CPID_MMed_000000"};
+    return TMQueryFeature(&feature, PDDocGetCosDoc(doc), 5, nullptr) == kTMAllowed;
+  };
+  EXPECT_FALSE(allowed(inner));
+  TMTrustDocument(portfolio);
+  EXPECT_TRUE(allowed(inner));
+  EXPECT_TRUE(allowed(portfolio));
+  TMUntrustDocument(portfolio);
+  EXPECT_FALSE(allowed(inner));
+  ThreadSlot<TrustState>().doc_id_proc = nullptr;
 
   // The hidden portfolio shows its own path in place of the document's.
   const TextPtr shown = TextFromUtf16(u""), outer = TextFromUtf16(u"");

@@ -73,6 +73,28 @@ TEST_F(TreeTest, RandomEditsAgreeWithAMap) {
   EXPECT_EQ(tree.Count(), 0);
 }
 
+// A full leaf below the root gives its pairs to two new leaves, 32 and 33, and leaves the tree.
+TEST_F(TreeTest, AFullLeafMakesWayForTwoNewOnes) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict tree = PDNumTreeNew(doc);
+  for (int32_t key = 0; key < 65; ++key) PDNumTreePut(tree, key, CosValue::Int(key));
+  const CosDict full = tree.FindArray(atoms::Kids)[1];
+  for (int32_t key = 65; key < 96; ++key) PDNumTreePut(tree, key, CosValue::Int(key));
+  ASSERT_EQ(full.FindArray(atoms::Nums).size(), 2 * 64);
+
+  PDNumTreePut(tree, 96, CosValue::Int(96));
+  const CosArray kids = tree.FindArray(atoms::Kids);
+  ASSERT_EQ(kids.size(), 3);
+  EXPECT_TRUE(full.FindArray(atoms::Nums).empty());
+  for (int32_t i = 0; i < kids.size(); ++i) EXPECT_NE(kids[i], full) << i;
+  EXPECT_EQ(CosDict(kids[1]).FindArray(atoms::Nums).size(), 2 * 32);
+  EXPECT_EQ(CosDict(kids[2]).FindArray(atoms::Nums).size(), 2 * 33);
+  EXPECT_EQ(CosDict(kids[2]).FindArray(atoms::Limits)[0].AsInt(), 64);
+  CosObj value;
+  ASSERT_TRUE(PDNumTreeGet(tree, 96, &value));
+  EXPECT_EQ(CosValue(value).AsInt(), 96);
+}
+
 TEST_F(TreeTest, NumbersHaveNeighbours) {
   const CosDict tree = PDNumTreeNew(Open(FlatPdf(1)));
   for (int32_t key = 500; key >= -500; key -= 5) PDNumTreePut(tree, key, CosValue::Int(key));

@@ -14,6 +14,9 @@ class ArrivingFile {
     record_.getFileFlags = [](KSMDFile) -> uint32_t {
       return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
     };
+    record_.setFileMode = [](KSMDFile, uint32_t bits, uint32_t mask) {
+      return std::exchange(current->mode_, (current->mode_ & ~mask) | (bits & mask));
+    };
     record_.slot0D8 = [](KSMDFile, KSFile handle, const BlockPair32* pairs, int32_t count) {
       if (count == 0) current->told.push_back(handle);
       current->asked.insert(current->asked.end(), pairs, pairs + count);
@@ -53,6 +56,7 @@ class ArrivingFile {
 
   const std::string bytes_;
   const bool pushes_at_once_;
+  uint32_t mode_ = 0;
   KSFileSysRec record_;
   TempFolder folder_;
   File file_;
@@ -124,6 +128,21 @@ TEST(SlowFiles, IdleTimeSendsWhatWaitedBehindEarlierRequests) {
   EXPECT_EQ(file.asked[0].offset, 4 * 16384);
   file.Deliver();
   EXPECT_FALSE(KSFileHasOutstandingMReads(file.get()));
+}
+
+// A partial read gives a 512-byte unit when that much is there, and nothing when less is.
+TEST(SlowFiles, APartialReadGivesOneUnit) {
+  ArrivingFile file(std::string(40000, 'x'));
+  file.Push(100, 700);
+  std::vector<uint8_t> buffer(4096);
+  constexpr uint32_t kFlags = kKSFileRaiseOnBytesNotReady | kKSFileAllowPartialReads;
+  const auto read = [&](uint64_t offset, size_t count) {
+    return DescriptorOf(file.get()).Read(offset, MutableByteSpan(buffer).first(count), kFlags);
+  };
+  EXPECT_EQ(read(0, 4096), 512u);
+  EXPECT_EQ(read(0, 700), 700u);
+  EXPECT_RAISES(kErrBytesNotReady, read(300, 4096));
+  EXPECT_EQ(read(0, 701), 512u);
 }
 
 // Each request is one block's missing sub-blocks of 512 bytes, a run of them one pair, the last

@@ -1,6 +1,7 @@
 #include "document/catalog.h"
 #include "document/trees/tree.h"
 #include "structure/fixtures.h"
+#include "zolf/trees.h"
 
 namespace zolf::test {
 namespace {
@@ -40,6 +41,19 @@ TEST_F(StructureTest, InsertedPagesBringTheirOwnElements) {
   InsertPages(doc_, -1, doc_, 0, 1);
   EXPECT_EQ(Show(doc_),
             "Doc(Sect(Head(m2)) P(m2 m3 s3) Link(o2 o3)) Doc(Sect(Head(m1)) P(m1) Link(o1))");
+}
+
+// An annotation's element counts though the annotation is on a page left behind.
+TEST_F(StructureTest, InsertedPagesBringTheElementsOfEveryObject) {
+  const PDDoc source = OpenTagged("", "",
+                                  {"<</S/Figure/P 6 0 R/K<</Type/OBJR/Obj 15 0 R/Pg 3 0 R>>>>",
+                                   "<</Subtype/Square/Rect[0 0 1 1]/StructParent 4>>"});
+  CosDict(Object(kDoc)).FindArray(atoms::K).Append(Object(14));
+  PDNumTreePut(Object(kRoot).Get(atoms::ParentTree), 4, Object(14));
+  Object(kPage1).FindArray(atoms::Annots).Append(Object(15));
+  const PDDoc doc = PDDocCreate();
+  InsertPages(doc, -1, source, 1, 1);
+  EXPECT_EQ(Show(OpenPath(SaveCopy(doc))), "Doc(P(m1 s1) Link(o1) Figure())");
 }
 
 TEST_F(StructureTest, ClashingNamesAreRenamedWithTheirUsers) {

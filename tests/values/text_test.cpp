@@ -62,6 +62,12 @@ TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
   EXPECT_EQ(best(u"\u05D0\u0627", kKSEncodingWestern), kKSEncodingHebrew);
   EXPECT_EQ(best(u"\u1EA0", kKSEncodingWestern), kKSEncodingVietnamese);
   EXPECT_EQ(best(u"\u03B1", kKSEncodingCyrillic), kKSEncodingGreek);
+  // Beyond the BMP: a character of an extended double-byte set, one before the first of them,
+  // and one that no set has, which ends the scan.
+  EXPECT_EQ(best(u"\U0002000B", kKSEncodingWestern), kKSEncodingJapanese);
+  EXPECT_EQ(best(u"\U00020021", kKSEncodingWestern), kKSEncodingTraditionalChinese);
+  EXPECT_EQ(best(u"A\U0001F600", kKSEncodingWestern), kKSEncodingJapanese);
+  EXPECT_EQ(best(u"\u0410\U000E0001\u0627", kKSEncodingWestern), kKSEncodingCyrillic);
 
   installed_font_has_language_hook.Connect(
       [](std::string_view language) { return language != "el"; });

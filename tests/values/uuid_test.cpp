@@ -40,6 +40,11 @@ TEST(Uuid, WrittenInLowerCaseAndReadInEither) {
     EXPECT_EQ(TextOf(back), TextOf(uuid));
   }
   EXPECT_FALSE(KSUUIDFromCString(&back, "12345678-9abc-def0-456789abcdef"));
+  // Read as the written form's scan would: a short field or leading blanks still count.
+  ASSERT_TRUE(KSUUIDFromCString(&back, "1234567-9abc-def0-0123-456789abcdef"));
+  EXPECT_EQ(back.timeLow, 0x1234567u);
+  ASSERT_TRUE(KSUUIDFromCString(&back, " 12345678- 9abc-def0-0123-456789abcdef"));
+  EXPECT_EQ(TextOf(back), TextOf(uuid));
 
   uint8_t hash[16];
   for (uint8_t at = 0; at < 16; ++at) hash[at] = at;

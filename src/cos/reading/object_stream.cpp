@@ -45,6 +45,13 @@ ObjectStream Decode(CosStream stream) {
   if (!std::is_sorted(decoded.members.begin(), decoded.members.end(), by_offset)) {
     std::stable_sort(decoded.members.begin(), decoded.members.end(), by_offset);
   }
+  // An offset holds one object: a later pair for it replaces the earlier, and the objects after
+  // it move up a place.
+  Vector<Member>& members = decoded.members;
+  const auto kept =
+      std::unique(members.rbegin(), members.rend(),
+                  [](const Member& a, const Member& b) { return a.offset == b.offset; });
+  members.erase(members.begin(), kept.base());
   return decoded;
 }
 

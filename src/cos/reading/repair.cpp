@@ -6,7 +6,6 @@
 #include "cos/objects/body_access.h"
 #include "cos/reading/damage.h"
 #include "cos/reading/trailer.h"
-#include "cos/reading/xref_chain.h"
 #include "runtime/limits.h"
 
 namespace zolf {
@@ -64,7 +63,6 @@ class RepairScan {
       : context_(context), input_(context.Input()), objects_(context.Objects()), option_(option) {}
 
   void Scan();
-  void KeepSoundEntries();
   void ChooseTrailer();
 
  private:
@@ -76,8 +74,6 @@ class RepairScan {
   void TakeTableEntry(uint32_t number, uint16_t generation, bool in_use);
   template <typename Read>
   bool Attempt(Read read);
-
-  void KeepIfSound(const XrefEntry& entry, HashSet<uint32_t>& settled);
 
   Vector<uint32_t> CurrentObjectStreams() const;
   CosObj FindCatalog();
@@ -92,7 +88,6 @@ class RepairScan {
   Vector<IndirectObject> object_streams_;
   FileObjNumAndGen catalog_;
   // Every definition that the scan found, by where it starts.
-  HashMap<uint64_t, IndirectObject> definitions_;
   uint64_t wasted_bytes_ = 0;
   bool no_more_endstream_ = false;
 };
@@ -162,7 +157,6 @@ bool RepairScan::SkipStream(IndirectObject& stream) {
 }
 
 void RepairScan::Register(const IndirectObject& object) {
-  definitions_[object.start] = {.id = object.id, .start = object.start, .end = object.end};
   // Of two definitions of one generation, the later is an update.
   Record& record = objects_.At(object.id.number);
   if (record.generation <= object.id.generation) {
@@ -228,43 +222,6 @@ void RepairScan::TakeTableEntry(uint32_t number, uint16_t generation, bool in_us
   record = {.generation = generation, .state = in_use ? State::kOmitted : State::kFree};
 }
 
-// Damage elsewhere does not make the file's own cross-reference data wrong: where its entry points
-// at a definition of the object that it names, that definition holds, though a later one exists.
-void RepairScan::KeepSoundEntries() {
-  const std::optional<EOFSectionRec> marker = FindLastEndMarker(input_);
-  if (!marker) return;
-  HashSet<uint32_t> settled;
-  HashSet<uint64_t> visited;
-  std::optional<uint64_t> offset = marker->startxref;
-  while (offset && visited.insert(*offset).second) {
-    const uint64_t at = *offset;
-    offset.reset();
-    TryDamaged([&] {
-      const XrefSection section = ReadLoneXrefSection(input_, at);
-      WalkEntries(input_, section, [&](const XrefEntry& entry) { KeepIfSound(entry, settled); });
-      if (const Obj previous = section.Trailer().Find("Prev"); previous.IsValid()) {
-        offset = previous.GetUns64();
-      }
-    });
-  }
-}
-
-void RepairScan::KeepIfSound(const XrefEntry& entry, HashSet<uint32_t>& settled) {
-  // The newest section that lists a number speaks for it.
-  if (entry.number == 0 || !settled.insert(entry.number).second) return;
-  if (entry.type != XrefEntry::Type::kInUse) return;
-  const auto found = definitions_.find(entry.second);
-  if (found == definitions_.end()) return;
-  const IndirectObject& definition = found->second;
-  if (definition.id.number != entry.number || definition.id.generation != entry.Generation())
-    return;
-  Record& record = objects_.At(entry.number);
-  record.offset = definition.start;
-  record.end = definition.end;
-  record.generation = definition.id.generation;
-  record.state = State::kAtOffset;
-}
-
 Vector<uint32_t> RepairScan::CurrentObjectStreams() const {
   Vector<uint32_t> numbers;
   for (const IndirectObject& stream : object_streams_) {
@@ -324,7 +281,6 @@ void CosRepairScanFile(CosFileContext& context, RepairOption option) {
   context.layout.rebuilt = true;
   RepairScan scan(context, option);
   scan.Scan();
-  scan.KeepSoundEntries();
   scan.ChooseTrailer();
 }
 

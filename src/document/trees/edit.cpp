@@ -57,7 +57,8 @@ CosDict MoveToNewNode(CosArray from, int32_t begin, KSAtom array_key, KSAtom lea
   return node;
 }
 
-// Halves a node that has grown too large. `parent` is null for the root, which keeps its identity.
+// Halves a node that has grown too large into two new ones. `parent` is null for the root, which
+// keeps its identity; any other node is left out of the tree with an empty array.
 void SplitIfFull(CosDict node, const Step* parent, KSAtom leaf_key) {
   const KSAtom array_key = node.Has(atoms::Kids) ? atoms::Kids : leaf_key;
   const int32_t width = array_key == atoms::Kids ? 1 : 2;
@@ -66,8 +67,13 @@ void SplitIfFull(CosDict node, const Step* parent, KSAtom leaf_key) {
   if (members <= kMaxMembers) return;
 
   const CosDict upper = MoveToNewNode(array, members / 2 * width, array_key, leaf_key);
-  if (parent) return parent->node.FindArray(atoms::Kids).Insert(parent->index + 1, upper);
   const CosDict lower = MoveToNewNode(array, 0, array_key, leaf_key);
+  if (parent) {
+    const CosArray kids = parent->node.FindArray(atoms::Kids);
+    kids.RemoveAt(parent->index);
+    const CosObj halves[] = {lower, upper};
+    return kids.InsertRange(parent->index, halves);
+  }
   node.Remove(array_key);
   node.Put(atoms::Kids, CosArray::New(node.Doc(), {lower, upper}));
 }

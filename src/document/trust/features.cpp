@@ -1,5 +1,6 @@
 #include "document/trust/features.h"
 
+#include "document/hooks.h"
 #include "document/security/standard_data.h"
 #include "document/trust/decisions.h"
 #include "runtime/error.h"
@@ -25,6 +26,12 @@ String IdOf(PDDoc doc) {
   if (!id.empty() || !State().doc_id_proc) return id;
   const Block<char> given(State().doc_id_proc(doc));
   return given ? String(given.get(), strnlen(given.get(), kLongestHostId)) : id;
+}
+
+// A document inside a portfolio is trusted as the portfolio that holds them all.
+PDDoc TrustedAs(PDDoc doc) {
+  const PDDoc outermost = doc ? document_hooks::outermost_portfolio(doc) : nullptr;
+  return outermost ? outermost : doc;
 }
 
 }  // namespace
@@ -99,7 +106,9 @@ void TMSetCurrentFeatureLevel(uint32_t level) {
 KSBool TMIsDocTrusted(PDDoc doc) {
   if (!State().current) return false;
   const auto list = State().trusted->find(State().current->id);
-  return list != State().trusted->end() && std::ranges::count(list->second, IdOf(doc)) > 0;
+  if (list == State().trusted->end()) return false;
+  const String id = IdOf(TrustedAs(doc));
+  return !id.empty() && std::ranges::count(list->second, id) > 0;
 }
 
 void TMTrustDocument(PDDoc doc) {

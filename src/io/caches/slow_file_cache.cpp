@@ -14,6 +14,9 @@ constexpr size_t kBlocksInMemory = 65536 / kRamBlockSize;
 // With kKSFileRaiseOnBytesNotReady: a read that fails does not hurry its bytes.
 constexpr uint32_t kModeDoNotRequest = 8;
 constexpr uint32_t kStatusUserStop = 1;
+// A read that allows partial reads gets this much when the rest is not there: a 32nd of the
+// 16 KB block that the file is fetched in.
+constexpr size_t kPartialReadUnit = 16 * 1024 / 32;
 
 // The lock is never held while the file system is called, since that may push at once.
 class SlowFileCache final : public FileCache {
@@ -243,12 +246,18 @@ class SlowFileCache final : public FileCache {
                 });
   }
 
-  // Returns 0 if not enough is there.
+  // Returns 0 if not enough is there: the whole of `out`, or a partial-read unit of it.
   size_t CopyOut(uint64_t offset, MutableByteSpan out, bool allow_partial) {
     const std::lock_guard hold(lock_);
     const uint64_t gap = arrived_.FirstGap(offset);
-    const size_t count = gap >= remote_end_ ? out.size() : std::min(out.size(), gap - offset);
-    if (count < out.size() && !allow_partial) return 0;
+    const size_t there = gap >= remote_end_ ? out.size() : std::min(out.size(), gap - offset);
+    size_t count = out.size();
+    if (there < out.size()) {
+      const bool has_unit =
+          allow_partial && out.size() > kPartialReadUnit && there >= kPartialReadUnit;
+      if (!has_unit) return 0;
+      count = kPartialReadUnit;
+    }
     ForEachPart(offset, count, BlockStore::Use::kRead, [&](ByteSpan part, size_t done) {
       std::memcpy(out.data() + done, part.data(), part.size());
     });

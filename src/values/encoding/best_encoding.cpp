@@ -1,5 +1,6 @@
 #include "values/encoding/best_encoding.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "values/c_strings.h"
@@ -39,6 +40,25 @@ constexpr char kDoubleByteMasks[] =
 #include "values/encoding/generated/double_byte_masks.inc"
     ;
 
+// Runs of supplementary characters that an extended double-byte set gives a code, ascending.
+struct SupplementaryRun {
+  char32_t first;
+  uint8_t further;
+  CodePageMask mask;
+};
+constexpr SupplementaryRun kSupplementaryRuns[] = {
+#include "values/encoding/generated/supplementary_masks.inc"
+};
+
+// Characters before the first run take its mask; one that no run covers has none.
+std::optional<CodePageMask> SupplementaryMaskOf(char32_t c) {
+  if (c < kSupplementaryRuns[0].first) return kSupplementaryRuns[0].mask;
+  const auto* run = std::ranges::upper_bound(kSupplementaryRuns, c, {}, &SupplementaryRun::first);
+  --run;
+  if (c - run->first > run->further) return std::nullopt;
+  return run->mask;
+}
+
 CodePageMask BitOf(uint32_t code_page) {
   const auto* row = std::ranges::find(kMaskBits, code_page, &MaskBit::code_page);
   return row != std::end(kMaskBits) ? row->bit : 0;
@@ -50,7 +70,7 @@ std::optional<CodePageMask> BestEncodingMaskOf(char32_t c) {
   if (c < 0x80 || c == 0xFFFD || (c >= 0x202A && c <= 0x202E)) return kEveryCodePage;
   if (c >= 0x0590 && c <= 0x05FF) return BitOf(kCodePageHebrew);
   if (c >= 0x0600 && c <= 0x06FF) return BitOf(kCodePageArabic);
-  if (c > 0xFFFF) return std::nullopt;
+  if (c > 0xFFFF) return SupplementaryMaskOf(c);
   const char digit = kDoubleByteMasks[kDoubleBytePages[c >> 8] * 256 + (c & 0xFF)];
   return FindPair(kSingleByteMasks, static_cast<char16_t>(c)).value_or(0) | *HexDigitOf(digit);
 }

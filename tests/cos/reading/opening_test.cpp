@@ -253,6 +253,20 @@ TEST(Opening, DamageMetLaterRaises) {
   EXPECT_EQ(pdf[11].AsString(), "fine");
 }
 
+// A second pair for one offset takes the place of the first, so the objects after it are found a
+// place too early for their index.
+TEST(Opening, AnOffsetHeldTwiceInAnObjectStreamKeepsItsLastObject) {
+  PdfText text = PdfText::OnePage();
+  text.ObjectStream(5, {{6, "(a)"}, {7, "(b)"}, {8, "(c)"}, {9, "(d)"}});
+  const std::string written = text.XrefStream(10).text();
+  const OpenPdf sound(written);
+  EXPECT_EQ(sound[7].AsString(), "b");
+  const OpenPdf pdf(Replaced(written, "6 0 7 4 8 8 ", "6 0 7 4 8 4 "));
+  EXPECT_EQ(pdf[6].AsString(), "a");
+  EXPECT_RAISES(kErrBadXrefStream, pdf[8].Type());
+  EXPECT_RAISES(kErrBadXrefStream, pdf[9].Type());
+}
+
 TEST(Collections, HoldTheMembersOfStreamsThatExtendOneAnother) {
   PdfText text = PdfText::OnePage();
   text.ObjectStream(5, {{6, "6"}, {7, "7"}}).ObjectStream(8, {{9, "9"}}, "/Extends 5 0 R");

@@ -22,7 +22,9 @@ TEST(Repair, LaterDefinitionsWinUnlessTheirGenerationIsLower) {
   EXPECT_EQ(CosDocGetInfoDict(pdf.doc), pdf[2].handle());
 }
 
-TEST(Repair, KeepsTheEntriesThatPointAtTheObjectsTheyName) {
+// The file's own table gives no positions: a later definition wins even over one that the table
+// points at.
+TEST(Repair, TrustsNoPositionOfTheFilesOwnTable) {
   PdfText text = PdfText::OnePage();
   const std::string written = text.Object(5, "(listed)").Object(6, "(listed)").Table().text();
   auto entry = [](size_t offset) {
@@ -30,8 +32,8 @@ TEST(Repair, KeepsTheEntriesThatPointAtTheObjectsTheyName) {
     std::snprintf(digits, sizeof digits, "%010zu", offset);
     return std::string(digits) + " 00000 n";
   };
-  // Definitions that the table leaves out, as of an update that was given up, and a catalog whose
-  // entry is wrong, which makes the repair.
+  // Later definitions that the table leaves out, and a catalog whose entry is wrong, which makes
+  // the repair.
   const size_t table = written.find("xref");
   std::string damaged = written.substr(0, table) + "5 0 obj (unlisted) endobj\n" +
                         "6 0 obj (unlisted) endobj\n" + written.substr(table);
@@ -44,8 +46,8 @@ TEST(Repair, KeepsTheEntriesThatPointAtTheObjectsTheyName) {
   const OpenPdf pdf(damaged, kCosDocOpenDoRepair);
   EXPECT_TRUE(CosDocWasRebuilt(pdf.doc));
   EXPECT_TRUE(pdf.Root().HasName(atoms::Type, atoms::Catalog));
-  EXPECT_EQ(pdf[5].AsString(), "listed");
-  EXPECT_EQ(pdf[6].AsString(), "listed");
+  EXPECT_EQ(pdf[5].AsString(), "unlisted");
+  EXPECT_EQ(pdf[6].AsString(), "unlisted");
   EXPECT_TRUE(pdf[4].IsStream());
 }
 
