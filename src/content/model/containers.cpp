@@ -72,8 +72,7 @@ Ref<_t_PDEElement> _t_PDEContainer::Copy(uint32_t flags) {
   // A copied container has no clip, whatever the flags; its elements are copied with them, so
   // that they keep the clips they are drawn under when the caller asks for clips.
   copy->CopyMarkedPart(*this, flags & ~kPDECopyWithClip);
-  copy->group_ =
-      Ref<_t_PDEGroup>::Adopt(static_cast<_t_PDEGroup*>(group_->Copy(flags).Leak()));
+  copy->group_ = Ref<_t_PDEGroup>::Adopt(static_cast<_t_PDEGroup*>(group_->Copy(flags).Leak()));
   const CosValue dict = GetCosObjValue();
   if (!dict.IsNull() && is_inline) {
     copy->SetCosObj(PDECosCopyRecursive(dict.Doc(), dict, dict.IsIndirect()), true);
