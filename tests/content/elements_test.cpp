@@ -314,6 +314,20 @@ TEST_F(ContentTest, CopiesShareTheClipOnlyWhenAsked) {
   EXPECT_EQ(PDEElementGetClip(group_copy), clip.get());
   const Owned<_t_PDEElement> unclipped(PDEElementCopy(group, 0));
   EXPECT_EQ(PDEElementGetClip(unclipped), nullptr);
+
+  // A container's copy has no clip of its own, but its elements are copied with the caller's
+  // flags: with the clip flag they keep the clips they are drawn under.
+  const Owned<_t_PDEContainer> container(PDEContainerCreate(atoms::P, nullptr, false));
+  const Owned<_t_PDEContent> inside(PDEContentCreate());
+  PDEContentAddElem(inside, 0, group);
+  PDEContainerSetContent(container, inside);
+  PDEElementSetClip(container, clip);
+  const Owned<_t_PDEElement> container_copy(PDEElementCopy(container, kPDEElementCopyClipping));
+  EXPECT_EQ(PDEElementGetClip(container_copy), nullptr);
+  const PDEContent copied_inside =
+      PDEContainerGetContent(reinterpret_cast<PDEContainer>(container_copy.get()));
+  ASSERT_EQ(PDEContentGetNumElems(copied_inside), 1);
+  EXPECT_EQ(PDEElementGetClip(PDEContentGetElem(copied_inside, 0)), clip.get());
   EXPECT_RAISES(kErrPDEWrongType, PDEElementSetClip(place, reinterpret_cast<PDEClip>(group.get())));
 }
 

@@ -102,6 +102,8 @@ TEST_F(GraphicsFunctions, StitchingThatHoldsItselfStops) {
       "/Encode[0 1]>>");
   EXPECT_EQ(ModelError([&] { MakeVexelFunction(PDFFunction(PDFDoc(loop.Doc()), loop)); }),
             kErrBadFunction);
+  // Its output count, found through its first part, is none.
+  EXPECT_EQ(PDFFunction(PDFDoc(loop.Doc()), loop).GetOutputCount(), -1);
 }
 
 // A function that several stitching entries share was made and written once for each path to

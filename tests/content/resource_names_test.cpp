@@ -2,6 +2,7 @@
 
 #include "content/fixtures.h"
 #include "content/model/containers.h"
+#include "content/model/form.h"
 #include "content/model/resource_names.h"
 #include "runtime/atoms.h"
 
@@ -85,6 +86,25 @@ TEST_F(ResourceNamesTest, WhatHasNoNameOrNoKind) {
   EXPECT_EQ(put.FindInt("MCID"), 7);
   EXPECT_EQ(PDEContentGetResources(content_.get(), kPDEContentFonts, nullptr), 0);
   EXPECT_RAISES(kErrBadParameter, PDEContentGetResources(content_.get(), 3, nullptr));
+}
+
+// In the writer's mode that marks forms, naming a form marks it, named before or not.
+TEST_F(ResourceNamesTest, TheWritersModeMarksTheFormsItNames) {
+  const PDDoc doc = OpenObjects({StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")});
+  const CosObj stream = Object(doc, 4);
+  const double identity[6] = {1, 0, 0, 1, 0, 0};
+  const Ref<_t_PDEForm> form = PDEFormCreate(&stream, nullptr, identity);
+  const uint32_t flags = form->flags();
+  const CosDict resources = CosDict::New(doc->cos);
+  PDEContentStartNaming(*content_, true);
+  EXPECT_EQ(std::string(AtomName(PDEContentResourceName(*content_, *form, doc->cos, resources))),
+            "Fm0");
+  EXPECT_EQ(form->flags(), flags);
+  content_->writer_mode = kWriterModeMarksForms;
+  EXPECT_EQ(std::string(AtomName(PDEContentResourceName(*content_, *form, doc->cos, resources))),
+            "Fm0");
+  EXPECT_EQ(form->flags(), flags | kPDEFormNamedByWriter);
+  PDEContentFinishNaming(*content_);
 }
 
 TEST_F(ResourceNamesTest, MergingAddsWhatIsMissing) {

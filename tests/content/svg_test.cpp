@@ -170,6 +170,12 @@ TEST_F(SvgTest, TextRunsArePlacedByCharacterAndDocumentValuesAreEscaped) {
   const std::string unseen = Convert("BT /F1 10 Tf 100 700 Td (\\001\\002) Tj ( \\003) Tj ET",
                                      "<</Font<</F1 6 0 R>>>>", {font, descriptor});
   EXPECT_EQ(unseen.find("<text"), std::string::npos) << unseen;
+  // Turned or mirrored text keeps its size along the line: neither 0 nor a negative size.
+  for (const char* matrix : {"0 1 -1 0 100 700", "-1 0 0 1 100 700"}) {
+    const std::string turned = Convert("BT /F1 10 Tf " + std::string(matrix) + " Tm (Hi) Tj ET",
+                                       "<</Font<</F1 6 0 R>>>>", {font, descriptor});
+    EXPECT_NE(turned.find("<text style =\"font-size:10;"), std::string::npos) << turned;
+  }
 }
 
 TEST_F(SvgTest, ImagesGetAnOutlineAndObjectsOfTheirOwnANamedReference) {

@@ -2,6 +2,7 @@
 
 #include "content/graphics/cos_access.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf::gro {
 namespace {
@@ -146,7 +147,9 @@ PDFFunctionList PDFFunction::GetFunctions() const {
   return list;
 }
 
-int32_t PDFFunction::GetOutputCount() const {
+int32_t PDFFunction::GetOutputCount() const { return OutputCountAtDepth(0); }
+
+int32_t PDFFunction::OutputCountAtDepth(int depth) const {
   switch (FunctionType()) {
     case kSampled:
     case kCalculator: {
@@ -160,7 +163,9 @@ int32_t PDFFunction::GetOutputCount() const {
     case kStitching: {
       const CosObj functions = PDFCosDictGetObj(obj_, atoms::Functions);
       if (CosObjGetType(functions) == kCosNull || CosArrayLength(functions) < 1) return -1;
-      return PDFFunction(doc_, CosArrayGet(functions, 0)).GetOutputCount();
+      // A stitching function may hold itself: deeper than any that can be made, it has none.
+      if (depth >= limits::kStitchingFunctionDepth) return -1;
+      return PDFFunction(doc_, CosArrayGet(functions, 0)).OutputCountAtDepth(depth + 1);
     }
     default:
       return -1;

@@ -61,6 +61,7 @@ class PDFFunction : public PDFResource {
 
  private:
   int32_t FunctionType() const;
+  int32_t OutputCountAtDepth(int depth) const;
 };
 
 class PDFSampledFunction : public PDFFunction {

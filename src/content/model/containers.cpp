@@ -69,10 +69,10 @@ bool _t_PDEContainer::EnumResources(ResourceProc proc, void* client_data) {
 
 Ref<_t_PDEElement> _t_PDEContainer::Copy(uint32_t flags) {
   auto copy = MakeRef<_t_PDEContainer>(tag, nullptr, is_inline);
-  // A copied container has no clip, whatever the flags.
+  // A copied container has no clip, whatever the flags; its elements are copied with them, so
+  // that they keep the clips they are drawn under when the caller asks for clips.
   copy->CopyMarkedPart(*this, flags & ~kPDECopyWithClip);
-  copy->group_ = Ref<_t_PDEGroup>::Adopt(
-      static_cast<_t_PDEGroup*>(group_->Copy(flags & ~kPDECopyWithClip).Leak()));
+  copy->group_ = Ref<_t_PDEGroup>::Adopt(static_cast<_t_PDEGroup*>(group_->Copy(flags).Leak()));
   const CosValue dict = GetCosObjValue();
   if (!dict.IsNull() && is_inline) {
     copy->SetCosObj(PDECosCopyRecursive(dict.Doc(), dict, dict.IsIndirect()), true);

@@ -15,6 +15,8 @@
 namespace zolf {
 
 inline constexpr int kResourceKinds = 14;
+// The content writer's mode in which every form it names is marked with kPDEFormNamedByWriter.
+inline constexpr int32_t kWriterModeMarksForms = 5;
 
 // What a layer above keeps of a content to find things in it quickly; it goes with the content.
 class ContentIndex {

@@ -17,6 +17,8 @@ namespace zolf {
 // The flags that a form always hands to the content writer, and those a read form adds.
 inline constexpr uint32_t kPDEFormWriterFlags = 0x12;
 inline constexpr uint32_t kPDEFormReadFlags = 0x800;
+// Set on a form that the content writer names in kWriterModeMarksForms.
+inline constexpr uint32_t kPDEFormNamedByWriter = 0x200;
 
 // Whether a dictionary is a file specification, as the attachments layer judges it; raises for one
 // that is not. Connected at start-up.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "content/model/deep_copy.h"
+#include "content/model/form.h"
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
 
@@ -93,6 +94,10 @@ KSAtom PDEContentResourceName(_t_PDEContent& content, _t_PDEObject& object, CosD
                               CosDict resources) {
   if (!content.naming) content.naming.emplace();
   ResourceNaming& naming = *content.naming;
+  if (content.writer_mode == kWriterModeMarksForms && CheckedAny(&object).GetType() == kPDEForm) {
+    auto& form = static_cast<_t_PDEForm&>(object);
+    form.SetFlagsChecked(form.flags() | kPDEFormNamedByWriter);
+  }
   if (const auto found = naming.objects.find(&object); found != naming.objects.end()) {
     return found->second.second;
   }

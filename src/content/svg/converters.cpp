@@ -377,7 +377,9 @@ class TextItemConverter : public Converter {
     const PDETextState& state = item->text_state();
     KSDoubleMatrix m{};
     item->GetPlacement(&m, nullptr, nullptr, nullptr);
-    font_size_ = KSFixedMul(state.font_size, KSDoubleToFixed(m.a));
+    // The size along the line: the matrix's a alone gives turned text no size and mirrored
+    // text a negative one, which SVG refuses.
+    font_size_ = KSFixedMul(state.font_size, KSDoubleToFixed(std::hypot(m.a, m.b)));
     if (item->gstate()) fill_ = ColorToRgb(item->gstate()->state().fill);
   }
 
