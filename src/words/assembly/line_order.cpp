@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "values/encoding/char_maps.h"
 
@@ -53,8 +54,73 @@ Piece PieceOf(const Run& run, std::span<const Glyph> glyphs, size_t source) {
   return piece;
 }
 
-Line Split(RunChain& chain, size_t first_run) {
+// The span of a glyph along the line, and the run it belongs to.
+struct Footprint {
+  float from, to;
+  size_t run;
+  char16_t unit;
+};
+
+// Text drawn over other text (a stamp or an overlay set on a page, a form drawn over the page
+// at another scale) shares the line with it but is not one text with it: where two of a run's
+// letters cover letters of another run, the runs are read one after the other, each whole.
+// Accents drawn over a letter, a copy drawn again for boldness, low lines that underline and
+// letters set between the letters of another run cover nothing of that kind, and are still read
+// letter by letter.
+Vector<bool> OverlaidRuns(RunChain& chain, size_t first_run) {
+  constexpr size_t kCoveredLetters = 2;
+  Vector<bool> overlaid(chain.runs.size(), false);
+  const Point along = chain.runs[first_run].along;
+  Vector<Footprint> footprints;
+  for (size_t index = first_run; index < chain.runs.size(); ++index) {
+    const Run& run = chain.runs[index];
+    if (run.along != along || run.Has(kAngled)) return overlaid;
+    const std::span<const Glyph> glyphs = chain.GlyphsOf(chain.runs[index]);
+    if (std::ranges::count_if(glyphs, [](const Glyph& g) { return g.code_bytes != 0; }) < 2) {
+      continue;
+    }
+    for (const Glyph& glyph : glyphs) {
+      if (glyph.code_bytes == 0 || !(glyph.advance > 0) || glyph.Is(kCharSpace) ||
+          glyph.unit == u'_') {
+        continue;
+      }
+      const float from = along.Dot(glyph.origin);
+      footprints.push_back({from, from + glyph.advance, index, glyph.unit});
+    }
+  }
+  std::ranges::sort(footprints, {}, &Footprint::from);
+  Vector<size_t> covered(chain.runs.size(), 0);
+  Vector<uint8_t> counted(footprints.size(), 0);
+  for (size_t i = 0; i < footprints.size(); ++i) {
+    const Footprint& a = footprints[i];
+    for (size_t j = i + 1; j < footprints.size() && footprints[j].from < a.to; ++j) {
+      const Footprint& b = footprints[j];
+      if (a.run == b.run || a.unit == b.unit) continue;
+      const float shared = std::min(a.to, b.to) - b.from;
+      if (shared <= std::min(a.to - a.from, b.to - b.from) / 2) continue;
+      for (const size_t k : {i, j}) {
+        if (!std::exchange(counted[k], uint8_t{1})) ++covered[footprints[k].run];
+      }
+    }
+  }
+  for (size_t index = first_run; index < chain.runs.size(); ++index) {
+    overlaid[index] = covered[index] >= kCoveredLetters;
+  }
+  return overlaid;
+}
+
+Piece WholePiece(const Run& run, std::span<const Glyph> glyphs, size_t source) {
+  Piece piece{run, {glyphs.begin(), glyphs.end()}, source};
+  piece.run.flags |= kArtifact;
+  piece.run.start = piece.lead().origin;
+  piece.run.end = glyphs.back().origin + run.along * glyphs.back().advance;
+  return piece;
+}
+
+Line Split(RunChain& chain, size_t first_run, bool has_right_to_left) {
   Line line;
+  Vector<bool> overlaid(chain.runs.size(), false);
+  if (!has_right_to_left) overlaid = OverlaidRuns(chain, first_run);
   for (size_t index = first_run; index < chain.runs.size(); ++index) {
     Run& run = chain.runs[index];
     const std::span<Glyph> glyphs = chain.GlyphsOf(run);
@@ -62,6 +128,10 @@ Line Split(RunChain& chain, size_t first_run) {
       std::ranges::reverse(glyphs);
       run.TurnAbout(glyphs);
       run.flags &= ~kReversedChars;
+    }
+    if (overlaid[index]) {
+      line.push_back(WholePiece(run, glyphs, index));
+      continue;
     }
     for (size_t first = 0, end = 1; first < glyphs.size(); first = end++) {
       while (end < glyphs.size() && glyphs[end].code_bytes == 0) ++end;
@@ -273,7 +343,7 @@ void ReorderLine(RunChain& chain, size_t first_run, bool has_right_to_left,
   const uint16_t end_flags = last.breaks & kEndFlags;
   last.Clear(kEndFlags);
 
-  Line line = Split(chain, first_run);
+  Line line = Split(chain, first_run, has_right_to_left);
   SortByPosition(line);
   DropForeignSpaces(line);
   if (has_right_to_left) {
