@@ -248,6 +248,17 @@ TEST_F(RedactionTest, TextGoesByCharactersAndPathsAreCut) {
   EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
 }
 
+// Drawing flattens a curve by halving it, so what is kept of a cut curve is written as its
+// halves, quarters and so on: the kept half draws at the points where it drew before.
+TEST_F(RedactionTest, ACutCurveKeepsItsHalvesAsTheyWere) {
+  PDDoc doc = Open(OnePage("0 0 1 rg 100 100 m 100 200 200 200 200 100 c h f\n"));
+  ASSERT_TRUE(ApplyArea(doc, 180, 0, 300, 300));
+  const std::string content = PageContent(doc);
+  EXPECT_TRUE(content.find("100 150 125 175 150 175 c") != std::string::npos ||
+              content.find("125 175 100 150 100 100 c") != std::string::npos)
+      << content;
+}
+
 TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   // Two by one RGB samples: red then green, drawn over 0..200 x 0..100. The alternate that a
   // printer picks stands for the image drawn: it loses the same samples.
