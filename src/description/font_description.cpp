@@ -36,7 +36,7 @@ CPDFFont::CPDFFont(CosObj font_dict) {
 }
 
 CosObj CPDFFont::DictOf(PDEFont font) {
-  const CosObj original = font ? font->stands_in_for : kCosNullObj;
+  const CosObj original = font ? font->stands_for : kCosNullObj;
   return CosValue(original).IsDict() ? original : PDEFontGetCosObj(font);
 }
 

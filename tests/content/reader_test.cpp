@@ -10,6 +10,7 @@
 #include "content/model/form.h"
 #include "content/model/image.h"
 #include "content/model/path.h"
+#include "content/model/resource_names.h"
 #include "content/model/shading_element.h"
 #include "content/model/text.h"
 #include "content/reader/parse_content.h"
@@ -548,7 +549,13 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(FirstLogged(), kErrBadParameter);
   ASSERT_EQ(content->size(), 1);
   ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
-  EXPECT_NE(static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font())->sys_font, nullptr);
+  auto* stand_in = static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font());
+  EXPECT_NE(stand_in->sys_font, nullptr);
+  // Written back, the text keeps the font that the file names.
+  const CosDict written(stand_in->GetCosObjForDoc(PDDocGetCosDoc(doc_)));
+  EXPECT_EQ(written.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Tahoma"));
+  constexpr int kTrueTypeFonts = 2;  // the kind named TT
+  EXPECT_EQ(ResourceKind(*stand_in), kTrueTypeFonts);
 }
 
 // --- Text ---

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <regex>
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
@@ -246,6 +247,19 @@ TEST_F(RedactionTest, TextGoesByCharactersAndPathsAreCut) {
   }
   EXPECT_EQ(moves, 2u) << content;
   EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
+}
+
+// Drawing flattens a curve by halving it, so what is kept of a cut curve is written as its
+// halves, quarters and so on: the kept half draws at the points where it drew before. Points
+// that the cut makes are written to five places, so that they do not move.
+TEST_F(RedactionTest, ACutCurveKeepsItsHalvesAsTheyWere) {
+  PDDoc doc = Open(OnePage("0 0 1 rg 100 100 m 100 200 200 200 200 100 c h f\n"));
+  ASSERT_TRUE(ApplyArea(doc, 180, 0, 300, 300));
+  const std::string content = PageContent(doc);
+  EXPECT_TRUE(content.find("100 150 125 175 150 175 c") != std::string::npos ||
+              content.find("125 175 100 150 100 100 c") != std::string::npos)
+      << content;
+  EXPECT_TRUE(std::regex_search(content, std::regex(R"(\.\d{4,5}\s)"))) << content;
 }
 
 TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {

@@ -28,6 +28,8 @@ TEST_F(Assembly, CutsWords) {
       {"(one)Tj (two)' 0 12 Td (one)Tj", "one\ntwo\n"},
       {"(ab)Tj 0 0 Td (__)Tj", "ab\n"},
       {"20 0 Td (last)Tj -20 0 Td (the)Tj", "the last\n"},
+      {"(small)Tj 0 0 Td /F 6 Tf (big)Tj", "big small\n"},
+      {"(F)Tj (i)Tj (r)Tj (s)Tj (t)Tj 0 -3 Td (a)Tj (m)Tj (o)Tj (n)Tj (g)Tj", "First among\n"},
       {"(in)Tj 900 0 Td (outside)Tj", "in "},
       {"(\\001x \\002\\003 \\004 \\005 \\265)Tj", "fix αЖ fl A μ\n"},
       {"/U 10 Tf (qit ~~ ^)Tj", "quit 中|中 𝐀\n"},

@@ -115,6 +115,9 @@ void _t_PDEFont::Dump(int32_t level, PDEObjectDumpProc proc, void* client_data) 
 }
 
 CosObj _t_PDEFont::GetCosObjForDoc(CosDoc doc) {
+  if (!CosObjEqual(stands_for, kCosNullObj) && PDECosObjGetDocNoRaise(stands_for) == doc) {
+    return stands_for;
+  }
   const bool own = doc == PDECosObjGetDocNoRaise(cos_obj());
   CosObj copy = own ? cos_obj().handle() : kCosNullObj;
   if (!own) {

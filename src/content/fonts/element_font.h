@@ -171,9 +171,10 @@ struct _t_PDEFont : _t_PDECosObj {
   // Glyph id to a list of Unicode values; glyph ids given by glyph runs.
   zolf::Map<uint16_t, zolf::Vector<uint32_t>> glyph_to_unicode;
   zolf::Map<uint32_t, float> added_glyphs;
-  // The font dictionary that the content named and that could not be read, when this font
-  // stands in for it in the drawing of that content.
-  CosObj stands_in_for = zolf::kCosNullObj;
+  // For a stand-in drawn in place of a font dictionary that cannot be read: that dictionary,
+  // which is written in its document in place of the stand-in's own and names the
+  // font in descriptions.
+  CosObj stands_for = zolf::kCosNullObj;
 
  private:
   void ReadFields(bool on_set);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "content/fonts/element_font.h"
 #include "content/model/deep_copy.h"
 #include "content/model/form.h"
 #include "runtime/atoms.h"
@@ -62,8 +63,12 @@ int ResourceKind(_t_PDEObject& object) {
     case kPDEBeginContainer:
     case kPDEBeginGroup:
       return 13;
-    case kPDEFont:
-      return FontKind(object.GetCosObjValue());
+    case kPDEFont: {
+      // A stand-in is named as the font it is written for.
+      const CosObj stands_for = static_cast<_t_PDEFont&>(object).stands_for;
+      return FontKind(CosObjEqual(stands_for, kCosNullObj) ? CosDict(object.GetCosObjValue())
+                                                           : CosDict(stands_for));
+    }
     default:
       KSAssertFailed(__FILE__, __LINE__, "a resource kind");
       Raise(kErrPDEUnknownResourceType);

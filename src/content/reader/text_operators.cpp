@@ -154,7 +154,8 @@ void _t_PDEState::SetFont() {
   // A font that is there but cannot be read is drawn in a stand-in, and so it is read.
   NoteProblem(error, name);
   SubstituteFont(state);
-  if (state.font) state.font->stands_in_for = dict.handle();
+  // Written back, the text keeps the font that the file names.
+  if (state.font) state.font->stands_for = dict.handle();
 }
 
 // An installed Helvetica, or else Courier.

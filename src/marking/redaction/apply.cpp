@@ -22,6 +22,7 @@
 #include "zolf/annot.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_writer.h"
 #include "zolf/draw.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -170,6 +171,17 @@ bool DrawOverlays(PDEContent content, const RegionList& regions, const PassSetti
   return changed;
 }
 
+// Writes a page's redacted content with numbers to five places: at three, the points where a
+// cut meets a curve or a line would move, and what is kept would draw elsewhere than before.
+void WriteFinely(PDPage page) {
+  uint32_t flags = 0;
+  const bool has_flags = PDPageGetPDEContentFlags(page, &flags);
+  if (has_flags) PDPageSetPDEContentFlags(page, flags | kPDEContentWriteFivePlaces);
+  const KSErrorCode error = Try([&] { PDPageSetPDEContent(page, nullptr); });
+  if (has_flags) PDPageSetPDEContentFlags(page, flags);
+  RaiseIfError(error);
+}
+
 // One page's content, annotations and overlays, in three steps of progress.
 void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSettings& settings,
                 FunctionRef<void()> step) {
@@ -189,7 +201,7 @@ void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSetting
     step();
     changed |= DrawOverlays(content, regions, settings);
     if (changed) {
-      PDPageSetPDEContent(page.get(), nullptr);
+      WriteFinely(page.get());
       PDPageNotifyContentsDidChangeEx(page.get(), true);
     }
   });

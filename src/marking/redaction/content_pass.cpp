@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/model/form.h"
 #include "content/model/text_exports.h"
 #include "document/error_log.h"
 #include "document/reference_map.h"
@@ -18,6 +19,7 @@
 #include "zolf/content_objects.h"
 #include "zolf/content_path.h"
 #include "zolf/content_text.h"
+#include "zolf/content_writer.h"
 
 namespace zolf::redaction {
 namespace {
@@ -557,7 +559,13 @@ class Pass {
     double box[4];
     const CosArray bbox = CosDict(stream).FindArray(atoms::BBox);
     const bool had_box = bbox.size() == 4 && bbox.ReadNumbers(std::span(box, 4));
-    PDEFormSetContent(form, content);
+    // To five places, as a page's content is written (see WriteFinely).
+    _t_PDEForm& own = *reinterpret_cast<_t_PDEForm*>(form);
+    const uint32_t flags = own.flags();
+    own.SetFlagsChecked(flags | kPDEContentWriteFivePlaces);
+    const KSErrorCode error = Try([&] { PDEFormSetContent(form, content); });
+    own.SetFlagsChecked(flags);
+    RaiseIfError(error);
     PDEFormGetCosObj(form, &stream);
     if (!had_box || !CosDict(stream)) return;
     const CosArray kept = CosArray::New(CosObjGetDoc(stream));

@@ -1,5 +1,7 @@
 #include "marking/redaction/path_clipper.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "marking/redaction/coverage.h"
@@ -16,6 +18,76 @@ using vexel::IntRect;
 using vexel::Point;
 
 bool Near(Point a, Point b) { return std::fabs(a.x - b.x) < 0.001 && std::fabs(a.y - b.y) < 0.001; }
+
+using Cubic = std::array<Point, 4>;
+
+Point Lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+// The two halves of a curve split at t.
+std::pair<Cubic, Cubic> SplitAt(const Cubic& c, double t) {
+  const Point a = Lerp(c[0], c[1], t), b = Lerp(c[1], c[2], t), d = Lerp(c[2], c[3], t);
+  const Point e = Lerp(a, b, t), f = Lerp(b, d, t), g = Lerp(e, f, t);
+  return {Cubic{c[0], a, e, g}, Cubic{g, f, d, c[3]}};
+}
+
+// The part of a curve from parameter t0 to t1 (t0 < t1).
+Cubic Between(const Cubic& c, double t0, double t1) {
+  const Cubic head = SplitAt(c, t1).first;
+  return t0 <= 0 ? head : SplitAt(head, t0 / t1).second;
+}
+
+Point At(const Cubic& c, double t) { return SplitAt(c, t).first[3]; }
+
+// The parameter of the point of a curve nearest to `p`.
+double ParameterOf(const Cubic& c, Point p) {
+  constexpr int kSamples = 64, kRefinements = 60;
+  if (Near(p, c[0])) return 0;
+  if (Near(p, c[3])) return 1;
+  const auto distance = [&](double t) {
+    const Point q = At(c, t);
+    return std::hypot(q.x - p.x, q.y - p.y);
+  };
+  int best = 0;
+  for (int i = 1; i <= kSamples; ++i) {
+    if (distance(double(i) / kSamples) < distance(double(best) / kSamples)) best = i;
+  }
+  double lo = std::max(0, best - 1) / double(kSamples),
+         hi = std::min(kSamples, best + 1) / double(kSamples);
+  for (int i = 0; i < kRefinements; ++i) {
+    const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+    if (distance(a) < distance(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  return (lo + hi) / 2;
+}
+
+// The stretch from t0 to t1 of a curve, as curves over the halves, quarters, eighths ... of it
+// that the stretch holds whole. Drawing flattens a curve by halving it until each part is flat
+// enough; a part that is one of those halvings is flattened at the points where the whole
+// curve was, so what is kept draws as it drew before.
+Vector<Cubic> AlignedParts(const Cubic& c, double t0, double t1) {
+  constexpr int kDepth = 10;
+  constexpr double kSteps = 1 << kDepth;
+  Vector<Cubic> parts;
+  const int64_t first = static_cast<int64_t>(std::ceil(t0 * kSteps));
+  const int64_t last = static_cast<int64_t>(std::floor(t1 * kSteps));
+  if (first >= last) {
+    parts.push_back(Between(c, t0, t1));
+    return parts;
+  }
+  if (t0 < first / kSteps) parts.push_back(Between(c, t0, first / kSteps));
+  for (int64_t k = first; k < last;) {
+    int64_t size = 1;
+    while (size < (int64_t{1} << kDepth) && k % (size * 2) == 0 && k + size * 2 <= last) size *= 2;
+    parts.push_back(Between(c, k / kSteps, (k + size) / kSteps));
+    k += size;
+  }
+  if (last / kSteps < t1) parts.push_back(Between(c, last / kSteps, t1));
+  return parts;
+}
 
 KSFixed ToFixed(double value) {
   Require(std::isfinite(value), kErrNumberOutOfRange);
@@ -104,9 +176,35 @@ class PathClipper {
         continue;
       }
       touched = true;
+      NoteCurves(own);
       WriteArea(area.Subtract(*region_).path(), SignedArea(area.path()) < 0);
     }
     return touched;
+  }
+
+  // The curves of a subpath in page space, which the pieces of its remnant are cut from.
+  void NoteCurves(const vexel::Path& path) {
+    const auto real = [&](Point p) {
+      const Point q = matrix_.Apply(p);
+      return RealPoint{q.x, q.y};
+    };
+    curves_.clear();
+    const auto nodes = path.nodes();
+    for (size_t i = 1; i + 2 < nodes.size(); ++i) {
+      if (nodes[i].kind != vexel::PointKind::kCurve) continue;
+      curves_.emplace_back(real(nodes[i - 1].point), real(nodes[i].point), real(nodes[i + 1].point),
+                           real(nodes[i + 2].point));
+      i += 2;
+    }
+  }
+
+  // Writes a curve of a remnant from the pen at `from`, as parts of the curve it was cut from
+  // when one is known.
+  void WriteCurve(Point from, Point c1, Point c2, Point to) {
+    for (const CurvePiece& curve : curves_) {
+      if (OnCurve(curve, from, c1, c2, to)) return WritePiece(curve, from, to);
+    }
+    Write(kPDECurveTo, {c1, c2, to});
   }
 
   static double SignedArea(const vexel::Path& path) {
@@ -146,12 +244,14 @@ class PathClipper {
       i = j;
       if (!reverse) {
         Write(kPDEMoveTo, {start});
+        Point from = start;
         for (const Segment& s : segments) {
           if (s.curve) {
-            Write(kPDECurveTo, {s.c1, s.c2, s.end});
+            WriteCurve(from, s.c1, s.c2, s.end);
           } else {
             Write(kPDELineTo, {s.end});
           }
+          from = s.end;
         }
         out_.push_back(kPDEClosePath);
         continue;
@@ -165,7 +265,7 @@ class PathClipper {
       for (size_t k = segments.size(); k-- > 0;) {
         const Point to = k == 0 ? start : segments[k - 1].end;
         if (segments[k].curve) {
-          Write(kPDECurveTo, {segments[k].c2, segments[k].c1, to});
+          WriteCurve(segments[k].end, segments[k].c2, segments[k].c1, to);
         } else {
           Write(kPDELineTo, {to});
         }
@@ -222,10 +322,14 @@ class PathClipper {
           pen_ = pending_ = nodes[i].point;
           break;
         case vexel::PointKind::kCurve:
-          if (!uncut ||
-              OnCurve(*uncut, pending_, nodes[i].point, nodes[i + 1].point, nodes[i + 2].point)) {
+          if (!uncut) {
             MoveIfAway(pending_);
             Write(kPDECurveTo, {nodes[i].point, nodes[i + 1].point, nodes[i + 2].point});
+            pen_ = nodes[i + 2].point;
+          } else if (OnCurve(*uncut, pending_, nodes[i].point, nodes[i + 1].point,
+                             nodes[i + 2].point)) {
+            MoveIfAway(pending_);
+            WritePiece(*uncut, pending_, nodes[i + 2].point);
             pen_ = nodes[i + 2].point;
           }
           pending_ = nodes[i + 2].point;
@@ -236,6 +340,21 @@ class PathClipper {
       }
     }
     return true;
+  }
+
+  // Writes the piece of `uncut` from `from` to `to` as parts of that curve.
+  void WritePiece(const CurvePiece& uncut, Point from, Point to) {
+    const auto point = [](RealPoint p) { return Point{p.x, p.y}; };
+    const Cubic curve{point(uncut.p0()), point(uncut.p1()), point(uncut.p2()), point(uncut.p3())};
+    const double t0 = ParameterOf(curve, from), t1 = ParameterOf(curve, to);
+    const bool backwards = t1 < t0;
+    Vector<Cubic> parts = AlignedParts(curve, std::min(t0, t1), std::max(t0, t1));
+    if (backwards) {
+      std::ranges::reverse(parts);
+      for (Cubic& part : parts) std::ranges::reverse(part);
+    }
+    parts.back()[3] = to;
+    for (const Cubic& part : parts) Write(kPDECurveTo, {part[1], part[2], part[3]});
   }
 
   // Whether a piece's start, end and middle all lie on the curve it was cut from.
@@ -429,6 +548,7 @@ class PathClipper {
   }
 
   Vector<int32_t> data_, out_;
+  Vector<CurvePiece> curves_;  // of the subpath being cut, for a fill
   vexel::Matrix matrix_, inverse_;
   uint32_t paint_ = 0;
   bool fill_only_ = false;

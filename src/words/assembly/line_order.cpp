@@ -1,7 +1,10 @@
 #include "words/assembly/line_order.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <tuple>
+#include <utility>
 
 #include "values/encoding/char_maps.h"
 
@@ -34,6 +37,8 @@ struct Piece {
   Run run;
   Vector<Glyph> glyphs;
   size_t source = 0;  // the run it came from
+  size_t strand = 0;  // past the first run of the strand it is read with, or 0
+  Glyph strand_lead;  // the first glyph of that strand
   Bidi bidi = Bidi::kNeutral;
   int level = 0;
 };
@@ -53,8 +58,86 @@ Piece PieceOf(const Run& run, std::span<const Glyph> glyphs, size_t source) {
   return piece;
 }
 
-Line Split(RunChain& chain, size_t first_run) {
+// The span of a glyph along the line, and the strand it belongs to.
+struct Footprint {
+  float from, to;
+  size_t strand;
+  char16_t unit;
+};
+
+constexpr size_t kNoStrand = SIZE_MAX;
+
+// Whether `run` goes on where `before` ended, as the runs of one shown string do.
+bool Continues(const Run& before, const Run& run) {
+  const float across = std::abs(run.along.Turned().Dot(run.start - before.start));
+  return across <= std::min(before.height(), run.height()) / 8 &&
+         run.along.Dot(run.start - before.end) >= -before.average_advance / 2;
+}
+
+// Text drawn over other text (a stamp or an overlay set on a page, a form drawn over the page
+// at another scale, a heading set over the next line) shares the line with it but is not one
+// text with it. Runs that go on one from the other make a strand; where two letters of a strand
+// cover letters of another, the strands are read one after the other, each whole. Accents drawn
+// over a letter, a copy drawn again for boldness, low lines that underline and letters set
+// between the letters of another strand cover nothing of that kind, and are still read letter
+// by letter. Gives each run the first run of its strand when the strand is read whole.
+Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
+  constexpr size_t kCoveredLetters = 2;
+  Vector<size_t> strands(chain.runs.size(), kNoStrand);
+  const Point along = chain.runs[first_run].along;
+  Vector<size_t> letters(chain.runs.size(), 0);
+  Vector<Footprint> footprints;
+  for (size_t index = first_run; index < chain.runs.size(); ++index) {
+    const Run& run = chain.runs[index];
+    if (run.along != along || run.Has(kAngled)) return Vector<size_t>(chain.runs.size(), kNoStrand);
+    strands[index] =
+        index > first_run && Continues(chain.runs[index - 1], run) ? strands[index - 1] : index;
+    for (const Glyph& glyph : chain.GlyphsOf(chain.runs[index])) {
+      if (glyph.code_bytes == 0 || !(glyph.advance > 0) || glyph.Is(kCharSpace) ||
+          glyph.unit == u'_') {
+        continue;
+      }
+      const float from = along.Dot(glyph.origin);
+      footprints.push_back({from, from + glyph.advance, strands[index], glyph.unit});
+      ++letters[strands[index]];
+    }
+  }
+  std::ranges::sort(footprints, {}, &Footprint::from);
+  Vector<size_t> covered(chain.runs.size(), 0);
+  Vector<uint8_t> counted(footprints.size(), 0);
+  for (size_t i = 0; i < footprints.size(); ++i) {
+    const Footprint& a = footprints[i];
+    for (size_t j = i + 1; j < footprints.size() && footprints[j].from < a.to; ++j) {
+      const Footprint& b = footprints[j];
+      if (a.strand == b.strand || a.unit == b.unit || letters[a.strand] < 2 ||
+          letters[b.strand] < 2) {
+        continue;
+      }
+      const float shared = std::min(a.to, b.to) - b.from;
+      if (shared <= std::min(a.to - a.from, b.to - b.from) / 2) continue;
+      for (const size_t k : {i, j}) {
+        if (!std::exchange(counted[k], uint8_t{1})) ++covered[footprints[k].strand];
+      }
+    }
+  }
+  for (size_t& strand : strands) {
+    if (strand != kNoStrand && covered[strand] < kCoveredLetters) strand = kNoStrand;
+  }
+  return strands;
+}
+
+Piece WholePiece(const Run& run, std::span<const Glyph> glyphs, size_t source) {
+  Piece piece{run, {glyphs.begin(), glyphs.end()}, source};
+  piece.run.flags |= kArtifact;
+  piece.run.start = piece.lead().origin;
+  piece.run.end = glyphs.back().origin + run.along * glyphs.back().advance;
+  return piece;
+}
+
+Line Split(RunChain& chain, size_t first_run, bool has_right_to_left) {
   Line line;
+  Vector<size_t> strands(chain.runs.size(), kNoStrand);
+  if (!has_right_to_left) strands = OverlaidStrands(chain, first_run);
   for (size_t index = first_run; index < chain.runs.size(); ++index) {
     Run& run = chain.runs[index];
     const std::span<Glyph> glyphs = chain.GlyphsOf(run);
@@ -62,6 +145,12 @@ Line Split(RunChain& chain, size_t first_run) {
       std::ranges::reverse(glyphs);
       run.TurnAbout(glyphs);
       run.flags &= ~kReversedChars;
+    }
+    if (const size_t strand = strands[index]; strand != kNoStrand) {
+      line.push_back(WholePiece(run, glyphs, index));
+      line.back().strand = strand + 1;
+      line.back().strand_lead = chain.glyphs[chain.runs[strand].first_glyph];
+      continue;
     }
     for (size_t first = 0, end = 1; first < glyphs.size(); first = end++) {
       while (end < glyphs.size() && glyphs[end].code_bytes == 0) ++end;
@@ -78,9 +167,9 @@ void SortByPosition(Line& line) {
   };
   if (!std::ranges::all_of(line, is_aligned)) return;
   std::ranges::sort(line, {}, [&](const Piece& piece) {
-    const Glyph& lead = piece.lead();
-    return std::tuple(along.Dot(lead.origin), !piece.IsMark(), lead.advance, lead.unit,
-                      lead.offset);
+    const Glyph& lead = piece.strand ? piece.strand_lead : piece.lead();
+    return std::tuple(along.Dot(lead.origin), !lead.Is(kCharCombiningMark), lead.advance, lead.unit,
+                      lead.offset, piece.strand, piece.strand ? piece.source : 0);
   });
 }
 
@@ -273,7 +362,7 @@ void ReorderLine(RunChain& chain, size_t first_run, bool has_right_to_left,
   const uint16_t end_flags = last.breaks & kEndFlags;
   last.Clear(kEndFlags);
 
-  Line line = Split(chain, first_run);
+  Line line = Split(chain, first_run, has_right_to_left);
   SortByPosition(line);
   DropForeignSpaces(line);
   if (has_right_to_left) {
