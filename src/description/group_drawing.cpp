@@ -1,5 +1,6 @@
 // A group of elements drawn alone on a new page, in reading order, with optional outlines.
 #include <algorithm>
+#include <cmath>
 
 #include "cos/objects/views.h"
 #include "description/document_wrapper.h"
@@ -21,6 +22,18 @@ constexpr KSFixed kHalfSmallestSide = 0x18000;
 // Of a 16.16 number written out: five digits before the point and five after tell every value
 // apart.
 constexpr uint8_t kFixedDigits = 10;
+constexpr int kFixedPlaces = 5;
+
+// The decimal with the fewest places that reads back as the same 16.16 number.
+double ShortestDecimal(KSFixed value) {
+  const double exact = KSFixedToDouble(value);
+  double scale = 1;
+  for (int places = 0; places <= kFixedPlaces; ++places, scale *= 10) {
+    const double decimal = std::round(exact * scale) / scale;
+    if (std::nearbyint(decimal * 65536.0) == value) return decimal;
+  }
+  return exact;
+}
 
 // A side under three points becomes three points round its middle.
 void Widen(KSFixed& low, KSFixed& high) {
@@ -117,7 +130,7 @@ void CPDFElementGroup::DrawToNewPage(CPDFDoc& doc, bool outline) {
   const CosDoc cos = PDDocGetCosDoc(doc.Doc());
   const CosArray media_box = CosArray::New(cos);
   for (const KSFixed side : {box.left, box.bottom, box.right, box.top}) {
-    media_box.Append(CosNewDoubleDigits(cos, false, KSFixedToDouble(side), kFixedDigits));
+    media_box.Append(CosNewDoubleDigits(cos, false, ShortestDecimal(side), kFixedDigits));
   }
   CosDict(PDPageGetCosObj(page)).Put(atoms::MediaBox, media_box);
   const PDEContent content = PDEContentCreate();

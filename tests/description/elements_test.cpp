@@ -237,6 +237,10 @@ TEST_F(ElementsTest, AGroupsPageKeepsItsBoxWhenSaved) {
   const KSFixedRect bounds = group_->GetBounds();
   const KSFixed wanted[4] = {bounds.left, bounds.bottom, bounds.right, bounds.top};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], wanted[i] / 65536.0, 2e-5) << i;
+  // Each with the fewest places that give its 16.16 number: 20.25, not 20.2500000.
+  const std::string saved_text = ReadFile(SaveCopy(scratch.Doc()));
+  EXPECT_NE(saved_text.find("MediaBox[9.87344 20.25 1010.87344 1091.05005]"), std::string::npos)
+      << saved_text.substr(saved_text.find("MediaBox"), 60);
 }
 
 TEST_F(ElementsTest, AGroupWithoutBoundsDrawsNothing) {
