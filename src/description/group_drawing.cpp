@@ -1,9 +1,13 @@
 // A group of elements drawn alone on a new page, in reading order, with optional outlines.
 #include <algorithm>
+#include <cmath>
 
+#include "cos/objects/views.h"
 #include "description/document_wrapper.h"
 #include "description/elements.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "values/geometry/fixed.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_path.h"
 #include "zolf/content_writer.h"
@@ -15,6 +19,21 @@ namespace {
 
 constexpr KSFixed kSmallestSide = 0x30000;
 constexpr KSFixed kHalfSmallestSide = 0x18000;
+// Of a 16.16 number written out: five digits before the point and five after tell every value
+// apart.
+constexpr uint8_t kFixedDigits = 10;
+constexpr int kFixedPlaces = 5;
+
+// The decimal with the fewest places that reads back as the same 16.16 number.
+double ShortestDecimal(KSFixed value) {
+  const double exact = KSFixedToDouble(value);
+  double scale = 1;
+  for (int places = 0; places <= kFixedPlaces; ++places, scale *= 10) {
+    const double decimal = std::round(exact * scale) / scale;
+    if (std::nearbyint(decimal * 65536.0) == value) return decimal;
+  }
+  return exact;
+}
 
 // A side under three points becomes three points round its middle.
 void Widen(KSFixed& low, KSFixed& high) {
@@ -106,6 +125,14 @@ void CPDFElementGroup::DrawToNewPage(CPDFDoc& doc, bool outline) {
   }
   const PDPage page = doc.CreatePage(box, 0);
   const ScopeExit release_page([&] { PDPageRelease(page); });
+  // The page's box is the group's as its 16.16 numbers hold it: a new real keeps six digits,
+  // which round a box a thousand points wide to hundredths.
+  const CosDoc cos = PDDocGetCosDoc(doc.Doc());
+  const CosArray media_box = CosArray::New(cos);
+  for (const KSFixed side : {box.left, box.bottom, box.right, box.top}) {
+    media_box.Append(CosNewDoubleDigits(cos, false, ShortestDecimal(side), kFixedDigits));
+  }
+  CosDict(PDPageGetCosObj(page)).Put(atoms::MediaBox, media_box);
   const PDEContent content = PDEContentCreate();
   const ScopeExit release_content([&] { Release(content); });
   PDEGraphicState state;

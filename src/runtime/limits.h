@@ -322,6 +322,9 @@ inline constexpr int kResourceColorSpaceDepth = 8;
 inline constexpr int kContentCopyDepth = 1024;
 // Of contents within contents: forms, groups, containers and clips.
 inline constexpr int kContentNesting = 256;
+// The resources of the contents that draw a form, searched for a name that the form's own lack;
+// scopes farther out than this are not searched.
+inline constexpr size_t kOuterResourceScopes = 32;
 // The problems of one content that the reader puts in its document's log; it goes on past more.
 inline constexpr int kReaderLoggedProblems = 32;
 // The CIDs that the ranges of one font's /W or /W2 give a width, counted with repeats.

@@ -683,12 +683,13 @@ TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
   PDEGraphicState state;
   PDEElementGetGState(PDEContentGetElem(inner_content, 0), &state, sizeof state);
   EXPECT_NE(state.ext_gstate, nullptr);
-  // The font that only the page holds is missing from the form's own resources: its text is
-  // left out, and the rest is read.
+  // The font that only the page holds is missing from the form's own resources: as in drawing,
+  // it is found where the form is drawn.
   const auto own = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 1));
   const Owned<PDEContent> own_content(PDEFormGetContent(own));
-  ASSERT_EQ(PDEContentGetNumElems(own_content), 1);
+  ASSERT_EQ(PDEContentGetNumElems(own_content), 2);
   EXPECT_EQ(TypeOf(own_content, 0), kPDEImage);
+  EXPECT_EQ(TypeOf(own_content, 1), kPDEText);
 }
 
 }  // namespace

@@ -537,12 +537,15 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(AtomName(font->subtype()), "Type1");
   EXPECT_FALSE(font->IsEmbedded());
   EXPECT_NE(font->sys_font, nullptr);
-  // Without the repair a missing font fails its Tf and the text that needs it; a font that is
-  // there but cannot be read (a simple font that is not one of the standard fourteen needs a
-  // descriptor) is stood in for, as drawing stands in for it, and the problem is logged.
+  // Without the repair a font that is missing, or not a dictionary, or there but unreadable (a
+  // simple font that is not one of the standard fourteen needs a descriptor) is stood in for, as
+  // drawing stands in for it, and the problem is logged.
   for (const char* resources : {"<<>>", "<</Font<</Missing 7>>>>"}) {
-    EXPECT_EQ(Read("BT /Missing 10 Tf (a) Tj ET", resources)->size(), 0) << resources;
+    content = Read("BT /Missing 10 Tf (a) Tj ET", resources);
     EXPECT_EQ(FirstLogged(), kErrBadParameter) << resources;
+    ASSERT_EQ(content->size(), 1) << resources;
+    ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
+    EXPECT_NE(static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font())->sys_font, nullptr);
   }
   content = Read("BT /Bad 10 Tf (a) Tj ET",
                  "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>>>>>");
@@ -556,6 +559,32 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(written.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Tahoma"));
   constexpr int kTrueTypeFonts = 2;  // the kind named TT
   EXPECT_EQ(ResourceKind(*stand_in), kTrueTypeFonts);
+}
+
+// As drawing looks them up: a name that a form's own resources lack is found where the form is
+// drawn, however far out, and the form's own entry comes first.
+TEST_F(ReaderTest, AFormFindsWhatItsResourcesLackWhereItIsDrawn) {
+  const std::string resources = "<</XObject<</Fm0 6 0 R/Im0 8 0 R>>/Font<</F1 9 0 R>>>>";
+  const Strings more = {
+      StreamObject("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</Fm1 7 0 R>>>>", "/Fm1 Do"),
+      StreamObject("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</Im1 8 0 R>>>>",
+                   "/Im0 Do /Im1 Do BT /F1 10 Tf (a) Tj ET /Gone Do"),
+      StreamObject("/Subtype/Image/Width 2/Height 3/ColorSpace/DeviceGray/BitsPerComponent 8",
+                   "abcdef"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"};
+  const Ref<_t_PDEContent> content = Read("/Fm0 Do", resources, more);
+  ASSERT_EQ(content->size(), 1);
+  const Ref<_t_PDEContent> first = static_cast<_t_PDEForm*>(content->Get(0))->GetContent();
+  ASSERT_EQ(first->size(), 1);
+  ASSERT_EQ(first->Get(0)->GetType(), kPDEForm);
+  const Ref<_t_PDEContent> inner = static_cast<_t_PDEForm*>(first->Get(0))->GetContent();
+  ASSERT_EQ(inner->size(), 3);
+  EXPECT_EQ(inner->Get(0)->GetType(), kPDEImage);
+  EXPECT_EQ(inner->Get(1)->GetType(), kPDEImage);
+  ASSERT_EQ(inner->Get(2)->GetType(), kPDEText);
+  // The page's Courier, not a stand-in; a name that no scope has is still a failed operator.
+  EXPECT_EQ(static_cast<_t_PDEFont*>(RunOf(inner->Get(2), 0).font())->sys_font, nullptr);
+  EXPECT_EQ(FirstLogged(), kErrUnknownXObjectType);
 }
 
 // --- Text ---

@@ -235,6 +235,26 @@ TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {
   EXPECT_NE(content.find("1 0 0 RG"), std::string::npos) << content;
 }
 
+// Saved, the page's box is the group's to the precision of its 16.16 numbers, and not rounded to
+// six digits (hundredths, for a box past a thousand points).
+TEST_F(ElementsTest, AGroupsPageKeepsItsBoxWhenSaved) {
+  Load("0 w 10.12345 20.5 1000.5 1070.3 re f");
+  CPDFDoc scratch;
+  group_->DrawToNewPage(scratch, false);
+  const PDDoc saved = OpenPath(SaveCopy(scratch.Doc()));
+  const PDPage drawn = PDDocAcquirePage(saved, 0);
+  double box[4] = {};
+  CosDict(PDPageGetCosObj(drawn)).FindArray("MediaBox").ReadNumbers(box);
+  PDPageRelease(drawn);
+  const KSFixedRect bounds = group_->GetBounds();
+  const KSFixed wanted[4] = {bounds.left, bounds.bottom, bounds.right, bounds.top};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], wanted[i] / 65536.0, 2e-5) << i;
+  // Each with the fewest places that give its 16.16 number: 20.25, not 20.2500000.
+  const std::string saved_text = ReadFile(SaveCopy(scratch.Doc()));
+  EXPECT_NE(saved_text.find("MediaBox[9.87344 20.25 1010.87344 1091.05005]"), std::string::npos)
+      << saved_text.substr(saved_text.find("MediaBox"), 60);
+}
+
 TEST_F(ElementsTest, AGroupWithoutBoundsDrawsNothing) {
   Load("/P <</MCID 2>> BDC EMC");
   CPDFDoc scratch;

@@ -95,6 +95,7 @@ Ref<_t_PDEElement> _t_PDEForm::Copy(uint32_t flags) {
   auto copy = MakeRef<_t_PDEForm>(kCosNullObj, nullptr, identity, made_by_reader_, nullptr, 0.0);
   copy->CopyGraphicPart(*this, flags);
   copy->fallback_resources_ = fallback_resources_;
+  copy->outer_resources_ = outer_resources_;
   copy->text_state_ = text_state_;
   copy->font_ = font_;
   copy->flags_ = flags_;

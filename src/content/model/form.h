@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "content/fonts/element_font.h"
 #include "content/model/content.h"
@@ -64,6 +65,9 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   bool HasXGroup() const;
 
   CosObj fallback_resources() const { return fallback_resources_; }
+  // The resources of the contents that draw the form, innermost first: a name that its own
+  // resources lack is looked up in them when the content is read.
+  void set_outer_resources(zolf::Vector<CosObj> scopes) { outer_resources_ = std::move(scopes); }
   // The Resources entry of the dictionary, else the fallback resources.
   CosObj ReadResources() const;
   const PDETextState& text_state() const { return text_state_; }
@@ -90,6 +94,7 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   zolf::CosDict Dict() const;
 
   CosObj fallback_resources_ = zolf::kCosNullObj;
+  zolf::Vector<CosObj> outer_resources_;
   zolf::Ref<_t_PDEContent> content_;
   PDETextState text_state_ = zolf::kPDEFormDefaultTextState;
   uint32_t flags_ = zolf::kPDEFormWriterFlags;

@@ -24,7 +24,8 @@ namespace zolf {
 using reader::_t_PDEState;
 
 Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_PDEObject* font,
-                                   const PDETextState& text_state, double leading) {
+                                   const PDETextState& text_state, double leading,
+                                   std::span<const CosObj> outer_resources) {
   // Lists being read are new: what they gain is no edit of a content anyone has indexed.
   const ReadingContent reading;
   CosValue source(contents);
@@ -42,7 +43,7 @@ Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_
     if (given.IsNull()) given = PDGetInheritedAttr(dict, atoms::Resources);
     source = dict.Get(atoms::Contents);
   }
-  _t_PDEState state(source, given, content, font, text_state, leading);
+  _t_PDEState state(source, given, content, font, text_state, leading, outer_resources);
   state.ReadTokens();
   state.FlushText();
   return content;
@@ -65,10 +66,15 @@ Ref<_t_PDEFont> AsFont(_t_PDEObject* font) {
 }  // namespace
 
 _t_PDEState::_t_PDEState(CosObj contents, CosObj resources, Ref<_t_PDEContent> content,
-                         _t_PDEObject* font, const PDETextState& text_state, double leading)
+                         _t_PDEObject* font, const PDETextState& text_state, double leading,
+                         std::span<const CosObj> outer_resources)
     : contents_(contents), resources_(CosValue(resources).AsDict()) {
   doc_ = PDECosObjGetDocNoRaise(contents);
   if (!doc_) doc_ = PDECosObjGetDocNoRaise(resources);
+  for (const CosObj outer : outer_resources) {
+    if (outer_.size() == limits::kOuterResourceScopes) break;
+    if (CosValue(outer).IsDict() && outer != resources_.handle()) outer_.push_back(outer);
+  }
   repaired_ = doc_ && CosDocWasRebuilt(doc_);
   PDERepairType3Resources(resources_);
 
@@ -90,6 +96,24 @@ _t_PDEState::_t_PDEState(CosObj contents, CosObj resources, Ref<_t_PDEContent> c
 
   const CosValue source(contents);
   stream_count_ = source.IsStream() ? -1 : source.IsArray() ? CosArray(source).size() : 0;
+}
+
+CosValue _t_PDEState::FindResource(KSAtom category, CosKey name) const {
+  if (CosValue found = resources_.FindDict(category).Get(name)) return found;
+  for (const CosObj outer : outer_) {
+    if (CosValue found = CosValue(outer).AsDict().FindDict(category).Get(name)) return found;
+  }
+  return {};
+}
+
+Vector<CosObj> _t_PDEState::ScopesWithin() const {
+  Vector<CosObj> scopes;
+  if (resources_) scopes.push_back(resources_.handle());
+  for (const CosObj outer : outer_) {
+    if (scopes.size() == limits::kOuterResourceScopes) break;
+    scopes.push_back(outer);
+  }
+  return scopes;
 }
 
 _t_PDEState::~_t_PDEState() {

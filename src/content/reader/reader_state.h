@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "content/fonts/element_font.h"
 #include "content/model/clip.h"
@@ -149,7 +151,8 @@ struct TextSnapshot {
 class _t_PDEState {
  public:
   _t_PDEState(CosObj contents, CosObj resources, Ref<_t_PDEContent> content, _t_PDEObject* font,
-              const PDETextState& text_state, double leading);
+              const PDETextState& text_state, double leading,
+              std::span<const CosObj> outer_resources);
   ~_t_PDEState();
   _t_PDEState(const _t_PDEState&) = delete;
   _t_PDEState& operator=(const _t_PDEState&) = delete;
@@ -164,6 +167,11 @@ class _t_PDEState {
   CosDoc doc() const { return doc_; }
   bool repaired() const { return repaired_; }
   CosDict resources() const { return resources_; }
+  // The resource of `category` called `name`: in this content's resources, else in those of the
+  // contents that draw it, innermost first, as drawing looks it up. Null when none has it.
+  CosValue FindResource(KSAtom category, CosKey name) const;
+  // The scopes that a form drawn here looks names up in: these resources, then the outer ones.
+  Vector<CosObj> ScopesWithin() const;
   FullStateRec& cur() { return *states_.back(); }
   OperandStack& ops() { return ops_; }
   ContentLevel& level() { return levels_.back(); }
@@ -271,6 +279,7 @@ class _t_PDEState {
   bool repaired_ = false;
   CosObj contents_;
   CosDict resources_;
+  Vector<CosObj> outer_;  // the resources of the contents that draw this one, innermost first
   int32_t streams_opened_ = 0;
   int32_t stream_count_ = 0;
   Bytes joined_;  // the parts of an array of streams, read as one

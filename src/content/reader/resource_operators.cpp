@@ -27,9 +27,7 @@ void _t_PDEState::Shade() {
   DropLastStroke();
   const std::string_view name = ops_.PopNameText();
   MarkLevelPainted();
-  const CosDict shadings = resources_.FindDict(atoms::Shading);
-  Require(static_cast<bool>(shadings), kErrPDEShadingResource);
-  const CosValue shading = shadings.Get(name);
+  const CosValue shading = FindResource(atoms::Shading, name);
   if (shading.IsNull()) {
     Require(repaired_, kErrPDEShadingResource);
     return;
@@ -46,7 +44,7 @@ void _t_PDEState::DrawXObject() {
   DropLastStroke();
   const std::string_view name = ops_.PopNameText();
   MarkLevelPainted();
-  const CosValue xobject = resources_.FindDict(atoms::XObject).Get(name);
+  const CosValue xobject = FindResource(atoms::XObject, name);
   if (xobject.IsNull() && repaired_) return;
   FullStateRec& state = cur();
   const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
@@ -73,6 +71,7 @@ void _t_PDEState::DrawXObject() {
     auto form = MakeRef<_t_PDEForm>(xobject, &resources, matrix.data(), true, nullptr,
                                     state.leading_offset);
     form->SetFlagsChecked(form->flags() | kPDEFormReadFlags);
+    form->set_outer_resources(ScopesWithin());
     form->set_text_state(state.text_state);
     form->set_font(state.font.get());
     form->AdoptGState(state.gstate.Interned());

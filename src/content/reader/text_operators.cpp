@@ -141,17 +141,17 @@ void _t_PDEState::SetFont() {
     state.font = {};
     state.font_name.clear();
   }
-  const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
-  // A repaired file's missing font is stood in for; elsewhere a name that gives no font
-  // dictionary fails.
+  const CosValue dict = FindResource(atoms::Font, name);
+  // A repaired file's missing font is stood in for without a word.
   if (!dict.IsDict() && repaired_) return SubstituteFont(state);
   const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
   if (!error) {
     state.font_name.assign(name);
     return;
   }
-  if (IsPassingError(error) || !dict.IsDict()) Raise(error);
-  // A font that is there but cannot be read is drawn in a stand-in, and so it is read.
+  if (IsPassingError(error)) Raise(error);
+  // A font that is missing, or there but cannot be read, is drawn in a stand-in, and so it is
+  // read; the problem is logged.
   NoteProblem(error, name);
   SubstituteFont(state);
   // Written back, the text keeps the font that the file names.
