@@ -112,10 +112,14 @@ CosValue CopyDirect(CosValue source, CosDoc doc) {
 
 }  // namespace
 
-thread_local DescriptionRun::Fonts* DescriptionRun::active_ = nullptr;
+thread_local DescriptionRun* DescriptionRun::active_ = nullptr;
 
 DescriptionRun::DescriptionRun() : mine_(active_ == nullptr) {
-  if (mine_) active_ = &fonts_;
+  if (mine_) active_ = this;
+}
+
+DescriptionRun::DescriptionRun(CosTextStandIns* stand_ins) : DescriptionRun() {
+  if (mine_) stand_ins_ = stand_ins;
 }
 
 DescriptionRun::~DescriptionRun() {
@@ -130,9 +134,10 @@ DescriptionRun::~DescriptionRun() {
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
   Require(active_ != nullptr, kErrInternal);
   const CosObj dict = PDEFontGetCosObj(font);
-  auto found = active_->find(dict);
-  if (found == active_->end()) {
-    found = active_->emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
+  Fonts& fonts = active_->fonts_;
+  auto found = fonts.find(dict);
+  if (found == fonts.end()) {
+    found = fonts.emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
   }
   return found->second;
 }
@@ -147,7 +152,14 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
     found.described = described.GetCosObj();
   }
   if (found.described == kCosNullObj) return kCosNullObj;
-  return CopyDirect(found.described, doc).handle();
+  const CosValue described(found.described);
+  if (CosTextStandIns* stand_ins = active_->stand_ins_;
+      stand_ins && !described.IsIndirect() && described.Doc() == doc && described.IsDict()) {
+    const CosObj stand_in = NewDict(doc);
+    stand_ins->Add(stand_in, found.described);
+    return stand_in;
+  }
+  return CopyDirect(described, doc).handle();
 }
 
 // ---- value describers

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "description/cos_text.h"
 #include "description/cos_wrappers.h"
 #include "description/font_description.h"
 #include "description/image.h"
@@ -344,6 +345,9 @@ class CPDFElementGroupAcquired : public CPDFElementGroup {
 class DescriptionRun {
  public:
   DescriptionRun();
+  // An outermost run whose font descriptions go in as empty stand-ins for the run's own, listed
+  // in `stand_ins`, for descriptions that are written as text while the run lives.
+  explicit DescriptionRun(CosTextStandIns* stand_ins);
   ~DescriptionRun();
   DescriptionRun(const DescriptionRun&) = delete;
   DescriptionRun& operator=(const DescriptionRun&) = delete;
@@ -359,8 +363,9 @@ class DescriptionRun {
   };
   using Fonts = std::map<CosObj, Font>;
   static Font& Find(PDEFont font);
-  static thread_local Fonts* active_;
+  static thread_local DescriptionRun* active_;
   bool mine_;
+  CosTextStandIns* stand_ins_ = nullptr;
   Fonts fonts_;
 };
 

@@ -1,3 +1,4 @@
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,30 @@ TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
       << scaled;
   EXPECT_NE(scaled.find("/text_matrix [1 0 0 1 5 5] /skew 0 /angle 0"), std::string::npos)
       << scaled;
+}
+
+// Font descriptions written through stand-ins read as the copies would, at every depth and for
+// a font seen again.
+TEST_F(ElementsTest, FontStandInsWriteAsTheCopiesWould) {
+  Load(
+      "BT /F1 12 Tf (ab) Tj /F1 9 Tf (c) Tj ET /Span BMC BT /F1 10 Tf (d) Tj ET /P BMC BT /F1 8 "
+      "Tf (e) Tj ET EMC EMC");
+  ASSERT_EQ(group_->Elements().size(), 2u);
+  const auto all = [&](CosTextStandIns* stand_ins) {
+    const DescriptionRun run(stand_ins);
+    std::string texts;
+    for (const CPDFElement& element : group_->Elements()) {
+      const CosObj d = element.DescribeToCosObj();
+      CosObjToText(d, texts, {.fraction_digits = 6, .stand_ins = stand_ins});
+      CosObjDestroy(d);
+      if (stand_ins) stand_ins->ForgetStandIns();
+    }
+    return std::regex_replace(texts, std::regex("/Index [0-9]+"), "/Index");
+  };
+  const std::string copied = all(nullptr);
+  CosTextStandIns stand_ins;
+  EXPECT_EQ(all(&stand_ins), copied);
+  EXPECT_NE(copied.find("/font <</name (Helvetica)"), std::string::npos) << copied;
 }
 
 TEST_F(ElementsTest, EachDescriptionTakesANewIndex) {
