@@ -129,6 +129,7 @@ DescriptionRun::~DescriptionRun() {
     const CosObj described = entry.second.described;
     if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
   }
+  for (const auto& [key, described] : states_) Try([&] { CosObjDestroy(described); });
 }
 
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
@@ -160,6 +161,52 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
     return stand_in;
   }
   return CopyDirect(described, doc).handle();
+}
+
+bool DescriptionRun::KeyOf(const PDEGraphicState& state, CosDoc doc, StateKey& key) {
+  const uint32_t set = state.was_set;
+  if ((set & 2048) && state.ext_gstate) return false;
+  key.doc = doc;
+  key.set = set & (3 | 12 | 16 | 32 | 64 | 128 | 256 | 512 | 1024);
+  const std::array<const PDEColorSpec*, 2> colors{&state.fill, &state.stroke};
+  for (size_t i = 0; i < 2; ++i) {
+    if (!(set & (i == 0 ? 3 : 12)) || !colors[i]->space) continue;
+    const PDEColorSpace space = colors[i]->space;
+    key.spaces[i] = PDEColorSpaceGetName(space);
+    // A space without a name would read as no space at all.
+    if (key.spaces[i] == KSAtomNull) return false;
+    if (std::string_view(AtomText(key.spaces[i])) == "Separation") return false;
+    key.counts[i] = std::min(GetComponentCount(space), 7);
+    for (int32_t n = 0; n < key.counts[i]; ++n) {
+      key.values[i][static_cast<size_t>(n)] = colors[i]->value.color[n];
+    }
+  }
+  if (set & 32) key.widths[0] = state.line_width;
+  if (set & 64) key.widths[1] = state.miter_limit;
+  if (set & 128) key.widths[2] = state.flatness;
+  if (set & 256) key.ends[0] = state.line_cap;
+  if (set & 512) key.ends[1] = state.line_join;
+  if (set & 1024) key.intent = state.rendering_intent;
+  return true;
+}
+
+CosObj DescriptionRun::DescribeState(const PDEGraphicState& state, CosDoc doc) {
+  CosTextStandIns* stand_ins = active_ ? active_->stand_ins_ : nullptr;
+  StateKey key;
+  if (!doc || !stand_ins || !KeyOf(state, doc, key)) return DescribeGraphicState(state, doc);
+  auto found = active_->states_.find(key);
+  if (found == active_->states_.end()) {
+    // A description whose making reported an error is made again each time, so that each
+    // report is made.
+    const CPDFErrorCollector* collector = CosDocGetErrorCollector(doc);
+    const size_t errors = collector ? collector->errors.size() : 0;
+    const CosObj described = DescribeGraphicState(state, doc);
+    if (collector && collector->errors.size() != errors) return described;
+    found = active_->states_.emplace(key, described).first;
+  }
+  const CosObj stand_in = NewDict(doc);
+  stand_ins->Add(stand_in, found->second);
+  return stand_in;
 }
 
 // ---- value describers
@@ -374,7 +421,7 @@ void CPDFElement::DescribeCommon(const CCosDict& d) const {
   if (page_) CosDictPutInteger(dict, "Page", PDPageGetNumber(page_));
   PDEGraphicState state{};
   if (PDEElementHasGState(element_, &state, sizeof state)) {
-    PutDescription(dict, "GraphicState", DescribeGraphicState(state, doc));
+    PutDescription(dict, "GraphicState", DescriptionRun::DescribeState(state, doc));
   }
   if (const PDEClip clip = PDEElementGetClip(element_); clip && page_) {
     const CPDFElementGroup members(clip, page_);
@@ -605,7 +652,7 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
     CosDictPutInteger(rd, "index", run);
     CosDictPut(rd, KSAtomFromString("bounds"), CosNewRectArray(doc, false, GetRunBounds(run)));
     const PDEGraphicState gstate = GetRunGState(run);
-    PutDescription(rd, "graphic_state", DescribeGraphicState(gstate, doc));
+    PutDescription(rd, "graphic_state", DescriptionRun::DescribeState(gstate, doc));
     PutTextString(rd, "text", texts[static_cast<size_t>(run)], doc);
     const PDEFont font = GetRunFont(run);
     { PutDescription(rd, "font", DescriptionRun::Describe(font, doc)); }

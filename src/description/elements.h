@@ -3,6 +3,8 @@
 // dictionaries. Groups list the elements of a content, a container or a clip.
 #pragma once
 
+#include <array>
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -355,6 +357,9 @@ class DescriptionRun {
   static const CPDFFont& Get(PDEFont font);
   // A new direct copy in `doc` of the font's description.
   static CosObj Describe(PDEFont font, CosDoc doc);
+  // DescribeGraphicState, or in a run with stand-ins, a stand-in for the run's own description
+  // of the same values.
+  static CosObj DescribeState(const PDEGraphicState& state, CosDoc doc);
 
  private:
   struct Font {
@@ -362,11 +367,26 @@ class DescriptionRun {
     CosObj described;
   };
   using Fonts = std::map<CosObj, Font>;
+  // What a graphic state's description is made of, for one without an extended state or a
+  // separation colour.
+  struct StateKey {
+    CosDoc doc = nullptr;
+    uint32_t set = 0;
+    std::array<KSAtom, 2> spaces{};
+    std::array<int32_t, 2> counts{};
+    std::array<std::array<KSFixed, 7>, 2> values{};
+    std::array<KSFixed, 3> widths{};  // line width, miter limit, flatness
+    std::array<int32_t, 2> ends{};    // line cap and join
+    KSAtom intent = KSAtomNull;
+    auto operator<=>(const StateKey&) const = default;
+  };
+  static bool KeyOf(const PDEGraphicState& state, CosDoc doc, StateKey& key);
   static Font& Find(PDEFont font);
   static thread_local DescriptionRun* active_;
   bool mine_;
   CosTextStandIns* stand_ins_ = nullptr;
   Fonts fonts_;
+  std::map<StateKey, CosObj> states_;
 };
 
 // Value describers: each answers a new direct dictionary in `doc`, or the null object for a null

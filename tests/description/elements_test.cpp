@@ -83,13 +83,14 @@ TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
       << scaled;
 }
 
-// Font descriptions written through stand-ins read as the copies would, at every depth and for
-// a font seen again.
-TEST_F(ElementsTest, FontStandInsWriteAsTheCopiesWould) {
+// Font and graphic state descriptions written through stand-ins read as the copies would, at
+// every depth and for values seen again.
+TEST_F(ElementsTest, StandInsWriteAsTheCopiesWould) {
   Load(
-      "BT /F1 12 Tf (ab) Tj /F1 9 Tf (c) Tj ET /Span BMC BT /F1 10 Tf (d) Tj ET /P BMC BT /F1 8 "
-      "Tf (e) Tj ET EMC EMC");
-  ASSERT_EQ(group_->Elements().size(), 2u);
+      "BT /F1 12 Tf 1 0 0 rg (ab) Tj /F1 9 Tf 0 1 0 rg (c) Tj 1 0 0 rg (f) Tj ET /Span BMC BT /F1 10 "
+      "Tf (d) Tj ET /P BMC 2 w 0 0 1 RG BT /F1 8 Tf (e) Tj ET 0 0 5 5 re S EMC EMC 2 w 0 0 1 RG "
+      "0 0 5 5 re S");
+  ASSERT_EQ(group_->Elements().size(), 3u);
   const auto all = [&](CosTextStandIns* stand_ins) {
     const DescriptionRun run(stand_ins);
     std::string texts;
@@ -105,6 +106,8 @@ TEST_F(ElementsTest, FontStandInsWriteAsTheCopiesWould) {
   CosTextStandIns stand_ins;
   EXPECT_EQ(all(&stand_ins), copied);
   EXPECT_NE(copied.find("/font <</name (Helvetica)"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("/LineWidth 2"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("/Values [1 0 0]"), std::string::npos) << copied;
 }
 
 TEST_F(ElementsTest, EachDescriptionTakesANewIndex) {
