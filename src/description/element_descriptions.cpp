@@ -129,7 +129,7 @@ DescriptionRun::~DescriptionRun() {
     const CosObj described = entry.second.described;
     if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
   }
-  for (const auto& [key, described] : states_) Try([&] { CosObjDestroy(described); });
+  for (const auto& [key, described] : shared_) Try([&] { CosObjDestroy(described); });
 }
 
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
@@ -163,50 +163,81 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
   return CopyDirect(described, doc).handle();
 }
 
-bool DescriptionRun::KeyOf(const PDEGraphicState& state, CosDoc doc, StateKey& key) {
+namespace {
+
+template <class T>
+void AppendBytes(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+bool DescriptionRun::KeyOf(const PDEGraphicState& state, std::string& key) {
   const uint32_t set = state.was_set;
   if ((set & 2048) && state.ext_gstate) return false;
-  key.doc = doc;
-  key.set = set & (3 | 12 | 16 | 32 | 64 | 128 | 256 | 512 | 1024);
-  const std::array<const PDEColorSpec*, 2> colors{&state.fill, &state.stroke};
-  for (size_t i = 0; i < 2; ++i) {
-    if (!(set & (i == 0 ? 3 : 12)) || !colors[i]->space) continue;
-    const PDEColorSpace space = colors[i]->space;
-    key.spaces[i] = PDEColorSpaceGetName(space);
+  AppendBytes(key, set & (3 | 12 | 16 | 32 | 64 | 128 | 256 | 512 | 1024));
+  for (const PDEColorSpec* color : {&state.fill, &state.stroke}) {
+    if (!(set & (color == &state.fill ? 3 : 12))) continue;
+    const PDEColorSpace space = color->space;
+    const KSAtom name = space ? PDEColorSpaceGetName(space) : KSAtomNull;
     // A space without a name would read as no space at all.
-    if (key.spaces[i] == KSAtomNull) return false;
-    if (std::string_view(AtomText(key.spaces[i])) == "Separation") return false;
-    key.counts[i] = std::min(GetComponentCount(space), 7);
-    for (int32_t n = 0; n < key.counts[i]; ++n) {
-      key.values[i][static_cast<size_t>(n)] = colors[i]->value.color[n];
-    }
+    if (space && name == KSAtomNull) return false;
+    if (std::string_view(AtomText(name)) == "Separation") return false;
+    AppendBytes(key, name);
+    const int32_t count = std::min(GetComponentCount(space), 7);
+    AppendBytes(key, count);
+    for (int32_t n = 0; n < count; ++n) AppendBytes(key, color->value.color[n]);
   }
-  if (set & 32) key.widths[0] = state.line_width;
-  if (set & 64) key.widths[1] = state.miter_limit;
-  if (set & 128) key.widths[2] = state.flatness;
-  if (set & 256) key.ends[0] = state.line_cap;
-  if (set & 512) key.ends[1] = state.line_join;
-  if (set & 1024) key.intent = state.rendering_intent;
+  if (set & 32) AppendBytes(key, state.line_width);
+  if (set & 64) AppendBytes(key, state.miter_limit);
+  if (set & 128) AppendBytes(key, state.flatness);
+  if (set & 256) AppendBytes(key, state.line_cap);
+  if (set & 512) AppendBytes(key, state.line_join);
+  if (set & 1024) AppendBytes(key, state.rendering_intent);
   return true;
 }
 
-CosObj DescriptionRun::DescribeState(const PDEGraphicState& state, CosDoc doc) {
+CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
+                              const std::function<CosObj()>& make) {
   CosTextStandIns* stand_ins = active_ ? active_->stand_ins_ : nullptr;
-  StateKey key;
-  if (!doc || !stand_ins || !KeyOf(state, doc, key)) return DescribeGraphicState(state, doc);
-  auto found = active_->states_.find(key);
-  if (found == active_->states_.end()) {
+  if (!doc || !stand_ins) return make();
+  auto found = active_->shared_.find(key);
+  if (found == active_->shared_.end()) {
     // A description whose making reported an error is made again each time, so that each
     // report is made.
     const CPDFErrorCollector* collector = CosDocGetErrorCollector(doc);
     const size_t errors = collector ? collector->errors.size() : 0;
-    const CosObj described = DescribeGraphicState(state, doc);
-    if (collector && collector->errors.size() != errors) return described;
-    found = active_->states_.emplace(key, described).first;
+    const CosObj described = make();
+    if (described == kCosNullObj || (collector && collector->errors.size() != errors)) {
+      return described;
+    }
+    found = active_->shared_.emplace(key, described).first;
   }
   const CosObj stand_in = NewDict(doc);
   stand_ins->Add(stand_in, found->second);
   return stand_in;
+}
+
+CosObj DescriptionRun::DescribeState(const PDEGraphicState& state, CosDoc doc) {
+  std::string key = "gs";
+  AppendBytes(key, doc);
+  if (!Sharing() || !KeyOf(state, key)) return DescribeGraphicState(state, doc);
+  return Shared(key, doc, [&] { return DescribeGraphicState(state, doc); });
+}
+
+CosObj DescriptionRun::DescribeTextState(const PDETextState& state, CosDoc doc) {
+  const auto make = [&] { return description::DescribeTextState(state, doc); };
+  if (!Sharing()) return make();
+  std::string key = "ts";
+  AppendBytes(key, doc);
+  AppendBytes(key, state.flags & 31);
+  if (state.flags & 8) AppendBytes(key, state.font_size);
+  if (state.flags & 1) AppendBytes(key, state.char_spacing);
+  if (state.flags & 2) AppendBytes(key, state.word_spacing);
+  if (state.flags & 4) AppendBytes(key, state.render_mode);
+  if (state.flags & 16) AppendBytes(key, state.h_scale);
+  AppendBytes(key, state.text_rise);
+  return Shared(key, doc, make);
 }
 
 // ---- value describers
@@ -606,6 +637,27 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPD
   }
 }
 
+CosObj CPDFTextElement::DescribeSharedRunCSS(int32_t run, const CPDETextStateEx& state,
+                                             const PDEGraphicState& gstate) const {
+  const CosDoc doc = GetCosDoc();
+  const auto make = [&] {
+    NewDirect css(NewDict(doc));
+    DescribeRunCSS(CCosDict(css.Get()), run, state, gstate);
+    return css.Release();
+  };
+  if (!DescriptionRun::Sharing()) return make();
+  // The CSS reads the font's names, the size and the colour as sRGB.
+  std::string key = "css";
+  const KSErrorCode code = Try([&] {
+    AppendBytes(key, doc);
+    AppendBytes(key, &DescriptionRun::Get(state.font ? state.font : GetRunFont(run)));
+    AppendBytes(key, state.state.font_size);
+    if (gstate.was_set & 3) key += GetCSSColor(gstate.fill);
+  });
+  if (code) return make();
+  return DescriptionRun::Shared(key, doc, make);
+}
+
 CosObj CPDFTextElement::GetRunCSS(int32_t run) const {
   const CosObj css = NewDict(GetCosDoc());
   DescribeRunCSS(CCosDict(css), run, GetRunTextStateEx(run), GetRunGState(run));
@@ -657,13 +709,11 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
     const PDEFont font = GetRunFont(run);
     { PutDescription(rd, "font", DescriptionRun::Describe(font, doc)); }
     const CPDETextStateEx state = GetRunTextStateEx(run, vertical);
-    PutDescription(rd, "text_state", DescribeTextState(state.state, doc));
+    PutDescription(rd, "text_state", DescriptionRun::DescribeTextState(state.state, doc));
     CosDictPut(rd, KSAtomFromString("text_matrix"), CosNewMatrixArray(doc, false, state.matrix));
     CosDictPutFixed(rd, "skew", state.skew);
     CosDictPutFixed(rd, "angle", state.angle);
-    NewDirect css(NewDict(doc));
-    DescribeRunCSS(CCosDict(css.Get()), run, state, gstate);
-    css.PutInto(rd, "CSS");
+    PutDescription(rd, "CSS", DescribeSharedRunCSS(run, state, gstate));
     CosArrayAppend(list, rd.Release());
   }
   list.PutInto(dict, "text_runs");

@@ -3,9 +3,8 @@
 // dictionaries. Groups list the elements of a content, a container or a clip.
 #pragma once
 
-#include <array>
-#include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -284,6 +283,10 @@ class CPDFTextElement : public CPDFElement {
  private:
   void DescribeRunCSS(const CCosDict& css, int32_t run, const CPDETextStateEx& state,
                       const PDEGraphicState& gstate) const;
+  // The run's CSS, shared with the runs of the same font, size and colour while a run with
+  // stand-ins lives.
+  CosObj DescribeSharedRunCSS(int32_t run, const CPDETextStateEx& state,
+                              const PDEGraphicState& gstate) const;
   PDEText text_ = nullptr;
 };
 
@@ -360,6 +363,13 @@ class DescriptionRun {
   // DescribeGraphicState, or in a run with stand-ins, a stand-in for the run's own description
   // of the same values.
   static CosObj DescribeState(const PDEGraphicState& state, CosDoc doc);
+  // In a run with stand-ins, a stand-in for the run's own description under `key` in `doc`, made
+  // by `make` the first time (and each time its making reports an error); otherwise what `make`
+  // answers.
+  static CosObj Shared(std::string_view key, CosDoc doc, const std::function<CosObj()>& make);
+  // Whether Shared answers stand-ins.
+  static bool Sharing() { return active_ && active_->stand_ins_; }
+  static CosObj DescribeTextState(const PDETextState& state, CosDoc doc);
 
  private:
   struct Font {
@@ -368,25 +378,14 @@ class DescriptionRun {
   };
   using Fonts = std::map<CosObj, Font>;
   // What a graphic state's description is made of, for one without an extended state or a
-  // separation colour.
-  struct StateKey {
-    CosDoc doc = nullptr;
-    uint32_t set = 0;
-    std::array<KSAtom, 2> spaces{};
-    std::array<int32_t, 2> counts{};
-    std::array<std::array<KSFixed, 7>, 2> values{};
-    std::array<KSFixed, 3> widths{};  // line width, miter limit, flatness
-    std::array<int32_t, 2> ends{};    // line cap and join
-    KSAtom intent = KSAtomNull;
-    auto operator<=>(const StateKey&) const = default;
-  };
-  static bool KeyOf(const PDEGraphicState& state, CosDoc doc, StateKey& key);
+  // separation colour; false for any other.
+  static bool KeyOf(const PDEGraphicState& state, std::string& key);
   static Font& Find(PDEFont font);
   static thread_local DescriptionRun* active_;
   bool mine_;
   CosTextStandIns* stand_ins_ = nullptr;
   Fonts fonts_;
-  std::map<StateKey, CosObj> states_;
+  std::map<std::string, CosObj, std::less<>> shared_;
 };
 
 // Value describers: each answers a new direct dictionary in `doc`, or the null object for a null

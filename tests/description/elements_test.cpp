@@ -83,11 +83,11 @@ TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
       << scaled;
 }
 
-// Font and graphic state descriptions written through stand-ins read as the copies would, at
-// every depth and for values seen again.
+// Font, graphic state, text state and CSS descriptions written through stand-ins read as the copies
+// would, at every depth and for values seen again.
 TEST_F(ElementsTest, StandInsWriteAsTheCopiesWould) {
   Load(
-      "BT /F1 12 Tf 1 0 0 rg (ab) Tj /F1 9 Tf 0 1 0 rg (c) Tj 1 0 0 rg (f) Tj ET "
+      "BT /F1 12 Tf 1 0 0 rg (ab) Tj /F1 9 Tf 0 1 0 rg 1 Tc (c) Tj 1 0 0 rg 2 Tc (f) Tj ET "
       "/Span BMC BT /F1 10 Tf (d) Tj ET /P BMC 2 w 0 0 1 RG BT /F1 8 Tf (e) Tj ET "
       "0 0 5 5 re S EMC EMC 2 w 0 0 1 RG 0 0 5 5 re S");
   ASSERT_EQ(group_->Elements().size(), 3u);
