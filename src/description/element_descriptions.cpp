@@ -163,16 +163,38 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
   return CopyDirect(described, doc).handle();
 }
 
+// The bytes a shared description is looked up by, kept on the stack; one that would not fit is
+// not shared.
+class ShareKey {
+ public:
+  explicit ShareKey(std::string_view kind) { Append(kind.data(), kind.size()); }
+  void Append(const void* bytes, size_t size) {
+    if (size > sizeof bytes_ - size_) {
+      fits_ = false;
+      return;
+    }
+    std::memcpy(bytes_ + size_, bytes, size);
+    size_ += size;
+  }
+  bool Fits() const { return fits_; }
+  std::string_view View() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[192];
+  size_t size_ = 0;
+  bool fits_ = true;
+};
+
 namespace {
 
 template <class T>
-void AppendBytes(std::string& key, const T& value) {
-  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+void AppendBytes(ShareKey& key, const T& value) {
+  key.Append(&value, sizeof value);
 }
 
 }  // namespace
 
-bool DescriptionRun::KeyOf(const PDEGraphicState& state, std::string& key) {
+bool DescriptionRun::KeyOf(const PDEGraphicState& state, ShareKey& key) {
   const uint32_t set = state.was_set;
   if ((set & 2048) && state.ext_gstate) return false;
   AppendBytes(key, set & (3 | 12 | 16 | 32 | 64 | 128 | 256 | 512 | 1024));
@@ -219,16 +241,17 @@ CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
 }
 
 CosObj DescriptionRun::DescribeState(const PDEGraphicState& state, CosDoc doc) {
-  std::string key = "gs";
+  if (!Sharing()) return DescribeGraphicState(state, doc);
+  ShareKey key("gs");
   AppendBytes(key, doc);
-  if (!Sharing() || !KeyOf(state, key)) return DescribeGraphicState(state, doc);
-  return Shared(key, doc, [&] { return DescribeGraphicState(state, doc); });
+  if (!KeyOf(state, key) || !key.Fits()) return DescribeGraphicState(state, doc);
+  return Shared(key.View(), doc, [&] { return DescribeGraphicState(state, doc); });
 }
 
 CosObj DescriptionRun::DescribeTextState(const PDETextState& state, CosDoc doc) {
   const auto make = [&] { return description::DescribeTextState(state, doc); };
   if (!Sharing()) return make();
-  std::string key = "ts";
+  ShareKey key("ts");
   AppendBytes(key, doc);
   AppendBytes(key, state.flags & 31);
   if (state.flags & 8) AppendBytes(key, state.font_size);
@@ -237,7 +260,7 @@ CosObj DescriptionRun::DescribeTextState(const PDETextState& state, CosDoc doc) 
   if (state.flags & 4) AppendBytes(key, state.render_mode);
   if (state.flags & 16) AppendBytes(key, state.h_scale);
   AppendBytes(key, state.text_rise);
-  return Shared(key, doc, make);
+  return key.Fits() ? Shared(key.View(), doc, make) : make();
 }
 
 // ---- value describers
@@ -647,15 +670,18 @@ CosObj CPDFTextElement::DescribeSharedRunCSS(int32_t run, const CPDETextStateEx&
   };
   if (!DescriptionRun::Sharing()) return make();
   // The CSS reads the font's names, the size and the colour as sRGB.
-  std::string key = "css";
+  ShareKey key("css");
   const KSErrorCode code = Try([&] {
     AppendBytes(key, doc);
     AppendBytes(key, &DescriptionRun::Get(state.font ? state.font : GetRunFont(run)));
     AppendBytes(key, state.state.font_size);
-    if (gstate.was_set & 3) key += GetCSSColor(gstate.fill);
+    if (gstate.was_set & 3) {
+      const std::string color = GetCSSColor(gstate.fill);
+      key.Append(color.data(), color.size());
+    }
   });
-  if (code) return make();
-  return DescriptionRun::Shared(key, doc, make);
+  if (code || !key.Fits()) return make();
+  return DescriptionRun::Shared(key.View(), doc, make);
 }
 
 CosObj CPDFTextElement::GetRunCSS(int32_t run) const {

@@ -345,6 +345,8 @@ class CPDFElementGroupAcquired : public CPDFElementGroup {
   CPDFElementGroupAcquired& operator=(const CPDFElementGroupAcquired&) = delete;
 };
 
+class ShareKey;
+
 // While one lives on a thread, the descriptions made there share one font description per font
 // dictionary; the outermost one holds them.
 class DescriptionRun {
@@ -379,7 +381,7 @@ class DescriptionRun {
   using Fonts = std::map<CosObj, Font>;
   // What a graphic state's description is made of, for one without an extended state or a
   // separation colour; false for any other.
-  static bool KeyOf(const PDEGraphicState& state, std::string& key);
+  static bool KeyOf(const PDEGraphicState& state, ShareKey& key);
   static Font& Find(PDEFont font);
   static thread_local DescriptionRun* active_;
   bool mine_;

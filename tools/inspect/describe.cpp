@@ -170,7 +170,13 @@ class Records {
     } else {
       out_ += std::to_string(body.size());
       out_ += '\n';
-      out_ += body;
+      if (body.size() >= kFlushBytes) {
+        // A large body goes out as it is, not through the buffer.
+        Flush();
+        std::fwrite(body.data(), 1, body.size(), stdout);
+      } else {
+        out_ += body;
+      }
       out_ += '\n';
     }
     if (out_.size() >= kFlushBytes) Flush();
