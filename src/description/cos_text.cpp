@@ -93,7 +93,13 @@ void AppendReference(std::string& text, CosObj obj) {
 class Writer {
  public:
   Writer(std::string& text, const CosTextOptions& options)
-      : text_(text), pretty_(options.pretty), stream_data_(options.stream_data) {}
+      : text_(text),
+        pretty_(options.pretty),
+        stream_data_(options.stream_data),
+        stand_ins_(options.pretty || options.expand_refs || !options.stand_ins ||
+                           options.stand_ins->Empty()
+                       ? nullptr
+                       : options.stand_ins) {}
 
   void Write(CosValue obj, uint16_t digits, bool trailing, bool expand) {
     Write(obj, obj.Type(), digits, trailing, expand);
@@ -148,6 +154,10 @@ class Writer {
   }
 
   void WriteContainer(CosValue obj, CosType type, uint16_t digits, bool trailing, bool expand) {
+    if (stand_ins_ && type == kCosDict) {
+      const CosObj source = stand_ins_->SourceOf(obj.handle());
+      if (source != kCosNullObj) return WriteStandIn(source);
+    }
     const bool indirect = obj.IsIndirect();
     if (indirect && depth_ >= 2 && !expand) return AppendReference(text_, obj);
     if (indirect && expand) {
@@ -170,6 +180,17 @@ class Writer {
         break;
     }
     if (indirect && expand) open_.pop_back();
+  }
+
+  // A direct dictionary's text depends only on its members and the depth it is written at.
+  void WriteStandIn(CosObj source) {
+    if (const std::string* kept = stand_ins_->TextOf(source, depth_)) {
+      text_ += *kept;
+      return;
+    }
+    const size_t start = text_.size();
+    WriteDict(CosDict(source), false);
+    stand_ins_->KeepText(source, depth_, text_.substr(start));
   }
 
   void WriteDict(CosDict dict, bool expand) {
@@ -235,6 +256,7 @@ class Writer {
   std::string& text_;
   const bool pretty_;
   const bool stream_data_;
+  CosTextStandIns* const stand_ins_;
   int depth_ = 0;
   Vector<CosObj> open_;
 };
@@ -444,7 +466,8 @@ void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options) 
 
 void CosObjToText(CosObj obj, std::string& text, uint16_t fraction_digits, bool pretty,
                   bool trailing_space, bool stream_data, bool expand_refs) {
-  CosObjToText(obj, text, {fraction_digits, pretty, trailing_space, stream_data, expand_refs});
+  CosObjToText(obj, text,
+               {fraction_digits, pretty, trailing_space, stream_data, expand_refs, nullptr});
 }
 
 CosObj CosObjFromText(CosDoc doc, std::string_view text, int32_t container_type, bool) {

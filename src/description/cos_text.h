@@ -7,12 +7,42 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "cos/objects/handle.h"
 #include "zolf/cos.h"
 
 namespace zolf::description {
+
+// Containers that stand in for another: each is written as its source would be at the same place.
+// A source's text is kept for each depth it was written at, so that one written many times is
+// walked once per depth. The sources must outlive the table and stay unchanged.
+class CosTextStandIns {
+ public:
+  void Add(CosObj stand_in, CosObj source) { sources_[stand_in] = source; }
+  // The source of `obj`, or the null object.
+  CosObj SourceOf(CosObj obj) const {
+    const auto found = sources_.find(obj);
+    return found == sources_.end() ? kCosNullObj : found->second;
+  }
+  bool Empty() const { return sources_.empty(); }
+  // Forgets the stand-ins, which are about to be destroyed; the texts stay.
+  void ForgetStandIns() { sources_.clear(); }
+  std::string* TextOf(CosObj source, int depth) {
+    const auto found = texts_.find({source, depth});
+    return found == texts_.end() ? nullptr : &found->second;
+  }
+  void KeepText(CosObj source, int depth, std::string text) {
+    texts_[{source, depth}] = std::move(text);
+  }
+
+ private:
+  std::map<CosObj, CosObj> sources_;
+  std::map<std::pair<CosObj, int>, std::string> texts_;
+};
 
 struct CosTextOptions {
   uint16_t fraction_digits = 6;
@@ -21,6 +51,8 @@ struct CosTextOptions {
   bool stream_data = false;
   // Writes every indirect object in full; one already open on the path stays a reference.
   bool expand_refs = false;
+  // Read only while pretty and expand_refs are off.
+  CosTextStandIns* stand_ins = nullptr;
 };
 
 // Appends the object's text; appends nothing when it raises.

@@ -112,10 +112,14 @@ CosValue CopyDirect(CosValue source, CosDoc doc) {
 
 }  // namespace
 
-thread_local DescriptionRun::Fonts* DescriptionRun::active_ = nullptr;
+thread_local DescriptionRun* DescriptionRun::active_ = nullptr;
 
 DescriptionRun::DescriptionRun() : mine_(active_ == nullptr) {
-  if (mine_) active_ = &fonts_;
+  if (mine_) active_ = this;
+}
+
+DescriptionRun::DescriptionRun(CosTextStandIns* stand_ins) : DescriptionRun() {
+  if (mine_) stand_ins_ = stand_ins;
 }
 
 DescriptionRun::~DescriptionRun() {
@@ -125,14 +129,23 @@ DescriptionRun::~DescriptionRun() {
     const CosObj described = entry.second.described;
     if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
   }
+  for (const auto& [key, described] : shared_) Try([&] { CosObjDestroy(described); });
 }
 
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
   Require(active_ != nullptr, kErrInternal);
+<<<<<<< HEAD
   const CosObj dict = CPDFFont::DictOf(font);
   auto found = active_->find(dict);
   if (found == active_->end()) {
     found = active_->emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
+=======
+  const CosObj dict = PDEFontGetCosObj(font);
+  Fonts& fonts = active_->fonts_;
+  auto found = fonts.find(dict);
+  if (found == fonts.end()) {
+    found = fonts.emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
+>>>>>>> speed64
   }
   return found->second;
 }
@@ -147,7 +160,114 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
     found.described = described.GetCosObj();
   }
   if (found.described == kCosNullObj) return kCosNullObj;
-  return CopyDirect(found.described, doc).handle();
+  const CosValue described(found.described);
+  if (CosTextStandIns* stand_ins = active_->stand_ins_;
+      stand_ins && !described.IsIndirect() && described.Doc() == doc && described.IsDict()) {
+    const CosObj stand_in = NewDict(doc);
+    stand_ins->Add(stand_in, found.described);
+    return stand_in;
+  }
+  return CopyDirect(described, doc).handle();
+}
+
+// The bytes a shared description is looked up by, kept on the stack; one that would not fit is
+// not shared.
+class ShareKey {
+ public:
+  explicit ShareKey(std::string_view kind) { Append(kind.data(), kind.size()); }
+  void Append(const void* bytes, size_t size) {
+    if (size > sizeof bytes_ - size_) {
+      fits_ = false;
+      return;
+    }
+    std::memcpy(bytes_ + size_, bytes, size);
+    size_ += size;
+  }
+  bool Fits() const { return fits_; }
+  std::string_view View() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[192];
+  size_t size_ = 0;
+  bool fits_ = true;
+};
+
+namespace {
+
+template <class T>
+void AppendBytes(ShareKey& key, const T& value) {
+  key.Append(&value, sizeof value);
+}
+
+}  // namespace
+
+bool DescriptionRun::KeyOf(const PDEGraphicState& state, ShareKey& key) {
+  const uint32_t set = state.was_set;
+  if ((set & 2048) && state.ext_gstate) return false;
+  AppendBytes(key, set & (3 | 12 | 16 | 32 | 64 | 128 | 256 | 512 | 1024));
+  for (const PDEColorSpec* color : {&state.fill, &state.stroke}) {
+    if (!(set & (color == &state.fill ? 3 : 12))) continue;
+    const PDEColorSpace space = color->space;
+    const KSAtom name = space ? PDEColorSpaceGetName(space) : KSAtomNull;
+    // A space without a name would read as no space at all.
+    if (space && name == KSAtomNull) return false;
+    if (std::string_view(AtomText(name)) == "Separation") return false;
+    AppendBytes(key, name);
+    const int32_t count = std::min(GetComponentCount(space), 7);
+    AppendBytes(key, count);
+    for (int32_t n = 0; n < count; ++n) AppendBytes(key, color->value.color[n]);
+  }
+  if (set & 32) AppendBytes(key, state.line_width);
+  if (set & 64) AppendBytes(key, state.miter_limit);
+  if (set & 128) AppendBytes(key, state.flatness);
+  if (set & 256) AppendBytes(key, state.line_cap);
+  if (set & 512) AppendBytes(key, state.line_join);
+  if (set & 1024) AppendBytes(key, state.rendering_intent);
+  return true;
+}
+
+CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
+                              const std::function<CosObj()>& make) {
+  CosTextStandIns* stand_ins = active_ ? active_->stand_ins_ : nullptr;
+  if (!doc || !stand_ins) return make();
+  auto found = active_->shared_.find(key);
+  if (found == active_->shared_.end()) {
+    // A description whose making reported an error is made again each time, so that each
+    // report is made.
+    const CPDFErrorCollector* collector = CosDocGetErrorCollector(doc);
+    const size_t errors = collector ? collector->errors.size() : 0;
+    const CosObj described = make();
+    if (described == kCosNullObj || (collector && collector->errors.size() != errors)) {
+      return described;
+    }
+    found = active_->shared_.emplace(key, described).first;
+  }
+  const CosObj stand_in = NewDict(doc);
+  stand_ins->Add(stand_in, found->second);
+  return stand_in;
+}
+
+CosObj DescriptionRun::DescribeState(const PDEGraphicState& state, CosDoc doc) {
+  if (!Sharing()) return DescribeGraphicState(state, doc);
+  ShareKey key("gs");
+  AppendBytes(key, doc);
+  if (!KeyOf(state, key) || !key.Fits()) return DescribeGraphicState(state, doc);
+  return Shared(key.View(), doc, [&] { return DescribeGraphicState(state, doc); });
+}
+
+CosObj DescriptionRun::DescribeTextState(const PDETextState& state, CosDoc doc) {
+  const auto make = [&] { return description::DescribeTextState(state, doc); };
+  if (!Sharing()) return make();
+  ShareKey key("ts");
+  AppendBytes(key, doc);
+  AppendBytes(key, state.flags & 31);
+  if (state.flags & 8) AppendBytes(key, state.font_size);
+  if (state.flags & 1) AppendBytes(key, state.char_spacing);
+  if (state.flags & 2) AppendBytes(key, state.word_spacing);
+  if (state.flags & 4) AppendBytes(key, state.render_mode);
+  if (state.flags & 16) AppendBytes(key, state.h_scale);
+  AppendBytes(key, state.text_rise);
+  return key.Fits() ? Shared(key.View(), doc, make) : make();
 }
 
 // ---- value describers
@@ -362,7 +482,7 @@ void CPDFElement::DescribeCommon(const CCosDict& d) const {
   if (page_) CosDictPutInteger(dict, "Page", PDPageGetNumber(page_));
   PDEGraphicState state{};
   if (PDEElementHasGState(element_, &state, sizeof state)) {
-    PutDescription(dict, "GraphicState", DescribeGraphicState(state, doc));
+    PutDescription(dict, "GraphicState", DescriptionRun::DescribeState(state, doc));
   }
   if (const PDEClip clip = PDEElementGetClip(element_); clip && page_) {
     const CPDFElementGroup members(clip, page_);
@@ -547,6 +667,30 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPD
   }
 }
 
+CosObj CPDFTextElement::DescribeSharedRunCSS(int32_t run, const CPDETextStateEx& state,
+                                             const PDEGraphicState& gstate) const {
+  const CosDoc doc = GetCosDoc();
+  const auto make = [&] {
+    NewDirect css(NewDict(doc));
+    DescribeRunCSS(CCosDict(css.Get()), run, state, gstate);
+    return css.Release();
+  };
+  if (!DescriptionRun::Sharing()) return make();
+  // The CSS reads the font's names, the size and the colour as sRGB.
+  ShareKey key("css");
+  const KSErrorCode code = Try([&] {
+    AppendBytes(key, doc);
+    AppendBytes(key, &DescriptionRun::Get(state.font ? state.font : GetRunFont(run)));
+    AppendBytes(key, state.state.font_size);
+    if (gstate.was_set & 3) {
+      const std::string color = GetCSSColor(gstate.fill);
+      key.Append(color.data(), color.size());
+    }
+  });
+  if (code || !key.Fits()) return make();
+  return DescriptionRun::Shared(key.View(), doc, make);
+}
+
 CosObj CPDFTextElement::GetRunCSS(int32_t run) const {
   const CosObj css = NewDict(GetCosDoc());
   DescribeRunCSS(CCosDict(css), run, GetRunTextStateEx(run), GetRunGState(run));
@@ -593,18 +737,16 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
     CosDictPutInteger(rd, "index", run);
     CosDictPut(rd, KSAtomFromString("bounds"), CosNewRectArray(doc, false, GetRunBounds(run)));
     const PDEGraphicState gstate = GetRunGState(run);
-    PutDescription(rd, "graphic_state", DescribeGraphicState(gstate, doc));
+    PutDescription(rd, "graphic_state", DescriptionRun::DescribeState(gstate, doc));
     PutTextString(rd, "text", texts[static_cast<size_t>(run)], doc);
     const PDEFont font = GetRunFont(run);
     { PutDescription(rd, "font", DescriptionRun::Describe(font, doc)); }
     const CPDETextStateEx state = GetRunTextStateEx(run, vertical);
-    PutDescription(rd, "text_state", DescribeTextState(state.state, doc));
+    PutDescription(rd, "text_state", DescriptionRun::DescribeTextState(state.state, doc));
     CosDictPut(rd, KSAtomFromString("text_matrix"), CosNewMatrixArray(doc, false, state.matrix));
     CosDictPutFixed(rd, "skew", state.skew);
     CosDictPutFixed(rd, "angle", state.angle);
-    NewDirect css(NewDict(doc));
-    DescribeRunCSS(CCosDict(css.Get()), run, state, gstate);
-    css.PutInto(rd, "CSS");
+    PutDescription(rd, "CSS", DescribeSharedRunCSS(run, state, gstate));
     CosArrayAppend(list, rd.Release());
   }
   list.PutInto(dict, "text_runs");

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "description/cos_text.h"
 #include "description/cos_wrappers.h"
 #include "description/font_description.h"
 #include "description/image.h"
@@ -281,6 +283,10 @@ class CPDFTextElement : public CPDFElement {
  private:
   void DescribeRunCSS(const CCosDict& css, int32_t run, const CPDETextStateEx& state,
                       const PDEGraphicState& gstate) const;
+  // The run's CSS, shared with the runs of the same font, size and colour while a run with
+  // stand-ins lives.
+  CosObj DescribeSharedRunCSS(int32_t run, const CPDETextStateEx& state,
+                              const PDEGraphicState& gstate) const;
   PDEText text_ = nullptr;
 };
 
@@ -339,11 +345,16 @@ class CPDFElementGroupAcquired : public CPDFElementGroup {
   CPDFElementGroupAcquired& operator=(const CPDFElementGroupAcquired&) = delete;
 };
 
+class ShareKey;
+
 // While one lives on a thread, the descriptions made there share one font description per font
 // dictionary; the outermost one holds them.
 class DescriptionRun {
  public:
   DescriptionRun();
+  // An outermost run whose font descriptions go in as empty stand-ins for the run's own, listed
+  // in `stand_ins`, for descriptions that are written as text while the run lives.
+  explicit DescriptionRun(CosTextStandIns* stand_ins);
   ~DescriptionRun();
   DescriptionRun(const DescriptionRun&) = delete;
   DescriptionRun& operator=(const DescriptionRun&) = delete;
@@ -351,6 +362,16 @@ class DescriptionRun {
   static const CPDFFont& Get(PDEFont font);
   // A new direct copy in `doc` of the font's description.
   static CosObj Describe(PDEFont font, CosDoc doc);
+  // DescribeGraphicState, or in a run with stand-ins, a stand-in for the run's own description
+  // of the same values.
+  static CosObj DescribeState(const PDEGraphicState& state, CosDoc doc);
+  // In a run with stand-ins, a stand-in for the run's own description under `key` in `doc`, made
+  // by `make` the first time (and each time its making reports an error); otherwise what `make`
+  // answers.
+  static CosObj Shared(std::string_view key, CosDoc doc, const std::function<CosObj()>& make);
+  // Whether Shared answers stand-ins.
+  static bool Sharing() { return active_ && active_->stand_ins_; }
+  static CosObj DescribeTextState(const PDETextState& state, CosDoc doc);
 
  private:
   struct Font {
@@ -358,10 +379,15 @@ class DescriptionRun {
     CosObj described;
   };
   using Fonts = std::map<CosObj, Font>;
+  // What a graphic state's description is made of, for one without an extended state or a
+  // separation colour; false for any other.
+  static bool KeyOf(const PDEGraphicState& state, ShareKey& key);
   static Font& Find(PDEFont font);
-  static thread_local Fonts* active_;
+  static thread_local DescriptionRun* active_;
   bool mine_;
+  CosTextStandIns* stand_ins_ = nullptr;
   Fonts fonts_;
+  std::map<std::string, CosObj, std::less<>> shared_;
 };
 
 // Value describers: each answers a new direct dictionary in `doc`, or the null object for a null

@@ -1,3 +1,4 @@
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,33 @@ TEST_F(ElementsTest, TextInAFontThatCannotBeReadNamesThatFont) {
   EXPECT_NE(text.find("/font <</name (Georgia) /family_name (Georgia)"), std::string::npos) << text;
   EXPECT_NE(text.find("/font_type (TrueType)"), std::string::npos) << text;
   EXPECT_NE(text.find("/font-family (Georgia)"), std::string::npos) << text;
+}
+
+// Font, graphic state, text state and CSS descriptions written through stand-ins read as the copies
+// would, at every depth and for values seen again.
+TEST_F(ElementsTest, StandInsWriteAsTheCopiesWould) {
+  Load(
+      "BT /F1 12 Tf 1 0 0 rg (ab) Tj /F1 9 Tf 0 1 0 rg 1 Tc (c) Tj 1 0 0 rg 2 Tc (f) Tj ET "
+      "/Span BMC BT /F1 10 Tf (d) Tj ET /P BMC 2 w 0 0 1 RG BT /F1 8 Tf (e) Tj ET "
+      "0 0 5 5 re S EMC EMC 2 w 0 0 1 RG 0 0 5 5 re S");
+  ASSERT_EQ(group_->Elements().size(), 3u);
+  const auto all = [&](CosTextStandIns* stand_ins) {
+    const DescriptionRun run(stand_ins);
+    std::string texts;
+    for (const CPDFElement& element : group_->Elements()) {
+      const CosObj d = element.DescribeToCosObj();
+      CosObjToText(d, texts, {.fraction_digits = 6, .stand_ins = stand_ins});
+      CosObjDestroy(d);
+      if (stand_ins) stand_ins->ForgetStandIns();
+    }
+    return std::regex_replace(texts, std::regex("/Index [0-9]+"), "/Index");
+  };
+  const std::string copied = all(nullptr);
+  CosTextStandIns stand_ins;
+  EXPECT_EQ(all(&stand_ins), copied);
+  EXPECT_NE(copied.find("/font <</name (Helvetica)"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("/LineWidth 2"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("/Values [1 0 0]"), std::string::npos) << copied;
 }
 
 TEST_F(ElementsTest, EachDescriptionTakesANewIndex) {

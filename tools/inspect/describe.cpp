@@ -170,7 +170,13 @@ class Records {
     } else {
       out_ += std::to_string(body.size());
       out_ += '\n';
-      out_ += body;
+      if (body.size() >= kFlushBytes) {
+        // A large body goes out as it is, not through the buffer.
+        Flush();
+        std::fwrite(body.data(), 1, body.size(), stdout);
+      } else {
+        out_ += body;
+      }
       out_ += '\n';
     }
     if (out_.size() >= kFlushBytes) Flush();
@@ -384,7 +390,10 @@ void DescribePage(Records& records, PDDoc doc, int32_t number) {
   PDEContent content = PDPageAcquirePDEContent(page, nullptr);
   const ScopeExit release_content([&] { PDPageReleasePDEContent(page, nullptr); });
   const description::CPDFElementGroup group(content, page);
-  const description::DescriptionRun run;
+  // Each font's description is written once per depth, not copied into every run.
+  description::CosTextStandIns stand_ins;
+  const description::DescriptionRun run(&stand_ins);
+  const description::CosTextOptions options{.fraction_digits = 6, .stand_ins = &stand_ins};
   std::string text;
   const std::string header = std::to_string(number + 1) + ' ';
   for (const description::CPDFElement& element : group.Elements()) {
@@ -393,9 +402,10 @@ void DescribePage(Records& records, PDDoc doc, int32_t number) {
     CosObj described = kCosNullObj;
     const KSErrorCode code = Try([&] {
       described = element.DescribeToCosObj(nullptr);
-      CosObjToText(described, text, 6, false, false, false, false);
+      CosObjToText(described, text, options);
     });
     if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
+    stand_ins.ForgetStandIns();
     records.Body(code, text);
   }
 }
