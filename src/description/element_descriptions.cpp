@@ -134,18 +134,11 @@ DescriptionRun::~DescriptionRun() {
 
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
   Require(active_ != nullptr, kErrInternal);
-<<<<<<< HEAD
   const CosObj dict = CPDFFont::DictOf(font);
-  auto found = active_->find(dict);
-  if (found == active_->end()) {
-    found = active_->emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
-=======
-  const CosObj dict = PDEFontGetCosObj(font);
   Fonts& fonts = active_->fonts_;
   auto found = fonts.find(dict);
   if (found == fonts.end()) {
     found = fonts.emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
->>>>>>> speed64
   }
   return found->second;
 }
