@@ -19,13 +19,13 @@ Date DateOf(const char* text) {
 
 TEST(Date, ReadsEveryValidPdfForm) {
   const std::pair<const char*, const char*> same_instants[] = {
-      {"D:2024", "D:20240101000000Z"},
-      {"D:20240301003000+01", "D:20240229233000Z"},
-      {"D:20240301003000+01'00", "D:20240229233000Z"},
+      {"D:2024Z", "D:20240101000000Z"},
+      {"20240301003000+01'00'", "D:20240229233000Z"},
+      {"D:20240301003000Z00'00'", "D:20240301003000Z"},
       {"D:20240301120000-05'30'", "D:20240301173000Z"}};
   for (const auto& [text, utc] : same_instants)
     EXPECT_EQ(KSDateCompare(DateOf(text).get(), DateOf(utc).get()), 0) << text;
-  EXPECT_LT(KSDateCompare(DateOf("D:2023").get(), DateOf("D:2024").get()), 0);
+  EXPECT_LT(KSDateCompare(DateOf("D:2023Z").get(), DateOf("D:2024Z").get()), 0);
 
   EXPECT_EQ(PDTimeRecToDateString(*ParsePdfDate("D:20240301120000+05'30")),
             "D:20240301120000+05'30'");
@@ -197,6 +197,11 @@ TEST(Date, ReadsTheShortAndX680Forms) {
 TEST(Date, RefusedTextsClearTheDate) {
   const std::pair<const char*, KSDateFormat> refused[] = {
       {"D:20240102030405+24'00'", KSDateFormatPDF},
+      {"D:2024", KSDateFormatPDF},
+      {"2024", KSDateFormatPDF},
+      {"D:20240102030405+01'00", KSDateFormatPDF},
+      {"D:20240102030405+0100", KSDateFormatPDF},
+      {"D:20240102030405+01", KSDateFormatPDF},
       {"D:20230230", KSDateFormatPDF},
       {"D:20231301", KSDateFormatPDF},
       {"D:20240102030405Zx", KSDateFormatPDF},

@@ -59,22 +59,17 @@ Offset ReadFullOffset(DateReader& in, std::string_view mark) {
   return MakeOffset(sign, hours, minutes);
 }
 
-// The text may end after any part of the offset (ISO 32000-1, 7.9.4).
-Offset ReadPdfOffset(DateReader& in) {
-  const int sign = in.ReadSign();
-  int hours = 0, minutes = 0;
-  if (!in.ReadDigits(2, hours)) return std::nullopt;
-  const bool is_whole = in.Accept("'") && in.ReadDigits(2, minutes) && in.Accept("'");
-  if (!is_whole && in.remaining() > 0) return std::nullopt;
-  return MakeOffset(sign, hours, minutes);
-}
+// The year and at least one more character: "D:2024" alone is not a date.
+constexpr size_t kPdfDateShortest = 5;
 
 Offset ReadPdf(DateReader& in, CivilTime& t) {
-  in.Accept("D:");
-  if (!in.ReadDigits(4, t.year)) return std::nullopt;
-  for (int64_t* field : {&t.month, &t.day, &t.hour, &t.minute, &t.second}) in.ReadDigits(2, *field);
+  if (in.remaining() > 2) in.Accept("D:");
+  if (in.remaining() < kPdfDateShortest || !in.ReadDigits(4, t.year)) return std::nullopt;
+  for (int64_t* field : {&t.month, &t.day, &t.hour, &t.minute, &t.second}) {
+    if (!in.ReadDigits(2, *field)) break;
+  }
   if (in.remaining() == 0) return CurrentUtcOffset();
-  if (!in.Accept("Z")) return ReadPdfOffset(in);
+  if (!in.Accept("Z")) return ReadFullOffset(in, "'");
   return in.remaining() == 0 || in.Accept("00") ? Offset(0) : std::nullopt;
 }
 
