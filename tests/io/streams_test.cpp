@@ -185,7 +185,8 @@ TEST(Streams, AHandlerRecordChoosesTheSizeOfEachRead) {
     int32_t asked;
   } cases[] = {{48, 100, 100}, {48, 0, 65536}, {48, 70000, 70000}, {48, -5, 1024}, {40, 100, 1024}};
   for (const auto& c : cases) {
-    KSProcStmRdExHandlerRec handler = {c.size, Asked::Read, nullptr, nullptr, nullptr, c.buffer_size};
+    KSProcStmRdExHandlerRec handler = {c.size,  Asked::Read, nullptr,
+                                       nullptr, nullptr,     c.buffer_size};
     int32_t asked = 0;
     StmPtr stream(KSProcStmRdOpenEx(&handler, &asked));
     char byte = 0;

@@ -29,7 +29,9 @@ Handler Completed(const Handler* given) {
   if (has(offsetof(Handler, bufferSize))) {
     const int32_t asked = given->bufferSize;
     // The host's read procedure fills exactly the size it asked for; a negative one means nothing.
-    handler.bufferSize = asked > 0 ? asked : asked == 0 ? kDefaultReadBuffer : kShortRecordReadBuffer;
+    handler.bufferSize = asked > 0    ? asked
+                         : asked == 0 ? kDefaultReadBuffer
+                                      : kShortRecordReadBuffer;
   }
   return handler;
 }
