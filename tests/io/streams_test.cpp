@@ -171,6 +171,30 @@ TEST(Streams, AHandlerRecordOffersOnlyWhatItsSizeCovers) {
   }
 }
 
+TEST(Streams, AHandlerRecordChoosesTheSizeOfEachRead) {
+  struct Asked {
+    static int32_t Read(char*, int32_t count, void* data) {
+      *static_cast<int32_t*>(data) = count;
+      return 0;
+    }
+  };
+  // size of the record, buffer size asked -> count that each read asks of the host
+  const struct {
+    uint32_t size;
+    int32_t buffer_size;
+    int32_t asked;
+  } cases[] = {{48, 100, 100}, {48, 0, 65536}, {48, 70000, 70000}, {48, -5, 1024}, {40, 100, 1024}};
+  for (const auto& c : cases) {
+    KSProcStmRdExHandlerRec handler = {c.size,  Asked::Read, nullptr,
+                                       nullptr, nullptr,     c.buffer_size};
+    int32_t asked = 0;
+    StmPtr stream(KSProcStmRdOpenEx(&handler, &asked));
+    char byte = 0;
+    EXPECT_EQ(KSStmRead(&byte, 1, 1, stream.get()), 0);
+    EXPECT_EQ(asked, c.asked) << c.size << " " << c.buffer_size;
+  }
+}
+
 TEST(Streams, AProcedureStreamExchangesWindows) {
   const KSProcStmProc take = [](char** window, int32_t count, KSBool is_last, void* data) {
     static char buffer[4];

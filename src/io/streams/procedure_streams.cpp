@@ -13,7 +13,7 @@ namespace {
 using Handler = KSProcStmRdExHandlerRec;
 
 constexpr int32_t kDefaultReadBuffer = 65536;
-constexpr int32_t kSmallestReadBuffer = 1024;
+constexpr int32_t kShortRecordReadBuffer = 1024;
 constexpr size_t kWriteChunk = 2048;
 
 uint8_t* AsUnsigned(char* bytes) { return reinterpret_cast<uint8_t*>(bytes); }
@@ -22,13 +22,16 @@ uint8_t* AsUnsigned(char* bytes) { return reinterpret_cast<uint8_t*>(bytes); }
 Handler Completed(const Handler* given) {
   const auto has = [&](size_t offset) { return given->size > offset; };
   Require(given && has(offsetof(Handler, readProc)) && given->readProc);
-  Handler handler = {.readProc = given->readProc, .bufferSize = kSmallestReadBuffer};
+  Handler handler = {.readProc = given->readProc, .bufferSize = kShortRecordReadBuffer};
   if (has(offsetof(Handler, destroyProc))) handler.destroyProc = given->destroyProc;
   if (has(offsetof(Handler, seekProc))) handler.seekProc = given->seekProc;
   if (has(offsetof(Handler, getLengthProc))) handler.getLengthProc = given->getLengthProc;
   if (has(offsetof(Handler, bufferSize))) {
     const int32_t asked = given->bufferSize;
-    handler.bufferSize = asked == 0 ? kDefaultReadBuffer : std::max(asked, kSmallestReadBuffer);
+    // The host's read procedure fills exactly the size it asked for; a negative one means nothing.
+    handler.bufferSize = asked > 0    ? asked
+                         : asked == 0 ? kDefaultReadBuffer
+                                      : kShortRecordReadBuffer;
   }
   return handler;
 }
