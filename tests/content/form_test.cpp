@@ -6,8 +6,10 @@
 #include "runtime/atoms.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_fonts.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
+#include "zolf/content_text.h"
 #include "zolf/content_transparency.h"
 #include "zolf/content_writer.h"
 #include "zolf/page.h"
@@ -652,7 +654,7 @@ PDEType TypeOf(PDEContent content, int32_t index) {
 }
 
 // A form without Resources reads its names in the resources of the page or form that draws it,
-// through any depth of such forms; a form with Resources of its own reads only those.
+// through any depth of such forms; a form with Resources of its own reads its names there first.
 TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
   const PDDoc doc = OpenObjects(
       {StreamObject("", "/Fx Do /Fz Do"),
@@ -683,12 +685,45 @@ TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
   PDEGraphicState state;
   PDEElementGetGState(PDEContentGetElem(inner_content, 0), &state, sizeof state);
   EXPECT_NE(state.ext_gstate, nullptr);
-  // The font that only the page holds is missing from the form's own resources: its text is
-  // left out, and the rest is read.
+  // The font that only the page holds is missing from the form's own resources: as in drawing,
+  // it is found where the form is drawn.
   const auto own = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 1));
   const Owned<PDEContent> own_content(PDEFormGetContent(own));
-  ASSERT_EQ(PDEContentGetNumElems(own_content), 1);
+  ASSERT_EQ(PDEContentGetNumElems(own_content), 2);
   EXPECT_EQ(TypeOf(own_content, 0), kPDEImage);
+  EXPECT_EQ(TypeOf(own_content, 1), kPDEText);
+}
+
+// Its own names win, a name that it lacks is found in the nearest place where it is drawn that
+// has it, and a name that no place has is left out.
+TEST_F(FormTest, AFormReadsWhatItsOwnResourcesLackWhereItIsDrawn) {
+  const PDDoc doc = OpenObjects(
+      {StreamObject("", "/Fx Do"), "<</Font<</F1 8 0 R/F2 8 0 R>>/XObject<</Fx 6 0 R>>>>",
+       StreamObject(
+           "/Subtype/Form/BBox[0 0 9 9]/Resources<</Font<</F1 9 0 R>>/XObject<</Fy 7 0 R>>>>",
+           "/Fy Do"),
+       StreamObject("/Subtype/Form/BBox[0 0 9 9]/Resources<</Font<<>>>>",
+                    "BT /F1 12 Tf (a) Tj /F2 12 Tf (b) Tj /F3 12 Tf (c) Tj ET"),
+       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+       "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"});
+  const CosDict page(Object(doc, 3));
+  page.Put(atoms::Contents, Object(doc, 4));
+  page.Put(atoms::Resources, Object(doc, 5));
+  const CosObj page_obj = page;
+  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  const Owned<PDEContent> outer(
+      PDEFormGetContent(reinterpret_cast<PDEForm>(PDEContentGetElem(content, 0))));
+  const Owned<PDEContent> inner(
+      PDEFormGetContent(reinterpret_cast<PDEForm>(PDEContentGetElem(outer, 0))));
+  std::vector<uint32_t> fonts;
+  for (int32_t i = 0; i < PDEContentGetNumElems(inner); ++i) {
+    ASSERT_EQ(TypeOf(inner, i), kPDEText);
+    const PDEText text = reinterpret_cast<PDEText>(PDEContentGetElem(inner, i));
+    for (int32_t run = 0; run < PDETextGetNumRuns(text); ++run) {
+      fonts.push_back(CosObjGetID(PDEFontGetCosObj(PDETextGetFont(text, kPDETextByRun, run))));
+    }
+  }
+  EXPECT_EQ(fonts, (std::vector<uint32_t>{9, 8}));
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ Ref<_t_PDEElement> _t_PDEForm::Copy(uint32_t flags) {
   auto copy = MakeRef<_t_PDEForm>(kCosNullObj, nullptr, identity, made_by_reader_, nullptr, 0.0);
   copy->CopyGraphicPart(*this, flags);
   copy->fallback_resources_ = fallback_resources_;
+  copy->outer_resources_ = outer_resources_;
   copy->text_state_ = text_state_;
   copy->font_ = font_;
   copy->flags_ = flags_;
@@ -108,8 +109,10 @@ Ref<_t_PDEForm> _t_PDEForm::Clone() const {
   // objects that it refers to are shared.
   const CosObj copy = CosObjCopy(stream, stream.Doc(), false);
   const CosObj resources = fallback_resources_;
-  return MakeRef<_t_PDEForm>(copy, &resources, const_cast<_t_PDEForm*>(this)->GetMatrix(), false,
-                             nullptr, 0.0);
+  auto clone = MakeRef<_t_PDEForm>(copy, &resources, const_cast<_t_PDEForm*>(this)->GetMatrix(),
+                                   false, nullptr, 0.0);
+  clone->outer_resources_ = outer_resources_;
+  return clone;
 }
 
 void _t_PDEForm::SetFlagsChecked(uint32_t flags) {

@@ -62,6 +62,12 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   bool HasXGroup() const;
 
   CosObj fallback_resources() const { return fallback_resources_; }
+  // The resources of the places where the form is drawn, nearest first: a name that its own
+  // resources lack is read from them.
+  const zolf::Vector<CosObj>& outer_resources() const { return outer_resources_; }
+  void set_outer_resources(zolf::Vector<CosObj> resources) {
+    outer_resources_ = std::move(resources);
+  }
   // The Resources entry of the dictionary, else the fallback resources.
   CosObj ReadResources() const;
   const PDETextState& text_state() const { return text_state_; }
@@ -88,6 +94,7 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   zolf::CosDict Dict() const;
 
   CosObj fallback_resources_ = zolf::kCosNullObj;
+  zolf::Vector<CosObj> outer_resources_;
   zolf::Ref<_t_PDEContent> content_;
   PDETextState text_state_ = zolf::kPDEFormDefaultTextState;
   uint32_t flags_ = zolf::kPDEFormWriterFlags;

@@ -76,7 +76,7 @@ CosObj _t_PDEState::PopProperties(bool* is_inline) {
     return ops_.PopDict().Keep();
   }
   *is_inline = false;
-  return resources_.FindDict(atoms::Properties).Get(ops_.PopNameText());
+  return FindResource(atoms::Properties, ops_.PopNameText());
 }
 
 void _t_PDEState::BeginContainer(KSAtom tag, CosObj properties, bool is_inline) {

@@ -24,7 +24,8 @@ namespace zolf {
 using reader::_t_PDEState;
 
 Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_PDEObject* font,
-                                   const PDETextState& text_state, double leading) {
+                                   const PDETextState& text_state, double leading,
+                                   std::span<const CosObj> outer) {
   // Lists being read are new: what they gain is no edit of a content anyone has indexed.
   const ReadingContent reading;
   CosValue source(contents);
@@ -43,6 +44,11 @@ Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_
     source = dict.Get(atoms::Contents);
   }
   _t_PDEState state(source, given, content, font, text_state, leading);
+  const CosDoc doc = PDECosObjGetDocNoRaise(source);
+  for (const CosObj there : outer) {
+    const CosDict dict = CosValue(there).AsDict();
+    if (dict && (!doc || PDECosObjGetDocNoRaise(dict) == doc)) state.AddOuterResources(dict);
+  }
   state.ReadTokens();
   state.FlushText();
   return content;
@@ -63,6 +69,19 @@ Ref<_t_PDEFont> AsFont(_t_PDEObject* font) {
 }
 
 }  // namespace
+
+CosValue _t_PDEState::FindResource(KSAtom category, CosKey name) const {
+  if (CosValue found = resources_.FindDict(category).Get(name)) return found;
+  for (const CosDict there : outer_) {
+    if (CosValue found = there.FindDict(category).Get(name)) return found;
+  }
+  return {};
+}
+
+bool _t_PDEState::HasResources(KSAtom category) const {
+  return resources_.FindDict(category) ||
+         std::ranges::any_of(outer_, [&](CosDict there) { return !!there.FindDict(category); });
+}
 
 _t_PDEState::_t_PDEState(CosObj contents, CosObj resources, Ref<_t_PDEContent> content,
                          _t_PDEObject* font, const PDETextState& text_state, double leading)

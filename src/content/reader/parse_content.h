@@ -2,6 +2,8 @@
 // into a content of elements.
 #pragma once
 
+#include <span>
+
 #include "content/model/content.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos.h"
@@ -16,7 +18,10 @@ inline constexpr PDETextState kReaderDefaultTextState = {0, 0, 0, 0, 0x10000, 10
 // caller holds the one reference. `font`, an element font or null, and `text_state` are in force
 // at the start, and `leading` is the vertical move of the first T*. Any error ends the parse and
 // is raised; contents of another kind, or resources of another document, raise kErrBadParameter.
+// A name that the resources lack is looked up in `outer`, the resources of the places where a
+// form is drawn, nearest first, as drawing does.
 Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_PDEObject* font,
-                                   const PDETextState& text_state, double leading = 0);
+                                   const PDETextState& text_state, double leading = 0,
+                                   std::span<const CosObj> outer = {});
 
 }  // namespace zolf

@@ -164,6 +164,14 @@ class _t_PDEState {
   CosDoc doc() const { return doc_; }
   bool repaired() const { return repaired_; }
   CosDict resources() const { return resources_; }
+  // Resources where the content is drawn, looked in after its own, nearest first.
+  void AddOuterResources(CosDict resources) { outer_.push_back(resources); }
+  const Vector<CosDict>& outer_resources() const { return outer_; }
+  // The named resource of the category: from the content's own resources, else from the first
+  // outer resources that have it; null when none does.
+  CosValue FindResource(KSAtom category, CosKey name) const;
+  // Whether the content's own resources or any outer ones have the category.
+  bool HasResources(KSAtom category) const;
   FullStateRec& cur() { return *states_.back(); }
   OperandStack& ops() { return ops_; }
   ContentLevel& level() { return levels_.back(); }
@@ -271,6 +279,7 @@ class _t_PDEState {
   bool repaired_ = false;
   CosObj contents_;
   CosDict resources_;
+  Vector<CosDict> outer_;
   int32_t streams_opened_ = 0;
   int32_t stream_count_ = 0;
   Bytes joined_;  // the parts of an array of streams, read as one

@@ -27,11 +27,9 @@ void _t_PDEState::Shade() {
   DropLastStroke();
   const std::string_view name = ops_.PopNameText();
   MarkLevelPainted();
-  const CosDict shadings = resources_.FindDict(atoms::Shading);
-  Require(static_cast<bool>(shadings), kErrPDEShadingResource);
-  const CosValue shading = shadings.Get(name);
+  const CosValue shading = FindResource(atoms::Shading, name);
   if (shading.IsNull()) {
-    Require(repaired_, kErrPDEShadingResource);
+    Require(repaired_ && HasResources(atoms::Shading), kErrPDEShadingResource);
     return;
   }
   const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
@@ -46,7 +44,7 @@ void _t_PDEState::DrawXObject() {
   DropLastStroke();
   const std::string_view name = ops_.PopNameText();
   MarkLevelPainted();
-  const CosValue xobject = resources_.FindDict(atoms::XObject).Get(name);
+  const CosValue xobject = FindResource(atoms::XObject, name);
   if (xobject.IsNull() && repaired_) return;
   FullStateRec& state = cur();
   const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
@@ -75,6 +73,9 @@ void _t_PDEState::DrawXObject() {
     form->SetFlagsChecked(form->flags() | kPDEFormReadFlags);
     form->set_text_state(state.text_state);
     form->set_font(state.font.get());
+    Vector<CosObj> outer = {resources_.handle()};
+    for (const CosDict there : outer_) outer.push_back(there.handle());
+    form->set_outer_resources(std::move(outer));
     form->AdoptGState(state.gstate.Interned());
     AttachClip(*form);
     AddElement(form.get());

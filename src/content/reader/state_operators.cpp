@@ -243,7 +243,7 @@ void _t_PDEState::SetExtGState() {
   const std::string_view name = ops_.PopNameText();
   FullStateRec& state = cur();
   ReaderGState& g = state.gstate;
-  const CosValue dict = resources_.FindDict(atoms::ExtGState).Get(name);
+  const CosValue dict = FindResource(atoms::ExtGState, name);
   double matrix[6] = {state.ctm.a, state.ctm.b, state.ctm.c, state.ctm.d, state.ctm.h, state.ctm.v};
   const KSFixedMatrix fixed_ctm = KSDoubleMatrixToFixed(state.ctm);
   for (int i = 0; i < 6; ++i) matrix[i] = KSFixedToDouble((&fixed_ctm.a)[i]);
@@ -292,7 +292,7 @@ Ref<_t_PDEColorSpace> _t_PDEState::FindColorSpace(KSAtom name) {
       name == atoms::DeviceRGB || name == atoms::DeviceCMYK || name == atoms::Pattern) {
     return PDEColorSpaceFromName(PDEColorSpaceFullFamily(name));
   }
-  const CosValue space = resources_.FindDict(atoms::ColorSpace).Get(name);
+  const CosValue space = FindResource(atoms::ColorSpace, name);
   if (!space.IsNull()) {
     if (Ref<_t_PDEColorSpace> made = PDEColorSpaceFromCosObj(space)) return made;
   }
@@ -353,7 +353,7 @@ void _t_PDEState::SetColorValues(bool fill) {
   if (ops_.Peek().kind == kCosName) {
     const std::string_view name = ops_.PopNameText();
     --k;
-    const CosDict pattern = resources_.FindDict(atoms::Pattern).Get(name).AsDict();
+    const CosDict pattern = FindResource(atoms::Pattern, name).AsDict();
     if (pattern) {
       const int32_t pattern_type = pattern.FindInt(atoms::PatternType).value_or(0);
       const int32_t paint_type = pattern.FindInt(atoms::PaintType).value_or(0);

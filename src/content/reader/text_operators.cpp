@@ -141,7 +141,7 @@ void _t_PDEState::SetFont() {
     state.font = {};
     state.font_name.clear();
   }
-  const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
+  const CosValue dict = FindResource(atoms::Font, name);
   // A repaired file's missing font is stood in for; elsewhere a name that gives no font
   // dictionary fails.
   if (!dict.IsDict() && repaired_) return SubstituteFont(state);
