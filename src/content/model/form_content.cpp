@@ -61,9 +61,8 @@ Ref<_t_PDEContent> _t_PDEForm::GetContent() {
   if (!content_) {
     const CosObj resources = ReadResources();
     const CosObj* given = CosValue(resources).IsNull() ? nullptr : &resources;
-    Ref<_t_PDEContent> content =
-        PDEParseContent(GetCosObjValue(), given, font_.get(), text_state_, line_offset_,
-                        outer_resources());
+    Ref<_t_PDEContent> content = PDEParseContent(GetCosObjValue(), given, font_.get(), text_state_,
+                                                 line_offset_, outer_resources());
     content->line_advance = line_offset_;
     PDEContentAttrs attrs = content->attrs();
     attrs.flags |= kPDEContentHasFormMatrix;
