@@ -5,6 +5,7 @@
 #include "cos/graph/resource_enumerator.h"
 #include "document/document.h"
 #include "document/pages/page.h"
+#include "document/pages/page_tree.h"
 #include "document/progress.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -22,8 +23,10 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
   using Base = CosResourceEnumerator;
 
  public:
-  ReferenceMapEnumerator(References& references, ProgressOperation* progress)
-      : references_(references), progress_(progress) {}
+  // `before` is the number of the page walked before the first one met.
+  ReferenceMapEnumerator(References& references, ProgressOperation* progress,
+                         int32_t before = kNoPage)
+      : references_(references), progress_(progress), page_(before) {}
 
   void EnumExtGState(CosDict state) override { Base::EnumExtGState(Recorded(state)); }
   void EnumPattern(CosDict pattern) override { Base::EnumPattern(Recorded(pattern)); }
@@ -44,7 +47,15 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
   }
   void EnumPage(CosDict page) override {
     if (progress_) progress_->Set(std::max(page_, 0));
-    page_ = PDPageNumFromCosObj(page);
+    // A page that its /Parent chain does not place, in a damaged tree, is the one after the page
+    // walked before it, as the walk follows the tree: the other pages' references still count.
+    const int32_t next = page_ + 1;
+    const KSErrorCode error = Try([&] { page_ = PDPageTreeIndexOfPage(page); });
+    if (error == kErrBadPageTreeNode) {
+      page_ = next;
+    } else if (error) {
+      Raise(error);
+    }
     Base::EnumPage(page);
   }
 
@@ -56,7 +67,7 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
 
   References& references_;
   ProgressOperation* const progress_;
-  int32_t page_ = kNoPage;
+  int32_t page_;
 };
 
 class ReferenceMap {
@@ -78,7 +89,7 @@ class ReferenceMap {
     auto& map = *static_cast<ReferenceMap*>(self);
     if (page->doc != map.doc_) return;
     for (auto& entry : map.references_) std::erase(entry.second, page->number);
-    ReferenceMapEnumerator(map.references_, nullptr).EnumPage(page->dict);
+    ReferenceMapEnumerator(map.references_, nullptr, page->number - 1).EnumPage(page->dict);
   }
 
   const PDDoc doc_;

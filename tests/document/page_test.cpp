@@ -2,6 +2,7 @@
 #include "document/pages/detectors.h"
 #include "document/pages/geometry.h"
 #include "document/preferences.h"
+#include "document/reference_map.h"
 #include "zolf/destination.h"
 #include "zolf/thumbnail.h"
 #include "zolf/transition.h"
@@ -53,6 +54,21 @@ TEST_F(PageTest, LoopsOfParentsEnd) {
   const SmartPDPage page(doc, 0);
   EXPECT_EQ(PDPageGetRotate(page), 0);
   EXPECT_RAISES(kErrBadPageTreeNode, PDPageNumFromCosObj(page->dict));
+}
+
+TEST_F(PageTest, APageThatItsParentDoesNotListStillHasItsReferencesCounted) {
+  // The second page names the root as its parent, which lists only the node that holds it.
+  const std::string resources = "/Resources<</ExtGState<</G 6 0 R>>>>";
+  const PDDoc doc =
+      OpenTree({"<</Count 2/Kids[3 0 R]>>", "<</Parent 2 0 R/Count 2/Kids[4 0 R 5 0 R]>>",
+                "<</Type/Page/Parent 3 0 R" + resources + ">>",
+                "<</Type/Page/Parent 2 0 R" + resources + ">>", "<</CA 1>>"});
+  EXPECT_RAISES(kErrBadPageTreeNode, PDPageNumFromCosObj(SmartPDPage(doc, 1)->dict));
+  EXPECT_RAISES(kNoError, PDDocBuildReferenceMap(doc, nullptr, nullptr));
+  EXPECT_EQ(PDDocCountReferences(doc, 6), 2u);
+  // It is taken as the page after the one walked before it, so the first page's change keeps it.
+  PDPageNotifyContentsDidChange(SmartPDPage(doc, 0));
+  EXPECT_EQ(PDDocCountReferences(doc, 6), 2u);
 }
 
 TEST_F(PageTest, DirectEditsOfTheTreeAreSeen) {

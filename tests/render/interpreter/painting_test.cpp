@@ -120,6 +120,34 @@ TEST_F(Painting, ASoftMaskGroupStartsFromTheStateWhereTheMaskIsSet) {
   EXPECT_EQ(ColorsAt({{25, 25}, {75, 25}, {25, 75}}), "400 444 444");
 }
 
+TEST_F(Painting, OutsideItsGroupAMaskIsTheBackdropThroughTheTransfer) {
+  // The mask's group covers the left half. An alpha mask ignores the backdrop colour, so nothing
+  // paints beyond its group; a luminosity mask takes the backdrop's, mapped by its transfer.
+  const std::string half = "/Subtype/Form/BBox[0 0 50 100]/Group<</S/Transparency/CS/DeviceGray>>";
+  const std::string transfer = "/TR<</FunctionType 2/Domain[0 1]/N 1/C0[.25]/C1[.75]>>";
+  const struct {
+    std::string mask, group, colors;
+  } cases[] = {
+      {"/S/Alpha/BC[1]", "1 g 0 0 50 100 re f", "004 444"},
+      {"/S/Luminosity/BC[1]" + transfer, "0 g 0 0 50 100 re f", "334 114"},
+  };
+  for (const auto& test : cases) {
+    Draw("/G gs 0 0 1 rg" + kEverywhere, "/ExtGState<</G<</SMask<<" + test.mask + "/G 1 0 R>>>>>>",
+         {Stream(half, test.group)});
+    EXPECT_EQ(ColorsAt({{25, 50}, {75, 50}}), test.colors) << test.mask;
+  }
+}
+
+TEST_F(Painting, InAKnockoutGroupAMaskedObjectReplacesWhatItCovers) {
+  // A soft mask sets opacity, not shape: the half-strong blue knocks the red out where they meet.
+  Draw("/K Do", "/XObject<</K 1 0 R>>",
+       {Form("/Group<</S/Transparency/I true/K true>>/Resources<</ExtGState<</M<</SMask"
+             "<</S/Luminosity/G 2 0 R>>>>>>>>",
+             "1 0 0 rg 0 0 60 100 re f /M gs 0 0 1 rg 40 0 60 100 re f"),
+        Form("/Group<</S/Transparency/CS/DeviceGray>>", ".5 g" + kEverywhere)});
+  EXPECT_EQ(ColorsAt({{20, 50}, {50, 50}, {80, 50}}), "400 224 224");
+}
+
 TEST_F(Painting, FormsAndCellsWithoutResourcesTakeThoseOfWhatInvokesThem) {
   const std::string red = Stream(
       "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB"
