@@ -15,6 +15,7 @@
 #include "color_conversion/tint_resampling.h"
 #include "cos/objects/views.h"
 #include "io/streams/memory_streams.h"
+#include "runtime/error.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_shadings.h"
@@ -142,6 +143,8 @@ Ref<const vexel::Function> ShadingFunction(CosValue object, int components) {
 CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent) {
   const CosDict dict = CosValue(shading).AsDict();
   if (!dict) return kCosNullObj;
+  // A shading that cannot be read, such as a radial one of a negative radius, stays as it is.
+  if (Try([&] { ReadShading(shading, run_.cache_); }) != kNoError) return kCosNullObj;
   const Ref<const ColorSpace> space = ReadColorSpace(dict.Get(atoms::ColorSpace), run_.cache_);
   if (!space) return kCosNullObj;
   const uint32_t attributes = ColorSpaceAttributes(space.get());

@@ -633,6 +633,17 @@ TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
   }
 }
 
+TEST_F(PageConversion, AShadingThatCannotBeReadStaysAsItIs) {
+  PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>",
+                           {"<</ShadingType 3/ColorSpace/DeviceRGB/Coords[0 0 -1 0 0 10]"
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>"}));
+  Convert(doc);
+  const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB));
+  EXPECT_EQ(made.FindDict(atoms::Function).FindArray(atoms::C1).size(), 3);
+}
+
 TEST_F(PageConversion, ASoftMaskMatteFollowsItsImageIntoTheDestination) {
   const std::string mask = StreamObject(
       "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent "

@@ -19,7 +19,7 @@ class WriterRoundTripTest : public ContentTest {
  protected:
   void SetUp() override {
     doc_ = OpenObjects(
-        {"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 "
+        {"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 R/G 7 0 "
          "R/Cs2[/Pattern/DeviceRGB]/Cs3[/CalGray<</WhitePoint[1 1 1]>>]>>"
          "/ExtGState<</G1 8 0 R/G2<</SMask<</S/Luminosity/G 9 0 R>>>>>>/Pattern<</P1 9 0 R>>>>",
          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
@@ -65,6 +65,8 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
        "q\n0 0 10 10 re\nW n\n0 0 5 5 re\nf\nQ\n1 1 2 2 re\nf\n"sv},
       {"[2 1] 0 d 0 0 m 1 1 l S"sv, "[2 1]0 d \n0 0 m\n1 1 l\nS\n"sv},
       {"/Cs1 cs 1 sc 0 0 1 1 re f"sv, "/CS0 cs 1 sc\n0 0 1 1 re\nf\n"sv},
+      // A resource may have the name of an abbreviation, which only an inline image reads as such.
+      {"/G cs 1 sc 0 0 1 1 re f"sv, "/CS0 cs 1 sc\n0 0 1 1 re\nf\n"sv},
       {"/Cs2 cs 0.5 0.5 0.5 /P1 scn 0 0 1 1 re f"sv,
        "/CS0 cs 0.5 0.5 0.5 /P0 scn\n0 0 1 1 re\nf\n"sv},
       {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI"sv,

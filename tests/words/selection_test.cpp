@@ -41,6 +41,7 @@ TEST_F(Selection, GivesTheTextOfRanges) {
   const std::pair<PDTextSelectRange, const char*> kCases[] = {
       {{0, INT32_MAX, 0, 0}, "one two hyphen\r\nfour\r\nfive"},
       {{0, 1, 2, 4}, "ne tw"},
+      {{0, 1, 1, 4}, "one tw"},
       {{1, 1, 2, 0}, ""},
       {{-5, 1, -9, 0}, "one"},
       {{4, 99, 0, 0}, "five"}};

@@ -273,7 +273,9 @@ class _t_PDEState {
   void PushLevel(Ref<_t_PDEContent> content, Ref<_t_PDEContainer> container);
   void PopLevel();
   CosObj PopProperties(bool* is_inline);
-  Ref<_t_PDEColorSpace> FindColorSpace(KSAtom name);
+  // `abbreviations_first` for an inline image, whose G, RGB and CMYK name the device families even
+  // where the resources hold spaces of those names.
+  Ref<_t_PDEColorSpace> FindColorSpace(KSAtom name, bool abbreviations_first);
 
   CosDoc doc_ = nullptr;
   bool repaired_ = false;

@@ -115,7 +115,7 @@ void _t_PDEState::AddInlineImage(PoppedObject& owner) {
     const CosValue named = InlineEntry(dict, atoms::CS, atoms::ColorSpace);
     // A space given as an array is left to the image; the reader resolves only names.
     if (const std::optional<KSAtom> name = named.AsName()) {
-      space = FindColorSpace(*name);
+      space = FindColorSpace(*name, true);
       components = PDECosColorSpaceNumComps(space->cos_obj(), true);
     } else if (named.IsArray()) {
       components = PDECosColorSpaceNumComps(named, true);

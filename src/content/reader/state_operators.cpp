@@ -287,15 +287,17 @@ void _t_PDEState::SetFontOfExtGState(CosArray font) {
 
 // --- Colour ---
 
-Ref<_t_PDEColorSpace> _t_PDEState::FindColorSpace(KSAtom name) {
-  if (name == atoms::G || name == atoms::RGB || name == atoms::CMYK || name == atoms::DeviceGray ||
-      name == atoms::DeviceRGB || name == atoms::DeviceCMYK || name == atoms::Pattern) {
+Ref<_t_PDEColorSpace> _t_PDEState::FindColorSpace(KSAtom name, bool abbreviations_first) {
+  const bool is_abbreviation = name == atoms::G || name == atoms::RGB || name == atoms::CMYK;
+  if (name == atoms::DeviceGray || name == atoms::DeviceRGB || name == atoms::DeviceCMYK ||
+      name == atoms::Pattern || (is_abbreviation && abbreviations_first)) {
     return PDEColorSpaceFromName(PDEColorSpaceFullFamily(name));
   }
   const CosValue space = FindResource(atoms::ColorSpace, name);
   if (!space.IsNull()) {
     if (Ref<_t_PDEColorSpace> made = PDEColorSpaceFromCosObj(space)) return made;
   }
+  if (is_abbreviation) return PDEColorSpaceFromName(PDEColorSpaceFullFamily(name));
   Require(repaired_, kErrBadColorSpace);
   return PDEColorSpaceFromName(atoms::DeviceRGB);
 }
@@ -322,7 +324,7 @@ void _t_PDEState::SetColorSpace(bool fill) {
   const KSAtom name = ops_.PopName();
   ReaderGState& g = cur().gstate;
   ReaderColor& color = fill ? g.fill : g.stroke;
-  color.space = FindColorSpace(name);
+  color.space = FindColorSpace(name, false);
   color.pattern = {};
   const KSAtom family = PDEColorSpaceFullFamily(color.space->family);
   if (family == atoms::Separation) {

@@ -66,14 +66,16 @@ std::u16string_view EarlySeparator(const _t_PDWord& word, const _t_PDWord& next,
   return word.Has(kPDWordBeforeSpace) ? kSpace : kNothing;
 }
 
-// A glyph whose first record is selected is selected whole.
+// A glyph whose first record is selected is selected whole. In UTF-16 a range that starts on the
+// low byte of a unit starts with the unit.
 Map<int32_t, RecordSet> SelectedRecords(const _t_PDTextSelect& selection, const HeldWords& words) {
   Map<int32_t, RecordSet> selected;
   selection.ForEachPart(words, [&](WordPart part) {
     if (part.first == part.end) return;
     const std::span<const CharRecord> records = words[part.word].records;
     RecordSet& set = selected[part.word];
-    for (size_t i = part.first; i < records.size(); ++i) {
+    const size_t first = selection.unicode ? part.first & ~1U : part.first;
+    for (size_t i = first; i < records.size(); ++i) {
       const bool continues_glyph = records[i].code_bytes == 0;
       if (i >= part.end && !continues_glyph) break;
       set[i] = true;
