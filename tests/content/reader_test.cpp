@@ -488,6 +488,11 @@ TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
   // As drawing reads them: one of another subtype or without one draws nothing, and a second
   // subtype says what the XObject is.
   EXPECT_EQ(Skipped("/Bad Do", resources, more), kErrUnknownXObjectType);
+  // The log's text is the type, which the message shows in its place.
+  KSErrorCode code = kNoError;
+  char text[100] = "";
+  PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
+  EXPECT_STREQ(text, "Other");
   const Ref<_t_PDEContent> others = Read("/Bad Do /None Do /Ps1 Do", resources, more);
   ASSERT_EQ(others->size(), 1);
   EXPECT_EQ(others->Get(0)->GetType(), kPDEPS);

@@ -245,7 +245,8 @@ class _t_PDEState {
   void Compatibility(bool begins);
 
   // Puts a problem of the content in the document's log (the first few of each parse).
-  void NoteProblem(KSErrorCode error, std::string_view what);
+  // Logs what was left out, or, for a message with a place for it, `detail`.
+  void NoteProblem(KSErrorCode error, std::string_view what, std::string_view detail = {});
 
  private:
   bool OpenNextStream();
