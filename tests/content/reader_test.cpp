@@ -561,6 +561,21 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(written.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Tahoma"));
   constexpr int kTrueTypeFonts = 2;  // the kind named TT
   EXPECT_EQ(ResourceKind(*stand_in), kTrueTypeFonts);
+
+  // One stand-in is made for each such dictionary, however often it is set.
+  content = Read(
+      "BT /Bad 10 Tf (a) Tj /Other 9 Tf (b) Tj /Bad 12 Tf (c) Tj ET q BT /Bad 8 Tf (d) Tj ET Q",
+      "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>"
+      "/Other<</Type/Font/Subtype/TrueType/BaseFont/Verdana>>>>>>");
+  std::vector<const void*> fonts;
+  for (int32_t i = 0; i < content->size(); ++i) {
+    auto* text = static_cast<_t_PDEText*>(content->Get(i));
+    for (int32_t run = 0; run < text->num_runs(); ++run) fonts.push_back(text->Run(run).font());
+  }
+  ASSERT_EQ(fonts.size(), 4u);
+  EXPECT_EQ(fonts[0], fonts[2]);
+  EXPECT_EQ(fonts[0], fonts[3]);
+  EXPECT_NE(fonts[0], fonts[1]);
 }
 
 // --- Text ---

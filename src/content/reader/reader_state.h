@@ -220,6 +220,7 @@ class _t_PDEState {
   void SetRenderMode();
   void SetLeading();
   void SetFont();
+  void UseStandInFont(FullStateRec& state, CosValue dict);
   void SubstituteFont(FullStateRec& state);
   void MoveText(bool set_leading);
   void SetTextMatrix();
@@ -299,6 +300,13 @@ class _t_PDEState {
   Ref<_t_PDEClip> clip_at_text_begin_;
   ElementState element_state_ = ElementState::kNone;
   TextSnapshot snapshot_;
+  // The stand-ins made in this reading, by the font dictionary they stand for (null for a
+  // missing one).
+  struct StandInFont {
+    Ref<_t_PDEFont> font;
+    String name;
+  };
+  CosObjMap<StandInFont> stand_in_fonts_;
   bool in_text_ = false;
   bool first_show_pending_ = false;
   int32_t line_moves_ = 0;

@@ -144,7 +144,7 @@ void _t_PDEState::SetFont() {
   const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
   // A repaired file's missing font is stood in for; elsewhere a name that gives no font
   // dictionary fails.
-  if (!dict.IsDict() && repaired_) return SubstituteFont(state);
+  if (!dict.IsDict() && repaired_) return UseStandInFont(state, {});
   const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
   if (!error) {
     state.font_name.assign(name);
@@ -153,9 +153,21 @@ void _t_PDEState::SetFont() {
   if (IsPassingError(error) || !dict.IsDict()) Raise(error);
   // A font that is there but cannot be read is drawn in a stand-in, and so it is read.
   NoteProblem(error, name);
+  UseStandInFont(state, dict);
+}
+
+// One stand-in for each font dictionary, made at its first use.
+void _t_PDEState::UseStandInFont(FullStateRec& state, CosValue dict) {
+  const CosObj key = dict.IsDict() ? dict.handle() : kCosNullObj;
+  if (const auto found = stand_in_fonts_.find(key); found != stand_in_fonts_.end()) {
+    state.font = found->second.font;
+    state.font_name = found->second.name;
+    return;
+  }
   SubstituteFont(state);
   // Written back, the text keeps the font that the file names.
-  if (state.font) state.font->stands_for = dict.handle();
+  if (state.font && dict.IsDict()) state.font->stands_for = dict.handle();
+  stand_in_fonts_.emplace(key, StandInFont{state.font, state.font_name});
 }
 
 // An installed Helvetica, or else Courier.
