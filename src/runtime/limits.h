@@ -329,6 +329,8 @@ inline constexpr size_t kOuterResourceScopes = 32;
 inline constexpr int kReaderLoggedProblems = 32;
 // The CIDs that the ranges of one font's /W or /W2 give a width, counted with repeats.
 inline constexpr int64_t kCIDWidthAssignments = int64_t{1} << 20;
+// An ICC profile read to give a colour of page content its sRGB value; a bigger one gives black.
+inline constexpr size_t kContentColorProfileBytes = 2'000'000;
 
 // ---- words
 

@@ -488,6 +488,11 @@ TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
   // As drawing reads them: one of another subtype or without one draws nothing, and a second
   // subtype says what the XObject is.
   EXPECT_EQ(Skipped("/Bad Do", resources, more), kErrUnknownXObjectType);
+  // The log's text is the type, which the message shows in its place.
+  KSErrorCode code = kNoError;
+  char text[100] = "";
+  PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
+  EXPECT_STREQ(text, "Other");
   const Ref<_t_PDEContent> others = Read("/Bad Do /None Do /Ps1 Do", resources, more);
   ASSERT_EQ(others->size(), 1);
   EXPECT_EQ(others->Get(0)->GetType(), kPDEPS);
@@ -559,6 +564,32 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_EQ(written.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Tahoma"));
   constexpr int kTrueTypeFonts = 2;  // the kind named TT
   EXPECT_EQ(ResourceKind(*stand_in), kTrueTypeFonts);
+
+  // One stand-in is made for each such dictionary, however often it is set.
+  content = Read(
+      "BT /Bad 10 Tf (a) Tj /Other 9 Tf (b) Tj /Bad 12 Tf (c) Tj ET q BT /Bad 8 Tf (d) Tj ET Q",
+      "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>"
+      "/Other<</Type/Font/Subtype/TrueType/BaseFont/Verdana>>>>>>");
+  std::vector<const void*> fonts;
+  for (int32_t i = 0; i < content->size(); ++i) {
+    auto* text = static_cast<_t_PDEText*>(content->Get(i));
+    for (int32_t run = 0; run < text->num_runs(); ++run) fonts.push_back(text->Run(run).font());
+  }
+  ASSERT_EQ(fonts.size(), 4u);
+  EXPECT_EQ(fonts[0], fonts[2]);
+  EXPECT_EQ(fonts[0], fonts[3]);
+  EXPECT_NE(fonts[0], fonts[1]);
+
+  // A stand-in is in force under the content's name, so a real font named as the stand-in is
+  // still set after it.
+  content = Read("BT /Missing 10 Tf (a) Tj /Helvetica 10 Tf (b) Tj ET",
+                 "<</Font<</Helvetica<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>");
+  ASSERT_EQ(content->size(), 1);
+  auto* text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 2);
+  EXPECT_NE(text->Run(0).font(), text->Run(1).font());
+  const CosDict real(static_cast<_t_PDEFont*>(text->Run(1).font())->GetCosObjForDoc(PDDocGetCosDoc(doc_)));
+  EXPECT_EQ(real.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Courier"));
 }
 
 // As drawing looks them up: a name that a form's own resources lack is found where the form is

@@ -128,6 +128,26 @@ TEST_F(ResourceNamesTest, MergingAddsWhatIsMissing) {
   EXPECT_TRUE(procs[1].IsName(atoms::Text));
 }
 
+TEST_F(ResourceNamesTest, AFailedMergeLeavesTheDestinationAsItWas) {
+  // An indirect font of another document cannot go into this one: the ProcSet names and the
+  // category added before it are taken back.
+  const PDDoc other = OpenObjects({"<</Type/Font>>"});
+  const CosDict into = CosDict::New(doc_->cos);
+  into.Put(atoms::ProcSet, CosArray::New(doc_->cos, {CosValue::Name(atoms::PDF)}));
+  into.EnsureDict(atoms::Font).Put("F1", Object(doc_, 4));
+  const CosDict from = CosDict::New(other->cos);
+  from.Put(atoms::ProcSet,
+           CosArray::New(other->cos, {CosValue::Name(atoms::PDF), CosValue::Name(atoms::Text)}));
+  from.EnsureDict(atoms::XObject).Put("Im0", CosDict::New(other->cos));
+  from.EnsureDict(atoms::Font).Put("F2", Object(other, 4));
+  const CosObj into_obj = into, from_obj = from;
+  EXPECT_NE(Try([&] { PDEMergeResourcesDict(&into_obj, doc_->cos, &from_obj); }), kNoError);
+  EXPECT_EQ(into.FindArray(atoms::ProcSet).size(), 1);
+  EXPECT_FALSE(into.Has(atoms::XObject));
+  EXPECT_EQ(into.FindDict(atoms::Font).Count(), 1);
+  EXPECT_EQ(into.Count(), 2);
+}
+
 TEST_F(ResourceNamesTest, MergingSkipsWhatIsNotOfItsKind) {
   // Categories of the wrong kind on either side are left alone, and nothing is lost.
   const CosDict into = CosDict::New(doc_->cos);

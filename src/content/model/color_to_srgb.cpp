@@ -20,7 +20,6 @@ using namespace zolf;
 namespace {
 
 constexpr std::string_view kSrgbDescription = "sRGB IEC61966-2.1";
-constexpr size_t kMaxProfileBytes = 2'000'000;
 
 using ProfileRef = Ref<const kce::Profile>;
 
@@ -222,7 +221,7 @@ void ConvertIcc(const KSFixed* values, CosStream stream, int32_t n, const uint8_
   if (stream.ReadStart(header) < 4) return;
   const size_t size = size_t{header[0]} << 24 | size_t{header[1]} << 16 | size_t{header[2]} << 8 |
                       size_t{header[3]};
-  if (size > kMaxProfileBytes) return;
+  if (size > limits::kContentColorProfileBytes) return;
   Bytes data(size);
   data.resize(stream.ReadStart(data));
   const ProfileRef profile = kce::Profile::FromData(data);

@@ -1,6 +1,7 @@
 #include "content/model/resource_names.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "content/fonts/element_font.h"
 #include "content/model/deep_copy.h"
@@ -193,36 +194,51 @@ void PDEMergeResourcesDict(const CosObj* destination, CosDoc doc, const CosObj* 
     Require(destination && source);
     const CosDict into(*destination);
     const CosDict from(*source);
-    for (const CosEntry& entry : from.Entries()) {
-      const bool is_procset = entry.key == CosName(atoms::ProcSet);
-      // A category of the wrong kind, on either side, is left as it stands.
-      if (is_procset ? !entry.value.IsArray() : !entry.value.AsDict()) continue;
-      if (!into.Has(entry.key)) {
-        into.Put(entry.key, is_procset ? CosValue(CosArray::New(doc)) : CosDict::New(doc));
-      }
-      if (is_procset) {
-        const CosArray names = into.FindArray(entry.key);
-        if (!names) continue;
-        for (const CosValue name : entry.value.AsArray()) {
-          if (name.IsName() && !names.IndexOf(name)) names.Append(name);
+    // What the merge added, so that a failure part way leaves the destination as it was.
+    Vector<std::pair<CosDict, CosName>> added_keys;
+    Vector<std::pair<CosArray, int32_t>> grown_arrays;
+    try {
+      for (const CosEntry& entry : from.Entries()) {
+        const bool is_procset = entry.key == CosName(atoms::ProcSet);
+        // A category of the wrong kind, on either side, is left as it stands.
+        if (is_procset ? !entry.value.IsArray() : !entry.value.AsDict()) continue;
+        if (!into.Has(entry.key)) {
+          into.Put(entry.key, is_procset ? CosValue(CosArray::New(doc)) : CosDict::New(doc));
+          added_keys.emplace_back(into, entry.key);
         }
-        continue;
-      }
-      const KSAtom key = entry.key.Atom();
-      const bool known = key == atoms::Font || key == atoms::XObject || key == atoms::ExtGState ||
-                         key == atoms::ColorSpace || key == atoms::Pattern ||
-                         key == atoms::Shading || key == atoms::Properties;
-      if (!known) {
-        KSAssertFailed(__FILE__, __LINE__, "a resource category");
-        continue;
-      }
-      const CosDict category = into.FindDict(entry.key);
-      if (!category) continue;
-      for (const CosEntry& resource : entry.value.AsDict().Entries()) {
-        if (!category.Has(resource.key)) {
-          category.Put(resource.key, ResourceValue(resource.value, category));
+        if (is_procset) {
+          const CosArray names = into.FindArray(entry.key);
+          if (!names) continue;
+          grown_arrays.emplace_back(names, names.size());
+          for (const CosValue name : entry.value.AsArray()) {
+            if (name.IsName() && !names.IndexOf(name)) names.Append(name);
+          }
+          continue;
+        }
+        const KSAtom key = entry.key.Atom();
+        const bool known = key == atoms::Font || key == atoms::XObject || key == atoms::ExtGState ||
+                           key == atoms::ColorSpace || key == atoms::Pattern ||
+                           key == atoms::Shading || key == atoms::Properties;
+        if (!known) {
+          KSAssertFailed(__FILE__, __LINE__, "a resource category");
+          continue;
+        }
+        const CosDict category = into.FindDict(entry.key);
+        if (!category) continue;
+        for (const CosEntry& resource : entry.value.AsDict().Entries()) {
+          if (!category.Has(resource.key)) {
+            category.Put(resource.key, ResourceValue(resource.value, category));
+            added_keys.emplace_back(category, resource.key);
+          }
         }
       }
+    } catch (...) {
+      for (auto it = added_keys.rbegin(); it != added_keys.rend(); ++it)
+        it->first.Remove(it->second);
+      for (auto it = grown_arrays.rbegin(); it != grown_arrays.rend(); ++it) {
+        it->first.Resize(it->second);
+      }
+      throw;
     }
   });
 }

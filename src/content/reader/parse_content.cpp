@@ -241,12 +241,16 @@ void _t_PDEState::CloseOpenMarkedContent() {
   }
 }
 
-void _t_PDEState::NoteProblem(KSErrorCode error, std::string_view what) {
+void _t_PDEState::NoteProblem(KSErrorCode error, std::string_view what, std::string_view detail) {
   if (problems_noted_ >= limits::kReaderLoggedProblems) return;
   ++problems_noted_;
   const PDDoc doc = doc_ ? PDDocFromCosDoc(doc_) : nullptr;
   if (!doc) return;
-  // The entry carries the code; its text says what was left out.
+  // The entry carries the code; its text is the message's detail, or says what was left out.
+  if (!detail.empty()) {
+    PDDocErrLogAdd(doc, error, std::string(detail).c_str());
+    return;
+  }
   char text[80];
   std::snprintf(text, sizeof text, "content: '%.*s' left out",
                 static_cast<int>(std::min<size_t>(what.size(), 40)), what.data());

@@ -228,6 +228,7 @@ class _t_PDEState {
   void SetRenderMode();
   void SetLeading();
   void SetFont();
+  void UseStandInFont(FullStateRec& state, CosValue dict, std::string_view name);
   void SubstituteFont(FullStateRec& state);
   void MoveText(bool set_leading);
   void SetTextMatrix();
@@ -253,7 +254,8 @@ class _t_PDEState {
   void Compatibility(bool begins);
 
   // Puts a problem of the content in the document's log (the first few of each parse).
-  void NoteProblem(KSErrorCode error, std::string_view what);
+  // Logs what was left out, or, for a message with a place for it, `detail`.
+  void NoteProblem(KSErrorCode error, std::string_view what, std::string_view detail = {});
 
  private:
   bool OpenNextStream();
@@ -309,6 +311,9 @@ class _t_PDEState {
   Ref<_t_PDEClip> clip_at_text_begin_;
   ElementState element_state_ = ElementState::kNone;
   TextSnapshot snapshot_;
+  // The stand-ins made in this reading, by the font dictionary they stand for (null for a
+  // missing one).
+  CosObjMap<Ref<_t_PDEFont>> stand_in_fonts_;
   bool in_text_ = false;
   bool first_show_pending_ = false;
   int32_t line_moves_ = 0;

@@ -80,7 +80,8 @@ void _t_PDEState::DrawXObject() {
   } else if (subtype == atoms::PS) {
     AddElement(MakeRef<_t_PDEPS>(xobject).get());
   } else {
-    Raise(kErrUnknownXObjectType);
+    // The XObject is left out; the log names the type it gives, which the message shows.
+    NoteProblem(kErrUnknownXObjectType, "Do", subtype ? AtomName(*subtype) : "(none)");
   }
   element_state_ = ElementState::kNone;
 }

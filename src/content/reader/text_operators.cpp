@@ -143,7 +143,7 @@ void _t_PDEState::SetFont() {
   }
   const CosValue dict = FindResource(atoms::Font, name);
   // A repaired file's missing font is stood in for without a word.
-  if (!dict.IsDict() && repaired_) return SubstituteFont(state);
+  if (!dict.IsDict() && repaired_) return UseStandInFont(state, {}, name);
   const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
   if (!error) {
     state.font_name.assign(name);
@@ -153,9 +153,22 @@ void _t_PDEState::SetFont() {
   // A font that is missing, or there but cannot be read, is drawn in a stand-in, and so it is
   // read; the problem is logged.
   NoteProblem(error, name);
-  SubstituteFont(state);
-  // Written back, the text keeps the font that the file names.
-  if (state.font) state.font->stands_for = dict.handle();
+  UseStandInFont(state, dict, name);
+}
+
+// One stand-in for each font dictionary, made at its first use. It is in force under the name
+// that the content gave, so a real font of the stand-in's own name is still set when named.
+void _t_PDEState::UseStandInFont(FullStateRec& state, CosValue dict, std::string_view name) {
+  const CosObj key = dict.IsDict() ? dict.handle() : kCosNullObj;
+  if (const auto found = stand_in_fonts_.find(key); found != stand_in_fonts_.end()) {
+    state.font = found->second;
+  } else {
+    SubstituteFont(state);
+    // Written back, the text keeps the font that the file names.
+    if (state.font && dict.IsDict()) state.font->stands_for = dict.handle();
+    stand_in_fonts_.emplace(key, state.font);
+  }
+  state.font_name.assign(name);
 }
 
 // An installed Helvetica, or else Courier.
