@@ -7,6 +7,7 @@
 #include "cos/objects/version.h"
 #include "cos/reading/collections.h"
 #include "cos/reading/pdf_text.h"
+#include "runtime/hft.h"
 
 namespace zolf::test {
 namespace {
@@ -109,6 +110,33 @@ TEST(Opening, ReadsTheVersionOfTheHeader) {
     EXPECT_EQ(CosDocGetHeaderOffset(late.doc), junk);
     EXPECT_EQ(CosDocGetVersionPacked(late.doc), 0x10600u) << junk;
   }
+}
+
+TEST(Opening, TheToolsTableAnswersForTheFile) {
+  const HFT tools = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0x800D0000);
+  const auto has_file = reinterpret_cast<KSBool (*)(CosDoc)>(tools[358]);
+  const auto header_offset = reinterpret_cast<uint64_t (*)(CosDoc)>(tools[383]);
+  const auto state = reinterpret_cast<int32_t (*)(CosDoc)>(tools[544]);
+  const auto states =
+      reinterpret_cast<KSBool (*)(CosDoc, uint32_t, int32_t*, uint32_t*)>(tools[545]);
+
+  PdfText text = PdfText::OnePage();
+  text.Table();
+  const OpenPdf pdf("junk\n" + text.Object(5, "(second)").Table().text());
+  EXPECT_TRUE(has_file(pdf.doc));
+  EXPECT_EQ(header_offset(pdf.doc), 5u);
+  EXPECT_EQ(state(pdf.doc), kCosChecksumAbsent);
+  int32_t found[2] = {};
+  uint32_t count = 0;
+  EXPECT_FALSE(states(pdf.doc, 1, found, &count));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(found[0], kCosChecksumAbsent);
+  EXPECT_EQ(found[1], 0);
+
+  CosDoc made = CosDocCreate(0);
+  EXPECT_FALSE(has_file(made));
+  EXPECT_EQ(state(made), kCosChecksumUnknown);
+  CosDocClose(made);
 }
 
 TEST(Opening, NeedsRepairWhenTheEndLeadsNowhere) {
