@@ -214,6 +214,19 @@ TEST(GeoGml, CodesAndParsing) {
   EXPECT_EQ(state.origin.y, 4000000);
   EXPECT_EQ(state.offset, 10);
   EXPECT_EQ(state.in_offset_vector, 0);
+  // Numbers that the parser hands over in two pieces: cut by the end of a chunk, or by a line.
+  const std::string head = "<a><pad>";
+  const std::string before_pos = "</pad><gml:pos>";
+  const std::string cut = head + std::string(1024 - head.size() - before_pos.size() - 4, 'x') +
+                          before_pos +
+                          "500000\n4000000</gml:pos><gml:offsetVector srsName='EPSG::32633'>\n"
+                          "10\n0</gml:offsetVector></a>";
+  GeoGMLState pieces;
+  GeoParseGML(std::span(reinterpret_cast<const uint8_t*>(cut.data()), cut.size()), pieces);
+  EXPECT_EQ(pieces.origin.x, 500000);
+  EXPECT_EQ(pieces.origin.y, 4000000);
+  EXPECT_EQ(pieces.offset, 10);
+  EXPECT_TRUE(pieces.has_position);
   // A broken text keeps what came before the fault.
   const std::string broken = "<a><gml:pos>3 4</gml:pos><gml:offsetVector srsName='EPSG::1'></a>";
   GeoGMLState partial;
