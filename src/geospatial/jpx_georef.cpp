@@ -18,6 +18,7 @@
 #include "geospatial/registry.h"
 #include "platform/file.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "values/c_strings.h"
 #include "values/numbers/number_text.h"
 #include "zolf/errors.h"
@@ -30,14 +31,6 @@ namespace {
 thread_local GeoTIFFHandler t_geotiff_handler = nullptr;
 
 constexpr std::size_t kChunk = 1024;
-
-// Character data as a C string, cut to the buffer; numbers are short.
-void CopyPiece(const XML_Char* text, int length, char (&buffer)[128]) {
-  const auto size =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), sizeof buffer - 1);
-  std::memcpy(buffer, text, size);
-  buffer[size] = 0;
-}
 
 // Reads a number as "%lf" does in the C locale: the bytes taken, or 0 when there is none. Unlike
 // strtod, scanf takes in an exponent mark that has no digits, and fails on "0x" without digits
@@ -63,10 +56,31 @@ std::size_t ScanNumber(std::string_view text, double& value) {
   return used;
 }
 
+// Reads the text of a gml:pos, two numbers, into the origin.
+void ReadPosition(GeoGMLState& state) {
+  double x = 0, y = 0;
+  const std::string_view text(state.text);
+  const std::size_t used = ScanNumber(text, x);
+  if (used && ScanNumber(text.substr(used), y)) {
+    state.origin = {x, y};
+    state.has_position = true;
+  }
+}
+
+// Reads the first number of the text of a gml:offsetVector into the offset.
+void ReadOffset(GeoGMLState& state) {
+  double offset = 0;
+  if (ScanNumber(state.text, offset)) {
+    state.offset = offset;
+    state.has_offset = true;
+  }
+}
+
 void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
   GeoGMLState& state = *static_cast<GeoGMLState*>(data);
   if (std::strcmp(name, "gml:offsetVector") == 0) {
     state.in_offset_vector = 1;
+    state.text.clear();
     for (int i = 0; attributes[i] && attributes[i + 1]; i += 2) {
       if (std::strcmp(attributes[i], "srsName") == 0) {
         state.epsg = GeoParseEPSGCode(attributes[i + 1]);
@@ -74,39 +88,28 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
     }
   } else if (std::strcmp(name, "gml:pos") == 0) {
     state.in_position = 1;
+    state.text.clear();
   }
 }
 
 void XMLCALL EndElement(void* data, const XML_Char* name) {
   GeoGMLState& state = *static_cast<GeoGMLState*>(data);
   if (std::strcmp(name, "gml:offsetVector") == 0) {
+    if (state.in_offset_vector) ReadOffset(state);
     state.in_offset_vector = 0;
   } else if (std::strcmp(name, "gml:pos") == 0) {
+    if (state.in_position) ReadPosition(state);
     state.in_position = 0;
   }
 }
 
+// A number may come in two pieces, so the pieces are gathered until the element ends.
 void XMLCALL CharData(void* data, const XML_Char* text, int length) {
   GeoGMLState& state = *static_cast<GeoGMLState*>(data);
-  char piece[128];
-  if (state.in_position) {
-    CopyPiece(text, length, piece);
-    double x = 0, y = 0;
-    const std::string_view rest(piece);
-    const std::size_t used = ScanNumber(rest, x);
-    if (used && ScanNumber(rest.substr(used), y)) {
-      state.origin = {x, y};
-      state.has_position = true;
-    }
-  }
-  if (state.in_offset_vector) {
-    CopyPiece(text, length, piece);
-    double offset = 0;
-    if (ScanNumber(piece, offset)) {
-      state.offset = offset;
-      state.has_offset = true;
-    }
-  }
+  if (!state.in_position && !state.in_offset_vector) return;
+  const std::size_t room =
+      limits::kGmlNumberText - std::min(state.text.size(), limits::kGmlNumberText);
+  state.text.append(text, std::min(room, static_cast<std::size_t>(std::max(length, 0))));
 }
 
 std::optional<int32_t> IntegerEntry(CosDict dict, const char* key) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "geospatial/coord_systems.h"
@@ -25,6 +26,9 @@ struct GeoGMLState {
   // Whether a gml:pos and an offset vector were read.
   bool has_position = false;
   bool has_offset = false;
+  // The text of the gml:pos or gml:offsetVector being read: the parser may hand it over in
+  // pieces, cut anywhere, so its numbers are read at the element's end.
+  std::string text;
 };
 
 // A new GEO measure of the page's document for an image XObject filtered by JPXDecode alone; the

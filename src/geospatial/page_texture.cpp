@@ -66,9 +66,13 @@ bool PD3DGeoRenderPageImage(PD3DGeoPageImage& image, PDDoc doc, int32_t page_num
   });
   if (drawn <= 0) return false;
   const int32_t pixels = width * height;
-  if ((drawn / 3) * 99 / 100 < pixels && pixels < (drawn / 3) * 101 / 100) {
-    // Three bytes a pixel in rows padded to four bytes: widened in place, from the end.
-    const int32_t row = ((width * 24 + 31) / 32) * 4;
+  // Three bytes a pixel in rows padded to four bytes. The padding of a narrow image is more than
+  // the hundredth that the byte count is allowed to differ by, so its exact size counts as well.
+  const int32_t row = ((width * 24 + 31) / 32) * 4;
+  const bool three_bytes = int64_t{drawn} == int64_t{row} * height ||
+                           ((drawn / 3) * 99 / 100 < pixels && pixels < (drawn / 3) * 101 / 100);
+  if (three_bytes) {
+    // Widened in place, from the end.
     for (int32_t y = height - 1; y >= 0; --y) {
       for (int32_t x = width - 1; x >= 0; --x) {
         const uint8_t* from = image.pixels + static_cast<size_t>(y) * row + 3 * x;

@@ -400,4 +400,7 @@ inline constexpr int kHtmlTranslationDepth = 256;
 // How deep a JSON manifest's arrays and objects may nest.
 inline constexpr int kJsonDepth = 64;
 
+// The most bytes of one GML position or offset vector text kept for reading its numbers.
+inline constexpr size_t kGmlNumberText = 256;
+
 }  // namespace zolf::limits

@@ -196,6 +196,12 @@ TEST_F(GeoJpx, GeoJp2GoesToTheThreadsHandlerAsATifFile) {
   PDDocRelease(doc);
 }
 
+GeoGMLState Parsed(const std::string& gml) {
+  GeoGMLState state;
+  GeoParseGML(std::span(reinterpret_cast<const uint8_t*>(gml.data()), gml.size()), state);
+  return state;
+}
+
 TEST(GeoGml, CodesAndParsing) {
   for (const auto& [text, code] : std::initializer_list<std::pair<const char*, int32_t>>{
            {"urn:ogc:def:crs:EPSG::32633", 32633},
@@ -207,17 +213,27 @@ TEST(GeoGml, CodesAndParsing) {
   }
   // Past the first chunk of the parse.
   const std::string padded = Grid("EPSG::32633", "<pad>" + std::string(1500, 'x') + "</pad>");
-  GeoGMLState state;
-  GeoParseGML(std::span(reinterpret_cast<const uint8_t*>(padded.data()), padded.size()), state);
+  const GeoGMLState state = Parsed(padded);
   EXPECT_EQ(state.epsg, 32633);
   EXPECT_EQ(state.origin.x, 500000);
   EXPECT_EQ(state.origin.y, 4000000);
   EXPECT_EQ(state.offset, 10);
   EXPECT_EQ(state.in_offset_vector, 0);
+  // Numbers that the parser hands over in two pieces: cut by the end of a chunk, or by a line.
+  const std::string head = "<a><pad>";
+  const std::string before_pos = "</pad><gml:pos>";
+  const std::string cut = head + std::string(1024 - head.size() - before_pos.size() - 4, 'x') +
+                          before_pos +
+                          "500000\n4000000</gml:pos><gml:offsetVector srsName='EPSG::32633'>\n"
+                          "10\n0</gml:offsetVector></a>";
+  const GeoGMLState pieces = Parsed(cut);
+  EXPECT_EQ(pieces.origin.x, 500000);
+  EXPECT_EQ(pieces.origin.y, 4000000);
+  EXPECT_EQ(pieces.offset, 10);
+  EXPECT_TRUE(pieces.has_position);
   // A broken text keeps what came before the fault.
   const std::string broken = "<a><gml:pos>3 4</gml:pos><gml:offsetVector srsName='EPSG::1'></a>";
-  GeoGMLState partial;
-  GeoParseGML(std::span(reinterpret_cast<const uint8_t*>(broken.data()), broken.size()), partial);
+  const GeoGMLState partial = Parsed(broken);
   EXPECT_EQ(partial.origin.x, 3);
   EXPECT_EQ(partial.origin.y, 4);
   EXPECT_EQ(partial.epsg, 1);

@@ -47,6 +47,29 @@ TEST_F(GeoPageTexture, PagesAreDrawnTopDownInRgbaAndLimitedTo4096) {
   PDDocRelease(doc);
 }
 
+TEST_F(GeoPageTexture, NarrowPagesAreWidenedToo) {
+  // 51 pixels a row: the padding of each row is more than a hundredth of its bytes.
+  for (const char* box : {"[0 0 51 101]", "[0 0 30 40]", "[0 0 3 10]"}) {
+    const PDDoc doc = Open(MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box + " /Contents 4 0 R >>",
+        StreamObject("", "0 0 1 rg 0 0 2 200 re f"),
+    }));
+    PD3DGeoPageImage image;
+    ASSERT_TRUE(PD3DGeoRenderPageImage(image, doc, 0, 100)) << box;
+    int blue = 0, white = 0;
+    for (int i = 0; i < image.width * image.height; ++i) {
+      const std::vector<int> p(image.pixels + 4 * i, image.pixels + 4 * i + 4);
+      blue += p == std::vector<int>{0, 0, 255, 255};
+      white += p == std::vector<int>{255, 255, 255, 255};
+    }
+    EXPECT_EQ(blue, 2 * image.height) << box;
+    EXPECT_EQ(white, (image.width - 2) * image.height) << box;
+    PDDocRelease(doc);
+  }
+}
+
 TEST_F(GeoPageTexture, AnImageWithoutPixelsIsNotMade) {
   const PDDoc doc = Open(PagePdf("612", "792"));
   EXPECT_EQ(PD3DGeoMakePageImage(doc, 0, 0), nullptr);
