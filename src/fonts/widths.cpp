@@ -8,6 +8,7 @@
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
 #include "runtime/atoms.h"
+#include "values/numbers/checked.h"
 #include "values/geometry/fixed.h"
 
 namespace zolf {
@@ -49,8 +50,9 @@ Ref<FontWidths> ReadSimpleWidths(PDFont font) {
     const auto standard = PDStdFontResourceIndex(font->name);
     return standard ? StandardWidths(font, *standard) : nullptr;
   }
-  const int32_t first = dict.FindInt(atoms::FirstChar).value_or(0);
-  const int32_t last = dict.FindInt(atoms::LastChar).value_or(0);
+  // A range that no 16-bit count holds is an error of its own, which is logged as such.
+  const int32_t first = CheckedCast<int16_t>(dict.FindInt(atoms::FirstChar).value_or(0));
+  const int32_t last = CheckedCast<int16_t>(dict.FindInt(atoms::LastChar).value_or(0));
   const CosArray stated = dict.FindArray(atoms::Widths);
   if (!stated || first < 0 || first > last || last > UINT8_MAX) return nullptr;
 

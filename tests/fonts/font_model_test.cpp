@@ -120,6 +120,15 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
+TEST_F(FontModel, ACharacterRangeBeyondSixteenBitsIsLoggedAsARangeError) {
+  // The error itself is logged, not the font's bad widths, and the standard widths stand in.
+  Open({kHelvetica + "/FirstChar 40000/LastChar 40001/Widths[1 2]>>",
+        kHelvetica + "/FirstChar -40000/LastChar 0/Widths[1]>>"});
+  EXPECT_FLOAT_EQ(WidthOf(Font(1), "W"), 0.944f);
+  EXPECT_FLOAT_EQ(WidthOf(Font(2), "W"), 0.944f);
+  EXPECT_EQ(Logged(), (Codes{kErrNumberOutOfRange, kErrNumberOutOfRange}));
+}
+
 TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   const PDFont font = OpenFont({Type0Font(
       "/Identity-V", "Identity",
