@@ -129,7 +129,7 @@ DescriptionRun::~DescriptionRun() {
     const CosObj described = entry.second.described;
     if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
   }
-  for (const auto& [key, described] : shared_) Try([&] { CosObjDestroy(described); });
+  for (const auto& entry : shared_) Try([&] { CosObjDestroy(entry.second); });
 }
 
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {

@@ -118,6 +118,90 @@ TEST(JpegEncoder, WorkersAndPiecesDoNotChangeTheBytes) {
   EXPECT_TRUE(RefereesPixels(fixed, source.size()) == RefereesPixels(fitted, source.size()));
 }
 
+// The markers of a stream after its start, with each scan's components and tables, band and
+// shifts: "DB DD EE C2 C4 DA 0:00 1:10 0-0 00 ... D9".
+std::string Layout(std::string_view image) {
+  std::string layout;
+  const auto hex = [&](int value, const char* before) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%s%02X", before, value);
+    layout += text;
+  };
+  const auto byte = [&](size_t at) { return uint8_t(image[at]); };
+  for (size_t i = 2; i + 1 < image.size();) {
+    const uint8_t marker = byte(i + 1);
+    if (byte(i) != kMarkerPrefix || marker == kStuffedZero) {
+      ++i;
+      continue;
+    }
+    hex(marker, " ");
+    if (IsRestart(marker) || marker == kEoi) {
+      i += 2;
+      continue;
+    }
+    const size_t length = byte(i + 2) << 8 | byte(i + 3);
+    const size_t body = i + 4;
+    if (marker == kSos) {
+      const size_t count = byte(body);
+      for (size_t c = 0; c < count; ++c) {
+        layout += " " + std::to_string(byte(body + 1 + 2 * c));
+        hex(byte(body + 2 + 2 * c), ":");
+      }
+      const size_t end = body + 1 + 2 * count;
+      layout += " " + std::to_string(byte(end)) + "-" + std::to_string(byte(end + 1));
+      hex(byte(end + 2), " ");
+    }
+    i += 2 + length;
+  }
+  return layout.substr(1);
+}
+
+TEST(JpegEncoder, WritesTheScansAndRestartsOfEachForm) {
+  struct Case {
+    GXJPEGEncodeParams params;
+    const char* layout;
+  };
+  const auto params = [](size_t components, Process process, uint8_t refinements, size_t height) {
+    constexpr PixelLayout kLayouts[] = {PixelLayout::kGrey, PixelLayout::kGrey, PixelLayout::kRGB,
+                                        PixelLayout::kCMYK};
+    GXJPEGEncodeParams made = {16,      height,      components,   kLayouts[components - 1],
+                               process, refinements, {2, 1, 1, 2}, {2, 1, 1, 2}};
+    made.quantisers = JPEGQualityMakeTables(16, height, 0.5f, true);
+    made.workers = 2;
+    return made;
+  };
+  const Case cases[] = {
+      // Ten rows of MCUs, in bands of two: the markers count round from D0.
+      {params(1, Process::kBaseline, 0, 80),
+       "DB DD EE C0 C4 DA 0:00 0-63 00 D0 D1 D2 D3 D4 D5 D6 D7 D0 D9"},
+      {params(3, Process::kExtended, 0, 16), "DB DD EE C1 C4 DA 0:00 1:11 2:22 0-63 00 D9"},
+      {params(4, Process::kProgressive, 0, 16),
+       "DB DD EE C2 C4 DA 0:00 1:10 2:10 3:00 0-0 00 DA 0:00 1-5 00 DA 1:02 1-5 00 DA 2:02 1-5 00 "
+       "DA 3:00 1-5 00 DA 0:01 6-63 00 DA 1:03 6-63 00 DA 2:03 6-63 00 DA 3:01 6-63 00 D9"},
+      {params(3, Process::kProgressive, 1, 16),
+       "DB DD EE C2 C4 DA 0:00 1:10 2:10 0-0 00 DA 0:00 1-5 01 DA 1:03 1-5 01 DA 2:03 1-5 01 "
+       "DA 0:01 6-63 01 DA 1:03 6-63 01 DA 2:03 6-63 01 DA 0:02 1-63 10 DA 1:02 1-63 10 "
+       "DA 2:02 1-63 10 D9"},
+      {params(1, Process::kProgressive, 2, 16),
+       "DB DD EE C2 C4 DA 0:00 0-0 01 DA 0:00 1-5 02 DA 0:01 6-63 02 DA 0:02 1-63 21 DA 0:00 0-0 "
+       "10 "
+       "DA 0:02 1-63 10 D9"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = Picture(c.params.width, c.params.height, c.params.component_count);
+    for (const size_t piece : {size_t{0}, size_t{100}}) {
+      Bytes image;
+      StmPtr out = OpenMemoryWriter(image);
+      JPEGEncoder encoder(*out, c.params);
+      if (piece == 0) encoder.EncodeImage(AsBytes(source));
+      for (size_t i = 0; encoder.bytes_missing() > 0; i += piece)
+        encoder.WritePixels(AsBytes(std::string_view(source).substr(i, piece)));
+      out.Close();
+      EXPECT_EQ(Layout(AsChars(image)), c.layout);
+    }
+  }
+}
+
 // Past a few megabytes the filter codes rows as they come, with tables fitted to the first ones:
 // here a flat top, so that the detailed rows below need codes that the sample never used.
 TEST(DctEncode, StreamsALargeImageWithTablesFromItsTop) {
