@@ -268,6 +268,10 @@ TEST_F(PageParts, AReferenceDrawsItsTargetOrElseItself) {
   EXPECT_EQ(refer("/F(none)/Page 0", 2), outcome("400", {}));
   EXPECT_EQ(refer("/F(none)/Page 0", 3),
             outcome("444", {kErrReferenceTargetNotFound}, kErrReferenceTargetNotFound));
+  // Raised, a problem is logged first only where it names the target.
+  EXPECT_EQ(refer("/F(1)/Page 3", 3), outcome("444", {kErrBadReferencePage}, kErrBadReferencePage));
+  EXPECT_EQ(refer("/F(1)/Page 0/ID[(a)]", 3), outcome("444", {}, kErrBadReferenceId));
+  EXPECT_EQ(refer("/F(1)", 4), outcome("444", {}, kErrMissingKey));
 }
 
 // An embedded target is drawn from a copy of its data, made once for the document.
