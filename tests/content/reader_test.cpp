@@ -588,7 +588,8 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   auto* text = static_cast<_t_PDEText*>(content->Get(0));
   ASSERT_EQ(text->num_runs(), 2);
   EXPECT_NE(text->Run(0).font(), text->Run(1).font());
-  const CosDict real(static_cast<_t_PDEFont*>(text->Run(1).font())->GetCosObjForDoc(PDDocGetCosDoc(doc_)));
+  const CosDict real(
+      static_cast<_t_PDEFont*>(text->Run(1).font())->GetCosObjForDoc(PDDocGetCosDoc(doc_)));
   EXPECT_EQ(real.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Courier"));
 }
 
