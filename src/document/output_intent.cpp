@@ -19,26 +19,26 @@ struct PrintingCondition {
 };
 
 constexpr std::string_view kEuroscaleCoated = "Euroscale Coated v2";
-constexpr std::string_view kNewsprint = "ISOnewspaper26v4";
+constexpr std::string_view kWebUncoated = "U.S. Web Uncoated v2";
 constexpr std::string_view kSheetfedCoated = "U.S. Sheetfed Coated v2";
 
 constexpr PrintingCondition kPrintingConditions[] = {
     {"CGATS TR 001", kce::kDefaultPressCondition},
-    {"CGATS TR 003", "Web Coated SWOP 2006 Grade 3 Paper"},
+    {"CGATS TR 003", "SWOP2006_Coated3v2"},
     {"CGATS TR 005", "Web Coated SWOP 2006 Grade 5 Paper"},
     {"FOGRA1", kEuroscaleCoated},
     {"FOGRA4", "Euroscale Uncoated v2"},
-    {"FOGRA27", "Coated FOGRA27 (ISO 12647-2:2004)"},
+    {"FOGRA27", "Europe ISO Coated FOGRA27"},
     {"FOGRA28", "Web Coated FOGRA28 (ISO 12647-2:2004)"},
-    {"FOGRA29", "Uncoated FOGRA29 (ISO 12647-2:2004)"},
+    {"FOGRA29", "ISO Uncoated"},
     {"FOGRA39", "Coated FOGRA39 (ISO 12647-2:2004)"},
-    {"IFRA26", kNewsprint},
-    {"Ifra_NP_40lcm_neg+CTP_05.00", kNewsprint},
-    {"Ifra_NP_40lcm_neg+CTP", kNewsprint},
+    {"IFRA26", kWebUncoated},
+    {"Ifra_NP_40lcm_neg+CTP_05.00", kWebUncoated},
+    {"Ifra_NP_40lcm_neg+CTP", kWebUncoated},
     {"JC200103", "Japan Color 2001 Coated"},
     {"JC200104", "Japan Color 2001 Uncoated"},
     {"JCN2002", "Japan Color 2002 Newspaper"},
-    {"JCW2003", "Japan Color 2003 Web Coated"},
+    {"JCW2003", "Japan Web Coated (Ad)"},
     {"OF COM PO P1 F60", kEuroscaleCoated},
     {"OF COM PO P2 F60", kEuroscaleCoated},
     {"OF COM PO P3 F60", kEuroscaleCoated},
@@ -47,7 +47,7 @@ constexpr PrintingCondition kPrintingConditions[] = {
     {"OF COM NE P1 F60", kSheetfedCoated},
     {"OF COM NE P2 F60", kSheetfedCoated},
     {"OF COM NE P3 F60", kce::kDefaultPressCondition},
-    {"OF COM NE P4 F60", kNewsprint}};
+    {"OF COM NE P4 F60", kWebUncoated}};
 
 // Every page that is drawn asks for the profile, which can be megabytes to decode.
 struct KeptProfile {

@@ -64,6 +64,8 @@ IPParser::IPParser(IPParser& parent, CosStream content, vexel::Port* port, IEGSt
   if (const CosDict own = content.FindDict(atoms::Resources)) {
     resources_ = own;
     if (colors_) colors_ = colors_->ForNested(content, own);
+  } else {
+    missing_fonts_ = parent.missing_fonts_;
   }
 }
 

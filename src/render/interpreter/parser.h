@@ -231,8 +231,9 @@ class IPParser : public KSAlloc {
   uint32_t shown_characters_ = 0;  // in the mode kRecoloredText
   bool tells_colorer_ = false;     // the colorer heard that the content began
   Vector<vexel::TextRun> text_clip_;
-  Set<String> missing_fonts_;
-  bool failing_image_ = false;  // the XObject that Do raised for is an image
+  Set<String> own_missing_fonts_;
+  Set<String>* missing_fonts_ = &own_missing_fonts_;  // the parent's while its resources are used
+  bool failing_image_ = false;                        // the XObject that Do raised for is an image
   GlyphMetrics glyph_;
 
   Vector<MarkedSequence> sequences_;

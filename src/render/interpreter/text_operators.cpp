@@ -69,7 +69,7 @@ void IPParser::SetFont() {
   state_.text.font_size = operands_.PopFloat();
   const std::string_view name = operands_.PopName();
   const CosValue dict = LookupResource(atoms::Font, name);
-  if (!dict.IsDict() && missing_fonts_.emplace(name).second) {
+  if (!dict.IsDict() && missing_fonts_->emplace(name).second) {
     Try([&] { Report(kErrFontReplaced, name); });
   }
   state_.text.font = &context_.Font(dict.IsDict() ? dict : CosValue());

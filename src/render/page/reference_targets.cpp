@@ -103,11 +103,12 @@ ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form) {
   const CosDict reference = form.FindDict(atoms::Ref);
   if (mode == ReferenceMode::kIgnore || !reference) return {};
   const CosValue spec = reference.Get(atoms::F);
-  if (!reference.Has(atoms::Page) || !PDFileSpecIsValid(spec)) {
+  if (!reference.Has(atoms::Page) || !reference.Has(atoms::F)) {
     return {.problem = kErrMissingKey, .detail = "Page or F"};
   }
 
-  String path = DeviceIndependentPath(spec);
+  // A file specification that names no file names no target either.
+  String path = PDFileSpecIsValid(spec) ? DeviceIndependentPath(spec) : String();
   DocumentPtr target = IsEmbedded(spec) ? OpenEmbedded(doc, reference) : OpenTarget(doc, spec);
   if (!target) return {.problem = kErrReferenceTargetNotFound, .detail = path};
   if (const KSErrorCode problem = IPCheckRefTarget(target.get(), form, mode)) {

@@ -17,11 +17,19 @@ namespace {
 
 bool RaisesProblems() { return CurrentReferenceMode() >= ReferenceMode::kRaise; }
 
+// A problem that is raised is logged first only where it names the target.
+bool NamesTarget(KSErrorCode problem) {
+  return problem == kErrReferenceTargetNotFound || problem == kErrBadReferencePage ||
+         problem == kErrReferenceIdMismatch || problem == kErrReferenceToItself;
+}
+
 void ReportProblem(PDDoc doc, KSErrorCode problem, const String& detail) {
-  if (CurrentReferenceMode() != ReferenceMode::kReportForPdfX || PDDocClaimsPDFX(doc)) {
+  const bool raises = RaisesProblems();
+  if ((!raises || NamesTarget(problem)) &&
+      (CurrentReferenceMode() != ReferenceMode::kReportForPdfX || PDDocClaimsPDFX(doc))) {
     PDDrawErrorFilter(doc, problem, detail.c_str());
   }
-  Require(!RaisesProblems(), problem);
+  Require(!raises, problem);
 }
 
 void DrawPrintableAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {

@@ -101,6 +101,20 @@ TEST_F(Operators, AMissingCMapStillEndsTheRun) {
   EXPECT_EQ(ColorsAt({{2, 2}}), "444");
 }
 
+// A form that has no resources of its own shares the page's, and so its missing fonts; one with
+// its own hears of them at each use.
+TEST_F(Operators, AMissingFontIsReportedOnceForTheResourcesThatLackIt) {
+  const std::pair<std::string, Codes> cases[] = {
+      {"", {kErrFontReplaced}},
+      {"/Resources<<>>", {kErrFontReplaced, kErrFontReplaced, kErrFontReplaced}},
+  };
+  for (const auto& [entries, reported] : cases) {
+    MakePage("/G 1 Tf /X Do /X Do", "/XObject<</X 1 0 R>>", {Form(entries, "/G 1 Tf /G 2 Tf")});
+    EXPECT_EQ(Draw(), kNoError);
+    EXPECT_EQ(reports, reported) << entries;
+  }
+}
+
 TEST_F(Operators, NumbersMayBeSpelledInAnyWay) {
   EXPECT_EQ(Draw("1 0 0 rg%x\n+10 10. 20.0000000000001 0000000000020 re\r-.5 -0.5 5 5 re f"), 0);
   EXPECT_EQ(ColorsAt({{9, 9}, {10, 10}, {29, 29}, {30, 30}, {0, 0}}), "444 400 400 444 400");

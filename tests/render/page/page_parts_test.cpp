@@ -266,8 +266,14 @@ TEST_F(PageParts, AReferenceDrawsItsTargetOrElseItself) {
   EXPECT_EQ(refer("/F(1)/Page 3", 1), outcome("400", {kErrBadReferencePage}));
   EXPECT_EQ(refer("/F(1)/Page 0/ID[(a)]", 1), outcome("400", {kErrBadReferenceId}));
   EXPECT_EQ(refer("/F(none)/Page 0", 2), outcome("400", {}));
+  EXPECT_EQ(refer("/F 5/Page 0", 1), outcome("400", {kErrReferenceTargetNotFound}));
+  EXPECT_EQ(refer("/Page 0", 1), outcome("400", {kErrMissingKey}));
   EXPECT_EQ(refer("/F(none)/Page 0", 3),
             outcome("444", {kErrReferenceTargetNotFound}, kErrReferenceTargetNotFound));
+  // Raised, a problem is logged first only where it names the target.
+  EXPECT_EQ(refer("/F(1)/Page 3", 3), outcome("444", {kErrBadReferencePage}, kErrBadReferencePage));
+  EXPECT_EQ(refer("/F(1)/Page 0/ID[(a)]", 3), outcome("444", {}, kErrBadReferenceId));
+  EXPECT_EQ(refer("/F(1)", 4), outcome("444", {}, kErrMissingKey));
 }
 
 // An embedded target is drawn from a copy of its data, made once for the document.

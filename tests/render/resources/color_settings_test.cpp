@@ -130,6 +130,31 @@ TEST_F(OutputProfiles, AReferenceIsFollowedOnlyToPlainFilesThatMatch) {
     EXPECT_FALSE(found("(" + path + ")(" + folder / "right.icc" + ")")) << path;
 }
 
+TEST_F(OutputProfiles, AnIdentifierNamesTheProfileOfItsPrintingCondition) {
+  const std::pair<const char*, const char*> conditions[] = {
+      {"CGATS TR 003", "SWOP2006_Coated3v2"},
+      {"FOGRA27", "Europe ISO Coated FOGRA27"},
+      {"FOGRA29", "ISO Uncoated"},
+      {"FOGRA39", "Coated FOGRA39 (ISO 12647-2:2004)"},
+      {"IFRA26", "U.S. Web Uncoated v2"},
+      {"Ifra_NP_40lcm_neg+CTP", "U.S. Web Uncoated v2"},
+      {"JCW2003", "Japan Web Coated (Ad)"},
+      {"OF COM NE P4 F60", "U.S. Web Uncoated v2"},
+  };
+  const ProfileFolder folder;
+  for (const auto& [identifier, description] : conditions) {
+    WriteFile(folder / (std::string(description) + ".icc"), AsChars(LinearRgb(description)));
+  }
+  for (const auto& [identifier, description] : conditions) {
+    Load("null", {}, "",
+         std::string("/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(") + identifier +
+             ")>>]");
+    const Ref<const kce::Profile> profile = DocumentOutputProfile(doc);
+    ASSERT_TRUE(profile) << identifier;
+    EXPECT_EQ(std::string_view(profile->description()), description) << identifier;
+  }
+}
+
 TEST_F(OutputProfiles, AJobDrawsIntoItsProfileOrAProof) {
   const std::string press(kce::DefaultCmykProfile()->description());
   const auto blue_in = [&](const OutputProfile& output) {
