@@ -1762,6 +1762,19 @@ TEST_F(DocumentTest, PostScriptRangesAreClampedInTheCallersArray) {
   EXPECT_NE(page.find("%%BoundingBox: 0 0 150 100"), std::string::npos);
 }
 
+// Ranges that select no page of the document, or one beyond its end, print the whole of it.
+TEST_F(DocumentTest, PostScriptRangesBeyondTheDocumentPrintAllPages) {
+  const PDDoc doc = Open(SixPages());
+  for (const PDPrintPageRange range :
+       {PDPrintPageRange{2, 40, kPDPrintAllPages}, PDPrintPageRange{6, 6, kPDPrintAllPages},
+        PDPrintPageRange{2, 2, kPDPrintOddIndices}}) {
+    PostScriptJob job(doc, range);
+    ASSERT_EQ(job.Print(), kNoError);
+    EXPECT_EQ(job.result, 6) << range.firstPage << " " << range.lastPage;
+    EXPECT_EQ(PageComments(job.output), 6u) << range.firstPage << " " << range.lastPage;
+  }
+}
+
 // A document prints through PostScript only with full-quality printing; without settings every
 // page prints; the copy count counts only in a record long enough to hold it.
 TEST_F(DocumentTest, PostScriptNeedsFullQualityAndReadsTheCopyCountByItsSize) {

@@ -12,6 +12,7 @@
 #include "runtime/limits.h"
 #include "support/standard_names.h"
 #include "zolf/atom.h"
+#include "zolf/draw.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
 
@@ -120,6 +121,26 @@ TEST_F(DocumentTest, AHugePageMakesCoarserPlatesWithinTheLimit) {
   const int64_t width = std::stoll(m[1]), height = std::stoll(m[2]);
   EXPECT_LE(width * height * 4, limits::kPlateBytes);
   EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
+  PDPageRelease(page);
+}
+
+// A spot plate that converts its ink to process prints nothing of its own: the ink goes onto
+// the process plates through its alternate (orange is half magenta and full yellow).
+TEST_F(DocumentTest, ASpotConvertedToProcessPrintsOnTheProcessPlates) {
+  const PDDoc doc = Open(SpotPage());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  Plates p({"Yellow", "Magenta", "Orange"});
+  p.plates[2].EmitState = kPDInkConvertToProcess;
+  const PDSeparationSpec spec = p.Spec();
+  PDPageMakeSeparations(page, &spec);
+  p.Close();
+  const auto [yellow_left, yellow_right] = Halves(p.eps[0]);
+  EXPECT_LT(yellow_left, 40);
+  EXPECT_LT(yellow_right, 40);
+  const auto [magenta_left, magenta_right] = Halves(p.eps[1]);
+  EXPECT_GT(magenta_right, 60);
+  EXPECT_LT(magenta_right, 200);
+  EXPECT_TRUE(p.eps[2].empty());
   PDPageRelease(page);
 }
 

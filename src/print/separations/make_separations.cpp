@@ -56,6 +56,7 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
     Vector<PDSeparationPlate> copies(own.plateCount);
     Vector<PDSeparationPlate*> pointers(own.plateCount);
     Vector<uint8_t> emit(own.plateCount);
+    const Vector<String> to_process = print::InksToProcess(&own);
     for (uint32_t i = 0; i < own.plateCount; ++i) {
       const PDSeparationPlate* given = own.plates[i];
       Require(given, kErrBadParameter);
@@ -66,7 +67,7 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       pointers[i] = &copies[i];
     }
     own.plates = pointers.data();
-    print::HostPlates plates(page);
+    print::HostPlates plates(page, to_process);
     for (uint32_t i = 0; i < own.plateCount; ++i) {
       if (emit[i] != 0) continue;
       copies[i].EmitState = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "codecs/flate/flate.h"
 #include "color/catalog.h"
@@ -19,6 +20,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "zolf/atom.h"
 #include "zolf/layers.h"
 #include "zolf/page.h"
 #include "zolf/page_matrix.h"
@@ -40,8 +42,10 @@ constexpr std::string_view kProcessInks[] = {"Cyan", "Magenta", "Yellow", "Black
 // The resolution of plates, which a page too large for it lowers.
 constexpr double kPlateDpi = 300;
 
-// The page's spot colourants, the first space of each; the library's stand-in for gray has none.
-Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& options) {
+// The page's spot colourants, the first space of each, but those converted to process; the
+// library's stand-in for gray has none.
+Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& options,
+                                                std::span<const String> to_process) {
   Vector<Ref<const vexel::ColorSpace>> spots;
   for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
     if (spots.size() == limits::kPageSpotPlanes) break;
@@ -49,7 +53,8 @@ Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& 
     const auto same = [&](const auto& spot) { return spot->colorants()[0] == colorant; };
     const bool process =
         std::ranges::find(kProcessInks, std::string_view(colorant)) != std::end(kProcessInks);
-    if (colorant != "KestFakeGray" && !process && std::ranges::none_of(spots, same)) {
+    if (colorant != "KestFakeGray" && !process && std::ranges::none_of(spots, same) &&
+        std::ranges::find(to_process, colorant) == to_process.end()) {
       spots.push_back(space);
     }
   }
@@ -66,11 +71,11 @@ Ref<const vexel::ColorSpace> ProcessSpace() {
   return vexel::ColorSpace::Calibrated(working ? working : kce::DefaultCmykProfile());
 }
 
-InkRaster DrawInks(PDPage page) {
+InkRaster DrawInks(PDPage page, std::span<const String> to_process) {
   const DrawOptions options = PlateOptions();
   InkRaster r;
   for (std::string_view ink : kProcessInks) r.inks.emplace_back(ink);
-  const Vector<Ref<const vexel::ColorSpace>> spots = SpotSpaces(page, options);
+  const Vector<Ref<const vexel::ColorSpace>> spots = SpotSpaces(page, options, to_process);
   for (const auto& spot : spots) r.inks.push_back(spot->colorants()[0]);
   r.channels = static_cast<int32_t>(r.inks.size());
 
@@ -126,11 +131,12 @@ Bytes PlateGray(const InkRaster& r, size_t ink) {
 
 }  // namespace
 
-HostPlates::HostPlates(PDPage page) : page_(page) {}
+HostPlates::HostPlates(PDPage page, Vector<String> to_process)
+    : page_(page), to_process_(std::move(to_process)) {}
 HostPlates::~HostPlates() = default;
 
 void HostPlates::Paint(vexel::Port& port, std::string_view ink, const vexel::Rect& area) {
-  if (!raster_) raster_ = std::make_unique<InkRaster>(DrawInks(page_));
+  if (!raster_) raster_ = std::make_unique<InkRaster>(DrawInks(page_, to_process_));
   const InkRaster& r = *raster_;
   const size_t plane = size_t(std::ranges::find(r.inks, ink) - r.inks.begin());
   vexel::ImageInfo info;
@@ -147,7 +153,20 @@ void HostPlates::Paint(vexel::Port& port, std::string_view ink, const vexel::Rec
 Vector<String> PageInks(PDPage page) {
   Vector<String> inks;
   for (std::string_view ink : kProcessInks) inks.emplace_back(ink);
-  for (const auto& spot : SpotSpaces(page, PlateOptions())) inks.push_back(spot->colorants()[0]);
+  for (const auto& spot : SpotSpaces(page, PlateOptions(), {})) {
+    inks.push_back(spot->colorants()[0]);
+  }
+  return inks;
+}
+
+Vector<String> InksToProcess(const PDSeparationSpec* spec) {
+  Vector<String> inks;
+  if (!spec || !spec->plates) return inks;
+  for (uint32_t i = 0; i < spec->plateCount; ++i) {
+    const PDSeparationPlate* plate = spec->plates[i];
+    if (!plate || plate->EmitState != kPDInkConvertToProcess) continue;
+    if (const char* name = KSAtomGetString(plate->Colorant)) inks.emplace_back(name);
+  }
   return inks;
 }
 

@@ -18,10 +18,11 @@ struct InkRaster;
 
 // The plates of one page, drawn once for all the plates that its jobs print on the host: the
 // process inks after conversion to the job's CMYK and each spot ink, overprinting as the graphics
-// state says.
+// state says. The spot inks named in `to_process` are drawn through their alternate into the
+// process plates instead.
 class HostPlates {
  public:
-  explicit HostPlates(PDPage page);
+  HostPlates(PDPage page, Vector<String> to_process);
   ~HostPlates();
   HostPlates(const HostPlates&) = delete;
   HostPlates& operator=(const HostPlates&) = delete;
@@ -32,11 +33,15 @@ class HostPlates {
 
  private:
   PDPage page_;
+  Vector<String> to_process_;
   std::unique_ptr<InkRaster> raster_;
 };
 
 // The inks a page prints with: the four process inks, then its spot colours in the order the
 // page first uses them (at most 27).
 Vector<String> PageInks(PDPage page);
+
+// The colourants of the plates of `spec` whose EmitState converts their ink to process.
+Vector<String> InksToProcess(const PDSeparationSpec* spec);
 
 }  // namespace zolf::print
