@@ -557,15 +557,15 @@ PDEGraphicState CPDFTextElement::GetRunGState(int32_t run) const {
 
 KSFixedMatrix CPDFTextElement::GetRunTextMatrix(int32_t run) const {
   KSFixedMatrix m = kIdentity;
-  if (Try([&] { PDETextGetTextMatrix(text_, kPDETextByRun, run, &m); })) m = kIdentity;
+  if (Try([&] { PDETextGetMatrix(text_, kPDETextByRun, run, &m); })) m = kIdentity;
   return m;
 }
 
-// The state that goes with the matrix of GetRunTextMatrix, whose size, scaling and rise are
-// folded in, so that the size counts once.
+// The run's state as the content set it, which goes with the matrix of GetRunTextMatrix: size,
+// scaling and rise stay in the state, so that they count once and are described as set.
 PDETextState CPDFTextElement::GetRunTextState(int32_t run) const {
   PDETextState state{};
-  if (Try([&] { PDETextGetTextState(text_, kPDETextByRun, run, &state, sizeof state); })) {
+  if (Try([&] { PDETextGetState(text_, kPDETextByRun, run, &state, sizeof state); })) {
     state = {};
   }
   return state;

@@ -55,8 +55,8 @@ double ExactNumber(CosValue value) {
   return exact;
 }
 
+// A number that the array lacks reads as zero, as one that is no number does.
 bool ReadNumbers(CosArray array, std::span<double> numbers) {
-  if (array.size() < static_cast<int32_t>(numbers.size())) return false;
   for (size_t i = 0; i < numbers.size(); ++i) {
     numbers[i] = ExactNumber(array.Get(static_cast<int32_t>(i)));
     if (!std::isfinite(numbers[i])) return false;

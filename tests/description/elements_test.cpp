@@ -83,6 +83,17 @@ TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
       << scaled;
 }
 
+TEST_F(ElementsTest, TextRunsDescribeTheStateTheContentSetScaledByTheMatrix) {
+  Load("BT /F1 12 Tf 1 Tc 2 Tw 1 Tr 50 Tz 3 Ts 2 0 0 2 10 20 Tm (a) Tj ET");
+  const std::string run = Describe(0);
+  EXPECT_NE(run.find("/text_state <</size 24 /char_spacing 2 /word_spacing 4 /render_mode 1 "
+                     "/horizontal_scale 50 /text_rise 3 "),
+            std::string::npos)
+      << run;
+  EXPECT_NE(run.find("/text_matrix [1 0 0 1 10 20] /skew 0 /angle 0"), std::string::npos) << run;
+  EXPECT_NE(run.find("/font-size (24.000pt)"), std::string::npos) << run;
+}
+
 // The text is read in a stand-in, and described in the font that the file names.
 TEST_F(ElementsTest, TextInAFontThatCannotBeReadNamesThatFont) {
   Load("BT /F1 12 Tf 10 20 Td (ab) Tj ET",

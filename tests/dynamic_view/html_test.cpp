@@ -18,6 +18,7 @@
 #include "dynamic_view/html/translate.h"
 #include "dynamic_view/html/view.h"
 #include "fonts/web_font.h"
+#include "runtime/format_names.h"
 #include "support/library.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
@@ -462,6 +463,22 @@ TEST_F(HtmlViewTest, WritesThePageOnEitherThread) {
   EXPECT_EQ(streamed, page);
   DVDestroyView(threaded);
   DVDestroyView(plain);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
+  std::string file = TaggedReport();
+  const std::string lang = "/Lang(en-GB)>>";
+  file.replace(
+      file.find(lang), lang.size(),
+      "/Lang(en-GB)/" + std::string(format_names::kFormKey) + "<</NeedAppearances true>>>>");
+  PDDoc doc = Open(file);
+  PDDynamicView view = DVCreateView(doc, Name("no fields"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find(">Body text.</p>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("kestform"), std::string::npos) << page;
+  EXPECT_TRUE(page.ends_with("</body>\n</html>\n")) << page;
+  DVDestroyView(view);
   PDDocClose(doc);
 }
 

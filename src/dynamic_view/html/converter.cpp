@@ -315,7 +315,12 @@ void Structure2HTML::Translate() {
   if (document_.HasStructureTree()) {
     root_ = std::make_shared<description::CPDFStructureRoot>(doc());
     dom::NodePtr form;
-    if (document_.HasFormFields()) {
+    // A form dictionary without a field list holds no fields: the document is translated whole.
+    bool has_fields = false;
+    if (const KSErrorCode code = Try([&] { has_fields = document_.HasFormFields(); })) {
+      LogHandler(doc(), code, __LINE__);
+    }
+    if (has_fields) {
       form = dom::Node::AppendChild(body_, "FORM", "");
       form->SetAttribute("class", "main");
       form->SetAttribute("name", "kestform");
