@@ -8,8 +8,8 @@
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
 #include "runtime/atoms.h"
-#include "values/numbers/checked.h"
 #include "values/geometry/fixed.h"
+#include "values/numbers/checked.h"
 
 namespace zolf {
 namespace {
