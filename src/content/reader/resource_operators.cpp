@@ -46,6 +46,12 @@ void _t_PDEState::DrawXObject() {
   MarkLevelPainted();
   const CosValue xobject = FindResource(atoms::XObject, name);
   if (xobject.IsNull() && repaired_) return;
+  if (!xobject.IsStream()) {
+    // Drawing draws nothing for it; the log names the XObject that is not there.
+    NoteProblem(kErrXObjectNotFound, "Do", name);
+    element_state_ = ElementState::kNone;
+    return;
+  }
   FullStateRec& state = cur();
   const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
   const CosDict dict = xobject.AsStream();
