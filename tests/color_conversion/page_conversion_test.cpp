@@ -75,6 +75,9 @@ class PageConversion : public DocumentTest {
       "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N "
       "1>>]";
 
+  // Converts a page that draws one form (/F) and gives the form's text as written.
+  std::string ConvertedFormText(const std::string& page, const std::string& form);
+
   // Converts page 1 and gives its content.
   std::string Convert(PDDoc doc) {
     const CCParamsRec params = {sizeof(CCParamsRec), 1, &action, int32_t(inks.size()), inks.data()};
@@ -490,6 +493,14 @@ std::string OnlyFormText(PDDoc doc) {
   return std::string(data.begin(), data.end());
 }
 
+std::string PageConversion::ConvertedFormText(const std::string& page, const std::string& form) {
+  const std::string xobject =
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", form);
+  const PDDoc doc = Open(OnePage(page, "/XObject<</F 5 0 R>>", {xobject}));
+  Convert(doc);
+  return OnlyFormText(doc);
+}
+
 // An image as a page holds it.
 struct ImageData {
   std::string samples;
@@ -686,11 +697,7 @@ TEST_F(PageConversion, ASoftMaskMatteFollowsItsImageIntoTheDestination) {
 }
 
 TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
-  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
-                                        "1 0 0 rg 0 0 10 10 re f");
-  PDDoc doc = Open(OnePage("/F Do", "/XObject<</F 5 0 R>>", {form}));
-  Convert(doc);
-  const std::string text = OnlyFormText(doc);
+  const std::string text = ConvertedFormText("/F Do", "1 0 0 rg 0 0 10 10 re f");
   // A form read from a file writes only the state its elements set, inside q and Q.
   EXPECT_NE(text.find(" k"), std::string::npos) << text;
   EXPECT_NE(text.rfind("q", 0), 0u) << text;
@@ -737,11 +744,8 @@ TEST_F(PageConversion, AFormThatSetsNoColourPaintsInTheColourOfWhereItIsDrawn) {
 
 TEST_F(PageConversion, AFormThatSetsAColourSomewhereWritesItsInitialOneInTheDestination) {
   // Once a form sets its fill, it can only give the initial one back as a colour of its own.
-  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
-                                        "q 1 0 0 rg 0 0 5 5 re f Q 0 0 10 10 re f");
-  PDDoc doc = Open(OnePage("0 0 1 rg /F Do", "/XObject<</F 5 0 R>>", {form}));
-  Convert(doc);
-  const std::string text = OnlyFormText(doc);
+  const std::string text =
+      ConvertedFormText("0 0 1 rg /F Do", "q 1 0 0 rg 0 0 5 5 re f Q 0 0 10 10 re f");
   EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
   EXPECT_EQ(text.find(" g"), std::string::npos) << text;
   EXPECT_NE(text.find(" k"), std::string::npos) << text;

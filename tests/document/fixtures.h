@@ -19,6 +19,8 @@ using Strings = std::vector<std::string>;
 // The objects get the numbers from 1; the first is the catalog.
 std::string MakePdf(const Strings& objects, const std::string& trailer = "");
 std::string StreamObject(const std::string& entries, const std::string& data);
+// A file of one page whose dictionary adds `page_entries` and whose content is `content`.
+std::string OnePagePdf(const std::string& page_entries, const std::string& content);
 // Pages under one node, which is object 2. Page i is object 3 + i, with /Tag (`tag` and i).
 // `more` are the objects behind them.
 std::string FlatPdf(int count, const std::string& tag = "p", const std::string& catalog = "",

@@ -171,10 +171,7 @@ TEST_F(DocumentTest, TheConversionOptionsListTheJobsInks) {
 // CMYK that the printer manages goes out in a CIE-based space of the working CMYK space, which
 // an interpreter draws as the colour engine sees those inks.
 TEST_F(DocumentTest, APrinterDrawsManagedCmykAsItsProfileSaysItLooks) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 20]/Contents 4 0 R>>",
-                    StreamObject("", "0.8 0.1 0.3 0.05 k 0 0 40 20 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 40 20]", "0.8 0.1 0.3 0.05 k 0 0 40 20 re f"));
   Job job(doc);
   job.settings.psLevel = 3;
   ASSERT_EQ(job.Run(), kNoError);

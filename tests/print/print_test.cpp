@@ -88,10 +88,7 @@ TEST_F(DocumentTest, PrintPagesRefusesBadRecords) {
 
 // A page of a larger user unit prints once at its size in points: its sheet, and what it draws.
 TEST_F(DocumentTest, APageOfAUserUnitPrintsAtItsSizeInPoints) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/UserUnit 2/Contents 4 0 R>>",
-                    StreamObject("", "0 g 10 10 80 80 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 100 100]/UserUnit 2", "0 g 10 10 80 80 re f"));
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
   EXPECT_EQ(job.Run(), 1);

@@ -1,4 +1,3 @@
-#include "runtime/format_names.h"
 #include "words/fixtures.h"
 #include "zolf/layers.h"
 #include "zolf/page_edit.h"
@@ -158,14 +157,11 @@ TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {
 TEST_F(Finder, AnEmptyToUnicodeFallsBackToTheCollection) {
   Show("/J 10 Tf <00220023> Tj",
        {.fonts = "/J 8 0 R",
-        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/Identity-H"
-                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
-                    "/CIDSystemInfo<</Registry(" +
-                        std::string(format_names::kRegistry) +
-                        ")/Ordering(Japan1)/Supplement 0>>/DW 1000>>]/ToUnicode 9 0 R>>",
-                    StreamObject("",
-                                 "begincmap 1 begincodespacerange <0000> <FFFF> "
-                                 "endcodespacerange endcmap")}});
+        .objects = {
+            Type0Font("Song", "CIDFontType2", "/Identity-H", "Japan1", 0, 1000, "/ToUnicode 9 0 R"),
+            StreamObject("",
+                         "begincmap 1 begincodespacerange <0000> <FFFF> "
+                         "endcodespacerange endcmap")}});
   EXPECT_EQ(Read(), "AB\n");
 }
 

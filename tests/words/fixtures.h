@@ -82,4 +82,16 @@ class WordsTest : public DocumentTest {
   PDDoc doc_ = nullptr;
 };
 
+// A Type 0 font over one CID font of the registry's `ordering`: `encoding` follows /Encoding (a
+// name, or " 9 0 R"), and `more` ends the Type 0 dictionary (a /ToUnicode, say).
+inline std::string Type0Font(const std::string& base, const std::string& cid_type,
+                             const std::string& encoding, const std::string& ordering,
+                             int supplement, int default_width, const std::string& more = "") {
+  return "<</Type/Font/Subtype/Type0/BaseFont/" + base + "/Encoding" + encoding +
+         "/DescendantFonts[<</Type/Font/Subtype/" + cid_type + "/BaseFont/" + base +
+         "/CIDSystemInfo<</Registry(" + std::string(format_names::kRegistry) + ")/Ordering(" +
+         ordering + ")/Supplement " + std::to_string(supplement) + ">>/DW " +
+         std::to_string(default_width) + ">>]" + more + ">>";
+}
+
 }  // namespace zolf::test

@@ -99,11 +99,7 @@ TEST_F(Versions, UnmappedCodesKeepTheirOwnUnits) {
       "end end";
   Show("/L 10 Tf <30>Tj 50 0 Td <4142>Tj 50 0 Td <420043>Tj 50 0 Td <43000045>Tj",
        {.fonts = "/L 8 0 R",
-        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding 9 0 R"
-                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
-                    "/CIDSystemInfo<</Registry(" +
-                        std::string(format_names::kRegistry) +
-                        ")/Ordering(Identity)/Supplement 0>>/DW 1000>>]>>",
+        .objects = {Type0Font("Song", "CIDFontType2", " 9 0 R", "Identity", 0, 1000),
                     StreamObject("/Type/CMap", cmap)}});
   const std::string units[] = {std::string("\0\x30", 2), "\x41\x42", std::string("\0\x42\0\x43", 4),
                                std::string("\x43\0\0\x45", 4)};
@@ -126,11 +122,7 @@ TEST_F(Versions, UnmappedCodesKeepTheirOwnUnits) {
 TEST_F(Versions, AnUnmappedCodeOfOneUnitIsClassedByIt) {
   Show("/L 10 Tf <00410042>Tj",
        {.fonts = "/L 8 0 R",
-        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/Identity-H"
-                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
-                    "/CIDSystemInfo<</Registry(" +
-                    std::string(format_names::kRegistry) +
-                    ")/Ordering(Identity)/Supplement 0>>/DW 500>>]>>"}});
+        .objects = {Type0Font("Song", "CIDFontType2", "/Identity-H", "Identity", 0, 500)}});
   for (const int16_t version : {3, 4}) {
     const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
     ASSERT_EQ(words.count(), 1) << version;

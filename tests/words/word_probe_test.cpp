@@ -100,11 +100,7 @@ TEST_F(WordProbe, FontMappingsAtTheirEdges) {
 
   Show("/J 10 Tf <00220023> Tj",
        {.fonts = "/J 8 0 R",
-        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Mincho/Encoding/UniJIS-Missing-H"
-                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/Mincho"
-                    "/CIDSystemInfo<</Registry(" +
-                    std::string(format_names::kRegistry) +
-                    ")/Ordering(Japan1)/Supplement 2>>/DW 1000>>]>>"}});
+        .objects = {Type0Font("Mincho", "CIDFontType0", "/UniJIS-Missing-H", "Japan1", 2, 1000)}});
   Read();
   std::vector<KSErrorCode> codes;
   for (int32_t i = 0; i < PDDocErrLogCount(doc_); ++i) {
