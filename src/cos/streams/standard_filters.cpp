@@ -94,7 +94,8 @@ CosArray SamplingArray(CosDict params, KSAtom key) {
 
 void ReadSampling(CosDict params, KSAtom key, std::span<int> factors) {
   auto next = factors.begin();
-  for (const CosValue factor : SamplingArray(params, key)) *next++ = CosIntegerValue(factor);
+  for (const CosValue factor : SamplingArray(params, key))
+    *next++ = CheckedCast<int16_t>(CosIntegerValue(factor));
 }
 
 DCTEncodeParams ReadDctEncodeParams(CosDict params) {

@@ -43,5 +43,21 @@ TEST_F(CosImageFilters, DctTransformsThreeComponentsUnlessToldNotTo) {
   EXPECT_NEAR(first_sample(Dict({{atoms::ColorTransform, Int(0)}})), 60, 1);
 }
 
+// Parameters that cannot be used are refused for what they are, not taken for a lack of memory.
+TEST_F(CosImageFilters, DctParametersOutOfRangeAreRefusedAsSuch) {
+  const auto encode = [&](KSAtom key, CosValue value) {
+    const CosDict params =
+        Dict({{atoms::Columns, Int(2)}, {atoms::Rows, Int(1)}, {atoms::Colors, Int(1)}});
+    params.Put(key, value);
+    CosNewStream(doc, true, OpenMemoryReader(AsBytes("ab")).get(), 0, true,
+                 Dict({{atoms::Filter, Name(atoms::DCTDecode)}}), params, -1);
+  };
+  EXPECT_NO_THROW(encode(atoms::HSamples, Array({Int(1)})));
+  EXPECT_RAISES(kErrJpegFilter,
+                encode(atoms::HSamples, Array({Int(1), Int(1), Int(1), Int(1), Int(1)})));
+  EXPECT_RAISES(kErrNumberOutOfRange, encode(atoms::VSamples, Array({Int(70000)})));
+  EXPECT_RAISES(kErrNumberOutOfRange, encode(atoms::Columns, Int(70000)));
+}
+
 }  // namespace
 }  // namespace zolf::test
