@@ -15,6 +15,11 @@ class MultiSourceReader final : public Stream {
  private:
   ByteSpan Underflow() override {
     while (index_ < count_) {
+      // A reference to an object that does not exist is null: no part, and so no space after it.
+      if (!part_ && parts_[index_].IsNull()) {
+        ++index_;
+        continue;
+      }
       if (const ByteSpan window = ReadPart(); !window.empty()) return window;
       part_ = nullptr;
       if (++index_ < count_) return AsBytes(" ");
@@ -24,8 +29,6 @@ class MultiSourceReader final : public Stream {
   }
 
   ByteSpan ReadPart() {
-    // A reference to an object that does not exist is null, and so has no content.
-    if (!part_ && parts_[index_].IsNull()) return {};
     if (!part_) part_ = CosStreamOpenInternal(parts_[index_]);
     const ByteSpan window = part_->Window();
     part_->Consume(window.size());

@@ -213,6 +213,8 @@ TEST_F(CosStreams, AnExternalFileNeedsPermission) {
 TEST_F(CosStreams, ContentStreamsAreJoinedBySpaces) {
   const auto part = [&](std::string_view data) { return CosStream::New(doc, data); };
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), part(""), part("B")}))), "A  B");
+  EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), CosValue(), part("B")}))), "A B");
+  EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), part("B"), CosValue()}))), "A B ");
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array())), "");
 }
 
