@@ -10,6 +10,7 @@
 #include "runtime/thread.h"
 #include "support/failing_allocator.h"
 #include "support/library.h"
+#include "zolf/security.h"
 
 namespace zolf {
 namespace {
@@ -128,6 +129,16 @@ TEST(BuiltInTables, ServeTheirVersions) {
   }
   EXPECT_RAISES(kErrUnfilledSelector, KSGetHFTByNameAndVersion(Intern("KestColorHFT"), 0)[12]());
   EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(ZolfGetCoreHFT(), 1, nullptr, 0));
+}
+
+// The cipher of the "Cos" table works the same both ways, so both ways are one procedure.
+TEST(BuiltInTables, CosEncryptionAndDecryptionAreOneProcedure) {
+  const HFT cos = KSGetHFTByNameAndVersion(Intern("Cos"), 0x90000);
+  EXPECT_EQ(cos[36], cos[37]);
+  EXPECT_EQ(cos[55], cos[56]);
+  EXPECT_EQ(reinterpret_cast<void*>(&CosDecryptData), reinterpret_cast<void*>(&CosEncryptData));
+  EXPECT_EQ(reinterpret_cast<void*>(&CosDecryptGetMaxKeyBytes),
+            reinterpret_cast<void*>(&CosEncryptGetMaxKeyBytes));
 }
 
 }  // namespace

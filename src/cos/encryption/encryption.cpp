@@ -235,12 +235,15 @@ int32_t CosCryptGetVersion() { return kNewestCryptVersion; }
 
 int32_t CosEncryptGetMaxKeyBytes(int32_t version) { return MaxFileKeyBytes(version); }
 
-int32_t CosDecryptGetMaxKeyBytes(int32_t version) { return MaxFileKeyBytes(version); }
-
 void CosEncryptData(const void* in, int32_t length, void* out, const char* key, int32_t keyLength) {
   Guard([&] { Crypt40Bits(in, length, out, key, keyLength); });
 }
 
-void CosDecryptData(const void* in, int32_t length, void* out, const char* key, int32_t keyLength) {
-  Guard([&] { Crypt40Bits(in, length, out, key, keyLength); });
-}
+// The cipher works the same both ways, so each pair is one procedure under two names, and the
+// "Cos" table's slots for the two ways hold the same address.
+extern "C" __attribute__((alias("CosEncryptGetMaxKeyBytes"))) int32_t CosDecryptGetMaxKeyBytes(
+    int32_t version);
+extern "C" __attribute__((alias("CosEncryptData"))) void CosDecryptData(const void* in,
+                                                                        int32_t length, void* out,
+                                                                        const char* key,
+                                                                        int32_t keyLength);
