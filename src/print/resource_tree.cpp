@@ -66,7 +66,6 @@ void MarkPage(ResNode& start, int32_t page, bool flag) {
 
 KSAtom ResNode::Category() const {
   if (kind == ResKind::kImage || kind == ResKind::kForm) return atoms::XObject;
-  if (kind == ResKind::kMadePattern) return KSAtomNull;  // the empty kind
   return CosResourceKindAtom(kind);
 }
 

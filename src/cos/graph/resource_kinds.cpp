@@ -13,7 +13,7 @@ struct KindRow {
   const char* name;
 };
 
-// In the order of CosResourceKind.
+// In the order of CosResourceKind. A pattern made on the fly, and the unknown kind, have no atom.
 constexpr KindRow kKinds[] = {
     {atoms::BG, "Function"},
     {atoms::ColorSpace, "ColorSpace"},
@@ -25,7 +25,7 @@ constexpr KindRow kKinds[] = {
     {atoms::Halftone, "Halftone"},
     {atoms::Image, "Image"},
     {atoms::InlineImage, "Image"},
-    {atoms::null, "MadePattern"},
+    {KSAtomNull, "MadePattern"},
     {atoms::Page, nullptr},
     {atoms::Pattern, "PatternPrototype"},
     {atoms::Function, "Function"},
@@ -37,7 +37,7 @@ constexpr KindRow kKinds[] = {
     {atoms::TintTransform, "Function"},
     {atoms::TransferFunction, "Function"},
     {atoms::UCR, "Function"},
-    {atoms::null, nullptr},
+    {KSAtomNull, nullptr},
 };
 static_assert(std::size(kKinds) == static_cast<size_t>(CosResourceKind::kUnknown) + 1);
 

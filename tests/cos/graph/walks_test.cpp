@@ -86,6 +86,23 @@ TEST_F(CosWalks, ResourcesAreFoundThroughLoopsAndInheritance) {
   }
 }
 
+// The rows without an atom stand for no atom at all, not for an atom spelt "null".
+TEST_F(CosWalks, ResourceKindsAreFoundByAtomAndByXObjectSubtype) {
+  using Kind = CosResourceKind;
+  const CosDict image = Dict({{atoms::Subtype, Name(atoms::Image)}});
+  const CosDict form =
+      Dict({{atoms::Subtype, Name(atoms::Image)}, {atoms::Subtype2, Name(atoms::Form)}});
+  EXPECT_EQ(CosResourceKindOf(atoms::XObject, image), Kind::kImage);
+  EXPECT_EQ(CosResourceKindOf(atoms::XObject, form), Kind::kForm);
+  EXPECT_EQ(CosResourceKindOf(atoms::XObject, kCosNullObj), Kind::kUnknown);
+  EXPECT_EQ(CosResourceKindOf(atoms::TR2, kCosNullObj), Kind::kTransferFunction);
+  EXPECT_EQ(CosResourceKindOf(KSAtomNull, kCosNullObj), Kind::kMadePattern);
+  EXPECT_EQ(CosResourceKindOf(atoms::null, kCosNullObj), Kind::kUnknown);
+  EXPECT_EQ(CosResourceKindAtom(Kind::kMadePattern), KSAtomNull);
+  EXPECT_EQ(CosResourceKindAtom(Kind::kUnknown), KSAtomNull);
+  EXPECT_STREQ(CosResourceKindName(Kind::kShadingFunction), "FunctionDictionary");
+}
+
 TEST_F(CosWalks, ResourcesNestedTooDeeplyRaise) {
   CosDict image;
   for (int i = 0; i <= limits::kResourceDepth; ++i) image = IndirectDict({{atoms::SMask, image}});
