@@ -100,13 +100,22 @@ SpaceRef ReadIccBased(const ResourceScope& scope, CosStream stream, bool is_bare
       (!space || space->family() != Family::kLab)) {
     return PlainDeviceSpace(family);
   }
-  if (space && space->components() == count) return space;
-
-  Require(!is_bare, kErrBadColorSpace);
+  // Decoding takes the profile's own ranges, but a Range that cannot be one is still a fault.
+  if (const CosValue range = stream.Get(atoms::Range)) {
+    const std::optional<Vector<vexel::Interval>> intervals = FindIntervals(range);
+    Require(intervals && std::ssize(*intervals) == count &&
+                std::ranges::all_of(*intervals,
+                                    [](vexel::Interval each) { return each.min <= each.max; }),
+            kErrBadColorSpace);
+  }
+  // The alternate must fit even when the profile is good.
   const CosValue alternate = stream.Get(atoms::Alternate);
   const SpaceRef fallback =
       alternate ? AcquirePlainSpace(scope, alternate) : scope.colors.DeviceSpace(family);
   Require(fallback->components() == count, kErrBadColorSpace);
+  if (space && space->components() == count) return space;
+
+  Require(!is_bare, kErrBadColorSpace);
   return fallback;
 }
 

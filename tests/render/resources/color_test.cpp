@@ -72,6 +72,13 @@ TEST_F(ColorSpaces, AProfileIsUsedUnlessItIsBadOrSuppressed) {
   EXPECT_TRUE(read(Stream("/N 3/Alternate" + kCalRgb, "junk"))->profile()->calibration());
   EXPECT_EQ(read(Stream("/N 4", "junk"))->family(), Family::kCmyk);
   EXPECT_RAISES(kErrValueOutOfRange, read(Stream("/N 2", "junk")));
+  // A good profile does not excuse a Range or an Alternate that cannot be its own.
+  const ByteSpan srgb = kce::Profile::Srgb()->Data();
+  EXPECT_TRUE(read(StreamObject(srgb, "/N 3/Range[0 1 0 1 0 1]/Alternate/DeviceRGB"))->profile());
+  for (const char* entries : {"/N 3/Range[0 1 0 1 0]", "/N 3/Range[0 1 1 0 0 1]", "/N 3/Range/All",
+                              "/N 3/Alternate/DeviceCMYK"}) {
+    EXPECT_RAISES(kErrBadColorSpace, read(StreamObject(srgb, entries))) << entries;
+  }
   PDPrefSetSuppressICCSpaces(3, true);
   EXPECT_FALSE(read(good)->profile());
 }
