@@ -261,5 +261,19 @@ TEST_F(PageEditTest, AReplacedPageKeepsItsIdentityAndGainsNewNotes) {
   EXPECT_EQ(Annot(doc, 0, 1).Get(atoms::P).handle(), page.handle());
 }
 
+TEST_F(PageEditTest, ACancelledReplacementBringsNoLayers) {
+  static int layer_merges = 0;
+  layer_merges = 0;
+  const ScopedValue restore(document_hooks::merge_layers, document_hooks::merge_layers);
+  document_hooks::merge_layers.Connect([](MergeRecord&) { ++layer_merges; });
+  const PDDoc doc = Open(FlatPdf(3));
+  PDDocReplacePages(
+      doc, 0, Open(FlatPdf(3, "s")), 0, 3, false, nullptr, nullptr,
+      [](void*) -> KSBool { return true; }, nullptr);
+  EXPECT_EQ(layer_merges, 0);
+  ReplacePages(doc, 0, Open(FlatPdf(3, "s")), 0, 3);
+  EXPECT_EQ(layer_merges, 1);
+}
+
 }  // namespace
 }  // namespace zolf::test

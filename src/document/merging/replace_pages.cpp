@@ -61,17 +61,19 @@ class PageReplacer {
   void Run(ProgressOperation& progress, Canceller cancelled) {
     for (int32_t step = 0; step < kPreparationSteps; ++step) progress.Advance();
     const PageRange range = merge_.source_pages;
-    for (int32_t i = 0; i < range.count(); ++i) {
+    bool stopped = false;
+    for (int32_t i = 0; i < range.count() && !stopped; ++i) {
       CopyAppearance(range.first + i, merge_.first_page + i);
       progress.Set(kPreparationSteps + i);
-      if (cancelled()) break;
+      stopped = cancelled();
     }
     merge_.ResolvePageReferences();
 
     document_hooks::detach_structure(doc_, merge_.first_page,
                                      static_cast<int32_t>(replacements_.size()));
     for (const Replacement& replacement : replacements_) Apply(replacement);
-    document_hooks::merge_layers(merge_);
+    // A cancelled replacement brings no layers along.
+    if (!stopped) document_hooks::merge_layers(merge_);
     progress.Set(range.count() + kPreparationSteps + 1);
     CosDocRaiseVersion(doc_->cos, CosDocGetVersionPacked(merge_.source->cos));
   }
