@@ -153,13 +153,20 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
     NoteContentRemoved(doc);
     Broadcast(kPDDocWillReplacePages, doc, pages.first, pages.last, source, source_pages.first,
               source_pages.last);
-    const KSErrorCode error = Try([&] {
+    KSErrorCode error = Try([&] {
       PageReplacer(doc, first, source, source_pages, merge_notes)
           .Run(progress, {cancel, cancel_data});
-      document_hooks::merge_page_font_subsets(doc, first, count, progress.monitor(),
-                                              progress.data(), nullptr, nullptr);
     });
+    // The merge reports to the same monitor, as an operation of its own. Pages replaced before a
+    // failure keep their new appearance, so their subsets are merged all the same.
+    const KSProgressMonitor used_monitor = progress.monitor();
+    void* const used_data = progress.data();
     progress.End();
+    const KSErrorCode merge_error = Try([&] {
+      document_hooks::merge_page_font_subsets(doc, first, count, used_monitor, used_data, nullptr,
+                                              nullptr);
+    });
+    if (!error) error = merge_error;
 
     Broadcast(kPDDocDidReplacePages, doc, pages.first, pages.last, source, source_pages.first,
               source_pages.last, error);
