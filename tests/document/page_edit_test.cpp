@@ -261,5 +261,39 @@ TEST_F(PageEditTest, AReplacedPageKeepsItsIdentityAndGainsNewNotes) {
   EXPECT_EQ(Annot(doc, 0, 1).Get(atoms::P).handle(), page.handle());
 }
 
+TEST_F(PageEditTest, ACancelledReplacementBringsNoLayers) {
+  static int layer_merges = 0;
+  layer_merges = 0;
+  const ScopedValue restore(document_hooks::merge_layers, document_hooks::merge_layers);
+  document_hooks::merge_layers.Connect([](MergeRecord&) { ++layer_merges; });
+  const PDDoc doc = Open(FlatPdf(3));
+  PDDocReplacePages(
+      doc, 0, Open(FlatPdf(3, "s")), 0, 3, false, nullptr, nullptr,
+      [](void*) -> KSBool { return true; }, nullptr);
+  EXPECT_EQ(layer_merges, 0);
+  ReplacePages(doc, 0, Open(FlatPdf(3, "s")), 0, 3);
+  EXPECT_EQ(layer_merges, 1);
+}
+
+TEST_F(PageEditTest, AFailedReplacementStillMergesTheSubsetsOfItsRange) {
+  static std::vector<std::pair<int32_t, int32_t>> merged;
+  merged.clear();
+  const ScopedValue restore(document_hooks::merge_page_font_subsets,
+                            document_hooks::merge_page_font_subsets);
+  document_hooks::merge_page_font_subsets.Connect(
+      [](PDDoc, int32_t first, int32_t count, KSProgressMonitor, void*, KSCancelProc, void*) {
+        merged.emplace_back(first, count);
+        return true;
+      });
+  const PDDoc doc = Open(FlatPdf(3));
+  // The second source page is no page: the replacement fails, and the subsets of the range are
+  // merged all the same.
+  const PDDoc broken = Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 2/Kids[3 0 R 4 0 R]>>",
+                                     "<</Type/Page/Parent 2 0 R/Tag(a)>>",
+                                     "<</Type/Pages/Parent 2 0 R/Kids[]/Tag(b)>>"}));
+  EXPECT_RAISES(kErrBadPage, ReplacePages(doc, 1, broken, 0, 2));
+  EXPECT_EQ(merged, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}}));
+}
+
 }  // namespace
 }  // namespace zolf::test

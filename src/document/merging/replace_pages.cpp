@@ -61,17 +61,19 @@ class PageReplacer {
   void Run(ProgressOperation& progress, Canceller cancelled) {
     for (int32_t step = 0; step < kPreparationSteps; ++step) progress.Advance();
     const PageRange range = merge_.source_pages;
-    for (int32_t i = 0; i < range.count(); ++i) {
+    bool stopped = false;
+    for (int32_t i = 0; i < range.count() && !stopped; ++i) {
       CopyAppearance(range.first + i, merge_.first_page + i);
       progress.Set(kPreparationSteps + i);
-      if (cancelled()) break;
+      stopped = cancelled();
     }
     merge_.ResolvePageReferences();
 
     document_hooks::detach_structure(doc_, merge_.first_page,
                                      static_cast<int32_t>(replacements_.size()));
     for (const Replacement& replacement : replacements_) Apply(replacement);
-    document_hooks::merge_layers(merge_);
+    // A cancelled replacement brings no layers along.
+    if (!stopped) document_hooks::merge_layers(merge_);
     progress.Set(range.count() + kPreparationSteps + 1);
     CosDocRaiseVersion(doc_->cos, CosDocGetVersionPacked(merge_.source->cos));
   }
@@ -151,13 +153,20 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
     NoteContentRemoved(doc);
     Broadcast(kPDDocWillReplacePages, doc, pages.first, pages.last, source, source_pages.first,
               source_pages.last);
-    const KSErrorCode error = Try([&] {
+    KSErrorCode error = Try([&] {
       PageReplacer(doc, first, source, source_pages, merge_notes)
           .Run(progress, {cancel, cancel_data});
-      document_hooks::merge_page_font_subsets(doc, first, count, progress.monitor(),
-                                              progress.data(), nullptr, nullptr);
     });
+    // The merge reports to the same monitor, as an operation of its own. Pages replaced before a
+    // failure keep their new appearance, so their subsets are merged all the same.
+    const KSProgressMonitor used_monitor = progress.monitor();
+    void* const used_data = progress.data();
     progress.End();
+    const KSErrorCode merge_error = Try([&] {
+      document_hooks::merge_page_font_subsets(doc, first, count, used_monitor, used_data, nullptr,
+                                              nullptr);
+    });
+    if (!error) error = merge_error;
 
     Broadcast(kPDDocDidReplacePages, doc, pages.first, pages.last, source, source_pages.first,
               source_pages.last, error);
