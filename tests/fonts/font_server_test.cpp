@@ -230,6 +230,18 @@ TEST_F(FontServer, AnInstalledCJKFontIsChosenWithItsWeightAndKind) {
             "");
 }
 
+// A decorative design keeps its serif style when it falls back to the serif class; with no
+// installed font of that style, the search stops before the weight, at the first serif font.
+TEST_F(FontServer, ADecorativeCJKDesignFallsBackToTheFirstSerifFont) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Bold"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  constexpr uint8_t kDecorative = 4;
+  const CJKFontClass bold_decorative{{2, 0, kDecorative, 0}, 8, CJKFontClass::kMonospaced};
+  const InstalledCJKFont chosen = GXFntSvrChooseInstalledCJKFont(
+      *GXFntSvrAcquireContext(), bold_decorative, 0, CollectionName("Japan1"));
+  EXPECT_EQ(chosen.name, "NotoSerifCJKjp-Regular");
+}
+
 // The kind of a PDF font is told before its binding is looked for; what serves it, after.
 TEST_F(FontServer, BindInfoTellsWhatKindOfFontServes) {
   Open(

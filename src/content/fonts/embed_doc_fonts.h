@@ -14,8 +14,9 @@ typedef void (*EmbedFontsReportProc)(int32_t kind, KSErrorCode code, int32_t unu
                                      int32_t unused2, void* data);
 
 // Mode bit 0 embeds the fonts found (0 counts as 1); bit 1 takes fonts that already have a
-// program instead of those without. `substitute` would allow synthesised faces, which are not
-// made here: a font without an installed face of its name is reported.
+// program instead of those without. Without `substitute`, a font that no installed face is named
+// after is reported; with it, such a font whose text is all Latin-1 gets a synthesised stand-in
+// fitted to its widths.
 void EmbedDocFonts(PDDoc doc, uint32_t mode, uint16_t substitute, KSProgressMonitor monitor,
                    void* monitor_data, KSCancelProc cancel, void* cancel_data,
                    EmbedFontsReportProc report, void* report_data);

@@ -96,7 +96,10 @@ CJKDesign NearestTextDesign(const CJKDesign& design) {
   const bool rounded = design.serif_style == kCJKRoundedDesign.serif_style;
   if (design.family_type == kDecorativeFamilyType) {
     if (design.serif_style == kCJKSansDesign.serif_style) return kCJKSansDesign;
-    return rounded ? kCJKRoundedDesign : kCJKSerifDesign;
+    if (rounded) return kCJKRoundedDesign;
+    // The serif style stays the wanted one.
+    return {kCJKSerifDesign.family_class, kCJKSerifDesign.subclass, kCJKSerifDesign.family_type,
+            design.serif_style};
   }
   if (design.family_class == kCJKBrushDesign.family_class) {
     return rounded ? kCJKRoundedDesign : kCalligraphicSerifDesign;
