@@ -114,5 +114,18 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
   }
 }
 
+TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
+  const CosDict page = Page(Open(SamplePdf()), 2);
+  const CosValue content = page.Get(atoms::Contents);
+  const CosValue font = page.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
+  Vector<LinSORefRec> references = {{content}};
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
+
+  references = {{content}, {font}};
+  SetNumerators(page, references);
+  for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
+}
+
 }  // namespace
 }  // namespace zolf::test
