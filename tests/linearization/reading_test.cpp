@@ -151,6 +151,39 @@ TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
   }
 }
 
+// One that is not linearized is asked for its end first, as much of it as its last section needs,
+// and not again for the block at its very end, which the open has read.
+TEST_F(Progressive, AnUnplannedFileIsAskedForItsLastSectionFirst) {
+  constexpr size_t kBlock = 4096;
+  const std::string table = SamplePdf("", 150000);
+  ASSERT_GE(table.size(), 500000u);
+  std::string elsewhere = table;
+  const size_t marker = elsewhere.rfind("startxref\n") + 10;
+  elsewhere.replace(marker, elsewhere.find('\n', marker) - marker,
+                    std::to_string(elsewhere.find("1 0 obj")));
+  for (const std::string* bytes : {&table, static_cast<const std::string*>(&elsewhere)}) {
+    const size_t length = bytes->size();
+    SlowFile file(Write(*bytes));
+    file.Push(0, kBlock);
+    file.Push(length - kBlock, length);
+    // The second is damaged, and this open does not repair.
+    Try([&] { OpenSlowly(file); });
+    ASSERT_FALSE(file.history.empty());
+    // The section is in the last block: the rest follows from the start. Where the end does not
+    // point at a table, a longer tail comes first.
+    const BlockPair32 first = file.history.front();
+    if (bytes == &table) {
+      EXPECT_LE(first.offset, int32_t{2 * kBlock});
+    } else {
+      EXPECT_GE(first.offset, static_cast<int32_t>(length - 3 * kBlock));
+    }
+    const size_t asked = file.deliveries.empty() ? file.history.size() : file.deliveries[0];
+    for (size_t i = 0; i < asked; ++i) {
+      EXPECT_LT(file.history[i].offset, static_cast<int32_t>(length - kBlock)) << i;
+    }
+  }
+}
+
 // A damaged table of the optional ones takes the tables after it along, and leaves those before.
 TEST(HintTables, ADamagedOptionalTableEndsTheReading) {
   const auto be = [](std::string& out, uint32_t value, int bytes) {

@@ -100,10 +100,10 @@ TEST_F(Linearizing, MarkedObjectsAreReportedAtTheirFinalPlaces) {
 }
 
 TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
-  const std::pair<std::string, int> cases[] = {{"/F 1 Tf" + std::string(63, ' '), 0},
-                                               {std::string(62, ' ') + "q /F 1 Tf", 6},
-                                               {"[/F] 1 Tf /F Tf /F Do", 8},
-                                               {"/F 1", 8}};
+  const std::pair<std::string, int> cases[] = {
+      {"/F 1 Tf" + std::string(63, ' '), 0}, {std::string(62, ' ') + "q /F 1 Tf", 6},
+      {std::string(63, ' ') + "/F 1 Tf", 6}, {"%" + std::string(62, '-') + "\n/F 1 Tf", 6},
+      {"[/F] 1 Tf /F Tf /F Do", 8},          {"/F 1", 8}};
   const CosDict page = Page(Open(SamplePdf()), 2);
   const CosValue font = page.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
   for (const auto& [content, numerator] : cases) {
@@ -112,6 +112,19 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
     SetNumerators(page, references);
     EXPECT_EQ(references[0].numerator, numerator) << content;
   }
+}
+
+TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
+  const CosDict page = Page(Open(SamplePdf()), 2);
+  const CosValue content = page.Get(atoms::Contents);
+  const CosValue font = page.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
+  Vector<LinSORefRec> references = {{content}};
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
+
+  references = {{content}, {font}};
+  SetNumerators(page, references);
+  for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ std::optional<Bytes> ReadPageContent(CosDict page) {
   return content;
 }
 
-bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token) {
-  CosReadToken(input, token);
+bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token, size_t* start) {
+  const size_t before = input.Tell();
+  const size_t skipped = CosReadToken(input, token);
+  if (start) *start = before + skipped;
   if (token.Is("BI")) {
     const CosDict dict = CosReadInlineImage(doc, input);
     ScopeExit discard([&] { CosObjDestroy(dict); });

@@ -15,6 +15,7 @@ Vector<CosValue> ContentStreamsOf(CosDict page);
 std::optional<Bytes> ReadPageContent(CosDict page);
 
 // False at the end. An inline image counts as one token, "BI". Raises for malformed content.
-bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token);
+// `start` is where the token begins, after the white space and comments before it.
+bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token, size_t* start = nullptr);
 
 }  // namespace zolf

@@ -25,10 +25,9 @@ class DivisorCalc {
 
   void Run() {
     const CosDict resources = page_.FindDict(atoms::Resources);
+    // Without resources the page is not looked at, nor its annotations.
+    if (!resources) return;
     Lower(resources, kAtOnce);
-    Lower(page_.Get(atoms::Contents), kAtOnce);
-    for (const CosValue stream : ContentStreamsOf(page_)) Lower(stream, kAtOnce);
-    Lower(page_.Get(atoms::Annots), kAtOnce);
     for (const CosDict annot : page_.FindArray(atoms::Annots)) {
       if (Lower(annot, kAtOnce)) Propagate(annot.Get(atoms::AP), kAtOnce);
     }
@@ -41,7 +40,13 @@ class DivisorCalc {
         if (numerators_.contains(entry.value)) pending[{kind.key, entry.key.Text()}] = entry.value;
       }
     }
-    if (!pending.empty()) ScanContent(pending);
+    // The content is read, and so needed at once, only when it uses something shared.
+    if (!pending.empty()) {
+      if (Lower(page_.Get(atoms::Contents), kAtOnce)) {
+        for (const CosValue stream : ContentStreamsOf(page_)) Lower(stream, kAtOnce);
+      }
+      ScanContent(pending);
+    }
     // Images and the defaults use colour spaces without an operator.
     for (const auto& [name, resource] : pending) {
       if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);

@@ -23,8 +23,8 @@ void CosScanContentResources(CosDoc doc, ByteSpan content, PendingResources& pen
   String name;
   std::optional<size_t> name_position;
   int numbers = 0;
-  for (size_t start = 0; !pending.empty() && ReadContentToken(doc, input, token);
-       start = input.Tell()) {
+  size_t start = 0;
+  while (!pending.empty() && ReadContentToken(doc, input, token, &start)) {
     if (token.IsName()) {
       name = token.Name();
       name_position = start;

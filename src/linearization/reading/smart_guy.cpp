@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "cos/reading/damage.h"
 #include "cos/reading/document_file.h"
@@ -10,6 +11,8 @@
 #include "io/files/file.h"
 #include "linearization/reading/hints.h"
 #include "runtime/purge.h"
+#include "syntax/char_class.h"
+#include "syntax/lexer.h"
 
 namespace zolf {
 namespace {
@@ -241,11 +244,75 @@ void RequestUpdatedFile(KSFile file, const LinParameters& parameters, uint64_t l
   ranges.SendTo(file);
 }
 
-// Such a file is read from its end, so that comes first.
+// Where the last cross-reference table starts, as the "startxref" before the last "%%EOF" of the
+// file's end says; not for a cross-reference stream, which is an object.
+std::optional<uint64_t> LastTablePosition(KSFile file, std::string_view end, uint64_t length) {
+  const size_t eof = end.rfind("%%EOF");
+  if (eof == std::string_view::npos) return std::nullopt;
+  const auto skip_back = [&](size_t at, CharClass what) {
+    while (at > 0 && HasClass(end[at - 1], what)) --at;
+    return at;
+  };
+  const size_t digits_end = skip_back(eof, kWhiteSpace);
+  size_t digits = digits_end;
+  while (digits > 0 && IsDecimalDigit(end[digits - 1])) --digits;
+  constexpr std::string_view kKeyword = "startxref";
+  const size_t keyword_end = skip_back(digits, kWhiteSpace);
+  if (digits == digits_end || keyword_end < kKeyword.size() ||
+      end.substr(keyword_end - kKeyword.size(), kKeyword.size()) != kKeyword) {
+    return std::nullopt;
+  }
+  uint64_t position = 0;
+  const std::string_view number = end.substr(digits, digits_end - digits);
+  if (std::from_chars(number.data(), number.data() + number.size(), position).ec != std::errc() ||
+      position == 0 || position >= length) {
+    return std::nullopt;
+  }
+  // The section itself may not have arrived, and whatever stands there is only a hint.
+  constexpr size_t kKeywordBytes = 16;
+  bool is_table = false;
+  Try([&] {
+    std::array<uint8_t, kKeywordBytes> bytes;
+    ByteCursor input(ByteSpan(bytes).first(ReadFileAt(file, position, bytes)));
+    CosToken token;
+    CosReadToken(input, token);
+    // A keyword, "xref" where the file is sound, and not a delimiter, a name or an object number.
+    const char first = token.kind == TokenKind::kText ? token.text.front() : '\0';
+    is_table = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+  });
+  return is_table ? std::optional(position) : std::nullopt;
+}
+
+// Such a file is read from its end, so that comes first: the last cross-reference section when it
+// lies near the end, else a tail of a length that suits the file.
 void RequestUnplannedFile(KSFile file, uint64_t length) {
-  const uint64_t tail = length > 2000000 ? 204800 : length >= 500000 ? 8192 : 0;
+  constexpr uint64_t kShortestTailedFile = 500000;
+  constexpr uint64_t kShortestLongTailedFile = 2000000;
+  constexpr uint64_t kTail = 8192;
+  constexpr uint64_t kLongTail = 204800;
+  // A section that starts this near the end is all the tail that is needed.
+  constexpr uint64_t kNearEnd = 32768;
   RangeList ranges;
-  ranges.Add(length - tail, length);
+  if (length < kShortestTailedFile) {
+    ranges.Add(kStartBytes, length);
+    return ranges.SendTo(file);
+  }
+  uint64_t tail = length > kShortestLongTailedFile ? kLongTail : kTail;
+  std::array<uint8_t, kStartBytes> buffer;
+  size_t read = 0;
+  Try([&] { read = ReadFileAt(file, length - kStartBytes, buffer); });
+  if (read < kStartBytes) {
+    ranges.Add(length - kStartBytes, length);
+  } else if (const auto section = LastTablePosition(file, AsChars(ByteSpan(buffer)), length)) {
+    const uint64_t distance = length - *section;
+    if (distance < tail || distance < kNearEnd) tail = distance;
+  }
+  // The last bytes have been read already, or were asked for first.
+  if (tail > kStartBytes) {
+    ranges.Add(length - tail, length - kStartBytes);
+  } else {
+    tail = kStartBytes;
+  }
   ranges.Add(kStartBytes, length - tail);
   ranges.SendTo(file);
 }
