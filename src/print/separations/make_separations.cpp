@@ -23,8 +23,6 @@ void PrintPlate(PDPage page, PDSeparationSpec& spec, KSStm output, print::HostPl
   settings.outputMode = kPDOutputEPS;
   settings.ranges = &range;
   settings.numRanges = 1;
-  // Level 3 compresses the plate's picture.
-  settings.psLevel = spec.psLevel == 2 ? 2 : 3;
   settings.negative = spec.negative;
   const size_t name = strnlen(spec.colorManagementName, sizeof spec.colorManagementName);
   if (name > 0) {
