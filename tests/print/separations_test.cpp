@@ -162,7 +162,10 @@ TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
       KSProcStmWrOpen([](char*, int32_t, void*) { return int32_t{-1}; }, nullptr, nullptr);
   p.plates[1].outputStream = failing;
   const PDSeparationSpec spec = p.Spec();
+  testing::internal::CaptureStderr();
   EXPECT_RAISES(kErrCosWrite, PDPageMakeSeparations(page, &spec));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("HANDLER make_separations.cpp line "),
+            std::string::npos);
   KSStmClose(failing);
   p.Close();
   EXPECT_NE(p.eps[0].find("%%EOF"), std::string::npos);

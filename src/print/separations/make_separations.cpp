@@ -1,6 +1,7 @@
 // The export that writes a page's separations: each plate that the caller emits is a job of its
 // own, one EPS page printed through the page loop with every other plate not emitted.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "document/pages/page.h"
@@ -72,6 +73,10 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       // The first plate that fails ends the operation; those written stay written.
       const KSErrorCode error = Try([&] { PrintPlate(page, own, copies[i].outputStream, plates); });
       copies[i].EmitState = 1;
+      if (error) {
+        std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
+                     static_cast<unsigned>(error));
+      }
       RaiseIfError(error);
     }
   });
