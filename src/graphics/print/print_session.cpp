@@ -10,6 +10,8 @@
 #include "graphics/print/ps_color_rendering.h"
 #include "graphics/print/ps_trapping.h"
 #include "graphics/print/ps_writer.h"
+#include "io/plain_files.h"
+#include "values/c_strings.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "values/encoding/unicode.h"
@@ -18,6 +20,13 @@ namespace zolf::vexel {
 namespace {
 
 constexpr double kDefaultWidth = 612, kDefaultHeight = 792;
+
+// A printer description's file name ends in ".ppd", in either case.
+bool IsPpdName(std::string_view path) {
+  constexpr std::string_view kPpdExtension = ".ppd";
+  return path.size() > kPpdExtension.size() &&
+         KSstricmp(path.substr(path.size() - kPpdExtension.size()), kPpdExtension) == 0;
+}
 
 struct InsertEntry {
   PrintInsertProc proc = nullptr;
@@ -445,6 +454,25 @@ class PostScriptSession final : public PrintSession {
 
   Ref<ValueDict> GetDirectFeatureAvailDict(const void*, std::optional<std::string_view>) override {
     Raise(kErrUnfilledSelector);
+  }
+
+  Ref<ValueDict> GetAvailablePPDFiles2(std::span<const String> folders) override {
+    Ref<ValueDict> files = NewPrintDict();
+    for (const String& folder : folders) {
+      for (const String& path : ListPlainFiles(folder)) {
+        if (!IsPpdName(path)) continue;
+        const std::optional<PpdFile> ppd = PpdFile::Read(path);
+        if (!ppd) continue;
+        Ref<ValueDict> description = NewPrintDict();
+        for (const std::string_view key : {"ModelName", "NickName"}) {
+          if (const std::optional<String> text = ppd->Invocation(key, "")) {
+            PrintPutString(*description, key, *text);
+          }
+        }
+        PrintPutDict(*files, path, std::move(description));
+      }
+    }
+    return files;
   }
 
  private:

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "document/pages/page.h"
 #include "print/page_loop.h"
 #include "print/records.h"
+#include "print/setup.h"
 #include "print/separations/separations.h"
 #include "runtime/error.h"
 #include "zolf/print.h"
@@ -38,6 +40,13 @@ void PrintPlate(PDPage page, PDSeparationSpec& spec, KSStm output, print::HostPl
   params.settings = &settings;
   params.outputStream = output;
   params.separation = &spec;
+  std::unique_ptr<print::PrintInterface> iface = print::MakePostScriptInterface(settings, params);
+  if (!iface->HasPrinterDescriptionFile()) {
+    String ppd;
+    print::PDPrintChooseSeparationPPD(iface.get(), ppd);
+    if (!ppd.empty()) iface->SetPrinterDescriptionFile(ppd);
+  }
+  settings.printInterface = iface.get();
   print::PrintPages(params, nullptr, &plates);
 }
 
