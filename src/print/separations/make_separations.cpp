@@ -8,8 +8,8 @@
 #include "document/pages/page.h"
 #include "print/page_loop.h"
 #include "print/records.h"
-#include "print/setup.h"
 #include "print/separations/separations.h"
+#include "print/setup.h"
 #include "runtime/error.h"
 #include "zolf/print.h"
 
