@@ -66,8 +66,9 @@ class PostScriptPort : public PrintPort {
   // `destination` as `options` say (null options keep every colour).
   virtual void SetColorConversion(Ref<const PrintColorOptions> options,
                                   Ref<const ColorSpace> destination) = 0;
-  // The glyphs of `source` are shown by the printer's font of its name, never downloaded.
-  virtual void LeaveFontToPrinter(const GlyphSource& source) = 0;
+  // The glyphs of `source` are shown by the printer's font of that name (of the program's own
+  // name when empty), never downloaded.
+  virtual void LeaveFontToPrinter(const GlyphSource& source, std::string_view name) = 0;
   // Passes what is buffered to the output stream.
   virtual void FlushOutput() = 0;
   // Bytes written so far, and whether a write failed.

@@ -11,9 +11,9 @@
 #include "graphics/print/ps_trapping.h"
 #include "graphics/print/ps_writer.h"
 #include "io/plain_files.h"
-#include "values/c_strings.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "values/c_strings.h"
 #include "values/encoding/unicode.h"
 
 namespace zolf::vexel {
@@ -411,6 +411,7 @@ class PostScriptSession final : public PrintSession {
     const ValueDict* list = resources ? PrintGetDict(*resources, "ResourceList", true) : nullptr;
     if (!list) return;
     const auto each = [&](std::string_view category, std::string_view key, auto take) {
+      // `take` has the object, its scope and its entry.
       const ValueArray* entries = PrintGetArray(*list, category, true);
       if (!entries) return;
       for (const Value& item : entries->items) {
@@ -420,19 +421,23 @@ class PostScriptSession final : public PrintSession {
         const ValueDict* scope = PrintGetDict(**entry, "Scope", true);
         const std::string_view name =
             scope ? PrintGetString(*scope, "Scope", true).value_or("OncePerDoc") : "OncePerDoc";
-        if (object) take(*object, name);
+        if (object) take(*object, name, **entry);
       }
     };
     // Fonts go out as the pages use them, once for the job; only which are downloaded is said.
-    each("Fonts", "Font", [&](const RefCounted& object, std::string_view scope) {
-      if (scope == "Never") port_->LeaveFontToPrinter(static_cast<const GlyphSource&>(object));
-    });
-    each("ColorSpaces", "ColorSpace", [&](const RefCounted& object, std::string_view scope) {
-      if (scope != "Never") {
-        (phase_ == Phase::kStarted ? doc_waiting_ : sheet_waiting_)
-            .spaces.emplace_back(&static_cast<const ColorSpace&>(object));
-      }
-    });
+    each("Fonts", "Font",
+         [&](const RefCounted& object, std::string_view scope, const ValueDict& entry) {
+           if (scope != "Never") return;
+           port_->LeaveFontToPrinter(static_cast<const GlyphSource&>(object),
+                                     PrintGetString(entry, "FontName", true).value_or(""));
+         });
+    each("ColorSpaces", "ColorSpace",
+         [&](const RefCounted& object, std::string_view scope, const ValueDict&) {
+           if (scope != "Never") {
+             (phase_ == Phase::kStarted ? doc_waiting_ : sheet_waiting_)
+                 .spaces.emplace_back(&static_cast<const ColorSpace&>(object));
+           }
+         });
   }
 
   PrintStream& CallerOutput() override {
