@@ -71,6 +71,29 @@ struct Job : PostScriptJob {
 
 Job& JobOf(PDPrintParams* params) { return *static_cast<Job*>(params->clientData); }
 
+// The settings' orientation turns the placed page on its sheet: flip mode 2 mirrors it left to
+// right, 8 turns it a half turn, 4 does both; any other mode leaves it as it stands.
+TEST_F(DocumentTest, TheFlipModeMirrorsOrTurnsThePageOnItsSheet) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 1 rg 0 0 50 40 re f")}));
+  const struct {
+    uint16_t mode;
+    const char* square;
+  } kModes[] = {{1, "0 0 m 50 0 l 50 40 l 0 40 l h"},
+                {2, "200 0 m 150 0 l 150 40 l 200 40 l h"},
+                {4, "0 100 m 50 100 l 50 60 l 0 60 l h"},
+                {8, "200 100 m 150 100 l 150 60 l 200 60 l h"}};
+  for (const auto& [mode, square] : kModes) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.orientation = mode;
+    job.Run();
+    EXPECT_NE(job.output.find(square), std::string::npos) << mode;
+  }
+}
+
 TEST_F(DocumentTest, PrintPagesRefusesBadRecords) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);
