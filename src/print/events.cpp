@@ -210,6 +210,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     if (settings.customProfile && !settings.colorManagementNameGiven) {
       PrintPutSwitch(color, "PreferDestColorSpaceWhenUsingDIC", true);
     }
+    if (params.separation) SetUnusedInks(*sheet, page, *params.separation);
     page_ = std::move(sheet);
     // Who asks is told how the page's space maps onto the sheet's.
     if (HasClients(kPDPageGetPrintMatrix)) {

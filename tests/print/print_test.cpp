@@ -1555,6 +1555,53 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
   }
 }
 
+// A device that separates makes no plate of a page for an ink that leaves nothing on it: each
+// sheet's set-up orders the plates of the inks that its page uses, and of no plate that the record
+// does not emit. A page that uses every ink keeps the job's order.
+TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 5 0 R"
+                    "/Resources<</ColorSpace<</S[/Separation/Gold/DeviceCMYK"
+                    "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]>>>>>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 6 0 R>>",
+                    StreamObject("", "/S cs 1 scn 0 0 50 50 re f"),
+                    StreamObject("", "0 0 1 rg 0 0 50 50 re f")}));
+  std::vector<PDSeparationPlate> plates;
+  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
+    plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
+  }
+  std::vector<PDSeparationPlate*> pointers;
+  for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = static_cast<uint32_t>(plates.size());
+  spec.plates = pointers.data();
+  const auto page_setups = [&] {
+    Job job(doc);
+    job.settings.separationsInRIP = 1;
+    job.settings.trappingMode = 1;
+    job.params.separation = &spec;
+    EXPECT_EQ(job.Run(), 2);
+    std::vector<std::string> setups;
+    for (size_t at = job.output.find("%%BeginPageSetup"); at != std::string::npos;
+         at = job.output.find("%%BeginPageSetup", at + 1)) {
+      setups.push_back(job.output.substr(at, job.output.find("%%EndPageSetup", at) - at));
+    }
+    return setups;
+  };
+  std::vector<std::string> setups = page_setups();
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_EQ(setups[0].find("/SeparationOrder"), std::string::npos);
+  EXPECT_NE(setups[1].find("<< /SeparationOrder [/Cyan /Magenta /Yellow /Black ] >> setpagedevice"),
+            std::string::npos);
+  plates[1].EmitState = 1;
+  setups = page_setups();
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_NE(setups[0].find("/SeparationOrder [/Cyan /Yellow /Black /Gold ]"), std::string::npos);
+  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan /Yellow /Black ]"), std::string::npos);
+}
+
 // A job whose device separates and traps tells it so in its set-up, and each page its zone; a
 // job separated on the host only asks for trapping, and a composite job says nothing of either.
 TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {

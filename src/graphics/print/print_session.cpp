@@ -685,7 +685,10 @@ class PostScriptSession final : public PrintSession {
     bounds_.Include({width, height});
     Insert(kPrintInsertPageSetup, 0);
     WriteWaiting(sheet_waiting_);
-    if (!eps_) Line(TrapZoneSetup(*job_, page_.get(), page_area_));
+    if (!eps_) {
+      Line(InRipPageInks(*job_, page_.get()));
+      Line(TrapZoneSetup(*job_, page_.get(), page_area_));
+    }
     Line("userdict /ZolfPageSave save put\n");
     if (emit_crds_) Line(SetColorRendering());
     Insert(kPrintInsertPageSetup, 1);

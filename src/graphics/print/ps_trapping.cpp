@@ -195,6 +195,27 @@ String InRipSetup(const ValueDict& job) {
   return out;
 }
 
+String InRipPageInks(const ValueDict& job, const ValueDict* page) {
+  const ValueDict* color = PrintGetDict(job, "Color", true);
+  if (!page || !color || PrintGetString(*color, "SeparationMode", true) != "InRIP") return {};
+  const ValueDict* page_color = PrintGetDict(*page, "Color", true);
+  const ValueArray* unused = page_color ? PrintGetArray(*page_color, "UnusedInks", true) : nullptr;
+  if (!unused || unused->items.empty()) return {};
+  const auto is_unused = [&](std::string_view name) {
+    return std::ranges::any_of(unused->items, [&](const Value& item) {
+      const auto* text = std::get_if<String>(&item);
+      return text && std::string_view(*text) == name;
+    });
+  };
+  PsWriter w;
+  w << "<< /SeparationOrder [";
+  for (const Ink& ink : PlateInks(job)) {
+    if (!is_unused(ink.name)) WriteName(w, ink.name);
+  }
+  w << "] >> setpagedevice\n";
+  return Guarded(w);
+}
+
 String TrapZoneSetup(const ValueDict& job, const ValueDict* page, const Rect& page_area) {
   const ValueArray* zones = page ? PrintGetArray(*page, "TrapZones", true) : nullptr;
   if (!zones || !InRipTrapping(job)) return {};
