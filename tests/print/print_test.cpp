@@ -74,10 +74,7 @@ Job& JobOf(PDPrintParams* params) { return *static_cast<Job*>(params->clientData
 // The settings' orientation turns the placed page on its sheet: flip mode 2 mirrors it left to
 // right, 8 turns it a half turn, 4 does both; any other mode leaves it as it stands.
 TEST_F(DocumentTest, TheFlipModeMirrorsOrTurnsThePageOnItsSheet) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 4 0 R>>",
-                    StreamObject("", "0 0 1 rg 0 0 50 40 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]", "0 0 1 rg 0 0 50 40 re f"));
   const struct {
     uint16_t mode;
     const char* square;
