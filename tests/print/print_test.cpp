@@ -1599,6 +1599,43 @@ TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
   EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan /Yellow /Black ]"), std::string::npos);
 }
 
+// An ink whose plate names another spot as its alias prints on that spot's plate: the device is
+// given no plate of its own for it, and its colours are painted as the alias's colorant.
+TEST_F(DocumentTest, AnAliasedInkPrintsOnItsAliasesPlate) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>";
+  const PDDoc doc =
+      Open(OnePagePdf("/MediaBox[0 0 100 100]/Resources<</ColorSpace<<"
+                      "/G[/Separation/Gold/DeviceCMYK " +
+                          tint +
+                          "]"
+                          "/S[/Separation/Silver/DeviceCMYK " +
+                          tint + "]>>>>",
+                      "/G cs 1 scn 0 0 50 50 re f /S cs 0.5 scn 50 0 50 50 re f"));
+  PDSeparationPlate gold{.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString("Gold")};
+  gold.Alias = KSAtomFromString("Silver");
+  PDSeparationPlate silver{.size = sizeof(PDSeparationPlate),
+                           .Colorant = KSAtomFromString("Silver")};
+  silver.Alias = KSAtomNull;
+  PDSeparationPlate* plates[] = {&gold, &silver};
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 2;
+  spec.plates = plates;
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.separationsInRIP = 1;
+  job.settings.trappingMode = 1;
+  job.params.separation = &spec;
+  job.Run();
+  const std::string& ps = job.output;
+  EXPECT_NE(ps.find("/SeparationColorNames [/Silver ]"), std::string::npos);
+  EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black /Silver ]"),
+            std::string::npos);
+  // Both spaces paint the one plate; with the same tints they share one definition.
+  EXPECT_EQ(ps.find("(Gold) cvn"), std::string::npos);
+  EXPECT_EQ(Count(ps, "[/Separation (Silver) cvn /DeviceCMYK"), 1u);
+}
+
 // A job whose device separates and traps tells it so in its set-up, and each page its zone; a
 // job separated on the host only asks for trapping, and a composite job says nothing of either.
 TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {

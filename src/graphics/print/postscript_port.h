@@ -29,6 +29,8 @@ struct PostScriptOptions {
   // on a plate of its own, except for the inks named here, which go out as their alternates.
   bool keep_spots = true;
   Vector<String> process_inks;
+  // Spot inks that print on another spot's plate: each ink with the colorant it prints as.
+  Vector<std::pair<String, String>> spot_aliases;
   // Colours of ICC-based and Lab spaces go out CIE-based, for the printer to manage, and the
   // CIE-based spaces are there for device colours that a sheet's policy tags.
   bool cie_based = false;

@@ -282,6 +282,7 @@ class PostScriptSession final : public PrintSession {
     }
     options.jpx_max_dpi =
         std::max(0.0, PrintGetNumber(postscript, "JPEG2000MaxDPI", true).value_or(0));
+    options.spot_aliases = SpotAliases(*job);
     if (const ValueDict* color = PrintGetDict(*job, "Color", true)) {
       options.keep_spots = PrintGetNumber(*color, "SpotsToProcess", true).value_or(0) == 0;
       if (const ValueArray* inks = PrintGetArray(*color, "InkList", true)) {

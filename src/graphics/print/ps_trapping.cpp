@@ -41,6 +41,7 @@ Vector<Ink> PlateInks(const ValueDict& job) {
   const ValueDict* color = PrintGetDict(job, "Color", true);
   const ValueArray* list = color ? PrintGetArray(*color, "InkList", true) : nullptr;
   if (!list) return inks;
+  const Vector<std::pair<String, String>> aliases = SpotAliases(job);
   for (const Value& item : list->items) {
     const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
     if (!ink) continue;
@@ -48,6 +49,9 @@ Vector<Ink> PlateInks(const ValueDict& job) {
     if (!name || name->empty()) name = PrintGetString(**ink, "Type", true);
     if (!name || name->empty() || *name == "Spot") continue;
     if (PrintGetSwitch(**ink, "ConvertToProcess")) continue;
+    // An ink printed on another's plate has none of its own.
+    const auto aliased = [&](const auto& alias) { return alias.first == *name; };
+    if (std::ranges::any_of(aliases, aliased)) continue;
     const auto same = [&](const Ink& other) { return other.name == *name; };
     const auto found = std::ranges::find_if(inks, same);
     if (found == inks.end()) {
@@ -173,6 +177,21 @@ String TrapStyles(const ValueDict& trapping) {
 }
 
 }  // namespace
+
+Vector<std::pair<String, String>> SpotAliases(const ValueDict& job) {
+  Vector<std::pair<String, String>> aliases;
+  const ValueDict* postscript = PrintGetDict(job, "PostScript", true);
+  const ValueDict* given =
+      postscript ? PrintGetDict(*postscript, "SpotColorAliases", true) : nullptr;
+  if (!given) return aliases;
+  for (const ValueDict::Entry& entry : given->entries()) {
+    const auto* held = std::get_if<Ref<const RefCounted>>(&entry.value);
+    const auto* space = held ? static_cast<const ColorSpace*>(held->get()) : nullptr;
+    if (!space || space->colorants().empty() || entry.key.empty()) continue;
+    if (space->colorants()[0] != entry.key) aliases.emplace_back(entry.key, space->colorants()[0]);
+  }
+  return aliases;
+}
 
 String InRipSetup(const ValueDict& job) {
   String out;
