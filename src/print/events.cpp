@@ -141,7 +141,9 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     }
     controller->placement =
         tile ? Matrix{} : PagePlacement(*job_, g.width, g.height, paper_width, paper_height);
-    g.page_to_sheet = g.page_to_sheet * controller->placement;
+    controller->sheet_flip =
+        tile ? Matrix{} : SheetFlip(settings.orientation, paper_width, paper_height);
+    g.page_to_sheet = g.page_to_sheet * controller->placement * controller->sheet_flip;
     g.width = paper_width;
     g.height = paper_height;
 
@@ -208,6 +210,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     if (settings.customProfile && !settings.colorManagementNameGiven) {
       PrintPutSwitch(color, "PreferDestColorSpaceWhenUsingDIC", true);
     }
+    if (params.separation) SetUnusedInks(*sheet, page, *params.separation);
     page_ = std::move(sheet);
     // Who asks is told how the page's space maps onto the sheet's.
     if (HasClients(kPDPageGetPrintMatrix)) {

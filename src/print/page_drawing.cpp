@@ -81,6 +81,7 @@ void DrawHostPlate(Controller& controller, PDPage page, const PageGeometry& g) {
   vexel::PrintPort& port = *controller.target_port;
   port.GSave();
   const KSErrorCode error = Try([&] {
+    port.ConcatCTM(controller.sheet_flip);
     plates->Paint(port, ink ? ink : "", (g.page_to_sheet * controller.placement).MapRect(g.crop));
   });
   port.GRestore();
@@ -147,7 +148,7 @@ void DrawPage(Controller& controller, PDPage page) {
     port.NewPath();
   }
   port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet
-                                 : g.page_to_sheet * controller.placement);
+                                 : g.page_to_sheet * controller.placement * controller.sheet_flip);
   // Only the part of the page asked for prints.
   if (settings.clipPage || settings.pageRect) {
     port.Rect(g.crop.x0, g.crop.y0, g.crop.x1 - g.crop.x0, g.crop.y1 - g.crop.y0);

@@ -33,6 +33,8 @@ struct Controller {
   const TileSheet* tile = nullptr;          // the tile that the sheet prints, if it is one
   // Where the sheet's page stands on its paper, after the page is turned onto the sheet.
   vexel::Matrix placement;
+  // What the settings' orientation does to the placed page on its sheet (not on a tile's).
+  vexel::Matrix sheet_flip;
   // The sheet's space as the session's "DrawPage" gave it, within the output.
   vexel::Matrix drawing_matrix;
   // The rotation of the sheet's page when the paper turns it from its own.

@@ -128,6 +128,13 @@ void SetOrientation(ValueDict& page, int32_t rotation, uint16_t flip_mode) {
   PrintPutDict(page, "Orientation", std::move(orientation));
 }
 
+Matrix SheetFlip(uint16_t flip_mode, double width, double height) {
+  Matrix flip;
+  if (flip_mode == 2 || flip_mode == 4) flip = flip * Matrix{-1, 0, 0, 1, width, 0};
+  if (flip_mode == 4 || flip_mode == 8) flip = flip * Matrix{-1, 0, 0, -1, width, height};
+  return flip;
+}
+
 void SetClipPage(ValueDict& page, bool clip) {
   if (!clip) PrintPutSwitch(page, "ClipPage", false);
 }

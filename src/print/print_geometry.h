@@ -68,6 +68,9 @@ bool ChooseMedia(const vexel::ValueArray& media, vexel::ValueDict& page, bool& l
 // "Orientation" {"Angle", "FlipHorizontal"} of the page: the rotation in degrees, turned a half
 // more by flip modes 4 and 8; flip modes 2 and 4 mirror.
 void SetOrientation(vexel::ValueDict& page, int32_t rotation, uint16_t flip_mode);
+// What that orientation does to a placed page on a sheet of `width` by `height`: flip modes 2
+// and 4 mirror it left to right, 4 and 8 turn it a half turn.
+vexel::Matrix SheetFlip(uint16_t flip_mode, double width, double height);
 
 // "ClipPage" "false" when `clip` is off; nothing otherwise.
 void SetClipPage(vexel::ValueDict& page, bool clip);

@@ -46,6 +46,7 @@ class PrintInterface {
     ppd_path_ = String(path);
     features_ = nullptr;
   }
+  bool HasPrinterDescriptionFile() const { return ppd_path_.has_value(); }
   // What the printer or the export supports, asked of the session once and cached.
   const vexel::ValueDict& GetFeatureAvailDict();
   // Prepares the interface for a new job: the kind of output, a fresh default job dictionary

@@ -1,9 +1,12 @@
 #include "print/resource_emission.h"
 
+#include <algorithm>
 #include <array>
 
 #include "content/graphics/color_space_bridge.h"
 #include "cos/streams/stream_access.h"
+#include "fonts/font.h"
+#include "fonts/font_name_parser.h"
 #include "fonts/server/bound_font.h"
 #include "graphics/print/print_stream.h"
 #include "print/job_options.h"
@@ -30,6 +33,18 @@ constexpr std::array<std::string_view, 14> kStandardNames = {
 constexpr size_t kPrintStandardNames = 13;
 // Font names are read into buffers of this size.
 constexpr int32_t kFontNameBytes = 100;
+
+// The name by which the printer knows a font that is left to it: the font's own, without the
+// tag of a subset when embedded fonts are never downloaded, since the printer holds the face.
+String PrinterFontName(PDFont font, const PDPrintSettings& s) {
+  char name[kFontNameBytes] = {};
+  const int32_t length = PDFontGetName(font, name, sizeof name);
+  std::string_view text(name, static_cast<size_t>(std::clamp(length, 0, kFontNameBytes - 1)));
+  if (s.embeddedFontMode == kPDFontDownloadStandard && PDFontIsSubset(font)) {
+    text = WithoutSubsetTag(text);
+  }
+  return String(text);
+}
 
 bool FontIsStandard(PDFont font) {
   char name[kFontNameBytes] = {};
@@ -166,7 +181,10 @@ class Walk {
       // The printer's own font of that name shows it; nothing is downloaded.
       Ref<const vexel::GlyphSource> source;
       Try([&] { source = PDFontGetBinding(font)->glyph_source(); });
-      if (source) RegisterFont(iface_, std::move(source), kScopeNever, 0, 0);
+      if (source) {
+        RegisterFont(iface_, std::move(source), kScopeNever, 0, 0,
+                     PrinterFontName(font, settings_));
+      }
       return;
     }
     if (mode != static_cast<uint16_t>(controller_.resource_phase) ||
@@ -181,7 +199,7 @@ class Walk {
       Try([&] { source = PDFontGetBinding(font)->glyph_source(); });
       if (source) {
         RegisterFont(iface_, std::move(source), refused ? int16_t{kScopeNever} : Scope(),
-                     node.first_page + 1, node.last_page + 1);
+                     node.first_page + 1, node.last_page + 1, PrinterFontName(font, settings_));
       }
     }
     if (params_.fontEnd) params_.fontEnd(stream_, font, &params_);

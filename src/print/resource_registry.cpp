@@ -27,7 +27,8 @@ Ref<ValueDict> DefaultGStateColorOptions() {
 }
 
 void Register(PrintInterface& iface, std::string_view category, std::string_view kind_key,
-              Ref<const RefCounted> object, int16_t scope, int32_t first, int32_t last) {
+              Ref<const RefCounted> object, int16_t scope, int32_t first, int32_t last,
+              std::string_view font_name = {}) {
   ValueDict& resources = iface.gathered_resources();
   ValueDict& list = PrintEnsureDict(resources, "ResourceList");
   ValueArray* entries = PrintGetArray(list, category, true);
@@ -38,6 +39,7 @@ void Register(PrintInterface& iface, std::string_view category, std::string_view
   }
   Ref<ValueDict> entry = NewPrintDict();
   PrintPutPointer(*entry, kind_key, const_cast<RefCounted*>(object.Leak()), ReleaseObject);
+  if (!font_name.empty()) PrintPutString(*entry, "FontName", font_name);
   Ref<ValueDict> record = NewPrintDict();
   const std::string_view name = ResourceScopeName(scope);
   PrintPutString(*record, "Scope", name);
@@ -82,8 +84,9 @@ void RegisterColorSpace(PrintInterface& iface, Ref<const RefCounted> object, int
   Register(iface, "ColorSpaces", "ColorSpace", std::move(object), scope, first, last);
 }
 void RegisterFont(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope, int32_t first,
-                  int32_t last) {
-  Register(iface, "Fonts", "Font", std::move(object), scope, first, last);
+                  int32_t last, std::string_view printer_name) {
+  Register(iface, "Fonts", "Font", std::move(object), scope, first, last,
+           scope == kScopeNever ? printer_name : std::string_view());
 }
 void RegisterForm(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope, int32_t first,
                   int32_t last) {

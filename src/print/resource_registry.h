@@ -28,8 +28,10 @@ std::string_view ResourceScopeName(int16_t scope);
 // A gathered list whose category is no array raises the dictionaries' kNotArray.
 void RegisterColorSpace(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope,
                         int32_t first, int32_t last);
+// A font that the printer is to show by its own font (kScopeNever) names it as `printer_name`; the
+// program's own name stands when that is empty.
 void RegisterFont(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope, int32_t first,
-                  int32_t last);
+                  int32_t last, std::string_view printer_name = {});
 void RegisterForm(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope, int32_t first,
                   int32_t last);
 void RegisterFunction(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope,

@@ -9,6 +9,7 @@
 #include "document/pages/page.h"
 #include "print/job_options.h"
 #include "print/page_geometry.h"
+#include "print/separations/separations.h"
 #include "render/page/inks.h"
 #include "runtime/error.h"
 #include "values/encoding/unicode.h"
@@ -59,6 +60,26 @@ void AddTrapStyle(ValueDict& job, const TrapStyle& s) {
   }
   list->items.push_back(Ref<const ValueDict>(std::move(style)));
   PrintPutArray(trapping, "StyleList", std::move(list));
+}
+
+void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& spec) {
+  if (!spec.plates || spec.plateCount == 0) return;
+  const Vector<String> painted = PageInks(page);
+  Ref<ValueArray> unused = NewPrintArray();
+  for (uint32_t i = 0; i < spec.plateCount; ++i) {
+    const PDSeparationPlate* plate = spec.plates[i];
+    if (!plate || plate->EmitState == kPDInkConvertToProcess) continue;
+    const char* name = KSAtomGetString(plate->Colorant);
+    if (!name || !*name) continue;
+    const bool process =
+        std::ranges::find(kProcessInks, std::string_view(name)) != std::end(kProcessInks);
+    const bool used =
+        process || std::ranges::find(painted, std::string_view(name)) != painted.end();
+    if (plate->EmitState == 0 && used) continue;
+    unused->items.emplace_back(String(name));
+  }
+  if (unused->items.empty()) return;
+  PrintPutArray(PrintEnsureDict(page_params, "Color"), "UnusedInks", std::move(unused));
 }
 
 void SetTrapZones(ValueDict& page_params, PDPage page) {

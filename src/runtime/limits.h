@@ -151,6 +151,8 @@ inline constexpr int64_t kRasterWorkBytes = int64_t{1} << 30;
 inline constexpr int64_t kRasterWorkBytesPerPixel = 32;
 // The bytes of a printer description file, or of the print settings file, that are read.
 inline constexpr size_t kPrinterDescriptionBytes = size_t{1} << 16;
+// The bytes of a PPD file that are read: a few hundred kilobytes is a large one.
+inline constexpr size_t kPpdFileBytes = size_t{8} << 20;
 // The bytes of the ink planes of a page that separations draw; a large page is drawn coarser.
 inline constexpr int64_t kPlateBytes = int64_t{1} << 28;
 // The bytes of one page of a memory device (the whole paper).

@@ -239,6 +239,33 @@ TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {
   }
 }
 
+// A font left to the printer goes by the name the document gives it, the printer holding the whole
+// face: a subset's tag is dropped when embedded fonts are never downloaded, and kept otherwise.
+TEST_F(DocumentTest, AFontLeftToThePrinterGoesByTheDocumentsName) {
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
+  const std::string program = ReadFile(path);
+  if (program.empty()) GTEST_SKIP() << path << " is not installed";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</Font<</F1 5 0 R>>>>>>",
+                    StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
+                    "<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+Thin/Encoding/WinAnsiEncoding"
+                    "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
+                    "<</Type/FontDescriptor/FontName/ABCDEF+Thin/Flags 32/FontFile2 7 0 R>>",
+                    StreamObject("", program)}));
+  Job never(doc);
+  never.settings.embeddedFontMode = kPDFontDownloadStandard;
+  never.Run();
+  EXPECT_EQ(never.Count("/Thin findfont"), 1u);
+  EXPECT_EQ(never.Count("/uni0048"), 0u);
+
+  Job refused(doc);
+  refused.params.fontFilter = [](PDFont, PDPrintParams*) -> uint16_t { return 0; };
+  refused.Run();
+  EXPECT_EQ(refused.Count("/ABCDEF+Thin findfont"), 1u);
+}
+
 // A stream's decoded length is counted once; a stream that fails to decode raises its own error
 // and is counted again next time.
 TEST_F(DocumentTest, StreamDecodedLengthIsCountedOnce) {

@@ -71,6 +71,26 @@ struct Job : PostScriptJob {
 
 Job& JobOf(PDPrintParams* params) { return *static_cast<Job*>(params->clientData); }
 
+// The settings' orientation turns the placed page on its sheet: flip mode 2 mirrors it left to
+// right, 8 turns it a half turn, 4 does both; any other mode leaves it as it stands.
+TEST_F(DocumentTest, TheFlipModeMirrorsOrTurnsThePageOnItsSheet) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]", "0 0 1 rg 0 0 50 40 re f"));
+  const struct {
+    uint16_t mode;
+    const char* square;
+  } kModes[] = {{1, "0 0 m 50 0 l 50 40 l 0 40 l h"},
+                {2, "200 0 m 150 0 l 150 40 l 200 40 l h"},
+                {4, "0 100 m 50 100 l 50 60 l 0 60 l h"},
+                {8, "200 100 m 150 100 l 150 60 l 200 60 l h"}};
+  for (const auto& [mode, square] : kModes) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.orientation = mode;
+    job.Run();
+    EXPECT_NE(job.output.find(square), std::string::npos) << mode;
+  }
+}
+
 TEST_F(DocumentTest, PrintPagesRefusesBadRecords) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);
@@ -1530,6 +1550,90 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
     EXPECT_EQ(job.output.find("240 110 m 240 160 l 190 160 l 190 110 l h") != std::string::npos,
               !keep);
   }
+}
+
+// A device that separates makes no plate of a page for an ink that leaves nothing on it: each
+// sheet's set-up orders the plates of the inks that its page uses, and of no plate that the record
+// does not emit. A page that uses every ink keeps the job's order.
+TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 5 0 R"
+                    "/Resources<</ColorSpace<</S[/Separation/Gold/DeviceCMYK"
+                    "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]>>>>>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 6 0 R>>",
+                    StreamObject("", "/S cs 1 scn 0 0 50 50 re f"),
+                    StreamObject("", "0 0 1 rg 0 0 50 50 re f")}));
+  std::vector<PDSeparationPlate> plates;
+  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
+    plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
+  }
+  std::vector<PDSeparationPlate*> pointers;
+  for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = static_cast<uint32_t>(plates.size());
+  spec.plates = pointers.data();
+  const auto page_setups = [&] {
+    Job job(doc);
+    job.settings.separationsInRIP = 1;
+    job.settings.trappingMode = 1;
+    job.params.separation = &spec;
+    EXPECT_EQ(job.Run(), 2);
+    std::vector<std::string> setups;
+    for (size_t at = job.output.find("%%BeginPageSetup"); at != std::string::npos;
+         at = job.output.find("%%BeginPageSetup", at + 1)) {
+      setups.push_back(job.output.substr(at, job.output.find("%%EndPageSetup", at) - at));
+    }
+    return setups;
+  };
+  std::vector<std::string> setups = page_setups();
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_EQ(setups[0].find("/SeparationOrder"), std::string::npos);
+  EXPECT_NE(setups[1].find("<< /SeparationOrder [/Cyan /Magenta /Yellow /Black ] >> setpagedevice"),
+            std::string::npos);
+  plates[1].EmitState = 1;
+  setups = page_setups();
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_NE(setups[0].find("/SeparationOrder [/Cyan /Yellow /Black /Gold ]"), std::string::npos);
+  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan /Yellow /Black ]"), std::string::npos);
+}
+
+// An ink whose plate names another spot as its alias prints on that spot's plate: the device is
+// given no plate of its own for it, and its colours are painted as the alias's colorant.
+TEST_F(DocumentTest, AnAliasedInkPrintsOnItsAliasesPlate) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>";
+  const PDDoc doc =
+      Open(OnePagePdf("/MediaBox[0 0 100 100]/Resources<</ColorSpace<<"
+                      "/G[/Separation/Gold/DeviceCMYK " +
+                          tint +
+                          "]"
+                          "/S[/Separation/Silver/DeviceCMYK " +
+                          tint + "]>>>>",
+                      "/G cs 1 scn 0 0 50 50 re f /S cs 0.5 scn 50 0 50 50 re f"));
+  PDSeparationPlate gold{.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString("Gold")};
+  gold.Alias = KSAtomFromString("Silver");
+  PDSeparationPlate silver{.size = sizeof(PDSeparationPlate),
+                           .Colorant = KSAtomFromString("Silver")};
+  silver.Alias = KSAtomNull;
+  PDSeparationPlate* plates[] = {&gold, &silver};
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 2;
+  spec.plates = plates;
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.separationsInRIP = 1;
+  job.settings.trappingMode = 1;
+  job.params.separation = &spec;
+  job.Run();
+  const std::string& ps = job.output;
+  EXPECT_NE(ps.find("/SeparationColorNames [/Silver ]"), std::string::npos);
+  EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black /Silver ]"),
+            std::string::npos);
+  // Both spaces paint the one plate; with the same tints they share one definition.
+  EXPECT_EQ(ps.find("(Gold) cvn"), std::string::npos);
+  EXPECT_EQ(Count(ps, "[/Separation (Silver) cvn /DeviceCMYK"), 1u);
 }
 
 // A job whose device separates and traps tells it so in its set-up, and each page its zone; a

@@ -18,8 +18,10 @@
 #include "fonts/printing/conversion.h"
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
+#include "print/print_interface.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
+#include "print/separations/separations.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
@@ -1170,6 +1172,29 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
 }
 
 // A PostScript printer that separates is told the plates of the printed pages' inks.
+// A page's separations are written for this library's own PDF printer when a description of the
+// printer folders names it, else for the first description; with none the text stays.
+TEST_F(PrinterTest, SeparationsChooseTheOwnPdfPrintersDescriptionElseTheFirst) {
+  print::PrintInterface iface(true, true, u"plates", u"");
+  String text = "kept";
+  print::PDPrintChooseSeparationPPD(nullptr, text);
+  print::PDPrintChooseSeparationPPD(&iface, text);
+  EXPECT_EQ(text, "kept");
+  const std::filesystem::path folder = printers_ / "Printers";
+  std::ofstream(folder / "a.ppd") << "*ModelName: \"Office Laser\"\n";
+  std::ofstream(folder / "b.PPD") << "*NickName: \"x\"\n*ModelName: \"The VarnelPDF 9\"\n";
+  std::ofstream(folder / "c.ppd") << "*ModelName: \"Varnel PDF 10\"\n";
+  std::ofstream(folder / "b.txt") << "*ModelName: \"Varnel PDF\"\n";
+  print::PDPrintChooseSeparationPPD(&iface, text);
+  EXPECT_EQ(std::string_view(text), (folder / "b.PPD").string());
+  std::filesystem::remove(folder / "b.PPD");
+  print::PDPrintChooseSeparationPPD(&iface, text);
+  EXPECT_EQ(std::string_view(text), (folder / "c.ppd").string());
+  std::filesystem::remove(folder / "c.ppd");
+  print::PDPrintChooseSeparationPPD(&iface, text);
+  EXPECT_EQ(std::string_view(text), (folder / "a.ppd").string());
+}
+
 TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
   const std::string spool = printers_ / "plates.ps";
   AddPrinter("rip",

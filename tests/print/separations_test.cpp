@@ -66,17 +66,22 @@ struct Plates {
   }
 };
 
-// The gray of the left and the right half of a plate's image, which the plate's job writes
-// compressed, in binary.
+// The gray of the left and the right half of a plate's image, which the plate's job writes in
+// binary, compressed only from level 3.
 std::pair<int, int> Halves(const std::string& eps) {
   std::smatch m;
   EXPECT_TRUE(std::regex_search(eps, m, std::regex("/Width (\\d+) /Height (\\d+)")));
   std::smatch data;
-  EXPECT_TRUE(std::regex_search(eps, data, std::regex("/FlateDecode (\\d+) /image load ZIm\n")));
-  const std::string packed =
-      eps.substr(size_t(data.position(0) + data.length(0)), std::stoull(data[1]));
+  EXPECT_TRUE(
+      std::regex_search(eps, data, std::regex("(/FlateDecode|null) (\\d+) /image load ZIm\n")));
+  const std::string stored =
+      eps.substr(size_t(data.position(0) + data.length(0)), std::stoull(data[2]));
   Bytes gray;
-  EXPECT_EQ(Inflate(AsBytes(packed), gray), kNoError);
+  if (data[1] == "/FlateDecode") {
+    EXPECT_EQ(Inflate(AsBytes(stored), gray), kNoError);
+  } else {
+    gray.assign(stored.begin(), stored.end());
+  }
   const int width = std::stoi(m[1]);
   return {gray[size_t(width) * 10 + 10], gray[size_t(width) * 10 + width - 10]};
 }
@@ -89,12 +94,15 @@ TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
 
   Plates p({"Cyan", "Magenta", "Orange", "Silver", "Black"});
   p.plates[4].EmitState = 1;  // not this one
-  const PDSeparationSpec spec = p.Spec();
+  PDSeparationSpec spec = p.Spec();
+  spec.psLevel = 3;
   PDPageMakeSeparations(page, &spec);
   p.Close();
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(p.eps[i].rfind(WithStandardNames("{eps}\n"), 0), 0u);
     EXPECT_NE(p.eps[i].find("%%BoundingBox: 0 0 100 50\n"), std::string::npos);
+    // A plate prints at the settings' default level, whatever level the record asks of a job.
+    EXPECT_NE(p.eps[i].find("%%LanguageLevel: 2\n"), std::string::npos);
     EXPECT_NE(p.eps[i].find("%%EOF"), std::string::npos);
   }
   EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));    // cyan stays under the overprint
@@ -154,7 +162,10 @@ TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
       KSProcStmWrOpen([](char*, int32_t, void*) { return int32_t{-1}; }, nullptr, nullptr);
   p.plates[1].outputStream = failing;
   const PDSeparationSpec spec = p.Spec();
+  testing::internal::CaptureStderr();
   EXPECT_RAISES(kErrCosWrite, PDPageMakeSeparations(page, &spec));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("HANDLER make_separations.cpp line "),
+            std::string::npos);
   KSStmClose(failing);
   p.Close();
   EXPECT_NE(p.eps[0].find("%%EOF"), std::string::npos);

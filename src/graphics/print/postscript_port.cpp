@@ -89,8 +89,8 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.destination = std::move(destination);
   }
 
-  void LeaveFontToPrinter(const GlyphSource& source) override {
-    document_.fonts.LeaveToPrinter(source);
+  void LeaveFontToPrinter(const GlyphSource& source, std::string_view name) override {
+    document_.fonts.LeaveToPrinter(source, name);
   }
 
   Vector<String> SuppliedFonts() const override { return document_.fonts.Resources(); }

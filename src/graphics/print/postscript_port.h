@@ -29,6 +29,8 @@ struct PostScriptOptions {
   // on a plate of its own, except for the inks named here, which go out as their alternates.
   bool keep_spots = true;
   Vector<String> process_inks;
+  // Spot inks that print on another spot's plate: each ink with the colorant it prints as.
+  Vector<std::pair<String, String>> spot_aliases;
   // Colours of ICC-based and Lab spaces go out CIE-based, for the printer to manage, and the
   // CIE-based spaces are there for device colours that a sheet's policy tags.
   bool cie_based = false;
@@ -66,8 +68,9 @@ class PostScriptPort : public PrintPort {
   // `destination` as `options` say (null options keep every colour).
   virtual void SetColorConversion(Ref<const PrintColorOptions> options,
                                   Ref<const ColorSpace> destination) = 0;
-  // The glyphs of `source` are shown by the printer's font of its name, never downloaded.
-  virtual void LeaveFontToPrinter(const GlyphSource& source) = 0;
+  // The glyphs of `source` are shown by the printer's font of that name (of the program's own
+  // name when empty), never downloaded.
+  virtual void LeaveFontToPrinter(const GlyphSource& source, std::string_view name) = 0;
   // Passes what is buffered to the output stream.
   virtual void FlushOutput() = 0;
   // Bytes written so far, and whether a write failed.

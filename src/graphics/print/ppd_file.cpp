@@ -3,20 +3,18 @@
 #include <cstdlib>
 
 #include "io/plain_files.h"
+#include "runtime/limits.h"
 #include "values/numbers/number_text.h"
 
 namespace zolf::vexel {
 namespace {
-
-// A printer description is a few hundred kilobytes; more is no description.
-constexpr size_t kMaxPpdBytes = size_t{8} << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::optional<PpdFile> PpdFile::Read(std::string_view path) {
-  const std::optional<Bytes> bytes = ReadPlainFile(String(path), kMaxPpdBytes);
+  const std::optional<Bytes> bytes = ReadPlainFile(String(path), limits::kPpdFileBytes);
   if (!bytes) return std::nullopt;
   return Parse(AsChars(*bytes));
 }

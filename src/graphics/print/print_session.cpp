@@ -10,14 +10,23 @@
 #include "graphics/print/ps_color_rendering.h"
 #include "graphics/print/ps_trapping.h"
 #include "graphics/print/ps_writer.h"
+#include "io/plain_files.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "values/c_strings.h"
 #include "values/encoding/unicode.h"
 
 namespace zolf::vexel {
 namespace {
 
 constexpr double kDefaultWidth = 612, kDefaultHeight = 792;
+
+// A printer description's file name ends in ".ppd", in either case.
+bool IsPpdName(std::string_view path) {
+  constexpr std::string_view kPpdExtension = ".ppd";
+  return path.size() > kPpdExtension.size() &&
+         KSstricmp(path.substr(path.size() - kPpdExtension.size()), kPpdExtension) == 0;
+}
 
 struct InsertEntry {
   PrintInsertProc proc = nullptr;
@@ -273,6 +282,7 @@ class PostScriptSession final : public PrintSession {
     }
     options.jpx_max_dpi =
         std::max(0.0, PrintGetNumber(postscript, "JPEG2000MaxDPI", true).value_or(0));
+    options.spot_aliases = SpotAliases(*job);
     if (const ValueDict* color = PrintGetDict(*job, "Color", true)) {
       options.keep_spots = PrintGetNumber(*color, "SpotsToProcess", true).value_or(0) == 0;
       if (const ValueArray* inks = PrintGetArray(*color, "InkList", true)) {
@@ -402,6 +412,7 @@ class PostScriptSession final : public PrintSession {
     const ValueDict* list = resources ? PrintGetDict(*resources, "ResourceList", true) : nullptr;
     if (!list) return;
     const auto each = [&](std::string_view category, std::string_view key, auto take) {
+      // `take` has the object, its scope and its entry.
       const ValueArray* entries = PrintGetArray(*list, category, true);
       if (!entries) return;
       for (const Value& item : entries->items) {
@@ -411,19 +422,23 @@ class PostScriptSession final : public PrintSession {
         const ValueDict* scope = PrintGetDict(**entry, "Scope", true);
         const std::string_view name =
             scope ? PrintGetString(*scope, "Scope", true).value_or("OncePerDoc") : "OncePerDoc";
-        if (object) take(*object, name);
+        if (object) take(*object, name, **entry);
       }
     };
     // Fonts go out as the pages use them, once for the job; only which are downloaded is said.
-    each("Fonts", "Font", [&](const RefCounted& object, std::string_view scope) {
-      if (scope == "Never") port_->LeaveFontToPrinter(static_cast<const GlyphSource&>(object));
-    });
-    each("ColorSpaces", "ColorSpace", [&](const RefCounted& object, std::string_view scope) {
-      if (scope != "Never") {
-        (phase_ == Phase::kStarted ? doc_waiting_ : sheet_waiting_)
-            .spaces.emplace_back(&static_cast<const ColorSpace&>(object));
-      }
-    });
+    each("Fonts", "Font",
+         [&](const RefCounted& object, std::string_view scope, const ValueDict& entry) {
+           if (scope != "Never") return;
+           port_->LeaveFontToPrinter(static_cast<const GlyphSource&>(object),
+                                     PrintGetString(entry, "FontName", true).value_or(""));
+         });
+    each("ColorSpaces", "ColorSpace",
+         [&](const RefCounted& object, std::string_view scope, const ValueDict&) {
+           if (scope != "Never") {
+             (phase_ == Phase::kStarted ? doc_waiting_ : sheet_waiting_)
+                 .spaces.emplace_back(&static_cast<const ColorSpace&>(object));
+           }
+         });
   }
 
   PrintStream& CallerOutput() override {
@@ -445,6 +460,25 @@ class PostScriptSession final : public PrintSession {
 
   Ref<ValueDict> GetDirectFeatureAvailDict(const void*, std::optional<std::string_view>) override {
     Raise(kErrUnfilledSelector);
+  }
+
+  Ref<ValueDict> GetAvailablePPDFiles2(std::span<const String> folders) override {
+    Ref<ValueDict> files = NewPrintDict();
+    for (const String& folder : folders) {
+      for (const String& path : ListPlainFiles(folder)) {
+        if (!IsPpdName(path)) continue;
+        const std::optional<PpdFile> ppd = PpdFile::Read(path);
+        if (!ppd) continue;
+        Ref<ValueDict> description = NewPrintDict();
+        for (const std::string_view key : {"ModelName", "NickName"}) {
+          if (const std::optional<String> text = ppd->Invocation(key, "")) {
+            PrintPutString(*description, key, *text);
+          }
+        }
+        PrintPutDict(*files, path, std::move(description));
+      }
+    }
+    return files;
   }
 
  private:
@@ -652,7 +686,10 @@ class PostScriptSession final : public PrintSession {
     bounds_.Include({width, height});
     Insert(kPrintInsertPageSetup, 0);
     WriteWaiting(sheet_waiting_);
-    if (!eps_) Line(TrapZoneSetup(*job_, page_.get(), page_area_));
+    if (!eps_) {
+      Line(InRipPageInks(*job_, page_.get()));
+      Line(TrapZoneSetup(*job_, page_.get(), page_area_));
+    }
     Line("userdict /ZolfPageSave save put\n");
     if (emit_crds_) Line(SetColorRendering());
     Insert(kPrintInsertPageSetup, 1);

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "graphics/print/postscript_port.h"
@@ -96,6 +97,10 @@ class PrintSession : public RefCounted {
   // For a platform printer: raises kErrUnfilledSelector.
   virtual Ref<ValueDict> GetDirectFeatureAvailDict(const void* print_record,
                                                    std::optional<std::string_view> ppd_path) = 0;
+  // The printer descriptions that the session can use: every ".ppd" file of `folders`, the
+  // folders in order and each one's files by name, as the file's path to {"ModelName",
+  // "NickName"} where the file gives them. A file that cannot be read is passed over.
+  virtual Ref<ValueDict> GetAvailablePPDFiles2(std::span<const String> folders) = 0;
 };
 
 // The factory defaults. Every sub-dictionary that print code reads strictly is there.

@@ -182,12 +182,17 @@ std::optional<String> SeparationArray(const ColorSpace* space, const PostScriptO
     }
   }
   const int components = static_cast<int>(table.size() / 256);
+  // An ink that prints on another's plate is painted as that plate's colorant.
+  std::string_view colorant = ink;
+  for (const auto& [aliased, alias] : options.spot_aliases) {
+    if (aliased == ink) colorant = alias;
+  }
   PsWriter array;
   array << "[/Separation ";
-  array.StringLiteral(ink) << "cvn "
-                           << (first.family == ColorFamily::kCmyk  ? "/DeviceCMYK"
-                               : first.family == ColorFamily::kRgb ? "/DeviceRGB"
-                                                                   : "/DeviceGray");
+  array.StringLiteral(colorant) << "cvn "
+                                << (first.family == ColorFamily::kCmyk  ? "/DeviceCMYK"
+                                    : first.family == ColorFamily::kRgb ? "/DeviceRGB"
+                                                                        : "/DeviceGray");
   array << " {0 max 1 min 255 mul round cvi ";
   array.Int(components) << "mul ";
   array.HexString(table) << "exch";

@@ -162,11 +162,17 @@ PsFonts::Slot PsFonts::Add(const GlyphSource& source, uint32_t glyph, std::u16st
     std::snprintf(name, sizeof name, "ZF%u_%u", number->second, fonts.serial++);
     chunk.name = name;
     chunk.source = Ref<const GlyphSource>(&source);
-    const bool download = download_ && !to_printer_.contains(source.identity());
+    const auto left = to_printer_.find(source.identity());
+    const bool download = download_ && left == to_printer_.end();
     if (fonts.program == -2) fonts.program = download ? ProgramOf(source) : -1;
     chunk.program = fonts.program;
     const GXFontDict* font = source.font();
-    chunk.by_name = !download && font && !font->names().postscript.empty() && !font->AsType3() &&
+    if (font) {
+      chunk.printer_name = left != to_printer_.end() && !left->second.empty()
+                               ? left->second
+                               : font->names().postscript;
+    }
+    chunk.by_name = !download && font && !chunk.printer_name.empty() && !font->AsType3() &&
                     !source.HasProcedures();
     chunk.composite = chunk.program >= 0 && programs_[chunk.program].cid;
     if (chunk.composite) fonts.composite = static_cast<int32_t>(fonts_.size());
@@ -417,9 +423,8 @@ void PsFonts::WriteType42Chunk(PsWriter& out, FontChunk& chunk) {
 void PsFonts::WriteNamedChunk(PsWriter& out, FontChunk& chunk) {
   out << "false setglobal\n";
   const ScopeExit global([&] { out << "true setglobal\n"; });
-  out << "%%IncludeResource: font " << CommentName(chunk.source->font()->names().postscript)
-      << "\n";
-  out.NameLiteral(chunk.source->font()->names().postscript);
+  out << "%%IncludeResource: font " << CommentName(chunk.printer_name) << "\n";
+  out.NameLiteral(chunk.printer_name);
   out << "findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\n";
   out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
   for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {

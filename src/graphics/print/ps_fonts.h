@@ -53,8 +53,11 @@ class PsFonts {
   }
   // Whether fonts go out at all; if not, fonts are the printer's, found by their names.
   void SetDownload(bool download) { download_ = download; }
-  // A source whose fonts are the printer's, found by its name, whatever SetDownload says.
-  void LeaveToPrinter(const GlyphSource& source) { to_printer_.emplace(source.identity(), true); }
+  // A source whose fonts are the printer's, found by `name` (the program's own name when empty),
+  // whatever SetDownload says.
+  void LeaveToPrinter(const GlyphSource& source, std::string_view name = {}) {
+    to_printer_.insert_or_assign(source.identity(), String(name));
+  }
   // From LanguageLevel 3, CFF programs go out as they are, as FontType 2 fonts.
   void SetLevel(int level) { level_ = level; }
   // Whether the document may carry binary data.
@@ -73,7 +76,8 @@ class PsFonts {
     Vector<String> glyph_names;
     HashMap<String, uint8_t> used_names;
     int32_t program = -1;  // the Type 42 program of the chunk, if it is one
-    bool by_name = false;  // the printer's font of the source's name
+    bool by_name = false;  // the printer's font of `printer_name`
+    String printer_name;
     bool defined = false;
     // A chunk of Type 3 glyphs: each one's procedure, until the chunk is written.
     bool procedures = false;
@@ -138,7 +142,7 @@ class PsFonts {
   HashMap<uint64_t, SourceFonts> sources_;
   Vector<uint32_t> pending_;
   HashMap<uint32_t, bool> named_this_page_;
-  HashMap<uint64_t, bool> to_printer_;
+  HashMap<uint64_t, String> to_printer_;  // by source, the printer font's name or empty
   uint32_t next_source_number_ = 0;
   HashMap<uint64_t, uint32_t> source_numbers_;
 };

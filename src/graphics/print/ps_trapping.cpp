@@ -41,6 +41,7 @@ Vector<Ink> PlateInks(const ValueDict& job) {
   const ValueDict* color = PrintGetDict(job, "Color", true);
   const ValueArray* list = color ? PrintGetArray(*color, "InkList", true) : nullptr;
   if (!list) return inks;
+  const Vector<std::pair<String, String>> aliases = SpotAliases(job);
   for (const Value& item : list->items) {
     const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
     if (!ink) continue;
@@ -48,6 +49,9 @@ Vector<Ink> PlateInks(const ValueDict& job) {
     if (!name || name->empty()) name = PrintGetString(**ink, "Type", true);
     if (!name || name->empty() || *name == "Spot") continue;
     if (PrintGetSwitch(**ink, "ConvertToProcess")) continue;
+    // An ink printed on another's plate has none of its own.
+    const auto aliased = [&](const auto& alias) { return alias.first == *name; };
+    if (std::ranges::any_of(aliases, aliased)) continue;
     const auto same = [&](const Ink& other) { return other.name == *name; };
     const auto found = std::ranges::find_if(inks, same);
     if (found == inks.end()) {
@@ -174,6 +178,21 @@ String TrapStyles(const ValueDict& trapping) {
 
 }  // namespace
 
+Vector<std::pair<String, String>> SpotAliases(const ValueDict& job) {
+  Vector<std::pair<String, String>> aliases;
+  const ValueDict* postscript = PrintGetDict(job, "PostScript", true);
+  const ValueDict* given =
+      postscript ? PrintGetDict(*postscript, "SpotColorAliases", true) : nullptr;
+  if (!given) return aliases;
+  for (const ValueDict::Entry& entry : given->entries()) {
+    const auto* held = std::get_if<Ref<const RefCounted>>(&entry.value);
+    const auto* space = held ? static_cast<const ColorSpace*>(held->get()) : nullptr;
+    if (!space || space->colorants().empty() || entry.key.empty()) continue;
+    if (space->colorants()[0] != entry.key) aliases.emplace_back(entry.key, space->colorants()[0]);
+  }
+  return aliases;
+}
+
 String InRipSetup(const ValueDict& job) {
   String out;
   const ValueDict* color = PrintGetDict(job, "Color", true);
@@ -193,6 +212,27 @@ String InRipSetup(const ValueDict& job) {
   out += TrappingDetails(inks);
   out += TrapStyles(*trapping);
   return out;
+}
+
+String InRipPageInks(const ValueDict& job, const ValueDict* page) {
+  const ValueDict* color = PrintGetDict(job, "Color", true);
+  if (!page || !color || PrintGetString(*color, "SeparationMode", true) != "InRIP") return {};
+  const ValueDict* page_color = PrintGetDict(*page, "Color", true);
+  const ValueArray* unused = page_color ? PrintGetArray(*page_color, "UnusedInks", true) : nullptr;
+  if (!unused || unused->items.empty()) return {};
+  const auto is_unused = [&](std::string_view name) {
+    return std::ranges::any_of(unused->items, [&](const Value& item) {
+      const auto* text = std::get_if<String>(&item);
+      return text && std::string_view(*text) == name;
+    });
+  };
+  PsWriter w;
+  w << "<< /SeparationOrder [";
+  for (const Ink& ink : PlateInks(job)) {
+    if (!is_unused(ink.name)) WriteName(w, ink.name);
+  }
+  w << "] >> setpagedevice\n";
+  return Guarded(w);
 }
 
 String TrapZoneSetup(const ValueDict& job, const ValueDict* page, const Rect& page_area) {

@@ -16,6 +16,14 @@ namespace zolf::vexel {
 // fail the job.
 String InRipSetup(const ValueDict& job);
 
+// The spot inks that print on another spot's plate, from the job's "PostScript"
+// "SpotColorAliases": each ink's name with the colorant of its alias's space.
+Vector<std::pair<String, String>> SpotAliases(const ValueDict& job);
+
+// For a job that the device separates, the plates of the sheet whose page parameters list
+// "Color" "UnusedInks": the job's order without those inks. Empty otherwise.
+String InRipPageInks(const ValueDict& job, const ValueDict* page);
+
 // The sheet's "TrapZones" as trap zones of the device, each with its style's parameters, the
 // page's region mapped onto `page_area` of the sheet. Empty unless the job traps in the RIP.
 String TrapZoneSetup(const ValueDict& job, const ValueDict* page, const Rect& page_area);

@@ -1,12 +1,15 @@
 // The export that writes a page's separations: each plate that the caller emits is a job of its
 // own, one EPS page printed through the page loop with every other plate not emitted.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "document/pages/page.h"
 #include "print/page_loop.h"
 #include "print/records.h"
 #include "print/separations/separations.h"
+#include "print/setup.h"
 #include "runtime/error.h"
 #include "zolf/print.h"
 
@@ -23,8 +26,6 @@ void PrintPlate(PDPage page, PDSeparationSpec& spec, KSStm output, print::HostPl
   settings.outputMode = kPDOutputEPS;
   settings.ranges = &range;
   settings.numRanges = 1;
-  // Level 3 compresses the plate's picture.
-  settings.psLevel = spec.psLevel == 2 ? 2 : 3;
   settings.negative = spec.negative;
   const size_t name = strnlen(spec.colorManagementName, sizeof spec.colorManagementName);
   if (name > 0) {
@@ -39,6 +40,13 @@ void PrintPlate(PDPage page, PDSeparationSpec& spec, KSStm output, print::HostPl
   params.settings = &settings;
   params.outputStream = output;
   params.separation = &spec;
+  std::unique_ptr<print::PrintInterface> iface = print::MakePostScriptInterface(settings, params);
+  if (!iface->HasPrinterDescriptionFile()) {
+    String ppd;
+    print::PDPrintChooseSeparationPPD(iface.get(), ppd);
+    if (!ppd.empty()) iface->SetPrinterDescriptionFile(ppd);
+  }
+  settings.printInterface = iface.get();
   print::PrintPages(params, nullptr, &plates);
 }
 
@@ -74,6 +82,10 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       // The first plate that fails ends the operation; those written stay written.
       const KSErrorCode error = Try([&] { PrintPlate(page, own, copies[i].outputStream, plates); });
       copies[i].EmitState = 1;
+      if (error) {
+        std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
+                     static_cast<unsigned>(error));
+      }
       RaiseIfError(error);
     }
   });

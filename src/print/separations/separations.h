@@ -15,6 +15,7 @@ class Port;
 namespace zolf::print {
 
 struct InkRaster;
+class PrintInterface;
 
 // The plates of one page, drawn once for all the plates that its jobs print on the host: the
 // process inks after conversion to the job's CMYK and each spot ink, overprinting as the graphics
@@ -43,5 +44,11 @@ Vector<String> PageInks(PDPage page);
 
 // The colourants of the plates of `spec` whose EmitState converts their ink to process.
 Vector<String> InksToProcess(const PDSeparationSpec* spec);
+
+// Chooses the printer description that a page's separations are written for: of the session's
+// descriptions, the first whose model names this library's own PDF printer, else the first of
+// all. `text` is left as it was when there is none or no interface; an error is logged, not
+// raised.
+void PDPrintChooseSeparationPPD(PrintInterface* iface, String& text);
 
 }  // namespace zolf::print
