@@ -15,6 +15,7 @@
 #include "document/fixtures.h"
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
+#include "fonts/font.h"
 #include "fonts/printing/conversion.h"
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
@@ -1422,6 +1423,67 @@ TEST_F(PrinterTest, FontSettingsComeFromTheFirstSettingsFileOfTheResourceFolders
   std::filesystem::remove(printers_ / "kestgx.ini");
   print::PDPrintReadFontSettings();
   EXPECT_FALSE(ThreadSlot<PrintFontSwitches>().TTToSysPrintDisabled);
+}
+
+// The ink of each page of a stream of P6 pages of 72 by 72 pixels.
+std::vector<int64_t> InkOfPages(const std::string& data) {
+  std::vector<int64_t> pages;
+  const std::string header = "P6\n72 72\n255\n";
+  for (size_t at = 0; (at = data.find(header, at)) != data.npos; at += header.size()) {
+    int64_t ink = 0;
+    for (size_t i = 0; i < 72 * 72 * 3; ++i) ink += 255 - uint8_t(data[at + header.size() + i]);
+    pages.push_back(ink);
+  }
+  return pages;
+}
+
+// A printer selects fonts by name, so text in a font that the system lacks prints in one made for
+// it: the same letters, unless the settings file turns that off. A string with a control code
+// keeps the font it has.
+TEST_F(PrinterTest, TextPrintsInAFontInstalledForThePrinter) {
+  AddPrinter("fine",
+             "model = test raster\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n"
+             "planes = 3\n");
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 4 0 R"
+               "/Resources<</Font<</F1 5 0 R>>>>>>",
+               StreamObject("", "BT /F1 30 Tf 2 40 Td (Hg) Tj 0 -32 Td [(W\t) -100 (@)] TJ ET"),
+               "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"}));
+  const PDFont font = PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 5));
+  ZolfPrintDocParams p = Params("fine");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_TRUE(font->converted_to_truetype);
+  const std::vector<int64_t> converted = InkOfPages(Read(out));
+
+  std::ofstream(printers_ / "kestgx.ini")
+      << "[WinFntSvr]\nT1ToTTDisabled=1\nTTToSysPrintDisabled=1\n";
+  font->converted_to_truetype = false;
+  ZolfPrintDoc(doc, &p);
+  std::filesystem::remove(printers_ / "kestgx.ini");
+  EXPECT_FALSE(font->converted_to_truetype);
+  const std::vector<int64_t> bound = InkOfPages(Read(out));
+  ASSERT_EQ(converted.size(), 1u);
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_GT(bound[0], 255 * 3 * 200);
+  EXPECT_NEAR(double(converted[0]) / double(bound[0]), 1, 0.01);
+
+  // Code 32 of a converted font is blank: a font that draws there prints in its own glyphs.
+  const PDDoc bullets =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 4 0 R"
+                    "/Resources<</Font<</F1 5 0 R>>>>>>",
+                    StreamObject("", "BT /F1 30 Tf 2 40 Td (H  ) Tj ET"),
+                    "<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
+                    "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[32/bullet]>>>>"}));
+  ZolfPrintDoc(bullets, &p);
+  EXPECT_EQ(PDDocErrLogCount(bullets), 0);
+  EXPECT_FALSE(
+      PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(bullets), 5))->converted_to_truetype);
+  ASSERT_EQ(InkOfPages(Read(out)).size(), 1u);
+  EXPECT_GT(InkOfPages(Read(out))[0], 255 * 3 * 200);
 }
 
 // A black rectangle whose right edge falls within a pixel at 300 dpi.

@@ -118,8 +118,9 @@ void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix&
   coarse.printable_height = coarse.physical_height;
   const Ref<vexel::MemoryDevice> bitmap = vexel::MemoryDevice::Make(coarse);
   Require(bitmap->StartDoc({}) > 0 && bitmap->StartPage() > 0, kErrNoMemory);
+  // The driver gets a picture, and no text.
   DrawOnPagePort(page, *MakeDevicePagePort(*bitmap), m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers,
-                 flags, part);
+                 flags, part, 0);
   Require(bitmap->EndPage() > 0 && bitmap->EndDoc() > 0, kErrNoMemory);
   const vexel::DevicePage& from = bitmap->kept_pages()[0];
   const vexel::Raster& to = device.page_raster();
@@ -305,6 +306,7 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
     DrawRequest request;
     request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
                                              kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
+    request.options.system_font_request = kDeviceFontRequest;
     request.layers = job.layers;
     request.update = part;
     // The overprints show as the plates would print them.

@@ -53,12 +53,14 @@ void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Mat
 }
 
 void DrawOnPagePort(PDPage page, vexel::RasterPort& port, const vexel::Matrix& matrix,
-                    PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part) {
+                    PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part,
+                    uint32_t font_request) {
   port.SetMatrix(matrix);
   DrawRequest request;
   request.update = part;
   request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
                                            kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
+  request.options.system_font_request = font_request;
   request.layers = layers;
   // An operator's error goes to the document's log, and the page goes on.
   PDPageDrawCore(page, port, request);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "fonts/printing/conversion.h"
 #include "graphics/memory_device/memory_device.h"
 #include "zolf/draw.h"
 #include "zolf/print.h"
@@ -17,11 +18,17 @@ inline ZolfPrintDevice HandleOf(vexel::MemoryDevice& device) {
 
 // A port over the device's open page, in the paper's colours.
 Ref<vexel::RasterPort> MakeDevicePagePort(vexel::MemoryDevice& device);
+// What the text of a page printed on a device asks of the font server: the device selects fonts by
+// name, so a font that the system lacks is installed for it, converted or as its own program.
+inline constexpr uint32_t kDeviceFontRequest = kAllowType1ToTrueType | kAllowEmbeddedTrueType;
+
 // Draws a page onto a port of the device's open page through `matrix` (user space to the paper's
-// pixels), and flushes the port; only `part` of the page (in its user space) when given.
+// pixels), and flushes the port; only `part` of the page (in its user space) when given. The text
+// asks `font_request` of the font server.
 void DrawOnPagePort(PDPage page, vexel::RasterPort& port, const vexel::Matrix& matrix,
                     PDOCContext layers, PDPageDrawFlags flags,
-                    std::optional<vexel::Rect> part = std::nullopt);
+                    std::optional<vexel::Rect> part = std::nullopt,
+                    uint32_t font_request = kDeviceFontRequest);
 // Draws a page onto the device's open page through `matrix` (user space to the paper's pixels).
 void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
                       PDOCContext layers, PDPageDrawFlags flags);

@@ -135,6 +135,8 @@ struct ContentParams {
   CosDict default_ext_gstate;  // applied first
   bool show_large_images = true;
   bool emit_unicode = false;
+  // As DrawOptions has it.
+  uint32_t system_font_request = 0;
   ImageOptions images;
   MarkerOptions markers;
   // A form's drawing is kept, with metadata for the port, and drawn again wherever the form is used

@@ -62,7 +62,7 @@ void IPParser::DrawGlyphs() {
   }
   const TextState& text = state_.text;
   const GXBoundFont& binding = *text.font->binding;
-  run_.source = binding.glyph_source();
+  run_.source = run_system_source_ ? run_system_source_ : binding.glyph_source();
   run_.matrix = binding.glyph_matrix() * text.RenderMatrix().Linear();
   run_.vertical = text.font->widths->is_vertical();
   if (Clips(text.render_mode)) text_clip_.push_back(run_);

@@ -158,6 +158,7 @@ class IPParser : public KSAlloc {
   void AdvanceOver(ByteSpan codes, size_t shown_bytes);
   void CaptureString(ByteSpan codes, double advance);
   void AddGlyphs(ByteSpan codes);
+  GXFontInstance* SystemFontFor(ByteSpan codes, Bytes& printed);
   bool NeedsGlyphs() const;
 
   // glyph_drawing.cpp
@@ -227,9 +228,10 @@ class IPParser : public KSAlloc {
   vexel::Path path_;
   std::optional<vexel::FillRule> pending_clip_;
 
-  vexel::TextRun run_;             // the glyphs of the operator that is showing text
-  uint32_t shown_characters_ = 0;  // in the mode kRecoloredText
-  bool tells_colorer_ = false;     // the colorer heard that the content began
+  vexel::TextRun run_;  // the glyphs of the operator that is showing text
+  Ref<const vexel::GlyphSource> run_system_source_;  // null: the run is in the binding's font
+  uint32_t shown_characters_ = 0;                    // in the mode kRecoloredText
+  bool tells_colorer_ = false;                       // the colorer heard that the content began
   Vector<vexel::TextRun> text_clip_;
   Set<String> own_missing_fonts_;
   Set<String>* missing_fonts_ = &own_missing_fonts_;  // the parent's while its resources are used

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "fonts/server/bound_font.h"
 #include "render/images/live_images.h"
@@ -21,10 +22,18 @@ struct ContentFont {
     std::array<char16_t, 16> text;
   };
 
+  // The font that the font server last gave a printer in place of the binding's.
+  struct SystemFont {
+    Ref<const vexel::GlyphSource> source;
+    GXFontInstance instance;
+  };
+
   PDFont font = nullptr;
   Ref<FontWidths> widths;
   Ref<GXBoundFont> binding;
   std::unique_ptr<std::array<CodeText, 256>> code_texts;
+  std::optional<SystemFont> system_font;
+  bool system_font_failed = false;  // Then the binding's font prints all its text.
 };
 
 // The decoded bytes of a content.

@@ -2,6 +2,7 @@
 
 #include "fonts/encoding_record.h"
 #include "fonts/font.h"
+#include "fonts/server/queries.h"
 #include "fonts/translation.h"
 #include "glyphs/encodings.h"
 #include "glyphs/glyph_names.h"
@@ -140,6 +141,34 @@ void IPParser::BeginShowing() {
   run_.glyphs.clear();
   run_.unicode.clear();
   run_.unicode_counts.clear();
+  run_system_source_ = nullptr;
+}
+
+// A printer that selects fonts by name prints a simple font that the system lacks in one that the
+// font server installs for it, whose codes may differ (ISO 32000-1 leaves printing to the host).
+// `printed` receives the codes in that font. Null when the binding's font prints the codes.
+GXFontInstance* IPParser::SystemFontFor(ByteSpan codes, Bytes& printed) {
+  ContentFont& font = *state_.text.font;
+  const uint32_t request = params_.system_font_request;
+  if (request == 0 || font.system_font_failed || !font.font->IsSimple()) return nullptr;
+  printed.assign(codes.begin(), codes.end());
+  Ref<GXFontDict> made;
+  // A font that cannot be made prints as it draws; its text is not lost to the printer.
+  if (Try([&] { made = GXFntSvrMakeSystemFont(font.font->handle, font.font, printed, request); })) {
+    font.system_font_failed = true;
+    return nullptr;
+  }
+  if (!made || made == font.binding->font()) return nullptr;
+  if (!font.system_font || font.system_font->instance.font() != made) {
+    // A converted font has codes of its own, which its own encoding finds.
+    Ref<GXEncoding> encoding = font.binding->encoding();
+    if (font.font->converted_to_truetype) {
+      encoding = MakeRef<GXEncoding>();
+      encoding->symbolic = true;
+    }
+    font.system_font.emplace(ContentFont::SystemFont{NewGlyphSource(made), {made, encoding}});
+  }
+  return &font.system_font->instance;
 }
 
 bool IPParser::NeedsGlyphs() const {
@@ -195,17 +224,29 @@ void IPParser::AddGlyphs(ByteSpan codes) {
   const bool vertical = widths.is_vertical();
   const vexel::Matrix matrix = text.RenderMatrix();
   const vexel::Point unit = text.Displacement(1, vertical);
+  Bytes printed;
+  GXFontInstance* const system = SystemFontFor(codes, printed);
+  const Ref<const vexel::GlyphSource> source = system ? text.font->system_font->source : nullptr;
+  if (source != run_system_source_ && !run_.glyphs.empty()) {
+    // One run is in one font: what came before is drawn first.
+    DrawGlyphs();
+    run_.glyphs.clear();
+    run_.unicode.clear();
+    run_.unicode_counts.clear();
+  }
+  run_system_source_ = source;
 
   double distance = 0;
   for (ByteSpan rest = codes; !rest.empty();) {
+    const size_t at = codes.size() - rest.size();
     const PDFontChar character = widths.Next(rest);
     vexel::Point origin = vexel::Point{matrix.e, matrix.f} + unit * distance;
     if (vertical) {
       const KSFloatPoint position = widths.Vertical(character).position;
       origin = origin - matrix.ApplyLinear({position.x, position.y});
     }
-    run_.glyphs.push_back(
-        {binding.Glyph(character), static_cast<float>(origin.x), static_cast<float>(origin.y)});
+    const GlyphID glyph = system ? system->GetGlyphID(printed[at]) : binding.Glyph(character);
+    run_.glyphs.push_back({glyph, static_cast<float>(origin.x), static_cast<float>(origin.y)});
     distance += double{widths.Advance(character)} * text.font_size + text.char_spacing;
     if (character.IsWordSpace()) distance += text.word_spacing;
   }

@@ -74,6 +74,7 @@ ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& r
   params.colors = MakeRef<ColorSetupObject>(content, resources, options.ColorFlags());
   params.show_large_images = Prefs().show_large_images;
   params.emit_unicode = options.Has(kPDDrawEmitUnicode);
+  params.system_font_request = options.system_font_request;
   params.retains_forms = options.Has(kPDDrawReusableForms);
   params.images.inline_length_key_flags = options.inline_length_key_flags;
   params.markers = {.opi = options.Has(kPDDrawPassOPI),
