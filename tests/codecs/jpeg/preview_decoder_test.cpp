@@ -140,6 +140,17 @@ TEST(JpegPreviewTest, TakesTheColourTransformThatAnApp14SegmentWouldGive) {
   EXPECT_TRUE(Preview(*preview, coefficients, 3, kChunkFullDecode) == DecodeAll(native));
   SetPreviewColorTransform(*preview, true, 0);
   EXPECT_TRUE(Preview(*preview, coefficients, 3, kChunkFullDecode) == Decode(image));
+  // Padded RGB converts whatever the segment said, and puts the fourth channel first.
+  Configure(*preview, coefficients, ColorKind::kPaddedRgb);
+  SetPreviewColorTransform(*preview, true, 1);
+  const Data padded = Preview(*preview, coefficients, 4, kChunkFullDecode);
+  const Data rgb = Decode(image);
+  Data unpadded;
+  for (size_t i = 0; i < padded.size(); i += 4) {
+    EXPECT_EQ(padded[i], 255);
+    unpadded.insert(unpadded.end(), &padded[i + 1], &padded[i + 4]);
+  }
+  EXPECT_TRUE(unpadded == rgb);
   EXPECT_THROW(SetPreviewColorTransform(*preview, true, 3), Exception);
 }
 
