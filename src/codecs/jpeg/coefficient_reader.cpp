@@ -7,8 +7,13 @@
 
 namespace zolf::jpeg {
 CoefficientReader::CoefficientReader(JPEGStreamReader& stream, MarkerReader& markers,
-                                     const JPEGErrorCallback& on_error)
-    : stream_(stream), markers_(markers), on_error_(on_error), frame_(markers.frame()) {
+                                     const JPEGErrorCallback& on_error,
+                                     const TaskScheduler& scheduler)
+    : stream_(stream),
+      markers_(markers),
+      on_error_(on_error),
+      scheduler_(scheduler),
+      frame_(markers.frame()) {
   if (frame_.process != Process::kProgressive &&
       markers.scan().component_count == frame_.component_count) {
     only_scan_.emplace(frame_, markers.scan(), stream, on_error);
@@ -49,13 +54,17 @@ void CoefficientReader::StreamBand(size_t count, size_t threads, CoefficientBand
 void CoefficientReader::DecodeCutRows(std::span<const ByteSpan> data, size_t threads,
                                       CoefficientBand& band) const {
   Vector<std::optional<GXJPEGError>> errors(data.size());
-  SharedWork("JpegDecHuff", data.size(), threads, [&](size_t i, size_t) {
-    try {
-      only_scan_->DecodeCutRow(data[i], band.rows[i]);
-    } catch (const Exception& exception) {
-      errors[i] = exception.code();
-    }
-  }).Finish();
+  SharedWork(
+      "JpegDecHuff", data.size(), threads,
+      [&](size_t i, size_t) {
+        try {
+          only_scan_->DecodeCutRow(data[i], band.rows[i]);
+        } catch (const Exception& exception) {
+          errors[i] = exception.code();
+        }
+      },
+      scheduler_)
+      .Finish();
   for (const std::optional<GXJPEGError>& error : errors) {
     if (error) throw Exception(*error);
     ++band.row_count;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "codecs/jpeg/scan_decoder.h"
+#include "codecs/jpeg/task_scheduler.h"
 
 namespace zolf::jpeg {
 
@@ -19,7 +20,7 @@ class CoefficientReader {
  public:
   // The first scan's header has just been read. All arguments must outlive the reader.
   CoefficientReader(JPEGStreamReader& stream, MarkerReader& markers,
-                    const JPEGErrorCallback& on_error);
+                    const JPEGErrorCallback& on_error, const TaskScheduler& scheduler);
 
   // Reads up to `count` rows. Does not throw: the rows before a failure are still of use.
   // Rows that can be decoded apart are shared among `threads`.
@@ -33,6 +34,7 @@ class CoefficientReader {
   JPEGStreamReader& stream_;
   MarkerReader& markers_;
   const JPEGErrorCallback& on_error_;
+  const TaskScheduler& scheduler_;
   const Frame& frame_;
   size_t next_row_ = 0;
   std::optional<ScanDecoder> only_scan_;

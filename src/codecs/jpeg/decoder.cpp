@@ -4,6 +4,7 @@
 
 #include "codecs/jpeg/shared_work.h"
 #include "runtime/error.h"
+#include "runtime/workers.h"
 
 namespace zolf::jpeg {
 namespace {
@@ -116,6 +117,7 @@ void JPEGDecoder::AssumeColorTransform(ColorTransform transform) {
 }
 
 void JPEGDecoder::Prepare() {
+  Expect(options_.performance.scheduler.IsComplete(), eGXJPEGErrorInvalidTaskScheduler);
   if (frame().BlocksPerMcuRow() * frame().McuRows() >= kBlocksWorthSharing) {
     const size_t wanted = options_.performance.thread_count;
     threads_ = wanted > 0 ? wanted : GXThreading::ProcessorCount();
@@ -124,7 +126,7 @@ void JPEGDecoder::Prepare() {
     mcu_rows_per_band_ =
         std::max(kBlocksPerBand / frame().BlocksPerMcuRow(), kMinRowsPerSharedBand);
   threads_ = std::min(threads_, mcu_rows_per_band_);
-  reader_.emplace(stream_, markers_, options_.on_error);
+  reader_.emplace(stream_, markers_, options_.on_error, options_.performance.scheduler);
   reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1,
                     current_);
 }
@@ -142,8 +144,10 @@ void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
   while (reconstructors_.size() < threads)
     reconstructors_.emplace_back(frame(), markers_.component_quantisers(), reconstruction_);
 
-  SharedWork work("JpegDecIDCT", current_.row_count, threads,
-                  [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); });
+  SharedWork work(
+      "JpegDecIDCT", current_.row_count, threads,
+      [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); },
+      options_.performance.scheduler);
   next_.row_count = 0;
   next_.failure = current_.failure;
   if (!next_.failure)

@@ -22,6 +22,8 @@ struct PerformanceOptions {
   bool simd = true;
   bool coarse_transform = false;
   bool parallel_rows = true;  // rows that start at restart markers are decoded side by side
+  // Runs the tasks "JpegDecHuff" (rows read side by side) and "JpegDecIDCT" (rows made pixels).
+  TaskScheduler scheduler = WorkerTaskScheduler();
 };
 
 struct DecoderOptions {

@@ -30,6 +30,7 @@ enum GXJPEGError : int32_t {
   eGXJPEGErrorInsufficientMemory = -103,
   eGXJPEGErrorMarkerAfterImageData = -104,
   eGXJPEGErrorWriteFailed = -105,
+  eGXJPEGErrorUnexpectedException = -108,
   eGXJPEGErrorScanBeforeFrame = -109,
   eGXJPEGErrorScanBeforeQuantTables = -110,
   eGXJPEGErrorScanBeforeHuffmanTables = -111,
@@ -37,6 +38,7 @@ enum GXJPEGError : int32_t {
   eGXJPEGErrorBadHuffmanCode = -300,
   eGXJPEGErrorCorruptScanData = -301,
   eGXJPEGErrorContentHandlerFailed = -350,
+  eGXJPEGErrorInvalidTaskScheduler = -353,
   eGXJPEGErrorTooManyScans = -601,
   eGXJPEGErrorImageTooLarge = -602,
 };

@@ -144,7 +144,9 @@ LevelLines Reconstructor::Convert(const SampleLines& in, size_t width) {
   const bool to_rgb = kind == ColorKind::kRgb || kind == ColorKind::kPaddedRgb;
   if (to_rgb && count == 4) {
     ConvertFourToRgb(in, width, lines);
-  } else if (to_rgb && count == 3 && options_.transform != ColorTransform::kNone) {
+  } else if (to_rgb && count == 3 &&
+             (options_.transform != ColorTransform::kNone || kind == ColorKind::kPaddedRgb)) {
+    // Only plain RGB output takes an APP14 segment's word that the components are RGB already.
     ConvertYcc(in, width, lines);
   } else if (kind == ColorKind::kCmyk && options_.transform == ColorTransform::kLuminanceChroma) {
     ConvertYcc(in, width, lines);

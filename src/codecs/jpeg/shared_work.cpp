@@ -2,28 +2,24 @@
 
 #include <algorithm>
 
-#include "runtime/error.h"
-
 namespace zolf::jpeg {
 
-SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece)
+SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece,
+                       const TaskScheduler& scheduler)
     : count_(count), piece_(std::move(piece)) {
   threads = std::min(threads, count);
   if (threads <= 1) return;
   const auto run = [](void* data) {
     auto* work = static_cast<SharedWork*>(data);
-    work->Drain(work->next_thread_++);
-    return kNoError;
+    return RunAsTask([&] { work->Drain(work->next_thread_++); });
   };
-  worker_ = GXThreading::CreateWorker();
-  for (size_t i = 1; i < threads; ++i) worker_->Schedule({this, run, label});
+  tasks_.emplace(scheduler);
+  for (size_t i = 1; i < threads; ++i) tasks_->Post({this, run, label});
 }
 
 void SharedWork::Finish() {
   Drain(0);
-  if (!worker_) return;
-  worker_->Wait();
-  RaiseIfError(worker_->GetStatus());
+  if (tasks_) tasks_->Finish();
 }
 
 void SharedWork::Drain(size_t thread) {

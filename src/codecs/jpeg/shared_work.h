@@ -1,10 +1,12 @@
-// Numbered pieces of work that the pool starts on while the calling thread does something else.
+// Numbered pieces of work that the scheduler's threads start on while the calling thread does
+// something else.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
-#include "runtime/workers.h"
+#include "codecs/jpeg/task_scheduler.h"
 
 namespace zolf::jpeg {
 
@@ -13,9 +15,10 @@ class SharedWork {
   // No two threads run with the same `thread`, which is below the constructor's `threads`.
   using Piece = std::function<void(size_t index, size_t thread)>;
 
-  SharedWork(const char* label, size_t count, size_t threads, Piece piece);
+  SharedWork(const char* label, size_t count, size_t threads, Piece piece,
+             const TaskScheduler& scheduler = WorkerTaskScheduler());
 
-  // Does the pieces that nobody has taken, and waits for the others.
+  // Does the pieces that nobody has taken, waits for the others, then throws the first failure.
   void Finish();
 
  private:
@@ -25,7 +28,7 @@ class SharedWork {
   Piece piece_;
   std::atomic<size_t> next_piece_ = 0;
   std::atomic<size_t> next_thread_ = 1;
-  std::unique_ptr<GXThreading::Worker> worker_;  // last, because its destructor waits for the jobs
+  std::optional<TaskBatch> tasks_;  // last, because its destructor waits for the tasks
 };
 
 }  // namespace zolf::jpeg

@@ -155,6 +155,9 @@ TEST(JpegDecoderTest, RefusesBadHeaders) {
       {Join({quant, Patched(Patched(huffman, 7, 9), 8, 3), frame, scan}),
        eGXJPEGErrorBadHuffmanData},
       {Join({quant, Patched(huffman, 21, 0x10), frame, scan}), eGXJPEGErrorBadHuffmanCode},
+      // No value of 8-bit samples needs more than 11 bits.
+      {Join({quant, Patched(huffman, 32, 12), frame, scan}), eGXJPEGErrorBadHuffmanCode},
+      {Join({quant, Patched(huffman, 50, 0x0c), frame, scan}), eGXJPEGErrorBadHuffmanCode},
       {Join({quant, huffman, Patched(frame, 1, 0xc9), scan}), eGXJPEGErrorBadMarkerSequence},
       {Join({quant, huffman, Patched(frame, 4, 12), scan}), eGXJPEGErrorBadPrecision},
       {Join({quant, huffman, Patched(frame, 6, 0), scan}), eGXJPEGErrorEmptyImage},

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "codecs/jpeg/samples.h"
+#include "support/library.h"
+
+namespace zolf::jpeg {
+namespace {
+
+// The pool's threads, with the names of the tasks posted to them and what a wait answers.
+struct RecordingScheduler {
+  static inline std::mutex lock;
+  static inline std::set<std::string> names;
+  static inline uint64_t forced_failure = 0;
+  static inline bool refuse_posts = false;
+
+  static TaskScheduler Make() {
+    TaskScheduler scheduler = WorkerTaskScheduler();
+    scheduler.post = [](TaskGroup group, const Task& task) -> uint32_t {
+      {
+        const std::lock_guard hold(lock);
+        names.insert(task.name);
+      }
+      return refuse_posts ? 1 : WorkerTaskScheduler().post(group, task);
+    };
+    scheduler.wait = [](TaskGroup group) {
+      return WorkerTaskScheduler().wait(group) | forced_failure;
+    };
+    return scheduler;
+  }
+
+  static void Reset() {
+    names.clear();
+    forced_failure = 0;
+    refuse_posts = false;
+  }
+};
+
+int FailureOf(const Data& image, const DecoderOptions& options) {
+  try {
+    Decode(image, options);
+  } catch (const Exception& exception) {
+    return exception.code();
+  }
+  return 0;
+}
+
+TEST(JpegTaskSchedulerTest, RowsAreReadAndMadePixelsAsNamedTasksOfTheCallersScheduler) {
+  RecordingScheduler::Reset();
+  const Data image = Photograph(1100, 700, "-sample 2x2 -restart 1");
+  const Data wanted = Decode(image, {.performance = {.thread_count = 1}});
+  const DecoderOptions options = {
+      .performance = {.thread_count = 4, .scheduler = RecordingScheduler::Make()}};
+  EXPECT_TRUE(Decode(image, options) == wanted);
+  EXPECT_EQ(RecordingScheduler::names, (std::set<std::string>{"JpegDecHuff", "JpegDecIDCT"}));
+}
+
+TEST(JpegTaskSchedulerTest, AnIncompleteOrFailingSchedulerStopsTheDecode) {
+  const Data small = Photograph(16, 16, "-grayscale");
+  const Data large = Photograph(1100, 700, "-sample 2x2 -restart 1");
+  const auto without = [](auto member) {
+    TaskScheduler scheduler = WorkerTaskScheduler();
+    scheduler.*member = nullptr;
+    return scheduler;
+  };
+  // Checked before any row is decoded, even where no task would be posted.
+  EXPECT_EQ(FailureOf(small, {.performance = {.scheduler = without(&TaskScheduler::wait)}}),
+            eGXJPEGErrorInvalidTaskScheduler);
+  EXPECT_EQ(FailureOf(small, {.performance = {.scheduler = without(&TaskScheduler::post)}}),
+            eGXJPEGErrorInvalidTaskScheduler);
+  EXPECT_EQ(FailureOf(small, {.performance = {.scheduler = without(&TaskScheduler::create_group)}}),
+            eGXJPEGErrorInvalidTaskScheduler);
+  EXPECT_EQ(
+      FailureOf(small, {.performance = {.scheduler = without(&TaskScheduler::destroy_group)}}),
+      eGXJPEGErrorInvalidTaskScheduler);
+  TaskScheduler no_groups = WorkerTaskScheduler();
+  no_groups.create_group = [] { return TaskGroup{}; };
+  EXPECT_EQ(FailureOf(large, {.performance = {.thread_count = 4, .scheduler = no_groups}}),
+            eGXJPEGErrorInvalidTaskScheduler);
+
+  const DecoderOptions recorded = {
+      .performance = {.thread_count = 4, .scheduler = RecordingScheduler::Make()}};
+  RecordingScheduler::Reset();
+  RecordingScheduler::refuse_posts = true;
+  EXPECT_EQ(FailureOf(large, recorded), eGXJPEGErrorInvalidTaskScheduler);
+  // A failure that a wait reports is the decode's.
+  RecordingScheduler::Reset();
+  RecordingScheduler::forced_failure = uint64_t{static_cast<uint32_t>(eGXJPEGErrorBadHuffmanCode)}
+                                       << 32;
+  EXPECT_EQ(FailureOf(large, recorded), eGXJPEGErrorBadHuffmanCode);
+  RecordingScheduler::Reset();
+}
+
+TEST(JpegTaskSchedulerTest, ATaskGivesTheCodeOfWhatStoppedIt) {
+  EXPECT_EQ(RunAsTask([] {}), 0u);
+  EXPECT_EQ(static_cast<int32_t>(RunAsTask([] { throw Exception(eGXJPEGErrorBadScanHeader); })),
+            eGXJPEGErrorBadScanHeader);
+  EXPECT_EQ(RunAsTask([] { Raise(kErrNoMemory); }), kErrNoMemory);
+  EXPECT_EQ(static_cast<int32_t>(RunAsTask([] { throw 5; })), eGXJPEGErrorUnexpectedException);
+}
+
+}  // namespace
+}  // namespace zolf::jpeg
