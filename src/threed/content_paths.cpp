@@ -103,13 +103,10 @@ CosValue PD3DViewPortGetPageDict(_t_PD3DViewPort& viewport) {
   const PDAnnot annot = viewport.mAnnot;
   if (!PDAnnotIsValid(annot)) return {};
   viewport.mPageDict = CosValue();
-  const CosDict annot_dict = viewport.mAnnot.AsDict();
-  const CosDict page = annot_dict.FindDict(atoms::P);
-  const PDDoc doc = FindDocument(annot_dict);
-  if (doc && page.IsDict() && PDPageNumFromCosObj(page) >= 0) {
-    const PDPage held = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
+  // The page of its P entry, else the page whose annotations hold it.
+  if (const PDPage held = PD3DAnnotAcquirePage(viewport.mAnnot.AsDict())) {
+    const ScopeExit release([&] { PDPageRelease(held); });
     viewport.mPageDict = PDPageGetCosObj(held);
-    PDPageRelease(held);
   }
   return viewport.mPageDict;
 }

@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "threed/content_paths.h"
 #include "threed/current_view.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
@@ -118,7 +119,7 @@ SmartPointer<_t_PD3DView> PD3DMarkupReadView(PDAnnot comment,
 void PD3DViewPortBuildMarkupMap(_t_PD3DViewPort& viewport) {
   viewport.mMarkupMap.clear();
   const CosDict annot = viewport.mAnnot.AsDict();
-  const CosDict page_dict = annot.FindDict(atoms::P);
+  const CosDict page_dict = PD3DViewPortGetPageDict(viewport).AsDict();
   const PDDoc doc = page_dict.IsDict() ? FindDocument(page_dict) : nullptr;
   const int32_t number = doc ? PDPageNumFromCosObj(page_dict) : -1;
   if (number < 0) {

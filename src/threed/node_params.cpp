@@ -54,9 +54,12 @@ PD3DNodeParams PD3DNodeParamsFromCosObj(CosValue object, U16String* name) {
     KSAssertFailed(__FILE__, __LINE__, "false");
     return params;
   }
-  if (const std::optional<double> opacity = node.FindNumber("O")) {
+  if (const CosValue opacity = node.Get("O"); !opacity.IsNull()) {
+    // An opacity of another type raises, as every number of a view does.
+    const std::optional<double> number = opacity.AsNumber();
+    Require(number.has_value(), kErrExpectedNumber);
     params.mHasOpacity = true;
-    params.mOpacity = *opacity;
+    params.mOpacity = *number;
   }
   if (const std::optional<bool> visible = node.FindBool("V")) {
     params.mHasVisibility = true;

@@ -1,6 +1,7 @@
 #include "threed/view_references.h"
 
 #include <array>
+#include <optional>
 
 #include "threed/view_list.h"
 #include "values/encoding/pdf_text.h"
@@ -38,15 +39,18 @@ SmartPointer<_t_PD3DView> PD3DSceneGraphResolveView(const _t_PD3DSceneGraph* sce
   }
   if (reference.IsName()) {
     if (!scene || scene->mViews.empty()) return {};
-    const auto count = static_cast<int64_t>(scene->mViews.size());
+    const uint64_t count = scene->mViews.size();
     const std::string_view name = reference.AsCosName()->Text();
-    int64_t position = -1;
+    // The current position counts as unsigned: no position (-1) lies beyond the last view, so
+    // N goes to the first and P to the last.
+    const uint64_t at = static_cast<uint32_t>(current);
+    std::optional<uint64_t> position;
     if (name == "F") position = 0;
     if (name == "L") position = count - 1;
-    if (name == "N") position = current >= 0 && current < count - 1 ? current + 1 : 0;
-    if (name == "P") position = current == 0 || current > count - 1 ? count - 1 : current - 1;
-    if (position < 0 || position >= count) return {};  // a negative current names nothing
-    return scene->mViews[static_cast<size_t>(position)];
+    if (name == "N") position = at < count - 1 ? at + 1 : 0;
+    if (name == "P") position = at == 0 || at > count - 1 ? count - 1 : at - 1;
+    if (!position) return {};
+    return scene->mViews[static_cast<size_t>(*position)];
   }
   if (const auto bytes = reference.AsString()) {
     if (!scene || bytes->empty()) return {};

@@ -126,10 +126,17 @@ TEST_F(StylingTest, SizesAndLengthsAreInRemOnceABaseSizeIsSet) {
   const FTPStylingObj styling = RavloHintsGetStylingObj(hints_, element);
   RavloHintsSetAttrNumber(styling, Atom("margin-left"), 18, 3);
   RavloHintsSetAttrNumber(styling, Atom("width"), 50, 1);
+  RavloHintsSetAttrNumber(styling, Atom("line-height"), 1.5f, 0);
+  // Read back before the commit, a measure without a unit has none.
+  EXPECT_EQ(CosObjGetType(CosArrayGet(RavloHintsGetAttr(styling, Atom("line-height")), 1)),
+            kCosNull);
   RavloHintsCommit(hints_);
   EXPECT_EQ(ClassOf(element), "vrnl_style_0000");
   EXPECT_EQ(Show(Get(StyleOf(element), "margin-left")), "[1.5 rem]");
   EXPECT_EQ(Show(Get(StyleOf(element), "width")), "[50 %]");
+  const CosObj unitless = Get(StyleOf(element), "line-height");
+  EXPECT_EQ(Show(unitless), "[1.5 ]");
+  EXPECT_EQ(CosObjGetType(CosArrayGet(unitless, 1)), kCosName);
   // The root's one kid carries the base size.
   EXPECT_FLOAT_EQ(CosFloatValue(DVGetElementHint(top_, Atom("BaseFontSize"))), 12.0f);
   float base = 0;

@@ -6,6 +6,7 @@
 
 #include "runtime/atoms.h"
 #include "support/library.h"
+#include "threed/content_paths.h"
 #include "threed/current_view.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
@@ -243,6 +244,17 @@ TEST_F(Markups, ACommentNamedByNameHidesAndATargetOffThePageIsFoundByName) {
   CosDict kept = Comment(elsewhere, side);  // without a page the dictionary stands
   const SmartPointer<_t_PD3DViewPort> as_given = PD3DMarkupGetTargetViewPort(kept, false);
   EXPECT_TRUE(!as_given || !CosObjEqual(as_given->mAnnot, annot));
+}
+
+// A 3D annotation without P is found on the page whose annotations hold it, and its comments are
+// filed from there.
+TEST_F(Markups, TheCommentsOfAnAnnotationWithoutAPageEntryAreFiled) {
+  annot.Remove(atoms::P);
+  const CosDict on_side = Comment(annot, side);
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  EXPECT_TRUE(CosObjEqual(PD3DViewPortGetPageDict(*viewport), PDPageGetCosObj(page)));
+  EXPECT_TRUE(PD3DViewPortHasMarkups(*viewport));
+  EXPECT_TRUE(PD3DMarkupIsHidden(on_side));
 }
 
 TEST_F(Markups, ACommentsOwnNamedViewJoinsTheScene) {

@@ -112,6 +112,11 @@ TEST_F(ViewParts, NodeDictionariesReadAndWriteBack) {
   EXPECT_EQ(PD3DNodeParamsFromCosObj(node, &again), PD3DNodeParams());
   EXPECT_TRUE(again.empty());
   EXPECT_EQ(reports, 1);
+
+  // An opacity that is no number abandons the node, as any number of a view does.
+  node.PutName(atoms::Type, Name("3DNode"));
+  node.PutString("O", "half");
+  EXPECT_RAISES(kErrExpectedNumber, PD3DNodeParamsFromCosObj(node, &again));
 }
 
 TEST_F(ViewParts, NodeMapsKeepTheLastOfAName) {

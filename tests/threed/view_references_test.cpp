@@ -48,6 +48,9 @@ TEST_F(ViewReferences, ByPositionNameAndInternalName) {
   EXPECT_EQ(Resolve(Name("P"), 0), top);
   EXPECT_EQ(Resolve(Name("P"), 7), top);
   EXPECT_EQ(Resolve(Name("N"), 7), front);
+  // Without a current position (-1), N is the first view and P the last.
+  EXPECT_EQ(Resolve(Name("N"), -1), front);
+  EXPECT_EQ(Resolve(Name("P"), -1), top);
   EXPECT_EQ(Resolve(Name("X")), nullptr);
   EXPECT_EQ(Resolve(CosValue::NewString(doc, "id-Top")), top);
   EXPECT_EQ(Resolve(CosValue::NewString(doc, "Top")), nullptr);

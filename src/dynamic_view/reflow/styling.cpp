@@ -293,7 +293,11 @@ CosObj MeasureValue(const _t_FTPDoc& record, KSAtom property, int64_t number, ui
   if (unit == kPoints && record.base_font_size != 0 && RemProperties().contains(NameOf(property))) {
     return Pair(doc, static_cast<float>(number) / static_cast<float>(record.base_font_size), "rem");
   }
-  return Pair(doc, static_cast<float>(number / 1000.0), UnitName(unit));
+  // A committed measure without a unit names it by the empty atom; only the value read back
+  // from a styling object leaves the unit null.
+  const CosObj pair = Pair(doc, static_cast<float>(number / 1000.0), UnitName(unit));
+  if (unit == kNoUnit) CosArrayPut(pair, 1, CosNewNameFromString(doc, false, ""));
+  return pair;
 }
 
 CosObj ValueToCos(const AttributeValue& value, CosDoc doc) {
