@@ -36,6 +36,27 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
 
 bool IsDelimiter(char c) { return kByteKinds[static_cast<uint8_t>(c)] & kDelimiter; }
 
+// The bytes that a backslash escapes in a string's text; before any other byte a backslash is
+// itself.
+bool IsStringEscaped(char c) { return c == '\\' || c == '(' || c == ')'; }
+
+// Whether a string's bytes in parentheses read back as they are: its parentheses balance, and no
+// backslash stands before an escaped byte or at the end.
+bool ReadsBackPlain(std::string_view bytes) {
+  int level = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\\') {
+      if (i + 1 == bytes.size() || IsStringEscaped(bytes[i + 1])) return false;
+      ++i;
+    } else if (bytes[i] == '(') {
+      ++level;
+    } else if (bytes[i] == ')' && --level < 0) {
+      return false;
+    }
+  }
+  return level == 0;
+}
+
 bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsDelimiter(c); }
 
 // Names compare by their text, which the caller fetched once for the key.
@@ -146,6 +167,17 @@ class Writer {
       text_ += "()";
     } else if (IsHexStringText(bytes)) {
       text_ += bytes;
+    } else if (!ReadsBackPlain(bytes)) {
+      text_ += '(';
+      size_t plain = 0;
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        if (!IsStringEscaped(bytes[i])) continue;
+        text_.append(bytes.substr(plain, i - plain));
+        text_ += '\\';
+        plain = i;
+      }
+      text_.append(bytes.substr(plain));
+      text_ += ')';
     } else {
       text_ += '(';
       text_ += bytes;
@@ -372,7 +404,8 @@ class Reader {
       size_t j = at + 1;
       while (j < n) {
         if (text[j] == '\\') {
-          bytes.append(text.substr(j, 2));
+          const bool escape = j + 1 < n && IsStringEscaped(text[j + 1]);
+          bytes.append(text.substr(escape ? j + 1 : j, escape ? 1 : 2));
           j += 2;
           continue;
         }

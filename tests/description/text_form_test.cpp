@@ -12,6 +12,7 @@ namespace {
 
 using description::CosObjFromText;
 using description::CosObjToText;
+using namespace std::string_view_literals;
 
 std::string Text(CosObj obj, uint16_t digits = 6, bool pretty = false, bool expand = false) {
   std::string text;
@@ -37,7 +38,8 @@ TEST_F(TextFormTest, WritesTheCompactForm) {
   } cases[] = {
       {"<</Type/Catalog/Pages 5 0 R>>", "<</Type /Catalog /Pages  5 0 R  >>"},
       {"[1/A(x)[2]]", "[1/A(x)[2]]"},
-      {"[()(a\\)b)<48656C6C6F>(<48656C6C6F>)(<>)]", "[()(a)b)(Hello)<48656C6C6F>(<>)]"},
+      {"[()(a\\)b)<48656C6C6F>(<48656C6C6F>)(<>)]", "[()(a\\)b)(Hello)<48656C6C6F>(<>)]"},
+      {"[(a\\(b\\)c)(C:\\\\dir)]", "[(a(b)c)(C:\\dir)]"},
       {"[/A#20B/#23]", "[/A#20B/#23]"},
       {"<</A<</B 1>>/Parent 5 0 R/P 3/error_manager 4/C null>>", "<</A <</B 1 \t>> >>"},
       {"[1.5 -0.25 100000.5 123456789012]", "[1.5 -0.25 100000.5 123456789012]"},
@@ -95,6 +97,42 @@ TEST_F(TextFormTest, ReadsByItsOwnRules) {
     EXPECT_EQ(Text(CosObjFromText(scratch_, c.text, c.type), 6, false, true), c.read) << c.text;
   }
   EXPECT_EQ(CosObjFromText(scratch_, "1", kCosName), kCosNullObj);
+}
+
+// A string is written as its bytes where they read back so, and escaped where they would not.
+TEST_F(TextFormTest, StringsReadBackAsTheyWere) {
+  const struct {
+    std::string_view bytes;
+    std::string_view text;
+  } cases[] = {
+      {"a(b)c", "(a(b)c)"},
+      {"(()())", "((()()))"},
+      {") s", "(\\) s)"},
+      {"(open", "(\\(open)"},
+      {")(", "(\\)\\()"},
+      {"(a)b)", "(\\(a\\)b\\))"},
+      {"C:\\dir", "(C:\\dir)"},
+      {"end\\", "(end\\\\)"},
+      {"a\\\\b", "(a\\\\\\\\b)"},
+      {"a\\)b", "(a\\\\\\)b)"},
+      {"\\(x)", "(\\\\\\(x\\))"},
+      {"line\r\nnext\rlast\n", "(line\r\nnext\rlast\n)"},
+      {"\xFE\xFF\x00)\x80\xE9"sv, "(\xFE\xFF\x00\\)\x80\xE9)"sv},
+  };
+  for (const auto& c : cases) {
+    const CosValue dict = CosDict::New(scratch_);
+    CosDict(dict).Put(CosKey("S"), CosValue::NewString(scratch_, c.bytes));
+    const std::string text = Text(dict);
+    EXPECT_EQ(text, "<</S " + std::string(c.text) + " >>") << c.bytes;
+    const CosValue back = CosObjFromText(scratch_, text, kCosDict);
+    ASSERT_TRUE(back.IsDict()) << c.bytes;
+    EXPECT_EQ(CosDict(back).Get(CosKey("S")).AsString(), c.bytes) << text;
+    // What follows the string reads as it was written.
+    const CosValue array = CosObjFromText(scratch_, "[" + std::string(c.text) + "/N]", kCosArray);
+    ASSERT_EQ(CosArray(array).size(), 2) << text;
+    EXPECT_EQ(CosArray(array).Get(0).AsString(), c.bytes) << text;
+    EXPECT_TRUE(CosArray(array).Get(1).IsName()) << text;
+  }
 }
 
 // Nothing past the text is read: here the byte after it would start a string.
