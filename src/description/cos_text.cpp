@@ -36,17 +36,22 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
 
 bool IsDelimiter(char c) { return kByteKinds[static_cast<uint8_t>(c)] & kDelimiter; }
 
-// The bytes that a backslash escapes in a string's text; before any other byte a backslash is
-// itself.
-bool IsStringEscaped(char c) { return c == '\\' || c == '(' || c == ')'; }
+bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
-// Whether a string's bytes in parentheses read back as they are: its parentheses balance, and no
-// backslash stands before an escaped byte or at the end.
+// Whether a string's text has a byte's escape at `at`: a backslash and three octal digits.
+bool IsByteEscape(std::string_view text, size_t at) {
+  return text.size() - at >= 4 && text[at] == '\\' && IsOctalDigit(text[at + 1]) &&
+         IsOctalDigit(text[at + 2]) && IsOctalDigit(text[at + 3]);
+}
+
+// Whether a string's bytes in parentheses read back as they are: its parentheses balance (a
+// backslash and the byte after it are kept as a pair), no backslash ends it, and none reads as
+// a byte's escape.
 bool ReadsBackPlain(std::string_view bytes) {
   int level = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\\') {
-      if (i + 1 == bytes.size() || IsStringEscaped(bytes[i + 1])) return false;
+      if (i + 1 == bytes.size() || IsByteEscape(bytes, i)) return false;
       ++i;
     } else if (bytes[i] == '(') {
       ++level;
@@ -168,15 +173,19 @@ class Writer {
     } else if (IsHexStringText(bytes)) {
       text_ += bytes;
     } else if (!ReadsBackPlain(bytes)) {
+      // Parentheses and backslashes as byte escapes, so that the text holds none of its own.
       text_ += '(';
-      size_t plain = 0;
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        if (!IsStringEscaped(bytes[i])) continue;
-        text_.append(bytes.substr(plain, i - plain));
-        text_ += '\\';
-        plain = i;
+      for (const char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\') {
+          const auto byte = static_cast<uint8_t>(c);
+          text_ += '\\';
+          text_ += static_cast<char>('0' + (byte >> 6));
+          text_ += static_cast<char>('0' + ((byte >> 3) & 7));
+          text_ += static_cast<char>('0' + (byte & 7));
+        } else {
+          text_ += c;
+        }
       }
-      text_.append(bytes.substr(plain));
       text_ += ')';
     } else {
       text_ += '(';
@@ -404,8 +413,14 @@ class Reader {
       size_t j = at + 1;
       while (j < n) {
         if (text[j] == '\\') {
-          const bool escape = j + 1 < n && IsStringEscaped(text[j + 1]);
-          bytes.append(text.substr(escape ? j + 1 : j, escape ? 1 : 2));
+          if (IsByteEscape(text, j)) {
+            // Three octal digits; of a value past 255 the low eight bits are kept.
+            bytes += static_cast<char>(((text[j + 1] - '0') << 6) | ((text[j + 2] - '0') << 3) |
+                                       (text[j + 3] - '0'));
+            j += 4;
+            continue;
+          }
+          bytes.append(text.substr(j, 2));
           j += 2;
           continue;
         }

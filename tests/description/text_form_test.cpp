@@ -38,7 +38,7 @@ TEST_F(TextFormTest, WritesTheCompactForm) {
   } cases[] = {
       {"<</Type/Catalog/Pages 5 0 R>>", "<</Type /Catalog /Pages  5 0 R  >>"},
       {"[1/A(x)[2]]", "[1/A(x)[2]]"},
-      {"[()(a\\)b)<48656C6C6F>(<48656C6C6F>)(<>)]", "[()(a\\)b)(Hello)<48656C6C6F>(<>)]"},
+      {"[()(a\\)b)<48656C6C6F>(<48656C6C6F>)(<>)]", "[()(a\\051b)(Hello)<48656C6C6F>(<>)]"},
       {"[(a\\(b\\)c)(C:\\\\dir)]", "[(a(b)c)(C:\\dir)]"},
       {"[/A#20B/#23]", "[/A#20B/#23]"},
       {"<</A<</B 1>>/Parent 5 0 R/P 3/error_manager 4/C null>>", "<</A <</B 1 \t>> >>"},
@@ -91,6 +91,7 @@ TEST_F(TextFormTest, ReadsByItsOwnRules) {
       {"/A null /B NULL /C TRUE", kCosDict, "<</A 0 /C true >>"},
       {"1 ) ] 2 } 1e3 +.5 -7x inf 0x10", kCosArray, "[1 0 0 2 0 1000 0.5 -7 0 0]"},
       {"/A (a(b)c) /B <4142", kCosDict, "<</A (a(b)c) /B (<4142) >>"},
+      {"/A (\\050\\51\\0501\\501)", kCosDict, "<</A (\\050\\13451\\0501A) >>"},
       {"/Q [[1] 2]", kCosDict, "<</Q [1 2] >>"},
   };
   for (const auto& c : cases) {
@@ -107,17 +108,18 @@ TEST_F(TextFormTest, StringsReadBackAsTheyWere) {
   } cases[] = {
       {"a(b)c", "(a(b)c)"},
       {"(()())", "((()()))"},
-      {") s", "(\\) s)"},
-      {"(open", "(\\(open)"},
-      {")(", "(\\)\\()"},
-      {"(a)b)", "(\\(a\\)b\\))"},
+      {") s", "(\\051 s)"},
+      {"(open", "(\\050open)"},
+      {")(", "(\\051\\050)"},
+      {"(a)b)", "(\\050a\\051b\\051)"},
       {"C:\\dir", "(C:\\dir)"},
-      {"end\\", "(end\\\\)"},
-      {"a\\\\b", "(a\\\\\\\\b)"},
-      {"a\\)b", "(a\\\\\\)b)"},
-      {"\\(x)", "(\\\\\\(x\\))"},
+      {"a\\\\b", "(a\\\\b)"},
+      {"a\\)b", "(a\\)b)"},
+      {"end\\", "(end\\134)"},
+      {"\\101", "(\\134101)"},
+      {"\\(x)", "(\\134\\050x\\051)"},
       {"line\r\nnext\rlast\n", "(line\r\nnext\rlast\n)"},
-      {"\xFE\xFF\x00)\x80\xE9"sv, "(\xFE\xFF\x00\\)\x80\xE9)"sv},
+      {"\xFE\xFF\x00)\x80\xE9"sv, "(\xFE\xFF\x00\\051\x80\xE9)"sv},
   };
   for (const auto& c : cases) {
     const CosValue dict = CosDict::New(scratch_);
