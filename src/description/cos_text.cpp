@@ -44,22 +44,25 @@ bool IsByteEscape(std::string_view text, size_t at) {
          IsOctalDigit(text[at + 2]) && IsOctalDigit(text[at + 3]);
 }
 
-// Whether a string's bytes in parentheses read back as they are: its parentheses balance (a
-// backslash and the byte after it are kept as a pair), no backslash ends it, and none reads as
-// a byte's escape.
+// Whether a string's bytes in parentheses read back as they are. A reader of the form ends a
+// string in an entry at a `)` followed by ` /` or by `>>` (tabs between), and reads one that
+// opens with `) ` as the empty string; it keeps a backslash and the byte after it as a pair, and
+// reads a backslash and three octal digits as a byte's escape. Other parentheses are written as
+// they are, balanced or not.
 bool ReadsBackPlain(std::string_view bytes) {
-  int level = 0;
+  if (bytes.starts_with(") ")) return false;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\\') {
       if (i + 1 == bytes.size() || IsByteEscape(bytes, i)) return false;
       ++i;
-    } else if (bytes[i] == '(') {
-      ++level;
-    } else if (bytes[i] == ')' && --level < 0) {
-      return false;
+    } else if (bytes[i] == ')') {
+      const std::string_view rest = bytes.substr(i + 1);
+      if (rest.starts_with(" /")) return false;
+      if (rest.substr(std::min(rest.find_first_not_of('\t'), rest.size())).starts_with(">>"))
+        return false;
     }
   }
-  return level == 0;
+  return true;
 }
 
 bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsDelimiter(c); }
@@ -173,10 +176,11 @@ class Writer {
     } else if (IsHexStringText(bytes)) {
       text_ += bytes;
     } else if (!ReadsBackPlain(bytes)) {
-      // Parentheses and backslashes as byte escapes, so that the text holds none of its own.
+      // Parentheses, backslashes and `>` as byte escapes, so that the text holds none of its own
+      // and no end of a dictionary.
       text_ += '(';
       for (const char c : bytes) {
-        if (c == '(' || c == ')' || c == '\\') {
+        if (c == '(' || c == ')' || c == '\\' || c == '>') {
           const auto byte = static_cast<uint8_t>(c);
           text_ += '\\';
           text_ += static_cast<char>('0' + (byte >> 6));
