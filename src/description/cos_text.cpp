@@ -36,6 +36,35 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
 
 bool IsDelimiter(char c) { return kByteKinds[static_cast<uint8_t>(c)] & kDelimiter; }
 
+bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
+
+// Whether a string's text has a byte's escape at `at`: a backslash and three octal digits.
+bool IsByteEscape(std::string_view text, size_t at) {
+  return text.size() - at >= 4 && text[at] == '\\' && IsOctalDigit(text[at + 1]) &&
+         IsOctalDigit(text[at + 2]) && IsOctalDigit(text[at + 3]);
+}
+
+// Whether a string's bytes in parentheses read back as they are. A reader of the form ends a
+// string in an entry at a `)` followed by ` /` or by `>>` (tabs between), and reads one that
+// opens with `) ` as the empty string; it keeps a backslash and the byte after it as a pair, and
+// reads a backslash and three octal digits as a byte's escape. Other parentheses are written as
+// they are, balanced or not.
+bool ReadsBackPlain(std::string_view bytes) {
+  if (bytes.starts_with(") ")) return false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\\') {
+      if (i + 1 == bytes.size() || IsByteEscape(bytes, i)) return false;
+      ++i;
+    } else if (bytes[i] == ')') {
+      const std::string_view rest = bytes.substr(i + 1);
+      if (rest.starts_with(" /")) return false;
+      if (rest.substr(std::min(rest.find_first_not_of('\t'), rest.size())).starts_with(">>"))
+        return false;
+    }
+  }
+  return true;
+}
+
 bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsDelimiter(c); }
 
 // Names compare by their text, which the caller fetched once for the key.
@@ -146,6 +175,22 @@ class Writer {
       text_ += "()";
     } else if (IsHexStringText(bytes)) {
       text_ += bytes;
+    } else if (!ReadsBackPlain(bytes)) {
+      // Parentheses, backslashes and `>` as byte escapes, so that the text holds none of its own
+      // and no end of a dictionary.
+      text_ += '(';
+      for (const char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\' || c == '>') {
+          const auto byte = static_cast<uint8_t>(c);
+          text_ += '\\';
+          text_ += static_cast<char>('0' + (byte >> 6));
+          text_ += static_cast<char>('0' + ((byte >> 3) & 7));
+          text_ += static_cast<char>('0' + (byte & 7));
+        } else {
+          text_ += c;
+        }
+      }
+      text_ += ')';
     } else {
       text_ += '(';
       text_ += bytes;
@@ -372,6 +417,13 @@ class Reader {
       size_t j = at + 1;
       while (j < n) {
         if (text[j] == '\\') {
+          if (IsByteEscape(text, j)) {
+            // Three octal digits; of a value past 255 the low eight bits are kept.
+            bytes += static_cast<char>(((text[j + 1] - '0') << 6) | ((text[j + 2] - '0') << 3) |
+                                       (text[j + 3] - '0'));
+            j += 4;
+            continue;
+          }
           bytes.append(text.substr(j, 2));
           j += 2;
           continue;

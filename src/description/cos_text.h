@@ -2,8 +2,11 @@
 //
 // The writer's markers are its own: "NULL", "{{ STREAM DATA }}" before a stream's dictionary,
 // nested indirect objects as " N G R ", and no Parent, P or error_manager entries, which point back
-// up the tree. The reader decodes no escape and resolves no reference; every number it reads is a
-// real.
+// up the tree. A string is written in parentheses as its bytes, except that one whose bytes would
+// not read back so (parentheses that do not balance, a backslash at the end or before three octal
+// digits) has each parenthesis and backslash written as a backslash and its three octal digits.
+// The reader decodes that escape and keeps a backslash before anything else as it is, with the
+// byte after it; it resolves no reference, and every number it reads is a real.
 #pragma once
 
 #include <cstdint>

@@ -452,6 +452,8 @@ void CPDFElement::Describe(const CCosDict& d) const {
             DescribeTransparencyGroup(reinterpret_cast<PDEXGroup>(element_), GetCosDoc()));
         break;
       default:
+        // A shading, a marked-content point or a PostScript fragment still covers its place.
+        DescribeCommon(d);
         break;
     }
   });

@@ -27,16 +27,19 @@ std::string Text(CosObj obj) {
 
 constexpr KSFixed F(int n) { return n * kKSFixedOne; }
 
-// A page whose content is `content`, with a Helvetica font F1 and a Properties resource P0.
+constexpr char kHelvetica[] =
+    "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>";
+
+// A page whose content is `content`, with a font F1, a Properties resource P0 and `resources`.
 class ElementsTest : public DocumentTest {
  protected:
-  void Load(const std::string& content,
-            const std::string& font =
-                "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>") {
+  void Load(const std::string& content, const std::string& font = kHelvetica,
+            const std::string& resources = "") {
     doc_ = Open(MakePdf(
         {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F1 "
-         "5 0 R>>/Properties<</P0 6 0 R>>>>>>",
+         "5 0 R>>/Properties<</P0 6 0 R>>" +
+             resources + ">>>>",
          StreamObject("", content), font, "<</MCID 7/Lang(en)>>"}));
     CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &errors_);
     page_ = PDDocAcquirePage(doc_, 0);
@@ -239,6 +242,24 @@ TEST_F(ElementsTest, CommonKeysAndTheGroupsBounds) {
   EXPECT_EQ(group_->GetBounds().top, b.top);
   EXPECT_EQ(group_->GetVisibleBounds().right, b.right);
   EXPECT_EQ(group_->GetVisibleBounds().bottom, a.bottom);
+}
+
+// Kinds without a description of their own still say what they are and where they lie.
+TEST_F(ElementsTest, ShadingsAndPointsGiveTheCommonKeys) {
+  // The shading is bounded by its clip, as the clip path is.
+  Load("q 10 20 30 40 re W n /Sh0 sh Q /Tag MP", kHelvetica,
+       "/Shading<</Sh0<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 1 0]"
+       "/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>");
+  ASSERT_EQ(group_->Elements().size(), 2u);
+  const std::string shading = Describe(0);
+  EXPECT_EQ(shading.substr(0, shading.find(" /Index ")), "<</Type /PDEShading") << shading;
+  EXPECT_NE(shading.find(" /Bounds [9.75 19.75 40.25 60.25] /Matrix [1 0 0 1 0 0] /Page 0 "),
+            std::string::npos)
+      << shading;
+  EXPECT_NE(shading.find(" /Clip [<</Type /PDEPath "), std::string::npos) << shading;
+  const std::string point = Describe(1);
+  EXPECT_EQ(point.substr(0, point.find(" /Index ")), "<</Type /PDEPlace") << point;
+  EXPECT_NE(point.find(" /Bounds ["), std::string::npos) << point;
 }
 
 TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {

@@ -12,6 +12,7 @@ namespace {
 
 using description::CosObjFromText;
 using description::CosObjToText;
+using namespace std::string_view_literals;
 
 std::string Text(CosObj obj, uint16_t digits = 6, bool pretty = false, bool expand = false) {
   std::string text;
@@ -38,6 +39,7 @@ TEST_F(TextFormTest, WritesTheCompactForm) {
       {"<</Type/Catalog/Pages 5 0 R>>", "<</Type /Catalog /Pages  5 0 R  >>"},
       {"[1/A(x)[2]]", "[1/A(x)[2]]"},
       {"[()(a\\)b)<48656C6C6F>(<48656C6C6F>)(<>)]", "[()(a)b)(Hello)<48656C6C6F>(<>)]"},
+      {"[(a\\(b\\)c)(C:\\\\dir)]", "[(a(b)c)(C:\\dir)]"},
       {"[/A#20B/#23]", "[/A#20B/#23]"},
       {"<</A<</B 1>>/Parent 5 0 R/P 3/error_manager 4/C null>>", "<</A <</B 1 \t>> >>"},
       {"[1.5 -0.25 100000.5 123456789012]", "[1.5 -0.25 100000.5 123456789012]"},
@@ -89,12 +91,51 @@ TEST_F(TextFormTest, ReadsByItsOwnRules) {
       {"/A null /B NULL /C TRUE", kCosDict, "<</A 0 /C true >>"},
       {"1 ) ] 2 } 1e3 +.5 -7x inf 0x10", kCosArray, "[1 0 0 2 0 1000 0.5 -7 0 0]"},
       {"/A (a(b)c) /B <4142", kCosDict, "<</A (a(b)c) /B (<4142) >>"},
+      {"/A (\\050\\51\\0501\\501)", kCosDict, "<</A ((\\51(1A) >>"},
       {"/Q [[1] 2]", kCosDict, "<</Q [1 2] >>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Text(CosObjFromText(scratch_, c.text, c.type), 6, false, true), c.read) << c.text;
   }
   EXPECT_EQ(CosObjFromText(scratch_, "1", kCosName), kCosNullObj);
+}
+
+// A string is written as its bytes, as the form has it, unless a reader of the form would end it
+// early or take a backslash for an escape; what is escaped reads back whole.
+TEST_F(TextFormTest, StringsReadBackAsTheyWere) {
+  const struct {
+    std::string_view bytes;
+    std::string_view text;
+  } cases[] = {
+      {"a(b)c", "(a(b)c)"},
+      {"(()())", "((()()))"},
+      {"C:\\dir", "(C:\\dir)"},
+      {"a\\\\b", "(a\\\\b)"},
+      {"a\\)b", "(a\\)b)"},
+      {"line\r\nnext\rlast\n", "(line\r\nnext\rlast\n)"},
+      {") s", "(\\051 s)"},
+      {"a) /B 1", "(a\\051 /B 1)"},
+      {"x)>>", "(x\\051\\076\\076)"},
+      {"x)\t\t>>", "(x\\051\t\t\\076\\076)"},
+      {"end\\", "(end\\134)"},
+      {"\\101", "(\\134101)"},
+      {"\\(x) /", "(\\134\\050x\\051 /)"},
+  };
+  for (const auto& c : cases) {
+    const CosValue dict = CosDict::New(scratch_);
+    CosDict(dict).Put(CosKey("S"), CosValue::NewString(scratch_, c.bytes));
+    CosDict(dict).Put(CosKey("T"), CosValue::NewInt64(scratch_, 1));
+    const std::string text = Text(dict);
+    EXPECT_EQ(text, "<</S " + std::string(c.text) + " /T 1 >>") << c.bytes;
+    const CosValue back = CosObjFromText(scratch_, text, kCosDict);
+    ASSERT_TRUE(back.IsDict()) << c.bytes;
+    EXPECT_EQ(CosDict(back).Get(CosKey("S")).AsString(), c.bytes) << text;
+    EXPECT_TRUE(CosDict(back).Get(CosKey("T")).IsNumber()) << text;
+  }
+  // Unbalanced parentheses that end nothing early are written as they are.
+  const CosValue dict = CosDict::New(scratch_);
+  CosDict(dict).Put(CosKey("S"), CosValue::NewString(scratch_, "\xFE\xFF\x00)\x80(open"sv));
+  EXPECT_EQ(Text(dict), "<</S (\xFE\xFF\x00)\x80(open) >>"sv);
 }
 
 // Nothing past the text is read: here the byte after it would start a string.
