@@ -6,6 +6,7 @@
 
 #include "content/stream/pe_stm.h"
 #include "runtime/atoms.h"
+#include "values/geometry/fixed.h"
 #include "values/numbers/number_text.h"
 
 namespace zolf {
@@ -127,6 +128,17 @@ size_t PEStmPutExactDouble(PEStmRec& stm, double value) {
     return PEStmPutDouble(stm, value, kMaxPlaces);
   }
   return Put(stm, written) + Put(stm, " ");
+}
+
+size_t PEStmPutShortestFixed(PEStmRec& stm, KSFixed value) {
+  // Five places always read back: they are closer than half a 16.16 step.
+  constexpr int32_t kFixedPlaces = 5;
+  const double exact = KSFixedToDouble(value);
+  int32_t places = 0;
+  for (double scale = 1; places < kFixedPlaces; ++places, scale *= 10) {
+    if (KSDoubleToFixed(std::round(exact * scale) / scale) == value) break;
+  }
+  return PEStmPutDouble(stm, exact, places);
 }
 
 size_t PEStmPutMatrix(PEStmRec& stm, const double matrix[6], int32_t places) {

@@ -191,7 +191,11 @@ void EmitState::EmitTextState(const PDETextState& ts, bool flush) {
       FlushText();
       flushed = true;
     }
-    Fixed(value);
+    if (ExactOrigins()) {
+      PEStmPutShortestFixed(out(), value);
+    } else {
+      Fixed(value);
+    }
     Put(op);
     mine = value;
     l.text_known |= bit;
@@ -217,8 +221,8 @@ void EmitState::EmitTextState(const PDETextState& ts, bool flush) {
 }
 
 double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
-                             const double t[6], PEDoublePoint move, bool keep_advances,
-                             int32_t own_advances) {
+                             const double t[6], PEDoublePoint move, bool run_start,
+                             bool keep_advances, int32_t own_advances) {
   const PEDoublePoint origin = MovedOrigin(t, move);
   EmitLevel& now = level();
   if (!SameLinear(t, now.tm)) {
@@ -253,7 +257,10 @@ double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETex
   const bool along = vertical ? g.x == 0 : g.y == 0;
   const double adjustment = along && font ? Adjustment(g, ts, vertical) : 0;
   if (g.x == 0 && g.y == 0) return 0;  // placed where the pen stands
-  if (along && font && !keep_advances && (pending_count_ > 0 || in_tj_) &&
+  // Where origins are kept to the bit, a run that was placed on its own is placed so again: an
+  // adjustment counted in thousandths of the font size lands a few millionths off.
+  const bool by_adjustment = !(run_start && ExactOrigins());
+  if (along && font && !keep_advances && by_adjustment && (pending_count_ > 0 || in_tj_) &&
       std::fabs(std::round(adjustment)) <= kMaxTJAdjustment) {
     now.pen = {now.pen.x + g.x, now.pen.y + g.y};
     return adjustment;
@@ -375,7 +382,11 @@ bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bo
     if (name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "resName != KSAtomNull");
     if (ts.font_size == 0) KSAssertFailed(__FILE_NAME__, __LINE__, "textState.fontSize != 0");
     PEStmPutNameSp(out(), name);
-    PEStmPutDouble(out(), ts.font_size / 65536.0, 3);
+    if (ExactOrigins()) {
+      PEStmPutShortestFixed(out(), ts.font_size);
+    } else {
+      PEStmPutDouble(out(), ts.font_size / 65536.0, 3);
+    }
     Op("Tf");
     l.font = font;
     l.ts.font_size = ts.font_size;
@@ -435,7 +446,8 @@ bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bo
       break;
     }
     const ByteSpan piece = bytes.subspan(from, to - from);
-    const double tj = PlaceChunk(run, font, ts, t, move, chunk == 0 && keep_advances, own_advances);
+    const double tj =
+        PlaceChunk(run, font, ts, t, move, chunk == 0, chunk == 0 && keep_advances, own_advances);
     EmitChunk(run, font, ts, piece, tj, !positioned);
   }
   if (run.unicode() && !as_clip) {
