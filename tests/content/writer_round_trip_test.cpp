@@ -2,12 +2,15 @@
 // reader makes of each family of operators.
 
 #include <string>
+#include <vector>
 
 #include "content/fixtures.h"
 #include "content/model/content.h"
+#include "content/model/text_exports.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_text.h"
 #include "zolf/content_writer.h"
 
 namespace zolf::test {
@@ -50,9 +53,57 @@ class WriterRoundTripTest : public ContentTest {
     return std::string(AsChars(CosStream(written).ReadAll()));
   }
 
+  // The full matrix of every character of the top-level text of `stream`, in order.
+  std::vector<KSDoubleMatrix> Glyphs(const std::string& stream) {
+    const CosObj contents = CosStream::New(doc_->cos, stream);
+    const CosObj resources = Object(doc_, 4);
+    const Ref<_t_PDEContent> content =
+        Ref<_t_PDEContent>::Adopt(PDEContentCreateFromCosObj(&contents, &resources));
+    std::vector<KSDoubleMatrix> glyphs;
+    for (int32_t i = 0; i < PDEContentGetNumElems(content.get()); ++i) {
+      const PDEElement element = PDEContentGetElem(content.get(), i);
+      if (PDEObjectGetType(reinterpret_cast<PDEObject>(element)) != kPDEText) continue;
+      const auto text = reinterpret_cast<PDEText>(element);
+      for (int32_t c = 0; c < PDETextGetNumChars(text); ++c) {
+        glyphs.emplace_back();
+        PDETextGetMatrixDouble(text, kPDETextByChar, c, &glyphs.back());
+      }
+    }
+    return glyphs;
+  }
+
   PDDoc doc_ = nullptr;
   CosObj resources_ = kCosNullObj;
 };
+
+TEST_F(WriterRoundTripTest, FivePlaceWritingPutsEveryGlyphWhereItWasRead) {
+  const std::string_view cases[] = {
+      // Lines each set afresh, at places a chain of line moves only comes near.
+      "BT /F1 10 Tf 306 286.800000000001 Td (ab) Tj ET BT /F1 10 Tf 306 275.930000000001 Td "
+      "(cd) Tj ET BT /F1 10 Tf 36 265.060000000001 Td (ef) Tj ET",
+      // Rotated text set glyph by glyph.
+      "BT /F1 8 Tf 0.5 0.86602 -0.86602 0.5 694.2 1577.1 Tm (1) Tj 0.5 0.86602 -0.86602 0.5 "
+      "696.1 1580.5 Tm (1) Tj 0.5 0.86602 -0.86602 0.5 698 1583.7 Tm (2) Tj ET",
+      // Letters spaced by moves under a scale, in a size that 16.16 holds inexactly.
+      "0.24 0 0 0.24 0 0 cm BT /F1 41.6667 Tf 1065 2994 Td (se) Tj 58 0 Td (dm) Tj 137 0 Td "
+      "(let) Tj ET",
+  };
+  for (const std::string_view c : cases) {
+    const std::vector<KSDoubleMatrix> read = Glyphs(std::string(c));
+    const std::string written = RoundTrip(std::string(c), kPDEContentWriteFivePlaces);
+    const std::vector<KSDoubleMatrix> again = Glyphs(written);
+    ASSERT_EQ(again.size(), read.size()) << written;
+    for (size_t i = 0; i < read.size(); ++i) {
+      const KSDoubleMatrix& a = read[i];
+      const KSDoubleMatrix& b = again[i];
+      EXPECT_TRUE(a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.h == b.h && a.v == b.v)
+          << "glyph " << i << " of " << c << "\nwritten:\n"
+          << written;
+    }
+  }
+  EXPECT_NE(RoundTrip(std::string(cases[2]), kPDEContentWriteFivePlaces).find(" 41.6667 Tf"),
+            std::string::npos);
+}
 
 TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
   const struct {

@@ -290,6 +290,21 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// An image drawn elsewhere too goes to a copy, drawn where the original was to the bit: a matrix
+// rounded to 16.16 moves an edge that lies on a pixel boundary by a pixel.
+TEST_F(RedactionTest, ACopiedImageIsDrawnWhereTheOriginalWas) {
+  PDDoc doc = Open(
+      OnePage("q 561.6 0 0 254.991 25.2 501.009 cm /Im0 Do Q q 20 0 0 10 0 0 cm /Im0 Do Q",
+              "/XObject<</Im0 5 0 R>>", "",
+              {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray"
+                            "/BitsPerComponent 8",
+                            "\x80\x80")}));
+  ASSERT_TRUE(ApplyArea(doc, 400, 490, 700, 800));
+  const std::string content = PageContent(doc);
+  EXPECT_NE(content.find("561.6 0 0 254.991 25.2 501.009 cm"), std::string::npos) << content;
+  EXPECT_NE(content.find("/Im1 Do"), std::string::npos) << content;
+}
+
 // The samples of images in spaces other than the device ones, and of inline images, are rewritten
 // one by one too: the right one of two samples takes the fill.
 // A few bytes that claim a terabyte of samples are not unpacked: the image goes whole.

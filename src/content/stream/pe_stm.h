@@ -154,6 +154,11 @@ size_t PEStmPutFixedSp(PEStmRec& stm, KSFixed value, int16_t places);
 // bare point dropped, and one space.
 size_t PEStmPutDouble(PEStmRec& stm, double value, int32_t places);
 size_t PEStmPutFloat(PEStmRec& stm, float value, int32_t places);
+// The fewest decimals that read back as exactly `value` (and one space); a value that would need
+// more than `kMaxPlaces` decimals is written rounded to them.
+size_t PEStmPutExactDouble(PEStmRec& stm, double value);
+// The fewest decimals (at most five) that read back as exactly the 16.16 `value`, and one space.
+size_t PEStmPutShortestFixed(PEStmRec& stm, KSFixed value);
 // a, b, c, d, h, v, each and a space: 1 and 0 where a and d are 1 and the others 0 exactly.
 size_t PEStmPutMatrix(PEStmRec& stm, const double matrix[6], int32_t places);
 size_t PEStmPutNameText(PEStmRec& stm, KSAtom name);

@@ -1,10 +1,12 @@
 // The token writers: numbers, names, strings and matrices in the text form of content streams.
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "content/stream/pe_stm.h"
 #include "runtime/atoms.h"
+#include "values/geometry/fixed.h"
 #include "values/numbers/number_text.h"
 
 namespace zolf {
@@ -112,6 +114,31 @@ size_t PEStmPutDouble(PEStmRec& stm, double value, int32_t places) {
 
 size_t PEStmPutFloat(PEStmRec& stm, float value, int32_t places) {
   return PEStmPutDouble(stm, value, places);
+}
+
+size_t PEStmPutExactDouble(PEStmRec& stm, double value) {
+  if (!std::isfinite(value)) value = 0;
+  if (value == 0) return Put(stm, "0 ");
+  char text[64];
+  const auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  const std::string_view written(text, done.ec == std::errc() ? done.ptr - text : 0);
+  const size_t point = written.find('.');
+  if (written.empty() || (point != std::string_view::npos &&
+                          written.size() - point - 1 > static_cast<size_t>(kMaxPlaces))) {
+    return PEStmPutDouble(stm, value, kMaxPlaces);
+  }
+  return Put(stm, written) + Put(stm, " ");
+}
+
+size_t PEStmPutShortestFixed(PEStmRec& stm, KSFixed value) {
+  // Five places always read back: they are closer than half a 16.16 step.
+  constexpr int32_t kFixedPlaces = 5;
+  const double exact = KSFixedToDouble(value);
+  int32_t places = 0;
+  for (double scale = 1; places < kFixedPlaces; ++places, scale *= 10) {
+    if (KSDoubleToFixed(std::round(exact * scale) / scale) == value) break;
+  }
+  return PEStmPutDouble(stm, exact, places);
 }
 
 size_t PEStmPutMatrix(PEStmRec& stm, const double matrix[6], int32_t places) {

@@ -187,8 +187,12 @@ class EmitState {
   // Moves the pen to a chunk of a run whose text matrix is `t` moved by `move`; answers the
   // TJ adjustment that places it, 0 when an operator did.
   double PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
-                    const double t[6], PEDoublePoint move, bool keep_advances,
+                    const double t[6], PEDoublePoint move, bool run_start, bool keep_advances,
                     int32_t own_advances);
+  // Whether text origins are written to the bit (five-place writing), else at four places.
+  bool ExactOrigins() const;
+  // `m` as Tm, which becomes the level's text and line matrix.
+  void PutTextMatrix(double m[6]);
   // The chunk's adjustment and bytes, and the pen moved past them.
   void EmitChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts, ByteSpan bytes,
                  double tj, bool whole_run);

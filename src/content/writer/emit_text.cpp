@@ -191,7 +191,11 @@ void EmitState::EmitTextState(const PDETextState& ts, bool flush) {
       FlushText();
       flushed = true;
     }
-    Fixed(value);
+    if (ExactOrigins()) {
+      PEStmPutShortestFixed(out(), value);
+    } else {
+      Fixed(value);
+    }
     Put(op);
     mine = value;
     l.text_known |= bit;
@@ -217,8 +221,8 @@ void EmitState::EmitTextState(const PDETextState& ts, bool flush) {
 }
 
 double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
-                             const double t[6], PEDoublePoint move, bool keep_advances,
-                             int32_t own_advances) {
+                             const double t[6], PEDoublePoint move, bool run_start,
+                             bool keep_advances, int32_t own_advances) {
   const PEDoublePoint origin = MovedOrigin(t, move);
   EmitLevel& now = level();
   if (!SameLinear(t, now.tm)) {
@@ -227,9 +231,7 @@ double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETex
     const double rise = keep_advances ? now.pending_tstar * now.td_leading : 0;
     const PEDoublePoint at = MovedOrigin(t, {move.x, move.y - rise});
     double m[6] = {t[0], t[1], t[2], t[3], at.x, at.y};
-    PEStmPutMatrix(out(), m, std::max(precision, 4));
-    Op("Tm");
-    std::copy(m, m + 6, now.tm);
+    PutTextMatrix(m);
     now.line = {};
     now.pen = {};
     if (keep_advances) {
@@ -246,20 +248,39 @@ double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETex
     now.pen = {};
   }
   const PEDoublePoint pen = MovedOrigin(now.tm, {now.line.x + now.pen.x, now.line.y + now.pen.y});
-  PEDoublePoint g = IntoTextSpace(t, {origin.x - pen.x, origin.y - pen.y});
-  g = {PEDoubleRound(g.x, -4), PEDoubleRound(g.y, -4)};
+  // The move is judged at four places (whether it runs along the line, or is none), and
+  // written at five from its exact value: a move rounded twice lands up to 1e-4 off, which
+  // splits or joins the letters of rotated text set glyph by glyph.
+  const PEDoublePoint exact = IntoTextSpace(t, {origin.x - pen.x, origin.y - pen.y});
+  const PEDoublePoint g = {PEDoubleRound(exact.x, -4), PEDoubleRound(exact.y, -4)};
   const bool vertical = font && font->IsVertical();
   const bool along = vertical ? g.x == 0 : g.y == 0;
   const double adjustment = along && font ? Adjustment(g, ts, vertical) : 0;
   if (g.x == 0 && g.y == 0) return 0;  // placed where the pen stands
-  if (along && font && !keep_advances && (pending_count_ > 0 || in_tj_) &&
+  // Where origins are kept to the bit, a run that was placed on its own is placed so again: an
+  // adjustment counted in thousandths of the font size lands a few millionths off.
+  const bool by_adjustment = !(run_start && ExactOrigins());
+  if (along && font && !keep_advances && by_adjustment && (pending_count_ > 0 || in_tj_) &&
       std::fabs(std::round(adjustment)) <= kMaxTJAdjustment) {
     now.pen = {now.pen.x + g.x, now.pen.y + g.y};
     return adjustment;
   }
   FlushText();
-  const double dx = Round5(now.pen.x + g.x);
-  const double dy = Round5(now.pen.y + g.y);
+  const double dx = Round5(now.pen.x + exact.x);
+  const double dy = Round5(now.pen.y + exact.y);
+  if (ExactOrigins()) {
+    // A reader adds a move to where the line started; where that sum misses the run's origin
+    // (a move written rounder than counted, or sums that round otherwise), the origin is set
+    // outright, so that what is kept draws to the bit where it drew before.
+    const PEDoublePoint lands = MovedOrigin(now.tm, {now.line.x + dx, now.line.y + dy});
+    if (lands.x != origin.x || lands.y != origin.y) {
+      double m[6] = {t[0], t[1], t[2], t[3], origin.x, origin.y};
+      PutTextMatrix(m);
+      now.line = {};
+      now.pen = {};
+      return 0;
+    }
+  }
   if (dx == 0 && dy == now.td_leading && !(dy == 0 && run.GetLineFlag())) {
     // T* moves by the leading that the last TD set, or the one the form is drawn with.
     Op("T*");
@@ -276,6 +297,18 @@ double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETex
   now.line = {now.line.x + dx, now.line.y + dy};
   now.pen = {};
   return 0;
+}
+
+bool EmitState::ExactOrigins() const { return (flags_ & kPDEWriteFivePlaces) != 0; }
+
+void EmitState::PutTextMatrix(double m[6]) {
+  if (ExactOrigins()) {
+    for (int i = 0; i < 6; ++i) PEStmPutExactDouble(out(), m[i]);
+  } else {
+    PEStmPutMatrix(out(), m, std::max(precision, 4));
+  }
+  Op("Tm");
+  std::copy(m, m + 6, level().tm);
 }
 
 void EmitState::EmitChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
@@ -349,7 +382,11 @@ bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bo
     if (name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "resName != KSAtomNull");
     if (ts.font_size == 0) KSAssertFailed(__FILE_NAME__, __LINE__, "textState.fontSize != 0");
     PEStmPutNameSp(out(), name);
-    PEStmPutDouble(out(), ts.font_size / 65536.0, 3);
+    if (ExactOrigins()) {
+      PEStmPutShortestFixed(out(), ts.font_size);
+    } else {
+      PEStmPutDouble(out(), ts.font_size / 65536.0, 3);
+    }
     Op("Tf");
     l.font = font;
     l.ts.font_size = ts.font_size;
@@ -409,7 +446,8 @@ bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bo
       break;
     }
     const ByteSpan piece = bytes.subspan(from, to - from);
-    const double tj = PlaceChunk(run, font, ts, t, move, chunk == 0 && keep_advances, own_advances);
+    const double tj =
+        PlaceChunk(run, font, ts, t, move, chunk == 0, chunk == 0 && keep_advances, own_advances);
     EmitChunk(run, font, ts, piece, tj, !positioned);
   }
   if (run.unicode() && !as_clip) {

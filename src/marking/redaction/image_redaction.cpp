@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "content/graphics/color_space_bridge.h"
+#include "content/model/element.h"
+#include "content/model/image.h"
 #include "cos/objects/views.h"
 #include "graphics/model/color_converter.h"
 #include "runtime/atoms.h"
@@ -537,10 +539,12 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   RedactRelated(CosStream(object).Attributes(), copy ? copy.Attributes() : CosDict(), matrix,
                 regions, shared, settings, 0);
   if (shared) {
-    KSFixedMatrix m;
-    PDEElementGetMatrix(reinterpret_cast<PDEElement>(image), &m);
+    // The matrix as it was read: one rounded to 16.16 moves the image by a few millionths,
+    // which shifts an edge that lies on a pixel boundary by a pixel.
+    double m[6];
+    PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(image), m);
     const CosObj copied = copy;
-    *replacement = PDEImageCreateFromCosObj(&copied, &m, nullptr, nullptr);
+    *replacement = PDEImageCreateFromCosObjDouble(&copied, m, nullptr, nullptr);
   }
   return ImageOutcome::kRedacted;
 }
