@@ -31,11 +31,13 @@ std::atomic<uint32_t> element_counter{0};
 constexpr KSFixedMatrix kIdentity{0x10000, 0, 0, 0x10000, 0, 0};
 
 thread_local int descent = 0;
+// The deepest descent entered since an element's bounds were last computed.
+thread_local int deepest = 0;
 
 }  // namespace
 
 DescentGuard::DescentGuard() : entered_(descent < limits::kContentNesting) {
-  if (entered_) ++descent;
+  if (entered_) deepest = std::max(deepest, ++descent);
 }
 
 DescentGuard::~DescentGuard() {
@@ -118,7 +120,29 @@ CPDFElement::CPDFElement(PDEElement element, PDPage page, bool compute_bounds)
   type_ = PDEObjectGetType(GetPDEObject());
   Require(page != nullptr, kErrBadParameter);  // 0x40000003
   cos_doc_ = PDDocGetCosDoc(PDPageGetDoc(page));
-  if (compute_bounds) bounds_ = ComputeBounds(GetPDEObject());
+  if (compute_bounds) ComputeOwnBounds();
+}
+
+CPDFElement::CPDFElement(const CPDFElement& source, Retyped)
+    : CPDFElement(source.element_, source.page_, !source.HasBoundsForHere()) {
+  if (!source.HasBoundsForHere()) return;
+  bounds_ = source.bounds_;
+  bounds_descent_ = source.bounds_descent_;
+  bounds_levels_ = source.bounds_levels_;
+}
+
+void CPDFElement::ComputeOwnBounds() {
+  deepest = descent;
+  bounds_ = ComputeBounds(GetPDEObject());
+  bounds_descent_ = descent;
+  bounds_levels_ = deepest - descent;
+}
+
+// The walk of the bounds ends where the descent is bounded: bounds that it computed without
+// reaching the bound, and that would not reach it here either, are the same here.
+bool CPDFElement::HasBoundsForHere() const {
+  return bounds_levels_ >= 0 && bounds_descent_ + bounds_levels_ < limits::kContentNesting &&
+         descent + bounds_levels_ < limits::kContentNesting;
 }
 
 CPDFElement::CPDFElement(PDEElement element, CosDoc doc)
@@ -132,6 +156,8 @@ CPDFElement::CPDFElement(const CPDFElement& other)
     : page_(other.page_),
       element_(other.element_),
       bounds_(other.bounds_),
+      bounds_descent_(other.bounds_descent_),
+      bounds_levels_(other.bounds_levels_),
       index_(other.index_),
       type_(other.type_),
       cos_doc_(other.cos_doc_) {}
@@ -142,6 +168,8 @@ CPDFElement& CPDFElement::operator=(const CPDFElement& other) {
   page_ = other.page_;
   element_ = other.element_;
   bounds_ = other.bounds_;
+  bounds_descent_ = other.bounds_descent_;
+  bounds_levels_ = other.bounds_levels_;
   index_ = other.index_;
   type_ = other.type_;
   cos_doc_ = other.cos_doc_;
@@ -258,7 +286,7 @@ std::string CPDFElement::GetCSSColor(const PDEColorSpec& spec) {
 // ---- containers, forms and groups
 
 CPDFContainerElement::CPDFContainerElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
+    : CPDFElement(source, Retyped{}),
       container_(reinterpret_cast<PDEContainer>(source.GetPDEElement())) {
   if (type_ == kPDEContainer) content_ = PDEContainerGetContent(container_);
 }
@@ -337,7 +365,7 @@ std::shared_ptr<CPDFElementGroup> CPDFContainerElement::GetElements() const {
 }
 
 CPDFFormElement::CPDFFormElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
+    : CPDFElement(source, Retyped{}),
       form_(reinterpret_cast<PDEForm>(source.GetPDEElement())) {}
 
 CPDFFormElement::CPDFFormElement(PDEForm form, PDPage page)
@@ -402,7 +430,7 @@ PDEContent CPDFGroupElement::GetContent() const { return PDEGroupGetContent(grou
 // ---- images
 
 CPDFImageElement::CPDFImageElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
+    : CPDFElement(source, Retyped{}),
       image_(reinterpret_cast<PDEImage>(source.GetPDEElement())) {}
 
 CPDFImageElement::CPDFImageElement(PDEImage image, PDPage page)
@@ -537,7 +565,7 @@ void CPDETextStateEx::Normalize() {
 }
 
 CPDFTextElement::CPDFTextElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
+    : CPDFElement(source, Retyped{}),
       text_(reinterpret_cast<PDEText>(source.GetPDEElement())) {}
 
 CPDFTextElement::CPDFTextElement(PDEText text, PDPage page)
