@@ -365,8 +365,7 @@ std::shared_ptr<CPDFElementGroup> CPDFContainerElement::GetElements() const {
 }
 
 CPDFFormElement::CPDFFormElement(const CPDFElement& source)
-    : CPDFElement(source, Retyped{}),
-      form_(reinterpret_cast<PDEForm>(source.GetPDEElement())) {}
+    : CPDFElement(source, Retyped{}), form_(reinterpret_cast<PDEForm>(source.GetPDEElement())) {}
 
 CPDFFormElement::CPDFFormElement(PDEForm form, PDPage page)
     : CPDFElement(reinterpret_cast<PDEElement>(form), page, true), form_(form) {}
@@ -430,8 +429,7 @@ PDEContent CPDFGroupElement::GetContent() const { return PDEGroupGetContent(grou
 // ---- images
 
 CPDFImageElement::CPDFImageElement(const CPDFElement& source)
-    : CPDFElement(source, Retyped{}),
-      image_(reinterpret_cast<PDEImage>(source.GetPDEElement())) {}
+    : CPDFElement(source, Retyped{}), image_(reinterpret_cast<PDEImage>(source.GetPDEElement())) {}
 
 CPDFImageElement::CPDFImageElement(PDEImage image, PDPage page)
     : CPDFElement(reinterpret_cast<PDEElement>(image), page, true), image_(image) {}
@@ -565,8 +563,7 @@ void CPDETextStateEx::Normalize() {
 }
 
 CPDFTextElement::CPDFTextElement(const CPDFElement& source)
-    : CPDFElement(source, Retyped{}),
-      text_(reinterpret_cast<PDEText>(source.GetPDEElement())) {}
+    : CPDFElement(source, Retyped{}), text_(reinterpret_cast<PDEText>(source.GetPDEElement())) {}
 
 CPDFTextElement::CPDFTextElement(PDEText text, PDPage page)
     : CPDFElement(reinterpret_cast<PDEElement>(text), page, true), text_(text) {}
