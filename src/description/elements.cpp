@@ -661,12 +661,19 @@ CKSText CPDFTextElement::GetRunText(int32_t run, bool reverse) const {
   written = std::min(written, needed);
   size_t start = 0;
   if (written >= 2 && out[0] == 0xFE && out[1] == 0xFF) start = 2;
+  if (!reverse) {
+    // The units are already big-endian, as the text takes them.
+    const size_t size = (static_cast<size_t>(written) - start) & ~size_t{1};
+    KSTextSetSizedUnicode(text.GetWritableKSText(), out.data() + start, kKSUTF16BigEndian,
+                          static_cast<int32_t>(size));
+    return text;
+  }
   std::u16string units;
   units.reserve(static_cast<size_t>(written) / 2);
   for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
     units.push_back(static_cast<char16_t>(out[i] << 8 | out[i + 1]));
   }
-  if (reverse) ReverseUnits(units);
+  ReverseUnits(units);
   std::string be;
   be.reserve(units.size() * 2);
   for (const char16_t u : units) {
