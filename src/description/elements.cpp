@@ -129,13 +129,32 @@ CPDFElement::CPDFElement(const CPDFElement& source, Retyped)
   bounds_ = source.bounds_;
   bounds_descent_ = source.bounds_descent_;
   bounds_levels_ = source.bounds_levels_;
+  run_bounds_ = source.run_bounds_;
 }
 
 void CPDFElement::ComputeOwnBounds() {
   deepest = descent;
-  bounds_ = ComputeBounds(GetPDEObject());
+  bounds_ = type_ == kPDEText ? ComputeTextBounds() : ComputeBounds(GetPDEObject());
   bounds_descent_ = descent;
   bounds_levels_ = deepest - descent;
+}
+
+// As ComputeBounds, keeping the boxes of the runs.
+KSFixedRect CPDFElement::ComputeTextBounds() {
+  KSFixedRect result = CPDFFixedRect::kEmpty;
+  const DescentGuard guard;
+  if (!element_ || !guard.Entered()) return result;
+  const auto text = reinterpret_cast<PDEText>(element_);
+  const int32_t runs = PDETextGetNumRuns(text);
+  auto boxes = std::make_shared<std::vector<KSFixedRect>>();
+  boxes->reserve(static_cast<size_t>(std::max(runs, 0)));
+  for (int32_t i = 0; i < runs; ++i) {
+    KSFixedRect box = CPDFFixedRect::kEmpty;
+    PDETextGetBBox(text, kPDETextByRun, i, &box);
+    result = CPDFFixedRect::Union(result, boxes->emplace_back(box));
+  }
+  run_bounds_ = std::move(boxes);
+  return result;
 }
 
 // The walk of the bounds ends where the descent is bounded: bounds that it computed without
@@ -158,6 +177,7 @@ CPDFElement::CPDFElement(const CPDFElement& other)
       bounds_(other.bounds_),
       bounds_descent_(other.bounds_descent_),
       bounds_levels_(other.bounds_levels_),
+      run_bounds_(other.run_bounds_),
       index_(other.index_),
       type_(other.type_),
       cos_doc_(other.cos_doc_) {}
@@ -170,6 +190,7 @@ CPDFElement& CPDFElement::operator=(const CPDFElement& other) {
   bounds_ = other.bounds_;
   bounds_descent_ = other.bounds_descent_;
   bounds_levels_ = other.bounds_levels_;
+  run_bounds_ = other.run_bounds_;
   index_ = other.index_;
   type_ = other.type_;
   cos_doc_ = other.cos_doc_;
@@ -569,6 +590,9 @@ CPDFTextElement::CPDFTextElement(PDEText text, PDPage page)
     : CPDFElement(reinterpret_cast<PDEElement>(text), page, true), text_(text) {}
 
 KSFixedRect CPDFTextElement::GetRunBounds(int32_t run) const {
+  if (run_bounds_ && run >= 0 && static_cast<size_t>(run) < run_bounds_->size()) {
+    return (*run_bounds_)[static_cast<size_t>(run)];
+  }
   KSFixedRect box = CPDFFixedRect::kEmpty;
   if (Try([&] { PDETextGetBBox(text_, kPDETextByRun, run, &box); })) box = CPDFFixedRect::kEmpty;
   return box;

@@ -116,6 +116,8 @@ class CPDFElement {
   KSFixedRect bounds_ = CPDFFixedRect::kEmpty;
   int32_t bounds_descent_ = -1;  // where bounds_ were computed; -1 when they were not
   int32_t bounds_levels_ = -1;   // how many levels of the descent computing them entered
+  // Of a text element whose bounds were computed, each run's box, which its description lists.
+  std::shared_ptr<const std::vector<KSFixedRect>> run_bounds_;
   uint32_t index_ = 0;
   int32_t type_ = -1;
   CosDoc cos_doc_ = nullptr;
@@ -124,6 +126,7 @@ class CPDFElement {
 
  private:
   void ComputeOwnBounds();
+  KSFixedRect ComputeTextBounds();
   bool HasBoundsForHere() const;
 };
 
