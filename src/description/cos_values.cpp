@@ -37,7 +37,7 @@ KSFixed Saturate(double value) {
 
 CosDoc DocOf(CosObj container) { return CosValue(container).Doc(); }
 
-void PutIfMade(CosObj dict, const char* key, CosObj value) {
+void PutIfMade(CosObj dict, CosKey key, CosObj value) {
   if (CosObjIsValidType(value)) CosDict(dict).Put(key, value);
 }
 
@@ -164,11 +164,19 @@ void CosDictPutFixed(CosObj dict, const char* key, KSFixed value, bool indirect)
   PutIfMade(dict, key, CosNewFixed(DocOf(dict), indirect, value));
 }
 
+void CosDictPutFixed(CosObj dict, KSAtom key, KSFixed value, bool indirect) {
+  PutIfMade(dict, key, CosNewFixed(DocOf(dict), indirect, value));
+}
+
 void CosDictPutFloat(CosObj dict, const char* key, float value, bool indirect) {
   PutIfMade(dict, key, CosNewFloat(DocOf(dict), indirect, value));
 }
 
 void CosDictPutInteger(CosObj dict, const char* key, int32_t value, bool indirect) {
+  PutIfMade(dict, key, CosNewInteger(DocOf(dict), indirect, value));
+}
+
+void CosDictPutInteger(CosObj dict, KSAtom key, int32_t value, bool indirect) {
   PutIfMade(dict, key, CosNewInteger(DocOf(dict), indirect, value));
 }
 

@@ -41,8 +41,10 @@ std::string& CosStreamReadAll(CosObj stream, std::string& data);
 // Each stores its value only when it was made.
 void CosDictPutBoolean(CosObj dict, const char* key, bool value, bool indirect = false);
 void CosDictPutFixed(CosObj dict, const char* key, KSFixed value, bool indirect = false);
+void CosDictPutFixed(CosObj dict, KSAtom key, KSFixed value, bool indirect = false);
 void CosDictPutFloat(CosObj dict, const char* key, float value, bool indirect = false);
 void CosDictPutInteger(CosObj dict, const char* key, int32_t value, bool indirect = false);
+void CosDictPutInteger(CosObj dict, KSAtom key, int32_t value, bool indirect = false);
 void CosDictPutName(CosObj dict, const char* key, KSAtom value, bool indirect = false);
 void CosDictPutNameByAtom(CosObj dict, KSAtom key, KSAtom value, bool indirect = false);
 void CosDictPutNameFromString(CosObj dict, const char* key, const char* value,

@@ -13,6 +13,7 @@
 #include "description/elements.h"
 #include "description/error_records.h"
 #include "description/font_description.h"
+#include "description/run_keys.h"
 #include "runtime/error.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_ext_gstate.h"
@@ -59,10 +60,17 @@ CosObj NewDict(CosDoc doc) { return CosNewDict(doc, false, 10); }
 CosObj NewArray(CosDoc doc) { return CosNewArray(doc, false, 10); }
 
 // The text as a PDF text string, empty when there is none.
-void PutTextString(CosObj dict, const char* key, const CKSText& text, CosDoc doc) {
+void PutTextString(CosObj dict, KSAtom key, const CKSText& text, CosDoc doc) {
   const CosObj string = CKSTextToCosString(text, doc, false);
-  CosDictPut(dict, KSAtomFromString(key),
-             string != kCosNullObj ? string : CosValue::NewString(doc, {}).handle());
+  CosDictPut(dict, key, string != kCosNullObj ? string : CosValue::NewString(doc, {}).handle());
+}
+
+void PutTextString(CosObj dict, const char* key, const CKSText& text, CosDoc doc) {
+  PutTextString(dict, KSAtomFromString(key), text, doc);
+}
+
+void PutDescription(CosObj dict, KSAtom key, CosObj value) {
+  if (value != kCosNullObj) CosDictPut(dict, key, value);
 }
 
 void PutDescription(CosObj dict, const char* key, CosObj value) {
@@ -727,21 +735,22 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
   CosDictPutInteger(ta, "number_of_runs", runs);
   CosDictPutInteger(ta, "number_of_chars", GetNumChars());
   NewDirect list(CosNewArray(doc, false, std::max(runs, 1)));
+  const RunKeys& keys = RunK();
   for (int32_t run = 0; run < runs; ++run) {
     NewDirect rd(NewDict(doc));
-    CosDictPutInteger(rd, "index", run);
-    CosDictPut(rd, KSAtomFromString("bounds"), CosNewRectArray(doc, false, GetRunBounds(run)));
+    CosDictPutInteger(rd, keys.index, run);
+    CosDictPut(rd, keys.bounds, CosNewRectArray(doc, false, GetRunBounds(run)));
     const PDEGraphicState gstate = GetRunGState(run);
-    PutDescription(rd, "graphic_state", DescriptionRun::DescribeState(gstate, doc));
-    PutTextString(rd, "text", texts[static_cast<size_t>(run)], doc);
+    PutDescription(rd, keys.graphic_state, DescriptionRun::DescribeState(gstate, doc));
+    PutTextString(rd, keys.text, texts[static_cast<size_t>(run)], doc);
     const PDEFont font = GetRunFont(run);
-    { PutDescription(rd, "font", DescriptionRun::Describe(font, doc)); }
+    { PutDescription(rd, keys.font, DescriptionRun::Describe(font, doc)); }
     const CPDETextStateEx state = GetRunTextStateEx(run, vertical);
-    PutDescription(rd, "text_state", DescriptionRun::DescribeTextState(state.state, doc));
-    CosDictPut(rd, KSAtomFromString("text_matrix"), CosNewMatrixArray(doc, false, state.matrix));
-    CosDictPutFixed(rd, "skew", state.skew);
-    CosDictPutFixed(rd, "angle", state.angle);
-    PutDescription(rd, "CSS", DescribeSharedRunCSS(run, state, gstate));
+    PutDescription(rd, keys.text_state, DescriptionRun::DescribeTextState(state.state, doc));
+    CosDictPut(rd, keys.text_matrix, CosNewMatrixArray(doc, false, state.matrix));
+    CosDictPutFixed(rd, keys.skew, state.skew);
+    CosDictPutFixed(rd, keys.angle, state.angle);
+    PutDescription(rd, keys.css, DescribeSharedRunCSS(run, state, gstate));
     CosArrayAppend(list, rd.Release());
   }
   list.PutInto(dict, "text_runs");

@@ -31,11 +31,13 @@ std::atomic<uint32_t> element_counter{0};
 constexpr KSFixedMatrix kIdentity{0x10000, 0, 0, 0x10000, 0, 0};
 
 thread_local int descent = 0;
+// The deepest descent entered since an element's bounds were last computed.
+thread_local int deepest = 0;
 
 }  // namespace
 
 DescentGuard::DescentGuard() : entered_(descent < limits::kContentNesting) {
-  if (entered_) ++descent;
+  if (entered_) deepest = std::max(deepest, ++descent);
 }
 
 DescentGuard::~DescentGuard() {
@@ -118,7 +120,48 @@ CPDFElement::CPDFElement(PDEElement element, PDPage page, bool compute_bounds)
   type_ = PDEObjectGetType(GetPDEObject());
   Require(page != nullptr, kErrBadParameter);  // 0x40000003
   cos_doc_ = PDDocGetCosDoc(PDPageGetDoc(page));
-  if (compute_bounds) bounds_ = ComputeBounds(GetPDEObject());
+  if (compute_bounds) ComputeOwnBounds();
+}
+
+CPDFElement::CPDFElement(const CPDFElement& source, Retyped)
+    : CPDFElement(source.element_, source.page_, !source.HasBoundsForHere()) {
+  if (!source.HasBoundsForHere()) return;
+  bounds_ = source.bounds_;
+  bounds_descent_ = source.bounds_descent_;
+  bounds_levels_ = source.bounds_levels_;
+  run_bounds_ = source.run_bounds_;
+}
+
+void CPDFElement::ComputeOwnBounds() {
+  deepest = descent;
+  bounds_ = type_ == kPDEText ? ComputeTextBounds() : ComputeBounds(GetPDEObject());
+  bounds_descent_ = descent;
+  bounds_levels_ = deepest - descent;
+}
+
+// As ComputeBounds, keeping the boxes of the runs.
+KSFixedRect CPDFElement::ComputeTextBounds() {
+  KSFixedRect result = CPDFFixedRect::kEmpty;
+  const DescentGuard guard;
+  if (!element_ || !guard.Entered()) return result;
+  const auto text = reinterpret_cast<PDEText>(element_);
+  const int32_t runs = PDETextGetNumRuns(text);
+  auto boxes = std::make_shared<std::vector<KSFixedRect>>();
+  boxes->reserve(static_cast<size_t>(std::max(runs, 0)));
+  for (int32_t i = 0; i < runs; ++i) {
+    KSFixedRect box = CPDFFixedRect::kEmpty;
+    PDETextGetBBox(text, kPDETextByRun, i, &box);
+    result = CPDFFixedRect::Union(result, boxes->emplace_back(box));
+  }
+  run_bounds_ = std::move(boxes);
+  return result;
+}
+
+// The walk of the bounds ends where the descent is bounded: bounds that it computed without
+// reaching the bound, and that would not reach it here either, are the same here.
+bool CPDFElement::HasBoundsForHere() const {
+  return bounds_levels_ >= 0 && bounds_descent_ + bounds_levels_ < limits::kContentNesting &&
+         descent + bounds_levels_ < limits::kContentNesting;
 }
 
 CPDFElement::CPDFElement(PDEElement element, CosDoc doc)
@@ -132,6 +175,9 @@ CPDFElement::CPDFElement(const CPDFElement& other)
     : page_(other.page_),
       element_(other.element_),
       bounds_(other.bounds_),
+      bounds_descent_(other.bounds_descent_),
+      bounds_levels_(other.bounds_levels_),
+      run_bounds_(other.run_bounds_),
       index_(other.index_),
       type_(other.type_),
       cos_doc_(other.cos_doc_) {}
@@ -142,6 +188,9 @@ CPDFElement& CPDFElement::operator=(const CPDFElement& other) {
   page_ = other.page_;
   element_ = other.element_;
   bounds_ = other.bounds_;
+  bounds_descent_ = other.bounds_descent_;
+  bounds_levels_ = other.bounds_levels_;
+  run_bounds_ = other.run_bounds_;
   index_ = other.index_;
   type_ = other.type_;
   cos_doc_ = other.cos_doc_;
@@ -258,7 +307,7 @@ std::string CPDFElement::GetCSSColor(const PDEColorSpec& spec) {
 // ---- containers, forms and groups
 
 CPDFContainerElement::CPDFContainerElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
+    : CPDFElement(source, Retyped{}),
       container_(reinterpret_cast<PDEContainer>(source.GetPDEElement())) {
   if (type_ == kPDEContainer) content_ = PDEContainerGetContent(container_);
 }
@@ -337,8 +386,7 @@ std::shared_ptr<CPDFElementGroup> CPDFContainerElement::GetElements() const {
 }
 
 CPDFFormElement::CPDFFormElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
-      form_(reinterpret_cast<PDEForm>(source.GetPDEElement())) {}
+    : CPDFElement(source, Retyped{}), form_(reinterpret_cast<PDEForm>(source.GetPDEElement())) {}
 
 CPDFFormElement::CPDFFormElement(PDEForm form, PDPage page)
     : CPDFElement(reinterpret_cast<PDEElement>(form), page, true), form_(form) {}
@@ -402,8 +450,7 @@ PDEContent CPDFGroupElement::GetContent() const { return PDEGroupGetContent(grou
 // ---- images
 
 CPDFImageElement::CPDFImageElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
-      image_(reinterpret_cast<PDEImage>(source.GetPDEElement())) {}
+    : CPDFElement(source, Retyped{}), image_(reinterpret_cast<PDEImage>(source.GetPDEElement())) {}
 
 CPDFImageElement::CPDFImageElement(PDEImage image, PDPage page)
     : CPDFElement(reinterpret_cast<PDEElement>(image), page, true), image_(image) {}
@@ -537,13 +584,15 @@ void CPDETextStateEx::Normalize() {
 }
 
 CPDFTextElement::CPDFTextElement(const CPDFElement& source)
-    : CPDFElement(source.GetPDEElement(), source.GetPage(), true),
-      text_(reinterpret_cast<PDEText>(source.GetPDEElement())) {}
+    : CPDFElement(source, Retyped{}), text_(reinterpret_cast<PDEText>(source.GetPDEElement())) {}
 
 CPDFTextElement::CPDFTextElement(PDEText text, PDPage page)
     : CPDFElement(reinterpret_cast<PDEElement>(text), page, true), text_(text) {}
 
 KSFixedRect CPDFTextElement::GetRunBounds(int32_t run) const {
+  if (run_bounds_ && run >= 0 && static_cast<size_t>(run) < run_bounds_->size()) {
+    return (*run_bounds_)[static_cast<size_t>(run)];
+  }
   KSFixedRect box = CPDFFixedRect::kEmpty;
   if (Try([&] { PDETextGetBBox(text_, kPDETextByRun, run, &box); })) box = CPDFFixedRect::kEmpty;
   return box;
@@ -636,12 +685,19 @@ CKSText CPDFTextElement::GetRunText(int32_t run, bool reverse) const {
   written = std::min(written, needed);
   size_t start = 0;
   if (written >= 2 && out[0] == 0xFE && out[1] == 0xFF) start = 2;
+  if (!reverse) {
+    // The units are already big-endian, as the text takes them.
+    const size_t size = (static_cast<size_t>(written) - start) & ~size_t{1};
+    KSTextSetSizedUnicode(text.GetWritableKSText(), out.data() + start, kKSUTF16BigEndian,
+                          static_cast<int32_t>(size));
+    return text;
+  }
   std::u16string units;
   units.reserve(static_cast<size_t>(written) / 2);
   for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
     units.push_back(static_cast<char16_t>(out[i] << 8 | out[i + 1]));
   }
-  if (reverse) ReverseUnits(units);
+  ReverseUnits(units);
   std::string be;
   be.reserve(units.size() * 2);
   for (const char16_t u : units) {

@@ -105,14 +105,29 @@ class CPDFElement {
   static std::string GetCSSColor(const PDEColorSpec& spec);
 
  protected:
+  struct Retyped {};
+  // As CPDFElement(source's element, source's page, true) for a describer of the element's own
+  // type, which takes the source's bounds where computing them again would give the same: that
+  // costs a walk of all that the element holds.
+  CPDFElement(const CPDFElement& source, Retyped);
+
   PDPage page_ = nullptr;
   PDEElement element_ = nullptr;
   KSFixedRect bounds_ = CPDFFixedRect::kEmpty;
+  int32_t bounds_descent_ = -1;  // where bounds_ were computed; -1 when they were not
+  int32_t bounds_levels_ = -1;   // how many levels of the descent computing them entered
+  // Of a text element whose bounds were computed, each run's box, which its description lists.
+  std::shared_ptr<const std::vector<KSFixedRect>> run_bounds_;
   uint32_t index_ = 0;
   int32_t type_ = -1;
   CosDoc cos_doc_ = nullptr;
   bool content_acquired_ = false;
   PDEContent page_content_ = nullptr;
+
+ private:
+  void ComputeOwnBounds();
+  KSFixedRect ComputeTextBounds();
+  bool HasBoundsForHere() const;
 };
 
 class CPDFContainerElement : public CPDFElement {

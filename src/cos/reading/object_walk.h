@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <span>
 
 #include "cos/objects/body_access.h"
 #include "cos/objects/views.h"
@@ -36,26 +37,33 @@ void ForEachStoredMember(CosObj container, Visit visit) {
   }
 }
 
-// Calls `enter(obj, weak)` for each reference met, depth first and without recursion; `weak` tells
-// whether a weak reference lies on the way to it. The walk goes on inside the object, if it is
-// loaded by then, when `enter` returns true.
+// Calls `enter(obj, weak)` for each reference met inside `containers` and what they lead to, depth
+// first and without recursion; `weak` tells whether a weak reference lies on the way to it. The
+// walk goes on inside the object, if it is loaded by then, when `enter` returns true. The
+// containers themselves are not entered.
 template <typename Enter>
-void WalkObjectGraph(CosObj root, Enter enter) {
+void WalkObjectGraphInside(std::span<const CosObj> containers, Enter enter) {
   struct Pending {
     CosObj container;
     bool weak;
   };
   Vector<Pending> stack;
-  auto meet = [&](CosObj obj, bool weak) {
-    if (!cos_handle::IsIndirect(obj) || enter(obj, weak)) stack.push_back({obj, weak});
-  };
-  meet(root, false);
+  for (auto it = containers.rbegin(); it != containers.rend(); ++it) stack.push_back({*it, false});
   while (!stack.empty()) {
     const Pending next = stack.back();
     stack.pop_back();
-    ForEachStoredMember(next.container,
-                        [&](CosObj member, bool weak) { meet(member, weak || next.weak); });
+    ForEachStoredMember(next.container, [&](CosObj member, bool weak) {
+      weak = weak || next.weak;
+      if (!cos_handle::IsIndirect(member) || enter(member, weak)) stack.push_back({member, weak});
+    });
   }
+}
+
+// The same from `root`, which is entered first.
+template <typename Enter>
+void WalkObjectGraph(CosObj root, Enter enter) {
+  if (cos_handle::IsIndirect(root) && !enter(root, false)) return;
+  WalkObjectGraphInside(std::span<const CosObj>(&root, 1), enter);
 }
 
 }  // namespace zolf

@@ -20,8 +20,13 @@ class IncrSaverRec : public SaverRec {
 
  protected:
   void MarkRoots() override {
-    MarkFromTrailer(ObjectDisposition::kReachable);
-    if (CosDocHasWeakReferences(context_.doc)) MarkWeakHolders();
+    const bool has_weak = CosDocHasWeakReferences(context_.doc);
+    if (has_weak || context_.HasFlag(kCosSaveGarbageCollect) || CountUnnumbered() > 1) {
+      MarkFromTrailer(ObjectDisposition::kReachable);
+    } else {
+      MarkLeavingUnread();
+    }
+    if (has_weak) MarkWeakHolders();
   }
 
   // An update cannot take objects out of the earlier revisions, so those are not garbage.
@@ -46,6 +51,10 @@ class IncrSaverRec : public SaverRec {
   bool EndsWithStream() const {
     return context_.layout.newest_is_stream || context_.request.update_with_streams;
   }
+  uint32_t CountUnnumbered() const;
+  bool LeavesChangeUnreached() const;
+  void ReadWhatChangesReferTo();
+  void MarkLeavingUnread();
   void MarkWeakHolders();
   void ChooseObjects();
   void WriteDirect();
@@ -59,6 +68,74 @@ class IncrSaverRec : public SaverRec {
   Vector<CosObj> direct_;
   Map<uint32_t, Vector<CosObj>> packed_;  // by collection
 };
+
+// The objects in memory that have no number yet, which marking numbers as it meets them.
+uint32_t IncrSaverRec::CountUnnumbered() const {
+  uint32_t count = 0;
+  ForEachIndirect(context_.doc, [&](Stored object) {
+    if (object->type != CosBody::kUnread && context_.objects.NumberOf(object.obj) == 0 &&
+        context_.source.Objects().NumberOf(object.obj) == 0) {
+      ++count;
+    }
+  });
+  return count;
+}
+
+// Whether an object that is in memory and needs saving has not been reached.
+bool IncrSaverRec::LeavesChangeUnreached() const {
+  bool found = false;
+  ForEachIndirect(context_.doc, [&](Stored object) {
+    found = found || (object->type != CosBody::kUnread && object->type != kCosNull &&
+                      context_.DispositionOf(object.obj) < ObjectDisposition::kReachable &&
+                      context_.source.NeedsSaving(object.obj, object->change_stamp));
+  });
+  return found;
+}
+
+// An object that is still as the file has it cannot have changed, nor lead to a new object except
+// through objects in memory: the update need not read it. Only when a changed object is not met
+// otherwise is the rest read, to learn whether it can be reached. This gives what marking all does,
+// as long as at most one object is numbered on the way, so that the order of meeting cannot change
+// the numbers.
+void IncrSaverRec::MarkLeavingUnread() {
+  Vector<CosObj> skipped;
+  MarkFromTrailerLeavingUnread(ObjectDisposition::kReachable, skipped);
+  if (LeavesChangeUnreached()) {
+    MarkSkipped(skipped, ObjectDisposition::kReachable);
+  } else {
+    ReadWhatChangesReferTo();
+  }
+}
+
+// The writer leaves out a reference to a null object, and knows an object to be null only once it
+// has been read: so what the update writes refers to is read, and what is null is unmarked, as
+// marking all would have found.
+void IncrSaverRec::ReadWhatChangesReferTo() {
+  Vector<CosObj> changed;
+  ForEachIndirect(context_.doc, [&](Stored object) {
+    if (object->type != CosBody::kUnread &&
+        context_.DispositionOf(object.obj) >= ObjectDisposition::kReachable &&
+        context_.source.NeedsSaving(object.obj, object->change_stamp)) {
+      changed.push_back(object.obj);
+    }
+  });
+  for (Vector<CosObj> containers = std::move(changed); !containers.empty();) {
+    const CosObj container = containers.back();
+    containers.pop_back();
+    ForEachStoredMember(container, [&](CosObj member, bool /*weak*/) {
+      if (!cos_handle::IsIndirect(member)) {
+        containers.push_back(member);
+        return;
+      }
+      const Stored record = FindRecord(member);
+      if (!record || record->type != CosBody::kUnread) return;
+      const Stored read = FindLoaded(member);
+      if (!read || read->type == kCosNull) {
+        context_.SetDisposition(member, ObjectDisposition::kUnreached);
+      }
+    });
+  }
+}
 
 // An object is written again when it has a weak reference to one that this update does not keep,
 // so that the reference goes.

@@ -6,6 +6,7 @@
 #include "cos/reading/damage.h"
 #include "cos/reading/object_walk.h"
 #include "cos/writing/object_writer.h"
+#include "runtime/error.h"
 #include "values/progress.h"
 
 namespace zolf {
@@ -36,8 +37,15 @@ void SaverRec::SaverProgressTick() {
 }
 
 bool SaverRec::Mark(CosObj obj, ObjectDisposition disposition) {
-  if (!FindRecord(obj) || context_.DispositionOf(obj) >= disposition) return false;
+  const Stored record = FindRecord(obj);
+  if (!record || context_.DispositionOf(obj) >= disposition) return false;
   if (disposition >= ObjectDisposition::kReachable) {
+    if (skipped_ && record->type == CosBody::kUnread &&
+        !context_.source.NeedsSaving(obj, record->change_stamp)) {
+      context_.SetDisposition(obj, disposition);
+      skipped_->push_back(obj);
+      return false;
+    }
     const Stored stored = FindLoaded(obj);
     if (!stored || stored->type == kCosNull) return false;
     context_.NumberFor(obj);
@@ -53,6 +61,23 @@ bool SaverRec::Mark(CosObj obj, ObjectDisposition disposition) {
 
 void SaverRec::CosSaveMarkFrom(CosObj root, ObjectDisposition disposition) {
   WalkObjectGraph(root, [&](CosObj obj, bool weak) {
+    return Mark(obj, weak ? ObjectDisposition::kKept : disposition);
+  });
+}
+
+void SaverRec::MarkFromTrailerLeavingUnread(ObjectDisposition disposition,
+                                            Vector<CosObj>& skipped) {
+  const ScopedValue skipping(skipped_, &skipped);
+  MarkFromTrailer(disposition);
+}
+
+void SaverRec::MarkSkipped(const Vector<CosObj>& skipped, ObjectDisposition disposition) {
+  Vector<CosObj> marked;
+  for (CosObj obj : skipped) {
+    context_.SetDisposition(obj, ObjectDisposition::kUnreached);
+    if (Mark(obj, disposition)) marked.push_back(obj);
+  }
+  WalkObjectGraphInside(marked, [&](CosObj obj, bool weak) {
     return Mark(obj, weak ? ObjectDisposition::kKept : disposition);
   });
 }

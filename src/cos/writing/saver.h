@@ -36,6 +36,12 @@ class SaverRec : public KSAlloc {
   void CosSaveMarkFrom(CosObj root, ObjectDisposition disposition);
   // The same from the catalog, the Info dictionary and the encryption dictionary.
   void MarkFromTrailer(ObjectDisposition disposition);
+  // As MarkFromTrailer, except that an object that is still unread and need not be saved as it is
+  // is marked but not read, numbered or walked, and goes into `skipped`. An update can leave such
+  // objects to the file it is laid over.
+  void MarkFromTrailerLeavingUnread(ObjectDisposition disposition, Vector<CosObj>& skipped);
+  // Reads and marks the objects that were skipped, as if nothing had been, and walks on from them.
+  void MarkSkipped(const Vector<CosObj>& skipped, ObjectDisposition disposition);
 
   // Writes the object's definition if it is still to be written.
   void SaverWriteObjectDef(CosObj obj, SaveOutput& output);
@@ -52,6 +58,7 @@ class SaverRec : public KSAlloc {
  private:
   bool Mark(CosObj obj, ObjectDisposition disposition);
 
+  Vector<CosObj>* skipped_ = nullptr;
   uint32_t units_per_step_ = 1;
   uint32_t units_in_step_ = 0;
 };

@@ -84,6 +84,43 @@ TEST(IncrementalSave, RewritesAHolderOfAWeakReferenceToWhatIsGone) {
   EXPECT_FALSE(OpenPdf(BytesOf(pdf.file)).Root().FindDict("Inner").Has("Weak"));
 }
 
+// An update reads no more than it must, yet writes what reading all would write.
+TEST(IncrementalSave, FindsAChangeThatOnlyUnreadObjectsLeadTo) {
+  const OpenPdf pdf(PdfText::OnePage().Table().text());
+  const CosStream contents(pdf[4]);
+  contents.PutInt("Changed", 1);
+  contents.Put("Extra", CosStream::New(pdf.doc, "extra data"));
+  Save(pdf.doc, nullptr, 0);
+  const std::string saved = BytesOf(pdf.file);
+  ExpectSound(saved);
+  const OpenPdf reread(saved);
+  EXPECT_EQ(CosStream(reread[4]).FindInt("Changed"), 1);
+  EXPECT_EQ(DataOf(CosStream(reread[4]).Get("Extra")), "extra data");
+}
+
+TEST(IncrementalSave, LeavesOutAnEntryWhoseObjectIsNullThoughUnread) {
+  PdfText text = PdfText::OnePage();
+  text.Object(1, "<</Type/Catalog/Pages 2 0 R/Threads 5 0 R>>").Object(5, "null");
+  const OpenPdf pdf(text.Table().text());
+  pdf.Root().PutString("Lang", "en");
+  Save(pdf.doc, nullptr, 0);
+  const std::string saved = BytesOf(pdf.file);
+  EXPECT_EQ(Occurrences(saved, "/Threads"), 1u);
+  EXPECT_EQ(OpenPdf(saved).Root().FindString("Lang"), "en");
+}
+
+TEST(IncrementalSave, NeedsNoDamagedObjectThatItDoesNotWrite) {
+  PdfText text = PdfText::OnePage();
+  text.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R/Broken 5 0 R>>");
+  const std::string damaged = Replaced(text.Object(5, "(x)").Table().text(), "5 0 obj", "5 0 xbj");
+  const OpenPdf pdf(damaged);
+  pdf.Root().PutString("Lang", "en");
+  Save(pdf.doc, nullptr, 0);
+  const std::string saved = BytesOf(pdf.file);
+  EXPECT_TRUE(saved.starts_with(damaged));
+  EXPECT_EQ(OpenPdf(saved).Root().FindString("Lang"), "en");
+}
+
 TEST(IncrementalSave, CutsOffRevisionsWithoutLosingTheirObjects) {
   PdfText text = PdfText::OnePage();
   const std::string kept = text.Table().text();
