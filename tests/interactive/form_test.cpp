@@ -215,10 +215,11 @@ TEST_F(FormTest, TheFieldTableWalksItsBucketsFromTheLastAndEachFromItsNewestName
 }
 
 TEST_F(FormTest, FieldNodesAnswerInheritedValues) {
-  const PDDoc doc = OpenForm({"/T(c)/FT/Btn", "/T(p)/FT/Btn/Ff 65536", "/T(t)/FT/Tx/VT(rich)",
-                              "/Parent 9 0 R", "/Parent 9 0 R/FT/Btn"},
-                             "/Fields[4 0 R 5 0 R 6 0 R 9 0 R]/DA(/Cour 0 Tf 0 g )",
-                             {"<</T(f)/FT/Tx/V(old)/DA(/Helv 9 Tf 0 g )/Kids[7 0 R 8 0 R]>>"});
+  const PDDoc doc = OpenForm(
+      {"/T(c)/FT/Btn", "/T(p)/FT/Btn/Ff 65536", "/T(t)/FT/Tx/VT(rich)/NeedAppearances true",
+       "/Parent 9 0 R", "/Parent 9 0 R/FT/Btn"},
+      "/Fields[4 0 R 5 0 R 6 0 R 9 0 R]/DA(/Cour 0 Tf 0 g )",
+      {"<</T(f)/FT/Tx/V(old)/DA(/Helv 9 Tf 0 g )/Kids[7 0 R 8 0 R]>>"});
   const std::vector<CosDict> widgets = Widgets(doc);
   std::vector<FormFieldNode*> nodes;
   for (const CosDict widget : widgets) nodes.push_back(FormFieldLookup(widget));
@@ -234,6 +235,9 @@ TEST_F(FormTest, FieldNodesAnswerInheritedValues) {
   EXPECT_EQ(FormFieldGetValue(nodes[2], kFormFieldDA).AsString(), "/Cour 0 Tf 0 g ");
   EXPECT_TRUE(FormFieldGetValue(nodes[2], kFormFieldVT).IsNull());
   EXPECT_TRUE(FormFieldGetValue(nodes[2], kFormFieldQ).IsNull());
+  // The widget's appearance is to be made again.
+  EXPECT_EQ(nodes[2]->state & kFormFieldNeedsAppearance, kFormFieldNeedsAppearance);
+  EXPECT_EQ(widgets[2].FindBool(atoms::NeedAppearances), false);
 
   // A field whose kids are only its widgets stands for one value; one name, one type.
   FormFieldNode* const field = nodes[3]->parent;

@@ -4,6 +4,7 @@
 
 #include "cos/objects/document_access.h"
 #include "document/catalog.h"
+#include "document/document.h"
 #include "document/pages/page_errors.h"
 #include "interactive/forms/fields.h"
 #include "interactive/forms/form_dict.h"
@@ -32,6 +33,16 @@ KSAtom KeyOf(uint32_t bit) {
     if (key.bit == bit) return key.key;
   }
   return KSAtomNull;
+}
+
+// A document closed on another thread leaves its table here, and a new one may take its place.
+uint32_t SerialOf(CosDoc doc) {
+  const auto owner = static_cast<PDDoc>(CosDocGetClientData(doc));
+  return owner ? owner->serial : 0;
+}
+
+bool IsTableOf(const FormFieldTable& table, CosDoc doc) {
+  return table.Doc() == doc && table.Serial() == SerialOf(doc);
 }
 
 uint32_t AsFlags(CosValue value) { return static_cast<uint32_t>(value.AsInt64().value_or(0)); }
@@ -101,6 +112,8 @@ FormFieldNode* Insert(FormFieldTable& table, CosDict dict, std::u16string_view n
   }
   Refresh(node);
   node.state &= ~kFormFieldDetached;
+  // Its appearance was made for another value.
+  if (node.state & kFormFieldNeedsAppearance) dict.PutBool(atoms::NeedAppearances, false);
   return &node;
 }
 
@@ -200,10 +213,11 @@ void FormFieldTable::Enumerate(bool skip_with_kids, bool first_of_name_only,
 }
 
 FormFieldTable& FormFieldTableOf(CosDoc doc) {
+  const uint32_t serial = SerialOf(doc);
   for (const std::unique_ptr<FormFieldTable>& table : tables) {
-    if (table->Doc() == doc && !table->IsClosed()) return *table;
+    if (table->Doc() == doc && table->Serial() == serial && !table->IsClosed()) return *table;
   }
-  return *tables.emplace_back(std::make_unique<FormFieldTable>(doc));
+  return *tables.emplace_back(std::make_unique<FormFieldTable>(doc, serial));
 }
 
 std::optional<U16String> FormFieldFullName(CosDict dict) {
@@ -247,7 +261,7 @@ void FormFieldEnterName(CosDoc doc, std::u16string_view name) { FormFieldTableOf
 void FormFieldEnumNodes(CosDoc doc, bool skip_with_kids, bool first_of_name_only,
                         const std::function<bool(FormFieldNode&)>& proc) {
   for (const std::unique_ptr<FormFieldTable>& table : tables) {
-    if (table->Doc() == doc && !table->IsClosed())
+    if (IsTableOf(*table, doc) && !table->IsClosed())
       table->Enumerate(skip_with_kids, first_of_name_only, proc);
   }
 }
@@ -303,7 +317,7 @@ CosValue FormFieldGetValue(const FormFieldNode* node, uint32_t key) {
 
 void FormFieldDropDocument(CosDoc doc, bool mark_closed) {
   for (const std::unique_ptr<FormFieldTable>& table : tables) {
-    if (table->Doc() == doc) table->Drop(mark_closed);
+    if (IsTableOf(*table, doc)) table->Drop(mark_closed);
   }
 }
 

@@ -60,8 +60,10 @@ class FormFieldTable {
   static constexpr uint32_t kBuckets = 23;
   static uint32_t BucketOf(std::string_view name);
 
-  explicit FormFieldTable(CosDoc doc) : doc_(doc) {}
+  FormFieldTable(CosDoc doc, uint32_t serial) : doc_(doc), serial_(serial) {}
   CosDoc Doc() const { return doc_; }
+  // That of the document that owns the Cos document, 0 if none does.
+  uint32_t Serial() const { return serial_; }
   bool IsClosed() const { return closed_; }
 
   FormFieldName* Find(std::u16string_view name) const;
@@ -82,6 +84,7 @@ class FormFieldTable {
 
  private:
   CosDoc doc_;
+  uint32_t serial_;
   std::array<std::list<FormFieldName>, kBuckets> buckets_;
   HashMap<U16String, FormFieldName*> by_name_;
   CosObjMap<std::unique_ptr<FormFieldNode>> by_dict_;
