@@ -184,6 +184,17 @@ TEST_F(FormTest, AFormWithoutACalculationOrderTakesTheOneOfTheFieldsItMeets) {
   }
 }
 
+TEST_F(FormTest, FieldsMetBeforeKeepTheirPlaceInTheCalculationOrder) {
+  const std::string sum = "/FT/Tx/AA<</C<</S/JavaScript>>>>";
+  const PDDoc doc = OpenForm({"/T(z)" + sum}, "/Fields[4 0 R]");
+  Append(doc, OpenForm({"/T(z)/FT/Tx"}, "/Fields[4 0 R]"));
+  ASSERT_EQ(Outline(form_.FindArray(atoms::CO)), "");
+  form_.Remove(atoms::CO);
+  // The new field comes before the old one in the table's walk, and is still added after it.
+  Append(doc, OpenForm({"/T(a)" + sum}, "/Fields[4 0 R]/CO[4 0 R]"));
+  EXPECT_EQ(Outline(form_.FindArray(atoms::CO)), "z[w w] a");
+}
+
 TEST_F(FormTest, TheFieldTableWalksItsBucketsFromTheLastAndEachFromItsNewestName) {
   EXPECT_EQ(FormFieldTable::BucketOf(""), 0);
   EXPECT_EQ(FormFieldTable::BucketOf("a"), (97 * 8 + 1) % 23);
