@@ -253,6 +253,10 @@ inline constexpr int kReplyDepth = 1000;
 inline constexpr size_t kFieldDepth = 256;
 // The part of a field's full name that it has from its ancestors, in UTF-16 units.
 inline constexpr size_t kFieldPathLength = 4096;
+// The bytes of a full field name that a form's table of fields can hold, and of a top-level
+// field's own name, which is cut to leave room.
+inline constexpr size_t kFieldTableNameBytes = 255;
+inline constexpr size_t kFieldTableTopNameBytes = 253;
 // Elements within elements of a rich-text string.
 inline constexpr size_t kRichTextDepth = 256;
 // Actions that follow each other through /Next, and the steps of a walk that may meet one often.

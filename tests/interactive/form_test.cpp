@@ -1,6 +1,7 @@
 #include "document/catalog.h"
 #include "interactive/annotated_pdf.h"
 #include "interactive/forms/default_appearance.h"
+#include "interactive/forms/field_table.h"
 #include "interactive/forms/fields.h"
 #include "interactive/forms/form_dict.h"
 #include "interactive/forms/form_fonts.h"
@@ -38,6 +39,23 @@ class FormTest : public DocumentTest {
     form_ = FindFormDict(doc);
     fields_ = form_.FindArray(atoms::Fields);
     return Outline(fields_);
+  }
+
+  // The annotations of the first page, as they were loaded.
+  static std::vector<CosDict> Widgets(PDDoc doc) {
+    const CosArray annots = SmartPDPage(doc, 0)->dict.FindArray(atoms::Annots);
+    return {annots.begin(), annots.end()};
+  }
+
+  // The names of the table's nodes as it walks them, "w" for a widget without a name.
+  static std::string Walk(PDDoc doc, bool skip_with_kids, bool first_of_name_only) {
+    std::string text;
+    FormFieldEnumNodes(doc->cos, skip_with_kids, first_of_name_only, [&](FormFieldNode& node) {
+      if (!text.empty()) text += ' ';
+      text += Utf16ToUtf8(PartialName(node.dict).value_or(u"w")).c_str();
+      return true;
+    });
+    return text;
   }
 
   static int32_t AnnotsOnPage(PDDoc doc, int32_t number) {
@@ -135,6 +153,127 @@ TEST_F(FormTest, BringsCalculationsAndScriptsAlong) {
   EXPECT_EQ(StringAt(PDNameTreeLookup(tree, "a", 1), atoms::JS), "mine");
   EXPECT_EQ(StringAt(PDNameTreeLookup(tree, "b", 1), atoms::JS), "new");
   EXPECT_EQ(tree.FindArray(atoms::Names).size(), 4);
+}
+
+TEST_F(FormTest, AFormWithoutACalculationOrderTakesTheOneOfTheFieldsItMeets) {
+  const std::string sum = "/FT/Tx/AA<</C<</S/JavaScript>>>>";
+  struct Case {
+    Strings source;
+    std::string order;
+    std::optional<std::string> written;  // none when no /CO is written
+  };
+  const Case cases[] = {
+      // The target's own calculated field was never met, so it has no place.
+      {{"/T(a)" + sum, "/T(b)" + sum, "/T(c)" + sum}, "/CO[5 0 R 4 0 R 6 0 R]", "b a c"},
+      // A field that it meets takes the place that the source gives it.
+      {{"/T(z)" + sum, "/T(a)" + sum}, "/CO[5 0 R 4 0 R]", "a z[w w]"},
+      // A source without /CO lists the fields that its own table has met: none.
+      {{"/T(a)" + sum, "/T(b)" + sum}, "", ""},
+      {{"/T(a)/FT/Tx"}, "/CO[4 0 R]", std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.order);
+    const PDDoc doc = OpenForm({"/T(z)" + sum}, "/Fields[4 0 R]");
+    std::string fields = "/Fields[";
+    for (size_t i = 0; i < test.source.size(); ++i) fields += std::to_string(4 + i) + " 0 R ";
+    Append(doc, OpenForm(test.source, fields + "]" + test.order));
+    ASSERT_EQ(form_.Has(atoms::CO), test.written.has_value());
+    if (test.written) {
+      EXPECT_EQ(Outline(form_.FindArray(atoms::CO)), *test.written);
+    }
+  }
+}
+
+TEST_F(FormTest, FieldsMetBeforeKeepTheirPlaceInTheCalculationOrder) {
+  const std::string sum = "/FT/Tx/AA<</C<</S/JavaScript>>>>";
+  const PDDoc doc = OpenForm({"/T(z)" + sum}, "/Fields[4 0 R]");
+  Append(doc, OpenForm({"/T(z)/FT/Tx"}, "/Fields[4 0 R]"));
+  ASSERT_EQ(Outline(form_.FindArray(atoms::CO)), "");
+  form_.Remove(atoms::CO);
+  // The new field comes before the old one in the table's walk, and is still added after it.
+  Append(doc, OpenForm({"/T(a)" + sum}, "/Fields[4 0 R]/CO[4 0 R]"));
+  EXPECT_EQ(Outline(form_.FindArray(atoms::CO)), "z[w w] a");
+}
+
+TEST_F(FormTest, TheFieldTableWalksItsBucketsFromTheLastAndEachFromItsNewestName) {
+  EXPECT_EQ(FormFieldTable::BucketOf(""), 0);
+  EXPECT_EQ(FormFieldTable::BucketOf("a"), (97 * 8 + 1) % 23);
+  EXPECT_EQ(FormFieldTable::BucketOf("ab"), 0);
+  EXPECT_EQ(FormFieldTable::BucketOf("ba"), 7);
+  EXPECT_EQ(FormFieldTable::BucketOf("\xE9\xE9"), static_cast<uint32_t>(-23 * 31 - 23) % 23);
+
+  // "a" and "x" share bucket 18, "f" is in 12.
+  const PDDoc doc =
+      OpenForm({"/T(a)", "/T(ab)", "/T(x)", "/T(ba)", "/Parent 10 0 R", "/Parent 10 0 R"},
+               "/Fields[4 0 R 5 0 R 6 0 R 7 0 R 10 0 R]", {"<</T(f)/FT/Tx/Kids[8 0 R 9 0 R]>>"});
+  EXPECT_EQ(Walk(doc, false, false), "");
+  // Meeting one widget of a field meets the field and its other widgets.
+  for (const CosDict widget : Widgets(doc)) {
+    if (widget.Has(atoms::T) || widget == Widgets(doc)[4]) {
+      ASSERT_TRUE(FormFieldLookup(widget));
+    }
+  }
+  EXPECT_EQ(Walk(doc, false, false), "x a f w w ba ab");
+  EXPECT_EQ(Walk(doc, false, true), "x a f ba ab");
+  EXPECT_EQ(Walk(doc, true, false), "x a w w ba ab");
+  EXPECT_EQ(FormFieldLookupByName(doc->cos, u"f")->dict, Widgets(doc)[4].FindDict(atoms::Parent));
+
+  FormFieldDropDocument(doc->cos, false);
+  EXPECT_EQ(Walk(doc, false, false), "");
+  EXPECT_FALSE(FormFieldLookupByName(doc->cos, u"f"));
+  ASSERT_TRUE(FormFieldLookup(Widgets(doc)[3]));
+  EXPECT_EQ(Walk(doc, false, false), "ba");
+}
+
+TEST_F(FormTest, FieldNodesAnswerInheritedValues) {
+  const PDDoc doc = OpenForm(
+      {"/T(c)/FT/Btn", "/T(p)/FT/Btn/Ff 65536", "/T(t)/FT/Tx/VT(rich)/NeedAppearances true",
+       "/Parent 9 0 R", "/Parent 9 0 R/FT/Btn"},
+      "/Fields[4 0 R 5 0 R 6 0 R 9 0 R]/DA(/Cour 0 Tf 0 g )",
+      {"<</T(f)/FT/Tx/V(old)/DA(/Helv 9 Tf 0 g )/Kids[7 0 R 8 0 R]>>"});
+  const std::vector<CosDict> widgets = Widgets(doc);
+  std::vector<FormFieldNode*> nodes;
+  for (const CosDict widget : widgets) nodes.push_back(FormFieldLookup(widget));
+  for (const FormFieldNode* node : nodes) ASSERT_TRUE(node);
+
+  // A check box or radio button without a value is off; a push button has none.
+  EXPECT_TRUE(FormFieldGetValue(nodes[0], kFormFieldV).IsName(atoms::Off));
+  EXPECT_TRUE(FormFieldGetValue(nodes[0], kFormFieldDV).IsName(atoms::Off));
+  EXPECT_TRUE(FormFieldGetValue(nodes[1], kFormFieldV).IsNull());
+  // A widget has its field's value, and the nearest appearance or the form's.
+  EXPECT_EQ(FormFieldGetValue(nodes[3], kFormFieldV).AsString(), "old");
+  EXPECT_EQ(FormFieldGetValue(nodes[3], kFormFieldDA).AsString(), "/Helv 9 Tf 0 g ");
+  EXPECT_EQ(FormFieldGetValue(nodes[2], kFormFieldDA).AsString(), "/Cour 0 Tf 0 g ");
+  EXPECT_TRUE(FormFieldGetValue(nodes[2], kFormFieldVT).IsNull());
+  EXPECT_TRUE(FormFieldGetValue(nodes[2], kFormFieldQ).IsNull());
+  // The widget's appearance is to be made again.
+  EXPECT_EQ(nodes[2]->state & kFormFieldNeedsAppearance, kFormFieldNeedsAppearance);
+  EXPECT_EQ(widgets[2].FindBool(atoms::NeedAppearances), false);
+
+  // A field whose kids are only its widgets stands for one value; one name, one type.
+  FormFieldNode* const field = nodes[3]->parent;
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(FormFieldIsTerminal(field));
+  EXPECT_FALSE(FormFieldIsValid(field));
+  EXPECT_FALSE(FormFieldIsValid(nodes[4]));
+  EXPECT_TRUE(FormFieldIsValid(nodes[2]));
+  EXPECT_EQ(nodes[3]->state & kFormFieldSharedName, kFormFieldSharedName);
+}
+
+TEST_F(FormTest, NamesThatTheFieldTableCannotHold) {
+  const std::string top(300, 'n'), longest(253, 'n');
+  const PDDoc doc =
+      OpenForm({"/T(" + top + ")", "/T(a.b)/Parent 8 0 R", "/T(x)/Parent 9 0 R", "/T(a.b)"},
+               "/Fields[4 0 R 7 0 R 8 0 R 9 0 R]",
+               {"<</T(f)/Kids[5 0 R]>>", "<</T(" + longest + ")/Kids[6 0 R]>>"});
+  const std::vector<CosDict> widgets = Widgets(doc);
+  // A top-level name is cut to leave room for the names under it.
+  EXPECT_EQ(FormFieldFullName(widgets[0]), U16String(longest.begin(), longest.end()));
+  EXPECT_RAISES(kErrBadObject, FormFieldFullName(widgets[1]));
+  EXPECT_FALSE(FormFieldLookup(widgets[1]));
+  EXPECT_EQ(FormFieldFullName(widgets[2]), std::nullopt);
+  EXPECT_FALSE(FormFieldLookup(widgets[2]));
+  EXPECT_EQ(FormFieldFullName(widgets[3]), u"a.b");
 }
 
 TEST_F(FormTest, AReducedStartLeavesFormsAlone) {

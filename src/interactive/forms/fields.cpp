@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "interactive/forms/field_table.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -11,14 +12,6 @@
 namespace zolf {
 namespace {
 
-constexpr uint32_t kBuckets = 23;
-
-uint32_t BucketOf(std::string_view name) {
-  uint32_t hash = 0;
-  for (const signed char c : name) hash = hash * 31 + c;
-  return (name.size() == 1 ? hash * 8 + 1 : hash) % kBuckets;
-}
-
 class FieldLister {
  public:
   void Visit(CosArray fields, const std::optional<U16String>& parent_name, size_t depth) {
@@ -26,7 +19,7 @@ class FieldLister {
     for (const CosDict field : fields) {
       if (!field.IsDict() || !seen_.insert(field).second) continue;
       const std::optional<U16String> name = ExtendName(parent_name, field);
-      if (name) buckets_[BucketOf(EncodePdfText(*name))].push_back(field);
+      if (name) buckets_[FormFieldTable::BucketOf(EncodePdfText(*name))].push_back(field);
       Visit(field.FindArray(atoms::Kids), name, depth + 1);
     }
   }
@@ -41,7 +34,7 @@ class FieldLister {
   }
 
  private:
-  std::array<Vector<CosDict>, kBuckets> buckets_;
+  std::array<Vector<CosDict>, FormFieldTable::kBuckets> buckets_;
   CosObjSet seen_;
 };
 

@@ -24,8 +24,8 @@ std::optional<U16String> ExtendName(const std::optional<U16String>& parent, CosD
 // Nothing if neither the dictionary nor any ancestor has a name.
 std::optional<U16String> FullName(CosDict field);
 
-// The fields and widgets of a form. They come in the order of a hash table of their names, which
-// decides in what order fields are calculated when the form does not say.
+// The fields and widgets of a form, in the order in which the table of fields would walk them had
+// it met them all, from the first.
 Vector<CosDict> ListFields(CosDict form);
 
 }  // namespace zolf

@@ -9,6 +9,7 @@
 #include "document/pages/page_tree.h"
 #include "document/trees/tree.h"
 #include "interactive/forms/field_joiner.h"
+#include "interactive/forms/field_table.h"
 #include "interactive/forms/fields.h"
 #include "interactive/forms/form_dict.h"
 #include "runtime/error.h"
@@ -43,10 +44,40 @@ Vector<CosDict> CalculationOrder(CosDict form) {
   return order;
 }
 
+// The fields that a document calculates, as the table of its fields knows them. A form without
+// /CO has the calculated fields of the table, one a name.
+Vector<FormFieldNode*> FormCalcOrderList(PDDoc doc) {
+  Vector<FormFieldNode*> list;
+  Try([&] {
+    const CosDict form = FindFormDict(doc);
+    if (!form) return;
+    if (form.Has(atoms::CO)) {
+      for (const CosValue element : form.FindArray(atoms::CO)) {
+        FormFieldNode* node = FormFieldLookup(element.AsDict());
+        if (!node) continue;
+        // A widget stands for its field.
+        while (node->parent && node->parent->name == node->name) node = node->parent;
+        list.push_back(node);
+      }
+    } else {
+      FormFieldEnumNodes(doc->cos, false, true, [&](FormFieldNode& node) {
+        if (IsCalculated(node.dict)) list.push_back(&node);
+        return true;
+      });
+    }
+  });
+  return list;
+}
+
 // One insertion's changes to the target's form.
 class FormMerger {
  public:
-  FormMerger(PDDoc doc, CosDict source_form) : doc_(doc), source_form_(source_form) {}
+  FormMerger(PDDoc doc, PDDoc source)
+      : doc_(doc),
+        source_(source),
+        source_form_(FindFormDict(source)),
+        had_order_(FindFormDict(doc).Has(atoms::CO)),
+        saved_order_(FormCalcOrderList(doc)) {}
 
   void JoinWidgets(int32_t page_number) {
     const CosArray annots = PDPageTreeGetPageObj(doc_, page_number).FindArray(atoms::Annots);
@@ -60,6 +91,7 @@ class FormMerger {
 
   // The new fields are calculated after the old ones, in the order that they had in the source.
   void MergeCalculationOrder() {
+    if (!had_order_) return MergeCalculationOrderOfTable();
     HashMap<U16String, CosDict> added;
     for (const CosDict widget : joined_) {
       const CosDict field = NamedField(widget);
@@ -83,6 +115,35 @@ class FormMerger {
     form.Put(atoms::CO, order);
   }
 
+  // A form without /CO gets one: the fields that the table knew before, then the new fields that
+  // the source calculates, in its order.
+  void MergeCalculationOrderOfTable() {
+    const Vector<FormFieldNode*> now = FormCalcOrderList(doc_);
+    if (now.size() <= saved_order_.size()) return;
+    const Vector<FormFieldNode*> source = FormCalcOrderList(source_);
+    const HashSet<const FormFieldNode*> saved(saved_order_.begin(), saved_order_.end());
+    Vector<std::pair<size_t, FormFieldNode*>> kept;
+    for (FormFieldNode* const node : now) {
+      if (saved.contains(node)) continue;
+      const auto same_name = [&](const FormFieldNode* other) {
+        return other->name->name == node->name->name;
+      };
+      const auto found = std::ranges::find_if(source, same_name);
+      if (found == source.end()) continue;
+      const size_t index = found - source.begin();
+      kept.insert(
+          std::ranges::find_if(kept, [&](const auto& entry) { return entry.first >= index; }),
+          {index, node});
+    }
+    const CosArray order = CosArray::New(doc_->cos);
+    const auto append = [&](const FormFieldNode* node) {
+      order.Append(node->state & kFormFieldDetached ? CosValue() : CosValue(node->dict));
+    };
+    for (const FormFieldNode* const node : saved_order_) append(node);
+    for (const auto& entry : kept) append(entry.second);
+    FormMakeDict(doc_).Put(atoms::CO, order);
+  }
+
  private:
   // New widgets go behind those that a field had.
   bool HasOldWidget(CosDict field) const {
@@ -92,16 +153,34 @@ class FormMerger {
 
   bool Join(CosDict widget) {
     if (!joiner_) joiner_.emplace(FormMakeDict(doc_));
+    EnterNames(widget);
     bool joined = false;
     const KSErrorCode error = Try([&] { joined = joiner_->Join(widget); });
     // A lack of memory is no reason to remove the widget.
     if (IsPassingError(error)) Raise(error);
-    if (joined) joined_.insert(widget);
+    if (joined) {
+      joined_.insert(widget);
+      FormFieldLookup(widget);
+    }
     return joined;
   }
 
+  // The names that the widget brings take their places in the table before it is joined, the
+  // widget's own first.
+  void EnterNames(CosDict widget) const {
+    Try([&] {
+      for (const CosDict field : FieldAndAncestors(widget)) {
+        if (const std::optional<U16String> name = FormFieldFullName(field))
+          FormFieldEnterName(doc_->cos, *name);
+      }
+    });
+  }
+
   const PDDoc doc_;
+  const PDDoc source_;
   const CosDict source_form_;
+  const bool had_order_;
+  const Vector<FormFieldNode*> saved_order_;
   std::optional<FieldJoiner> joiner_;
   CosObjSet joined_;
 };
@@ -135,17 +214,24 @@ void CopyDocumentScripts(PDDoc source, PDDoc doc) {
 void DidInsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first, int32_t last,
                     KSErrorCode error, void*) {
   if (error || !source || !FormIsValidDict(FindFormDict(source))) return;
-  FormMerger merger(doc, FindFormDict(source));
+  FormMerger merger(doc, source);
   for (int32_t i = 0; i <= last - first; ++i) Try([&] { merger.JoinWidgets(after + 1 + i); });
   Try([&] { merger.MergeCalculationOrder(); });
   CopyDocumentScripts(source, doc);
 }
 
+void WillClose(PDDoc doc, void*) {
+  if (!doc) return;
+  FormFieldDropDocument(doc->cos, true);
+  FormFieldFreeClosed();
+}
+
 }  // namespace
 
 void FormsFriendInit() {
-  if (!KSGetHFTByNameAndVersion(atoms::Forms, kFormsTableVersion))
-    Subscribe(kPDDocDidInsertPages, DidInsertPages);
+  if (KSGetHFTByNameAndVersion(atoms::Forms, kFormsTableVersion)) return;
+  Subscribe(kPDDocDidInsertPages, DidInsertPages);
+  Subscribe(kPDDocWillClose, WillClose);
 }
 
 }  // namespace zolf
