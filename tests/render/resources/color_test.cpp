@@ -73,7 +73,8 @@ TEST_F(ColorSpaces, AProfileIsUsedUnlessItIsBadOrSuppressed) {
   EXPECT_EQ(read(Stream("/N 4", "junk"))->family(), Family::kCmyk);
   EXPECT_RAISES(kErrValueOutOfRange, read(Stream("/N 2", "junk")));
   // A good profile does not excuse a Range or an Alternate that cannot be its own.
-  const ByteSpan srgb = kce::Profile::Srgb()->Data();
+  const auto profile = kce::Profile::Srgb();
+  const ByteSpan srgb = profile->Data();
   EXPECT_TRUE(read(StreamObject(srgb, "/N 3/Range[0 1 0 1 0 1]/Alternate/DeviceRGB"))->profile());
   for (const char* entries : {"/N 3/Range[0 1 0 1 0]", "/N 3/Range[0 1 1 0 0 1]", "/N 3/Range/All",
                               "/N 3/Alternate/DeviceCMYK"}) {
