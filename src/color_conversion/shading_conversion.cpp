@@ -143,8 +143,9 @@ Ref<const vexel::Function> ShadingFunction(CosValue object, int components) {
 CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent) {
   const CosDict dict = CosValue(shading).AsDict();
   if (!dict) return kCosNullObj;
-  // A shading that cannot be read, such as a radial one of a negative radius, stays as it is.
-  if (Try([&] { ReadShading(shading, run_.cache_); }) != kNoError) return kCosNullObj;
+  // A shading that cannot be read, such as a radial one of a negative radius, fails the page, whose
+  // content is then left as it was: converting the rest would report a page it did not convert.
+  ReadShading(shading, run_.cache_);
   const Ref<const ColorSpace> space = ReadColorSpace(dict.Get(atoms::ColorSpace), run_.cache_);
   if (!space) return kCosNullObj;
   const uint32_t attributes = ColorSpaceAttributes(space.get());

@@ -126,6 +126,7 @@ TEST_F(CosReading, MalformedColorSpaces) {
       {{"[/Indexed/DeviceRGB 1<000000FFFF>]"}, kErrExpectedColorSpaceEnd},
       {{"[/DeviceN[" + many_names + "]/DeviceGray " + kGrayTint + "]"}, kErrTooManyComponents},
       {{"[/DeviceN[]/DeviceGray " + kGrayTint + "]"}, kErrBadArrayLength},
+      {{"[/DeviceN[/A]/Pattern " + kGrayTint + "]"}, kErrBadColorSpace},
       {{"[/ICCBased 4 0 R]", "<</N 1/Alternate/Pattern/Length 1>>stream\nx\nendstream"},
        kErrBadColorSpace},
   };

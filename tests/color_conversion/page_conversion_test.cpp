@@ -645,10 +645,12 @@ TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
 }
 
 TEST_F(PageConversion, AShadingThatCannotBeReadStaysAsItIs) {
-  PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>",
+  PDDoc doc = Open(OnePage("0 0 1 rg 0 0 5 5 re f /S sh", "/Shading<</S 5 0 R>>",
                            {"<</ShadingType 3/ColorSpace/DeviceRGB/Coords[0 0 -1 0 0 10]"
                             "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>"}));
-  Convert(doc);
+  // The page fails as a whole, so nothing on it is changed.
+  EXPECT_EQ(Try([&] { Convert(doc); }), kErrBadShading);
+  EXPECT_EQ(Content(doc), "0 0 1 rg 0 0 5 5 re f /S sh");
   const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
   ASSERT_TRUE(made);
   EXPECT_TRUE(made.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB));

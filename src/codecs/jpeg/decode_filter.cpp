@@ -137,7 +137,8 @@ class DCTDecodeFilter final : public DecodeFilter {
     decoder_.SetChromaUpsampling(choices.ChooseUpsampling(frame));
     decoder_.SetOutputColorSpace(transform == kNoTransform ? ColorKind::kNative
                                                            : ColorKind::kAutomatic);
-    if (transform != kNoTransform) decoder_.AssumeColorTransform(ColorTransform::kLuminanceChroma);
+    // The choice already weighs the APP14 segment, whose code its flags may tell us to ignore.
+    if (transform != kNoTransform) decoder_.SetColorTransform(ColorTransform::kLuminanceChroma);
     if (info) Describe(decoder_.header(), transform, *info);
   }
 

@@ -74,6 +74,8 @@ class JPEGDecoder {
   void SetChromaUpsampling(Upsampling method) { reconstruction_.upsampling = method; }
   // For an image that has no APP14 segment to say so itself.
   void AssumeColorTransform(ColorTransform transform);
+  // Overrides what an APP14 segment said, for a caller that has made its own choice.
+  void SetColorTransform(ColorTransform transform) { reconstruction_.transform = transform; }
 
   bool HasMoreRows() const { return next_top_ < GetInfo().height; }
   // The band that DecodeRows writes next. Every sound row comes before a failure is thrown.

@@ -36,11 +36,14 @@ TEST(DctDecodeFilterTest, App14OverridesTheColorTransformEntry) {
       {three, App14Segment(0), 1, three},
       {three, App14Segment(1), 0, rgb},
       {three, App14Segment(1, App14::kNoTransformChoice), 0, three},
+      {three, App14Segment(0, App14::kNoTransformChoice), 1, rgb},
+      {three, App14Segment(0, App14::kNoTransformChoice), kNotGiven, rgb},
       {three, App14Segment(3), 1, {}},
       {four, {}, kNotGiven, four},
       {four, {}, 1, cmyk},
       {four, App14Segment(0), 1, four},
       {four, App14Segment(2), kNotGiven, cmyk},
+      {four, App14Segment(0, App14::kNoTransformChoice), 1, cmyk},
       {{7, 9}, {}, 1, {7, 9}},
   };
   for (const auto& test : kCases) {
