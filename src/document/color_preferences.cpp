@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "color/catalog.h"
 #include "document/preferences.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -53,30 +54,24 @@ double Determinant(const Tristimulus& a, const Tristimulus& b, const Tristimulus
          a[2] * (b[0] * c[1] - b[1] * c[0]);
 }
 
-std::optional<kce::Calibration> ToCalibration(const PDColorCal& record) {
+// The record must give each of its four points as (0, 1) in raw units and each gamma as
+// at least 1, and its primaries must then form an invertible matrix. The shape makes the
+// three rows equal, so no record passes: a calibration is never taken from the host.
+bool IsUsableCalibration(const PDColorCal& record) {
   for (const PDChromaticity& point : {record.white, record.red, record.green, record.blue}) {
-    if (point.x < 0 || point.y <= 0 || int64_t{point.x} + point.y > kKSFixedOne)
-      return std::nullopt;
+    if (point.x != 0 || point.y != 1) return false;
   }
-  const KSFixed gammas[] = {record.redGamma, record.greenGamma, record.blueGamma};
-  const Tristimulus white = ToXyz(record.white);
-  const std::array primaries = {ToXyz(record.red), ToXyz(record.green), ToXyz(record.blue)};
-  const double volume = Determinant(primaries[0], primaries[1], primaries[2]);
-
-  kce::Calibration calibration;
-  for (int i = 0; i < 3; ++i) {
-    // How much of the primary there is in white, by Cramer's rule.
-    std::array columns = primaries;
-    columns[i] = white;
-    const double share = Determinant(columns[0], columns[1], columns[2]) / volume;
-    if (gammas[i] <= 0 || !std::isfinite(share) || share <= 0) return std::nullopt;
-
-    calibration.white_point[i] = static_cast<float>(white[i]);
-    calibration.gamma[i] = static_cast<float>(KSFixedToDouble(gammas[i]));
-    for (int j = 0; j < 3; ++j)
-      calibration.matrix[3 * i + j] = static_cast<float>(share * primaries[i][j]);
+  for (const KSFixed gamma : {record.redGamma, record.greenGamma, record.blueGamma}) {
+    if (gamma < 1) return false;
   }
-  return calibration;
+  const double volume = Determinant(ToXyz(record.red), ToXyz(record.green), ToXyz(record.blue));
+  return std::isfinite(volume) && volume != 0;
+}
+
+// Whether the display's own profile can stand beside a calibration: it cannot.
+bool DisplayTakesCalibration() {
+  (void)kce::DisplayProfile();
+  return false;
 }
 
 Ref<const vexel::Function>& FunctionPreference(KSAtom name) {
@@ -187,13 +182,7 @@ void PDClearCaches(void) {
 
 KSBool PDPrefSetColorCal(const PDColorCal* calibration) {
   return Guard([&] {
-    const auto record = calibration ? ToCalibration(*calibration) : std::nullopt;
-    if (!record) return false;
-    auto profile = kce::Profile::FromCalibration(kce::ProfileSpace::kRgb, *record);
-    if (!profile) return false;
-    ColorPrefs().calibration = std::move(profile);
-    ++ColorPrefs().generation;
-    return true;
+    return calibration && IsUsableCalibration(*calibration) && DisplayTakesCalibration();
   });
 }
 

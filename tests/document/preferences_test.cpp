@@ -30,16 +30,24 @@ TEST(Preferences, ClearingCachesForgetsWorkingSpacesButNotCompensation) {
   EXPECT_FALSE(PDPrefGetBlackPointCompensation());
 }
 
-TEST(Preferences, ChromaticitiesBecomeAMatrix) {
+TEST(Preferences, NoCalibrationRecordIsTaken) {
   const auto at = [](double x, double y) {
     return PDChromaticity{KSDoubleToFixed(x), KSDoubleToFixed(y)};
   };
-  PDColorCal srgb = {at(0.3127, 0.329), at(0.64, 0.33), at(0.3, 0.6), at(0.15, 0.06),
-                     kKSFixedOne,       kKSFixedOne,    kKSFixedOne};
-  ASSERT_TRUE(PDPrefSetColorCal(&srgb));
-  EXPECT_NEAR(ColorPrefs().calibration->calibration()->matrix[4], 0.7152, 0.001);
-  srgb.green = srgb.red;
-  EXPECT_FALSE(PDPrefSetColorCal(&srgb));
+  const PDChromaticity raw = {0, 1};
+  const PDColorCal records[] = {
+      {at(0.3127, 0.329), at(0.64, 0.33), at(0.3, 0.6), at(0.15, 0.06), kKSFixedOne, kKSFixedOne,
+       kKSFixedOne},
+      {at(0.3127, 0.329), at(0.70, 0.29), at(0.17, 0.80), at(0.13, 0.05), kKSFixedOne, kKSFixedOne,
+       kKSFixedOne},
+      {raw, raw, raw, raw, 1, 1, 1},
+      {},
+  };
+  for (const PDColorCal& record : records) {
+    EXPECT_FALSE(PDPrefSetColorCal(&record));
+    EXPECT_FALSE(ColorPrefs().calibration);
+  }
+  EXPECT_FALSE(PDPrefSetColorCal(nullptr));
 }
 
 TEST(SpotFunctions, AreFoundInBothDirections) {

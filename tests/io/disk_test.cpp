@@ -1,5 +1,8 @@
 #include "io/file_systems/disk.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 
@@ -160,6 +163,26 @@ TEST_F(Disk, TemporaryFilesLieInAChosenFolderOrAPrivateOneThatGoes) {
   WriteFile(own + "left", "");
   RestartLibrary(InitData());
   EXPECT_FALSE(fs::exists(own));
+}
+
+TEST_F(Disk, TheProcessTakesItsPrivateFolderWithItWhenItExits) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    File file = File::Temporary(nullptr);
+    WriteAt(file, 0, "the user's words");
+    const std::string own = TextOf(file.GetPathName().GetParent());
+    std::exit(write(ends[1], own.data(), own.size()) < 0);
+  }
+  std::string own(256, '\0');
+  const ssize_t length = read(ends[0], own.data(), own.size());
+  waitpid(child, nullptr, 0);
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_GT(length, 0);
+  own.resize(static_cast<size_t>(length));
+  EXPECT_FALSE(fs::exists(own)) << own;
 }
 
 TEST_F(Disk, OffsetsPassFourGibibytes) {

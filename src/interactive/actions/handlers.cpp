@@ -40,21 +40,31 @@ void Destroy(PDActionHandler handler) {
   if (const auto destroy = UsableProcs(handler).Destroy) destroy(handler);
 }
 
+// Registrations in the order they were made, at most one for each subtype.
 struct Registry {
   static constexpr Layer kLayer = Layer::kInteractive;
 
   ~Registry() {
-    for (const auto& entry : std::exchange(handlers, {})) Try([&] { Destroy(entry.second); });
+    while (!handlers.empty()) {
+      const PDActionHandler newest = handlers.back().second;
+      handlers.pop_back();
+      Try([&] { Destroy(newest); });
+    }
   }
 
-  Map<KSAtom, PDActionHandler> handlers;
+  Vector<std::pair<KSAtom, PDActionHandler>>::iterator Find(KSAtom subtype) {
+    return std::ranges::find(handlers, subtype, &std::pair<KSAtom, PDActionHandler>::first);
+  }
+
+  Vector<std::pair<KSAtom, PDActionHandler>> handlers;
 };
 
 }  // namespace
 
 PDActionHandler PDActionLookupHandler(KSAtom subtype) {
-  const auto& handlers = ThreadSlot<Registry>().handlers;
-  if (const auto found = handlers.find(subtype); found != handlers.end()) return found->second;
+  Registry& registry = ThreadSlot<Registry>();
+  if (const auto found = registry.Find(subtype); found != registry.handlers.end())
+    return found->second;
   return HasActionData(subtype) ? &built_in_handler : nullptr;
 }
 
@@ -73,7 +83,16 @@ void PDRegisterActionHandler(PDActionHandler handler) {
     const auto get_type = UsableProcs(handler).GetType;
     if (!get_type) return;
     const KSAtom subtype = get_type(handler);
-    const PDActionHandler old = std::exchange(ThreadSlot<Registry>().handlers[subtype], handler);
-    if (old != handler) Destroy(old);
+    // The record it replaces is told so even when it is this one: every registration ends in
+    // exactly one call of Destroy.
+    Registry& registry = ThreadSlot<Registry>();
+    registry.handlers.reserve(registry.handlers.size() + 1);
+    PDActionHandler old = nullptr;
+    if (const auto found = registry.Find(subtype); found != registry.handlers.end()) {
+      old = found->second;
+      registry.handlers.erase(found);
+    }
+    registry.handlers.emplace_back(subtype, handler);
+    if (old) Destroy(old);
   });
 }

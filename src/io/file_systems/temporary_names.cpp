@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 
@@ -48,6 +49,10 @@ String PrivateFolderPath() {
   if (folder.owner != platform::CurrentProcessId() || !platform::IsFolder(folder.path.c_str())) {
     folder.path = platform::MakePrivateFolder();
     folder.owner = platform::CurrentProcessId();
+    // A host that exits without shutting the library down must not leave its documents' bytes
+    // behind either.
+    static const bool at_exit = std::atexit(RemovePrivateFolder) == 0;
+    (void)at_exit;
   }
   Require(!folder.path.empty(), kErrNoTemporaryName);
   return String(folder.path);

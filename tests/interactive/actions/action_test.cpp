@@ -154,5 +154,24 @@ TEST_F(ActionTest, AHostTakesASubtypeOver) {
   PDActionDestroyClipboardData(earlier);
 }
 
+TEST_F(ActionTest, EveryRegistrationEndsInOneDestroyNewestFirst) {
+  static std::string destroyed;
+  static PDActionHandlerRec uri, named;
+  destroyed.clear();
+  uri = {.size = sizeof uri,
+         .GetType = [](PDActionHandler) { return atoms::URI; },
+         .Destroy = [](PDActionHandler handler) { destroyed += handler == &uri ? "U" : "N"; }};
+  named = uri;
+  named.GetType = [](PDActionHandler) { return atoms::Named; };
+
+  PDRegisterActionHandler(&uri);
+  PDRegisterActionHandler(&named);
+  PDRegisterActionHandler(&uri);
+  EXPECT_EQ(destroyed, "U");
+  EXPECT_EQ(PDActionLookupHandler(atoms::URI), &uri);
+  ThreadSlots().Clear(Layer::kInteractive);
+  EXPECT_EQ(destroyed, "UUN");
+}
+
 }  // namespace
 }  // namespace zolf::test
