@@ -183,8 +183,8 @@ TEST_F(FontModel, MetricsAreRepairedAndCanBeWritten) {
 // of its style stands in. A caller asking for the font's own metrics is told it has none.
 TEST_F(FontModel, HelveticaStandsInForMetricsThatAFontLacks) {
   Open({"<</Subtype/TrueType/BaseFont/Tahoma>>", "<</Subtype/Type1/BaseFont/Arial-BoldMT>>",
-        "<</Subtype/Type1/BaseFont/Garamond-BoldItalic>>", "<</Subtype/TrueType/BaseFont/X,Italic>>",
-        "<</Subtype/Type1/BaseFont/Bold>>"});
+        "<</Subtype/Type1/BaseFont/Garamond-BoldItalic>>",
+        "<</Subtype/TrueType/BaseFont/X,Italic>>", "<</Subtype/Type1/BaseFont/Bold>>"});
   const std::tuple<int, int, int> expected[] = {
       {0, 88, 32}, {0, 140, 32}, {-12, 140, 32 | 64}, {-12, 88, 32 | 64}, {0, 88, 32}};
   for (uint32_t number = 1; number <= 5; ++number) {

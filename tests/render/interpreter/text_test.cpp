@@ -120,8 +120,7 @@ TEST_F(Text, AFontWithoutDescriptorOrStandardNameIsDrawn) {
   };
   for (const auto& [entries, advance] : cases) {
     const std::string resources = "/Font<</N<</Type/Font/Subtype" + entries + ">>>>";
-    EXPECT_EQ(Draw("BT /N 10 Tf 20 20 Td (abab) Tj ET 0 0 1 rg 0 0 9 9 re f", resources),
-              kNoError)
+    EXPECT_EQ(Draw("BT /N 10 Tf 20 20 Td (abab) Tj ET 0 0 1 rg 0 0 9 9 re f", resources), kNoError)
         << entries;
     EXPECT_GT(CountPixels("000"), 10) << entries;
     EXPECT_EQ(ColorsAt({{4, 4}}), "004") << entries << ": the page goes on after the text";
