@@ -225,6 +225,17 @@ TEST_F(FontModel, TranslatesToUnicode) {
   EXPECT_RAISES(kErrBadParameter, PDFontXlateToScript(Font(2), kKSScriptKorean, AsBytes("A"), out));
 }
 
+// A destination of one byte is a UTF-16 unit whose high byte the producer left out.
+TEST_F(FontModel, AOneByteToUnicodeValueIsAUnit) {
+  Open({kHelvetica + "/ToUnicode 2 0 R>>",
+        StreamObject(AsBytes("1 begincodespacerange <00> <ff> endcodespacerange 2 beginbfrange "
+                             "<00> <7f> <00> <80> <80> <20ac> endbfrange"))});
+  EXPECT_EQ(UnicodeOf(Font(1), "Hi\x80!"), u"Hi€!");
+  EXPECT_EQ(PDFontXlateToUCS(Font(1), AsBytes("Hi").data(), 2, nullptr, 0), 4);
+  uint8_t small[3];
+  EXPECT_EQ(PDFontXlateToUCS(Font(1), AsBytes("Hi").data(), 2, small, sizeof small), -4);
+}
+
 TEST_F(FontModel, TranslatesToHostTextWithLigaturesTakenApart) {
   const PDFont font = OpenFont({kHelvetica + ">>"});
   const KSFixedPoint advances[] = {{kKSFixedOne, 0}, {1, 0}, {2, 0}};
