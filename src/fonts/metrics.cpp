@@ -114,10 +114,15 @@ Ref<FontMetrics> ReadMetrics(PDFont font) {
     for (const CosEntry entry : descriptor.FindDict(atoms::FD)) {
       metrics->by_class[entry.key.Atom()] = Validated(font, ReadDescriptor(entry.value));
     }
-  } else {
-    const auto standard = PDStdFontResourceIndex(font->name);
-    Require(standard.has_value(), kErrBadFont);
+  } else if (const auto standard = PDStdFontResourceIndex(font->name)) {
     metrics->all = PDFontGetStdMetrics(*standard);
+  } else {
+    Require(font->IsSimple(), kErrBadFont);
+    // Its widths fall back on Helvetica's too.
+    PDFontReportProblem(font, kErrBadFont);
+    metrics->all = PDFontGetStdMetrics(StandardFontWithStyle(
+        StandardFont::kHelvetica, font->style & kStyleBold, font->style & kStyleItalic));
+    metrics->stand_in = true;
   }
   return metrics;
 }
@@ -179,7 +184,10 @@ void PDFontGetMetrics(PDFont font, PDFontMetricsRec* metrics, size_t size) {
   return Guard([&] {
     Require(metrics);
     std::memset(metrics, 0, size);
-    const PDFontMetricsRec& own = PDFontGetDefaultMetrics(&PDFontValidate(font));
+    PDFontValidate(font);
+    // A caller is not given the stand-in's metrics as the font's own.
+    Require(!MetricsOf(font).stand_in, kErrBadFont);
+    const PDFontMetricsRec& own = PDFontGetDefaultMetrics(font);
     std::memcpy(metrics, &own, std::min(size, sizeof own));
   });
 }
@@ -194,6 +202,8 @@ void PDFontSetMetrics(PDFont font, const PDFontMetricsRec* metrics, size_t size)
       if (entry.key == atoms::ItalicAngle) descriptor.PutInt(atoms::Flags, metrics->flags);
       descriptor.PutInt(entry.key, metrics->*entry.field);
     }
+    // The font has a descriptor now, from which its metrics are read again.
+    if (leaf->metrics && leaf->metrics->stand_in) leaf->metrics = nullptr;
     if (!leaf->metrics) return;
     PDFontMetricsRec& kept = leaf->metrics->all;
     for (const MetricField& entry : kMetricFields) kept.*entry.field = metrics->*entry.field;

@@ -14,10 +14,14 @@ struct FontMetrics : RefCounted {
   PDFontMetricsRec all{};
   // From a CIDFont's /FD, by glyph class.
   Map<KSAtom, PDFontMetricsRec> by_class;
+  // Those of a standard face, for a simple font that has neither a descriptor nor metrics of its
+  // own name, so that it draws in a substitute as viewers draw it.
+  bool stand_in = false;
 };
 
-// The validated metrics of the font or of its first descendant, read on first use. Raises
-// kErrBadFont when there is no descriptor and the name is not that of a standard font.
+// The validated metrics of the font or of its first descendant, read on first use. A simple font
+// that has no descriptor and is not a standard font gets those of the Helvetica face of its
+// style, and the problem is logged.
 const PDFontMetricsRec& PDFontGetDefaultMetrics(PDFont font);
 // Those of a glyph class; the default ones when the font has none for it.
 const PDFontMetricsRec& PDFontGetMetricsForClass(PDFont font, KSAtom glyph_class);

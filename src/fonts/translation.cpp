@@ -60,10 +60,28 @@ int32_t XlateAsPDFDocText(const PDEncodingRec& record, ByteSpan codes, MutableBy
                            static_cast<uint32_t>(out.size()), nullptr);
 }
 
+// As PDEncodeRunEncoder, but a value of one byte is a UTF-16 unit whose high byte the CMap left out
+// (`<00> <7f> <00>` maps ASCII to itself), as the text finder reads it too.
+int32_t XlateThroughToUnicode(const PDCMap& cmap, ByteSpan codes, MutableByteSpan out) {
+  size_t needed = 0;
+  while (!codes.empty()) {
+    const CMapCode code = cmap.Decode(codes);
+    const size_t size = code.ValueSize();
+    const size_t wide = size == 1 ? 2 : size;
+    if (needed + wide <= out.size()) {
+      if (size == 1) out[needed] = 0;
+      code.WriteValue(out.data() + needed + wide - size);
+    }
+    needed += wide;
+  }
+  const auto result = CheckedCast<int32_t>(needed);
+  return out.data() && needed > out.size() ? -result : result;
+}
+
 template <typename XlateSimple>
 int32_t XlateCodesToUCS(PDFont font, ByteSpan codes, MutableByteSpan out, XlateSimple simple) {
   if (PDFontHasToUnicode(&PDFontValidate(font))) {
-    return PDEncodeRunEncoder(*PDFontAcquireUCSRec(font)->cmap, codes, out);
+    return XlateThroughToUnicode(*PDFontAcquireUCSRec(font)->cmap, codes, out);
   }
   if (font->IsType0()) return XlateThroughCollection(font, true, codes, out);
   const PDEncodingRec* record = PDFontGetEncodingRec(font);

@@ -547,8 +547,11 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_FALSE(font->IsEmbedded());
   EXPECT_NE(font->sys_font, nullptr);
   // Without the repair a font that is missing, or not a dictionary, or there but unreadable (a
-  // simple font that is not one of the standard fourteen needs a descriptor) is stood in for, as
-  // drawing stands in for it, and the problem is logged.
+  // CIDFont needs a descriptor) is stood in for, as drawing stands in for it, and the problem is
+  // logged.
+  const std::string unreadable =
+      "<</Type/Font/Subtype/Type0/BaseFont/Bad/Encoding/Identity-H"
+      "/DescendantFonts[<</Subtype/CIDFontType2/BaseFont/Bad>>]>>";
   for (const char* resources : {"<<>>", "<</Font<</Missing 7>>>>"}) {
     content = Read("BT /Missing 10 Tf (a) Tj ET", resources);
     EXPECT_EQ(FirstLogged(), kErrBadParameter) << resources;
@@ -556,8 +559,7 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
     ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
     EXPECT_NE(static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font())->sys_font, nullptr);
   }
-  content = Read("BT /Bad 10 Tf (a) Tj ET",
-                 "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>>>>>");
+  content = Read("BT /Bad 10 Tf (a) Tj ET", "<</Font<</Bad" + unreadable + ">>>>");
   EXPECT_EQ(FirstLogged(), kErrBadParameter);
   ASSERT_EQ(content->size(), 1);
   ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
@@ -565,15 +567,14 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   EXPECT_NE(stand_in->sys_font, nullptr);
   // Written back, the text keeps the font that the file names.
   const CosDict written(stand_in->GetCosObjForDoc(PDDocGetCosDoc(doc_)));
-  EXPECT_EQ(written.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Tahoma"));
-  constexpr int kTrueTypeFonts = 2;  // the kind named TT
-  EXPECT_EQ(ResourceKind(*stand_in), kTrueTypeFonts);
+  EXPECT_EQ(written.FindName(atoms::BaseFont).value_or(KSAtomNull), Intern("Bad"));
+  constexpr int kCIDTrueTypeFonts = 4;  // the kind named C2_
+  EXPECT_EQ(ResourceKind(*stand_in), kCIDTrueTypeFonts);
 
   // One stand-in is made for each such dictionary, however often it is set.
   content = Read(
       "BT /Bad 10 Tf (a) Tj /Other 9 Tf (b) Tj /Bad 12 Tf (c) Tj ET q BT /Bad 8 Tf (d) Tj ET Q",
-      "<</Font<</Bad<</Type/Font/Subtype/TrueType/BaseFont/Tahoma>>"
-      "/Other<</Type/Font/Subtype/TrueType/BaseFont/Verdana>>>>>>");
+      "<</Font<</Bad" + unreadable + "/Other<</Type/Font/Subtype/Type0/BaseFont/Other>>>>>>");
   std::vector<const void*> fonts;
   for (int32_t i = 0; i < content->size(); ++i) {
     auto* text = static_cast<_t_PDEText*>(content->Get(i));
@@ -631,6 +632,49 @@ constexpr const char* kFontResources =
 
 _t_PDETextItem& RunOf(_t_PDEElement* element, int32_t run) {
   return static_cast<_t_PDEText*>(element)->Run(run);
+}
+
+// A simple font outside the standard fourteen that has no descriptor is read as the font it is,
+// as drawing draws it: the Helvetica face of its style stands in for its metrics, and Helvetica's
+// widths for widths it lacks. A caller's own request for such a font is still refused.
+TEST_F(ReaderTest, AFontWithoutDescriptorIsReadWithMetricsThatStandIn) {
+  struct Case {
+    std::string entries;
+    int16_t italic_angle, stem_v;
+    double advance;
+  };
+  const std::string widths = "/FirstChar 97/LastChar 98/Widths[800 700]";
+  const Case cases[] = {
+      {"/TrueType/BaseFont/Tahoma", 0, 88, 5.56},
+      {"/TrueType/BaseFont/Verdana-BoldItalic" + widths, -12, 140, 8},
+      {"/Type1/BaseFont/Garamond-Bold", 0, 140, 5.56},
+      {"/Type1/BaseFont/Frutiger-Italic" + widths, -12, 88, 8},
+  };
+  for (const Case& c : cases) {
+    const std::string font = "<</Type/Font/Subtype" + c.entries + ">>";
+    const Ref<_t_PDEContent> content =
+        Read("BT /N 10 Tf (a) Tj (b) Tj ET", "<</Font<</N 6 0 R>>>>", {font});
+    EXPECT_EQ(FirstLogged(), kErrBadFont) << c.entries;
+    ASSERT_EQ(content->size(), 1) << c.entries;
+    auto* text = static_cast<_t_PDEText*>(content->Get(0));
+    ASSERT_EQ(text->num_runs(), 2) << c.entries;
+    auto* own = static_cast<_t_PDEFont*>(text->Run(0).font());
+    EXPECT_TRUE(own->HasStandInMetrics()) << c.entries;
+    EXPECT_TRUE(CosObjEqual(own->cos_obj().handle(), Object(doc_, 6))) << "the file's own font";
+    EXPECT_EQ(own->sys_font, nullptr) << c.entries;
+    const PDEFontAttrs attrs = own->Attrs();
+    EXPECT_EQ(std::tuple(attrs.italicAngle, attrs.stemV), std::tuple(c.italic_angle, c.stem_v))
+        << c.entries;
+    KSDoubleMatrix matrix;
+    KSDoublePoint delta, advance, adjust;
+    // Run 1 is moved on by the width of run 0's "a".
+    text->Run(1).GetPlacement(&matrix, &delta, &advance, &adjust);
+    EXPECT_NEAR(advance.h, c.advance, 1e-6) << c.entries;
+
+    Load("", "<<>>", {font});
+    const CosObj dict = Object(doc_, 6);
+    EXPECT_RAISES(kErrBadParameter, _t_PDEFont::FindOrCreate(dict)) << c.entries;
+  }
 }
 
 TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {

@@ -179,6 +179,34 @@ TEST_F(FontModel, MetricsAreRepairedAndCanBeWritten) {
   EXPECT_EQ(PDFontGetDescriptor(Font(2)).FindInt(atoms::Ascent), 700);
 }
 
+// A font without a descriptor whose name has no standard metrics still draws: the Helvetica face
+// of its style stands in. A caller asking for the font's own metrics is told it has none.
+TEST_F(FontModel, HelveticaStandsInForMetricsThatAFontLacks) {
+  Open({"<</Subtype/TrueType/BaseFont/Tahoma>>", "<</Subtype/Type1/BaseFont/Arial-BoldMT>>",
+        "<</Subtype/Type1/BaseFont/Garamond-BoldItalic>>",
+        "<</Subtype/TrueType/BaseFont/X,Italic>>", "<</Subtype/Type1/BaseFont/Bold>>"});
+  const std::tuple<int, int, int> expected[] = {
+      {0, 88, 32}, {0, 140, 32}, {-12, 140, 32 | 64}, {-12, 88, 32 | 64}, {0, 88, 32}};
+  for (uint32_t number = 1; number <= 5; ++number) {
+    const PDFontMetricsRec& metrics = PDFontGetDefaultMetrics(Font(number));
+    EXPECT_EQ(std::tuple(metrics.italicAngle, metrics.stemV, metrics.flags & (32 | 64)),
+              expected[number - 1])
+        << number;
+    EXPECT_NE(PDFontRealize(Font(number), false), 0u) << number;
+    PDFontMetricsRec own;
+    EXPECT_RAISES(kErrBadFont, PDFontGetMetrics(Font(number), &own, sizeof own)) << number;
+  }
+  EXPECT_EQ(Logged().size(), 1u) << "one problem a document";
+
+  // Metrics given by a caller are the font's own from then on.
+  PDFontMetricsRec metrics = PDFontGetDefaultMetrics(Font(1));
+  metrics.ascent = 700;
+  PDFontSetMetrics(Font(1), &metrics, sizeof metrics);
+  PDFontMetricsRec own;
+  PDFontGetMetrics(Font(1), &own, sizeof own);
+  EXPECT_EQ(std::tuple(own.ascent, own.stemV), std::tuple(700, 88));
+}
+
 TEST_F(FontModel, TranslatesToUnicode) {
   Open(
       {kHelvetica + "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/alpha/nonsense]>>>>",
@@ -195,6 +223,17 @@ TEST_F(FontModel, TranslatesToUnicode) {
   EXPECT_EQ(PDFontXlateToScript(Font(2), kScriptUnicode, AsBytes("\x93\xFA"), out), 2);
   EXPECT_EQ(out[0] | out[1] << 8, u'日');
   EXPECT_RAISES(kErrBadParameter, PDFontXlateToScript(Font(2), kKSScriptKorean, AsBytes("A"), out));
+}
+
+// A destination of one byte is a UTF-16 unit whose high byte the producer left out.
+TEST_F(FontModel, AOneByteToUnicodeValueIsAUnit) {
+  Open({kHelvetica + "/ToUnicode 2 0 R>>",
+        StreamObject(AsBytes("1 begincodespacerange <00> <ff> endcodespacerange 2 beginbfrange "
+                             "<00> <7f> <00> <80> <80> <20ac> endbfrange"))});
+  EXPECT_EQ(UnicodeOf(Font(1), "Hi\x80!"), u"Hi€!");
+  EXPECT_EQ(PDFontXlateToUCS(Font(1), AsBytes("Hi").data(), 2, nullptr, 0), 4);
+  uint8_t small[3];
+  EXPECT_EQ(PDFontXlateToUCS(Font(1), AsBytes("Hi").data(), 2, small, sizeof small), -4);
 }
 
 TEST_F(FontModel, TranslatesToHostTextWithLigaturesTakenApart) {

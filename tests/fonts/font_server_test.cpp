@@ -168,7 +168,8 @@ TEST_F(FontServer, AMissingSymbolicFontDrawsBullets) {
   EXPECT_EQ(GlyphNameOf(Font(1), "A"), "bullet");
   EXPECT_EQ(PDFontGetRealizedFlags(Font(1)), kPDFontIsRealized | kPDFontIsMissing);
   EXPECT_EQ(Logged(), Codes{kErrFontNotFoundClass2});
-  EXPECT_RAISES(kErrBadFont, PDFontRealize(Font(2), false));
+  // Without a descriptor it is a Latin font, drawn in a faux font with metrics that stand in.
+  EXPECT_TRUE(PDFontGetBinding(Font(2))->Has(kBindSynthesized));
 }
 
 TEST_F(FontServer, AFontFauxedWhileItsProgramWasIgnoredIsBoundAgain) {

@@ -23,18 +23,29 @@ Ref<_t_PDECosObj> WrapDescriptor(CosDict descriptor) {
   return PDECosObjFindOrCreate(descriptor);
 }
 
-}  // namespace
-
-Ref<_t_PDEFont> _t_PDEFont::FindOrCreate(CosObj dict, uint32_t flags) {
+Ref<_t_PDEFont> FindRegistered(CosObj dict) {
   Require(CosValue(dict).IsDict(), kErrBadParameter);
   _t_PDEObject* found = nullptr;
   if (PDEDocLookupCosObj(dict, &found) && found && found->GetType() == kPDEFont) {
     return Ref(static_cast<_t_PDEFont*>(found));
   }
-  return Ref(new _t_PDEFont(dict, flags));
+  return nullptr;
 }
 
-_t_PDEFont::_t_PDEFont(CosObj dict, uint32_t flags) : _t_PDECosObj(dict), map_flags_(flags) {
+}  // namespace
+
+Ref<_t_PDEFont> _t_PDEFont::FindOrCreate(CosObj dict, uint32_t flags) {
+  Ref<_t_PDEFont> found = FindRegistered(dict);
+  return found ? found : Ref(new _t_PDEFont(dict, flags));
+}
+
+Ref<_t_PDEFont> _t_PDEFont::FindOrCreateShown(CosObj dict) {
+  Ref<_t_PDEFont> found = FindRegistered(dict);
+  return found ? found : Ref(new _t_PDEFont(dict, kPDEFontNullMap, true));
+}
+
+_t_PDEFont::_t_PDEFont(CosObj dict, uint32_t flags, bool shown)
+    : _t_PDECosObj(dict), map_flags_(flags) {
   const CosDict font(dict);
   subtype_ = font.FindName(atoms::Subtype).value_or(KSAtomNull);
   if (IsType3()) {
@@ -44,13 +55,13 @@ _t_PDEFont::_t_PDEFont(CosObj dict, uint32_t flags) : _t_PDECosObj(dict), map_fl
     if (!text.empty() && text.front() == '@') text.remove_prefix(1);
     base_font_ = Intern(text);
   }
-  ReadFields(false);
+  ReadFields(false, shown);
   if (flags & kPDEFontNoSysEncoding) return;
   sys_encoding_ = _t_PDSysEncoding::FromFont(*this);
   wmode_ = sys_encoding_ ? sys_encoding_->wmode() : 0;
 }
 
-void _t_PDEFont::ReadFields(bool on_set) {
+void _t_PDEFont::ReadFields(bool on_set, bool shown) {
   const CosDict font(cos_obj());
   fd_obj_ = nullptr;
   cid_font_ = CosDict();
@@ -75,9 +86,22 @@ void _t_PDEFont::ReadFields(bool on_set) {
   if (on_set || IsType3()) return;
   if (IsStandard14Name(base_font_)) {
     is_flags_ |= kPDEFontIsBase14;
-  } else {
-    Require(descriptor.IsDict() || InRebuiltDocument(cos_obj()), kErrBadParameter);
+  } else if (!descriptor.IsDict() && !InRebuiltDocument(cos_obj())) {
+    Require(shown, kErrBadParameter);
+    is_flags_ |= kPDEFontMetricsStandIn;
   }
+}
+
+KSAtom _t_PDEFont::StandInName() const {
+  // As the font record reads the style from the name: a leading word is no style.
+  const std::string_view name = base_font_ == KSAtomNull ? "" : AtomName(base_font_);
+  const auto mentions = [&](std::string_view word) {
+    return name.find(word, 1) != std::string_view::npos;
+  };
+  const bool bold = mentions("Bold");
+  const bool italic = mentions("Italic") || mentions("Oblique");
+  if (bold) return Intern(italic ? "Helvetica-BoldOblique" : "Helvetica-Bold");
+  return Intern(italic ? "Helvetica-Oblique" : "Helvetica");
 }
 
 _t_PDEFont::~_t_PDEFont() {

@@ -22,6 +22,9 @@ namespace zolf {
 
 // The bits of a font's map flags.
 inline constexpr uint32_t kPDEFontIsBase14 = 0x1;  // of the "is" flags
+// Of the "is" flags: a simple font outside the standard 14 without a descriptor, read from content
+// in a sound document; the Helvetica face of its style stands in for its metrics, as in drawing.
+inline constexpr uint32_t kPDEFontMetricsStandIn = 0x2;
 inline constexpr uint32_t kPDEFontCreateSubsetMap = 0x2;
 inline constexpr uint32_t kPDEFontWidthsOfUsedCodes = 0x10;
 inline constexpr uint32_t kPDEFontCodesAreGlyphIDs = 0x20;
@@ -61,8 +64,11 @@ struct _t_PDEFont : _t_PDECosObj {
   // document made already, or a new one made with `flags`. Raises kErrBadParameter for a
   // dictionary that is no usable font.
   static zolf::Ref<_t_PDEFont> FindOrCreate(CosObj dict, uint32_t flags = zolf::kPDEFontNullMap);
+  // The same for a font that content shows: one that lacks a descriptor is read, as drawing draws
+  // it, with metrics that stand in (kPDEFontMetricsStandIn).
+  static zolf::Ref<_t_PDEFont> FindOrCreateShown(CosObj dict);
 
-  explicit _t_PDEFont(CosObj dict, uint32_t flags);
+  explicit _t_PDEFont(CosObj dict, uint32_t flags, bool shown = false);
   ~_t_PDEFont() override;
 
   PDEType GetType() const override { return kType; }
@@ -77,6 +83,9 @@ struct _t_PDEFont : _t_PDECosObj {
   KSAtom cid_subtype() const { return cid_subtype_; }
   zolf::CosDict cid_font() const { return cid_font_; }
   bool IsBase14() const { return (is_flags_ & zolf::kPDEFontIsBase14) != 0; }
+  bool HasStandInMetrics() const { return (is_flags_ & zolf::kPDEFontMetricsStandIn) != 0; }
+  // The standard font whose metrics stand in: the Helvetica face that the name's style asks for.
+  KSAtom StandInName() const;
   bool IsType0() const;
   bool IsType3() const;
   bool IsTresk() const;
@@ -177,7 +186,7 @@ struct _t_PDEFont : _t_PDECosObj {
   CosObj stands_for = zolf::kCosNullObj;
 
  private:
-  void ReadFields(bool on_set);
+  void ReadFields(bool on_set, bool shown = false);
   void BuildSimpleWidths();
   void BuildCIDWidths();
   int32_t SumWidthsFromLibrary(zolf::ByteSpan text, bool glyph_ids, double* displacement);

@@ -84,8 +84,9 @@ void _t_PDEFont::GetAttrs(PDEFontAttrs* out, size_t size) {
   if (sys_encoding_) Try([&] { attrs.encoding = sys_encoding_->EncodingName(); });
 
   const Standard14Metrics* built_in =
-      descriptor.IsDict() ? nullptr : FindStandard14Metrics(base_font_);
-  if (built_in && IsBase14()) {
+      descriptor.IsDict() ? nullptr
+                          : FindStandard14Metrics(HasStandInMetrics() ? StandInName() : base_font_);
+  if (built_in && (IsBase14() || HasStandInMetrics())) {
     FillFromBuiltIn(*built_in, attrs);
   } else {
     // A damaged file's font without a descriptor has nothing to report.

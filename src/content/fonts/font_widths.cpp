@@ -100,9 +100,11 @@ void _t_PDEFont::BuildSimpleWidths() {
       for (int64_t code = last + 1; code < 256; ++code)
         (*widths)[code] = static_cast<float>(missing);
     }
-  } else if (IsBase14()) {
+  } else if (IsBase14() || HasStandInMetrics()) {
+    // Drawing takes Helvetica's widths for a font that has neither its own nor standard ones.
     uint16_t built_in[256];
-    Standard14Widths(base_font_, font.Get(atoms::Encoding), built_in);
+    Standard14Widths(IsBase14() ? base_font_ : Intern("Helvetica"), font.Get(atoms::Encoding),
+                     built_in);
     for (int code = 0; code < 256; ++code) (*widths)[code] = built_in[code];
   } else {
     Require(InRebuiltDocument(cos_obj()), kErrBadParameter);

@@ -230,6 +230,8 @@ class _t_PDEState {
   void SetFont();
   void UseStandInFont(FullStateRec& state, CosValue dict, std::string_view name);
   void SubstituteFont(FullStateRec& state);
+  // Logs, once a parse, a font whose metrics stand in.
+  void NoteStandInMetrics(_t_PDEFont& font);
   void MoveText(bool set_leading);
   void SetTextMatrix();
   void NextLine();
@@ -314,6 +316,7 @@ class _t_PDEState {
   // The stand-ins made in this reading, by the font dictionary they stand for (null for a
   // missing one).
   CosObjMap<Ref<_t_PDEFont>> stand_in_fonts_;
+  CosObjMap<bool> fonts_standing_in_;  // those logged by NoteStandInMetrics
   bool in_text_ = false;
   bool first_show_pending_ = false;
   int32_t line_moves_ = 0;

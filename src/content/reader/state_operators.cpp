@@ -280,7 +280,8 @@ void _t_PDEState::SetFontOfExtGState(CosArray font) {
   FullStateRec& state = cur();
   state.text_state.font_size = ContentFixed(*size);
   state.text_state.flags |= kTextFontSize;
-  state.font = _t_PDEFont::FindOrCreate(dict);
+  state.font = _t_PDEFont::FindOrCreateShown(dict);
+  NoteStandInMetrics(*state.font);
   // No Tf name matches this one, so a later Tf sets its font again.
   state.font_name.assign(1, '\0');
 }

@@ -1,6 +1,8 @@
 // Text objects, the text state, fonts, and the runs that show operators add.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "content/fonts/element_font_create.h"
 #include "content/reader/reader_state.h"
@@ -144,9 +146,10 @@ void _t_PDEState::SetFont() {
   const CosValue dict = FindResource(atoms::Font, name);
   // A repaired file's missing font is stood in for without a word.
   if (!dict.IsDict() && repaired_) return UseStandInFont(state, {}, name);
-  const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreate(dict); });
+  const KSErrorCode error = Try([&] { state.font = _t_PDEFont::FindOrCreateShown(dict); });
   if (!error) {
     state.font_name.assign(name);
+    NoteStandInMetrics(*state.font);
     return;
   }
   if (IsPassingError(error)) Raise(error);
@@ -154,6 +157,20 @@ void _t_PDEState::SetFont() {
   // read; the problem is logged.
   NoteProblem(error, name);
   UseStandInFont(state, dict, name);
+}
+
+// Once a parse for each font: its text is read, but its metrics are not its own.
+void _t_PDEState::NoteStandInMetrics(_t_PDEFont& font) {
+  if (!font.HasStandInMetrics()) return;
+  if (!fonts_standing_in_.emplace(font.cos_obj().handle(), true).second) return;
+  const KSAtom base = font.base_font();
+  const std::string_view name = base == KSAtomNull ? "" : AtomName(base);
+  const std::string_view stand_in = AtomName(font.StandInName());
+  char text[120];
+  std::snprintf(text, sizeof text, "content: font '%.*s' has no descriptor; %.*s stands in",
+                static_cast<int>(std::min<size_t>(name.size(), 40)), name.data(),
+                static_cast<int>(stand_in.size()), stand_in.data());
+  NoteProblem(kErrBadFont, name, text);
 }
 
 // One stand-in for each font dictionary, made at its first use. It is in force under the name

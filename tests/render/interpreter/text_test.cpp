@@ -108,6 +108,28 @@ TEST_F(Text, AMissingFontDrawsHostCodes) {
   EXPECT_EQ(PDFontGetRealizeKind(font), PDFontRealizeKind::kHostCodes);
 }
 
+// A font that has neither a descriptor nor a standard font's name is drawn in a substitute, as
+// viewers draw it, and the pen moves by its own widths where it has them.
+TEST_F(Text, AFontWithoutDescriptorOrStandardNameIsDrawn) {
+  const std::string widths = "/FirstChar 97/LastChar 98/Widths[800 800]";
+  const std::pair<std::string, float> cases[] = {
+      {"/TrueType/BaseFont/Arial-BoldMT", 5.56f},
+      {"/TrueType/BaseFont/Tahoma" + widths, 8},
+      {"/Type1/BaseFont/Garamond-BoldItalic", 5.56f},
+      {"/Type1/BaseFont/Frutiger-Oblique" + widths, 8},
+  };
+  for (const auto& [entries, advance] : cases) {
+    const std::string resources = "/Font<</N<</Type/Font/Subtype" + entries + ">>>>";
+    EXPECT_EQ(Draw("BT /N 10 Tf 20 20 Td (abab) Tj ET 0 0 1 rg 0 0 9 9 re f", resources), kNoError)
+        << entries;
+    EXPECT_GT(CountPixels("000"), 10) << entries;
+    EXPECT_EQ(ColorsAt({{4, 4}}), "004") << entries << ": the page goes on after the text";
+    EXPECT_EQ(DrawnText(), u"abab") << entries;
+    MakePage("BT /N 10 Tf (a) Tj (b) Tj ET", resources);
+    EXPECT_EQ(Capture(), "a@0,0 b@" + (std::ostringstream() << advance).str() + ",0 ") << entries;
+  }
+}
+
 TEST_F(Text, VerticalTextRunsDownwards) {
   MakePage(
       "BT /V 10 Tf 50 Tz [<4141> 500 <4242>] TJ ET",
