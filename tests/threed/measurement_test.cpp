@@ -183,6 +183,19 @@ TEST_F(Measurements, EmptyUnitsAndNotesSurviveAWriteAndARead) {
   EXPECT_FALSE(WriteAndRead(angular, nullptr).Has("U"));
 }
 
+TEST_F(Measurements, AnglesAreInDegreesUnlessTheySayOtherwise) {
+  CosDict angular = Measure("AD3");
+  const auto record = Read(angular);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->mData.show_diameter, 1);
+  EXPECT_EQ(PD3DMeasureToCosObj(doc, *record).FindBool("DR"), true);
+  angular.PutBool("DR", false);
+  EXPECT_EQ(PD3DMeasureToCosObj(doc, *Read(angular)).FindBool("DR"), false);
+  _t_PD3DMeasurement fresh;
+  fresh.mData.kind = kMeasureAngular;
+  EXPECT_EQ(PD3DMeasureToCosObj(doc, fresh).FindBool("DR"), true);
+}
+
 TEST_F(Measurements, WritingRaisesTheVersionAndKeepsTheKeys) {
   CosDict dict = Measure("RD3");
   dict.PutString("TRL", "Radius 1");
