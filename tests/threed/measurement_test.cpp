@@ -244,9 +244,18 @@ TEST_F(Measurements, ListsSkipRepeatedLabels) {
 
   EXPECT_FALSE(PD3DViewReadMeasurements(CosValue::Int(2), u"", list, present));
   EXPECT_EQ(list.size(), 3u);
+  // An empty array empties the list and still marks the measurements present; it is not
+  // written back.
+  present = false;
   ASSERT_TRUE(PD3DViewReadMeasurements(CosArray::New(doc), u"", list, present));
-  EXPECT_FALSE(present);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(present);
   EXPECT_FALSE(PD3DViewMeasurementsToCosObj(list, doc));
+  // An array of nothing usable marks none.
+  const CosArray unusable = CosArray::New(doc);
+  unusable.Append(CosValue::Int(1));
+  ASSERT_TRUE(PD3DViewReadMeasurements(unusable, u"", list, present));
+  EXPECT_FALSE(present);
 }
 
 }  // namespace
