@@ -338,6 +338,17 @@ PDEForm PDCDTextForm(CosDoc doc, const TextFormRequest& request) {
   return PDEFormCreateFromCosObj(&stream, &resources, &kIdentity);
 }
 
+namespace {
+
+// Whether the face can draw the codes of the CMap it names. A CID-keyed face in a glyph order of
+// its own cannot: the CMap's CIDs are of another collection, so its text takes glyph ids.
+bool CanDrawCMap(PDSysFont sys_font, KSAtom cmap) {
+  Released<PDSysEncoding> encoding{PDSysEncodingCreateFromCMapName(cmap)};
+  return encoding.object && PDSysFontGetCreateFlags(sys_font, encoding.object) != kSysFontUnusable;
+}
+
+}  // namespace
+
 PDEFont PDCDCreateTextFont(KSAtom name, KSScript* script, bool* embeddable, CosDoc doc) {
   PDEFontAttrs wanted = {};
   wanted.name = name;
@@ -368,7 +379,8 @@ PDEFont PDCDCreateTextFont(KSAtom name, KSScript* script, bool* embeddable, CosD
   } else if (wanted_script == kKSScriptRoman && IsStandardBase(attrs.encoding)) {
     encoding = PDSysEncodingCreateFromBaseName(attrs.encoding, nullptr);
     flags = kEmbedded;
-  } else if (wanted_script != kIdentityScript && cmap_named) {
+  } else if (wanted_script != kIdentityScript && cmap_named &&
+             CanDrawCMap(sys_font, attrs.encoding)) {
     encoding = PDSysEncodingCreateFromCMapName(attrs.encoding);
     flags = kSubset;
   } else {

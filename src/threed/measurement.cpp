@@ -448,6 +448,10 @@ bool PD3DViewReadMeasurements(CosValue ma, std::u16string_view view_name,
   const CosArray array = ma.AsArray();
   if (!array) return false;
   list.clear();
+  if (array.size() == 0) {
+    present = true;
+    return true;
+  }
   for (const CosValue element : array) {
     if (!element.AsDict()) continue;
     if (const std::optional<std::string_view> label = element.AsDict().FindString("TRL")) {

@@ -342,7 +342,7 @@ struct XyvoMeasurement {
   char16_t user_text[512] = {};
   char16_t units[64] = {};
   uint8_t show_circle = 0;
-  uint8_t show_diameter = 0;  // DR
+  uint8_t show_diameter = 1;  // DR
   uint8_t show_radius = 1;    // R
   double extension_length = 36;
   uint8_t has_style = 0;

@@ -25,6 +25,7 @@
 #include "zolf/page.h"
 #include "zolf/page_content.h"
 #include "zolf/permissions.h"
+#include "zolf/sys_encoding.h"
 #include "zolf/sys_font.h"
 
 namespace zolf::test {
@@ -466,6 +467,37 @@ TEST_F(WatermarkTest, TextThatNoHostEncodingHoldsIsLaidOutInGlyphIds) {
   ASSERT_EQ(codes.size(), 4u);  // two glyphs, two bytes each
   EXPECT_NE(codes[0] << 8 | codes[1], codes[2] << 8 | codes[3]);
   PDCDFinishTextFont(font, doc_, embeddable);
+}
+
+// A CID-keyed face in its own glyph order cannot draw the CIDs of the CMap it names, so its text
+// is laid out in glyph ids instead of being refused.
+TEST_F(WatermarkTest, ACidKeyedFaceOfItsOwnOrderIsLaidOutInGlyphIds) {
+  PDEFontAttrs wanted = {};
+  wanted.name = KSAtomFromString("NotoSansCJKjp-Regular");
+  const PDSysFont sys_font = PDFindSysFont(&wanted, sizeof wanted, 0);
+  if (!sys_font) GTEST_SKIP() << "Noto Sans CJK JP is not installed";
+  PDEFontAttrs attrs = {};
+  PDSysFontGetAttrs(sys_font, &attrs, sizeof attrs);
+  const PDSysEncoding named = PDSysEncodingCreateFromCMapName(attrs.encoding);
+  const bool drawable = PDSysFontGetCreateFlags(sys_font, named) != 0xFFFFFFFFu;
+  PDERelease(reinterpret_cast<PDEObject>(named));
+  if (drawable) GTEST_SKIP() << "the face draws the CIDs of the CMap it names";
+  for (const KSScript asked : {kKSScriptJapanese, kKSScriptRoman}) {
+    KSScript script = asked;
+    bool embeddable = true;
+    PDEFont font = PDCDCreateTextFont(wanted.name, &script, &embeddable, doc_->cos);
+    ASSERT_NE(font, nullptr) << asked;
+    EXPECT_EQ(script, kIdentityScript);
+    const CosDict dict = PDEFontGetCosObj(font);
+    EXPECT_TRUE(dict.HasName(atoms::Encoding, CosName::FromText(doc_->cos, "Identity-H")));
+    const TextPtr text = TextFromUtf8("\u65e5A");  // a kanji and Latin A
+    Vector<uint8_t> codes;
+    EXPECT_TRUE(PDCDTextToFontCodes(text.get(), &codes, PDEFontGetSysFont(font), script));
+    ASSERT_EQ(codes.size(), 4u);
+    EXPECT_NE(codes[0] << 8 | codes[1], 0);
+    EXPECT_NE(codes[2] << 8 | codes[3], 0);
+    PDCDFinishTextFont(font, doc_, embeddable);
+  }
 }
 
 }  // namespace

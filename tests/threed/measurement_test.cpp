@@ -183,6 +183,19 @@ TEST_F(Measurements, EmptyUnitsAndNotesSurviveAWriteAndARead) {
   EXPECT_FALSE(WriteAndRead(angular, nullptr).Has("U"));
 }
 
+TEST_F(Measurements, AnglesAreInDegreesUnlessTheySayOtherwise) {
+  CosDict angular = Measure("AD3");
+  const auto record = Read(angular);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->mData.show_diameter, 1);
+  EXPECT_EQ(PD3DMeasureToCosObj(doc, *record).FindBool("DR"), true);
+  angular.PutBool("DR", false);
+  EXPECT_EQ(PD3DMeasureToCosObj(doc, *Read(angular)).FindBool("DR"), false);
+  _t_PD3DMeasurement fresh;
+  fresh.mData.kind = kMeasureAngular;
+  EXPECT_EQ(PD3DMeasureToCosObj(doc, fresh).FindBool("DR"), true);
+}
+
 TEST_F(Measurements, WritingRaisesTheVersionAndKeepsTheKeys) {
   CosDict dict = Measure("RD3");
   dict.PutString("TRL", "Radius 1");
@@ -231,9 +244,18 @@ TEST_F(Measurements, ListsSkipRepeatedLabels) {
 
   EXPECT_FALSE(PD3DViewReadMeasurements(CosValue::Int(2), u"", list, present));
   EXPECT_EQ(list.size(), 3u);
+  // An empty array empties the list and still marks the measurements present; it is not
+  // written back.
+  present = false;
   ASSERT_TRUE(PD3DViewReadMeasurements(CosArray::New(doc), u"", list, present));
-  EXPECT_FALSE(present);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(present);
   EXPECT_FALSE(PD3DViewMeasurementsToCosObj(list, doc));
+  // An array of nothing usable marks none.
+  const CosArray unusable = CosArray::New(doc);
+  unusable.Append(CosValue::Int(1));
+  ASSERT_TRUE(PD3DViewReadMeasurements(unusable, u"", list, present));
+  EXPECT_FALSE(present);
 }
 
 }  // namespace
