@@ -43,7 +43,7 @@ struct Preferences {
   KSBool use_page_labels = true;
   KSBool use_doc_page_boxes = false;
   std::optional<bool> left_to_right;  // overrides what documents say
-  KSBool fips_mode = false;
+  KSBool fips_mode = false;  // saves may then use neither the standard handler nor a cipher but AES
   uint32_t start_time = 0;
   // Choices that clients of the function tables may set and read back.
   int16_t security_option = 0;

@@ -8,8 +8,11 @@ namespace zolf::limits {
 
 // ---- values
 
-// Parentheses, operators and calls within each other in a %-expression.
-inline constexpr int kExpressionNesting = 200;
+// Entries on the stack of what a %-expression has begun and not finished: an open parenthesis or
+// a unary operator is one entry; a binary operator, an assignment, a condition, an index or a call
+// waiting for the rest is two. Each entry costs the evaluator's recursion about half a kilobyte of
+// the calling thread's stack.
+inline constexpr int kExpressionStack = 1000;
 // Cabinets within cabinets in a cabinet's text.
 inline constexpr int kCabinetNesting = 256;
 inline constexpr size_t kCabinetKeyBytes = 1024;  // of one component of a key

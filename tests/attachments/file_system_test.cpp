@@ -582,6 +582,13 @@ TEST_F(FileAttachmentTest, WritesAndReadsDeviceIndependentPaths) {
   KSfree(through);
   EXPECT_TRUE(KSFileSysIsSamePath(fs, again, inner));
   KSFileSysReleasePathName(fs, again);
+  // The record passes a malformed string's error on, in both forms.
+  const std::string malformed = "|" + root + "|Q:1";
+  EXPECT_RAISES(kErrBadParameter, KSFileSysPathFromDIPath(fs, malformed.c_str(), nullptr));
+  const TextPtr malformed_text = TextFromUtf8(malformed);
+  EXPECT_RAISES(kErrBadParameter, KSFileSysCreatePathName(fs, Intern("DIPathWithKSText"),
+                                                          malformed_text.get(), nullptr));
+  EXPECT_EQ(KSFileSysPathFromDIPath(fs, "u:x", nullptr), nullptr);
   KSFileSysReleasePathName(fs, inner);
 }
 

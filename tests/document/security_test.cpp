@@ -7,6 +7,7 @@
 #include "cos/objects/cipher.h"
 #include "document/fixtures.h"
 #include "document/info.h"
+#include "document/preferences.h"
 #include "document/security/access.h"
 #include "document/security/next_save.h"
 #include "document/security/perm_handlers.h"
@@ -476,9 +477,10 @@ TEST_F(Encryption, TheNextSavesFiltersFollowTheirMethodAndTheFipsMode) {
   EXPECT_RAISES(kErrBadParameter, PDDocSetNewCryptFilterData(doc, std_cf, "0123456789abcdef", 16));
   PDDoc fips = Open(Sample());
   PDDocSetNewSecurityData(fips, NewData(fips, 4, UINT32_MAX));
-  PDSetFIPSMode(true);
+  // The mode is the preference that the function tables set.
+  SetPreference<&Preferences::fips_mode>(true);
   EXPECT_RAISES(kErrNotFipsApproved, Save(fips));
-  PDSetFIPSMode(false);
+  SetPreference<&Preferences::fips_mode>(false);
 }
 
 TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {

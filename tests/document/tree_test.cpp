@@ -130,5 +130,24 @@ TEST_F(TreeTest, LookupCopesWithUnsortedAndUnicodeKeys) {
   EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "a", 1)).AsInt(), 3);
 }
 
+// Listeners hear of a name that is about to go as a Cos string and its length.
+TEST_F(TreeTest, ANameThatWillGoIsHeardAsACosString) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const PDNameTree tree = PDNameTreeNew(doc);
+  PDNameTreePut(tree, CosValue::NewString(doc->cos, "abc").handle(), CosValue::Int(5).handle());
+  std::pair<std::string, int32_t> heard;
+  const Listener listener(
+      kPDNameTreeNameWillRemove,
+      [](PDNameTree, CosObj key, int32_t length, void* data) {
+        const std::optional<std::string_view> bytes = CosValue(key).AsString();
+        *static_cast<std::pair<std::string, int32_t>*>(data) = {bytes ? std::string(*bytes) : "?",
+                                                                length};
+      },
+      &heard);
+  PDNameTreeRemove(tree, "abc", 3);
+  EXPECT_EQ(heard, (std::pair<std::string, int32_t>{"abc", 3}));
+  EXPECT_EQ(PDNameTreeLookup(tree, "abc", 3), kCosNullObj);
+}
+
 }  // namespace
 }  // namespace zolf::test

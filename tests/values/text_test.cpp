@@ -1,6 +1,7 @@
 #include <iconv.h>
 
 #include "glyphs/installed_fonts.h"
+#include "runtime/limits.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/encoding/code_pages.h"
@@ -115,6 +116,13 @@ TEST(TextEval, ComputesExpressions) {
       {"%length%", "%length%"}};
   for (const auto& [source, result] : cases) EXPECT_EQ(Expanded(source, names.get()), result);
 
+  // Parentheses count one entry each against the parser's stack.
+  const auto nested = [](int depth) {
+    return "%" + String(depth, '(') + "1" + String(depth, ')') + "%";
+  };
+  EXPECT_EQ(Expanded(nested(limits::kExpressionStack - 10), nullptr), "1");
+  const String too_deep = nested(limits::kExpressionStack + 1);
+  EXPECT_EQ(Expanded(too_deep, nullptr), too_deep);
   const String deep = "%" + String(100000, '(');
   EXPECT_EQ(Expanded(deep, nullptr), deep);
   EXPECT_RAISES(kErrBadParameter, Expanded("%1 = 2%", names.get()));

@@ -276,13 +276,12 @@ KSErrorCode DIPathTextProc(KSPathName path, KSPathName base, KSText text) {
 }
 
 KSPathName FromDIPathProc(const char* text, KSPathName base) {
-  KSPathName made = nullptr;
   if (!text) {
     KSAssertFailed(__FILE__, __LINE__, "diPath");
     return nullptr;
   }
-  Try([&] { made = Hand(ReadDIPath(text, BaseOf(base))); });
-  return made;
+  // A malformed string raises; a root that its file system cannot read back gives no path.
+  return Hand(ReadDIPath(text, BaseOf(base)));
 }
 
 KSPathName FromDIPathTextProc(KSText text, KSPathName base) {
@@ -360,6 +359,11 @@ PathPtr ResolveText(const void* folder, KSText relative) {
 }
 
 KSPathName CreateProc(KSAtom type, const void* spec, const void* second) {
+  // Device-independent paths raise for a malformed string, as they do when read directly.
+  const auto base = static_cast<KSPathName>(const_cast<void*>(second));
+  if (type == atoms::DIPath) return FromDIPathProc(static_cast<const char*>(spec), base);
+  if (type == atoms::DIPathWithKSText)
+    return FromDIPathTextProc(static_cast<KSText>(const_cast<void*>(spec)), base);
   KSPathName made = nullptr;
   Try([&] {
     switch (type) {
@@ -380,14 +384,6 @@ KSPathName CreateProc(KSAtom type, const void* spec, const void* second) {
         made = Hand(ResolveText(spec, text.get()));
         return;
       }
-      case atoms::DIPath:
-        made = FromDIPathProc(static_cast<const char*>(spec),
-                              static_cast<KSPathName>(const_cast<void*>(second)));
-        return;
-      case atoms::DIPathWithKSText:
-        made = FromDIPathTextProc(static_cast<KSText>(const_cast<void*>(spec)),
-                                  static_cast<KSPathName>(const_cast<void*>(second)));
-        return;
       case atoms::FolderPathNameWithKSText:
         made = Hand(ResolveText(spec, static_cast<KSText>(const_cast<void*>(second))));
         return;

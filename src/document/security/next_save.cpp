@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/hooks.h"
+#include "document/preferences.h"
 #include "document/security/access.h"
 #include "document/security/crypt_filters.h"
 #include "document/security/permissions.h"
@@ -11,12 +12,6 @@
 
 namespace zolf {
 namespace {
-
-struct FipsMode {
-  static constexpr Layer kLayer = Layer::kDocument;
-
-  bool on = false;
-};
 
 template <class Proc>
 Proc NextHandlerProc(PDDoc doc, Proc PDSecHandlerProcs::*slot) {
@@ -68,7 +63,7 @@ SaveKey::SaveKey(PDDoc doc) {
 }
 
 void SaveKey::Prepare(PDDoc doc, SecHandler handler) {
-  const bool fips = ThreadSlot<FipsMode>().on;
+  const bool fips = Prefs().fips_mode;
   Require(!fips || !handler->IsStandard(), kErrNotFipsApproved);
   const CosDict dict = DictForNextSave(doc, handler);
   FillDict(doc, handler, dict);
@@ -144,8 +139,6 @@ uint64_t PDDocNewSecurityQuery(PDDoc doc, uint32_t value) {
   const auto query = NextHandlerProc(doc, &PDSecHandlerProcs::handlerQuery);
   return query ? query(doc, value) : 0;
 }
-
-void PDSetFIPSMode(KSBool on) { ThreadSlot<FipsMode>().on = on; }
 
 }  // namespace zolf
 

@@ -36,7 +36,4 @@ uint64_t PDDocNewSecurityQuery(PDDoc doc, uint32_t value);
 KSBool PDDocCopySecurityIfSameHandler(PDDoc doc, PDDoc source);
 KSBool PDCryptApplySecuritySettings(PDDoc doc, KSCab settings);
 
-// While it is set, this thread's saves may use neither the standard handler nor any cipher but AES.
-void PDSetFIPSMode(KSBool on);
-
 }  // namespace zolf

@@ -78,7 +78,11 @@ void PDNameTreePut(PDNameTree tree, CosObj key, CosObj value) {
 void PDNameTreeRemove(PDNameTree tree, const char* key, int32_t length) {
   Guard([&] {
     const std::string_view name = CheckedBytes(key, length);
-    Broadcast(kPDNameTreeNameWillRemove, tree, key, length);
+    // Clients hear the key as a Cos string of the tree's document, with its length.
+    if (HasClients(kPDNameTreeNameWillRemove)) {
+      const CosObj cos_key = CosValue::NewString(CosValue(tree).Doc(), name).handle();
+      Broadcast(kPDNameTreeNameWillRemove, tree, cos_key, length);
+    }
     PDNTreeRemoveEntry(tree, name);
   });
 }

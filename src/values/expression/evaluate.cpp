@@ -80,13 +80,18 @@ class Parser {
  private:
   class Nested {
    public:
-    explicit Nested(int& depth) : depth_(depth) {
-      if (++depth_ > limits::kExpressionNesting) throw SyntaxError();
+    Nested(int& depth, int entries) : depth_(depth), entries_(entries) {
+      depth_ += entries_;
+      if (depth_ > limits::kExpressionStack) {
+        depth_ -= entries_;
+        throw SyntaxError();
+      }
     }
-    ~Nested() { --depth_; }
+    ~Nested() { depth_ -= entries_; }
 
    private:
     int& depth_;
+    const int entries_;
   };
 
   bool Accept(std::string_view symbol) {
@@ -108,9 +113,9 @@ class Parser {
   }
 
   Value Assignment() {
-    const Nested nested(depth_);
     Value left = Unary();
     if (!Accept("=")) return Conditional(std::move(left));
+    const Nested nested(depth_, 2);
     left.Assign(Assignment());
     return left;
   }
@@ -119,7 +124,7 @@ class Parser {
   Value Conditional(Value first_operand) {
     Value condition = Binary(std::move(first_operand), 0);
     if (!Accept("?")) return condition;
-    const Nested nested(depth_);
+    const Nested nested(depth_, 2);
     const Value if_true = Expression();
     Expect(":");
     const Value if_false = Conditional(Unary());
@@ -129,6 +134,7 @@ class Parser {
   // Takes every operator that binds more tightly than `floor`.
   Value Binary(Value left, int floor) {
     while (const BinaryOperator* found = AcceptOperatorAbove(floor)) {
+      const Nested nested(depth_, 2);
       left = found->apply(left, Binary(Unary(), found->precedence));
     }
     return left;
@@ -141,7 +147,8 @@ class Parser {
   }
 
   Value Unary() {
-    const Nested nested(depth_);
+    const Nested nested(depth_,
+                        next_.Is("+") || next_.Is("-") || next_.Is("~") || next_.Is("!") ? 1 : 0);
     if (Accept("+")) return Value(Unary().Number());
     if (Accept("-")) return Value(-Unary().Number());
     if (Accept("~")) return Value(~Unary().Integer());
@@ -152,6 +159,7 @@ class Parser {
   Value Postfix() {
     Value value = Primary();
     while (true) {
+      const Nested nested(depth_, next_.Is("[") || next_.Is("(") ? 2 : 0);
       if (Accept("[")) {
         value = value.Member(root_, Expression().Text());
         Expect("]");
@@ -180,6 +188,7 @@ class Parser {
   Value Primary() {
     if (next_.kind == Token::Kind::kName) return Value().Member(root_, Take(Token::Kind::kName));
     if (!Accept("(")) return Value(Take(Token::Kind::kLiteral));
+    const Nested nested(depth_, 1);
     Value value = Expression();
     Expect(")");
     return value;
