@@ -221,6 +221,32 @@ TEST_F(ReaderTest, ExtraOperandsStayAndUnknownOperatorsTakeTheirsAlong) {
   EXPECT_EQ(GState(content->Get(1)).fill.value.color[0], F(0.5));
 }
 
+// Extra operands are noted once, at the operator that left them, which is kept and not said to
+// be left out; operators after it that take what is theirs note nothing.
+TEST_F(ReaderTest, ExtraOperandsAreNotedOnceAtTheOperatorThatLeftThem) {
+  const struct {
+    const char* content;
+    int notes;
+    const char* first;
+  } cases[] = {
+      {"(x) 0 0 10 10 re f 1 0 0 rg 20 20 m 30 30 l 40 20 l f", 1, "'re'"},
+      {"1 2 3 m 4 l S", 1, "'m'"},
+      {"(x) 1 2 3 m 4 5 6 l S", 2, "'m'"},
+      {"(x) PS 0 0 1 1 re f", 1, "'PS'"},
+      {"(x) 1 2 foo 0 0 1 1 re f", 1, "'foo'"},
+  };
+  for (const auto& c : cases) {
+    const Ref<_t_PDEContent> content = Read(c.content);
+    EXPECT_EQ(PDDocErrLogCount(doc_), c.notes) << c.content;
+    EXPECT_EQ(FirstLogged(), kErrTooManyArguments) << c.content;
+    KSErrorCode code = kNoError;
+    char text[200] = {};
+    PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
+    EXPECT_NE(std::string_view(text).find(c.first), std::string_view::npos) << text;
+    EXPECT_EQ(std::string_view(text).find("left out"), std::string_view::npos) << text;
+  }
+}
+
 // What is read before bytes that no token reads stays; the rest is not read, as in drawing.
 TEST_F(ReaderTest, TheReadingEndsAtBytesNoTokenReadsOrInsideAnOperand) {
   const struct {

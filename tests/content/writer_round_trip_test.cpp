@@ -204,8 +204,8 @@ TEST_F(WriterRoundTripTest, StatesThatComeBackShareOneResource) {
     size_t gs;
     int32_t resources;
   } cases[] = {
-      // A and B, B with A's reset, and A with B's reset.
-      {"q /A gs 0 0 1 1 re f Q /B gs 0 0 1 1 re f ", 100, 4},
+      // A, B with A's reset, and A with B's reset.
+      {"q /A gs 0 0 1 1 re f Q /B gs 0 0 1 1 re f ", 100, 3},
       // A, then the merge of both, which needs no second gs.
       {"/A gs 0 0 1 1 re f /B gs 0 0 1 1 re f ", 2, 2},
   };
@@ -219,6 +219,26 @@ TEST_F(WriterRoundTripTest, StatesThatComeBackShareOneResource) {
     const CosDict states = CosValue(resources_).AsDict().FindDict(atoms::ExtGState);
     ASSERT_TRUE(states.IsDict());
     EXPECT_EQ(states.Count(), c.resources) << c.pair;
+    for (int32_t i = 0; i < states.Count(); ++i) {
+      EXPECT_NE(out.find("/GS" + std::to_string(i) + " gs"), std::string::npos) << c.pair;
+    }
+  }
+}
+
+// A state equal to the one in force writes nothing, so its dictionary is no resource: the
+// Resources hold the states the stream uses, named in the order it first uses them.
+TEST_F(WriterRoundTripTest, ResourcesHoldOnlyTheStatesTheStreamUses) {
+  doc_ = OpenObjects({"<</ExtGState<</A 5 0 R/B 6 0 R>>>>", "<</Type/ExtGState/ca 0.5>>",
+                      "<</Type/ExtGState/ca 0.5>>"});
+  const std::string out = RoundTrip(
+      "q /A gs 0 0 1 1 re f Q q /B gs 2 2 1 1 re f Q q /A gs 4 4 1 1 re f Q 6 6 1 1 re f");
+  const CosDict states = CosValue(resources_).AsDict().FindDict(atoms::ExtGState);
+  ASSERT_TRUE(states.IsDict());
+  ASSERT_GT(states.Count(), 0);
+  for (int32_t i = 0; i < states.Count(); ++i) {
+    const std::string name = "GS" + std::to_string(i);
+    EXPECT_FALSE(states.Get(Intern(name)).IsNull()) << name;
+    EXPECT_NE(out.find("/" + name + " gs"), std::string::npos) << name << " in " << out;
   }
 }
 

@@ -1,6 +1,9 @@
 // The operator table: a switch over the operator's text packed into one word, so that looking an
 // operator up takes no lock and builds nothing.
 
+#include <algorithm>
+#include <cstdio>
+
 #include "content/reader/reader_state.h"
 #include "content/reader/unknown_element.h"
 #include "runtime/atoms.h"
@@ -251,7 +254,18 @@ void _t_PDEState::Dispatch(std::string_view keyword) {
       break;
   }
   // Operands beyond those the operator took stay for the next one, as in drawing.
-  if (!ops_.empty()) NoteProblem(kErrTooManyArguments, keyword);
+  NoteExtraOperands(keyword);
+}
+
+void _t_PDEState::NoteExtraOperands(std::string_view keyword) {
+  extra_noted_ = std::min(extra_noted_, ops_.size());
+  if (ops_.size() == extra_noted_) return;
+  extra_noted_ = ops_.size();
+  // The operator itself is kept: what the note names is its extra operands.
+  char text[80];
+  std::snprintf(text, sizeof text, "content: more operands than '%.*s' takes",
+                static_cast<int>(std::min<size_t>(keyword.size(), 40)), keyword.data());
+  NoteProblem(kErrTooManyArguments, keyword, text);
 }
 
 void _t_PDEState::Compatibility(bool begins) {
@@ -270,8 +284,9 @@ void _t_PDEState::Unknown(std::string_view keyword) {
   NotePotentialClipObj();
   element_state_ = ElementState::kNone;
   // Its operands go with it; between BX and EX that is no fault.
-  if (!ops_.empty() && compatibility_depth_ == 0) NoteProblem(kErrTooManyArguments, keyword);
+  if (compatibility_depth_ == 0) NoteExtraOperands(keyword);
   ops_.Clear();
+  extra_noted_ = 0;
 }
 
 }  // namespace zolf::reader

@@ -254,6 +254,9 @@ class _t_PDEState {
   void Unknown(std::string_view keyword);
   // BX and EX: unknown operators between them are no fault.
   void Compatibility(bool begins);
+  // Notes operands that `keyword` did not take, once for each operand: those already noted that
+  // still wait are not noted again at the operators that follow.
+  void NoteExtraOperands(std::string_view keyword);
 
   // Puts a problem of the content in the document's log (the first few of each parse).
   // Logs what was left out, or, for a message with a place for it, `detail`.
@@ -302,6 +305,8 @@ class _t_PDEState {
   // Marked content opened past the nesting limit: its elements go to the innermost level kept.
   int32_t unkept_levels_ = 0;
   int32_t compatibility_depth_ = 0;
+  // How many of the operands at the bottom of the stack are noted as more than an operator took.
+  size_t extra_noted_ = 0;
 
   // The path under construction, as the path element stores it.
   Vector<float> path_;

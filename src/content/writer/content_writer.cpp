@@ -134,8 +134,11 @@ void NameResources(EmitState& state, _t_PDEContent& content) {
       [](_t_PDEObject* resource, _t_PDEObject* owner, void* data) {
         if (resource && IsNamedResource(*resource) && !SpelledInline(*resource, owner)) {
           auto& s = *static_cast<EmitState*>(data);
-          // An inline dictionary is not a resource.
           const PDEType type = resource->GetType();
+          // Forms and graphics states are named as they are written: a state equal to the one in
+          // force writes nothing, and its dictionary is no resource of the stream.
+          if (type == kPDEForm || type == kPDEExtGState) return true;
+          // An inline dictionary is not a resource.
           if (type == kPDEPlace || type == kPDEContainer || type == kPDEBeginContainer) {
             if (static_cast<_t_PDEMarkedElement*>(static_cast<_t_PDEElement*>(resource))
                     ->is_inline) {
