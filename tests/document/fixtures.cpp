@@ -47,10 +47,13 @@ std::string StreamObject(const std::string& entries, const std::string& data) {
          "\nendstream";
 }
 
-std::string OnePagePdf(const std::string& page_entries, const std::string& content) {
-  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                  "<</Type/Page/Parent 2 0 R" + page_entries + "/Contents 4 0 R>>",
-                  StreamObject("", content)});
+std::string OnePagePdf(const std::string& page_entries, const std::string& content,
+                       const Strings& more) {
+  Strings objects = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                     "<</Type/Page/Parent 2 0 R" + page_entries + "/Contents 4 0 R>>",
+                     StreamObject("", content)};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return MakePdf(objects);
 }
 
 std::string FlatPdf(int count, const std::string& tag, const std::string& catalog,

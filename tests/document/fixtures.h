@@ -20,7 +20,9 @@ using Strings = std::vector<std::string>;
 std::string MakePdf(const Strings& objects, const std::string& trailer = "");
 std::string StreamObject(const std::string& entries, const std::string& data);
 // A file of one page whose dictionary adds `page_entries` and whose content is `content`.
-std::string OnePagePdf(const std::string& page_entries, const std::string& content);
+// `more` are objects 5 on.
+std::string OnePagePdf(const std::string& page_entries, const std::string& content,
+                       const Strings& more = {});
 // Pages under one node, which is object 2. Page i is object 3 + i, with /Tag (`tag` and i).
 // `more` are the objects behind them.
 std::string FlatPdf(int count, const std::string& tag = "p", const std::string& catalog = "",

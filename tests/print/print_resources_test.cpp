@@ -245,15 +245,12 @@ TEST_F(DocumentTest, AFontLeftToThePrinterGoesByTheDocumentsName) {
   const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
   const std::string program = ReadFile(path);
   if (program.empty()) GTEST_SKIP() << path << " is not installed";
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                    "/Resources<</Font<</F1 5 0 R>>>>>>",
-                    StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
-                    "<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+Thin/Encoding/WinAnsiEncoding"
-                    "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
-                    "<</Type/FontDescriptor/FontName/ABCDEF+Thin/Flags 32/FontFile2 7 0 R>>",
-                    StreamObject("", program)}));
+  const PDDoc doc = Open(OnePagePdf(
+      "/MediaBox[0 0 200 300]/Resources<</Font<</F1 5 0 R>>>>", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET",
+      {"<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+Thin/Encoding/WinAnsiEncoding"
+       "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
+       "<</Type/FontDescriptor/FontName/ABCDEF+Thin/Flags 32/FontFile2 7 0 R>>",
+       StreamObject("", program)}));
   Job never(doc);
   never.settings.embeddedFontMode = kPDFontDownloadStandard;
   never.Run();

@@ -1471,13 +1471,10 @@ TEST_F(PrinterTest, TextPrintsInAFontInstalledForThePrinter) {
   EXPECT_NEAR(double(converted[0]) / double(bound[0]), 1, 0.01);
 
   // Code 32 of a converted font is blank: a font that draws there prints in its own glyphs.
-  const PDDoc bullets =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 4 0 R"
-                    "/Resources<</Font<</F1 5 0 R>>>>>>",
-                    StreamObject("", "BT /F1 30 Tf 2 40 Td (H  ) Tj ET"),
-                    "<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
-                    "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[32/bullet]>>>>"}));
+  const PDDoc bullets = Open(OnePagePdf(
+      "/MediaBox[0 0 72 72]/Resources<</Font<</F1 5 0 R>>>>", "BT /F1 30 Tf 2 40 Td (H  ) Tj ET",
+      {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
+       "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[32/bullet]>>>>"}));
   ZolfPrintDoc(bullets, &p);
   EXPECT_EQ(PDDocErrLogCount(bullets), 0);
   EXPECT_FALSE(
