@@ -24,7 +24,9 @@ constexpr InheritedKey kInheritedKeys[] = {{kFormFieldDV, atoms::DV}, {kFormFiel
                                            {kFormFieldDA, atoms::DA}, {kFormFieldOH, atoms::OH},
                                            {kFormFieldDR, atoms::DR}, {kFormFieldQ, atoms::Q},
                                            {kFormFieldVT, atoms::VT}};
-constexpr uint32_t kPushButtonFlag = 0x10000;
+constexpr uint32_t kPushButtonFlag = 1u << 16;  // field flag 17
+// A top-level field without a name: the forms layer's code for a dictionary it cannot read.
+constexpr KSErrorCode kErrUnnamedField = kErrNoStartXref;
 
 thread_local Vector<std::unique_ptr<FormFieldTable>> tables;
 
@@ -102,7 +104,7 @@ FormFieldNode* Insert(FormFieldTable& table, CosDict dict, std::u16string_view n
       }
     }
   } else {
-    Require(dict.Get(atoms::T).IsString(), kErrNoStartXref);
+    Require(dict.Get(atoms::T).IsString(), kErrUnnamedField);
     if (dict.Has(atoms::Parent)) dict.Remove(atoms::Parent);
     const auto doc = static_cast<PDDoc>(CosDocGetClientData(table.Doc()));
     if (!doc || !FormIsValidDict(FindFormDict(doc))) {
