@@ -195,11 +195,9 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
     // A box past the range of 16.16 numbers is kept whole: the page must hold the placement.
     const double xs[4] = {0, w * matrix[0], h * matrix[2], w * matrix[0] + h * matrix[2]};
     const double ys[4] = {0, w * matrix[1], h * matrix[3], w * matrix[1] + h * matrix[3]};
-    double exact[4] = {
+    const double exact[4] = {
         *std::min_element(xs, xs + 4) + matrix[4], *std::min_element(ys, ys + 4) + matrix[5],
         *std::max_element(xs, xs + 4) + matrix[4], *std::max_element(ys, ys + 4) + matrix[5]};
-    exact[2] = std::max(exact[2], exact[0] + kLeastPageSide);
-    exact[3] = std::max(exact[3], exact[1] + kLeastPageSide);
     const CosDoc cos = PDDocGetCosDoc(doc.Doc());
     CosDict(PDPageGetCosObj(page)).Put(atoms::MediaBox, CosArray::NewNumbers(cos, exact));
     const CosObj copy = CosObjCopy(source_, cos, true);

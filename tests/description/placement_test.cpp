@@ -120,6 +120,15 @@ TEST_F(PlacementTest, ImagesFillAPageOfTheirSizeAndBoxesWithoutAreaDrawNothing) 
   EXPECT_TRUE(CosDict(PDPageGetCosResources(page)).FindDict(atoms::XObject).FindStream("X1"));
   PDPageRelease(page);
   const CosDoc file = CosObjGetDoc(image);
+  // An image under the least page side still names its own size as the page's media box; only
+  // the page's geometry grows round it.
+  const CosObj dot = Object({StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1"
+                                          "/BitsPerComponent 8/ColorSpace/DeviceGray",
+                                          "x")},
+                            4);
+  CPDFDoc tiny;
+  CPDFImageXObject(dot).DrawOnNewPage(tiny, kIdentity);
+  EXPECT_EQ(MediaBox(tiny.Doc()), (std::vector<double>{0, 0, 1, 1}));
   for (const uint32_t number : {5u, 6u}) {
     CPDFDoc empty;
     CPDFImageXObject(CosDocGetObjByID(file, number)).DrawOnNewPage(empty, kIdentity);
