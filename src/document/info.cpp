@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cos/objects/object_services.h"
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/hooks.h"
@@ -78,8 +79,9 @@ void RepairCreationDate(PDDoc doc) {
   const IncidentalChange incidental(doc->cos);
   info.PutString(atoms::CreationDate, *mended);
   if (KSExternalWarningHasHandlers() && info.IsIndirect()) {
-    KSExternalWarningReport(kKSWarningMetadata, kWarningMendedDate, doc->cos, CosObjGetID(info),
-                            CosObjGetGeneration(info), nullptr);
+    const FileObjNumAndGen place = CosObjGetIDAndGeneration(info);
+    KSExternalWarningReport(kKSWarningMetadata, kWarningMendedDate, doc->cos, place.number,
+                            place.generation, nullptr);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "cos/objects/object_services.h"
 #include "document/document.h"
 #include "document/info.h"
 #include "metadata/document_xmp.h"
@@ -213,8 +214,9 @@ void PDDocSyncXMPFromInfo(PDDoc doc) {
       PDDocSyncXMPFromInfoEntry(doc, key, *value.AsString());
     } else if (!value.IsNull() && KSExternalWarningHasHandlers()) {
       int32_t detail[2] = {1, 0};
-      KSExternalWarningReport(kKSWarningMetadata, kWarningInfoValue, doc->cos, CosObjGetID(info),
-                              CosObjGetGeneration(info), detail);
+      const FileObjNumAndGen place = CosObjGetIDAndGeneration(info);
+      KSExternalWarningReport(kKSWarningMetadata, kWarningInfoValue, doc->cos, place.number,
+                              place.generation, detail);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "cos/objects/object_services.h"
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
 #include "runtime/atoms.h"
@@ -195,8 +196,9 @@ void ReportEmptySize(CosDict opi) {
   if (!KSExternalWarningHasHandlers()) return;
   uint32_t details[2] = {1, 0};
   const CosObj object = opi.handle();
-  KSExternalWarningReport(kKSWarningMetadata, 1, CosObjGetDoc(object), CosObjGetID(object),
-                          CosObjGetGeneration(object), details);
+  const FileObjNumAndGen place = CosObjGetIDAndGeneration(object);
+  KSExternalWarningReport(kKSWarningMetadata, 1, CosObjGetDoc(object), place.number,
+                          place.generation, details);
 }
 
 OPI13Record* Parse13(CosDict dict) {

@@ -15,6 +15,7 @@
 #include "content/fonts/sys_font.h"
 #include "content/model/form.h"
 #include "content/model/text.h"
+#include "cos/objects/object_services.h"
 #include "document/error_log.h"
 #include "fonts/encoding_record.h"
 #include "fonts/font.h"
@@ -89,8 +90,8 @@ struct Context {
 };
 
 std::pair<uint32_t, uint16_t> KeyOf(CosObj dict) {
-  return {static_cast<uint32_t>(CosObjGetID(dict)),
-          static_cast<uint16_t>(CosObjGetGeneration(dict))};
+  const FileObjNumAndGen place = CosObjGetIDAndGeneration(dict);
+  return {place.number, place.generation};
 }
 
 String NameOf(PDFont font, const Context& context) {
@@ -447,8 +448,8 @@ bool RewriteContent(Context& context, PDEContent content, HashSet<uint64_t>& pat
         CosObj obj;
         PDEFormGetCosObj(form, &obj);
         // A form that draws itself is entered once on the way down.
-        const uint64_t key = static_cast<uint64_t>(CosObjGetID(obj)) << 16 |
-                             static_cast<uint16_t>(CosObjGetGeneration(obj));
+        const FileObjNumAndGen place = CosObjGetIDAndGeneration(obj);
+        const uint64_t key = static_cast<uint64_t>(place.number) << 16 | place.generation;
         if (!path.insert(key).second) break;
         const PDEContent inner = PDEFormGetContent(form);
         const KSErrorCode failure = Try([&] {

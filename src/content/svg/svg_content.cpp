@@ -4,6 +4,7 @@
 #include "content/model/clip.h"
 #include "content/model/path.h"
 #include "content/svg/converters.h"
+#include "cos/objects/object_services.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/content_color_spaces.h"
@@ -38,7 +39,8 @@ const zolf::Vector<uint32_t>& _t_PDESVGContent::ClipIds(_t_PDEClip* clip) {
 namespace {
 
 uint64_t ImageKey(CosObj image) {
-  return (uint64_t{CosObjGetID(image)} << 16) | CosObjGetGeneration(image);
+  const zolf::FileObjNumAndGen place = zolf::CosObjGetIDAndGeneration(image);
+  return (uint64_t{place.number} << 16) | place.generation;
 }
 
 }  // namespace
@@ -49,9 +51,10 @@ void _t_PDESVGContent::RegisterImageName(CosObj image, KSAtom filter) {
   const char* extension = filter == zolf::atoms::DCTDecode     ? "jpg"
                           : filter == zolf::atoms::FlateDecode ? "bmp"
                                                                : "XYZ";
+  const zolf::FileObjNumAndGen place = zolf::CosObjGetIDAndGeneration(image);
   std::string name;
-  zolf::svg::AppendFormat(name, "Obj_%lu_%u.%s", static_cast<unsigned long>(CosObjGetID(image)),
-                          static_cast<unsigned>(CosObjGetGeneration(image)), extension);
+  zolf::svg::AppendFormat(name, "Obj_%lu_%u.%s", static_cast<unsigned long>(place.number),
+                          static_cast<unsigned>(place.generation), extension);
   image_names_.emplace(key, std::move(name));
 }
 

@@ -78,6 +78,11 @@ KSBool CosObjRevertToFile(CosObj obj) {
   return true;
 }
 
+FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj) {
+  const Stored found = ExpectIndirectHandle(obj);
+  return found ? found.doc->Backing().AssignNumber(obj) : FileObjNumAndGen{0, kMaxGeneration};
+}
+
 bool CosObjReleaseUnchanged(CosObj obj) {
   const Stored found = FindIndirect(obj);
   if (!found || found->change_stamp != 0) return false;
@@ -140,10 +145,13 @@ uint32_t CosObjGetID(CosObj obj) {
   });
 }
 
+// Asking for the generation gives no number: an object that has none has no generation either.
 uint16_t CosObjGetGeneration(CosObj obj) {
   return Guard([&] {
     const Stored found = ExpectIndirectHandle(obj);
-    return found ? found.doc->Backing().AssignNumber(obj).generation : kMaxGeneration;
+    const FileObjNumAndGen known =
+        found && found.doc->backing ? found.doc->backing->NumberOf(obj) : FileObjNumAndGen();
+    return known.number != 0 ? known.generation : kMaxGeneration;
   });
 }
 

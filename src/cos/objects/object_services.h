@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cos/objects/views.h"
+#include "syntax/parsed_object.h"
 #include "zolf/cos.h"
 
 namespace zolf {
@@ -54,6 +55,9 @@ CosObj CosObjGetIndirectContainer(CosObj obj);
 // the second the number in the file; each gives 0 if there is none.
 uint32_t CosObjGetObjNum(CosObj obj);
 uint32_t CosObjGetFileObjNum(CosObj obj);
+// The number and generation that the object has in the file, as CosObjGetID and CosObjGetGeneration
+// give them: one made in memory is given a number.
+FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj);
 // Whether an incremental save would write it.
 KSBool CosObjMustBeSaved(CosObj obj);
 // The same for any object; a direct one always counts as changed.

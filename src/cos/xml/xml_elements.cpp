@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cos/objects/body_access.h"
+#include "cos/objects/object_services.h"
 #include "cos/streams/stream_access.h"
 #include "cos/xml/xml_escapes.h"
 #include "runtime/atoms.h"
@@ -30,9 +31,9 @@ String OpenTag(const Occurrence& object) {
   tag += kElementNames[object.value.Type()];
   if (object.key) AppendAttribute(tag, "KEY", EscapeName(object.key->Text()));
   if (object.value.IsIndirect()) {
+    const FileObjNumAndGen place = CosObjGetIDAndGeneration(object.value);
     AppendAttribute(tag, object.is_reference ? "REF" : "DEFINE",
-                    std::to_string(CosObjGetID(object.value)) + "/" +
-                        std::to_string(CosObjGetGeneration(object.value)));
+                    std::to_string(place.number) + "/" + std::to_string(place.generation));
   }
   return tag;
 }

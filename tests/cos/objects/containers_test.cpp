@@ -193,6 +193,19 @@ TEST_F(CosContainers, AChangeReachesTheIndirectOwner) {
   EXPECT_EQ(CosObjGetIndirectContainer(array), owner);
 }
 
+TEST_F(CosContainers, OnlyTheNumberGivesAnObjectMadeInMemoryItsNumber) {
+  const CosObj first = IndirectDict();
+  const CosObj second = IndirectDict();
+  EXPECT_EQ(CosObjGetGeneration(second), kMaxGeneration);
+  EXPECT_EQ(CosObjGetFileObjNum(second), 0u);
+  const uint32_t number = CosObjGetID(first);
+  EXPECT_EQ(CosObjGetID(second), number + 1);
+  EXPECT_EQ(CosObjGetGeneration(second), 0);
+  EXPECT_EQ(CosObjGetIDAndGeneration(second), (FileObjNumAndGen{number + 1, 0}));
+  EXPECT_EQ(CosObjGetIDAndGeneration(IndirectDict()).number, number + 2);
+  EXPECT_RAISES(kErrInvalidObject, CosObjGetIDAndGeneration(Array()));
+}
+
 TEST_F(CosContainers, NullPutsStreamsSharingWeakMarksAndHoldsBehave) {
   const CosDict dict = Dict({{atoms::N, Int(1)}, {atoms::T, Int(2)}});
   CosDictPut(dict, atoms::N, CosNewNull());
