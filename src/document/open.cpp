@@ -10,6 +10,7 @@
 #include "document/pages/page_tree.h"
 #include "document/security/access.h"
 #include "document/security/handlers.h"
+#include "document/security/perm_handlers.h"
 #include "io/files/file.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -124,6 +125,9 @@ DocumentPtr ReadDocument(const OpenRequest& request) {
 PDDoc AnnounceOpened(DocumentPtr doc) {
   doc->flags |= kPDDocWasOpenedFromFile;
   Announce(doc.get());
+  // Our own permission handler has nothing left to wait for; with no handler at all, the
+  // document's permissions are ready now.
+  PDDocSetPermHandlerReady(doc.get(), atoms::UP);
   return doc.release();
 }
 

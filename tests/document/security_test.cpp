@@ -15,6 +15,7 @@
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
 #include "io/files/path_name.h"
+#include "runtime/notifications.h"
 #include "support/standard_names.h"
 #include "zolf/cos_doc.h"
 #include "zolf/save.h"
@@ -513,6 +514,28 @@ TEST_F(Encryption, PermissionHandlersAreCheckedAsTheyAreRegisteredAndAdded) {
   PDCryptRegisterHandler(&procs, "H10", nullptr);
   EXPECT_RAISES(kErrTooManyPermissionHandlers,
                 PDDocAddPermHandler(doc, KSAtomFromString("H10"), data));
+}
+
+// The library's own handler is ready once the document is open; a host's is ready when it says so.
+TEST_F(Encryption, PermsAreReadyOnceEveryHandlerIsReady) {
+  std::vector<PDDoc> heard;
+  const auto note =
+      +[](PDDoc doc, void* list) { static_cast<std::vector<PDDoc>*>(list)->push_back(doc); };
+  Subscribe(kPDDocPermsReady, note, &heard);
+  const ScopeExit unsubscribe([&] { Unsubscribe(kPDDocPermsReady, note, &heard); });
+  for (const std::string perms : {"", "/Perms<</UP<</P 2>>>>"}) {
+    heard.clear();
+    PDDoc doc = Open(FlatPdf(1, "p", perms));
+    EXPECT_EQ(heard, std::vector<PDDoc>{doc}) << perms;
+    PDDocClose(doc);
+  }
+  static PDPermHandlerProcs procs = {.size = 40};
+  PDCryptRegisterHandler(&procs, "Later", nullptr);
+  heard.clear();
+  PDDoc doc = Open(FlatPdf(1, "p", "/Perms<</UP<</P 2>>/Later<<>>>>"));
+  EXPECT_TRUE(heard.empty());
+  PDDocSetPermHandlerReady(doc, KSAtomFromString("Later"));
+  EXPECT_EQ(heard, std::vector<PDDoc>{doc});
 }
 
 TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {
