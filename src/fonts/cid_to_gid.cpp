@@ -1,4 +1,6 @@
 // A CIDFont's map from CIDs to glyph indexes (ISO 32000-1, 9.7.4.2).
+#include <algorithm>
+
 #include "fonts/metrics.h"
 #include "glyphs/font_encoding.h"
 #include "runtime/atoms.h"
@@ -8,10 +10,12 @@ namespace {
 
 constexpr size_t kCIDCount = 65536;
 
+// None for Identity. A stream too short for a CID maps it to glyph 0, so an empty one maps all
+// CIDs there: the one entry stands for them.
 Vector<uint16_t> ReadGlyphIndexes(CosStream map) {
   if (!map) return {};
   Bytes data(2 * kCIDCount);
-  Vector<uint16_t> glyphs((map.ReadStart(data) + 1) / 2);
+  Vector<uint16_t> glyphs(std::max<size_t>((map.ReadStart(data) + 1) / 2, 1));
   for (size_t cid = 0; cid < glyphs.size(); ++cid) {
     glyphs[cid] = static_cast<uint16_t>(data[2 * cid] << 8 | data[2 * cid + 1]);
   }

@@ -178,7 +178,9 @@ uint16_t AddText(PDDoc doc, WatermarkTextParams* text, WatermarkParams* params,
 }
 
 // A negative last page runs to the document's last page; the two ends may come in either order.
+// With both ends negative the range holds no page.
 bool InRange(const Record& r, int32_t number) {
+  if (r.first < 0 && r.last < 0) return false;
   int32_t first = r.first < 0 ? 0 : r.first;
   int32_t last = r.last;
   if (last >= 0 && last < first) std::swap(first, last);

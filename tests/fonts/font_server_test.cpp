@@ -3,6 +3,7 @@
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
 #include "fonts/font_document.h"
+#include "fonts/metrics.h"
 #include "fonts/server/cjk_classes.h"
 #include "fonts/server/queries.h"
 #include "fonts/server/server.h"
@@ -111,10 +112,15 @@ TEST_F(FontServer, EmbeddedCIDFontsGoThroughTheirCMapAndGlyphMap) {
                   "/Subtype/CIDFontType0/BaseFont/A" + Descriptor(4, "/FontFile3 7 0 R")),
         StreamObject(test::SymbolicTrueType()), StreamObject(Bytes{0, 0, 0, 3}),
         StreamObject(AsBytes("1 begincidchar <41> 20 endcidchar")),
-        StreamObject(test::CIDKeyedCFF())});
+        StreamObject(test::CIDKeyedCFF()),
+        Type0Font("/Identity-H", "Identity", truetype + "/CIDToGIDMap 9 0 R"),
+        StreamObject(ByteSpan())});
   EXPECT_EQ(SideOf(OutlineOf(Font(1), "\0\1"sv)), 100);
   EXPECT_EQ(SideOf(OutlineOf(Font(2), "\0\1"sv)), 300);
   EXPECT_EQ(GlyphOf(Font(2), "\0\2"sv), kNotdefGlyph);
+  // A map that holds no glyph index maps every CID to none.
+  EXPECT_EQ(GlyphOf(Font(8), "\0\1"sv), kNotdefGlyph);
+  EXPECT_EQ(PDFontCIDToGID(Font(8), 1), 0);
   EXPECT_EQ(SideOf(OutlineOf(Font(3), "A")), 100);
   EXPECT_EQ(Logged(), Codes{});
 }

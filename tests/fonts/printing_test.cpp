@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 
 #include "fonts/font_document.h"
@@ -54,6 +55,22 @@ TEST_F(Printing, AConvertedFontHasTheSameOutlinesTurnedAround) {
     EXPECT_NEAR(made.advance, original.advance, 0.001) << code;
     EXPECT_NEAR(AreaOf(made), -AreaOf(original), 0.002) << code;
   }
+}
+
+TEST_F(Printing, AConvertedGlyphKeepsTheWholeUnitsOfItsAdvance) {
+  const PDFont font =
+      OpenFont({"<</Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding>>"});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  const Bytes file = BuildTTFileFromFont(*bound->font(), *bound->encoding(), "Made").value();
+  const Ref<Face> face = Face::FromBytes(file);
+  std::vector<uint32_t> differing;
+  for (uint32_t code = 33; code < 256; ++code) {
+    const float original = OutlineOf(font, std::string(1, static_cast<char>(code))).advance;
+    const GlyphOutline made =
+        face->LoadOutline(face->GlyphOfCode(CharMap::kSymbol, 0xF000 + 288 - code));
+    if (std::lround(made.advance * 1000) != std::floor(original * 1000)) differing.push_back(code);
+  }
+  EXPECT_EQ(differing, std::vector<uint32_t>{});
 }
 
 TEST_F(Printing, InstallsAFontForAsLongAsItsBindingLives) {

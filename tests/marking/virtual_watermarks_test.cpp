@@ -98,7 +98,9 @@ TEST_F(VirtualWatermarksTest, ARangeHoldsThePagesBetweenItsEndsInEitherOrder) {
       {{2, 0, kWatermarkOddIndexes}, "010"},
       {{0, 2, kWatermarkEvenIndexes}, "101"},
       {{1, kWatermarkLastPage, kWatermarkAllPages}, "011"},
-      {{1, 1, kWatermarkAllPages}, "010"}};
+      {{1, 1, kWatermarkAllPages}, "010"},
+      // What the range parser makes of an empty item: no page.
+      {{-1, -1, kWatermarkAllPages}, "000"}};
   for (const auto& [range, expected] : cases) {
     const uint16_t id = PDDocAddVirtualWatermarkFromAnnot(doc_, CosDocGetObjByID(doc_->cos, 7),
                                                           &range, true, true, nullptr, nullptr);

@@ -67,7 +67,8 @@ void AddFillerGlyph(TTBuilder& builder) {
 
 void AddGlyph(TTBuilder& builder, uint32_t code, const GlyphOutline& outline) {
   const auto to_units = [](float value) { return KSDoubleToFixed(double{value} * kUnitsPerEm); };
-  builder.BeginGlyph(code, static_cast<uint16_t>(KSFixedRoundToInt(to_units(outline.advance))));
+  // The advance in whole units, its fraction dropped.
+  builder.BeginGlyph(code, static_cast<uint16_t>(to_units(outline.advance) >> 16));
   outline.Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> points) {
     const auto at = [&](size_t i) {
       return KSFixedPoint{to_units(points[i].x), to_units(-points[i].y)};

@@ -1,5 +1,6 @@
 // Copying and pasting a chain of actions, each through the handler of its subtype.
 #include <algorithm>
+#include <optional>
 
 #include "document/document.h"
 #include "document/security/access.h"
@@ -89,17 +90,24 @@ KSBool PDActionCanPaste(PDDoc doc, PDActionClipboardData data) {
 PDAction PDActionPaste(PDDoc doc, PDActionClipboardData data) {
   return Guard([&] {
     Require(data && MayPaste(doc), kErrCannotPasteAction);
-    CosValue first;
+    std::optional<CosValue> first;
     CosDict last;
     for (const auto& entry : data->entries) {
       const auto paste = UsableProcs(entry.handler).Paste;
       if (!paste) continue;
       const CosValue action = paste(entry.handler, doc, entry.data);
-      if (!first) first = action;
-      if (last && PDActionIsValid(action)) last.Put(atoms::Next, action);
+      if (!first) {
+        first = action;
+      } else if (PDActionIsValid(last) && PDActionIsValid(action)) {
+        last.Put(atoms::Next, action);
+      } else {
+        // A host's handler made something that is no action; the chain has a gap there.
+        KSAssertFailed(__FILE__, __LINE__,
+                       "PDActionIsValid(action) && PDActionIsValid(nextAction)");
+      }
       last = action;
     }
-    return first.handle();
+    return first.value_or(CosValue()).handle();
   });
 }
 

@@ -3,6 +3,7 @@
 #include "document/pages/page.h"
 #include "interactive/actions/handlers.h"
 #include "interactive/show_object.h"
+#include "runtime/thread.h"
 
 namespace zolf::test {
 namespace {
@@ -152,6 +153,28 @@ TEST_F(ActionTest, AHostTakesASubtypeOver) {
   EXPECT_FALSE(PDActionCanCopy(action));
   EXPECT_EQ(ShowObject(PDActionPaste(doc_, earlier)), "{S=URI URI=(u)}");
   PDActionDestroyClipboardData(earlier);
+}
+
+TEST_F(ActionTest, APastedChainSkipsWhatAHandlerMadeThatIsNoAction) {
+  static PDActionHandlerRec named;
+  named = {.size = sizeof named,
+           .GetType = [](PDActionHandler) { return atoms::Named; },
+           .CanCopy = [](PDActionHandler, PDAction) -> KSBool { return true; },
+           .Copy = [](PDActionHandler, PDAction) -> void* { return nullptr; },
+           .Paste = [](PDActionHandler, PDDoc, void*) -> PDAction { return kCosNullObj; }};
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  const ScopeExit unhook([] { current_thread->globals->assert_hook = nullptr; });
+
+  PDRegisterActionHandler(&named);
+  const PDActionClipboardData data =
+      PDActionCopy(OpenAction({"<</S/URI/URI(a)/Next[<</S/Named/N/X>><</S/URI/URI(b)>>]>>"}));
+  EXPECT_EQ(ShowObject(PDActionPaste(doc_, data)), "{S=URI URI=(a)}");
+  // Neither end of the two links around the gap is an action.
+  EXPECT_EQ(reports, 2);
+  PDActionDestroyClipboardData(data);
+  ThreadSlots().Clear(Layer::kInteractive);
 }
 
 TEST_F(ActionTest, EveryRegistrationEndsInOneDestroyNewestFirst) {
