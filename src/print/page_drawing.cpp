@@ -65,7 +65,8 @@ void DrawHostPlate(Controller& controller, PDPage page, const PageGeometry& g) {
     plate = controller.emitted_plates[size_t(std::max(controller.sheet, 0)) % count];
     if (controller.plates_page != page || !controller.page_plates) {
       controller.page_plates =
-          std::make_unique<HostPlates>(page, InksToProcess(controller.params->separation));
+          std::make_unique<HostPlates>(page, InksToProcess(controller.params->separation),
+                                       controller.settings->rgbGrayToBlack != 0);
       controller.plates_page = page;
     }
     plates = controller.page_plates.get();

@@ -173,6 +173,49 @@ TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
   PDPageRelease(page);
 }
 
+// A job separated on the host that asks for gray RGB on black prints such a gray on the black
+// plate alone; without the switch it prints on every process plate.
+TEST_F(DocumentTest, HostPlatesPrintGrayRgbOnBlackWhenAsked) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R>>",
+                    StreamObject("", "0.5 0.5 0.5 rg 0 0 50 50 re f")}));
+  for (const bool black : {false, true}) {
+    Plates p({"Cyan", "Black"});
+    PDSeparationSpec spec = p.Spec();
+    PDPrintPageRange range{0, 0, kPDPrintAllPages};
+    PDPrintSettings settings{};
+    settings.size = sizeof settings;
+    settings.ranges = &range;
+    settings.numRanges = 1;
+    settings.psLevel = 2;
+    settings.scale = 100;
+    settings.binaryOutput = 1;
+    settings.rgbGrayToBlack = black;
+    std::string output;
+    PDPrintParams params{};
+    params.size = sizeof params;
+    params.doc = doc;
+    params.settings = &settings;
+    params.separation = &spec;
+    params.outputStream = KSProcStmWrOpen(Collect, nullptr, &output);
+    EXPECT_EQ(PDDocPrintPages(&params), 1);
+    KSStmClose(params.outputStream);
+    const size_t second = output.find("%%Page: 1 2\n");
+    ASSERT_NE(second, std::string::npos);
+    const auto [cyan_gray, cyan_white] = Halves(output.substr(0, second));
+    const auto [black_gray, black_white] = Halves(output.substr(second));
+    EXPECT_EQ(cyan_white, 255);
+    EXPECT_EQ(black_white, 255);
+    if (black) {
+      EXPECT_EQ(cyan_gray, 255);
+      EXPECT_NEAR(black_gray, 128, 2);
+    } else {
+      EXPECT_LT(cyan_gray, 200);
+    }
+  }
+}
+
 TEST_F(DocumentTest, SeparationsRefuseRecordsWithoutPlatesOrStreams) {
   const PDDoc doc = Open(SpotPage());
   const PDPage page = PDDocAcquirePage(doc, 0);

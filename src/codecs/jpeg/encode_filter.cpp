@@ -48,9 +48,7 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
   return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
 }
 
-// Collects the first rows of the image, up to a bound, and fits the tables to them; the rest is
-// coded as it comes, so that the memory taken does not grow with the image. Without the memory for
-// the sample, the tables are the fixed ones.
+// Codes the rows as they come, which cannot be read twice, with the fixed tables.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
@@ -58,31 +56,13 @@ class DCTEncodeFilter final : public EncodeFilter {
     if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
     if (params.write_app14)
       encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
-    const size_t row_size = encoder_.mcu_row_bytes();
-    sample_size_ =
-        std::min(encoder_.bytes_missing(), std::max<size_t>(1, kSampleBytes / row_size) * row_size);
-    collects_ = Try([&] { sample_.reserve(sample_size_); }) == kNoError;
   }
 
  private:
-  static constexpr size_t kSampleBytes = size_t{4} << 20;
-
-  size_t Accepts() const override { return encoder_.bytes_missing() - sample_.size(); }
+  size_t Accepts() const override { return encoder_.bytes_missing(); }
 
   void Encode(ByteSpan bytes) override {
     bytes = bytes.first(std::min(bytes.size(), Accepts()));
-    if (collects_) {
-      const size_t taken = std::min(bytes.size(), sample_size_ - sample_.size());
-      sample_.Append(bytes.first(taken));
-      bytes = bytes.subspan(taken);
-      if (sample_.size() < sample_size_) return;
-      collects_ = false;
-      RaisingCodecErrors([&] {
-        encoder_.FitTablesTo(sample_);
-        encoder_.WritePixels(sample_);
-      });
-      Bytes().swap(sample_);
-    }
     if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
   }
 
@@ -92,9 +72,6 @@ class DCTEncodeFilter final : public EncodeFilter {
   }
 
   JPEGEncoder encoder_;
-  size_t sample_size_;
-  bool collects_;
-  Bytes sample_;
 };
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "color/catalog.h"
 #include "document/color_preferences.h"
 #include "document/pages/page.h"
+#include "graphics/print/print_port.h"
 #include "layers/visibility.h"
+#include "print/gray_to_black.h"
 #include "print/separations/separations.h"
 #include "render/page/conversions.h"
 #include "render/page/page_content.h"
@@ -61,6 +63,39 @@ Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& 
   return spots;
 }
 
+// Passes what is drawn on to a raster, each paint through a colour pipeline first. It is a raster
+// port itself, so that drawing treats it as the raster it fills.
+class MappedRasterPort final : public vexel::RasterPort {
+ public:
+  MappedRasterPort(Ref<vexel::RasterPort> inner, Ref<vexel::ColorPipeline> pipeline)
+      : inner_(std::move(inner)), pipeline_(std::move(pipeline)) {}
+
+  bool WantsMarkers() const override { return inner_->WantsMarkers(); }
+  bool WantsText() const override { return inner_->WantsText(); }
+  const vexel::Raster& raster() const override { return inner_->raster(); }
+  vexel::RasterOptions& options() override { return inner_->options(); }
+  vexel::IntRect ClipBounds() const override { return inner_->ClipBounds(); }
+  void Flush() override { inner_->Flush(); }
+
+ private:
+  bool OnBeginGroup(const vexel::GroupAttributes& attributes) override {
+    inner_->SetMatrix(matrix());
+    return inner_->BeginGroup(attributes);
+  }
+  void OnEndGroup() override { inner_->EndGroup(); }
+  void OnDraw(const vexel::Leaf& leaf) override {
+    inner_->SetMatrix(matrix());
+    if (!leaf.paint) return inner_->Draw(leaf);
+    vexel::Leaf mapped = leaf;
+    mapped.paint = pipeline_->Apply(leaf.paint);
+    inner_->Draw(mapped);
+  }
+  void OnMark(const vexel::Marker& marker) override { inner_->Mark(marker); }
+
+  Ref<vexel::RasterPort> inner_;
+  Ref<vexel::ColorPipeline> pipeline_;
+};
+
 DrawOptions PlateOptions() {
   return DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawAnnots | kPDDrawOverprintPreview);
 }
@@ -71,7 +106,7 @@ Ref<const vexel::ColorSpace> ProcessSpace() {
   return vexel::ColorSpace::Calibrated(working ? working : kce::DefaultCmykProfile());
 }
 
-InkRaster DrawInks(PDPage page, std::span<const String> to_process) {
+InkRaster DrawInks(PDPage page, std::span<const String> to_process, bool gray_to_black) {
   const DrawOptions options = PlateOptions();
   InkRaster r;
   for (std::string_view ink : kProcessInks) r.inks.emplace_back(ink);
@@ -105,7 +140,13 @@ InkRaster DrawInks(PDPage page, std::span<const String> to_process) {
   // Plates are for imagesetters, which set hard edges: only images are smoothed.
   vexel::RasterOptions raster_options = MakeRasterOptions(kAntialiasImages);
   raster_options.overprint = true;
-  const Ref<vexel::RasterPort> port = vexel::RasterPort::Make(std::move(raster), raster_options);
+  Ref<vexel::RasterPort> port = vexel::RasterPort::Make(std::move(raster), raster_options);
+  // The job's gray-to-black segment maps the colours on their way into the raster.
+  if (gray_to_black) {
+    const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+    pipeline->AppendSegment(MakeRef<RGBGrayToKSegment>());
+    port = MakeRef<MappedRasterPort>(std::move(port), pipeline);
+  }
   KSFixedMatrix flipped;
   PDPageGetFlippedMatrix(page, &flipped);
   port->SetMatrix(ToMatrix(flipped) * vexel::Matrix{scale, 0, 0, scale, 0, 0});
@@ -131,12 +172,12 @@ Bytes PlateGray(const InkRaster& r, size_t ink) {
 
 }  // namespace
 
-HostPlates::HostPlates(PDPage page, Vector<String> to_process)
-    : page_(page), to_process_(std::move(to_process)) {}
+HostPlates::HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black)
+    : page_(page), to_process_(std::move(to_process)), gray_to_black_(gray_to_black) {}
 HostPlates::~HostPlates() = default;
 
 void HostPlates::Paint(vexel::Port& port, std::string_view ink, const vexel::Rect& area) {
-  if (!raster_) raster_ = std::make_unique<InkRaster>(DrawInks(page_, to_process_));
+  if (!raster_) raster_ = std::make_unique<InkRaster>(DrawInks(page_, to_process_, gray_to_black_));
   const InkRaster& r = *raster_;
   const size_t plane = size_t(std::ranges::find(r.inks, ink) - r.inks.begin());
   vexel::ImageInfo info;

@@ -20,10 +20,10 @@ class PrintInterface;
 // The plates of one page, drawn once for all the plates that its jobs print on the host: the
 // process inks after conversion to the job's CMYK and each spot ink, overprinting as the graphics
 // state says. The spot inks named in `to_process` are drawn through their alternate into the
-// process plates instead.
+// process plates instead. With `gray_to_black`, gray RGB colours print on the black plate alone.
 class HostPlates {
  public:
-  HostPlates(PDPage page, Vector<String> to_process);
+  HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black = false);
   ~HostPlates();
   HostPlates(const HostPlates&) = delete;
   HostPlates& operator=(const HostPlates&) = delete;
@@ -35,6 +35,7 @@ class HostPlates {
  private:
   PDPage page_;
   Vector<String> to_process_;
+  bool gray_to_black_;
   std::unique_ptr<InkRaster> raster_;
 };
 

@@ -202,9 +202,9 @@ TEST(JpegEncoder, WritesTheScansAndRestartsOfEachForm) {
   }
 }
 
-// Past a few megabytes the filter codes rows as they come, with tables fitted to the first ones:
-// here a flat top, so that the detailed rows below need codes that the sample never used.
-TEST(DctEncode, StreamsALargeImageWithTablesFromItsTop) {
+// The filter codes rows as they come, with the fixed tables: here a flat top, so that the
+// detailed rows below need codes that the top never used.
+TEST(DctEncode, StreamsALargeImageWithTheFixedTables) {
   constexpr uint16_t kWidth = 1500, kHeight = 1500, kFlatRows = 1000;
   const std::string source = std::string(size_t{kWidth} * kFlatRows * 3, '\x80') +
                              Picture(kWidth, kHeight - kFlatRows, 3, 60);
@@ -214,6 +214,40 @@ TEST(DctEncode, StreamsALargeImageWithTablesFromItsTop) {
                                source, 65536) == image);
   EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
   EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
+}
+
+// The Huffman tables of the segments, each as its class and slot, its counts of codes of each
+// length and its values.
+std::vector<std::string> HuffmanTables(const std::string& image) {
+  std::vector<std::string> tables;
+  for (size_t at = 2; at + 4 <= image.size() && uint8_t(image[at + 1]) != 0xDA;) {
+    const size_t length = size_t(uint8_t(image[at + 2])) << 8 | uint8_t(image[at + 3]);
+    for (size_t t = at + 4; uint8_t(image[at + 1]) == 0xC4 && t < at + 2 + length;) {
+      std::string table = std::to_string(uint8_t(image[t])) + ":";
+      size_t values = 0;
+      for (size_t i = 1; i <= 16; ++i) {
+        values += uint8_t(image[t + i]);
+        table += " " + std::to_string(uint8_t(image[t + i]));
+      }
+      table += " /";
+      for (size_t i = 0; i < values; ++i) table += " " + std::to_string(uint8_t(image[t + 17 + i]));
+      tables.push_back(table);
+      t += 17 + values;
+    }
+    at += 2 + length;
+  }
+  return tables;
+}
+
+// Rows that arrive as a stream cannot be read twice: the filter writes the fixed tables, the
+// first specification for the first component's tables and the second for the others'.
+TEST(DctEncode, WritesTheFixedTables) {
+  const std::vector<std::string> tables = HuffmanTables(Encoded({96, 64, 3}, Picture(96, 64, 3)));
+  ASSERT_EQ(tables.size(), 4u);
+  EXPECT_EQ(tables[0], "0: 0 0 7 1 1 1 1 1 0 0 0 0 0 0 0 0 / 4 5 3 2 6 1 0 7 8 9 10 11");
+  EXPECT_EQ(tables[1], "1: 0 2 2 3 1 1 1 1 1 0 0 0 0 0 0 0 / 1 0 2 3 4 5 6 7 8 9 10 11");
+  EXPECT_EQ(tables[2].rfind("16: 0 2 1 3 3 2 4 2 6 7 3 4 2 6 2 115 / 1 2 3 17 4 0 5 33 ", 0), 0u);
+  EXPECT_EQ(tables[3].rfind("17: 0 2 2 1 2 3 5 5 4 5 6 4 8 3 3 109 / 1 0 2 17 3 4 33 ", 0), 0u);
 }
 
 TEST(JpegQuality, TablesFollowTheFactorAndTheSize) {

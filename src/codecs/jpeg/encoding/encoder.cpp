@@ -79,12 +79,6 @@ void JPEGEncoder::EncodeImage(ByteSpan pixels) {
   WritePixels(pixels);
 }
 
-void JPEGEncoder::FitTablesTo(ByteSpan first_rows) {
-  Check(!coder_ && !first_rows.empty() && first_rows.size() <= bytes_missing_ &&
-        (first_rows.size() % plan_.McuRowBytes() == 0 || first_rows.size() == bytes_missing_));
-  Begin(first_rows);
-}
-
 void JPEGEncoder::WritePixels(ByteSpan pixels) {
   Expect(pixels.size() <= bytes_missing_, eGXJPEGErrorWriteFailed);
   if (pixels.empty()) return;

@@ -34,9 +34,6 @@ class JPEGEncoder {
   void EncodeImage(ByteSpan pixels);
   // or in pieces of any size. The last one ends the image.
   void WritePixels(ByteSpan pixels);
-  // Before the pixels: fits a sequential frame's tables to the image's first rows, whole rows of
-  // MCUs or all of it. They still go through WritePixels with the rest.
-  void FitTablesTo(ByteSpan first_rows);
 
   size_t bytes_missing() const { return bytes_missing_; }
   size_t mcu_row_bytes() const { return plan_.McuRowBytes(); }
