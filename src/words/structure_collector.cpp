@@ -14,6 +14,43 @@ StructureCollector::StructureCollector(_t_PDWordFinder& finder, WordAssembly& as
       root_(page->doc->catalog.FindDict(atoms::StructTreeRoot)),
       contents_(1, page_) {
   if (!finder.role_map) finder.role_map = std::make_unique<RoleMap>(root_.FindDict(atoms::RoleMap));
+  PushRecord();
+}
+
+void StructureCollector::OnBeginMarkedContent(std::string_view tag, CosDict properties) {
+  RunCollector::OnBeginMarkedContent(tag, properties);
+  PushRecord();
+}
+
+void StructureCollector::OnEndMarkedContent() {
+  PopRecord();
+  RunCollector::OnEndMarkedContent();
+}
+
+// The end that the page's content has too many of takes the page's own record.
+void StructureCollector::OnUnmatchedEndMarkedContent() { PopRecord(); }
+
+void StructureCollector::PushRecord() {
+  pushed_counts_.push_back(++records_);
+  last_consumed_ = 0;
+}
+
+void StructureCollector::PopRecord() {
+  Require(records_ > 0, kErrBadStructure);
+  if (!pushed_counts_.empty() && pushed_counts_.back() == records_ - 1) pushed_counts_.pop_back();
+  --records_;
+}
+
+// After each run: the first run after a push takes the records' one-shot marks; a later one
+// takes its record off and puts it back.
+void StructureCollector::ConsumeRecord() {
+  const int32_t pushed = pushed_counts_.empty() ? 0 : pushed_counts_.back();
+  if (pushed != 0 && pushed != last_consumed_) {
+    last_consumed_ = pushed;
+    return;
+  }
+  PopRecord();
+  PushRecord();
 }
 
 void StructureCollector::OnBeginForm(CosStream form) {
@@ -54,6 +91,7 @@ void StructureCollector::Interpret(std::string_view tag, CosDict properties, Mar
 void StructureCollector::Annotate(Run& run) {
   if (run.structure_type == KSAtomNull) run.flags |= kArtifact;
   if (std::exchange(block_is_starting_, false)) run.flags |= kStartsBlock;
+  ConsumeRecord();
 }
 
 // ISO 32000-1, 14.7.4.4.

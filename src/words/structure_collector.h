@@ -14,6 +14,9 @@ class StructureCollector final : public RunCollector {
   void OnBeginForm(CosStream form) override;
   void OnEndForm() override;
   void OnBeginAnnot(CosDict annot) override;
+  void OnBeginMarkedContent(std::string_view tag, CosDict properties) override;
+  void OnEndMarkedContent() override;
+  void OnUnmatchedEndMarkedContent() override;
 
  private:
   // Marked content of the page or of a form.
@@ -42,6 +45,16 @@ class StructureCollector final : public RunCollector {
   std::optional<CosDict> last_block_;
   KSAtom last_type_ = KSAtomNull;
   bool block_is_starting_ = false;
+
+  // The records of the sequences that are open, from the page's own at the bottom, as counts:
+  // a sequence that ends with none left, or a run that meets none, makes the page unreadable
+  // by its structure (kErrBadStructure).
+  void PushRecord();
+  void PopRecord();
+  void ConsumeRecord();
+  int32_t records_ = 0;
+  Vector<int32_t> pushed_counts_;
+  int32_t last_consumed_ = 0;
 };
 
 }  // namespace zolf::words

@@ -108,6 +108,18 @@ TEST_F(DeepCopyTest, DeepEquality) {
   EXPECT_FALSE(equal(12, 13));
   EXPECT_FALSE(equal(4, 12));
   EXPECT_EQ(Try([&] { equal(10, 11); }), kErrBadParameter);
+
+  // Streams that cannot be read are not equal, and the failure goes into the document's log.
+  const PDDoc unreadable =
+      OpenObjects({StreamObject("/Filter/Bogus", "data"), StreamObject("/Filter/Bogus", "data")});
+  PDDocErrLogClear(unreadable);
+  EXPECT_FALSE(PDECosObjEqualDeep(Object(unreadable, 4), Object(unreadable, 5)));
+  ASSERT_EQ(PDDocErrLogCount(unreadable), 1);
+  KSErrorCode code = kNoError;
+  char text[256] = {};
+  PDDocErrLogGet(unreadable, 0, &code, text, sizeof text);
+  EXPECT_NE(code, kNoError);
+  EXPECT_EQ(std::string(text).rfind("HANDLER deep_copy.cpp line ", 0), 0u) << text;
 }
 
 TEST_F(DeepCopyTest, DeepNestingIsBounded) {

@@ -1,6 +1,7 @@
 // Functions from PDF objects to the graphics library and back, and calculator programs.
 
 #include "content/graphics/calculator_items.h"
+#include "content/graphics/color_space_bridge.h"
 #include "content/graphics/function_bridge.h"
 #include "content/graphics_fixture.h"
 
@@ -86,6 +87,22 @@ TEST_F(GraphicsFunctions, EntriesHaveTheirDefaults) {
   EXPECT_EQ(made.GetDomain().GetCount(), 1);
   made.SetOrder(2);
   EXPECT_FALSE(CosDict(made.GetCosObj()).Has(atoms::Order));
+}
+
+// Reals are read as 16.16 numbers, which stop at the ends of their range: a tint transform whose
+// C1 is out of it used to make every use of its colour space fail.
+TEST_F(GraphicsFunctions, RealsBeyondTheFixedRangeSaturate) {
+  Load({"<</FunctionType 2/Domain[0 40000]/C0[-50000 0]/C1[1 40000]/N 1>>",
+        "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0 40000]/N 1>>]"});
+  const PDFFunction exponential(PDFDoc(PDDocGetCosDoc(source)), Object(3));
+  float c[2] = {};
+  EXPECT_EQ(exponential.GetC1(c, 2), 2);
+  EXPECT_EQ(c[1], KSFixedToFloat(INT32_MAX));
+  EXPECT_EQ(exponential.GetC0(c, 2), 2);
+  EXPECT_EQ(c[0], KSFixedToFloat(INT32_MIN));
+  EXPECT_EQ(exponential.GetDomain().GetItem(0)->max, KSFixedToFloat(INT32_MAX));
+  EXPECT_TRUE(MakeVexelFunction(exponential));
+  EXPECT_TRUE(MakeVexelColorSpaceFromCos(Object(4)));
 }
 
 // Size used to be multiplied in 32 bits, so that [65536 65536 2] asked for no samples at all.

@@ -77,8 +77,19 @@ TEST_F(ImageTest, DataSizesOfImagesMadeFromData) {
   huge.width = huge.height = 1 << 20;
   huge.bits_per_component = 8;
   huge.flags = kPDEImageAttrIsMask;
+  // Data are taken for a size of 32 bits at the most: a larger one would read past the caller's.
+  const uint8_t few[16] = {};
+  for (const uint8_t* data : {static_cast<const uint8_t*>(nullptr), few}) {
+    EXPECT_RAISES(kErrNumberOutOfRange, PDEImageCreate(&huge, sizeof huge, &kIdentity, 0, nullptr,
+                                                       nullptr, nullptr, nullptr, data, 0));
+  }
+  huge.width = huge.height = 4;
   EXPECT_RAISES(kErrBadParameter, PDEImageCreate(&huge, sizeof huge, &kIdentity, 0, nullptr,
                                                  nullptr, nullptr, nullptr, nullptr, 0));
+  const PDDoc doc = OpenObjects({StreamObject(
+      "/Subtype/Image/Width 100000/Height 100000/BitsPerComponent 16/ColorSpace/DeviceRGB", "")});
+  const Owned<PDEImage> large(ImageOf(doc));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDEImageSetData(large, 0, few, 0));
 }
 
 TEST_F(ImageTest, AttributesAreCopiedBySize) {

@@ -188,6 +188,27 @@ TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
   EXPECT_EQ(Read(4), "no element\n");
 }
 
+// A sequence that ends more often than it began leaves the structure without a place for the text
+// that follows: the page is read as if it were not tagged, in the order of its lines.
+TEST_F(Assembly, ReadsAPageWithAnEndTooManyAsUntagged) {
+  const Extras tagged = {.catalog =
+                             "/MarkInfo<</Marked true>>/StructTreeRoot<<"
+                             "/ParentTree<</Nums[0[8 0 R]]>>>>",
+                         .page = "/StructParents 0",
+                         .objects = {"<</S/P/Pg 3 0 R/K 0>>"}};
+  const char* const kLines =
+      "ET BT /F 10 Tf 100 750 Td (above)Tj ET BT /F 10 Tf 100 500 Td (below)Tj";
+  for (const char* ends : {"EMC EMC ", "EMC EMC EMC "}) {
+    Show("/P<</MCID 0>>BDC (first)Tj " + std::string(ends) + kLines, tagged);
+    EXPECT_EQ(Read(4), "above\nfirst\nbelow\n") << ends;
+  }
+  // Text before the structure's end still follows it, and an extra end with no text after it
+  // changes nothing.
+  Show("/P<</MCID 0>>BDC (first)Tj EMC ET BT /F 10 Tf 100 750 Td (above)Tj EMC", tagged);
+  EXPECT_EQ(Read(4), "first\nabove\n");
+  EXPECT_EQ(Read(3), "above\nfirst\n");
+}
+
 TEST_F(Assembly, ReadsAnnotationsAfterTheContent) {
   Show("(page)Tj", {.page = "/Annots[<</Subtype/FreeText/Rect[100 100 200 120]/AP<</N 8 0 R>>>>]",
                     .objects = {StreamObject("/BBox[0 0 100 20]/Resources<</Font<</F 5 0 R>>>>",

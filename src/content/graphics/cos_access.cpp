@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "cos/objects/utilities.h"
 #include "cos/objects/views.h"
 #include "runtime/error.h"
 #include "zolf/geometry.h"
@@ -72,7 +73,7 @@ bool PutDictArray(CosDoc doc, CosObj dict, KSAtom key, const T* values, int32_t 
 
 KSFixed PDFCosArrayGetFixed(CosObj array, int32_t index, bool* found) {
   const CosObj value = ArrayElement(array, index, found);
-  return IsNull(value) ? 0 : CosFixedValue(value);
+  return IsNull(value) ? 0 : CosNumberToFixedSaturating(value);
 }
 
 float PDFCosArrayGetFloat(CosObj array, int32_t index, bool* found) {
@@ -168,7 +169,7 @@ KSAtom PDFCosDictGetNameDefault(CosObj dict, KSAtom key, KSAtom fallback, bool* 
 }
 float PDFCosDictGetFloatDefault(CosObj dict, KSAtom key, float fallback, bool* found) {
   const CosObj value = DictValue(dict, key, found);
-  return IsNull(value) ? fallback : KSFixedToFloat(CosFixedValue(value));
+  return IsNull(value) ? fallback : KSFixedToFloat(CosNumberToFixedSaturating(value));
 }
 
 int32_t PDFCosDictGetFixeds(CosObj dict, KSAtom key, KSFixed* out, int32_t max, bool* found) {

@@ -9,7 +9,8 @@
 
 namespace zolf::gro {
 
-// Numbers are read through 16.16 fixed point, so they keep its precision and range.
+// Numbers are read through 16.16 fixed point, so they keep its precision and stop at the ends of
+// its range.
 KSFixed PDFCosArrayGetFixed(CosObj array, int32_t index, bool* found = nullptr);
 float PDFCosArrayGetFloat(CosObj array, int32_t index, bool* found = nullptr);
 int32_t PDFCosArrayGetInt(CosObj array, int32_t index, bool* found = nullptr);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "content/model/document_record.h"
+#include "content/model/utilities.h"
 #include "cos/objects/document_access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -193,6 +194,7 @@ bool StreamDataEqual(CosStream a, CosStream b) {
   });
   if (first) Try([&] { KSStmClose(first); });
   if (second) Try([&] { KSStmClose(second); });
+  if (code != kNoError) PELogHandled(PDECosObjGetDocNoRaise(a), code, __FILE_NAME__, __LINE__);
   return code == kNoError && equal;
 }
 

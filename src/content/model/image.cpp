@@ -89,7 +89,7 @@ Ref<_t_PDEImage> _t_PDEImage::CreateFromData(const void* attrs, size_t attrs_siz
     image->image_flags_ |= kPDEImageIsEncoded;
     image->data_length_ = encoded_length;
   } else {
-    image->data_length_ = image->DataSize();
+    image->data_length_ = image->DataBytes();
   }
   if (data) {
     image->store_ = MakeRef<gro::PDEDataStoreRec>(data, image->data_length_, false);
@@ -246,6 +246,12 @@ uint64_t _t_PDEImage::DataSize() {
   const Wide size = (bits + 7) / 8 * static_cast<uint32_t>(record.height);
   Require(size <= INT64_MAX, kErrNumberOutOfRange);
   return static_cast<uint64_t>(size);
+}
+
+uint64_t _t_PDEImage::DataBytes() {
+  const uint64_t size = DataSize();
+  Require(size <= INT32_MAX, kErrNumberOutOfRange);
+  return size;
 }
 
 _t_PDEColorSpace* _t_PDEImage::color_space() const { return space_.get(); }

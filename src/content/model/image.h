@@ -97,6 +97,8 @@ struct _t_PDEImage : _t_PDEGraphicElement {
 
   // The decoded size: rows padded to bytes. Raises kErrNumberRange beyond 64 bits.
   uint64_t DataSize();
+  // DataSize, for data that a caller hands over: kErrNumberOutOfRange beyond 31 bits.
+  uint64_t DataBytes();
   // Fills `buffer`, which holds DataSize() bytes.
   void GetData(uint32_t flags, uint8_t* buffer);
   zolf::StmPtr GetDataStm(uint32_t flags);

@@ -200,7 +200,7 @@ StmPtr _t_PDEImage::GetDataStm(uint32_t flags) {
 
 void _t_PDEImage::SetData(uint32_t flags, const uint8_t* data, uint64_t encoded_length) {
   Require(data != nullptr);
-  const uint64_t length = (flags & kPDEImageEncodedData) ? encoded_length : DataSize();
+  const uint64_t length = (flags & kPDEImageEncodedData) ? encoded_length : DataBytes();
   if (store_) {
     store_ = MakeRef<gro::PDEDataStoreRec>(data, length, false);
   } else if (is_xobject()) {

@@ -1,9 +1,11 @@
 #include "content/model/utilities.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "content/model/document_record.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
 
@@ -20,6 +22,15 @@ bool PEDocPermitted(CosValue obj, PDPermObject object, PDPermOperation operation
 
 void PERequireDocPermission(CosValue obj, PDPermObject object, PDPermOperation operation) {
   Require(PEDocPermitted(obj, object, operation), kErrNotPermitted);
+}
+
+void PELogHandled(CosDoc doc, KSErrorCode code, const char* file, int line) {
+  const PDDoc pd = doc ? PDDocFromCosDoc(doc) : nullptr;
+  if (!pd) return;
+  char text[256];
+  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
+                static_cast<unsigned>(code));
+  PDDocErrLogAdd(pd, code, text);
 }
 
 double PEDoubleRound(double value, int32_t precision) {

@@ -17,6 +17,10 @@ bool PEDocPermitted(CosValue obj, PDPermObject object, PDPermOperation operation
 // Raises kErrNotPermitted unless PEDocPermitted.
 void PERequireDocPermission(CosValue obj, PDPermObject object, PDPermOperation operation);
 
+// A failure that the caller handles, left in the log of the document that holds `doc` as
+// "HANDLER file line N (err 0xC)"; nothing for a Cos document of no document.
+void PELogHandled(CosDoc doc, KSErrorCode code, const char* file, int line);
+
 // The object and operation that the checked table entries ask about.
 inline constexpr PDPermObject kContentPermObject = kPDPermObjDoc;
 inline constexpr PDPermOperation kContentPermOperation = kPDPermOpExport;

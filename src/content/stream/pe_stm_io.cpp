@@ -1,10 +1,9 @@
 // Reading a page-editing stream back: as a read stream, from a Cos stream, and block by block.
 
-#include <cstdio>
 #include <cstring>
 
+#include "content/model/utilities.h"
 #include "content/stream/pe_stm.h"
-#include "document/error_log.h"
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream.h"
 #include "runtime/error.h"
@@ -22,13 +21,7 @@ void ReleaseMemoryReader(void* client_data, const void*) {
 
 // A failure that the copy survives goes to the log of the stream's document.
 void LogHandled(CosObj near, KSErrorCode code, int line) {
-  const CosDoc cos = CosObjGetDoc(near);
-  const PDDoc doc = cos ? PDDocFromCosDoc(cos) : nullptr;
-  if (!doc) return;
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, line,
-                static_cast<unsigned>(code));
-  PDDocErrLogAdd(doc, code, text);
+  PELogHandled(CosObjGetDoc(near), code, __FILE_NAME__, line);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "content/model/document_record.h"
 #include "content/model/image.h"
 #include "content/model/resource_names.h"
+#include "content/model/utilities.h"
 #include "content/writer/emit_state.h"
-#include "document/error_log.h"
 #include "io/streams/stream.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -40,15 +40,6 @@ bool IsNamedResource(_t_PDEObject& object) {
     default:
       return false;
   }
-}
-
-void LogHandled(CosDoc doc, KSErrorCode code, int line) {
-  const PDDoc pd = doc ? PDDocFromCosDoc(doc) : nullptr;
-  if (!pd) return;
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, line,
-                static_cast<unsigned>(code));
-  PDDocErrLogAdd(pd, code, text);
 }
 
 // The parameters of a filter: what the caller gave to encode with, else its decoding ones.
@@ -257,7 +248,7 @@ void PDEContentToCosObjInternal(_t_PDEContent& content, uint32_t flags,
     stream = MakeStream(state, filters);
     PutProcSet(dict, state.procset);
   } catch (...) {
-    LogHandled(doc, CaughtErrorCode(), __LINE__);
+    PELogHandled(doc, CaughtErrorCode(), __FILE_NAME__, __LINE__);
     throw;
   }
   PutDefaultSpaces(content, dict);

@@ -26,6 +26,8 @@ void IPParser::RunMarkedContentOperator(Op op) {
     }
     case Op::kEndMarked:
       if (!sequences_.empty()) return EndSequence();
+      if (CapturesText())
+        context_.CallSink([](TextSink& sink) { sink.OnUnmatchedEndMarkedContent(); });
       return Report(kErrUnexpectedOperator, "EMC", Audience::kWarningHandlers);
     case Op::kMarkedPoint:
       return MarkPoint(operands_.PopName(), {});

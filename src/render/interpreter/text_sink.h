@@ -43,6 +43,8 @@ class TextSink {
   // BMC, which has no properties, and BDC. An inline dictionary is destroyed after the call.
   virtual void OnBeginMarkedContent(std::string_view /*tag*/, CosDict /*properties*/) {}
   virtual void OnEndMarkedContent() {}
+  // An EMC with no sequence open, which ends nothing.
+  virtual void OnUnmatchedEndMarkedContent() {}
   // Around what depends on an optional content group or membership dictionary.
   virtual void OnBeginLayer(CosDict /*membership*/) {}
   virtual void OnEndLayer() {}
