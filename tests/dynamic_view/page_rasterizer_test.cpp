@@ -176,6 +176,28 @@ TEST_F(PageRasterizerTest, ImagesAreWrittenInTheFormatTheirNameAsks) {
   EXPECT_FALSE(CPDFPageRasterizer::SuitsJPEG(plain));
 }
 
+TEST_F(PageRasterizerTest, ATurnedImageIsDrawnInItsOwnProportions) {
+  if (RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "python3-pil is not installed";
+  PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
+                            StreamObject("/Type/XObject/Subtype/Image/Width 40/Height 20"
+                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                         std::string(40 * 20 * 3, '\x40')),
+                            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]>>"}));
+  ASSERT_NE(doc, nullptr);
+  // Placed 100 wide and 50 high, then turned a quarter: the picture keeps the turn and loses
+  // the size, so 40 x 20 samples stand 20 wide and 40 high.
+  description::CPDFImage image(CosDocGetObjByID(PDDocGetCosDoc(doc), 3));
+  image.matrix = {0, 100 << 16, -50 << 16, 0, 200 << 16, 100 << 16};
+  image.plain_rgb = false;  // as the element reader finds it for a turned placement
+  const std::string path = Write("");
+  {
+    const File file(PathName::FromString(path.c_str()), kCreateReadWrite);
+    CPDFPageRasterizer::WriteImage(image, file.get(), "png");
+  }
+  EXPECT_EQ(Describe(ReadFile(path)), "PNG RGB 20 40\n");
+}
+
 TEST(ImageWriterTest, RowsAreCompactedInPlace) {
   // Three rows of 3 bytes drawn 4 apart.
   uint8_t rows[] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
