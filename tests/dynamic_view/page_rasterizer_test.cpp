@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "document/fixtures.h"
@@ -144,11 +145,19 @@ TEST_F(PageRasterizerTest, ImagesAreWrittenInTheFormatTheirNameAsks) {
                             StreamObject("/Type/XObject/Subtype/Image/Width 3/Height 2"
                                          "/ColorSpace/DeviceGray/BitsPerComponent 8",
                                          std::string(6, '\x80')),
-                            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
+                            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>",
+                            StreamObject("/Type/XObject/Subtype/Image/Width 40/Height 20"
+                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                         std::string(40 * 20 * 3, '\x40'))}));
   ASSERT_NE(doc, nullptr);
   const CosDoc cos = PDDocGetCosDoc(doc);
-  auto written = [&](int32_t object, const char* format) {
+  auto written = [&](int32_t object, const char* format,
+                     std::optional<KSFixedMatrix> placement = std::nullopt) {
     description::CPDFImage image(CosDocGetObjByID(cos, object));
+    if (placement) {
+      image.matrix = *placement;
+      image.plain_rgb = false;  // as the element reader finds it for a turned placement
+    }
     const std::string path = Write("");
     {
       const File file(PathName::FromString(path.c_str()), kCreateReadWrite);
@@ -165,6 +174,10 @@ TEST_F(PageRasterizerTest, ImagesAreWrittenInTheFormatTheirNameAsks) {
   // page of at least 3 points a side.
   EXPECT_EQ(written(4, "bmp"), "PNG RGB 3 3\n");
   EXPECT_EQ(written(4, "jpeg"), "JPEG RGB 3 3\n");
+  // Placed 100 wide and 50 high, then turned a quarter: the picture keeps the turn and loses the
+  // size, so 40 x 20 samples stand 20 wide and 40 high.
+  EXPECT_EQ(written(7, "png", KSFixedMatrix{0, 100 << 16, -50 << 16, 0, 200 << 16, 100 << 16}),
+            "PNG RGB 20 40\n");
 
   description::CPDFImage plain(CosDocGetObjByID(cos, 3));
   EXPECT_TRUE(CPDFPageRasterizer::SuitsJPEG(plain));

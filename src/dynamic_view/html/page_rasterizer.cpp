@@ -250,9 +250,10 @@ void WriteImage(description::CPDFImage& image, KSFile file, std::string_view for
   const double sx = std::abs(KSFixedToFloat(scale_x)), sy = std::abs(KSFixedToFloat(scale_y));
   // A placement without area has nothing to draw.
   if (!(sx > 0) || !(sy > 0)) return;
-  // The placement, then the unit scale: rotation and skew stay, size and position go.
+  // The unit scale, then the placement: rotation and skew stay, size and position go. The scales
+  // are the lengths of the placement's rows, so each row is divided by its own.
   const double matrix[6] = {
-      placement[0] / sx, placement[1] / sy, placement[2] / sx, placement[3] / sy, 0, 0};
+      placement[0] / sx, placement[1] / sx, placement[2] / sy, placement[3] / sy, 0, 0};
   RasterizeXObject(xobject, file, options, matrix);
 }
 
