@@ -397,6 +397,11 @@ inline constexpr int64_t kRuntimeImageBytes = int64_t{1} << 30;
 // The most bytes of one frame that the 3D run time draws for a view on a page.
 inline constexpr int64_t kRuntimeFrameBytes = int64_t{1} << 30;
 
+// A node name looked up in a 3D scene: at most this many UTF-16 units of it, in at most this
+// many UTF-8 bytes with the terminating zero.
+inline constexpr size_t kSceneLookupUnits = 512;
+inline constexpr size_t kSceneLookupBytes = 1024;
+
 // The most bytes of one view snapshot's pixels read for drawing.
 inline constexpr int64_t kViewSnapshotBytes = int64_t{1} << 30;
 

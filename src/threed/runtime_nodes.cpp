@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "threed/render_modes.h"
 #include "values/encoding/unicode.h"
 #include "values/numbers/checked.h"
@@ -12,8 +13,6 @@ namespace zolf::threed {
 namespace {
 
 constexpr size_t kNameBufferBytes = 256;
-constexpr size_t kLookupUnits = 512;
-constexpr size_t kLookupBytes = 1024;
 
 // A 4 x 4 matrix, row by row, of a PDF matrix [a b c d e f g h i tx ty tz].
 void ToRows(const PD3DMatrixRec& matrix, double (&rows)[4][4]) {
@@ -26,13 +25,13 @@ void ToRows(const PD3DMatrixRec& matrix, double (&rows)[4][4]) {
 // The UTF-8 form of at most the first 512 units, cut at a character so that it fits 1024 bytes
 // with its terminating zero.
 String LookupName(std::u16string_view name) {
-  size_t units = std::min(name.size(), kLookupUnits);
+  size_t units = std::min(name.size(), limits::kSceneLookupUnits);
   if (units < name.size() && units > 0 && name[units - 1] >= 0xd800 && name[units - 1] < 0xdc00) {
     --units;  // keep a surrogate pair whole
   }
   String utf8 = Utf16ToUtf8(name.substr(0, units));
-  if (utf8.size() >= kLookupBytes) {
-    size_t end = kLookupBytes - 1;
+  if (utf8.size() >= limits::kSceneLookupBytes) {
+    size_t end = limits::kSceneLookupBytes - 1;
     while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xc0) == 0x80) --end;
     utf8.resize(end);
   }
