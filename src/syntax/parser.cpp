@@ -55,7 +55,9 @@ class ObjectParser {
         return;
       }
       case TokenKind::kString:
-        return AddText(ParsedType::kString, token.text);
+        AddText(ParsedType::kString, token.text);
+        nodes_.back().hex = token.is_hex;
+        return;
       case TokenKind::kText:
         return ParseText(token, depth);
     }
