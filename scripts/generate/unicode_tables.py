@@ -19,6 +19,9 @@ CODE_PAGES = [932, 936, 949, 950, *range(1250, 1259), 874]
 FIXED_MASKS = {0xA0: 0x3FF0, 0xDF: 0x195D, 0xE9: 0x1D5F, 0x141: 0x815, 0x2022: 0x3FFD,
                0x20AC: 0x3FFB, 0x2460: 0xF, 0x3042: 0xF, 0xFB01: 0x41}
 
+# The case tables hold the letters, and their counterparts, that Unicode 2.1 had: later letters
+# keep their case, as hosts of the tables have always found.
+CASED_AGE = (2, 1)
 CASED_RANGES = [(0x0000, 0x05FF), (0x1E00, 0x1FFF), (0x2160, 0x217F), (0x24B6, 0x24E9),
                 (0xFF21, 0xFF5A)]
 NO_UPPER_CASE = {0xB5, 0x3C2}
@@ -46,9 +49,25 @@ def in_ranges(c, ranges):
     return any(first <= c <= last for first, last in ranges)
 
 
-def case_pairs(characters, column, left_out):
-    return {c: int(row[column], 16) for c, row in characters.items()
-            if row[column] and in_ranges(c, CASED_RANGES) and c not in left_out}
+def ages():
+    """The version of Unicode that assigned each BMP character, as a tuple."""
+    found = {}
+    for line in (UNICODE / "DerivedAge.txt").read_text().splitlines():
+        fields = [field.strip() for field in line.split("#")[0].split(";")]
+        if len(fields) < 2:
+            continue
+        first, _, last = fields[0].partition("..")
+        version = tuple(int(part) for part in fields[1].split("."))
+        for c in range(int(first, 16), min(int(last or first, 16), 0xFFFF) + 1):
+            found[c] = version
+    return found
+
+
+def case_pairs(characters, column, left_out, assigned):
+    old = lambda c: assigned.get(c, (99,)) <= CASED_AGE
+    pairs = {c: int(row[column], 16) for c, row in characters.items()
+             if row[column] and in_ranges(c, CASED_RANGES) and c not in left_out}
+    return {c: other for c, other in pairs.items() if old(c) and old(other)}
 
 
 def decompositions(characters):
@@ -130,9 +149,11 @@ def write(name, text):
 def main():
     characters = read_rows("UnicodeData.txt")
     title_case = {c for c, row in characters.items() if row[2] == "Lt"}
-    write("upper_case.inc", pair_list(case_pairs(characters, 12, NO_UPPER_CASE) | EXTRA_UPPER_CASE))
-    write("lower_case.inc",
-          pair_list(case_pairs(characters, 13, NO_LOWER_CASE | title_case) | EXTRA_LOWER_CASE))
+    assigned = ages()
+    write("upper_case.inc", pair_list(case_pairs(characters, 12, NO_UPPER_CASE, assigned)
+                                      | EXTRA_UPPER_CASE))
+    write("lower_case.inc", pair_list(case_pairs(characters, 13, NO_LOWER_CASE | title_case,
+                                                 assigned) | EXTRA_LOWER_CASE))
     write("mirrored.inc", pair_list({c: int(row[1], 16) for c, row in
                                      read_rows("BidiMirroring.txt").items() if c not in UNMIRRORED}))
     write("decompositions.inc", literal("".join("\\x%x" % unit for unit in [c, *units]) + "\\0"

@@ -59,7 +59,7 @@ const ValueDict& PrintInterface::GetFeatureAvailDict() {
   const std::optional<std::string_view> ppd =
       ppd_path_ ? std::optional<std::string_view>(*ppd_path_) : std::nullopt;
   features_ = exporting_ ? session_->GetExportFeatureAvailDict(ppd)
-                         : session_->GetDirectFeatureAvailDict(nullptr, ppd);
+                         : session_->GetDirectFeatureAvailDict(print_record.get(), ppd);
   if (!features_) features_ = NewPrintDict();
   return *features_;
 }
@@ -102,7 +102,8 @@ void PrintInterface::BeginPrint() {
     session_->BeginPrint(job_,
                          ppd_path_ ? std::optional<std::string_view>(*ppd_path_) : std::nullopt);
   } else {
-    session_->BeginPrintPrintRec(job_, nullptr, std::nullopt);
+    session_->BeginPrintPrintRec(
+        job_, print_record, ppd_path_ ? std::optional<std::string_view>(*ppd_path_) : std::nullopt);
   }
 }
 

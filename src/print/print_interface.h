@@ -78,6 +78,9 @@ class PrintInterface {
   // the destination space, none until colour management is set up.
   Ref<vexel::PrintColorOptions> color_options = MakeRef<vexel::PrintColorOptions>();
   Ref<const vexel::ColorSpace> destination;
+  // The platform printer's record, which a job that does not export prints through; set by the
+  // printer's own interface.
+  Ref<const vexel::PrintRecord> print_record;
   PDPrintParams* client_params = nullptr;
   uint32_t sheet_total = 0;
   uint32_t job_id = 0;

@@ -48,7 +48,10 @@ class ParsedTree {
   // A container is followed by its contents; a dictionary's alternate between key and value.
   struct Node {
     ParsedType type = ParsedType::kNull;
-    uint8_t digits = 0;
+    union {
+      uint8_t digits = 0;  // of a real
+      bool hex;            // a string was written in hexadecimal form
+    };
     uint16_t generation = 0;
     uint32_t size = 0;  // elements, entries, or bytes of text
     union {
@@ -91,6 +94,8 @@ class Obj {
   uint8_t SignificantDigits() const { return node_->digits; }
   bool GetBool() const;
   std::string_view GetString() const;
+  // Whether a string was written in hexadecimal form, so that a save can write it so again.
+  bool IsHexString() const { return Is(ParsedType::kString) && node_->hex; }
   std::string_view GetName() const;  // without the "/"
   FileObjNumAndGen GetReference() const;
 

@@ -55,7 +55,9 @@ class ObjectParser {
         return;
       }
       case TokenKind::kString:
-        return AddText(ParsedType::kString, token.text);
+        AddText(ParsedType::kString, token.text);
+        nodes_.back().hex = token.is_hex;
+        return;
       case TokenKind::kText:
         return ParseText(token, depth);
     }
@@ -139,12 +141,20 @@ void TakeLineEndAfterStream(ByteCursor& input) {
   Require(input.Accept('\n') || has_return, kErrNoLineEndAfterStream);
 }
 
-// The data itself may mention the keyword; the real one begins a line or stands before "endobj".
+// The data itself may mention the keyword. The real one stands on a line of its own, blanks
+// after it allowed, or else before "endobj" (a repair for files that run the two together). A
+// file cut off right after the keyword keeps its data.
 bool ClosesStream(ByteCursor& input, uint64_t data_start, uint64_t keyword) {
-  if (keyword == data_start) return true;
-  input.Seek(keyword - 1);
-  if (input.Accept('\r') || input.Accept('\n')) return true;
+  bool starts_line = keyword == data_start;
+  if (!starts_line) {
+    input.Seek(keyword - 1);
+    starts_line = input.Accept('\r') || input.Accept('\n');
+  }
   input.Seek(keyword + kEndstream.size());
+  while (input.Accept(' ') || input.Accept('\t')) {
+  }
+  const int next = input.Peek();
+  if (starts_line && (next == '\r' || next == '\n' || next == kEndOfInput)) return true;
   input.SkipWhiteSpace();
   return input.Accept("endobj");
 }

@@ -794,6 +794,109 @@ TEST(PrintSession, NeedsAnExportStream) {
   EXPECT_STREQ(message, "CPOSDict::Get failed");
 }
 
+// A printer's record whose device reports what it is asked to do.
+class RecordingRecord final : public PrintRecord {
+ public:
+  class Device final : public DevicePrintJob {
+   public:
+    Device(const RecordingRecord& record, int32_t sheets) : record_(record), sheets_(sheets) {}
+    Ref<const ValueDict> NextPrintEvent() override {
+      Ref<ValueDict> event = NewPrintDict();
+      const bool done = cancelled_ || sent_ == sheets_;
+      PrintPutString(*event, "eventID", done ? "EndPrinting" : "BeginPage");
+      if (!done) PrintPutNumber(*event, "pageNumber", sent_++);
+      return event;
+    }
+    void SetPrintPageParams(const ValueDict& page, const PrintRecord* sheet) override {
+      record_.log += std::string(PrintGetString(page, "Name", true).value_or("?")) +
+                     (sheet == &record_ ? "+"
+                      : sheet           ? "*"
+                                        : "") +
+                     " ";
+    }
+    void Cancel() override { cancelled_ = true; }
+
+   private:
+    const RecordingRecord& record_;
+    const int32_t sheets_;
+    int32_t sent_ = 0;
+    bool cancelled_ = false;
+  };
+
+  std::unique_ptr<DevicePrintJob> StartJob(int32_t sheets) const override {
+    log += "start " + std::to_string(sheets) + " ";
+    return std::make_unique<Device>(*this, sheets);
+  }
+  Ref<ValueDict> Dict() const override {
+    Ref<ValueDict> media = NewPrintDict();
+    PrintPutDict(*media, "PaperRect", NewPrintRect({0, 0, 612, 792}));
+    Ref<ValueDict> dict = NewPrintDict();
+    PrintPutDict(*dict, "Media", media);
+    return dict;
+  }
+  bool DriverCollates() const override { return true; }
+
+  mutable std::string log;
+};
+
+TEST(PrintSession, PrintsThroughAPrintersRecord) {
+  struct Case {
+    int copies;
+    bool device_collates;
+    const char* log;
+  };
+  for (const Case& c : {Case{2, false, "start 6 "}, Case{2, true, "start 3 "}}) {
+    Ref<ValueDict> job = CreateDefaultPrintJobParamsNonPS();
+    PrintPutNumber(PrintEnsureDict(*job, "LogicalPages"), "PageCount", 3);
+    ValueDict& media = PrintEnsureDict(*job, "MediaControl");
+    PrintPutNumber(media, "CopyCount", c.copies);
+    PrintPutSwitch(media, "PreferDeviceCollation", c.device_collates);
+    const auto record = MakeRef<RecordingRecord>();
+    Ref<PrintSession> session = PrintSession::New();
+    session->BeginPrintPrintRec(job, record, std::nullopt);
+    EXPECT_EQ(record->log, c.log);
+    EXPECT_EQ(Try([&] { session->BeginPrint(job, std::nullopt); }), kErrBadParameter);
+  }
+
+  const auto record = MakeRef<RecordingRecord>();
+  Ref<ValueDict> job = CreateDefaultPrintJobParamsNonPS();
+  PrintPutNumber(PrintEnsureDict(*job, "LogicalPages"), "PageCount", 3);
+  Ref<PrintSession> session = PrintSession::New();
+  session->BeginPrintPrintRec(job, record, std::nullopt);
+  std::string events;
+  for (int sheet = 0;; ++sheet) {
+    const Ref<const ValueDict> event = session->GetNextPrintEvent();
+    const std::string_view id = *PrintGetString(*event, "eventID");
+    events += std::string(id) + " ";
+    if (id == "EndPrinting") break;
+    Ref<ValueDict> page = NewPrintDict();
+    PrintPutString(*page, "Name", std::to_string(sheet));
+    session->SetPrintPageParams(page, sheet == 1 ? record.get() : nullptr);
+    if (sheet == 1) session->Cancel();
+  }
+  EXPECT_EQ(events, "BeginPage BeginPage EndPrinting ");
+  EXPECT_EQ(record->log, "start 3 0 1+ ");
+  EXPECT_EQ(session->GetNextPrintEvent(), nullptr);
+  EXPECT_EQ(Try([&] { PrintSession::New()->BeginPrintPrintRec(job, nullptr, std::nullopt); }),
+            kErrBadParameter);
+}
+
+TEST(PrintSession, TellsWhatAPrintersRecordOffers) {
+  const auto record = MakeRef<RecordingRecord>();
+  Ref<PrintSession> session = PrintSession::New();
+  const Ref<ValueDict> features = session->GetDirectFeatureAvailDict(record.get(), std::nullopt);
+  EXPECT_EQ(*PrintGetNumber(*features, "DeviceSupportsNormalizedPostScript"), 0);
+  EXPECT_EQ(*PrintGetNumber(*features, "DriverSupportsCollation"), 1);
+  const ValueArray& media = *PrintGetArray(*features, "MediaList");
+  ASSERT_EQ(media.items.size(), 1u);
+  const auto& paper = *std::get<Ref<const ValueDict>>(media.items[0]);
+  EXPECT_EQ(*PrintGetNumber(paper, "Width"), 612);
+  EXPECT_EQ(*PrintGetNumber(paper, "Height"), 792);
+  EXPECT_EQ(*PrintGetNumber(*PrintGetDict(*features, "PostScript"), "SupportsCustomMediaSizes"), 0);
+  EXPECT_EQ(Try([&] { session->GetDirectFeatureAvailDict(nullptr, std::nullopt); }),
+            kErrBadParameter);
+}
+
 TEST(PrintValues, ReadStrictlyOrQuietly) {
   Ref<ValueDict> dict = NewPrintDict();
   PrintPutNumber(*dict, "Number", 2.9);

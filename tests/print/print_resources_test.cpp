@@ -328,9 +328,9 @@ TEST(PrintInterface, ResetJobStartsAFreshJob) {
   EXPECT_EQ(PrintGetUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Name")->text, u"Second");
   EXPECT_EQ(*PrintGetNumber(iface.GetFeatureAvailDict(), "DeviceSupportsNormalizedPostScript"), 1);
 
-  // A job for a printer asks the printer what it supports, which no device answers here.
+  // A job for a printer asks the printer's record what it supports, and has none here.
   print::PrintInterface direct(false, true, u"", u"");
-  EXPECT_EQ(Try([&] { direct.ResetJob(false, true, std::nullopt); }), kErrUnfilledSelector);
+  EXPECT_EQ(Try([&] { direct.ResetJob(false, true, std::nullopt); }), kErrBadParameter);
 }
 
 // A form is downloaded as a resource only when the pre-scan counted it drawn at least twice.

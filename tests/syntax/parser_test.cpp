@@ -92,6 +92,10 @@ TEST_F(ParserTest, MeasuresStreamDataUpToTheRealEndstream) {
   EXPECT_EQ(measure("abc\r\nendstream\n"), 5u);
   EXPECT_EQ(measure("(endstream)Tjendstream endobj"), 13u);
   EXPECT_EQ(measure("abc endstrea"), std::nullopt);
+  // A line that goes on after the keyword is data; blanks may stand before the line's end.
+  EXPECT_EQ(measure("a\nendstreamer\nb\nendstream \t\r\n"), 16u);
+  EXPECT_EQ(measure("a\nendstream (x) Tj\nendstream\n"), 19u);
+  EXPECT_EQ(measure("a\r\rendstream\rendobj"), 3u);
 }
 
 }  // namespace

@@ -126,10 +126,10 @@ TEST_F(Assembly, EarlyVersionsCutLineByLine) {
   }
 }
 
-TEST_F(Assembly, CutsLongWordsAndKeepsLongRuns) {
-  Show("/F 0.05 Tf (" + std::string(12000, 'a') + ")Tj");
+TEST_F(Assembly, CutsLongWordsOfTheLongestRuns) {
+  Show("/F 0.05 Tf (" + std::string(10000, 'a') + ")Tj");
   const HeldWords words(PDDocGetWordFinder(doc_, 3), 0);
-  ASSERT_EQ(words.count(), 12000 / 127 + 1);
+  ASSERT_EQ(words.count(), 10000 / 127 + 1);
   EXPECT_EQ(PDWordGetLength(&words[0]), 254);
   EXPECT_EQ(PDWordGetCharOffset(&words[1]), 127);
 }

@@ -144,6 +144,42 @@ TEST_F(Finder, TellsStylesOffsetsAndGlyphsOfAWord) {
   EXPECT_EQ(quad.br.h, 115 * kKSFixedOne);
 }
 
+// The long strings are drawn small enough to fit on the page.
+TEST_F(Finder, DropsOverlongRunsWithoutCountingThem) {
+  const std::string kept(10000, 'a'), dropped(10001, 'a');
+  const HeldWords long_words(
+      PDDocGetWordFinder(Show("/F 0.05 Tf (" + kept + ")Tj /F 10 Tf ( b)Tj"), 3), 0);
+  const PDWord last = &long_words[long_words.count() - 1];
+  EXPECT_EQ(TextOf(last), "b");
+  EXPECT_EQ(PDWordGetCharOffset(last), 10001);
+
+  const HeldWords words(
+      PDDocGetWordFinder(Show("/F 0.05 Tf (" + dropped + ")Tj /F 10 Tf ( b)Tj"), 3), 0);
+  ASSERT_EQ(words.count(), 1);
+  EXPECT_EQ(TextOf(&words[0]), "b");
+  EXPECT_EQ(PDWordGetCharOffset(&words[0]), 1);
+}
+
+// Past the table's room a new style is not kept, and its runs take the first one.
+TEST_F(Finder, KeepsAtMostAFixedNumberOfStyles) {
+  constexpr int kStyles = 2321;
+  std::string content;
+  for (int i = 0; i < kStyles; ++i) {
+    content += std::to_string(i / 4000.0) + " g (a )Tj " + (i % 40 == 39 ? "T* " : "");
+  }
+  const PDWordFinder finder = PDDocGetWordFinder(Show(content), 3);
+  const HeldWords words(finder, 0);
+  ASSERT_EQ(words.count(), kStyles);
+  const auto gray = [&](int word) {
+    PDColorValue color;
+    PDStyleGetColor(PDWordGetNthCharStyle(finder, &words[word], 0), &color);
+    return color.value[0];
+  };
+  EXPECT_EQ(gray(0), 0);
+  EXPECT_GT(gray(kStyles - 2), 0);
+  EXPECT_EQ(gray(kStyles - 1), 0);
+}
+
 TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {
   Show("(one) Tj [(lost) /x] TJ 0 -12 Td W (two) Tj");
   EXPECT_EQ(Read(), "one\ntwo\n");

@@ -6,73 +6,13 @@
 #include <cstring>
 
 #include "codecs/filter.h"
+#include "codecs/jpeg/decoder.h"
 #include "codecs/jpeg/frame.h"
+#include "codecs/jpeg/resampling_taps.h"
 #include "runtime/error.h"
 
 namespace zolf {
 namespace {
-
-constexpr int kWeightBits = 14;
-
-// Cubic convolution with a = -0.75.
-double BicubicWeight(double x) {
-  const double t = std::abs(x);
-  if (t < 1) return (1.25 * t - 2.25) * t * t + 1;
-  return t < 2 ? ((-0.75 * t + 3.75) * t - 6) * t + 3 : 0;
-}
-
-// The source samples that make one output sample.
-struct Taps {
-  Taps(size_t index, size_t output_size, size_t source_size) {
-    const double ratio = static_cast<double>(source_size) / output_size;
-    const double centre = (index + 0.5) * ratio;
-    first = static_cast<size_t>(std::max(centre - 2 * ratio + 0.5, 0.0));
-    const size_t end = std::min(static_cast<size_t>(centre + 2 * ratio + 0.5), source_size);
-    const auto weight = [&](size_t i) { return BicubicWeight((i + 0.5 - centre) / ratio); };
-    double sum = 0;
-    for (size_t i = first; i < end; ++i) sum += weight(i);
-    // Rounded as a running total, so that they add up to one whatever their count: rounded one by
-    // one, thousands of small weights would brighten or darken the picture.
-    double total = 0;
-    int32_t given = 0;
-    for (size_t i = first; i < end; ++i) {
-      total += weight(i) * (1 << kWeightBits) / sum;
-      const auto upto = static_cast<int32_t>(std::lround(total));
-      weights.push_back(static_cast<int16_t>(upto - given));
-      given = upto;
-    }
-  }
-
-  // Every channel of one pixel at once; `pixels` starts at the first tap's pixel.
-  template <size_t kChannels>
-  void ApplyToPixel(const uint8_t* pixels, uint8_t* out) const {
-    std::array<int32_t, kChannels> sums;
-    sums.fill(kHalf);
-    for (const int32_t weight : weights) {
-      for (size_t c = 0; c < kChannels; ++c) sums[c] += weight * pixels[c];
-      pixels += kChannels;
-    }
-    for (size_t c = 0; c < kChannels; ++c) out[c] = Sample(sums[c]);
-  }
-
-  // Taps that weigh nothing at either end add nothing, and need not be read.
-  void TrimZeros() {
-    const auto nonzero = [](int16_t weight) { return weight != 0; };
-    const auto last = std::find_if(weights.rbegin(), weights.rend(), nonzero).base();
-    weights.erase(last, weights.end());
-    const auto leading = std::find_if(weights.begin(), weights.end(), nonzero);
-    first += static_cast<size_t>(leading - weights.begin());
-    weights.erase(weights.begin(), leading);
-  }
-
-  static constexpr int32_t kHalf = 1 << (kWeightBits - 1);
-  static uint8_t Sample(int32_t sum) {
-    return static_cast<uint8_t>(std::clamp(sum >> kWeightBits, 0, 255));
-  }
-
-  size_t first;
-  Vector<int16_t> weights;
-};
 
 class JPEGResampler final : public DecodeFilter {
  public:
@@ -82,7 +22,12 @@ class JPEGResampler final : public DecodeFilter {
         source_row_bytes_(from.width * channels_),
         source_height_(from.height),
         height_(height) {
-    for (size_t x = 0; x < width; ++x) columns_.emplace_back(x, width, from.width).TrimZeros();
+    // The inner decoder runs with the default performance options.
+    const double across = FilterRatio(static_cast<double>(from.width) / static_cast<double>(width),
+                                      jpeg::PerformanceOptions{}.simd);
+    for (size_t x = 0; x < width; ++x) {
+      columns_.emplace_back(x, width, from.width, across).TrimZeros();
+    }
     row_.resize(width * channels_);
     delivered_ = row_.size();
   }
@@ -98,7 +43,8 @@ class JPEGResampler final : public DecodeFilter {
   }
 
   void MakeRow() {
-    const Taps rows(next_row_++, height_, source_height_);
+    const Taps rows(next_row_++, height_, source_height_,
+                    static_cast<double>(source_height_) / static_cast<double>(height_));
     SlideWindow(rows.first, rows.weights.size());
     std::swap(reduced_, previous_);
     ReduceRows(rows);
@@ -141,7 +87,7 @@ class JPEGResampler final : public DecodeFilter {
         terms_.push_back({samples, weight});
       }
     }
-    if (terms_.size() == 1 && terms_[0].weight == 1 << kWeightBits) {
+    if (terms_.size() == 1 && terms_[0].weight == 1 << kResampleWeightBits) {
       reduced_.assign(terms_[0].samples, terms_[0].samples + source_row_bytes_);
       return;
     }

@@ -36,8 +36,10 @@ CosObj CosMakeName(CosDoc doc, std::string_view text) {
   return CosValue::Name(CosName::FromText(doc, text));
 }
 
-CosObj CosMakeString(CosDoc doc, std::string_view bytes) {
-  return NewString(doc, false, bytes).obj;
+CosObj CosMakeString(CosDoc doc, std::string_view bytes, bool hex) {
+  const Stored string = NewString(doc, false, bytes);
+  string->Set(CosBody::kHex, hex);
+  return string.obj;
 }
 
 CosObj CosMakeArray(CosDoc doc, std::span<const CosObj> elements) {

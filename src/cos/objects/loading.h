@@ -19,7 +19,8 @@ CosObj CosDeclareIndirect(CosDoc doc);
 
 CosObj CosMakeInteger(CosDoc doc, int64_t value);
 CosObj CosMakeName(CosDoc doc, std::string_view text);
-CosObj CosMakeString(CosDoc doc, std::string_view bytes);
+// `hex` asks for the string to be saved in hexadecimal form, as the file wrote it.
+CosObj CosMakeString(CosDoc doc, std::string_view bytes, bool hex = false);
 CosObj CosMakeArray(CosDoc doc, std::span<const CosObj> elements);
 // The word that stands for a key in a DictEntry.
 uint32_t CosMakeKey(CosDoc doc, std::string_view text);

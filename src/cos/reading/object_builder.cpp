@@ -27,8 +27,9 @@ CosObj ObjectBuilder::Build(Obj parsed) {
     case ParsedType::kName:
       return CosValue::Name(CosName(NameWord(parsed.GetName(), false)));
     case ParsedType::kString:
-      if (!cipher_) return CosMakeString(doc_, parsed.GetString());
-      return CosMakeString(doc_, cipher_->DecryptString(id_, parsed.GetString()));
+      if (!cipher_) return CosMakeString(doc_, parsed.GetString(), parsed.IsHexString());
+      return CosMakeString(doc_, cipher_->DecryptString(id_, parsed.GetString()),
+                           parsed.IsHexString());
     case ParsedType::kDict:
       return BuildDict(parsed);
     case ParsedType::kArray:

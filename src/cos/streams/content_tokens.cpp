@@ -23,7 +23,7 @@ CosValue MakeOperand(CosDoc doc, Obj parsed) {
     case ParsedType::kName:
       return CosMakeName(doc, parsed.GetName());
     case ParsedType::kString:
-      return CosMakeString(doc, parsed.GetString());
+      return CosMakeString(doc, parsed.GetString(), parsed.IsHexString());
     case ParsedType::kArray: {
       const CosArray array = CosArray::New(doc);
       for (const Obj element : parsed) array.Append(MakeOperand(doc, element));

@@ -229,6 +229,21 @@ int LevelOf(const ValueDict& postscript) {
   return 3;
 }
 
+// The job's sheets: its pages times its copies, or one copy's when a device that may make the
+// copies is asked to.
+int SheetCount(const ValueDict& job, bool device_may_copy) {
+  double pages = 0, copies = 1;
+  if (const ValueDict* logical = PrintGetDict(job, "LogicalPages", true)) {
+    pages = PrintGetNumber(*logical, "PageCount", true).value_or(0);
+  }
+  if (const ValueDict* media = PrintGetDict(job, "MediaControl", true)) {
+    if (!device_may_copy || !PrintGetSwitch(*media, "PreferDeviceCollation", true)) {
+      copies = std::max(1.0, PrintGetNumber(*media, "CopyCount", true).value_or(1));
+    }
+  }
+  return static_cast<int>(std::clamp(pages * copies, 0.0, 1e7));
+}
+
 class PostScriptSession final : public PrintSession {
  public:
   void BeginPrint(Ref<ValueDict> job, std::optional<std::string_view> ppd_path) override {
@@ -298,14 +313,7 @@ class PostScriptSession final : public PrintSession {
     features_ = PrintGetArray(*export_dict, "PPDFeatures", true);
     if (!features_) features_ = PrintGetArray(postscript, "PPDFeatures", true);
 
-    double pages = 0, copies = 1;
-    if (const ValueDict* logical = PrintGetDict(*job, "LogicalPages", true)) {
-      pages = PrintGetNumber(*logical, "PageCount", true).value_or(0);
-    }
-    if (const ValueDict* media = PrintGetDict(*job, "MediaControl", true)) {
-      copies = std::max(1.0, PrintGetNumber(*media, "CopyCount", true).value_or(1));
-    }
-    sheets_ = static_cast<int>(std::clamp(pages * copies, 0.0, 1e7));
+    sheets_ = SheetCount(*job, false);
     if (eps_) sheets_ = std::min(sheets_, 1);
 
     if (const ValueDict* info = PrintGetDict(*job, "DocInfo", true)) {
@@ -325,11 +333,28 @@ class PostScriptSession final : public PrintSession {
     phase_ = Phase::kStarted;
   }
 
-  void BeginPrintPrintRec(Ref<ValueDict>, const void*, std::optional<std::string_view>) override {
-    Raise(kErrUnfilledSelector);
+  void BeginPrintPrintRec(Ref<ValueDict> job, Ref<const PrintRecord> print_record,
+                          std::optional<std::string_view> ppd_path) override {
+    Require(job && print_record && phase_ == Phase::kIdle, kErrBadParameter);
+    if (ppd_path) ppd_ = PpdFile::Read(*ppd_path);
+    device_job_ = print_record->StartJob(SheetCount(*job, true));
+    device_record_ = std::move(print_record);
+    job_ = std::move(job);
+    phase_ = Phase::kDevice;
+  }
+
+  // The device's events, until its job ends.
+  Ref<const ValueDict> NextDeviceEvent() {
+    Ref<const ValueDict> event = device_job_->NextPrintEvent();
+    if (PrintGetString(*event, "eventID", true) == "EndPrinting") {
+      phase_ = Phase::kDone;
+      device_job_.reset();
+    }
+    return event;
   }
 
   Ref<const ValueDict> GetNextPrintEvent() override {
+    if (phase_ == Phase::kDevice) return NextDeviceEvent();
     if (phase_ == Phase::kIdle || phase_ == Phase::kDone) return nullptr;
     if (cancelled_) {
       phase_ = Phase::kDone;
@@ -401,7 +426,13 @@ class PostScriptSession final : public PrintSession {
     return std::move(w.text());
   }
 
-  void SetPrintPageParams(Ref<ValueDict> page) override {
+  void SetPrintPageParams(Ref<ValueDict> page, const PrintRecord* sheet_record) override {
+    if (phase_ == Phase::kDevice) {
+      Require(page != nullptr, kErrBadParameter);
+      device_job_->SetPrintPageParams(*page, sheet_record);
+      page_ = std::move(page);
+      return;
+    }
     Require(page && phase_ == Phase::kAwaitPageParams, kErrBadParameter);
     page_ = std::move(page);
   }
@@ -446,7 +477,13 @@ class PostScriptSession final : public PrintSession {
     return *caller_output_;
   }
 
-  void Cancel() override { cancelled_ = true; }
+  void Cancel() override {
+    if (device_job_) {
+      device_job_->Cancel();
+    } else {
+      cancelled_ = true;
+    }
+  }
 
   Ref<ValueDict> GetExportFeatureAvailDict(std::optional<std::string_view> ppd_path) override {
     Ref<ValueDict> features = NewPrintDict();
@@ -458,8 +495,31 @@ class PostScriptSession final : public PrintSession {
     return features;
   }
 
-  Ref<ValueDict> GetDirectFeatureAvailDict(const void*, std::optional<std::string_view>) override {
-    Raise(kErrUnfilledSelector);
+  Ref<ValueDict> GetDirectFeatureAvailDict(const PrintRecord* print_record,
+                                           std::optional<std::string_view> ppd_path) override {
+    Require(print_record != nullptr, kErrBadParameter);
+    Ref<ValueDict> features = NewPrintDict();
+    PrintPutNumber(*features, "DeviceSupportsNormalizedPostScript", 0);
+    PrintPutNumber(*features, "DriverSupportsCollation", print_record->DriverCollates() ? 1 : 0);
+    const std::optional<PpdFile> ppd = ppd_path ? PpdFile::Read(*ppd_path) : std::nullopt;
+    PrintPutArray(*features, "MediaList", ppd ? ppd->MediaList() : RecordMedia(*print_record));
+    PrintPutNumber(PrintEnsureDict(*features, "PostScript"), "SupportsCustomMediaSizes", 0);
+    return features;
+  }
+
+  // The paper of a print record as the one medium of a media list.
+  static Ref<ValueArray> RecordMedia(const PrintRecord& print_record) {
+    Ref<ValueArray> list = NewPrintArray();
+    const Ref<ValueDict> record = print_record.Dict();
+    const ValueDict* media = PrintGetDict(*record, "Media", true);
+    if (!media || !media->Find("PaperRect")) return list;
+    const Rect paper = PrintGetRect(*media, "PaperRect");
+    Ref<ValueDict> medium = NewPrintDict();
+    PrintPutNumber(*medium, "Width", std::abs(paper.x1 - paper.x0));
+    PrintPutNumber(*medium, "Height", std::abs(paper.y1 - paper.y0));
+    PrintPutString(*medium, "Selector", "");
+    list->items.push_back(Ref<const ValueDict>(medium));
+    return list;
   }
 
   Ref<ValueDict> GetAvailablePPDFiles2(std::span<const String> folders) override {
@@ -484,6 +544,7 @@ class PostScriptSession final : public PrintSession {
  private:
   enum class Phase {
     kIdle,
+    kDevice,  // a print record's device prints the job
     kStarted,
     kAwaitPageParams,
     kDrawing,
@@ -830,6 +891,8 @@ class PostScriptSession final : public PrintSession {
 
   Phase phase_ = Phase::kIdle;
   Ref<ValueDict> job_, page_;
+  Ref<const PrintRecord> device_record_;
+  std::unique_ptr<DevicePrintJob> device_job_;
   Ref<vexel::MarksGlyphs> marks_glyphs_;
   bool emit_crds_ = false;
   HashMap<const kce::Profile*, String> renderings_;  // the colour renderings defined, by profile

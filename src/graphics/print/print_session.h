@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "graphics/print/postscript_port.h"
+#include "graphics/print/print_record.h"
 #include "graphics/print/print_values.h"
 
 namespace zolf::vexel {
@@ -72,13 +73,18 @@ class PrintSession : public RefCounted {
   // Starts the job; a missing or unusable export stream raises kErrBadParameter, and a job
   // dictionary without "PostScript" raises the dictionaries' kDictGet.
   virtual void BeginPrint(Ref<ValueDict> job, std::optional<std::string_view> ppd_path) = 0;
-  // Printing to a device through a platform print record: raises kErrUnfilledSelector.
-  virtual void BeginPrintPrintRec(Ref<ValueDict> job, const void* print_record,
+  // Starts the job on the device of a platform print record, of "LogicalPages" "PageCount" sheets
+  // times "MediaControl" "CopyCount", or one copy's when "PreferDeviceCollation" has the device
+  // make the copies; the events are the device's. Without a record, or when a job has begun,
+  // raises kErrBadParameter.
+  virtual void BeginPrintPrintRec(Ref<ValueDict> job, Ref<const PrintRecord> print_record,
                                   std::optional<std::string_view> ppd_path) = 0;
   // The next event; after "EndPrinting" or "Error", null.
   virtual Ref<const ValueDict> GetNextPrintEvent() = 0;
-  // The sheet announced by the last "BeginPage". Raises kErrBadParameter at any other time.
-  virtual void SetPrintPageParams(Ref<ValueDict> page) = 0;
+  // The sheet announced by the last "BeginPage". Raises kErrBadParameter at any other time. A
+  // device's sheet takes the paper of `sheet_record` when one is given.
+  virtual void SetPrintPageParams(Ref<ValueDict> page,
+                                  const PrintRecord* sheet_record = nullptr) = 0;
   // The "Resources" of `holder` ("ResourceList": category to array of entries, each with its
   // object and "Scope") are downloaded: before the first sheet, in the job's set-up; else in the
   // coming sheet's set-up, outside its save, so that the rest of the job has them too. A "Never"
@@ -94,8 +100,10 @@ class PrintSession : public RefCounted {
   // "DeviceSupportsNormalizedPostScript", "DriverSupportsCollation", "MediaList" and "PostScript"
   // {"SupportsCustomMediaSizes"} of an export, with a PPD's media when a path is given.
   virtual Ref<ValueDict> GetExportFeatureAvailDict(std::optional<std::string_view> ppd_path) = 0;
-  // For a platform printer: raises kErrUnfilledSelector.
-  virtual Ref<ValueDict> GetDirectFeatureAvailDict(const void* print_record,
+  // For a platform printer: "DeviceSupportsNormalizedPostScript" 0, "DriverSupportsCollation" as
+  // the record says, "MediaList" (a PPD's media when a path is given, else the record's paper) and
+  // "PostScript" {"SupportsCustomMediaSizes" 0}. Without a record, raises kErrBadParameter.
+  virtual Ref<ValueDict> GetDirectFeatureAvailDict(const PrintRecord* print_record,
                                                    std::optional<std::string_view> ppd_path) = 0;
   // The printer descriptions that the session can use: every ".ppd" file of `folders`, the
   // folders in order and each one's files by name, as the file's path to {"ModelName",

@@ -51,8 +51,9 @@ GdiSession::GdiSession(MemoryDevice& device, int32_t sheets, const GdiPrintRecor
       job_paper_(record ? PaperOf(printer_, *record) : printer_),
       sheet_paper_(job_paper_) {}
 
-void GdiSession::SetPrintPageParams(const ValueDict& params, const GdiPrintRecord* record) {
-  sheet_paper_ = record ? PaperOf(printer_, *record) : job_paper_;
+void GdiSession::SetPrintPageParams(const ValueDict& params, const PrintRecord* record) {
+  const auto* gdi = dynamic_cast<const GdiRecord*>(record);
+  sheet_paper_ = gdi ? PaperOf(printer_, gdi->record()) : job_paper_;
   if (PrintGetString(params, "MediaOrientation", true) == "Landscape") {
     // The medium turned to the page's way.
     DeviceDescription& d = sheet_paper_;
@@ -104,6 +105,26 @@ Ref<const ValueDict> GdiSession::NextPrintEvent() {
   }
   phase_ = Phase::kDone;
   return Event("EndPrinting", -1);
+}
+
+std::unique_ptr<DevicePrintJob> GdiRecord::StartJob(int32_t sheets) const {
+  return std::make_unique<GdiSession>(*device_, sheets, &record_);
+}
+
+Ref<ValueDict> GdiRecord::Dict() const {
+  const DeviceDescription d = paper();
+  const double across = 72.0 / std::max(d.dpi_x, 1), down = 72.0 / std::max(d.dpi_y, 1);
+  Ref<ValueDict> media = NewPrintDict();
+  PrintPutDict(*media, "PaperRect",
+               NewPrintRect({0, 0, d.physical_width * across, d.physical_height * down}));
+  PrintPutDict(*media, "ImageableAreaRect",
+               NewPrintRect({d.offset_x * across, d.offset_y * down,
+                             (d.offset_x + d.printable_width) * across,
+                             (d.offset_y + d.printable_height) * down}));
+  PrintPutString(*media, "Orientation", record_.landscape ? "Landscape" : "Portrait");
+  Ref<ValueDict> dict = NewPrintDict();
+  PrintPutDict(*dict, "Media", std::move(media));
+  return dict;
 }
 
 }  // namespace zolf::print

@@ -205,7 +205,7 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
     rotation = 0;
   } else if (job.settings.keepMedia) {
     rotation = PDPageGetRotate(page);
-    const vexel::DeviceDescription& paper = job.session->job_paper();
+    const vexel::DeviceDescription paper = job.record->paper();
     Ref<vexel::ValueDict> medium = vexel::NewPrintDict();
     vexel::PrintPutNumber(*medium, "Width", paper.physical_width * 72.0 / paper.dpi_x);
     vexel::PrintPutNumber(*medium, "Height", paper.physical_height * 72.0 / paper.dpi_y);
@@ -390,18 +390,12 @@ Ref<vexel::ValueDict> DefaultPageParams() {
 void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobClient& job,
                       const WinJob& described) {
   const PDPrintSettings& settings = job.settings;
-  const vexel::ValueDict& params = described.iface->job();
+  vexel::ValueDict& params = described.iface->job();
   vexel::MemoryDevice& device = *s.dc->device;
   // Pages print as a bitmap at most as fine as the job asks; a coarser device draws them itself.
   job.bitmap_dpi = NumberToInt32(*vexel::PrintGetNumber(params, "PrintAsBitmapMaxDPI"));
   job.as_bitmap = described.iface->PrintAsBitmap() &&
                   std::min(device.description().dpi_x, device.description().dpi_y) > job.bitmap_dpi;
-  const vexel::ValueDict& media = *vexel::PrintGetDict(params, "MediaControl");
-  const int32_t own_copies = vexel::PrintGetSwitch(media, "PreferDeviceCollation")
-                                 ? 1
-                                 : NumberToInt32(*vexel::PrintGetNumber(media, "CopyCount"));
-  const int32_t pages = NumberToInt32(
-      *vexel::PrintGetNumber(*vexel::PrintGetDict(params, "LogicalPages"), "PageCount"));
   const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
   const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
   Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
@@ -410,13 +404,21 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
             KSBool{settings.binaryOutput != 0});
   StartJob(s, params);
   job.tiles = PlanGdiTiles(settings, s, job.iface.record(), job.pages);
-  const int32_t sheets = job.tiles.empty() ? pages : static_cast<int32_t>(job.tiles.size());
-  GdiSession session(device, sheets * std::max(own_copies, 1), &job.iface.record());
+  // The session prints the job through the printer's record, a sheet for each tile when the job
+  // tiles, and each copy that the device does not make.
+  if (!job.tiles.empty()) {
+    vexel::PrintPutNumber(*vexel::PrintGetDict(params, "LogicalPages"), "PageCount",
+                          static_cast<double>(job.tiles.size()));
+  }
+  job.record = MakeRef<GdiRecord>(s.dc->device, job.iface.record(), job.driver_collates);
+  described.iface->print_record = job.record;
+  described.iface->BeginPrint();
+  vexel::PrintSession& session = described.iface->session();
   job.session = &session;
   const KSErrorCode error = Try([&] {
-    for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
+    for (Ref<const vexel::ValueDict> event = session.GetNextPrintEvent();
          *vexel::PrintGetString(*event, "eventID") != "EndPrinting";
-         event = session.NextPrintEvent()) {
+         event = session.GetNextPrintEvent()) {
       HandleGdiEvent(*event, job);
       if (!s.cancelled && p.cancelProc && p.cancelProc(s.doc, p.cancelData, nullptr)) {
         session.Cancel();

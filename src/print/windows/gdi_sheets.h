@@ -30,7 +30,9 @@ struct GdiJobClient {
   bool gray = false;  // the printer's colour family is gray
   SmartPDPage page;   // of the sheet being printed
   WinPrintInterface iface;
-  GdiSession* session = nullptr;
+  bool driver_collates = false;  // the printer's driver collates the copies that it makes
+  Ref<const GdiRecord> record;   // the job's print record, while the job prints
+  vexel::PrintSession* session = nullptr;
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
   bool overprint = false;                                   // the sheet simulates overprinting
 
@@ -69,8 +71,10 @@ struct GdiJobClient {
   // The sheet's page parameters: a record made anew when a client changes the device mode for
   // the sheet, handed to the session with the page dictionary.
   void SetPageParams(bool per_page) {
-    const GdiPrintRecord* record = iface.PageRecord(per_page);
-    session->SetPrintPageParams(*page_params, record);
+    const GdiPrintRecord* changed = iface.PageRecord(per_page);
+    const Ref<const GdiRecord> sheet =
+        changed ? MakeRef<GdiRecord>(record->device(), *changed, driver_collates) : nullptr;
+    session->SetPrintPageParams(page_params, sheet.get());
   }
 };
 

@@ -542,6 +542,7 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
       PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
   GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
+  job.driver_collates = collates;
   job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
   job.iface.CreatePrintRecord(&devmode);
   // The printer makes the copies and takes the colour that the record asks for.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "layers/visibility.h"
+#include "zolf/layers.h"
+
 namespace zolf {
 namespace {
 
@@ -37,6 +40,57 @@ bool PDGraphicFilterTextLeaves::Filter(const GraphicCall& call) {
   vexel::Leaf moved = *call.leaf;
   moved.matrix = moved.matrix * matrix_;
   return PassOn({.type = GraphicCall::kLeaf, .leaf = &moved});
+}
+
+PDGraphicFilterOptionalContent::~PDGraphicFilterOptionalContent() {
+  if (!params_.tracking || !params_.context) return;
+  for (size_t i = 0; i < current_.size(); ++i) PDOCContextPopOCMD(params_.context);
+}
+
+void PDGraphicFilterOptionalContent::Track(std::span<const uint16_t> ids) {
+  const size_t shared =
+      std::mismatch(current_.begin(), current_.end(), ids.begin(), ids.end()).first -
+      current_.begin();
+  for (size_t i = shared; i < current_.size(); ++i) PDOCContextPopOCMD(params_.context);
+  for (const uint16_t id : ids.subspan(shared)) {
+    const bool known = id != vexel::LayerList::kInvisible && id < params_.memberships.size();
+    PDOCContextPushOCMD(params_.context,
+                        known ? PDOCMDGetFromCosObj(params_.memberships[id]) : nullptr);
+  }
+  current_.assign(ids.begin(), ids.end());
+}
+
+Ref<const RefCounted> PDGraphicFilterOptionalContent::Filled(
+    const Ref<const RefCounted>& user_data) const {
+  const auto* data = dynamic_cast<const GraphicRunData*>(user_data.get());
+  if (!data) return nullptr;
+  auto filled = MakeRef<GraphicRunData>(*data);
+  filled->visibility_node = params_.context ? PDOCContextGetVisCacheNode(params_.context) : 0;
+  filled->run_index += params_.run_offset;
+  filled->matrix = filled->matrix * params_.matrix;
+  filled->value = params_.value;
+  return filled;
+}
+
+bool PDGraphicFilterOptionalContent::Filter(const GraphicCall& call) {
+  if (call.type == GraphicCall::kOther) return PassOn(call);
+  const bool is_leaf = call.type == GraphicCall::kLeaf;
+  if (params_.tracking && params_.context) {
+    Track(is_leaf ? PDGraphicGetVisibilityIds(*call.leaf)
+                  : PDGraphicGroupGetVisibilityIds(*call.group));
+  }
+  if (is_leaf) {
+    Ref<const RefCounted> data = Filled(call.leaf->user_data);
+    if (!data) return PassOn(call);
+    vexel::Leaf filled = *call.leaf;
+    filled.user_data = std::move(data);
+    return PassOn({.type = GraphicCall::kLeaf, .leaf = &filled});
+  }
+  Ref<const RefCounted> data = Filled(call.group->user_data);
+  if (!data) return PassOn(call);
+  vexel::GroupAttributes filled = *call.group;
+  filled.user_data = std::move(data);
+  return PassOn({.type = GraphicCall::kGroup, .group = &filled});
 }
 
 void IterateGraphics(const Ref<const vexel::Group>& root, GraphicFilter& filters) {

@@ -4,8 +4,11 @@
 
 #include <span>
 
+#include "cos/objects/views.h"
 #include "graphics/model/graphic.h"
 #include "graphics/model/group.h"
+#include "runtime/containers.h"
+#include "zolf/layer_context.h"
 
 namespace zolf {
 
@@ -13,6 +16,15 @@ namespace zolf {
 // vexel::LayerList::kInvisible stands for no item.
 std::span<const uint16_t> PDGraphicGetVisibilityIds(const vexel::Leaf& leaf);
 std::span<const uint16_t> PDGraphicGroupGetVisibilityIds(const vexel::GroupAttributes& group);
+
+// What the run that drew a graphic knew of it, as its user data; the filters of page drawing fill
+// it in as they replay the graphic.
+struct GraphicRunData final : public RefCounted {
+  vexel::Matrix matrix;
+  int32_t run_index = 0;
+  uint32_t visibility_node = 0;  // of the layers' visibility cache: what governs the graphic
+  CosObj value = kCosNullObj;
+};
 
 // One graphic of a tree as a filter sees it.
 struct GraphicCall {
@@ -65,6 +77,40 @@ class PDGraphicFilterTextLeaves final : public GraphicFilter {
 
  private:
   const vexel::Matrix matrix_;
+};
+
+// Follows the optional content of an appearance's graphics as they pass, and passes them all. With
+// tracking, the context's membership stack follows each graphic's id list: the memberships of the
+// ids that the last list does not share from its start are popped, and those of the new ids pushed.
+// A graphic with run data passes as a copy whose data has the context's visibility node, its run
+// index moved by the offset, its matrix followed by the filter's, and the filter's value; the copy
+// is valid during the next filter's call. What the filter pushed it pops when it goes.
+class PDGraphicFilterOptionalContent final : public GraphicFilter {
+ public:
+  struct Params {
+    // The membership dictionary (or group) of each id of the walked content; null for none.
+    std::span<const CosObj> memberships;
+    PDOCContext context = nullptr;
+    bool tracking = false;
+    CosObj value = kCosNullObj;
+    vexel::Matrix matrix;
+    int32_t run_offset = 0;
+  };
+
+  PDGraphicFilterOptionalContent(GraphicFilter* next, const Params& params)
+      : GraphicFilter(next), params_(params) {}
+  ~PDGraphicFilterOptionalContent() override;
+  PDGraphicFilterOptionalContent(const PDGraphicFilterOptionalContent&) = delete;
+  PDGraphicFilterOptionalContent& operator=(const PDGraphicFilterOptionalContent&) = delete;
+
+  bool Filter(const GraphicCall& call) override;
+
+ private:
+  void Track(std::span<const uint16_t> ids);
+  Ref<const RefCounted> Filled(const Ref<const RefCounted>& user_data) const;
+
+  const Params params_;
+  Vector<uint16_t> current_;  // the id list of the graphic before
 };
 
 // Hands every graphic of the tree, the root's content first, to the filter chain in drawing order.

@@ -9,6 +9,7 @@
 #include "render/page/page_drawing.h"
 #include "render/page/palette.h"
 #include "render/page/port_tools.h"
+#include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 
 namespace zolf {
@@ -37,6 +38,7 @@ Ref<const vexel::ColorSpace> SpaceOf(const ThumbnailFormat& format) {
 
 // A byte for each component.
 std::optional<Bytes> DrawPixels(PDPage page, const ThumbnailRequest& request) {
+  StoreEngineDisplayProfile();
   const ThumbnailFormat& format = request.format;
   const int row_bytes = request.width * format.components;
   Bytes pixels(static_cast<size_t>(row_bytes) * request.height);

@@ -1,5 +1,7 @@
 #include "render/resources/color_settings.h"
 
+#include <algorithm>
+
 #include "color/catalog.h"
 #include "color/settings.h"
 #include "document/claims.h"
@@ -7,6 +9,7 @@
 #include "document/document.h"
 #include "document/output_intent.h"
 #include "document/pages/page_errors.h"
+#include "fonts/server/server.h"
 #include "render/resources/entries.h"
 #include "render/resources/resource_cache.h"
 
@@ -141,6 +144,17 @@ const Ref<const ColorSpace>& PlainDeviceSpace(Family family) {
 
 Ref<const ColorSpace> CalColorNewProfileColorSpace() {
   return ColorSpace::Calibrated(DisplayProfile());
+}
+
+void CalColorStoreDisplayProfile(Ref<const kce::Profile> profile) {
+  if (!profile) return;
+  const ByteSpan data = profile->Data();
+  if (std::ranges::equal(GXFntSvrGetUserCache().GetBlob(kDisplayProfileSlot), data)) return;
+  PDUserCacheSetBlob(kDisplayProfileSlot, data);
+}
+
+void StoreEngineDisplayProfile() {
+  if (!ColorPrefs().calibration) CalColorStoreDisplayProfile(kce::DisplayProfile());
 }
 
 Ref<const ColorSpace> AcquireProfileSpace(PDDoc doc, CosStream profile) {

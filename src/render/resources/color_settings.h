@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "color/profile.h"
 #include "cos/objects/views.h"
 #include "graphics/model/color_space.h"
 #include "zolf/document.h"
@@ -15,6 +16,16 @@ const Ref<const vexel::ColorSpace>& WorkingSpace(vexel::ColorFamily family);
 const Ref<const vexel::ColorSpace>& PlainDeviceSpace(vexel::ColorFamily family);
 // The display's calibration, or else the colour engine's display profile.
 Ref<const vexel::ColorSpace> CalColorNewProfileColorSpace();
+
+// The slot of the per-user cache that keeps the ICC data of the display profile that thumbnails
+// last met.
+inline constexpr size_t kDisplayProfileSlot = 1;
+// Puts the profile's ICC data into kDisplayProfileSlot and saves the cache, unless the slot holds
+// that data already. Nothing happens for a null profile.
+void CalColorStoreDisplayProfile(Ref<const kce::Profile> profile);
+// Thumbnail set-up: the display profile that the colour engine gives is stored as above, unless
+// the preferences' calibration stands for it.
+void StoreEngineDisplayProfile();
 
 // Names the display's profile in the description of a working space.
 inline constexpr std::string_view kMonitorPrefix = "Monitor RGB - ";

@@ -6,6 +6,7 @@
 #include "codecs/filter_tools.h"
 #include "codecs/jpeg/encode_filter.h"
 #include "codecs/jpeg/encoding/quality.h"
+#include "codecs/jpeg/resampling_taps.h"
 #include "codecs/jpeg/scaled_decoder.h"
 #include "support/files.h"
 #include "support/library.h"
@@ -315,6 +316,25 @@ TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
     for (const int sum : sums) averages += static_cast<char>(sum / (across * down));
     EXPECT_LT(MeanDifference(test::ReadInPieces(*scaled).data, averages), 1.5);
   }
+}
+
+// With the vector kernels, a reduction by 3.5 across is filtered as one by 4.
+TEST(JpegScaling, FiltersAcrossByTheSnappedRatio) {
+  const std::string image = Encoded({200, 8, 1, 0.1f}, Picture(200, 8, 1));
+  const std::string full = OurPixels(image);
+  DCTDecodeInfo info;
+  const StmPtr scaled = JPEGScaledDecodeStmOpen(OpenMemoryReader(AsBytes(image)),
+                                                {.horizontal_divisor = 0, .width = 57}, info);
+  ASSERT_EQ(info.width, 57);
+  std::string expected(57 * 8, '\0');
+  for (size_t y = 0; y < 8; ++y) {
+    for (size_t x = 0; x < 57; ++x) {
+      const Taps taps(x, 57, 200, 4);
+      taps.ApplyToPixel<1>(reinterpret_cast<const uint8_t*>(&full[y * 200 + taps.first]),
+                           reinterpret_cast<uint8_t*>(&expected[y * 57 + x]));
+    }
+  }
+  EXPECT_EQ(test::ReadInPieces(*scaled).data, expected);
 }
 
 // Reduced thousands of times, each sample weighs next to nothing; the grey must stay as it is.

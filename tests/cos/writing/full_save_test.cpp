@@ -47,6 +47,19 @@ TEST(FullSave, WritesStringsInTheirForms) {
   CosDocClose(doc);
 }
 
+// A string read in hexadecimal form is written so again, direct, in an array or on its own.
+TEST(FullSave, KeepsTheFormAStringWasReadIn) {
+  PdfText text;
+  text.Object(1, "<</Type/Catalog/H<4a6B>/L(Jk)/A[<28> (\\050) 2 0 R]>>").Object(2, "<00ff>");
+  const OpenPdf pdf(text.Table().text());
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_NE(saved.find("/H<4A6B>/L(Jk)/A[<28>(\\()2 0 R]"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("2 0 obj\r<00FF>\rendobj"), std::string::npos) << saved;
+  const CosDict root = CosDocGetRoot(pdf.doc);
+  EXPECT_TRUE(CosStringGetHexFlag(root.Get("H")));
+  EXPECT_FALSE(CosStringGetHexFlag(root.Get("L")));
+}
+
 TEST(FullSave, CanLeaveOutTheCrossReferences) {
   CosDoc doc = CosDocCreate(0);
   const File file = ScratchFile();

@@ -3,11 +3,13 @@
 
 #include "color/catalog.h"
 #include "document/security/access.h"
+#include "fonts/server/server.h"
 #include "render/page/blending_space.h"
 #include "render/page/color_replacement.h"
 #include "render/page/memory_drawing.h"
 #include "render/page/page_drawing.h"
 #include "render/page/page_fixture.h"
+#include "render/resources/color_settings.h"
 #include "values/cabinet/cab_ptr.h"
 #include "zolf/hft.h"
 #include "zolf/thumbnail.h"
@@ -244,6 +246,26 @@ TEST_F(Bitmaps, AThumbnailShowsThePageFromTheTop) {
   PDDocCreateThumbs(doc, 0, 0, nullptr, nullptr, atoms::DeviceGray, 1, 0, nullptr, nullptr, nullptr,
                     nullptr, nullptr);
   EXPECT_EQ(AsChars(page->dict.FindStream(atoms::Thumb).ReadAll()), "\x38\xf8\xf8\xf8\xf8");
+}
+
+// The engine's display profile reaches the per-user cache through thumbnails, and the cache is
+// saved only when that changes what it holds.
+TEST_F(Bitmaps, AThumbnailKeepsTheDisplayProfileInTheUserCache) {
+  const TempFolder folder;
+  const std::string path = folder / "cache";
+  GXFntSvrSetCacheFile(String(path));
+  const Ref<const kce::Profile> display_profile = kce::DisplayProfile();
+  const ByteSpan display = display_profile->Data();
+  for (bool first : {true, false}) {
+    MakePage("0 32 16 8 re f");
+    PDDocCreateThumbs(doc, 0, 0, nullptr, nullptr, atoms::DeviceRGB, 8, 0, nullptr, nullptr,
+                      nullptr, nullptr, nullptr);
+    const Bytes& kept = GXFntSvrGetUserCache().GetBlob(kDisplayProfileSlot);
+    EXPECT_TRUE(std::ranges::equal(kept, display));
+    EXPECT_EQ(ReadFile(path).empty(), !first);
+    std::remove(path.c_str());
+  }
+  GXFntSvrSetCacheFile(String());
 }
 
 // Each thread starts the library, and has a document, fonts and caches of its own.

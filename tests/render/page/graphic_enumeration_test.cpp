@@ -2,6 +2,7 @@
 
 #include "render/page/graphic_enumeration.h"
 
+#include "layers/visibility.h"
 #include "render/interpreter/content_fixture.h"
 #include "zolf/layers.h"
 
@@ -66,6 +67,80 @@ TEST_F(GraphicEnumeration, TextLeavesPassAloneAndMoved) {
       PDContentEnumGraphics(params, [&](const GraphicCall& call) { return text.Filter(call); }));
   // The rectangle is left out; the glyphs' places are in their runs, under the leaves' matrices.
   EXPECT_EQ(offsets.seen, (std::vector<double>{100, 100}));
+}
+
+// Records what reaches it of the graphics' run data, and whether the context shows content there.
+class RunDataRecorder final : public GraphicFilter {
+ public:
+  explicit RunDataRecorder(PDOCContext context) : context_(context) {}
+  bool Filter(const GraphicCall& call) override {
+    const Ref<const RefCounted>& user_data =
+        call.type == GraphicCall::kLeaf ? call.leaf->user_data : call.group->user_data;
+    const auto* data = dynamic_cast<const GraphicRunData*>(user_data.get());
+    nodes.push_back(data ? int64_t{data->visibility_node} : -1);
+    shown += PDOCContextContentIsVisible(context_) ? 'y' : 'n';
+    if (data) last = *data;
+    return true;
+  }
+  std::vector<int64_t> nodes;
+  std::string shown;
+  GraphicRunData last;
+
+ private:
+  PDOCContext context_;
+};
+
+// Layer 1 is on and layer 2 off; the graphics name them by ids 0 and 1.
+TEST_F(GraphicEnumeration, OptionalContentFollowsEachGraphicsIds) {
+  MakePage("", "", {"<</Type/OCG/Name(On)>>", "<</Type/OCG/Name(Off)>>"},
+           "/OCProperties<</OCGs[1 0 R 2 0 R]/D<</OFF[2 0 R]>>>>");
+  const auto leaf = [](Vector<uint16_t> ids, int run) {
+    vexel::Leaf made{.shape = vexel::Shape::Rectangle({0, 0, 1, 1}),
+                     .paint = vexel::Paint::Gray(0)};
+    if (!ids.empty()) made.layers = MakeRef<vexel::LayerList>(std::move(ids));
+    auto data = MakeRef<GraphicRunData>();
+    data->run_index = run;
+    data->matrix = vexel::Matrix::Translation(1, 0);
+    made.user_data = data;
+    return made;
+  };
+  const auto root = MakeRef<vexel::Group>();
+  root->Append(leaf({}, 0));
+  root->Append(leaf({0}, 1));
+  root->Append(leaf({0, 1}, 2));
+  root->Append(leaf({0}, 3));
+  vexel::Leaf bare = leaf({1}, 4);
+  bare.user_data = nullptr;
+  root->Append(bare);
+  root->Finalize();
+
+  const PDOCContext context = PDOCContextMakeCopy(PDDocGetOCContext(doc));
+  ScopeExit free([&] { PDOCContextFree(context); });
+  PDOCContextResetOCMDStack(context);
+  PDOCContextEnsureVisCache(context);
+  const CosObj memberships[] = {Object(1), Object(2)};
+  RunDataRecorder recorder(context);
+  {
+    PDGraphicFilterOptionalContent filter(&recorder, {.memberships = memberships,
+                                                      .context = context,
+                                                      .tracking = true,
+                                                      .value = Object(1),
+                                                      .matrix = vexel::Matrix::Translation(0, 5),
+                                                      .run_offset = 10});
+    IterateGraphics(Ref<const vexel::Group>(root), filter);
+  }
+  EXPECT_EQ(recorder.shown, "yynyn");
+  const std::vector<int64_t>& nodes = recorder.nodes;
+  ASSERT_EQ(nodes.size(), 5u);
+  EXPECT_NE(nodes[0], nodes[1]);
+  EXPECT_NE(nodes[1], nodes[2]);
+  EXPECT_EQ(nodes[1], nodes[3]);  // the same memberships again
+  EXPECT_EQ(nodes[4], -1);        // no run data to fill in
+  EXPECT_EQ(recorder.last.run_index, 13);
+  EXPECT_EQ(recorder.last.matrix, vexel::Matrix::Translation(1, 5));
+  EXPECT_EQ(recorder.last.value, Object(1));
+  // What the filter pushed is gone with it.
+  EXPECT_TRUE(PDOCContextContentIsVisible(context));
 }
 
 }  // namespace
