@@ -22,8 +22,9 @@ BodyCache& BodyCache::Of(CosDoc doc) {
   return *doc->cache;
 }
 
+// The contents may be those of a protected document, decrypted; only this process reads them back.
 KSFile BodyCache::CacheFile() {
-  if (!file_) file_ = File::Temporary(KSGetDefaultFileSys());
+  if (!file_) file_ = File::Temporary(KSGetDefaultFileSys(), kCreateReadWrite | kKSFileEncrypt);
   return file_.get();
 }
 

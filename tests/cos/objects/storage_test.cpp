@@ -3,6 +3,12 @@
 
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
+#include "cos/objects/document_access.h"
+#include "io/files/file.h"
+#include "support/files.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/memory.h"
 
 namespace zolf::test {
 namespace {
@@ -111,6 +117,22 @@ TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
   const CosValue string = Str(bytes);
   CosPurgeAllStorage();
   ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
+  EXPECT_EQ(string.AsString(), bytes);
+}
+
+// What leaves memory may be the decrypted contents of a protected document.
+TEST_F(CosStorage, TheCacheFileHoldsNothingInTheClear) {
+  const std::string bytes = "a secret of the document " + std::string(50'000, 's');
+  const CosValue string = Str(bytes);
+  CosPurgeAllStorage();
+  ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
+  const PathName path = PathName::Of(CosDocGetCacheFile(doc));
+  KSFileFlush(CosDocGetCacheFile(doc));
+  char* const shown = KSFileSysDisplayStringFromPath(nullptr, path.GetKSPathName());
+  const std::string stored = ReadFile(shown);
+  KSfree(shown);
+  EXPECT_GE(stored.size(), bytes.size());
+  EXPECT_EQ(stored.find("a secret"), std::string::npos);
   EXPECT_EQ(string.AsString(), bytes);
 }
 
