@@ -57,6 +57,29 @@ TEST_F(BookmarkTest, CountsFollowEveryEdit) {
   EXPECT_EQ(Tree(root), "");
 }
 
+TEST_F(BookmarkTest, ALinkWhoseCountsWouldOverflowChangesNothing) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const PDBookmark root = PDDocGetBookmarkRoot(doc);
+  const CosDict a = PDBookmarkAddNewChild(root, "a");
+  PDBookmarkAddNewChild(a, "b");
+  const CosDict huge = CosDict::New(doc->cos, CosKind::kIndirect);
+  PDBookmarkAddNewChild(huge, "h");
+  huge.PutInt(atoms::Count, INT32_MAX - 1);
+  const CosDict other = CosDict::New(doc->cos, CosKind::kIndirect);
+  PDBookmarkAddNewChild(other, "o");
+  other.PutInt(atoms::Count, INT32_MAX);
+
+  // The first overflows at the root, two levels up; the others at the bookmark itself.
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkAddChild(a, huge));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkAddNext(a, other));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkAddSubtree(a, other, "s"));
+  EXPECT_EQ(Tree(root), "2[a1[b]]");
+  for (const CosDict source : {huge, other}) {
+    EXPECT_FALSE(source.Has(atoms::Parent));
+    EXPECT_FALSE(source.Has(atoms::Title));
+  }
+}
+
 TEST_F(BookmarkTest, TitlesAreTexts) {
   const PDBookmark root = PDDocGetBookmarkRoot(Open(FlatPdf(1)));
   const PDBookmark wide =
