@@ -57,7 +57,7 @@ TEST_F(BookmarkTest, CountsFollowEveryEdit) {
   EXPECT_EQ(Tree(root), "");
 }
 
-TEST_F(BookmarkTest, ALinkWhoseCountsWouldOverflowChangesNothing) {
+TEST_F(BookmarkTest, ACountThatWouldOverflowChangesNothing) {
   const PDDoc doc = Open(FlatPdf(1));
   const PDBookmark root = PDDocGetBookmarkRoot(doc);
   const CosDict a = PDBookmarkAddNewChild(root, "a");
@@ -78,6 +78,17 @@ TEST_F(BookmarkTest, ALinkWhoseCountsWouldOverflowChangesNothing) {
     EXPECT_FALSE(source.Has(atoms::Parent));
     EXPECT_FALSE(source.Has(atoms::Title));
   }
+
+  // Opening a closed bookmark shows its rows to the ancestors, whose counts must hold them too.
+  PDBookmarkSetOpen(a, false);
+  CosDict(root).PutInt(atoms::Count, INT32_MAX);
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkSetOpen(a, true));
+  a.PutInt(atoms::Count, INT32_MIN);
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkSetOpen(a, true));
+  EXPECT_EQ(SignedCount(a), INT32_MIN);
+  a.PutInt(atoms::Count, -1);
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkSetOpen(a, true));
+  EXPECT_EQ(Tree(root), "2147483647[a-1[b]]");
 }
 
 TEST_F(BookmarkTest, TitlesAreTexts) {
