@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 
 #include "cmap/collections.h"
@@ -153,6 +154,24 @@ TEST_F(FontServer, AFauxFontHasTheStyleAndTheWidthsOfTheMissingOne) {
   EXPECT_EQ(UsedName(Font(2)), "NimbusMonoPS-Regular");
   EXPECT_TRUE(PDFontWasFauxed(Font(2)));
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
+}
+
+// An installed font that bears a standard name serves before the packaged one.
+TEST_F(FontServer, AnInstalledFontOfAStandardNameComesFirst) {
+  const test::TempFolder installed;
+  test::WriteFile(installed / "symbol.ttf", AsChars(test::SymbolicTrueType("Symbol")));
+  test::WriteFile(installed / "fonts.conf",
+                  "<fontconfig><include>/etc/fonts/fonts.conf</include><cachedir>" +
+                      installed.path() + "</cachedir><dir>" + installed.path() +
+                      "</dir></fontconfig>");
+  // The installed fonts are listed once until the library stops.
+  setenv("FONTCONFIG_FILE", (installed / "fonts.conf").c_str(), 1);
+  const ScopeExit restore([] { unsetenv("FONTCONFIG_FILE"); });
+  test::RestartLibrary(test::InitData());
+
+  Open({"<</Subtype/Type1/BaseFont/Symbol>>"});
+  EXPECT_EQ(SideOf(OutlineOf(Font(1), "A")), 100);
+  EXPECT_EQ(UsedName(Font(1)), "Symbol");
 }
 
 TEST_F(FontServer, InstalledFontsServeByNameWhileLocalFontsAreOn) {

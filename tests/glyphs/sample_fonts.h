@@ -29,10 +29,11 @@ inline void Overwrite(Bytes& file, size_t offset, ByteSpan bytes) {
 }
 
 // Glyph n, from 1 to 3, has the side 100 n, and the code 0x40 + n in a (1, 0) and a (3, 0) cmap.
-inline Bytes SymbolicTrueType() {
+inline Bytes SymbolicTrueType(std::string_view postscript_name = {}) {
   TTFontParams params;
   params.head.units_per_em = 1000;
   params.names[1] = "Squares";
+  params.names[6] = String(postscript_name);
   TTBuilder builder(params);
   builder.BeginGlyph(0, 500);
   builder.EndGlyph();

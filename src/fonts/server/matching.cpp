@@ -65,17 +65,26 @@ bool CoversEncoding(const Face& face, PDFont font) {
 }
 
 Ref<GXFontDict> FindInGroup(PDFont font, std::string_view name, StandardFont group) {
-  const auto find = [&](std::string_view alias, FontTechnology kind) -> Ref<GXFontDict> {
-    Ref<GXFontDict> found = alias.empty() ? nullptr : GXFntSvrFindFontByName(alias, kind);
+  const auto accept = [&](Ref<GXFontDict> found) -> Ref<GXFontDict> {
     const Face* face = found ? found->face() : nullptr;
     return face && (!IsLatinStandardFont(group) || CoversEncoding(*face, font)) ? found : nullptr;
+  };
+  const auto find = [&](std::string_view alias, FontTechnology kind) {
+    return accept(alias.empty() ? nullptr : GXFntSvrFindFontByName(alias, kind));
   };
   const bool truetype = font->subtype == atoms::TrueType;
   if (auto found = find(name, truetype ? FontTechnology::kTrueType : FontTechnology::kType1)) {
     return found;
   }
+  GXFontSet& fonts = *GXFntSvrAcquireContext();
+  // A Type 1 font of the dingbats is better served by their substitute than by another program.
+  if (group == StandardFont::kZapfDingbats && !truetype) {
+    if (auto found = fonts.FindStandardFont(group)) return found;
+  }
   if (auto found = find(name, FontTechnology::kAny)) return found;
+  // The packaged font stands for the base font when no installed font bears the base name.
   if (auto found = find(GetStandardFontInfo(group).name, FontTechnology::kType1)) return found;
+  if (auto found = accept(fonts.FindStandardFont(group))) return found;
   for (std::string_view alias : kAliasGroups[static_cast<int>(group)]) {
     if (auto found = find(alias, FontTechnology::kAny)) return found;
   }
@@ -97,12 +106,7 @@ std::optional<StandardFont> FindAliasGroup(std::string_view name) {
 Ref<GXFontDict> FindByAlias(PDFont font, std::string_view name) {
   if (font->subtype != atoms::Type1 && font->subtype != atoms::TrueType) return nullptr;
   const auto group = FindAliasGroup(name);
-  if (!group) return nullptr;
-  // The fourteen names themselves are served without listing the installed fonts.
-  GXFontSet& fonts = *GXFntSvrAcquireContext();
-  Ref<GXFontDict> found = FindStandardFont(name) ? fonts.FindStandardFont(*group) : nullptr;
-  if (!found) found = FindInGroup(font, name, *group);
-  return found ? found : fonts.FindStandardFont(*group);
+  return group ? FindInGroup(font, name, *group) : nullptr;
 }
 
 Ref<GXFontDict> FindInstalledMatch(PDFont font, std::string_view name) {

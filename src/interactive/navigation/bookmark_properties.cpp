@@ -105,8 +105,10 @@ void PDBookmarkSetOpen(PDBookmark bookmark, KSBool open) {
     ChangeBookmark(bookmark, atoms::Count, [&] {
       Broadcast(kPDBookmarkWillChangeOpenState, bookmark, open);
       const IncidentalChange incidental(item.Doc());
-      item.PutInt(atoms::Count, -count);
+      // The ancestors first, so that a count that cannot be kept changes nothing.
+      Require(-count <= INT32_MAX, kErrNumberOutOfRange);
       PDBookmarkAdjustCounts(item.FindDict(atoms::Parent), -count);
+      item.PutInt(atoms::Count, -count);
     });
   });
 }

@@ -20,6 +20,31 @@ PDBookmark Follow(PDBookmark bookmark, KSAtom key) {
 // The rows that a bookmark takes in its parent.
 int64_t Rows(CosDict bookmark) { return int64_t{PDBookmarkGetCount(bookmark)} + 1; }
 
+struct NewCount {
+  CosDict bookmark;
+  int32_t count;
+};
+
+// What `delta` more rows below `bookmark` make of its count and of those of the ancestors that
+// show it. Raises kErrNumberOutOfRange, before any count changes, for one that does not fit.
+Vector<NewCount> CountsAfter(CosDict bookmark, int64_t delta) {
+  Vector<NewCount> counts;
+  CosObjSet seen;
+  for (; bookmark && seen.insert(bookmark).second; bookmark = bookmark.FindDict(atoms::Parent)) {
+    const int32_t old = SignedCount(bookmark);
+    const int64_t count = old < 0 ? old - delta : old + delta;
+    Require(count >= INT32_MIN && count <= INT32_MAX, kErrNumberOutOfRange);
+    counts.push_back({bookmark, static_cast<int32_t>(count)});
+    // A closed bookmark hides the change from those above it.
+    if (old < 0) break;
+  }
+  return counts;
+}
+
+void SetCounts(const Vector<NewCount>& counts) {
+  for (const auto& [bookmark, count] : counts) bookmark.PutInt(atoms::Count, count);
+}
+
 std::string_view TerminatedTitle(const char* title) {
   if (!title || !*title) return {};
   if (!HasByteOrderMark({title, 2})) return title;
@@ -38,10 +63,12 @@ void Join(CosDict parent, CosDict before, CosDict after) {
 
 void LinkBetween(CosDict parent, CosDict before, CosDict item, CosDict after) {
   Require(item && item != parent && item != before && item != after);
+  // A count that cannot be kept refuses the link before anything changes.
+  const Vector<NewCount> counts = CountsAfter(parent, Rows(item));
   item.Put(atoms::Parent, parent);
   Join(parent, before, item);
   Join(parent, item, after);
-  PDBookmarkAdjustCounts(parent, Rows(item));
+  SetCounts(counts);
   Broadcast(kPDBookmarkDidChangePosition, item.handle());
 }
 
@@ -105,14 +132,7 @@ CosDict FindBookmarkRoot(PDDoc doc) {
 int32_t SignedCount(CosDict bookmark) { return bookmark.FindInt(atoms::Count).value_or(0); }
 
 void PDBookmarkAdjustCounts(CosDict bookmark, int64_t delta) {
-  CosObjSet seen;
-  for (; bookmark && seen.insert(bookmark).second; bookmark = bookmark.FindDict(atoms::Parent)) {
-    const int32_t old = SignedCount(bookmark);
-    const int64_t count = old < 0 ? old - delta : old + delta;
-    Require(count >= INT32_MIN && count <= INT32_MAX, kErrNumberOutOfRange);
-    bookmark.PutInt(atoms::Count, count);
-    if (old < 0) break;
-  }
+  SetCounts(CountsAfter(bookmark, delta));
 }
 
 void AddSubtree(CosDict bookmark, CosDict source, std::string_view title) {

@@ -57,6 +57,40 @@ TEST_F(BookmarkTest, CountsFollowEveryEdit) {
   EXPECT_EQ(Tree(root), "");
 }
 
+TEST_F(BookmarkTest, ACountThatWouldOverflowChangesNothing) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const PDBookmark root = PDDocGetBookmarkRoot(doc);
+  const CosDict a = PDBookmarkAddNewChild(root, "a");
+  PDBookmarkAddNewChild(a, "b");
+  const CosDict huge = CosDict::New(doc->cos, CosKind::kIndirect);
+  PDBookmarkAddNewChild(huge, "h");
+  huge.PutInt(atoms::Count, INT32_MAX - 1);
+  const CosDict other = CosDict::New(doc->cos, CosKind::kIndirect);
+  PDBookmarkAddNewChild(other, "o");
+  other.PutInt(atoms::Count, INT32_MAX);
+
+  // The first overflows at the root, two levels up; the others at the bookmark itself.
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkAddChild(a, huge));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkAddNext(a, other));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkAddSubtree(a, other, "s"));
+  EXPECT_EQ(Tree(root), "2[a1[b]]");
+  for (const CosDict source : {huge, other}) {
+    EXPECT_FALSE(source.Has(atoms::Parent));
+    EXPECT_FALSE(source.Has(atoms::Title));
+  }
+
+  // Opening a closed bookmark shows its rows to the ancestors, whose counts must hold them too.
+  PDBookmarkSetOpen(a, false);
+  CosDict(root).PutInt(atoms::Count, INT32_MAX);
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkSetOpen(a, true));
+  a.PutInt(atoms::Count, INT32_MIN);
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkSetOpen(a, true));
+  EXPECT_EQ(SignedCount(a), INT32_MIN);
+  a.PutInt(atoms::Count, -1);
+  EXPECT_RAISES(kErrNumberOutOfRange, PDBookmarkSetOpen(a, true));
+  EXPECT_EQ(Tree(root), "2147483647[a-1[b]]");
+}
+
 TEST_F(BookmarkTest, TitlesAreTexts) {
   const PDBookmark root = PDDocGetBookmarkRoot(Open(FlatPdf(1)));
   const PDBookmark wide =
