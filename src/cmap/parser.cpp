@@ -1,12 +1,14 @@
 #include "cmap/parser.h"
 
 #include <string_view>
+#include <utility>
 
 #include "cmap/builder.h"
 #include "cmap/named_cmaps.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "syntax/lexer.h"
+#include "values/encoding/unicode.h"
 
 namespace zolf {
 namespace {
@@ -98,11 +100,19 @@ class CMapParser {
   void ReadDestinationChar() {
     const CodeRange code = ReadCode();
     Advance();
-    AddDestinations(code);
+    const ByteSpan destination = AddDestinations(code);
+    if (destination.size() <= kLongestCode) Sample(ReadBigEndianCode(destination));
   }
 
+  // A range is sampled by its first destination, where that is whole UTF-16.
   void ReadDestinationRange() {
-    ReadRangeEntry([&](const CodeRange& codes) { AddDestinations(codes); });
+    bool first = true;
+    ReadRangeEntry([&](const CodeRange& codes) {
+      const ByteSpan destination = AddDestinations(codes);
+      if (!std::exchange(first, false) || destination.size() > kLongestCode) return;
+      const uint32_t value = ReadBigEndianCode(destination);
+      if (value <= 0xFFFF || IsHighSurrogate(value >> 16)) Sample(value);
+    });
   }
 
   // Reads a range and its value, or an array of values for its codes one by one. `add` finds each
@@ -117,15 +127,15 @@ class CMapParser {
     }
   }
 
-  void AddDestinations(const CodeRange& codes) {
+  ByteSpan AddDestinations(const CodeRange& codes) {
     const ByteSpan destination = StringBytes();
     builder_.AddDestinations(codes, destination);
-    if (sample_ && destination.size() <= kLongestCode) Sample(ReadBigEndianCode(destination));
+    return destination;
   }
 
   void Sample(uint32_t value) {
     const int size = value > 0xFFFF ? 4 : 2;
-    if (value < kFirstSampledValue || sample_->size() + size > kSampleBytes) return;
+    if (!sample_ || value < kFirstSampledValue || sample_->size() + size > kSampleBytes) return;
     for (int place = size; place-- > 0;)
       sample_->push_back(static_cast<uint8_t>(value >> 8 * place));
   }

@@ -1,4 +1,5 @@
 // Making new documents.
+#include "cos/objects/document.h"
 #include "document/document.h"
 #include "document/info.h"
 #include "document/open.h"
@@ -36,6 +37,7 @@ PDDoc Create(uint32_t flags) {
   doc->creation_flags = flags;
   if (!(flags & kPDDocCreateUnannounced)) Announce(doc.get());
   SaveToTemporaryFile(doc.get());
+  doc->cos->on_first_file = true;
   PDDocSetFlags(doc.get(), kPDDocRequiresFullSave);
   const String producer = ProducerText();
   PDDocSetInfo(doc.get(), "Producer", producer.data(), static_cast<int32_t>(producer.size()));

@@ -227,7 +227,8 @@ inline constexpr int kDuplicateDepth = 200;
 
 // ---- layers
 
-// A document whose list of groups is this long or longer is treated as having none.
+// A document whose list of groups is this long or longer is treated as having none, and a drawing
+// reports a list that holds more.
 inline constexpr int32_t kLayerGroups = 65535;
 // A page whose resources name this many memberships or more is drawn with all its optional
 // content shown.

@@ -116,6 +116,19 @@ TEST(CMap, EveryCodeOfAStringRangeGetsItsWholeString) {
   EXPECT_EQ(cmap->Lookup(FromHex("05")).FirstCharacter(), U'\U0001D400');
 }
 
+// A range gives the sample its first destination alone, and only when that is whole UTF-16.
+TEST(CMap, SamplesEachCharAndTheFirstDestinationOfARange) {
+  const auto sample = [](std::string_view text) {
+    Bytes bytes;
+    PDCMapParse(AsBytes(text), &bytes);
+    return bytes;
+  };
+  EXPECT_EQ(sample("1 beginbfrange <01> <03> [<0100> <0041> <0300>] endbfrange"), FromHex("0100"));
+  EXPECT_EQ(sample("1 beginbfrange <01> <02> <00012345> endbfrange"), FromHex(""));
+  EXPECT_EQ(sample("1 beginbfrange <01> <02> <D835DC00> endbfrange"), FromHex("D835DC00"));
+  EXPECT_EQ(sample("2 beginbfchar <01> <00012345> <02> <0041> endbfchar"), FromHex("00012345"));
+}
+
 TEST(CMap, RefusesMalformedText) {
   for (const char* text : {
            "1 begincidrange <8150> <8240> 1 endcidrange",

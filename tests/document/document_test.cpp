@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "cos/objects/version.h"
 #include "document/catalog.h"
 #include "document/claims.h"
 #include "document/fixtures.h"
@@ -8,6 +9,7 @@
 #include "runtime/format_names.h"
 #include "zolf/file_spec.h"
 #include "zolf/host_text.h"
+#include "zolf/save.h"
 
 namespace zolf::test {
 namespace {
@@ -95,6 +97,19 @@ TEST_F(DocumentTest, ANewDocumentLivesInATemporaryFile) {
   EXPECT_TRUE(std::filesystem::exists(Utf8Of(path.get())));
   PDDocClose(doc);
   EXPECT_FALSE(std::filesystem::exists(Utf8Of(path.get())));
+}
+
+// Until it is saved where its user asks, a new document was read from no file, so it may take any
+// version.
+TEST_F(DocumentTest, ANewDocumentTakesAnExactVersionUntilItIsSaved) {
+  const PDDoc doc = PDDocCreate();
+  CosDocSetExactVersion(doc->cos, 1, 4);
+  EXPECT_EQ(CosDocGetVersionPacked(doc->cos), 0x10400u);
+  const std::string path = Write("");
+  PDDocSave(doc, kPDSaveFull, PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr,
+            nullptr);
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDocSetExactVersion(doc->cos, 1, 5));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDocSetExactVersion(Open(FlatPdf(1))->cos, 1, 5));
 }
 
 TEST_F(DocumentTest, InfoEntries) {

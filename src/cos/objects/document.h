@@ -73,6 +73,8 @@ struct _t_CosDoc : zolf::KSAlloc {
   bool trailer_checksum = false;
   zolf::PdfVersion version = {1, 6, 0};
   zolf::PdfVersion file_version;
+  // The file is the temporary one that a new document is first written to: no file was read.
+  bool on_first_file = false;
 
   // The document is dirty while dirty_stamp > saved_counter.
   uint64_t change_counter = 1;

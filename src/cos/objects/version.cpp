@@ -163,7 +163,8 @@ void CosDocSetVersion(CosDoc doc, int16_t minor) {
 void CosDocSetExactVersion(CosDoc doc, int16_t major, int16_t minor) {
   const bool has_file = Checked(doc).backing && doc->backing->File() != nullptr;
   Require(major >= 1 && minor >= 0);
-  Require(!has_file && doc->file_version == PdfVersion(), kErrInvalidObjectClass2);
+  const bool was_read = has_file || doc->file_version != PdfVersion();
+  Require(doc->on_first_file || !was_read, kErrInvalidObjectClass2);
   SetCurrent(doc, PdfVersion::Make(major, minor));
 }
 

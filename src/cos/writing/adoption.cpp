@@ -129,6 +129,7 @@ void AdoptSavedFile(SaveContext& context, KSFile file) {
   ClearSaveMarks(doc->direct);
   doc->auto_save.reset();
   doc->file_version = doc->version;
+  doc->on_first_file = false;
   CosDocMarkDirty(doc, false);
 }
 

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "render/interpreter/parser.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -33,6 +34,21 @@ void IPParser::RunMarkedContentOperator(Op op) {
       return MarkPoint(operands_.PopName(), {});
     default:
       return MarkWithProperties(op == Op::kBeginMarkedWithProperties);
+  }
+}
+
+// Content whose resources name no optional content is sorted by the document's list of groups,
+// of which a drawing tells only so many apart.
+void IPParser::ReportUncountedLayers() {
+  for (const CosEntry entry : resources_.FindDict(atoms::Properties)) {
+    if (IsLayer(entry.value.AsDict())) return;
+  }
+  const CosArray groups = params_.doc->catalog.FindDict(atoms::OCProperties).FindArray(atoms::OCGs);
+  int32_t counted = 0;
+  for (const CosValue group : groups) {
+    if (!group.AsDict().HasName(atoms::Type, atoms::OCG)) continue;
+    if (counted == limits::kLayerGroups) return Report(kErrBadArrayLength, "OCGs");
+    ++counted;
   }
 }
 

@@ -136,7 +136,10 @@ void IPParser::Begin() {
     input_.emplace(bytes_->data);
     if (!parent_) BeginPageGroup();
   }
-  if (!parent_) markers_.BeginContent(content_);
+  if (!parent_) {
+    markers_.BeginContent(content_);
+    ReportUncountedLayers();
+  }
   // A form that is the whole drawing is announced by the parser that runs it.
   if (params_.mode == DrawMode::kRecoloredText && !measures_ && (parent_ || !params_.as_form)) {
     colorer().BeginContent(content_);

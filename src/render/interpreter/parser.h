@@ -174,6 +174,7 @@ class IPParser : public KSAlloc {
   // marked_content.cpp
   void RunMarkedContentOperator(Op op);
   void MarkWithProperties(bool begins);
+  void ReportUncountedLayers();
   void MarkPoint(std::string_view tag, CosDict properties);
   void BeginSequence(std::string_view tag, CosDict properties, CosDict layer);
   void EndSequence();

@@ -320,6 +320,23 @@ TEST_F(Painting, TooManyMembershipsShowEverything) {
   }
 }
 
+// Past the number of groups that a drawing can tell apart, the document's list of groups is
+// reported, unless the page's own resources name the optional content that it uses.
+TEST_F(Painting, ADrawingReportsMoreGroupsThanItCanNumber) {
+  for (const int extra : {0, 1}) {
+    std::string groups;
+    for (int i = 0; i < limits::kLayerGroups + extra; ++i) groups += "1 0 R ";
+    for (const std::string properties : {"", "/Properties<</P 1 0 R>>"}) {
+      MakePage("0 0 9 9 re f", properties, {"<</Type/OCG/Name(a)>>"},
+               "/OCProperties<</OCGs[" + groups + "]>>");
+      Draw();
+      const bool reported = extra && properties.empty();
+      EXPECT_EQ(reports, reported ? Codes{kErrBadArrayLength} : Codes{}) << extra << properties;
+      EXPECT_EQ(ColorsAt({{5, 5}}), "000");
+    }
+  }
+}
+
 TEST_F(Painting, LargeImagesCanBeLeftGray) {
   MakePage("100 0 0 100 0 0 cm /I Do", "/XObject<</I 1 0 R>>",
            {Stream("/Subtype/Image/Width 400/Height 400/BitsPerComponent 8/ColorSpace/DeviceGray",
