@@ -165,6 +165,48 @@ TEST_F(AltText, TextInFormsIsPlacedThroughThem) {
   EXPECT_EQ(box.right, F(130));  // two glyphs half as wide as the size
 }
 
+// A form's own Matrix maps its content before the matrix that draws the form.
+TEST_F(AltText, AFormsMatrixPlacesItsContent) {
+  const std::string image = "q 40 0 0 40 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q";
+  PDDoc doc = Show("ET /Figure<</MCID 0>>BDC q 1 0 0 1 100 100 cm /X Do Q EMC BT",
+                   {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot 9 0 R",
+                    .page = "/StructParents 0",
+                    .resources = "/XObject<</X 10 0 R>>",
+                    .objects = {"<</S/Figure/P 9 0 R/Pg 3 0 R/Alt(Moved)/K 0>>",
+                                "<</Type/StructTreeRoot/K 8 0 R/ParentTree<</Nums[0[8 0 R]]>>>>",
+                                StreamObject("/Subtype/Form/BBox[0 0 100 100]"
+                                             "/Matrix[1 0 0 1 -60 -60]/Resources<<>>",
+                                             image)}});
+  const SmartPDPage page(doc, 0);
+  const auto alt = [&](double x, double y) {
+    const TextPtr text(words::WXEGetAltTextAtPoint(page, {F(x), F(y)}));
+    return text ? std::string(Utf8Of(text.get())) : "-";
+  };
+  // The image lies at 40 to 80 on the page.
+  EXPECT_EQ(alt(45, 45), "Moved");
+  EXPECT_EQ(alt(75, 75), "Moved");
+  EXPECT_EQ(alt(110, 110), "-");
+
+  PDDoc text_doc = Show("ET q 2 0 0 2 100 100 cm /X Do Q BT",
+                        {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot<<>>",
+                         .resources = "/XObject<</X 8 0 R>>",
+                         .objects = {StreamObject("/Subtype/Form/BBox[0 0 100 100]"
+                                                  "/Matrix[1 0 0 1 -5 -6]"
+                                                  "/Resources<</Font<</F 5 0 R>>>>",
+                                                  "BT /F 10 Tf 5 6 Td (AB) Tj ET")}});
+  words::WXEStructBuilder builder(text_doc);
+  ASSERT_NE(builder.Build(SmartPDPage(text_doc, 0)), nullptr);
+  _t_PDEElement* form = builder.content()->Get(0);
+  const auto* inner = static_cast<_t_PDEContent*>(form->FindTag(nullptr, atoms::Contents));
+  ASSERT_NE(inner, nullptr);
+  auto& text = static_cast<_t_PDEText&>(*inner->Get(0));
+  EXPECT_EQ(WXEPDETextRunMatrix(text, 0, nullptr), (vexel::Matrix{20, 0, 0, 20, 100, 100}));
+  KSFixedRect box = kEmptyBox;
+  words::WXEPDEObjectAddBBox(text, box);
+  EXPECT_EQ(box.left, F(100));
+  EXPECT_EQ(box.right, F(120));
+}
+
 TEST_F(AltText, OptionsPlaceArtifactsAndAnnotations) {
   PDDoc doc =
       Show("(untagged) Tj ET /P<</MCID 0>>BDC BT /F 10 Tf (x) Tj ET EMC BT /F 10 Tf (loose) Tj",

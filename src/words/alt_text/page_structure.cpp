@@ -4,12 +4,14 @@
 
 #include "content/model/containers.h"
 #include "content/model/element.h"
+#include "content/model/form.h"
 #include "content/reader/parse_content.h"
 #include "document/document.h"
 #include "document/pages/page.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 #include "structure/parent_tree.h"
+#include "values/geometry/double_geometry.h"
 #include "zolf/content_text.h"
 #include "zolf/structure.h"
 
@@ -94,14 +96,18 @@ void WXEPDEObjectAddBBox(_t_PDEObject& object, KSFixedRect& box, int depth) {
     element.GetBBox(&own);
   }
   if (IsEmptyBox(own)) return;
+  // Content of a form lies in form space, which the form's own Matrix maps before the matrix
+  // that draws it.
+  KSDoubleRect placed = KSFixedRectToDouble(own);
   int forms = 0;
   for (_t_PDEElement* form = ParentForm(element); form && forms < limits::kContentNesting;
        form = ParentForm(*form), ++forms) {
-    KSFixedMatrix matrix;
-    PDEElementGetMatrix(form, &matrix);
-    KSFixedMatrixTransformRect(&own, &matrix, &own);
+    double full[6];
+    CheckedAs<_t_PDEForm>(form).GetFullMatrix(full);
+    const KSDoubleMatrix matrix = {full[0], full[1], full[2], full[3], full[4], full[5]};
+    KSDoubleMatrixTransformRect(&placed, &matrix, &placed);
   }
-  box = Unite(box, own);
+  box = Unite(box, KSDoubleRectToFixed(placed));
 }
 
 // --- Building ---

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content/model/form.h"
 #include "content/model/text_font.h"
 #include "fonts/font.h"
 #include "fonts/widths.h"
@@ -36,7 +37,9 @@ vexel::Matrix WXEPDETextRunMatrix(_t_PDEText& text, int32_t run, const KSFixedMa
   _t_PDEObject* form = ParentForm(&text);
   // A damaged tagging could make forms each other's parents.
   for (int depth = 0; form && depth < limits::kContentNesting; ++depth) {
-    const double* m = form->GetMatrix();
+    // The form's own Matrix maps its space before the matrix that draws it.
+    double m[6];
+    CheckedAs<_t_PDEForm>(form).GetFullMatrix(m);
     result = result * vexel::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
     form = ParentForm(form);
   }
