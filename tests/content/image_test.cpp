@@ -359,7 +359,8 @@ TEST_F(ImageTest, JpegTwoThousandViewsShowTheCodeStream) {
                                  StreamObject(dict + "/ColorSpace/DeviceRGB", plain),
                                  StreamObject("/Subtype/Image/Width 2/Height 1/Filter"
                                               "[/ASCIIHexDecode/JPXDecode]",
-                                              Hex(plain) + ">")});
+                                              Hex(plain) + ">"),
+                                 StreamObject(dict + "/ColorSpace/DeviceRGB", indexed)});
   const Owned<PDEImage> image(ImageOf(doc));
   EXPECT_EQ(PDEImageGetType(image), atoms::JPXDecode);
   EXPECT_EQ(PDEImageAcquireImageFlate(image), nullptr);
@@ -410,8 +411,16 @@ TEST_F(ImageTest, JpegTwoThousandViewsShowTheCodeStream) {
   const std::string bytes = ReadAll(JPXPaletteGetTable(table, &size));
   EXPECT_EQ(size, 768u);
   EXPECT_EQ(bytes.substr(3, 3), "\1\1\1");
+  // The samples of the code stream's own Indexed space are the indices, one byte a pixel.
   EXPECT_EQ(PDEColorSpaceGetName(PDEImageGetColorSpace(paletted)), atoms::Indexed);
-  EXPECT_EQ(DataOf(paletted), std::string("\0\0\0\1\1\1", 6));
+  EXPECT_EQ(PDEColorSpaceGetNumComps(PDEImageGetColorSpace(paletted)), 1);
+  EXPECT_EQ(PDEImageGetDataLen(paletted), 2);
+  EXPECT_EQ(DataOf(paletted), std::string("\0\1", 2));
+  EXPECT_EQ(ReadAll(PDEImageGetDataStm(paletted, 0)), std::string("\0\1", 2));
+  // Under a space of the dictionary's own the palette's colours are the samples.
+  const Owned<PDEImage> paletted_rgb(ImageOf(doc, 8));
+  EXPECT_EQ(PDEImageGetDataLen(paletted_rgb), 6);
+  EXPECT_EQ(DataOf(paletted_rgb), std::string("\0\0\0\1\1\1", 6));
 
   const Owned<PDEImage> stated(ImageOf(doc, 6));
   const Owned<PDEImageJPX> stated_view(PDEImageAcquireImageJPX(stated));

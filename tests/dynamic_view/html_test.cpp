@@ -482,6 +482,29 @@ TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
   PDDocClose(doc);
 }
 
+TEST_F(HtmlViewTest, TheFieldsOfAnUntaggedDocumentStillGetTheirForm) {
+  const std::string file =
+      "%PDF-1.7\n"
+      "1 0 obj <</Type/Catalog/Pages 2 0 R/" +
+      std::string(format_names::kFormKey) +
+      "<</Fields[4 0 R]>>>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[4 0 R]>> endobj\n"
+      "4 0 obj <</FT/Tx/T(a)/Type/Annot/Subtype/Widget/Rect[10 10 50 30]/P 3 0 R>> endobj\n"
+      "trailer <</Root 1 0 R/Size 5/Info<</Title(Fields)>>>>\n%%EOF\n";
+  PDDoc doc = Open(file);
+  PDDynamicView view = DVCreateView(doc, Name("untagged"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  // Without structure nothing is translated, but the form that holds the fields is there.
+  const size_t form = page.find("<form class=\"main\" name=\"kestform\">");
+  ASSERT_NE(form, std::string::npos) << page;
+  EXPECT_LT(page.find("<body>"), form) << page;
+  EXPECT_LT(form, page.find("</form>")) << page;
+  EXPECT_LT(page.find("</form>"), page.find("</body>")) << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
   // The document lists the paragraph twice, and a division that holds itself and the document.
   std::string file = TaggedReport();

@@ -194,7 +194,7 @@ void _t_PDEImage::MakeAttrsFromDict() {
   if (PDEImageJPXImpl* jpx = JPX()) {
     record.width = jpx->width();
     record.height = jpx->height();
-    record.bits_per_component = jpx->BitsPerComponent();
+    record.bits_per_component = jpx->BitsPerComponent(GivesPaletteIndices());
   } else {
     const std::optional<int32_t> width = Either(dict, atoms::Width, atoms::W).AsInt();
     const std::optional<int32_t> height = Either(dict, atoms::Height, atoms::H).AsInt();
@@ -233,7 +233,7 @@ int32_t _t_PDEImage::Components() {
 }
 
 uint64_t _t_PDEImage::DataSize() {
-  if (PDEImageJPXImpl* jpx = JPX()) return jpx->DataSize();
+  if (PDEImageJPXImpl* jpx = JPX()) return jpx->DataSize(GivesPaletteIndices());
   const PDEImageAttrs& record = attrs();
   const bool is_mask = (record.flags & kPDEImageAttrIsMask) != 0;
   const int64_t n = is_mask ? 1 : Components();
@@ -300,10 +300,16 @@ PDEImageJPXImpl* _t_PDEImage::JPX() {
   return jpx_.get();
 }
 
+bool _t_PDEImage::UsesCodeStreamSpace() {
+  const bool lab = space_ && PDEColorSpaceFullFamily(space_->family) == atoms::Lab;
+  return (!space_ || lab) && JPX();
+}
+
+bool _t_PDEImage::GivesPaletteIndices() { return UsesCodeStreamSpace() && JPX()->has_palette(); }
+
 _t_PDEColorSpace* _t_PDEImage::GetColorSpaceEx(uint32_t options) {
   // The code stream's own colours stand in for a missing space, and for Lab, as viewers draw it.
-  const bool lab = space_ && PDEColorSpaceFullFamily(space_->family) == atoms::Lab;
-  if ((!space_ || lab) && JPX()) {
+  if (UsesCodeStreamSpace()) {
     if (!jpx_space_) jpx_space_ = jpx_->MakeColorSpace();
     return jpx_space_.get();
   }

@@ -110,6 +110,11 @@ struct _t_PDEImage : _t_PDEGraphicElement {
   KSAtom GetFilterType();
   // The JPEG 2000 decoder object of an image whose first filter is JPXDecode, or null.
   zolf::PDEImageJPXImpl* JPX();
+  // Whether the space comes from the JPEG 2000 code stream, for want of one of its own or over
+  // Lab, as viewers draw it.
+  bool UsesCodeStreamSpace();
+  // Whether the samples are palette indices: those of the code stream's own Indexed space.
+  bool GivesPaletteIndices();
   // Writes the image XObject into `doc` and makes it the element's Cos object.
   CosObj WriteXObject(CosDoc doc);
 

@@ -167,7 +167,7 @@ void _t_PDEImage::GetData(uint32_t flags, uint8_t* buffer) {
     return;
   }
   if (PDEImageJPXImpl* jpx = JPX()) {
-    jpx->ReadData(buffer);
+    jpx->ReadData(buffer, GivesPaletteIndices());
     return;
   }
   if (attrs().bits_per_component > 8 && !(flags & kPDEImageAsStored)) {
@@ -187,7 +187,7 @@ StmPtr _t_PDEImage::GetDataStm(uint32_t flags) {
   const bool encoded = (flags & kPDEImageEncodedStm) != 0;
   if (store_ && is_encoded() == encoded) return store_->OpenStream();
   if (!encoded) {
-    if (PDEImageJPXImpl* jpx = JPX()) return jpx->OpenDataStm();
+    if (PDEImageJPXImpl* jpx = JPX()) return jpx->OpenDataStm(GivesPaletteIndices());
     if (attrs().bits_per_component > 8 && !(flags & kPDEImageAsStored)) {
       ConvertTo8Bits();
       return StmPtr(PEStmOpenReadStm(*converted_));

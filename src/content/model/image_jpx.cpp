@@ -54,7 +54,8 @@ PDEImageJPXImpl::PDEImageJPXImpl(CosObj stream) : stream_(stream) {
   }
 }
 
-int32_t PDEImageJPXImpl::BitsPerComponent() const {
+int32_t PDEImageJPXImpl::BitsPerComponent(bool indices) const {
+  if (indices && has_palette()) return image_->DeliveredBits() > 8 ? 16 : 8;
   const int32_t d = image_->MaxBitDepth();
   if (d > 8) return 16;
   if (d == 8) return 8;
@@ -63,21 +64,24 @@ int32_t PDEImageJPXImpl::BitsPerComponent() const {
   return d;
 }
 
-uint64_t PDEImageJPXImpl::DataSize() const {
-  const uint64_t scale = image_->MaxBitDepth() > 8 ? 2 : 1;
+uint64_t PDEImageJPXImpl::DataSize(bool indices) const {
+  const bool as_indices = indices && has_palette();
+  const uint64_t scale = (as_indices ? BitsPerComponent(true) : image_->MaxBitDepth()) > 8 ? 2 : 1;
   return uint64_t{static_cast<uint32_t>(width_)} * static_cast<uint32_t>(height_) *
-         static_cast<uint32_t>(num_components_) * scale;
+         static_cast<uint32_t>(as_indices ? 1 : num_components_) * scale;
 }
 
-Bytes PDEImageJPXImpl::Decode() const {
-  const bool wide = image_->MaxBitDepth() > 8;
+Bytes PDEImageJPXImpl::Decode(bool indices) const {
+  const bool as_indices = indices && has_palette();
+  const bool wide = (as_indices ? BitsPerComponent(true) : image_->MaxBitDepth()) > 8;
   jpx::SampleFormat format;
   format.bits = wide ? 16 : 8;
   const jpx::Samples samples =
       image_->Decode(image_->Bounds(image_->max_level()), image_->max_level(), format);
-  Bytes out(static_cast<size_t>(DataSize()));
-  const size_t row = static_cast<size_t>(width_) * num_components_ * (wide ? 2 : 1);
-  const jpx::Palette* palette = image_->palette();
+  Bytes out(static_cast<size_t>(DataSize(indices)));
+  const size_t row =
+      static_cast<size_t>(width_) * (as_indices ? 1 : num_components_) * (wide ? 2 : 1);
+  const jpx::Palette* palette = as_indices ? nullptr : image_->palette();
   for (int32_t y = 0; y < height_ && y < static_cast<int32_t>(samples.area.height()); ++y) {
     const uint8_t* from = samples.data.data() + samples.row_bytes * y;
     uint8_t* to = out.data() + row * y;
@@ -102,14 +106,19 @@ Bytes PDEImageJPXImpl::Decode() const {
   return out;
 }
 
-void PDEImageJPXImpl::ReadData(uint8_t* buffer) {
-  if (!decoded_) decoded_ = Decode();
-  std::memcpy(buffer, decoded_->data(), decoded_->size());
+const Bytes& PDEImageJPXImpl::Decoded(bool indices) {
+  std::optional<Bytes>& decoded = decoded_[indices && has_palette()];
+  if (!decoded) decoded = Decode(indices);
+  return *decoded;
 }
 
-StmPtr PDEImageJPXImpl::OpenDataStm() {
-  if (!decoded_) decoded_ = Decode();
-  return OpenOwningMemoryReader(*decoded_);
+void PDEImageJPXImpl::ReadData(uint8_t* buffer, bool indices) {
+  const Bytes& decoded = Decoded(indices);
+  std::memcpy(buffer, decoded.data(), decoded.size());
+}
+
+StmPtr PDEImageJPXImpl::OpenDataStm(bool indices) {
+  return OpenOwningMemoryReader(Decoded(indices));
 }
 
 Ref<_t_PDEColorSpace> PDEImageJPXImpl::MakeColorSpace() const {

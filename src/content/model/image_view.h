@@ -71,17 +71,21 @@ class PDEImageJPXImpl : public RefCounted {
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   int32_t num_components() const { return num_components_; }
-  // 16, 8, 4, 2 or 1, from the deepest component.
-  int32_t BitsPerComponent() const;
-  uint64_t DataSize() const;
-  // Fills `buffer` of DataSize() bytes.
-  void ReadData(uint8_t* buffer);
-  StmPtr OpenDataStm();
+  bool has_palette() const { return image_->palette() != nullptr; }
+  // The samples are the colours, or with `indices` and a palette the indices, one a pixel: those
+  // that the Indexed space of MakeColorSpace takes.
+  // 16, 8, 4, 2 or 1, from the deepest component; 8 or 16 for indices.
+  int32_t BitsPerComponent(bool indices) const;
+  uint64_t DataSize(bool indices) const;
+  // Fills `buffer` of DataSize(indices) bytes.
+  void ReadData(uint8_t* buffer, bool indices);
+  StmPtr OpenDataStm(bool indices);
   // An Indexed space over the palette, else one of the colour profile; the caller owns it.
   Ref<_t_PDEColorSpace> MakeColorSpace() const;
 
  private:
-  Bytes Decode() const;
+  Bytes Decode(bool indices) const;
+  const Bytes& Decoded(bool indices);
 
   CosObj stream_;
   Ref<const jpx::Image> image_;
@@ -89,7 +93,7 @@ class PDEImageJPXImpl : public RefCounted {
   int32_t height_ = 0;
   int32_t num_components_ = 0;
   uint8_t depths_[64] = {};
-  std::optional<Bytes> decoded_;
+  std::optional<Bytes> decoded_[2];  // the colours, the indices
 };
 
 }  // namespace zolf
