@@ -6,8 +6,8 @@
 #include "fonts/font_document.h"
 #include "fonts/metrics.h"
 #include "fonts/server/cache_refresh.h"
-#include "fonts/server/font_names.h"
 #include "fonts/server/cjk_classes.h"
+#include "fonts/server/font_names.h"
 #include "fonts/server/queries.h"
 #include "fonts/server/server.h"
 #include "fonts/server/type3.h"
@@ -341,9 +341,12 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
     std::optional<String> filed_as;
     bool replaceable;
   };
-  const Case cases[] = {{"Regular", "TestSans", true},         {"Bold", "TestSans,Bold", true},
-                        {"Bold Italic", "TestSans,BoldItalic", true}, {"Light", "TestSans", false},
-                        {"Book", std::nullopt, false},        {"Condensed", std::nullopt, false}};
+  const Case cases[] = {{"Regular", "TestSans", true},
+                        {"Bold", "TestSans,Bold", true},
+                        {"Bold Italic", "TestSans,BoldItalic", true},
+                        {"Light", "TestSans", false},
+                        {"Book", std::nullopt, false},
+                        {"Condensed", std::nullopt, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     const String style = CleanFontName(c.style);
