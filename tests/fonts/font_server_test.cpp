@@ -1,11 +1,14 @@
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
 #include "fonts/font_document.h"
 #include "fonts/metrics.h"
+#include "fonts/server/cache_refresh.h"
 #include "fonts/server/cjk_classes.h"
+#include "fonts/server/font_names.h"
 #include "fonts/server/queries.h"
 #include "fonts/server/server.h"
 #include "fonts/server/type3.h"
@@ -349,6 +352,38 @@ TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
   EXPECT_EQ(*read.GetFontID("One", FontTechnology::kAny), "id");
   EXPECT_FALSE(read.FindFont("One", FontTechnology::kType1));
   EXPECT_EQ(read.Write(), file);
+}
+
+TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
+  struct Case {
+    const char* style;
+    std::optional<String> filed_as;
+    bool replaceable;
+  };
+  const Case cases[] = {{"Regular", "TestSans", true},
+                        {"Bold", "TestSans,Bold", true},
+                        {"Bold Italic", "TestSans,BoldItalic", true},
+                        {"Light", "TestSans", false},
+                        {"Book", std::nullopt, false},
+                        {"Condensed", std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    const String style = CleanFontName(c.style);
+    const FontFile file{.names = {.postscript = "TestSans-" + style,
+                                  .family = "Test Sans",
+                                  .style = c.style,
+                                  .full = "Test Sans " + String(c.style)},
+                        .technology = FontTechnology::kTrueType};
+    PDUserCache cache;
+    RecordFontNames(cache, file);
+    EXPECT_TRUE(cache.FindFont("TestSans-" + style, FontTechnology::kTrueType));
+    const PDUserCache::Entry* family =
+        cache.FindFont(c.filed_as.value_or("TestSans"), FontTechnology::kTrueType);
+    EXPECT_EQ(family != nullptr, c.filed_as.has_value());
+    if (family) {
+      EXPECT_EQ(family->replaceable, c.replaceable);
+    }
+  }
 }
 
 TEST(UserCache, IsSavedOnlyWhenTheInstalledFontsHaveChanged) {

@@ -35,7 +35,7 @@ class NameRecorder {
                           [](char a, char b) { return (a | 0x20) == b; });
       });
     };
-    if (is_any({"regular", "roman", "normal", "plain", "book"})) Record(family, true);
+    if (is_any({"regular", "roman", "normal", "plain"})) Record(family, true);
     if (is_any({"bold", "italic", "bolditalic"})) Record(family + ',' + style, true);
     if (is_any({"medium", "light"})) Record(family);
   }
@@ -58,6 +58,10 @@ class NameRecorder {
 
 }  // namespace
 
+void RecordFontNames(PDUserCache& cache, const FontFile& file) {
+  NameRecorder(cache, file).RecordAll();
+}
+
 bool RefreshFontCache(PDUserCache& cache, GXFontSet& fonts) {
   Vector<const FontFile*> usable = fonts.Files();
   std::erase_if(usable,
@@ -69,7 +73,7 @@ bool RefreshFontCache(PDUserCache& cache, GXFontSet& fonts) {
   cache.Clear();
   for (const FontFile* file : usable) {
     cache.AddIdentity(file->Identity());
-    NameRecorder(cache, *file).RecordAll();
+    RecordFontNames(cache, *file);
   }
   return true;
 }
