@@ -1,5 +1,6 @@
 #include "description/cos_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/geometry/fixed.h"
 
 namespace zolf::description {
 
@@ -90,9 +92,8 @@ void AppendReal(std::string& text, double value, uint16_t digits) {
   if (value >= -32768.0 && value < 32768.0) {
     const double scaled = std::nearbyint(value * 65536.0);
     const auto fixed = static_cast<KSFixed>(std::clamp(scaled, -2147483648.0, 2147483647.0));
-    char buffer[100];
-    KSFixedToCString(fixed, buffer, sizeof buffer, static_cast<int16_t>(precision));
-    text.append(buffer);
+    char buffer[kFixedTextBytes];
+    text.append(buffer, FixedToChars(fixed, buffer, static_cast<int16_t>(precision)));
     return;
   }
   char buffer[400];
@@ -503,6 +504,19 @@ bool IsPDFDelimiter(char c) { return IsDelimiter(c); }
 
 bool IsPDFWhiteSpace(char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+CosObj CosTextStandIns::SourceOf(CosObj obj) const {
+  if (!sorted_) {
+    std::stable_sort(sources_.begin(), sources_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sorted_ = true;
+  }
+  const auto after =
+      std::upper_bound(sources_.begin(), sources_.end(), obj,
+                       [](CosObj key, const auto& entry) { return key < entry.first; });
+  return after == sources_.begin() || std::prev(after)->first != obj ? kCosNullObj
+                                                                     : std::prev(after)->second;
 }
 
 void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options) {
