@@ -1,5 +1,6 @@
 #include "description/cos_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/geometry/fixed.h"
 
 namespace zolf::description {
 
@@ -80,7 +82,7 @@ bool StartsPlain(int32_t type) {
 void AppendInteger(std::string& text, int64_t value) {
   char buffer[24];
   const auto done = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, done.ptr);
+  text.append(buffer, static_cast<size_t>(done.ptr - buffer));
 }
 
 // A real as 16.16 would show it when it fits; one beyond that from its own value, with as many
@@ -90,9 +92,9 @@ void AppendReal(std::string& text, double value, uint16_t digits) {
   if (value >= -32768.0 && value < 32768.0) {
     const double scaled = std::nearbyint(value * 65536.0);
     const auto fixed = static_cast<KSFixed>(std::clamp(scaled, -2147483648.0, 2147483647.0));
-    char buffer[100];
-    KSFixedToCString(fixed, buffer, sizeof buffer, static_cast<int16_t>(precision));
-    text.append(buffer);
+    char buffer[kFixedTextBytes];
+    const char* end = FixedToChars(fixed, buffer, static_cast<int16_t>(precision));
+    text.append(buffer, static_cast<size_t>(end - buffer));
     return;
   }
   char buffer[400];
@@ -244,12 +246,10 @@ class Writer {
     for (const CosEntry entry : dict) {
       const CosType type = entry.value.Type();
       if (type == kCosNull) continue;
-      const std::string_view key = entry.key.Text();
-      if (IsLeftOut(key)) continue;
+      const KeyText& key = KeyTextOf(entry.key);
+      if (key.left_out) continue;
       if (pretty_) text_.append(static_cast<size_t>(depth_), '\t');
-      // The key as a nested name with its trailing space.
-      AppendEscapedName(text_, key);
-      text_ += ' ';
+      text_ += key.text;
       if (pretty_) text_ += '\t';
       Write(entry.value, type, 4, true, expand);
       if (pretty_) text_ += '\r';
@@ -298,7 +298,31 @@ class Writer {
     Write(stream.Attributes(), digits, trailing, expand);
   }
 
+  // A key's text as a nested name with its trailing space, and whether its entry is left out.
+  struct KeyText {
+    bool filled = false;
+    bool left_out = false;
+    uint32_t word = 0;
+    std::string text;
+  };
+
+  // Descriptions use a few keys over and over, so each key's text is kept by its name's word.
+  const KeyText& KeyTextOf(CosName key) {
+    KeyText& kept = keys_[key.word() % keys_.size()];
+    if (!kept.filled || kept.word != key.word()) {
+      const std::string_view name = key.Text();
+      kept.filled = true;
+      kept.word = key.word();
+      kept.left_out = IsLeftOut(name);
+      kept.text.clear();
+      AppendEscapedName(kept.text, name);
+      kept.text += ' ';
+    }
+    return kept;
+  }
+
   std::string& text_;
+  std::array<KeyText, 64> keys_;
   const bool pretty_;
   const bool stream_data_;
   CosTextStandIns* const stand_ins_;
@@ -503,6 +527,19 @@ bool IsPDFDelimiter(char c) { return IsDelimiter(c); }
 
 bool IsPDFWhiteSpace(char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+CosObj CosTextStandIns::SourceOf(CosObj obj) const {
+  if (!sorted_) {
+    std::stable_sort(sources_.begin(), sources_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sorted_ = true;
+  }
+  const auto after =
+      std::upper_bound(sources_.begin(), sources_.end(), obj,
+                       [](CosObj key, const auto& entry) { return key < entry.first; });
+  return after == sources_.begin() || std::prev(after)->first != obj ? kCosNullObj
+                                                                     : std::prev(after)->second;
 }
 
 void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options) {

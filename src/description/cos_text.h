@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cos/objects/handle.h"
 #include "zolf/cos.h"
@@ -25,15 +26,18 @@ namespace zolf::description {
 // walked once per depth. The sources must outlive the table and stay unchanged.
 class CosTextStandIns {
  public:
-  void Add(CosObj stand_in, CosObj source) { sources_[stand_in] = source; }
-  // The source of `obj`, or the null object.
-  CosObj SourceOf(CosObj obj) const {
-    const auto found = sources_.find(obj);
-    return found == sources_.end() ? kCosNullObj : found->second;
+  void Add(CosObj stand_in, CosObj source) {
+    sources_.emplace_back(stand_in, source);
+    sorted_ = false;
   }
+  // The source of `obj`, or the null object; a stand-in added twice has its last source.
+  CosObj SourceOf(CosObj obj) const;
   bool Empty() const { return sources_.empty(); }
   // Forgets the stand-ins, which are about to be destroyed; the texts stay.
-  void ForgetStandIns() { sources_.clear(); }
+  void ForgetStandIns() {
+    sources_.clear();
+    sorted_ = true;
+  }
   std::string* TextOf(CosObj source, int depth) {
     const auto found = texts_.find({source, depth});
     return found == texts_.end() ? nullptr : &found->second;
@@ -43,7 +47,10 @@ class CosTextStandIns {
   }
 
  private:
-  std::map<CosObj, CosObj> sources_;
+  // Thousands of stand-ins are added for each description and each is looked up once it is
+  // written, so they are kept in a vector that is sorted by stand-in at the first look-up.
+  mutable std::vector<std::pair<CosObj, CosObj>> sources_;
+  mutable bool sorted_ = true;
   std::map<std::pair<CosObj, int>, std::string> texts_;
 };
 

@@ -58,6 +58,8 @@ class NewDirect {
 
 CosObj NewDict(CosDoc doc) { return CosNewDict(doc, false, 10); }
 CosObj NewArray(CosDoc doc) { return CosNewArray(doc, false, 10); }
+// A stand-in stays empty, so it is made with no room for entries.
+CosObj NewStandIn(CosDoc doc) { return CosNewDict(doc, false, 0); }
 
 // The text as a PDF text string, empty when there is none.
 void PutTextString(CosObj dict, KSAtom key, const CKSText& text, CosDoc doc) {
@@ -164,7 +166,7 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
   const CosValue described(found.described);
   if (CosTextStandIns* stand_ins = active_->stand_ins_;
       stand_ins && !described.IsIndirect() && described.Doc() == doc && described.IsDict()) {
-    const CosObj stand_in = NewDict(doc);
+    const CosObj stand_in = NewStandIn(doc);
     stand_ins->Add(stand_in, found.described);
     return stand_in;
   }
@@ -243,7 +245,7 @@ CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
     }
     found = active_->shared_.emplace(key, described).first;
   }
-  const CosObj stand_in = NewDict(doc);
+  const CosObj stand_in = NewStandIn(doc);
   stand_ins->Add(stand_in, found->second);
   return stand_in;
 }

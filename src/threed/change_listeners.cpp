@@ -39,6 +39,9 @@ SmartPointer<_t_PD3DViewPort> ViewPortOf(CosDict annot, bool create) {
 
 // Files a comment under the view its ExData names.
 void AttachComment(CosDict comment) {
+  // Only a comment with external data can target a 3D annotation; finding the page of one that
+  // has no /P walks every page, which each annotation a redaction adds would pay for.
+  if (!comment.FindDict("ExData").IsDict()) return;
   const PDPage page = PD3DAnnotAcquirePage(comment);
   const KSErrorCode error = Try([&] {
     const SmartPointer<_t_PD3DViewPort> viewport = PD3DMarkupGetTargetViewPort(comment, true, page);

@@ -185,9 +185,13 @@ class Records {
     std::fwrite(out_.data(), 1, out_.size(), stdout);
     out_.clear();
   }
+  // Room for a body's text that outlives each record, so that large bodies do not grow a new
+  // string each time.
+  std::string& Scratch() { return scratch_; }
 
  private:
   std::string out_;
+  std::string scratch_;
 };
 
 // In number order: the store's own order need not be the file's.
@@ -394,7 +398,7 @@ void DescribePage(Records& records, PDDoc doc, int32_t number) {
   description::CosTextStandIns stand_ins;
   const description::DescriptionRun run(&stand_ins);
   const description::CosTextOptions options{.fraction_digits = 6, .stand_ins = &stand_ins};
-  std::string text;
+  std::string& text = records.Scratch();
   const std::string header = std::to_string(number + 1) + ' ';
   for (const description::CPDFElement& element : group.Elements()) {
     records.Header() += header;

@@ -345,8 +345,8 @@ void _t_PDETextItem::ReplaceText(const uint8_t* bytes, int32_t length) {
     text_.assign(bytes, bytes + length);
   } else {
     // From the item's own text: a prefix or a tail of it.
-    Vector<uint8_t> copy(bytes, bytes + length);
-    text_ = std::move(copy);
+    const Vector<uint8_t> copy(bytes, bytes + length);
+    text_.assign(copy.begin(), copy.end());
   }
   FreeGlyphData();
   unicode_ = {};
@@ -382,7 +382,7 @@ Ref<_t_PDETextItem> _t_PDETextItem::Split(int32_t index) {
   const KSDoublePoint moved = GetAdvance(0, index);
   tail->advance_.h += moved.h;
   tail->advance_.v += moved.v;
-  const Vector<uint8_t> text = text_;
+  const Vector<uint8_t> text(text_.begin(), text_.end());
   const uint32_t glyphs = num_glyphs_;
   Vector<uint32_t> offsets = std::move(glyph_offsets_);
   Vector<KSDoublePoint> positions = std::move(glyph_positions_);

@@ -10,6 +10,7 @@
 #include "content/model/graphic_element.h"
 #include "content/model/object.h"
 #include "runtime/containers.h"
+#include "runtime/inline_vector.h"
 #include "zolf/content_text.h"
 #include "zolf/geometry.h"
 
@@ -138,14 +139,14 @@ struct _t_PDETextItem : _t_PDEObject {
   zolf::Ref<zolf::PDEGraphicStateRC> gstate_;
   std::optional<PDETextState> text_state_;  // none: the default
   zolf::Ref<_t_PDEObject> font_;
-  zolf::Vector<uint8_t> text_;
+  zolf::InlineVector<uint8_t, 16> text_;
   KSFixedRect bbox_cache_ = zolf::kEmptyBox;
   int32_t num_chars_ = -1;
   uint32_t num_glyphs_ = 0;
   zolf::Vector<uint32_t> glyph_offsets_;          // num_glyphs_ + 1
   zolf::Vector<KSDoublePoint> glyph_positions_;   // num_glyphs_
   zolf::Vector<KSDoublePoint> placed_positions_;  // num_glyphs_
-  zolf::Vector<uint32_t> unicode_;                // ends in 0; empty: none
+  zolf::InlineVector<uint32_t, 16> unicode_;      // ends in 0; empty: none
   uint16_t line_flag_ = 0;
   int32_t line_count_ = 0;
 };

@@ -20,6 +20,7 @@ constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1;
 constexpr uint32_t kPlaceWeights[] = {kFractionMask, 26843545, 2684354, 268435, 26843,
                                       2684,          268,      26,      2,      0};
 constexpr int kMaxPlaces = 9;
+static_assert(kFixedTextBytes == sizeof "-32768." + kMaxPlaces);
 
 constexpr bool IsWhole(KSFixed value) { return value % kKSFixedOne == 0; }
 
@@ -64,6 +65,31 @@ KSFixed KSFixedHypot(KSFixed a, KSFixed b) {
   return KSDoubleToFixed(std::sqrt(x * x + y * y));
 }
 
+char* FixedToChars(KSFixed value, char* text, int16_t precision) {
+  int places = std::clamp<int>(precision, 0, kMaxPlaces);
+  const auto magnitude = static_cast<uint32_t>(std::abs(int64_t{value}));
+  uint32_t fraction = (magnitude % kKSFixedOne << kExtraBits) + 1 + kPlaceWeights[places] / 2;
+  uint32_t whole = magnitude / kKSFixedOne + (fraction >> kFractionBits);
+  fraction &= kFractionMask;
+  if (whole > kMaxWhole) {
+    whole = value < 0 ? kMaxWhole + 1 : kMaxWhole;
+    fraction = value < 0 ? 0 : kFractionMask;
+  }
+  // What is left below the weight of the last place is only the rounding that was added.
+  const auto has_more_digits = [&] { return fraction > kPlaceWeights[places]; };
+
+  char* end = text;
+  if (value < 0 && (whole != 0 || has_more_digits())) *end++ = '-';
+  end = std::to_chars(end, text + kFixedTextBytes, whole).ptr;
+  if (has_more_digits()) *end++ = '.';
+  for (; has_more_digits(); --places) {
+    fraction *= 10;
+    *end++ = static_cast<char>('0' + (fraction >> kFractionBits));
+    fraction &= kFractionMask;
+  }
+  return end;
+}
+
 }  // namespace zolf
 
 using namespace zolf;
@@ -101,27 +127,6 @@ KSFixed KSCStringToFixed(const char* text) {
 }
 
 void KSFixedToCString(KSFixed value, char* buffer, size_t size, int16_t precision) {
-  int places = std::clamp<int>(precision, 0, kMaxPlaces);
-  const auto magnitude = static_cast<uint32_t>(std::abs(int64_t{value}));
-  uint32_t fraction = (magnitude % kKSFixedOne << kExtraBits) + 1 + kPlaceWeights[places] / 2;
-  uint32_t whole = magnitude / kKSFixedOne + (fraction >> kFractionBits);
-  fraction &= kFractionMask;
-  if (whole > kMaxWhole) {
-    whole = value < 0 ? kMaxWhole + 1 : kMaxWhole;
-    fraction = value < 0 ? 0 : kFractionMask;
-  }
-  // What is left below the weight of the last place is only the rounding that was added.
-  const auto has_more_digits = [&] { return fraction > kPlaceWeights[places]; };
-
-  char text[sizeof "-32768." + kMaxPlaces];
-  char* end = text;
-  if (value < 0 && (whole != 0 || has_more_digits())) *end++ = '-';
-  end = std::to_chars(end, std::end(text), whole).ptr;
-  if (has_more_digits()) *end++ = '.';
-  for (; has_more_digits(); --places) {
-    fraction *= 10;
-    *end++ = static_cast<char>('0' + (fraction >> kFractionBits));
-    fraction &= kFractionMask;
-  }
-  KSstrcpy_safe(buffer, size, {text, end});
+  char text[kFixedTextBytes];
+  KSstrcpy_safe(buffer, size, {text, FixedToChars(value, text, precision)});
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "zolf/geometry.h"
@@ -13,6 +14,12 @@ namespace zolf {
 constexpr KSFixed SaturateFixed(int64_t units) {
   return static_cast<KSFixed>(std::clamp<int64_t>(units, kKSFixedMin, kKSFixedMax));
 }
+
+// Room for the longest text of a 16.16 number: "-32768." and nine places.
+inline constexpr size_t kFixedTextBytes = 17;
+// Writes the text that KSFixedToCString gives, without a terminator, from `text` on, which has
+// kFixedTextBytes of room; returns its end.
+char* FixedToChars(KSFixed value, char* text, int16_t precision);
 
 // A whole number, saturated.
 constexpr KSFixed KSFixedFromInt(int32_t value) {
