@@ -1,6 +1,9 @@
 #include "document/fixtures.h"
 #include "zolf/attachments.h"
 #include "zolf/cos_doc.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/stream.h"
 
 namespace zolf::test {
 namespace {
@@ -32,6 +35,32 @@ TEST_F(CryptAccessTest, RefusalsAreRememberedPerFilter) {
   EXPECT_FALSE(PDFileAttachmentMarkCryptFilterFailure(secret, 1));
   EXPECT_TRUE(PDFileAttachmentMarkCryptFilterFailure(secret, 1));
   EXPECT_RAISES(kErrBadFileSpec, PDFileAttachmentAuthorizeCryptFilter(Object(doc, 6), 1));
+}
+
+// A refusal stands for reading the data too, by stream or into a file, until a success is marked.
+TEST_F(CryptAccessTest, RefusedDataAreNotRead) {
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "",
+              {"<</Type/Filespec/F(a)/EF<</F 5 0 R>>>>",
+               "<</Filter/Crypt/DecodeParms<</Name/Secret>>/Length 5>>stream\nhello\nendstream"}));
+  const CosObj secret = Object(doc, 4);
+  EXPECT_TRUE(PDFileAttachmentMarkCryptFilterFailure(secret, 0));
+  EXPECT_RAISES(kErrDecryptionDenied, PDFileAttachmentOpenStream(secret));
+  const KSPathName path = KSFileSysGetTempPathName(nullptr, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(nullptr, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  EXPECT_RAISES(kErrDecryptionDenied, PDFileAttachmentSaveToFile(secret, file));
+  EXPECT_EQ(KSFileGetEOF(file), 0);
+  KSFileClose(file);
+  KSFileSysRemove(nullptr, path);
+  KSFileSysReleasePathName(nullptr, path);
+
+  PDFileAttachmentMarkCryptFilterFailure(secret, 1);
+  const KSStm stream = PDFileAttachmentOpenStream(secret);
+  char bytes[8] = {};
+  EXPECT_EQ(KSStmRead(bytes, 1, sizeof bytes, stream), 5);
+  EXPECT_STREQ(bytes, "hello");
+  KSStmClose(stream);
 }
 
 }  // namespace
