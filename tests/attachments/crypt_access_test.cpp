@@ -3,6 +3,7 @@
 #include "zolf/cos_doc.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
+#include "zolf/file_sys_record.h"
 #include "zolf/stream.h"
 
 namespace zolf::test {
@@ -61,6 +62,31 @@ TEST_F(CryptAccessTest, RefusedDataAreNotRead) {
   EXPECT_EQ(KSStmRead(bytes, 1, sizeof bytes, stream), 5);
   EXPECT_STREQ(bytes, "hello");
   KSStmClose(stream);
+}
+
+// The data of 10,000 bytes come out whole; a file of a host's file system is flushed to its disk.
+TEST_F(CryptAccessTest, SavedDataReachTheHostsDisk) {
+  const std::string data(10000, 'x');
+  const PDDoc doc = Open(FlatPdf(1, "p", "",
+                                 {"<</Type/Filespec/F(a)/EF<</F 5 0 R>>>>",
+                                  "<</Length 10000>>stream\n" + data + "\nendstream"}));
+  static KSFileSysRec host;
+  static int hard_flushes;
+  host = *KSGetDefaultFileSys();
+  hard_flushes = 0;
+  host.hardFlush = [](KSMDFile) {
+    ++hard_flushes;
+    return kNoError;
+  };
+  const KSPathName path = KSFileSysGetTempPathName(nullptr, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(&host, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  PDFileAttachmentSaveToFile(Object(doc, 4), file);
+  EXPECT_EQ(hard_flushes, 1);
+  EXPECT_EQ(KSFileGetEOF(file), data.size());
+  KSFileClose(file);
+  KSFileSysRemove(nullptr, path);
+  KSFileSysReleasePathName(nullptr, path);
 }
 
 }  // namespace
