@@ -23,12 +23,22 @@ namespace zolf::attachments {
 namespace {
 
 constexpr int32_t kBlockSize = 1 << 16;
+constexpr int32_t kSaveBlockSize = 4096;
 constexpr uint16_t kFileBuffer = UINT16_MAX;
 
 struct StreamCloser {
   void operator()(_t_KSStmRec* stream) const { KSStmClose(stream); }
 };
 using StreamPtr = std::unique_ptr<_t_KSStmRec, StreamCloser>;
+
+// The decoded data, once the file's crypt filter, or the document's for embedded files, lets them
+// be read.
+KSStm OpenData(PDFileAttachment attachment) {
+  const CosStream data = DataOf(CheckEmbeddedFile(attachment));
+  Require(static_cast<bool>(data), kErrBadFileSpec);
+  Require(PDFileAttachmentAuthorizeCryptFilter(attachment, 1), kErrDecryptionDenied);
+  return CosStreamOpenStm(data, kCosOpenFiltered);
+}
 
 // Calls the monitor's end when it leaves, whether or not the work succeeded.
 class Monitoring {
@@ -380,24 +390,24 @@ PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const c
 }
 
 KSStm PDFileAttachmentOpenStream(PDFileAttachment attachment) {
-  return Guard([&] {
-    const CosStream data = DataOf(CheckEmbeddedFile(attachment));
-    Require(static_cast<bool>(data), kErrBadFileSpec);
-    return CosStreamOpenStm(data, kCosOpenFiltered);
-  });
+  return Guard([&] { return OpenData(attachment); });
 }
 
 void PDFileAttachmentSaveToFile(PDFileAttachment attachment, KSFile file) {
   Guard([&] {
     Require(file != nullptr);
-    const CosStream data = DataOf(CheckEmbeddedFile(attachment));
-    Require(static_cast<bool>(data), kErrBadFileSpec);
-    const StreamPtr decoded(CosStreamOpenStm(data, kCosOpenFiltered));
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
+    const StreamPtr decoded(OpenData(attachment));
+    std::array<uint8_t, kSaveBlockSize> block;
     for (;;) {
-      const int32_t got = KSStmRead(block.get(), 1, kBlockSize, decoded.get());
+      const int32_t got = KSStmRead(block.data(), 1, kSaveBlockSize, decoded.get());
       if (got <= 0) break;
-      Require(KSFileWrite(file, block.get(), got) == got, kErrFileWrite);
+      Require(KSFileWrite(file, block.data(), got) == got, kErrFileWrite);
+    }
+    // A host's file system may hold the bytes back until it is told to write them out.
+    const KSFileSys file_sys = KSFileGetFileSys(file);
+    if (file_sys && file_sys != KSGetDefaultFileSys()) {
+      KSFileFlush(file);
+      RaiseIfError(KSFileHardFlush(file));
     }
   });
 }

@@ -1,6 +1,10 @@
 #include "document/fixtures.h"
 #include "zolf/attachments.h"
 #include "zolf/cos_doc.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/file_sys_record.h"
+#include "zolf/stream.h"
 
 namespace zolf::test {
 namespace {
@@ -32,6 +36,57 @@ TEST_F(CryptAccessTest, RefusalsAreRememberedPerFilter) {
   EXPECT_FALSE(PDFileAttachmentMarkCryptFilterFailure(secret, 1));
   EXPECT_TRUE(PDFileAttachmentMarkCryptFilterFailure(secret, 1));
   EXPECT_RAISES(kErrBadFileSpec, PDFileAttachmentAuthorizeCryptFilter(Object(doc, 6), 1));
+}
+
+// A refusal stands for reading the data too, by stream or into a file, until a success is marked.
+TEST_F(CryptAccessTest, RefusedDataAreNotRead) {
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "",
+              {"<</Type/Filespec/F(a)/EF<</F 5 0 R>>>>",
+               "<</Filter/Crypt/DecodeParms<</Name/Secret>>/Length 5>>stream\nhello\nendstream"}));
+  const CosObj secret = Object(doc, 4);
+  EXPECT_TRUE(PDFileAttachmentMarkCryptFilterFailure(secret, 0));
+  EXPECT_RAISES(kErrDecryptionDenied, PDFileAttachmentOpenStream(secret));
+  const KSPathName path = KSFileSysGetTempPathName(nullptr, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(nullptr, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  EXPECT_RAISES(kErrDecryptionDenied, PDFileAttachmentSaveToFile(secret, file));
+  EXPECT_EQ(KSFileGetEOF(file), 0);
+  KSFileClose(file);
+  KSFileSysRemove(nullptr, path);
+  KSFileSysReleasePathName(nullptr, path);
+
+  PDFileAttachmentMarkCryptFilterFailure(secret, 1);
+  const KSStm stream = PDFileAttachmentOpenStream(secret);
+  char bytes[8] = {};
+  EXPECT_EQ(KSStmRead(bytes, 1, sizeof bytes, stream), 5);
+  EXPECT_STREQ(bytes, "hello");
+  KSStmClose(stream);
+}
+
+// The data of 10,000 bytes come out whole; a file of a host's file system is flushed to its disk.
+TEST_F(CryptAccessTest, SavedDataReachTheHostsDisk) {
+  const std::string data(10000, 'x');
+  const PDDoc doc = Open(FlatPdf(1, "p", "",
+                                 {"<</Type/Filespec/F(a)/EF<</F 5 0 R>>>>",
+                                  "<</Length 10000>>stream\n" + data + "\nendstream"}));
+  static KSFileSysRec host;
+  static int hard_flushes;
+  host = *KSGetDefaultFileSys();
+  hard_flushes = 0;
+  host.hardFlush = [](KSMDFile) {
+    ++hard_flushes;
+    return kNoError;
+  };
+  const KSPathName path = KSFileSysGetTempPathName(nullptr, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(&host, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  PDFileAttachmentSaveToFile(Object(doc, 4), file);
+  EXPECT_EQ(hard_flushes, 1);
+  EXPECT_EQ(KSFileGetEOF(file), data.size());
+  KSFileClose(file);
+  KSFileSysRemove(nullptr, path);
+  KSFileSysReleasePathName(nullptr, path);
 }
 
 }  // namespace
