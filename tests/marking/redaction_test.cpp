@@ -290,6 +290,28 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// A soft mask is read as gray whatever its dictionary says of a colour space, as readers draw
+// it: its samples under the area go too, or the shape that the area hid would still show. A
+// mask whose samples cannot be rewritten takes its image with it.
+TEST_F(RedactionTest, ASoftMaskLosesTheSamplesItsImageLoses) {
+  const std::string image_dict =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8";
+  const std::string mask_dict = "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8";
+  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                           {StreamObject(image_dict + "/SMask 6 0 R", "\xFF\x00\x00\x00\xFF\x00"),
+                            StreamObject(mask_dict, "\x40\x80")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  const Bytes mask = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
+  EXPECT_EQ(std::string(mask.begin(), mask.end()), std::string("\x40\xFF", 2));
+
+  PDDoc unreadable = Open(OnePage(
+      "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+      {StreamObject(image_dict + "/SMask 6 0 R", "\xFF\x00\x00\x00\xFF\x00"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 3", "\x40")}));
+  ASSERT_TRUE(ApplyArea(unreadable, 110, -10, 300, 200));
+  EXPECT_EQ(PageContent(unreadable).find("Do"), std::string::npos) << PageContent(unreadable);
+}
+
 // An image drawn elsewhere too goes to a copy, drawn where the original was to the bit: a matrix
 // rounded to 16.16 moves an edge that lies on a pixel boundary by a pixel.
 TEST_F(RedactionTest, ACopiedImageIsDrawnWhereTheOriginalWas) {
