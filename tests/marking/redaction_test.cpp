@@ -312,6 +312,40 @@ TEST_F(RedactionTest, ASoftMaskLosesTheSamplesItsImageLoses) {
   EXPECT_EQ(PageContent(unreadable).find("Do"), std::string::npos) << PageContent(unreadable);
 }
 
+// A tiling pattern draws its cell wherever it paints: what the cell draws under the area goes
+// from a copy that the painting takes, so no glyph hidden there stays in the file; the pattern
+// itself, which other paintings may use, keeps its content.
+TEST_F(RedactionTest, WhatAPatternCellDrawsUnderTheAreaGoes) {
+  PDDoc doc = Open(OnePage(
+      "/Pattern cs /P1 scn 0 0 400 300 re f BT /P1 scn /F1 20 Tf 300 500 Td (lettering) Tj ET",
+      kFont + "/Pattern<</P1 5 0 R>>", "",
+      {StreamObject("/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 400 300]"
+                    "/XStep 400/YStep 300/Resources<<" +
+                        kFont + ">>",
+                    "0 0 1 rg 0 0 400 300 re f 1 g BT /F1 20 Tf 50 150 Td (hidden) Tj ET "
+                    "BT /F1 20 Tf 50 50 Td (kept) Tj ET")}));
+  ASSERT_TRUE(ApplyArea(doc, 40, 140, 200, 180));
+  // The rectangle takes a redacted copy; the lettering, far from the area, keeps the original.
+  const CosDict resources = CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources);
+  int redacted = 0, original = 0;
+  for (const CosEntry entry : resources.FindDict(atoms::Pattern)) {
+    const CosStream pattern(entry.value);
+    const Bytes data = pattern.ReadAll();
+    const std::string cell(data.begin(), data.end());
+    EXPECT_NE(cell.find("kept"), std::string::npos) << cell;
+    if (cell.find("hidden") != std::string::npos) {
+      EXPECT_EQ(pattern, CosDocGetObjByID(doc->cos, 5));
+      ++original;
+    } else {
+      EXPECT_TRUE(pattern.HasName(atoms::Type, CosName(atoms::Pattern)));
+      EXPECT_EQ(pattern.FindInt(atoms::XStep), 400);
+      ++redacted;
+    }
+  }
+  EXPECT_EQ(redacted, 1) << PageContent(doc);
+  EXPECT_EQ(original, 1) << PageContent(doc);
+}
+
 // An image drawn elsewhere too goes to a copy, drawn where the original was to the bit: a matrix
 // rounded to 16.16 moves an edge that lies on a pixel boundary by a pixel.
 TEST_F(RedactionTest, ACopiedImageIsDrawnWhereTheOriginalWas) {
