@@ -249,6 +249,27 @@ TEST_F(RedactionTest, TextGoesByCharactersAndPathsAreCut) {
   EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
 }
 
+// A closed outline cut by the area goes on through the corner where it closed, so the stroke
+// keeps its join there: a rectangle and a closed polygon each come back as two pieces, the one
+// through that corner running on from its last edge into its first.
+TEST_F(RedactionTest, ACutClosedStrokeKeepsTheJoinWhereItCloses) {
+  for (const std::string outline :
+       {"100 300 200 100 re", "100 300 m 300 300 l 300 400 l 100 400 l h"}) {
+    PDDoc doc = Open(OnePage("1 0 0 RG 10 w " + outline + " S\n"));
+    ASSERT_TRUE(ApplyArea(doc, 180, 250, 220, 450));
+    const std::string content = PageContent(doc);
+    size_t moves = 0;
+    for (size_t at = content.find(" m\n"); at != std::string::npos;
+         at = content.find(" m\n", at + 1)) {
+      ++moves;
+    }
+    EXPECT_EQ(moves, 2u) << outline << "\n" << content;
+    EXPECT_NE(content.find("100 400 l\n100 300 l\n180 300 l\n"), std::string::npos)
+        << outline << "\n"
+        << content;
+  }
+}
+
 // Drawing flattens a curve by halving it, so what is kept of a cut curve is written as its
 // halves, quarters and so on: the kept half draws at the points where it drew before. Points
 // that the cut makes are written to five places, so that they do not move.
