@@ -9,6 +9,7 @@
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
 #include "runtime/atoms.h"
+#include "runtime/format_names.h"
 #include "values/geometry/fixed.h"
 #include "zolf/cos_doc.h"
 #include "zolf/page.h"
@@ -608,6 +609,35 @@ TEST_F(RedactionTest, ApplyingMarksRemovesThemAndWhatTheyMeet) {
   EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots).size(), 1);
   // With no Redact annotation left there is nothing to apply.
   EXPECT_FALSE(RedactApply(doc, nullptr));
+}
+
+// A widget that a region meets leaves the form's fields as well as the page: its field would
+// still hold the value and the appearance that the region hid. A field left without widgets
+// goes too; one with a widget elsewhere stays.
+TEST_F(RedactionTest, AWidgetUnderARegionLeavesTheFormsFields) {
+  const std::string widget = "/Type/Annot/Subtype/Widget/P 3 0 R/AP<</N 9 0 R>>";
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R 6 0 R 7 0 R]/CO[5 0 R]>>>>",
+       "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots[5 0 R 8 0 R 10 0 "
+       "R]>>",
+       StreamObject("", ""), "<<" + widget + "/FT/Tx/T(merged)/V(one)/Rect[100 400 300 430]>>",
+       "<</FT/Tx/T(parent)/V(two)/Kids[8 0 R]>>",
+       "<</FT/Tx/T(shared)/V(three)/Kids[10 0 R 11 0 R]>>",
+       "<<" + widget + "/Parent 6 0 R/Rect[100 300 300 330]>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 30]", ""),
+       "<<" + widget + "/Parent 7 0 R/Rect[100 200 300 230]>>",
+       "<<" + widget + "/Parent 7 0 R/Rect[100 600 300 630]>>"}));
+  ASSERT_TRUE(ApplyArea(doc, 90, 190, 320, 440));
+  const CosDict form =
+      CosDict(CosDocGetRoot(doc->cos)).FindDict(KSAtomFromString(format_names::kFormKey));
+  const CosArray fields = form.FindArray(atoms::Fields);
+  ASSERT_EQ(fields.size(), 1);
+  EXPECT_EQ(CosObjGetID(fields.Get(0)), 7u);
+  const CosArray kids = CosDict(fields.Get(0)).FindArray(atoms::Kids);
+  ASSERT_EQ(kids.size(), 1);
+  EXPECT_EQ(CosObjGetID(kids.Get(0)), 11u);
+  EXPECT_EQ(form.FindArray(atoms::CO).size(), 0);
 }
 
 TEST_F(RedactionTest, PostScriptGoesFromAPageWithRegionsEvenInAFormFarAway) {
