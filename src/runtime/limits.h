@@ -386,9 +386,6 @@ inline constexpr double kEpsPreviewSide = 65535;
 // The most sample bytes of one image that redaction unpacks to rewrite; a larger image under a
 // region goes whole.
 inline constexpr size_t kRedactedImageBytes = size_t{1} << 30;
-// The most cells of a tiling pattern that one painting under a region may draw there; past it
-// the redaction of that page fails rather than guess.
-inline constexpr double kRedactedPatternCells = 65536;
 
 // ---- threed
 

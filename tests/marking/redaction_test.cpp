@@ -366,6 +366,20 @@ TEST_F(RedactionTest, WhatAPatternCellDrawsUnderTheAreaGoes) {
   }
   EXPECT_EQ(redacted, 1) << PageContent(doc);
   EXPECT_EQ(original, 1) << PageContent(doc);
+
+  // Painted over four cells, the pattern draws what the area hides in three others as well: the
+  // cells stay as they are, and so does every cell outside the area.
+  PDDoc tiled = Open(
+      OnePage("/Pattern cs /P1 scn 0 0 400 400 re f", kFont + "/Pattern<</P1 5 0 R>>", "",
+              {StreamObject("/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 200 200]"
+                            "/XStep 200/YStep 200/Resources<<" +
+                                kFont + ">>",
+                            "BT /F1 20 Tf 20 120 Td (tile) Tj ET")}));
+  ASSERT_TRUE(ApplyArea(tiled, 210, 310, 330, 350));
+  const CosDict patterns =
+      CosDict(PDDocGetPageObjByNum(tiled, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
+  ASSERT_EQ(patterns.Count(), 1) << PageContent(tiled);
+  for (const CosEntry entry : patterns) EXPECT_EQ(entry.value, CosDocGetObjByID(tiled->cos, 5));
 }
 
 // An image drawn elsewhere too goes to a copy, drawn where the original was to the bit: a matrix

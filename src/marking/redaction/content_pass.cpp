@@ -456,29 +456,29 @@ class Pass {
     const vexel::AreaPath painted =
         vexel::AreaPath::FromRect({KSFixedToDouble(box.left), KSFixedToDouble(box.bottom),
                                    KSFixedToDouble(box.right), KSFixedToDouble(box.top)});
-    // The cells, by their steps, that a stretch lo..hi of pattern space meets.
+    // The cells, by their steps, that a stretch lo..hi of pattern space meets by more than a unit:
+    // the box of a painting reaches half a line width beyond what it fills.
     const auto steps = [](double lo, double hi, double c0, double c1, double step) {
+      constexpr double kRounding = 1;
       if (!(step > 0)) return std::pair<double, double>{0, 0};
-      return std::pair<double, double>{std::ceil((lo - c1) / step), std::floor((hi - c0) / step)};
+      return std::pair<double, double>{std::floor((lo + kRounding - c1) / step) + 1,
+                                       std::ceil((hi - kRounding - c0) / step) - 1};
     };
+    // A painting of many cells draws what lies under the regions in its other cells too, where it
+    // shows: the cells stay as they are. Only a painting of one cell is redacted in the cell.
+    const vexel::Rect whole = painted.Transform(*to_pattern).GetBoundingBox();
+    const auto [i, last_i] = steps(whole.x0, whole.x1, own.x0, own.x1, step_x);
+    const auto [j, last_j] = steps(whole.y0, whole.y1, own.y0, own.y1, step_y);
+    if (i != last_i || j != last_j) return std::nullopt;
+    const vexel::Matrix into_cell =
+        *to_pattern * vexel::Matrix{1, 0, 0, 1, -i * step_x, -j * step_y};
     RegionList in_cell;
     for (const Region& region : meeting) {
       if (!region.outline) continue;
-      const vexel::AreaPath piece = region.outline->Intersect(painted).Transform(*to_pattern);
-      if (piece.empty()) continue;
-      const vexel::Rect r = piece.GetBoundingBox();
-      const auto [i0, i1] = steps(r.x0, r.x1, own.x0, own.x1, step_x);
-      const auto [j0, j1] = steps(r.y0, r.y1, own.y0, own.y1, step_y);
-      if (i1 < i0 || j1 < j0) continue;
-      Require((i1 - i0 + 1) * (j1 - j0 + 1) <= limits::kRedactedPatternCells, kErrTooComplex);
-      for (double i = i0; i <= i1; ++i) {
-        for (double j = j0; j <= j1; ++j) {
-          Region copy = region;
-          copy.outline = piece.Transform({1, 0, 0, 1, -i * step_x, -j * step_y});
-          if (copy.outline->Intersect(cell_area).empty()) continue;
-          in_cell.push_back(std::move(copy));
-        }
-      }
+      Region copy = region;
+      copy.outline = region.outline->Intersect(painted).Transform(into_cell);
+      if (copy.outline->Intersect(cell_area).empty()) continue;
+      in_cell.push_back(std::move(copy));
     }
     if (in_cell.empty()) return std::nullopt;
     const CosObj resources = stream.Get(atoms::Resources);
