@@ -9,6 +9,7 @@
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
 #include "runtime/atoms.h"
+#include "runtime/format_names.h"
 #include "values/geometry/fixed.h"
 #include "zolf/cos_doc.h"
 #include "zolf/page.h"
@@ -249,6 +250,27 @@ TEST_F(RedactionTest, TextGoesByCharactersAndPathsAreCut) {
   EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
 }
 
+// A closed outline cut by the area goes on through the corner where it closed, so the stroke
+// keeps its join there: a rectangle and a closed polygon each come back as two pieces, the one
+// through that corner running on from its last edge into its first.
+TEST_F(RedactionTest, ACutClosedStrokeKeepsTheJoinWhereItCloses) {
+  for (const std::string outline :
+       {"100 300 200 100 re", "100 300 m 300 300 l 300 400 l 100 400 l h"}) {
+    PDDoc doc = Open(OnePage("1 0 0 RG 10 w " + outline + " S\n"));
+    ASSERT_TRUE(ApplyArea(doc, 180, 250, 220, 450));
+    const std::string content = PageContent(doc);
+    size_t moves = 0;
+    for (size_t at = content.find(" m\n"); at != std::string::npos;
+         at = content.find(" m\n", at + 1)) {
+      ++moves;
+    }
+    EXPECT_EQ(moves, 2u) << outline << "\n" << content;
+    EXPECT_NE(content.find("100 400 l\n100 300 l\n180 300 l\n"), std::string::npos)
+        << outline << "\n"
+        << content;
+  }
+}
+
 // Drawing flattens a curve by halving it, so what is kept of a cut curve is written as its
 // halves, quarters and so on: the kept half draws at the points where it drew before. Points
 // that the cut makes are written to five places, so that they do not move.
@@ -288,6 +310,76 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   }
   const CosStream image(CosDocGetObjByID(doc->cos, 5));
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
+}
+
+// A soft mask is read as gray whatever its dictionary says of a colour space, as readers draw
+// it: its samples under the area go too, or the shape that the area hid would still show. A
+// mask whose samples cannot be rewritten takes its image with it.
+TEST_F(RedactionTest, ASoftMaskLosesTheSamplesItsImageLoses) {
+  const std::string image_dict =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8";
+  const std::string mask_dict = "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8";
+  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                           {StreamObject(image_dict + "/SMask 6 0 R", "\xFF\x00\x00\x00\xFF\x00"),
+                            StreamObject(mask_dict, "\x40\x80")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  const Bytes mask = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
+  EXPECT_EQ(std::string(mask.begin(), mask.end()), std::string("\x40\xFF", 2));
+
+  PDDoc unreadable = Open(OnePage(
+      "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+      {StreamObject(image_dict + "/SMask 6 0 R", "\xFF\x00\x00\x00\xFF\x00"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 3", "\x40")}));
+  ASSERT_TRUE(ApplyArea(unreadable, 110, -10, 300, 200));
+  EXPECT_EQ(PageContent(unreadable).find("Do"), std::string::npos) << PageContent(unreadable);
+}
+
+// A tiling pattern draws its cell wherever it paints: what the cell draws under the area goes
+// from a copy that the painting takes, so no glyph hidden there stays in the file; the pattern
+// itself, which other paintings may use, keeps its content.
+TEST_F(RedactionTest, WhatAPatternCellDrawsUnderTheAreaGoes) {
+  PDDoc doc = Open(OnePage(
+      "/Pattern cs /P1 scn 0 0 400 300 re f BT /P1 scn /F1 20 Tf 300 500 Td (lettering) Tj ET",
+      kFont + "/Pattern<</P1 5 0 R>>", "",
+      {StreamObject("/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 400 300]"
+                    "/XStep 400/YStep 300/Resources<<" +
+                        kFont + ">>",
+                    "0 0 1 rg 0 0 400 300 re f 1 g BT /F1 20 Tf 50 150 Td (hidden) Tj ET "
+                    "BT /F1 20 Tf 50 50 Td (kept) Tj ET")}));
+  ASSERT_TRUE(ApplyArea(doc, 40, 140, 200, 180));
+  // The rectangle takes a redacted copy; the lettering, far from the area, keeps the original.
+  const CosDict resources = CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources);
+  int redacted = 0, original = 0;
+  for (const CosEntry entry : resources.FindDict(atoms::Pattern)) {
+    const CosStream pattern(entry.value);
+    const Bytes data = pattern.ReadAll();
+    const std::string cell(data.begin(), data.end());
+    EXPECT_NE(cell.find("kept"), std::string::npos) << cell;
+    if (cell.find("hidden") != std::string::npos) {
+      EXPECT_EQ(pattern, CosDocGetObjByID(doc->cos, 5));
+      ++original;
+    } else {
+      EXPECT_TRUE(pattern.HasName(atoms::Type, CosName(atoms::Pattern)));
+      EXPECT_EQ(pattern.FindInt(atoms::XStep), 400);
+      ++redacted;
+    }
+  }
+  EXPECT_EQ(redacted, 1) << PageContent(doc);
+  EXPECT_EQ(original, 1) << PageContent(doc);
+
+  // Painted over four cells, the pattern draws what the area hides in three others as well: the
+  // cells stay as they are, and so does every cell outside the area.
+  PDDoc tiled = Open(
+      OnePage("/Pattern cs /P1 scn 0 0 400 400 re f", kFont + "/Pattern<</P1 5 0 R>>", "",
+              {StreamObject("/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 200 200]"
+                            "/XStep 200/YStep 200/Resources<<" +
+                                kFont + ">>",
+                            "BT /F1 20 Tf 20 120 Td (tile) Tj ET")}));
+  ASSERT_TRUE(ApplyArea(tiled, 210, 310, 330, 350));
+  const CosDict patterns =
+      CosDict(PDDocGetPageObjByNum(tiled, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
+  ASSERT_EQ(patterns.Count(), 1) << PageContent(tiled);
+  for (const CosEntry entry : patterns) EXPECT_EQ(entry.value, CosDocGetObjByID(tiled->cos, 5));
 }
 
 // An image drawn elsewhere too goes to a copy, drawn where the original was to the bit: a matrix
@@ -531,6 +623,35 @@ TEST_F(RedactionTest, ApplyingMarksRemovesThemAndWhatTheyMeet) {
   EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots).size(), 1);
   // With no Redact annotation left there is nothing to apply.
   EXPECT_FALSE(RedactApply(doc, nullptr));
+}
+
+// A widget that a region meets leaves the form's fields as well as the page: its field would
+// still hold the value and the appearance that the region hid. A field left without widgets
+// goes too; one with a widget elsewhere stays.
+TEST_F(RedactionTest, AWidgetUnderARegionLeavesTheFormsFields) {
+  const std::string widget = "/Type/Annot/Subtype/Widget/P 3 0 R/AP<</N 9 0 R>>";
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R 6 0 R 7 0 R]/CO[5 0 R]>>>>",
+       "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots[5 0 R 8 0 R 10 0 "
+       "R]>>",
+       StreamObject("", ""), "<<" + widget + "/FT/Tx/T(merged)/V(one)/Rect[100 400 300 430]>>",
+       "<</FT/Tx/T(parent)/V(two)/Kids[8 0 R]>>",
+       "<</FT/Tx/T(shared)/V(three)/Kids[10 0 R 11 0 R]>>",
+       "<<" + widget + "/Parent 6 0 R/Rect[100 300 300 330]>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 30]", ""),
+       "<<" + widget + "/Parent 7 0 R/Rect[100 200 300 230]>>",
+       "<<" + widget + "/Parent 7 0 R/Rect[100 600 300 630]>>"}));
+  ASSERT_TRUE(ApplyArea(doc, 90, 190, 320, 440));
+  const CosDict form =
+      CosDict(CosDocGetRoot(doc->cos)).FindDict(KSAtomFromString(format_names::kFormKey));
+  const CosArray fields = form.FindArray(atoms::Fields);
+  ASSERT_EQ(fields.size(), 1);
+  EXPECT_EQ(CosObjGetID(fields.Get(0)), 7u);
+  const CosArray kids = CosDict(fields.Get(0)).FindArray(atoms::Kids);
+  ASSERT_EQ(kids.size(), 1);
+  EXPECT_EQ(CosObjGetID(kids.Get(0)), 11u);
+  EXPECT_EQ(form.FindArray(atoms::CO).size(), 0);
 }
 
 TEST_F(RedactionTest, PostScriptGoesFromAPageWithRegionsEvenInAFormFarAway) {

@@ -7,6 +7,7 @@
 #include "document/flags.h"
 #include "document/save/save.h"
 #include "document/security/access.h"
+#include "interactive/forms/fields.h"
 #include "marking/redaction/apply.h"
 #include "marking/redaction/cleanup.h"
 #include "marking/redaction/content_pass.h"
@@ -17,12 +18,14 @@
 #include "marking/redaction/verify.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "values/geometry/fixed.h"
 #include "values/geometry/fixed_geometry.h"
 #include "zolf/annot.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_writer.h"
+#include "zolf/cos_doc.h"
 #include "zolf/draw.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -125,6 +128,25 @@ void CollectIfMet(PDAnnot annot, const RegionList& regions, Vector<PDAnnot>& doo
   if (CosDict(popup).IsDict() && PDAnnotIsValid(popup)) doomed.push_back(popup);
 }
 
+// A widget that goes leaves the form's fields too: its field would still hold the value and the
+// appearance that the region hid. A field left without widgets goes with it, up the tree.
+void DetachWidget(PDDoc doc, CosDict widget) {
+  const CosDict form = CosDict(CosDocGetRoot(PDDocGetCosDoc(doc)))
+                           .FindDict(KSAtomFromString(format_names::kFormKey));
+  const Vector<CosDict> chain = FieldAndAncestors(widget);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const bool top = i + 1 == chain.size();
+    const CosArray siblings =
+        top ? form.FindArray(atoms::Fields) : chain[i + 1].FindArray(atoms::Kids);
+    while (siblings && siblings.Remove(chain[i])) {
+    }
+    const CosArray order = form.FindArray(atoms::CO);
+    while (order && order.Remove(chain[i])) {
+    }
+    if (top || chain[i + 1].FindArray(atoms::Kids).size() > 0) return;
+  }
+}
+
 // Annotations that a region meets go, with their pop-ups; `step` is called between finding them
 // and removing them.
 void RemoveMetAnnots(PDPage page, const RegionList& regions, const PassSettings& settings,
@@ -144,7 +166,9 @@ void RemoveMetAnnots(PDPage page, const RegionList& regions, const PassSettings&
     if (settings.Cancelled()) break;
     layer.Step();
     const int32_t index = PDPageGetAnnotIndex(page, annot);
-    if (index >= 0) PDPageRemoveAnnot(page, index);
+    if (index < 0) continue;
+    if (PDAnnotGetSubtype(annot) == atoms::Widget) DetachWidget(PDPageGetDoc(page), annot);
+    PDPageRemoveAnnot(page, index);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_path.h"
+#include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
 #include "zolf/content_writer.h"
 
@@ -314,14 +315,16 @@ class Pass {
       case kPDEText:
         if (covered) {
           Mark(i);
-        } else if (!meeting.empty() && CutText(reinterpret_cast<PDEText>(element), meeting)) {
-          changed_ = true;
+        } else if (!meeting.empty()) {
+          RunPatterns(reinterpret_cast<PDEText>(element), meeting);
+          if (CutText(reinterpret_cast<PDEText>(element), meeting)) changed_ = true;
         }
         break;
       case kPDEPath:
         if (covered) {
           Mark(i);
         } else if (!meeting.empty()) {
+          PathPatterns(element, meeting);
           Path(i, reinterpret_cast<PDEPath>(element), meeting);
         }
         break;
@@ -377,6 +380,125 @@ class Pass {
         Mark(i);
         break;
     }
+  }
+
+  // A tiling pattern paints its cell at every step of its own space, from wherever the element
+  // is: what the cells draw under the regions goes from a copy of the pattern that this painting
+  // takes, so that no glyph or sample hidden there stays in the file.
+  bool Patterns(PDEGraphicState& state, KSFixedRect box, const RegionList& meeting,
+                Vector<PDEObject>& made) {
+    KSFixedRectNormalize(box);
+    bool changed = false;
+    for (PDEColorSpec* spec : {&state.fill, &state.stroke}) {
+      const PDEObject pattern = spec->value.color_obj;
+      if (!pattern || PDEObjectGetType(pattern) != kPDEPattern) continue;
+      CosObj stream;
+      PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern), &stream);
+      const std::optional<CosObj> copy = RedactedCells(stream, box, meeting);
+      if (!copy) continue;
+      const PDEPattern redacted = PDEPatternCreate(&*copy);
+      made.push_back(reinterpret_cast<PDEObject>(redacted));
+      spec->value.color_obj = reinterpret_cast<PDEObject>(redacted);
+      changed = true;
+    }
+    return changed;
+  }
+
+  void PathPatterns(PDEElement element, const RegionList& meeting) {
+    PDEGraphicState state;
+    PDEElementGetGState(element, &state, sizeof state);
+    Vector<PDEObject> made;
+    const ScopeExit release([&] {
+      for (const PDEObject object : made) PDERelease(object);
+    });
+    if (!Patterns(state, ElementBox(element, kPDEPath), meeting, made)) return;
+    PDEElementSetGState(element, &state, sizeof state);
+    changed_ = true;
+  }
+
+  void RunPatterns(PDEText text, const RegionList& meeting) {
+    for (int32_t r = 0; r < PDETextGetNumRuns(text); ++r) {
+      PDEGraphicState state;
+      PDETextGetGState(text, kPDETextByRun, r, &state, sizeof state);
+      KSFixedRect box;
+      PDETextGetBBox(text, kPDETextByRun, r, &box);
+      Vector<PDEObject> made;
+      const ScopeExit release([&] {
+        for (const PDEObject object : made) PDERelease(object);
+      });
+      if (!Patterns(state, box, meeting, made)) continue;
+      PDETextRunSetGState(text, r, &state, sizeof state);
+      changed_ = true;
+    }
+  }
+
+  // The tiling pattern `pattern` with what its cells draw under the regions, within the box that
+  // a painting covers, taken out; none when nothing there goes.
+  std::optional<CosObj> RedactedCells(CosObj pattern, const KSFixedRect& box,
+                                      const RegionList& meeting) {
+    const CosStream stream(pattern);
+    if (!stream.IsStream() || stream.FindInt(atoms::PatternType).value_or(0) != 1) {
+      return std::nullopt;
+    }
+    double cell[4];
+    const CosArray bbox = stream.FindArray(atoms::BBox);
+    if (bbox.size() != 4 || !bbox.ReadNumbers(std::span(cell, 4))) return std::nullopt;
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    const CosArray matrix = stream.FindArray(atoms::Matrix);
+    if (matrix.size() == 6 && !matrix.ReadNumbers(std::span(m, 6))) return std::nullopt;
+    const auto to_pattern = vexel::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}.Inverse();
+    if (!to_pattern) return std::nullopt;
+    const double step_x = std::fabs(stream.FindNumber(atoms::XStep).value_or(0));
+    const double step_y = std::fabs(stream.FindNumber(atoms::YStep).value_or(0));
+    const vexel::Rect own{std::min(cell[0], cell[2]), std::min(cell[1], cell[3]),
+                          std::max(cell[0], cell[2]), std::max(cell[1], cell[3])};
+    const vexel::AreaPath cell_area = vexel::AreaPath::FromRect(own);
+    const vexel::AreaPath painted =
+        vexel::AreaPath::FromRect({KSFixedToDouble(box.left), KSFixedToDouble(box.bottom),
+                                   KSFixedToDouble(box.right), KSFixedToDouble(box.top)});
+    // The cells, by their steps, that a stretch lo..hi of pattern space meets by more than a unit:
+    // the box of a painting reaches half a line width beyond what it fills.
+    const auto steps = [](double lo, double hi, double c0, double c1, double step) {
+      constexpr double kRounding = 1;
+      if (!(step > 0)) return std::pair<double, double>{0, 0};
+      return std::pair<double, double>{std::floor((lo + kRounding - c1) / step) + 1,
+                                       std::ceil((hi - kRounding - c0) / step) - 1};
+    };
+    // A painting of many cells draws what lies under the regions in its other cells too, where it
+    // shows: the cells stay as they are. Only a painting of one cell is redacted in the cell.
+    const vexel::Rect whole = painted.Transform(*to_pattern).GetBoundingBox();
+    const auto [i, last_i] = steps(whole.x0, whole.x1, own.x0, own.x1, step_x);
+    const auto [j, last_j] = steps(whole.y0, whole.y1, own.y0, own.y1, step_y);
+    if (i != last_i || j != last_j) return std::nullopt;
+    const vexel::Matrix into_cell =
+        *to_pattern * vexel::Matrix{1, 0, 0, 1, -i * step_x, -j * step_y};
+    RegionList in_cell;
+    for (const Region& region : meeting) {
+      if (!region.outline) continue;
+      Region copy = region;
+      copy.outline = region.outline->Intersect(painted).Transform(into_cell);
+      if (copy.outline->Intersect(cell_area).empty()) continue;
+      in_cell.push_back(std::move(copy));
+    }
+    if (in_cell.empty()) return std::nullopt;
+    const CosObj resources = stream.Get(atoms::Resources);
+    const PDEContent content = PDEContentCreateFromCosObj(&pattern, &resources);
+    const ScopeExit release([&] { PDERelease(reinterpret_cast<PDEObject>(content)); });
+    if (!Pass(content, nullptr, false, in_cell, kCosNullObj, settings_, depth_ + 1).Run()) {
+      return std::nullopt;
+    }
+    const CosDoc doc = CosObjGetDoc(pattern);
+    CosObj contents, written_resources;
+    PDEContentToCosObj(content, kPDEContentWriteFivePlaces, nullptr, 0, doc, nullptr, &contents,
+                       &written_resources);
+    const CosStream copy(contents);
+    for (const KSAtom key : {atoms::Type, atoms::PatternType, atoms::PaintType, atoms::TilingType,
+                             atoms::BBox, atoms::XStep, atoms::YStep, atoms::Matrix}) {
+      const CosValue value = stream.Get(key);
+      if (!value.IsNull()) copy.Put(key, CosObjCopy(value, doc, false));
+    }
+    copy.Put(atoms::Resources, written_resources);
+    return contents;
   }
 
   void Path(int32_t i, PDEPath path, const RegionList& meeting) {

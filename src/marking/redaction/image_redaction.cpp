@@ -355,8 +355,10 @@ namespace {
 
 // Rewrites the covered samples of one image stream, drawn with `matrix`; with `shared` into a new
 // stream (`*copy`), leaving the original as it was.
+// A soft mask is gray whatever its dictionary says (ISO 32000-1, 11.6.5.2), as readers draw it.
 ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
-                          bool shared, CosStream* copy, RegionList* mapped) {
+                          bool shared, CosStream* copy, RegionList* mapped,
+                          bool soft_mask = false) {
   if (!stream) return ImageOutcome::kUnreadable;
   const CosDict dict = stream.Attributes();
   const CosValue filter = dict.Get(atoms::Filter);
@@ -378,8 +380,10 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
           : 0;
   std::optional<ImageGrid> grid =
       GridOf(dict.FindInt(atoms::Width).value_or(0), dict.FindInt(atoms::Height).value_or(0),
-             dict.FindInt(atoms::BitsPerComponent).value_or(0), dict.Get(atoms::ColorSpace),
-             dict.FindBool(atoms::ImageMask).value_or(false), std::span(decode, decode_count));
+             dict.FindInt(atoms::BitsPerComponent).value_or(0),
+             soft_mask ? CosValue::Name(atoms::DeviceGray) : dict.Get(atoms::ColorSpace),
+             !soft_mask && dict.FindBool(atoms::ImageMask).value_or(false),
+             std::span(decode, decode_count));
   if (!grid) return ImageOutcome::kUnreadable;
   grid->doc = CosObjGetDoc(stream);
   if (!matrix.Inverse()) return ImageOutcome::kUntouched;
@@ -453,19 +457,20 @@ ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc)
 // with theirs) covers the same square: the covered parts go from all of them, so that no printer
 // or viewer that picks another of them shows what the region hid. `target` is the copy that the
 // drawing takes when the image is shared, and takes the copies of these too; an alternate whose
-// samples cannot be rewritten leaves the list of alternates.
-void RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
+// samples cannot be rewritten leaves the list of alternates. False when a mask cannot be
+// rewritten: it would still show the shape of what the regions hid, so the image must go.
+bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
                    const RegionList& regions, bool shared, PassSettings& settings, int depth) {
-  if (depth >= limits::kContentNesting) return;
+  if (depth >= limits::kContentNesting) return false;
   for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
     const CosStream mask = dict.FindStream(key);
     if (!mask || (key == atoms::Mask && !dict.Has(atoms::ColorSpace))) continue;
     CosStream mask_copy;
     RegionList in_mask;
-    if (RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask) !=
-        ImageOutcome::kRedacted) {
-      continue;
-    }
+    const ImageOutcome outcome =
+        RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask, key == atoms::SMask);
+    if (outcome == ImageOutcome::kUnreadable) return false;
+    if (outcome != ImageOutcome::kRedacted) continue;
     if (shared) {
       target.Put(key, mask_copy);
       settings.RecordDrawing(mask);
@@ -474,7 +479,7 @@ void RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
     }
   }
   const CosArray alternates = dict.FindArray(atoms::Alternates);
-  if (!alternates) return;
+  if (!alternates) return true;
   const CosDoc doc = CosObjGetDoc(dict);
   // A shared image's copy takes copies of the entries; the image's own list loses in place
   // what cannot be redacted.
@@ -506,13 +511,18 @@ void RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
     if (shared) {
       const CosDict entry_copy(CosObjCopy(alternate, doc, false));
       entry_copy.Put(atoms::Image, image_copy);
-      RedactRelated(image.Attributes(), image_copy.Attributes(), matrix, regions, shared, settings,
-                    depth + 1);
+      if (!RedactRelated(image.Attributes(), image_copy.Attributes(), matrix, regions, shared,
+                         settings, depth + 1)) {
+        continue;
+      }
       kept.Append(entry_copy);
       settings.RecordDrawing(image);
     } else {
-      RedactRelated(image.Attributes(), image.Attributes(), matrix, regions, shared, settings,
-                    depth + 1);
+      if (!RedactRelated(image.Attributes(), image.Attributes(), matrix, regions, shared, settings,
+                         depth + 1)) {
+        dropped.push_back(i);
+        continue;
+      }
       settings.RecordDrawing(image, std::move(in_image));
     }
   }
@@ -521,6 +531,7 @@ void RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
   } else {
     for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) alternates.RemoveAt(*it);
   }
+  return true;
 }
 
 }  // namespace
@@ -536,8 +547,10 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   const ImageOutcome outcome =
       RedactStream(CosStream(object), matrix, regions, shared, &copy, mapped);
   if (outcome != ImageOutcome::kRedacted) return outcome;
-  RedactRelated(CosStream(object).Attributes(), copy ? copy.Attributes() : CosDict(), matrix,
-                regions, shared, settings, 0);
+  if (!RedactRelated(CosStream(object).Attributes(), copy ? copy.Attributes() : CosDict(), matrix,
+                     regions, shared, settings, 0)) {
+    return ImageOutcome::kUnreadable;
+  }
   if (shared) {
     // The matrix as it was read: one rounded to 16.16 moves the image by a few millionths,
     // which shifts an edge that lies on a pixel boundary by a pixel.

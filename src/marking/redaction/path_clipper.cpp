@@ -135,16 +135,21 @@ class PathClipper {
     }
   }
 
+  // The words that follow an operator of segment data.
+  static size_t OperandWords(int32_t op) {
+    return op == kPDEMoveTo || op == kPDELineTo                         ? 2
+           : op == kPDECurveTo                                          ? 6
+           : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
+                                                                        : 0;
+  }
+
   // The words of each subpath: one begins at every move and every rectangle.
   Vector<std::pair<size_t, size_t>> Subpaths() const {
     Vector<std::pair<size_t, size_t>> ranges;
     size_t begin = 0;
     for (size_t i = 0; i < data_.size();) {
       const int32_t op = data_[i];
-      const size_t words = op == kPDEMoveTo || op == kPDELineTo                         ? 2
-                           : op == kPDECurveTo                                          ? 6
-                           : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
-                                                                                        : 0;
+      const size_t words = OperandWords(op);
       if ((op == kPDEMoveTo || op == kPDERect) && i > begin) {
         ranges.push_back({begin, i});
         begin = i;
@@ -411,18 +416,45 @@ class PathClipper {
     pen_ = b;
   }
 
+  // Where a closed subpath was cut, its first piece starts at the corner where it closes and its
+  // last piece ends there: the first goes after the last, so that the stroke keeps its join at
+  // that corner instead of two ends.
+  void Rejoin() {
+    const size_t begin = subpath_out_;
+    if (!has_pen_ || !Near(pen_, subpath_start_) || out_.size() < begin + 3 ||
+        out_[begin] != kPDEMoveTo) {
+      return;
+    }
+    const Point start = inverse_.Apply(subpath_start_);
+    constexpr double kFixedSlack = 2.0 / 65536;
+    if (std::fabs(KSFixedToDouble(out_[begin + 1]) - start.x) > kFixedSlack ||
+        std::fabs(KSFixedToDouble(out_[begin + 2]) - start.y) > kFixedSlack) {
+      return;
+    }
+    size_t next = begin + 3;
+    while (next < out_.size() && out_[next] != kPDEMoveTo && out_[next] != kPDERect) {
+      next += 1 + OperandWords(out_[next]);
+    }
+    if (next >= out_.size()) return;
+    const Vector<int32_t> first(out_.begin() + static_cast<ptrdiff_t>(begin + 3),
+                                out_.begin() + static_cast<ptrdiff_t>(next));
+    out_.erase(out_.begin() + static_cast<ptrdiff_t>(begin),
+               out_.begin() + static_cast<ptrdiff_t>(next));
+    out_.insert(out_.end(), first.begin(), first.end());
+    // The pen is now where the first piece ended: what follows starts with a move.
+    has_pen_ = false;
+  }
+
   bool ClipStroke() {
     bool touched = false;
     has_pen_ = false;
     Point current = matrix_.Apply({0, 0});
     subpath_start_ = current;
+    subpath_out_ = 0;
     for (size_t i = 0; i < data_.size();) {
       const size_t at = i;
       const int32_t op = data_[i++];
-      const size_t words = op == kPDEMoveTo || op == kPDELineTo                         ? 2
-                           : op == kPDECurveTo                                          ? 6
-                           : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
-                                                                                        : 0;
+      const size_t words = OperandWords(op);
       if (i + words > data_.size()) break;
       switch (op) {
         case kPDEMoveTo: {
@@ -435,6 +467,7 @@ class PathClipper {
           // Written when something is drawn from it.
           has_pen_ = false;
           written_start_ = current;
+          subpath_out_ = out_.size();
           break;
         }
         case kPDELineTo: {
@@ -463,7 +496,9 @@ class PathClipper {
         }
         case kPDEClosePath:
           touched |= Line(current, subpath_start_, at, 1, kPDEClosePath);
+          Rejoin();
           current = subpath_start_;
+          subpath_out_ = out_.size();
           break;
         default:
           KSAssertFailed(__FILE__, __LINE__, "false");
@@ -542,8 +577,12 @@ class PathClipper {
       pen_ = pen;
       has_pen_ = had_pen;
       CopyRectangle(at, corners[0]);
+    } else {
+      subpath_out_ = mark;
+      Rejoin();
     }
     written_start_ = corners[0];
+    subpath_out_ = out_.size();
     return touched;
   }
 
@@ -556,6 +595,7 @@ class PathClipper {
   vexel::Rect bounds_;
   Point pen_, pending_, subpath_start_, written_start_;
   bool has_pen_ = false;
+  size_t subpath_out_ = 0;  // where the words of the subpath being cut begin in out_
 };
 
 }  // namespace
