@@ -573,6 +573,37 @@ TEST_F(ElementFontCreateTest, DocumentFontsEmbedTheProgramOfTheirSystemFont) {
             "abcd");
 }
 
+// Embedding a copy in another document leaves the program still owed to the font's own.
+TEST_F(ElementFontCreateTest, DocumentFontsEmbedInTheirOwnDocumentAfterACopy) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDDoc doc = OpenObjects(
+      {"<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 65/LastChar 65/Widths[999]"
+       "/FontDescriptor 5 0 R>>",
+       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontBBox[0 0 1 1]/ItalicAngle 0"
+       "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>"});
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc, 4).handle());
+  PDEFontSetSysFont(font.get(), sans);
+  // Glyphs shown in another document take a copy of the font there.
+  const GlyphID a =
+      reinterpret_cast<_t_PDSysFont*>(sans)->face()->GlyphOfCode(CharMap::kUnicode, 'A');
+  uint16_t first[] = {0};
+  uint32_t text[] = {'A'};
+  PDEGlyphDescription glyphs[1] = {{a, 0, first, 1, 0, 0, 0}};
+  const PDEGlyphRun run = {glyphs, 1, text, 1};
+  PDEReleaseSpan(PDEFontAddGlyphs(font.get(), &run, 0));
+  const PDDoc other = OpenObjects({});
+  const CosDoc other_cos = PDDocGetCosDoc(other);
+  PDEFontEmbedNow(font.get(), other_cos);
+  CosObj copy = kCosNullObj;
+  ASSERT_TRUE(PDEDocResFindFontCosObj(other_cos, *font, &copy));
+  EXPECT_EQ(CosObjGetType(Get(Get(copy, "FontDescriptor"), "FontFile2")), kCosStream);
+  const CosObj dict = PDEFontGetCosObj(font.get());
+  EXPECT_FALSE(Has(Get(dict, "FontDescriptor"), "FontFile2"));
+  PDEFontEmbedNow(font.get(), PDDocGetCosDoc(doc));
+  EXPECT_EQ(CosObjGetType(Get(Get(dict, "FontDescriptor"), "FontFile2")), kCosStream);
+}
+
 TEST_F(ElementFontCreateTest, EmbeddedProgramsGiveSystemFontsOfTheirOwn) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
