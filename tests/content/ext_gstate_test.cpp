@@ -102,6 +102,7 @@ TEST_F(ExtGStateTest, FoldingStatesAndTheWayBack) {
       "<</BG2/Identity>>",
       "<</OP true>>",
       "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Length 0>>stream\nendstream",
+      "<</BG/Identity/BG2/Identity>>",
   });
   const OwnedState stroke = StateOf(doc, 4);
   const Ref<_t_PDEExtGState> both = PDEExtGStateMergeDict(*stroke, Object(doc, 5), nullptr);
@@ -130,6 +131,10 @@ TEST_F(ExtGStateTest, FoldingStatesAndTheWayBack) {
       CosObjEqual(PDEExtGStateMakeResetDict(black.get(), black2.get(), doc->cos), Object(doc, 10)));
   EXPECT_TRUE(
       CosObjEqual(PDEExtGStateMakeResetDict(nullptr, black2.get(), doc->cos), Object(doc, 10)));
+  // A state that gives both generations already sets what the previous one set: it stands as it is.
+  const OwnedState both_black = StateOf(doc, 13);
+  EXPECT_TRUE(CosObjEqual(PDEExtGStateMakeResetDict(black.get(), both_black.get(), doc->cos),
+                          Object(doc, 13)));
   EXPECT_RAISES(kErrBadParameter, PDEExtGStateMakeResetDict(nullptr, nullptr, doc->cos));
 
   // A soft mask bound to a matrix makes a state of its own.

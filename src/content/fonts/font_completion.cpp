@@ -520,10 +520,11 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       CosDictPut(descriptor, atoms::FontName, CosNewName(doc, false, subset_name));
     }
   });
-  // A failed embedding is not tried again in the font's own document.
+  // A failed embedding is not tried again in the font's own document; a copy's leaves the font's
+  // own program still owed.
   const bool null_map = (font.map_flags() & kPDEFontNullMap) != 0;
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedEmbed);
-  if (null_map) font.SetMapFlags(kPDEFontNoSysEncoding);
+  if (own && null_map) font.SetMapFlags(kPDEFontNoSysEncoding);
   if (failure != kNoError) {
     if (!CosObjEqual(file, kCosNullObj)) Try([&] { CosObjDestroy(file); });
     Raise(failure);

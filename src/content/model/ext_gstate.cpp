@@ -333,8 +333,8 @@ CosObj PDEExtGStateMakeResetDict(_t_PDEExtGState* previous, _t_PDEExtGState* cur
   reset(atoms::TK, CosValue::Bool(true));
   for (const KeyPair& pair : kPairs) {
     if (working.Has(pair.first) && working.Has(pair.second)) {
+      // The second generation wins anyway; the dropped first alone is no reason for a new state.
       working.Remove(pair.first);
-      put = true;
     } else if (!working.Has(pair.first) && !working.Has(pair.second) &&
                (before.Has(pair.first) || before.Has(pair.second))) {
       working.PutName(pair.second, atoms::Default);

@@ -79,6 +79,29 @@ class ElementFontCreateTest : public ContentTest {
     return record;
   }
 
+  // Font 4 has no program of its own, font 6 has one.
+  PDDoc OpenDocumentFonts() {
+    return OpenObjects(
+        {"<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 65/LastChar 65/Widths[999]"
+         "/FontDescriptor 5 0 R>>",
+         "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontBBox[0 0 1 1]/ItalicAngle 0"
+         "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>",
+         "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FontDescriptor 7 0 R>>",
+         "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 8 0 R>>",
+         "<</Length 4>>stream\nabcd\nendstream"});
+  }
+
+  // Gives the font the glyph of "A" of its face in a glyph run.
+  static void AddGlyphA(PDEFont font, PDSysFont sys_font) {
+    const GlyphID a =
+        reinterpret_cast<_t_PDSysFont*>(sys_font)->face()->GlyphOfCode(CharMap::kUnicode, 'A');
+    uint16_t first[] = {0};
+    uint32_t text[] = {'A'};
+    PDEGlyphDescription glyphs[1] = {{a, 0, first, 1, 0, 0, 0}};
+    const PDEGlyphRun run = {glyphs, 1, text, 1};
+    PDEReleaseSpan(PDEFontAddGlyphs(font, &run, 0));
+  }
+
   PDDoc doc_ = nullptr;
   CosDoc cos_ = nullptr;
 };
@@ -544,14 +567,7 @@ TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
 TEST_F(ElementFontCreateTest, DocumentFontsEmbedTheProgramOfTheirSystemFont) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
-  const PDDoc doc = OpenObjects(
-      {"<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 65/LastChar 65/Widths[999]"
-       "/FontDescriptor 5 0 R>>",
-       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontBBox[0 0 1 1]/ItalicAngle 0"
-       "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>",
-       "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FontDescriptor 7 0 R>>",
-       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 8 0 R>>",
-       "<</Length 4>>stream\nabcd\nendstream"});
+  const PDDoc doc = OpenDocumentFonts();
   const CosDoc cos = PDDocGetCosDoc(doc);
   const Ref<_t_PDEFont> bare = PDEFontFromCosObj(Object(doc, 4).handle());
   PDEFontSetSysFont(bare.get(), sans);
@@ -571,6 +587,27 @@ TEST_F(ElementFontCreateTest, DocumentFontsEmbedTheProgramOfTheirSystemFont) {
   PDEFontEmbedNow(embedded.get(), cos);
   EXPECT_EQ(Decoded(Get(Get(PDEFontGetCosObj(embedded.get()), "FontDescriptor"), "FontFile2")),
             "abcd");
+}
+
+// Embedding a copy in another document leaves the program still owed to the font's own.
+TEST_F(ElementFontCreateTest, DocumentFontsEmbedInTheirOwnDocumentAfterACopy) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDDoc doc = OpenDocumentFonts();
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc, 4).handle());
+  PDEFontSetSysFont(font.get(), sans);
+  // Glyphs shown in another document take a copy of the font there.
+  AddGlyphA(font.get(), sans);
+  const PDDoc other = OpenObjects({});
+  const CosDoc other_cos = PDDocGetCosDoc(other);
+  PDEFontEmbedNow(font.get(), other_cos);
+  CosObj copy = kCosNullObj;
+  ASSERT_TRUE(PDEDocResFindFontCosObj(other_cos, *font, &copy));
+  EXPECT_EQ(CosObjGetType(Get(Get(copy, "FontDescriptor"), "FontFile2")), kCosStream);
+  const CosObj dict = PDEFontGetCosObj(font.get());
+  EXPECT_FALSE(Has(Get(dict, "FontDescriptor"), "FontFile2"));
+  PDEFontEmbedNow(font.get(), PDDocGetCosDoc(doc));
+  EXPECT_EQ(CosObjGetType(Get(Get(dict, "FontDescriptor"), "FontFile2")), kCosStream);
 }
 
 TEST_F(ElementFontCreateTest, EmbeddedProgramsGiveSystemFontsOfTheirOwn) {
@@ -877,13 +914,7 @@ TEST_F(ElementFontCreateTest, EmbeddingIntoADocumentWithoutACopy) {
   const PDEFont bare = make();
   const PDEFont added = make();
   PDERelease(reinterpret_cast<PDEObject>(identity));
-  const GlyphID a =
-      reinterpret_cast<_t_PDSysFont*>(sans)->face()->GlyphOfCode(CharMap::kUnicode, 'A');
-  uint16_t first[] = {0};
-  uint32_t text[] = {'A'};
-  PDEGlyphDescription glyphs[1] = {{a, 0, first, 1, 0, 0, 0}};
-  const PDEGlyphRun run = {glyphs, 1, text, 1};
-  PDEReleaseSpan(PDEFontAddGlyphs(added, &run, 0));
+  AddGlyphA(added, sans);
   const PDDoc other = OpenObjects({});
   const CosDoc other_cos = PDDocGetCosDoc(other);
   EXPECT_RAISES(kErrBadParameter, PDEFontEmbedNow(bare, other_cos));
