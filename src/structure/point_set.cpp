@@ -1,7 +1,9 @@
 #include "structure/point_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -10,7 +12,7 @@
 
 namespace zolf {
 
-// A k-d tree kept in an array: the middle node of a range splits the others along its axis.
+// A k-d tree: cells of a few points, split at the median of the coordinate that varies most.
 class CPointDataSet : public KSAlloc {
  public:
   explicit CPointDataSet(std::span<const PDPointDataRec> records)
@@ -19,72 +21,149 @@ class CPointDataSet : public KSAlloc {
       if (!record.destroyProc) {
         KSAssertFailed(__FILE__, __LINE__, "mPDPointData.destroyProc != NULL");
       }
-      nodes_.push_back({&record});
     }
-    Build(nodes_);
+    if (records_.empty()) return;
+    Vector<const PDPointDataRec*> points;
+    points.reserve(records_.size());
+    for (const PDPointDataRec& record : records_) points.push_back(&record);
+    constexpr KSFixedRect kPlane = {
+        std::numeric_limits<KSFixed>::min(), std::numeric_limits<KSFixed>::max(),
+        std::numeric_limits<KSFixed>::max(), std::numeric_limits<KSFixed>::min()};
+    root_ = Build(kPlane, points);
   }
 
   ~CPointDataSet() {
     for (const PDPointDataRec& record : records_) {
-      if (record.destroyProc) Try([&] { record.destroyProc(record.clientData); });
+      if (record.destroyProc) {
+        Try([&] { record.destroyProc(record.clientData); });
+      } else {
+        KSAssertFailed(__FILE__, __LINE__, "mPDPointData.destroyProc != NULL");
+      }
     }
   }
 
   const PDPointDataRec& FindNearest(KSFixedPoint position) const {
-    Require(!nodes_.empty(), kErrInternal);
-    Candidate best = {std::numeric_limits<double>::infinity(), nullptr};
-    Search(nodes_, position, best);
-    return *best.second;
+    Require(root_ != nullptr, kErrInternal);
+    Search search{position, static_cast<double>(position.h), static_cast<double>(position.v)};
+    if (!search.In(*root_)) KSAssertFailed(__FILE__, __LINE__, "bBallInBounds");
+    Require(search.best != nullptr, kErrInternal);
+    return *search.best;
   }
 
  private:
-  using Axis = KSFixed KSFixedPoint::*;
-  struct Node {
-    const PDPointDataRec* record;
-    Axis axis = &KSFixedPoint::v;
+  static constexpr size_t kCellPoints = 8;
+
+  struct Node : KSAlloc {
+    KSFixedRect bounds;
+    double cx = 0, cy = 0;
+    bool split_on_x = false;
+    Vector<const PDPointDataRec*> points;  // a cell's; an inner node has none
+    std::unique_ptr<Node> lower, upper;
+
+    bool IsCell() const { return !lower; }
+    bool Contains(KSFixedPoint p) const {
+      return p.h >= bounds.left && p.h <= bounds.right && p.v >= bounds.bottom && p.v <= bounds.top;
+    }
+    double CentreDistance(KSFixedPoint p) const {
+      const double x = p.h - cx, y = p.v - cy;
+      return x * x + y * y;
+    }
   };
-  // By the square of the distance, and then by the order of the records.
-  using Candidate = std::pair<double, const PDPointDataRec*>;
 
-  static double Offset(KSFixedPoint position, const Node& node, Axis axis) {
-    return static_cast<double>(position.*axis) - node.record->point.*axis;
-  }
-
-  static void Build(std::span<Node> nodes) {
-    if (nodes.size() < 2) return;
-    const auto along = [](Axis axis) {
-      return [axis](const Node& a, const Node& b) { return Offset(a.record->point, b, axis) < 0; };
+  static std::unique_ptr<Node> Build(const KSFixedRect& bounds,
+                                     std::span<const PDPointDataRec* const> points) {
+    Require(!points.empty(), kErrInternal);
+    auto node = std::make_unique<Node>();
+    node->bounds = bounds;
+    node->cx = (static_cast<double>(bounds.left) + bounds.right) / 2;
+    node->cy = (static_cast<double>(bounds.top) + bounds.bottom) / 2;
+    if (points.size() <= kCellPoints) {
+      node->points.assign(points.begin(), points.end());
+      return node;
+    }
+    const auto variance = [&](KSFixed KSFixedPoint::*axis) {
+      double mean = 0;
+      for (const PDPointDataRec* p : points) mean += p->point.*axis;
+      mean /= static_cast<double>(points.size());
+      double sum = 0;
+      for (const PDPointDataRec* p : points)
+        sum += (p->point.*axis - mean) * (p->point.*axis - mean);
+      return sum / static_cast<double>(points.size());
     };
-    const auto spread = [&](Axis axis) {
-      const auto [low, high] = std::minmax_element(nodes.begin(), nodes.end(), along(axis));
-      return Offset(high->record->point, *low, axis);
-    };
-    const Axis axis =
-        spread(&KSFixedPoint::h) > spread(&KSFixedPoint::v) ? &KSFixedPoint::h : &KSFixedPoint::v;
-    const size_t middle = nodes.size() / 2;
-    std::nth_element(nodes.begin(), nodes.begin() + middle, nodes.end(), along(axis));
-    nodes[middle].axis = axis;
-    Build(nodes.first(middle));
-    Build(nodes.subspan(middle + 1));
+    node->split_on_x = variance(&KSFixedPoint::h) > variance(&KSFixedPoint::v);
+    KSFixed KSFixedPoint::*const axis = node->split_on_x ? &KSFixedPoint::h : &KSFixedPoint::v;
+    Vector<const PDPointDataRec*> ordered(points.begin(), points.end());
+    const size_t middle = ordered.size() / 2;
+    std::nth_element(ordered.begin(), ordered.begin() + static_cast<ptrdiff_t>(middle),
+                     ordered.end(), [axis](const PDPointDataRec* a, const PDPointDataRec* b) {
+                       return a->point.*axis < b->point.*axis;
+                     });
+    const KSFixed split = ordered[middle]->point.*axis;
+    KSFixedRect low = bounds, high = bounds;
+    if (node->split_on_x) {
+      low.right = high.left = split;
+    } else {
+      low.top = high.bottom = split;
+    }
+    const std::span<const PDPointDataRec* const> all(ordered);
+    node->lower = Build(low, all.first(middle));
+    node->upper = Build(high, all.subspan(middle));
+    return node;
   }
 
-  static void Search(std::span<const Node> nodes, KSFixedPoint position, Candidate& best) {
-    if (nodes.empty()) return;
-    const size_t middle = nodes.size() / 2;
-    const Node& node = nodes[middle];
-    const double x = Offset(position, node, &KSFixedPoint::h);
-    const double y = Offset(position, node, &KSFixedPoint::v);
-    best = std::min(best, Candidate(x * x + y * y, node.record));
+  // The nearest point so far, and the square around the position that holds every nearer one.
+  struct Search {
+    KSFixedPoint position;
+    double x, y;
+    const PDPointDataRec* best = nullptr;
+    double distance = std::numeric_limits<double>::infinity();
 
-    const double beyond = Offset(position, node, node.axis);
-    const std::span<const Node> lower = nodes.first(middle);
-    const std::span<const Node> upper = nodes.subspan(middle + 1);
-    Search(beyond < 0 ? lower : upper, position, best);
-    if (beyond * beyond <= best.first) Search(beyond < 0 ? upper : lower, position, best);
-  }
+    KSFixedRect Ball() const {
+      const auto clamped = [](double value) {
+        return static_cast<KSFixed>(std::clamp(value, double{std::numeric_limits<KSFixed>::min()},
+                                               double{std::numeric_limits<KSFixed>::max()}));
+      };
+      return {clamped(x - distance), clamped(y + distance), clamped(x + distance),
+              clamped(y - distance)};
+    }
+
+    // Whether the ball lies within the node once the node has been searched.
+    bool In(const Node& node) {
+      if (node.IsCell()) {
+        for (const PDPointDataRec* p : node.points) {
+          const double dx = x - p->point.h, dy = y - p->point.v;
+          if (dx * dx + dy * dy < distance * distance) {
+            best = p;
+            distance = std::sqrt(dx * dx + dy * dy);
+          }
+        }
+      } else {
+        const Node* near = nullptr;
+        if (node.lower->Contains(position)) {
+          near = node.lower.get();
+        } else if (node.upper->Contains(position)) {
+          near = node.upper.get();
+        } else {
+          near = node.lower->CentreDistance(position) < node.upper->CentreDistance(position)
+                     ? node.lower.get()
+                     : node.upper.get();
+        }
+        const Node& far = near == node.lower.get() ? *node.upper : *node.lower;
+        if (In(*near)) return true;
+        const KSFixedRect ball = Ball();
+        if (ball.left <= far.bounds.right && ball.right >= far.bounds.left &&
+            ball.bottom <= far.bounds.top && ball.top >= far.bounds.bottom && In(far)) {
+          return true;
+        }
+      }
+      const KSFixedRect ball = Ball();
+      return ball.left >= node.bounds.left && ball.right <= node.bounds.right &&
+             ball.bottom >= node.bounds.bottom && ball.top <= node.bounds.top;
+    }
+  };
 
   const Vector<PDPointDataRec> records_;
-  Vector<Node> nodes_;
+  std::unique_ptr<Node> root_;
 };
 
 CPointDataSet* PDPointDataSetNew(const PDPointDataRec* records, uint64_t count) {

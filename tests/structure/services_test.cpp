@@ -48,5 +48,22 @@ TEST(PointSetTest, FindsWhatAFullSearchFinds) {
   EXPECT_EQ(destroyed, 300);
 }
 
+TEST(PointSetTest, OfEquallyNearPointsTheNearSideOfTheSplitWins) {
+  // Nine points on a line split at x = 5 into cells of four and five; (4, 0) lies in the lower
+  // cell, whose point 3 is as near as point 5, stored first, on the other side.
+  int destroyed = 0;
+  std::vector<PDPointDataRec> records;
+  for (const int x : {5, 0, 1, 2, 3, 6, 7, 8, 9}) {
+    records.push_back({{x << 16, 0}, CountDestruction, &destroyed});
+  }
+  CPointDataSet* set = PDPointDataSetNew(records.data(), records.size());
+  EXPECT_EQ(PDPointDataSetFindNearest(set, {4 << 16, 0}).point.h, 3 << 16);
+  EXPECT_EQ(PDPointDataSetFindNearest(set, {6 << 16, 0}).point.h, 6 << 16);
+  // A position far outside every cell still finds its nearest point.
+  EXPECT_EQ(PDPointDataSetFindNearest(set, {-30000 << 16, 20000 << 16}).point.h, 0);
+  PDPointDataSetDestroy(set);
+  EXPECT_EQ(destroyed, 9);
+}
+
 }  // namespace
 }  // namespace zolf::test

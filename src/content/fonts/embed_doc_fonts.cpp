@@ -543,6 +543,28 @@ void EmbedQueued(Context& context) {
   context.Monitor(&KSProgressProcs::endOperation);
 }
 
+// The fonts of every page, each handled in turn; then the text that used them, and their embedding.
+void EmbedFontList(Context& context) {
+  const PDDoc doc = context.doc;
+  Vector<PDFont> fonts;
+  PDDocEnumFonts(
+      doc, 0, PDDocGetNumPages(doc) - 1,
+      [](PDFont font, PDFontEnumInfo*, void* data) -> KSBool {
+        if (font->IsType3()) static_cast<Vector<PDFont>*>(data)->push_back(font);
+        return true;
+      },
+      &fonts, context.monitor, context.monitor_data);
+  for (const PDFont font : fonts) {
+    EmbedOneFont(context, font);
+    if (context.Cancelled()) break;
+  }
+  if (!context.cancelled && context.replaced) RewritePages(context);
+  if (!context.cancelled) EmbedQueued(context);
+  if (context.cancelled && context.report) {
+    context.report(2, kErrEmbeddingCanceled, 0, nullptr, 0, context.report_data);
+  }
+}
+
 }  // namespace
 
 void EmbedDocFonts(PDDoc doc, uint32_t mode, uint16_t substitute, KSProgressMonitor monitor,
@@ -560,19 +582,9 @@ void EmbedDocFonts(PDDoc doc, uint32_t mode, uint16_t substitute, KSProgressMoni
   context.cancel_data = cancel_data;
   context.report = report;
   context.report_data = report_data;
-  Vector<PDFont> fonts;
-  PDDocEnumFonts(
-      doc, 0, PDDocGetNumPages(doc) - 1,
-      [](PDFont font, PDFontEnumInfo*, void* data) -> KSBool {
-        if (font->IsType3()) static_cast<Vector<PDFont>*>(data)->push_back(font);
-        return true;
-      },
-      &fonts, monitor, monitor_data);
-  for (const PDFont font : fonts) {
-    EmbedOneFont(context, font);
-    if (context.Cancelled()) break;
+  const KSErrorCode failure = Try([&] { EmbedFontList(context); });
+  if (failure) {
+    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, failure);
+    Raise(failure);
   }
-  if (!context.cancelled && context.replaced) RewritePages(context);
-  if (!context.cancelled) EmbedQueued(context);
-  if (context.cancelled && report) report(2, kErrEmbeddingCanceled, 0, nullptr, 0, report_data);
 }

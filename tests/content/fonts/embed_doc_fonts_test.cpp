@@ -232,5 +232,16 @@ TEST_F(EmbedDocFontsTest, CancellingReportsIt) {
   EXPECT_EQ(reports.seen[0].first, 0x20030065u);
 }
 
+TEST_F(EmbedDocFontsTest, AFailureIsTracedAndRaised) {
+  // A descriptor name longer than a font name may be.
+  const PDDoc doc = Open(MakePdf(Objects(std::string(135, 'A'), true)));
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrBadFont,
+                EmbedDocFonts(doc, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(trace.starts_with("HANDLER embed_doc_fonts.cpp line ")) << trace;
+  EXPECT_TRUE(trace.ends_with("(err 0x20030001)\n")) << trace;
+}
+
 }  // namespace
 }  // namespace zolf::test
