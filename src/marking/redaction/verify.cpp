@@ -1,5 +1,7 @@
 #include "marking/redaction/verify.h"
 
+#include "marking/redaction/path_area.h"
+
 #include <cmath>
 #include <string>
 
@@ -32,40 +34,6 @@ constexpr double kLeftGlyphCoverage = 0.5;
 constexpr double kUncoveredShare = 1e-6;
 // The word-finder version that the demo and hosts find phrases with.
 constexpr int16_t kWordFinderVersion = 3;
-
-// Twice the signed area of the ring of points first to last - 1, closed back to its first point.
-double RingArea(const vexel::AreaPathData& data, size_t first, size_t last) {
-  if (last < first + 2) return 0;
-  const auto x = [&](size_t i) { return data.coordinates[2 * i]; };
-  const auto y = [&](size_t i) { return data.coordinates[2 * i + 1]; };
-  double twice = x(last - 1) * y(first) - x(first) * y(last - 1);
-  for (size_t i = first; i + 1 < last; ++i) twice += x(i) * y(i + 1) - x(i + 1) * y(i);
-  return twice;
-}
-
-double Area(const vexel::AreaPath& area) {
-  const vexel::AreaPathData data = area.GetPathData();
-  double total = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (data.kinds[i] == vexel::PointKind::kMove) {
-      total += RingArea(data, start, i);
-      start = i;
-    } else if (data.kinds[i] == vexel::PointKind::kClose) {
-      total += RingArea(data, start, i);
-      start = i + 1;
-    }
-  }
-  total += RingArea(data, start, data.size());
-  // Outer rings and holes wind apart, so their signed areas add up to the area.
-  return std::fabs(total) / 2;
-}
-
-// A cheap test before the polygon work: whether the bounds of two areas overlap.
-bool BoundsMeet(const vexel::AreaPath& a, const vexel::AreaPath& b) {
-  const vexel::Rect p = a.GetBoundingBox(), q = b.GetBoundingBox();
-  return p.x1 > q.x0 && p.x0 < q.x1 && p.y1 > q.y0 && p.y0 < q.y1;
-}
 
 // Whether the regions cover enough of a glyph's outline that it should have gone.
 bool Covered(const RegionList& regions, const vexel::AreaPath& glyph) {
