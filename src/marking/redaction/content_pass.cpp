@@ -469,7 +469,8 @@ class Pass {
       return;
     }
     const PDEPath member = PDEPathCreate();
-    const ScopeExit release_member([&] { PDERelease(Object(reinterpret_cast<PDEElement>(member))); });
+    const ScopeExit release_member(
+        [&] { PDERelease(Object(reinterpret_cast<PDEElement>(member))); });
     PDEPathSetData(member, data.data(), static_cast<int32_t>(data.size() * 4));
     PDEPathSetPaintOp(member, kPDEEoFill);
     const PDEClip clip = PDEClipCreate();

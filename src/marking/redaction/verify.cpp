@@ -14,6 +14,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_path.h"
 #include "zolf/content_text.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -32,6 +33,9 @@ constexpr double kLeftGlyphCoverage = 0.5;
 // The share of an image's box that may stay outside a region, for the rounding of the grid, when
 // the image is taken as covered whole.
 constexpr double kUncoveredShare = 1e-6;
+// The area, in square units of the page, that a path may still paint under a region: slivers
+// along a region's border that the rounding of cut points to 16.16 leaves.
+constexpr double kLeftPaintArea = 0.01;
 // The word-finder version that the demo and hosts find phrases with.
 constexpr int16_t kWordFinderVersion = 3;
 
@@ -107,6 +111,9 @@ class ElementCheck {
         case kPDEImage:
           CheckImage(element, to_page);
           break;
+        case kPDEPath:
+          CheckPath(reinterpret_cast<PDEPath>(element), to_page);
+          break;
         case kPDEForm:
           EnterForm(reinterpret_cast<PDEForm>(element), to_page, depth);
           break;
@@ -144,6 +151,35 @@ class ElementCheck {
     PDEElementGetBBox(image, &box);
     if (Covered(regions_, OnPage(box, to_page)) && WhollyCovered(box, to_page)) {
       Left(doc_, page_, "an image");
+    }
+  }
+
+  // What a filled or stroked path paints, within the paths of its clip.
+  void CheckPath(PDEPath path, const Matrix& to_page) const {
+    if ((PDEPathGetPaintOp(path) & (kPDEStroke | kPDEFill | kPDEEoFill)) == 0) return;
+    KSFixedRect box;
+    PDEElementGetBBox(reinterpret_cast<PDEElement>(path), &box);
+    KSFixedRectNormalize(box);
+    if (!Meets(box, to_page)) return;
+    const std::optional<vexel::AreaPath> area = PathElementArea(path);
+    if (!area) return;
+    vexel::AreaPath painted = area->Transform(to_page);
+    if (const PDEClip clip = PDEElementGetClip(reinterpret_cast<PDEElement>(path))) {
+      for (int32_t k = 0, n = PDEClipGetNumElems(clip); k < n; ++k) {
+        const PDEElement member = PDEClipGetElem(clip, k);
+        if (!member || PDEObjectGetType(reinterpret_cast<PDEObject>(member)) != kPDEPath) continue;
+        const auto member_path = reinterpret_cast<PDEPath>(member);
+        if (PDEPathGetPaintOp(member_path) & kPDEStroke) continue;
+        if (const auto through = PathElementArea(member_path)) {
+          painted = painted.Intersect(through->Transform(to_page));
+        }
+      }
+    }
+    for (const Region& region : regions_) {
+      if (region.outline && BoundsMeet(*region.outline, painted) &&
+          Area(region.outline->Intersect(painted)) > kLeftPaintArea) {
+        Left(doc_, page_, "a path");
+      }
     }
   }
 
