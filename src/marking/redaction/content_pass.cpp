@@ -26,6 +26,7 @@ namespace zolf::redaction {
 namespace {
 
 PDEObject Object(PDEElement element) { return reinterpret_cast<PDEObject>(element); }
+PDEObject ClipObject(PDEClip clip) { return reinterpret_cast<PDEObject>(clip); }
 
 constexpr uint16_t kAdjustOversizedFont = 1;
 
@@ -101,6 +102,23 @@ class Held {
 
  private:
   PDEObject object_;
+};
+
+// Holds one reference to whichever object it was last given.
+class HeldSlot {
+ public:
+  HeldSlot() = default;
+  HeldSlot(const HeldSlot&) = delete;
+  HeldSlot& operator=(const HeldSlot&) = delete;
+  ~HeldSlot() { Reset(nullptr); }
+  void Reset(PDEObject object) {
+    if (object) PDEAcquire(object);
+    if (object_) PDERelease(object_);
+    object_ = object;
+  }
+
+ private:
+  PDEObject object_ = nullptr;
 };
 
 struct Tested {
@@ -281,8 +299,12 @@ class Pass {
   bool Clip(PDEElement element, bool& covered) {
     const PDEClip clip = PDEElementGetClip(element);
     if (clip != previous_clip_) {
+      // Both stay alive while the pass compares with them, even where an element that held one
+      // is given another clip.
       previous_clip_ = clip;
       processed_clip_ = clip;
+      previous_held_.Reset(ClipObject(clip));
+      processed_held_.Reset(ClipObject(clip));
       clip_gone_ = false;
       if (!clip) return false;
       const PDEClip copy = PDEClipCopy(clip);
@@ -299,6 +321,7 @@ class Pass {
       if (PDEClipGetNumElems(copy) > 0) {
         PDEElementSetClip(element, copy);
         processed_clip_ = copy;
+        processed_held_.Reset(ClipObject(copy));
       } else {
         PDEElementSetClip(element, nullptr);
         clip_gone_ = true;
@@ -474,7 +497,7 @@ class Pass {
     PDEPathSetData(member, data.data(), static_cast<int32_t>(data.size() * 4));
     PDEPathSetPaintOp(member, kPDEEoFill);
     const PDEClip clip = PDEClipCreate();
-    const ScopeExit release_clip([&] { PDERelease(Object(reinterpret_cast<PDEElement>(clip))); });
+    const ScopeExit release_clip([&] { PDERelease(ClipObject(clip)); });
     // The members of the clip it had are shared, so that only the new one is written round it.
     const auto element = reinterpret_cast<PDEElement>(path);
     if (const PDEClip old = PDEElementGetClip(element)) {
@@ -716,6 +739,7 @@ class Pass {
   bool changed_ = false;
   Vector<int32_t> marked_;
   PDEClip previous_clip_ = nullptr, processed_clip_ = nullptr;
+  HeldSlot previous_held_, processed_held_;
   bool clip_gone_ = false;
   HashMap<CosObj, int, CosObjHasher> drawings_;
 };
