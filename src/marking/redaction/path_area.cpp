@@ -15,8 +15,9 @@ double Fixed(int32_t word) { return KSFixedToDouble(word); }
 // Twice the signed area of the ring of points first to last - 1, closed back to its first point.
 double RingArea(const vexel::AreaPathData& data, size_t first, size_t last) {
   if (last < first + 2) return 0;
-  const auto x = [&](size_t i) { return data.coordinates[2 * i]; };
-  const auto y = [&](size_t i) { return data.coordinates[2 * i + 1]; };
+  // In double: float products of page coordinates are a sixty-fourth of a unit apart.
+  const auto x = [&](size_t i) { return double{data.coordinates[2 * i]}; };
+  const auto y = [&](size_t i) { return double{data.coordinates[2 * i + 1]}; };
   double twice = x(last - 1) * y(first) - x(first) * y(last - 1);
   for (size_t i = first; i + 1 < last; ++i) twice += x(i) * y(i + 1) - x(i + 1) * y(i);
   return twice;

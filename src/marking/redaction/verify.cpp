@@ -33,9 +33,9 @@ constexpr double kLeftGlyphCoverage = 0.5;
 // The share of an image's box that may stay outside a region, for the rounding of the grid, when
 // the image is taken as covered whole.
 constexpr double kUncoveredShare = 1e-6;
-// The area, in square units of the page, that a path may still paint under a region: slivers
-// along a region's border that the rounding of cut points to 16.16 leaves.
-constexpr double kLeftPaintArea = 0.01;
+// How wide, in units of the page, the paint that a path may still leave along a region's border
+// is: slivers that the rounding of cut points to 16.16 leaves there.
+constexpr double kLeftPaintWidth = 0.001;
 // The word-finder version that the demo and hosts find phrases with.
 constexpr int16_t kWordFinderVersion = 3;
 
@@ -176,8 +176,10 @@ class ElementCheck {
       }
     }
     for (const Region& region : regions_) {
-      if (region.outline && BoundsMeet(*region.outline, painted) &&
-          Area(region.outline->Intersect(painted)) > kLeftPaintArea) {
+      if (!region.outline || !BoundsMeet(*region.outline, painted)) continue;
+      const vexel::Rect bounds = region.outline->GetBoundingBox();
+      const double border = 2 * ((bounds.x1 - bounds.x0) + (bounds.y1 - bounds.y0));
+      if (Area(region.outline->Intersect(painted)) > kLeftPaintWidth * border) {
         Left(doc_, page_, "a path");
       }
     }
