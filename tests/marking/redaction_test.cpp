@@ -285,9 +285,9 @@ TEST_F(RedactionTest, NoPaintOfAStrokeStaysUnderTheArea) {
        195, 195},
       {"a miter join's tip", "10 w 100 300 m 200 350 l 300 300 l S", 150, 352, 250, 400, 200, 353,
        200, 345},
-      // The first line drawn under a clip of its own, the second under the clip they shared.
+      // The last line drawn under a clip of its own, the first under the clip they shared.
       {"lines under a shared clip",
-       "q 0 0 612 792 re W n 20 w 100 300 m 300 300 l S 100 200 m 300 200 l S Q", 150, 305, 250,
+       "q 0 0 612 792 re W n 20 w 100 200 m 300 200 l S 100 300 m 300 300 l S Q", 150, 305, 250,
        309, 200, 307, 200, 200},
       {"a dash's round cap", "1 J 10 w [20 20] 0 d 100 500 m 300 500 l S", 161, 480, 179, 520, 162,
        500, 150, 500},
