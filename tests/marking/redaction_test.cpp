@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <regex>
+#include <vector>
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
@@ -12,6 +14,7 @@
 #include "runtime/format_names.h"
 #include "values/geometry/fixed.h"
 #include "zolf/cos_doc.h"
+#include "zolf/draw.h"
 #include "zolf/page.h"
 #include "zolf/redaction.h"
 
@@ -269,6 +272,72 @@ TEST_F(RedactionTest, ACutClosedStrokeKeepsTheJoinWhereItCloses) {
         << outline << "\n"
         << content;
   }
+}
+
+// The colour of the page's pixel whose lower left corner is (x, y), the page drawn at 72 dpi.
+std::array<uint8_t, 3> PixelAt(PDDoc doc, int x, int y) {
+  constexpr int kWidth = 612, kHeight = 792;
+  std::vector<uint8_t> pixels(size_t{kWidth} * kHeight * 3, 0xFF);
+  const KSFixedMatrix identity = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
+  const KSFixedRect area = {0, kHeight * kKSFixedOne, kWidth * kKSFixedOne, 0};
+  PDPage page = PDDocAcquirePage(doc, 0);
+  PDPageDrawContentsToMemory(page, 0, &identity, nullptr, kPDSmoothLineArt,
+                             KSAtomFromString("DeviceRGB"), 8, &area, pixels.data(),
+                             static_cast<int32_t>(pixels.size()), nullptr, nullptr);
+  PDPageRelease(page);
+  // Rows run from the lowest y up, 612 pixels of three bytes filling them to a multiple of four.
+  const size_t at = (size_t(y) * kWidth + size_t(x)) * 3;
+  return {pixels[at], pixels[at + 1], pixels[at + 2]};
+}
+
+// A stroke is as wide as its line width, and its caps, joins and dashes reach past the ends of
+// its centre line: no pixel of it stays painted inside the area, whether or not the area meets
+// the centre line, while the stroke outside the area draws as before.
+TEST_F(RedactionTest, NoPaintOfAStrokeStaysUnderTheArea) {
+  constexpr std::array<uint8_t, 3> kBlue = {0, 0, 255}, kWhite = {255, 255, 255};
+  struct Case {
+    const char* what;
+    const char* content;
+    double l, b, r, t;
+    int in_x, in_y, out_x, out_y;  // a pixel inside the area and one of the stroke outside it
+  } cases[] = {
+      {"the edge of a thick line", "20 w 100 300 m 300 300 l S", 150, 305, 250, 309, 200, 307, 200,
+       300},
+      {"a square cap at the border", "2 J 10 w 100 100 m 300 300 l S", 200, 0, 612, 792, 202, 201,
+       195, 195},
+      {"a miter join's tip", "10 w 100 300 m 200 350 l 300 300 l S", 150, 352, 250, 400, 200, 353,
+       200, 345},
+      // The last line drawn under a clip of its own, the first under the clip they shared.
+      {"lines under a shared clip",
+       "q 0 0 612 792 re W n 20 w 100 200 m 300 200 l S 100 300 m 300 300 l S Q", 150, 305, 250,
+       309, 200, 307, 200, 200},
+      {"a dash's round cap", "1 J 10 w [20 20] 0 d 100 500 m 300 500 l S", 161, 480, 179, 520, 162,
+       500, 150, 500},
+  };
+  for (const Case& c : cases) {
+    PDDoc doc = Open(OnePage(std::string("0 0 1 RG ") + c.content + "\n"));
+    ASSERT_EQ(PixelAt(doc, c.in_x, c.in_y), kBlue) << c.what;
+    ASSERT_TRUE(ApplyArea(doc, c.l, c.b, c.r, c.t)) << c.what;
+    EXPECT_EQ(PixelAt(doc, c.in_x, c.in_y), kWhite) << c.what << "\n" << PageContent(doc);
+    EXPECT_EQ(PixelAt(doc, c.out_x, c.out_y), kBlue) << c.what << "\n" << PageContent(doc);
+  }
+}
+
+// A stroke that comes near an area without painting in it is written as it was, without a clip.
+TEST_F(RedactionTest, AStrokeBesideTheAreaIsWrittenAsItWas) {
+  const std::string content =
+      "BT /F1 20 Tf 100 700 Td (secret) Tj ET\n0 0 1 RG 2 J 10 w 100 100 m 300 300 l S\n";
+  PDDoc far = Open(OnePage(content));
+  ASSERT_TRUE(ApplyArea(far, 95, 690, 200, 725));
+  // The box of the stroke takes in (290, 110); what it paints stays well clear of it.
+  PDDoc near = Open(OnePage(content));
+  KSFixedQuad quads[] = {Quad(95, 690, 200, 725), Quad(280, 100, 300, 120)};
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.quads = quads;
+  desc.numQuads = 2;
+  ASSERT_TRUE(RedactApplyParams(near, &desc, 1, nullptr, nullptr));
+  EXPECT_EQ(PageContent(near), PageContent(far));
 }
 
 // Drawing flattens a curve by halving it, so what is kept of a cut curve is written as its

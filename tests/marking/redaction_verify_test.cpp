@@ -177,7 +177,8 @@ TEST_F(RedactionVerifyTest, WordsBesideTheMarkKeepTheirPlaces) {
 }
 
 // Reading back finds what a region still covers: text on the page, text in a form drawn there,
-// and an image wholly under it; what only meets a region's edge, or lies apart, passes.
+// an image wholly under it and the paint of a stroke; what only meets a region's edge, or lies
+// apart, passes, as does a stroke whose clip leaves the region out.
 TEST_F(RedactionVerifyTest, ReadingBackFindsWhatARegionStillCovers) {
   const auto region = [](double l, double b, double r, double t) {
     redaction::RegionMap map;
@@ -190,7 +191,9 @@ TEST_F(RedactionVerifyTest, ReadingBackFindsWhatARegionStillCovers) {
   };
   PDDoc doc = Open(OnePage(
       "BT /F1 20 Tf 100 700 Td (secret) Tj ET q 1 0 0 1 300 300 cm /Fm0 Do Q "
-      "q 50 0 0 50 100 100 cm /Im0 Do Q",
+      "q 50 0 0 50 100 100 cm /Im0 Do Q 0 0 1 RG 20 w 100 500 m 300 500 l S "
+      "0 1 0 rg 400 400 100 100 re f q 0 0 612 792 re 150 550 100 10 re W* n 100 555 m 300 555 l S "
+      "Q",
       kFont + "/XObject<</Fm0 5 0 R/Im0 6 0 R>>",
       {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<<" + kFont + ">>",
                     "BT /F1 20 Tf 10 10 Td (inner) Tj ET"),
@@ -206,7 +209,10 @@ TEST_F(RedactionVerifyTest, ReadingBackFindsWhatARegionStillCovers) {
                {"image", 90, 90, 160, 160, true},
                {"the edge of the text", 95, 712, 200, 730, false},
                {"part of the image", 90, 90, 120, 120, false},
-               {"nothing", 400, 600, 500, 700, false}};
+               {"nothing", 400, 600, 500, 700, false},
+               {"the edge of a thick line", 150, 505, 250, 509, true},
+               {"the edge of a fill", 500, 400, 550, 500, false},
+               {"a clipped line", 150, 550, 250, 560, false}};
   for (const Case& c : cases) {
     const KSErrorCode error =
         Try([&] { redaction::VerifyRedaction(doc, region(c.l, c.b, c.r, c.t)); });

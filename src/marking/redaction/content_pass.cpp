@@ -9,6 +9,7 @@
 #include "document/reference_map.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/image_redaction.h"
+#include "marking/redaction/path_area.h"
 #include "marking/redaction/path_clipper.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -26,11 +27,45 @@ namespace zolf::redaction {
 namespace {
 
 PDEObject Object(PDEElement element) { return reinterpret_cast<PDEObject>(element); }
+PDEObject ClipObject(PDEClip clip) { return reinterpret_cast<PDEObject>(clip); }
 
 constexpr uint16_t kAdjustOversizedFont = 1;
 
 // The characters that a region must cover, as a share of their box, to go.
 constexpr double kCharacterCoverage = static_cast<double>(0.3f);
+
+// How far the clip that keeps a stroke out of the regions reaches past the stroke's painted area,
+// in units of the list's space.
+constexpr double kStrokeClipMargin = 1;
+
+// The regions, united, that a painted area still reaches into; nothing when it reaches into none.
+std::optional<vexel::AreaPath> RegionsPaintedIn(const vexel::AreaPath& painted,
+                                                const RegionList& regions) {
+  std::optional<vexel::AreaPath> inside;
+  for (const Region& region : regions) {
+    if (!region.outline || !BoundsMeet(*region.outline, painted)) continue;
+    if (!(Area(region.outline->Intersect(painted)) > 0)) continue;
+    inside = inside ? inside->Union(*region.outline) : *region.outline;
+  }
+  return inside;
+}
+
+// A clip path of the area as segment data: a move, lines and a close for each of its polygons.
+Vector<int32_t> PolygonData(const vexel::AreaPath& area) {
+  const vexel::AreaPathData points = area.GetPathData();
+  Vector<int32_t> data;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const vexel::PointKind kind = points.kinds[i];
+    if (kind == vexel::PointKind::kClose) {
+      data.push_back(kPDEClosePath);
+      continue;
+    }
+    data.push_back(kind == vexel::PointKind::kMove ? kPDEMoveTo : kPDELineTo);
+    data.push_back(KSDoubleToFixed(points.coordinates[2 * i]));
+    data.push_back(KSDoubleToFixed(points.coordinates[2 * i + 1]));
+  }
+  return data;
+}
 
 class ElementList {
  public:
@@ -47,6 +82,7 @@ class ElementList {
   void Remove(int32_t i) const {
     content_ ? PDEContentRemoveElem(content_, i) : PDEClipRemoveElems(clip_, i, 1);
   }
+  bool IsClip() const { return content_ == nullptr; }
 
  private:
   PDEContent content_;
@@ -67,6 +103,23 @@ class Held {
 
  private:
   PDEObject object_;
+};
+
+// Holds one reference to whichever object it was last given.
+class HeldSlot {
+ public:
+  HeldSlot() = default;
+  HeldSlot(const HeldSlot&) = delete;
+  HeldSlot& operator=(const HeldSlot&) = delete;
+  ~HeldSlot() { Reset(nullptr); }
+  void Reset(PDEObject object) {
+    if (object) PDEAcquire(object);
+    if (object_) PDERelease(object_);
+    object_ = object;
+  }
+
+ private:
+  PDEObject object_ = nullptr;
 };
 
 struct Tested {
@@ -247,8 +300,12 @@ class Pass {
   bool Clip(PDEElement element, bool& covered) {
     const PDEClip clip = PDEElementGetClip(element);
     if (clip != previous_clip_) {
+      // Both stay alive while the pass compares with them, even where an element that held one
+      // is given another clip.
       previous_clip_ = clip;
       processed_clip_ = clip;
+      previous_held_.Reset(ClipObject(clip));
+      processed_held_.Reset(ClipObject(clip));
       clip_gone_ = false;
       if (!clip) return false;
       const PDEClip copy = PDEClipCopy(clip);
@@ -265,6 +322,7 @@ class Pass {
       if (PDEClipGetNumElems(copy) > 0) {
         PDEElementSetClip(element, copy);
         processed_clip_ = copy;
+        processed_held_.Reset(ClipObject(copy));
       } else {
         PDEElementSetClip(element, nullptr);
         clip_gone_ = true;
@@ -521,12 +579,56 @@ class Pass {
   }
 
   void ClipOne(int32_t i, PDEPath path, const RegionList& meeting) {
-    if (!ClipPathToRegions(path, meeting, true)) return;
+    if (ClipPathToRegions(path, meeting, true)) {
+      changed_ = true;
+      const int32_t size = PDEPathGetData(path, nullptr, 0);
+      int32_t first[3] = {};
+      if (size > 0) PDEPathGetData(path, first, std::min(size, 12));
+      if (size <= 12 && (size <= 0 || first[0] == kPDEMoveTo)) {
+        Mark(i);
+        return;
+      }
+    }
+    if (PDEPathGetPaintOp(path) & kPDEStroke) KeepStrokeOut(i, path, meeting);
+  }
+
+  // The cut leaves the centre line of a stroke outside the regions, yet its width, caps and joins
+  // may still paint inside them, as may a stroke whose centre line no region meets. Such a stroke
+  // is drawn under a clip of its own that leaves the regions out: its clip and one more member,
+  // a box round all it paints less the regions it reaches into.
+  void KeepStrokeOut(int32_t i, PDEPath path, const RegionList& meeting) {
+    if (list_.IsClip()) return;
+    const std::optional<vexel::AreaPath> painted = PathElementArea(path);
+    if (!painted || painted->empty()) return;
+    const std::optional<vexel::AreaPath> inside = RegionsPaintedIn(*painted, meeting);
+    if (!inside) return;
+    const vexel::Rect box = painted->GetBoundingBox();
+    const vexel::AreaPath keep =
+        vexel::AreaPath::FromRect({box.x0 - kStrokeClipMargin, box.y0 - kStrokeClipMargin,
+                                   box.x1 + kStrokeClipMargin, box.y1 + kStrokeClipMargin})
+            .Subtract(*inside);
     changed_ = true;
-    const int32_t size = PDEPathGetData(path, nullptr, 0);
-    int32_t first[3] = {};
-    if (size > 0) PDEPathGetData(path, first, std::min(size, 12));
-    if (size <= 12 && (size <= 0 || first[0] == kPDEMoveTo)) Mark(i);
+    const Vector<int32_t> data = PolygonData(keep);
+    if (data.empty()) {
+      Mark(i);
+      return;
+    }
+    const PDEPath member = PDEPathCreate();
+    const ScopeExit release_member(
+        [&] { PDERelease(Object(reinterpret_cast<PDEElement>(member))); });
+    PDEPathSetData(member, data.data(), static_cast<int32_t>(data.size() * 4));
+    PDEPathSetPaintOp(member, kPDEEoFill);
+    const PDEClip clip = PDEClipCreate();
+    const ScopeExit release_clip([&] { PDERelease(ClipObject(clip)); });
+    // The members of the clip it had are shared, so that only the new one is written round it.
+    const auto element = reinterpret_cast<PDEElement>(path);
+    if (const PDEClip old = PDEElementGetClip(element)) {
+      for (int32_t k = 0, n = PDEClipGetNumElems(old); k < n; ++k) {
+        PDEClipAddElem(clip, k - 1, PDEClipGetElem(old, k));
+      }
+    }
+    PDEClipAddElem(clip, PDEClipGetNumElems(clip) - 1, reinterpret_cast<PDEElement>(member));
+    PDEElementSetClip(element, clip);
   }
 
   void Image(int32_t i, PDEImage image, const RegionList& meeting) {
@@ -759,6 +861,7 @@ class Pass {
   bool changed_ = false;
   Vector<int32_t> marked_;
   PDEClip previous_clip_ = nullptr, processed_clip_ = nullptr;
+  HeldSlot previous_held_, processed_held_;
   bool clip_gone_ = false;
   HashMap<CosObj, int, CosObjHasher> drawings_;
 };

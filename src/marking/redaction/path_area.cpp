@@ -1,5 +1,7 @@
 #include "marking/redaction/path_area.h"
 
+#include <cmath>
+
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_elements.h"
@@ -9,6 +11,17 @@ namespace zolf::redaction {
 namespace {
 
 double Fixed(int32_t word) { return KSFixedToDouble(word); }
+
+// Twice the signed area of the ring of points first to last - 1, closed back to its first point.
+double RingArea(const vexel::AreaPathData& data, size_t first, size_t last) {
+  if (last < first + 2) return 0;
+  // In double: float products of page coordinates are a sixty-fourth of a unit apart.
+  const auto x = [&](size_t i) { return double{data.coordinates[2 * i]}; };
+  const auto y = [&](size_t i) { return double{data.coordinates[2 * i + 1]}; };
+  double twice = x(last - 1) * y(first) - x(first) * y(last - 1);
+  for (size_t i = first; i + 1 < last; ++i) twice += x(i) * y(i + 1) - x(i + 1) * y(i);
+  return twice;
+}
 
 }  // namespace
 
@@ -131,6 +144,29 @@ std::optional<vexel::AreaPath> PathElementArea(PDEPath element) {
     area = paint & (kPDEFill | kPDEEoFill) ? fill.Union(outline) : outline;
   }
   return area.Transform(matrix);
+}
+
+double Area(const vexel::AreaPath& area) {
+  const vexel::AreaPathData data = area.GetPathData();
+  double total = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data.kinds[i] == vexel::PointKind::kMove) {
+      total += RingArea(data, start, i);
+      start = i;
+    } else if (data.kinds[i] == vexel::PointKind::kClose) {
+      total += RingArea(data, start, i);
+      start = i + 1;
+    }
+  }
+  total += RingArea(data, start, data.size());
+  // Outer rings and holes wind apart, so their signed areas add up to the area.
+  return std::fabs(total) / 2;
+}
+
+bool BoundsMeet(const vexel::AreaPath& a, const vexel::AreaPath& b) {
+  const vexel::Rect p = a.GetBoundingBox(), q = b.GetBoundingBox();
+  return p.x1 > q.x0 && p.x0 < q.x1 && p.y1 > q.y0 && p.y0 < q.y1;
 }
 
 }  // namespace zolf::redaction

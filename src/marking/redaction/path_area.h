@@ -13,6 +13,11 @@ namespace zolf::redaction {
 // kErrNumberOutOfRange for coordinates the area cannot hold.
 std::optional<vexel::AreaPath> PathElementArea(PDEPath path);
 
+// The area enclosed, by its polygons.
+double Area(const vexel::AreaPath& area);
+// A cheap test before the polygon work: whether the bounds of two areas overlap.
+bool BoundsMeet(const vexel::AreaPath& a, const vexel::AreaPath& b);
+
 // The segment data of a path element: operator words each followed by their 16.16 operands.
 Vector<int32_t> PathData(PDEPath path);
 // The same data as a path in the element's own space.

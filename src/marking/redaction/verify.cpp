@@ -1,5 +1,7 @@
 #include "marking/redaction/verify.h"
 
+#include "marking/redaction/path_area.h"
+
 #include <cmath>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_path.h"
 #include "zolf/content_text.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -30,42 +33,11 @@ constexpr double kLeftGlyphCoverage = 0.5;
 // The share of an image's box that may stay outside a region, for the rounding of the grid, when
 // the image is taken as covered whole.
 constexpr double kUncoveredShare = 1e-6;
+// How wide, in units of the page, the paint that a path may still leave along a region's border
+// is: slivers that the rounding of cut points to 16.16 leaves there.
+constexpr double kLeftPaintWidth = 0.001;
 // The word-finder version that the demo and hosts find phrases with.
 constexpr int16_t kWordFinderVersion = 3;
-
-// Twice the signed area of the ring of points first to last - 1, closed back to its first point.
-double RingArea(const vexel::AreaPathData& data, size_t first, size_t last) {
-  if (last < first + 2) return 0;
-  const auto x = [&](size_t i) { return data.coordinates[2 * i]; };
-  const auto y = [&](size_t i) { return data.coordinates[2 * i + 1]; };
-  double twice = x(last - 1) * y(first) - x(first) * y(last - 1);
-  for (size_t i = first; i + 1 < last; ++i) twice += x(i) * y(i + 1) - x(i + 1) * y(i);
-  return twice;
-}
-
-double Area(const vexel::AreaPath& area) {
-  const vexel::AreaPathData data = area.GetPathData();
-  double total = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (data.kinds[i] == vexel::PointKind::kMove) {
-      total += RingArea(data, start, i);
-      start = i;
-    } else if (data.kinds[i] == vexel::PointKind::kClose) {
-      total += RingArea(data, start, i);
-      start = i + 1;
-    }
-  }
-  total += RingArea(data, start, data.size());
-  // Outer rings and holes wind apart, so their signed areas add up to the area.
-  return std::fabs(total) / 2;
-}
-
-// A cheap test before the polygon work: whether the bounds of two areas overlap.
-bool BoundsMeet(const vexel::AreaPath& a, const vexel::AreaPath& b) {
-  const vexel::Rect p = a.GetBoundingBox(), q = b.GetBoundingBox();
-  return p.x1 > q.x0 && p.x0 < q.x1 && p.y1 > q.y0 && p.y0 < q.y1;
-}
 
 // Whether the regions cover enough of a glyph's outline that it should have gone.
 bool Covered(const RegionList& regions, const vexel::AreaPath& glyph) {
@@ -139,6 +111,9 @@ class ElementCheck {
         case kPDEImage:
           CheckImage(element, to_page);
           break;
+        case kPDEPath:
+          CheckPath(reinterpret_cast<PDEPath>(element), to_page);
+          break;
         case kPDEForm:
           EnterForm(reinterpret_cast<PDEForm>(element), to_page, depth);
           break;
@@ -176,6 +151,37 @@ class ElementCheck {
     PDEElementGetBBox(image, &box);
     if (Covered(regions_, OnPage(box, to_page)) && WhollyCovered(box, to_page)) {
       Left(doc_, page_, "an image");
+    }
+  }
+
+  // What a filled or stroked path paints, within the paths of its clip.
+  void CheckPath(PDEPath path, const Matrix& to_page) const {
+    if ((PDEPathGetPaintOp(path) & (kPDEStroke | kPDEFill | kPDEEoFill)) == 0) return;
+    KSFixedRect box;
+    PDEElementGetBBox(reinterpret_cast<PDEElement>(path), &box);
+    KSFixedRectNormalize(box);
+    if (!Meets(box, to_page)) return;
+    const std::optional<vexel::AreaPath> area = PathElementArea(path);
+    if (!area) return;
+    vexel::AreaPath painted = area->Transform(to_page);
+    if (const PDEClip clip = PDEElementGetClip(reinterpret_cast<PDEElement>(path))) {
+      for (int32_t k = 0, n = PDEClipGetNumElems(clip); k < n; ++k) {
+        const PDEElement member = PDEClipGetElem(clip, k);
+        if (!member || PDEObjectGetType(reinterpret_cast<PDEObject>(member)) != kPDEPath) continue;
+        const auto member_path = reinterpret_cast<PDEPath>(member);
+        if (PDEPathGetPaintOp(member_path) & kPDEStroke) continue;
+        if (const auto through = PathElementArea(member_path)) {
+          painted = painted.Intersect(through->Transform(to_page));
+        }
+      }
+    }
+    for (const Region& region : regions_) {
+      if (!region.outline || !BoundsMeet(*region.outline, painted)) continue;
+      const vexel::Rect bounds = region.outline->GetBoundingBox();
+      const double border = 2 * ((bounds.x1 - bounds.x0) + (bounds.y1 - bounds.y0));
+      if (Area(region.outline->Intersect(painted)) > kLeftPaintWidth * border) {
+        Left(doc_, page_, "a path");
+      }
     }
   }
 
