@@ -437,7 +437,13 @@ PDAnnot PDPageGetAnnotWithVirtualWatermarks(PDPage page, int32_t index) {
 
 Vector<CosDict> VirtualWatermarksToDraw(PDPage page, bool printing) {
   Vector<CosDict> annots;
-  for (const auto& record : Applying(page, printing)) annots.push_back(CosDict(record->annot));
+  const VirtualWatermarkStore* store = page ? Peek(PDPageGetDoc(page)) : nullptr;
+  // A copy placed on the page being printed is drawn as one of the page's own annotations.
+  const bool placed_here =
+      printing && store && store->placed && store->placed_page == PDPageGetNumber(page);
+  for (const auto& record : Applying(page, printing)) {
+    if (!(placed_here && record->placed)) annots.push_back(CosDict(record->annot));
+  }
   return annots;
 }
 

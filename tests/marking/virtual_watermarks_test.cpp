@@ -77,6 +77,10 @@ TEST_F(VirtualWatermarksTest, PrintingPlacesCopiesPageByPageAndTakesThemAway) {
     PDPage page = PDDocAcquirePage(doc_, 1);
     // The page's own annotation stays first.
     EXPECT_EQ(PDPageGetAnnot(page, 0), annot_);
+    // The placed copy prints as the page's annotation, not a second time as a virtual one; the
+    // screen still shows both virtual watermarks.
+    EXPECT_EQ(VirtualWatermarksToDraw(page, true).size(), 0u);
+    EXPECT_EQ(VirtualWatermarksToDraw(page, false).size(), 2u);
     PDPageRelease(page);
   }
   Broadcast(kPDDocDidPrintPages, doc_, int32_t{0}, int32_t{2}, int32_t{0});
