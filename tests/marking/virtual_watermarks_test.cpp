@@ -89,6 +89,35 @@ TEST_F(VirtualWatermarksTest, PrintingPlacesCopiesPageByPageAndTakesThemAway) {
   EXPECT_EQ(PDDocGetFlags(doc_) & kPDDocNeedsSave, 0);
 }
 
+TEST_F(VirtualWatermarksTest, APrintedCopyGoesThoughDrawingStillHoldsPartOfIt) {
+  WatermarkParams params = {sizeof params};
+  params.lastPage = kWatermarkLastPage;
+  params.pageSelector = kWatermarkAllPages;
+  params.onTop = params.showOnScreen = params.showOnPrint = true;
+  params.scale = params.opacity = 1;
+  const TextPtr words = TextFromUtf8("Draft");
+  WatermarkTextParams text = {sizeof text};
+  text.text = words.get();
+  text.sysFontName = KSAtomFromString("Helvetica");
+  text.fontSize = 20;
+  ASSERT_NE(PDDocAddVirtualWatermarkFromText(doc_, &text, &params, nullptr, nullptr),
+            kVirtualWatermarkNone);
+  Broadcast(kPDDocWillPrintPage, doc_, int32_t{0}, static_cast<void*>(nullptr));
+  PDPage page = PDDocAcquirePage(doc_, 0);
+  const CosDict copy = PDPageGetAnnot(page, 0);
+  PDPageRelease(page);
+  const uint32_t id = CosObjGetID(copy.handle());
+  // As drawing the page holds the appearance that it drew.
+  const CosStream appearance = copy.FindDict(atoms::AP).FindStream(atoms::N);
+  ASSERT_TRUE(appearance);
+  CosObjAcquire(appearance.handle());
+  Broadcast(kPDDocDidPrintPages, doc_, int32_t{0}, int32_t{0}, int32_t{0});
+  EXPECT_EQ(CosObjGetType(CosDocGetObjByID(doc_->cos, id)), kCosNull);
+  EXPECT_EQ(Annots(0), 0);
+  EXPECT_EQ(PDDocGetFlags(doc_) & kPDDocNeedsSave, 0);
+  CosObjRelease(appearance.handle());
+}
+
 TEST_F(VirtualWatermarksTest, TheStoreRefusesTheOneTooMany) {
   for (size_t i = 0; i < kMaxVirtualWatermarks; ++i) ASSERT_NE(AddAnnot(), kVirtualWatermarkNone);
   EXPECT_EQ(AddAnnot(), kVirtualWatermarkNone);
