@@ -34,6 +34,24 @@ class VirtualWatermarksTest : public DocumentTest {
                                              print, nullptr, nullptr);
   }
 
+  static WatermarkParams FromPage(int32_t first) {
+    WatermarkParams params = {sizeof params};
+    params.firstPage = first;
+    params.lastPage = kWatermarkLastPage;
+    params.pageSelector = kWatermarkAllPages;
+    params.onTop = params.showOnScreen = params.showOnPrint = true;
+    params.scale = params.opacity = 1;
+    return params;
+  }
+
+  static WatermarkTextParams InHelvetica(KSText words) {
+    WatermarkTextParams text = {sizeof text};
+    text.text = words;
+    text.sysFontName = KSAtomFromString("Helvetica");
+    text.fontSize = 20;
+    return text;
+  }
+
   int32_t Annots(int32_t index) {
     PDPage page = PDDocAcquirePage(doc_, index);
     const int32_t n = PDPageGetNumAnnots(page);
@@ -90,16 +108,9 @@ TEST_F(VirtualWatermarksTest, PrintingPlacesCopiesPageByPageAndTakesThemAway) {
 }
 
 TEST_F(VirtualWatermarksTest, APrintedCopyGoesThoughDrawingStillHoldsPartOfIt) {
-  WatermarkParams params = {sizeof params};
-  params.lastPage = kWatermarkLastPage;
-  params.pageSelector = kWatermarkAllPages;
-  params.onTop = params.showOnScreen = params.showOnPrint = true;
-  params.scale = params.opacity = 1;
+  WatermarkParams params = FromPage(0);
   const TextPtr words = TextFromUtf8("Draft");
-  WatermarkTextParams text = {sizeof text};
-  text.text = words.get();
-  text.sysFontName = KSAtomFromString("Helvetica");
-  text.fontSize = 20;
+  WatermarkTextParams text = InHelvetica(words.get());
   ASSERT_NE(PDDocAddVirtualWatermarkFromText(doc_, &text, &params, nullptr, nullptr),
             kVirtualWatermarkNone);
   Broadcast(kPDDocWillPrintPage, doc_, int32_t{0}, static_cast<void*>(nullptr));
@@ -172,18 +183,10 @@ TEST_F(VirtualWatermarksTest, AProcedureDecidesAndHearsTheEnd) {
 }
 
 TEST_F(VirtualWatermarksTest, TextsAndPagesBecomeFixedPrintWatermarksOfTheScratchDocument) {
-  WatermarkParams params = {sizeof params};
-  params.firstPage = 1;
-  params.lastPage = kWatermarkLastPage;
-  params.pageSelector = kWatermarkAllPages;
-  params.onTop = params.showOnScreen = params.showOnPrint = true;
+  WatermarkParams params = FromPage(1);
   params.horizontalAlign = params.verticalAlign = 1;
-  params.scale = params.opacity = 1;
   const TextPtr words = TextFromUtf8("Copy 7");
-  WatermarkTextParams text = {sizeof text};
-  text.text = words.get();
-  text.sysFontName = KSAtomFromString("Helvetica");
-  text.fontSize = 20;
+  WatermarkTextParams text = InHelvetica(words.get());
   const WatermarkColorValue yellow = {1, {kKSFixedOne, kKSFixedOne, 0, 0}};
 
   const uint16_t plain = PDDocAddVirtualWatermarkFromText(doc_, &text, &params, nullptr, nullptr);
