@@ -85,6 +85,7 @@ PDPage CPDFDoc::CreatePage(const KSFixedRect& media_box, int32_t index) {
     page = PDDocCreatePage(doc_, index >= 0 ? index - 1 : index, media_box);
   });
   if (code == kNoError) return page;
+  LogHandled(doc_, code, __FILE_NAME__, __LINE__);
   Try([&] {
     const int32_t count = PDDocGetNumPages(doc_);
     if (count > before) page = PDDocAcquirePage(doc_, count - 1);

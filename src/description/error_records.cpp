@@ -1,7 +1,10 @@
 #include "description/error_records.h"
 
+#include <cstdio>
+
 #include "cos/objects/document_access.h"
 #include "description/formatting.h"
+#include "document/error_log.h"
 #include "runtime/error.h"
 #include "runtime/slots.h"
 
@@ -68,6 +71,14 @@ void ReportErrorForObject(CosObj obj, const CPDFError& error) {
   CosDoc doc = nullptr;
   if (Try([&] { doc = CCosObj(obj).GetDocument(); }) != kNoError) return;
   ReportError(doc, error);
+}
+
+void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
+  if (!doc) return;
+  char text[256];
+  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
+                static_cast<unsigned>(code));
+  Try([&] { PDDocErrLogAdd(doc, code, text); });
 }
 
 }  // namespace zolf::description

@@ -9,6 +9,7 @@
 
 #include "description/cos_wrappers.h"
 #include "zolf/base.h"
+#include "zolf/document.h"
 
 namespace zolf::description {
 
@@ -62,5 +63,8 @@ void AddError(CPDFErrorCollector& collector, const CPDFError& error);
 // Appends to the document's collector; without one, drops the record.
 void ReportError(CosDoc doc, const CPDFError& error);
 void ReportErrorForObject(CosObj obj, const CPDFError& error);
+// Notes a failure that an operation handles, with where it was handled, in the document's log.
+// Never raises.
+void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line);
 
 }  // namespace zolf::description

@@ -1,9 +1,7 @@
 #include "description/page_holder.h"
 
-#include <cstdio>
-
 #include "cos/objects/views.h"
-#include "document/error_log.h"
+#include "description/error_records.h"
 #include "runtime/error.h"
 #include "zolf/document.h"
 
@@ -14,25 +12,13 @@ CPDFPage::~CPDFPage() {
   page_ = nullptr;
 }
 
-namespace {
-
-// A failure that the wrapper handles goes into the document's log.
-void LogHandled(PDPage page, KSErrorCode code, int line) {
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, line,
-                static_cast<unsigned>(code));
-  Try([&] { PDDocErrLogAdd(PDPageGetDoc(page), code, text); });
-}
-
-}  // namespace
-
 void CPDFPage::AddResource(const char* type, const char* name, CosObj obj) const {
   const CosValue stream(obj);
   Require(stream.IsIndirect() && stream.IsStream(), kErrExpectedStream);
   const KSErrorCode code = Try([&] { PDPageAddCosResource(page_, type, name, obj); });
   if (code == kNoError) return;
   Require(code != kErrNotPermitted, kErrNotPermitted);
-  LogHandled(page_, code, __LINE__);
+  LogHandled(PDPageGetDoc(page_), code, __FILE_NAME__, __LINE__);
   // The document layer failed otherwise: the entry goes into the page dictionary directly.
   const KSErrorCode direct = Try([&] {
     const CosDict page(PDPageGetCosObj(page_));
@@ -50,7 +36,7 @@ void CPDFPage::AddResource(const char* type, const char* name, CosObj obj) const
     sub.Put(name, obj);
   });
   if (direct == kNoError) return;
-  LogHandled(page_, direct, __LINE__);
+  LogHandled(PDPageGetDoc(page_), direct, __FILE_NAME__, __LINE__);
   Raise(direct);
 }
 

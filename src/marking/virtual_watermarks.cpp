@@ -214,20 +214,31 @@ Vector<std::shared_ptr<Record>> Applying(PDPage page, bool printing) {
   return found;
 }
 
-// Destroys a printed copy and the objects that it alone holds (all of them were made for it).
-void DestroyCopy(CosValue value, HashSet<uint32_t>& seen, int depth) {
+// The objects of a printed copy: itself and all it holds (all of them were made for it).
+void CollectCopy(CosValue value, HashSet<uint32_t>& seen, Vector<CosObj>& found, int depth) {
   if (depth > kMaxCopyDepth) return;
-  if (value.IsIndirect() && !seen.insert(CosObjGetID(value.handle())).second) return;
+  if (value.IsIndirect()) {
+    if (!seen.insert(CosObjGetID(value.handle())).second) return;
+    found.push_back(value.handle());
+  }
   if (const CosArray array = value.AsArray()) {
-    for (const CosValue each : array) DestroyCopy(each, seen, depth + 1);
+    for (const CosValue each : array) CollectCopy(each, seen, found, depth + 1);
   } else if (value.IsDict() || value.IsStream()) {
     for (const CosEntry& entry : CosDict(value).Entries()) {
       // The page and the parent are the document's own.
       if (entry.key == CosName(atoms::P) || entry.key == CosName(atoms::Parent)) continue;
-      DestroyCopy(entry.value, seen, depth + 1);
+      CollectCopy(entry.value, seen, found, depth + 1);
     }
   }
-  if (value.IsIndirect()) CosObjDestroy(value.handle());
+}
+
+// Destroys a printed copy. An object that the document still uses (a font or an appearance that
+// drawing the page holds) stays, and the rest go all the same.
+void DestroyCopy(CosObj copy) {
+  HashSet<uint32_t> seen;
+  Vector<CosObj> found;
+  CollectCopy(copy, seen, found, 0);
+  for (const CosObj each : found) Try([&] { CosObjDestroy(each); });
 }
 
 bool Unchanged(PDDoc doc) { return (PDDocGetFlags(doc) & kPDDocNeedsSave) == 0; }
@@ -289,8 +300,8 @@ void DidPrintPages(PDDoc doc, int32_t, int32_t, int32_t, void*) {
   for (const auto& record : store->records) {
     if (!record->placed) continue;
     if (record->scratch_owned && CosValue(record->placed_annot).IsDict()) {
-      HashSet<uint32_t> seen;
-      Try([&] { DestroyCopy(record->placed_annot, seen, 0); });
+      const KSErrorCode error = Try([&] { DestroyCopy(record->placed_annot); });
+      if (error) LogFailure(doc, error, __LINE__);
       destroyed = true;
     }
     record->placed = false;
@@ -437,7 +448,13 @@ PDAnnot PDPageGetAnnotWithVirtualWatermarks(PDPage page, int32_t index) {
 
 Vector<CosDict> VirtualWatermarksToDraw(PDPage page, bool printing) {
   Vector<CosDict> annots;
-  for (const auto& record : Applying(page, printing)) annots.push_back(CosDict(record->annot));
+  const VirtualWatermarkStore* store = page ? Peek(PDPageGetDoc(page)) : nullptr;
+  // A copy placed on the page being printed is drawn as one of the page's own annotations.
+  const bool placed_here =
+      printing && store && store->placed && store->placed_page == PDPageGetNumber(page);
+  for (const auto& record : Applying(page, printing)) {
+    if (!(placed_here && record->placed)) annots.push_back(CosDict(record->annot));
+  }
   return annots;
 }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "cos/objects/views.h"
@@ -211,6 +212,16 @@ TEST_F(PlacementTest, PagesGoWhereTheyAreAsked) {
   made = doc.CreatePage(Rect(0, 0, 30, 30), 2);
   EXPECT_EQ(PDPageGetNumber(made), 2);
   PDPageRelease(made);
+  EXPECT_EQ(PDDocGetNumPages(doc.Doc()), 4);
+  // A page that cannot go where it is asked is none, and the failure is noted in the log.
+  PDDocErrLogClear(doc.Doc());
+  EXPECT_EQ(doc.CreatePage(Rect(0, 0, 30, 30), 9), nullptr);
+  ASSERT_EQ(PDDocErrLogCount(doc.Doc()), 1);
+  KSErrorCode logged = 0;
+  char text[256] = "";
+  PDDocErrLogGet(doc.Doc(), 0, &logged, text, sizeof text);
+  EXPECT_EQ(logged, kErrBadParameter);
+  EXPECT_TRUE(std::string_view(text).starts_with("HANDLER document_wrapper.cpp line ")) << text;
   EXPECT_EQ(PDDocGetNumPages(doc.Doc()), 4);
   EXPECT_EQ(doc.GetInfo("Title"), "");
   EXPECT_EQ(doc.GetLanguage(), "");

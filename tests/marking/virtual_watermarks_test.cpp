@@ -34,6 +34,24 @@ class VirtualWatermarksTest : public DocumentTest {
                                              print, nullptr, nullptr);
   }
 
+  static WatermarkParams FromPage(int32_t first) {
+    WatermarkParams params = {sizeof params};
+    params.firstPage = first;
+    params.lastPage = kWatermarkLastPage;
+    params.pageSelector = kWatermarkAllPages;
+    params.onTop = params.showOnScreen = params.showOnPrint = true;
+    params.scale = params.opacity = 1;
+    return params;
+  }
+
+  static WatermarkTextParams InHelvetica(KSText words) {
+    WatermarkTextParams text = {sizeof text};
+    text.text = words;
+    text.sysFontName = KSAtomFromString("Helvetica");
+    text.fontSize = 20;
+    return text;
+  }
+
   int32_t Annots(int32_t index) {
     PDPage page = PDDocAcquirePage(doc_, index);
     const int32_t n = PDPageGetNumAnnots(page);
@@ -77,12 +95,38 @@ TEST_F(VirtualWatermarksTest, PrintingPlacesCopiesPageByPageAndTakesThemAway) {
     PDPage page = PDDocAcquirePage(doc_, 1);
     // The page's own annotation stays first.
     EXPECT_EQ(PDPageGetAnnot(page, 0), annot_);
+    // The placed copy prints as the page's annotation, not a second time as a virtual one; the
+    // screen still shows both virtual watermarks.
+    EXPECT_EQ(VirtualWatermarksToDraw(page, true).size(), 0u);
+    EXPECT_EQ(VirtualWatermarksToDraw(page, false).size(), 2u);
     PDPageRelease(page);
   }
   Broadcast(kPDDocDidPrintPages, doc_, int32_t{0}, int32_t{2}, int32_t{0});
   EXPECT_EQ(Annots(1), 1);
   EXPECT_TRUE(PDDocHasUnplacedVirtualWatermarks(doc_));
   EXPECT_EQ(PDDocGetFlags(doc_) & kPDDocNeedsSave, 0);
+}
+
+TEST_F(VirtualWatermarksTest, APrintedCopyGoesThoughDrawingStillHoldsPartOfIt) {
+  WatermarkParams params = FromPage(0);
+  const TextPtr words = TextFromUtf8("Draft");
+  WatermarkTextParams text = InHelvetica(words.get());
+  ASSERT_NE(PDDocAddVirtualWatermarkFromText(doc_, &text, &params, nullptr, nullptr),
+            kVirtualWatermarkNone);
+  Broadcast(kPDDocWillPrintPage, doc_, int32_t{0}, static_cast<void*>(nullptr));
+  PDPage page = PDDocAcquirePage(doc_, 0);
+  const CosDict copy = PDPageGetAnnot(page, 0);
+  PDPageRelease(page);
+  const uint32_t id = CosObjGetID(copy.handle());
+  // As drawing the page holds the appearance that it drew.
+  const CosStream appearance = copy.FindDict(atoms::AP).FindStream(atoms::N);
+  ASSERT_TRUE(appearance);
+  CosObjAcquire(appearance.handle());
+  Broadcast(kPDDocDidPrintPages, doc_, int32_t{0}, int32_t{0}, int32_t{0});
+  EXPECT_EQ(CosObjGetType(CosDocGetObjByID(doc_->cos, id)), kCosNull);
+  EXPECT_EQ(Annots(0), 0);
+  EXPECT_EQ(PDDocGetFlags(doc_) & kPDDocNeedsSave, 0);
+  CosObjRelease(appearance.handle());
 }
 
 TEST_F(VirtualWatermarksTest, TheStoreRefusesTheOneTooMany) {
@@ -139,18 +183,10 @@ TEST_F(VirtualWatermarksTest, AProcedureDecidesAndHearsTheEnd) {
 }
 
 TEST_F(VirtualWatermarksTest, TextsAndPagesBecomeFixedPrintWatermarksOfTheScratchDocument) {
-  WatermarkParams params = {sizeof params};
-  params.firstPage = 1;
-  params.lastPage = kWatermarkLastPage;
-  params.pageSelector = kWatermarkAllPages;
-  params.onTop = params.showOnScreen = params.showOnPrint = true;
+  WatermarkParams params = FromPage(1);
   params.horizontalAlign = params.verticalAlign = 1;
-  params.scale = params.opacity = 1;
   const TextPtr words = TextFromUtf8("Copy 7");
-  WatermarkTextParams text = {sizeof text};
-  text.text = words.get();
-  text.sysFontName = KSAtomFromString("Helvetica");
-  text.fontSize = 20;
+  WatermarkTextParams text = InHelvetica(words.get());
   const WatermarkColorValue yellow = {1, {kKSFixedOne, kKSFixedOne, 0, 0}};
 
   const uint16_t plain = PDDocAddVirtualWatermarkFromText(doc_, &text, &params, nullptr, nullptr);

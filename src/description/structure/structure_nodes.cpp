@@ -143,10 +143,7 @@ void CPDFStructure::DescribeStep(const CCosDict& description, const char* patter
                                  FunctionRef<void()> step) const {
   const KSErrorCode failed = Try([&] { step(); });
   if (!failed) return;
-  char handler[256];
-  std::snprintf(handler, sizeof handler, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
-                static_cast<unsigned>(failed));
-  Try([&] { PDDocErrLogAdd(GetDocument(), failed, handler); });
+  LogHandled(GetDocument(), failed, __FILE_NAME__, __LINE__);
   std::string display, type;
   GetDisplayText().GetUTF8(display);
   GetTypeText().GetUTF8(type);
