@@ -574,6 +574,50 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
   }
 }
 
+void ArchiveWriter::WriteDeflated(const DeflatedData& data) {
+  if (!open_ || raw_ || !deflater_ || deflater_->fed) Raise(24);
+  if (!data.size) return;
+  CentralHeader& h = headers_.back();
+  if (!local_written_) {
+    h.compressed = 0;
+    WriteLocalHeader();
+    h.uncompressed = 0;
+  }
+  running_crc_ = data.crc;
+  h.uncompressed = data.size;
+  h.compressed = data.bytes.size();
+  target_->Write(data.bytes.data(), data.bytes.size());
+  deflater_.reset();
+}
+
+DeflatedData ArchiveWriter::Deflate(IPkgFSFile& source) {
+  DeflatedData data;
+  Deflater deflater;
+  z_stream& z = deflater.z;
+  std::vector<uint8_t> in(kBlock);
+  uint8_t out[kBlock];
+  const auto run = [&](int flush) {
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    const int status = deflate(&z, flush);
+    if (status == Z_STREAM_ERROR) Raise(flush == Z_FINISH ? 32 : 27);
+    data.bytes.insert(data.bytes.end(), out, out + (sizeof out - z.avail_out));
+    return status;
+  };
+  while (const size_t got = source.Read(in.data(), in.size())) {
+    data.crc = static_cast<uint32_t>(crc32_z(data.crc, in.data(), got));
+    data.size += got;
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(got);
+    while (z.avail_in) run(Z_NO_FLUSH);
+  }
+  if (data.size) {
+    while (run(Z_FINISH) == Z_OK) {
+    }
+  }
+  return data;
+}
+
 void ArchiveWriter::End() {
   if (!open_) Raise(24);
   CentralHeader& h = headers_.back();

@@ -134,6 +134,13 @@ std::string InflateBytes(std::string_view deflated, uint64_t size);
 // added after the other records.
 std::string WithEntryValue(std::string_view extra, std::string_view value);
 
+// An entry's data deflated away from the writer, with the CRC-32 and size of what went in.
+struct DeflatedData {
+  std::vector<uint8_t> bytes;
+  uint32_t crc = 0;
+  uint64_t size = 0;
+};
+
 class ArchiveWriter {
  public:
   explicit ArchiveWriter(std::shared_ptr<IPkgFSFile> target);
@@ -150,7 +157,12 @@ class ArchiveWriter {
   // Gives the entry just begun the entry-property record with these 8 bytes, in both headers.
   void SetEntryValue(std::string_view value);
   void Write(const uint8_t* data, size_t size);
+  // The whole data of a method-8 entry just begun, deflated apart by Deflate.
+  void WriteDeflated(const DeflatedData& data);
   void End();
+  // Deflates all of `source` as Write would: entries can be deflated on other threads while the
+  // writer is busy with those before them.
+  static DeflatedData Deflate(IPkgFSFile& source);
 
   // An unchanged entry of another archive, copied without inflating.
   void Copy(IPkgFSFile& source, const CentralHeader& old);

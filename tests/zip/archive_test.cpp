@@ -66,6 +66,33 @@ int32_t CodeOf(const std::function<void()>& work) {
   return -1;
 }
 
+// Data deflated apart from the writer makes the very archive that Write makes, seekable or not,
+// for empty data and for data longer than the deflater's blocks.
+TEST(ZipArchive, DeflatedApartMatchesWrite) {
+  TempFolder folder;
+  std::string noise(300000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const std::vector<Entry> entries = {
+      {"empty", "", 8}, {"text", std::string(100000, 'a') + "tail", 8}, {"noise", noise, 8}};
+  for (const bool seekable : {true, false}) {
+    WriteArchive(folder / "written.zip", entries, seekable);
+    {
+      ArchiveWriter writer(
+          OpenDiskFile(folder / "apart.zip", kModeWrite | kModeTruncate, seekable));
+      for (const Entry& e : entries) {
+        WriteFile(folder / "in", e.data);
+        const DeflatedData data = ArchiveWriter::Deflate(*OpenDiskFile(folder / "in", kModeRead));
+        EXPECT_EQ(data.size, e.data.size());
+        writer.Begin(e.name, e.method, {0x5021, 0x1234}, e.data.size());
+        writer.WriteDeflated(data);
+        writer.End();
+      }
+      writer.Commit("");
+    }
+    EXPECT_EQ(ReadFile(folder / "apart.zip"), ReadFile(folder / "written.zip")) << seekable;
+  }
+}
+
 TEST(ZipArchive, OneStoredEntryHasTheExactRecords) {
   TempFolder folder;
   WriteArchive(folder / "a.zip", {{"a.txt", "hello", 0}});

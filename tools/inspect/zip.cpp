@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <deque>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "attachments/navigators.h"
 #include "inspect/command.h"
@@ -116,15 +119,55 @@ std::vector<Source> ReadSources(const std::vector<std::string>& pairs) {
   return sources;
 }
 
-void WriteSource(ArchiveWriter& writer, const Source& source, uint16_t method) {
+// Files up to this size are deflated ahead on worker threads, whole in memory; larger ones are
+// streamed by the writer itself.
+constexpr uint64_t kAheadFileBytes = uint64_t{8} << 20;
+// At most this many files are being deflated ahead, or waiting to be written, at once.
+constexpr size_t kMostAhead = 6;
+
+bool DeflatesAhead(const Source& source, uint16_t method) {
+  return method == 8 && !source.path.empty() && source.size <= kAheadFileBytes;
+}
+
+void WriteSource(ArchiveWriter& writer, const Source& source, uint16_t method,
+                 const pkg::zip::DeflatedData* deflated = nullptr) {
   writer.Begin(source.name, method, pkg::zip::StampAt(std::time(nullptr)), source.size);
-  if (!source.path.empty()) {
+  if (deflated) {
+    writer.WriteDeflated(*deflated);
+  } else if (!source.path.empty()) {
     auto in = OpenDiskFile(source.path, pkg::kModeRead);
     std::vector<uint8_t> block(
         static_cast<size_t>(std::min<uint64_t>(kCopyBlock, source.size + 1)));
     while (const size_t got = in->Read(block.data(), block.size())) writer.Write(block.data(), got);
   }
   writer.End();
+}
+
+// Writes the sources in order while the small files after the one being written are deflated on
+// other threads; each entry's bytes are those the writer would have made alone.
+void WriteSources(ArchiveWriter& writer, const std::vector<Source>& sources, uint16_t method) {
+  const size_t ahead =
+      std::min<size_t>(kMostAhead, std::max(1u, std::thread::hardware_concurrency()));
+  std::deque<std::future<pkg::zip::DeflatedData>> pending;
+  size_t next = 0;  // the first source not yet handed to a worker
+  for (size_t at = 0; at < sources.size(); ++at) {
+    next = std::max(next, at);
+    while (next < sources.size() && pending.size() < ahead) {
+      if (DeflatesAhead(sources[next], method)) {
+        pending.push_back(std::async(std::launch::async, [&source = sources[next]] {
+          return ArchiveWriter::Deflate(*OpenDiskFile(source.path, pkg::kModeRead));
+        }));
+      }
+      ++next;
+    }
+    if (DeflatesAhead(sources[at], method)) {
+      const pkg::zip::DeflatedData deflated = pending.front().get();
+      pending.pop_front();
+      WriteSource(writer, sources[at], method, &deflated);
+    } else {
+      WriteSource(writer, sources[at], method, nullptr);
+    }
+  }
 }
 
 int Create(const Arguments& args) {
@@ -141,7 +184,7 @@ int Create(const Arguments& args) {
     writer.Write(reinterpret_cast<const uint8_t*>(type->data()), type->size());
     writer.End();
   }
-  for (const Source& source : sources) WriteSource(writer, source, method);
+  WriteSources(writer, sources, method);
   writer.Commit(comment);
   return kExitDone;
 }
