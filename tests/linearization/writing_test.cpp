@@ -136,6 +136,21 @@ TEST_F(Linearizing, ASharedObjectKeepsTheNumeratorOfItsLastUser) {
   }
 }
 
+TEST_F(Linearizing, APageWithoutContentLeavesItsResourceDictionariesAsTheyAre) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosDict resources = page.FindDict(atoms::Resources);
+  const CosDict fonts = CosDict::New(
+      doc->cos, {{atoms::F, resources.FindDict(atoms::Font).Get(atoms::F)}}, CosKind::kIndirect);
+  resources.Put(atoms::Font, fonts);
+  Vector<LinSORefRec> references = {{fonts}};
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, 0);
+  page.Remove(atoms::Contents);
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
+}
+
 TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   const CosDict page = Page(Open(SamplePdf()), 2);
   const CosValue content = page.Get(atoms::Contents);

@@ -32,8 +32,9 @@ class DivisorCalc {
     Set(resources, kAtOnce);
 
     PendingResources pending;
+    // Without content nothing on the page needs its resources yet.
     for (const ResourceKind& kind : kResourceKinds) {
-      const CosDict named = resources.FindDict(kind.key);
+      const CosDict named = page_.Has(atoms::Contents) ? resources.FindDict(kind.key) : CosDict();
       Set(named, kAtOnce);
       for (const CosEntry entry : named) {
         if (numerators_.contains(entry.value)) pending[{kind.key, entry.key.Text()}] = entry.value;
