@@ -151,6 +151,22 @@ TEST_F(Linearizing, APageWithoutContentLeavesItsResourceDictionariesAsTheyAre) {
   EXPECT_EQ(references[0].numerator, kHintDenominator);
 }
 
+// The resources are looked for by name, and of two kinds with one name the later kind is.
+TEST_F(Linearizing, ANameOfTwoKindsOfResourceIsLookedForAsTheLaterKind) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosDict resources = page.FindDict(atoms::Resources);
+  const CosValue font = resources.FindDict(atoms::Font).Get(atoms::F);
+  const CosDict form = CosDict::New(doc->cos, {}, CosKind::kIndirect);
+  resources.Put(atoms::XObject, CosDict::New(doc->cos, {{atoms::F, form}}));
+  page.FindStream(atoms::Contents).SetData(AsBytes("/F 1 Tf /F Do"));
+  Vector<LinSORefRec> references = {{font}, {form}};
+  SetNumerators(page, references);
+  for (const LinSORefRec& reference : references) {
+    EXPECT_EQ(reference.numerator, reference.obj == form ? 7 : 8) << CosObjGetID(reference.obj);
+  }
+}
+
 TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   const CosDict page = Page(Open(SamplePdf()), 2);
   const CosValue content = page.Get(atoms::Contents);

@@ -37,7 +37,11 @@ class DivisorCalc {
       const CosDict named = page_.Has(atoms::Contents) ? resources.FindDict(kind.key) : CosDict();
       Set(named, kAtOnce);
       for (const CosEntry entry : named) {
-        if (numerators_.contains(entry.value)) pending[{kind.key, entry.key.Text()}] = entry.value;
+        if (!numerators_.contains(entry.value)) continue;
+        // One name is looked for as one kind of resource, the last that gives it.
+        for (const ResourceKind& other : kResourceKinds)
+          pending.erase({other.key, entry.key.Text()});
+        pending[{kind.key, entry.key.Text()}] = entry.value;
       }
     }
     // The content is read, and so needed at once, only when it uses something shared.
