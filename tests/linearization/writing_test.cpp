@@ -114,6 +114,59 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
   }
 }
 
+// What two resources share takes the numerator of the one met later in the content.
+TEST_F(Linearizing, ASharedObjectKeepsTheNumeratorOfItsLastUser) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosDict fonts = page.FindDict(atoms::Resources).FindDict(atoms::Font);
+  const CosDict descriptor = CosDict::New(
+      doc->cos,
+      {{atoms::Type, CosValue::Name(atoms::FontDescriptor)}, {atoms::Flags, CosValue::Int(4)}},
+      CosKind::kIndirect);
+  const CosDict early = fonts.Get(atoms::F);
+  early.Put(atoms::FontDescriptor, descriptor);
+  const CosDict late =
+      CosDict::New(doc->cos, {{atoms::FontDescriptor, descriptor}}, CosKind::kIndirect);
+  fonts.Put(atoms::G, late);
+  page.FindStream(atoms::Contents).SetData(AsBytes("/F 1 Tf" + std::string(50, ' ') + "/G 1 Tf"));
+  Vector<LinSORefRec> references = {{early}, {late}, {descriptor}};
+  SetNumerators(page, references);
+  for (const LinSORefRec& reference : references) {
+    EXPECT_EQ(reference.numerator, reference.obj == early ? 0 : 6) << CosObjGetID(reference.obj);
+  }
+}
+
+TEST_F(Linearizing, APageWithoutContentLeavesItsResourceDictionariesAsTheyAre) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosDict resources = page.FindDict(atoms::Resources);
+  const CosDict fonts = CosDict::New(
+      doc->cos, {{atoms::F, resources.FindDict(atoms::Font).Get(atoms::F)}}, CosKind::kIndirect);
+  resources.Put(atoms::Font, fonts);
+  Vector<LinSORefRec> references = {{fonts}};
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, 0);
+  page.Remove(atoms::Contents);
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
+}
+
+// The resources are looked for by name, and of two kinds with one name the later kind is.
+TEST_F(Linearizing, ANameOfTwoKindsOfResourceIsLookedForAsTheLaterKind) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosDict resources = page.FindDict(atoms::Resources);
+  const CosValue font = resources.FindDict(atoms::Font).Get(atoms::F);
+  const CosDict form = CosDict::New(doc->cos, {}, CosKind::kIndirect);
+  resources.Put(atoms::XObject, CosDict::New(doc->cos, {{atoms::F, form}}));
+  page.FindStream(atoms::Contents).SetData(AsBytes("/F 1 Tf /F Do"));
+  Vector<LinSORefRec> references = {{font}, {form}};
+  SetNumerators(page, references);
+  for (const LinSORefRec& reference : references) {
+    EXPECT_EQ(reference.numerator, reference.obj == form ? 7 : 8) << CosObjGetID(reference.obj);
+  }
+}
+
 TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   const CosDict page = Page(Open(SamplePdf()), 2);
   const CosValue content = page.Get(atoms::Contents);

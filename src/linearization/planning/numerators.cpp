@@ -1,6 +1,7 @@
 #include "linearization/planning/numerators.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "cos/reading/damage.h"
 #include "fonts/metrics.h"
@@ -15,7 +16,8 @@ constexpr uint8_t kLastPart = kHintDenominator - 1;
 // For what the page can be drawn without, or with a substitute for.
 constexpr uint8_t kAfterContent = kHintDenominator;
 
-// Lowers the numerators of some of a page's objects, to the earliest need of each.
+// Gives some of a page's objects the numerators of their needs. Where two resources share an
+// object, the one handled later sets it.
 class DivisorCalc {
  public:
   explicit DivisorCalc(CosDict page) : page_(page) {}
@@ -27,29 +29,34 @@ class DivisorCalc {
     const CosDict resources = page_.FindDict(atoms::Resources);
     // Without resources the page is not looked at, nor its annotations.
     if (!resources) return;
-    Lower(resources, kAtOnce);
-    for (const CosDict annot : page_.FindArray(atoms::Annots)) {
-      if (Lower(annot, kAtOnce)) Propagate(annot.Get(atoms::AP), kAtOnce);
-    }
+    Set(resources, kAtOnce);
 
     PendingResources pending;
+    // Without content nothing on the page needs its resources yet.
     for (const ResourceKind& kind : kResourceKinds) {
-      const CosDict named = resources.FindDict(kind.key);
-      Lower(named, kAtOnce);
+      const CosDict named = page_.Has(atoms::Contents) ? resources.FindDict(kind.key) : CosDict();
+      Set(named, kAtOnce);
       for (const CosEntry entry : named) {
-        if (numerators_.contains(entry.value)) pending[{kind.key, entry.key.Text()}] = entry.value;
+        if (!numerators_.contains(entry.value)) continue;
+        // One name is looked for as one kind of resource, the last that gives it.
+        for (const ResourceKind& other : kResourceKinds)
+          pending.erase({other.key, entry.key.Text()});
+        pending[{kind.key, entry.key.Text()}] = entry.value;
       }
     }
     // The content is read, and so needed at once, only when it uses something shared.
     if (!pending.empty()) {
-      if (Lower(page_.Get(atoms::Contents), kAtOnce)) {
-        for (const CosValue stream : ContentStreamsOf(page_)) Lower(stream, kAtOnce);
+      if (Set(page_.Get(atoms::Contents), kAtOnce)) {
+        for (const CosValue stream : ContentStreamsOf(page_)) Set(stream, kAtOnce);
       }
       ScanContent(pending);
     }
     // Images and the defaults use colour spaces without an operator.
     for (const auto& [name, resource] : pending) {
       if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);
+    }
+    for (const CosDict annot : page_.FindArray(atoms::Annots)) {
+      if (Set(annot, kAtOnce)) Propagate(annot.Get(atoms::AP), kAtOnce);
     }
   }
 
@@ -59,28 +66,41 @@ class DivisorCalc {
     const std::optional<Bytes> content = ReadPageContent(page_);
     if (!content) return;
     const size_t part = std::max<size_t>(content->size() / kLastPart, 1);
+    // XObjects first, then the others in the order of their first use.
+    Vector<CosValue> xobjects;
+    Vector<std::tuple<KSAtom, CosValue, size_t>> others;
     const auto found = [&](KSAtom kind, CosValue resource, size_t position) {
-      const size_t numerator = kind == atoms::XObject ? kLastPart : position / part;
-      Propagate(resource, static_cast<uint8_t>(numerator),
-                /*skip_descriptors=*/kind == atoms::Font && PDFontDictIsNonsymbolic(resource));
+      if (kind == atoms::XObject) {
+        xobjects.push_back(resource);
+      } else {
+        others.emplace_back(kind, resource, position);
+      }
     };
     TryDamaged([&] { CosScanContentResources(page_.Doc(), *content, pending, found); });
+    for (const CosValue resource : xobjects) Propagate(resource, kLastPart);
+    for (const auto& [kind, resource, position] : others) {
+      Propagate(resource, static_cast<uint8_t>(position / part),
+                /*skip_descriptors=*/kind == atoms::Font && PDFontDictIsNonsymbolic(resource));
+    }
   }
 
-  bool Lower(CosObj obj, uint8_t numerator) {
+  // False for an object that the page does not share.
+  bool Set(CosObj obj, uint8_t numerator) {
     const auto tracked = numerators_.find(obj);
-    if (tracked == numerators_.end() || tracked->second <= numerator) return false;
+    if (tracked == numerators_.end()) return false;
     tracked->second = numerator;
     return true;
   }
 
-  // The same for the dictionaries below it too. Streams are not entered.
+  // The same for the shared dictionaries below it too. Streams are not entered.
   void Propagate(CosValue root, uint8_t numerator, bool skip_descriptors = false) {
+    CosObjSet visited;
     for (Vector<CosDict> pending = {root}; !pending.empty();) {
       const CosDict next = pending.back();
       pending.pop_back();
       if (skip_descriptors && next.HasName(atoms::Type, atoms::FontDescriptor)) continue;
-      if ((next.IsIndirect() && !Lower(next, numerator)) || !next.IsDict()) continue;
+      if (next.IsIndirect() && (!visited.insert(next).second || !Set(next, numerator))) continue;
+      if (!next.IsDict()) continue;
       for (const CosEntry entry : next) pending.push_back(entry.value);
     }
   }
