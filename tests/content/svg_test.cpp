@@ -272,6 +272,41 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
   std::filesystem::remove_all(home);
 }
 
+TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
+  char pattern[] = "/tmp/svg_log_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  std::filesystem::create_directories(home / "Desktop" / "SVG_Logs");
+  const char* saved = std::getenv("USERPROFILE");
+  const std::string before = saved ? saved : "";
+  setenv("USERPROFILE", pattern, 1);
+  Convert("BT /F1 10 Tf 100 700 Td (A&\351) Tj ET q 2 0 0 2 0 0 cm /Im0 Do Q",
+          "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R>>>>",
+          {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+           StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                        "/ColorSpace/DeviceGray",
+                        "\x80")});
+  if (saved) {
+    setenv("USERPROFILE", before.c_str(), 1);
+  } else {
+    unsetenv("USERPROFILE");
+  }
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(home / "Desktop" / "SVG_Logs")) {
+    std::ifstream file(entry.path());
+    text.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  std::filesystem::remove_all(home);
+  EXPECT_NE(text.find("<!-- Unescaped text 0x41 &amp; 0xe9 -->\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("<!-- PDETextItem Base Font = Helvetica size = 10 hScale = 100 "
+                      "font-size = 10 text = (A  ) -->"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<!-- Cos Object for this image is 7 0  width = 1 height = 1 -->"),
+            std::string::npos)
+      << text;
+}
+
 TEST(SvgOutputTest, NumbersAndEscapes) {
   EXPECT_EQ(svg::FixedText(F(1.5), 2), "1.5");
   EXPECT_EQ(svg::FixedText(F(2), 2), "2");

@@ -370,9 +370,25 @@ class TextItemConverter : public Converter {
       : Converter(item, nullptr, parent, nullptr), item_(item) {
     const std::span<const uint8_t> bytes = item->text();
     text_.assign(bytes.begin(), bytes.end());
+    bool replaced = false;
     for (char& c : text_) {
       const auto byte = static_cast<uint8_t>(c);
-      if (byte == '&' || byte >= 128) c = ' ';
+      if (byte == '&' || byte >= 128) {
+        c = ' ';
+        replaced = true;
+      }
+    }
+    if (replaced && owner_->log().IsOpen()) {
+      std::string note = "<!-- Unescaped text ";
+      for (const uint8_t byte : bytes) {
+        if (byte == '&') {
+          note += "&amp; ";
+        } else {
+          AppendFormat(note, "0x%02x ", byte);
+        }
+      }
+      note += "-->\n";
+      owner_->log().Write(note);
     }
     const PDETextState& state = item->text_state();
     KSDoubleMatrix m{};
@@ -393,6 +409,16 @@ class TextItemConverter : public Converter {
       size_t end = name.rfind('-');
       if (end == std::string_view::npos || end < start) end = name.size();
       family_ = std::string(name.substr(start, end - start));
+    }
+    if (owner_->log().IsOpen()) {
+      const PDETextState& state = item_->text_state();
+      owner_->log().Comment(
+          "PDETextItem Base Font = %s size = %s hScale = %s font-size = %s text = (%s)",
+          font && font->GetType() == kPDEFont
+              ? std::string(AtomName(static_cast<_t_PDEFont*>(font)->base_font())).c_str()
+              : "",
+          FixedText(state.font_size, 2).c_str(), FixedText(state.h_scale, 2).c_str(),
+          FixedText(font_size_, 2).c_str(), text_.c_str());
     }
     return false;
   }
@@ -500,6 +526,12 @@ class ImageConverter : public GraphicConverter {
     const CosValue first = filters.IsArray() ? CosArray(filters).Get(0) : filters;
     if (const auto name = first.AsName()) filter = *name;
     owner_->RegisterImageName(cos_, filter);
+    if (owner_->log().IsOpen()) {
+      const PDEImageAttrs& attrs = image_->attrs();
+      owner_->log().Comment("Cos Object for this image is %u %u  width = %i height = %i",
+                            CosObjGetID(cos_), unsigned{CosObjGetGeneration(cos_)}, attrs.width,
+                            attrs.height);
+    }
     return false;
   }
 
