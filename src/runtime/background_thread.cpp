@@ -117,7 +117,9 @@ KSThreadManager::~KSThreadManager() {
 
 KSThreadManager* KSThreadManager::Get() {
   const ThreadManagerSlot* slot = FindThreadSlot<ThreadManagerSlot>();
-  return slot ? slot->manager : nullptr;
+  KSThreadManager* const manager = slot ? slot->manager : nullptr;
+  if (!manager) KSAssertFailed(__FILE__, __LINE__, "ThreadLocalBlockAccess(gKSThreadManager)");
+  return manager;
 }
 
 void KSThreadManager::Install(KSThreadManager* manager) {
@@ -152,7 +154,9 @@ void KSThreadManager::CallCompletionRoutines() {
 }
 
 void KSThreadManagerCallCompletionRoutines() {
-  if (KSThreadManager* manager = KSThreadManager::Get()) manager->CallCompletionRoutines();
+  KSThreadManager* const manager = KSThreadManager::Get();
+  if (!manager) return KSAssertFailed(__FILE__, __LINE__, "threadManager != NULL");
+  manager->CallCompletionRoutines();
 }
 
 }  // namespace zolf

@@ -87,7 +87,7 @@ class KSThreadManager : public KSAlloc {
   // Stops and destroys the threads that are left.
   ~KSThreadManager();
 
-  // The calling thread's manager, or null.
+  // The calling thread's manager; null, told to the assert hook, when it has none.
   static KSThreadManager* Get();
   // Makes `manager` (null: none) the calling thread's; the caller keeps it.
   static void Install(KSThreadManager* manager);
@@ -103,7 +103,8 @@ class KSThreadManager : public KSAlloc {
   uint32_t last_serial_ = 0;
 };
 
-// The calling thread's manager's completion routines; nothing without a manager.
+// The calling thread's manager's completion routines; without a manager, only reports to the
+// assert hook.
 void KSThreadManagerCallCompletionRoutines();
 
 }  // namespace zolf

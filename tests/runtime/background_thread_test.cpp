@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "runtime/background_thread.h"
 #include "runtime/slots.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 
 namespace zolf {
@@ -56,6 +59,22 @@ TEST(BackgroundThreads, AJobRunsOnAWorkerWithItsOwnersGlobals) {
   EXPECT_EQ(job.seen, 7);
   EXPECT_EQ(job.state(), KSThread::kIdle);
   EXPECT_TRUE(job.completions.empty());  // a wait does not complete the job
+}
+
+// With no manager, both ways in tell the assert hook so, and change nothing.
+TEST(BackgroundThreads, AMissingManagerIsReported) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  EXPECT_EQ(KSThreadManager::Get(), nullptr);
+  const std::vector<std::string> from_get = heard;
+  heard.clear();
+  KSThreadManagerCallCompletionRoutines();
+  current_thread->globals->assert_hook = nullptr;
+  const std::string missing = "ThreadLocalBlockAccess(gKSThreadManager)";
+  EXPECT_EQ(from_get, std::vector<std::string>{missing});
+  EXPECT_EQ(heard, (std::vector<std::string>{missing, "threadManager != NULL"}));
 }
 
 TEST(BackgroundThreads, TheManagerCompletesFinishedJobsOnItsThread) {
