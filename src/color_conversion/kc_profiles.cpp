@@ -212,7 +212,11 @@ KCResult KCProfilesMatch(KCEProfile a, KCEProfile b, KSBool* match) {
     const kce::Profile* first = ProfileOf(a);
     const kce::Profile* second = ProfileOf(b);
     if (!first || !second) return kKCErrParameter;
-    value = first->Matches(*second) ? 1 : 0;
+    // A profile made from the ICC data of another describes the same colours.
+    const bool same =
+        first->Matches(*second) ||
+        (first->space() == second->space() && std::ranges::equal(first->Data(), second->Data()));
+    value = same ? 1 : 0;
     return kKCNoError;
   });
   if (match) *match = value == 1;
