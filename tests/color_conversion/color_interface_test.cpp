@@ -129,6 +129,12 @@ TEST(ColorInterface, ProfilesFromDataCodesAndCalibration) {
     EXPECT_EQ(c.make(&untouched, &full, c.size, &full), kKCErrParameter);
     EXPECT_EQ(c.make(&untouched, &full, sizeof full + 1, nullptr), kKCErrParameter);
   }
+  // Gray reads only the first gamma, Lab none.
+  HeldProfile gray, lab;
+  EXPECT_EQ(KCMakeCalGray(&gray, &record, sizeof record, nullptr), kKCNoError);
+  KCCalibrationRec no_gamma = record;
+  no_gamma.gamma[0] = 0;
+  EXPECT_EQ(KCMakeCalLab(&lab, &no_gamma, sizeof no_gamma, nullptr), kKCNoError);
   KCCalibrationRec no_white{};
   EXPECT_EQ(KCMakeCalGray(&untouched, &no_white, sizeof no_white, nullptr), kKCErrBadProfile);
   EXPECT_EQ(untouched, nullptr);
