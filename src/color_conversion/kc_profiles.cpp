@@ -45,6 +45,12 @@ KCResult MakeCalibrated(kce::ProfileSpace space, KCEProfile* profile,
     std::copy_n(given.gamma, 3, calibration.gamma.begin());
     std::copy_n(given.matrix, 9, calibration.matrix.begin());
     std::copy_n(given.range, 4, calibration.range.begin());
+    // Gray reads only the first gamma and Lab none: what a record leaves there is not its own.
+    if (space == kce::ProfileSpace::kGray) {
+      calibration.gamma[1] = calibration.gamma[2] = calibration.gamma[0];
+    } else if (space == kce::ProfileSpace::kLab) {
+      calibration.gamma = kce::Calibration{}.gamma;
+    }
     return GiveProfile(profile, kce::Profile::FromCalibration(space, calibration),
                        kKCErrBadProfile);
   });
@@ -212,7 +218,11 @@ KCResult KCProfilesMatch(KCEProfile a, KCEProfile b, KSBool* match) {
     const kce::Profile* first = ProfileOf(a);
     const kce::Profile* second = ProfileOf(b);
     if (!first || !second) return kKCErrParameter;
-    value = first->Matches(*second) ? 1 : 0;
+    // A profile made from the ICC data of another describes the same colours.
+    const bool same =
+        first->Matches(*second) ||
+        (first->space() == second->space() && std::ranges::equal(first->Data(), second->Data()));
+    value = same ? 1 : 0;
     return kKCNoError;
   });
   if (match) *match = value == 1;

@@ -79,6 +79,19 @@ TEST(ColorInterface, ProfilesFromDataCodesAndCalibration) {
   EXPECT_TRUE(match);
   EXPECT_EQ(KCProfilesMatch(press, srgb, &match), kKCNoError);
   EXPECT_FALSE(match);
+  // A built-in profile and one made from its own data are the same profile.
+  for (const uint32_t code : {uint32_t{kKCProfilePress}, uint32_t{kKCProfileLab}}) {
+    HeldProfile built_in, rebuilt;
+    ASSERT_EQ(KCProfileFromCode(&built_in, code), kKCNoError);
+    ASSERT_EQ(KCProfileSize(built_in, &size), kKCNoError);
+    std::vector<uint8_t> bytes(size);
+    ASSERT_EQ(KCProfileData(built_in, bytes.data()), kKCNoError);
+    ASSERT_EQ(KCMakeBufferProfile(&rebuilt, bytes.data(), size), kKCNoError);
+    EXPECT_EQ(KCProfilesMatch(built_in, rebuilt, &match), kKCNoError);
+    EXPECT_TRUE(match) << code;
+    EXPECT_EQ(KCProfilesMatch(rebuilt, srgb, &match), kKCNoError);
+    EXPECT_FALSE(match) << code;
+  }
 
   KCEProfile untouched = nullptr;
   EXPECT_EQ(KCMakeBufferProfile(&untouched, data.data(), 100), kKCErrBadProfile);
@@ -116,6 +129,12 @@ TEST(ColorInterface, ProfilesFromDataCodesAndCalibration) {
     EXPECT_EQ(c.make(&untouched, &full, c.size, &full), kKCErrParameter);
     EXPECT_EQ(c.make(&untouched, &full, sizeof full + 1, nullptr), kKCErrParameter);
   }
+  // Gray reads only the first gamma, Lab none.
+  HeldProfile gray, lab;
+  EXPECT_EQ(KCMakeCalGray(&gray, &record, sizeof record, nullptr), kKCNoError);
+  KCCalibrationRec no_gamma = record;
+  no_gamma.gamma[0] = 0;
+  EXPECT_EQ(KCMakeCalLab(&lab, &no_gamma, sizeof no_gamma, nullptr), kKCNoError);
   KCCalibrationRec no_white{};
   EXPECT_EQ(KCMakeCalGray(&untouched, &no_white, sizeof no_white, nullptr), kKCErrBadProfile);
   EXPECT_EQ(untouched, nullptr);

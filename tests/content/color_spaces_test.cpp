@@ -196,6 +196,20 @@ TEST_F(ColorSpaceTest, SpacesCrossToTheGraphicsLibraryAndBack) {
   VexelColorSpaceRelease(nullptr);
 }
 
+// What the graphics library cannot stand for is refused, and the refusal logged in the document.
+TEST_F(ColorSpaceTest, SpacesTheGraphicsLibraryCannotHoldAreRefused) {
+  std::string names;
+  for (int i = 0; i < 40; ++i) names += "/C" + std::to_string(i);
+  const PDDoc doc = OpenObjects({"[/DeviceN[" + names + "]/DeviceGray<</FunctionType 2>>]"});
+  const OwnedSpace space = SpaceOf(doc);
+  ASSERT_TRUE(space);
+  PDDocErrLogClear(doc);
+  EXPECT_RAISES(kErrBadColorSpace, PDEColorSpaceGetVexelColorSpace(space.get()));
+  EXPECT_EQ(PDDocErrLogCount(doc), 1);
+  EXPECT_RAISES(kErrBadParameter,
+                PDEColorSpaceCreateFromVexelColorSpaceInCosDoc(nullptr, doc->cos));
+}
+
 TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
   const PDDoc doc = OpenObjects({
       "<</FunctionType 4/Domain[0 1]/Range[0 1 0 1 0 1]/Length 10>>stream\n{dup dup} \nendstream",

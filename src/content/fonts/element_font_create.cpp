@@ -284,7 +284,9 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontExInDoc(_t_PDSysFont& font, uint32_t fla
   if (!encoding) encoding = _t_PDSysEncoding::FromBaseName(KSAtomNull, nullptr);
   Ref<_t_PDEFont> result =
       PDEFontCreateFromSysFontAndEncodingInDoc(chosen, *encoding, name, flags, doc);
-  if (result->IsType0() && !(flags & kPDEFontCreateDeferWidths)) {
+  // A new font has shown nothing: its widths stay owed until it has, unless it covers every glyph.
+  if (result->IsType0() && !(flags & kPDEFontCreateDeferWidths) &&
+      PDEFontHasCIDWidthsToMeasure(*result, doc)) {
     PDEFontCreateWidthsNowIn(*result, doc);
   }
   return result;

@@ -47,6 +47,10 @@ Vector<FontCode> PDEFontAllCodes(_t_PDEFont& font);
 // dictionary in `doc` (null: its own), if widths are still owed there.
 void PDEFontCreateWidthsNowIn(_t_PDEFont& font, CosDoc doc);
 
+// Whether a Type 0 font has widths to measure in `doc` yet: codes shown there, glyphs added by
+// glyph runs, or all its glyphs.
+bool PDEFontHasCIDWidthsToMeasure(_t_PDEFont& font, CosDoc doc);
+
 // Writes /Widths, /FirstChar and /LastChar of the one-byte codes into `target`, a simple font's
 // dictionary in `doc`.
 void PDEFontWriteSimpleWidthsOfCodes(_t_PDEFont& font, CosDoc doc, CosObj target,

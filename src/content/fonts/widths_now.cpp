@@ -204,11 +204,18 @@ class VerticalOrigins {
   int32_t common_vy_ = 0;
 };
 
+Ref<CodePointsRec> ShownCodes(_t_PDEFont& font, CosDoc doc) {
+  return PDEFindDocRecord(doc) ? PDEFindDocRecord(doc)->resources().FindCodePoints(&font) : nullptr;
+}
+
+bool MadeForAllGlyphs(const _t_PDEFont& font) {
+  return (font.map_flags() & (kPDEFontWidthsOfAllGlyphs | kPDEFontAllGlyphs)) != 0;
+}
+
 void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   const CosObj descendant = CosArrayGet(CosDictGet(target, atoms::DescendantFonts), 0);
   CosDictPut(descendant, atoms::DW, CosNewInteger(doc, false, 1000));
-  const Ref<CodePointsRec> codes =
-      PDEFindDocRecord(doc) ? PDEFindDocRecord(doc)->resources().FindCodePoints(&font) : nullptr;
+  const Ref<CodePointsRec> codes = ShownCodes(font, doc);
   Vector<CIDWidth> records;
   const bool vertical = font.sys_encoding() && font.sys_encoding()->IsVertical() &&
                         font.gx_font_inst && font.gx_font_inst_h;
@@ -217,10 +224,9 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   // Every code of the font, or the codes shown, then the glyphs that glyph runs added and no
   // shown code stands for, each as a two-byte code of its id.
   const uint32_t map = font.map_flags();
-  const bool all_glyphs = (map & (kPDEFontWidthsOfAllGlyphs | kPDEFontAllGlyphs)) != 0;
+  const bool all_glyphs = MadeForAllGlyphs(font);
   // With nothing to measure the widths would all be left to /DW.
-  Require(all_glyphs || ((codes && !codes->codes.empty()) || !font.added_glyphs.empty()),
-          kErrBadParameter);
+  Require(PDEFontHasCIDWidthsToMeasure(font, doc), kErrBadParameter);
   Require(all_glyphs || !(map & kPDEFontEmbedWholeProgram), kErrBadParameter);
   Vector<Vector<uint8_t>> shown;
   HashSet<uint32_t> shown_codes;
@@ -290,6 +296,12 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
 }  // namespace
 
 namespace zolf {
+
+bool PDEFontHasCIDWidthsToMeasure(_t_PDEFont& font, CosDoc doc) {
+  if (MadeForAllGlyphs(font) || !font.added_glyphs.empty()) return true;
+  const Ref<CodePointsRec> codes = ShownCodes(font, doc);
+  return codes && !codes->codes.empty();
+}
 
 void PDEFontCreateWidthsNowIn(_t_PDEFont& font, CosDoc doc) {
   if (!font.NeedsWidths()) return;

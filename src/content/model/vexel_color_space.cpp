@@ -7,6 +7,7 @@
 #include "content/graphics/color_space_bridge.h"
 #include "content/model/color_space.h"
 #include "content/model/document_record.h"
+#include "content/model/utilities.h"
 #include "cos/objects/views.h"
 #include "runtime/atoms.h"
 #include "zolf/content_color_spaces.h"
@@ -58,6 +59,32 @@ CosObj PatternToCos(CosDoc doc, const HandedPatterns::Entry& pattern) {
   return array;
 }
 
+// Runs `work`; a failure is logged in `doc` and raised again. A space that the graphics library
+// cannot stand for is a failure too.
+template <class Work>
+auto LoggingFailures(CosDoc doc, Work&& work) {
+  decltype(work()) result;
+  const KSErrorCode code = Try([&] {
+    result = work();
+    Require(static_cast<bool>(result), kErrBadColorSpace);
+  });
+  if (code != kNoError) {
+    PELogHandled(doc, code, __FILE_NAME__, __LINE__);
+    Raise(code);
+  }
+  return result;
+}
+
+SpaceRef VexelSpaceOf(const _t_PDEColorSpace& space) {
+  const CosValue cos = space.cos_obj();
+  // A direct name belongs to no document, and only stored spaces can be handed out.
+  Require(cos_handle::IsStored(cos.handle()), kErrInvalidObject);
+  return LoggingFailures(PDECosObjGetDocNoRaise(cos), [&] {
+    return space.family == atoms::Pattern ? HandOutPattern(cos)
+                                          : gro::MakeVexelColorSpaceFromCos(cos);
+  });
+}
+
 }  // namespace
 
 namespace zolf {
@@ -75,24 +102,23 @@ Ref<const kce::Profile> PDEColorSpaceGetEngineProfile(const _t_PDEColorSpace& sp
 
 VexelColorSpace PDEColorSpaceGetVexelColorSpace(PDEColorSpace space) {
   return Guard([&] {
-    const CosValue cos = CheckedAs<_t_PDEColorSpace>(space).cos_obj();
-    // A direct name belongs to no document, and only stored spaces can be handed out.
-    Require(cos_handle::IsStored(cos.handle()), kErrInvalidObject);
-    SpaceRef result = CheckedAs<_t_PDEColorSpace>(space).family == atoms::Pattern
-                          ? HandOutPattern(cos)
-                          : gro::MakeVexelColorSpaceFromCos(cos);
+    SpaceRef result = VexelSpaceOf(CheckedAs<_t_PDEColorSpace>(space));
     return reinterpret_cast<VexelColorSpace>(result.Leak());
   });
 }
 
 PDEColorSpace PDEColorSpaceCreateFromVexelColorSpaceInCosDoc(VexelColorSpace space, CosDoc doc) {
   return Guard([&]() -> PDEColorSpace {
+    Require(space != nullptr, kErrBadParameter);
     if (!doc) doc = PDDocGetCosDoc(PDEGetGlobals().ScratchDoc());
     const auto* vexel_space = reinterpret_cast<const vexel::ColorSpace*>(space);
     const HandedPatterns::Entry* pattern = FindPattern(vexel_space);
-    const CosObj cos =
-        pattern ? PatternToCos(doc, *pattern) : gro::CosColorSpaceFromVexel(doc, vexel_space);
-    if (CosObjGetType(cos) == kCosNull) return nullptr;
+    const CosObj cos = LoggingFailures(doc, [&] {
+                         const CosObj made = pattern
+                                                 ? PatternToCos(doc, *pattern)
+                                                 : gro::CosColorSpaceFromVexel(doc, vexel_space);
+                         return CosValue(made);
+                       }).handle();
     return reinterpret_cast<PDEColorSpace>(PDEColorSpaceFromCosObj(cos).Leak());
   });
 }

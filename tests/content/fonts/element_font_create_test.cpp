@@ -214,8 +214,11 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   const PDSysFont sys = Find("IPAGothic");
   ASSERT_NE(sys, nullptr);
-  // Widths written at once need codes to measure, or all of the font's.
-  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromSysFontInCosDoc(sys, 0, cos_));
+  // Widths written at once need codes to measure, or all of the font's: until then they are owed.
+  const PDEFont owing = PDEFontCreateFromSysFontInCosDoc(sys, 0, cos_);
+  EXPECT_TRUE(PDEFontGetCreateNeedFlags(owing) & kPDEFontNeedWidths);
+  EXPECT_FALSE(Has(CosArrayGet(Get(PDEFontGetCosObj(owing), "DescendantFonts"), 0), "W"));
+  PDERelease(reinterpret_cast<PDEObject>(owing));
   const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontDeferWidths, cos_);
   const CosObj dict = PDEFontGetCosObj(font);
   EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type0");
@@ -679,6 +682,22 @@ int32_t WidthOfCID(CosObj w, uint32_t cid) {
     i += 3;
   }
   return -1;
+}
+
+TEST_F(ElementFontCreateTest, IdentityFontsOweTheirWidthsUntilCodesAreShown) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  for (const uint32_t flags : {uint32_t{kPDEFontCreateIdentity}, uint32_t{kPDEFontCreateGlyphIDs},
+                               uint32_t{kPDEFontCreateIdentity | kPDEFontCreateEmbedded}}) {
+    SCOPED_TRACE(flags);
+    const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sans, flags, cos_);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(PDEFontIsMultiByte(font));
+    EXPECT_TRUE(PDEFontGetCreateNeedFlags(font) & kPDEFontNeedWidths);
+    const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+    EXPECT_FALSE(CosDictKnownKeyString(cid_font, "W"));
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  }
 }
 
 TEST_F(ElementFontCreateTest, Type0FontsMadeForAllTheirGlyphs) {
