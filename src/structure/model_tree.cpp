@@ -172,14 +172,14 @@ struct ModelTreeWriter {
   void WriteClass(CosDoc doc, CosName name) {
     const Vector<CosDict> attributes = ClassUserAttributes(doc, name);
     if (expand_classes || attributes.empty()) return WriteProperties(attributes);
-    used_classes.emplace(name.Text(), name);
+    used_classes.emplace(name.Atom(), name);
     xml.Open(names.class_use);
     xml.Attribute(names.class_name, Utf8OfValue(CosValue::Name(name)));
     xml.Close(names.class_use);
   }
 
   void WriteClassDefinitions(CosDoc doc) {
-    for (const auto& [text, name] : used_classes) {
+    for (const auto& [atom, name] : used_classes) {
       xml.Open(names.class_definition);
       xml.Attribute(names.class_definition_name, Utf8OfValue(CosValue::Name(name)));
       WriteProperties(ClassUserAttributes(doc, name));
@@ -192,7 +192,8 @@ struct ModelTreeWriter {
   const bool include_hidden;
   const bool expand_classes;
   CosObjSet written = {};
-  Map<String, CosName> used_classes = {};
+  // Defined in the order of their atoms.
+  Map<KSAtom, CosName> used_classes = {};
 };
 
 }  // namespace

@@ -229,6 +229,23 @@ TEST_F(StructureTest, UserPropertiesExport) {
   EXPECT_NE(hidden.find("ClassDefinition"), std::string::npos) << hidden;
 }
 
+// Class definitions follow the order of the class names' atoms, not of their texts.
+TEST_F(StructureTest, UserPropertiesExportDefinesClassesInAtomOrder) {
+  const KSAtom later_letter = Atom("ModelTreeClassZulu");
+  const KSAtom earlier_letter = Atom("ModelTreeClassAlpha");
+  ASSERT_LT(later_letter, earlier_letter);
+  OpenTagged(
+      "/ClassMap<</ModelTreeClassAlpha<</O/UserProperties/P[<</N(a)/V 1>>]>>"
+      "/ModelTreeClassZulu<</O/UserProperties/P[<</N(z)/V 2>>]>>>>",
+      "/C[/ModelTreeClassAlpha/ModelTreeClassZulu]");
+  const std::string xml = Export(Object(kHead), false, false, false);
+  const size_t zulu = xml.find("<ClassDefinition Name=\"ModelTreeClassZulu\">");
+  const size_t alpha = xml.find("<ClassDefinition Name=\"ModelTreeClassAlpha\">");
+  ASSERT_NE(zulu, std::string::npos) << xml;
+  ASSERT_NE(alpha, std::string::npos) << xml;
+  EXPECT_LT(zulu, alpha) << xml;
+}
+
 TEST_F(StructureTest, AssociatedFiles) {
   OpenTagged("", "",
              {"<</Type/Filespec/F(a)>>", "<</Type/Filespec/F(b)>>", "<</S/P/AF 14 0 R>>",
