@@ -7,6 +7,15 @@
 #include "runtime/error.h"
 
 namespace zolf {
+namespace {
+
+// The bare numbers of kErrInternal and kErrBadParameter, without a severity, as callers of the
+// save have always had them.
+constexpr KSErrorCode kErrStatedKeyLengthTooLong = kErrInternal & 0xFFFF;
+constexpr KSErrorCode kErrOverlongFileKey = kErrBadParameter & 0xFFFF;
+
+}  // namespace
+
 int32_t MaxFileKeyBytes(int32_t version) {
   if (version == 1) return 5;
   if (version >= 2 && version <= 4) return 16;
@@ -17,12 +26,12 @@ CosSaveCrypt CosSaveCheckCryptData(CosDoc doc, CosSaveCrypt crypt) {
   const CosDict encrypt = doc->next_crypt.encrypt_dict;
   if (const int32_t version = encrypt.FindInt(atoms::V).value_or(0); version == 2 || version == 3) {
     Require(encrypt.FindInt(atoms::Length).value_or(0) / 8 <= MaxFileKeyBytes(version),
-            kErrInternal);
+            kErrStatedKeyLengthTooLong);
   }
 
   const int32_t longest = MaxFileKeyBytes(crypt.version);
   if (crypt.key.empty() || std::ssize(crypt.key) <= longest) return crypt;
-  Require(crypt.version == 1);
+  Require(crypt.version == 1, kErrOverlongFileKey);
   crypt.key = crypt.key.first(longest);
   Warn(doc, StructureWarning::kKeyShortened);
   return crypt;

@@ -72,6 +72,22 @@ TEST(FullSave, CanLeaveOutTheCrossReferences) {
   CosDocClose(doc);
 }
 
+// Both refusals carry the bare number of their error, as callers of the save have always seen it.
+TEST(FullSave, RefusesKeysLongerThanTheirVersionAllows) {
+  const OpenPdf pdf(PdfText::OnePage().Table().text());
+  const File file = ScratchFile();
+  const char key[20] = {};
+  const CosDocSaveParams long_key = {sizeof long_key, nullptr, key, sizeof key, nullptr, nullptr, 2};
+  EXPECT_RAISES(kErrBadParameter & 0xFFFF,
+                CosDocSaveWithParams(pdf.doc, file.get(), kCosSaveFullSave, &long_key));
+
+  const CosDict encrypt = CosDict::New(pdf.doc, CosKind::kIndirect);
+  encrypt.PutInt("V", 2);
+  encrypt.PutInt("Length", 256);
+  pdf.doc->next_crypt.encrypt_dict = encrypt;
+  EXPECT_RAISES(kErrInternal & 0xFFFF, Save(pdf.doc, file.get(), kCosSaveFullSave));
+}
+
 TEST(FullSave, MovesTheDocumentOntoTheNewFile) {
   for (const CosDocSaveFlags collect : {0u, uint32_t{kCosSaveGarbageCollect}}) {
     PdfText text = PdfText::OnePage();
