@@ -77,7 +77,8 @@ TEST(FullSave, RefusesKeysLongerThanTheirVersionAllows) {
   const OpenPdf pdf(PdfText::OnePage().Table().text());
   const File file = ScratchFile();
   const char key[20] = {};
-  const CosDocSaveParams long_key = {sizeof long_key, nullptr, key, sizeof key, nullptr, nullptr, 2};
+  const CosDocSaveParams long_key = {sizeof long_key, nullptr, key, sizeof key,
+                                     nullptr,         nullptr, 2};
   EXPECT_RAISES(kErrBadParameter & 0xFFFF,
                 CosDocSaveWithParams(pdf.doc, file.get(), kCosSaveFullSave, &long_key));
 
