@@ -185,6 +185,9 @@ class LayerMerger {
                                {atoms::OCGs, groups},
                                {atoms::Category, categories}}));
     }
+    // A list that nothing arrived in, and that held nothing, says nothing.
+    const CosArray kept = into.FindArray(atoms::AS);
+    if (from.FindArray(atoms::AS) && kept && kept.empty()) into.Remove(atoms::AS);
   }
 
   void CopyConfig(CosDict from) {

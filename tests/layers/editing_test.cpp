@@ -99,6 +99,15 @@ TEST_F(LayersTest, InsertedPagesBringTheGroupsThatTheyUse) {
   EXPECT_EQ(Show(joined.Get(atoms::ON)) + Show(joined.Get(atoms::OFF)), "[BC][AB]");
 }
 
+TEST_F(LayersTest, AnAutomaticStateListLeftEmptyByAMergeIsRemoved) {
+  const PDDoc source =
+      OpenLayers({.properties = "/D<</AS[<</Event/Print/Category[/Print]/OCGs[$C]>>]>>",
+                  .page = "/Resources<</Properties<</a $A>>>>"});
+  OpenLayers({.properties = "/D<</Order[$A]/AS[]>>"});
+  InsertPages(doc_, 0, source, kPDAllPages, kPDAllPages, 0);
+  EXPECT_FALSE(CosDict(PDOCConfigGetCosObj(config_)).Has(atoms::AS));
+}
+
 TEST_F(LayersTest, PagesOfTheSameDocumentGetGroupsOfTheirOwn) {
   OpenLayers({.properties = "/D<</OFF[$B]/Order[$A $B $C]>>/Configs[<</Name(n)>>]"});
   InsertPages(doc_, 0, doc_, 0, 1);
