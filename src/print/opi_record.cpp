@@ -196,7 +196,9 @@ void ReportEmptySize(CosDict opi) {
   if (!KSExternalWarningHasHandlers()) return;
   uint32_t details[2] = {1, 0};
   const CosObj object = opi.handle();
-  const FileObjNumAndGen place = CosObjGetIDAndGeneration(object);
+  // The dictionary of an image or form is mostly direct, and then has no number of its own.
+  const FileObjNumAndGen place =
+      opi.IsIndirect() ? CosObjGetIDAndGeneration(object) : FileObjNumAndGen{0, 0};
   KSExternalWarningReport(kKSWarningMetadata, 1, CosObjGetDoc(object), place.number,
                           place.generation, details);
 }

@@ -10,6 +10,7 @@
 #include "runtime/atoms.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
+#include "zolf/errors.h"
 
 namespace zolf::test {
 namespace {
@@ -147,6 +148,18 @@ TEST_F(StructureNodesTest, OnlyARootHasAPathPrefixAndSeparator) {
   EXPECT_EQ(chapter->GetKid(1)->GetPathPrefix(), "");
   EXPECT_EQ(chapter->GetCosDocValue(), PDDocGetCosDoc(doc_));
   EXPECT_EQ(chapter->GetContentElement(), nullptr);
+}
+
+TEST_F(DocumentTest, TheDocumentsRootIsItsStructTreeRootDictionary) {
+  const CPDFStructureRoot untagged(Open(FlatPdf(1)));
+  EXPECT_FALSE(untagged.IsValid());
+  std::string text;
+  EXPECT_EQ(untagged.GetDisplayText().GetUTF8(text), "No Tags");
+  // An entry of another kind is a broken tree, not an empty one.
+  const PDDoc broken = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5>>",
+                                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
+  EXPECT_EQ(Try([&] { CPDFStructureRoot{broken}; }), kErrBadStructure);
 }
 
 // Marked content found in the page's content, and marked content that the content lacks.

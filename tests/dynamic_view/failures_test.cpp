@@ -7,6 +7,8 @@
 #include "support/failing_allocator.h"
 #include "values/text/text_ptr.h"
 #include "zolf/alternates.h"
+#include "zolf/dynamic_view.h"
+#include "zolf/errors.h"
 #include "zolf/save.h"
 
 namespace zolf::test {
@@ -39,6 +41,33 @@ TEST(AlternatesFailures, SurviveEachFailedAllocation) {
     PDDocSave(doc, kPDSaveFull, PathName::FromString(out.c_str()).GetKSPathName(), nullptr, nullptr,
               nullptr);
   });
+}
+
+// A threaded start whose page set-up fails hands out no reader, and leaves none behind.
+TEST(HtmlFailures, AThreadedStartThatFailsLeavesNothingBehind) {
+  const TempFolder folder;
+  WriteFile(folder / "in.pdf", MakePdf({"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5>>",
+                                        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                                        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
+  const std::string in = folder / "in.pdf";
+  StopLibrary();
+  FailingAllocator allocator;
+  const ZolfMemProcs procs = allocator.procs();
+  ZolfInitData data{sizeof(ZolfInitData)};
+  data.memProcs = &procs;
+  ASSERT_EQ(ZolfInit(&data), kNoError);
+  const KSErrorCode code = Try([&] {
+    const PDDoc doc =
+        PDDocOpen(PathName::FromString(in.c_str()).GetKSPathName(), nullptr, nullptr, true);
+    const ScopeExit close([&] { PDDocClose(doc); });
+    const TextPtr name = TextFromUtf8("view");
+    const PDDynamicView view = DVCreateView(doc, name.get());
+    const ScopeExit destroy([&] { DVDestroyView(view); });
+    DVOpenStreamThreaded(view, nullptr);
+  });
+  ZolfTerm();
+  EXPECT_EQ(code, kErrBadStructure);
+  EXPECT_EQ(allocator.live_blocks(), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "print/page_loop.h"
 #include "print/records.h"
 #include "print/resource_emission.h"
+#include "runtime/warnings.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -133,6 +134,45 @@ TEST_F(OpiTest, RefusesWhatBreaksTheRules) {
       EXPECT_EQ(error, c.error) << c.opi;
     }
   }
+}
+
+struct HeardWarning {
+  uint32_t kind, code, number, first, second;
+};
+std::vector<HeardWarning> heard_warnings;
+
+void HearWarning(uint32_t kind, uint32_t code, void*, uint32_t number, uint16_t, void* details,
+                 void*) {
+  const auto* d = static_cast<const uint32_t*>(details);
+  heard_warnings.push_back({kind, code, number, d[0], d[1]});
+}
+
+TEST_F(OpiTest, AnEmptySizeIsReportedWhereverTheDictionaryLies) {
+  heard_warnings.clear();
+  KSExternalWarningAddHandler(HearWarning, kKSWarningMetadata, nullptr);
+  // The dictionary of an image or form is mostly direct, as the catalog's here.
+  OPIRecord* record =
+      print::OPIParseDict(Opi("<</1.3<</Size[0 50]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]>>>>"));
+  print::OPIRecordFree(record, true);
+  record = print::OPIParseDict(Opi("<</2.0<</F(x.tif)/Size[200 0]>>>>"));
+  print::OPIRecordFree(record, true);
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R/OPI 4 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>",
+               "<</1.3<</Size[100 0]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]>>>>"}));
+  record = print::OPIParseDict(CosDict(CosDocGetRoot(PDDocGetCosDoc(doc))).FindDict("OPI"));
+  print::OPIRecordFree(record, true);
+  KSExternalWarningRemoveHandler(HearWarning, nullptr);
+  ASSERT_EQ(heard_warnings.size(), 3u);
+  for (const HeardWarning& w : heard_warnings) {
+    EXPECT_EQ(w.kind, uint32_t{kKSWarningMetadata});
+    EXPECT_EQ(w.code, 1u);
+    EXPECT_EQ(w.first, 1u);
+    EXPECT_EQ(w.second, 0u);
+  }
+  EXPECT_EQ(heard_warnings[0].number, 0u);
+  EXPECT_EQ(heard_warnings[1].number, 0u);
+  EXPECT_EQ(heard_warnings[2].number, 4u);
 }
 
 Ref<vexel::ValueArray> Numbers(std::initializer_list<double> numbers) {

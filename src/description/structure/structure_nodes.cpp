@@ -157,9 +157,12 @@ void CPDFStructure::DescribeStep(const CCosDict& description, const char* patter
 
 // ---- root ----
 
-CPDFStructureRoot::CPDFStructureRoot(PDDoc doc)
-    : CPDFStructureRoot(doc,
-                        CosDict(CosDocGetRoot(PDDocGetCosDoc(doc))).Get(atoms::StructTreeRoot)) {}
+// A catalog entry that is no dictionary is a broken tree, which the structure interface refuses.
+CPDFStructureRoot::CPDFStructureRoot(PDDoc doc) : CPDFStructure(doc) {
+  PDSTreeRoot root = kCosNullObj;
+  usable_ = PDDocGetStructTreeRoot(doc, &root);
+  tree_root_ = root;
+}
 
 CPDFStructureRoot::CPDFStructureRoot(PDDoc doc, CosObj tree_root)
     : CPDFStructure(doc), usable_(CosValue(tree_root).IsDict()), tree_root_(tree_root) {}

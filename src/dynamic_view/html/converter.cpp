@@ -242,6 +242,11 @@ KSStm Structure2HTML::WriteIndex() {
     });
     KSFileSysReleasePathName(file_sys_, path);
   }
+  // A set-up that fails leaves no reader behind: the writer ends as aborted, the stream closes.
+  ScopeExit drop_reader([&] {
+    if (writer_) writer_->Finish(true);
+    if (stream) KSStmClose(stream);
+  });
   std::string title = document_.GetInfo("Title");
   if (title.empty()) {
     KSFile file = PDDocGetFile(doc());
@@ -262,6 +267,7 @@ KSStm Structure2HTML::WriteIndex() {
     AddHeadResources();
   }
   WriteStyles();
+  drop_reader.Dismiss();
   return stream;
 }
 
