@@ -8,6 +8,7 @@
 #include "document/error_log.h"
 #include "document/reference_map.h"
 #include "marking/redaction/coverage.h"
+#include "marking/redaction/dash_pieces.h"
 #include "marking/redaction/image_redaction.h"
 #include "marking/redaction/path_area.h"
 #include "marking/redaction/path_clipper.h"
@@ -579,6 +580,10 @@ class Pass {
   }
 
   void ClipOne(int32_t i, PDEPath path, const RegionList& meeting) {
+    const bool stroked = PDEPathGetPaintOp(path) & kPDEStroke;
+    const bool dashed = stroked && !list_.IsClip() && DrawsDashes(path);
+    const Vector<int32_t> before = dashed ? PathData(path) : Vector<int32_t>{};
+    Vector<PDEPath> pieces;
     if (ClipPathToRegions(path, meeting, true)) {
       changed_ = true;
       const int32_t size = PDEPathGetData(path, nullptr, 0);
@@ -588,8 +593,19 @@ class Pass {
         Mark(i);
         return;
       }
+      if (dashed) pieces = SeparateDashedPieces(path, before);
     }
-    if (PDEPathGetPaintOp(path) & kPDEStroke) KeepStrokeOut(i, path, meeting);
+    // The pieces of a dashed stroke that start elsewhere in its pattern are drawn right after it.
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      list_.AddAfter(i + static_cast<int32_t>(k), reinterpret_cast<PDEElement>(pieces[k]));
+      PDERelease(Object(reinterpret_cast<PDEElement>(pieces[k])));
+      for (int32_t& index : marked_) ++index;
+    }
+    if (!stroked) return;
+    for (size_t k = pieces.size(); k-- > 0;) {
+      KeepStrokeOut(i + 1 + static_cast<int32_t>(k), pieces[k], meeting);
+    }
+    KeepStrokeOut(i, path, meeting);
   }
 
   // The cut leaves the centre line of a stroke outside the regions, yet its width, caps and joins

@@ -6,6 +6,7 @@
 
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/curve_piece.h"
+#include "marking/redaction/dash_pieces.h"
 #include "marking/redaction/path_area.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -104,6 +105,7 @@ class PathClipper {
     inverse_ = matrix_.Inverse().value_or(vexel::Matrix{});
     paint_ = PDEPathGetPaintOp(element);
     fill_only_ = (paint_ & (kPDEFill | kPDEEoFill)) && !(paint_ & kPDEStroke);
+    dashed_ = !fill_only_ && DrawsDashes(element);
   }
 
   // One region over the current data; true when it touched the path.
@@ -419,9 +421,11 @@ class PathClipper {
   // Where a closed subpath was cut, its first piece starts at the corner where it closes and its
   // last piece ends there: the first goes after the last, so that the stroke keeps its join at
   // that corner instead of two ends.
+  // A dashed stroke has no join there: its pattern ends where the outline closes and begins afresh
+  // at its start, which each piece keeps only as a subpath of its own.
   void Rejoin() {
     const size_t begin = subpath_out_;
-    if (!has_pen_ || !Near(pen_, subpath_start_) || out_.size() < begin + 3 ||
+    if (dashed_ || !has_pen_ || !Near(pen_, subpath_start_) || out_.size() < begin + 3 ||
         out_[begin] != kPDEMoveTo) {
       return;
     }
@@ -591,6 +595,7 @@ class PathClipper {
   vexel::Matrix matrix_, inverse_;
   uint32_t paint_ = 0;
   bool fill_only_ = false;
+  bool dashed_ = false;
   const vexel::AreaPath* region_ = nullptr;
   vexel::Rect bounds_;
   Point pen_, pending_, subpath_start_, written_start_;
