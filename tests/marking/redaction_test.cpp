@@ -400,8 +400,9 @@ TEST_F(RedactionTest, ThePiecesOfACutDashedStrokeKeepTheirDashesWhereTheyWere) {
 
 // A dashed stroke that no region meets is written as it was.
 TEST_F(RedactionTest, ADashedStrokeBesideTheAreaIsWrittenAsItWas) {
-  PDDoc doc = Open(OnePage("BT /F1 20 Tf 100 700 Td (secret) Tj ET\n"
-                           "0 0 1 RG 2 w [12 6] 3 d 100 100 m 300 100 l 300 300 l h S\n"));
+  PDDoc doc =
+      Open(OnePage("BT /F1 20 Tf 100 700 Td (secret) Tj ET\n"
+                   "0 0 1 RG 2 w [12 6] 3 d 100 100 m 300 100 l 300 300 l h S\n"));
   ASSERT_TRUE(ApplyArea(doc, 95, 690, 200, 725));
   const std::string content = PageContent(doc);
   EXPECT_NE(content.find("[12 6]3 d \n100 100 m\n300 100 l\n300 300 l\nh\nS"), std::string::npos)

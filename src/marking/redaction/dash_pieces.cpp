@@ -90,8 +90,7 @@ std::optional<Place> Locate(Point p, const Vector<Trace>& uncut, Place from) {
           squared > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / squared, 0.0, 1.0)
                       : 0.0;
       if ((a + d * along - p).Length() >= kOnStroke) continue;
-      const double length =
-          trace.lengths[k] + along * (trace.lengths[k + 1] - trace.lengths[k]);
+      const double length = trace.lengths[k] + along * (trace.lengths[k + 1] - trace.lengths[k]);
       if (t == from.trace && length < from.length - kBack) continue;
       return Place{t, length};
     }
