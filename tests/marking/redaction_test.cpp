@@ -390,24 +390,18 @@ TEST_F(RedactionTest, ThePiecesOfACutDashedStrokeKeepTheirDashesWhereTheyWere) {
       EXPECT_EQ(moved, 0) << c.what << " at " << 72 * scale << " dpi\n" << PageContent(doc);
     }
   }
-  PDDoc doc = Open(OnePage("0 0 1 RG 2 w " + std::string(cases[2].content) + "\n"));
+  // The first piece of the cut outline and the outline beside it that the area misses stay in
+  // the element as they were written, and so does a dashed stroke away from the area.
+  PDDoc doc = Open(OnePage("0 0 1 RG 2 w " + std::string(cases[2].content) +
+                           "\n[12 6] 3 d 100 600 m 300 600 l 300 700 l h S\n"));
   ASSERT_TRUE(ApplyArea(doc, 200, 50, 260, 250));
-  EXPECT_NE(PageContent(doc).find("[9 4 2 4]5 d \n100 100 m\n200 100 l\n450 100 m\n550 100 l\n"
-                                  "550 200 l\nh\nS\n"),
-            std::string::npos)
-      << PageContent(doc);
-}
-
-// A dashed stroke that no region meets is written as it was.
-TEST_F(RedactionTest, ADashedStrokeBesideTheAreaIsWrittenAsItWas) {
-  PDDoc doc =
-      Open(OnePage("BT /F1 20 Tf 100 700 Td (secret) Tj ET\n"
-                   "0 0 1 RG 2 w [12 6] 3 d 100 100 m 300 100 l 300 300 l h S\n"));
-  ASSERT_TRUE(ApplyArea(doc, 95, 690, 200, 725));
   const std::string content = PageContent(doc);
-  EXPECT_NE(content.find("[12 6]3 d \n100 100 m\n300 100 l\n300 300 l\nh\nS"), std::string::npos)
+  EXPECT_NE(content.find("[9 4 2 4]5 d \n100 100 m\n200 100 l\n450 100 m\n550 100 l\n"
+                         "550 200 l\nh\nS\n"),
+            std::string::npos)
       << content;
-  EXPECT_EQ(content.find(" d ", content.find(" d ") + 1), std::string::npos) << content;
+  EXPECT_NE(content.find("[12 6]3 d \n100 600 m\n300 600 l\n300 700 l\nh\nS"), std::string::npos)
+      << content;
 }
 
 // Drawing flattens a curve by halving it, so what is kept of a cut curve is written as its

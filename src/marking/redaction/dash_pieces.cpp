@@ -98,29 +98,6 @@ std::optional<Place> Locate(Point p, const Vector<Trace>& uncut, Place from) {
   return std::nullopt;
 }
 
-bool StartsSubpath(int32_t op) { return op == kPDEMoveTo || op == kPDERect; }
-
-size_t OperandWords(int32_t op) {
-  return op == kPDEMoveTo || op == kPDELineTo                         ? 2
-         : op == kPDECurveTo                                          ? 6
-         : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
-                                                                      : 0;
-}
-
-// The words of each subpath of segment data, split where a move or a rectangle begins one.
-Vector<std::span<const int32_t>> Subpaths(std::span<const int32_t> data) {
-  Vector<std::span<const int32_t>> subpaths;
-  size_t begin = 0;
-  for (size_t i = 0; i < data.size(); i += 1 + OperandWords(data[i])) {
-    if (StartsSubpath(data[i]) && i > begin) {
-      subpaths.push_back(data.subspan(begin, i - begin));
-      begin = i;
-    }
-  }
-  if (begin < data.size()) subpaths.push_back(data.subspan(begin));
-  return subpaths;
-}
-
 struct Piece {
   std::span<const int32_t> words;
   KSFixed phase = 0;

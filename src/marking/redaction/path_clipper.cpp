@@ -137,31 +137,6 @@ class PathClipper {
     }
   }
 
-  // The words that follow an operator of segment data.
-  static size_t OperandWords(int32_t op) {
-    return op == kPDEMoveTo || op == kPDELineTo                         ? 2
-           : op == kPDECurveTo                                          ? 6
-           : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
-                                                                        : 0;
-  }
-
-  // The words of each subpath: one begins at every move and every rectangle.
-  Vector<std::pair<size_t, size_t>> Subpaths() const {
-    Vector<std::pair<size_t, size_t>> ranges;
-    size_t begin = 0;
-    for (size_t i = 0; i < data_.size();) {
-      const int32_t op = data_[i];
-      const size_t words = OperandWords(op);
-      if ((op == kPDEMoveTo || op == kPDERect) && i > begin) {
-        ranges.push_back({begin, i});
-        begin = i;
-      }
-      i += 1 + words;
-    }
-    if (begin < data_.size()) ranges.push_back({begin, data_.size()});
-    return ranges;
-  }
-
   // A filled path keeps every subpath that the region misses as it was written (so a rectangle
   // stays a rectangle and draws the same), and each other subpath becomes its area less the
   // region. That is the same area under either rule: the remnant of a subpath turns the way
@@ -170,8 +145,7 @@ class PathClipper {
     const vexel::FillRule rule =
         paint_ & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero;
     bool touched = false;
-    for (const auto& [begin, end] : Subpaths()) {
-      const std::span<const int32_t> words(data_.data() + begin, end - begin);
+    for (const std::span<const int32_t> words : Subpaths(data_)) {
       const vexel::Path own = SegmentPath(words);
       if (own.empty()) continue;
       const vexel::AreaPath area = vexel::AreaPath::FromPath(own, rule).Transform(matrix_);
