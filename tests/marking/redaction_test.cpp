@@ -355,8 +355,11 @@ TEST_F(RedactionTest, ThePiecesOfACutDashedStrokeKeepTheirDashesWhereTheyWere) {
     const char* what;
     const char* content;
     double l, b, r, t;
+    const char* resources = "";
   } cases[] = {
       {"a line", "[12 6] 0 d 100 300 m 400 300 l S", 200, 290, 260, 310},
+      {"a pattern that a state sets", "/G gs 100 300 m 400 300 l S", 200, 290, 260, 310,
+       "/ExtGState<</G<</D[[12 6] 4]>>>>"},
       {"a curve", "[10 5] 3 d 100 500 m 150 600 350 600 400 500 c S", 200, 450, 260, 650},
       {"a closed outline cut twice",
        "[9 4 2 4] 5 d 100 100 m 400 100 l 400 200 l 100 200 l h 450 100 m 550 100 l 550 200 l h S",
@@ -370,7 +373,7 @@ TEST_F(RedactionTest, ThePiecesOfACutDashedStrokeKeepTheirDashesWhereTheyWere) {
   // Curves are flattened a little differently once cut, which shows only in anti-aliasing.
   constexpr int kAntiAliasing = 32;
   for (const Case& c : cases) {
-    PDDoc doc = Open(OnePage(std::string("0 0 1 RG 2 w ") + c.content + "\n"));
+    PDDoc doc = Open(OnePage(std::string("0 0 1 RG 2 w ") + c.content + "\n", c.resources));
     const std::vector<uint8_t> before[2] = {DrawPage(doc, 1), DrawPage(doc, 2)};
     ASSERT_TRUE(ApplyArea(doc, c.l, c.b, c.r, c.t)) << c.what;
     for (const int scale : {1, 2}) {
@@ -392,7 +395,7 @@ TEST_F(RedactionTest, ThePiecesOfACutDashedStrokeKeepTheirDashesWhereTheyWere) {
   }
   // The first piece of the cut outline and the outline beside it that the area misses stay in
   // the element as they were written, and so does a dashed stroke away from the area.
-  PDDoc doc = Open(OnePage("0 0 1 RG 2 w " + std::string(cases[2].content) +
+  PDDoc doc = Open(OnePage("0 0 1 RG 2 w " + std::string(cases[3].content) +
                            "\n[12 6] 3 d 100 600 m 300 600 l 300 700 l h S\n"));
   ASSERT_TRUE(ApplyArea(doc, 200, 50, 260, 250));
   const std::string content = PageContent(doc);

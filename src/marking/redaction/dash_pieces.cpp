@@ -3,12 +3,15 @@
 #include <cmath>
 #include <optional>
 
+#include "cos/objects/views.h"
 #include "graphics/area/area_path.h"
 #include "graphics/outline/flatten.h"
 #include "marking/redaction/path_area.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_ext_gstate.h"
 #include "zolf/content_objects.h"
 
 namespace zolf::redaction {
@@ -16,27 +19,81 @@ namespace {
 
 using vexel::Point;
 
+// The lengths a dash pattern holds at the most, as the element's state keeps them.
+constexpr int32_t kMostDashes = 11;
+// Phases closer than this draw alike: a unit of 16.16 numbers.
+constexpr double kSamePhase = 1.0 / 65536;
+
 PDEElement Element(PDEPath path) { return reinterpret_cast<PDEElement>(path); }
 
 struct Dash {
+  Vector<double> lengths;
   double phase = 0;
   double period = 0;
+  CosDict state;  // the ExtGState that sets the pattern, if one does
 };
 
+// The pattern a stroke is drawn with. An ExtGState's D wins over the element's own pattern: the
+// state is written after it.
 std::optional<Dash> DashOf(PDEPath path) {
   PDEGraphicState state;
   if (!PDEElementHasGState(Element(path), &state, sizeof state)) return std::nullopt;
-  const int32_t count = std::clamp(state.dash.count, 0, 11);
-  Dash dash{KSFixedToDouble(state.dash.phase), 0};
-  for (int32_t i = 0; i < count; ++i) {
-    const double length = KSFixedToDouble(state.dash.lengths[i]);
+  Dash dash;
+  CosDict ext;
+  if (state.ext_gstate) {
+    CosObj dict;
+    PDEExtGStateGetCosObj(state.ext_gstate, &dict);
+    ext = CosDict(dict);
+  }
+  const CosArray d = ext ? ext.FindArray(atoms::D) : CosArray();
+  if (d.size() == 2 && d[0].IsArray() && d[1].IsNumber()) {
+    const CosArray lengths = d[0].AsArray();
+    dash.lengths.resize(static_cast<size_t>(std::clamp(lengths.size(), 0, kMostDashes)));
+    if (!lengths.ReadNumbers(dash.lengths)) return std::nullopt;
+    dash.phase = *d[1].AsNumber();
+    dash.state = ext;
+  } else {
+    for (int32_t i = 0; i < std::clamp(state.dash.count, 0, kMostDashes); ++i) {
+      dash.lengths.push_back(KSFixedToDouble(state.dash.lengths[i]));
+    }
+    dash.phase = KSFixedToDouble(state.dash.phase);
+  }
+  for (const double length : dash.lengths) {
     if (length < 0) return std::nullopt;
     dash.period += length;
   }
   // An odd number of lengths serves as dashes and as gaps in turn.
-  if (count % 2) dash.period *= 2;
-  if (!(dash.period > 0)) return std::nullopt;
+  if (dash.lengths.size() % 2) dash.period *= 2;
+  if (!(dash.period > 0) || !std::isfinite(dash.period)) return std::nullopt;
   return dash;
+}
+
+// Gives an element the pattern at another phase: in its own state, or in a copy of the ExtGState
+// that sets it.
+void SetPhase(PDEPath path, const Dash& dash, double phase) {
+  PDEGraphicState state;
+  PDEElementGetGState(Element(path), &state, sizeof state);
+  PDEExtGState made = nullptr;
+  const ScopeExit release([&] {
+    if (made) PDERelease(reinterpret_cast<PDEObject>(made));
+  });
+  if (dash.state) {
+    const CosDoc doc = dash.state.Doc();
+    made = PDEExtGStateCreateNew(doc);
+    CosObj dict;
+    PDEExtGStateGetCosObj(made, &dict);
+    const CosDict copy(dict);
+    for (const CosEntry entry : dash.state) {
+      if (!(entry.key == CosName(atoms::D)))
+        copy.Put(entry.key, CosObjCopy(entry.value, doc, false));
+    }
+    copy.Put(atoms::D,
+             CosArray::New(doc, {CosArray::NewNumbers(doc, dash.lengths), CosValue::Real(phase)}));
+    state.ext_gstate = made;
+  } else {
+    state.dash.phase = KSDoubleToFixed(phase);
+  }
+  PDEElementSetGState(Element(path), &state, sizeof state);
 }
 
 // One subpath as the stroke follows it: its points in the space of the regions, curves flattened
@@ -100,7 +157,7 @@ std::optional<Place> Locate(Point p, const Vector<Trace>& uncut, Place from) {
 
 struct Piece {
   std::span<const int32_t> words;
-  KSFixed phase = 0;
+  double phase = 0;
 };
 
 }  // namespace
@@ -118,8 +175,6 @@ Vector<PDEPath> SeparateDashedPieces(PDEPath path, std::span<const int32_t> befo
   if (!inverse) return {};
   const Vector<Trace> uncut = Traces(before, matrix, *inverse);
   const Vector<int32_t> after = PathData(path);
-  PDEGraphicState state;
-  PDEElementGetGState(Element(path), &state, sizeof state);
 
   Vector<int32_t> kept;
   Vector<Piece> moved;
@@ -135,9 +190,8 @@ Vector<PDEPath> SeparateDashedPieces(PDEPath path, std::span<const int32_t> befo
       from = {place->trace, place->length + std::max(0.0, drawn[0].lengths.back() - kOnStroke)};
       double phase = std::fmod(dash->phase + place->length, dash->period);
       if (phase < 0) phase += dash->period;
-      const KSFixed fixed = KSDoubleToFixed(phase);
-      if (std::abs(fixed - state.dash.phase) > 1) {
-        moved.push_back({words, fixed});
+      if (std::fabs(phase - dash->phase) > kSamePhase) {
+        moved.push_back({words, phase});
         continue;
       }
     }
@@ -147,8 +201,7 @@ Vector<PDEPath> SeparateDashedPieces(PDEPath path, std::span<const int32_t> befo
   // Every piece starts elsewhere in the pattern: the element takes the first of them.
   if (kept.empty()) {
     kept.assign(moved.front().words.begin(), moved.front().words.end());
-    state.dash.phase = moved.front().phase;
-    PDEElementSetGState(Element(path), &state, sizeof state);
+    SetPhase(path, *dash, moved.front().phase);
     moved.erase(moved.begin());
   }
   PDEPathSetData(path, kept.data(), static_cast<int32_t>(kept.size() * 4));
@@ -161,8 +214,7 @@ Vector<PDEPath> SeparateDashedPieces(PDEPath path, std::span<const int32_t> befo
         reinterpret_cast<PDEPath>(PDEElementCopy(Element(path), kPDEElementCopyClipping));
     copies.push_back(copy);
     PDEPathSetData(copy, piece.words.data(), static_cast<int32_t>(piece.words.size() * 4));
-    state.dash.phase = piece.phase;
-    PDEElementSetGState(Element(copy), &state, sizeof state);
+    SetPhase(copy, *dash, piece.phase);
   }
   release.Dismiss();
   return copies;
