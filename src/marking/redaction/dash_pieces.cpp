@@ -1,5 +1,6 @@
 #include "marking/redaction/dash_pieces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -19,7 +20,7 @@ namespace {
 
 using vexel::Point;
 
-// The lengths a dash pattern holds at the most, as the element's state keeps them.
+// The lengths that the dash pattern of an element's own state holds at the most.
 constexpr int32_t kMostDashes = 11;
 // Phases closer than this draw alike: a unit of 16.16 numbers.
 constexpr double kSamePhase = 1.0 / 65536;
@@ -48,7 +49,7 @@ std::optional<Dash> DashOf(PDEPath path) {
   const CosArray d = ext ? ext.FindArray(atoms::D) : CosArray();
   if (d.size() == 2 && d[0].IsArray() && d[1].IsNumber()) {
     const CosArray lengths = d[0].AsArray();
-    dash.lengths.resize(static_cast<size_t>(std::clamp(lengths.size(), 0, kMostDashes)));
+    dash.lengths.resize(static_cast<size_t>(lengths.size()));
     if (!lengths.ReadNumbers(dash.lengths)) return std::nullopt;
     dash.phase = *d[1].AsNumber();
     dash.state = ext;
@@ -139,8 +140,13 @@ std::optional<Place> Locate(Point p, const Vector<Trace>& uncut, Place from) {
   constexpr double kBack = 1e-3;
   for (size_t t = from.trace; t < uncut.size(); ++t) {
     const Trace& trace = uncut[t];
-    for (size_t k = 0; k + 1 < trace.points.size(); ++k) {
-      if (t == from.trace && trace.lengths[k + 1] < from.length - kBack) continue;
+    // The lengths grow along the trace: the search starts at the segment where `from` lies.
+    size_t first = 0;
+    if (t == from.trace) {
+      const auto at = std::ranges::lower_bound(trace.lengths, from.length - kBack);
+      first = static_cast<size_t>(std::max<ptrdiff_t>(at - trace.lengths.begin() - 1, 0));
+    }
+    for (size_t k = first; k + 1 < trace.points.size(); ++k) {
       const Point a = trace.points[k], d = trace.points[k + 1] - a;
       const double squared = d.x * d.x + d.y * d.y;
       const double along =
@@ -186,8 +192,9 @@ Vector<PDEPath> SeparateDashedPieces(PDEPath path, std::span<const int32_t> befo
     // pattern's phase; one that cannot be found on the uncut stroke stays as it is.
     if (drawn.size() == 1) place = Locate(drawn[0].points[0], uncut, from);
     if (place) {
-      // The next piece starts no earlier than where this one ends.
-      from = {place->trace, place->length + std::max(0.0, drawn[0].lengths.back() - kOnStroke)};
+      // The next piece starts where this one ends or later: past its middle, which a stroke that
+      // crosses itself cannot confuse with an earlier stretch.
+      from = {place->trace, place->length + drawn[0].lengths.back() / 2};
       double phase = std::fmod(dash->phase + place->length, dash->period);
       if (phase < 0) phase += dash->period;
       if (std::fabs(phase - dash->phase) > kSamePhase) {
