@@ -274,19 +274,25 @@ TEST_F(RedactionTest, ACutClosedStrokeKeepsTheJoinWhereItCloses) {
   }
 }
 
-// The colour of the page's pixel whose lower left corner is (x, y), the page drawn at 72 dpi.
-std::array<uint8_t, 3> PixelAt(PDDoc doc, int x, int y) {
-  constexpr int kWidth = 612, kHeight = 792;
-  std::vector<uint8_t> pixels(size_t{kWidth} * kHeight * 3, 0xFF);
-  const KSFixedMatrix identity = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
-  const KSFixedRect area = {0, kHeight * kKSFixedOne, kWidth * kKSFixedOne, 0};
+// The page drawn `scale` times 72 dpi into rows of RGB pixels from the lowest y up.
+std::vector<uint8_t> DrawPage(PDDoc doc, int scale = 1) {
+  const int width = 612 * scale, height = 792 * scale;
+  // Three bytes a pixel fill each row to a multiple of four at these widths.
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3, 0xFF);
+  const KSFixedMatrix matrix = {scale * kKSFixedOne, 0, 0, scale * kKSFixedOne, 0, 0};
+  const KSFixedRect area = {0, height * kKSFixedOne, width * kKSFixedOne, 0};
   PDPage page = PDDocAcquirePage(doc, 0);
-  PDPageDrawContentsToMemory(page, 0, &identity, nullptr, kPDSmoothLineArt,
+  PDPageDrawContentsToMemory(page, 0, &matrix, nullptr, kPDSmoothLineArt,
                              KSAtomFromString("DeviceRGB"), 8, &area, pixels.data(),
                              static_cast<int32_t>(pixels.size()), nullptr, nullptr);
   PDPageRelease(page);
-  // Rows run from the lowest y up, 612 pixels of three bytes filling them to a multiple of four.
-  const size_t at = (size_t(y) * kWidth + size_t(x)) * 3;
+  return pixels;
+}
+
+// The colour of the page's pixel whose lower left corner is (x, y), the page drawn at 72 dpi.
+std::array<uint8_t, 3> PixelAt(PDDoc doc, int x, int y) {
+  const std::vector<uint8_t> pixels = DrawPage(doc);
+  const size_t at = (size_t(y) * 612 + size_t(x)) * 3;
   return {pixels[at], pixels[at + 1], pixels[at + 2]};
 }
 
@@ -338,6 +344,67 @@ TEST_F(RedactionTest, AStrokeBesideTheAreaIsWrittenAsItWas) {
   desc.numQuads = 2;
   ASSERT_TRUE(RedactApplyParams(near, &desc, 1, nullptr, nullptr));
   EXPECT_EQ(PageContent(near), PageContent(far));
+}
+
+// A stroke starts its dash pattern afresh at every subpath: each piece that the cut leaves starts
+// where the pattern stood at that point of the uncut stroke, so no dash outside the area moves.
+// The lengths are those of the stroke's own space, whatever the matrix does to them, and a
+// subpath the area misses stays in the element as it was written.
+TEST_F(RedactionTest, ThePiecesOfACutDashedStrokeKeepTheirDashesWhereTheyWere) {
+  struct Case {
+    const char* what;
+    const char* content;
+    double l, b, r, t;
+    const char* resources = "";
+  } cases[] = {
+      {"a line", "[12 6] 0 d 100 300 m 400 300 l S", 200, 290, 260, 310},
+      {"a pattern that a state sets", "/G gs 100 300 m 400 300 l S", 200, 290, 260, 310,
+       "/ExtGState<</G<</D[[12 6] 4]>>>>"},
+      {"a curve", "[10 5] 3 d 100 500 m 150 600 350 600 400 500 c S", 200, 450, 260, 650},
+      {"a closed outline cut twice",
+       "[9 4 2 4] 5 d 100 100 m 400 100 l 400 200 l 100 200 l h 450 100 m 550 100 l 550 200 l h S",
+       200, 50, 260, 250},
+      {"a line drawn twice as wide", "2 0 0 1 0 0 cm [12 6] 0 d 50 300 m 200 300 l S", 200, 290,
+       260, 310},
+      {"an odd pattern, stretched upwards", "1 0 0 3 0 0 cm [7] 2 d 100 50 m 300 120 l S", 200, 0,
+       260, 792},
+      {"round dots", "1 J 4 w [0 6] 0 d 100 650 m 400 650 l S", 200, 600, 260, 700},
+  };
+  // Curves are flattened a little differently once cut, which shows only in anti-aliasing.
+  constexpr int kAntiAliasing = 32;
+  for (const Case& c : cases) {
+    PDDoc doc = Open(OnePage(std::string("0 0 1 RG 2 w ") + c.content + "\n", c.resources));
+    const std::vector<uint8_t> before[2] = {DrawPage(doc, 1), DrawPage(doc, 2)};
+    ASSERT_TRUE(ApplyArea(doc, c.l, c.b, c.r, c.t)) << c.what;
+    for (const int scale : {1, 2}) {
+      const std::vector<uint8_t> after = DrawPage(doc, scale);
+      const std::vector<uint8_t>& was = before[scale - 1];
+      const int width = 612 * scale;
+      int moved = 0, gone = 0;
+      for (size_t at = 0; at < after.size(); ++at) {
+        const double x = double(at / 3 % size_t(width)) / scale,
+                     y = double(at / 3 / size_t(width)) / scale;
+        const int change = std::abs(int(after[at]) - int(was[at]));
+        const bool inside = x > c.l - 1 && x < c.r + 1 && y > c.b - 1 && y < c.t + 1;
+        gone += inside && change > 0;
+        moved += !inside && change > kAntiAliasing;
+      }
+      EXPECT_GT(gone, 0) << c.what;
+      EXPECT_EQ(moved, 0) << c.what << " at " << 72 * scale << " dpi\n" << PageContent(doc);
+    }
+  }
+  // The first piece of the cut outline and the outline beside it that the area misses stay in
+  // the element as they were written, and so does a dashed stroke away from the area.
+  PDDoc doc = Open(OnePage("0 0 1 RG 2 w " + std::string(cases[3].content) +
+                           "\n[12 6] 3 d 100 600 m 300 600 l 300 700 l h S\n"));
+  ASSERT_TRUE(ApplyArea(doc, 200, 50, 260, 250));
+  const std::string content = PageContent(doc);
+  EXPECT_NE(content.find("[9 4 2 4]5 d \n100 100 m\n200 100 l\n450 100 m\n550 100 l\n"
+                         "550 200 l\nh\nS\n"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find("[12 6]3 d \n100 600 m\n300 600 l\n300 700 l\nh\nS"), std::string::npos)
+      << content;
 }
 
 // Drawing flattens a curve by halving it, so what is kept of a cut curve is written as its

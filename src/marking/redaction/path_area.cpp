@@ -25,6 +25,26 @@ double RingArea(const vexel::AreaPathData& data, size_t first, size_t last) {
 
 }  // namespace
 
+size_t OperandWords(int32_t op) {
+  return op == kPDEMoveTo || op == kPDELineTo                         ? 2
+         : op == kPDECurveTo                                          ? 6
+         : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
+                                                                      : 0;
+}
+
+Vector<std::span<const int32_t>> Subpaths(std::span<const int32_t> data) {
+  Vector<std::span<const int32_t>> subpaths;
+  size_t begin = 0;
+  for (size_t i = 0; i < data.size(); i += 1 + OperandWords(data[i])) {
+    if ((data[i] == kPDEMoveTo || data[i] == kPDERect) && i > begin) {
+      subpaths.push_back(data.subspan(begin, i - begin));
+      begin = i;
+    }
+  }
+  if (begin < data.size()) subpaths.push_back(data.subspan(begin));
+  return subpaths;
+}
+
 // ISO 32000-1, 8.5.2.
 vexel::Path SegmentPath(std::span<const int32_t> data) {
   vexel::Path path;

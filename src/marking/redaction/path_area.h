@@ -20,6 +20,10 @@ bool BoundsMeet(const vexel::AreaPath& a, const vexel::AreaPath& b);
 
 // The segment data of a path element: operator words each followed by their 16.16 operands.
 Vector<int32_t> PathData(PDEPath path);
+// The words that follow an operator of segment data.
+size_t OperandWords(int32_t op);
+// The words of each subpath: one begins at every move and every rectangle.
+Vector<std::span<const int32_t>> Subpaths(std::span<const int32_t> data);
 // The same data as a path in the element's own space.
 vexel::Path SegmentPath(std::span<const int32_t> data);
 

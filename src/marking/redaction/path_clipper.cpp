@@ -6,6 +6,7 @@
 
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/curve_piece.h"
+#include "marking/redaction/dash_pieces.h"
 #include "marking/redaction/path_area.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -104,6 +105,7 @@ class PathClipper {
     inverse_ = matrix_.Inverse().value_or(vexel::Matrix{});
     paint_ = PDEPathGetPaintOp(element);
     fill_only_ = (paint_ & (kPDEFill | kPDEEoFill)) && !(paint_ & kPDEStroke);
+    dashed_ = !fill_only_ && DrawsDashes(element);
   }
 
   // One region over the current data; true when it touched the path.
@@ -135,31 +137,6 @@ class PathClipper {
     }
   }
 
-  // The words that follow an operator of segment data.
-  static size_t OperandWords(int32_t op) {
-    return op == kPDEMoveTo || op == kPDELineTo                         ? 2
-           : op == kPDECurveTo                                          ? 6
-           : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
-                                                                        : 0;
-  }
-
-  // The words of each subpath: one begins at every move and every rectangle.
-  Vector<std::pair<size_t, size_t>> Subpaths() const {
-    Vector<std::pair<size_t, size_t>> ranges;
-    size_t begin = 0;
-    for (size_t i = 0; i < data_.size();) {
-      const int32_t op = data_[i];
-      const size_t words = OperandWords(op);
-      if ((op == kPDEMoveTo || op == kPDERect) && i > begin) {
-        ranges.push_back({begin, i});
-        begin = i;
-      }
-      i += 1 + words;
-    }
-    if (begin < data_.size()) ranges.push_back({begin, data_.size()});
-    return ranges;
-  }
-
   // A filled path keeps every subpath that the region misses as it was written (so a rectangle
   // stays a rectangle and draws the same), and each other subpath becomes its area less the
   // region. That is the same area under either rule: the remnant of a subpath turns the way
@@ -168,8 +145,7 @@ class PathClipper {
     const vexel::FillRule rule =
         paint_ & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero;
     bool touched = false;
-    for (const auto& [begin, end] : Subpaths()) {
-      const std::span<const int32_t> words(data_.data() + begin, end - begin);
+    for (const std::span<const int32_t> words : Subpaths(data_)) {
       const vexel::Path own = SegmentPath(words);
       if (own.empty()) continue;
       const vexel::AreaPath area = vexel::AreaPath::FromPath(own, rule).Transform(matrix_);
@@ -419,9 +395,11 @@ class PathClipper {
   // Where a closed subpath was cut, its first piece starts at the corner where it closes and its
   // last piece ends there: the first goes after the last, so that the stroke keeps its join at
   // that corner instead of two ends.
+  // A dashed stroke has no join there: its pattern ends where the outline closes and begins afresh
+  // at its start, which each piece keeps only as a subpath of its own.
   void Rejoin() {
     const size_t begin = subpath_out_;
-    if (!has_pen_ || !Near(pen_, subpath_start_) || out_.size() < begin + 3 ||
+    if (dashed_ || !has_pen_ || !Near(pen_, subpath_start_) || out_.size() < begin + 3 ||
         out_[begin] != kPDEMoveTo) {
       return;
     }
@@ -591,6 +569,7 @@ class PathClipper {
   vexel::Matrix matrix_, inverse_;
   uint32_t paint_ = 0;
   bool fill_only_ = false;
+  bool dashed_ = false;
   const vexel::AreaPath* region_ = nullptr;
   vexel::Rect bounds_;
   Point pen_, pending_, subpath_start_, written_start_;

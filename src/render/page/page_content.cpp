@@ -1,6 +1,8 @@
 #include "render/page/page_content.h"
 
 #include "document/pages/detectors.h"
+#include "render/page/content_drawing.h"
+#include "runtime/error.h"
 
 namespace zolf {
 
@@ -18,7 +20,17 @@ void PageContent::Reset() {
 template <class Answer, class Detect>
 const Answer& PageContent::Recall(Remembered<Answer>& memory, uint32_t options, Detect detect) {
   if (memory.options != options) {
-    memory.answer = IsReadable(page_) ? detect(page_->dict, options) : Answer{};
+    memory.answer = Answer{};
+    // A resource that cannot be read draws nothing, so it needs nothing of the drawing: the page
+    // is drawn as though the walk had not met it, and the fault is logged.
+    const KSErrorCode error = Try([&] {
+      if (IsReadable(page_)) memory.answer = detect(page_->dict, options);
+    });
+    if (error == kErrNoMemory) Raise(error);
+    if (error) {
+      memory.answer = Answer{};
+      PDDrawErrorFilter(page_->doc, error, nullptr);
+    }
     memory.options = options;
   }
   return memory.answer;

@@ -65,6 +65,16 @@ TEST_F(Bitmaps, AFailedOperatorCostsOnlyItselfEvenInsideThePagesGroup) {
   EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}, {35, 5}}), "422 422 400");
 }
 
+// A resource whose object cannot be read (here for a number out of range) draws nothing, and
+// keeps nothing else of the page from drawing: the fault is logged.
+TEST_F(Bitmaps, AResourceThatCannotBeReadCostsOnlyItself) {
+  MakePage("1 0 0 rg 0 0 10 10 re f", "/Resources<</Font<</F1 1 0 R>>>>",
+           {"<</Type/Font/Subtype/Type3/FontBBox[0 0 100000000000000000000000000000 1]>>"});
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "400 444");
+  EXPECT_EQ(Logged(), Codes{kErrNumberOutOfRange});
+}
+
 TEST_F(Bitmaps, EachKindOfProblemIsLoggedOnce) {
   MakePage("/A Do /B Do BT q Q ET");
   EXPECT_EQ(Draw(), kNoError);

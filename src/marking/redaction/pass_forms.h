@@ -1,0 +1,22 @@
+// What the content pass of redaction needs of form XObjects.
+#pragma once
+
+#include "marking/redaction/region.h"
+#include "values/geometry/fixed.h"
+#include "zolf/content_forms.h"
+
+namespace zolf::redaction {
+
+// The regions as seen inside a form drawn with `m`.
+RegionList IntoForm(const RegionList& regions, const KSFixedMatrix& m);
+
+// Whether a form holds, at any depth, a PostScript or other XObject, whose drawing cannot be
+// known and which therefore goes from a page with regions.
+// `depth` is the nesting of the list the form is drawn in.
+bool DrawsUnknowable(PDEForm form, int depth);
+
+// Writing a form's content sets its BBox to what the content now covers; the form keeps the
+// box it had, which clips what it draws (ISO 32000-1, 8.10.1), so nothing it hid comes to show.
+void SetFormContent(PDEForm form, PDEContent content);
+
+}  // namespace zolf::redaction
