@@ -119,7 +119,10 @@ void PDDocSetInfo(PDDoc doc, const char* key, const char* value, int32_t length)
 }
 
 void PDDocSetInfoAsKSText(PDDoc doc, KSText key, KSText value) {
-  Guard([&] { PutInfo(doc, Utf8Of(key), PdfStringOf(value)); });
+  Guard([&] {
+    if (Checked(doc).creation_flags & kPDDocCreateWithoutInfo) return;
+    PutInfo(doc, Utf8Of(key), PdfStringOf(value));
+  });
 }
 
 KSAtom PDDocGetTrapped(PDDoc doc) {

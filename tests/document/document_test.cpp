@@ -99,6 +99,16 @@ TEST_F(DocumentTest, ANewDocumentLivesInATemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists(Utf8Of(path.get())));
 }
 
+// Neither way of setting an entry writes one into a document made without them.
+TEST_F(DocumentTest, ADocumentMadeWithoutInfoTakesNoEntries) {
+  const PDDocCreateParams params = {.size = sizeof params, .flags = kPDDocCreateWithoutInfo};
+  const PDDoc doc = PDDocCreateWithParams(&params);
+  PDDocSetInfo(doc, "Author", "A", 1);
+  PDDocSetInfoAsKSText(doc, TextFromUtf8("Title").get(), TextFromUtf8("T").get());
+  for (const char* key : {"Producer", "Author", "Title"}) EXPECT_EQ(Info(doc, key), "") << key;
+  PDDocClose(doc);
+}
+
 // Until it is saved where its user asks, a new document was read from no file, so it may take any
 // version.
 TEST_F(DocumentTest, ANewDocumentTakesAnExactVersionUntilItIsSaved) {

@@ -231,47 +231,68 @@ int32_t Collect(char* data, int32_t count, void* out) {
   return count;
 }
 
+// What a print job writes of a one-page document, with an OPI procedure that writes the record's
+// ID and says whether it took the place of what it stands for.
+std::string PrintWithOpiProcedure(PDDoc doc, bool handle) {
+  std::string output;
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  PDPrintPageRange range{0, 0, kPDPrintAllPages};
+  settings.ranges = &range;
+  settings.numRanges = 1;
+  PDPrintParams params{};
+  params.size = sizeof params;
+  params.doc = doc;
+  params.settings = &settings;
+  params.clientData = reinterpret_cast<void*>(handle);
+  params.opi = [](void* given, KSStm stm, PDPrintParams* p) -> uint16_t {
+    const auto& record = *static_cast<OPIRecord*>(given);
+    const auto& r = *static_cast<const OPI13Record*>(record.record);
+    const std::string line = std::string("%ALDImageID: ") + r.id + "\n";
+    KSStmWrite(line.data(), 1, static_cast<int32_t>(line.size()), stm);
+    return p->clientData != nullptr;
+  };
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+  params.outputStream = stream;
+  const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
+  KSStmClose(stream);
+  EXPECT_EQ(error, kNoError);
+  return output;
+}
+
+// The page of a document whose one XObject, X1, has an OPI dictionary of version 1.3 with the ID
+// "proxy-7".
+std::string ProxyPdf(const std::string& xobject, const std::string& data) {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+       "/Resources<</XObject<</X1 5 0 R>>>>>>",
+       StreamObject("", "q 100 0 0 100 10 10 cm /X1 Do Q"),
+       StreamObject("/Type/XObject" + xobject + "/OPI<</1.3" + k13 + "/ID(proxy-7)>>>>", data)});
+}
+
 // A print job's OPI procedure gets each image's record and writes in its place.
 TEST_F(OpiTest, TheJobsOpiProcedureWritesForTheImage) {
   const PDDoc doc = Open(
-      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-               "/Resources<</XObject<</Im1 5 0 R>>>>>>",
-               StreamObject("", "q 100 0 0 100 10 10 cm /Im1 Do Q"),
-               StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray"
-                            "/BitsPerComponent 8/OPI<</1.3" +
-                                k13 + "/ID(proxy-7)>>>>",
-                            std::string(1, '\x80'))}));
+      ProxyPdf("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "\x80"));
   for (const bool handle : {false, true}) {
-    std::string output;
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
-    PDPrintPageRange range{0, 0, kPDPrintAllPages};
-    settings.ranges = &range;
-    settings.numRanges = 1;
-    PDPrintParams params{};
-    params.size = sizeof params;
-    params.doc = doc;
-    params.settings = &settings;
-    params.clientData = reinterpret_cast<void*>(handle);
-    params.opi = [](void* given, KSStm stm, PDPrintParams* p) -> uint16_t {
-      const auto& record = *static_cast<OPIRecord*>(given);
-      const auto& r = *static_cast<const OPI13Record*>(record.record);
-      const std::string line = std::string("%ALDImageID: ") + r.id + "\n";
-      KSStmWrite(line.data(), 1, static_cast<int32_t>(line.size()), stm);
-      return p->clientData != nullptr;
-    };
-    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-    params.outputStream = stream;
-    const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
-    KSStmClose(stream);
-    ASSERT_EQ(error, kNoError);
+    const std::string output = PrintWithOpiProcedure(doc, handle);
     EXPECT_NE(output.find("%ALDImageID: proxy-7"), std::string::npos);
     // A handled image leaves its proxy out.
     EXPECT_EQ(
         output.find(" image") == std::string::npos && output.find("ZIm") == output.rfind("ZIm"),
         handle)
         << output;
+  }
+}
+
+// A form may stand for an image as well.
+TEST_F(OpiTest, TheJobsOpiProcedureWritesForTheForm) {
+  const PDDoc doc = Open(ProxyPdf("/Subtype/Form/BBox[0 0 1 1]", "0.25 g 0 0 1 1 re f"));
+  for (const bool handle : {false, true}) {
+    const std::string output = PrintWithOpiProcedure(doc, handle);
+    EXPECT_NE(output.find("%ALDImageID: proxy-7"), std::string::npos);
+    EXPECT_EQ(output.find("0.25 setcolor") == std::string::npos, handle) << output;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/preferences.h"
 #include "graphics/ports/recording_port.h"
+#include "render/images/opi_proxy.h"
 #include "render/interpreter/parser.h"
 #include "render/resources/eps_metadata.h"
 #include "runtime/atoms.h"
@@ -161,6 +162,14 @@ vexel::GroupAttributes IPParser::FormGroup(CosStream form, const FormResource& r
   }
   auto attributes = vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(box), matrix);
   attributes.metadata = markers_.OpiMetadata(form);
+  // A form that stands for an image outside the file tells a printer so, as an image does. A
+  // damaged OPI dictionary costs the printer those comments, not the page the form.
+  if (!attributes.metadata) {
+    const KSErrorCode error =
+        Try([&] { attributes.metadata = IPMakeOPIProxy(form.FindDict(atoms::OPI)); });
+    Require(!context_.IsFatal(error), error);
+    if (error) Report(kErrBadForm, "OPI");
+  }
   if (resource.is_transparency_group && params_.mode != DrawMode::kRecoloredText) {
     attributes.transparency = {
         .isolated = resource.isolated,

@@ -91,6 +91,12 @@ TEST_F(Operators, AFailedOperatorCostsOnlyItselfAndTheFirstErrorIsRaisedAtTheEnd
   EXPECT_EQ(Draw(), kNoError);
   EXPECT_EQ(ColorsAt({{2, 2}}), "400");
   EXPECT_TRUE(summary.xobject_failed);
+  // A damaged OPI dictionary, which only a printer reads, is reported and costs the form nothing.
+  MakePage("/X Do", "/XObject<</X 1 0 R>>",
+           {Form("/OPI<</Type/OPI/Version(2)/F(a.tif)>>", "1 0 0 rg 0 0 5 5 re f")});
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{2, 2}}), "400");
+  EXPECT_EQ(reports, Codes{kErrBadForm});
 }
 
 TEST_F(Operators, AMissingCMapStillEndsTheRun) {
