@@ -126,7 +126,7 @@ bool MFEncoding::BuildDifferencesKey(CosArray differences) {
         key += text;
         ++code;
       } else if (element.IsInteger()) {
-        code = *element.AsInt();
+        code = *element.AsInt64();
       } else {
         Raise(kErrInternal);
       }
