@@ -1,11 +1,13 @@
 #include "print/print_geometry.h"
 
 #include <cmath>
+#include <limits>
 
 #include "graphics/print/print_values.h"
 #include "print/job_options.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
+#include "runtime/error.h"
 
 namespace zolf::print {
 
@@ -137,6 +139,44 @@ Matrix SheetFlip(uint16_t flip_mode, double width, double height) {
 
 void SetClipPage(ValueDict& page, bool clip) {
   if (!clip) PrintPutSwitch(page, "ClipPage", false);
+}
+
+namespace {
+
+uint32_t NumberToUint32(double number) {
+  if (!(number >= 0 && number <= std::numeric_limits<uint32_t>::max())) {
+    KSAssertFailed(__FILE__, __LINE__,
+                   "0 <= number && std::numeric_limits<KSUns32>::max() >= number");
+    return number > 0 ? std::numeric_limits<uint32_t>::max() : 0;
+  }
+  return static_cast<uint32_t>(number);
+}
+
+}  // namespace
+
+void TakePaperGeometry(PDPrintPageLayout& layout, const Rect& paper, const Rect& imageable,
+                       std::string_view orientation) {
+  const Rect& p = paper;
+  const Rect& i = imageable;
+  const bool landscape = orientation == "Landscape" || orientation == "ReverseLandscape";
+  const double width = landscape ? p.y1 - p.y0 : p.x1 - p.x0;
+  const double height = landscape ? p.x1 - p.x0 : p.y1 - p.y0;
+  const double printable_width = landscape ? i.y1 - i.y0 : i.x1 - i.x0;
+  const double printable_height = landscape ? i.x1 - i.x0 : i.y1 - i.y0;
+  double x = i.x0, y = p.y1 - i.y1;
+  if (orientation == "Landscape") {
+    x = i.y0, y = i.x0;
+  } else if (orientation == "ReversePortrait") {
+    x = p.x1 - i.x1, y = i.y0;
+  } else if (orientation == "ReverseLandscape") {
+    x = p.y1 - i.y1, y = p.x1 - i.x1;
+  }
+  layout.paperWidth = NumberToInt32(width);
+  layout.paperHeight = NumberToInt32(height);
+  layout.printableWidth = NumberToInt32(printable_width);
+  layout.printableHeight = NumberToInt32(printable_height);
+  layout.printableXOffset = NumberToUint32(x);
+  layout.printableYOffset = NumberToUint32(y);
 }
 
 std::optional<Matrix> TakePageGeometry(const ValueDict& event) {

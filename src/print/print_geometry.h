@@ -75,6 +75,14 @@ vexel::Matrix SheetFlip(uint16_t flip_mode, double width, double height);
 // "ClipPage" "false" when `clip` is off; nothing otherwise.
 void SetClipPage(vexel::ValueDict& page, bool clip);
 
+// A sheet's paper as a print record gives it, in the paper's upright space (y running down from
+// its top edge) and with the record's orientation ("Landscape", "ReversePortrait",
+// "ReverseLandscape" or any other for portrait), into `layout` in the sheet's orientation: the
+// paper's and the printable area's sizes, and the printable area's offsets from the sheet's left
+// and bottom edges, in whole points.
+void TakePaperGeometry(PDPrintPageLayout& layout, const vexel::Rect& paper,
+                       const vexel::Rect& imageable, std::string_view orientation);
+
 // The drawing matrix of a "DrawPage" event, its translation moved by the event's "tileOffset"
 // ({"x", "y"}) as the matrix turns it; none when the event has no matrix.
 std::optional<vexel::Matrix> TakePageGeometry(const vexel::ValueDict& event);

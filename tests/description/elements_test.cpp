@@ -206,6 +206,18 @@ TEST_F(ElementsTest, ImagesGiveTheirResolutionAndZeroForNoExtent) {
       << flat;
 }
 
+TEST_F(ElementsTest, InlineImagesNameTheirFiltersInFull) {
+  // Four gray samples, run-length coded, then hex coded.
+  Load(
+      "q 2 0 0 2 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /G /F [/AHx /RL] ID 0300FF00FF80> EI Q "
+      "q 2 0 0 2 9 9 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI Q");
+  ASSERT_EQ(group_->Elements().size(), 2u);
+  const std::string coded = Describe(0);
+  EXPECT_NE(coded.find("/filters [(ASCIIHexDecode)(RunLengthDecode)]"), std::string::npos) << coded;
+  const std::string plain = Describe(1);
+  EXPECT_NE(plain.find("/filters []"), std::string::npos) << plain;
+}
+
 TEST_F(ElementsTest, AFormThatDrawsItselfIsDescribedOnceInside) {
   doc_ = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
                        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "description/error_records.h"
 #include "document/fixtures.h"
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
@@ -27,6 +28,7 @@
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
 #include "zolf/font.h"
+#include "zolf/page.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
 
@@ -570,6 +572,68 @@ TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_8\">"), std::string::npos);
   EXPECT_NE(page.find("<a class=\"VRNL_E_Link\" href=\"#VRNL_Obj_8\" id=\"VRNL_Obj_9\">"),
             std::string::npos);
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+// A form of two fields and a link whose object reference names no annotation.
+std::string FormReport() {
+  const std::string content =
+      "/Form <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Name) Tj ET EMC "
+      "/Link <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (nowhere) Tj ET EMC";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R"
+         "/AcroForm<</Fields[9 0 R 10 0 R]>>>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1 11 0 R>>>>/Annots[9 0 R 10 0 R]>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/Form/P 6 0 R/Pg 3 0 R"
+         "/K[0 <</Type/OBJR/Obj 9 0 R>> <</Type/OBJR/Obj 10 0 R>>]>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/Link/P 6 0 R/Pg 3 0 R/K[1 <</Type/OBJR/Obj 11 0 R>>]>> "
+         "endobj\n"
+         "9 0 obj <</Type/Annot/Subtype/Widget/FT/Tx/T(first)/Rect[72 690 200 710]>> endobj\n"
+         "10 0 obj <</Type/Annot/Subtype/Widget/FT/Tx/T(last)/Rect[72 660 200 680]>> endobj\n"
+         "11 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica>> endobj\n"
+         "trailer <</Root 1 0 R/Size 12>>\n%%EOF\n";
+}
+
+// The fields of a form learn their pages, without the document counting as changed; a link's
+// object reference that is no annotation is logged and the page goes on.
+TEST_F(HtmlViewTest, FormsFindTheirFieldsPagesAndLinksLogWhatIsNoAnnotation) {
+  PDDoc doc = Open(FormReport());
+  description::CPDFErrorCollector errors;
+  description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc), &errors);
+  const int32_t flags = PDDocGetFlags(doc);
+  PDDynamicView view = DVCreateView(doc, Name("form"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<form class=\"VRNL_E_Form\" id=\"VRNL_Obj_7\">"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a class=\"VRNL_E_Link\" id=\"VRNL_Obj_8\">"), std::string::npos);
+  const PDPage first = PDDocAcquirePage(doc, 0);
+  for (const uint32_t number : {9u, 10u}) {
+    const CosObj widget = CosDocGetObjByID(PDDocGetCosDoc(doc), number);
+    EXPECT_TRUE(CosObjEqual(CosDictGet(widget, KSAtomFromString("P")), PDPageGetCosObj(first)))
+        << number;
+  }
+  PDPageRelease(first);
+  EXPECT_EQ(PDDocGetFlags(doc), flags);
+  bool logged = false;
+  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
+    KSErrorCode code = 0;
+    char text[200] = "";
+    PDDocErrLogGet(doc, i, &code, text, sizeof text);
+    logged = logged || code == kErrBadAnnotation;
+  }
+  EXPECT_TRUE(logged);
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0].Code(), kErrBadAnnotation);
+  EXPECT_TRUE(errors.errors[0].Message().starts_with("Error outputting kid #1: '"))
+      << errors.errors[0].Message();
+  description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc), nullptr);
   DVDestroyView(view);
   PDDocClose(doc);
 }

@@ -56,6 +56,14 @@ TEST_F(MergeRecords, EncodingsMatchByCodesAndNames) {
       // Nor does a name with a space in it run into the next one.
       {"/Differences[5/a#2033/b]", "/Differences[5/a 33/b]", false},
       {"/Differences[0/a 2/c]", "/Differences[0/a/b/c]", false},
+      // A code that moves counts even when no name follows it.
+      {"/Differences[32/a/b 40]", "/Differences[32/a/b]", false},
+      {"/Differences[32 40/a]", "/Differences[40/a]", false},
+      {"/Differences[0/a]", "/Differences[/a]", true},
+      // Codes beyond 32 bits are codes of their own.
+      {"/Differences[4294967296/a]", "/Differences[0/a]", false},
+      {"/Differences[4294967296/a]", "/Differences[4294967296/a]", true},
+      {"/Differences[4294967296/a]", "/Differences[8589934592/a]", false},
   };
   for (const Case& c : cases) {
     Open({std::string("<<") + c.a + ">>", std::string("<<") + c.b + ">>"});

@@ -136,6 +136,34 @@ TEST(PrintGeometry, TilingGoesToTheJobAndBack) {
             PrintValueErrorCode(PrintValueError::kDictGet));
 }
 
+// Letter paper with margins of 10 left, 20 top, 30 right and 40 bottom, as a record gives it
+// upright, into the layout by the record's orientation.
+TEST(PrintGeometry, ThePapersGeometryTurnsWithTheRecord) {
+  const Rect paper{0, 0, 612, 792}, imageable{10, 20, 582, 752};
+  struct Case {
+    const char* orientation;
+    int32_t width, height, printable_width, printable_height;
+    uint32_t x, y;
+  };
+  const Case cases[] = {
+      {"Portrait", 612, 792, 572, 732, 10, 40},
+      {"Landscape", 792, 612, 732, 572, 20, 10},
+      {"ReversePortrait", 612, 792, 572, 732, 30, 20},
+      {"ReverseLandscape", 792, 612, 732, 572, 40, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    PDPrintPageLayout layout{};
+    print::TakePaperGeometry(layout, paper, imageable, c.orientation);
+    EXPECT_EQ(layout.paperWidth, c.width);
+    EXPECT_EQ(layout.paperHeight, c.height);
+    EXPECT_EQ(layout.printableWidth, c.printable_width);
+    EXPECT_EQ(layout.printableHeight, c.printable_height);
+    EXPECT_EQ(layout.printableXOffset, c.x);
+    EXPECT_EQ(layout.printableYOffset, c.y);
+  }
+}
+
 TEST(PrintGeometry, TheTileOffsetMovesTheDrawingMatrix) {
   const struct {
     std::array<double, 6> matrix;

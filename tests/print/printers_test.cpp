@@ -864,6 +864,30 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
   }
 }
 
+// A job's page layout learns the printer's paper, tiled or not: the paper and its printable area
+// in whole points, and the printable area's offsets from the sheet's left and bottom edges.
+TEST_F(PrinterTest, AJobsLayoutTakesThePrintersPaper) {
+  // 72 points square at 10 dpi; margins of 1 pixel left and top, 1 right and 2 at the bottom.
+  AddPrinter("margins",
+             "dpi = 10\nphysical size = 10 10\nprintable size = 8 7\nprintable offset = 1 1\n"
+             "planes = 3\n");
+  const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                                  "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+                                  "<</Type/Page/Parent 2 0 R>>"}));
+  for (const uint16_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    PDPrintPageLayout layout = UnscaledLayout();
+    PDPrintSettings settings = Tiling(mode, layout);
+    PrintWith(doc, "margins", settings, 1);
+    EXPECT_EQ(layout.paperWidth, 72);
+    EXPECT_EQ(layout.paperHeight, 72);
+    EXPECT_EQ(layout.printableWidth, 57);
+    EXPECT_EQ(layout.printableHeight, 50);
+    EXPECT_EQ(layout.printableXOffset, 7u);
+    EXPECT_EQ(layout.printableYOffset, 14u);
+  }
+}
+
 // A tiled sheet carries the tile marks the layout asks for in its margin, and only those: the page
 // itself is white.
 TEST_F(PrinterTest, ATiledSheetCarriesTheTileMarksOfItsLayout) {

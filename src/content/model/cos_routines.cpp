@@ -93,10 +93,9 @@ CosArray PDECosNewFixedMatrix(CosDoc doc, bool indirect, const KSFixedMatrix& ma
   return PDECosNewFixedArray(doc, indirect, values);
 }
 
-int32_t PDECosDictGetFilterArray(CosDict dict, PDEFilterArray* filters) {
-  if (!dict) return 0;
-  const CosValue filter = dict.Get(atoms::Filter);
-  const CosValue parms = dict.Get(atoms::DecodeParms);
+namespace {
+
+int32_t FilterArrayOf(CosValue filter, CosValue parms, PDEFilterArray* filters) {
   int32_t count = 0;
   if (filter.IsName()) {
     count = 1;
@@ -119,6 +118,20 @@ int32_t PDECosDictGetFilterArray(CosDict dict, PDEFilterArray* filters) {
     }
   }
   return count;
+}
+
+}  // namespace
+
+int32_t PDECosDictGetFilterArray(CosDict dict, PDEFilterArray* filters) {
+  if (!dict) return 0;
+  return FilterArrayOf(dict.Get(atoms::Filter), dict.Get(atoms::DecodeParms), filters);
+}
+
+int32_t PDECosInlineDictGetFilterArray(CosDict dict, PDEFilterArray* filters) {
+  if (!dict) return 0;
+  const CosValue filter = dict.Find(atoms::F).value_or(dict.Get(atoms::Filter));
+  const CosValue parms = dict.Find(atoms::DP).value_or(dict.Get(atoms::DecodeParms));
+  return FilterArrayOf(filter, parms, filters);
 }
 
 }  // namespace zolf

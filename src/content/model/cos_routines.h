@@ -30,5 +30,7 @@ CosArray PDECosNewFixedMatrix(CosDoc doc, bool indirect, const KSFixedMatrix& ma
 // The number of filters of a stream's dictionary; with a record, of 4 + 24 x that many bytes,
 // also each filter's name and decode parameters.
 int32_t PDECosDictGetFilterArray(CosDict dict, PDEFilterArray* filters);
+// The same for an inline image's dictionary, whose keys may be abbreviated (F, DP).
+int32_t PDECosInlineDictGetFilterArray(CosDict dict, PDEFilterArray* filters);
 
 }  // namespace zolf

@@ -222,6 +222,8 @@ int32_t PDEImageGetFilterArray(PDEImage image, PDEFilterArray* filters) {
     }
     const CosValue obj = checked._t_PDECosElement::GetCosObjValue();
     if (obj.IsStream()) return PDECosDictGetFilterArray(CosDict(obj), filters);
+    // An inline image keeps the filters its data were read through in its dictionary.
+    if (checked.is_inline()) return PDECosInlineDictGetFilterArray(CosDict(obj), filters);
     return 0;
   });
 }

@@ -1,6 +1,7 @@
 #include "dynamic_view/html/translate.h"
 
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,7 +11,9 @@
 #include "cos/objects/object_services.h"
 #include "description/annots/annotation.h"
 #include "description/elements.h"
+#include "description/error_records.h"
 #include "description/files/file_attachment.h"
+#include "description/forms/form_field.h"
 #include "description/structure/standard_types.h"
 #include "dynamic_view/html/associated_files.h"
 #include "dynamic_view/html/converter.h"
@@ -20,6 +23,7 @@
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "values/encoding/unicode.h"
+#include "zolf/annot.h"
 #include "zolf/atom.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_fonts.h"
@@ -79,6 +83,23 @@ void Handled(Structure2HTML& converter, Body&& body, int line = __builtin_LINE()
   if (code == kNoError) return;
   if (code == kErrUserStop) Raise(code);
   LogHandler(converter.doc(), code, line);
+}
+
+// One kid of a link or a form: a failure is logged and recorded for the document, and the next
+// kid goes on; the user's stop ends the walk.
+template <class Body>
+void ForKid(Structure2HTML& converter, CosObj dict, int32_t index, Body&& body,
+            int line = __builtin_LINE()) {
+  const KSErrorCode code = Try(body);
+  if (code == kNoError) return;
+  if (code == kErrUserStop) Raise(code);
+  LogHandler(converter.doc(), code, line);
+  char message[64];
+  std::snprintf(message, sizeof message, "Error outputting kid #%d: '%%s'", index);
+  Try([&] {
+    description::ReportError(CosObjGetDoc(dict),
+                             description::CPDFError(code, message, "", -1, -1, 1));
+  });
 }
 
 // The URI that a link annotation's action names; empty for none.
@@ -224,22 +245,30 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
   }
   const std::string tag = out.name();
   bool go_on = true;
-  if (tag == "Link" || tag == "link" || tag == "Reference") {
-    out.SetName("a");
-    // Only the object references count: the marked content among the kids is not looked up.
-    const CosObj kids = Entry(dict, "K");
-    const int32_t count = CosObjGetType(kids) == kCosArray ? CosArrayLength(kids) : 1;
+  // Only the object references among a link's or a form's kids count here: the marked content
+  // is not looked up.
+  const CosObj kids = Entry(dict, "K");
+  const int32_t count = CosObjGetType(kids) == kCosArray ? CosArrayLength(kids) : 1;
+  const auto each_reference = [&](auto&& use) {
     for (int32_t i = 0; i < count; ++i) {
       const CosObj kid = CosObjGetType(kids) == kCosArray ? CosArrayGet(kids, i) : kids;
       if (NameText(Entry(kid, "Type")) != "OBJR") continue;
-      const CosObj annotation = Entry(kid, "Obj");
-      Handled(converter, [&] { SetHref(out, LinkTarget(annotation)); });
-      // Nothing else of the walk reads the link.
-      Try([&] { CosObjReleaseUnchanged(annotation); });
+      const CosObj object = Entry(kid, "Obj");
+      ForKid(converter, dict, i, [&] { use(object); });
+      // Nothing else of the walk reads the object.
+      Try([&] { CosObjReleaseUnchanged(object); });
     }
+  };
+  if (tag == "Link" || tag == "link" || tag == "Reference") {
+    out.SetName("a");
+    each_reference([&](CosObj annotation) {
+      PDAnnotFromCosObj(annotation);
+      SetHref(out, LinkTarget(annotation));
+    });
   } else if (tag == "Dict" || tag == "Form" || tag == "form") {
-    const int32_t kids = element.GetNumKids();
-    if (kids < 2) out.SetName("div");
+    if (element.GetNumKids() < 2) out.SetName("div");
+    // Each field's widget learns its page, which the document keeps without counting as changed.
+    each_reference([](CosObj field) { description::CPDFKestFormField(field).GetPageNumber(); });
     // A form whose one kid is a field has nothing else to carry its attributes: they stay on
     // the form's own element.
   } else if (tag == "Span" || tag == "span") {

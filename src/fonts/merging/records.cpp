@@ -108,8 +108,8 @@ MFEncoding::MFEncoding(CosObj encoding) {
 }
 
 // Each name is keyed with the code it lands on and its length, so that no two arrays that map
-// codes differently share a key, whatever bytes their names hold; restating the running code
-// changes nothing.
+// codes differently share a key, whatever bytes their names hold. A number that moves the running
+// code is keyed too, even when no name follows it; restating the running code changes nothing.
 bool MFEncoding::BuildDifferencesKey(CosArray differences) {
   if (differences.empty()) return false;
   String key;
@@ -126,7 +126,12 @@ bool MFEncoding::BuildDifferencesKey(CosArray differences) {
         key += text;
         ++code;
       } else if (element.IsInteger()) {
-        code = *element.AsInt();
+        const int64_t moved = *element.AsInt64();
+        if (moved == code) continue;
+        code = moved;
+        key += '@';
+        key += std::to_string(code);
+        key += ';';
       } else {
         Raise(kErrInternal);
       }

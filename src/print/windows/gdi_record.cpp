@@ -104,6 +104,17 @@ vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
   return d;
 }
 
+vexel::Rect PaperRectOf(const vexel::DeviceDescription& d) {
+  const double across = 72.0 / std::max(d.dpi_x, 1), down = 72.0 / std::max(d.dpi_y, 1);
+  return {0, 0, d.physical_width * across, d.physical_height * down};
+}
+
+vexel::Rect ImageableRectOf(const vexel::DeviceDescription& d) {
+  const double across = 72.0 / std::max(d.dpi_x, 1), down = 72.0 / std::max(d.dpi_y, 1);
+  return {d.offset_x * across, d.offset_y * down, (d.offset_x + d.printable_width) * across,
+          (d.offset_y + d.printable_height) * down};
+}
+
 void WinPrintInterface::CreateDEVNAMES(std::u16string_view device, std::u16string_view driver,
                                        std::u16string_view output) {
   dev_names_.reset();

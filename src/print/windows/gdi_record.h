@@ -10,6 +10,7 @@
 
 #include "graphics/flatten/flat_settings.h"
 #include "graphics/memory_device/memory_device.h"
+#include "graphics/model/geometry.h"
 #include "runtime/containers.h"
 #include "zolf/print.h"
 
@@ -66,6 +67,9 @@ GdiPrintRecord NewPrintRecordW(const ZolfDevModeW& mode, const DevNames& names);
 // quarter turn for landscape.
 vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
                                  const GdiPrintRecord& record);
+// A description's paper and its printable area, in points in the paper's space (y down).
+vexel::Rect PaperRectOf(const vexel::DeviceDescription& paper);
+vexel::Rect ImageableRectOf(const vexel::DeviceDescription& paper);
 
 // What a GDI job's translation adds to its settings: the raster/vector balance of the
 // transparency quality (1 to 5), the resolutions of gradients and line art (the caller's

@@ -113,14 +113,9 @@ std::unique_ptr<DevicePrintJob> GdiRecord::StartJob(int32_t sheets) const {
 
 Ref<ValueDict> GdiRecord::Dict() const {
   const DeviceDescription d = paper();
-  const double across = 72.0 / std::max(d.dpi_x, 1), down = 72.0 / std::max(d.dpi_y, 1);
   Ref<ValueDict> media = NewPrintDict();
-  PrintPutDict(*media, "PaperRect",
-               NewPrintRect({0, 0, d.physical_width * across, d.physical_height * down}));
-  PrintPutDict(*media, "ImageableAreaRect",
-               NewPrintRect({d.offset_x * across, d.offset_y * down,
-                             (d.offset_x + d.printable_width) * across,
-                             (d.offset_y + d.printable_height) * down}));
+  PrintPutDict(*media, "PaperRect", NewPrintRect(PaperRectOf(d)));
+  PrintPutDict(*media, "ImageableAreaRect", NewPrintRect(ImageableRectOf(d)));
   PrintPutString(*media, "Orientation", record_.landscape ? "Landscape" : "Portrait");
   Ref<ValueDict> dict = NewPrintDict();
   PrintPutDict(*dict, "Media", std::move(media));

@@ -350,23 +350,26 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     HandleGdiError(event, s.cancelled);
   }
 }
-// The sheets of a job that tiles its pages: the printer's paper, in points, is the layout's,
-// whose tile marks, overlap and scale choose the tiles. None for a job that does not tile or
+
+// The printer's paper, which every sheet of the job prints on, as its print record gives it: in
+// the paper's upright space, turned by the record's orientation. The medium of a job that keeps
+// its pages' media is that same paper, so the layout takes the paper's sizes then too.
+void TakeGdiPaper(PDPrintPageLayout& layout, const vexel::DeviceDescription& printer,
+                  const GdiPrintRecord& record) {
+  GdiPrintRecord upright = record;
+  upright.landscape = false;
+  const vexel::DeviceDescription d = PaperOf(printer, upright);
+  TakePaperGeometry(layout, PaperRectOf(d), ImageableRectOf(d),
+                    record.landscape ? "Landscape" : "Portrait");
+}
+
+// The sheets of a job that tiles its pages: the layout, which holds the printer's paper, and its
+// tile marks, overlap and scale choose the tiles. None for a job that does not tile or
 // has no layout.
 Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinterState& s,
-                               const GdiPrintRecord& record, const Vector<int32_t>& pages) {
+                               const Vector<int32_t>& pages) {
   if (settings.tilingMode == 0 || !settings.pageLayout || pages.empty()) return {};
   PDPrintPageLayout& layout = *settings.pageLayout;
-  const vexel::DeviceDescription d = PaperOf(s.dc->device->description(), record);
-  const auto points = [](int32_t pixels, int32_t dpi) {
-    return static_cast<int32_t>(int64_t{pixels} * 72 / std::max(dpi, 1));
-  };
-  layout.paperWidth = points(d.physical_width, d.dpi_x);
-  layout.paperHeight = points(d.physical_height, d.dpi_y);
-  layout.printableWidth = points(d.printable_width, d.dpi_x);
-  layout.printableHeight = points(d.printable_height, d.dpi_y);
-  layout.printableXOffset = static_cast<uint32_t>(points(d.offset_x, d.dpi_x));
-  layout.printableYOffset = static_cast<uint32_t>(points(d.offset_y, d.dpi_y));
   Ref<vexel::ValueDict> job = vexel::NewPrintDict();
   vexel::PrintEnsureDict(vexel::PrintEnsureDict(*job, "Coords"), "Tiling");
   const double scale = layout.tileScale * 100;
@@ -403,7 +406,10 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
   StartJob(s, params);
-  job.tiles = PlanGdiTiles(settings, s, job.iface.record(), job.pages);
+  if (settings.pageLayout) {
+    TakeGdiPaper(*settings.pageLayout, s.dc->device->description(), job.iface.record());
+  }
+  job.tiles = PlanGdiTiles(settings, s, job.pages);
   // The session prints the job through the printer's record, a sheet for each tile when the job
   // tiles, and each copy that the device does not make.
   if (!job.tiles.empty()) {
