@@ -92,7 +92,7 @@ TextPtr PlainToRichText(CosDict collection, KSText plain) {
       if (!IsAttributeName(key)) continue;
       std::string value;
       if (entry.value.IsInteger()) {
-        value = std::to_string(*entry.value.AsInt());
+        value = std::to_string(*entry.value.AsInt64());
       } else if (entry.value.Type() == kCosReal) {
         value = FormatReal(*entry.value.AsNumber());
       } else if (entry.value.IsName()) {

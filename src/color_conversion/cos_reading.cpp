@@ -48,9 +48,9 @@ std::optional<Vector<float>> AllFloats(CosValue value) {
 
 int32_t NonNegativeInteger(CosValue value) {
   Require(value.IsInteger(), kErrWrongOperandType);
-  const int32_t number = *value.AsInt();
-  Require(number >= 0, kErrCosNumberOutOfRange);
-  return number;
+  const std::optional<int32_t> number = value.AsInt();
+  Require(number && *number >= 0, kErrCosNumberOutOfRange);
+  return *number;
 }
 
 Vector<Interval> Pairs(const Vector<float>& numbers) {

@@ -308,8 +308,7 @@ int32_t GeoLGIZone(CosObj projection) {
     const std::string copy(*text);
     return static_cast<int32_t>(std::strtol(copy.c_str(), nullptr, 10));
   }
-  if (zone.IsInteger()) return *zone.AsInt();
-  return 0;
+  return zone.IsInteger() ? zone.AsInt().value_or(0) : 0;
 }
 
 int32_t GeoCountMatchingPoints(std::span<const GeoPoint> a, std::span<const GeoPoint> b,

@@ -137,7 +137,7 @@ std::optional<GeoZoneCSInfo> GeoZoneCSInfoOf(CosObj measure, bool use_gcs) {
   GeoZoneCSInfo info{.type = entry.Get("Type").handle()};
   const CosValue epsg = entry.Get("EPSG");
   if (!epsg.IsNull()) {
-    if (epsg.Type() != kCosInteger) return std::nullopt;
+    if (epsg.Type() != kCosInteger || !epsg.AsInt()) return std::nullopt;
     info.epsg = *epsg.AsInt();
   }
   const CosValue wkt = entry.Get("WKT");

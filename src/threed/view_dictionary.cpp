@@ -180,7 +180,7 @@ void ReadParams(_t_PD3DView& view, CosValue value) {
     const CosDict entry = element.AsDict();
     const std::optional<std::string_view> data = entry.FindString("Data");
     const CosValue uid = entry.Get("UID");
-    if (!data || !uid.IsInteger()) continue;
+    if (!data || !uid.IsInteger() || !uid.AsInt()) continue;
     const String text(data->substr(0, data->find('\0')));
     const XyvoString string(text.c_str());
     if (string.IsEmpty()) continue;

@@ -33,7 +33,7 @@ SmartPointer<_t_PD3DView> PD3DSceneGraphResolveView(const _t_PD3DSceneGraph* sce
                                                     CosValue reference, int32_t current,
                                                     bool keep) {
   if (reference.IsInteger()) {
-    if (!scene) return {};
+    if (!scene || !reference.AsInt()) return {};
     const auto position = static_cast<uint32_t>(*reference.AsInt());
     return position < scene->mViews.size() ? scene->mViews[position] : SmartPointer<_t_PD3DView>();
   }

@@ -143,6 +143,9 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
       {"BT /F2 10 Tf (\x00\x01\x00\x02) Tj ET"sv, "BT\n/C2_0 10 Tf\n<00010002>Tj\nET\n"sv},
       {"/Span<</MCID 0>> BDC 0 0 1 1 re f EMC"sv,
        "/Span <</MCID 0 >>BDC \n0 0 1 1 re\nf\nEMC \n"sv},
+      // An integer beyond 32 bits is written as it was read.
+      {"/Span<</Id 9876543210>> BDC 0 0 1 1 re f EMC"sv,
+       "/Span <</Id 9876543210 >>BDC \n0 0 1 1 re\nf\nEMC \n"sv},
       {"/Tag MP"sv, "/Tag MP\n"sv},
       {"BT /F1 12 Tf 0 0 Td (a) Tj 0 -14 TD (b) Tj T* (c) Tj ET"sv,
        "BT\n/T1_0 12 Tf\n(a)Tj\n0 -14 TD\n(b)Tj\nT*\n(c)Tj\nET\n"sv},

@@ -86,7 +86,7 @@ Ref<_t_PDSysEncoding> _t_PDSysEncoding::FromCMapStream(CosObj stream_obj) {
   const std::optional<std::string_view> registry = info.FindString(atoms::Registry);
   const std::optional<std::string_view> ordering = info.FindString(atoms::Ordering);
   const CosValue supplement = info.Get(atoms::Supplement);
-  Require(registry && ordering && supplement.IsInteger(), kErrBadParameter);
+  Require(registry && ordering && supplement.AsInt() && supplement.IsInteger(), kErrBadParameter);
   const CosValue wmode = stream.Get(atoms::WMode);
   Require(wmode.IsNull() || wmode.IsInteger(), kErrBadParameter);
 
@@ -98,7 +98,7 @@ Ref<_t_PDSysEncoding> _t_PDSysEncoding::FromCMapStream(CosObj stream_obj) {
   encoding->cmap_name_ = *cmap_name;
   encoding->collection_ =
       CharCollection{AtomOfText(*registry), AtomOfText(*ordering), *supplement.AsInt()};
-  encoding->wmode_ = wmode.IsNull() ? 0 : static_cast<uint16_t>(*wmode.AsInt() != 0);
+  encoding->wmode_ = wmode.IsNull() ? 0 : static_cast<uint16_t>(*wmode.AsInt64() != 0);
   encoding->multi_byte_ = true;
   encoding->cmap_ = std::move(cmap);
   return encoding;

@@ -1,6 +1,8 @@
 // Marked content (BMC, BDC, EMC, MP, DP), the contents of containers and groups, and property
 // dictionaries written inline in PDF syntax.
 
+#include <string>
+
 #include "content/model/containers.h"
 #include "content/writer/emit_state.h"
 #include "runtime/atoms.h"
@@ -16,7 +18,8 @@ void EmitCosObjAt(PEStmRec& out, CosValue obj, int depth) {
       PEStmPutCString(out, "null ");
       return;
     case kCosInteger:
-      PEStmPutIntSp(out, *obj.AsInt());
+      PEStmPutCString(out, std::to_string(*obj.AsInt64()));
+      PEStmPutSpace(out);
       return;
     case kCosReal:
       PEStmPutFloat(out, static_cast<float>(*obj.AsNumber()), 4);

@@ -32,7 +32,7 @@ void PutAgain(CosDict font, KSAtom key) {
   const CosValue value = font.Get(key);
   if (value.IsNull()) return;
   font.Remove(key);
-  font.Put(key, value.IsInteger() ? CosValue::Int(*value.AsInt()) : value);
+  font.Put(key, value.IsInteger() && value.AsInt() ? CosValue::Int(*value.AsInt()) : value);
 }
 
 }  // namespace

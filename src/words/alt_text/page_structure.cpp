@@ -209,7 +209,7 @@ void WXEStructBuilder::AddMCKid(CosDict element, CosValue entry, int32_t index,
     mcid = reference.FindInt(atoms::MCID).value_or(-1);
   } else if (entry.IsInteger()) {
     stream = page;
-    mcid = *entry.AsInt();
+    mcid = entry.AsInt().value_or(-1);
   } else {
     return;
   }
