@@ -256,7 +256,7 @@ TEST_F(ReaderTest, TheReadingEndsAtBytesNoTokenReadsOrInsideAnOperand) {
     const char* content;
     KSErrorCode code;
   } cases[] = {
-      {"0 0 1 1 re f <4x> Tj 2 2 1 1 re f", kErrBadHexString},
+      {"0 0 1 1 re f <4", kErrBadHexString},
       {"0 0 1 1 re f (open", kErrUnterminatedString},
       {"0 0 1 1 re f [1 2", kErrSyntaxExpectedContainer},
       {"0 0 1 1 re f [1 [2] <</A [3]>>", kErrSyntaxExpectedContainer},
@@ -266,6 +266,18 @@ TEST_F(ReaderTest, TheReadingEndsAtBytesNoTokenReadsOrInsideAnOperand) {
     EXPECT_EQ(FirstLogged(), c.code) << c.content;
     EXPECT_EQ(content->size(), 1) << c.content;
   }
+}
+
+// As drawing and viewers read it: a hex string keeps its digits, and the other bytes in it are
+// left out with a warning.
+TEST_F(ReaderTest, AHexStringWithOtherBytesKeepsItsDigits) {
+  const Ref<_t_PDEContent> content =
+      Read("0 0 1 1 re f /P <</ActualText <4x1 42>>> BDC 2 2 1 1 re f EMC 3 3 1 1 re f");
+  EXPECT_EQ(FirstLogged(), kErrBadHexString);
+  ASSERT_EQ(content->size(), 3);
+  const CosValue properties(content->Get(1)->GetCosObjValue());
+  EXPECT_EQ(properties.AsDict().Get(KSAtomFromString("ActualText")).AsString().value_or(""), "AB");
+  EXPECT_EQ(content->Get(2)->GetType(), kPDEPath);
 }
 
 TEST_F(ReaderTest, SavedStatesDoNotFollowMarkedContent) {
