@@ -1,11 +1,13 @@
 /* zolf-demo flatten-layers IN OUT: makes the layers permanent as the document's own view shows
  * them (what it hides is deleted, what it shows stays unmarked), drops the document's optional
- * content and saves OUT in full. */
+ * content and saves OUT in full. A page whose content cannot be read keeps its layers, and the
+ * document then keeps its optional content. */
 #include <stdio.h>
 
 #include "demo.h"
 #include "zolf/content_layers.h"
 #include "zolf/layers.h"
+#include "zolf/permissions.h"
 #include "zolf/save.h"
 
 int RunFlattenLayers(const Options* options) {
@@ -15,11 +17,12 @@ int RunFlattenLayers(const Options* options) {
     return kExitFailure;
   }
   const bool had_layers = PDDocHasOC(doc);
-  const bool changed = PDDocFlattenOC(doc, NULL);
-  if (PDDocHasOC(doc)) {
+  if (had_layers && PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, NULL) != kPDPermGranted) {
     Report(kNoError, "the document may not be modified, so its layers stay");
     return kExitFailure;
   }
+  const bool changed = PDDocFlattenOC(doc, NULL);
+  // Pages that keep their layers are named among the problems; the document's layers stay then.
   ReportProblems(doc);
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(options->operands[1]),
@@ -27,7 +30,9 @@ int RunFlattenLayers(const Options* options) {
                             .progressData = "saving"};
   params.flags = kPDSaveFull | kPDSaveCollectGarbage;
   PDDocSaveWithParams(doc, &params);
-  printf("layers: %s\n", had_layers ? "flattened" : "none");
+  printf("layers: %s\n", !had_layers       ? "none"
+                         : PDDocHasOC(doc) ? "kept on some pages"
+                                           : "flattened");
   printf("content changed: %s\n", changed ? "yes" : "no");
   return kExitSuccess;
 }

@@ -9,6 +9,7 @@
 #include "zolf/atom.h"
 #include "zolf/memory.h"
 #include "zolf/page.h"
+#include "zolf/page_content.h"
 #include "zolf/redaction.h"
 #include "zolf/save.h"
 #include "zolf/word_finder.h"
@@ -167,14 +168,39 @@ static bool SameAt(const char* text, const char* phrase) {
   return true;
 }
 
-static void MarkPhrases(PDDoc doc, PDWordFinder finder, int page, const Request* request,
-                        Marks* marks) {
+/* The client that acquires pages' content; any address that is the demo's own will do. */
+static char client;
+
+/* Why the page's content cannot be read, or kNoError. */
+static KSErrorCode Unreadable(PDDoc doc, int page) {
+  volatile KSErrorCode code = kNoError;
+  const size_t mark = OwnedMark();
+  PDPage handle = AcquirePage(doc, page);
+  KS_TRY {
+    PDPageAcquirePDEContent(handle, &client);
+    PDPageReleasePDEContent(handle, &client);
+  }
+  KS_HANDLER { code = KS_ERROR_CODE; }
+  KS_END_TRY
+  ReleaseTo(mark);
+  return code;
+}
+
+/* Marks the phrases on the page. A page without words whose content cannot be read may show
+ * them all the same: then the code of why it cannot be read is returned, and nothing is marked. */
+static KSErrorCode MarkPhrases(PDDoc doc, PDWordFinder finder, int page, const Request* request,
+                               Marks* marks) {
   PDWord first;
   PDWord* words;
   int32_t count;
   const size_t mark = OwnedMark();
   PDWordFinderAcquireWordList(finder, page, &first, &words, NULL, &count);
   Own(finder, ReleaseWords);
+  if (count == 0) {
+    const KSErrorCode code = Unreadable(doc, page);
+    ReleaseTo(mark);
+    return code;
+  }
   /* The page's words joined by spaces, and the word that each byte comes from. */
   PageText* page_text = Own(calloc(1, sizeof(PageText)), FreePageText);
   size_t length = 0;
@@ -214,6 +240,7 @@ static void MarkPhrases(PDDoc doc, PDWordFinder finder, int page, const Request*
     }
   }
   ReleaseTo(mark);
+  return kNoError;
 }
 
 static void MarkArea(PDDoc doc, const Request* request, const Area* area, Marks* marks) {
@@ -261,7 +288,15 @@ int RunRedact(const Options* options) {
     PDWordFinder finder =
         Own(PDDocCreateWordFinderEx(doc, kAlgorithmVersion, true, NULL), DestroyFinder);
     for (int page = 0; page < pages; ++page) {
-      MarkPhrases(doc, finder, page, &request, marks);
+      const KSErrorCode unreadable = MarkPhrases(doc, finder, page, &request, marks);
+      if (unreadable) {
+        ReportProblems(doc);
+        Report(unreadable,
+               "page %d cannot be read, so the phrases on it cannot be found; %s was not written",
+               page + 1, request.out);
+        free(marks->annots);
+        return kExitFailure;
+      }
       ShowProgress("Finding", page + 1, pages);
     }
   }

@@ -17,9 +17,9 @@ namespace zolf::description {
 
 namespace {
 
-// The text of a file's object nests no deeper than the object parser lets it, and a writer's text
-// of one reads back within the same bound.
-constexpr int kTextNesting = limits::kObjectNesting + 1;
+// A file's object nests no deeper than the object parser lets it, but a description of nested
+// content holds deeper ones; what is written reads back within the same bound.
+constexpr int kTextNesting = limits::kDescriptionNesting + 1;
 constexpr int32_t kDictType = kCosDict;
 constexpr int32_t kArrayType = kCosArray;
 

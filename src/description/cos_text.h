@@ -72,7 +72,7 @@ void CosObjToText(CosObj obj, std::string& text, uint16_t fraction_digits, bool 
 
 // Reads dictionary text (container type 6, kCosDict) or array text (7, kCosArray) into new
 // indirect containers in `doc`; any other type gives the null object. Raises kErrCosTooComplex
-// past the object parser's nesting.
+// past the nesting of a description (limits::kDescriptionNesting).
 CosObj CosObjFromText(CosDoc doc, std::string_view text, int32_t container_type,
                       bool unused = false);
 

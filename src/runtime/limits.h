@@ -332,6 +332,9 @@ inline constexpr int kResourceColorSpaceDepth = 8;
 inline constexpr int kContentCopyDepth = 1024;
 // Of contents within contents: forms, groups, containers and clips.
 inline constexpr int kContentNesting = 256;
+// Of the text of an element's description: each content within contents adds at most four levels
+// (an element, its container, form or clip, and their list) to those of the objects it holds.
+inline constexpr int kDescriptionNesting = kObjectNesting + 4 * kContentNesting;
 // The resources of the contents that draw a form, searched for a name that the form's own lack;
 // scopes farther out than this are not searched.
 inline constexpr size_t kOuterResourceScopes = 32;

@@ -178,7 +178,7 @@ void ReadLiteralString(ByteCursor& input, CosToken& token) {
   token.text = bytes;
 }
 
-void ReadHexString(ByteCursor& input, CosToken& token) {
+void ReadHexString(ByteCursor& input, CosToken& token, OtherHexBytes other_bytes) {
   token.kind = TokenKind::kString;
   token.is_hex = true;
   String& bytes = token.storage;
@@ -186,6 +186,10 @@ void ReadHexString(ByteCursor& input, CosToken& token) {
   bool high_half = true;
   for (int c = input.Get(); c != '>'; c = input.Get()) {
     if (HasClass(c, kWhiteSpace)) continue;
+    if (!HasClass(c, kHexDigit) && c != kEndOfInput && other_bytes == OtherHexBytes::kSkip) {
+      token.skipped_bytes = true;
+      continue;
+    }
     Require(HasClass(c, kHexDigit), kErrBadHexString);
     if (high_half) {
       bytes.push_back(static_cast<char>(HexDigitValue(c) << 4));
@@ -197,10 +201,12 @@ void ReadHexString(ByteCursor& input, CosToken& token) {
   token.text = bytes;
 }
 
-void ReadDelimited(ByteCursor& input, CosToken& token) {
+void ReadDelimited(ByteCursor& input, CosToken& token, OtherHexBytes other_hex_bytes) {
   const int first = input.Get();
   if (first == '(') return ReadLiteralString(input, token);
-  if (first == '<') return input.Accept('<') ? SetText(token, "<<") : ReadHexString(input, token);
+  if (first == '<') {
+    return input.Accept('<') ? SetText(token, "<<") : ReadHexString(input, token, other_hex_bytes);
+  }
   if (first == '>' && input.Accept('>')) return SetText(token, ">>");
 
   constexpr std::string_view kSingles = "[]{})>";
@@ -216,9 +222,11 @@ void SkipWhiteSpaceAndComments(ByteCursor& input) {
   }
 }
 
-size_t CosReadToken(ByteCursor& input, CosToken& token, Comments comments) {
+size_t CosReadToken(ByteCursor& input, CosToken& token, Comments comments,
+                    OtherHexBytes other_hex_bytes) {
   token.kind = TokenKind::kEnd;
   token.is_hex = false;
+  token.skipped_bytes = false;
   token.digits = 0;
   token.text = {};
 
@@ -238,7 +246,7 @@ size_t CosReadToken(ByteCursor& input, CosToken& token, Comments comments) {
   } else if (first == '%') {
     ReadComment(input, token);
   } else if (first != kEndOfInput) {
-    ReadDelimited(input, token);
+    ReadDelimited(input, token, other_hex_bytes);
   }
   return skipped;
 }

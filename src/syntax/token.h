@@ -25,6 +25,7 @@ struct CosToken {
     if (this == &other) return *this;
     kind = other.kind;
     is_hex = other.is_hex;
+    skipped_bytes = other.skipped_bytes;
     digits = other.digits;
     integer = other.integer;
     real = other.real;
@@ -48,7 +49,9 @@ struct CosToken {
 
   TokenKind kind = TokenKind::kEnd;
   bool is_hex = false;  // a string was written in hexadecimal form
-  uint8_t digits = 0;   // the significant digits that a real was written with, at most 15
+  // A hex string held bytes other than digits and white space, which were left out.
+  bool skipped_bytes = false;
+  uint8_t digits = 0;  // the significant digits that a real was written with, at most 15
   int64_t integer = 0;
   double real = 0;
   // The characters of a text token or the bytes of a string, with escapes decoded; empty for other

@@ -204,12 +204,14 @@ TEST_F(FlattenLayersTest, WithoutGroupsOnlyThePropertiesGo) {
 }
 
 // A page that cannot be flattened keeps its content, says so in the document's log, and the
-// document is flattened all the same.
+// other pages are flattened all the same. The document keeps its optional-content properties, or
+// what the kept page hides (the path of hidden B here) would show.
 TEST_F(FlattenLayersTest, APageWithAFormThatDrawsItselfKeepsItsContent) {
   OpenPage("/F1 Do", "/OC /b BDC 0 0 1 1 re f EMC /F1 Do", "");
   const CosObj contents = CosDict(Object(3)).Get(atoms::Contents);
   EXPECT_EQ(Try([&] { PDDocFlattenOC(doc_, nullptr); }), kNoError);
-  EXPECT_FALSE(PDDocHasOC(doc_));
+  EXPECT_TRUE(PDDocHasOC(doc_));
+  EXPECT_TRUE(CosDict(doc_->catalog).Has(atoms::OCProperties));
   EXPECT_EQ(CosDict(Object(3)).Get(atoms::Contents), CosValue(contents));
   const Bytes kept = CosStream(Object(7)).ReadAll();
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "/F1 Do");

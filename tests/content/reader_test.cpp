@@ -1,6 +1,9 @@
 // The content reader: one small content stream per family of operators, read into elements.
 
+#include <functional>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
@@ -253,7 +256,7 @@ TEST_F(ReaderTest, TheReadingEndsAtBytesNoTokenReadsOrInsideAnOperand) {
     const char* content;
     KSErrorCode code;
   } cases[] = {
-      {"0 0 1 1 re f <4x> Tj 2 2 1 1 re f", kErrBadHexString},
+      {"0 0 1 1 re f <4", kErrBadHexString},
       {"0 0 1 1 re f (open", kErrUnterminatedString},
       {"0 0 1 1 re f [1 2", kErrSyntaxExpectedContainer},
       {"0 0 1 1 re f [1 [2] <</A [3]>>", kErrSyntaxExpectedContainer},
@@ -263,6 +266,18 @@ TEST_F(ReaderTest, TheReadingEndsAtBytesNoTokenReadsOrInsideAnOperand) {
     EXPECT_EQ(FirstLogged(), c.code) << c.content;
     EXPECT_EQ(content->size(), 1) << c.content;
   }
+}
+
+// As drawing and viewers read it: a hex string keeps its digits, and the other bytes in it are
+// left out with a warning.
+TEST_F(ReaderTest, AHexStringWithOtherBytesKeepsItsDigits) {
+  const Ref<_t_PDEContent> content =
+      Read("0 0 1 1 re f /P <</ActualText <4x1 42>>> BDC 2 2 1 1 re f EMC 3 3 1 1 re f");
+  EXPECT_EQ(FirstLogged(), kErrBadHexString);
+  ASSERT_EQ(content->size(), 3);
+  const CosValue properties(content->Get(1)->GetCosObjValue());
+  EXPECT_EQ(properties.AsDict().Get(KSAtomFromString("ActualText")).AsString().value_or(""), "AB");
+  EXPECT_EQ(content->Get(2)->GetType(), kPDEPath);
 }
 
 TEST_F(ReaderTest, SavedStatesDoNotFollowMarkedContent) {
@@ -939,11 +954,28 @@ TEST_F(ReaderTest, NothingInAClipIsClippedByTheClipThatHoldsIt) {
   EXPECT_EQ(b->Get(0)->clip(), nullptr);
 }
 
-// Marked content deeper than the limit is read into the deepest container kept, and it need not be
-// closed (a printer's writer leaves hundreds open); saved states past the limit are left out.
+// Marked content deeper than the limit ends the innermost sequence and is read in its place, so
+// that each keeps its tag and properties, and it need not be closed (a printer's writer leaves
+// hundreds open); saved states past the limit are left out.
 TEST_F(ReaderTest, LevelsAndSavedStatesPastTheLimitsAreReadWithoutThem) {
   std::string deep;
-  for (int i = 0; i < 415; ++i) deep += "/P <</MCID 0>> BDC ";
+  for (int i = 0; i < 415; ++i) deep += "/P <</MCID " + std::to_string(i) + ">> BDC ";
+  // The MCIDs of the containers, depth first.
+  const std::function<void(const Ref<_t_PDEContent>&, std::vector<int32_t>&)> mcids =
+      [&](const Ref<_t_PDEContent>& level, std::vector<int32_t>& found) {
+        for (int32_t i = 0; i < level->size(); ++i) {
+          if (level->Get(i)->GetType() != kPDEContainer) continue;
+          const CosValue properties(level->Get(i)->GetCosObjValue());
+          found.push_back(static_cast<int32_t>(
+              properties.AsDict().FindInt(KSAtomFromString("MCID")).value_or(-1)));
+          mcids(level->Get(i)->GetContent(), found);
+        }
+      };
+  std::vector<int32_t> all(415);
+  std::iota(all.begin(), all.end(), 0);
+  std::vector<int32_t> found;
+  mcids(Read(deep + "0 0 1 1 re f"), found);
+  EXPECT_EQ(found, all);
   // The depth of the last element, through the last elements of containers.
   const auto depth_of_last = [](Ref<_t_PDEContent> level) {
     int depth = 0;

@@ -191,6 +191,20 @@ TEST_F(ElementsTest, ContainersListTheirSubtreeAndKeepTheirProperties) {
   EXPECT_FALSE(group_->IsOnlyText());
 }
 
+// As deep as the reader nests marked content, and past that (a printer's writer leaves hundreds of
+// sequences open), the description holds every one.
+TEST_F(ElementsTest, ContainersAsDeepAsTheReaderKeepsThemAreDescribed) {
+  std::string content;
+  for (int i = 0; i < 300; ++i) content += "/P <</MCID " + std::to_string(i) + ">> BDC ";
+  Load(content + "0 0 1 1 re f");
+  ASSERT_EQ(group_->Elements().size(), 1u);
+  const std::string text = Describe(0);
+  EXPECT_NE(text.find("/MCID 0 "), std::string::npos);
+  EXPECT_NE(text.find("/MCID 299 "), std::string::npos);
+  EXPECT_NE(text.find("/Type /PDEPath"), std::string::npos);
+  EXPECT_TRUE(errors_.errors.empty());
+}
+
 TEST_F(ElementsTest, ImagesGiveTheirResolutionAndZeroForNoExtent) {
   const std::string samples = std::string(20000, '0') + ">";
   Load("q 50 0 0 200 0 0 cm BI /W 100 /H 100 /BPC 8 /CS /G /F /AHx ID " + samples + " EI Q " +

@@ -5,6 +5,7 @@
 #include "description/cos_text.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "zolf/cos_doc.h"
 
 namespace zolf::test {
@@ -158,11 +159,11 @@ TEST_F(TextFormTest, AReferenceDoesNotReadBack) {
   EXPECT_TRUE(dict.IsIndirect());
 }
 
-TEST_F(TextFormTest, NestingIsBoundedAsTheParserBoundsIt) {
-  const std::string deep(500, '[');
+TEST_F(TextFormTest, NestingIsBoundedAsADescriptionIs) {
+  const std::string deep(limits::kDescriptionNesting + 2, '[');
   EXPECT_RAISES(kErrCosTooComplex, CosObjFromText(scratch_, deep, kCosArray));
   CosObj nested = CosObjFromText(scratch_, "", kCosArray);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < limits::kDescriptionNesting + 2; ++i) {
     const CosArray outer = CosArray::New(scratch_);
     outer.Append(nested);
     nested = outer;

@@ -86,6 +86,20 @@ TEST(LexerTest, RefusesMalformedTokens) {
   }
 }
 
+TEST(LexerTest, SkipsOtherBytesOfAHexStringOnRequest) {
+  ByteCursor input("<4G1 x> <41>"sv);
+  CosToken token;
+  CosReadToken(input, token, Comments::kSkip, OtherHexBytes::kSkip);
+  EXPECT_EQ(token.text, "A");
+  EXPECT_TRUE(token.skipped_bytes);
+  CosReadToken(input, token, Comments::kSkip, OtherHexBytes::kSkip);
+  EXPECT_EQ(token.text, "A");
+  EXPECT_FALSE(token.skipped_bytes);
+  ByteCursor open("<4G"sv);
+  EXPECT_EQ(Try([&] { CosReadToken(open, token, Comments::kSkip, OtherHexBytes::kSkip); }),
+            kErrBadHexString);
+}
+
 TEST(LexerTest, KeepsCommentsOnRequest) {
   ByteCursor input("startxref 123 %%EOF % two words"sv);
   EXPECT_EQ(Describe(input, Comments::kKeep), "startxref|i:123|%%EOF|%|two|words|");

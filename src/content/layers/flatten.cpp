@@ -214,6 +214,7 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
     const PDDocOCChange change = kPDDocOCRemoved;
     Broadcast(kPDDocOCWillChange, doc, change, static_cast<void*>(nullptr));
     bool changed = false;
+    bool kept = false;
     const KSErrorCode error = Try([&] {
       if (!properties.Dict()) return;
       if (properties.groups.live_count() > 0) {
@@ -234,11 +235,14 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
           char text[80];
           std::snprintf(text, sizeof text, "page %d keeps its layers", number + 1);
           PDDocErrLogAdd(doc, page_error, text);
+          kept = true;
         }
         CosObjSet visited;
         DropUnusedInherited(doc->catalog.FindDict(atoms::Pages), visited, 0);
       }
-      properties.RemoveAll();
+      // A page that keeps its layers draws them as before only while the document says which
+      // of them show.
+      if (!kept) properties.RemoveAll();
     });
     Broadcast(kPDDocOCDidChange, doc, change, static_cast<void*>(nullptr), error);
     RaiseIfError(error);

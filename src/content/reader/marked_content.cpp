@@ -1,8 +1,13 @@
 // Adding elements, content levels, and marked content: containers, places, and the sequences
 // that only clip, which move into the clip whole.
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
 #include "content/reader/reader_state.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 
 namespace zolf::reader {
@@ -82,17 +87,24 @@ CosObj _t_PDEState::PopProperties(bool* is_inline) {
 void _t_PDEState::BeginContainer(KSAtom tag, CosObj properties, bool is_inline) {
   FlushText();
   FlushTextClip();
-  if (levels_.size() >= static_cast<size_t>(limits::kContentNesting)) {
-    // Deeper marked content is read into the innermost level kept.
-    if (is_inline) {
-      const PoppedObject discarded(properties);
-    }
-    ++unkept_levels_;
-    NoteProblem(kErrTooComplex, AtomName(tag));
-    return;
-  }
+  // Made first, so that it owns inline properties whatever fails.
   auto container = MakeRef<_t_PDEContainer>(tag, &properties, is_inline);
   if (is_inline) container->OwnCosObj();
+  if (levels_.size() >= static_cast<size_t>(limits::kContentNesting)) {
+    // Deeper marked content ends the innermost sequence and is read in its place, so that each
+    // keeps its tag and properties; its EMC then closes nothing.
+    {
+      const int32_t held = std::exchange(unkept_levels_, 0);
+      const ScopeExit restore([&] { unkept_levels_ = held; });
+      EndMarkedContent();
+    }
+    ++unkept_levels_;
+    char text[80];
+    std::snprintf(text, sizeof text, "content: '%.*s' nests too deep and ends the one it is in",
+                  static_cast<int>(std::min<size_t>(AtomName(tag).size(), 24)),
+                  AtomName(tag).data());
+    NoteProblem(kErrTooComplex, AtomName(tag), text);
+  }
   auto content = MakeRef<_t_PDEContent>();
   container->SetContent(content.get());
   PushLevel(std::move(content), std::move(container));

@@ -152,8 +152,13 @@ bool _t_PDEState::NextToken(CosToken& token) {
   while (!unreadable_) {
     if (cursor_) {
       lexing_ = true;
-      CosReadToken(*cursor_, token, Comments::kSkip);
+      CosReadToken(*cursor_, token, Comments::kSkip, OtherHexBytes::kSkip);
       lexing_ = false;
+      // As drawing reads it: the digits of a hex string are kept, other bytes in it left out.
+      if (token.skipped_bytes) {
+        NoteProblem(kErrBadHexString, {},
+                    "content: bytes other than digits left out of a hex string");
+      }
       if (!token.IsEnd()) return true;
       // What could be decoded is read; the rest of damaged data is noted as left out.
       if (stream_ && stream_->failed()) NoteProblem(stream_->error(), "data");

@@ -302,7 +302,8 @@ class _t_PDEState {
   OperandStack ops_;
   Vector<std::unique_ptr<FullStateRec>> states_;
   Vector<ContentLevel> levels_;
-  // Marked content opened past the nesting limit: its elements go to the innermost level kept.
+  // Marked content opened past the nesting limit, each read in place of the sequence it was in:
+  // as many EMCs close nothing.
   int32_t unkept_levels_ = 0;
   int32_t compatibility_depth_ = 0;
   // How many of the operands at the bottom of the stack are noted as more than an operator took.

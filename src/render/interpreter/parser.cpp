@@ -213,7 +213,10 @@ bool IPParser::RunLexerToken() {
     Report(kErrUnknownContentToken, {});
     Raise(kErrUnknownContentToken);
   };
-  CosReadToken(*input_, token_);
+  CosReadToken(*input_, token_, Comments::kSkip, OtherHexBytes::kSkip);
+  if (token_.skipped_bytes) {
+    Report(kErrUnknownContentToken, "bytes other than digits left out of a hex string");
+  }
   switch (token_.kind) {
     case TokenKind::kEnd:
       return false;

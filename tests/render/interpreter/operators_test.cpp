@@ -38,6 +38,7 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"<</A 1 /B>>", kErrBadDict},
       {"<<1 2>>", kErrBadDictKey},
       {"1 foo 2 bar 1 w", 0, {kErrUnknownToken}},
+      {"<4x1> foo", 0, {kErrUnknownContentToken, kErrUnknownToken}},
       {"BX 1 [ foo 1 w EX", 0},
       {"EX", kErrUnexpectedOperator},
       {"2147483648 w", 0, {kErrUnknownContentToken}},
@@ -80,6 +81,7 @@ TEST_F(Operators, AFailedOperatorCostsOnlyItselfAndTheFirstErrorIsRaisedAtTheEnd
       {"[ >>", kErrWrongOperandType},
       {"BT /F 1 Tf [(a) /a (b)] TJ ET", kErrBadTextArrayElement},
       {"0 0 g", kErrBadColorArgumentCount},
+      {"BT /F 1 Tf [<4x1> -5 <2G>] TJ ET", kNoError},
   };
   for (const auto& [content, raised] : cases) {
     SCOPED_TRACE(content);
