@@ -192,8 +192,9 @@ bool MFFont::MergeWidths(const MFFont& other, int32_t default_width) const {
       if (width.IsNull() || (width.IsNumber() && *width.AsNumber() == 0)) width = b->At(code);
       // A real width stays as it is written.
       if (width.IsNumber() && *width.AsNumber() != 0) {
-        target.Put(code - first, width.AsInt() && width.IsInteger() ? CosValue::Int(*width.AsInt())
-                                                   : CosValue::Real(*width.AsNumber()));
+        target.Put(code - first, width.AsInt() && width.IsInteger()
+                                     ? CosValue::Int(*width.AsInt())
+                                     : CosValue::Real(*width.AsNumber()));
         changed = true;
       } else if (rebuilt) {
         target.Put(code - first, CosValue::Int(default_width));
