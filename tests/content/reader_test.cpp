@@ -166,6 +166,7 @@ TEST_F(ReaderTest, AnOperatorThatFailsIsLeftOutAndTheReadingGoesOn) {
       {"[1 -1] 0 d", kErrBadDash},
       {"[1 1 1 1 1 1 1 1 1 1 1 1] 0 d", kErrBadDash},
       {"1 2 3 4 5 6 7 8 sc", kErrTooManyArguments},
+      {"0.2 0.4 0.5 sc", kErrTooManyArguments},  // the gray space takes one
       {"sc", kErrBadParameter},
       {"EMC", kErrBadParameter},
       {"BDC", kErrBadParameter},

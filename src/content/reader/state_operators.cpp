@@ -344,6 +344,17 @@ void _t_PDEState::SetColorSpace(bool fill) {
   g.Changed();
 }
 
+namespace {
+
+// The components that `sc` may set in a space, or in a pattern's base space when it has one.
+int64_t ComponentsOf(PDEColorSpace space, CosValue base) {
+  if (!base.IsNull()) return PDECosColorSpaceNumComps(base, true);
+  if (!space || PDEColorSpaceFullFamily(space->family) == atoms::Pattern) return kMaxComponents;
+  return std::min<int64_t>(PDECosColorSpaceNumComps(space->cos_obj(), true), kMaxComponents);
+}
+
+}  // namespace
+
 void _t_PDEState::SetColorValues(bool fill) {
   DropLastStroke();
   ReaderGState& g = cur().gstate;
@@ -381,7 +392,8 @@ void _t_PDEState::SetColorValues(bool fill) {
     for (int32_t i = n - 1; i >= 0; --i) values[i] = ContentFixed(ops_.PopNumber());
     color.devicen = MakeRef<_t_PDEDeviceNColors>(values);
   } else {
-    Require(k <= kMaxComponents, kErrTooManyArguments);
+    // As in drawing, values beyond the space's components make the operator fail.
+    Require(k <= ComponentsOf(color.space.get(), base), kErrTooManyArguments);
     for (int64_t i = k - 1; i >= 0; --i) color.values[i] = ContentFixed(ops_.PopNumber());
   }
   color.count = k;
