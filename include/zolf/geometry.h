@@ -71,7 +71,8 @@ ZOLF_API KSFixed KSCStringToFixed(const char* text);
 // does not fit `size` bytes is cut short; it always ends with a NUL.
 ZOLF_API void KSFixedToCString(KSFixed value, char* buffer, size_t size, int16_t precision);
 
-// In the matrix operations the result may be one of the operands.
+// In the matrix operations the result may be one of the operands. A null pointer raises
+// kErrBadParameter.
 
 // The matrix that applies `m2` first and then `m1`.
 ZOLF_API void KSFixedMatrixConcat(KSFixedMatrix* result, const KSFixedMatrix* m1,

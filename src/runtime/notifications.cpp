@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <mutex>
 
 #include "runtime/atoms.h"
@@ -71,7 +72,10 @@ void CallClients(Notification notification, FunctionRef<void(KVNotificationProc,
   for (auto client = slot.clients.begin(); client != slot.clients.end();) {
     if (!client->removed) {
       const ScopedValue running(client->running_calls, client->running_calls + 1);
-      Try([&] { call(client->proc, client->client_data); });
+      // A client's failure is its own: it is told, and the others are still called.
+      if (const KSErrorCode code = Try([&] { call(client->proc, client->client_data); })) {
+        std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, code);
+      }
     }
     client = client->removed ? slot.Remove(client) : std::next(client);
   }

@@ -273,6 +273,45 @@ TEST_F(DocLineWidthsTest, TheDocumentDrawsTheWidenedGlyphsAtOnce) {
   EXPECT_EQ(wide, DarkPixels(OpenPath(SaveCopy(doc))));
 }
 
+TEST_F(DocLineWidthsTest, AFontWithoutASubtypeEndsTheWalkOverTheFonts) {
+  const auto page_with_fonts = [](const char* fonts) {
+    return MakePdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+        std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
+                    "/Resources<</Font<<") +
+            fonts + ">>>>>>",
+        // Text as wide as this keeps the page as it is, and so its resources.
+        StreamObject("", "0 g 60 w BT /T 20 Tf 20 20 Td (a) Tj ET"),
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+        "/CharProcs<</a 6 0 R>>/Encoding<</Type/Encoding/Differences[97/a]>>"
+        "/FirstChar 97/LastChar 97/Widths[1000]>>",
+        StreamObject("", "1000 0 0 0 1000 1000 d1 10 w 0 0 m 1000 1000 l S"),
+        "<</Type/Font/BaseFont/Helvetica>>",
+    });
+  };
+  const auto glyph_width = [](PDDoc doc) {
+    const Ref<_t_PDEContent> glyph =
+        PDEParseContent(CosDocGetObjByID(doc->cos, 6), nullptr, nullptr, kReaderDefaultTextState);
+    for (int32_t i = 0; i < glyph->size(); ++i) {
+      if (glyph->Get(i)->GetType() != kPDEPath) continue;
+      return KSFixedToFloat(static_cast<_t_PDEPath&>(*glyph->Get(i)).gstate().line_width);
+    }
+    return -1.0f;
+  };
+  struct Case {
+    const char* fonts;
+    float width;
+  };
+  const Case cases[] = {{"/T 5 0 R/H 7 0 R", 100}, {"/H 7 0 R/T 5 0 R", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fonts);
+    const PDDoc doc = Open(page_with_fonts(c.fonts));
+    EXPECT_TRUE(PDDocAdjustLineWidths(doc, 50, 100, kAdjustType3Glyphs, 0, 0, nullptr, nullptr));
+    EXPECT_EQ(glyph_width(doc), c.width);
+  }
+}
+
 TEST_F(DocLineWidthsTest, ACancelledPassChangesNothing) {
   const PDDoc doc = Open(MakePdf(ThinPage()));
   const auto cancel = [](int32_t, int32_t, float, void*) -> int32_t { return 1; };

@@ -68,6 +68,39 @@ TEST(Streams, UngetNeverWritesToTheSource) {
   EXPECT_EQ(Rest(*stream), "ab");
 }
 
+// A host's unget on a memory or file stream takes back the byte that it read, not the one it
+// names; a character vector takes the named one. A seek that fails leaves no position to tell.
+TEST(Streams, AHostsUngetAndTellAfterAFailedSeek) {
+  const StmPtr memory(KSMemStmRdOpen("0123456789", 10));
+  EXPECT_EQ(KSStmUngetc('z', memory.get()), -1);
+  EXPECT_EQ(KSStmGetc(memory.get()), '0');
+  EXPECT_EQ(KSStmGetc(memory.get()), '1');
+  EXPECT_EQ(KSStmUngetc('X', memory.get()), 'X');
+  EXPECT_EQ(KSStmGetc(memory.get()), '1');
+  EXPECT_EQ(KSStmSeek(memory.get(), 20, 0), -1);
+  EXPECT_EQ(KSStmTell(memory.get()), -1);
+  EXPECT_EQ(KSStmSeek(memory.get(), -3, 0), -1);
+  EXPECT_EQ(KSStmTell(memory.get()), -1);
+  EXPECT_EQ(KSStmGetc(memory.get()), '2');
+  EXPECT_EQ(KSStmTell(memory.get()), 3);
+  EXPECT_EQ(KSStmSeek(memory.get(), 20, 0), -1);
+  EXPECT_EQ(KSStmSeek(memory.get(), 5, 0), 0);
+  EXPECT_EQ(KSStmTell(memory.get()), 5);
+
+  const File file = File::Temporary(nullptr);
+  WriteAt(file, 0, "abc");
+  const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
+  EXPECT_EQ(KSStmGetc(reader.get()), 'a');
+  EXPECT_EQ(KSStmUngetc('Q', reader.get()), 'Q');
+  EXPECT_EQ(Rest(*reader), "abc");
+
+  char data[] = "ab";
+  const StmPtr vector(KSCharVecStmOpen(data, 2, true));
+  EXPECT_EQ(KSStmGetc(vector.get()), 'a');
+  EXPECT_EQ(KSStmUngetc('x', vector.get()), 'x');
+  EXPECT_EQ(Rest(*vector), "xb");
+}
+
 TEST(Streams, StreamsOverOneFileSeeEachOthersWrites) {
   const File file = File::Temporary(nullptr);
   WriteAt(file, 0, "0123456789");

@@ -100,7 +100,13 @@ TEST_F(Runtime, ClientsAreCalledInOrderWhateverOneOfThemDoes) {
   Subscribe(kPDDocDidOpen, Note, Letter('a'), -3);
   Subscribe(kPDDocDidOpen, Note, Letter('d'));
   Subscribe(kPDDocDidOpen, LeaveAndRaise, Letter('b'));
+  testing::internal::CaptureStderr();
   Broadcast(kPDDocDidOpen);
+  // The failure is logged, once, with its code.
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("HANDLER "), 0u) << logged;
+  EXPECT_NE(logged.find("(err 0x40000001)\n"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("HANDLER", 1), std::string::npos) << logged;
   Broadcast(kPDDocDidOpen);
   EXPECT_EQ(trace, "abcac");
   EXPECT_RAISES(kErrBadParameter, PINotifyRegisterMain(

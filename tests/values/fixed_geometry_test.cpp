@@ -41,6 +41,18 @@ TEST(FixedGeometry, Matrices) {
   EXPECT_TRUE(KSFixedRectEqual(mapped, {F(-20), F(10), F(0), F(0)}));
 }
 
+TEST(FixedGeometry, TheExportsRefuseAMissingRecord) {
+  KSFixedMatrix m = kFixedIdentity;
+  KSFixedPoint point = {0, 0};
+  KSFixedRect rect = {0, 0, 0, 0};
+  EXPECT_RAISES(kErrBadParameter, KSFixedMatrixConcat(nullptr, &m, &m));
+  EXPECT_RAISES(kErrBadParameter, KSFixedMatrixConcat(&m, &m, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSFixedMatrixInvert(&m, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSFixedMatrixTransform(&point, &m, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSFixedMatrixTransformRect(&rect, nullptr, &rect));
+  ExpectMatrix(m, kFixedIdentity);
+}
+
 TEST(FixedGeometry, RectanglesOwnTheirEdges) {
   EXPECT_TRUE(KSFixedRectIsEmpty({F(5), F(5), F(5), F(0)}));
   const KSFixedRect left = {F(0), F(10), F(10), F(0)}, right = {F(10), F(10), F(20), F(0)};

@@ -160,7 +160,11 @@ bool AdjustPage(Pass& pass, PDPage page, uint32_t flags) {
   pass.changed = false;
   for (const CosDict form : reached.forms) AdjustForm(pass, form, page_resources);
   for (const CosDict pattern : reached.patterns) AdjustPattern(pass, pattern);
-  for (const CosDict font : reached.fonts) AdjustType3Font(pass, font);
+  // A font without a Subtype ends the walk over the fonts, as it ends the enumeration.
+  for (const CosDict font : reached.fonts) {
+    if (!font.Has(atoms::Subtype)) break;
+    AdjustType3Font(pass, font);
+  }
   return content_changed || pass.changed;
 }
 

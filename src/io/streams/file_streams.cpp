@@ -71,7 +71,7 @@ class FileWriteStream : public Stream, private KSFileWriteClient {
 class StreamingReadStream : public Stream {
  public:
   StreamingReadStream(KSFile file, size_t buffer_size)
-      : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems),
+      : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack),
         buffer_(buffer_size),
         reader_(file) {}
 
@@ -91,7 +91,7 @@ class StreamingReadStream : public Stream {
 }  // namespace
 
 FileReadStream::FileReadStream(KSFile file, const FileStreamOptions& options)
-    : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems),
+    : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack),
       file_(file),
       options_(options) {
   SetRaising(options.raising);

@@ -18,8 +18,9 @@ const uint8_t* AddressIn(Span data, int64_t offset, int64_t length) {
 
 class MemoryReader : public Stream {
  public:
-  explicit MemoryReader(ByteSpan data,
-                        uint32_t traits = kRandomAccessReader | kStreamCountsPartialItems)
+  explicit MemoryReader(ByteSpan data, uint32_t traits = kRandomAccessReader |
+                                                         kStreamCountsPartialItems |
+                                                         kStreamUngetStepsBack)
       : Stream(traits), data_(data) {}
 
   const uint8_t* DirectAccess(int64_t offset, int64_t length) override {

@@ -39,7 +39,8 @@ Handler Completed(const Handler* given) {
 class HandlerReader : public Stream {
  public:
   HandlerReader(const Handler& handler, void* client_data)
-      : Stream(kStreamReads | kStreamCountsPartialItems | (handler.seekProc ? kStreamSeeks : 0u)),
+      : Stream(kStreamReads | kStreamCountsPartialItems | kStreamUngetStepsBack |
+               (handler.seekProc ? kStreamSeeks : 0u)),
         handler_(handler),
         client_data_(client_data) {}
 

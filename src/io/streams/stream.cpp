@@ -214,6 +214,7 @@ bool _t_KSStmRec::Seek(int64_t offset, zolf::SeekOrigin origin) {
   if (!Has(zolf::kStreamSeeks)) return false;
   if (put_ != put_begin_ && !HandOver()) return false;
   std::optional<int64_t> base = origin == zolf::SeekOrigin::kCurrent ? Tell() : 0;
+  position_lost_ = true;
   if (origin == zolf::SeekOrigin::kEnd && !Attempt([&] { base = Length(); })) return false;
   int64_t target = 0;
   if (!base || __builtin_add_overflow(*base, offset, &target) || target < 0) return false;
@@ -221,6 +222,7 @@ bool _t_KSStmRec::Seek(int64_t offset, zolf::SeekOrigin origin) {
   const int64_t behind = position_ - target;
   if (LengthIsFree() && !reading_put_back_ && behind > 0 && behind <= end_ - begin_) {
     next_ = end_ - behind;
+    position_lost_ = false;
     return true;
   }
   bool moved = false;
@@ -228,6 +230,7 @@ bool _t_KSStmRec::Seek(int64_t offset, zolf::SeekOrigin origin) {
   DropWindow();
   put_begin_ = put_ = put_end_ = nullptr;
   position_ = target;
+  position_lost_ = false;
   return true;
 }
 

@@ -27,6 +27,7 @@ enum StreamTrait : uint32_t {
   kStreamSeeks = 4,
   kStreamIsFilter = 8,             // shows a host no position, and its damage fails the close
   kStreamCountsPartialItems = 16,  // KSStmRead rounds up
+  kStreamUngetStepsBack = 32,      // KSStmUngetc steps back over the byte read, whatever it names
 };
 
 }  // namespace zolf
@@ -57,6 +58,12 @@ struct _t_KSStmRec : zolf::KSAlloc {
 
   // Puts a byte back. Works across refills for a few bytes, and never writes to the source.
   bool Unget(int byte);
+  // Takes back the last byte taken from the window; false at its start.
+  bool StepBack() {
+    if (next_ == begin_) return false;
+    --next_;
+    return true;
+  }
 
   // Short only at the end or on failure.
   size_t Read(zolf::MutableByteSpan out);
@@ -103,6 +110,9 @@ struct _t_KSStmRec : zolf::KSAlloc {
     return position_ + (put_ - put_begin_) - (end_ - next_) - (parked_end_ - parked_next_);
   }
   bool Seek(int64_t offset, zolf::SeekOrigin origin = zolf::SeekOrigin::kStart);
+  // After a seek that failed, until the stream next moves: a host is then told no position.
+  bool position_lost() const { return position_lost_; }
+  void ForgetLostPosition() { position_lost_ = false; }
 
   // ---- State
 
@@ -192,6 +202,7 @@ struct _t_KSStmRec : zolf::KSAlloc {
   uint32_t owners_ = 1;
   KSErrorCode error_ = kNoError;
   bool reading_put_back_ = false;
+  bool position_lost_ = false;
   bool raising_ = false;
   bool finished_ = false;
 };

@@ -86,19 +86,30 @@ int32_t KSStmSeek(KSStm stm, int32_t offset, int32_t whence) {
 }
 
 int32_t KSStmTell(KSStm stm) {
-  if (!stm || stm->Has(kStreamIsFilter) || stm->Tell() > kLargestCount) return -1;
+  if (!stm || stm->Has(kStreamIsFilter) || stm->position_lost() || stm->Tell() > kLargestCount)
+    return -1;
   return static_cast<int32_t>(stm->Tell());
 }
 
 int32_t KSStmGetc(KSStm stm) {
-  return CallForHost(stm, kEndOfData, [&] { return stm->Get(); });
+  return CallForHost(stm, kEndOfData, [&] {
+    stm->ForgetLostPosition();
+    return stm->Get();
+  });
 }
 
-int32_t KSStmUngetc(int32_t byte, KSStm stm) { return stm && stm->Unget(byte) ? byte : -1; }
+int32_t KSStmUngetc(int32_t byte, KSStm stm) {
+  if (!stm) return -1;
+  const bool taken = stm->Has(kStreamUngetStepsBack) ? stm->StepBack() : stm->Unget(byte);
+  return taken ? byte : -1;
+}
 
 int32_t KSStmPutByte(int32_t byte, KSStm stm) {
   const auto value = static_cast<uint8_t>(byte);
-  return CallForHost(stm, -1, [&] { return stm->Put(value) ? value : -1; });
+  return CallForHost(stm, -1, [&] {
+    stm->ForgetLostPosition();
+    return stm->Put(value) ? value : -1;
+  });
 }
 
 int32_t KSStmBytesAvail(KSStm stm) {
@@ -117,6 +128,7 @@ using namespace zolf;
 int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
   if (!buffer || item_size < 1 || item_count < 1) return 0;
   return CallForHost(stm, 0, [&] {
+    stm->ForgetLostPosition();
     const bool counts_partial_items = stm->Has(kStreamCountsPartialItems);
     const int32_t items = std::min(item_count, kLargestCount / item_size);
     Require(items == item_count || !counts_partial_items, kErrFileRead);
@@ -129,6 +141,7 @@ int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm
 int32_t KSStmWrite(const void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
   if (!buffer || item_size < 1 || item_count < 1) return 0;
   return CallForHost(stm, 0, [&] {
+    stm->ForgetLostPosition();
     const bool is_file = stm->File() != nullptr;
     const bool fits = item_count <= kLargestCount / item_size;
     Require(fits || !is_file, kErrInternal);

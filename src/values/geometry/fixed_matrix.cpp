@@ -1,4 +1,6 @@
 #include "values/geometry/fixed_geometry.h"
+
+#include "runtime/error.h"
 #include "values/geometry/float_geometry.h"
 
 namespace zolf {
@@ -50,32 +52,44 @@ void KSFixedMatrixPreTranslate(KSFixedMatrix& m, KSFixed dx, KSFixed dy) {
 using namespace zolf;
 
 void KSFixedMatrixConcat(KSFixedMatrix* result, const KSFixedMatrix* m1, const KSFixedMatrix* m2) {
-  const KSFixedPoint x_axis = KSFixedMatrixTransformDelta(*m1, {m2->a, m2->b});
-  const KSFixedPoint y_axis = KSFixedMatrixTransformDelta(*m1, {m2->c, m2->d});
-  const KSFixedPoint origin = Transform(*m1, {m2->h, m2->v});
-  *result = {x_axis.h, x_axis.v, y_axis.h, y_axis.v, origin.h, origin.v};
+  Guard([&] {
+    Require(result && m1 && m2);
+    const KSFixedPoint x_axis = KSFixedMatrixTransformDelta(*m1, {m2->a, m2->b});
+    const KSFixedPoint y_axis = KSFixedMatrixTransformDelta(*m1, {m2->c, m2->d});
+    const KSFixedPoint origin = Transform(*m1, {m2->h, m2->v});
+    *result = {x_axis.h, x_axis.v, y_axis.h, y_axis.v, origin.h, origin.v};
+  });
 }
 
 void KSFixedMatrixInvert(KSFixedMatrix* result, const KSFixedMatrix* m) {
-  const KSFloatMatrix f = KSFloatMatrixFromFixed(*m);
-  const float determinant = f.a * f.d - f.b * f.c;
-  if (determinant == 0) {
-    *result = kFixedIdentity;
-    return;
-  }
-  const float a = f.d / determinant;
-  const float b = -f.b / determinant;
-  const float c = -f.c / determinant;
-  const float d = f.a / determinant;
-  *result = KSFixedMatrixFromFloat({a, b, c, d, -(a * f.h + c * f.v), -(d * f.v + b * f.h)});
+  Guard([&] {
+    Require(result && m);
+    const KSFloatMatrix f = KSFloatMatrixFromFixed(*m);
+    const float determinant = f.a * f.d - f.b * f.c;
+    if (determinant == 0) {
+      *result = kFixedIdentity;
+      return;
+    }
+    const float a = f.d / determinant;
+    const float b = -f.b / determinant;
+    const float c = -f.c / determinant;
+    const float d = f.a / determinant;
+    *result = KSFixedMatrixFromFloat({a, b, c, d, -(a * f.h + c * f.v), -(d * f.v + b * f.h)});
+  });
 }
 
 void KSFixedMatrixTransform(KSFixedPoint* result, const KSFixedMatrix* m,
                             const KSFixedPoint* point) {
-  *result = Transform(*m, *point);
+  Guard([&] {
+    Require(result && m && point);
+    *result = Transform(*m, *point);
+  });
 }
 
 void KSFixedMatrixTransformRect(KSFixedRect* result, const KSFixedMatrix* m,
                                 const KSFixedRect* rect) {
-  *result = KSFixedQuadBounds(KSFixedMatrixTransformQuad(*m, KSFixedRectToQuad(*rect)));
+  Guard([&] {
+    Require(result && m && rect);
+    *result = KSFixedQuadBounds(KSFixedMatrixTransformQuad(*m, KSFixedRectToQuad(*rect)));
+  });
 }
