@@ -36,5 +36,7 @@ endif()
 
 find_program(MOLD mold)
 if(MOLD)
-  add_link_options(-fuse-ld=mold)
+  # Start-up and cold code kept apart, as the default linker keeps them: else the initialisers of
+  # every file, spread through the code, bring most of its pages into memory at start-up.
+  add_link_options(-fuse-ld=mold -Wl,-z,keep-text-section-prefix)
 endif()

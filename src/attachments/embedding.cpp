@@ -11,8 +11,10 @@
 #include "document/document.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
+#include "io/streams/stream.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/workers.h"
 #include "values/time/pdf_date.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
@@ -100,35 +102,77 @@ bool LosslessFilters(CosStream stream) {
   return true;
 }
 
-// Hands on the source's bytes and digests them on the way.
-struct Digesting {
-  KSStm source;
-  Md5 digest;
-  uint64_t count = 0;
-  const Monitoring* monitoring;
-
-  static int32_t Read(char* data, int32_t count, void* client) {
-    auto& self = *static_cast<Digesting*>(client);
-    const int32_t got = KSStmRead(data, 1, count, self.source);
-    if (got <= 0) return got;
-    self.digest.Update({reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(got)});
-    self.count += static_cast<uint64_t>(got);
-    // The duration counts encoding and digesting, which happen here at once.
-    self.monitoring->Report(2 * self.count);
-    return got;
+// Hands on the source's bytes in blocks, and digests each block on a worker while the encoder
+// takes it.
+class DigestingReader final : public Stream {
+ public:
+  DigestingReader(KSStm source, const Monitoring& monitoring)
+      : Stream(kStreamReads), source_(source), monitoring_(monitoring) {
+    // Without the pool, the blocks are digested here.
+    Try([&] { worker_ = GXThreading::CreateWorker(); });
   }
+  ~DigestingReader() override {
+    if (worker_) worker_->Wait();
+  }
+
+  Md5& digest() {
+    AwaitDigest();
+    return digest_;
+  }
+  uint64_t count() const { return count_; }
+
+ private:
+  ByteSpan Underflow() override {
+    // The encoder has taken the last block, and the digest must have too before it is refilled.
+    AwaitDigest();
+    block_.ResizeForOverwrite(kBlockSize);
+    const int32_t got = KSStmRead(block_.data(), 1, kBlockSize, source_);
+    Require(got >= 0, kErrFileRead);
+    if (got == 0) return {};
+    pending_ = ByteSpan(block_.data(), static_cast<size_t>(got));
+    digesting_ =
+        worker_ && worker_->Schedule({this, DigestPending, "DigestAttachment"}) == kNoError;
+    if (!digesting_) digest_.Update(pending_);
+    count_ += static_cast<uint64_t>(got);
+    // The duration counts encoding and digesting, which happen here at once.
+    monitoring_.Report(2 * count_);
+    return ByteSpan(block_.data(), static_cast<size_t>(got));
+  }
+
+  static uint32_t DigestPending(void* data) {
+    auto& self = *static_cast<DigestingReader*>(data);
+    self.digest_.Update(self.pending_);
+    return kNoError;
+  }
+
+  void AwaitDigest() {
+    if (!std::exchange(digesting_, false)) return;
+    worker_->Wait();
+    RaiseIfError(worker_->GetStatus());
+  }
+
+  KSStm source_;
+  const Monitoring& monitoring_;
+  std::unique_ptr<GXThreading::Worker> worker_;
+  Bytes block_;
+  ByteSpan pending_;        // the block that the worker digests
+  bool digesting_ = false;  // until the worker has been waited for
+  Md5 digest_;
+  uint64_t count_ = 0;
 };
 
 // Encodes the file into `stream`: the checksum and size are those of the decoded data. With
 // lossless filters those are the file's own bytes, digested as they are encoded; otherwise the
 // decoded data is digested in a pass of its own.
 void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
-  Digesting digesting{.source = source, .monitoring = &monitoring};
-  const bool lossless = LosslessFilters(stream);
-  if (lossless) {
-    const StreamPtr tee(KSProcStmRdOpen(Digesting::Read, &digesting));
-    Require(tee != nullptr, kErrNoMemory);
+  Md5 digest;
+  uint64_t count = 0;
+  if (LosslessFilters(stream)) {
+    const StmPtr tee = MakeStream<DigestingReader>(source, monitoring);
     CosStreamSetData(stream, tee.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
+    auto& reader = static_cast<DigestingReader&>(*tee);
+    digest = reader.digest();
+    count = reader.count();
   } else {
     CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
     const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
@@ -136,13 +180,11 @@ void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
     for (;;) {
       const int32_t got = KSStmRead(block.get(), 1, kBlockSize, decoded.get());
       if (got <= 0) break;
-      digesting.digest.Update({block.get(), static_cast<size_t>(got)});
-      digesting.count += static_cast<uint64_t>(got);
-      monitoring.Report(digesting.count);
+      digest.Update({block.get(), static_cast<size_t>(got)});
+      count += static_cast<uint64_t>(got);
+      monitoring.Report(count);
     }
   }
-  Md5& digest = digesting.digest;
-  const uint64_t count = digesting.count;
   const auto sum = digest.Finish();
   CosValue held = stream.Get(K().params);
   CosDict params;

@@ -127,6 +127,35 @@ TEST_F(EmbeddedFileTest, AttachingKeepsTheFilesOwnBytesAndFacts) {
   EXPECT_EQ(ReadFile(out), data);
 }
 
+// The file's blocks are digested beside the encoding, and every one must be in the checksum.
+TEST_F(EmbeddedFileTest, AFileOfManyBlocksIsDigestedWhole) {
+  std::string data;
+  uint32_t state = 1;
+  for (; data.size() < 300001; state = state * 1103515245 + 12345) data += char(state >> 24);
+  data.resize(300001);
+  const std::string path = folder_ / "many.bin";
+  WriteFile(path, data);
+  const PDDoc doc = Open(FlatPdf(1));
+  const PathName name = PathName::FromString(path.c_str());
+  ASSERT_EQ(PDDocAttachFile(doc, nullptr, name.GetKSPathName(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr),
+            kNoError);
+  const CosDict spec(PDNameTreeLookup(PDDocGetNameTree(doc, K().embedded_files),
+                                      "\xFE\xFF\0m\0a\0n\0y\0.\0b\0i\0n", 18));
+  ASSERT_TRUE(PDFileAttachmentIsFileSpecDict(spec));
+  const CosStream stream = attachments::DataOf(spec);
+  EXPECT_EQ(stream.FindInt(K().dl), 300001);
+  const auto sum = Md5::Of({reinterpret_cast<const uint8_t*>(data.data()), data.size()});
+  EXPECT_EQ(stream.FindDict(K().params).FindString(K().checksum),
+            std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
+  const std::string out = folder_ / "out";
+  {
+    const File file(PathName::FromString(out.c_str()), kCreateReadWrite);
+    PDFileAttachmentSaveToFile(spec, file.get());
+  }
+  EXPECT_EQ(ReadFile(out), data);
+}
+
 TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
   const PDDoc doc = Open(FlatPdf(1));
   const std::string data(5000, 'z');
