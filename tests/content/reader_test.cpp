@@ -777,6 +777,11 @@ TEST_F(ReaderTest, AStringGoesOnIntoTheNextStreamOfAnArray) {
   ASSERT_EQ(content->size(), 1);
   ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
   EXPECT_EQ(RunOf(content->Get(0), 0).text_len(), 7);
+  // A part that is no stream is left out, and the log says so.
+  const CosArray damaged = CosArray::New(
+      doc_->cos, {Object(doc_, 6), CosValue::Int(7), CosValue::Bool(true), Object(doc_, 7)});
+  EXPECT_EQ(RunOf(ReadObject(damaged)->Get(0), 0).text_len(), 7);
+  EXPECT_EQ(FirstLogged(), kErrBadContents);
 }
 
 TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {

@@ -130,10 +130,13 @@ bool _t_PDEState::OpenNextStream() {
   } else {
     // As drawing reads them, the parts of an array are one sequence with a line end between each
     // two: a token ends where a part does, but a string may go on into the next part. A null part
-    // is no part, and a part that is no stream refuses the content.
+    // is no part, and a part that is no stream is left out with a note in the log.
     for (const CosValue part : CosArray(contents_)) {
       if (part.IsNull()) continue;
-      Require(part.IsStream(), kErrBadContents);
+      if (!part.IsStream()) {
+        NoteProblem(kErrBadContents, "a part that is no stream");
+        continue;
+      }
       bool damaged = false;
       const Bytes piece = CosStream(part).ReadAll(kCosOpenFiltered, &damaged);
       if (damaged) NoteProblem(kErrFileIO, "data");

@@ -12,12 +12,16 @@
 namespace zolf {
 namespace {
 
-// The parts of a page's contents divide between tokens (ISO 32000-1, 7.7.3.3).
-Bytes ReadParts(CosArray parts) {
+// The parts of a page's contents divide between tokens (ISO 32000-1, 7.7.3.3). A part that is no
+// stream is left out, as common viewers leave it out, and the document's log says so.
+Bytes ReadParts(CosArray parts, PDDoc doc) {
   Bytes data;
   for (const CosValue part : parts) {
     if (part.IsNull()) continue;
-    Require(part.IsStream(), kErrBadContents);
+    if (!part.IsStream()) {
+      if (doc) PDDocErrLogAdd(doc, kErrBadContents, "a part of the contents that is no stream is left out");
+      continue;
+    }
     Bytes piece = CosStream(part).ReadAll();
     Require(data.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
     if (data.empty()) {
@@ -30,10 +34,10 @@ Bytes ReadParts(CosArray parts) {
   return data;
 }
 
-Bytes ReadContent(CosValue content) {
+Bytes ReadContent(CosValue content, PDDoc doc) {
   if (content.IsDict()) content = CosDict(content).Get(atoms::Contents);
   if (content.IsNull()) return {};
-  if (content.IsArray()) return ReadParts(content);
+  if (content.IsArray()) return ReadParts(content, doc);
   Require(content.IsStream(), kErrBadContents);
   return CosStream(content).ReadAll();
 }
@@ -82,7 +86,7 @@ ContentFont& RunContext::Font(CosValue dict) {
 Ref<const ContentBytes> RunContext::Decode(CosDict content) {
   if (const auto kept = contents_.find(content); kept != contents_.end()) return kept->second;
   const auto bytes = MakeRef<ContentBytes>();
-  bytes->data = ReadContent(content);
+  bytes->data = ReadContent(content, params.doc);
   const size_t total = kept_content_bytes_ + bytes->data.capacity();
   if (content.IsStream() && total <= limits::kKeptContentBytes) {
     contents_.emplace(content, bytes);

@@ -128,13 +128,16 @@ TEST_F(Operators, NumbersMayBeSpelledInAnyWay) {
   EXPECT_EQ(ColorsAt({{9, 9}, {10, 10}, {29, 29}, {30, 30}, {0, 0}}), "444 400 400 444 400");
 }
 
+// A part of an array that is no stream is left out, and the document's log says so.
 TEST_F(Operators, ContentsAreAStreamAnArrayOrAbsent) {
-  Open({Stream("", "0 0 5 5"), Stream("", "re f")}, {"/Contents[1 0 R 2 0 R]", "", "/Contents 3"});
-  for (int page = 0; page < 3; ++page) {
+  Open({Stream("", "0 0 5 5"), Stream("", "re f")},
+       {"/Contents[1 0 R 2 0 R]", "", "/Contents 3", "/Contents[1 0 R (x) 7 2 0 R]"});
+  for (int page = 0; page < 4; ++page) {
     params = {.doc = doc, .content = SmartPDPage(doc, page)->dict};
     EXPECT_EQ(Draw(), page == 2 ? kErrBadContents : kNoError);
-    EXPECT_EQ(ColorsAt({{2, 2}}), page == 0 ? "000" : "444");
+    EXPECT_EQ(ColorsAt({{2, 2}}), page == 0 || page == 3 ? "000" : "444");
   }
+  EXPECT_EQ(PDDocErrLogCount(doc), 2);
 }
 
 TEST_F(Operators, CancellingReachesIntoFormsButNotIntoTextObjects) {
