@@ -284,9 +284,10 @@ TEST_F(FormContentTest, SetContentWritesTheStreamAndKeepsTheContent) {
 
 TEST_F(FormContentTest, AddingAPageLeavesNoPageBehindWhenItFails) {
   const PDDoc doc = OpenObjects({});
-  // Contents of which a part is no stream are refused, as drawing refuses them.
-  const PDDoc source = OpenObjects({StreamObject("", "0 0 1 1 re f"), "[4 0 R 7]"});
-  CosDict(Object(source, 3)).Put(atoms::Contents, Object(source, 5));
+  // Contents of which a part has an unknown filter are refused, as drawing refuses them.
+  const PDDoc source = OpenObjects({StreamObject("", "0 0 1 1 re f"),
+                                    StreamObject("/Filter/NoSuchFilter", "q"), "[4 0 R 5 0 R]"});
+  CosDict(Object(source, 3)).Put(atoms::Contents, Object(source, 6));
   const Owned<PDEContent> content(PDEContentCreate());
   const PDPage page = PDDocAcquirePage(source, 0);
   const KSErrorCode code =

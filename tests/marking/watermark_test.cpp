@@ -506,13 +506,13 @@ TEST_F(WatermarkTest, ACidKeyedFaceOfItsOwnOrderIsLaidOutInGlyphIds) {
 namespace zolf::test {
 namespace {
 
-// Content that the element model refuses (a part that is no stream) still gets the addition, in a
-// stream of its own.
+// Content that the element model refuses (a part whose filter is unknown) still gets the addition,
+// in a stream of its own.
 TEST_F(DocumentTest, APageWhoseContentCannotBeReadKeepsItAndGetsTheAddition) {
-  PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
-                            "<</Type/Pages/MediaBox[0 0 600 800]/Count 1/Kids[3 0 R]>>",
-                            "<</Type/Page/Parent 2 0 R/Contents[4 0 R 7]/Resources<<>>>>",
-                            StreamObject("", "0 0 10 10 re f")}));
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/MediaBox[0 0 600 800]/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/Contents[4 0 R 5 0 R]/Resources<<>>>>",
+       StreamObject("", "0 0 10 10 re f"), StreamObject("/Filter/NoSuchFilter", "q")}));
   WatermarkParams params = {};
   params.size = sizeof params;
   params.lastPage = kWatermarkLastPage;

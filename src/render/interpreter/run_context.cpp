@@ -19,7 +19,9 @@ Bytes ReadParts(CosArray parts, PDDoc doc) {
   for (const CosValue part : parts) {
     if (part.IsNull()) continue;
     if (!part.IsStream()) {
-      if (doc) PDDocErrLogAdd(doc, kErrBadContents, "a part of the contents that is no stream is left out");
+      if (doc)
+        PDDocErrLogAdd(doc, kErrBadContents,
+                       "a part of the contents that is no stream is left out");
       continue;
     }
     Bytes piece = CosStream(part).ReadAll();
