@@ -314,8 +314,12 @@ inline constexpr size_t kTextArrayBytes = 32767;
 inline constexpr size_t kWaitingOperands = size_t{1} << 20;
 // The decoded forms that a drawing keeps, in case it meets them again.
 inline constexpr size_t kKeptContentBytes = size_t{4} << 20;
-// A thread's decoded images, by default and at least, and an image that is kept at first sight.
-inline constexpr size_t kImageCacheBytes = size_t{16} << 20;
+// A thread's decoded images: a base, and a quarter of the machine's memory above an allowance, up
+// to the most; a host may set less, but not below the least. An image that is kept at first sight.
+inline constexpr uint64_t kImageCacheBaseBytes = 917'504;
+inline constexpr uint64_t kImageCacheMemoryAllowance = 1'572'864;
+inline constexpr uint64_t kImageCacheMemoryShare = 4;
+inline constexpr uint64_t kMostImageCacheBytes = uint64_t{256} << 20;
 inline constexpr size_t kLeastImageCacheBytes = size_t{512} << 10;
 inline constexpr size_t kSmallImageBytes = size_t{64} << 10;
 // The decoded data of one profile, function, mesh, halftone or inline image.

@@ -1,5 +1,6 @@
 #include "render/images/image_cache.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "cos/objects/document_access.h"
@@ -43,6 +44,13 @@ Ref<const Samples> ReadWhole(vexel::ImageRows& rows, const vexel::ImageInfo& inf
     samples->data.Append({row, samples->row_bytes});
   }
   return samples;
+}
+
+// The memory figure is never below the allowance.
+uint64_t DefaultCapacity() {
+  const uint64_t share =
+      (KSGetMemoryFigure() - limits::kImageCacheMemoryAllowance) / limits::kImageCacheMemoryShare;
+  return std::min(limits::kImageCacheBaseBytes + share, limits::kMostImageCacheBytes);
 }
 
 class ImageCache {
@@ -113,7 +121,7 @@ class ImageCache {
     entries_.erase(entry);
   }
 
-  uint64_t capacity_ = limits::kImageCacheBytes;
+  uint64_t capacity_ = DefaultCapacity();
   uint64_t size_ = 0;
   List<Entry> entries_;  // the most recently used first
   Map<Key, List<Entry>::iterator> places_;

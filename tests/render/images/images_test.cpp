@@ -318,6 +318,17 @@ TEST_F(Images, TheCacheKeepsWhatComesAgainWhileItFits) {
   }
 }
 
+// The room grows with the memory of the machine: at least 32 MB, so that an image of 12 MB
+// that comes again is kept.
+TEST_F(Images, TheCacheHasRoomByTheMemoryOfTheMachine) {
+  constexpr int kLength = 2048;
+  const std::string image =
+      Stream(Square(kLength) + kRgb + "8", std::string(kLength * kLength * 3, '@'));
+  Show(image);
+  Draw();
+  EXPECT_GE(ImageCacheBytesInUse(), uint64_t{kLength} * kLength * 3);
+}
+
 TEST_F(Images, SavingEmptiesTheCache) {
   Show(Stream(Square(2) + kGray + "8", "@@@@"));
   EXPECT_GT(ImageCacheBytesInUse(), 0u);
