@@ -50,6 +50,31 @@ class SvgTest : public ContentTest {
     return out;
   }
 
+  // The debug log of one conversion, written into a log folder made for it.
+  std::string LogOf(const std::string& content, const std::string& resources = "<<>>",
+                    const Strings& more = {}) {
+    char pattern[] = "/tmp/svg_log_XXXXXX";
+    if (!mkdtemp(pattern)) return {};
+    const std::filesystem::path home = pattern;
+    std::filesystem::create_directories(home / "Desktop" / "SVG_Logs");
+    const char* saved = std::getenv("USERPROFILE");
+    const std::string before = saved ? saved : "";
+    setenv("USERPROFILE", pattern, 1);
+    Convert(content, resources, more);
+    if (saved) {
+      setenv("USERPROFILE", before.c_str(), 1);
+    } else {
+      unsetenv("USERPROFILE");
+    }
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "Desktop" / "SVG_Logs")) {
+      std::ifstream file(entry.path());
+      text.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    std::filesystem::remove_all(home);
+    return text;
+  }
+
   // The part after the root element's start tag.
   static std::string Body(const std::string& document) {
     return document.substr(document.find("preserve\">\n") + 11);
@@ -273,30 +298,13 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
 }
 
 TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
-  char pattern[] = "/tmp/svg_log_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path home = pattern;
-  std::filesystem::create_directories(home / "Desktop" / "SVG_Logs");
-  const char* saved = std::getenv("USERPROFILE");
-  const std::string before = saved ? saved : "";
-  setenv("USERPROFILE", pattern, 1);
-  Convert("BT /F1 10 Tf 100 700 Td (A&\351) Tj ET q 2 0 0 2 0 0 cm /Im0 Do Q",
-          "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R>>>>",
-          {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-           StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
-                        "/ColorSpace/DeviceGray",
-                        "\x80")});
-  if (saved) {
-    setenv("USERPROFILE", before.c_str(), 1);
-  } else {
-    unsetenv("USERPROFILE");
-  }
-  std::string text;
-  for (const auto& entry : std::filesystem::directory_iterator(home / "Desktop" / "SVG_Logs")) {
-    std::ifstream file(entry.path());
-    text.assign(std::istreambuf_iterator<char>(file), {});
-  }
-  std::filesystem::remove_all(home);
+  const std::string text =
+      LogOf("BT /F1 10 Tf 100 700 Td (A&\351) Tj ET q 2 0 0 2 0 0 cm /Im0 Do Q",
+            "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R>>>>",
+            {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+             StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                          "/ColorSpace/DeviceGray",
+                          "\x80")});
   EXPECT_NE(text.find("<!-- Unescaped text 0x41 &amp; 0xe9 -->\n"), std::string::npos) << text;
   EXPECT_NE(text.find("<!-- PDETextItem Base Font = Helvetica size = 10 hScale = 100 "
                       "font-size = 10 text = (A  ) -->"),
@@ -305,6 +313,30 @@ TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
   EXPECT_NE(text.find("<!-- Cos Object for this image is 7 0  width = 1 height = 1 -->"),
             std::string::npos)
       << text;
+}
+
+TEST_F(SvgTest, TheDebugLogFollowsPathSegmentsAndClips) {
+  const std::string text = LogOf(
+      "q 0 0 50 50 re W n 1 0 0 RG 10 20 m 30 40 l 1 2 3 4 5 6 c 7 8 9 10 v h S "
+      "0 0 5 5 re 6 6 m 7 7 l h f Q");
+  for (const char* line : {
+           "<!-- PDEPath FillSpec = DeviceGray 0   strokeSpec = DeviceRGB 1 0 0 LineWidth = 1 "
+           "Paint Opp = 1 -->\n<!-- PDEPath RGB values : Fill Color = #000000   Stroke Color = "
+           "#ff0000 -->\n",
+           "<!-- PDEMoveTo 10 20 -->\n<!-- PDELineTo 30 40 -->\n<!-- PDECurveTo 1 2 3 4 5 6 -->\n"
+           "<!-- PDECurveTo 7 8 9 10 -->\n<!-- PDEClosePath -->\n",
+           "<!-- PDERect 0 0 5 5 -->\n<!-- PDEMoveTo 6 6 -->\n<!-- ERROR : Can't update path "
+           "state Unknown with a PDEMoveTo -->\n<!-- PDELineTo 7 7 -->\n<!-- ERROR : Can't update "
+           "path state Unknown with a PDELineTo -->\n<!-- PDEClosePath -->\n<!-- Can't update "
+           "path state Unknown with a PDEClosePath -->\n",
+           "<!-- Creating PDEClip with id = 0x",
+           "<!-- vvvv Clipping Elements for id = 0x",
+           "<!-- **** HIT TEST TRUE  for id = 0x",
+           "<!-- Clip Rect 0 0 50 50 -->\n",
+           "<!-- ^^^^ Clipping Elements for id = 0x",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
 }
 
 TEST(SvgOutputTest, NumbersAndEscapes) {

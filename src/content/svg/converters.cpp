@@ -2,6 +2,9 @@
 #include "content/svg/converters.h"
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
 
 #include "content/fonts/element_font.h"
 #include "content/model/clip.h"
@@ -123,6 +126,28 @@ struct Segment {
   float points[6];
 };
 
+// The names that the debug log gives states and segments; the rectangle state has none.
+const char* StateName(PathState state) {
+  static constexpr const char* kNames[] = {"Initial",  "Positioned", "Unknown",    "Polygon",
+                                           "PolyLine", "CurvedPath", "BrokenPath", "ClosedPath"};
+  return kNames[static_cast<size_t>(state)];
+}
+
+const char* SegmentName(uint32_t op) {
+  switch (op) {
+    case kPDEMoveTo:
+      return "PDEMoveTo";
+    case kPDELineTo:
+      return "PDELineTo";
+    case kPDERect:
+      return "PDERect";
+    case kPDEClosePath:
+      return "PDEClosePath";
+    default:
+      return "PDECurveTo";
+  }
+}
+
 class PathConverter : public GraphicConverter {
  public:
   PathConverter(_t_PDEPath* path, const KSFixedRect* frame, Converter* parent,
@@ -134,6 +159,10 @@ class PathConverter : public GraphicConverter {
     stroke_ = ColorToRgb(gstate_.stroke);
     fill_ = ColorToRgb(gstate_.fill);
     if (owner_->log().IsOpen()) {
+      owner_->log().Comment(
+          "PDEPath FillSpec = %s   strokeSpec = %s LineWidth = %s Paint Opp = %s",
+          ColorSpecText(gstate_.fill, 2).c_str(), ColorSpecText(gstate_.stroke, 2).c_str(),
+          FixedText(gstate_.line_width, 2).c_str(), std::to_string(paint_op_).c_str());
       owner_->log().Comment("PDEPath RGB values : Fill Color = %s   Stroke Color = %s",
                             fill_.Text().c_str(), stroke_.Text().c_str());
     }
@@ -154,6 +183,7 @@ class PathConverter : public GraphicConverter {
     for (size_t i = 0; i < count; ++i) segment.points[i] = data_[at_ + 1 + i];
     at_ += 1 + count;
     segments_.push_back(segment);
+    LogSegment(segment);
     UpdateState(op);
     return true;
   }
@@ -178,34 +208,76 @@ class PathConverter : public GraphicConverter {
   }
 
  private:
-  void UpdateState(uint32_t op) {
+  // The state after the segment; none for a segment that the state cannot take.
+  static std::optional<PathState> NextState(PathState from, uint32_t op) {
     using S = PathState;
     switch (op) {
       case kPDEMoveTo:
-        if (state_ == S::kInitial)
-          state_ = S::kPositioned;
-        else if (state_ == S::kPolyLine || state_ == S::kCurved || state_ == S::kBroken ||
-                 state_ == S::kClosed)
-          state_ = S::kBroken;
+        if (from == S::kInitial) return S::kPositioned;
+        if (from == S::kPolyLine || from == S::kCurved || from == S::kBroken ||
+            from == S::kClosed) {
+          return S::kBroken;
+        }
         break;
       case kPDELineTo:
-        if (state_ == S::kPositioned || state_ == S::kPolyLine) state_ = S::kPolyLine;
+        if (from == S::kPositioned || from == S::kPolyLine) return S::kPolyLine;
+        if (from == S::kCurved || from == S::kBroken) return from;
         break;
       case kPDECurveTo:
       case kPDECurveToV:
       case kPDECurveToY:
-        if (state_ == S::kPositioned || state_ == S::kPolyLine || state_ == S::kCurved) {
-          state_ = S::kCurved;
-        }
+        if (from == S::kPositioned || from == S::kPolyLine || from == S::kCurved) return S::kCurved;
+        if (from == S::kBroken) return from;
         break;
       case kPDEClosePath:
-        if (state_ == S::kPolyLine)
-          state_ = S::kPolygon;
-        else if (state_ == S::kCurved)
-          state_ = S::kClosed;
+        if (from == S::kPolyLine) return S::kPolygon;
+        if (from == S::kCurved) return S::kClosed;
+        if (from == S::kBroken) return from;
         break;
       case kPDERect:
-        state_ = S::kRectangle;
+        return S::kRectangle;
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
+
+  void UpdateState(uint32_t op) {
+    if (const std::optional<PathState> next = NextState(state_, op)) {
+      state_ = *next;
+      return;
+    }
+    Log& log = owner_->log();
+    if (!log.IsOpen()) return;
+    if (op == kPDEClosePath) {
+      log.Comment("Can't update path state %s with a %s", StateName(state_), SegmentName(op));
+    } else {
+      log.Comment("ERROR : Can't update path state %s with a %s", StateName(state_),
+                  SegmentName(op));
+    }
+  }
+
+  void LogSegment(const Segment& s) const {
+    Log& log = owner_->log();
+    if (!log.IsOpen()) return;
+    const float* p = s.points;
+    switch (s.op) {
+      case kPDEMoveTo:
+      case kPDELineTo:
+        log.Comment("%s %g %g", SegmentName(s.op), p[0], p[1]);
+        break;
+      case kPDECurveTo:
+        log.Comment("PDECurveTo %g %g %g %g %g %g", p[0], p[1], p[2], p[3], p[4], p[5]);
+        break;
+      case kPDECurveToV:
+      case kPDECurveToY:
+        log.Comment("PDECurveTo %g %g %g %g", p[0], p[1], p[2], p[3]);
+        break;
+      case kPDERect:
+        log.Comment("PDERect %g %g %g %g", p[0], p[1], p[2], p[3]);
+        break;
+      case kPDEClosePath:
+        log.Comment("PDEClosePath");
         break;
       default:
         break;
@@ -627,25 +699,59 @@ std::unique_ptr<Converter> CreateConverter(_t_PDEObject* object, const KSFixedRe
 
 // --- Clips ---
 
+namespace {
+
+// How the debug log names a clip: the low 32 bits of its address.
+uint32_t LogId(const _t_PDEClip* clip) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clip));
+}
+
+// A path of one rectangle and nothing else.
+bool IsSingleRect(std::span<const float> data) {
+  return data.size() == 1 + kPathOperandCount[kPDERect] &&
+         static_cast<uint32_t>(data[0]) == kPDERect;
+}
+
+}  // namespace
+
 ClipConverter::ClipConverter(_t_PDEClip* clip, const KSFixedRect& frame, _t_PDESVGContent* owner)
-    : Converter(clip, &frame, nullptr, owner), clip_(clip) {}
+    : Converter(clip, &frame, nullptr, owner), clip_(clip) {
+  Log& log = owner_->log();
+  if (log.IsOpen()) log.Comment("Creating %s with id = 0x%08X", "PDEClip", LogId(clip_));
+}
 
 ClipConverter::~ClipConverter() = default;
 
 bool ClipConverter::Step() {
+  Log& log = owner_->log();
+  const uint32_t id = LogId(clip_);
+  if (log.IsOpen()) log.Comment("vvvv Clipping Elements for id = 0x%08X vvvv", id);
   clip_->FlattenedEnum([&](_t_PDEElement* element) {
     bool hit = true;  // an element without an exact test counts as meeting the frame
     Try([&] { hit = element->IsAtRect(frame_); });
     visible_ |= hit;
+    if (log.IsOpen()) {
+      if (hit) {
+        log.Comment("**** HIT TEST TRUE  for id = 0x%08X ****", id);
+      } else {
+        log.Comment("**** HIT TEST FALSE for id = 0x%08X ****", id);
+      }
+    }
     if (element->GetType() == kPDEPath) {
-      auto path = std::make_unique<PathConverter>(static_cast<_t_PDEPath*>(element), nullptr, this,
-                                                  nullptr, true);
+      auto* path_element = static_cast<_t_PDEPath*>(element);
+      const std::span<const float> data = path_element->GetSegmentData();
+      if (log.IsOpen() && IsSingleRect(data)) {
+        log.Comment("Clip Rect %s %s", FloatPointText(data[1], data[2], 2).c_str(),
+                    FloatPointText(data[1] + data[3], data[2] + data[4], 2).c_str());
+      }
+      auto path = std::make_unique<PathConverter>(path_element, nullptr, this, nullptr, true);
       BuildConverter(*path);
       children_.push_back(std::move(path));
       ids_.push_back(owner_->NextClipId());
     }
     return true;
   });
+  if (log.IsOpen()) log.Comment("^^^^ Clipping Elements for id = 0x%08X ^^^^", id);
   return false;
 }
 

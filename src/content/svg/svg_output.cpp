@@ -165,6 +165,19 @@ Rgb ColorToRgb(const PDEColorSpec& spec) {
   return FromFixed(r, g, b);
 }
 
+std::string ColorSpecText(const PDEColorSpec& spec, int16_t precision) {
+  if (!spec.space) return {};
+  const auto* object = reinterpret_cast<const _t_PDEObject*>(spec.space);
+  if (object->GetType() != kPDEColorSpace) return {};
+  const auto& space = static_cast<const _t_PDEColorSpace&>(*object);
+  std::string text = KSAtomGetString(PDEColorSpaceFullFamily(space.family));
+  int32_t count = 0;
+  Try([&] { count = PDEColorSpaceGetNumComps(spec.space); });
+  count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(std::size(spec.value.color)));
+  for (int32_t i = 0; i < count; ++i) text += " " + FixedText(spec.value.color[i], precision);
+  return text;
+}
+
 void AppendEscaped(std::string& out, std::string_view value) {
   for (size_t i = 0; i < value.size();) {
     const auto c = static_cast<uint8_t>(value[i]);

@@ -31,6 +31,8 @@ struct Rgb {
 // The colour of a specification. Device, CalRGB and ICC gray, RGB and plain black CMYK by their
 // own rule; every other family through the colour engine's sRGB value; patterns are black.
 Rgb ColorToRgb(const PDEColorSpec& spec);
+// The family name of a specification's space and then each component, for the debug log.
+std::string ColorSpecText(const PDEColorSpec& spec, int16_t precision);
 
 // Appends a value taken from a document: "&", "<", ">", '"' and "'" as references, and what XML
 // 1.0 cannot carry (controls other than tab, line feed and return, bytes of no UTF-8 character)
