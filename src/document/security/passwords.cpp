@@ -215,11 +215,10 @@ class AesEntry {
   // Algorithms 8 and 9.
   void Make(std::string_view password) const {
     FillRandom({entry_ + kValidationSalt, 2 * kSaltSize});
-    // The two hashes are independent, and each takes as long as the rest of a save's set-up.
+    // The two hashes are independent, and each is milliseconds of work.
     std::array<Key, 2> hashes;
-    ParallelFor(hashes.size(), [&](size_t i) {
-      hashes[i] = Hash(password, i == 0 ? kValidationSalt : kKeySalt);
-    });
+    ParallelFor(hashes.size(),
+                [&](size_t i) { hashes[i] = Hash(password, i == 0 ? kValidationSalt : kKeySalt); });
     std::ranges::copy(hashes[0], entry_);
     std::ranges::copy(Wrap(hashes[1], data_.fileKey, CipherDirection::kEncrypt), wrapped_key_);
   }
