@@ -6,7 +6,9 @@
 #include "cos/encryption/encryption.h"
 #include "cos/objects/cipher.h"
 #include "cos/streams/stream_access.h"
-#include "document/pages/page.h"
+#include "document/pages/geometry.h"
+#include "document/pages/page_errors.h"
+#include "document/pages/page_tree.h"
 #include "document/security/handlers.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -22,19 +24,24 @@ KSBool Collect(CosObj, CosObj value, void* data) {
 }
 
 // The file specifications of EmbeddedFiles, then the FS of every FileAttachment annotation of
-// every page, in page and annotation order.
+// every page, in page and annotation order. The pages are read as dictionaries, with no records.
 Vector<CosObj> FileSpecsOf(PDDoc doc) {
   Vector<CosObj> specs;
   const PDNameTree tree = PDDocGetNameTree(doc, K().embedded_files);
   if (PDNameTreeIsValid(tree)) PDNameTreeEnum(tree, Collect, &specs);
   const int32_t pages = PDDocGetNumPages(doc);
+  const KSAtom file_attachment = Intern("FileAttachment");
+  const KSAtom file_spec = Intern("FS");
   for (int32_t number = 0; number < pages; ++number) {
-    const SmartPDPage page(doc, number);
-    const int32_t count = PDPageGetNumAnnots(page.get());
-    for (int32_t i = 0; i < count; ++i) {
-      const PDAnnot annot = PDPageGetAnnot(page.get(), i);
-      if (!PDAnnotIsValid(annot) || PDAnnotGetSubtype(annot) != Intern("FileAttachment")) continue;
-      specs.push_back(CosDictGet(PDAnnotGetCosObj(annot), Intern("FS")));
+    CosDict page;
+    if (!TryPageRead([&] { page = PDPageTreeGetPageObj(doc, number); }) || !page.IsDict()) continue;
+    // As making a record of the page would, which gives a page without a MediaBox the default.
+    ReadPageGeometry(doc, page);
+    const CosArray annots = page.FindArray(atoms::Annots);
+    for (int32_t i = 0; i < annots.size(); ++i) {
+      const PDAnnot annot = annots[i].handle();
+      if (!PDAnnotIsValid(annot) || PDAnnotGetSubtype(annot) != file_attachment) continue;
+      specs.push_back(CosDictGet(annot, file_spec));
     }
   }
   return specs;

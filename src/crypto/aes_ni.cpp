@@ -40,20 +40,34 @@ template <size_t kCount>
   return previous;
 }
 
+// Each block waits for the one before, so the round keys stay in registers and the rounds are
+// unrolled, for each key size.
+template <size_t kRounds>
+[[gnu::target("aes")]] void EncryptCbcRounds(const AesRoundKeys& schedule, AesBlock& chain,
+                                             std::span<const uint8_t> in, uint8_t* out) {
+  __m128i keys[kRounds + 1];
+  for (size_t round = 0; round <= kRounds; ++round) keys[round] = Load(schedule.keys[round].data());
+  __m128i state = Load(chain.data());
+  for (size_t at = 0; at < in.size(); at += kAesBlockSize) {
+    state ^= Load(&in[at]) ^ keys[0];
+#pragma GCC unroll 14
+    for (size_t round = 1; round < kRounds; ++round) state = _mm_aesenc_si128(state, keys[round]);
+    state = _mm_aesenclast_si128(state, keys[kRounds]);
+    Store(state, out + at);
+  }
+  Store(state, chain.data());
+}
+
 }  // namespace
 
 [[gnu::target("aes")]] void EncryptCbcAesNi(const AesRoundKeys& schedule, AesBlock& chain,
                                             std::span<const uint8_t> in, uint8_t* out) {
-  __m128i state = Load(chain.data());
-  for (size_t at = 0; at < in.size(); at += kAesBlockSize) {
-    state ^= Load(&in[at]) ^ Load(schedule.keys[0].data());
-    for (size_t round = 1; round < schedule.rounds; ++round) {
-      state = _mm_aesenc_si128(state, Load(schedule.keys[round].data()));
-    }
-    state = _mm_aesenclast_si128(state, Load(schedule.keys[schedule.rounds].data()));
-    Store(state, out + at);
+  switch (schedule.rounds) {
+    case 10:
+      return EncryptCbcRounds<10>(schedule, chain, in, out);
+    default:  // 256-bit keys; no other size is taken
+      return EncryptCbcRounds<14>(schedule, chain, in, out);
   }
-  Store(state, chain.data());
 }
 
 void DecryptCbcAesNi(const AesRoundKeys& schedule, AesBlock& chain, std::span<const uint8_t> in,

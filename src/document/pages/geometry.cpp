@@ -32,24 +32,66 @@ std::optional<KSFixedRect> ReadOwnBox(CosDict page, KSAtom name) {
   return box ? std::optional(KSFixedRectNormalizedCopy(ReadRect(box))) : std::nullopt;
 }
 
-void ReadMainBoxes(PDPage page) {
-  PageGeometry& geometry = page->geometry;
-  if (const auto media_box = PDGetInheritedRect(page->dict, atoms::MediaBox)) {
+// A page's dictionary and where its geometry goes, in a record or not.
+struct GeometryTarget {
+  PDDoc doc;
+  CosDict dict;
+  PageGeometry& geometry;
+  uint32_t& flags;
+};
+
+GeometryTarget TargetOf(PDPage page) {
+  return {page->doc, page->dict, page->geometry, page->flags};
+}
+
+PDRotate RotationOf(PDDoc doc, CosDict page) {
+  const int64_t own = PDGetInheritedAttr(page, atoms::Rotate).AsInt().value_or(0);
+  return NormalizeRotation(own + doc->rotation);
+}
+
+void ReadMainBoxes(const GeometryTarget& page) {
+  PageGeometry& geometry = page.geometry;
+  if (const auto media_box = PDGetInheritedRect(page.dict, atoms::MediaBox)) {
     geometry.crop_box = geometry.media_box = KSFixedRectNormalizedCopy(*media_box);
   } else {
-    const IncidentalChange incidental(page->doc->cos);
-    CosDictPutFixedRect(page->doc->cos, page->dict, atoms::MediaBox, geometry.media_box);
+    const IncidentalChange incidental(page.doc->cos);
+    CosDictPutFixedRect(page.doc->cos, page.dict, atoms::MediaBox, geometry.media_box);
   }
-  if (const auto crop_box = PDGetInheritedRect(page->dict, atoms::CropBox)) {
+  if (const auto crop_box = PDGetInheritedRect(page.dict, atoms::CropBox)) {
     KSFixedRectIntersect(geometry.crop_box, KSFixedRectNormalizedCopy(*crop_box),
                          geometry.media_box);
   }
 }
 
-void ReadProductionBoxes(PDPage page) {
-  page->geometry.bleed_box = ReadOwnBox(page->dict, atoms::BleedBox);
-  page->geometry.trim_box = ReadOwnBox(page->dict, atoms::TrimBox);
-  page->geometry.art_box = ReadOwnBox(page->dict, atoms::ArtBox);
+void ReadProductionBoxes(const GeometryTarget& page) {
+  page.geometry.bleed_box = ReadOwnBox(page.dict, atoms::BleedBox);
+  page.geometry.trim_box = ReadOwnBox(page.dict, atoms::TrimBox);
+  page.geometry.art_box = ReadOwnBox(page.dict, atoms::ArtBox);
+}
+
+void ComputeSize(const GeometryTarget& page) {
+  PageGeometry& geometry = page.geometry;
+  KSFixedRect& crop = geometry.crop_box;
+  const int64_t width = int64_t{crop.right} - crop.left;
+  const int64_t height = int64_t{crop.top} - crop.bottom;
+  geometry.width = static_cast<KSFixed>(std::clamp(width, kMinPageExtent, kMaxPageExtent));
+  geometry.height = static_cast<KSFixed>(std::clamp(height, kMinPageExtent, kMaxPageExtent));
+  if (geometry.width != width || geometry.height != height) {
+    page.flags |= kPageUnreadable;
+    crop.right = SaturateFixed(int64_t{crop.left} + geometry.width);
+    crop.top = SaturateFixed(int64_t{crop.bottom} + geometry.height);
+    geometry.media_box = crop;
+    Raise(kErrPageSizeOutOfRange);
+  }
+  if (RotationOf(page.doc, page.dict) % 180 != 0) std::swap(geometry.width, geometry.height);
+}
+
+// One damaged box must not leave the size at odds with the others.
+void ReadGeometry(const GeometryTarget& page) {
+  page.geometry = {};
+  for (const auto step : {ReadMainBoxes, ReadProductionBoxes, ComputeSize}) {
+    if (!TryPageRead([&] { step(page); })) page.flags |= kPageUnreadable;
+  }
 }
 
 std::optional<KSFixedRect> FindBox(const PageGeometry& geometry, KSAtom name) {
@@ -83,12 +125,14 @@ std::optional<KSFixedRect> PDGetInheritedRect(CosDict page, KSAtom name) {
 }
 
 void LoadGeometry(PDPage page) {
-  page->geometry = {};
   page->doc->page_bboxes.erase(page->number);
-  // One damaged box must not leave the size at odds with the others.
-  for (const auto step : {ReadMainBoxes, ReadProductionBoxes, ComputePageSize}) {
-    if (!TryPageRead([&] { step(page); })) page->flags |= kPageUnreadable;
-  }
+  ReadGeometry(TargetOf(page));
+}
+
+void ReadPageGeometry(PDDoc doc, CosDict page) {
+  PageGeometry geometry;
+  uint32_t flags = 0;
+  ReadGeometry({doc, page, geometry, flags});
 }
 
 uint16_t PDPageGetAttribute(PDPage page, size_t index) {
@@ -99,22 +143,7 @@ void PDPageRefreshGeometry(PDPage page) {
   if (Checked(page).dict) LoadGeometry(page);
 }
 
-void ComputePageSize(PDPage page) {
-  PageGeometry& geometry = page->geometry;
-  KSFixedRect& crop = geometry.crop_box;
-  const int64_t width = int64_t{crop.right} - crop.left;
-  const int64_t height = int64_t{crop.top} - crop.bottom;
-  geometry.width = static_cast<KSFixed>(std::clamp(width, kMinPageExtent, kMaxPageExtent));
-  geometry.height = static_cast<KSFixed>(std::clamp(height, kMinPageExtent, kMaxPageExtent));
-  if (geometry.width != width || geometry.height != height) {
-    page->flags |= kPageUnreadable;
-    crop.right = SaturateFixed(int64_t{crop.left} + geometry.width);
-    crop.top = SaturateFixed(int64_t{crop.bottom} + geometry.height);
-    geometry.media_box = crop;
-    Raise(kErrPageSizeOutOfRange);
-  }
-  if (PDPageGetRotate(page) % 180 != 0) std::swap(geometry.width, geometry.height);
-}
+void ComputePageSize(PDPage page) { ComputeSize(TargetOf(page)); }
 
 void ForgetBoundingBoxes(PDPage page) {
   page->geometry.content_bbox.reset();
@@ -149,8 +178,8 @@ PDRotate PDDocGetRotation(PDDoc doc) { return Checked(doc).rotation; }
 
 PDRotate PDPageGetRotate(PDPage page) {
   return Guard([&] {
-    const int64_t own = PDGetInheritedAttr(Checked(page).dict, atoms::Rotate).AsInt().value_or(0);
-    return NormalizeRotation(own + page->doc->rotation);
+    const CosDict dict = Checked(page).dict;
+    return RotationOf(page->doc, dict);
   });
 }
 

@@ -9,7 +9,10 @@ namespace zolf {
 
 // Reads the boxes afresh. A damaged one marks the page unreadable, unless page errors are strict.
 void LoadGeometry(PDPage page);
-// The same, if the page has a dictionary.
+// Reads a page's boxes as making its record does, into nothing: a page without a MediaBox is
+// given the default one, as its record would give it.
+void ReadPageGeometry(PDDoc doc, CosDict page);
+// The same as LoadGeometry, if the page has a dictionary.
 void PDPageRefreshGeometry(PDPage page);
 // Works out the width and height. Raises kErrPageSizeOutOfRange, and clamps the boxes, if they are
 // out of range.

@@ -9,6 +9,7 @@
 #include "crypto/rc4.h"
 #include "crypto/sha.h"
 #include "runtime/error.h"
+#include "runtime/workers.h"
 
 namespace zolf {
 namespace {
@@ -214,8 +215,12 @@ class AesEntry {
   // Algorithms 8 and 9.
   void Make(std::string_view password) const {
     FillRandom({entry_ + kValidationSalt, 2 * kSaltSize});
-    std::ranges::copy(Hash(password, kValidationSalt), entry_);
-    std::ranges::copy(Wrap(password, data_.fileKey, CipherDirection::kEncrypt), wrapped_key_);
+    // The two hashes are independent, and each is milliseconds of work.
+    std::array<Key, 2> hashes;
+    ParallelFor(hashes.size(),
+                [&](size_t i) { hashes[i] = Hash(password, i == 0 ? kValidationSalt : kKeySalt); });
+    std::ranges::copy(hashes[0], entry_);
+    std::ranges::copy(Wrap(hashes[1], data_.fileKey, CipherDirection::kEncrypt), wrapped_key_);
   }
 
  private:
@@ -231,9 +236,13 @@ class AesEntry {
   }
 
   Key Wrap(std::string_view password, ByteSpan key, CipherDirection direction) const {
+    return Wrap(Hash(password, kKeySalt), key, direction);
+  }
+
+  static Key Wrap(const Key& hash, ByteSpan key, CipherDirection direction) {
     Key result(key);
     AesBlock zero_iv = {};
-    AesKey(Hash(password, kKeySalt), direction).Cbc(zero_iv, result, result.begin());
+    AesKey(hash, direction).Cbc(zero_iv, result, result.begin());
     return result;
   }
 
