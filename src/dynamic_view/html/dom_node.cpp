@@ -136,6 +136,11 @@ void Node::WriteEndTag(std::string& out) const {
 }
 
 void Node::WriteElement(std::string& out) {
+  // Markup given whole stands for the node and all it holds.
+  if (verbatim_) {
+    out += markup_;
+    return;
+  }
   WriteStartTag(out);
   WriteText(out);
   if (!children_.empty() && children_.front()->name_ != "TEXT") out += '\n';
