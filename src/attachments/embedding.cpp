@@ -25,6 +25,8 @@ namespace {
 constexpr int32_t kBlockSize = 1 << 16;
 constexpr int32_t kSaveBlockSize = 4096;
 constexpr uint16_t kFileBuffer = UINT16_MAX;
+// The duration of copying a stream, whose length is not known beforehand: all bits set.
+constexpr auto kUnknownDuration = static_cast<int32_t>(UINT32_MAX);
 
 struct StreamCloser {
   void operator()(_t_KSStmRec* stream) const { KSStmClose(stream); }
@@ -369,7 +371,7 @@ PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const c
                                                KSProgressMonitor monitor, KSText monitor_text,
                                                void* monitor_data) {
   return Guard([&] {
-    const Monitoring monitoring(monitor, monitor_data, INT32_MAX, monitor_text);
+    const Monitoring monitoring(monitor, monitor_data, kUnknownDuration, monitor_text);
     Require(source != nullptr && name != nullptr);
     const TextPtr text = FromHostText(name);
     const CosDict spec = NewFileSpec(doc, filters, count, params, text.get());

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
@@ -146,6 +147,19 @@ TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
   EXPECT_RAISES(kErrBadParameter, PDFileAttachmentNewFromStream(
                                       PDDocGetCosDoc(doc), nullptr, "a", nullptr, nullptr, nullptr,
                                       nullptr, 0, CosNewNull(), nullptr, nullptr, nullptr));
+
+  // A stream's length is not known: the monitor hears a duration of all bits set.
+  static std::vector<int32_t> durations;
+  static int ends;
+  KSProgressProcs procs = {.size = sizeof procs};
+  procs.setDuration = [](int32_t duration, void*) { durations.push_back(duration); };
+  procs.endOperation = [](void*) { ++ends; };
+  source = KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size()));
+  PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "a.txt", nullptr, nullptr, nullptr,
+                                nullptr, 0, CosNewNull(), &procs, nullptr, nullptr);
+  KSStmClose(source);
+  EXPECT_EQ(durations, std::vector<int32_t>{static_cast<int32_t>(0xFFFFFFFFu)});
+  EXPECT_EQ(ends, 1);
 }
 
 TEST_F(EmbeddedFileTest, RefusesFiltersThatDoNotFitTheirParameters) {
