@@ -96,7 +96,7 @@ void Node::WriteStartTag(std::string& out) {
   out += EscapeMarkup(name_);
   for (const auto& [key, value] : attributes_) {
     out += ' ';
-    out += key;
+    out += EscapeMarkup(key);
     out += "=\"";
     out += EscapeMarkup(value);
     out += '"';
