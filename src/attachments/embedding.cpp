@@ -22,9 +22,11 @@
 namespace zolf::attachments {
 namespace {
 
-constexpr int32_t kBlockSize = 1 << 16;
+constexpr int32_t kBlockSize = 4096;
 constexpr int32_t kSaveBlockSize = 4096;
-constexpr uint16_t kFileBuffer = UINT16_MAX;
+constexpr uint16_t kFileBuffer = 4096;
+// How many bytes go by between two reports to a progress monitor.
+constexpr uint64_t kProgressStep = 16384;
 // The duration of copying a stream, whose length is not known beforehand: all bits set.
 constexpr auto kUnknownDuration = static_cast<int32_t>(UINT32_MAX);
 
@@ -55,6 +57,12 @@ class Monitoring {
   ~Monitoring() {
     if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
   }
+  bool active() const { return monitor_ != nullptr; }
+  // What the monitor counts so far; 0 when it cannot tell.
+  uint64_t CurrentValue() const {
+    if (!monitor_ || !monitor_->getCurrValue) return 0;
+    return static_cast<uint64_t>(std::max(monitor_->getCurrValue(data_), 0));
+  }
   void Report(uint64_t done) const {
     if (monitor_ && monitor_->setCurrValue) {
       monitor_->setCurrValue(static_cast<int32_t>(std::min<uint64_t>(done, INT32_MAX)), data_);
@@ -82,69 +90,57 @@ CosDict FilterAttributes(CosDoc doc, const KSAtom* filters, int32_t count, CosVa
   return attributes;
 }
 
-// Whether decoding gives back exactly the bytes that were encoded, so that the source's bytes are
-// the decoded data.
-bool LosslessFilters(CosStream stream) {
-  static constexpr const char* kLossless[] = {"FlateDecode",     "Fl",  "LZWDecode",     "LZW",
-                                              "ASCIIHexDecode",  "AHx", "ASCII85Decode", "A85",
-                                              "RunLengthDecode", "RL",  "Crypt"};
-  const CosValue filters = stream.Get(K().filter);
-  const auto lossless = [](CosValue name) {
-    const auto atom = name.AsName();
-    return atom && std::any_of(std::begin(kLossless), std::end(kLossless),
-                               [&](const char* known) { return *atom == Intern(known); });
-  };
-  if (filters.IsNull()) return true;
-  if (!filters.IsArray()) return lossless(filters);
-  for (const CosValue name : filters.AsArray()) {
-    if (!lossless(name)) return false;
-  }
-  return true;
-}
-
-// Hands on the source's bytes and digests them on the way.
-struct Digesting {
+// Hands on the source's bytes, telling the monitor how many went by at every step.
+struct Counting {
   KSStm source;
-  Md5 digest;
-  uint64_t count = 0;
   const Monitoring* monitoring;
+  uint64_t count = 0;
+  uint64_t since_report = 0;
 
   static int32_t Read(char* data, int32_t count, void* client) {
-    auto& self = *static_cast<Digesting*>(client);
+    auto& self = *static_cast<Counting*>(client);
     const int32_t got = KSStmRead(data, 1, count, self.source);
     if (got <= 0) return got;
-    self.digest.Update({reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(got)});
     self.count += static_cast<uint64_t>(got);
-    // The duration counts encoding and digesting, which happen here at once.
-    self.monitoring->Report(2 * self.count);
+    self.since_report += static_cast<uint64_t>(got);
+    if (self.since_report >= kProgressStep) {
+      self.monitoring->Report(self.count);
+      self.since_report = 0;
+    }
     return got;
   }
 };
 
-// Encodes the file into `stream`: the checksum and size are those of the decoded data. With
-// lossless filters those are the file's own bytes, digested as they are encoded; otherwise the
-// decoded data is digested in a pass of its own.
+// Encodes the source into `stream`, then reads the stored data back: the checksum and size are
+// those of the decoded data. The monitor hears of both passes.
 void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
-  Digesting digesting{.source = source, .monitoring = &monitoring};
-  const bool lossless = LosslessFilters(stream);
-  if (lossless) {
-    const StreamPtr tee(KSProcStmRdOpen(Digesting::Read, &digesting));
-    Require(tee != nullptr, kErrNoMemory);
-    CosStreamSetData(stream, tee.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
+  if (monitoring.active()) {
+    Counting counting{.source = source, .monitoring = &monitoring};
+    const StreamPtr counted(KSProcStmRdOpen(Counting::Read, &counting));
+    Require(counted != nullptr, kErrNoMemory);
+    CosStreamSetData(stream, counted.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(),
+                     -1);
   } else {
     CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
-    const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
-    for (;;) {
-      const int32_t got = KSStmRead(block.get(), 1, kBlockSize, decoded.get());
-      if (got <= 0) break;
-      digesting.digest.Update({block.get(), static_cast<size_t>(got)});
-      digesting.count += static_cast<uint64_t>(got);
-      monitoring.Report(digesting.count);
-    }
   }
-  Md5& digest = digesting.digest;
-  const uint64_t count = digesting.count;
+  Md5 digest;
+  uint64_t count = 0;
+  uint64_t done = monitoring.CurrentValue();
+  uint64_t since_report = 0;
+  const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
+  std::array<uint8_t, kBlockSize> block;
+  for (;;) {
+    const int32_t got = KSStmRead(block.data(), 1, kBlockSize, decoded.get());
+    if (got <= 0) break;
+    digest.Update({block.data(), static_cast<size_t>(got)});
+    count += static_cast<uint64_t>(got);
+    since_report += static_cast<uint64_t>(got);
+    if (since_report >= kProgressStep) {
+      monitoring.Report(done);
+      since_report = 0;
+    }
+    done += static_cast<uint64_t>(got);
+  }
   const auto sum = digest.Finish();
   CosValue held = stream.Get(K().params);
   CosDict params;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,31 @@ TEST_F(EmbeddedFileTest, AttachingKeepsTheFilesOwnBytesAndFacts) {
     PDFileAttachmentSaveToFile(spec, file.get());
   }
   EXPECT_EQ(ReadFile(out), data);
+}
+
+TEST_F(EmbeddedFileTest, AttachingReportsProgressOverBothPasses) {
+  const std::string path = folder_ / "data.bin";
+  WriteFile(path, std::string(40000, 'x'));
+  static std::vector<int32_t> calls;  // durations as negatives, values as they are
+  static int32_t current;
+  calls.clear();
+  current = 0;
+  KSProgressProcs procs = {.size = sizeof procs};
+  procs.setDuration = [](int32_t duration, void*) { calls.push_back(-duration); };
+  procs.setCurrValue = [](int32_t value, void*) { calls.push_back(current = value); };
+  procs.getCurrValue = [](void*) { return current; };
+  const PDDoc doc = Open(FlatPdf(1));
+  const PathName name = PathName::FromString(path.c_str());
+  ASSERT_EQ(PDDocAttachFile(doc, nullptr, name.GetKSPathName(), nullptr, &procs, nullptr, nullptr,
+                            nullptr, nullptr),
+            kNoError);
+  // Twice the file's size. Reading it, every 16384 bytes; then digesting the stored data in
+  // blocks of 4096 from there, every fourth block before it counts.
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0], -80000);
+  EXPECT_EQ(calls[calls.size() - 2], 40000 + 4 * 4096 - 4096);
+  EXPECT_EQ(calls.back(), 40000 + 8 * 4096 - 4096);
+  EXPECT_TRUE(std::is_sorted(calls.begin() + 1, calls.end()));
 }
 
 TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
