@@ -11,10 +11,8 @@
 #include "document/document.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
-#include "io/streams/stream.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
-#include "runtime/workers.h"
 #include "values/time/pdf_date.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
@@ -24,9 +22,13 @@
 namespace zolf::attachments {
 namespace {
 
-constexpr int32_t kBlockSize = 1 << 16;
+constexpr int32_t kBlockSize = 4096;
 constexpr int32_t kSaveBlockSize = 4096;
-constexpr uint16_t kFileBuffer = UINT16_MAX;
+constexpr uint16_t kFileBuffer = 4096;
+// How many bytes go by between two reports to a progress monitor.
+constexpr uint64_t kProgressStep = 16384;
+// The duration of copying a stream, whose length is not known beforehand: all bits set.
+constexpr auto kUnknownDuration = static_cast<int32_t>(UINT32_MAX);
 
 struct StreamCloser {
   void operator()(_t_KSStmRec* stream) const { KSStmClose(stream); }
@@ -55,6 +57,12 @@ class Monitoring {
   ~Monitoring() {
     if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
   }
+  bool active() const { return monitor_ != nullptr; }
+  // What the monitor counts so far; 0 when it cannot tell.
+  uint64_t CurrentValue() const {
+    if (!monitor_ || !monitor_->getCurrValue) return 0;
+    return static_cast<uint64_t>(std::max(monitor_->getCurrValue(data_), 0));
+  }
   void Report(uint64_t done) const {
     if (monitor_ && monitor_->setCurrValue) {
       monitor_->setCurrValue(static_cast<int32_t>(std::min<uint64_t>(done, INT32_MAX)), data_);
@@ -82,108 +90,56 @@ CosDict FilterAttributes(CosDoc doc, const KSAtom* filters, int32_t count, CosVa
   return attributes;
 }
 
-// Whether decoding gives back exactly the bytes that were encoded, so that the source's bytes are
-// the decoded data.
-bool LosslessFilters(CosStream stream) {
-  static constexpr const char* kLossless[] = {"FlateDecode",     "Fl",  "LZWDecode",     "LZW",
-                                              "ASCIIHexDecode",  "AHx", "ASCII85Decode", "A85",
-                                              "RunLengthDecode", "RL",  "Crypt"};
-  const CosValue filters = stream.Get(K().filter);
-  const auto lossless = [](CosValue name) {
-    const auto atom = name.AsName();
-    return atom && std::any_of(std::begin(kLossless), std::end(kLossless),
-                               [&](const char* known) { return *atom == Intern(known); });
-  };
-  if (filters.IsNull()) return true;
-  if (!filters.IsArray()) return lossless(filters);
-  for (const CosValue name : filters.AsArray()) {
-    if (!lossless(name)) return false;
-  }
-  return true;
-}
+// Hands on the source's bytes, telling the monitor how many went by at every step.
+struct Counting {
+  KSStm source;
+  const Monitoring* monitoring;
+  uint64_t count = 0;
+  uint64_t since_report = 0;
 
-// Hands on the source's bytes in blocks, and digests each block on a worker while the encoder
-// takes it.
-class DigestingReader final : public Stream {
- public:
-  DigestingReader(KSStm source, const Monitoring& monitoring)
-      : Stream(kStreamReads), source_(source), monitoring_(monitoring) {
-    // Without the pool, the blocks are digested here.
-    Try([&] { worker_ = GXThreading::CreateWorker(); });
+  static int32_t Read(char* data, int32_t count, void* client) {
+    auto& self = *static_cast<Counting*>(client);
+    const int32_t got = KSStmRead(data, 1, count, self.source);
+    if (got <= 0) return got;
+    self.count += static_cast<uint64_t>(got);
+    self.since_report += static_cast<uint64_t>(got);
+    if (self.since_report >= kProgressStep) {
+      self.monitoring->Report(self.count);
+      self.since_report = 0;
+    }
+    return got;
   }
-  ~DigestingReader() override {
-    if (worker_) worker_->Wait();
-  }
-
-  Md5& digest() {
-    AwaitDigest();
-    return digest_;
-  }
-  uint64_t count() const { return count_; }
-
- private:
-  ByteSpan Underflow() override {
-    // The encoder has taken the last block, and the digest must have too before it is refilled.
-    AwaitDigest();
-    block_.ResizeForOverwrite(kBlockSize);
-    const int32_t got = KSStmRead(block_.data(), 1, kBlockSize, source_);
-    Require(got >= 0, kErrFileRead);
-    if (got == 0) return {};
-    pending_ = ByteSpan(block_.data(), static_cast<size_t>(got));
-    digesting_ =
-        worker_ && worker_->Schedule({this, DigestPending, "DigestAttachment"}) == kNoError;
-    if (!digesting_) digest_.Update(pending_);
-    count_ += static_cast<uint64_t>(got);
-    // The duration counts encoding and digesting, which happen here at once.
-    monitoring_.Report(2 * count_);
-    return ByteSpan(block_.data(), static_cast<size_t>(got));
-  }
-
-  static uint32_t DigestPending(void* data) {
-    auto& self = *static_cast<DigestingReader*>(data);
-    self.digest_.Update(self.pending_);
-    return kNoError;
-  }
-
-  void AwaitDigest() {
-    if (!std::exchange(digesting_, false)) return;
-    worker_->Wait();
-    RaiseIfError(worker_->GetStatus());
-  }
-
-  KSStm source_;
-  const Monitoring& monitoring_;
-  std::unique_ptr<GXThreading::Worker> worker_;
-  Bytes block_;
-  ByteSpan pending_;        // the block that the worker digests
-  bool digesting_ = false;  // until the worker has been waited for
-  Md5 digest_;
-  uint64_t count_ = 0;
 };
 
-// Encodes the file into `stream`: the checksum and size are those of the decoded data. With
-// lossless filters those are the file's own bytes, digested as they are encoded; otherwise the
-// decoded data is digested in a pass of its own.
+// Encodes the source into `stream`, then reads the stored data back: the checksum and size are
+// those of the decoded data. The monitor hears of both passes.
 void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
-  Md5 digest;
-  uint64_t count = 0;
-  if (LosslessFilters(stream)) {
-    const StmPtr tee = MakeStream<DigestingReader>(source, monitoring);
-    CosStreamSetData(stream, tee.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
-    auto& reader = static_cast<DigestingReader&>(*tee);
-    digest = reader.digest();
-    count = reader.count();
+  if (monitoring.active()) {
+    Counting counting{.source = source, .monitoring = &monitoring};
+    const StreamPtr counted(KSProcStmRdOpen(Counting::Read, &counting));
+    Require(counted != nullptr, kErrNoMemory);
+    CosStreamSetData(stream, counted.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(),
+                     -1);
   } else {
     CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
-    const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
-    for (;;) {
-      const int32_t got = KSStmRead(block.get(), 1, kBlockSize, decoded.get());
-      if (got <= 0) break;
-      digest.Update({block.get(), static_cast<size_t>(got)});
-      count += static_cast<uint64_t>(got);
-      monitoring.Report(count);
+  }
+  Md5 digest;
+  uint64_t count = 0;
+  uint64_t done = monitoring.CurrentValue();
+  uint64_t since_report = 0;
+  const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
+  std::array<uint8_t, kBlockSize> block;
+  for (;;) {
+    const int32_t got = KSStmRead(block.data(), 1, kBlockSize, decoded.get());
+    if (got <= 0) break;
+    digest.Update({block.data(), static_cast<size_t>(got)});
+    count += static_cast<uint64_t>(got);
+    since_report += static_cast<uint64_t>(got);
+    if (since_report >= kProgressStep) {
+      monitoring.Report(done);
+      since_report = 0;
     }
+    done += static_cast<uint64_t>(got);
   }
   const auto sum = digest.Finish();
   CosValue held = stream.Get(K().params);
@@ -411,7 +367,7 @@ PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const c
                                                KSProgressMonitor monitor, KSText monitor_text,
                                                void* monitor_data) {
   return Guard([&] {
-    const Monitoring monitoring(monitor, monitor_data, INT32_MAX, monitor_text);
+    const Monitoring monitoring(monitor, monitor_data, kUnknownDuration, monitor_text);
     Require(source != nullptr && name != nullptr);
     const TextPtr text = FromHostText(name);
     const CosDict spec = NewFileSpec(doc, filters, count, params, text.get());

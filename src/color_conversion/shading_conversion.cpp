@@ -40,6 +40,21 @@ bool ValidBits(int bits, std::span<const int> allowed) {
   return std::ranges::find(allowed, bits) != allowed.end();
 }
 
+// Whether an axial or radial shading's entry holds its default value, which a written shading
+// leaves out: Domain [0 1] and Extend [false false].
+bool IsDefaultEntry(int32_t type, KSAtom key, CosValue value) {
+  if (type != kAxial && type != kRadial) return false;
+  const CosArray array = value.AsArray();
+  if (!array || array.size() != 2) return false;
+  if (key == atoms::Domain) {
+    return array[0].AsNumber() == 0.0 && array[1].AsNumber() == 1.0;
+  }
+  if (key == atoms::Extend) {
+    return array[0].AsBool() == false && array[1].AsBool() == false;
+  }
+  return false;
+}
+
 // A mesh's data with each vertex colour of `components` values mapped into `out_components`, and
 // the Decode array that reads them: nothing when the shading's layout is not one of a mesh.
 struct MappedMesh {
@@ -252,7 +267,8 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     const KSAtom key = entry.key.Atom();
     if (key != atoms::ColorSpace && key != atoms::Function && key != atoms::Background &&
         key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms &&
-        !(mesh_bits && (key == atoms::Decode || key == atoms::BitsPerComponent)))
+        !(mesh_bits && (key == atoms::Decode || key == atoms::BitsPerComponent)) &&
+        !IsDefaultEntry(type, key, entry.value))
       made.Put(key, CopyForEntry(doc, entry.value));
   }
   CosObj destination_obj;
@@ -385,7 +401,11 @@ CosObj ContentWalk::ShadingIn(CosObj shading, const Ref<const ColorSpace>& space
     return copy;
   }
   const CosDict made = CosDict::New(doc, CosKind::kIndirect);
-  for (const CosEntry entry : old.AsDict()) made.Put(entry.key, CopyForEntry(doc, entry.value));
+  const int32_t type = old.AsDict().FindInt(atoms::ShadingType).value_or(0);
+  for (const CosEntry entry : old.AsDict()) {
+    if (!IsDefaultEntry(type, entry.key.Atom(), entry.value))
+      made.Put(entry.key, CopyForEntry(doc, entry.value));
+  }
   made.Put(atoms::ColorSpace, CosValue(written));
   return made;
 }

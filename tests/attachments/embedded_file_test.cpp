@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
@@ -127,7 +129,7 @@ TEST_F(EmbeddedFileTest, AttachingKeepsTheFilesOwnBytesAndFacts) {
   EXPECT_EQ(ReadFile(out), data);
 }
 
-// The file's blocks are digested beside the encoding, and every one must be in the checksum.
+// Every block of a file of many must be in the checksum.
 TEST_F(EmbeddedFileTest, AFileOfManyBlocksIsDigestedWhole) {
   std::string data;
   uint32_t state = 1;
@@ -156,6 +158,31 @@ TEST_F(EmbeddedFileTest, AFileOfManyBlocksIsDigestedWhole) {
   EXPECT_EQ(ReadFile(out), data);
 }
 
+TEST_F(EmbeddedFileTest, AttachingReportsProgressOverBothPasses) {
+  const std::string path = folder_ / "data.bin";
+  WriteFile(path, std::string(40000, 'x'));
+  static std::vector<int32_t> calls;  // durations as negatives, values as they are
+  static int32_t current;
+  calls.clear();
+  current = 0;
+  KSProgressProcs procs = {.size = sizeof procs};
+  procs.setDuration = [](int32_t duration, void*) { calls.push_back(-duration); };
+  procs.setCurrValue = [](int32_t value, void*) { calls.push_back(current = value); };
+  procs.getCurrValue = [](void*) { return current; };
+  const PDDoc doc = Open(FlatPdf(1));
+  const PathName name = PathName::FromString(path.c_str());
+  ASSERT_EQ(PDDocAttachFile(doc, nullptr, name.GetKSPathName(), nullptr, &procs, nullptr, nullptr,
+                            nullptr, nullptr),
+            kNoError);
+  // Twice the file's size. Reading it, every 16384 bytes; then digesting the stored data in
+  // blocks of 4096 from there, every fourth block before it counts.
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0], -80000);
+  EXPECT_EQ(calls[calls.size() - 2], 40000 + 4 * 4096 - 4096);
+  EXPECT_EQ(calls.back(), 40000 + 8 * 4096 - 4096);
+  EXPECT_TRUE(std::is_sorted(calls.begin() + 1, calls.end()));
+}
+
 TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
   const PDDoc doc = Open(FlatPdf(1));
   const std::string data(5000, 'z');
@@ -175,6 +202,19 @@ TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
   EXPECT_RAISES(kErrBadParameter, PDFileAttachmentNewFromStream(
                                       PDDocGetCosDoc(doc), nullptr, "a", nullptr, nullptr, nullptr,
                                       nullptr, 0, CosNewNull(), nullptr, nullptr, nullptr));
+
+  // A stream's length is not known: the monitor hears a duration of all bits set.
+  static std::vector<int32_t> durations;
+  static int ends;
+  KSProgressProcs procs = {.size = sizeof procs};
+  procs.setDuration = [](int32_t duration, void*) { durations.push_back(duration); };
+  procs.endOperation = [](void*) { ++ends; };
+  source = KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size()));
+  PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "a.txt", nullptr, nullptr, nullptr,
+                                nullptr, 0, CosNewNull(), &procs, nullptr, nullptr);
+  KSStmClose(source);
+  EXPECT_EQ(durations, std::vector<int32_t>{static_cast<int32_t>(0xFFFFFFFFu)});
+  EXPECT_EQ(ends, 1);
 }
 
 TEST_F(EmbeddedFileTest, RefusesFiltersThatDoNotFitTheirParameters) {

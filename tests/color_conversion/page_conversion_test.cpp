@@ -644,6 +644,29 @@ TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
   }
 }
 
+TEST_F(PageConversion, AConvertedShadingLeavesOutItsDefaults) {
+  const std::string function = "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
+  struct Case {
+    std::string entries;
+    bool domain, extend;
+  } cases[] = {
+      {"/ShadingType 2/Coords[0 0 100 0]/Domain[0 1]/Extend[false false]", false, false},
+      {"/ShadingType 3/Coords[0 0 0 0 0 10]/Domain[0.0 1.0]/Extend[false false]", false, false},
+      {"/ShadingType 2/Coords[0 0 100 0]/Domain[0 2]/Extend[true false]", true, true},
+  };
+  for (const Case& c : cases) {
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>",
+                             {"<<" + c.entries + "/ColorSpace/DeviceRGB" + function + ">>"}));
+    Convert(doc);
+    const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
+    ASSERT_TRUE(made) << c.entries;
+    EXPECT_TRUE(made.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK)) << c.entries;
+    EXPECT_EQ(made.Has(atoms::Domain), c.domain) << c.entries;
+    EXPECT_EQ(made.Has(atoms::Extend), c.extend) << c.entries;
+    EXPECT_TRUE(made.Has(atoms::Coords)) << c.entries;
+  }
+}
+
 TEST_F(PageConversion, AShadingThatCannotBeReadStaysAsItIs) {
   PDDoc doc = Open(OnePage("0 0 1 rg 0 0 5 5 re f /S sh", "/Shading<</S 5 0 R>>",
                            {"<</ShadingType 3/ColorSpace/DeviceRGB/Coords[0 0 -1 0 0 10]"

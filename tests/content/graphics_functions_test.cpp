@@ -208,6 +208,24 @@ TEST_F(GraphicsFunctions, ProgramsPrintAsTheyDid) {
   EXPECT_EQ(Reprinted(""), "{}");
 }
 
+TEST_F(GraphicsFunctions, ProgramsReachTheGraphicsLibraryWithTheirReals) {
+  const auto run = [](const std::string& text, float in) {
+    ByteCursor input{std::string_view(text)};
+    const std::optional<vexel::CalculatorProgram> program = ToVexelProgram(ParseProgram(input));
+    float out = -1;
+    EXPECT_TRUE(program && program->Run(std::span(&in, 1), std::span(&out, 1))) << text;
+    return out;
+  };
+  // Six decimals would make the factor 0.
+  EXPECT_FLOAT_EQ(run("{ 0.0000004 mul 1000000 mul }", 1), 0.4f);
+  EXPECT_FLOAT_EQ(run("{ 0.123456789 add }", 0), 0.123456789f);
+  // A whole real stays a real.
+  ByteCursor input{std::string_view("{ 2.0 .001 mul }")};
+  const std::optional<vexel::CalculatorProgram> program = ToVexelProgram(ParseProgram(input));
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->text(), "{2.0 0.001 mul }");
+}
+
 TEST_F(GraphicsFunctions, ProgramsFailWithTheirCodes) {
   const auto parse = [](const std::string& text) {
     return ModelError([&] {

@@ -71,6 +71,20 @@ TEST(DomNodeTest, WritesTagsInParts) {
   EXPECT_EQ(Node::AppendChild(div, "p", "")->StartTagString(), "\n<p>");
 }
 
+TEST(DomNodeTest, AVerbatimNodeWritesOnlyItsMarkup) {
+  auto node = std::make_shared<Node>("div", "text");
+  node->SetAttribute("id", "a");
+  Node::AppendChild(node, "p", "child");
+  node->SetVerbatim("<b>as is</b>");
+  EXPECT_EQ(node->ElementString(), "<b>as is</b>");
+}
+
+TEST(DomNodeTest, EscapesAttributeNamesAsTheirValues) {
+  Node node("p", "");
+  node.SetAttribute("a\"b", "<");
+  EXPECT_EQ(node.StartTagString(), "<p a&quot;b=\"&lt;\">");
+}
+
 TEST(DomNodeTest, EscapesAndFormatsNumbers) {
   EXPECT_EQ(dynamic_view::dom::EscapeMarkup("&amp;<>\"'"), "&amp;amp;&lt;&gt;&quot;&apos;");
   EXPECT_EQ(dynamic_view::dom::EscapeMarkup(std::string("\x01\t\x1f\xc8", 4)), "\t\xc8");

@@ -63,12 +63,25 @@ PDFPCItemList ParseLevel(ByteCursor& input, int depth) {
   }
 }
 
-void AppendNumber(PDFBuffer& buffer, double value, bool is_real) {
+// How reals are written: as a function's stream holds them, six decimals, or every digit that
+// tells the value apart, for the graphics library, whose function must compute what the items do.
+enum class Reals { kSixDecimals, kExact };
+
+void AppendNumber(PDFBuffer& buffer, double value, bool is_real, Reals reals) {
   char text[400];
-  const auto result =
-      is_real ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6)
-              : std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
-  buffer.Append(AsBytes(std::string_view(text, static_cast<size_t>(result.ptr - text))));
+  std::to_chars_result result;
+  if (!is_real) {
+    result = std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
+  } else if (reals == Reals::kSixDecimals) {
+    result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  } else {
+    result = std::to_chars(text, text + sizeof text, static_cast<float>(value),
+                           std::chars_format::fixed);
+  }
+  const std::string_view written(text, static_cast<size_t>(result.ptr - text));
+  buffer.Append(AsBytes(written));
+  // Without a point the graphics library would read an integer.
+  if (is_real && written.find('.') == std::string_view::npos) buffer.AppendCString(".0");
   buffer.AppendCString(" ");
 }
 
@@ -107,21 +120,23 @@ PDFPCItemList GetProgram(const PDFPostScriptFunction& function) {
   return ParseProgram(input);
 }
 
-int32_t WriteCalculatorProgram(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter) {
+namespace {
+
+int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter, Reals reals) {
   buffer.AppendCString("{");
   for (const PDFPCItem& item : program) {
     switch (item.GetKind()) {
       case PDFPCItem::kInteger:
-        AppendNumber(buffer, item.GetInt(), false);
+        AppendNumber(buffer, item.GetInt(), false, reals);
         break;
       case PDFPCItem::kReal:
-        AppendNumber(buffer, item.GetReal(), true);
+        AppendNumber(buffer, item.GetReal(), true, reals);
         break;
       case PDFPCItem::kBoolean:
         buffer.AppendCString(item.GetBool() ? "true " : "false ");
         break;
       case PDFPCItem::kProcedure:
-        counter = WriteCalculatorProgram(item.GetList(), buffer, counter);
+        counter = WriteItems(item.GetList(), buffer, counter, reals);
         break;
       case PDFPCItem::kOperator: {
         const std::string_view name = KSAtomGetString(static_cast<KSAtom>(item.GetInt()));
@@ -138,10 +153,16 @@ int32_t WriteCalculatorProgram(const PDFPCItemList& program, PDFBuffer& buffer, 
   return counter;
 }
 
+}  // namespace
+
+int32_t WriteCalculatorProgram(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter) {
+  return WriteItems(program, buffer, counter, Reals::kSixDecimals);
+}
+
 std::optional<vexel::CalculatorProgram> ToVexelProgram(const PDFPCItemList& program) {
   PDFBuffer text;
   try {
-    WriteCalculatorProgram(Unwrap(program), text, 0);
+    WriteItems(Unwrap(program), text, 0, Reals::kExact);
   } catch (const PDFError&) {
     return std::nullopt;  // an operator that the graphics library does not know
   }

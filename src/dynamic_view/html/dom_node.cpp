@@ -96,7 +96,7 @@ void Node::WriteStartTag(std::string& out) {
   out += EscapeMarkup(name_);
   for (const auto& [key, value] : attributes_) {
     out += ' ';
-    out += key;
+    out += EscapeMarkup(key);
     out += "=\"";
     out += EscapeMarkup(value);
     out += '"';
@@ -136,6 +136,11 @@ void Node::WriteEndTag(std::string& out) const {
 }
 
 void Node::WriteElement(std::string& out) {
+  // Markup given whole stands for the node and all it holds.
+  if (verbatim_) {
+    out += markup_;
+    return;
+  }
   WriteStartTag(out);
   WriteText(out);
   if (!children_.empty() && children_.front()->name_ != "TEXT") out += '\n';
