@@ -13,11 +13,13 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos.h"
+#include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
 #include "zolf/page_objects.h"
+#include "zolf/trees.h"
 
 namespace zolf {
 namespace {
@@ -167,6 +169,20 @@ TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {
   PDDocClose(doc);
   // A document that is gone is refused before its permissions are looked at.
   EXPECT_RAISES(kErrBadParameter, EntryLike<PDDocSetInfo>(client, kSetInfo)(doc, "Title", "a", 1));
+}
+
+TEST(Tables, ANameTreeOutsideAnyDocumentIsChangedAfterALoggedLookUp) {
+  const HFT client = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
+  const CosDoc cos_doc = CosDocCreate(0);
+  const PDNameTree tree = PDNameTreeFromCosObj(CosNewDict(cos_doc, true, 1));
+  testing::internal::CaptureStderr();
+  EntryLike<PDNameTreePut>(client, 322)(tree, CosNewString(cos_doc, false, "k", 1),
+                                        CosNewInteger(cos_doc, false, 3));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("HANDLER "), 0u) << logged;
+  EXPECT_NE(logged.find("(err 0x40030044)\n"), std::string::npos) << logged;
+  EXPECT_TRUE(PDNameTreeGet(tree, "k", 1, nullptr));
+  CosDocClose(cos_doc);
 }
 
 TEST(Tables, TheDynamicViewTablesServeTheirVersions) {

@@ -1,6 +1,8 @@
 // Entries that ask for a permission first. Clients get these in place of the plain ones.
 #pragma once
 
+#include <cstdio>
+
 #include "document/document.h"
 #include "document/pages/page.h"
 #include "document/security/access.h"
@@ -21,9 +23,12 @@ inline PDDoc DocumentOf(PDDoc doc) {
 inline PDDoc DocumentOf(PDPage page) { return PDPageGetDoc(page); }
 inline PDDoc DocumentOf(PDWordFinder finder) { return finder ? finder->doc : nullptr; }
 inline PDDoc DocumentOf(const words::OfDocument* owned) { return owned ? owned->doc : nullptr; }
+// A tree that no open document holds is asked about with no document, once the failure is logged.
 inline PDDoc DocumentOf(PDNameTree tree) {
   PDDoc doc = nullptr;
-  Try([&] { doc = PDDocFromCosDoc(CosObjGetDoc(tree)); });
+  const KSErrorCode error = Try([&] { doc = PDDocFromCosDoc(CosObjGetDoc(tree)); });
+  if (error)
+    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, error);
   return doc;
 }
 
