@@ -1,4 +1,7 @@
 // Handing the members of a container, or the objects of a document, to a caller's procedure.
+#include <algorithm>
+#include <utility>
+
 #include "cos/objects/body_access.h"
 #include "cos/objects/names.h"
 #include "cos/objects/stream_body.h"
@@ -40,6 +43,23 @@ bool EnumDict(CosDict dict, CosObjEnumProc proc, void* data) {
   return true;
 }
 
+// In the order of their numbers; those made in memory, which have none yet, follow in the order
+// they were made.
+Vector<CosObj> IndirectByNumber(CosDoc doc) {
+  Vector<std::pair<uint64_t, CosObj>> order;
+  for (uint32_t index = 1; index <= doc->indirect.highest_index(); ++index) {
+    if (doc->indirect.At(index).type == CosBody::kFree) continue;
+    const CosObj obj = doc->HandleAt(index, true);
+    const uint32_t number = doc->backing ? doc->backing->NumberOf(obj).number : 0;
+    order.emplace_back(number ? number : uint64_t{kMaxObjectNumber} + index, obj);
+  }
+  std::ranges::sort(order, {}, &std::pair<uint64_t, CosObj>::first);
+  Vector<CosObj> objects;
+  objects.reserve(order.size());
+  for (const auto& [key, obj] : order) objects.push_back(obj);
+  return objects;
+}
+
 }  // namespace
 }  // namespace zolf
 
@@ -71,7 +91,13 @@ KSBool CosDocEnumIndirect(CosDoc doc, CosObjEnumProc proc, void* client_data) {
     Require(proc != nullptr, kErrExpectedProcedure);
     if (doc->backing) doc->backing->DeclareAll();
     const RunningEnumeration walk(doc, kCosNullObj);
-    for (uint32_t index = 1; index <= doc->indirect.highest_index(); ++index) {
+    const uint32_t highest = doc->indirect.highest_index();
+    for (const CosObj obj : IndirectByNumber(doc)) {
+      // The procedure may have freed it.
+      if (FindRecord(obj) && !proc(obj, kCosNullObj, client_data)) return false;
+    }
+    // Those that the procedure made.
+    for (uint32_t index = highest + 1; index <= doc->indirect.highest_index(); ++index) {
       if (doc->indirect.At(index).type == CosBody::kFree) continue;
       if (!proc(doc->HandleAt(index, true), kCosNullObj, client_data)) return false;
     }

@@ -140,7 +140,9 @@ void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions&
                ImageStream& image) {
   vexel::ImageInfo& info = image.info;
   const CosValue soft_mask = stream.Get(atoms::SMask);
-  const int32_t in_data = stream.FindInt(atoms::SMaskInData).value_or(kNoMaskInData);
+  const CosValue in_data_value = stream.Get(atoms::SMaskInData);
+  Require(!in_data_value || in_data_value.AsInt(), kErrBadImage);
+  const int32_t in_data = in_data_value.AsInt().value_or(kNoMaskInData);
   Require(
       in_data >= kNoMaskInData && in_data <= (soft_mask ? kNoMaskInData : kPremultipliedMaskInData),
       kErrBadImage);

@@ -62,8 +62,14 @@ void ContentOutput::DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke) {
   group.intent = fill.rendering.intent;
   if (fill.compositing.alpha == stroke.compositing.alpha && fill.rendering.overprint &&
       stroke.rendering.overprint) {
-    group.compositing = std::exchange(fill.compositing, {});
-    stroke.compositing = {};
+    // The group takes the alpha and the blend mode; each of the two keeps its soft mask.
+    group.compositing = {.alpha = fill.compositing.alpha,
+                         .blend_mode = fill.compositing.blend_mode,
+                         .alpha_is_shape = fill.compositing.alpha_is_shape};
+    for (vexel::Leaf* leaf : {&fill, &stroke}) {
+      leaf->compositing.alpha = 1;
+      leaf->compositing.blend_mode = vexel::BlendMode::kNormal;
+    }
   } else {
     group.knockout = true;
   }

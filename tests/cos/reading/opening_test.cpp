@@ -204,6 +204,24 @@ TEST(Opening, ReadsALargeStreamAWindowAtATime) {
   EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text.Member(15000, 0, 0).WholeXrefStream(20002).text()});
 }
 
+TEST(Opening, EnumeratesIndirectObjectsByNumberWhateverWasReadFirst) {
+  PdfText text = PdfText::OnePage();
+  const OpenPdf pdf(text.Object(5, "(five)").Object(6, "(six)").Table().text());
+  EXPECT_EQ(pdf[6].AsString(), "six");
+  EXPECT_EQ(pdf[5].AsString(), "five");
+  const CosObj made = CosNewDict(pdf.doc, true, 0);
+  std::vector<CosObj> visited;
+  const auto collect = [](CosObj obj, CosObj, void* visited) -> KSBool {
+    static_cast<std::vector<CosObj>*>(visited)->push_back(obj);
+    return true;
+  };
+  EXPECT_TRUE(CosDocEnumIndirect(pdf.doc, collect, &visited));
+  std::vector<uint32_t> numbers;
+  for (const CosObj obj : visited) numbers.push_back(CosObjGetFileObjNum(obj));
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 0})) << "made in memory: last";
+  EXPECT_EQ(visited.back(), made);
+}
+
 TEST(Opening, ReadsAHybridUpdateAsWritten) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "(old)").Object(6, "(old)").Table();

@@ -293,6 +293,9 @@ TEST_F(Images, FaultsAreRefused) {
                 {Image(kRgb + "8/Mask[0 255 0 255]", ""), kErrBadImage},
                 {Image(kGray + "8/SMask 1 0 R", ""), kErrBadImage},
                 {Image(kGray + "8/SMaskInData 1", ""), kErrBadImage},
+                {Image(kGray + "8/SMaskInData/One", ""), kErrBadImage},
+                {Image(kGray + "8/SMaskInData 0", "")},
+                {Image(kGray + "8/SMaskInData null", "")},
                 {Image(kGray + "8/SMask 2 0 R", "")},
                 {Image(kRgb + "8/SMask 2 0 R", ""), kErrBadImage}},
                {Image(kGray + "8/Matte[0]", "")});

@@ -36,6 +36,14 @@ TEST_F(Painting, ATransparentFillDoesNotShowThroughItsStroke) {
   EXPECT_TRUE(summary.uses_transparency);
 }
 
+TEST_F(Painting, AnOverprintedFillAndStrokeKeepTheSoftMaskEach) {
+  // The group takes the alpha; each of the two is masked, so the fill shows under the stroke.
+  Draw("/G gs 1 0 0 rg 0 0 1 RG 10 w 20 20 50 50 re B",
+       "/ExtGState<</G<</OP true/op true/SMask<</S/Luminosity/G 1 0 R>>>>>>",
+       {Form("/Group<</S/Transparency/CS/DeviceGray>>", ".5 g 0 0 100 100 re f")});
+  EXPECT_EQ(ColorsAt({{17, 40}, {23, 40}, {40, 40}}), "224 213 422");
+}
+
 TEST_F(Painting, DeviceSpacesStartBlack) {
   for (const std::string space : {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK"}) {
     Draw("1 g " + space + " cs" + kEverywhere);
