@@ -258,6 +258,13 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   p.copyCount = 40000;
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
 
+  // A printer whose description no device can hold is refused, not printed on as nothing.
+  AddPrinter("deep", std::string(kRaster) + "bits per pixel = 24\n");
+  ZolfPrintDocParams deep = Params("deep");
+  deep.outputFile = out.c_str();
+  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &deep));
+  EXPECT_EQ(deep.pagesPrinted, 0u);
+
   // A failure in the job is raised, and logged whole with its system.
   p.copyCount = 1;
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { Raise(0x200D0005); };

@@ -279,8 +279,10 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
   } else {
     s.devmode().duplex = 1;
   }
+  // A printer that cannot be opened is the caller's to hear: printing nothing would pass for a job
+  // done.
   s.dc = CreateDCW(device.c_str(), &s.devmode());
-  if (!s.dc) return false;
+  Require(s.dc != nullptr, kErrBadParameter);
   s.ReadCapabilities(false);
 
   const int32_t count = PDDocGetNumPages(doc);
