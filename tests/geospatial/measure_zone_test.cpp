@@ -8,8 +8,8 @@
 #include "cos/objects/views.h"
 #include "document/document.h"
 #include "geospatial/registry.h"
-#include "runtime/atoms.h"
 #include "geospatial/test_engine.h"
+#include "runtime/atoms.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
 
