@@ -214,6 +214,21 @@ TEST_F(ContentPaths, OnlyASixteenByteCheckSumIsTaken) {
   }
 }
 
+TEST_F(ContentPaths, OnlyARichMediaAnnotationHasAnActivationConfiguration) {
+  static constexpr uint8_t kModel[] = {'U', '3', 'D', 0};
+  const CosDict annot = CosDict::New(doc, CosKind::kIndirect);
+  annot.PutName(atoms::Subtype, Name("3D"));
+  annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
+  const CosDict sound = Dict({{"Subtype", CosValue::Name(Name("Sound"))}});
+  annot.Put("RichMediaSettings", Dict({{"Activation", Dict({{"Configuration", sound}})}}));
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport);
+  ASSERT_TRUE(scene);
+  EXPECT_TRUE(PD3DSceneGraphGetActiveConfiguration(*scene).IsNull());
+  EXPECT_EQ(PD3DSceneGraphGetConfigurationKind(*scene, CosValue()), 0);
+}
+
 TEST_F(ContentPaths, ContentKindsComeFromSubtypesAndFileNames) {
   const auto instance_of = [&](std::string_view file) {
     return Dict({{"Instances", Array({Dict({{"Asset", Dict({{"UF", Str(file)}})}})})}});
