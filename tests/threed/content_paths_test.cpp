@@ -6,6 +6,7 @@
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/model_streams.h"
+#include "threed/on_page.h"
 #include "threed/scene_views.h"
 #include "zolf/document.h"
 #include "zolf/trees.h"
@@ -221,6 +222,7 @@ TEST_F(ContentPaths, OnlyARichMediaAnnotationHasAnActivationConfiguration) {
   annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
   const CosDict sound = Dict({{"Subtype", CosValue::Name(Name("Sound"))}});
   annot.Put("RichMediaSettings", Dict({{"Activation", Dict({{"Configuration", sound}})}}));
+  PutOnPage(pd_doc, annot);
   const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
   ASSERT_TRUE(viewport);
   const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport);
