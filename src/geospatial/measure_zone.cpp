@@ -6,6 +6,7 @@
 #include "cos/objects/views.h"
 #include "geospatial/registry.h"
 #include "values/numbers/checked.h"
+#include "zolf/cos.h"
 #include "zolf/page.h"
 
 namespace zolf::geo {
@@ -76,15 +77,17 @@ GeoMatrix GeoComputeRegistration(const PDGSCoordSys* system, CosObj measure,
   const CosArray lpts = dict.FindArray("LPTS");
   if (!gpts || !lpts) return kGeoIdentity;
   const size_t n = static_cast<size_t>(lpts.size()) / 2;
-  if (n < 2 || static_cast<size_t>(gpts.size()) < 2 * n) return kGeoIdentity;
-  std::vector<double> local(2 * n);
-  std::vector<double> geo(2 * n);
-  if (!lpts.ReadNumbers(local) || !gpts.ReadNumbers(geo)) return kGeoIdentity;
+  if (n < 2) return kGeoIdentity;
+  // Each point is read as a number: an element that is none, or one past the end of a GPTS
+  // shorter than LPTS, raises.
+  const auto number = [](const CosArray& array, size_t i) {
+    return CosDoubleValue(array.Get(static_cast<int32_t>(i)));
+  };
   std::vector<GeoPoint> p(n);
   std::vector<GeoPoint> g(n);
   for (size_t i = 0; i < n; ++i) {
-    p[i] = GeoTransformPoint(zone, {local[2 * i], local[2 * i + 1]});
-    g[i] = {geo[2 * i + 1], geo[2 * i]};
+    p[i] = GeoTransformPoint(zone, {number(lpts, 2 * i), number(lpts, 2 * i + 1)});
+    g[i] = {number(gpts, 2 * i + 1), number(gpts, 2 * i)};
   }
   if (system->GetKind() == GeoCSKind::kProjected) {
     const bool geographic = std::all_of(g.begin(), g.end(), [](const GeoPoint& q) {

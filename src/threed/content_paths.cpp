@@ -136,7 +136,8 @@ CosDict PD3DSceneGraphGetRichMediaDefaultViewDict(const _t_PD3DSceneGraph& scene
 
 CosValue PD3DSceneGraphGetActiveConfiguration(const _t_PD3DSceneGraph& scene) {
   if (scene.mViewPort && scene.mViewPort->mAnnot.IsDict()) {
-    if (const CosDict configuration = ConfigurationOf(scene.mViewPort->mAnnot.AsDict())) {
+    if (const CosDict configuration =
+            PD3DAnnotGetRichMediaConfiguration(scene.mViewPort->mAnnot.AsDict())) {
       return configuration;
     }
   }

@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "threed/content_paths.h"
 #include "threed/scene_views.h"
 #include "zolf/annot.h"
 #include "zolf/page.h"
@@ -108,10 +109,13 @@ SmartPointer<_t_PD3DSceneGraph> PD3DDocGetSceneGraph(PDDoc doc, CosDict annot, b
   return scene;
 }
 
-SmartPointer<_t_PD3DSceneGraph> PD3DViewPortGetSceneGraph(_t_PD3DViewPort& viewport) {
+SmartPointer<_t_PD3DSceneGraph> PD3DViewPortGetSceneGraph(_t_PD3DViewPort& viewport, bool create) {
   if (!viewport.mSceneGraph) {
-    const CosDict annot = viewport.mAnnot.AsDict();
-    viewport.mSceneGraph = PD3DDocGetSceneGraph(FindDocument(annot), annot, true);
+    // An annotation that no page holds has no scene.
+    const CosValue page = PD3DViewPortGetPageDict(viewport);
+    if (!page.IsDict()) return {};
+    viewport.mSceneGraph =
+        PD3DDocGetSceneGraph(FindDocument(page), viewport.mAnnot.AsDict(), create);
     if (viewport.mSceneGraph) viewport.mSceneGraph->mViewPort = &viewport;
   }
   return viewport.mSceneGraph;

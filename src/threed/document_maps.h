@@ -18,8 +18,10 @@ bool PD3DAnnotHasData(CosDict annot);
 // data cannot be read or is of the wrong kind. Scene graphs are never shared between viewports.
 SmartPointer<_t_PD3DSceneGraph> PD3DDocGetSceneGraph(PDDoc doc, CosDict annot, bool create);
 
-// The viewport's scene graph, made and kept when missing.
-SmartPointer<_t_PD3DSceneGraph> PD3DViewPortGetSceneGraph(_t_PD3DViewPort& viewport);
+// The viewport's scene graph, made (when `create` is set) and kept when missing; empty for an
+// annotation that is on no page.
+SmartPointer<_t_PD3DSceneGraph> PD3DViewPortGetSceneGraph(_t_PD3DViewPort& viewport,
+                                                          bool create = true);
 
 // The document's viewports in the order of their annotations' handles.
 Vector<SmartPointer<_t_PD3DViewPort>> PD3DDocViewPorts(PDDoc doc);

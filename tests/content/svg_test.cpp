@@ -299,8 +299,10 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
 
 TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
   const std::string text =
-      LogOf("BT /F1 10 Tf 100 700 Td (A&\351) Tj ET q 2 0 0 2 0 0 cm /Im0 Do Q",
-            "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R>>>>",
+      LogOf("BT /F1 10 Tf 100 700 Td (A&\351) Tj ET q 2 0 0 2 0 0 cm /Im0 Do Q"
+            " /Cal cs 0.5 0.5 0.5 sc 0 0 1 1 re f",
+            "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R>>"
+            "/ColorSpace<</Cal[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>>>",
             {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
              StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
                           "/ColorSpace/DeviceGray",
@@ -311,6 +313,10 @@ TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("<!-- Cos Object for this image is 7 0  width = 1 height = 1 -->"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<!-- WARNING CONVERT COLOR SPACE CalRGB as DeviceRGB for element of type "
+                      "PDEPath -->"),
             std::string::npos)
       << text;
 }

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "geospatial/registry.h"
 #include "geospatial/test_engine.h"
+#include "runtime/atoms.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
 
@@ -90,11 +91,19 @@ TEST_F(GeoZoneFit, ThreeOrMorePairsGiveTheBestAffineFit) {
                 wgs84, Measure({0, 0.5, 0.2, 0.5, 0.6, 0.5, 1, 0.5}, {1, 1, 2, 2, 3, 3, 4, 4}),
                 kGeoIdentity),
             kGeoIdentity);
-  // No system, too few pairs, a short GPTS: the identity.
+  // No system or too few pairs: the identity.
   EXPECT_EQ(GeoComputeRegistration(nullptr, Measure(lpts, gpts), kGeoIdentity), kGeoIdentity);
   EXPECT_EQ(GeoComputeRegistration(wgs84, Measure({0, 0}, {1, 1}), kGeoIdentity), kGeoIdentity);
-  EXPECT_EQ(GeoComputeRegistration(wgs84, Measure({0, 0, 1, 1}, {1, 1, 2}), kGeoIdentity),
-            kGeoIdentity);
+}
+
+TEST_F(GeoZoneFit, PointsThatAreNoNumbersAreRefused) {
+  const PDGeographicCS* wgs84 = PDGeoGetGeographicCSFromEPSG(doc_, 4326);
+  // A GPTS shorter than LPTS, or holding a name, is no fit to fall back from: it is an error.
+  EXPECT_RAISES(kErrExpectedNumber,
+                GeoComputeRegistration(wgs84, Measure({0, 0, 1, 1}, {1, 1, 2}), kGeoIdentity));
+  const CosObj measure = Measure({0, 0, 1, 1}, {1, 1, 2, 2});
+  CosValue(measure).AsDict().FindArray("GPTS").Put(3, CosValue::Name(atoms::Type));
+  EXPECT_RAISES(kErrExpectedNumber, GeoComputeRegistration(wgs84, measure, kGeoIdentity));
 }
 
 TEST_F(GeoZoneFit, BoundsPolygonsAndHitTests) {

@@ -6,6 +6,7 @@
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/model_streams.h"
+#include "threed/on_page.h"
 #include "threed/scene_views.h"
 #include "zolf/document.h"
 #include "zolf/trees.h"
@@ -212,6 +213,22 @@ TEST_F(ContentPaths, OnlyASixteenByteCheckSumIsTaken) {
     EXPECT_EQ(PD3DEmbeddedFileGetCheckSum(spec, digest), size == 16) << size;
     EXPECT_EQ(digest.mResult[0], size == 16 ? 0x5a : 0) << size;
   }
+}
+
+TEST_F(ContentPaths, OnlyARichMediaAnnotationHasAnActivationConfiguration) {
+  static constexpr uint8_t kModel[] = {'U', '3', 'D', 0};
+  const CosDict annot = CosDict::New(doc, CosKind::kIndirect);
+  annot.PutName(atoms::Subtype, Name("3D"));
+  annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
+  const CosDict sound = Dict({{"Subtype", CosValue::Name(Name("Sound"))}});
+  annot.Put("RichMediaSettings", Dict({{"Activation", Dict({{"Configuration", sound}})}}));
+  PutOnPage(pd_doc, annot);
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport);
+  ASSERT_TRUE(scene);
+  EXPECT_TRUE(PD3DSceneGraphGetActiveConfiguration(*scene).IsNull());
+  EXPECT_EQ(PD3DSceneGraphGetConfigurationKind(*scene, CosValue()), 0);
 }
 
 TEST_F(ContentPaths, ContentKindsComeFromSubtypesAndFileNames) {

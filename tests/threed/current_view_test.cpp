@@ -9,6 +9,7 @@
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/on_page.h"
 #include "threed/runtime_callbacks.h"
 #include "threed/runtime_views.h"
 #include "zolf/document.h"
@@ -33,6 +34,7 @@ class CurrentView : public testing::Test {
     annot.Put("3DD", stream);
     const double rect[] = {0, 0, 200, 100};
     annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+    PutOnPage(pd_doc, annot);
     heard.clear();
     PD3DRegisterChangeCallback(Listen, nullptr);
   }

@@ -1,4 +1,5 @@
 #include "threed/document_maps.h"
+#include "threed/on_page.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ class DocumentMaps : public testing::Test {
     annot.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
     annot.Put("3DD", stream);
     annot.PutBool("3DI", false);
+    PutOnPage(pd_doc, annot);
   }
   ~DocumentMaps() override { PDDocClose(pd_doc); }
 
@@ -59,6 +61,19 @@ TEST_F(DocumentMaps, ScenesComeFromTheAnnotationsData) {
 
   annot.PutString("3DD", "not a stream");
   EXPECT_FALSE(PD3DDocGetSceneGraph(pd_doc, annot, true));
+}
+
+TEST_F(DocumentMaps, AnAnnotationOnNoPageHasNoScene) {
+  const CosDict loose = CosDict::New(doc, CosKind::kIndirect);
+  loose.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+  loose.Put("3DD", stream);
+  loose.Put(atoms::Rect, CosArray::NewNumbers(doc, std::vector<double>{0, 0, 10, 10}));
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, loose, true);
+  ASSERT_TRUE(viewport);
+  EXPECT_FALSE(PD3DViewPortGetSceneGraph(*viewport));
+  // Once a page holds it, the scene is made.
+  PutOnPage(pd_doc, loose);
+  EXPECT_TRUE(PD3DViewPortGetSceneGraph(*viewport));
 }
 
 TEST_F(DocumentMaps, NewStreamsByFormat) {

@@ -11,6 +11,7 @@
 #include "threed/animation_style.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/on_page.h"
 #include "threed/scene_instance.h"
 #include "threed/scene_views.h"
 #include "threed/view_list.h"
@@ -39,6 +40,7 @@ TEST(ThreeDFailures, EachAllocationOfAViewRoundTrip) {
     const CosDict annot = CosDict::New(doc, CosKind::kIndirect);
     annot.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
     annot.Put("3DD", stream);
+    PutOnPage(pd_doc, annot);
 
     const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
     Require(viewport, kErrNoMemory);
@@ -65,6 +67,7 @@ TEST(ThreeDFailures, EachAllocationOfAnInstanceThatFailsToLoad) {
     annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
     const double rect[] = {0, 0, 200, 100};
     annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+    PutOnPage(pd_doc, annot);
     const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
     Require(viewport, kErrNoMemory);
     // The stand-in's load answers no, which is a raise of its own once memory lasts.

@@ -8,6 +8,7 @@
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/on_page.h"
 #include "threed/view.h"
 #include "threed/view_params.h"
 #include "zolf/annot.h"
@@ -224,6 +225,7 @@ TEST(ThreeDTable, HeldViewsAndNullHandles) {
   stored.Put("XN", CosValue::NewString(doc, "Front"));
   stream.Put("VA", CosArray::New(doc, {stored}, CosKind::kIndirect));
   stream.PutInt("DV", 0);
+  PutOnPage(pd_doc, annot);
 
   const HFT table = ThreeDTable();
   const auto current = reinterpret_cast<_t_PD3DView* (*)(PDAnnot)>(table[26]);

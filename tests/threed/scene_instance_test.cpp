@@ -16,6 +16,7 @@
 #include "threed/annot_procs.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/on_page.h"
 #include "threed/runtime_callbacks.h"
 #include "threed/runtime_loader.h"
 #include "threed/runtime_nodes.h"
@@ -75,7 +76,7 @@ class SceneInstance : public testing::Test, private Unloaded {
     annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
     const double rect[] = {0, 0, 200, 100};
     annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
-    return annot;
+    return PutOnPage(pd_doc, annot);
   }
   SmartPointer<_t_PD3DViewPort> Viewport(CosDict annot) {
     return PD3DAnnotGetViewPort(pd_doc, annot, true);
@@ -505,6 +506,7 @@ TEST_F(SceneInstance, TwoThreadsRunTheirOwnInstances) {
       annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
       const double rect[] = {0, 0, 200, 100};
       annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+      PutOnPage(pd_doc, annot);
       const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
       // The load answers no: each round raises and retires its instance.
       EXPECT_RAISES(kErrSyntaxClass0, PD3DViewPortGetInstance(*viewport, true, 0));

@@ -14,6 +14,7 @@
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/on_page.h"
 #include "threed/runtime_loader.h"
 #include "threed/scene_instance.h"
 #include "threed/view.h"
@@ -107,6 +108,7 @@ class Poster : public testing::Test, private Unloaded {
     annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
     const double rect[] = {100, 100, 200, 150};
     annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+    PutOnPage(pd_doc, annot);
   }
   ~Poster() override {
     PD3DUnregisterChangeCallback(Listen, nullptr);

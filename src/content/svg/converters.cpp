@@ -156,8 +156,8 @@ class PathConverter : public GraphicConverter {
         data_(path->GetSegmentData()),
         paint_op_(path->paint_op()),
         in_clip_(in_clip) {
-    stroke_ = ColorToRgb(gstate_.stroke);
-    fill_ = ColorToRgb(gstate_.fill);
+    stroke_ = ColorToRgb(gstate_.stroke, &owner_->log(), "PDEPath");
+    fill_ = ColorToRgb(gstate_.fill, &owner_->log(), "PDEPath");
     if (owner_->log().IsOpen()) {
       owner_->log().Comment(
           "PDEPath FillSpec = %s   strokeSpec = %s LineWidth = %s Paint Opp = %s",
@@ -468,7 +468,7 @@ class TextItemConverter : public Converter {
     // The size along the line: the matrix's a alone gives turned text no size and mirrored
     // text a negative one, which SVG refuses.
     font_size_ = KSFixedMul(state.font_size, KSDoubleToFixed(std::hypot(m.a, m.b)));
-    if (item->gstate()) fill_ = ColorToRgb(item->gstate()->state().fill);
+    if (item->gstate()) fill_ = ColorToRgb(item->gstate()->state().fill, &owner_->log(), "PDEText");
   }
 
   bool Step() override {

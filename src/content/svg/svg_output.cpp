@@ -141,7 +141,7 @@ std::string Rgb::Text() const {
   return text;
 }
 
-Rgb ColorToRgb(const PDEColorSpec& spec) {
+Rgb ColorToRgb(const PDEColorSpec& spec, Log* log, const char* element) {
   if (!spec.space) return {};
   const auto* object = reinterpret_cast<const _t_PDEObject*>(spec.space);
   if (object->GetType() != kPDEColorSpace) return {};
@@ -149,6 +149,10 @@ Rgb ColorToRgb(const PDEColorSpec& spec) {
   const KSAtom family = PDEColorSpaceFullFamily(space.family);
   const KSFixed* v = spec.value.color;
   if (family == atoms::DeviceGray) return FromFixed(v[0], v[0], v[0]);
+  if (family == atoms::CalRGB && log && log->IsOpen()) {
+    log->Comment("WARNING CONVERT COLOR SPACE %s as DeviceRGB for element of type %s", "CalRGB",
+                 element);
+  }
   if (family == atoms::DeviceRGB || family == atoms::CalRGB) return FromFixed(v[0], v[1], v[2]);
   if (family == atoms::DeviceCMYK) return FromCmyk(v);
   if (family == atoms::Pattern) return {};

@@ -23,6 +23,8 @@ std::string RectText(const KSFixedRect& rect, int16_t precision);
 std::string FloatPointText(float x, float y, int16_t precision);
 KSFixed FloatToFixedSaturated(double value);
 
+class Log;
+
 // A colour as three 0..255 values and its "#rrggbb" text.
 struct Rgb {
   int32_t r = 0, g = 0, b = 0;
@@ -30,7 +32,8 @@ struct Rgb {
 };
 // The colour of a specification. Device, CalRGB and ICC gray, RGB and plain black CMYK by their
 // own rule; every other family through the colour engine's sRGB value; patterns are black.
-Rgb ColorToRgb(const PDEColorSpec& spec);
+// CalRGB, read as DeviceRGB, is noted in `log` for an element of type `element`.
+Rgb ColorToRgb(const PDEColorSpec& spec, Log* log = nullptr, const char* element = "");
 // The family name of a specification's space and then each component, for the debug log.
 std::string ColorSpecText(const PDEColorSpec& spec, int16_t precision);
 
