@@ -385,8 +385,9 @@ ZOLF_API void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params);
 /* Runs a PostScript print job. Raises 0x40000003 for a record whose size is 0 or above 65536, or
  * without settings; 0x40030028 when the document grants no printing. Returns the number of pages
  * in the job's page list (of a job separated on the host, the pages printed), cancelled or not,
- * and 0 when the document or the list has no pages: never a sign of cancelling, which the job's
- * cancel procedure tells. */
+ * and 0 when the document or the list has no pages (settings without ranges print nothing; ranges
+ * that select no page of the document print all of it, in order): never a sign of cancelling,
+ * which the job's cancel procedure tells. */
 ZOLF_API int32_t PDDocPrintPages(PDPrintParams* params);
 
 /* Calls proc(resource, the null object, client_data) for each resource of a category that the

@@ -426,17 +426,21 @@ PDFileSpec SessionFile(const ValueDict& dict, PDDoc doc) {
   return spec;
 }
 
-OPITag* SessionTags(const ValueArray& array) {
+// The tags of a record: pairs of a number and its value, which in version 1.3 is one string and in
+// 2.0 may also be a list of strings.
+OPITag* SessionTags(const ValueArray& array, bool lists) {
   OPITag* tags = nullptr;
   try {
     for (size_t i = 0; i + 1 < array.items.size(); i += 2) {
       const double* number = std::get_if<double>(&array.items[i]);
-      if (!number) break;
+      if (!number) vexel::RaisePrintValueError(vexel::PrintValueError::kNotNumber);
       OPIString* values = nullptr;
       const Value& given = array.items[i + 1];
       try {
         if (const std::optional<std::string_view> text = TextOf(given)) {
           values = NewString(*text, nullptr);
+        } else if (!lists) {
+          vexel::RaisePrintValueError(vexel::PrintValueError::kNotBinary);
         } else if (const auto* list = std::get_if<Ref<const ValueArray>>(&given)) {
           for (const Value& item : (*list)->items) {
             if (const std::optional<std::string_view> text = TextOf(item)) {
@@ -501,7 +505,7 @@ OPI13Record* Session13(const ValueDict& d, PDDoc doc) {
     r.grayMap[i] = static_cast<uint16_t>(std::clamp(Truncated(At(map, i)), 0, 65535));
   }
   r.transparency = SwitchAt(d, "Transparency");
-  r.tags = SessionTags(ArrayAt(d, "Tags"));
+  r.tags = SessionTags(ArrayAt(d, "Tags"), false);
   return b.Release();
 }
 
@@ -537,7 +541,7 @@ OPI20Record* Session20(const ValueDict& d, PDDoc doc) {
     }
   }
   r.overprint = SwitchAt(d, "Overprint");
-  r.tags = SessionTags(ArrayAt(d, "Tags"));
+  r.tags = SessionTags(ArrayAt(d, "Tags"), true);
   return b.Release();
 }
 

@@ -36,18 +36,16 @@ void RequirePrinting(PDDoc doc) {
 }
 
 // The pages of the settings' ranges; ranges that select no page of the document, or one beyond
-// its end, print all of it.
+// its end, print all of it in order. Settings without ranges print nothing.
 PageList ListOf(const PDPrintSettings& settings, int32_t page_count) {
-  if (settings.ranges && settings.numRanges > 0) {
-    PageList list = PageList::FromRanges({settings.ranges, static_cast<size_t>(settings.numRanges)},
-                                         1, settings.reverse != 0);
-    if (list.Valid() && list.sheet_count() >= 1 && list.lowest_page() >= 0 &&
-        list.highest_page() < page_count) {
-      return list;
-    }
+  if (!settings.ranges || settings.numRanges < 1) return PageList::FromRanges({}, 1, false);
+  PageList list = PageList::FromRanges({settings.ranges, static_cast<size_t>(settings.numRanges)},
+                                       1, settings.reverse != 0);
+  if (list.Valid() && list.sheet_count() >= 1 && list.lowest_page() >= 0 &&
+      list.highest_page() < page_count) {
+    return list;
   }
-  const PDPrintPageRange all{0, page_count - 1, kPDPrintAllPages};
-  return PageList::FromRanges({&all, 1}, 1, settings.reverse != 0);
+  return PageList::FromRange(0, page_count - 1, 1, 1);
 }
 
 PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {

@@ -152,6 +152,44 @@ TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {
   EXPECT_EQ(changes, 1);
 }
 
+// A direct annotation dictionary cannot join the shared dictionary's list of annotations: the call
+// fails and leaves the stored selector, and the document, as they were.
+TEST_F(DocumentTest, AFailedSelectorLeavesTheStoredOneAsItWas) {
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+      "/Resources<</Font<</F1 5 0 R>>>>/StructParents 0"
+      "/Annots[<</Type/Annot/Subtype/Square/Rect[130 698 142 710]/VRNL_FT-Annot 9 0 R>>"
+      "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]>>]>>",
+      StreamObject("", "/P <</MCID 0>> BDC BT /F1 10 Tf 100 700 Td (Hello world again) Tj ET EMC"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+      "<</Type/StructTreeRoot/K[7 0 R]/ParentTree 8 0 R>>",
+      "<</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0>>",
+      "<</Nums[0[7 0 R]]>>",
+      "<</Selector<</StartStructElem 7 0 R/LeftOffset 1/BottomOffset 2>>>>",
+  }));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const auto objects = [&] {
+    int count = 0;
+    CosDocEnumIndirect(
+        PDDocGetCosDoc(doc),
+        [](CosObj, CosObj, void* n) -> KSBool { return ++*static_cast<int*>(n) > 0; }, &count);
+    return count;
+  };
+  const int before = objects();
+  EXPECT_RAISES(0x40010015, DVAnnotStructSelector(PDPageGetAnnot(page, 0)));
+  DVStructSelector stored{};
+  ASSERT_TRUE(DVStructInfoReadSelector(DVAnnotGetStructInfo(PDPageGetAnnot(page, 0)), &stored));
+  EXPECT_EQ(stored.kind, 3);
+  EXPECT_EQ(stored.left_offset, 1.0);
+  EXPECT_EQ(DVStructInfoAnnotCount(DVAnnotGetStructInfo(PDPageGetAnnot(page, 0))), 0u);
+  EXPECT_RAISES(0x40010015, DVAnnotStructSelector(PDPageGetAnnot(page, 1)));
+  EXPECT_FALSE(DVAnnotHasStructInfo(PDPageGetAnnot(page, 1)));
+  EXPECT_EQ(objects(), before);
+  PDPageRelease(page);
+}
+
 // One paragraph over two pages, each showing the same line.
 TEST_F(DocumentTest, AGroupOverTwoPagesCountsTheFirstPagesText) {
   const std::string line = "BT /F1 10 Tf 100 700 Td (Hello world again) Tj ET EMC";

@@ -286,6 +286,27 @@ TEST_F(OpiTest, TheJobsOpiProcedureWritesForTheImage) {
   }
 }
 
+// A version 1.3 tag is a number and one string: a pair of other kinds makes no record, so the
+// procedure is not called; in 2.0 a tag's value may also be a list of strings.
+TEST_F(OpiTest, TagsOfOtherKindsMakeNoRecord) {
+  const auto form = [](const std::string& opi) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</XObject<</X1 5 0 R>>>>>>",
+                    StreamObject("", "q 100 0 0 100 10 10 cm /X1 Do Q"),
+                    StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/OPI<</1.3" + k13 + opi +
+                                     "/ID(proxy-7)>>>>",
+                                 "0 0 1 1 re f")});
+  };
+  for (const auto& [tags, called] :
+       {std::pair{"/Tags[270(desc)]", true}, std::pair{"/Tags[270 5]", false},
+        std::pair{"/Tags[(desc) 270]", false}}) {
+    const PDDoc doc = Open(form(tags));
+    const std::string output = PrintWithOpiProcedure(doc, false);
+    EXPECT_EQ(output.find("%ALDImageID: proxy-7") != std::string::npos, called) << tags;
+  }
+}
+
 // A form may stand for an image as well.
 TEST_F(OpiTest, TheJobsOpiProcedureWritesForTheForm) {
   const PDDoc doc = Open(ProxyPdf("/Subtype/Form/BBox[0 0 1 1]", "0.25 g 0 0 1 1 re f"));

@@ -1876,6 +1876,27 @@ TEST_F(DocumentTest, PostScriptRangesBeyondTheDocumentPrintAllPages) {
   }
 }
 
+// The fallback to every page prints them in the document's order, even when the settings ask for
+// reverse order; settings that give no ranges print nothing.
+TEST_F(DocumentTest, PrintPagesFallsBackToAllPagesInOrderAndPrintsNothingWithoutRanges) {
+  const PDDoc doc = Open(SixPages());
+  PostScriptJob job(doc, {2, 40, kPDPrintAllPages});
+  job.settings.reverse = 1;
+  ASSERT_EQ(job.Print(), kNoError);
+  EXPECT_EQ(job.result, 6);
+  const size_t first = job.output.find("%%PageBoundingBox: 0 0 100 100");
+  const size_t last = job.output.find("%%PageBoundingBox: 0 0 150 100");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_LT(first, last);
+
+  PostScriptJob none(doc, {0, 5, kPDPrintAllPages});
+  none.settings.numRanges = 0;
+  ASSERT_EQ(none.Print(), kNoError);
+  EXPECT_EQ(none.result, 0);
+  EXPECT_EQ(PageComments(none.output), 0u);
+}
+
 // A document prints through PostScript only with full-quality printing; without settings every
 // page prints; the copy count counts only in a record long enough to hold it.
 TEST_F(DocumentTest, PostScriptNeedsFullQualityAndReadsTheCopyCountByItsSize) {

@@ -707,6 +707,10 @@ CosObj Store(CosDoc cos, const std::vector<PDAnnot>& group, const DVStructSelect
     DVStructSelector stored = Empty();
     if (DVStructInfoReadSelector(existing, &stored) && Same(stored, selector)) return existing;
   }
+  // The list comes first: an annotation that cannot join it fails the call before anything changes.
+  const CosObj annots = CosNewArray(cos, false, static_cast<int32_t>(group.size()));
+  for (const PDAnnot annot : group)
+    CosArrayInsert(annots, CosArrayLength(annots), PDAnnotGetCosObj(annot));
   const CosObj info = CosObjGetType(existing) == kCosDict ? existing : CosNewDict(cos, true, 2);
   if (IsValid(selector)) {
     const CosObj entry = CosNewDict(cos, false, 4);
@@ -723,9 +727,6 @@ CosObj Store(CosDoc cos, const std::vector<PDAnnot>& group, const DVStructSelect
     }
     CosDictPutKeyString(info, "Selector", entry);
   }
-  const CosObj annots = CosNewArray(cos, false, static_cast<int32_t>(group.size()));
-  for (const PDAnnot annot : group)
-    CosArrayInsert(annots, CosArrayLength(annots), PDAnnotGetCosObj(annot));
   CosDictPutKeyString(info, "Annots", annots);
   const KSAtom key = KSAtomFromString(kInfoKey);
   for (const PDAnnot annot : group) {
