@@ -188,6 +188,13 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
         !space->profile())
       return GrayShadingOnBlackAlias(shading, action);
+    // A calibrated shading keeps its values in the device space of its family; a function-based
+    // one keeps its colours, as under conversion.
+    if (action.action == kCCActionDecalibrate) {
+      const Ref<const ColorSpace> device = Decalibrate(space);
+      const bool function_based = dict.FindInt(atoms::ShadingType).value_or(0) == 1;
+      return device == space || function_based ? kCosNullObj : ShadingIn(shading, device);
+    }
   }
   if (!convert || !destination.space) return kCosNullObj;
   // A spot whose ink goes into its alternate takes the shading there.
