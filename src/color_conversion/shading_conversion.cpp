@@ -165,7 +165,9 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   if (colorants.family() == ColorFamily::kSeparation ||
       colorants.family() == ColorFamily::kDeviceN) {
     const InkState state = InkStateOf(colorants, kind, 0);
-    Report(kind, attributes, state.keep ? action.action : uint32_t{kCCActionConvert});
+    Report(kind, attributes,
+           action.action == kCCActionPreserve && !state.keep ? uint32_t{kCCActionConvert}
+                                                             : action.action);
     if (state.keep) return kCosNullObj;
     // A kept spot with an alias is drawn on its alias ink's plate, with the same tints.
     const CCActionRec* ink = state.remap && colorants.family() == ColorFamily::kSeparation

@@ -1735,5 +1735,19 @@ TEST_F(PageConversion, ShadingsOfACalibratedSpaceAreDecalibrated) {
   }
 }
 
+TEST_F(PageConversion, ASpotShadingIsReportedWithItsAction) {
+  const std::string axial = std::string("<</ShadingType 2/Coords[0 0 10 0]/ColorSpace") + kGold +
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  for (const uint32_t act : {kCCActionPreserve, kCCActionConvert, kCCActionDecalibrate}) {
+    SCOPED_TRACE(act);
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {axial}));
+    action.action = act;
+    reported = {};
+    Convert(doc);
+    // A spot that is not kept goes to process colour: reported as converted under action 0.
+    EXPECT_EQ(reported.last_action, act == kCCActionPreserve ? uint32_t{kCCActionConvert} : act);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
