@@ -89,7 +89,7 @@ CosObj MeshStreamOver(CosDoc doc, CosDict dict, CosObj space, const MappedMesh& 
   made.Put(atoms::Decode, decode);
   made.PutInt(atoms::BitsPerComponent, mesh.bits);
   if (!background.IsNull()) made.Put(atoms::Background, background);
-  made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  made.Put(atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)}));
   const StmPtr data = OpenMemoryReader(mesh.data);
   return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
 }
@@ -286,7 +286,7 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     made.Put(atoms::Background, converted);
   }
   if (!mesh) return made;
-  made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  made.Put(atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)}));
   const StmPtr data = OpenMemoryReader(mesh_data);
   return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
 }

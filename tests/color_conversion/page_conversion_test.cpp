@@ -583,6 +583,9 @@ TEST_F(PageConversion, MeshShadingsTakeEachVertexColourIntoTheDestination) {
     ASSERT_TRUE(shading);
     EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
     EXPECT_EQ(shading.Get(atoms::Decode).AsArray().size(), 12);
+    const CosArray filters = shading.Get(atoms::Filter).AsArray();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters.Get(0).IsName(atoms::FlateDecode));
     const Bytes data = shading.ReadAll();
     ASSERT_EQ(data.size(), c.converted_size);
     const size_t at = c.name[0] == 'l' ? 0 : 1;
