@@ -104,7 +104,7 @@ CosObj MeshStreamOver(CosDoc doc, CosDict dict, CosObj space, const MappedMesh& 
   made.Put(atoms::Decode, decode);
   made.PutInt(atoms::BitsPerComponent, mesh.bits);
   if (!background.IsNull()) made.Put(atoms::Background, background);
-  made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  made.Put(atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)}));
   const StmPtr data = OpenMemoryReader(mesh.data);
   return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
 }
@@ -180,7 +180,9 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   if (colorants.family() == ColorFamily::kSeparation ||
       colorants.family() == ColorFamily::kDeviceN) {
     const InkState state = InkStateOf(colorants, kind, 0);
-    Report(kind, attributes, state.keep ? action.action : uint32_t{kCCActionConvert});
+    Report(kind, attributes,
+           action.action == kCCActionPreserve && !state.keep ? uint32_t{kCCActionConvert}
+                                                             : action.action);
     if (state.keep) return kCosNullObj;
     // A kept spot with an alias is drawn on its alias ink's plate, with the same tints.
     const CCActionRec* ink = state.remap && colorants.family() == ColorFamily::kSeparation
@@ -203,6 +205,13 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
         !space->profile())
       return GrayShadingOnBlackAlias(shading, action);
+    // A calibrated shading keeps its values in the device space of its family; a function-based
+    // one keeps its colours, as under conversion.
+    if (action.action == kCCActionDecalibrate) {
+      const Ref<const ColorSpace> device = Decalibrate(space);
+      const bool function_based = dict.FindInt(atoms::ShadingType).value_or(0) == 1;
+      return device == space || function_based ? kCosNullObj : ShadingIn(shading, device);
+    }
   }
   if (!convert || !destination.space) return kCosNullObj;
   // A spot whose ink goes into its alternate takes the shading there.
@@ -293,7 +302,7 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     made.Put(atoms::Background, converted);
   }
   if (!mesh) return made;
-  made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  made.Put(atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)}));
   const StmPtr data = OpenMemoryReader(mesh_data);
   return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
 }

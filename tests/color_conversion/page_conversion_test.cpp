@@ -583,6 +583,9 @@ TEST_F(PageConversion, MeshShadingsTakeEachVertexColourIntoTheDestination) {
     ASSERT_TRUE(shading);
     EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
     EXPECT_EQ(shading.Get(atoms::Decode).AsArray().size(), 12);
+    const CosArray filters = shading.Get(atoms::Filter).AsArray();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters.Get(0).IsName(atoms::FlateDecode));
     const Bytes data = shading.ReadAll();
     ASSERT_EQ(data.size(), c.converted_size);
     const size_t at = c.name[0] == 'l' ? 0 : 1;
@@ -1726,6 +1729,50 @@ TEST_F(PageConversion, TheFilteredConversionTakesOnlyTheImagesAndShadingsThatThe
   EXPECT_EQ(inner_converted, 1);
   EXPECT_TRUE(
       OnlyResource(doc, atoms::Shading).AsDict().Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+}
+
+TEST_F(PageConversion, ShadingsOfACalibratedSpaceAreDecalibrated) {
+  const std::string cal = "/ColorSpace[/CalRGB<</WhitePoint[0.95 1 1.09]>>]";
+  const std::string function = "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
+  const std::string mix =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", "{ 0 exch }");
+  const struct {
+    std::string shading;
+    bool device;  // drawn in DeviceRGB afterwards
+  } cases[] = {
+      {"<</ShadingType 2" + cal + "/Coords[0 0 100 0]" + function + ">>", true},
+      {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]" + function + ">>", true},
+      // A function-based shading keeps its colours.
+      {"<</ShadingType 1" + cal + "/Function 6 0 R>>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shading);
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {c.shading, mix}));
+    action.action = kCCActionDecalibrate;
+    reported = {};
+    Convert(doc);
+    const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB), c.device);
+    EXPECT_EQ(made.Get(atoms::ColorSpace).IsArray(), !c.device);
+    // The values stay: the function is the one the shading had.
+    EXPECT_EQ(made.FindDict(atoms::Function).FindInt(atoms::FunctionType), c.device ? 2 : 4);
+    EXPECT_EQ(reported.last_action, uint32_t{kCCActionDecalibrate});
+  }
+}
+
+TEST_F(PageConversion, ASpotShadingIsReportedWithItsAction) {
+  const std::string axial = std::string("<</ShadingType 2/Coords[0 0 10 0]/ColorSpace") + kGold +
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  for (const uint32_t act : {kCCActionPreserve, kCCActionConvert, kCCActionDecalibrate}) {
+    SCOPED_TRACE(act);
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {axial}));
+    action.action = act;
+    reported = {};
+    Convert(doc);
+    // A spot that is not kept goes to process colour: reported as converted under action 0.
+    EXPECT_EQ(reported.last_action, act == kCCActionPreserve ? uint32_t{kCCActionConvert} : act);
+  }
 }
 
 }  // namespace

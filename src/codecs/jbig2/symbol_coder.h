@@ -35,12 +35,21 @@ class SymbolCoder {
 
   // Gives nothing for the out-of-band value, which ends a list.
   virtual std::optional<int32_t> ReadOrEnd(Field field) = 0;
-  int32_t Read(Field field) { return ReadOrEnd(field).value_or(0); }
+  // The out-of-band value read as 0; `out_of_band` tells that one was read.
+  int32_t Read(Field field) {
+    const std::optional<int32_t> value = ReadOrEnd(field);
+    out_of_band |= !value;
+    return value.value_or(0);
+  }
   // A field that Huffman coding stores as `bits` plain bits.
   virtual int32_t ReadPlain(Field field, unsigned bits) = 0;
   virtual uint32_t ReadSymbolId() = 0;
   virtual void ReadRefinement(MqContexts& contexts, const RefinementParams& params,
                               const Reference& reference, Bitmap& refined) = 0;
+  // Whether the instances of a text are counted one by one, or only at the end of each strip.
+  virtual bool CountsEachInstance() const = 0;
+
+  bool out_of_band = false;
 };
 
 // ITU-T T.88, annex A.
@@ -55,6 +64,7 @@ class ArithmeticCoder final : public SymbolCoder {
   uint32_t ReadSymbolId() override;
   void ReadRefinement(MqContexts& contexts, const RefinementParams& params,
                       const Reference& reference, Bitmap& refined) override;
+  bool CountsEachInstance() const override { return true; }
 
  private:
   MqDecoder decoder_;
@@ -88,6 +98,7 @@ class HuffmanCoder final : public SymbolCoder {
   uint32_t ReadSymbolId() override;
   void ReadRefinement(MqContexts& contexts, const RefinementParams& params,
                       const Reference& reference, Bitmap& refined) override;
+  bool CountsEachInstance() const override { return false; }
 
  private:
   ByteReader& reader_;

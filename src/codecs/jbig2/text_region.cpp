@@ -70,10 +70,13 @@ void DrawInstances(SymbolCoder& coder, MqContexts& refinement_contexts, const Te
   const int64_t strip_size = int64_t{1} << params.log_strip_size;
   int64_t strip_t = -strip_size * coder.Read(Field::kStripStep);
   int64_t first_s = 0;
+  // Huffman coding reads a strip to its end whatever the count; the count ends the text after it.
+  const bool counts_each = coder.CountsEachInstance();
   for (int32_t left = params.instance_count; left > 0;) {
     strip_t = Wrap(strip_t + strip_size * coder.Read(Field::kStripStep));
     first_s = Wrap(first_s + coder.Read(Field::kFirstS));
-    for (int64_t s = first_s; left > 0;) {
+    coder.out_of_band = false;
+    for (int64_t s = first_s; left > 0 || !counts_each;) {
       budget.Spend(kInstanceCost);
       const int64_t t =
           strip_t + (strip_size > 1 ? coder.ReadPlain(Field::kOffsetT, params.log_strip_size) : 0);
@@ -87,7 +90,8 @@ void DrawInstances(SymbolCoder& coder, MqContexts& refinement_contexts, const Te
       }
       --left;
       const std::optional<int32_t> step = coder.ReadOrEnd(Field::kStepS);
-      if (!step) break;
+      // An out-of-band value of the instance also ends its strip.
+      if (!step || coder.out_of_band) break;
       s = Wrap(s + *step + params.s_offset);
     }
   }

@@ -74,8 +74,9 @@ Data ArithmeticText(uint16_t flags, uint32_t count = 2) {
       Join({RegionInformation(8, 8), BigEndian(flags, 2), BigEndian(count, 4), writer.Finish()}));
 }
 
-// The L comes uncompressed and a black row as MMR, which a spare byte follows.
-Data HuffmanStream() {
+// The L comes uncompressed and a black row as MMR, which a spare byte follows. The text places
+// both in one strip, whatever `count` it gives.
+Data HuffmanStream(uint32_t count = 2) {
   const Data dictionary =
       Join({DictionaryHeader(1, 2, 2), PackBits("0  110 111111  0 0011"),
             PackBits("001 00110101 11  000 00000000"), PackBits("10  110 111111  0 0000"),
@@ -86,7 +87,7 @@ Data HuffmanStream() {
   const Data id_codes = PackBits("0000 0001" + std::string(33 * 4, '0') + "0 0");
   const Data text = Join({RegionInformation(6, 3),
                           {0, 0x11, 0, 0x03},
-                          BigEndian(2, 4),
+                          BigEndian(count, 4),
                           id_codes,
                           PackBits("0  0  0 01  1  11010  0  01")});
   return Join({PageSegment(6, 3), MakeSegment(1, kDictionary, {}, dictionary),
@@ -288,6 +289,22 @@ TEST(Jbig2DecoderTest, PlacesSymbolsByTheirCorner) {
             Picture(8, white));
 }
 
+// An out-of-band value where an instance wants a number reads as 0 and ends the strip.
+TEST(Jbig2DecoderTest, AnOutOfBandValueOfAnInstanceEndsItsStrip) {
+  ArithmeticWriter writer;
+  writer.Integer("DT", 0).Integer("DT", 2).Integer("FS", 1).SymbolId(0, 2);
+  writer.Integer("RI", kEndOfList).Integer("DS", 2);
+  writer.Integer("DT", 0).Integer("FS", 3).SymbolId(2, 2).Integer("RI", 0);
+  writer.Integer("DS", kEndOfList);
+  // Refinement with template 1, which has no adaptive pixels; the top-left corner.
+  const Data text = MakeSegment(
+      2, kText, {1},
+      Join({RegionInformation(8, 8), BigEndian(0x8012, 2), BigEndian(2, 4), writer.Finish()}));
+  const std::string white(8, '.');
+  EXPECT_EQ(Decode(Join({PageSegment(8, 8), text}), ArithmeticDictionary(0)),
+            (Picture{white, white, ".#..###.", ".#...#..", ".##..#..", white, white, white}));
+}
+
 // With one symbol to choose from, a symbol's id takes no bits at all.
 TEST(Jbig2DecoderTest, ASingleSymbolHasAnEmptyId) {
   ArithmeticWriter symbols;
@@ -352,6 +369,8 @@ TEST(Jbig2DecoderTest, ImagesOfAThreadThatShareGlobalsParseThemOnce) {
 
 TEST(Jbig2DecoderTest, DecodesHuffmanAggregateAndHalftoneCoding) {
   EXPECT_EQ(Decode(HuffmanStream()), (Picture{".#..##", ".#....", ".##..."}));
+  // Huffman coding reads a strip to its end; the count is only looked at between strips.
+  EXPECT_EQ(Decode(HuffmanStream(1)), (Picture{".#..##", ".#....", ".##..."}));
   EXPECT_EQ(Decode(AggregateStream()), (Picture{"###..", ".#.#.", "#####"}));
   EXPECT_EQ(Decode(HalftoneStream(false)), Picture{"...##.##"});
   EXPECT_EQ(Decode(HalftoneStream(true)), Picture{"...##.##"});
