@@ -47,6 +47,9 @@ inline constexpr uint64_t kJpxDamagedSamples = uint64_t{25} << 20;
 inline constexpr size_t kJpxEncodedBytes = size_t{1} << 31;
 
 inline constexpr size_t kJpegScans = 100;
+// The largest image that the DCTEncode filter holds to code at its close, with tables fitted to
+// it; a larger one is coded as its rows come, with the fixed tables.
+inline constexpr size_t kDctHeldImageBytes = size_t{4} << 20;
 // The coefficients of an image that comes in several scans, which are held all at once.
 inline constexpr uint64_t kJpegHeldBytes = uint64_t{1} << 30;
 // How many bytes of scan data, for each block, are searched ahead for restart markers.

@@ -6,6 +6,8 @@
 #include "codecs/jpeg/encoding/encoder.h"
 #include "codecs/jpeg/encoding/quality.h"
 #include "codecs/jpeg/error.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace jpeg {
@@ -48,7 +50,8 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
   return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
 }
 
-// Codes the rows as they come, which cannot be read twice, with the fixed tables.
+// Holds an image of up to kDctHeldImageBytes and codes it at the close, with tables fitted to it.
+// A larger one, or one that finds no memory, is coded as its rows come, with the fixed tables.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
@@ -56,22 +59,28 @@ class DCTEncodeFilter final : public EncodeFilter {
     if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
     if (params.write_app14)
       encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
+    holds_ = encoder_.bytes_missing() <= limits::kDctHeldImageBytes &&
+             Try([&] { image_.reserve(encoder_.bytes_missing()); }) == kNoError;
   }
 
  private:
-  size_t Accepts() const override { return encoder_.bytes_missing(); }
+  size_t Accepts() const override { return encoder_.bytes_missing() - image_.size(); }
 
   void Encode(ByteSpan bytes) override {
     bytes = bytes.first(std::min(bytes.size(), Accepts()));
+    if (holds_) return image_.Append(bytes);
     if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
   }
 
   void EncodeEnd() override {
     static constexpr std::array<uint8_t, 4096> kZeros = {};
     while (Accepts() > 0) Encode(kZeros);
+    if (holds_) RaisingCodecErrors([&] { encoder_.EncodeImage(image_); });
   }
 
   JPEGEncoder encoder_;
+  bool holds_ = false;
+  Bytes image_;
 };
 
 }  // namespace

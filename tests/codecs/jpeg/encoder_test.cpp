@@ -8,6 +8,7 @@
 #include "codecs/jpeg/encoding/quality.h"
 #include "codecs/jpeg/resampling_taps.h"
 #include "codecs/jpeg/scaled_decoder.h"
+#include "runtime/limits.h"
 #include "support/files.h"
 #include "support/library.h"
 
@@ -240,15 +241,34 @@ std::vector<std::string> HuffmanTables(const std::string& image) {
   return tables;
 }
 
-// Rows that arrive as a stream cannot be read twice: the filter writes the fixed tables, the
-// first specification for the first component's tables and the second for the others'.
-TEST(DctEncode, WritesTheFixedTables) {
-  const std::vector<std::string> tables = HuffmanTables(Encoded({96, 64, 3}, Picture(96, 64, 3)));
+// An image too large to hold is coded as its rows come, which cannot be read twice: the filter
+// writes the fixed tables, the first specification for the first component's tables and the
+// second for the others'.
+TEST(DctEncode, WritesTheFixedTablesForAnImageItCannotHold) {
+  constexpr uint16_t kWidth = 1500, kHeight = 1000;
+  static_assert(size_t{kWidth} * kHeight * 3 > limits::kDctHeldImageBytes);
+  const std::vector<std::string> tables =
+      HuffmanTables(Encoded({kWidth, kHeight, 3}, Picture(kWidth, kHeight, 3)));
   ASSERT_EQ(tables.size(), 4u);
   EXPECT_EQ(tables[0], "0: 0 0 7 1 1 1 1 1 0 0 0 0 0 0 0 0 / 4 5 3 2 6 1 0 7 8 9 10 11");
   EXPECT_EQ(tables[1], "1: 0 2 2 3 1 1 1 1 1 0 0 0 0 0 0 0 / 1 0 2 3 4 5 6 7 8 9 10 11");
   EXPECT_EQ(tables[2].rfind("16: 0 2 1 3 3 2 4 2 6 7 3 4 2 6 2 115 / 1 2 3 17 4 0 5 33 ", 0), 0u);
   EXPECT_EQ(tables[3].rfind("17: 0 2 2 1 2 3 5 5 4 5 6 4 8 3 3 109 / 1 0 2 17 3 4 33 ", 0), 0u);
+}
+
+// An image that the filter holds is coded at the close with tables fitted to it, not with the
+// fixed ones.
+TEST(DctEncode, FitsTheTablesToAnImageItHolds) {
+  for (const uint8_t colors : {1, 3}) {
+    const std::string source = Picture(96, 64, colors);
+    const std::string image = Encoded({96, 64, colors}, source);
+    const std::vector<std::string> tables = HuffmanTables(image);
+    ASSERT_EQ(tables.size(), colors == 1 ? 2u : 4u);
+    EXPECT_NE(tables[0].rfind("0: 0 0 7 1 1 1 1 1 0 0 0 0 0 0 0 0 /", 0), 0u) << tables[0];
+    EXPECT_NE(tables[colors == 1 ? 1 : 2].rfind("16: 0 2 1 3 3 2 4 2 6 7 3 4 2 6 2 115 /", 0), 0u);
+    EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
+    EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
+  }
 }
 
 TEST(JpegQuality, TablesFollowTheFactorAndTheSize) {
