@@ -1,6 +1,7 @@
 // The root of the structure tree, and its index of the elements' identifiers.
 
 #include "document/document.h"
+#include "document/linearized_reader.h"
 #include "document/text_strings.h"
 #include "document/trees/tree.h"
 #include "structure/handles.h"
@@ -33,7 +34,9 @@ std::optional<std::string_view> IdOf(CosDict element) {
 KSBool PDDocGetStructTreeRoot(PDDoc doc, PDSTreeRoot* root) {
   return Guard([&] {
     Require(root);
-    return GiveRoot(Checked(doc).catalog, root);
+    if (!GiveRoot(Checked(doc).catalog, root)) return false;
+    ReadAhead(doc, LinearizedReader::Part::kStructure);
+    return true;
   });
 }
 

@@ -1,6 +1,8 @@
 // Edge cases of the structure interface: kids, texts, attribute objects, the parent tree, user
 // properties, associated files, the page cache and the point set.
+#include "document/document.h"
 #include "document/flags.h"
+#include "document/linearized_reader.h"
 #include "structure/attributes.h"
 #include "structure/fixtures.h"
 #include "structure/model_tree.h"
@@ -334,6 +336,40 @@ TEST_F(StructureTest, ARootOfTheWrongType) {
   PDSTreeRoot root;
   EXPECT_RAISES(kErrBadStructure, PDDocGetStructTreeRoot(doc_, &root));
   EXPECT_RAISES(kErrBadStructure, PDDocCreateStructTreeRoot(doc_, &root));
+}
+
+// A file that is still arriving: it records which parts it was asked to fetch first.
+class ArrivingFile final : public LinearizedReader {
+ public:
+  std::vector<Part> asked;
+
+  bool IsReady() const override { return true; }
+  bool CanServe() const override { return true; }
+  void Reset() override {}
+  int32_t PageCount() override { return -1; }
+  int32_t PageNumber(CosDict) override { return -1; }
+  CosDict PageDict(int32_t) override { return {}; }
+  CosStream PageThumb(int32_t) override { return {}; }
+  bool ReadAhead(Part part) override {
+    asked.push_back(part);
+    return true;
+  }
+  void ReadAheadPages(int32_t, int32_t) override {}
+  void ReadAheadObject(CosValue) override {}
+  void ReadAheadEmbeddedFile(CosValue) override {}
+};
+
+TEST_F(StructureTest, FindingTheRootFetchesTheTreeAhead) {
+  OpenTagged("", "", {});
+  const Ref<ArrivingFile> file = MakeRef<ArrivingFile>();
+  doc_->reader = file;
+  PDSTreeRoot root;
+  EXPECT_TRUE(PDDocGetStructTreeRoot(doc_, &root));
+  EXPECT_EQ(file->asked, std::vector{LinearizedReader::Part::kStructure});
+  PDDocRemoveStructTreeRoot(doc_);
+  EXPECT_FALSE(PDDocGetStructTreeRoot(doc_, &root));
+  EXPECT_EQ(file->asked.size(), 1u);
+  doc_->reader = nullptr;
 }
 
 TEST_F(StructureTest, WalksEndInCycles) {
