@@ -133,9 +133,9 @@ typedef struct PDESpanList {
 
 /* Records the glyphs of a caller's shaped run for embedding, and each glyph that stands for
  * consecutive characters of its own for the ToUnicode map; the rest comes back as span items,
- * which the caller frees with PDEReleaseSpan. Null for a run without glyphs or text. Raises
- * 0x40000003 for missing arrays, codes wider than the font's, values past 0x1FFFFF and character
- * indices past the text. */
+ * which the caller frees with PDEReleaseSpan. Null for a run without glyphs or text, and when the
+ * map says all of it. Raises 0x40000003 for missing arrays, codes wider than the font's, values
+ * past 0x1FFFFF and character indices past the text. */
 ZOLF_API PDESpanList* PDEFontAddGlyphs(PDEFont font, const PDEGlyphRun* run, uint32_t flags);
 ZOLF_API void PDEReleaseSpan(PDESpanList* spans);
 /* The bound system font, lent; an embedded font without one gets a record of its program. */

@@ -204,17 +204,17 @@ PDESpanList* PDEFontAddGlyphs(PDEFont font, const PDEGlyphRun* run, uint32_t /*f
     }
     if (run->num_unicode == 0) return nullptr;
     const Vector<PDESpanItem> items = Spans(checked, *run);
+    // What the map says in full needs no span.
+    if (items.empty()) return nullptr;
     auto* list = static_cast<PDESpanList*>(std::calloc(1, sizeof(PDESpanList)));
     Require(list != nullptr, kErrNoMemory);
-    if (!items.empty()) {
-      list->items = static_cast<PDESpanItem*>(std::malloc(items.size() * sizeof(PDESpanItem)));
-      if (!list->items) {
-        std::free(list);
-        Raise(kErrNoMemory);
-      }
-      std::memcpy(list->items, items.data(), items.size() * sizeof(PDESpanItem));
-      list->count = static_cast<int32_t>(items.size());
+    list->items = static_cast<PDESpanItem*>(std::malloc(items.size() * sizeof(PDESpanItem)));
+    if (!list->items) {
+      std::free(list);
+      Raise(kErrNoMemory);
     }
+    std::memcpy(list->items, items.data(), items.size() * sizeof(PDESpanItem));
+    list->count = static_cast<int32_t>(items.size());
     return list;
   });
 }

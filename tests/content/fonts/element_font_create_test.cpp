@@ -795,6 +795,9 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   // The new map holds the space of the font's encoding too.
   EXPECT_EQ(font->glyph_to_unicode.at(0x20), (Vector<uint32_t>{' '}));
   EXPECT_EQ(font->added_glyphs.size(), 3u);
+  // Glyphs that the map says all of leave nothing to span.
+  const PDEGlyphRun recorded = {simple, 2, text, 3};
+  EXPECT_EQ(PDEFontAddGlyphs(font, &recorded, 0), nullptr);
   // Two glyphs that share their two characters are one cluster.
   PDEGlyphDescription shared[2] = {{0x44, 0, both, 2, 0, 0, 0}, {0x45, 0, both, 2, 0, 0, 0}};
   const PDEGlyphRun cluster = {shared, 2, text, 2};
