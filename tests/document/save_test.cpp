@@ -276,6 +276,33 @@ TEST_F(Saving, AnUpdateFileHasItsOwnHeaderAndGrowsWithEachSave) {
   EXPECT_GT(second.size(), first.size());
 }
 
+TEST_F(Saving, AnUpdateFileIsLaidOverItsFileWhenOpened) {
+  std::string flat = FlatPdf(2);
+  flat.replace(flat.find("1.4"), 3, "1.7");
+  const std::string changes = folder_ / "changes.pdfu";
+  {
+    const DocumentPtr doc(Open(flat));
+    SetInfo(doc.get(), "Title", "changed");
+    Save(doc.get(), kPDSaveCopy, changes,
+         {.targetFileSys = KSGetDefaultFileSys(), .flags2 = kPDSaveUpdateFileOnly});
+  }
+  const auto open_with = [&](const std::string& update_path) {
+    const PathName base = PathName::FromString(Write(flat).c_str());
+    KSFile update = nullptr;
+    RaiseIfError(KSFileSysOpenFile(KSGetDefaultFileSys(),
+                                   PathName::FromString(update_path.c_str()).GetKSPathName(),
+                                   kKSFileRead, &update));
+    const ScopeExit close([&] { KSFileClose(update); });
+    PDDocOpenParams params = {.size = sizeof params, .path = base.GetKSPathName()};
+    params.updateFile = update;
+    return DocumentPtr(PDDocOpenWithParams(&params));
+  };
+  const DocumentPtr doc = open_with(changes);
+  EXPECT_EQ(GetInfo(doc.get(), "Title"), "changed");
+  EXPECT_EQ(Tags(doc.get()), (Strings{"p0", "p1"}));
+  EXPECT_RAISES(kErrCannotRecoverDoc, open_with(Write(flat)));
+}
+
 TEST_F(Saving, CopiesTheFileAsLastSaved) {
   const std::string original = FlatPdf(2), own = Write(original), out = folder_ / "copy.pdf";
   const PDDoc doc = OpenPath(own);
