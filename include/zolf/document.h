@@ -33,6 +33,9 @@ typedef struct PDDocOpenParams {
   void* authProcData;
   KSBool repair;
   uint32_t restrictions;  // permission flags that the opener gives up
+  // Unless null, the update file that saves with kPDSaveUpdateFileOnly wrote for this file: its
+  // objects are laid over the file's. One that is no update file raises kErrCannotRecoverDoc.
+  KSFile updateFile;
 } PDDocOpenParams;
 
 // Opens a file; a null file system is the default one, and `auth` may be null. A file that this

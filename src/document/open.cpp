@@ -1,5 +1,7 @@
 #include "document/open.h"
 
+#include <cstddef>
+
 #include "cos/objects/version.h"
 #include "cos/reading/document_file.h"
 #include "document/claims.h"
@@ -26,6 +28,7 @@ struct OpenRequest {
   KSFile file = nullptr;
   OpenAuthorization authorization;
   bool repair = false;
+  KSFile update_file = nullptr;
 };
 
 void ReadFileStructure(PDDoc doc) {
@@ -55,9 +58,11 @@ void NoteVersion(PDDoc doc) {
   }
 }
 
-void ReadCatalog(PDDoc doc, const OpenAuthorization& authorization) {
-  // The catalog can lie in an encrypted object stream, so the key comes first.
+void ReadCatalog(PDDoc doc, const OpenAuthorization& authorization, KSFile update_file = nullptr) {
+  // The catalog can lie in an encrypted object stream, so the key comes first. So it does for
+  // the update file, whose objects are encrypted as the file's are.
   PDDocAuthorizeOnOpen(doc, authorization);
+  if (update_file) Require(CosDocApplyUpdateFile(doc->cos, update_file), kErrCannotRecoverDoc);
   doc->catalog = CosDocGetRoot(doc->cos);
   Require(doc->catalog.IsDict(), kErrBadRoot);
   doc->pages = doc->catalog.Get(atoms::Pages);
@@ -113,7 +118,7 @@ DocumentPtr ReadDocument(const OpenRequest& request) {
     doc->file = request.file;
     doc->may_repair = request.repair;
     ReadFileStructure(doc.get());
-    ReadCatalog(doc.get(), request.authorization);
+    ReadCatalog(doc.get(), request.authorization, request.update_file);
     const bool is_slow = KSFileGetFlags(request.file) & (kKSFileSlowTransfer | kKSFileSlowConnect);
     if (!is_slow) IfReadable([&] { RepairCreationDate(doc.get()); });
     RequirePages(doc.get());
@@ -243,11 +248,13 @@ PDDoc PDDocOpenFromKSFileEx(KSFile file, PDAuthProcEx auth, void* auth_data, KSB
 PDDoc PDDocOpenWithParams(const PDDocOpenParams* params) {
   return Guard([&] {
     Require(params);
-    const OpenRequest request = {params->path,
-                                 params->fileSys,
-                                 params->file,
-                                 {nullptr, params->authProc, params->authProcData},
-                                 params->repair != 0};
+    // Records of hosts built before the update file end at the restrictions.
+    const bool has_update_file =
+        params->size >= offsetof(PDDocOpenParams, updateFile) + sizeof params->updateFile;
+    const OpenRequest request = {
+        params->path,        params->fileSys,
+        params->file,        {nullptr, params->authProc, params->authProcData},
+        params->repair != 0, has_update_file ? params->updateFile : nullptr};
     const PDDoc doc = request.file ? OpenFile(request) : OpenPath(request);
     doc->opener_restrictions = params->restrictions;
     PDDocDenyPermFlags(doc, params->restrictions);

@@ -187,6 +187,26 @@ TEST_F(Saving, PacksAndUnpacksObjectStreamsDespiteCycles) {
   }
 }
 
+// Outline items past their level's Last, and kids of a structure element that are arrays, are not
+// what these walks pack.
+TEST_F(Saving, PacksOutlinesUpToTheLastItemAndOnlyDictionaryKids) {
+  PDDoc doc =
+      Open(FlatPdf(2, "p", "/Version/1.5/Outlines 5 0 R/StructTreeRoot<</K 8 0 R>>",
+                   {"<</First 6 0 R/Last 6 0 R>>", "<</Title(a)/Parent 5 0 R/Next 7 0 R>>",
+                    "<</Title(b)/Parent 5 0 R>>", "<</S/P/K[9 0 R]>>", "[10 0 R]", "<</S/Span>>"}));
+  const std::string path = Write("");
+  Save(doc, kPDSaveFull, path, {.flags2 = kPDSaveCompressed});
+  const DocumentPtr saved(OpenPath(Write(ReadFile(path)), /*repair=*/false));
+  const CosDict first = saved->catalog.FindDict(atoms::Outlines).Get(atoms::First);
+  EXPECT_TRUE(CosObjIsCompressed(first));
+  EXPECT_FALSE(CosObjIsCompressed(first.Get(atoms::Next)));
+  const CosDict element = saved->catalog.FindDict(atoms::StructTreeRoot).Get(atoms::K);
+  EXPECT_TRUE(CosObjIsCompressed(element));
+  const CosArray nested = element.FindArray(atoms::K)[0];
+  EXPECT_FALSE(CosObjIsCompressed(nested));
+  EXPECT_FALSE(CosObjIsCompressed(nested[0]));
+}
+
 TEST_F(Saving, MergesOnlyEqualResourcesAndKeepsContentThatDoesNotDecode) {
   const auto form = [](const std::string& entries) {
     return StreamObject("/Subtype/Form" + entries, "q Q");
@@ -254,6 +274,33 @@ TEST_F(Saving, AnUpdateFileHasItsOwnHeaderAndGrowsWithEachSave) {
   const std::string second = ReadFile(out);
   EXPECT_TRUE(second.starts_with(first));
   EXPECT_GT(second.size(), first.size());
+}
+
+TEST_F(Saving, AnUpdateFileIsLaidOverItsFileWhenOpened) {
+  std::string flat = FlatPdf(2);
+  flat.replace(flat.find("1.4"), 3, "1.7");
+  const std::string changes = folder_ / "changes.pdfu";
+  {
+    const DocumentPtr doc(Open(flat));
+    SetInfo(doc.get(), "Title", "changed");
+    Save(doc.get(), kPDSaveCopy, changes,
+         {.targetFileSys = KSGetDefaultFileSys(), .flags2 = kPDSaveUpdateFileOnly});
+  }
+  const auto open_with = [&](const std::string& update_path) {
+    const PathName base = PathName::FromString(Write(flat).c_str());
+    KSFile update = nullptr;
+    RaiseIfError(KSFileSysOpenFile(KSGetDefaultFileSys(),
+                                   PathName::FromString(update_path.c_str()).GetKSPathName(),
+                                   kKSFileRead, &update));
+    const ScopeExit close([&] { KSFileClose(update); });
+    PDDocOpenParams params = {.size = sizeof params, .path = base.GetKSPathName()};
+    params.updateFile = update;
+    return DocumentPtr(PDDocOpenWithParams(&params));
+  };
+  const DocumentPtr doc = open_with(changes);
+  EXPECT_EQ(GetInfo(doc.get(), "Title"), "changed");
+  EXPECT_EQ(Tags(doc.get()), (Strings{"p0", "p1"}));
+  EXPECT_RAISES(kErrCannotRecoverDoc, open_with(Write(flat)));
 }
 
 TEST_F(Saving, CopiesTheFileAsLastSaved) {

@@ -28,11 +28,12 @@ std::optional<PdfVersion> ReadUpdateHeader(ByteCursor& input) {
   return version;
 }
 
-// Empty unless the file is a chain of classic tables.
+// Empty unless the file is a chain of classic tables. The saver lists only what it wrote, so the
+// tables' numbers are taken as they stand.
 XrefChain ReadUpdateChain(FileCursor& input) {
   XrefChain chain;
   if (const std::optional<EOFSectionRec> marker = FindLastEndMarker(input)) {
-    TryDamaged([&] { chain = ReadXrefChain(input, *marker); });
+    TryDamaged([&] { chain = ReadXrefChain(input, *marker, /*repair_numbering=*/false); });
   }
   auto is_stream = [](const XrefSection& section) { return section.is_stream; };
   if (std::any_of(chain.begin(), chain.end(), is_stream)) chain.clear();

@@ -98,7 +98,8 @@ std::optional<EOFSectionRec> FindLastEndMarker(FileCursor& input) {
   return marker;
 }
 
-XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker) {
+XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker,
+                        bool repair_numbering) {
   XrefChain chain;
   HashSet<uint64_t> visited;
   uint64_t entries = 0;
@@ -122,7 +123,7 @@ XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker) {
     if (marker == markers.end()) marker = markers.find(section.keyword_position);
     if (marker != markers.end()) section.end_marker = marker->second;
   }
-  RebaseOldestTable(input, chain);
+  if (repair_numbering) RebaseOldestTable(input, chain);
   return chain;
 }
 

@@ -14,7 +14,10 @@ using XrefChain = Vector<XrefSection>;
 std::optional<EOFSectionRec> FindLastEndMarker(FileCursor& input);
 
 // Reads the layout and trailer of every section. Raises if one is malformed or the chain loops.
-XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker);
+// With `repair_numbering`, a lone table whose only subsection starts past 0 is taken to start at 0,
+// as many producers meant it.
+XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker,
+                        bool repair_numbering = true);
 
 // The one section at `offset`, without those that it names as older.
 XrefSection ReadLoneXrefSection(FileCursor& input, uint64_t offset);

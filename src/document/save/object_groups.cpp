@@ -1,6 +1,7 @@
 #include "document/save/object_groups.h"
 
 #include <array>
+#include <utility>
 
 #include "cos/graph/resource_enumerator.h"
 #include "cos/objects/document_access.h"
@@ -97,15 +98,18 @@ class Compressor final : public CosResourceEnumerator {
     return true;
   }
 
+  // A kid that is no dictionary (a marked-content number, or an array inside K) is passed over.
   void FileElement(CosValue element) {
     Require(element.IsNull() || element.IsDict(), kErrExpectedDict);
     Walk(element, seen_elements_, [&](CosValue node, Pending& children) {
-      if (Expand(kStructure, node, children) || !node.IsDict()) return;
+      if (!node.IsDict()) return;
       File(kStructure, node);
       const CosValue type = CosDict(node).Get(atoms::Type);
-      if (node == element || type.IsNull() || type.IsName(atoms::StructElem)) {
-        children.push_back(CosDict(node).Get(atoms::K));
-      }
+      if (node != element && !type.IsNull() && !type.IsName(atoms::StructElem)) return;
+      const CosValue kids = CosDict(node).Get(atoms::K);
+      if (!kids.IsArray()) return children.push_back(kids);
+      File(kStructure, kids);
+      for (CosValue kid : CosArray(kids)) children.push_back(kid);
     });
   }
 
@@ -138,13 +142,26 @@ class Compressor final : public CosResourceEnumerator {
   }
 
   void FileOutlines(CosDict root) {
-    Walk(root, [&](CosDict item, Pending& children) {
+    File(kOutlines, root);
+    const CosDict first = root.FindDict(atoms::First);
+    const CosDict last = root.FindDict(atoms::Last);
+    if (first && last) FileOutlineItems(first, last);
+    FileElement(root.FindDict(atoms::SE));
+  }
+
+  // Each level from its First to its Last, children before the next sibling.
+  void FileOutlineItems(CosDict first, CosDict last) {
+    CosObjSet seen;
+    Vector<std::pair<CosDict, CosDict>> pending = {{first, last}};  // an item, its level's Last
+    while (!pending.empty()) {
+      const auto [item, level_last] = pending.back();
+      pending.pop_back();
+      if (!item || (item.IsIndirect() && !seen.insert(item).second)) continue;
       File(kOutlines, item);
       File(kDestinations, item.Get(atoms::Dest));
-      children.push_back(item.Get(atoms::First));
-      children.push_back(item.Get(atoms::Next));
-    });
-    FileElement(root.FindDict(atoms::SE));
+      if (item != level_last) pending.emplace_back(item.FindDict(atoms::Next), level_last);
+      pending.emplace_back(item.FindDict(atoms::First), item.FindDict(atoms::Last));
+    }
   }
 
   void FilePageTree(CosDict root) {

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "cos/objects/document_access.h"
 #include "cos/objects/version.h"
 #include "cos/writing/saving.h"
@@ -208,6 +210,21 @@ TEST(UpdateFile, CarriesTheChangesOfSeveralAutomaticSaves) {
   EXPECT_FALSE(reread.Root().Has("Brief"));
   EXPECT_EQ(DataOf(reread.Root().Get("Kept")), "kept data");
   EXPECT_EQ(reread[3].AsDict().FindInt(atoms::Rotate), 90);
+}
+
+// A table of one section that starts past 0 lists exactly the numbers it names.
+TEST(UpdateFile, KeepsTheNumbersOfATableThatStartsPastZero) {
+  const OpenPdf pdf(PdfText::OnePage().Object(5, "(old)").Table().text());
+  const std::string object = "5 1 obj\n(new)\nendobj\n";
+  const std::string header = "%PDFUpdate-1.4\n";
+  char entry[21];
+  std::snprintf(entry, sizeof entry, "%010zu 00001 n \n", header.size());
+  const std::string update = header + object + "xref\n5 1\n" + entry +
+                             "trailer\n<</Size 6/Root 1 0 R>>\nstartxref\n" +
+                             std::to_string(header.size() + object.size()) + "\n%%EOF\n";
+  ASSERT_TRUE(CosDocApplyUpdateFile(pdf.doc, ScratchFile(update).get()));
+  EXPECT_EQ(CosObjGetGeneration(pdf[5]), 1);
+  EXPECT_EQ(pdf[5].AsString(), "new");
 }
 
 }  // namespace
