@@ -51,7 +51,9 @@ class WriteAccess {
       : file_(file), was_read_only_(!(KSFileGetOpenMode(file) & kKSFileWrite)) {
     if (was_read_only_) Require(KSFileReopen(file, kReadWrite) == kNoError, kErrCannotOpenForSave);
   }
-  ~WriteAccess() { Try([&] { Restore(); }); }
+  ~WriteAccess() {
+    Try([&] { Restore(); });
+  }
 
   // Makes the file read-only again, if it was; gives the error of doing so.
   KSErrorCode Restore() {
