@@ -155,6 +155,25 @@ ZOLF_API void KSFileSysGetTypeAndCreator(KSFileSys fs, KSPathName path, uint32_t
 ZOLF_API void KSFileSysSetTypeAndCreator(KSFileSys fs, KSPathName path, uint32_t type,
                                          uint32_t creator);
 
+/* What the record's last slot gives for `path`: on disk, whether someone holds the file open.
+ * Raises kErrMethodUnavailable when the record lacks the slot. */
+ZOLF_API KSBool KSFileSysQuerySlot210(KSFileSys fs, KSPathName path);
+
+/* Whether a save over one of its files writes straight into it: true for "CSP" and "MarrowfenFS",
+ * and for the names marked in the registry. */
+ZOLF_API KSBool KSFileSysIsInNameSet(KSFileSys fs);
+
+/* ---- Files that lie elsewhere, through the file system's operations on items. Each gives false
+ * or NULL where the file system does not offer the operation. */
+
+/* Sets `*required`, true unless the file system says the file is at hand; false when it was not
+ * asked. */
+ZOLF_API KSBool KSFileSysIsDownloadRequired(KSFileSys fs, KSPathName path, KSBool* required);
+/* A path of a local copy of the file; never for the default file system. */
+ZOLF_API KSPathName KSFileSysAcquireLocalCopy(KSFileSys fs, KSPathName path, KSBool show_progress);
+/* Gives back what KSFileSysAcquireLocalCopy gave; true when the file system took it. */
+ZOLF_API KSBool KSFileSysReleaseLocalCopy(KSFileSys fs, KSPathName path, KSPathName local_path);
+
 /* ---- Platform paths. */
 
 /* A path in the platform's form; `type` is "Cstring" or "WinUnicodePath". */

@@ -4,6 +4,7 @@
 
 #include "document/fixtures.h"
 #include "document/info.h"
+#include "io/file_systems/disk.h"
 #include "io/files/path_name.h"
 #include "runtime/format_names.h"
 #include "support/failing_file_sys.h"
@@ -79,6 +80,28 @@ TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
       if (!met_failure) break;
     }
   }
+}
+
+// The update is written, and that the file stays open for writing is told; the save can be redone.
+TEST_F(Saving, AnUpdateReportsAFileThatCannotBeMadeReadOnlyAgain) {
+  static bool refuse_reading = false;
+  static KSFileSysRec files = *DiskFileSys();
+  files.getFileSysName = [] { return KSAtomFromString("ReadRefuser"); };
+  files.reopen = [](KSMDFile, KSFileMode mode, KSErrorCode* error) -> KSMDFile {
+    *error = refuse_reading && !(mode & kKSFileWrite) ? kErrFileIO : kErrMethodUnavailable;
+    return nullptr;
+  };
+  const std::string path = Write(FlatPdf(2));
+  const DocumentPtr doc(
+      PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), &files, nullptr, false));
+  SetInfo(doc.get(), "Title", "new");
+  refuse_reading = true;
+  const KSErrorCode error = Try([&] { Save(doc.get(), kPDSaveIncremental); });
+  refuse_reading = false;
+  EXPECT_EQ(error, kErrFileIO);
+  EXPECT_TRUE(IsModified(doc.get()));
+  EXPECT_EQ(TitleIn(path), "new");
+  EXPECT_EQ(Try([&] { Save(doc.get(), kPDSaveIncremental); }), kNoError);
 }
 
 TEST_F(Saving, CancellingAtAnyPointLeavesTheOldFile) {

@@ -3,6 +3,7 @@
 #include "file_tools.h"
 #include "io/file_systems/disk.h"
 #include "io/streams/file_streams.h"
+#include "zolf/cabinet.h"
 
 namespace zolf::test {
 namespace {
@@ -205,6 +206,50 @@ TEST(Files, AnUpdateToARemoteFileIsKeptApart) {
   EXPECT_RAISES(kErrFileWriteDenied, WriteAt(file, 3, "x"));
   EXPECT_EQ(Contents(file), "base and more");
   EXPECT_EQ(ReadFile(folder / "remote"), "base");
+}
+
+// A file system whose items lie elsewhere: it hands out a made-up local copy.
+TEST(Files, ALocalCopyIsAskedOfTheFileSystemThatHoldsTheItem) {
+  static int copy_on_disk = 0;
+  static const KSPathName local = reinterpret_cast<KSPathName>(&copy_on_disk);
+  static KSPathName given_back = nullptr;
+  static bool showed_progress = false;
+  KSFileSysRec host = HostFileSys();
+  host.slot210 = nullptr;
+  host.canPerformOpOnItem = nullptr;
+  host.performOpOnItem = nullptr;
+  const PathName path = PathOf("remote", &host);
+  const KSPathName item = path.GetKSPathName();
+  EXPECT_RAISES(kErrMethodUnavailable, KSFileSysQuerySlot210(&host, item));
+  KSBool required = false;
+  EXPECT_FALSE(KSFileSysIsDownloadRequired(&host, item, &required));
+  EXPECT_TRUE(required);
+  EXPECT_EQ(KSFileSysAcquireLocalCopy(&host, item, true), nullptr);
+  EXPECT_FALSE(KSFileSysIsInNameSet(&host));
+
+  host.slot210 = [](KSPathName) -> KSBool { return true; };
+  host.canPerformOpOnItem = [](KSPathName, const char*) { return kNoError; };
+  host.performOpOnItem = [](KSPathName, const char* operation, KSCab values) {
+    const std::string_view name = operation;
+    if (name == "checkIfDownloadingRequired") {
+      KSCabPutBool(values, "isDownloadingRequired", false);
+    } else if (name == "acquireLocalCopyFromPathName") {
+      showed_progress = KSCabGetBool(values, "showDownloadProgress", false);
+      KSCabPutPointerRaw(values, "localFileKSPathName", "KSPathName", local, nullptr);
+    } else {
+      given_back =
+          static_cast<KSPathName>(KSCabGetPointerRaw(values, "localFileKSPathName", "KSPathName"));
+    }
+    return kNoError;
+  };
+  EXPECT_TRUE(KSFileSysQuerySlot210(&host, item));
+  EXPECT_TRUE(KSFileSysIsDownloadRequired(&host, item, &required));
+  EXPECT_FALSE(required);
+  EXPECT_EQ(KSFileSysAcquireLocalCopy(nullptr, item, true), nullptr);
+  EXPECT_EQ(KSFileSysAcquireLocalCopy(&host, item, true), local);
+  EXPECT_TRUE(showed_progress);
+  EXPECT_TRUE(KSFileSysReleaseLocalCopy(&host, item, local));
+  EXPECT_EQ(given_back, local);
 }
 
 TEST(Files, ShutDownClosesWhatWasLeftOpen) {

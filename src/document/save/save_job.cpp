@@ -52,12 +52,17 @@ class WriteAccess {
     if (was_read_only_) Require(KSFileReopen(file, kReadWrite) == kNoError, kErrCannotOpenForSave);
   }
   ~WriteAccess() {
-    if (was_read_only_) Try([&] { KSFileReopen(file_, kKSFileRead); });
+    Try([&] { Restore(); });
+  }
+
+  // Makes the file read-only again, if it was; gives the error of doing so.
+  KSErrorCode Restore() {
+    return std::exchange(was_read_only_, false) ? KSFileReopen(file_, kKSFileRead) : kNoError;
   }
 
  private:
   const KSFile file_;
-  const bool was_read_only_;
+  bool was_read_only_;
 };
 
 }  // namespace
@@ -87,15 +92,25 @@ void SaveJob::Run() {
 
 void SaveJob::SaveInPlace() {
   Require(doc_->file, kErrNeedsSaveAs);
+  KSErrorCode reopen_error = kNoError;
   const KSErrorCode code = Try([&] {
     SettleVersion("", /*is_full=*/false);
-    const WriteAccess access(doc_->file);
-    Write(doc_->cos, doc_->file, MakeRequest());
+    WriteAccess access(doc_->file);
+    const KSErrorCode written = Try([&] { Write(doc_->cos, doc_->file, MakeRequest()); });
+    reopen_error = Try([&] { RaiseIfError(access.Restore()); });
+    RaiseIfError(written);
   });
-  if (code != kErrNeedsFullSave) return RaiseIfError(code);
+  // The update is in the file even when the file could not be made read-only again.
+  if (!code) {
+    durability_error_ = reopen_error;
+    return;
+  }
+  if (code != kErrNeedsFullSave) Raise(reopen_error ? reopen_error : code);
   plan_.params.flags = kPDSaveFull;
   target_ = {};
-  SaveToTarget();
+  if (const KSErrorCode repeated = Try([&] { SaveToTarget(); })) {
+    Raise(reopen_error ? reopen_error : repeated);
+  }
 }
 
 void SaveJob::SaveToTarget() {

@@ -29,24 +29,15 @@ uint32_t KSFileQuerySlot0E0(KSFile file);
 // file's bytes stay where they are. Asserts for a null file.
 void KSFileSetPathName(KSFile file, KSPathName path);
 
-// Whether someone holds the file open.
-KSBool KSFileSysQuerySlot210(KSFileSys fs, KSPathName path);
-
 // Whether the record is registered or the default one.
 KSBool KSFileSysIsKnown(KSFileSys fs);
 // Marks a file system's name; true if it is known and was not marked yet.
 KSBool KSFileSysMarkName(KSAtom name);
 KSBool KSFileSysIsNameMarked(KSAtom name);
-KSBool KSFileSysIsInNameSet(KSFileSys fs);
 int64_t KSFileSysValueClass(int32_t value);
 
 // `load` is called, and registers the file system, when the name is first asked for.
 void KSFileAddLoadableFileSys(KSAtom name, void (*load)(void* client_data), void* client_data);
-
-// For file systems whose items lie elsewhere. Each gives false or null where that is not offered.
-KSBool KSFileSysIsDownloadRequired(KSFileSys fs, KSPathName path, KSBool* required);
-KSPathName KSFileSysAcquireLocalCopy(KSFileSys fs, KSPathName path, KSBool show_progress);
-KSBool KSFileSysReleaseLocalCopy(KSFileSys fs, KSPathName path, KSPathName local_path);
 
 // Shortens or deletes the file that RAM files spill to.
 void KSRamFileSysTrimSpillFile();

@@ -39,8 +39,8 @@ KSErrorCode CreateMissingParent(KSFileSys fs, KSPathName path) {
 
 }  // namespace
 
-KSBool zolf::KSFileSysQuerySlot210(KSFileSys fs, KSPathName path) {
-  return RequireSlot(fs, &Rec::slot210)(path);
+KSBool KSFileSysQuerySlot210(KSFileSys fs, KSPathName path) {
+  return Guard([&] { return RequireSlot(fs, &Rec::slot210)(path); });
 }
 
 KSErrorCode KSFileSysGetItemProps(KSFileSys fs, KSPathName path, KSFileSysItemProps props) {

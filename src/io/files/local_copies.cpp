@@ -3,6 +3,7 @@
 #include "io/files/file_entries.h"
 #include "io/files/file_sys_slots.h"
 #include "zolf/cabinet.h"
+#include "zolf/file_sys.h"
 
 namespace zolf {
 namespace {
@@ -33,30 +34,37 @@ class ItemOperation {
 };
 
 }  // namespace
+}  // namespace zolf
+
+using namespace zolf;
 
 KSBool KSFileSysIsDownloadRequired(KSFileSys fs, KSPathName path, KSBool* required) {
-  Require(required);
-  *required = true;
-  const ItemOperation operation("checkIfDownloadingRequired");
-  if (!operation.Perform(fs, path)) return false;
-  *required = KSCabGetBool(operation.values(), "isDownloadingRequired", true);
-  return true;
+  return Guard([&] {
+    Require(required);
+    *required = true;
+    const ItemOperation operation("checkIfDownloadingRequired");
+    if (!operation.Perform(fs, path)) return false;
+    *required = KSCabGetBool(operation.values(), "isDownloadingRequired", true);
+    return true;
+  });
 }
 
 KSPathName KSFileSysAcquireLocalCopy(KSFileSys fs, KSPathName path, KSBool show_progress) {
-  if (OrDefault(fs) == KSGetDefaultFileSys()) return nullptr;
-  const ItemOperation operation("acquireLocalCopyFromPathName");
-  KSCabPutBool(operation.values(), "showDownloadProgress", show_progress);
-  if (!operation.Perform(fs, path)) return nullptr;
-  KSBool was_last = false;
-  return static_cast<KSPathName>(
-      KSCabDetachPointerRaw(operation.values(), kLocalPathKey, kPathNameType, &was_last));
+  return Guard([&]() -> KSPathName {
+    if (OrDefault(fs) == KSGetDefaultFileSys()) return nullptr;
+    const ItemOperation operation("acquireLocalCopyFromPathName");
+    KSCabPutBool(operation.values(), "showDownloadProgress", show_progress);
+    if (!operation.Perform(fs, path)) return nullptr;
+    KSBool was_last = false;
+    return static_cast<KSPathName>(
+        KSCabDetachPointerRaw(operation.values(), kLocalPathKey, kPathNameType, &was_last));
+  });
 }
 
 KSBool KSFileSysReleaseLocalCopy(KSFileSys fs, KSPathName path, KSPathName local_path) {
-  const ItemOperation operation("releaseLocalCopyOfPathName");
-  KSCabPutPointerRaw(operation.values(), kLocalPathKey, kPathNameType, local_path, nullptr);
-  return operation.Perform(fs, path);
+  return Guard([&] {
+    const ItemOperation operation("releaseLocalCopyOfPathName");
+    KSCabPutPointerRaw(operation.values(), kLocalPathKey, kPathNameType, local_path, nullptr);
+    return static_cast<KSBool>(operation.Perform(fs, path));
+  });
 }
-
-}  // namespace zolf

@@ -73,11 +73,6 @@ KSBool KSFileSysMarkName(KSAtom name) {
 
 KSBool KSFileSysIsNameMarked(KSAtom name) { return FileStatics().marked_names.contains(name); }
 
-KSBool KSFileSysIsInNameSet(KSFileSys fs) {
-  const KSAtom name = KSFileSysGetFileSysName(fs);
-  return name == atoms::CSP || name == atoms::MarrowfenFS || KSFileSysIsNameMarked(name);
-}
-
 int64_t KSFileSysValueClass(int32_t value) {
   constexpr int32_t kLowest = 2;
   constexpr int32_t kHighest = 14;
@@ -94,6 +89,13 @@ void KSFileAddLoadableFileSys(KSAtom name, void (*load)(void*), void* client_dat
 }  // namespace zolf
 
 using namespace zolf;
+
+KSBool KSFileSysIsInNameSet(KSFileSys fs) {
+  return Guard([&] {
+    const KSAtom name = KSFileSysGetFileSysName(fs);
+    return name == atoms::CSP || name == atoms::MarrowfenFS || KSFileSysIsNameMarked(name);
+  });
+}
 
 KSFileSys KSGetDefaultFileSys() {
   return Guard([&] { return FileStatics().default_fs; });
