@@ -36,7 +36,5 @@ endif()
 
 find_program(MOLD mold)
 if(MOLD)
-  # Start-up and cold code kept apart, as the default linker keeps them: else the initialisers of
-  # every file, spread through the code, bring most of its pages into memory at start-up.
-  add_link_options(-fuse-ld=mold -Wl,-z,keep-text-section-prefix)
+  add_link_options(-fuse-ld=mold)
 endif()
