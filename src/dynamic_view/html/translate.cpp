@@ -19,6 +19,7 @@
 #include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/figures.h"
 #include "dynamic_view/html/locators.h"
+#include "dynamic_view/html/run_text.h"
 #include "dynamic_view/html/sanitizers.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -298,80 +299,6 @@ void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom
   run->SetText(text, false);
   converter.writer().WriteText(run);
   element->ForgetChild(run);
-}
-
-// Reads the runs of text elements as UTF-16, its buffers kept from run to run.
-class RunReader {
- public:
-  // Appends the run's characters; with `reverse` they come in reverse order.
-  void Append(PDEText text, int32_t run, bool reverse, std::u16string& units) {
-    // The run's codes are read in place: this is done for every run of the document.
-    const _t_PDETextItem& item = CheckedText(text).Run(run);
-    const std::span<const uint8_t> codes = item.text();
-    const auto length = static_cast<int32_t>(codes.size());
-    if (length <= 0) return;
-    const PDFont font = FontOf(reinterpret_cast<PDEFont>(item.font()));
-    // Most runs fit a buffer of four bytes a code; one that may not is measured first.
-    const size_t guess = 4 * static_cast<size_t>(length) + 16;
-    if (out_.size() < guess) out_.resize(guess);
-    int32_t written = PDFontXlateToUCS(font, codes.data(), length, out_.data(),
-                                       static_cast<int32_t>(out_.size()));
-    if (written < 0 || static_cast<size_t>(written) >= out_.size()) {
-      int32_t needed = PDFontXlateToUCS(font, codes.data(), length, nullptr, 0);
-      if (needed < 0) needed = -needed;
-      if (needed <= 0) return;
-      if (out_.size() < static_cast<size_t>(needed)) out_.resize(static_cast<size_t>(needed));
-      written =
-          std::clamp(PDFontXlateToUCS(font, codes.data(), length, out_.data(), needed), 0, needed);
-    }
-    if (written <= 0) return;
-    const size_t start = written >= 2 && out_[0] == 0xFE && out_[1] == 0xFF ? 2 : 0;
-    const size_t before = units.size();
-    for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
-      units.push_back(static_cast<char16_t>(out_[i] << 8 | out_[i + 1]));
-    }
-    if (reverse) {
-      std::u16string added = units.substr(before);
-      units.resize(before);
-      description::CPDFTextElement::ReverseUnits(added);
-      units.insert(0, added);
-    }
-  }
-
- private:
-  // Neighbouring runs mostly share their font.
-  PDFont FontOf(PDEFont element_font) {
-    if (!last_element_font_ || *last_element_font_ != element_font) {
-      font_ = PDFontFromCosObj(PDEFontGetCosObj(element_font));
-      last_element_font_ = element_font;
-    }
-    return font_;
-  }
-
-  std::optional<PDEFont> last_element_font_;
-  PDFont font_ = nullptr;
-  std::vector<uint8_t> out_;
-};
-
-// All the runs of a text element as UTF-8; with `reverse` the runs come in reverse order.
-std::string TextUTF8(PDEText text, bool reverse) {
-  std::u16string all;
-  RunReader reader;
-  const int32_t runs = PDETextGetNumRuns(text);
-  for (int32_t run = 0; run < runs; ++run) reader.Append(text, run, reverse, all);
-  std::string utf8;
-  utf8.reserve(all.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    uint32_t code = all[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < all.size() && all[i + 1] >= 0xDC00 &&
-        all[i + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (all[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;
-    }
-    AppendUtf8(utf8, code);
-  }
-  return utf8;
 }
 
 // The page elements of a content, in order: text runs, and what containers and forms hold.
