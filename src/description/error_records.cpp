@@ -74,11 +74,7 @@ void ReportErrorForObject(CosObj obj, const CPDFError& error) {
 }
 
 void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
-  if (!doc) return;
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
-                static_cast<unsigned>(code));
-  Try([&] { PDDocErrLogAdd(doc, code, text); });
+  PDDocLogHandled(doc, code, file, line);
 }
 
 }  // namespace zolf::description

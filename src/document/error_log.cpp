@@ -19,6 +19,11 @@ void PDDocErrLogAddText(PDDoc doc, KSErrorCode code, KSText text) {
   doc->errors.entries.push_back({code, text ? std::optional(Utf8Of(text)) : std::nullopt});
 }
 
+void PDDocLogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
+  if (!doc) return;
+  Try([&] { PDDocErrLogAdd(doc, code, HandlerLine(file, line, code).text); });
+}
+
 }  // namespace zolf
 
 int32_t PDDocErrLogCount(PDDoc doc) {

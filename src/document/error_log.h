@@ -39,5 +39,8 @@ struct ErrorLog {
 void PDDocErrLogAdd(PDDoc doc, KSErrorCode code, const char* text);
 // The text is copied, and may be null.
 void PDDocErrLogAddText(PDDoc doc, KSErrorCode code, KSText text);
+// Notes in the document's log a failure that was caught and handled at file:line, as a
+// HandlerLine. Nothing for no document; a log that cannot grow loses the note, not the operation.
+void PDDocLogHandled(PDDoc doc, KSErrorCode code, const char* file, int line);
 
 }  // namespace zolf

@@ -19,11 +19,7 @@ namespace {
 
 // Notes an error that an operation handles in the document's log.
 void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
-  if (!doc) return;
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
-                static_cast<unsigned>(code));
-  PDDocErrLogAdd(doc, code, text);
+  PDDocLogHandled(doc, code, file, line);
 }
 
 // Runs the body and gives the code that it raised, logged; 0 when it raised none.

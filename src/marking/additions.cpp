@@ -52,7 +52,7 @@ class PDCDProgWrapper {
   ~PDCDProgWrapper() {
     if (!begun_) return;
     const KSErrorCode error = Try([&] { monitor_->endOperation(data_); });
-    if (error) std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE__, __LINE__, error);
+    if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   }
   PDCDProgWrapper(const PDCDProgWrapper&) = delete;
   PDCDProgWrapper& operator=(const PDCDProgWrapper&) = delete;

@@ -29,7 +29,7 @@ void LogFailure(PDDoc doc, KSErrorCode error, int line) {
   if (doc) {
     merging::LogHandled(doc, error, __FILE__, line);
   } else {
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE__, line, error);
+    LogHandledError(error, __FILE_NAME__, line);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/error.h"
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -97,6 +98,15 @@ KSErrorCode CaughtOrInternalErrorCode() noexcept {
   } catch (...) {
     return kErrInternal;
   }
+}
+
+HandlerLine::HandlerLine(const char* file, int line, KSErrorCode code) {
+  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
+                static_cast<unsigned>(code));
+}
+
+void LogHandledError(KSErrorCode code, const char* file, int line) {
+  std::fputs(HandlerLine(file, line, code).text, stderr);
 }
 
 void KSAssertFailed(const char* file, int32_t line, const char* expression) {

@@ -41,6 +41,14 @@ KSErrorCode CaughtErrorCode(void** data = nullptr);
 // The same, with kErrInternal for what CaughtErrorCode throws on.
 KSErrorCode CaughtOrInternalErrorCode() noexcept;
 
+// The note of a failure that was caught and handled: "HANDLER file line N (err 0xC)\n".
+struct HandlerLine {
+  HandlerLine(const char* file, int line, KSErrorCode code);
+  char text[256];
+};
+// Writes that note to the standard error stream, for failures that no document's log takes.
+void LogHandledError(KSErrorCode code, const char* file, int line);
+
 // Tells the thread's assert hook, if a host has set one, and goes on.
 void KSAssertFailed(const char* file, int32_t line, const char* expression);
 

@@ -74,7 +74,7 @@ void CallClients(Notification notification, FunctionRef<void(KVNotificationProc,
       const ScopedValue running(client->running_calls, client->running_calls + 1);
       // A client's failure is its own: it is told, and the others are still called.
       if (const KSErrorCode code = Try([&] { call(client->proc, client->client_data); })) {
-        std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, code);
+        LogHandledError(code, __FILE_NAME__, __LINE__);
       }
     }
     client = client->removed ? slot.Remove(client) : std::next(client);

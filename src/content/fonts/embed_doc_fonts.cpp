@@ -584,7 +584,7 @@ void EmbedDocFonts(PDDoc doc, uint32_t mode, uint16_t substitute, KSProgressMoni
   context.report_data = report_data;
   const KSErrorCode failure = Try([&] { EmbedFontList(context); });
   if (failure) {
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, failure);
+    LogHandledError(failure, __FILE_NAME__, __LINE__);
     Raise(failure);
   }
 }

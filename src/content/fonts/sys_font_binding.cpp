@@ -120,7 +120,7 @@ void PDEFontBindSysFont(_t_PDEFont& font, _t_PDSysFont& sys_font) {
     }
   });
   if (failure != kNoError) {
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE__, __LINE__, failure);
+    LogHandledError(failure, __FILE_NAME__, __LINE__);
     font.sys_font = nullptr;
     font.gx_font_inst.reset();
     font.gx_font_inst_h.reset();

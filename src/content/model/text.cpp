@@ -39,12 +39,7 @@ void LogFailure(_t_PDEFont& font, int line, Body body) {
   const KSErrorCode error = Try(body);
   if (error == kNoError) return;
   const CosDoc cos = CosObjGetDoc(font.GetCosObjValue());
-  if (const PDDoc doc = cos ? PDDocFromCosDoc(cos) : nullptr) {
-    char text[256];
-    std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, line,
-                  static_cast<unsigned>(error));
-    PDDocErrLogAdd(doc, error, text);
-  }
+  PDDocLogHandled(cos ? PDDocFromCosDoc(cos) : nullptr, error, __FILE_NAME__, line);
   Raise(error);
 }
 

@@ -25,12 +25,7 @@ void PERequireDocPermission(CosValue obj, PDPermObject object, PDPermOperation o
 }
 
 void PELogHandled(CosDoc doc, KSErrorCode code, const char* file, int line) {
-  const PDDoc pd = doc ? PDDocFromCosDoc(doc) : nullptr;
-  if (!pd) return;
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
-                static_cast<unsigned>(code));
-  PDDocErrLogAdd(pd, code, text);
+  PDDocLogHandled(doc ? PDDocFromCosDoc(doc) : nullptr, code, file, line);
 }
 
 double PEDoubleRound(double value, int32_t precision) {

@@ -24,6 +24,7 @@ CosChecksumState CompareChecksum(FileCursor& input, const XrefSection& section) 
 CosChecksumState GetChecksumStatus(CosFileContext& context, const XrefSection& section) {
   CosChecksumState state = kCosChecksumUnknown;
   const KSErrorCode code = Try([&] { state = CompareChecksum(context.Input(), section); });
+  if (code) LogHandledError(code, __FILE_NAME__, __LINE__);
   return code == kErrBytesNotReady ? kCosChecksumNotReady : state;
 }
 

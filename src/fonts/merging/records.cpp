@@ -30,11 +30,7 @@ void LogHandled(CosValue near, KSErrorCode code, const char* file, int line) {
 }
 
 void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
-  if (!doc) return;
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
-                static_cast<unsigned>(code));
-  PDDocErrLogAdd(doc, code, text);
+  PDDocLogHandled(doc, code, file, line);
 }
 
 std::optional<SubsetName> SplitSubsetName(CosValue value) {

@@ -37,8 +37,7 @@ ProgressTree::~ProgressTree() {
   // Ending the client's operation must not throw out of a destructor.
   const KSErrorCode error = Try([&] { monitor_->endOperation(monitor_data_); });
   if (error != kNoError) {
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
-                 static_cast<unsigned>(error));
+    LogHandledError(error, __FILE_NAME__, __LINE__);
   }
 }
 

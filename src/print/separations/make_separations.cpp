@@ -83,8 +83,7 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       const KSErrorCode error = Try([&] { PrintPlate(page, own, copies[i].outputStream, plates); });
       copies[i].EmitState = 1;
       if (error) {
-        std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
-                     static_cast<unsigned>(error));
+        LogHandledError(error, __FILE_NAME__, __LINE__);
       }
       RaiseIfError(error);
     }

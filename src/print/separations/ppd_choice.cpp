@@ -42,8 +42,7 @@ void PDPrintChooseSeparationPPD(PrintInterface* iface, String& text) {
     if (first) text = *first;
   });
   if (error) {
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
-                 static_cast<unsigned>(error));
+    LogHandledError(error, __FILE_NAME__, __LINE__);
   }
 }
 

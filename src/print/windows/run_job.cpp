@@ -149,10 +149,7 @@ int16_t RunJob(WinJob& job, FunctionRef<void(WinJob&)> runner) {
       runner(job);
     });
     if (error) {
-      char line[128];
-      std::snprintf(line, sizeof line, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
-                    static_cast<unsigned>(error));
-      std::fputs(line, stderr);
+      LogHandledError(error, __FILE_NAME__, __LINE__);
       job.error = error;
       job.failed = true;
     } else {

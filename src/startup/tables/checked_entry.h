@@ -27,8 +27,7 @@ inline PDDoc DocumentOf(const words::OfDocument* owned) { return owned ? owned->
 inline PDDoc DocumentOf(PDNameTree tree) {
   PDDoc doc = nullptr;
   const KSErrorCode error = Try([&] { doc = PDDocFromCosDoc(CosObjGetDoc(tree)); });
-  if (error)
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, error);
+  if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   return doc;
 }
 

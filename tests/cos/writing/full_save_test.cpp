@@ -196,6 +196,14 @@ TEST(FullSave, AChecksumShowsAChangedTable) {
             kCosChecksumDiffers);
 }
 
+TEST(FullSave, AChecksumThatCannotBeComparedIsLogged) {
+  const OpenPdf pdf(Replaced(PdfText::OnePage().Table().text(), "/Size", "/CheckSum 5 /Size"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CosDocGetChecksumState(pdf.doc), kCosChecksumUnknown);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(logged.starts_with("HANDLER checksums.cpp line ")) << logged;
+}
+
 TEST(FullSave, RenumbersAFileWhoseNumbersAreAbsurd) {
   PdfText text = PdfText::OnePage();
   text.Object(1, "<</Type/Catalog/Pages 2 0 R/Far 2147483647 0 R>>").Object(2147483647, "(far)");
