@@ -265,6 +265,23 @@ TEST_F(PageTest, IndexedThumbnailsMayHaveTheBitsOfTheirTable) {
   }
 }
 
+TEST_F(PageTest, ThumbnailColoursAreCheckedOnlyForAPageThatNeedsOne) {
+  const SmartPDPage page = OpenPage("/Thumb 4 0 R", "", {StreamObject("", "")});
+  int changes = 0;
+  const Listener listener(
+      kPDDocDidChangeThumbs, [](PDDoc, void* count) { ++*static_cast<int*>(count); }, &changes);
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, nullptr, nullptr, atoms::Lab, 8, 0, nullptr, nullptr,
+                    nullptr, nullptr, nullptr);
+  EXPECT_EQ(changes, 1);
+
+  page->dict.Remove(atoms::Thumb);
+  EXPECT_RAISES(kErrBadParameter,
+                PDDocCreateThumbs(page->doc, kPDAllPages, 0, nullptr, nullptr, atoms::Lab, 8, 0,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(PDPageHasThumb(page));
+}
+
 TEST_F(PageTest, DamagedTransitionsReadAsNone) {
   const SmartPDPage page = OpenPage("/Trans<</D 40000>>/Dur/Long");
   EXPECT_EQ(PDPageGetTransition(page), PDTransNull());
