@@ -245,6 +245,43 @@ TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   EXPECT_EQ(PDPageAcquireThumb(page), nullptr);
 }
 
+TEST_F(PageTest, IndexedThumbnailsMayHaveTheBitsOfTheirTable) {
+  // Sixteen colours take four bits a pixel, although BitsPerComponent says eight: 4 x 2 pixels.
+  const std::string table(16 * 3, 'c');
+  const std::string rgb = "/Width 4/Height 2/BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB 15(";
+  const std::tuple<std::string, std::string, KSErrorCode> cases[] = {
+      {rgb + table + ")]", "\x01\x23\x45\x67", kNoError},
+      {rgb + table + ")]", "01234567", kNoError},
+      {rgb + table + ")]", "012345", kErrBadThumbnail},
+      {"/Width 4/Height 2/BitsPerComponent 8/ColorSpace[/Indexed/DeviceCMYK 15(" + table + table +
+           ")]",
+       "0123", kErrBadThumbnail},
+  };
+  for (const auto& [entries, data, error] : cases) {
+    const SmartPDPage page = OpenPage("/Thumb 4 0 R", "", {StreamObject(entries, data)});
+    PDThumb thumb = nullptr;
+    EXPECT_EQ(Try([&] { thumb = PDPageAcquireThumb(page); }), error) << data.size();
+    PDThumbRelease(thumb);
+  }
+}
+
+TEST_F(PageTest, ThumbnailColoursAreCheckedOnlyForAPageThatNeedsOne) {
+  const SmartPDPage page = OpenPage("/Thumb 4 0 R", "", {StreamObject("", "")});
+  int changes = 0;
+  const Listener listener(
+      kPDDocDidChangeThumbs, [](PDDoc, void* count) { ++*static_cast<int*>(count); }, &changes);
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, nullptr, nullptr, atoms::Lab, 8, 0, nullptr, nullptr,
+                    nullptr, nullptr, nullptr);
+  EXPECT_EQ(changes, 1);
+
+  page->dict.Remove(atoms::Thumb);
+  EXPECT_RAISES(kErrBadParameter,
+                PDDocCreateThumbs(page->doc, kPDAllPages, 0, nullptr, nullptr, atoms::Lab, 8, 0,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(PDPageHasThumb(page));
+}
+
 TEST_F(PageTest, DamagedTransitionsReadAsNone) {
   const SmartPDPage page = OpenPage("/Trans<</D 40000>>/Dur/Long");
   EXPECT_EQ(PDPageGetTransition(page), PDTransNull());

@@ -16,8 +16,11 @@ namespace {
 Vector<uint64_t> RevisionEnds(CosDoc doc) {
   CosFileContext& context = CosFileContext::Of(doc);
   Require(context.File() != nullptr);
+  const XrefChain& sections = context.Sections();
+  // A file that had to be rebuilt has no revisions to tell: the end of the file names none.
+  Require(!sections.empty() && sections.front().end_marker, kErrNoStartXref);
   Vector<uint64_t> ends;
-  for (const XrefSection& section : context.Sections()) {
+  for (const XrefSection& section : sections) {
     if (section.end_marker && section.end_marker->position >= section.keyword_position) {
       ends.push_back(section.end_marker->end);
     }

@@ -52,14 +52,26 @@ uint64_t CountBytes(CosValue data, uint64_t most) {
   return CosStreamOpenInternal(data)->Skip(most + 1);
 }
 
-// Returns the components of a pixel.
-int32_t CheckColorSpace(CosValue space) {
+// The bits of an index into a table of `entries` colours: 16 entries give 4 bits and 256 give 8.
+uint64_t IndexBits(uint64_t entries) {
+  uint64_t bits = 1;
+  for (uint64_t rest = entries / 2; rest > 1; rest /= 2) ++bits;
+  return bits;
+}
+
+struct PixelForm {
+  uint64_t components;
+  uint64_t index_bits;  // 0 unless indexed
+};
+
+PixelForm CheckColorSpace(CosValue space) {
   const CosArray indexed = space.AsArray();
-  if (!indexed) return ComponentsOf(space);
+  if (!indexed) return {static_cast<uint64_t>(ComponentsOf(space)), 0};
   Require(indexed.size() == 4 && indexed[0].IsName(atoms::Indexed), kErrBadThumbnail);
-  const uint64_t lookup_bytes = ComponentsOf(indexed[1]) * (ReadDimension(indexed[2]) + 1);
+  const uint64_t entries = ReadDimension(indexed[2]) + 1;
+  const uint64_t lookup_bytes = ComponentsOf(indexed[1]) * entries;
   Require(CountBytes(indexed[3], lookup_bytes) >= lookup_bytes, kErrBadThumbnail);
-  return 1;
+  return {1, IndexBits(entries)};
 }
 
 void CheckThumbnail(CosStream stream) {
@@ -67,11 +79,18 @@ void CheckThumbnail(CosStream stream) {
   const uint64_t width = ReadDimension(stream.Get(atoms::Width));
   const uint64_t height = ReadDimension(stream.Get(atoms::Height));
   const uint64_t bits = ReadDimension(stream.Get(atoms::BitsPerComponent));
-  const uint64_t row = (width * bits * CheckColorSpace(ColorSpaceOf(stream)) + 7) / 8;
+  const PixelForm pixel = CheckColorSpace(ColorSpaceOf(stream));
+  // An indexed image may have the bits that its table needs, whatever BitsPerComponent says. The
+  // thumbnails made here keep to BitsPerComponent.
+  Vector<uint64_t> rows = {(width * bits * pixel.components + 7) / 8};
+  if (pixel.index_bits) rows.push_back((width * pixel.index_bits + 7) / 8);
   // Some producers pad the rows to four bytes.
-  const uint64_t padded_size = (row + 3) / 4 * 4 * height;
-  const uint64_t size = CountBytes(stream, padded_size);
-  Require(size == row * height || size == padded_size, kErrBadThumbnail);
+  const auto padded = [&](uint64_t row) { return (row + 3) / 4 * 4 * height; };
+  const uint64_t most = padded(*std::max_element(rows.begin(), rows.end()));
+  const uint64_t size = CountBytes(stream, most);
+  Require(std::any_of(rows.begin(), rows.end(),
+                      [&](uint64_t row) { return size == row * height || size == padded(row); }),
+          kErrBadThumbnail);
 }
 
 }  // namespace

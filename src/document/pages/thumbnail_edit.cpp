@@ -1,5 +1,6 @@
 // Making, storing and deleting thumbnails.
 #include <algorithm>
+#include <optional>
 
 #include "document/document.h"
 #include "document/hooks.h"
@@ -62,13 +63,10 @@ class ThumbnailMaker {
         procs_(procs ? *procs : PDThumbMakerProcs{}),
         data_(data),
         base_(space),
+        bits_(bits),
         hival_(std::min(hival, kMaxHival)),
-        format_{ComponentsOf(space), bits, {}},
-        cancelled_(cancelled) {
-    Require(bits >= INT16_MIN && bits <= INT16_MAX, kErrNumberOutOfRange);
-    Require(bits > 0 && (!lookup || hival >= 0));
-    if (lookup) format_.lookup = AsBytes(CheckedBytes(lookup, (hival_ + 1) * format_.components));
-  }
+        lookup_(lookup),
+        cancelled_(cancelled) {}
 
   // Returns whether to go on.
   bool Make(int32_t number) {
@@ -76,8 +74,9 @@ class ThumbnailMaker {
     const SmartPDPage page(doc_, number);
     if (PDPageHasThumb(page)) return true;
 
+    MakeFormat();
     ThumbnailRequest request = RequestFor(page->geometry);
-    Bytes rows(format_.RowBytes(request.width) * request.height);
+    Bytes rows(format_->RowBytes(request.width) * request.height);
     request.rows = rows;
     if (!Draw(page, request)) return false;
     const CosStream stream = Store(request);
@@ -91,6 +90,17 @@ class ThumbnailMaker {
   }
 
  private:
+  // Only a page that needs a thumbnail asks for the colours, so pages that all have one raise
+  // nothing.
+  void MakeFormat() {
+    if (format_) return;
+    ThumbnailFormat format{ComponentsOf(base_), bits_, {}};
+    Require(bits_ >= INT16_MIN && bits_ <= INT16_MAX, kErrNumberOutOfRange);
+    Require(bits_ > 0 && (!lookup_ || hival_ >= 0));
+    if (lookup_) format.lookup = AsBytes(CheckedBytes(lookup_, (hival_ + 1) * format.components));
+    format_ = format;
+  }
+
   ThumbnailRequest RequestFor(const PageGeometry& page) const {
     const int32_t width = page.width / kKSFixedOne;
     const int32_t height = page.height / kKSFixedOne;
@@ -98,7 +108,7 @@ class ThumbnailMaker {
     const bool fits = longer * kThumbScale / kKSFixedOne <= kMaxThumbExtent;
     const KSFixed scale = fits ? kThumbScale : kMaxThumbExtent * kKSFixedOne / longer;
     const auto scaled = [&](int32_t extent) { return std::max(extent * scale / kKSFixedOne, 1); };
-    return {format_, scale, scaled(width), scaled(height), {}, cancelled_};
+    return {*format_, scale, scaled(width), scaled(height), {}, cancelled_};
   }
 
   bool Draw(PDPage page, const ThumbnailRequest& request) const {
@@ -114,22 +124,23 @@ class ThumbnailMaker {
   CosValue ColorSpace() {
     const CosDoc cos = doc_->cos;
     if (space_) return space_;
-    if (format_.lookup.empty()) return space_ = CosNewName(cos, true, base_);
-    return space_ = NewIndexedSpace(cos, base_, hival_, format_.lookup,
+    if (format_->lookup.empty()) return space_ = CosNewName(cos, true, base_);
+    return space_ = NewIndexedSpace(cos, base_, hival_, format_->lookup,
                                     PrintableFilter(cos, atoms::FlateDecode), CosKind::kIndirect);
   }
 
   CosStream Store(const ThumbnailRequest& request) {
     const CosDoc cos = doc_->cos;
-    const bool is_photo = format_.BitsPerPixel() == kPhotoBitsPerPixel && base_ == atoms::DeviceRGB;
+    const bool is_photo =
+        format_->BitsPerPixel() == kPhotoBitsPerPixel && base_ == atoms::DeviceRGB;
     const CosDict attributes = ImageAttributes(
-        cos, request.width, request.height, format_.bits_per_component, ColorSpace(),
+        cos, request.width, request.height, format_->bits_per_component, ColorSpace(),
         PrintableFilter(cos, is_photo ? atoms::DCTDecode : atoms::FlateDecode));
     if (!is_photo) return CosStream::New(cos, ByteSpan(request.rows), attributes);
 
     const CosDict jpeg = CosDict::New(cos, {{atoms::Columns, CosValue::Int(request.width)},
                                             {atoms::Rows, CosValue::Int(request.height)},
-                                            {atoms::Colors, CosValue::Int(format_.components)}});
+                                            {atoms::Colors, CosValue::Int(format_->components)}});
     const std::string_view samples = AsChars(request.rows);
     const KSStm source = KSMemStmRdOpen(samples.data(), samples.size());
     const ScopeExit close([&] { KSStmClose(source); });
@@ -141,8 +152,10 @@ class ThumbnailMaker {
   const PDThumbMakerProcs procs_;
   void* const data_;
   const KSAtom base_;
+  const int32_t bits_;
   const int32_t hival_;
-  ThumbnailFormat format_;
+  const char* const lookup_;
+  std::optional<ThumbnailFormat> format_;
   const Canceller cancelled_;
   CosValue space_;
 };

@@ -393,6 +393,13 @@ TEST(Revisions, EnumerationStopsWhenAskedAndRefusesWhatItCannotWalk) {
                 CosDocEnumEOFs64(
                     made, [](CosDoc, uint64_t, void*) -> KSBool { return true; }, nullptr));
   CosDocClose(made);
+
+  // Rebuilt, the file has no revision that its end names: none is made up.
+  const std::string& whole = text.text();
+  const OpenPdf rebuilt(whole.substr(0, whole.rfind("startxref\n") + 10) + "99999\n%%EOF\n",
+                        kCosDocOpenDoRepair);
+  ASSERT_TRUE(CosDocWasRebuilt(rebuilt.doc));
+  EXPECT_RAISES(kErrNoStartXref, CosDocEnumEOFs(rebuilt.doc, stop_at_second, &ends));
 }
 
 TEST(Revisions, ListsWhatChangedSinceOne) {
