@@ -520,6 +520,36 @@ TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
   EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
 }
 
+// A plug-in hears of each page once before and once after it prints. What it writes before a page
+// reaches the PostScript at the next point of insertion, so the document still begins as
+// PostScript does.
+TEST_F(DocumentTest, EachPageIsAnnouncedOnceAroundItsPrinting) {
+  const PDDoc doc = Open(TwoPages());
+  static std::vector<int32_t> will, did;
+  will.clear();
+  did.clear();
+  const Listener before(
+      kPDDocWillPrintPage,
+      [](PDDoc, int32_t page, void* stm, void*) {
+        will.push_back(page);
+        Poke(static_cast<KSStm>(stm), page == 0 ? "%WillPage0\n" : "%WillPage1\n");
+      },
+      nullptr);
+  const Listener after(
+      kPDDocDidPrintPage, [](PDDoc, int32_t page, void*, int32_t, void*) { did.push_back(page); },
+      nullptr);
+  Job job(doc);
+  job.Run();
+  EXPECT_EQ(will, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(did, (std::vector<int32_t>{0, 1}));
+  const std::string& ps = job.output;
+  EXPECT_EQ(ps.rfind(WithStandardNames("{dsc}"), 0), 0u) << ps.substr(0, 40);
+  const size_t page2 = ps.find("%%Page: 2 2");
+  EXPECT_LT(ps.find("%WillPage0"), page2);
+  EXPECT_GT(ps.find("%WillPage1"), page2);
+  EXPECT_LT(ps.find("%WillPage1"), ps.find("%%EndPageSetup", page2));
+}
+
 // A plug-in that asks is told, for each page, how its space maps onto its sheet, and when each
 // sheet has ended.
 TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
