@@ -120,7 +120,9 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       insertions->current_page = index;
       insertions->page = page;
     }
-    Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(params.outputStream));
+    if (insertions) {
+      Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(insertions->stream()));
+    }
     // The page on its paper: the paper the job asks for, or one of the page's size.
     PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
     double paper_width = g.width, paper_height = g.height;
@@ -263,7 +265,6 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   }
   if (error == kErrSpoolFileFull) controller->aborted = true;
   RaiseIfError(error);
-  Broadcast(kPDDocDidPrintPage, controller->doc, index, static_cast<void*>(nullptr), int32_t{0});
 }
 
 void PrintInterface::HandleError(const ValueDict& event, Controller* controller) {

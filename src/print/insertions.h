@@ -22,6 +22,10 @@ class Insertions {
   // clients, and the params' procedures'.
   void Install(vexel::ValueDict& job);
 
+  // What procedures and notifications write to: what is written between the session's insertion
+  // points reaches the output at the next one.
+  KSStm stream() const { return stream_; }
+
   int32_t first_page = 0, last_page = 0, current_page = 0;
   int32_t page_result = 0;
   PDPage page = nullptr;            // the page being printed, held by the interface

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "fonts/font_table.h"
 #include "graphics/print/print_values.h"
 #include "metadata/document_xmp.h"
 #include "print/marks_font.h"
@@ -10,11 +11,25 @@
 #include "runtime/error.h"
 #include "values/encoding/unicode.h"
 #include "values/text/text_ptr.h"
+#include "zolf/font.h"
 #include "zolf/host_text.h"
 
 namespace zolf::print {
 
 using namespace vexel;
+
+namespace {
+
+// The fonts that a job leaves to the printer are named, subset tag included, up to this length.
+constexpr int32_t kFontNameBytes = 256;
+
+String FontName(PDFont font) {
+  char name[kFontNameBytes] = {};
+  const int32_t length = PDFontGetName(font, name, sizeof name);
+  return String(name, static_cast<size_t>(std::clamp(length, 0, kFontNameBytes - 1)));
+}
+
+}  // namespace
 
 void SetPostScriptOptions(ValueDict& job, const PostScriptOptions& o) {
   ValueDict& ps = *PrintGetDict(job, "PostScript");
@@ -51,7 +66,17 @@ void SetFontOptions(ValueDict& job, const FontOptions& o) {
     PrintPutDict(*font, "DownloadMode", std::move(mode));
     PrintPutSwitch(*font, "DownloadAsianFonts", o.asian_fonts_mode != 1);
     PrintPutString(*font, "SubstitutionPolicy", "UseSubstitute");
+    if (o.skip_fauxed_of) {
+      Ref<ValueArray> names = NewPrintArray();
+      for (const auto& record : PDDocGetFontResources(o.skip_fauxed_of).fonts) {
+        if (!record->Has(kFontFauxed)) continue;
+        String name = FontName(record.get());
+        if (!name.empty()) names->items.emplace_back(std::move(name));
+      }
+      PrintPutArray(*font, "DoNotDownload", std::move(names));
+    }
   }
+  if (o.include_printer_resident) PrintPutSwitch(*font, "IncludePrinterResident", true);
   PrintPutDict(job, "Font", std::move(font));
 }
 

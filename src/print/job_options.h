@@ -43,6 +43,11 @@ struct FontOptions {
   bool truetype_as_type42 = false;
   uint16_t asian_fonts_mode = 0;
   bool download_none = false;
+  // For a job that is not PostScript: the printer's resident fonts take part.
+  bool include_printer_resident = false;
+  // For Encapsulated output: the fonts of this document that were drawn with a substitute, named
+  // in "DoNotDownload" as the printer's to supply.
+  PDDoc skip_fauxed_of = nullptr;
 };
 void SetFontOptions(vexel::ValueDict& job, const FontOptions& options);
 

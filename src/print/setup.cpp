@@ -63,6 +63,8 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
   }
   SetPostScriptOptions(job, options);
   FontOptions fonts = FontOptionsOf(s);
+  fonts.include_printer_resident = !iface.postscript();
+  if (s.outputMode != kPDOutputPostScript) fonts.skip_fauxed_of = params.doc;
   SetFontOptions(job, fonts);
   iface.insertions =
       std::make_unique<Insertions>(params.doc, &params, s.psLevel, s.binaryOutput != 0);

@@ -520,6 +520,36 @@ TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
   EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
 }
 
+// A plug-in hears of each page once before and once after it prints. What it writes before a page
+// reaches the PostScript at the next point of insertion, so the document still begins as
+// PostScript does.
+TEST_F(DocumentTest, EachPageIsAnnouncedOnceAroundItsPrinting) {
+  const PDDoc doc = Open(TwoPages());
+  static std::vector<int32_t> will, did;
+  will.clear();
+  did.clear();
+  const Listener before(
+      kPDDocWillPrintPage,
+      [](PDDoc, int32_t page, void* stm, void*) {
+        will.push_back(page);
+        Poke(static_cast<KSStm>(stm), page == 0 ? "%WillPage0\n" : "%WillPage1\n");
+      },
+      nullptr);
+  const Listener after(
+      kPDDocDidPrintPage, [](PDDoc, int32_t page, void*, int32_t, void*) { did.push_back(page); },
+      nullptr);
+  Job job(doc);
+  job.Run();
+  EXPECT_EQ(will, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(did, (std::vector<int32_t>{0, 1}));
+  const std::string& ps = job.output;
+  EXPECT_EQ(ps.rfind(WithStandardNames("{dsc}"), 0), 0u) << ps.substr(0, 40);
+  const size_t page2 = ps.find("%%Page: 2 2");
+  EXPECT_LT(ps.find("%WillPage0"), page2);
+  EXPECT_GT(ps.find("%WillPage1"), page2);
+  EXPECT_LT(ps.find("%WillPage1"), ps.find("%%EndPageSetup", page2));
+}
+
 // A plug-in that asks is told, for each page, how its space maps onto its sheet, and when each
 // sheet has ended.
 TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
@@ -924,6 +954,40 @@ TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {
   EXPECT_EQ(job.range.firstPage, 0);
   EXPECT_EQ(job.range.lastPage, 0);
   EXPECT_NE(out.find("%%BoundingBox: 0 0 200 300"), std::string::npos);
+}
+
+// Encapsulated output names the fonts that the document has drawn with a substitute, which are
+// the printer's to supply; a PostScript job names none.
+TEST_F(DocumentTest, EpsJobsNameTheFontsDrawnWithASubstitute) {
+  const PDDoc doc = Open(OnePagePdf(
+      "/MediaBox[0 0 200 200]/Resources<</Font<</F1 5 0 R>>>>",
+      "BT /F1 20 Tf 20 150 Td (Hello) Tj ET",
+      {"<</Type/Font/Subtype/TrueType/BaseFont/Zqxwv-Bold/FirstChar 72/LastChar 72/Widths[600]"
+       "/FontDescriptor 6 0 R/Encoding/WinAnsiEncoding>>",
+       "<</Type/FontDescriptor/FontName/Zqxwv-Bold/Flags 32/FontBBox[0 -200 1000 900]"
+       "/ItalicAngle 0/Ascent 800/Descent -200/CapHeight 700/StemV 80>>"}));
+  const auto font_options = [&](uint16_t mode) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.outputMode = mode;
+    Ref<vexel::ValueDict> font;
+    RaiseIfError(job.Print([&] {
+      const std::unique_ptr<print::PrintInterface> iface =
+          print::MakePostScriptInterface(job.settings, job.params);
+      font = Ref<vexel::ValueDict>(vexel::PrintGetDict(iface->job(), "Font"));
+    }));
+    return font;
+  };
+  // The first job draws the page, with a substitute for the font.
+  Ref<vexel::ValueDict> font = font_options(kPDOutputPostScript);
+  EXPECT_EQ(vexel::PrintGetArray(*font, "DoNotDownload", true), nullptr);
+  // A PostScript interface has no resident fonts to take part.
+  EXPECT_EQ(vexel::PrintGetString(*font, "IncludePrinterResident", true), std::nullopt);
+  font = font_options(kPDOutputEPS);
+  const vexel::ValueArray* skipped = vexel::PrintGetArray(*font, "DoNotDownload", true);
+  ASSERT_NE(skipped, nullptr);
+  ASSERT_EQ(skipped->items.size(), 1u);
+  EXPECT_EQ(std::get<String>(skipped->items[0]), "Zqxwv-Bold");
 }
 
 // A PPD file's features that the caller chose stand in the setup, with the file's code.
