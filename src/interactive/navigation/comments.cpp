@@ -38,7 +38,7 @@ bool HandlerAllows(CosDict annot, HandlerProc PDAnnotHandler::*member, Args... a
 // The handler of the comment is asked first, and then the filter. An error is a refusal.
 bool MayExport(PDPage page, PDAnnot annot, PDAnnot copy, PDExportFilterProc filter) {
   bool allowed = false;
-  Try([&] {
+  TryLogged([&] {
     allowed = HandlerAllows(annot, &PDAnnotHandler::CanExport, annot, copy) &&
               (!filter || filter(page->doc, page, annot, copy));
   });
@@ -47,7 +47,7 @@ bool MayExport(PDPage page, PDAnnot annot, PDAnnot copy, PDExportFilterProc filt
 
 bool MayImport(PDPage page, PDAnnot copy, PDImportFilterProc filter) {
   bool allowed = false;
-  Try([&] {
+  TryLogged([&] {
     allowed = HandlerAllows(copy, &PDAnnotHandler::CanImport, page->doc, page, copy) &&
               (!filter || filter(page->doc, page, copy));
   });
@@ -132,7 +132,7 @@ CosDoc Export(const PageSource& source, Monitor monitor, int32_t* count) {
 int32_t AddToPage(PDPage page, std::span<const CommentCopy> comments) {
   int32_t queued = 0;
   for (const CommentCopy& comment : comments) queued += comment.popup ? 2 : 1;
-  Try([&] {
+  TryLogged([&] {
     for (const CommentCopy& comment : comments) {
       if (comment.popup) PDPageAddAnnot(page, kPDAnnotAtEnd, comment.popup);
       PDPageAddAnnot(page, kPDAnnotAtEnd, comment.annot);
