@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fonts/problems.h"
-#include "fonts/server/bound_font.h"
+#include "fonts/server/queries.h"
 #include "runtime/atoms.h"
 
 namespace zolf {
@@ -130,7 +130,7 @@ void PDFontExtractProgram(PDFont font, uint32_t flags, const PDFontProgramProcs*
 }
 
 bool PDFontCanMakeEmbeddedInstance(PDFont font) {
-  return PDFontIsEmbedded(font) && PDFontGetBinding(font)->Has(kBindEmbedded);
+  return PDFontIsEmbedded(font) && GXFntSvrGetFontOfPDFont(font) != nullptr;
 }
 
 }  // namespace zolf

@@ -26,7 +26,8 @@ inline constexpr uint32_t kExtractBareCFF = 0x1;
 void PDFontExtractProgram(PDFont font, uint32_t flags, const PDFontProgramProcs* procs,
                           void* client_data);
 
-// Whether the font is embedded and can be drawn with its own program. Realizes it.
+// Whether the font is embedded and the font server has a font to draw it with, its own or one
+// that stands in for it. Realizes it.
 bool PDFontCanMakeEmbeddedInstance(PDFont font);
 
 }  // namespace zolf

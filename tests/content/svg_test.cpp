@@ -11,6 +11,7 @@
 #include "content/reader/parse_content.h"
 #include "content/svg/svg_content.h"
 #include "content/svg/svg_output.h"
+#include "document/preferences.h"
 #include "zolf/content_objects.h"
 
 namespace zolf::test {
@@ -95,6 +96,12 @@ TEST_F(SvgTest, AnEmptyContainerWritesTheHeaderTheRootAndAnEmptyGroup) {
             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" x=\"0px\" y=\"0px\" width=\"2550px\" "
             "height=\"3300px\" viewBox=\"0 0 612 792\" xml:space=\"preserve\">\n"
             "<g>\n</g>\n</svg>\n");
+}
+
+TEST_F(SvgTest, TheRootIsSizedAtTheThreadsRasterResolution) {
+  const ScopedValue dpi(Prefs().raster_dpi, 150u);
+  EXPECT_NE(Convert("").find("width=\"1275px\" height=\"1650px\" viewBox=\"0 0 612 792\""),
+            std::string::npos);
 }
 
 TEST_F(SvgTest, PathsMapIntoTheFrameWithTheirPaintAndWidth) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/fixtures.h"
+#include "document/preferences.h"
 #include "io/files/file.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -74,6 +75,11 @@ TEST_F(PageRasterizerTest, OnlyTheKnownFormatsWrite) {
   EXPECT_EQ(defaults.format, kRasterPNG);
   EXPECT_EQ(defaults.resolution, 300u);
   EXPECT_EQ(defaults.jpegQuality, 70u);
+  {
+    // The resolution is the thread's raster resolution preference.
+    const ScopedValue dpi(Prefs().raster_dpi, 150u);
+    EXPECT_EQ(CPDFPageRenderOptions(nullptr).resolution, 150u);
+  }
   EXPECT_EQ(Rasterize("/MediaBox[0 0 10 10]", defaults).substr(1, 3), "PNG");
   for (const uint32_t format : {uint32_t{kRasterTIFF}, 3u, 9u}) {
     CPDFPageRenderOptions options(nullptr);

@@ -295,6 +295,17 @@ TEST_F(FontModel, StreamsAProgramInSegments) {
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
 }
 
+// An embedded font whose program the server could not take is shown through the font that stands
+// in for it, and so a web font can be made of that one; a font that embeds nothing cannot.
+TEST_F(FontModel, AnEmbeddedFontMakesAWebFontOfTheFontThatDrawsIt) {
+  Open({"<</Subtype/TrueType/BaseFont/Broken" + Descriptor(32, "/FontFile2 3 0 R") + ">>",
+        "<</Subtype/TrueType/BaseFont/Arial" + Descriptor(32) + ">>",
+        StreamObject(AsBytes("not a font program"), "/Length1 18")});
+  EXPECT_TRUE(PDFontIsEmbedded(Font(1)));
+  EXPECT_TRUE(PDFontCanMakeEmbeddedInstance(Font(1)));
+  EXPECT_FALSE(PDFontCanMakeEmbeddedInstance(Font(2)));
+}
+
 TEST_F(FontModel, DescribesItselfForStyleSheets) {
   const OSFontProperties properties =
       FontPropertiesOf(OpenFont({"<</Subtype/Type1/BaseFont/ABCDEF+Futura-CnObl" +

@@ -5,6 +5,7 @@
 #include "content/model/path.h"
 #include "content/svg/converters.h"
 #include "cos/objects/object_services.h"
+#include "document/preferences.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/content_color_spaces.h"
@@ -14,7 +15,7 @@
 using zolf::svg::ClipConverter;
 
 _t_PDESVGContent::_t_PDESVGContent(_t_PDEContainer& container, const KSFixedRect* frame)
-    : container_(&container) {
+    : container_(&container), raster_dpi_(zolf::Prefs().raster_dpi) {
   root_ = zolf::svg::CreateConverter(&container, frame, nullptr, this);
   zolf::svg::BuildConverter(*root_);
 }
@@ -66,7 +67,7 @@ const std::string* _t_PDESVGContent::GetImageName(CosObj image) const {
 bool _t_PDESVGContent::WriteSVG(std::string& out) {
   zolf::svg::AppendHeader(out);
   const size_t start = out.size();
-  zolf::svg::AppendRootElement(out, root_->frame());
+  zolf::svg::AppendRootElement(out, root_->frame(), raster_dpi_);
   if (!clips_.empty()) {
     log_.Comment("Outputting our Clip paths");
     out += "<defs>\n";

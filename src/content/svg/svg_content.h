@@ -59,6 +59,7 @@ struct _t_PDESVGContent : _t_PDEObject {
   std::unordered_map<const _t_PDEClip*, zolf::svg::ClipConverter*> clip_index_;
   std::unordered_map<uint64_t, std::string> image_names_;  // by object number and generation
   uint32_t next_clip_id_ = 1;
+  uint32_t raster_dpi_;  // the thread's preference when the tree was built
   bool error_ = false;
 };
 

@@ -274,12 +274,12 @@ void AppendHeader(std::string& out) {
   out += "\">\n";
 }
 
-void AppendRootElement(std::string& out, const KSFixedRect& frame) {
+void AppendRootElement(std::string& out, const KSFixedRect& frame, uint32_t raster_dpi) {
   const int64_t width = int64_t{frame.right} - frame.left;
   const int64_t height = int64_t{frame.top} - frame.bottom;
-  const auto pixels = [](int64_t points) {
+  const auto pixels = [raster_dpi](int64_t points) {
     return static_cast<long long>(
-        std::llround(static_cast<double>(points) * kRasterDpi / 72 / 65536));
+        std::llround(static_cast<double>(points) * raster_dpi / 72 / 65536));
   };
   const auto whole = [](int64_t points) {
     return static_cast<long long>(std::llround(static_cast<double>(points) / 65536));

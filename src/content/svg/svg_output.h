@@ -12,9 +12,6 @@
 
 namespace zolf::svg {
 
-// The raster resolution at which the root element states its size in pixels.
-inline constexpr int32_t kRasterDpi = 300;
-
 // Fixed values as text: at most `precision` fraction digits, no trailing zeros.
 std::string FixedText(KSFixed value, int16_t precision);
 std::string PointText(KSFixed x, KSFixed y, int16_t precision);
@@ -64,7 +61,7 @@ class Log {
 
 // The XML declaration and the document type declaration.
 void AppendHeader(std::string& out);
-// The root element's start tag for the frame.
-void AppendRootElement(std::string& out, const KSFixedRect& frame);
+// The root element's start tag for the frame, sized in pixels at that many dots per inch.
+void AppendRootElement(std::string& out, const KSFixedRect& frame, uint32_t raster_dpi);
 
 }  // namespace zolf::svg

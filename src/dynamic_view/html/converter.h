@@ -79,7 +79,7 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   std::string NextImageName(const char* extension);
   // Hands the locator to the client, which takes it over; without a client it goes at once.
   void AddLocator(DVResourceLocator* locator);
-  // The RasterResolution preference, as images state it.
+  // The raster resolution preference (RasterDPI), as images state it.
   uint32_t raster_dpi() const { return raster_dpi_; }
   GraphicsContextRecord* render_context() { return &render_context_; }
   // The MIME type of a lower-case extension; empty for one outside the map.

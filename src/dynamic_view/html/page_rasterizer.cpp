@@ -6,26 +6,16 @@
 #include <string>
 
 #include "description/formatting.h"
+#include "document/preferences.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
 #include "zolf/draw.h"
 #include "zolf/memory.h"
 #include "zolf/page_matrix.h"
-#include "zolf/preferences.h"
 
 namespace zolf {
 
 namespace {
-
-constexpr uint32_t kDefaultRasterResolution = 300;
-
-uint32_t RasterResolution() {
-  // The preference holds 0 until someone sets it.
-  uint32_t resolution = 0;
-  if (!PDPrefGet(KSAtomFromString("RasterResolution"), &resolution) || resolution == 0)
-    resolution = kDefaultRasterResolution;
-  return resolution;
-}
 
 KSFixed Floor(KSFixed value) { return value & ~0xffff; }
 KSFixed Ceiling(KSFixed value) { return Floor(value + 0xffff); }
@@ -56,7 +46,7 @@ struct Encoding {
 }  // namespace
 
 CPDFPageRenderOptions::CPDFPageRenderOptions(GraphicsContextRecord* context)
-    : renderContext(context), resolution(RasterResolution()) {}
+    : renderContext(context), resolution(Prefs().raster_dpi) {}
 
 ImageWriter::ImageWriter(const uint8_t* pixels, uint32_t width, uint32_t height,
                          uint16_t components, uint16_t bits_per_component)

@@ -26,7 +26,7 @@ enum RasterFormat : uint32_t {
 
 class CPDFPageRenderOptions {
  public:
-  // The resolution is the RasterResolution preference.
+  // The resolution is the thread's raster resolution preference, at first 300 dots per inch.
   explicit CPDFPageRenderOptions(GraphicsContextRecord* context);
   CPDFPageRenderOptions(const CPDFPageRenderOptions&) = default;
   CPDFPageRenderOptions& operator=(const CPDFPageRenderOptions&) = default;

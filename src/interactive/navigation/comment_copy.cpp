@@ -82,7 +82,7 @@ CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDo
   CommentCopy copy = {
       .annot = Untied(CopyPruned({annot, annot.FindDict(atoms::Popup), is_on_page}, target)),
       .page_number = is_on_page ? *page_number : annot.FindInt(atoms::Page).value_or(0)};
-  Try([&] { copy.in_reply_to = ParentName(annot, is_on_page); });
+  TryLogged([&] { copy.in_reply_to = ParentName(annot, is_on_page); });
 
   if (const CosDict popup = copy.annot.FindDict(atoms::Popup); popup && popup != copy.annot) {
     copy.popup = Untied(popup);
@@ -93,7 +93,7 @@ CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDo
   }
   if (is_on_page) copy.annot.Remove(atoms::AP);
   copy.annot.Remove(atoms::GPTS);
-  Try([&] { AddPlainContents(copy.annot); });
+  TryLogged([&] { AddPlainContents(copy.annot); });
   if (page) {
     Try([&] {
       const CosValue points = comment_geo_points_hook(page, annot, target);

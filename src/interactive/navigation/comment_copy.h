@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "cos/objects/views.h"
+#include "runtime/error.h"
 #include "runtime/hook.h"
 #include "zolf/document.h"
 
@@ -19,6 +22,15 @@ struct CommentCopy {
 
 // Whether it is an annotation of a kind that is exported and imported.
 bool IsComment(CosValue annot);
+
+// Runs a step whose failure costs only itself, and writes that failure to the diagnostic log.
+template <class Step>
+void TryLogged(Step step, int line = __builtin_LINE(), const char* file = __builtin_FILE()) {
+  if (const KSErrorCode code = Try(step)) {
+    const char* name = std::strrchr(file, '/');
+    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", name ? name + 1 : file, line, code);
+  }
+}
 // The geospatial points of a comment of the page, as a direct array of target; the null object
 // when it has none.
 inline Hook<CosObj(PDPage page, CosObj annot, CosDoc target)> comment_geo_points_hook;

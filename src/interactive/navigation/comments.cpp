@@ -38,7 +38,7 @@ bool HandlerAllows(CosDict annot, HandlerProc PDAnnotHandler::*member, Args... a
 // The handler of the comment is asked first, and then the filter. An error is a refusal.
 bool MayExport(PDPage page, PDAnnot annot, PDAnnot copy, PDExportFilterProc filter) {
   bool allowed = false;
-  Try([&] {
+  TryLogged([&] {
     allowed = HandlerAllows(annot, &PDAnnotHandler::CanExport, annot, copy) &&
               (!filter || filter(page->doc, page, annot, copy));
   });
@@ -47,7 +47,7 @@ bool MayExport(PDPage page, PDAnnot annot, PDAnnot copy, PDExportFilterProc filt
 
 bool MayImport(PDPage page, PDAnnot copy, PDImportFilterProc filter) {
   bool allowed = false;
-  Try([&] {
+  TryLogged([&] {
     allowed = HandlerAllows(copy, &PDAnnotHandler::CanImport, page->doc, page, copy) &&
               (!filter || filter(page->doc, page, copy));
   });
@@ -128,24 +128,21 @@ CosDoc Export(const PageSource& source, Monitor monitor, int32_t* count) {
   return target;
 }
 
-// An error ends only this page. Returns how many annotations were added.
+// An error ends only this page. Returns how many annotations were queued for it, added or not.
 int32_t AddToPage(PDPage page, std::span<const CommentCopy> comments) {
-  int32_t added = 0;
-  const auto add = [&](CosDict annot) {
-    PDPageAddAnnot(page, kPDAnnotAtEnd, annot);
-    ++added;
-  };
-  Try([&] {
+  int32_t queued = 0;
+  for (const CommentCopy& comment : comments) queued += comment.popup ? 2 : 1;
+  TryLogged([&] {
     for (const CommentCopy& comment : comments) {
-      if (comment.popup) add(comment.popup);
-      add(comment.annot);
+      if (comment.popup) PDPageAddAnnot(page, kPDAnnotAtEnd, comment.popup);
+      PDPageAddAnnot(page, kPDAnnotAtEnd, comment.annot);
       if (const auto& name = comment.in_reply_to) {
         PDPageSetAnnotInReplyToName(page, comment.annot, name->data(),
                                     static_cast<int32_t>(name->size()));
       }
     }
   });
-  return added;
+  return queued;
 }
 
 // Nothing is added until all is read, since the source may be the destination.
@@ -161,12 +158,12 @@ int32_t Import(PDDoc doc, const Source& source, Monitor monitor, PDImportFilterP
       by_page[number].push_back(std::move(copy));
     }
   });
-  int32_t added = 0;
+  int32_t queued = 0;
   for (const auto& [number, comments] : by_page) {
-    added += AddToPage(SmartPDPage(doc, number), comments);
+    queued += AddToPage(SmartPDPage(doc, number), comments);
   }
   Broadcast(kPDDocDidImportAnnots, doc);
-  return added;
+  return queued;
 }
 
 }  // namespace

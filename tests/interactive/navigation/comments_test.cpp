@@ -85,5 +85,25 @@ TEST_F(CommentsTest, FiltersAndSelectionsChoose) {
   CosDocClose(fdf);
 }
 
+// A page whose additions fail stops taking comments and logs why, but what was queued for it is
+// still counted.
+TEST_F(CommentsTest, AnImportCountsTheCommentsItQueued) {
+  const CosDoc fdf =
+      PDDocExportNotes(OpenCommented(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const ScopeExit close([&] { CosDocClose(fdf); });
+  // A name that is no string keeps the page's replies from being linked.
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R>>",
+                    "<</Type/Page/Parent 2 0 R/Annots[<</Subtype/Text/Rect[0 0 9 9]/NM 5>>]>>"}));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(PDDocImportCosDocNotes(doc, fdf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            4);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("HANDLER comments.cpp line"),
+            std::string::npos);
+  EXPECT_EQ(PDPageGetNumAnnots(SmartPDPage(doc, 0)), 1);
+  EXPECT_LT(PDPageGetNumAnnots(SmartPDPage(doc, 1)), 4);
+}
+
 }  // namespace
 }  // namespace zolf::test
