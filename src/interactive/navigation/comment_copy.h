@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -28,7 +27,7 @@ template <class Step>
 void TryLogged(Step step, int line = __builtin_LINE(), const char* file = __builtin_FILE()) {
   if (const KSErrorCode code = Try(step)) {
     const char* name = std::strrchr(file, '/');
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", name ? name + 1 : file, line, code);
+    LogHandledError(code, name ? name + 1 : file, line);
   }
 }
 // The geospatial points of a comment of the page, as a direct array of target; the null object
