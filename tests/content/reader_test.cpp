@@ -1045,7 +1045,9 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
   EXPECT_EQ(Read("BI /W 3 /H 1 /CS /G /BPC 8 ID abc x EI")->size(), 1);
   EXPECT_EQ(Skipped("BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI"), kErrPDEImageData);
   // The reading goes on after the EI of data that end early, and takes nothing of them.
-  content = Read("BI /W 3 /H 1 /CS /G /BPC 8 ID ab" "EI 0 0 9 9 re f");
+  content = Read(
+      "BI /W 3 /H 1 /CS /G /BPC 8 ID ab"
+      "EI 0 0 9 9 re f");
   EXPECT_EQ(FirstLogged(), kErrPDEImageData);
   ASSERT_EQ(content->size(), 1);
   EXPECT_EQ(content->Get(0)->GetType(), kPDEPath);

@@ -163,7 +163,8 @@ void SkipInlineImage(CosDict dict, ByteCursor& input) {
   const std::string_view rest = AsChars(input.Window());
   const auto end_from = [&](size_t from) {
     size_t at = rest.find(kEnd, from);
-    while (at != rest.npos && !EndsImage(rest.substr(at + kEnd.size()))) at = rest.find(kEnd, at + 1);
+    while (at != rest.npos && !EndsImage(rest.substr(at + kEnd.size())))
+      at = rest.find(kEnd, at + 1);
     return at;
   };
   const uint64_t size = PlainDataSize(dict);
