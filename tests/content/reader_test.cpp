@@ -1076,5 +1076,21 @@ TEST_F(ReaderTest, Type3FontsWithoutResourcesGetThoseTheirGlyphsName) {
   EXPECT_EQ(Object(doc_, 8).AsDict().FindDict(atoms::Resources).Count(), 0);
 }
 
+TEST_F(ReaderTest, AGlyphProcedureThatCannotBeReadKeepsWhatItNamedBefore) {
+  const Strings more = {
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<</a 7 0 R>>"
+      "/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[1]>>",
+      StreamObject("", "1 0 d0 /Im1 Do (unended"), "<<>>",
+      StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                   "\x7f")};
+  testing::internal::CaptureStderr();
+  Read("", "<</Font<</T3 6 0 R>>/XObject<</Im1 9 0 R>>>>", more);
+  const std::string diagnostic = testing::internal::GetCapturedStderr();
+  const CosDict repaired = Object(doc_, 6).AsDict().FindDict(atoms::Resources);
+  EXPECT_EQ(repaired.FindDict(atoms::XObject).Get("Im1"), Object(doc_, 9));
+  EXPECT_NE(diagnostic.find("HANDLER "), std::string::npos) << diagnostic;
+  EXPECT_EQ(FirstLogged(), kNoError);
+}
+
 }  // namespace
 }  // namespace zolf::test
