@@ -351,6 +351,9 @@ inline constexpr int kReaderLoggedProblems = 32;
 inline constexpr int64_t kCIDWidthAssignments = int64_t{1} << 20;
 // An ICC profile read to give a colour of page content its sRGB value; a bigger one gives black.
 inline constexpr size_t kContentColorProfileBytes = 2'000'000;
+// Items of one list of the graphics resource objects (bounds, functions, filters, or the items of
+// one level of a calculator program): one more than the 500 that the lists' own check names.
+inline constexpr int32_t kGraphicsListItems = 501;
 
 // ---- words
 

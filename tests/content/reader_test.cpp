@@ -1044,6 +1044,13 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
   // One stray token may stand before EI; data one byte short take the marker's first byte.
   EXPECT_EQ(Read("BI /W 3 /H 1 /CS /G /BPC 8 ID abc x EI")->size(), 1);
   EXPECT_EQ(Skipped("BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI"), kErrPDEImageData);
+  // The reading goes on after the EI of data that end early, and takes nothing of them.
+  content = Read(
+      "BI /W 3 /H 1 /CS /G /BPC 8 ID ab"
+      "EI 0 0 9 9 re f");
+  EXPECT_EQ(FirstLogged(), kErrPDEImageData);
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEPath);
 }
 
 // --- Type 3 fonts ---
@@ -1067,6 +1074,22 @@ TEST_F(ReaderTest, Type3FontsWithoutResourcesGetThoseTheirGlyphsName) {
   // Only indirect objects are shared; a font with resources of its own stays as it is.
   EXPECT_FALSE(xobjects.Has("Direct"));
   EXPECT_EQ(Object(doc_, 8).AsDict().FindDict(atoms::Resources).Count(), 0);
+}
+
+TEST_F(ReaderTest, AGlyphProcedureThatCannotBeReadKeepsWhatItNamedBefore) {
+  const Strings more = {
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<</a 7 0 R>>"
+      "/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[1]>>",
+      StreamObject("", "1 0 d0 /Im1 Do (unended"), "<<>>",
+      StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                   "\x7f")};
+  testing::internal::CaptureStderr();
+  Read("", "<</Font<</T3 6 0 R>>/XObject<</Im1 9 0 R>>>>", more);
+  const std::string diagnostic = testing::internal::GetCapturedStderr();
+  const CosDict repaired = Object(doc_, 6).AsDict().FindDict(atoms::Resources);
+  EXPECT_EQ(repaired.FindDict(atoms::XObject).Get("Im1"), Object(doc_, 9));
+  EXPECT_NE(diagnostic.find("HANDLER "), std::string::npos) << diagnostic;
+  EXPECT_EQ(FirstLogged(), kNoError);
 }
 
 }  // namespace

@@ -59,6 +59,22 @@ TEST_F(FileAttachmentTest, DescribesNameSizesDatesTypeChecksumAndRelationship) {
   EXPECT_TRUE(CPDFFileAttachment(Object(8)).IsURLReference());
   EXPECT_FALSE(CPDFFileAttachment(Object(6)).IsURLReference());
   EXPECT_EQ(CPDFFileAttachment(Object(8)).GetFileName(), "http://a.b/");
+  EXPECT_EQ(PDDocErrLogCount(doc_), 0);
+}
+
+// A question that fails leaves a line in the document's log and raises the same code.
+TEST_F(FileAttachmentTest, AFailedQuestionIsLoggedAndRaised) {
+  doc_ = Open(FlatPdf(1, "p", "",
+                      {"<</Type/Filespec/EF<</F 5 0 R>>>>",  // 4: no file name
+                       StreamObject("", "x")}));             // 5
+  const KSErrorCode raised = Try([&] { CPDFFileAttachment(Object(4)).GetSafeFileName(); });
+  ASSERT_NE(raised, kNoError);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode logged = kNoError;
+  char text[256] = "";
+  PDDocErrLogGet(doc_, 0, &logged, text, sizeof text);
+  EXPECT_EQ(logged, raised);
+  EXPECT_EQ(std::string(text).rfind("HANDLER ", 0), 0u) << text;
 }
 
 }  // namespace

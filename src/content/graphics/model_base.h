@@ -8,6 +8,7 @@
 
 #include "runtime/containers.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "runtime/memory.h"
 #include "zolf/errors.h"
 
@@ -40,8 +41,8 @@ auto AtModelBoundary(Body&& body) -> decltype(body()) {
   }
 }
 
-// A list holds at most this many items: one more than the 500 that its limit names.
-inline constexpr int32_t kListItems = 501;
+// A list holds at most this many items.
+inline constexpr int32_t kListItems = limits::kGraphicsListItems;
 
 // A list shares its items: a copy of the handle is the same list.
 template <class T>

@@ -1,5 +1,7 @@
 #include "content/reader/type3_repair.h"
 
+#include <cstdio>
+
 #include "content/reader/inline_images.h"
 #include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
@@ -43,7 +45,7 @@ struct Repair {
 };
 
 void ScanGlyphProcedure(Repair& repair, CosObj procedure) {
-  Try([&] {
+  const KSErrorCode error = Try([&] {
     const StmPtr stream = CosStreamOpenInternal(procedure, kCosOpenFiltered);
     StreamCursor input(*stream.get());
     CosToken token;
@@ -58,6 +60,9 @@ void ScanGlyphProcedure(Repair& repair, CosObj procedure) {
       }
     }
   });
+  // The font keeps what the procedure named before it could not be read.
+  if (error)
+    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, error);
 }
 
 }  // namespace

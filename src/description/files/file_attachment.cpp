@@ -1,8 +1,12 @@
 #include "description/files/file_attachment.h"
 
+#include <optional>
+
 #include "cos/objects/views.h"
 #include "description/cos_values.h"
+#include "description/error_records.h"
 #include "description/formatting.h"
+#include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/attachments.h"
@@ -11,6 +15,19 @@
 namespace zolf::description {
 
 namespace {
+
+// Answers a question about the attachment. A raise leaves a line in the log of the document that
+// holds the attachment, and passes on with its code.
+template <class Question>
+auto Logged(CosObj attachment, int line, Question&& question) {
+  std::optional<decltype(question())> answer;
+  const KSErrorCode code = Try([&] { answer.emplace(question()); });
+  if (code != kNoError) {
+    LogHandled(FindDocument(attachment), code, __FILE_NAME__, line);
+    Raise(code);
+  }
+  return std::move(*answer);
+}
 
 // The date as text, empty when the attachment has none.
 std::string DateText(bool found, const KSTimeRec& record) {
@@ -25,9 +42,11 @@ std::string DateText(bool found, const KSTimeRec& record) {
 CosObj CPDFFileAttachment::GetCosObj() const { return PDFileAttachmentGetCosObj(attachment_); }
 
 CCosStream CPDFFileAttachment::GetEmbeddedStream() const {
-  const CosValue files = CosDict(attachment_).Get(atoms::EF);
-  if (!files.IsDict() || !CosDict(files).Has(atoms::F)) return CCosStream();
-  return CCosStream(CosDict(files).Get(atoms::F).handle());
+  return Logged(attachment_, __LINE__, [&] {
+    const CosValue files = CosDict(attachment_).Get(atoms::EF);
+    if (!files.IsDict() || !CosDict(files).Has(atoms::F)) return CCosStream();
+    return CCosStream(CosDict(files).Get(atoms::F).handle());
+  });
 }
 
 void CPDFFileAttachment::GetContents(std::string& contents) const {
@@ -40,40 +59,51 @@ void CPDFFileAttachment::GetContents(std::string& contents) const {
 }
 
 CKSText CPDFFileAttachment::GetSafeFileName() const {
-  const KSText name = PDFileAttachmentGetSafeFileName(attachment_);
-  Require(name != nullptr, kErrBadParameter);
-  const ScopeExit destroy([&] { KSTextDestroy(name); });
-  CKSText text;
-  KSTextCopy(text.GetWritableKSText(), name);
-  return text;
+  return Logged(attachment_, __LINE__, [&] {
+    const KSText name = PDFileAttachmentGetSafeFileName(attachment_);
+    Require(name != nullptr, kErrBadParameter);
+    const ScopeExit destroy([&] { KSTextDestroy(name); });
+    CKSText text;
+    KSTextCopy(text.GetWritableKSText(), name);
+    return text;
+  });
 }
 
 CKSText CPDFFileAttachment::GetDescription() const {
-  CKSText text;
-  const CosValue description = CosDict(attachment_).Get(atoms::Desc);
-  if (description.Type() == kCosString && !description.AsString().value_or("").empty()) {
-    text.SetFromCosString(description.handle());
-  }
-  return text;
+  return Logged(attachment_, __LINE__, [&] {
+    CKSText text;
+    const CosValue description = CosDict(attachment_).Get(atoms::Desc);
+    if (description.Type() == kCosString && !description.AsString().value_or("").empty()) {
+      text.SetFromCosString(description.handle());
+    }
+    return text;
+  });
 }
 
 int32_t CPDFFileAttachment::GetSize() const {
-  return static_cast<int32_t>(PDFileAttachmentGetSize(attachment_));
+  return Logged(attachment_, __LINE__,
+                [&] { return static_cast<int32_t>(PDFileAttachmentGetSize(attachment_)); });
 }
 
 int32_t CPDFFileAttachment::GetCompressedSize() const {
-  const CCosStream stream = GetEmbeddedStream();
-  return stream.GetType() == kCosStream ? CosStreamLength(stream.GetCosObj()) : 0;
+  return Logged(attachment_, __LINE__, [&] {
+    const CCosStream stream = GetEmbeddedStream();
+    return stream.GetType() == kCosStream ? CosStreamLength(stream.GetCosObj()) : 0;
+  });
 }
 
 bool CPDFFileAttachment::GetCreationDate(KSTimeRec& date) const {
-  date = {};
-  return PDFileAttachmentGetCreationDate(attachment_, &date);
+  return Logged(attachment_, __LINE__, [&] {
+    date = {};
+    return PDFileAttachmentGetCreationDate(attachment_, &date);
+  });
 }
 
 bool CPDFFileAttachment::GetModDate(KSTimeRec& date) const {
-  date = {};
-  return PDFileAttachmentGetModDate(attachment_, &date);
+  return Logged(attachment_, __LINE__, [&] {
+    date = {};
+    return PDFileAttachmentGetModDate(attachment_, &date);
+  });
 }
 
 std::string CPDFFileAttachment::GetCreationDateText() const {
@@ -89,20 +119,24 @@ std::string CPDFFileAttachment::GetModDateText() const {
 }
 
 std::string CPDFFileAttachment::GetMIMEType() const {
-  const CosValue own = CosDict(attachment_).Get(atoms::Subtype);
-  if (own.IsName()) return KSAtomGetString(CosNameValue(own.handle()));
-  const CCosStream stream = GetEmbeddedStream();
-  if (stream.GetType() != kCosStream) return {};
-  const CosValue subtype = CosDict(stream.GetCosObj()).Get(atoms::Subtype);
-  return subtype.IsName() ? KSAtomGetString(CosNameValue(subtype.handle())) : "";
+  return Logged(attachment_, __LINE__, [&]() -> std::string {
+    const CosValue own = CosDict(attachment_).Get(atoms::Subtype);
+    if (own.IsName()) return KSAtomGetString(CosNameValue(own.handle()));
+    const CCosStream stream = GetEmbeddedStream();
+    if (stream.GetType() != kCosStream) return {};
+    const CosValue subtype = CosDict(stream.GetCosObj()).Get(atoms::Subtype);
+    return subtype.IsName() ? KSAtomGetString(CosNameValue(subtype.handle())) : "";
+  });
 }
 
 std::string CPDFFileAttachment::GetChecksum() const {
-  const CCosStream stream = GetEmbeddedStream();
-  if (stream.GetType() != kCosStream) return {};
-  const CosValue sum = CosDict(stream.GetCosObj()).FindDict(atoms::Params).Get(atoms::CheckSum);
-  if (sum.Type() != kCosString) return {};
-  return std::string(sum.AsString().value_or(""));
+  return Logged(attachment_, __LINE__, [&]() -> std::string {
+    const CCosStream stream = GetEmbeddedStream();
+    if (stream.GetType() != kCosStream) return {};
+    const CosValue sum = CosDict(stream.GetCosObj()).FindDict(atoms::Params).Get(atoms::CheckSum);
+    if (sum.Type() != kCosString) return {};
+    return std::string(sum.AsString().value_or(""));
+  });
 }
 
 KSAtom CPDFFileAttachment::GetRelationshipAtom() const {

@@ -159,10 +159,18 @@ ImageResource ReadInlineImage(const ResourceScope& scope, CosDict dict, ByteCurs
 
 void SkipInlineImage(CosDict dict, ByteCursor& input) {
   constexpr std::string_view kEnd = "EI";
+  input.Peek();  // a cursor over a stream has no window after a seek
   const std::string_view rest = AsChars(input.Window());
+  const auto end_from = [&](size_t from) {
+    size_t at = rest.find(kEnd, from);
+    while (at != rest.npos && !EndsImage(rest.substr(at + kEnd.size())))
+      at = rest.find(kEnd, at + 1);
+    return at;
+  };
   const uint64_t size = PlainDataSize(dict);
-  size_t at = rest.find(kEnd, size < rest.size() ? size : 0);
-  while (at != rest.npos && !EndsImage(rest.substr(at + kEnd.size()))) at = rest.find(kEnd, at + 1);
+  size_t at = size < rest.size() ? end_from(size) : rest.npos;
+  // Data shorter than the dictionary says end before where they should.
+  if (at == rest.npos) at = end_from(0);
   input.Advance(at == rest.npos ? rest.size() : at + kEnd.size());
 }
 

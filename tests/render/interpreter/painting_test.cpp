@@ -284,6 +284,11 @@ TEST_F(Painting, ABadInlineImageCostsOnlyItself) {
   EXPECT_EQ(Draw("BI /W 1/H 1/BPC 16/CS/G ID (( EI 0 0 9 9 re f"), 0);
   EXPECT_EQ(reports, Codes{kErrBadImage});
   EXPECT_EQ(ColorsAt({{5, 5}}), "000");
+  // Data shorter than the dictionary says end at an EI before where they should.
+  EXPECT_EQ(Draw("BI /W 3/H 1/BPC 8/CS/G ID \x10\x20"
+                 "EI\n0 0 9 9 re f"),
+            0);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "000");
 }
 
 TEST_F(Painting, HiddenLayersPaintNothingButStillChangeTheState) {
