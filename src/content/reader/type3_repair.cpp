@@ -1,7 +1,5 @@
 #include "content/reader/type3_repair.h"
 
-#include <cstdio>
-
 #include "content/reader/inline_images.h"
 #include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
@@ -61,8 +59,7 @@ void ScanGlyphProcedure(Repair& repair, CosObj procedure) {
     }
   });
   // The font keeps what the procedure named before it could not be read.
-  if (error)
-    std::fprintf(stderr, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__, error);
+  if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
 }
 
 }  // namespace
