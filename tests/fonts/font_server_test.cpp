@@ -179,6 +179,22 @@ TEST_F(FontServer, AnInstalledFontOfAStandardNameComesFirst) {
   EXPECT_EQ(UsedName(Font(1)), "Symbol");
 }
 
+// Starts the library in another working folder, and in the old one again at the end.
+class WorkingIn {
+ public:
+  explicit WorkingIn(const std::string& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+    test::RestartLibrary(test::InitData());
+  }
+  ~WorkingIn() {
+    std::filesystem::current_path(before_);
+    test::RestartLibrary(test::InitData());
+  }
+
+ private:
+  const std::filesystem::path before_;
+};
+
 // Beside the host's working files, when the library starts, it finds fonts and CMaps too.
 TEST_F(FontServer, TheWorkingFolderLendsItsFontAndCMapFolders) {
   const test::TempFolder working;
@@ -186,13 +202,7 @@ TEST_F(FontServer, TheWorkingFolderLendsItsFontAndCMapFolders) {
   std::filesystem::create_directories(working / "CMap");
   test::WriteFile(working / "Font/probe.ttf", AsChars(test::SymbolicTrueType("WorkingProbe")));
   test::WriteFile(working / "CMap/probe", "/CMapName /WorkingProbe-H def\n");
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(working.path());
-  const ScopeExit restore([&] {
-    std::filesystem::current_path(before);
-    test::RestartLibrary(test::InitData());
-  });
-  test::RestartLibrary(test::InitData());
+  const WorkingIn started(working.path());
 
   EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("WorkingProbe", FontTechnology::kAny));
   EXPECT_EQ(KSCMapFindFile("WorkingProbe-H"), String(working / "CMap/probe"));
