@@ -92,6 +92,8 @@ DrawOptions DrawOptions::FromCab(KSCab cab) {
 
 DrawOptions DrawOptions::FromDrawingCab(KSCab cab) {
   DrawOptions options = FromCab(cab);
+  // An empty cabinet shows them.
+  options.show_large_images = true;
   if (!cab) return options;
   options.show_large_images = KSCabGetBool(cab, "ShowLargeImages", true) != 0;
   options.use_gis_soft_masks = KSCabGetBool(cab, "UseGISImageSMasks", true) != 0;

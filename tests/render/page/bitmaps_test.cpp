@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "color/catalog.h"
+#include "document/preferences.h"
 #include "document/security/access.h"
 #include "fonts/server/server.h"
 #include "render/page/blending_space.h"
@@ -139,14 +140,15 @@ class CabinetOnSurface : public Bitmaps {
     KSCabPutBool(params.get(), "DoLazyErase", true);
   }
 
-  void DrawPage() {
+  void DrawPage() { DrawPage(params.get()); }
+  void DrawPage(KSCab cab) {
     using DrawWithCab = void(PDPage, void*, PDSurface*, KSBool, const KSDoubleMatrix*, KSCab,
                              const KSDoubleRect*, KSCancelProc, void*);
     auto* const draw =
         reinterpret_cast<DrawWithCab*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0xD0000)[651]);
     const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
     PDSurface surface = Surface(kPDSurfaceRGB, 3);
-    draw(page, nullptr, &surface, false, &identity, params.get(), nullptr, nullptr, nullptr);
+    draw(page, nullptr, &surface, false, &identity, cab, nullptr, nullptr, nullptr);
   }
 
   const CabPtr params{KSCabNew()};
@@ -186,6 +188,12 @@ TEST_F(CabinetOnSurface, SaysWhichImagesShowWhole) {
   KSCabPutBool(params.get(), "UseGISImageSMasks", false);
   DrawPage();
   EXPECT_EQ(ColorsAt({{5, 5}, {25, 5}}), "222 400");
+
+  // No cabinet is an empty one, whatever the preference says.
+  Prefs().show_large_images = false;
+  DrawPage(nullptr);
+  Prefs().show_large_images = true;
+  EXPECT_EQ(ColorsAt({{5, 5}}), "000");
 }
 
 // An overprint preview of a page that needs a group of its own may blend in a press's profile.
