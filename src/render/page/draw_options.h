@@ -21,7 +21,8 @@ struct DrawOptions {
   // A null cabinet is an empty one.
   static DrawOptions FromCab(KSCab cab);
   // The same for a drawing cabinet that is the caller's own and not a copy: it also says in which
-  // colours to draw, and whether to show large images and the soft masks of map images. Raises
+  // colours to draw, whether to show large images and the soft masks of map images, and whether
+  // references are printed. Raises
   // kErrNumberOutOfRange for a colour component beyond the range of a float.
   static DrawOptions FromDrawingCab(KSCab cab);
 
@@ -46,6 +47,8 @@ struct DrawOptions {
   std::optional<ColorReplacement> user_colors;
   std::optional<bool> show_large_images;  // nothing: as the thread's preference says
   bool use_gis_soft_masks = true;
+  // Reference XObjects are drawn as for printing: their targets' annotations need kPDDrawAnnots.
+  bool prints_references = false;
 };
 
 }  // namespace zolf

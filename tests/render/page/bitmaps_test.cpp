@@ -196,6 +196,25 @@ TEST_F(CabinetOnSurface, SaysWhichImagesShowWhole) {
   EXPECT_EQ(ColorsAt({{5, 5}}), "000");
 }
 
+// A reference drawn as for printing leaves out its target's annotations, as printing without
+// them does.
+TEST_F(CabinetOnSurface, PrintingReferencesLeaveOutTheAnnotationsOfTheirTarget) {
+  MakePage("0 0 1 rg 0 0 9 9 re f", "/Annots[<</Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N 1 0 R>>>>]",
+           {Form("0 1 0 rg 0 0 10 10 re f")});
+  MakePage("/X Do", "/Resources<</XObject<</X 1 0 R>>>>",
+           {Form("1 0 0 rg 0 0 10 10 re f", "/Ref<</F(1)/Page 0>>")});
+  Prefs().ref_xobject_flags = 1;
+  const ScopeExit restore([] { Prefs().ref_xobject_flags = 0; });
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "040");
+  KSCabPutBool(params.get(), "IsPrintingRefXObj", true);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "004");
+  KSCabPutBool(params.get(), "UseAnnotFaces", true);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "040");
+}
+
 // An overprint preview of a page that needs a group of its own may blend in a press's profile.
 TEST_F(Bitmaps, APreviewBlendsInTheProfileThatItsCabinetNames) {
   MakePage("0 0 1 rg 0 0 20 20 re f /H gs 1 0 0 rg 10 10 20 20 re f", kHalfAlpha);
