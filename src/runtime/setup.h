@@ -22,6 +22,10 @@ struct ThreadSetup {
   bool fixed_time = false;                  // also in a reduced start-up, which hides the flag
   bool ram_files_may_spill = false;         // likewise
   Vector<ResourceFolder> resource_folders;  // the host's, then the system's
+  // The Font, CIDFont and CMap folders of the folder that the host worked in when it started; the
+  // font server is given all three.
+  Vector<String> working_folders;
+  String working_cmap_folder;
   String font_library_path_a;
   String font_library_path_b;
   Vector<String> plug_in_folders;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/file.h"
 #include "runtime/error.h"
 
 namespace zolf::startup {
@@ -25,6 +26,15 @@ Vector<String> PathList(const KSUTF16* const* paths, int32_t count) {
   Vector<String> list;
   for (int32_t i = 0; paths && i < count; ++i) list.push_back(PathBytes(paths[i]));
   return list;
+}
+
+// Those that a host keeps beside its working files, whether or not they are there.
+void AddWorkingFolders(ThreadSetup& setup) {
+  const String current(platform::CurrentFolder().c_str());
+  if (current.empty()) return;
+  for (const char* name : {"/Font", "/CIDFont", "/CMap"})
+    setup.working_folders.push_back(current + name);
+  setup.working_cmap_folder = setup.working_folders.back();
 }
 
 Vector<ResourceFolder> ResourceFolders(const ZolfInitData& record, bool with_defaults) {
@@ -56,6 +66,7 @@ ThreadSetup MakeThreadSetup(const ZolfInitData& record) {
   setup.fixed_time = record.flags & kZolfInitFixedTime;
   setup.ram_files_may_spill = record.flags & kZolfInitRamFilesMaySpill;
   setup.resource_folders = ResourceFolders(record, !(setup.flags & kZolfInitNoDefaultFolders));
+  AddWorkingFolders(setup);
   setup.font_library_path_a = PathBytes(record.fontLibraryPathA);
   setup.font_library_path_b = PathBytes(record.fontLibraryPathB);
   setup.color_profile_folders =

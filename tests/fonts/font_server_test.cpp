@@ -1,7 +1,9 @@
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "cmap/cmap_files.h"
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
 #include "fonts/font_document.h"
@@ -175,6 +177,35 @@ TEST_F(FontServer, AnInstalledFontOfAStandardNameComesFirst) {
   Open({"<</Subtype/Type1/BaseFont/Symbol>>"});
   EXPECT_EQ(SideOf(OutlineOf(Font(1), "A")), 100);
   EXPECT_EQ(UsedName(Font(1)), "Symbol");
+}
+
+// Starts the library in another working folder, and in the old one again at the end.
+class WorkingIn {
+ public:
+  explicit WorkingIn(const std::string& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+    test::RestartLibrary(test::InitData());
+  }
+  ~WorkingIn() {
+    std::filesystem::current_path(before_);
+    test::RestartLibrary(test::InitData());
+  }
+
+ private:
+  const std::filesystem::path before_;
+};
+
+// Beside the host's working files, when the library starts, it finds fonts and CMaps too.
+TEST_F(FontServer, TheWorkingFolderLendsItsFontAndCMapFolders) {
+  const test::TempFolder working;
+  std::filesystem::create_directories(working / "Font");
+  std::filesystem::create_directories(working / "CMap");
+  test::WriteFile(working / "Font/probe.ttf", AsChars(test::SymbolicTrueType("WorkingProbe")));
+  test::WriteFile(working / "CMap/probe", "/CMapName /WorkingProbe-H def\n");
+  const WorkingIn started(working.path());
+
+  EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("WorkingProbe", FontTechnology::kAny));
+  EXPECT_EQ(KSCMapFindFile("WorkingProbe-H"), String(working / "CMap/probe"));
 }
 
 TEST_F(FontServer, InstalledFontsServeByNameWhileLocalFontsAreOn) {

@@ -21,6 +21,7 @@ struct FontServer {
   static constexpr Layer kLayer = Layer::kGraphics;
 
   FontServer() {
+    for (const String& folder : CurrentSetup().working_folders) fonts->AddDirectory(folder);
     for (const ResourceFolder& folder : CurrentSetup().resource_folders) {
       // The system's own fonts are among the installed ones.
       if (!folder.is_default) fonts->AddDirectory(folder.path);

@@ -155,9 +155,11 @@ class IPParser : public KSAlloc {
   void ShowString(Op op);
   void ShowArray();
   void BeginShowing();
-  void AdvanceOver(ByteSpan codes, size_t shown_bytes);
+  // `measured`, when it is not empty, holds the codes whose widths move the pen: those of the
+  // string before its clean-up.
+  void AdvanceOver(ByteSpan codes, size_t shown_bytes, ByteSpan measured = {});
   void CaptureString(ByteSpan codes, double advance);
-  void AddGlyphs(ByteSpan codes);
+  void AddGlyphs(ByteSpan codes, ByteSpan measured);
   GXFontInstance* SystemFontFor(ByteSpan codes, Bytes& printed);
   bool NeedsGlyphs() const;
 

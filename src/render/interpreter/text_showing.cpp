@@ -116,15 +116,23 @@ void IPParser::ShowArray() {
 
   const bool vertical = text.font->widths->is_vertical();
   const vexel::Point unit = text.Displacement(-text.font_size / double{kGlyphUnitsPerEm}, vertical);
-  const bool cleans_up = CapturesText() || text.font->font->Has(kFontTabUnnamed);
+  const PDFont font = text.font->font;
+  const bool cleans_up = CapturesText() || font->Has(kFontTabUnnamed);
+  Bytes measured;
   for (const Operand& element : elements) {
     if (element.IsNumber()) {
       text.pen = text.pen + unit * element.number;
       continue;
     }
     const MutableByteSpan codes = operands_.MutableText(element);
-    if (cleans_up) IETextCharCount(text.font->font, codes, true);
-    AdvanceOver(codes, codes.size());
+    if (cleans_up) {
+      // A tab without a glyph moves the pen as a space; the other codes that become spaces keep
+      // their own widths.
+      if (font->IsSimple() && font->Has(kFontTabUnnamed)) std::ranges::replace(codes, '\t', ' ');
+      measured.assign(codes.begin(), codes.end());
+      IETextCharCount(font, codes, true);
+    }
+    AdvanceOver(codes, codes.size(), cleans_up ? ByteSpan(measured) : ByteSpan());
     context_.shown_bytes += element.size;
   }
   DrawGlyphs();
@@ -180,15 +188,17 @@ bool IPParser::NeedsGlyphs() const {
 }
 
 // The codes after the first `shown_bytes` only move the pen.
-void IPParser::AdvanceOver(ByteSpan codes, size_t shown_bytes) {
+void IPParser::AdvanceOver(ByteSpan codes, size_t shown_bytes, ByteSpan measured) {
   TextState& text = state_.text;
+  if (measured.empty()) measured = codes;
   if (NeedsGlyphs()) {
-    AddGlyphs(codes.first(shown_bytes));
+    AddGlyphs(codes.first(shown_bytes), measured.first(shown_bytes));
     codes = codes.subspan(shown_bytes);
+    measured = measured.subspan(shown_bytes);
   }
   if (codes.empty()) return;
   const FontWidths& widths = *text.font->widths;
-  const StringMeasures measures = MeasureString(widths, codes);
+  const StringMeasures measures = MeasureString(widths, measured);
   const double distance = measures.Distance(text.font_size, text.char_spacing, text.word_spacing);
   if (CapturesText() && shown_bytes > 0) {
     CaptureString(codes.first(shown_bytes),
@@ -217,7 +227,7 @@ void IPParser::CaptureString(ByteSpan codes, double advance) {
   context_.CallSink([&](TextSink& sink) { context_.summary.cancelled = !sink.OnText(shown); });
 }
 
-void IPParser::AddGlyphs(ByteSpan codes) {
+void IPParser::AddGlyphs(ByteSpan codes, ByteSpan measured) {
   TextState& text = state_.text;
   const FontWidths& widths = *text.font->widths;
   GXBoundFont& binding = *text.font->binding;
@@ -237,9 +247,11 @@ void IPParser::AddGlyphs(ByteSpan codes) {
   run_system_source_ = source;
 
   double distance = 0;
-  for (ByteSpan rest = codes; !rest.empty();) {
+  for (ByteSpan rest = codes, unchanged = measured; !rest.empty();) {
     const size_t at = codes.size() - rest.size();
     const PDFontChar character = widths.Next(rest);
+    // Clean-up changes only single bytes, so the two step alike.
+    const PDFontChar moving = widths.Next(unchanged);
     vexel::Point origin = vexel::Point{matrix.e, matrix.f} + unit * distance;
     if (vertical) {
       const KSFloatPoint position = widths.Vertical(character).position;
@@ -247,8 +259,8 @@ void IPParser::AddGlyphs(ByteSpan codes) {
     }
     const GlyphID glyph = system ? system->GetGlyphID(printed[at]) : binding.Glyph(character);
     run_.glyphs.push_back({glyph, static_cast<float>(origin.x), static_cast<float>(origin.y)});
-    distance += double{widths.Advance(character)} * text.font_size + text.char_spacing;
-    if (character.IsWordSpace()) distance += text.word_spacing;
+    distance += double{widths.Advance(moving)} * text.font_size + text.char_spacing;
+    if (moving.IsWordSpace()) distance += text.word_spacing;
   }
   text.pen = text.pen + unit * distance;
   binding.ReportWarnings(codes);

@@ -72,7 +72,8 @@ ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& r
   ContentParams params{
       .doc = doc, .content = content, .resources = resources, .layers = request.layers};
   params.colors = MakeRef<ColorSetupObject>(content, resources, options.ColorFlags());
-  params.show_large_images = Prefs().show_large_images;
+  params.show_large_images = options.show_large_images.value_or(Prefs().show_large_images);
+  params.images.use_gis_soft_masks = options.use_gis_soft_masks;
   params.emit_unicode = options.Has(kPDDrawEmitUnicode);
   params.system_font_request = options.system_font_request;
   params.retains_forms = options.Has(kPDDrawReusableForms);
@@ -105,11 +106,16 @@ ContentParams MakePageParams(PDPage page, const DrawRequest& request) {
 
 bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOptions& options,
                        const vexel::Rect& area, bool matte_at_end) {
-  if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area);
+  if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area, options);
+  // Outlives the drawing, as the machine draws before it returns.
+  std::optional<UserColors> user_colors;
+  if (options.user_colors && !params.color_replacer) {
+    params.color_replacer = &user_colors.emplace(*options.user_colors, area);
+  }
   if (options.Has(kPDDrawNoRetainedTree)) return DrawInOnePass(params, port, options);
   return DrawByMachine(std::move(params), port,
                        {.area = area,
-                        .background = PageBackground(),
+                        .background = PageBackground(options),
                         .proof_paper_white = options.Has(kPDDrawProofPaperWhite),
                         .matte_at_end = matte_at_end,
                         .raise_if_busy = options.Has(kPDDrawRaiseIfBusy),

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "render/page/color_replacement.h"
 #include "render/resources/color_setup.h"
 #include "zolf/draw.h"
 
@@ -19,6 +20,11 @@ struct DrawOptions {
   static DrawOptions FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothing = 0);
   // A null cabinet is an empty one.
   static DrawOptions FromCab(KSCab cab);
+  // The same for a drawing cabinet that is the caller's own and not a copy: it also says in which
+  // colours to draw, whether to show large images and the soft masks of map images, and whether
+  // references are printed. Raises
+  // kErrNumberOutOfRange for a colour component beyond the range of a float.
+  static DrawOptions FromDrawingCab(KSCab cab);
 
   // Whether any of them is set.
   bool Has(PDPageDrawFlags mask) const { return (flags & mask) != 0; }
@@ -37,6 +43,12 @@ struct DrawOptions {
   // For a printer that selects fonts by name: what text may ask of the font server in place of a
   // font that the system lacks (the request bits of GXFntSvrMakeSystemFont); 0 asks nothing.
   uint32_t system_font_request = 0;
+  // In place of the document's colours; nothing draws them as they are.
+  std::optional<ColorReplacement> user_colors;
+  std::optional<bool> show_large_images;  // nothing: as the thread's preference says
+  bool use_gis_soft_masks = true;
+  // Reference XObjects are drawn as for printing: their targets' annotations need kPDDrawAnnots.
+  bool prints_references = false;
 };
 
 }  // namespace zolf

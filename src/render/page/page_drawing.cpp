@@ -103,7 +103,7 @@ void DrawComposed(PDPage page, vexel::Port& port, DrawRequest& request) {
   if (composition == PageComposition::kDirect) return DrawAll(page, port, request, false);
 
   const vexel::Rect area = request.update.value_or(ToRect(page->geometry.crop_box));
-  if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area);
+  if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area, options);
   options.flags &= ~kPDDrawErase;
   GroupScope scope(port);
   if (scope.Begin(OwnGroup(page, options, area, composition))) DrawAll(page, port, request, true);

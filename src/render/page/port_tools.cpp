@@ -29,15 +29,16 @@ bool GroupScope::Clip(const std::optional<vexel::Rect>& area) {
   return !area || Begin(vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(*area)));
 }
 
-Ref<const vexel::Paint> PageBackground() {
-  const ColorReplacement& replacement = ColorReplacementPreference();
+Ref<const vexel::Paint> PageBackground(const DrawOptions& options) {
+  const ColorReplacement& replacement = options.user_colors.value_or(ColorReplacementPreference());
   const RgbColor color = replacement.on ? replacement.background : RgbColor{1, 1, 1};
   return vexel::Paint::Rgb(color[0], color[1], color[2]);
 }
 
-void EraseWithPageBackground(vexel::Port& port, const vexel::Rect& area) {
+void EraseWithPageBackground(vexel::Port& port, const vexel::Rect& area,
+                             const DrawOptions& options) {
   if (area.IsNothing()) return;
-  vexel::Leaf leaf{.shape = vexel::Shape::Rectangle(area), .paint = PageBackground()};
+  vexel::Leaf leaf{.shape = vexel::Shape::Rectangle(area), .paint = PageBackground(options)};
   leaf.rendering.black_generation = leaf.rendering.undercolor_removal =
       vexel::Function::Constant(0);
   GroupScope scope(port);

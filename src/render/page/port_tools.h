@@ -27,10 +27,11 @@ class GroupScope {
   const int depth_;
 };
 
-// White, unless the user has chosen a colour.
-Ref<const vexel::Paint> PageBackground();
+// White, unless the drawing or the user has chosen a colour.
+Ref<const vexel::Paint> PageBackground(const DrawOptions& options = {});
 // In a raster it covers every pixel that `area` touches.
-void EraseWithPageBackground(vexel::Port& port, const vexel::Rect& area);
+void EraseWithPageBackground(vexel::Port& port, const vexel::Rect& area,
+                             const DrawOptions& options = {});
 
 // With the thread's glyph cache and colour preferences. `antialias` is of AntialiasLevel bits.
 vexel::RasterOptions MakeRasterOptions(uint32_t antialias);

@@ -33,7 +33,8 @@ void ReportProblem(PDDoc doc, KSErrorCode problem, const String& detail) {
 }
 
 void DrawPrintableAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
-  if (request.options.IsPrinting() && !request.options.Has(kPDDrawAnnots)) return;
+  const DrawOptions& options = request.options;
+  if ((options.IsPrinting() || options.prints_references) && !options.Has(kPDDrawAnnots)) return;
   for (const CosDict annot : page->dict.FindArray(atoms::Annots)) {
     if (!PDAnnotIsValid(annot) || !(PDAnnotGetFlags(annot) & kPDAnnotPrint) ||
         !PDAnnotIsCurrentlyVisible(annot, request.layers) || !PDAnnotHandlerAllowsDraw(annot)) {

@@ -177,7 +177,7 @@ void PDPageDrawContentsToWindowWithCab(PDPage page, void* window, PDSurface* sur
                                        const KSDoubleRect* update, KSCancelProc cancel,
                                        void* cancel_data) {
   DrawPage(page, window, surface, matrix,
-           {DrawOptions::FromCab(params), ToOptionalRect(update), {cancel, cancel_data}});
+           {DrawOptions::FromDrawingCab(params), ToOptionalRect(update), {cancel, cancel_data}});
 }
 
 }  // namespace zolf

@@ -81,6 +81,35 @@ TEST_F(Text, ThePenFollowsTheTextState) {
   }
 }
 
+// A string of an array is measured before the codes without glyphs that end lines or stand for
+// nothing become spaces, so those keep their own widths; only a tab is measured as a space.
+TEST_F(Text, AnArraysCodesWithoutGlyphsKeepTheirWidths) {
+  std::string widths;
+  for (int code = 0; code < 100; ++code) {
+    widths += code == 0 || code == '\t' || code == '\r' ? " 900" : code == ' ' ? " 300" : " 500";
+  }
+  MakePage("BT /W 10 Tf [(a\\r)] TJ (c) Tj [(a\\000b)] TJ (c) Tj [(a\\tb)] TJ (c) Tj ET",
+           "/Font<</W<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 0/LastChar 99"
+           "/Widths[" +
+               widths + "]>>>>");
+  const std::string captured = Capture();
+  EXPECT_NE(captured.find(" c@14,0 "), std::string::npos) << captured;
+  EXPECT_NE(captured.find(" c@38,0 "), std::string::npos) << captured;
+  EXPECT_NE(captured.find(" c@56,0 "), std::string::npos) << captured;
+
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+  std::vector<float> origins;
+  vexel::GraphicIterator walk(port.Finish());
+  for (auto step = walk.Next(); step != vexel::GraphicIterator::Step::kDone; step = walk.Next()) {
+    if (step != vexel::GraphicIterator::Step::kLeaf) continue;
+    for (const vexel::TextRun& run : walk.leaf().shape->runs()) {
+      for (const vexel::Glyph& glyph : run.glyphs) origins.push_back(glyph.x);
+    }
+  }
+  EXPECT_EQ(origins, (std::vector<float>{0, 5, 14, 19, 24, 33, 38, 43, 48, 51, 56}));
+}
+
 // The text that drawn glyphs carry: a name that PDFDocEncoding lacks still tells its character.
 TEST_F(Text, DrawnGlyphsCarryTheTextTheirNamesTell) {
   MakePage("BT /G 10 Tf (ABC) Tj ET",

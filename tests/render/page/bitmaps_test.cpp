@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "color/catalog.h"
+#include "document/preferences.h"
 #include "document/security/access.h"
 #include "fonts/server/server.h"
 #include "render/page/blending_space.h"
@@ -129,6 +130,89 @@ TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {
   EXPECT_EQ(ColorsAt({{5, 5}, {12, 12}, {25, 25}}), "400 444 222");
   EXPECT_RAISES(kErrBadParameter, draw(page, nullptr, nullptr, nullptr, atoms::DeviceRGB, 8, &area,
                                        nullptr, 0, nullptr, nullptr));
+}
+
+// Draws on a surface through the table's entry that takes the host's own drawing cabinet.
+class CabinetOnSurface : public Bitmaps {
+ protected:
+  void SetUp() override {
+    Bitmaps::SetUp();
+    KSCabPutBool(params.get(), "DoLazyErase", true);
+  }
+
+  void DrawPage() { DrawPage(params.get()); }
+  void DrawPage(KSCab cab) {
+    using DrawWithCab = void(PDPage, void*, PDSurface*, KSBool, const KSDoubleMatrix*, KSCab,
+                             const KSDoubleRect*, KSCancelProc, void*);
+    auto* const draw =
+        reinterpret_cast<DrawWithCab*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0xD0000)[651]);
+    const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
+    PDSurface surface = Surface(kPDSurfaceRGB, 3);
+    draw(page, nullptr, &surface, false, &identity, cab, nullptr, nullptr, nullptr);
+  }
+
+  const CabPtr params{KSCabNew()};
+};
+
+// The erased page takes the background, and plain colours the foreground.
+TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
+  MakePage("0 g 0 0 10 10 re f");
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "000 444");
+
+  KSCabPutBool(params.get(), "UserPreferredColors", true);
+  KSCabPutBool(params.get(), "DoLineArtToo", true);
+  KSCabPutDouble(params.get(), "BackgroundB", 1);
+  KSCabPutDouble(params.get(), "ForegroundR", 1);
+  KSCabPutDouble(params.get(), "ForegroundG", 1);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "440 004");
+  KSCabPutDouble(params.get(), "ForegroundG", 1e39);
+  EXPECT_RAISES(kErrNumberOutOfRange, DrawPage());
+}
+
+// A large image may be drawn as a gray box, and a map image without its soft mask.
+TEST_F(CabinetOnSurface, SaysWhichImagesShowWhole) {
+  const std::string black(3 * 256 * 256, '\0');
+  const std::string image = "/Subtype/Image/ColorSpace/DeviceRGB/BitsPerComponent 8";
+  MakePage("10 0 0 10 0 0 cm /L Do 1 0 0 1 2 0 cm /M Do",
+           "/Resources<</XObject<</L 1 0 R/M 2 0 R>>>>",
+           {Stream(image + "/Width 256/Height 256", black),
+            Stream(image + "/Width 1/Height 1/SMask 3 0 R/Measure<</Subtype/GEO>>",
+                   std::string("\xff\0\0", 3)),
+            Stream("/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8/Width 1/Height 1",
+                   std::string(1, '\0'))});
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 5}}), "000 444");
+  KSCabPutBool(params.get(), "ShowLargeImages", false);
+  KSCabPutBool(params.get(), "UseGISImageSMasks", false);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 5}}), "222 400");
+
+  // No cabinet is an empty one, whatever the preference says.
+  Prefs().show_large_images = false;
+  DrawPage(nullptr);
+  Prefs().show_large_images = true;
+  EXPECT_EQ(ColorsAt({{5, 5}}), "000");
+}
+
+// A reference drawn as for printing leaves out its target's annotations, as printing without
+// them does.
+TEST_F(CabinetOnSurface, PrintingReferencesLeaveOutTheAnnotationsOfTheirTarget) {
+  MakePage("0 0 1 rg 0 0 9 9 re f", "/Annots[<</Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N 1 0 R>>>>]",
+           {Form("0 1 0 rg 0 0 10 10 re f")});
+  MakePage("/X Do", "/Resources<</XObject<</X 1 0 R>>>>",
+           {Form("1 0 0 rg 0 0 10 10 re f", "/Ref<</F(1)/Page 0>>")});
+  Prefs().ref_xobject_flags = 1;
+  const ScopeExit restore([] { Prefs().ref_xobject_flags = 0; });
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "040");
+  KSCabPutBool(params.get(), "IsPrintingRefXObj", true);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "004");
+  KSCabPutBool(params.get(), "UseAnnotFaces", true);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "040");
 }
 
 // An overprint preview of a page that needs a group of its own may blend in a press's profile.
