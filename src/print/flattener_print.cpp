@@ -110,6 +110,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     const std::lock_guard lock(print_lock);
     target.Comment(FlattenerComment(params, settings.rasterVectorBalance, overprint));
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(flat, space);
+    port->PassPostScriptTo(&target);
     InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
     port->ShowPage(target);
@@ -124,6 +125,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     const std::lock_guard lock(print_lock);
     const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
     if (!port) break;
+    port->PassPostScriptTo(&target);
     InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
   } while (manager->NextTile(progress));

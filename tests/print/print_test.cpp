@@ -799,6 +799,39 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   EXPECT_LT(closed, ps.find("%%PageTrailer"));
 }
 
+// A page drawn through the flattener keeps the trapping procedures and what plug-ins write while
+// its annotations print: both reach the output, in the order they were written, ahead of the
+// flattened page.
+TEST_F(DocumentTest, AFlattenedPageKeepsTheTrappingProceduresAndPlugInPostScript) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 5 0 R/Annots[4 0 R]"
+       "/Resources<</ExtGState<</Half<</ca 0.5>>>>>>>>",
+       "<</Type/Annot/Subtype/TrapNet/Rect[0 0 200 200]/F 4/AP<</N 6 0 R>>>>",
+       StreamObject("", "/Half gs 0 0 1 rg 10 10 50 50 re f"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "1 0 0 rg 0 0 7 7 re f")}));
+  const Listener before(
+      kPDPageWillPrintAnnots,
+      [](PDDoc, int32_t, KSStm stm, void*) { Poke(stm, "%BeforeAnnots\n"); }, nullptr);
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.annotFlags = 2;
+  job.Run();
+  const std::string& ps = job.output;
+  const size_t flattened = ps.find("%%VRXFlattenerSettings: Flattener used: Transparency:");
+  const size_t opened = ps.find("%BeforeAnnots\n");
+  const size_t begin = ps.find("/BeginTrapNetwork where {/BeginTrapNetwork get exec} if\r\n");
+  const size_t end = ps.find("/EndTrapNetwork where {/EndTrapNetwork get exec} if\r\n");
+  ASSERT_NE(flattened, std::string::npos);
+  ASSERT_NE(opened, std::string::npos);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(flattened, opened);
+  EXPECT_LT(opened, begin);
+  EXPECT_LT(begin, end);
+  EXPECT_LT(end, ps.find("%%PageTrailer"));
+}
+
 // A page is clipped to its size, unless a watermark fixed to the paper might stand beyond it.
 TEST_F(DocumentTest, AFixedPrintWatermarkKeepsThePageUnclipped) {
   const auto clips = [&](const std::string& annots) {
