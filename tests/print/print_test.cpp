@@ -1198,7 +1198,10 @@ TEST_F(DocumentTest, AResourceThatUsesItselfIsAnError) {
        "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
        "/Resources<</Pattern<</Q 4 0 R>>>>/Length 0>>"}));
   print::ResourceTree tree(kVisitAnnots);
-  EXPECT_RAISES(kErrInternal, tree.AddPage(SmartPDPage(doc, 0)));
+  EXPECT_RAISES(kErrInternalClass0, tree.AddPage(SmartPDPage(doc, 0)));
+  // The host hears the same code.
+  const CosObjEnumProc each = [](CosObj, CosObj, void*) -> KSBool { return true; };
+  EXPECT_RAISES(kErrInternalClass0, PDDocEnumResources(doc, 0, 0, KSAtomNull, each, nullptr));
 }
 
 // Each handler notes its number; the one whose number the job names prints the job.
