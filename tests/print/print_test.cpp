@@ -582,6 +582,34 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Whether a page is flattened depends on the appearances its print mode asks about: a comment's
+// transparency counts when comments or stamps print, not for the document alone or its form
+// fields.
+TEST_F(DocumentTest, ThePrintModeChoosesTheAppearancesThatMakeAPageFlattened) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[5 0 R]>>",
+               StreamObject("", "1 0 0 rg 10 10 50 50 re f"),
+               "<</Type/Annot/Subtype/Square/Rect[0 0 100 100]/F 4/AP<</N 6 0 R>>>>",
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 100 100]"
+                            "/Resources<</ExtGState<</H<</ca 0.5>>>>>>",
+                            "/H gs 0 0 1 rg 0 0 9 9 re f")}));
+  const struct {
+    uint16_t mode;
+    size_t flattened;
+  } kCases[] = {{kPDPrintDocument, 0},
+                {kPDPrintDocumentAndComments, 1},
+                {kPDPrintDocumentAndStamps, 1},
+                {kPDPrintFormFieldsOnly, 0}};
+  for (const auto& c : kCases) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.printWhat = c.mode;
+    job.Run();
+    EXPECT_EQ(Count(job.output, "%%VRXFlattenerSettings"), c.flattened) << c.mode;
+  }
+}
+
 // A page flattened whole says how in a comment; overprinting is simulated, without the record's
 // preserving of overprints, only when the job asks for it, and under the overprint scope 1 only
 // where a spot colour is named. The caller's flattening record keeps its switch.
