@@ -88,11 +88,9 @@ TEST_F(GraphicsBase, AFailedCopyIntoTheDocumentIsLogged) {
   files.FailAt(0);
   EXPECT_FALSE(CosDictKnown(dict, KSAtomFromString("A")));
   ASSERT_EQ(PDDocErrLogCount(target_doc), 1);
-  KSErrorCode code = kNoError;
-  char text[256] = {};
-  PDDocErrLogGet(target_doc, 0, &code, text, sizeof text);
-  EXPECT_NE(code, kNoError);
-  EXPECT_EQ(std::string(text).rfind("HANDLER cos_access.cpp line ", 0), 0u) << text;
+  const LoggedError logged = LoggedAt(target_doc, 0);
+  EXPECT_NE(logged.code, kNoError);
+  EXPECT_EQ(logged.text.rfind("HANDLER cos_access.cpp line ", 0), 0u) << logged.text;
   PDDocClose(from);
 }
 
