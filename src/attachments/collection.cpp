@@ -260,12 +260,17 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   Broadcast(Notification(kPDFolderDidChange), CosObj(folder), K().name,
             static_cast<int32_t>(named));
   RaiseIfError(named);
-  folder.Put(K().parent, *parent);
-  folder.Put(K().next, parent->Get(K().child));
-  parent->Put(K().child, folder);
-  SortChildren(*parent);
-  Broadcast(Notification(kPDCollectionDidAddFolder), CosObj(collection), CosObj(folder));
+  AddFolder(collection, *parent, folder);
   return folder;
+}
+
+void AddFolder(CosDict collection, CosDict parent, CosDict folder) {
+  Require(IsFolder(parent) && IsFolder(folder));
+  folder.Put(K().parent, parent);
+  folder.Put(K().next, parent.Get(K().child));
+  parent.Put(K().child, folder);
+  SortChildren(parent);
+  Broadcast(Notification(kPDCollectionDidAddFolder), CosObj(collection), CosObj(folder));
 }
 
 }  // namespace zolf::attachments

@@ -28,6 +28,9 @@ CosDict FindFolderById(CosDict collection, int32_t id);
 bool IsFolder(CosValue obj);
 // Takes the folder out of its parent's children, between the collection's notifications.
 void UnlinkFolder(CosDict collection, CosDict folder);
+// Makes the folder the first child of `parent`, sorts the children and tells the collection's
+// clients. Raises kErrBadParameter unless both are folders.
+void AddFolder(CosDict collection, CosDict parent, CosDict folder);
 std::u16string NameOfFolder(CosDict folder);
 // The child with `name`, compared as siblings are ordered, or a null view.
 CosDict FindChild(CosDict folder, std::u16string_view name);

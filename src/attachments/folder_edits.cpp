@@ -61,10 +61,10 @@ void Move(CosDict folder, CosDict parent) {
   // A folder cannot go below itself: it would be cut off from the root.
   for (const CosDict above : Ancestry(parent)) Require(CosObj(above) != CosObj(folder));
   if (!FindChild(parent, NameOfFolder(folder))) {
-    Unlink(folder);
-    folder.Put(K().parent, parent);
-    folder.Put(K().next, parent.Get(K().child));
-    parent.Put(K().child, folder);
+    // The clients hear of the move as a removal and an addition.
+    const CosDict collection = CollectionOf(DocOf(folder));
+    if (IsFolder(folder.Get(K().parent))) UnlinkFolder(collection, folder);
+    AddFolder(collection, parent, folder);
   }
   SortChildren(parent);
 }

@@ -10,6 +10,7 @@
 #include "document/output_intent.h"
 #include "document/pages/page.h"
 #include "document/reference_map.h"
+#include "graphics/model/calculator.h"
 #include "render/page/inks.h"
 #include "render/resources/color_settings.h"
 #include "runtime/limits.h"
@@ -186,29 +187,31 @@ const CCActionRec* ConversionRun::InkActionNamed(KSAtom name) const {
 
 namespace {
 
-// A process ink's Separation over the device space of its family; null for a spot ink.
+// A process ink's Separation over the device space of its family, tinted by a calculator function
+// that puts the tint on the ink's own component; null for a spot ink.
 Ref<const ColorSpace> ProcessInkSpace(std::string_view name) {
   struct Process {
     std::string_view name;
     ColorFamily family;
-    Vector<float> c0, c1;
+    std::string_view program;
   };
-  static const Process kInks[] = {{"Cyan", ColorFamily::kCmyk, {0, 0, 0, 0}, {1, 0, 0, 0}},
-                                  {"Magenta", ColorFamily::kCmyk, {0, 0, 0, 0}, {0, 1, 0, 0}},
-                                  {"Yellow", ColorFamily::kCmyk, {0, 0, 0, 0}, {0, 0, 1, 0}},
-                                  {"Black", ColorFamily::kCmyk, {0, 0, 0, 0}, {0, 0, 0, 1}},
-                                  {"Red", ColorFamily::kRgb, {0, 0, 0}, {1, 0, 0}},
-                                  {"Green", ColorFamily::kRgb, {0, 0, 0}, {0, 1, 0}},
-                                  {"Blue", ColorFamily::kRgb, {0, 0, 0}, {0, 0, 1}}};
+  static constexpr Process kInks[] = {{"Cyan", ColorFamily::kCmyk, "{0 0 0}"},
+                                      {"Magenta", ColorFamily::kCmyk, "{0 exch 0 0}"},
+                                      {"Yellow", ColorFamily::kCmyk, "{0 0 3 -1 roll 0}"},
+                                      // Black goes into gray, as 1 - t.
+                                      {"Black", ColorFamily::kGray, "{1 exch sub}"},
+                                      {"Red", ColorFamily::kRgb, "{0 0}"},
+                                      {"Green", ColorFamily::kRgb, "{0 exch 0}"},
+                                      {"Blue", ColorFamily::kRgb, "{0 0 3 -1 roll}"}};
   for (const Process& ink : kInks) {
     if (ink.name != name) continue;
-    // Black goes into gray, as 1 - t.
-    const bool gray = ink.name == "Black";
-    const ColorFamily family = gray ? ColorFamily::kGray : ink.family;
-    vexel::ExponentialDefinition tint{.c0 = gray ? Vector<float>{1} : ink.c0,
-                                      .c1 = gray ? Vector<float>{0} : ink.c1};
-    return ColorSpace::Separation(ink.name, ColorSpace::Device(family),
-                                  vexel::Function::Make({{0, 1}}, {}, std::move(tint)));
+    const Ref<const ColorSpace> device = ColorSpace::Device(ink.family);
+    std::optional<vexel::CalculatorProgram> program = vexel::CalculatorProgram::Parse(ink.program);
+    Require(program.has_value(), kErrInternal);
+    const Vector<vexel::Interval> range(static_cast<size_t>(device->components()),
+                                        vexel::Interval{0, 1});
+    return ColorSpace::Separation(ink.name, device,
+                                  vexel::Function::Make({{0, 1}}, range, std::move(*program)));
   }
   return nullptr;
 }

@@ -26,12 +26,18 @@ struct ComplexityLevel {
 };
 ComplexityLevel ComplexityForBalance(float balance);
 
-// True when the page (with its annotations' appearances) uses transparency.
-bool PageNeedsFlattening(PDPage page);
+// The appearances that the page's detectors look at for the settings' print mode: of widgets and
+// watermarks; of every annotation when comments, stamps or form fields print, narrowed to widgets
+// for form fields only.
+uint32_t PrintDetectorOptions(const PDPrintSettings& settings);
 
-// True when the job simulates overprinting (its blending field is set) and the page overprints,
-// under the overprint scope 1 only where the page also names a spot colour.
-bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings, const DrawOptions& options);
+// True when the page, with the appearances that the print mode asks about, uses transparency.
+bool PageNeedsFlattening(PDPage page, const PDPrintSettings& settings);
+
+// True when the job simulates overprinting (its blending field is set) and the page, with the
+// appearances that the print mode asks about, overprints, under the overprint scope 1 only where
+// the page also names a spot colour.
+bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings);
 
 // The DSC comment that tells how a page was flattened; empty when it would not fit in 128 bytes.
 std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bool overprint);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "document/pages/resource_enumerator.h"
 #include "graphics/flatten/flat_manager.h"
 #include "graphics/flatten/unroll_segments.h"
 #include "print/flattener.h"
@@ -46,12 +47,26 @@ void InstallFlatteningPipeline(vexel::PrintPort& port, bool gray_to_black) {
 
 }  // namespace
 
-bool PageNeedsFlattening(PDPage page) { return PDPageHasTransparency(page, true) != 0; }
+uint32_t PrintDetectorOptions(const PDPrintSettings& settings) {
+  switch (settings.printWhat) {
+    case kPDPrintDocumentAndComments:
+    case kPDPrintDocumentAndStamps:
+      return kVisitAnnots | kVisitWidgets;
+    case kPDPrintFormFieldsOnly:
+      return kVisitAnnots | kVisitWidgets | kVisitForPrinting;
+    default:
+      return kVisitWidgets;
+  }
+}
 
-bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings, const DrawOptions& options) {
+bool PageNeedsFlattening(PDPage page, const PDPrintSettings& settings) {
+  return PageContent::Of(page)->HasTransparency(PrintDetectorOptions(settings));
+}
+
+bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings) {
   if (settings.blending == 0) return false;
   const Ref<PageContent> content = PageContent::Of(page);
-  const uint32_t detect = options.DetectorOptions();
+  const uint32_t detect = PrintDetectorOptions(settings);
   if (!content->HasOverprint(detect)) return false;
   return settings.overprintScope != 1 || !content->Spots(detect).empty();
 }
@@ -110,6 +125,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     const std::lock_guard lock(print_lock);
     target.Comment(FlattenerComment(params, settings.rasterVectorBalance, overprint));
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(flat, space);
+    port->PassPostScriptTo(&target);
     InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
     port->ShowPage(target);
@@ -124,6 +140,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     const std::lock_guard lock(print_lock);
     const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
     if (!port) break;
+    port->PassPostScriptTo(&target);
     InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
   } while (manager->NextTile(progress));

@@ -173,8 +173,8 @@ void DrawPage(Controller& controller, PDPage page) {
     if (controller.bitmap_dpi > 0) {
       return DrawPageAsBitmap(page, port, request, g.crop, controller.bitmap_dpi);
     }
-    const bool overprint = PageNeedsOverprint(page, settings, request.options);
-    if (overprint || PageNeedsFlattening(page)) {
+    const bool overprint = PageNeedsOverprint(page, settings);
+    if (overprint || PageNeedsFlattening(page, settings)) {
       request.placement = &placement;
       return DrawPageFlattened(page, port, params, request, g.crop, overprint);
     }

@@ -39,7 +39,7 @@ bool LiesBelow(const ResNode& from, const ResNode& target) {
 
 // A dependency that would close a cycle is an error of the file's; one already below is kept.
 void AddDependency(ResNode& node, ResNode& top) {
-  if (&top == &node || LiesBelow(node, top)) Raise(kErrInternal);
+  if (&top == &node || LiesBelow(node, top)) Raise(kErrInternalClass0);
   if (std::ranges::find(top.dependencies, &node) != top.dependencies.end() ||
       LiesBelow(top, node)) {
     return;

@@ -5,6 +5,7 @@
 #include "cos/objects/version.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
 #include "zolf/cos_doc.h"
@@ -118,6 +119,37 @@ TEST_F(CollectionTest, MovesAndRenamesKeepTheTreeWhole) {
   EXPECT_EQ(Utf16Of(desc.get()), u"about");
   PDFolderSetDesc(a, TextFromUtf8("").get());
   EXPECT_FALSE(PDFolderGetDesc(a, desc.get()));
+}
+
+std::string moves;
+void Added(CosObj, CosObj folder, void*) {
+  moves += "+" + std::string(*CosDict(folder).FindString(K().name));
+}
+void WillRemove(CosObj, CosObj folder, void*) {
+  moves += "<" + std::string(*CosDict(folder).FindString(K().name));
+}
+void Removed(CosObj, int32_t id, void*) { moves += ">" + std::to_string(id); }
+
+// A folder that moves leaves its parent and joins the new one between the collection's
+// notifications; one that stays, beside a child of its name, is not announced.
+TEST_F(CollectionTest, AMovedFolderIsAnnouncedAsRemovedAndAdded) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict a = Create(collection, "/A/");
+  const CosDict b = Create(collection, "/B/");
+  Create(collection, "/C/");
+  const CosDict other_b = Create(collection, "/C/B/");
+  moves.clear();
+  Subscribe(Notification(kPDCollectionDidAddFolder), Added);
+  Subscribe(Notification(kPDCollectionWillRemoveFolder), WillRemove);
+  Subscribe(Notification(kPDCollectionDidRemoveFolder), Removed);
+  PDFolderMove(b, a);
+  PDFolderMove(other_b, a);
+  Unsubscribe(Notification(kPDCollectionDidAddFolder), Added);
+  Unsubscribe(Notification(kPDCollectionWillRemoveFolder), WillRemove);
+  Unsubscribe(Notification(kPDCollectionDidRemoveFolder), Removed);
+  EXPECT_EQ(moves, "<B>" + std::to_string(PDFolderGetID(b)) + "+B");
+  EXPECT_EQ(Children(a), "B ");
 }
 
 TEST_F(CollectionTest, IdentifiersComeFromFreeRangesOrTheWidestGap) {

@@ -5,6 +5,7 @@
 
 #include "codecs/jpx/filters.h"
 #include "color_conversion/conversion_entries.h"
+#include "color_conversion/cos_reading.h"
 #include "color_conversion/table_only_entries.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
@@ -335,6 +336,44 @@ TEST_F(PageConversion, KeptGrayGoesOnThePlateOfTheBlackInksAlias) {
     const size_t full = content.find("cs 1  scn");
     EXPECT_TRUE(full != std::string::npos && content.find("\n0  scn", full) != std::string::npos)
         << content;
+  }
+}
+
+// Kept gray on the plate of a process ink: a Separation of that ink over its family's device
+// space, tinted by a calculator function (Cyan, Magenta, Yellow into CMYK, Red, Green, Blue into
+// RGB, Black into gray as 1 - t).
+TEST_F(PageConversion, KeptGrayOnAProcessAliasTakesACalculatorTint) {
+  const struct {
+    const char* ink;
+    const char* family;
+    std::vector<float> half;  // the tint 0.5
+  } kCases[] = {{"Yellow", "DeviceCMYK", {0, 0, 0.5f, 0}},
+                {"Magenta", "DeviceCMYK", {0, 0.5f, 0, 0}},
+                {"Blue", "DeviceRGB", {0, 0, 0.5f}}};
+  action.action = kCCActionPreserve;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ink);
+    PDDoc doc = Open(OnePage("0.5 g 0 0 10 10 re f", ""));
+    inks = {Ink("Black", c.ink, true)};
+    Convert(doc);
+    const CosDict used = CosDict(PDDocGetPageObjByNum(doc, 0))
+                             .FindDict(atoms::Resources)
+                             .FindDict(atoms::ColorSpace);
+    CosArray space;
+    for (const CosEntry entry : used) space = entry.value.AsArray();
+    ASSERT_TRUE(space);
+    EXPECT_TRUE(space[1].IsName(Intern(c.ink)));
+    EXPECT_TRUE(space[2].IsName(Intern(c.family)));
+    const CosStream tint = space[3].AsStream();
+    ASSERT_TRUE(tint);
+    EXPECT_EQ(tint.FindInt(atoms::FunctionType), 4);
+    EXPECT_EQ(tint.FindArray(atoms::Range).size(), 2 * c.half.size());
+    const Ref<const vexel::Function> function = color_conversion::ReadFunction(tint);
+    ASSERT_TRUE(function);
+    std::vector<float> out(c.half.size());
+    const float half = 0.5f;
+    function->Evaluate(&half, out.data());
+    EXPECT_EQ(out, c.half);
   }
 }
 

@@ -115,11 +115,9 @@ TEST_F(DeepCopyTest, DeepEquality) {
   PDDocErrLogClear(unreadable);
   EXPECT_FALSE(PDECosObjEqualDeep(Object(unreadable, 4), Object(unreadable, 5)));
   ASSERT_EQ(PDDocErrLogCount(unreadable), 1);
-  KSErrorCode code = kNoError;
-  char text[256] = {};
-  PDDocErrLogGet(unreadable, 0, &code, text, sizeof text);
-  EXPECT_NE(code, kNoError);
-  EXPECT_EQ(std::string(text).rfind("HANDLER deep_copy.cpp line ", 0), 0u) << text;
+  const LoggedError logged = LoggedAt(unreadable, 0);
+  EXPECT_NE(logged.code, kNoError);
+  EXPECT_EQ(logged.text.rfind("HANDLER deep_copy.cpp line ", 0), 0u) << logged.text;
 }
 
 TEST_F(DeepCopyTest, DeepNestingIsBounded) {

@@ -4,6 +4,8 @@
 #include "content/graphics/streams.h"
 #include "content/graphics_fixture.h"
 #include "io/streams/memory_streams.h"
+#include "support/failing_file_sys.h"
+#include "support/files.h"
 
 namespace zolf::test {
 namespace {
@@ -62,6 +64,34 @@ TEST_F(GraphicsBase, ValuesFromAnotherDocumentAreCopiedIn) {
   EXPECT_EQ(copy.Doc(), target);
   ExpectSameObject(array, copy);
   EXPECT_FALSE(PDFCosDictPutObj(dict, KSAtomFromString("B"), CosNewNull()));
+}
+
+// A value that cannot be copied into the document is not put there, and the failure goes into
+// the document's log.
+TEST_F(GraphicsBase, AFailedCopyIntoTheDocumentIsLogged) {
+  const TempFolder folder;
+  const std::string path = folder / "source.pdf";
+  WriteFile(path, MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
+                           StreamObject("", std::string(5000, 'x')),
+                           "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
+  FailingFileSys files;
+  KSPathName name =
+      KSFileSysCreatePathName(files.get(), KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  const PDDoc from = PDDocOpen(name, files.get(), nullptr, false);
+  KSFileSysReleasePathName(files.get(), name);
+  const CosObj stream = CosDocGetObjByIDInTable(PDDocGetCosDoc(from), 3);
+  ASSERT_EQ(CosObjGetType(stream), kCosStream);
+  const CosObj dict = CosNewDict(target, true, 1);
+  PDDocErrLogClear(target_doc);
+  files.FailAt(1);  // the stream's data cannot be read
+  EXPECT_FALSE(PDFCosDictPutObj(dict, KSAtomFromString("A"), stream));
+  files.FailAt(0);
+  EXPECT_FALSE(CosDictKnown(dict, KSAtomFromString("A")));
+  ASSERT_EQ(PDDocErrLogCount(target_doc), 1);
+  const LoggedError logged = LoggedAt(target_doc, 0);
+  EXPECT_NE(logged.code, kNoError);
+  EXPECT_EQ(logged.text.rfind("HANDLER cos_access.cpp line ", 0), 0u) << logged.text;
+  PDDocClose(from);
 }
 
 TEST_F(GraphicsBase, ResourcesReadOnlyDictionaries) {

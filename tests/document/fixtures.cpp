@@ -70,6 +70,14 @@ std::string FlatPdf(int count, const std::string& tag, const std::string& catalo
   return MakePdf(objects);
 }
 
+LoggedError LoggedAt(PDDoc doc, int32_t index) {
+  LoggedError entry;
+  char text[256] = {};
+  PDDocErrLogGet(doc, index, &entry.code, text, sizeof text);
+  entry.text = text;
+  return entry;
+}
+
 Strings Tags(PDDoc doc) {
   Strings tags;
   for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i) {

@@ -39,6 +39,13 @@ void ExpectSoundTree(PDDoc doc);
 void InsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first = kPDAllPages,
                  int32_t count = kPDAllPages, uint16_t flags = 0);
 
+// An entry of a document's error log: its code and its text.
+struct LoggedError {
+  KSErrorCode code = kNoError;
+  std::string text;
+};
+LoggedError LoggedAt(PDDoc doc, int32_t index);
+
 // Listens to a notification while it lives. The procedure's last argument is `data`.
 class Listener {
  public:

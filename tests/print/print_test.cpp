@@ -612,6 +612,34 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Whether a page is flattened depends on the appearances its print mode asks about: a comment's
+// transparency counts when comments or stamps print, not for the document alone or its form
+// fields.
+TEST_F(DocumentTest, ThePrintModeChoosesTheAppearancesThatMakeAPageFlattened) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[5 0 R]>>",
+               StreamObject("", "1 0 0 rg 10 10 50 50 re f"),
+               "<</Type/Annot/Subtype/Square/Rect[0 0 100 100]/F 4/AP<</N 6 0 R>>>>",
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 100 100]"
+                            "/Resources<</ExtGState<</H<</ca 0.5>>>>>>",
+                            "/H gs 0 0 1 rg 0 0 9 9 re f")}));
+  const struct {
+    uint16_t mode;
+    size_t flattened;
+  } kCases[] = {{kPDPrintDocument, 0},
+                {kPDPrintDocumentAndComments, 1},
+                {kPDPrintDocumentAndStamps, 1},
+                {kPDPrintFormFieldsOnly, 0}};
+  for (const auto& c : kCases) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.printWhat = c.mode;
+    job.Run();
+    EXPECT_EQ(Count(job.output, "%%VRXFlattenerSettings"), c.flattened) << c.mode;
+  }
+}
+
 // A page flattened whole says how in a comment; overprinting is simulated, without the record's
 // preserving of overprints, only when the job asks for it, and under the overprint scope 1 only
 // where a spot colour is named. The caller's flattening record keeps its switch.
@@ -827,6 +855,39 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   EXPECT_LT(opened, ps.find(begin));
   EXPECT_LT(ps.find(end), closed);
   EXPECT_LT(closed, ps.find("%%PageTrailer"));
+}
+
+// A page drawn through the flattener keeps the trapping procedures and what plug-ins write while
+// its annotations print: both reach the output, in the order they were written, ahead of the
+// flattened page.
+TEST_F(DocumentTest, AFlattenedPageKeepsTheTrappingProceduresAndPlugInPostScript) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 5 0 R/Annots[4 0 R]"
+       "/Resources<</ExtGState<</Half<</ca 0.5>>>>>>>>",
+       "<</Type/Annot/Subtype/TrapNet/Rect[0 0 200 200]/F 4/AP<</N 6 0 R>>>>",
+       StreamObject("", "/Half gs 0 0 1 rg 10 10 50 50 re f"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "1 0 0 rg 0 0 7 7 re f")}));
+  const Listener before(
+      kPDPageWillPrintAnnots,
+      [](PDDoc, int32_t, KSStm stm, void*) { Poke(stm, "%BeforeAnnots\n"); }, nullptr);
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.annotFlags = 2;
+  job.Run();
+  const std::string& ps = job.output;
+  const size_t flattened = ps.find("%%VRXFlattenerSettings: Flattener used: Transparency:");
+  const size_t opened = ps.find("%BeforeAnnots\n");
+  const size_t begin = ps.find("/BeginTrapNetwork where {/BeginTrapNetwork get exec} if\r\n");
+  const size_t end = ps.find("/EndTrapNetwork where {/EndTrapNetwork get exec} if\r\n");
+  ASSERT_NE(flattened, std::string::npos);
+  ASSERT_NE(opened, std::string::npos);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(flattened, opened);
+  EXPECT_LT(opened, begin);
+  EXPECT_LT(begin, end);
+  EXPECT_LT(end, ps.find("%%PageTrailer"));
 }
 
 // A page is clipped to its size, unless a watermark fixed to the paper might stand beyond it.
@@ -1229,7 +1290,10 @@ TEST_F(DocumentTest, AResourceThatUsesItselfIsAnError) {
        "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
        "/Resources<</Pattern<</Q 4 0 R>>>>/Length 0>>"}));
   print::ResourceTree tree(kVisitAnnots);
-  EXPECT_RAISES(kErrInternal, tree.AddPage(SmartPDPage(doc, 0)));
+  EXPECT_RAISES(kErrInternalClass0, tree.AddPage(SmartPDPage(doc, 0)));
+  // The host hears the same code.
+  const CosObjEnumProc each = [](CosObj, CosObj, void*) -> KSBool { return true; };
+  EXPECT_RAISES(kErrInternalClass0, PDDocEnumResources(doc, 0, 0, KSAtomNull, each, nullptr));
 }
 
 // Each handler notes its number; the one whose number the job names prints the job.

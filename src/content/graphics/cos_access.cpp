@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "content/model/utilities.h"
 #include "cos/objects/utilities.h"
 #include "cos/objects/views.h"
 #include "runtime/error.h"
@@ -220,7 +221,10 @@ CosObj PDFCosCopyIntoDoc(CosDoc doc, CosObj obj, bool* failed) {
   const CosDoc from = CosValue(obj).Doc();
   if (!from || from == doc) return obj;
   CosObj copy = obj;
-  if (Try([&] { copy = CosObjCopy(obj, doc, true); }) != kNoError) *failed = true;
+  if (const KSErrorCode code = Try([&] { copy = CosObjCopy(obj, doc, true); }); code != kNoError) {
+    PELogHandled(doc, code, __FILE_NAME__, __LINE__);
+    *failed = true;
+  }
   return copy;
 }
 

@@ -531,6 +531,19 @@ class FlatteningPortImpl final : public FlatteningPort {
 
 }  // namespace
 
+void FlatteningPort::Comment(std::string_view line) {
+  if (postscript_output_) postscript_output_->Comment(line);
+}
+
+void FlatteningPort::PaintEps(const EpsClient& client) {
+  if (!postscript_output_) return PrintPort::PaintEps(client);
+  PrintPort& output = *postscript_output_;
+  const Matrix outer = output.matrix();
+  output.SetMatrix(matrix() * outer);
+  const ScopeExit restore([&] { output.SetMatrix(outer); });
+  output.PaintEps(client);
+}
+
 Ref<FlatteningPort> FlatteningPort::New(Ref<const FlatSettings> settings,
                                         Ref<const ColorSpace> blending_space,
                                         const vexel::Rect& tile) {

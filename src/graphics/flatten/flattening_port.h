@@ -36,6 +36,15 @@ class FlatteningPort : public PrintPort {
 
   PrintPort* AsFlatteningPort() override { return this; }
 
+  // The port that this one's page is shown to, when it writes PostScript: DSC comment lines and
+  // client PostScript, which a display tree cannot hold, go straight there while the page is
+  // drawn, under this port's matrix, ahead of the page's flattened graphics. Without it, comments
+  // are dropped and client PostScript is refused, as on any port that writes no PostScript.
+  // `output` is borrowed and must outlive the drawing.
+  void PassPostScriptTo(PrintPort* output) { postscript_output_ = output; }
+  void Comment(std::string_view line) override;
+  void PaintEps(const EpsClient& client) override;
+
   // The ink of `separation` stays a plate of its own in what is made of pixels and in composited
   // colours (their space is then a DeviceN one of the blending space's inks and the spots)
   // instead of being converted to the blending space. The first `kMaxSpotPlates` inks are kept;
@@ -51,6 +60,9 @@ class FlatteningPort : public PrintPort {
                               const FlatAccepts& accepts = {}) = 0;
 
   static constexpr int kMaxSpotPlates = 27;
+
+ private:
+  PrintPort* postscript_output_ = nullptr;
 };
 
 // True when the leaf needs flattening: alpha, a soft mask, a blend mode other than Normal, or an
