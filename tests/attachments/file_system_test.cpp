@@ -22,6 +22,7 @@
 #include "zolf/file_spec.h"
 #include "zolf/file_sys.h"
 #include "zolf/memory.h"
+#include "zolf/page_edit.h"
 #include "zolf/save.h"
 #include "zolf/stream.h"
 #include "zolf/trees.h"
@@ -630,6 +631,14 @@ TEST_F(FileAttachmentTest, AFileIsFoundAgainByTheNameOfAPathMadeForIt) {
   EXPECT_FALSE(Exists(by_name));
   KSFileSysReleasePathName(fs, by_name);
   KSFileSysReleasePathName(fs, by_place);
+
+  // Nor does a file whose page has gone.
+  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &by_place));
+  KSFileSysReleasePathName(fs, by_place);
+  PDDocDeletePages(doc, 1, 1, nullptr, nullptr);
+  by_name = PathAt(doc, "d.txt");
+  EXPECT_FALSE(Exists(by_name));
+  KSFileSysReleasePathName(fs, by_name);
 }
 
 TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
