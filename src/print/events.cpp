@@ -2,6 +2,7 @@
 // pages drawn on "DrawPage", and the session's errors.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "cos/objects/views.h"
 #include "graphics/print/print_port.h"
@@ -29,6 +30,33 @@ namespace zolf::print {
 using namespace vexel;
 
 namespace {
+
+// The paper of a page layout, in points, and the size that the page turns to match, measured in
+// the page's own units at the job's scale: the paper, or when the page is fitted, its part within
+// even margins of the printable area.
+struct LayoutPaper {
+  double width = 0, height = 0;
+  double turn_width = 0, turn_height = 0;
+};
+
+std::optional<LayoutPaper> PaperOfLayout(const PDPrintSettings& s) {
+  const PDPrintPageLayout* layout = s.pageLayout;
+  if (!layout || layout->paperWidth <= 0 || layout->paperHeight <= 0) return std::nullopt;
+  const double scale = s.scale > 0 ? s.scale / 100.0 : 1.0;
+  LayoutPaper paper{static_cast<double>(layout->paperWidth),
+                    static_cast<double>(layout->paperHeight), layout->paperWidth / scale,
+                    layout->paperHeight / scale};
+  if (s.shrinkToFit) {
+    const double left = layout->printableXOffset / scale;
+    const double bottom = layout->printableYOffset / scale;
+    const double across = std::min(left, paper.turn_width - layout->printableWidth / scale - left);
+    const double down =
+        std::min(bottom, paper.turn_height - layout->printableHeight / scale - bottom);
+    paper.turn_width -= 2 * across + 0.5;
+    paper.turn_height -= 2 * down + 0.5;
+  }
+  return paper;
+}
 
 int32_t SheetNumber(const ValueDict& event) {
   return NumberToInt32(*PrintGetNumber(event, "pageNumber"));
@@ -127,15 +155,26 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
     double paper_width = g.width, paper_height = g.height;
     controller->rotation.reset();
-    if (!tile && params.paperSize) {
-      KSFixed height = 0, width = 0;
-      params.paperSize(controller->params, &height, &width);
-      if (width > 0 && height > 0) paper_width = width / 65536.0, paper_height = height / 65536.0;
+    // A page layout gives the paper, unless the job keeps the page's media; else the paper-size
+    // procedure does.
+    const std::optional<LayoutPaper> layout_paper =
+        tile || settings.keepMedia ? std::nullopt : PaperOfLayout(settings);
+    if (!tile && (layout_paper || params.paperSize)) {
+      double turn_width = paper_width, turn_height = paper_height;
+      if (layout_paper) {
+        paper_width = layout_paper->width, paper_height = layout_paper->height;
+        turn_width = layout_paper->turn_width, turn_height = layout_paper->turn_height;
+      } else {
+        KSFixed height = 0, width = 0;
+        params.paperSize(controller->params, &height, &width);
+        if (width > 0 && height > 0) paper_width = width / 65536.0, paper_height = height / 65536.0;
+        turn_width = paper_width, turn_height = paper_height;
+      }
       // The page turns to the way its paper stands, unless the job keeps the page's media.
       const bool auto_rotate =
           (settings.rotateAndCenter || settings.autoRotate) && !settings.keepMedia;
       const int32_t turned =
-          AutoRotation(g.rotation, g.crop.width(), g.crop.height(), paper_width, paper_height);
+          AutoRotation(g.rotation, g.crop.width(), g.crop.height(), turn_width, turn_height);
       if (auto_rotate && turned != g.rotation) {
         controller->rotation = turned;
         g = GeometryOf(page, turned, settings.pageRect);

@@ -22,6 +22,7 @@
 #include "zolf/file_spec.h"
 #include "zolf/file_sys.h"
 #include "zolf/memory.h"
+#include "zolf/page_edit.h"
 #include "zolf/save.h"
 #include "zolf/stream.h"
 #include "zolf/trees.h"
@@ -607,6 +608,37 @@ std::string ThreeFiles() {
        "<</Type/Filespec/F(c.txt)/UF(c.txt)/EF<</F 10 0 R>>>>",
        StreamObject("/Type/EmbeddedFile", "c"),
        "<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/FS 9 0 R>>"});
+}
+
+// A file that a path was made for by its place reaches that path again by its name, while the
+// document keeps it under that name: an annotation's file has no key to be found by.
+TEST_F(FileAttachmentTest, AFileIsFoundAgainByTheNameOfAPathMadeForIt) {
+  const PDDoc doc = Open(ThreeFiles());
+  PDFileAttachmentOpenParamsRec params = {sizeof params, nullptr, 0, 1, 0};
+  KSFileSys fs = nullptr;
+  KSPathName by_place = nullptr;
+  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &by_place));
+  KSPathName by_name = PathAt(doc, "c.txt");
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, by_name, by_place));
+  EXPECT_EQ(Contents(fs, by_name), "c");
+  KSFileSysReleasePathName(fs, by_name);
+
+  const CosObj spec = CosDocGetObjByID(PDDocGetCosDoc(doc), 9);
+  CosDictPutKeyString(spec, "UF", CosNewString(PDDocGetCosDoc(doc), false, "d.txt", 5));
+  CosDictPutKeyString(spec, "F", CosNewString(PDDocGetCosDoc(doc), false, "d.txt", 5));
+  by_name = PathAt(doc, "c.txt");
+  EXPECT_FALSE(KSFileSysIsSamePath(fs, by_name, by_place));
+  EXPECT_FALSE(Exists(by_name));
+  KSFileSysReleasePathName(fs, by_name);
+  KSFileSysReleasePathName(fs, by_place);
+
+  // Nor does a file whose page has gone.
+  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &by_place));
+  KSFileSysReleasePathName(fs, by_place);
+  PDDocDeletePages(doc, 1, 1, nullptr, nullptr);
+  by_name = PathAt(doc, "d.txt");
+  EXPECT_FALSE(Exists(by_name));
+  KSFileSysReleasePathName(fs, by_name);
 }
 
 TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {

@@ -166,7 +166,6 @@ TEST_F(ReaderTest, AnOperatorThatFailsIsLeftOutAndTheReadingGoesOn) {
       {"[1 -1] 0 d", kErrBadDash},
       {"[1 1 1 1 1 1 1 1 1 1 1 1] 0 d", kErrBadDash},
       {"1 2 3 4 5 6 7 8 sc", kErrTooManyArguments},
-      {"0.2 0.4 0.5 sc", kErrTooManyArguments},  // the gray space takes one
       {"sc", kErrBadParameter},
       {"EMC", kErrBadParameter},
       {"BDC", kErrBadParameter},
@@ -458,6 +457,17 @@ TEST_F(ReaderTest, ColoursOfEverySpace) {
   EXPECT_EQ(static_cast<_t_PDEDeviceNColors*>(spec.value.color_obj)->values[2], F(0.75));
   EXPECT_EQ(Skipped("/DN cs 0.25 0.5 scn", resources, more), kErrTooFewArguments);
   EXPECT_EQ(Skipped("/DN cs 1 1 1 1 scn", resources, more), kErrTooManyArguments);
+  // Up to seven values are kept whatever the space; an operator that is left out changes nothing.
+  spec = fill("0.2 0.4 0.5 sc");
+  EXPECT_EQ(spec.value.color[0], F(0.2));
+  EXPECT_EQ(spec.value.color[2], F(0.5));
+  EXPECT_EQ(FirstLogged(), kNoError);
+  spec = fill("0.7 g 1 2 3 4 5 6 7 8 sc");
+  EXPECT_EQ(FirstLogged(), kErrTooManyArguments);
+  EXPECT_EQ(spec.value.color[0], F(0.7));
+  spec = fill("/DN cs 0.25 0.5 0.75 scn 1 scn");
+  EXPECT_EQ(FirstLogged(), kErrTooFewArguments);
+  EXPECT_EQ(static_cast<_t_PDEDeviceNColors*>(spec.value.color_obj)->values[2], F(0.75));
 
   // Both kinds of pattern: a coloured tiling takes only its name, an uncoloured one components.
   spec = fill("/Pattern cs /P1 scn");

@@ -1678,6 +1678,17 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
     EXPECT_EQ(job.output.find("240 110 m 240 160 l 190 160 l 190 110 l h") != std::string::npos,
               !keep);
   }
+  // A page layout's paper is the job's paper as well.
+  PDPrintPageLayout layout = {};
+  layout.paperWidth = 400;
+  layout.paperHeight = 600;
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.paperFromPage = 0;
+  job.settings.pageLayout = &layout;
+  job.Run();
+  EXPECT_NE(job.output.find("%%DocumentMedia: Sheet 400 600 0 () ()\n"), std::string::npos);
+  EXPECT_NE(job.output.find("240 110 m 240 160 l 190 160 l 190 110 l h"), std::string::npos);
 }
 
 // A device that separates makes no plate of a page for an ink that leaves nothing on it: each

@@ -1,5 +1,7 @@
 #include "attachments/file_system/paths.h"
 
+#include <map>
+
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
 #include "document/document.h"
@@ -68,6 +70,59 @@ KSBool MatchKey(CosObj key, CosObj value, void* data) {
   const std::optional<std::u16string> text = FileText(search.doc, level);
   if (text && *text == search.text) search.found = std::move(level.name);
   return !search.found;
+}
+
+// The text of a key with a folder prefix, in a portfolio that has that folder.
+std::optional<std::u16string> FolderFileText(PDDoc doc, const Level& level) {
+  const CosDict collection = CollectionOf(doc);
+  if (!collection || !level.name || level.name->empty()) return std::nullopt;
+  const std::u16string key = TextOfKey(*level.name);
+  const auto prefix = SplitPrefix(key);
+  if (!prefix || prefix->first > INT32_MAX) return std::nullopt;
+  const CosDict folder = FindFolderById(collection, static_cast<int32_t>(prefix->first));
+  if (!folder) return std::nullopt;
+  return FolderPath(folder) + std::u16string(prefix->second);
+}
+
+// "/" and the safe name of the file that `level` picks.
+std::optional<std::u16string> RootFileText(PDDoc doc, const Level& level) {
+  const PDFileAttachmentOpenParamsRec record = level.Record();
+  const CosObj spec = PDDocFindFileAttachment(doc, &record);
+  if (!PDFileAttachmentIsFileSpecDict(spec)) return std::nullopt;
+  const TextPtr safe(PDFileAttachmentGetSafeFileName(spec));
+  if (!safe) return std::nullopt;
+  return u"/" + std::u16string(Utf16Of(safe.get()));
+}
+
+// The files of a document that paths were made for by "/" and their safe names, as those names
+// reach them again: a file of an annotation has no key that a name could find it by.
+struct RootFilePaths {
+  static constexpr Layer kLayer = Layer::kWords;
+  struct Entry {
+    PathName root;
+    Vector<Level> levels;
+  };
+  std::map<std::u16string, Entry> by_name;
+};
+
+void RememberRootFile(PDDoc doc, const EmbeddedPath& path) {
+  Checked(doc).slots.Get<RootFilePaths>().by_name.insert_or_assign(
+      path.text.substr(1), RootFilePaths::Entry{path.root, path.levels});
+}
+
+// The remembered path of the root folder's file `text`, while the document still has that file
+// under that name.
+PathPtr RememberedRootFile(PDDoc doc, const std::u16string& text) {
+  RootFilePaths* paths = Checked(doc).slots.Find<RootFilePaths>();
+  if (!paths || text.size() < 2 || text[0] != u'/') return nullptr;
+  const auto found = paths->by_name.find(text.substr(1));
+  if (found == paths->by_name.end()) return nullptr;
+  const RootFilePaths::Entry& entry = found->second;
+  if (entry.levels.empty() || RootFileText(doc, entry.levels.back()) != text) {
+    paths->by_name.erase(found);
+    return nullptr;
+  }
+  return std::make_unique<EmbeddedPath>(Kind::kFile, entry.root, entry.levels, text);
 }
 
 // The key of the file in `doc` whose text is "/" and its safe name.
@@ -172,7 +227,13 @@ PathPtr FilePath(PDDoc doc, const PDFileAttachmentOpenParamsRec& record) {
   auto [root, levels] = ChainOf(doc);
   levels.push_back(Level::From(record));
   auto path = std::make_unique<EmbeddedPath>(Kind::kFile, std::move(root), std::move(levels));
-  path->text = FileText(doc, path->levels.back()).value_or(u"");
+  const Level& level = path->levels.back();
+  if (std::optional<std::u16string> text = FolderFileText(doc, level)) {
+    path->text = std::move(*text);
+  } else if (std::optional<std::u16string> root_text = RootFileText(doc, level)) {
+    path->text = std::move(*root_text);
+    RememberRootFile(doc, *path);
+  }
   return path;
 }
 
@@ -192,20 +253,8 @@ PDDoc ContainerDoc(const EmbeddedPath& path) {
 
 std::optional<std::u16string> FileText(PDDoc doc, const Level& level) {
   if (!doc) return std::nullopt;
-  const CosDict collection = CollectionOf(doc);
-  if (collection && level.name && !level.name->empty()) {
-    const std::u16string key = TextOfKey(*level.name);
-    if (const auto prefix = SplitPrefix(key); prefix && prefix->first <= INT32_MAX) {
-      const CosDict folder = FindFolderById(collection, static_cast<int32_t>(prefix->first));
-      if (folder) return FolderPath(folder) + std::u16string(prefix->second);
-    }
-  }
-  const PDFileAttachmentOpenParamsRec record = level.Record();
-  const CosObj spec = PDDocFindFileAttachment(doc, &record);
-  if (!PDFileAttachmentIsFileSpecDict(spec)) return std::nullopt;
-  const TextPtr safe(PDFileAttachmentGetSafeFileName(spec));
-  if (!safe) return std::nullopt;
-  return u"/" + std::u16string(Utf16Of(safe.get()));
+  if (std::optional<std::u16string> text = FolderFileText(doc, level)) return text;
+  return RootFileText(doc, level);
 }
 
 const std::u16string& TextOf(EmbeddedPath& path) {
@@ -270,6 +319,9 @@ PathPtr Resolve(std::u16string_view relative, const EmbeddedPath& folder) {
   if (!relative.empty() && relative.back() != u'/') {
     Level level;
     if (const PDDoc doc = ContainerDoc(folder)) {
+      if (folder.text == u"/") {
+        if (PathPtr remembered = RememberedRootFile(doc, text)) return remembered;
+      }
       // "/" and a safe name: the file whose own text that is, whatever its key.
       const std::optional<String> found =
           folder.text == u"/" ? KeyOfRootFile(doc, text) : std::nullopt;

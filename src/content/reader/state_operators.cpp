@@ -344,58 +344,50 @@ void _t_PDEState::SetColorSpace(bool fill) {
   g.Changed();
 }
 
-namespace {
-
-// The components that `sc` may set in a space, or in a pattern's base space when it has one.
-int64_t ComponentsOf(PDEColorSpace space, CosValue base) {
-  if (!base.IsNull()) return PDECosColorSpaceNumComps(base, true);
-  if (!space || PDEColorSpaceFullFamily(space->family) == atoms::Pattern) return kMaxComponents;
-  return std::min<int64_t>(PDECosColorSpaceNumComps(space->cos_obj(), true), kMaxComponents);
-}
-
-}  // namespace
-
 void _t_PDEState::SetColorValues(bool fill) {
   DropLastStroke();
   ReaderGState& g = cur().gstate;
   ReaderColor& color = fill ? g.fill : g.stroke;
-  std::fill(std::begin(color.values), std::end(color.values), 0);
   Require(!ops_.empty());
   int64_t k = static_cast<int64_t>(ops_.size());
   bool devicen = color.space && PDEColorSpaceFullFamily(color.space->family) == atoms::DeviceN;
   CosValue base;
+  // The colour changes only once every check has passed: an operator that fails is left out.
+  Ref<_t_PDEObject> pattern = color.pattern;
+  bool is_coloured_tiling = false;
   if (ops_.Peek().kind == kCosName) {
     const std::string_view name = ops_.PopNameText();
     --k;
-    const CosDict pattern = FindResource(atoms::Pattern, name).AsDict();
-    if (pattern) {
-      const int32_t pattern_type = pattern.FindInt(atoms::PatternType).value_or(0);
-      const int32_t paint_type = pattern.FindInt(atoms::PaintType).value_or(0);
-      color.pattern = SharedPattern(pattern);
+    const CosDict found = FindResource(atoms::Pattern, name).AsDict();
+    if (found) {
+      const int32_t pattern_type = found.FindInt(atoms::PatternType).value_or(0);
+      const int32_t paint_type = found.FindInt(atoms::PaintType).value_or(0);
       base = PatternBase(color.space.get(), repaired_);
+      pattern = SharedPattern(found);
       devicen = FamilyOfSpace(base) == atoms::DeviceN;
-      if (pattern_type == 1 && paint_type == 1) {
-        color.count = k;
-        // A coloured tiling pattern takes no components: any left over are too many.
-        g.was_set |= fill ? kPDEFillValueWasSet : kPDEStrokeValueWasSet;
-        g.Changed();
-        return;
-      }
+      // A coloured tiling pattern takes no components: any left over are too many.
+      is_coloured_tiling = pattern_type == 1 && paint_type == 1;
     }
   }
-  if (devicen) {
+  KSFixed values[kMaxComponents] = {};
+  Ref<_t_PDEDeviceNColors> devicen_values = color.devicen;
+  if (is_coloured_tiling) {
+    // Nothing more to read.
+  } else if (devicen) {
     const int32_t n =
         PDECosColorSpaceNumComps(base.IsNull() ? color.space->cos_obj() : base, false);
     Require(k >= n, kErrTooFewArguments);
     Require(k <= n, kErrTooManyArguments);
-    Vector<KSFixed> values(static_cast<size_t>(n));
-    for (int32_t i = n - 1; i >= 0; --i) values[i] = ContentFixed(ops_.PopNumber());
-    color.devicen = MakeRef<_t_PDEDeviceNColors>(values);
+    Vector<KSFixed> components(static_cast<size_t>(n));
+    for (int32_t i = n - 1; i >= 0; --i) components[i] = ContentFixed(ops_.PopNumber());
+    devicen_values = MakeRef<_t_PDEDeviceNColors>(components);
   } else {
-    // As in drawing, values beyond the space's components make the operator fail.
-    Require(k <= ComponentsOf(color.space.get(), base), kErrTooManyArguments);
-    for (int64_t i = k - 1; i >= 0; --i) color.values[i] = ContentFixed(ops_.PopNumber());
+    Require(k <= kMaxComponents, kErrTooManyArguments);
+    for (int64_t i = k - 1; i >= 0; --i) values[i] = ContentFixed(ops_.PopNumber());
   }
+  std::copy(std::begin(values), std::end(values), std::begin(color.values));
+  color.pattern = std::move(pattern);
+  color.devicen = std::move(devicen_values);
   color.count = k;
   g.was_set |= fill ? kPDEFillValueWasSet : kPDEStrokeValueWasSet;
   g.Changed();
