@@ -167,6 +167,24 @@ TEST_F(Linearizing, ANameOfTwoKindsOfResourceIsLookedForAsTheLaterKind) {
   }
 }
 
+// An annotation's appearances are needed at once, also below an appearance dictionary that only
+// the annotation has.
+TEST_F(Linearizing, TheAppearancesOfASharedAnnotationAreNeededAtOnce) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosDict annot = page.FindArray(atoms::Annots)[0];
+  const CosStream shared = CosStream::New(doc->cos, "0 0 1 1 re f");
+  const CosDict own = CosDict::New(doc->cos, CosKind::kIndirect);
+  const CosDict direct = CosDict::New(doc->cos);
+  for (const CosDict appearances : {own, direct}) {
+    appearances.Put(atoms::N, shared);
+    annot.Put(atoms::AP, appearances);
+    Vector<LinSORefRec> references = {{annot}, {shared}};
+    SetNumerators(page, references);
+    for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
+  }
+}
+
 TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   const CosDict page = Page(Open(SamplePdf()), 2);
   const CosValue content = page.Get(atoms::Contents);

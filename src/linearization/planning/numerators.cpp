@@ -55,8 +55,10 @@ class DivisorCalc {
     for (const auto& [name, resource] : pending) {
       if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);
     }
+    // An appearance dictionary of the annotation's own may still hold shared appearances.
     for (const CosDict annot : page_.FindArray(atoms::Annots)) {
-      if (Set(annot, kAtOnce)) Propagate(annot.Get(atoms::AP), kAtOnce);
+      if (!Set(annot, kAtOnce)) continue;
+      for (const CosEntry entry : annot.FindDict(atoms::AP)) Propagate(entry.value, kAtOnce);
     }
   }
 
