@@ -196,6 +196,13 @@ TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   references = {{content}, {font}};
   SetNumerators(page, references);
   for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
+
+  // So is what the content stream's own entries name.
+  const CosDict parameters = CosDict::New(page.Doc(), CosKind::kIndirect);
+  CosDict(content).Put(atoms::DecodeParms, parameters);
+  references = {{content}, {font}, {parameters}};
+  SetNumerators(page, references);
+  for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ class DivisorCalc {
     if (!pending.empty()) {
       if (Set(page_.Get(atoms::Contents), kAtOnce)) {
         for (const CosValue stream : ContentStreamsOf(page_)) Set(stream, kAtOnce);
+        // What the entries of a single stream name is read with it.
+        for (const CosEntry entry : page_.FindStream(atoms::Contents)) {
+          Propagate(entry.value, kAtOnce);
+        }
       }
       ScanContent(pending);
     }
