@@ -2,7 +2,9 @@
 
 #include <agg_math_stroke.h>
 
+#include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "graphics/outline/dasher.h"
 
@@ -129,6 +131,48 @@ double StrokeReach(const StrokeStyle& style, double width) {
   const double join =
       style.join == LineJoin::kRound || style.join == LineJoin::kBevel ? 1 : style.miter_limit;
   return width / 2 * std::max(std::numbers::sqrt2, join);
+}
+
+double StrokeReach(const StrokeStyle& style, double width, const Path& path) {
+  const double limit = std::max(style.miter_limit, 1.0);
+  if (style.join != LineJoin::kMiter) return StrokeReach(style, width);
+  // A miter reaches 1 / sin(a / 2) half widths out, a being the angle between its two sides, and
+  // is cut off at the limit. Curves turn at every step of their flattening.
+  double sharpest = 1;
+  const auto join = [&](Point in, Point out) {
+    const double cosine = (in.x * out.x + in.y * out.y) / (in.Length() * out.Length());
+    const double half_sine = std::sqrt(std::max(0.0, (1 + cosine) / 2));
+    sharpest = std::max(sharpest, half_sine * limit > 1 ? 1 / half_sine : limit);
+  };
+  Point at, start;
+  std::optional<Point> first, last;  // the directions of the subpath's first and last sides
+  const auto side = [&](Point to) {
+    const Point direction = to - at;
+    if (direction.Length() == 0) return;
+    if (last) join(*last, direction);
+    if (!first) first = direction;
+    last = direction;
+    at = to;
+  };
+  for (const Path::Node& node : path.nodes()) {
+    switch (node.kind) {
+      case PointKind::kMove:
+        at = start = node.point;
+        first = last = std::nullopt;
+        break;
+      case PointKind::kLine:
+        side(node.point);
+        break;
+      case PointKind::kClose:
+        side(start);
+        if (first && last) join(*last, *first);
+        first = last = std::nullopt;
+        break;
+      case PointKind::kCurve:
+        return StrokeReach(style, width);
+    }
+  }
+  return width / 2 * std::max(std::numbers::sqrt2, sharpest);
 }
 
 void StrokePath(const Path& path, const StrokeStyle& style, const Pen& pen, PolylineSink sink) {
