@@ -9,6 +9,7 @@
 #include "render/images/stream_producer.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -39,7 +40,17 @@ class ImageStream {
 
   Ref<const Image> MakeImage() const {
     if (jpx_) return Image::FromProducer(info, NewJpxProducer(doc_, stream_, info, *jpx_));
+    CheckSmallData();
     return Image::FromProducer(info, MakeRef<CosImageProducer>(doc_, stream_, info));
+  }
+
+  // A larger picture is drawn from the rows that it has, and its shortage logged.
+  void CheckSmallData() const {
+    constexpr int kDeepSamples = 16;
+    const uint64_t size = ImageDataSize(info);
+    if (size >= limits::kImageReadAtOnceBytes || info.bits_per_component == kDeepSamples) return;
+    Vector<uint8_t> samples(size);
+    Require(stream_.ReadStart(samples) == size, kErrBadImage);
   }
 
   // A sample as the data holds it, at the depth in which it is decoded.
