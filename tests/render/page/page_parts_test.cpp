@@ -144,7 +144,8 @@ TEST_F(PageParts, TheBoxOfAStrokeReachesAsFarAsItsJoins) {
       {"2 w 10 10 m 20 10 l S", "9 9 21 11"},
       {"2 w 10 10 m 20 10 l 20 20 l S", "9 9 21 21"},
       {"1 w 10 20 m 30 21 l 10 22 l S", "5 15 35 27"},
-      {"1 w 10 20 m 30 21 l 10 22 l h S", "5 15 35 27"}};
+      {"1 w 10 20 m 30 21 l 10 22 l h S", "5 15 35 27"},
+      {"2 w 20 10 m 20 15.5 15.5 20 10 20 c S", "9 9 21 21"}};
   for (const auto& [content, edges] : cases) {
     MakePage(content);
     KSFixedRect box;
