@@ -183,6 +183,11 @@ TEST_F(Linearizing, TheAppearancesOfASharedAnnotationAreNeededAtOnce) {
     SetNumerators(page, references);
     for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
   }
+  // The states of a direct subdictionary are not looked into.
+  direct.Put(atoms::N, CosDict::New(doc->cos, {{atoms::On, shared}}));
+  Vector<LinSORefRec> references = {{annot}, {shared}};
+  SetNumerators(page, references);
+  EXPECT_EQ(references[1].numerator, kHintDenominator);
 }
 
 TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {

@@ -98,14 +98,15 @@ class DivisorCalc {
     return true;
   }
 
-  // The same for the shared dictionaries below it too. Streams are not entered.
+  // The same for the shared dictionaries below it too. Streams are not entered, and neither is
+  // anything that the page does not share, direct objects included.
   void Propagate(CosValue root, uint8_t numerator, bool skip_descriptors = false) {
     CosObjSet visited;
     for (Vector<CosDict> pending = {root}; !pending.empty();) {
       const CosDict next = pending.back();
       pending.pop_back();
       if (skip_descriptors && next.HasName(atoms::Type, atoms::FontDescriptor)) continue;
-      if (next.IsIndirect() && (!visited.insert(next).second || !Set(next, numerator))) continue;
+      if (!next.IsIndirect() || !visited.insert(next).second || !Set(next, numerator)) continue;
       if (!next.IsDict()) continue;
       for (const CosEntry entry : next) pending.push_back(entry.value);
     }
