@@ -65,6 +65,19 @@ TEST_F(Saving, CompressionExaminesEveryNameTree) {
   EXPECT_EQ(steps("8 0 R", "9 0 R"), steps("<<>>", "6 0 R") + 4);
 }
 
+// Only the parent tree maps to arrays of structure elements.
+TEST_F(Saving, CompressionRefusesAnIdentifierOfSeveralElements) {
+  for (const auto& [tree, error] : {std::pair("/IDTree<</Names[(a)[4 0 R]]>>", kErrExpectedDict),
+                                    std::pair("/ParentTree<</Nums[0[4 0 R]]>>", kNoError)}) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 3 0 R>>",
+         "<</Type/Pages/Kids[5 0 R]/Count 1>>", "<</Type/StructTreeRoot" + std::string(tree) + ">>",
+         "<</Type/StructElem/S/P/P 3 0 R>>", "<</Type/Page/Parent 2 0 R>>"}));
+    KSProgressMonitorC monitor(nullptr, nullptr, nullptr, nullptr, kErrUserCanceled);
+    EXPECT_EQ(Try([&] { PDDocSaveCompressed(doc->cos, false, monitor); }), error) << tree;
+  }
+}
+
 TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
   const std::string original = FlatPdf(2);
   FailingFileSys files;

@@ -119,7 +119,8 @@ class Compressor final : public CosResourceEnumerator {
     for (CosValue element : CosArray(elements)) FileElement(element);
   }
 
-  // A name or number tree whose values are structure elements.
+  // A name or number tree whose values are structure elements. Only the parent tree's may also be
+  // arrays of them.
   void FileIndex(Group group, CosDict root, KSAtom pairs_key) {
     Walk(root, [&](CosValue node, Pending& children) {
       if (Expand(group, node, children)) return;
@@ -128,7 +129,9 @@ class Compressor final : public CosResourceEnumerator {
         return children.push_back(kids);
       const CosArray pairs = CosDict(node).FindArray(pairs_key);
       File(group, pairs);
-      for (int32_t i = 1; i < pairs.size(); i += 2) FileElements(group, pairs[i]);
+      for (int32_t i = 1; i < pairs.size(); i += 2) {
+        group == kParentTree ? FileElements(group, pairs[i]) : FileElement(pairs[i]);
+      }
     });
   }
 
