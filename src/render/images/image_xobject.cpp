@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "cos/streams/stream_access.h"
+#include "document/pages/page_errors.h"
 #include "render/images/image_entries.h"
 #include "render/images/jpx_source.h"
 #include "render/images/opi_proxy.h"
@@ -49,8 +51,16 @@ class ImageStream {
     constexpr int kDeepSamples = 16;
     const uint64_t size = ImageDataSize(info);
     if (size >= limits::kImageReadAtOnceBytes || info.bits_per_component == kDeepSamples) return;
+    // Filters that cannot be opened are the producer's to report.
+    StmPtr reader;
+    if (const KSErrorCode error = Try([&] { reader = CosStreamOpenInternal(stream_); })) {
+      if (IsPassingError(error)) Raise(error);
+      return;
+    }
     Vector<uint8_t> samples(size);
-    Require(stream_.ReadStart(samples) == size, kErrBadImage);
+    const size_t read = reader->Read(samples);
+    if (IsPassingError(reader->error())) Raise(reader->error());
+    Require(read == size, kErrBadImage);
   }
 
   // A sample as the data holds it, at the depth in which it is decoded.

@@ -309,6 +309,10 @@ TEST_F(Images, ASmallImageMustHaveAllItsSamples) {
   EXPECT_EQ(reports, Codes{kErrBadImage});
   EXPECT_EQ(Quarters(), "444 444 444 444");
   EXPECT_EQ(Show(Image(kGray + "8", "00000000")), "000 000 000 000");
+  // Samples that cannot be decoded are missing too.
+  const std::string broken = Stream(Square(2) + kGray + "8/Filter/DCTDecode", "\xFF\xD8\xFF\xD9");
+  EXPECT_EQ(Draw(kWholePage + "/I Do", "/XObject<</I 1 0 R>>", {broken}), kNoError);
+  EXPECT_EQ(reports, Codes{kErrBadImage});
 }
 
 TEST_F(Images, MissingDataPaintsNothingAndIsLoggedOnce) {
