@@ -4,6 +4,7 @@
 
 #include "document/fixtures.h"
 #include "document/info.h"
+#include "document/save/object_groups.h"
 #include "io/file_systems/disk.h"
 #include "io/files/path_name.h"
 #include "runtime/format_names.h"
@@ -45,6 +46,37 @@ struct Kind {
 constexpr Kind kKinds[] = {{kPDSaveIncremental, false}, {kPDSaveFull, false},
                            {kPDSaveFull, true},         {kPDSaveForceIncremental, true},
                            {kPDSaveCopy, true},         {kPDSaveFull | kPDSaveCopy, true}};
+
+// Each name tree is examined, though only the destinations go into object streams.
+TEST_F(Saving, CompressionExaminesEveryNameTree) {
+  const auto steps = [&](const std::string& names, const std::string& action) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/Names " + names + ">>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/Annots[<</Subtype/Link/Rect[0 0 1 1]/A " + action + ">>]>>",
+         "[6 0 R]", "<</Names[(a)<</S/JavaScript/JS(1)>>]>>", "<</S/Named/N/NextPage>>",
+         "<</Kids 4 0 R>>", "<</JavaScript 7 0 R/Templates<</Kids 4 0 R>>>>",
+         "<</S/Named/N/FirstPage/Next 4 0 R>>"}));
+    KSProgressMonitorC monitor(nullptr, nullptr, nullptr, nullptr, kErrUserCanceled);
+    PDDocSaveCompressed(doc->cos, true, monitor);
+    return monitor.GetCurrValue();
+  };
+  // The Names dictionary, the Kids array in each of the two trees that share it, and the array of
+  // a Next.
+  EXPECT_EQ(steps("8 0 R", "9 0 R"), steps("<<>>", "6 0 R") + 4);
+}
+
+// Only the parent tree maps to arrays of structure elements.
+TEST_F(Saving, CompressionRefusesAnIdentifierOfSeveralElements) {
+  for (const auto& [tree, error] : {std::pair("/IDTree<</Names[(a)[4 0 R]]>>", kErrExpectedDict),
+                                    std::pair("/ParentTree<</Nums[0[4 0 R]]>>", kNoError)}) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 3 0 R>>",
+         "<</Type/Pages/Kids[5 0 R]/Count 1>>", "<</Type/StructTreeRoot" + std::string(tree) + ">>",
+         "<</Type/StructElem/S/P/P 3 0 R>>", "<</Type/Page/Parent 2 0 R>>"}));
+    KSProgressMonitorC monitor(nullptr, nullptr, nullptr, nullptr, kErrUserCanceled);
+    EXPECT_EQ(Try([&] { PDDocSaveCompressed(doc->cos, false, monitor); }), error) << tree;
+  }
+}
 
 TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
   const std::string original = FlatPdf(2);

@@ -167,6 +167,29 @@ TEST_F(Linearizing, ANameOfTwoKindsOfResourceIsLookedForAsTheLaterKind) {
   }
 }
 
+// An annotation's appearances are needed at once, also below an appearance dictionary that only
+// the annotation has.
+TEST_F(Linearizing, TheAppearancesOfASharedAnnotationAreNeededAtOnce) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosDict annot = page.FindArray(atoms::Annots)[0];
+  const CosStream shared = CosStream::New(doc->cos, "0 0 1 1 re f");
+  const CosDict own = CosDict::New(doc->cos, CosKind::kIndirect);
+  const CosDict direct = CosDict::New(doc->cos);
+  for (const CosDict appearances : {own, direct}) {
+    appearances.Put(atoms::N, shared);
+    annot.Put(atoms::AP, appearances);
+    Vector<LinSORefRec> references = {{annot}, {shared}};
+    SetNumerators(page, references);
+    for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
+  }
+  // The states of a direct subdictionary are not looked into.
+  direct.Put(atoms::N, CosDict::New(doc->cos, {{atoms::On, shared}}));
+  Vector<LinSORefRec> references = {{annot}, {shared}};
+  SetNumerators(page, references);
+  EXPECT_EQ(references[1].numerator, kHintDenominator);
+}
+
 TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   const CosDict page = Page(Open(SamplePdf()), 2);
   const CosValue content = page.Get(atoms::Contents);
@@ -176,6 +199,13 @@ TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   EXPECT_EQ(references[0].numerator, kHintDenominator);
 
   references = {{content}, {font}};
+  SetNumerators(page, references);
+  for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
+
+  // So is what the content stream's own entries name.
+  const CosDict parameters = CosDict::New(page.Doc(), CosKind::kIndirect);
+  CosDict(content).Put(atoms::DecodeParms, parameters);
+  references = {{content}, {font}, {parameters}};
   SetNumerators(page, references);
   for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
 }

@@ -119,7 +119,8 @@ class Compressor final : public CosResourceEnumerator {
     for (CosValue element : CosArray(elements)) FileElement(element);
   }
 
-  // A name or number tree whose values are structure elements.
+  // A name or number tree whose values are structure elements. Only the parent tree's may also be
+  // arrays of them.
   void FileIndex(Group group, CosDict root, KSAtom pairs_key) {
     Walk(root, [&](CosValue node, Pending& children) {
       if (Expand(group, node, children)) return;
@@ -128,7 +129,9 @@ class Compressor final : public CosResourceEnumerator {
         return children.push_back(kids);
       const CosArray pairs = CosDict(node).FindArray(pairs_key);
       File(group, pairs);
-      for (int32_t i = 1; i < pairs.size(); i += 2) FileElements(group, pairs[i]);
+      for (int32_t i = 1; i < pairs.size(); i += 2) {
+        group == kParentTree ? FileElements(group, pairs[i]) : FileElement(pairs[i]);
+      }
     });
   }
 
@@ -183,14 +186,27 @@ class Compressor final : public CosResourceEnumerator {
     File(kDestinations, by_name);
     for (const CosEntry entry : by_name) File(kDestinations, entry.value);
 
-    Walk(catalog.FindDict(atoms::Names).FindDict(atoms::Dests),
-         [&](CosValue node, Pending& children) {
-           for (CosValue kid : CosArray(node)) children.push_back(kid);
-           children.push_back(CosDict(node).FindArray(atoms::Kids));
-           const CosArray pairs = CosDict(node).FindArray(atoms::Names);
-           File(kDestinations, pairs);
-           for (int32_t i = 1; i < pairs.size(); i += 2) File(kDestinations, pairs[i]);
-         });
+    FileNameTrees(catalog.FindDict(atoms::Names));
+  }
+
+  // Of the document's name trees only the destinations are filed; the others are examined.
+  void FileNameTrees(CosDict names) {
+    if (names.IsIndirect()) monitor_.IncrementCurrValue();
+    for (const KSAtom key : {atoms::Dests, atoms::AP, atoms::JavaScript, atoms::Pages,
+                             atoms::Templates, atoms::IDS, atoms::URLS}) {
+      Walk(names.FindDict(key), [&](CosValue node, Pending& children) {
+        if (node.IsArray()) {
+          if (node.IsIndirect()) monitor_.IncrementCurrValue();
+          for (CosValue kid : CosArray(node)) children.push_back(kid);
+          return;
+        }
+        children.push_back(CosDict(node).FindArray(atoms::Kids));
+        if (key != atoms::Dests) return;
+        const CosArray pairs = CosDict(node).FindArray(atoms::Names);
+        File(kDestinations, pairs);
+        for (int32_t i = 1; i < pairs.size(); i += 2) File(kDestinations, pairs[i]);
+      });
+    }
   }
 
   void FileThreads(CosArray threads) {
@@ -205,6 +221,7 @@ class Compressor final : public CosResourceEnumerator {
 
   void FileActions(CosValue first) {
     Walk(first, seen_actions_, [&](CosValue node, Pending& children) {
+      if (node.IsArray() && node.IsIndirect()) monitor_.IncrementCurrValue();
       for (CosValue next : CosArray(node)) children.push_back(next);
       const CosDict action = node;
       if (action.HasName(atoms::S, atoms::GoTo) || action.HasName(atoms::S, atoms::GoToR)) {

@@ -120,9 +120,11 @@ Path Shape::Contours() const {
 }
 
 Rect Shape::Bounds(InsideGlyph inside_glyph) const {
-  Rect bounds = kind_ == ShapeKind::kText ? Contours().Bounds() : path_.Bounds();
+  const Path contours = kind_ == ShapeKind::kText ? Contours() : Path();
+  const Path& outline = kind_ == ShapeKind::kText ? contours : path_;
+  Rect bounds = outline.Bounds();
   if (stroke_ && !bounds.IsNothing())
-    bounds = bounds.Inflate(StrokeReach(*stroke_, stroke_->width));
+    bounds = bounds.Inflate(StrokeReach(*stroke_, stroke_->width, outline));
   for (const TextRun& run : runs_) bounds = bounds.Union(ProcedureBounds(run, inside_glyph));
   return bounds;
 }

@@ -2,7 +2,13 @@
 
 #include <agg_math_stroke.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <numbers>
+#include <optional>
+#include <span>
+#include <tuple>
 
 #include "graphics/outline/dasher.h"
 
@@ -129,6 +135,69 @@ double StrokeReach(const StrokeStyle& style, double width) {
   const double join =
       style.join == LineJoin::kRound || style.join == LineJoin::kBevel ? 1 : style.miter_limit;
   return width / 2 * std::max(std::numbers::sqrt2, join);
+}
+
+double StrokeReach(const StrokeStyle& style, double width, const Path& path) {
+  const double limit = std::max(style.miter_limit, 1.0);
+  if (style.join != LineJoin::kMiter) return StrokeReach(style, width);
+  // A miter where the path turns by t reaches 1 / cos(t / 2) half widths out, and is cut off at the
+  // limit. A curve is flattened into sides that turn, each, by no more than its control polygon
+  // does in all, and its first and last sides by as much more against its ends' tangents.
+  double sharpest = 1;
+  const auto miter = [&](double turn) {
+    const double half_cosine = std::cos(std::min(turn, std::numbers::pi) / 2);
+    sharpest = std::max(sharpest, half_cosine * limit > 1 ? 1 / half_cosine : limit);
+  };
+  const auto turn = [](Point in, Point out) {
+    const double cosine = (in.x * out.x + in.y * out.y) / (in.Length() * out.Length());
+    return std::acos(std::clamp(cosine, -1.0, 1.0));
+  };
+  Point at, start;
+  // The directions of the subpath's first and last sides, and how far their flattening may stray.
+  std::optional<Point> first, last;
+  double first_slack = 0, last_slack = 0;
+  const auto piece = [&](std::span<const Point> legs, double bend, Point to) {
+    if (last) miter(turn(*last, legs.front()) + last_slack + bend);
+    if (!first) std::tie(first, first_slack) = std::pair(legs.front(), bend);
+    std::tie(last, last_slack) = std::pair(legs.back(), bend);
+    at = to;
+  };
+  std::array<Point, 3> curve;
+  size_t curve_points = 0;
+  for (const Path::Node& node : path.nodes()) {
+    switch (node.kind) {
+      case PointKind::kMove:
+        at = start = node.point;
+        first = last = std::nullopt;
+        break;
+      case PointKind::kLine:
+        if (node.point != at) piece(std::array{node.point - at}, 0, node.point);
+        break;
+      case PointKind::kClose:
+        if (start != at) piece(std::array{start - at}, 0, start);
+        if (first && last) miter(turn(*last, *first) + last_slack + first_slack);
+        first = last = std::nullopt;
+        break;
+      case PointKind::kCurve: {
+        curve[curve_points++] = node.point;
+        if (curve_points < curve.size()) break;
+        curve_points = 0;
+        Vector<Point> legs;
+        Point from = at;
+        for (const Point to : curve) {
+          if (to != from) legs.push_back(to - from);
+          from = to;
+        }
+        if (legs.empty()) break;
+        double bend = 0;
+        for (size_t i = 1; i < legs.size(); ++i) bend += turn(legs[i - 1], legs[i]);
+        miter(bend);
+        piece(legs, bend, curve.back());
+        break;
+      }
+    }
+  }
+  return width / 2 * std::max(std::numbers::sqrt2, sharpest);
 }
 
 void StrokePath(const Path& path, const StrokeStyle& style, const Pen& pen, PolylineSink sink) {

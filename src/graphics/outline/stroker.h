@@ -19,5 +19,7 @@ void StrokePath(const Path& path, const StrokeStyle& style, const Pen& pen, Poly
 
 // How far a stroke can reach from its path.
 double StrokeReach(const StrokeStyle& style, double width);
+// The same for this path: no further than its sharpest miter join reaches.
+double StrokeReach(const StrokeStyle& style, double width, const Path& path);
 
 }  // namespace zolf::vexel

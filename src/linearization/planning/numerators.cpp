@@ -48,6 +48,10 @@ class DivisorCalc {
     if (!pending.empty()) {
       if (Set(page_.Get(atoms::Contents), kAtOnce)) {
         for (const CosValue stream : ContentStreamsOf(page_)) Set(stream, kAtOnce);
+        // What the entries of a single stream name is read with it.
+        for (const CosEntry entry : page_.FindStream(atoms::Contents)) {
+          Propagate(entry.value, kAtOnce);
+        }
       }
       ScanContent(pending);
     }
@@ -55,8 +59,10 @@ class DivisorCalc {
     for (const auto& [name, resource] : pending) {
       if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);
     }
+    // An appearance dictionary of the annotation's own may still hold shared appearances.
     for (const CosDict annot : page_.FindArray(atoms::Annots)) {
-      if (Set(annot, kAtOnce)) Propagate(annot.Get(atoms::AP), kAtOnce);
+      if (!Set(annot, kAtOnce)) continue;
+      for (const CosEntry entry : annot.FindDict(atoms::AP)) Propagate(entry.value, kAtOnce);
     }
   }
 
@@ -92,14 +98,15 @@ class DivisorCalc {
     return true;
   }
 
-  // The same for the shared dictionaries below it too. Streams are not entered.
+  // The same for the shared dictionaries below it too. Streams are not entered, and neither is
+  // anything that the page does not share, direct objects included.
   void Propagate(CosValue root, uint8_t numerator, bool skip_descriptors = false) {
     CosObjSet visited;
     for (Vector<CosDict> pending = {root}; !pending.empty();) {
       const CosDict next = pending.back();
       pending.pop_back();
       if (skip_descriptors && next.HasName(atoms::Type, atoms::FontDescriptor)) continue;
-      if (next.IsIndirect() && (!visited.insert(next).second || !Set(next, numerator))) continue;
+      if (!next.IsIndirect() || !visited.insert(next).second || !Set(next, numerator)) continue;
       if (!next.IsDict()) continue;
       for (const CosEntry entry : next) pending.push_back(entry.value);
     }

@@ -138,6 +138,22 @@ TEST_F(PageParts, NoRotateTurnsAnAnnotationAboutItsTopLeft) {
   EXPECT_EQ(ColorsAt({{15, 35}, {25, 15}}), "400 444");
 }
 
+// A miter reaches out only as far as its sharpness takes it.
+TEST_F(PageParts, TheBoxOfAStrokeReachesAsFarAsItsJoins) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2 w 10 10 m 20 10 l S", "9 9 21 11"},
+      {"2 w 10 10 m 20 10 l 20 20 l S", "9 9 21 21"},
+      {"1 w 10 20 m 30 21 l 10 22 l S", "5 15 35 27"},
+      {"1 w 10 20 m 30 21 l 10 22 l h S", "5 15 35 27"},
+      {"2 w 20 10 m 20 15.5 15.5 20 10 20 c S", "9 9 21 21"}};
+  for (const auto& [content, edges] : cases) {
+    MakePage(content);
+    KSFixedRect box;
+    PDPageGetBBox(page, &box);
+    EXPECT_EQ(Edges(box), edges) << content;
+  }
+}
+
 TEST_F(PageParts, LayersHideContentsFormsAndAnnotations) {
   MakePage("/OC /L BDC 0 0 5 5 re f EMC 1 0 0 1 30 0 cm /X Do 0 5 5 9 re f",
            "/Resources<</Properties<</L 2 0 R>>/XObject<</X 3 0 R>>>>/Annots[" +
