@@ -243,6 +243,9 @@ TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   PDPageSetThumb(page, 2, 2, 8, "abc", 3, atoms::DeviceGray, KSAtomNull, 0, nullptr, 0);
   EXPECT_RAISES(kErrBadThumbnail, PDPageAcquireThumb(page));
   EXPECT_EQ(PDPageAcquireThumb(page), nullptr);
+  // The failure is noted in the document's log once, when it is met.
+  ASSERT_EQ(page->doc->errors.entries.size(), 1u);
+  EXPECT_EQ(page->doc->errors.entries[0].code, kErrBadThumbnail);
 }
 
 TEST_F(PageTest, IndexedThumbnailsMayHaveTheBitsOfTheirTable) {

@@ -153,6 +153,35 @@ TEST(Tables, EntriesWithoutAnExportReachTheirProcedures) {
   EXPECT_RAISES(kErrBadAction, reinterpret_cast<CosObj (*)(CosObj)>(model[665])(kCosNullObj));
 }
 
+// The private table's page transparency test with an options cabinet, and its signature test with
+// a mask of flags.
+TEST(Tables, ThePrivateTableTestsTransparencyAndSignatureFlags) {
+  const HFT priv = KSGetHFTByNameAndVersion(KSAtomFromString("ZolfPriv"), 0xB0000);
+  const PDDoc doc = PDDocCreate();
+  const PDPage page = PDDocCreatePage(doc, kPDBeforeFirstPage, {0, 792 << 16, 612 << 16, 0});
+  const auto has_transparency = EntryLike<PDPageHasTransparencyWithParams>(priv, 51);
+  EXPECT_FALSE(has_transparency(page, nullptr));
+  const CosDoc cos_doc = PDDocGetCosDoc(doc);
+  const CosObj state = CosNewDict(cos_doc, false, 1);
+  CosDictPut(state, KSAtomFromString("ca"), CosNewFixed(cos_doc, false, kKSFixedHalf));
+  const CosObj states = CosNewDict(cos_doc, false, 1);
+  CosDictPut(states, KSAtomFromString("G"), state);
+  const CosObj resources = CosNewDict(cos_doc, false, 1);
+  CosDictPut(resources, KSAtomFromString("ExtGState"), states);
+  CosDictPut(PDPageGetCosObj(page), KSAtomFromString("Resources"), resources);
+  EXPECT_TRUE(has_transparency(page, nullptr));
+
+  const auto test_flags = reinterpret_cast<bool (*)(PDDoc, int32_t)>(priv[57]);
+  EXPECT_FALSE(test_flags(doc, 1));
+  const CosObj form = CosNewDict(cos_doc, true, 1);
+  CosDictPut(form, KSAtomFromString("SigFlags"), CosNewInteger(cos_doc, false, 1));
+  CosDictPut(CosDocGetRoot(cos_doc), KSAtomFromString("AcroForm"), form);
+  EXPECT_TRUE(test_flags(doc, 1));
+  EXPECT_FALSE(test_flags(doc, 3));
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
 TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {
   const HFT client = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
   const PDDoc doc = PDDocCreate();

@@ -5,6 +5,7 @@
 
 #include "cos/streams/stream_access.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/globals.h"
 #include "document/pages/page_errors.h"
 
@@ -129,9 +130,10 @@ PDThumb PDPageAcquireThumb(PDPage page) {
     if (log.reported & ErrorLog::kBadThumbnail || !PDPageHasThumb(page)) return nullptr;
     const CosStream stream = page->dict.Get(atoms::Thumb);
     const KSErrorCode error = Try([&] { CheckThumbnail(stream); });
-    if (error && !IsPassingError(error)) log.reported |= ErrorLog::kBadThumbnail;
-    RaiseIfError(error);
-    return AcquireThumbRecord(page->doc, stream);
+    if (!error) return AcquireThumbRecord(page->doc, stream);
+    PDDocLogHandled(page->doc, error, __FILE_NAME__, __LINE__);
+    if (!IsPassingError(error)) log.reported |= ErrorLog::kBadThumbnail;
+    Raise(error);
   });
 }
 
