@@ -3,8 +3,9 @@
  *   addtext IN OUT TEXT --font NAME [--cmap CMAP] [--embed none|whole|subset] [--page N]
  *                       [--at X Y] [--size S]
  *
- * TEXT is UTF-8. It is shown in WinAnsiEncoding, or under a Unicode CMap in UTF-16, filled black,
- * with its baseline starting at X Y of the page's default user space (points, y up). */
+ * TEXT is UTF-8. It is shown in WinAnsiEncoding, under a Unicode CMap in UTF-16, or under an
+ * Identity CMap as the glyphs of the face's own cmap, filled black, with its baseline starting at
+ * X Y of the page's default user space (points, y up). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,6 +60,65 @@ static const uint8_t* CodesOf(const char* utf8, bool unicode, int32_t* length) {
   return codes;
 }
 
+/* Glyph runs index their characters in 16 bits. */
+enum { kMaxGlyphText = 0xFFFF };
+
+/* The Unicode values of TEXT, owned; UTF-16 pairs become one value. */
+static uint32_t* CharsOf(const char* utf8, uint32_t* count) {
+  KSText text = OwnText(KSTextFromUnicode(utf8, kKSUTF8));
+  const char16_t* units = KSTextGetUnicode(text);
+  const int32_t length = KSTextGetUnicodeByteLength(text) / 2;
+  uint32_t* chars = Own(malloc((size_t)length * sizeof *chars + 1), free);
+  *count = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    }
+    chars[(*count)++] = c;
+  }
+  return chars;
+}
+
+/* Adds TEXT in a font whose codes are glyph ids (an Identity CMap): each character becomes its
+ * glyph in the face's own cmap and the glyph names the character, for the ToUnicode map. False,
+ * after a report, when the face cannot give a glyph for every character. */
+static bool AddGlyphText(PDEText text, const char* utf8, const char* name, PDSysFont sys_font,
+                         PDEFont font, const PDEGraphicState* state, const KSFixedMatrix* matrix) {
+  PDEFontAttrs attrs;
+  memset(&attrs, 0, sizeof attrs);
+  PDSysFontGetAttrs(sys_font, &attrs, sizeof attrs);
+  uint32_t count = 0;
+  uint32_t* chars = CharsOf(utf8, &count);
+  if (count > kMaxGlyphText) {
+    Report(0, "addtext shows at most %d characters in glyphs", kMaxGlyphText);
+    return false;
+  }
+  uint32_t* glyph_ids = Own(malloc((size_t)count * sizeof *glyph_ids + 1), free);
+  if (attrs.fontType != 2 || !FaceGlyphsOf(sys_font, chars, count, glyph_ids)) {
+    Report(0,
+           "an Identity CMap shows glyph ids, which only a TrueType face in a file of its own "
+           "gives here");
+    return false;
+  }
+  PDEGlyphDescription* glyphs = Own(calloc((size_t)count + 1, sizeof *glyphs), free);
+  uint16_t* indexes = Own(malloc((size_t)count * sizeof *indexes + 1), free);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (glyph_ids[i] == 0 || glyph_ids[i] > 0xFFFF) {
+      Report(0, "%s has no glyph for U+%04X", name, chars[i]);
+      return false;
+    }
+    indexes[i] = (uint16_t)i;
+    glyphs[i].glyph_id = glyph_ids[i];
+    glyphs[i].text_indexes = &indexes[i];
+    glyphs[i].text_index_count = 1;
+  }
+  const PDEGlyphRun run = {glyphs, count, chars, count};
+  PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font, state, sizeof *state, NULL, 0, matrix, NULL);
+  return true;
+}
+
 static PDSysFont FindFont(const char* name) {
   PDEFontAttrs wanted;
   memset(&wanted, 0, sizeof wanted);
@@ -98,8 +158,6 @@ int RunAddText(const Options* options) {
                          kPDEFontCreateToUnicode | embed, cos),
                      ReleaseObject);
 
-  int32_t length = 0;
-  const uint8_t* codes = CodesOf(options->operands[2], options->cmap != NULL, &length);
   PDEGraphicState state;
   PDEDefaultGState(&state, sizeof state);
   Own(state.fill.space, ReleaseObject);
@@ -108,8 +166,16 @@ int RunAddText(const Options* options) {
   const KSFixedMatrix matrix = {
       size, 0, 0, size, FloatToKSFixed(options->at_x), FloatToKSFixed(options->at_y)};
   PDEText text = Own(PDETextCreate(), ReleaseObject);
-  PDETextAdd(text, kPDETextByRun, 0, codes, length, font, &state, sizeof state, NULL, 0, &matrix,
-             NULL);
+  if (PDSysEncodingIsIdentity(encoding)) {
+    if (!AddGlyphText(text, options->operands[2], options->font, sys_font, font, &state, &matrix)) {
+      return kExitFailure;
+    }
+  } else {
+    int32_t length = 0;
+    const uint8_t* codes = CodesOf(options->operands[2], options->cmap != NULL, &length);
+    PDETextAdd(text, kPDETextByRun, 0, codes, length, font, &state, sizeof state, NULL, 0, &matrix,
+               NULL);
+  }
 
   PDPage page = AcquirePage(doc, options->page - 1);
   PDEContent content = PDPageAcquirePDEContent(page, &client);
