@@ -1,15 +1,16 @@
 #include "runtime/slots.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "runtime/error.h"
 
 namespace zolf {
 
-// Runs only while the library is being loaded.
+// Two threads may number two slot types at once.
 size_t SlotSet::NextIndex() {
-  static size_t count = 0;
-  return count++;
+  static std::atomic<size_t> count = 0;
+  return count.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SlotSet::Adopt(const Entry& entry) {

@@ -62,7 +62,7 @@ class SlotSet {
   // The slot if it has been made, else null.
   template <class T>
   T* Find() const {
-    const size_t index = kIndex<T>;
+    const size_t index = IndexOf<T>();
     return index < by_index_.size() ? static_cast<T*>(by_index_[index]) : nullptr;
   }
 
@@ -74,13 +74,13 @@ class SlotSet {
     }
     Block<void> block(KSmallocOrRaise(sizeof(T)));
     T* made = ::new (block.get()) T(std::forward<Args>(args)...);
-    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, kIndex<T>, T::kLayer});
+    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, IndexOf<T>(), T::kLayer});
     return *made;
   }
 
   template <class T>
   void Erase() {
-    Destroy(kIndex<T>);
+    Destroy(IndexOf<T>());
   }
 
   // Tears down the slots of `lowest` and all layers above it.
@@ -95,8 +95,13 @@ class SlotSet {
   };
 
   static size_t NextIndex();
+  // A type's number is given on its first use, so that loading the library runs no code for the
+  // many slot types (each would fault in a page of code of its own).
   template <class T>
-  static inline const size_t kIndex = NextIndex();
+  static size_t IndexOf() {
+    static const size_t index = NextIndex();
+    return index;
+  }
 
   [[gnu::cold]] void Adopt(const Entry& entry);
   void Destroy(size_t index);
