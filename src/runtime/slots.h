@@ -74,7 +74,8 @@ class SlotSet {
     }
     Block<void> block(KSmallocOrRaise(sizeof(T)));
     T* made = ::new (block.get()) T(std::forward<Args>(args)...);
-    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, IndexOf<T>(), T::kLayer});
+    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, IndexOf<T>(),
+           T::kLayer});
     return *made;
   }
 

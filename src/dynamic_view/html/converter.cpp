@@ -350,6 +350,6 @@ void DVSetFormulaScript(const char* address, const char* integrity) {
     const bool both = address && *address && integrity && *integrity;
     const std::lock_guard hold(formula_script_lock);
     StoredFormulaScript() = both ? std::pair<std::string, std::string>(address, integrity)
-                          : std::pair<std::string, std::string>();
+                                 : std::pair<std::string, std::string>();
   });
 }
