@@ -1,5 +1,7 @@
 #include "glyphs/harfbuzz.h"
 
+#include <string>
+
 #include "platform/module.h"
 #include "runtime/error.h"
 #include "runtime/immortal.h"
@@ -7,18 +9,21 @@
 namespace zolf {
 namespace {
 
+// The subsetter's library; HarfBuzz's own, which it depends on, answers the other look-ups.
+constexpr char kHarfBuzzFile[] = "libharfbuzz-subset.so.0";
+
 struct LoadedHarfBuzz {
-  LoadedHarfBuzz() {
-    // The subsetter's library; HarfBuzz's own, which it depends on, answers the other look-ups.
+  LoadedHarfBuzz() : module(kHarfBuzzFile, failure) {
+    if (!module) return;
 #define ZOLF_HB_FIND(name)                                     \
   calls.name = module.Find<decltype(&hb_##name)>("hb_" #name); \
-  complete = complete && calls.name;
+  if (!calls.name && failure.empty()) failure = "it has no hb_" #name;
     ZOLF_HARFBUZZ_CALLS(ZOLF_HB_FIND)
 #undef ZOLF_HB_FIND
   }
 
-  platform::Module module{"libharfbuzz-subset.so.0"};
-  bool complete = static_cast<bool>(module);
+  std::string failure;  // why it cannot be used; empty when it can
+  platform::Module module;
   HarfBuzzCalls calls;
 };
 
@@ -27,7 +32,10 @@ struct LoadedHarfBuzz {
 const HarfBuzzCalls& HarfBuzz() {
   // Loaded once and never let go; a failed load is not tried again.
   static Immortal<LoadedHarfBuzz> library;
-  Require(library->complete, kErrResourceLoad);
+  if (!library->failure.empty()) [[unlikely]] {
+    RaiseWithDetail(kErrResourceLoad, platform::DescribeModuleFailure(
+                                          kHarfBuzzFile, {"the loader's path"}, library->failure));
+  }
   return library->calls;
 }
 

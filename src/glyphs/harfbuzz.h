@@ -52,7 +52,8 @@ struct HarfBuzzCalls {
 };
 
 // The calls, the library loaded on the first use in the process and kept loaded. Raises
-// kErrResourceLoad when it cannot be loaded or lacks one of them.
+// kErrResourceLoad, with a line on the module as its detail, when it cannot be loaded or lacks
+// one of them.
 const HarfBuzzCalls& HarfBuzz();
 
 // A deleter for std::unique_ptr that hands an object back to HarfBuzz.
