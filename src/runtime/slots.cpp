@@ -7,10 +7,15 @@
 
 namespace zolf {
 
-// Two threads may number two slot types at once.
-size_t SlotSet::NextIndex() {
+// Two threads may number one type, or two types, at once; a number lost to a race stays unused.
+size_t SlotSet::Number(size_t& index) {
   static std::atomic<size_t> count = 0;
-  return count.fetch_add(1, std::memory_order_relaxed);
+  const size_t mine = count.fetch_add(1, std::memory_order_relaxed);
+  size_t expected = kUnnumbered;
+  return __atomic_compare_exchange_n(&index, &expected, mine, false, __ATOMIC_RELAXED,
+                                     __ATOMIC_RELAXED)
+             ? mine
+             : expected;
 }
 
 void SlotSet::Adopt(const Entry& entry) {

@@ -74,7 +74,7 @@ class SlotSet {
     }
     Block<void> block(KSmallocOrRaise(sizeof(T)));
     T* made = ::new (block.get()) T(std::forward<Args>(args)...);
-    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, IndexOf<T>(),
+    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, NumberOf<T>(),
            T::kLayer});
     return *made;
   }
@@ -95,14 +95,25 @@ class SlotSet {
     Layer layer;
   };
 
-  static size_t NextIndex();
-  // A type's number is given on its first use, so that loading the library runs no code for the
-  // many slot types (each would fault in a page of code of its own).
+  // A type's number is given when its first slot is made, so that loading the library runs no
+  // code for the many slot types (each would fault in a page of code of its own). Until then it
+  // is kUnnumbered, which no set holds, so that looking a slot up costs what it did. It is read
+  // and written through the compiler's atomic built-ins: every object look-up reads it, and
+  // std::atomic's wrapper looks too big to the inliner there.
+  static constexpr size_t kUnnumbered = SIZE_MAX;
+  template <class T>
+  static inline constinit size_t index_of_ = kUnnumbered;
+
   template <class T>
   static size_t IndexOf() {
-    static const size_t index = NextIndex();
-    return index;
+    return __atomic_load_n(&index_of_<T>, __ATOMIC_RELAXED);
   }
+  template <class T>
+  static size_t NumberOf() {
+    const size_t index = IndexOf<T>();
+    return index != kUnnumbered ? index : Number(index_of_<T>);
+  }
+  [[gnu::cold]] static size_t Number(size_t& index);
 
   [[gnu::cold]] void Adopt(const Entry& entry);
   void Destroy(size_t index);
