@@ -65,16 +65,20 @@ class HostSeededSource {
   uint64_t forks_at_seeding_ = 0;
 };
 
-constinit HostSeededSource host_seeded;
+// Made on first use, so that loading the library runs none of this file's code.
+HostSeededSource& HostSeeded() {
+  static HostSeededSource source;
+  return source;
+}
 
 }  // namespace
 
 void FillRandom(std::span<uint8_t> out) {
-  if (!host_seeded.Fill(out)) FillFromSystem(out);
+  if (!HostSeeded().Fill(out)) FillFromSystem(out);
 }
 
-void KSCryptTerm() { host_seeded.Release(); }
+void KSCryptTerm() { HostSeeded().Release(); }
 
 }  // namespace zolf
 
-void ZolfLibraryRegisterRNG(ZolfRNGProc proc) { zolf::host_seeded.Register(proc); }
+void ZolfLibraryRegisterRNG(ZolfRNGProc proc) { zolf::HostSeeded().Register(proc); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "cos/objects/views.h"
@@ -149,13 +150,22 @@ CKSText CPDFTextElement::GetRunText(int32_t run, bool reverse) const {
   std::vector<uint8_t> bytes(static_cast<size_t>(length) + 2, 0);
   PDETextGetText(text_, kPDETextByRun, run, bytes.data());
   const PDFont font = PDFontFromCosObj(PDEFontGetCosObj(GetRunFont(run)));
-  int32_t needed = PDFontXlateToUCS(font, bytes.data(), length, nullptr, 0);
-  if (needed < 0) needed = -needed;
-  if (needed <= 0) return text;
-  std::vector<uint8_t> out(static_cast<size_t>(needed) + 1, 0);
-  int32_t written = PDFontXlateToUCS(font, bytes.data(), length, out.data(), needed);
-  if (written < 0) written = 0;
-  written = std::min(written, needed);
+  // Most codes give one or two UTF-16 units, so a first try with room for four per byte is
+  // nearly always whole; only an answer that may have been cut short is measured and made again.
+  const int32_t room = length <= (INT32_MAX - 8) / 8 ? 8 * length + 8 : 0;
+  std::vector<uint8_t> out(static_cast<size_t>(room) + 1, 0);
+  int32_t written = room > 0 ? PDFontXlateToUCS(font, bytes.data(), length, out.data(), room) : -1;
+  if (written < 0 || written >= room) {
+    int32_t needed = PDFontXlateToUCS(font, bytes.data(), length, nullptr, 0);
+    if (needed < 0) needed = -needed;
+    if (needed <= 0) return text;
+    out.assign(static_cast<size_t>(needed) + 1, 0);
+    written = PDFontXlateToUCS(font, bytes.data(), length, out.data(), needed);
+    if (written < 0) written = 0;
+    written = std::min(written, needed);
+  } else if (written == 0) {
+    return text;
+  }
   size_t start = 0;
   if (written >= 2 && out[0] == 0xFE && out[1] == 0xFF) start = 2;
   if (!reverse) {

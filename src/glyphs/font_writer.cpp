@@ -1,24 +1,20 @@
 #include "glyphs/font_writer.h"
 
-#include <hb-subset.h>
-#include <hb.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "glyphs/harfbuzz.h"
 #include "runtime/containers.h"
 
 namespace zolf {
 namespace {
 
-template <typename T, void (*Destroy)(T*)>
-struct Releaser {
-  void operator()(T* object) const { Destroy(object); }
-};
-using Blob = std::unique_ptr<hb_blob_t, Releaser<hb_blob_t, hb_blob_destroy>>;
-using HBFace = std::unique_ptr<hb_face_t, Releaser<hb_face_t, hb_face_destroy>>;
+using Blob = std::unique_ptr<hb_blob_t, HarfBuzzReleaser<hb_blob_t, &HarfBuzzCalls::blob_destroy>>;
+using HBFace =
+    std::unique_ptr<hb_face_t, HarfBuzzReleaser<hb_face_t, &HarfBuzzCalls::face_destroy>>;
 using Input =
-    std::unique_ptr<hb_subset_input_t, Releaser<hb_subset_input_t, hb_subset_input_destroy>>;
+    std::unique_ptr<hb_subset_input_t,
+                    HarfBuzzReleaser<hb_subset_input_t, &HarfBuzzCalls::subset_input_destroy>>;
 
 constexpr hb_tag_t kCmap = HB_TAG('c', 'm', 'a', 'p');
 constexpr hb_tag_t kLayoutTables[] = {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
@@ -27,7 +23,7 @@ constexpr hb_tag_t kLayoutTables[] = {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P
 
 std::optional<Bytes> BytesOf(hb_blob_t* blob) {
   unsigned int length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
+  const char* data = HarfBuzz().blob_get_data(blob, &length);
   if (!data || !length) return std::nullopt;
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   return Bytes(bytes, bytes + length);
@@ -35,13 +31,13 @@ std::optional<Bytes> BytesOf(hb_blob_t* blob) {
 
 HBFace OpenFace(const FontSource& source) {
   if (!source.path || source.index < 0) return nullptr;
-  const Blob blob(hb_blob_create_from_file_or_fail(source.path));
+  const Blob blob(HarfBuzz().blob_create_from_file_or_fail(source.path));
   if (!blob) return nullptr;
   // The bits above the face's own index name an instance of a variable face, which the caller pins.
   const auto index = static_cast<unsigned>(source.index & 0xFFFF);
-  if (index >= hb_face_count(blob.get())) return nullptr;
-  HBFace face(hb_face_create(blob.get(), index));
-  if (!face || hb_face_get_glyph_count(face.get()) == 0) return nullptr;
+  if (index >= HarfBuzz().face_count(blob.get())) return nullptr;
+  HBFace face(HarfBuzz().face_create(blob.get(), index));
+  if (!face || HarfBuzz().face_get_glyph_count(face.get()) == 0) return nullptr;
   return face;
 }
 
@@ -193,9 +189,9 @@ Bytes WriteCmap(Vector<Subtable> tables) {
 // HarfBuzz leaves out the (3, 0) and (1, 0) subtables, which a simple TrueType font is read
 // through; they are written again for the kept glyphs.
 void RestoreSymbolCmaps(hb_face_t* original, hb_face_t* subset, const HashSet<GlyphID>& kept) {
-  const Blob original_cmap(hb_face_reference_table(original, kCmap));
+  const Blob original_cmap(HarfBuzz().face_reference_table(original, kCmap));
   unsigned int length = 0;
-  const char* data = hb_blob_get_data(original_cmap.get(), &length);
+  const char* data = HarfBuzz().blob_get_data(original_cmap.get(), &length);
   if (!data || !length) return;
   const ByteSpan cmap(reinterpret_cast<const uint8_t*>(data), length);
   const Vector<Subtable> originals = ReadSubtables(cmap);
@@ -207,9 +203,9 @@ void RestoreSymbolCmaps(hb_face_t* original, hb_face_t* subset, const HashSet<Gl
   const bool symbol = had(3, 0), mac = had(1, 0);
   if (!symbol && !mac) return;
 
-  const Blob subset_cmap(hb_face_reference_table(subset, kCmap));
+  const Blob subset_cmap(HarfBuzz().face_reference_table(subset, kCmap));
   unsigned int subset_length = 0;
-  const char* subset_data = hb_blob_get_data(subset_cmap.get(), &subset_length);
+  const char* subset_data = HarfBuzz().blob_get_data(subset_cmap.get(), &subset_length);
   Vector<Subtable> tables =
       subset_data ? ReadSubtables({reinterpret_cast<const uint8_t*>(subset_data), subset_length})
                   : Vector<Subtable>();
@@ -220,10 +216,10 @@ void RestoreSymbolCmaps(hb_face_t* original, hb_face_t* subset, const HashSet<Gl
   if (symbol) tables.push_back({3, 0, Format4(KeptCodes(cmap, 3, 0, kept))});
   if (mac) tables.push_back({1, 0, Format0(KeptCodes(cmap, 1, 0, kept))});
   const Bytes written = WriteCmap(std::move(tables));
-  const Blob blob(hb_blob_create(reinterpret_cast<const char*>(written.data()),
-                                 static_cast<unsigned>(written.size()), HB_MEMORY_MODE_DUPLICATE,
-                                 nullptr, nullptr));
-  hb_face_builder_add_table(subset, kCmap, blob.get());
+  const Blob blob(HarfBuzz().blob_create(reinterpret_cast<const char*>(written.data()),
+                                         static_cast<unsigned>(written.size()),
+                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
+  HarfBuzz().face_builder_add_table(subset, kCmap, blob.get());
 }
 
 }  // namespace
@@ -232,73 +228,74 @@ std::optional<Bytes> WriteSubset(const FontSource& source, std::span<const Glyph
                                  const SubsetOptions& options) {
   const HBFace face = OpenFace(source);
   if (!face) return std::nullopt;
-  const Input input(hb_subset_input_create_or_fail());
+  const Input input(HarfBuzz().subset_input_create_or_fail());
   if (!input) return std::nullopt;
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_GLYPH_NAMES);
-  hb_set_t* ids = hb_subset_input_glyph_set(input.get());
-  const unsigned int count = hb_face_get_glyph_count(face.get());
+  HarfBuzz().subset_input_set_flags(input.get(),
+                                    HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_GLYPH_NAMES);
+  hb_set_t* ids = HarfBuzz().subset_input_glyph_set(input.get());
+  const unsigned int count = HarfBuzz().face_get_glyph_count(face.get());
   HashSet<GlyphID> kept;
-  hb_set_add(ids, 0);
+  HarfBuzz().set_add(ids, 0);
   kept.insert(0);
   for (const GlyphID glyph : glyphs) {
     if (glyph >= count) continue;
-    hb_set_add(ids, glyph);
+    HarfBuzz().set_add(ids, glyph);
     kept.insert(glyph);
   }
   if (!options.keep_layout) {
-    hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const hb_tag_t tag : kLayoutTables) hb_set_add(dropped, tag);
+    hb_set_t* dropped = HarfBuzz().subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const hb_tag_t tag : kLayoutTables) HarfBuzz().set_add(dropped, tag);
   }
-  hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+  hb_set_t* unicodes = HarfBuzz().subset_input_unicode_set(input.get());
   for (const uint32_t unicode : options.unicodes) {
-    if (unicode) hb_set_add(unicodes, unicode);
+    if (unicode) HarfBuzz().set_add(unicodes, unicode);
   }
   // A variable face is pinned at one instance.
-  unsigned int axis_count = hb_ot_var_get_axis_count(face.get());
+  unsigned int axis_count = HarfBuzz().ot_var_get_axis_count(face.get());
   if (axis_count) {
     Vector<hb_ot_var_axis_info_t> axes(axis_count);
-    hb_ot_var_get_axis_infos(face.get(), 0, &axis_count, axes.data());
+    HarfBuzz().ot_var_get_axis_infos(face.get(), 0, &axis_count, axes.data());
     for (unsigned int i = 0; i < axis_count; ++i) {
       const float value = i < options.design.size()
                               ? std::clamp(options.design[i], axes[i].min_value, axes[i].max_value)
                               : axes[i].default_value;
-      hb_subset_input_pin_axis_location(input.get(), face.get(), axes[i].tag, value);
+      HarfBuzz().subset_input_pin_axis_location(input.get(), face.get(), axes[i].tag, value);
     }
   }
-  const HBFace subset(hb_subset_or_fail(face.get(), input.get()));
+  const HBFace subset(HarfBuzz().subset_or_fail(face.get(), input.get()));
   if (!subset) return std::nullopt;
   RestoreSymbolCmaps(face.get(), subset.get(), kept);
-  const Blob blob(hb_face_reference_blob(subset.get()));
+  const Blob blob(HarfBuzz().face_reference_blob(subset.get()));
   return BytesOf(blob.get());
 }
 
 std::optional<Bytes> WriteWholeSfnt(const FontSource& source) {
   const HBFace face = OpenFace(source);
   if (!face) return std::nullopt;
-  const HBFace builder(hb_face_builder_create());
+  const HBFace builder(HarfBuzz().face_builder_create());
   hb_tag_t tags[64];
   unsigned int start = 0, batch = 64;
   bool any = false;
   do {
     batch = 64;
-    const unsigned int total = hb_face_get_table_tags(face.get(), start, &batch, tags);
+    const unsigned int total = HarfBuzz().face_get_table_tags(face.get(), start, &batch, tags);
     for (unsigned int i = 0; i < batch; ++i) {
-      const Blob table(hb_face_reference_table(face.get(), tags[i]));
-      hb_face_builder_add_table(builder.get(), tags[i], table.get());
+      const Blob table(HarfBuzz().face_reference_table(face.get(), tags[i]));
+      HarfBuzz().face_builder_add_table(builder.get(), tags[i], table.get());
       any = true;
     }
     start += batch;
     if (start >= total) break;
   } while (batch);
   if (!any) return std::nullopt;
-  const Blob blob(hb_face_reference_blob(builder.get()));
+  const Blob blob(HarfBuzz().face_reference_blob(builder.get()));
   return BytesOf(blob.get());
 }
 
 std::optional<Bytes> ReadCFFTable(const FontSource& source) {
   const HBFace face = OpenFace(source);
   if (!face) return std::nullopt;
-  const Blob table(hb_face_reference_table(face.get(), HB_TAG('C', 'F', 'F', ' ')));
+  const Blob table(HarfBuzz().face_reference_table(face.get(), HB_TAG('C', 'F', 'F', ' ')));
   return BytesOf(table.get());
 }
 
@@ -307,13 +304,13 @@ std::optional<Bytes> ReadCFFTable(const FontSource& source) {
 namespace zolf {
 
 std::optional<Bytes> ReadCFFTable(ByteSpan sfnt) {
-  const Blob blob(hb_blob_create_or_fail(reinterpret_cast<const char*>(sfnt.data()),
-                                         static_cast<unsigned>(sfnt.size()),
-                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+  const Blob blob(HarfBuzz().blob_create_or_fail(reinterpret_cast<const char*>(sfnt.data()),
+                                                 static_cast<unsigned>(sfnt.size()),
+                                                 HB_MEMORY_MODE_READONLY, nullptr, nullptr));
   if (!blob) return std::nullopt;
-  const HBFace face(hb_face_create(blob.get(), 0));
+  const HBFace face(HarfBuzz().face_create(blob.get(), 0));
   if (!face) return std::nullopt;
-  const Blob table(hb_face_reference_table(face.get(), HB_TAG('C', 'F', 'F', ' ')));
+  const Blob table(HarfBuzz().face_reference_table(face.get(), HB_TAG('C', 'F', 'F', ' ')));
   return BytesOf(table.get());
 }
 

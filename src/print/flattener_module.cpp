@@ -22,12 +22,16 @@ struct Loaded {
   void (*stop)() = nullptr;
   std::string failure;  // why the last load gave 0
 };
-Immortal<Loaded> plexan;
+// Made on first use, so that loading the library runs none of this file's code.
+Loaded& Plexan() {
+  static Immortal<Loaded> plexan;
+  return *plexan;
+}
 
 }  // namespace
 
 uint32_t ZolfLoadPlexan(void* client, void* tables) {
-  Loaded& loaded = *plexan;
+  Loaded& loaded = Plexan();
   const std::lock_guard hold(loaded.lock);
   const std::string folder = platform::OwnModuleFolder();
   std::string reason;
@@ -46,13 +50,13 @@ uint32_t ZolfLoadPlexan(void* client, void* tables) {
 }
 
 std::string PlexanLoadFailure() {
-  Loaded& loaded = *plexan;
+  Loaded& loaded = Plexan();
   const std::lock_guard hold(loaded.lock);
   return loaded.failure;
 }
 
 void ZolfUnloadPlexan() {
-  Loaded& loaded = *plexan;
+  Loaded& loaded = Plexan();
   const std::lock_guard hold(loaded.lock);
   if (loaded.module && !loaded.stop)
     loaded.stop = loaded.module.Find<void (*)()>("PlexanTerminate");

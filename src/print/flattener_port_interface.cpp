@@ -24,18 +24,22 @@ struct Registry {
   std::mutex lock;
   std::map<std::string, const void*, std::less<>> interfaces;
 };
-Immortal<Registry> registry;
+// Made on first use, so that loading the library runs none of this file's code.
+Registry& Interfaces() {
+  static Immortal<Registry> registry;
+  return *registry;
+}
 
 KSBool RegisterInterface(const char* name, const void* procs) {
   if (!name || !procs) return false;
-  const std::lock_guard hold(registry->lock);
-  return registry->interfaces.emplace(name, procs).second;
+  const std::lock_guard hold(Interfaces().lock);
+  return Interfaces().interfaces.emplace(name, procs).second;
 }
 
 void UnregisterInterface(const char* name) {
   if (!name) return;
-  const std::lock_guard hold(registry->lock);
-  registry->interfaces.erase(name);
+  const std::lock_guard hold(Interfaces().lock);
+  Interfaces().interfaces.erase(name);
 }
 
 const ColorSpace* Space(VexelColorSpace space) {
@@ -335,9 +339,9 @@ struct LeafRecord {
 const VexelClientRec& PortLibraryClient() { return kClient; }
 
 const void* FindRegisteredInterface(const char* name) {
-  const std::lock_guard hold(registry->lock);
-  const auto found = registry->interfaces.find(std::string_view(name));
-  return found == registry->interfaces.end() ? nullptr : found->second;
+  const std::lock_guard hold(Interfaces().lock);
+  const auto found = Interfaces().interfaces.find(std::string_view(name));
+  return found == Interfaces().interfaces.end() ? nullptr : found->second;
 }
 
 const Leaf& ForeignPort::Mapped(const Leaf& leaf, Leaf& mapped) const {

@@ -1,15 +1,21 @@
 #include "runtime/slots.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "runtime/error.h"
 
 namespace zolf {
 
-// Runs only while the library is being loaded.
-size_t SlotSet::NextIndex() {
-  static size_t count = 0;
-  return count++;
+// Two threads may number one type, or two types, at once; a number lost to a race stays unused.
+size_t SlotSet::Number(size_t& index) {
+  static std::atomic<size_t> count = 0;
+  const size_t mine = count.fetch_add(1, std::memory_order_relaxed);
+  size_t expected = kUnnumbered;
+  return __atomic_compare_exchange_n(&index, &expected, mine, false, __ATOMIC_RELAXED,
+                                     __ATOMIC_RELAXED)
+             ? mine
+             : expected;
 }
 
 void SlotSet::Adopt(const Entry& entry) {

@@ -62,7 +62,7 @@ class SlotSet {
   // The slot if it has been made, else null.
   template <class T>
   T* Find() const {
-    const size_t index = kIndex<T>;
+    const size_t index = IndexOf<T>();
     return index < by_index_.size() ? static_cast<T*>(by_index_[index]) : nullptr;
   }
 
@@ -74,13 +74,14 @@ class SlotSet {
     }
     Block<void> block(KSmallocOrRaise(sizeof(T)));
     T* made = ::new (block.get()) T(std::forward<Args>(args)...);
-    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, kIndex<T>, T::kLayer});
+    Adopt({block.release(), [](void* slot) { static_cast<T*>(slot)->~T(); }, NumberOf<T>(),
+           T::kLayer});
     return *made;
   }
 
   template <class T>
   void Erase() {
-    Destroy(kIndex<T>);
+    Destroy(IndexOf<T>());
   }
 
   // Tears down the slots of `lowest` and all layers above it.
@@ -94,9 +95,25 @@ class SlotSet {
     Layer layer;
   };
 
-  static size_t NextIndex();
+  // A type's number is given when its first slot is made, so that loading the library runs no
+  // code for the many slot types (each would fault in a page of code of its own). Until then it
+  // is kUnnumbered, which no set holds, so that looking a slot up costs what it did. It is read
+  // and written through the compiler's atomic built-ins: every object look-up reads it, and
+  // std::atomic's wrapper looks too big to the inliner there.
+  static constexpr size_t kUnnumbered = SIZE_MAX;
   template <class T>
-  static inline const size_t kIndex = NextIndex();
+  static inline constinit size_t index_of_ = kUnnumbered;
+
+  template <class T>
+  static size_t IndexOf() {
+    return __atomic_load_n(&index_of_<T>, __ATOMIC_RELAXED);
+  }
+  template <class T>
+  static size_t NumberOf() {
+    const size_t index = IndexOf<T>();
+    return index != kUnnumbered ? index : Number(index_of_<T>);
+  }
+  [[gnu::cold]] static size_t Number(size_t& index);
 
   [[gnu::cold]] void Adopt(const Entry& entry);
   void Destroy(size_t index);

@@ -10,7 +10,11 @@ using platform::Module;
 
 constexpr char kOstrelFile[] = "libOstrel.so";
 
-Immortal<Module> ostrel;
+// Made on first use, so that loading the library runs none of this file's code.
+Module& Ostrel() {
+  static Immortal<Module> ostrel;
+  return *ostrel;
+}
 
 Module LoadSibling(const char* name) {
   return Module((platform::OwnModuleFolder() + '/' + name).c_str());
@@ -27,10 +31,10 @@ KSErrorCode ZolfLoadOstrel(void* base_client) {
   Module module = LoadSibling(kOstrelFile);
   const auto start = module.Find<int32_t (*)(void*)>("Ostrel_Initialize");
   if (!start) return kNoError;
-  *ostrel = std::move(module);
+  Ostrel() = std::move(module);
   return start(base_client) ? kNoError : kErrInternal;
 }
 
-void ZolfUnloadOstrel() { Stop(*ostrel, "Ostrel_Terminate"); }
+void ZolfUnloadOstrel() { Stop(Ostrel(), "Ostrel_Terminate"); }
 
 }  // namespace zolf::startup

@@ -22,7 +22,11 @@ struct LoadedRuntime {
   std::string failure;  // why the last load failed
 };
 
-Immortal<LoadedRuntime> runtime;
+// Made on first use, so that loading the library runs none of this file's code.
+LoadedRuntime& Runtime() {
+  static Immortal<LoadedRuntime> runtime;
+  return *runtime;
+}
 
 std::string RuntimePath(const char* folder) {
   std::string path = folder ? std::string(folder) : platform::OwnModuleFolder();
@@ -58,7 +62,7 @@ bool LoadLocked(LoadedRuntime& loaded, const char* folder) {
 }  // namespace
 
 bool PD3DLoadRuntimeForThread(bool& thread_counted, const char* folder) {
-  LoadedRuntime& loaded = *runtime;
+  LoadedRuntime& loaded = Runtime();
   const std::lock_guard hold(loaded.lock);
   if (!LoadLocked(loaded, folder)) return false;
   if (!thread_counted) {
@@ -71,7 +75,7 @@ bool PD3DLoadRuntimeForThread(bool& thread_counted, const char* folder) {
 void PD3DUnloadRuntimeForThread(bool& thread_counted) {
   if (!thread_counted) return;
   thread_counted = false;
-  LoadedRuntime& loaded = *runtime;
+  LoadedRuntime& loaded = Runtime();
   const std::lock_guard hold(loaded.lock);
   if (loaded.users == 0 || --loaded.users > 0) return;
   if (loaded.unload) loaded.unload();
@@ -82,7 +86,7 @@ void PD3DUnloadRuntimeForThread(bool& thread_counted) {
 }
 
 XyvoInstance* PD3DCreateRuntimeInstance() {
-  LoadedRuntime& loaded = *runtime;
+  LoadedRuntime& loaded = Runtime();
   XyvoCreateInstanceProc create;
   {
     const std::lock_guard hold(loaded.lock);
@@ -93,7 +97,7 @@ XyvoInstance* PD3DCreateRuntimeInstance() {
 
 void PD3DRetireRuntimeInstance(XyvoInstance* instance) {
   if (!instance) return;
-  LoadedRuntime& loaded = *runtime;
+  LoadedRuntime& loaded = Runtime();
   XyvoRetireInstanceProc retire;
   {
     const std::lock_guard hold(loaded.lock);
@@ -103,13 +107,13 @@ void PD3DRetireRuntimeInstance(XyvoInstance* instance) {
 }
 
 std::string PD3DRuntimeLoadFailure() {
-  LoadedRuntime& loaded = *runtime;
+  LoadedRuntime& loaded = Runtime();
   const std::lock_guard hold(loaded.lock);
   return loaded.failure;
 }
 
 bool PD3DRuntimeIsLoaded() {
-  LoadedRuntime& loaded = *runtime;
+  LoadedRuntime& loaded = Runtime();
   const std::lock_guard hold(loaded.lock);
   return static_cast<bool>(loaded.module);
 }

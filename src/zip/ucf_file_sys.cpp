@@ -38,7 +38,11 @@ class PkgPolicies final : public IPkgPolicies {
   }
 };
 
-const PkgPolicies kPolicies;
+// Made on first use, so that loading the library runs none of this file's code.
+const PkgPolicies& Policies() {
+  static const PkgPolicies policies;
+  return policies;
+}
 
 KSAtom UCFAtom() {
   static const KSAtom atom = KSAtomFromString("UCF");
@@ -318,14 +322,14 @@ KSFileSys KSGetUCFFileSys() {
   return &record;
 }
 
-const IPkgPolicies& UCFPolicies() { return kPolicies; }
+const IPkgPolicies& UCFPolicies() { return Policies(); }
 
 std::shared_ptr<zip::ZipPackage> UCFOpenPackage(KSFileSys fs, KSPathName path, KSFileMode mode) {
   if (mode != kKSFileRead && mode != (kKSFileRead | kKSFileWrite)) ::zolf::Raise(kErrBadParameter);
   try {
     const int package_mode = mode == kKSFileRead ? kModeRead : kModeRead | kModeWrite;
     return zip::GetZipPackageFactory().OpenPackage(MakeKSPkgFSFileName(fs, path), package_mode,
-                                                   &kPolicies, nullptr);
+                                                   &Policies(), nullptr);
   } catch (const PackageException&) {
     ::zolf::Raise(kErrFileGeneral);
   }

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
@@ -86,6 +89,37 @@ TEST_F(Runtime, SlotsGoFromTheHighestLayerDown) {
   slots.Get<Noted<Layer::kCos, 'b'>>();
   slots.Clear();
   EXPECT_EQ(trace, "abc");
+}
+
+template <int kId>
+struct Numbered {
+  static constexpr Layer kLayer = Layer::kRuntime;
+  int id = kId;
+};
+
+// A slot type gets its number when a set first makes its slot; sets on other threads making theirs
+// at the same moment find each where they put it, and a type that no set has made is in none.
+TEST_F(Runtime, SlotTypesNumberedOnManyThreadsAtOnceKeepApart) {
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      SlotSet slots;
+      if (slots.Find<Numbered<1>>()) ++wrong;
+      slots.Get<Numbered<1>>();
+      slots.Get<Numbered<2>>();
+      slots.Get<Numbered<3>>();
+      if (slots.Find<Numbered<1>>()->id != 1 || slots.Find<Numbered<2>>()->id != 2 ||
+          slots.Find<Numbered<3>>()->id != 3) {
+        ++wrong;
+      }
+      slots.Erase<Numbered<4>>();
+      slots.Erase<Numbered<2>>();
+      if (slots.Find<Numbered<2>>() || slots.Find<Numbered<4>>()) ++wrong;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 void LeaveAndRaise(void* letter) {

@@ -1,6 +1,8 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "runtime/atoms.h"
@@ -105,6 +107,15 @@ TEST(Init, AWorkerGetsTheGlobalsButNotTheFrames) {
     KSThreadContextFree(context);
   }).join();
   EXPECT_EQ(KSGetConfiguration(atoms::Subproduct), block);
+}
+
+// Subsetting and shaping load HarfBuzz when they first run; a started library that has done
+// neither has not mapped it, nor GLib under it.
+TEST(Init, LeavesTheShapingLibraryUnloaded) {
+  std::ifstream maps("/proc/self/maps");
+  ASSERT_TRUE(maps);
+  std::string line;
+  while (std::getline(maps, line)) EXPECT_EQ(line.find("libharfbuzz"), std::string::npos) << line;
 }
 
 TEST(BuiltInTables, ServeTheirVersions) {

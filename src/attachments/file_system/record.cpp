@@ -394,7 +394,7 @@ KSPathName CreateProc(KSAtom type, const void* spec, const void* second) {
   return made;
 }
 
-KSFileSysRec MakeRecord() {
+constexpr KSFileSysRec MakeRecord() {
   KSFileSysRec r{};
   r.size = sizeof r;
   r.open = OpenProc;
@@ -442,7 +442,7 @@ KSFileSysRec MakeRecord() {
   return r;
 }
 
-const KSFileSysRec kRecord = MakeRecord();
+constexpr KSFileSysRec kRecord = MakeRecord();
 
 void RequireOut(const void* doc, KSFileSys* fs, KSPathName* path) {
   Require(doc && fs && path, kErrBadParameter);

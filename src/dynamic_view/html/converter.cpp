@@ -32,13 +32,17 @@ bool WriteWholeFile(KSFileSys fs, KSPathName path, std::string_view bytes) {
 }
 
 std::mutex formula_script_lock;
-std::pair<std::string, std::string> formula_script;
+// Made on first use, so that loading the library runs none of this file's code.
+std::pair<std::string, std::string>& StoredFormulaScript() {
+  static std::pair<std::string, std::string> formula_script;
+  return formula_script;
+}
 
 }  // namespace
 
 std::pair<std::string, std::string> FormulaScript() {
   const std::lock_guard hold(formula_script_lock);
-  return formula_script;
+  return StoredFormulaScript();
 }
 
 void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file) {
@@ -345,7 +349,7 @@ void DVSetFormulaScript(const char* address, const char* integrity) {
     using namespace zolf::dynamic_view;
     const bool both = address && *address && integrity && *integrity;
     const std::lock_guard hold(formula_script_lock);
-    formula_script = both ? std::pair<std::string, std::string>(address, integrity)
-                          : std::pair<std::string, std::string>();
+    StoredFormulaScript() = both ? std::pair<std::string, std::string>(address, integrity)
+                                 : std::pair<std::string, std::string>();
   });
 }

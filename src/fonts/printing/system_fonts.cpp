@@ -18,7 +18,11 @@ constexpr uint16_t kMacStyleBold = 0x1;
 constexpr uint16_t kMacStyleItalic = 0x2;
 
 std::mutex g_mutex;
-std::map<std::string, std::string> g_face_names;  // By path.
+// By path; made on first use, so that loading the library runs none of this file's code.
+std::map<std::string, std::string>& FaceNames() {
+  static std::map<std::string, std::string> face_names;
+  return face_names;
+}
 
 int32_t WeightOf(const TTFNameInfo& info) {
   if (info.weight_class >= 100 && info.weight_class <= 900) return info.weight_class;
@@ -40,20 +44,20 @@ std::optional<LogicalFont> WinInstallTempFont(const String& path) {
                          .face_name = info.family.empty() ? info.full_name : info.family};
   if (font.face_name.empty()) return std::nullopt;
   const std::lock_guard lock(g_mutex);
-  g_face_names[path.c_str()] = font.face_name;
+  FaceNames()[path.c_str()] = font.face_name;
   return font;
 }
 
 void WinRemoveTempFont(const String& path) {
   const std::lock_guard lock(g_mutex);
-  g_face_names.erase(path.c_str());
+  FaceNames().erase(path.c_str());
 }
 
 std::optional<Bytes> SystemFontHandle::ReadFontData() const { return ReadPlainFile(path_); }
 
 Ref<SystemFontHandle> CreateSystemFont(const LogicalFont& font) {
   const std::lock_guard lock(g_mutex);
-  for (const auto& [path, face_name] : g_face_names) {
+  for (const auto& [path, face_name] : FaceNames()) {
     if (face_name == font.face_name.c_str()) return MakeRef<SystemFontHandle>(String(path));
   }
   return nullptr;
