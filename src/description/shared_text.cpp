@@ -80,7 +80,11 @@ CosObj& CKSText::GetCosString(CosObj& out, CosDoc doc, bool indirect) const {
   char* copy = KSTextGetPDTextCopy(GetKSText(), &length);
   if (!copy) return out;
   const ScopeExit free_copy([&] { KSfree(copy); });
-  Try([&] { out = CosNewString(doc, indirect, copy, static_cast<uint32_t>(length)); });
+  // A string that cannot be made leaves the null object, and the failure in the log.
+  if (const KSErrorCode code =
+          Try([&] { out = CosNewString(doc, indirect, copy, static_cast<uint32_t>(length)); })) {
+    LogHandledError(code, __FILE_NAME__, __LINE__);
+  }
   return out;
 }
 

@@ -214,6 +214,12 @@ TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   one.Release();
   EXPECT_FALSE(one.HasRecord());
   EXPECT_RAISES(kErrInternal, one.GetKSText());
+  // A string that cannot be made is the null object, and its failure goes to the log.
+  testing::internal::CaptureStderr();
+  head.GetCosString(string, nullptr, false);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CosObjGetType(string), kCosNull);
+  EXPECT_NE(logged.find("HANDLER shared_text.cpp line "), std::string::npos) << logged;
 }
 
 TEST_F(ValuesTest, DatesAndPatterns) {
