@@ -32,9 +32,8 @@ CKSText& CKSText::operator=(const CKSText& other) {
   return *this;
 }
 
-CKSText::~CKSText() {
-  if (shared_) Release();
-}
+// A text whose last reference was dropped before reports that, as a second release does.
+CKSText::~CKSText() { Release(); }
 
 void CKSText::AddRef() {
   if (!shared_) return KSAssertFailed(__FILE__, __LINE__, "mSharedText != NULL");

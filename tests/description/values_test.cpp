@@ -10,6 +10,7 @@
 #include "description/shared_text.h"
 #include "description/stream_holder.h"
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
 
@@ -220,6 +221,24 @@ TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   const std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_EQ(CosObjGetType(string), kCosNull);
   EXPECT_NE(logged.find("HANDLER shared_text.cpp line "), std::string::npos) << logged;
+}
+
+// A release without a record, also the destructor's after the last reference went, is reported
+// to the assert hook and changes nothing.
+TEST_F(ValuesTest, ReleasesWithoutARecordAreReported) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  {
+    CKSText text;
+    text.Release();
+    EXPECT_FALSE(text.HasRecord());
+    text.Release();
+  }
+  { CKSText kept; }
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"mSharedText != NULL", "mSharedText != NULL"}));
 }
 
 TEST_F(ValuesTest, DatesAndPatterns) {
