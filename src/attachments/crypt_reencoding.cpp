@@ -60,7 +60,8 @@ void SetDataCryptFilter(CosDict spec, KSAtom filter) {
   const CosDoc doc = spec.Doc();
   const CosDict dict = CosDict::New(doc);
   for (const CosEntry& entry : old.Attributes().Entries()) {
-    if (entry.key == K().length || entry.key == K().dl || entry.key == K().params) continue;
+    // The decoded length stays what it was: the data are the same.
+    if (entry.key == K().length || entry.key == K().params) continue;
     // A direct value lives in one container only.
     dict.Put(entry.key, entry.value.IsIndirect() ? entry.value
                                                  : CosValue(CosObjCopy(entry.value, doc, false)));

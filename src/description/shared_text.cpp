@@ -32,9 +32,8 @@ CKSText& CKSText::operator=(const CKSText& other) {
   return *this;
 }
 
-CKSText::~CKSText() {
-  if (shared_) Release();
-}
+// A text whose last reference was dropped before reports that, as a second release does.
+CKSText::~CKSText() { Release(); }
 
 void CKSText::AddRef() {
   if (!shared_) return KSAssertFailed(__FILE__, __LINE__, "mSharedText != NULL");
@@ -80,7 +79,11 @@ CosObj& CKSText::GetCosString(CosObj& out, CosDoc doc, bool indirect) const {
   char* copy = KSTextGetPDTextCopy(GetKSText(), &length);
   if (!copy) return out;
   const ScopeExit free_copy([&] { KSfree(copy); });
-  Try([&] { out = CosNewString(doc, indirect, copy, static_cast<uint32_t>(length)); });
+  // A string that cannot be made leaves the null object, and the failure in the log.
+  if (const KSErrorCode code =
+          Try([&] { out = CosNewString(doc, indirect, copy, static_cast<uint32_t>(length)); })) {
+    LogHandledError(code, __FILE_NAME__, __LINE__);
+  }
   return out;
 }
 

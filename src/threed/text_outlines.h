@@ -8,8 +8,9 @@
 
 namespace zolf::threed {
 
-// Latin and symbols first, then Japanese, Korean and Chinese, Arabic, Hebrew and Thai; a face
-// that is not installed is passed over.
+// Latin and symbols first, then Japanese, Korean and Chinese, Arabic, Hebrew and Thai, and last
+// a face that covers Arabic and Hebrew where their own faces are not installed; a face that is
+// not installed is passed over.
 inline constexpr std::array<std::string_view, 18> kOutlineTypefaces = {
     "NimbusSans-Regular",
     "NimbusRoman-Regular",
@@ -18,7 +19,6 @@ inline constexpr std::array<std::string_view, 18> kOutlineTypefaces = {
     "C059-Roman",
     "P052-Roman",
     "URWBookman-Light",
-    "NimbusSans-Bold",
     "Z003-MediumItalic",
     "StandardSymbolsPS",
     "D050000L",
@@ -29,6 +29,7 @@ inline constexpr std::array<std::string_view, 18> kOutlineTypefaces = {
     "NotoSansArabic-Regular",
     "NotoSansHebrew-Regular",
     "NotoSansThai-Regular",
+    "DejaVuSans",
 };
 
 inline constexpr size_t kOutlineTextUnits = 512;

@@ -71,6 +71,19 @@ TEST_F(CryptReencodingTest, FilesLoseACryptFilterThatTheNextSaveDoesNotHave) {
   EXPECT_EQ(Data(named), "hello");
 }
 
+// The decoded length of a file without parameters stays with the encoded-again data.
+TEST_F(CryptReencodingTest, TheDecodedLengthStaysWithoutParams) {
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "/Names<</EmbeddedFiles<</Names[(a)4 0 R]>>>>",
+                   {"<</Type/Filespec/F(a.txt)/EF<</F 5 0 R>>>>",
+                    StreamObject("/Filter[/Crypt]/DecodeParms[<</Name/Mine>>]/DL 5", "hello")}));
+  attachments::SetDataCryptFilter(Object(doc, 4), KSAtomNull);
+  const CosStream data = DataOf(doc, 4);
+  EXPECT_TRUE(data.HasName(K().filter, K().flate));
+  EXPECT_EQ(data.FindInt(K().dl), 5);
+  EXPECT_EQ(Data(data), "hello");
+}
+
 // A file specification string names a file but holds none, and junk holds nothing either.
 TEST_F(CryptReencodingTest, EntriesWithoutDataOfTheirOwnAreLeftAlone) {
   const PDDoc doc =

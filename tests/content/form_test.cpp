@@ -381,6 +381,23 @@ TEST_F(FormTest, AFormThatTheReaderMadeIsWrittenBackInPlaceOnce) {
   EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
 }
 
+// A form whose writing into another document fails part way leaves no half-made copy behind:
+// asked again, it fails again rather than giving the copy without its resources.
+TEST_F(FormContentTest, AFailedCopyIntoAnotherDocumentIsNotKept) {
+  const PDDoc doc = FormDoc("/BBox[0 0 1 1]/OPI<</Version 1.3>>/Ref<</F<</Foo 1>>/Page 0>>");
+  const Owned<PDEForm> form(FormOf(doc));
+  const PDDoc other = OpenObjects({});
+  auto& element = CheckedAs<_t_PDEForm>(form.object);
+  const CosObj stream = Object(doc, 4);
+  const Ref<_t_PDECosObj> wrapper = PDECosObjFindOrCreate(stream);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_RAISES(kErrBadFileSpec, element.GetCosObjForDoc(other->cos)) << attempt;
+    CosObj recorded = kCosNullObj;
+    EXPECT_FALSE(PDEDocFindCopy(other->cos, wrapper.get(), &recorded)) << attempt;
+  }
+  PDDocClose(other);
+}
+
 // A damaged file can have a form draw itself, or two forms draw each other: each is written
 // back once, naming itself, and the page that draws them is written.
 TEST_F(FormTest, FormsThatDrawThemselvesAreWrittenBackOnce) {

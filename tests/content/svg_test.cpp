@@ -306,22 +306,27 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
 
 TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
   const std::string text = LogOf(
-      "BT /F1 10 Tf 100 700 Td (A&\351) Tj ET q 2 0 0 2 0 0 cm /Im0 Do Q"
+      "BT /F1 10 Tf 100 700 Td (A&\351) Tj ET q 2 0 0 2 0 0 cm /Im0 Do /Im1 Do Q"
       " /Cal cs 0.5 0.5 0.5 sc 0 0 1 1 re f",
-      "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R>>"
+      "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R/Im1 8 0 R>>"
       "/ColorSpace<</Cal[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]>>>>",
       {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
        StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
                     "/ColorSpace/DeviceGray",
+                    "\x80"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                    "/ColorSpace/DeviceGray/SMask 7 0 R",
                     "\x80")});
   EXPECT_NE(text.find("<!-- Unescaped text 0x41 &amp; 0xe9 -->\n"), std::string::npos) << text;
   EXPECT_NE(text.find("<!-- PDETextItem Base Font = Helvetica size = 10 hScale = 100 "
                       "font-size = 10 text = (A  ) -->"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("<!-- Cos Object for this image is 7 0  width = 1 height = 1 -->"),
+  EXPECT_NE(text.find("<!-- Cos Object for this image is 7 0  width = 1 height = 1 -->\n"
+                      "<!-- Type = PDEImage   -->"),
             std::string::npos)
       << text;
+  EXPECT_NE(text.find("<!-- Type = PDEImage Has Soft Mask:  -->"), std::string::npos) << text;
   EXPECT_NE(text.find("<!-- WARNING CONVERT COLOR SPACE CalRGB as DeviceRGB for element of type "
                       "PDEPath -->"),
             std::string::npos)

@@ -10,6 +10,7 @@
 #include "description/shared_text.h"
 #include "description/stream_holder.h"
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
 
@@ -214,6 +215,30 @@ TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   one.Release();
   EXPECT_FALSE(one.HasRecord());
   EXPECT_RAISES(kErrInternal, one.GetKSText());
+  // A string that cannot be made is the null object, and its failure goes to the log.
+  testing::internal::CaptureStderr();
+  head.GetCosString(string, nullptr, false);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CosObjGetType(string), kCosNull);
+  EXPECT_NE(logged.find("HANDLER shared_text.cpp line "), std::string::npos) << logged;
+}
+
+// A release without a record, also the destructor's after the last reference went, is reported
+// to the assert hook and changes nothing.
+TEST_F(ValuesTest, ReleasesWithoutARecordAreReported) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  {
+    CKSText text;
+    text.Release();
+    EXPECT_FALSE(text.HasRecord());
+    text.Release();
+  }
+  { CKSText kept; }
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"mSharedText != NULL", "mSharedText != NULL"}));
 }
 
 TEST_F(ValuesTest, DatesAndPatterns) {

@@ -56,5 +56,27 @@ TEST(TextOutlines, GlyphsOfTheFirstTypefaceThatHasThem) {
   EXPECT_EQ(codes, scene.mOutlineCodes.data());
 }
 
+// Hebrew and Arabic labels are drawn where any face of the list has their letters.
+TEST(TextOutlines, HebrewAndArabicLettersFindAFaceThatHasThem) {
+  _t_PD3DSceneGraph scene;
+  double* points = nullptr;
+  uint16_t* codes = nullptr;
+  char folder[] = "/nonexistent-fonts";
+  if (PD3DRuntimeTextOutlineProc(u"A", folder, &points, &codes, &scene) == 0) {
+    GTEST_SKIP() << "none of the typefaces is installed";
+  }
+  GXFontSet& fonts = *scene.mFontSet;
+  const bool covered = std::ranges::any_of(
+      std::initializer_list<std::string_view>{"NotoSansArabic-Regular", "NotoSansHebrew-Regular",
+                                              "DejaVuSans"},
+      [&](std::string_view name) { return fonts.FindFontSimple(name) != nullptr; });
+  if (!covered) GTEST_SKIP() << "no face for Arabic and Hebrew is installed";
+  for (const char16_t* text : {u"\u05d0\u05d1", u"\u0628\u062a"}) {
+    const uint32_t count = PD3DRuntimeTextOutlineProc(text, nullptr, &points, &codes, &scene);
+    EXPECT_GT(count, 0u);
+    EXPECT_EQ(CharacterStarts(codes, count), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::threed

@@ -136,11 +136,58 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
   PDEContentAttrs attrs{};
   CosObj written = kCosNullObj;
   CosObj resources = kCosNullObj;
+  CosStream result;
   try {
     PDEContentToCosObjInternal(*content, flags_ | kPDEFormWriterFlags, &attrs, doc,
                                AsFilters(filters), &written, &resources, nullptr, line_offset_);
+    result = CosStream(written);
+    if (has_copy) {
+      // Written back in place: the form's own dictionary stays.
+      CopyStreamData(own, result);
+      CosObjDestroy(written);
+      result = own;
+    } else {
+      // The written stream's entries and data move into the recorded copy.
+      for (const CosEntry& entry : result.Entries()) {
+        if (entry.key == atoms::Length || entry.key == atoms::Filter ||
+            entry.key == atoms::DecodeParms) {
+          continue;
+        }
+        copy.Put(entry.key, PDECosCopyRecursive(doc, entry.value, false));
+      }
+      CopyStreamData(copy, result);
+      CosObjDestroy(written);
+      result = copy;
+      for (const KSAtom key : {atoms::BBox, atoms::Matrix}) {
+        if (own.Has(key)) result.Put(key, PDECosCopyRecursive(doc, own.Get(key), false));
+      }
+      for (const KSAtom key : {atoms::OPI, atoms::Group}) {
+        if (own.Has(key)) result.Put(key, PDECosCopyRecursive(doc, own.Get(key), true));
+      }
+      if (own.Has("OC")) {
+        const CosValue oc = PDECosCopyOCReference(doc, own.Get("OC"), true);
+        if (!oc.IsNull()) result.Put("OC", oc);
+      }
+      if (const CosDict ref = own.FindDict(atoms::Ref)) {
+        const CosValue file = ref.Get(atoms::F);
+        const bool file_ok =
+            file.IsString() || (file.IsDict() && form_file_spec_check_hook(file.handle()));
+        const CosValue page = ref.Get(atoms::Page);
+        if (file_ok && !page.IsNull()) {
+          const CosDict copy = CosDict::New(doc, CosKind::kIndirect);
+          copy.Put(atoms::F, PDECosCopyRecursive(doc, file, false));
+          copy.Put(atoms::Page, PDECosCopyRecursive(doc, page, false));
+          if (ref.Has(atoms::ID))
+            copy.Put(atoms::ID, PDECosCopyRecursive(doc, ref.Get(atoms::ID), false));
+          result.Put(atoms::Ref, copy);
+        }
+      }
+    }
+    result.Put(atoms::Resources, resources);
   } catch (...) {
-    // The stream is as it was, and the next request tries again.
+    // The stream is as it was, and the next request tries again: no half-made copy stays
+    // recorded as the form's.
+    if (written != kCosNullObj && CosObj(result) == written) CosObjDestroy(written);
     if (has_copy) {
       record.resources().UnmarkWrittenBack(wrapper.get());
     } else {
@@ -149,50 +196,6 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
     }
     throw;
   }
-  CosStream result(written);
-  if (has_copy) {
-    // Written back in place: the form's own dictionary stays.
-    CopyStreamData(own, result);
-    CosObjDestroy(written);
-    result = own;
-  } else {
-    // The written stream's entries and data move into the recorded copy.
-    for (const CosEntry& entry : result.Entries()) {
-      if (entry.key == atoms::Length || entry.key == atoms::Filter ||
-          entry.key == atoms::DecodeParms) {
-        continue;
-      }
-      copy.Put(entry.key, PDECosCopyRecursive(doc, entry.value, false));
-    }
-    CopyStreamData(copy, result);
-    CosObjDestroy(written);
-    result = copy;
-    for (const KSAtom key : {atoms::BBox, atoms::Matrix}) {
-      if (own.Has(key)) result.Put(key, PDECosCopyRecursive(doc, own.Get(key), false));
-    }
-    for (const KSAtom key : {atoms::OPI, atoms::Group}) {
-      if (own.Has(key)) result.Put(key, PDECosCopyRecursive(doc, own.Get(key), true));
-    }
-    if (own.Has("OC")) {
-      const CosValue oc = PDECosCopyOCReference(doc, own.Get("OC"), true);
-      if (!oc.IsNull()) result.Put("OC", oc);
-    }
-    if (const CosDict ref = own.FindDict(atoms::Ref)) {
-      const CosValue file = ref.Get(atoms::F);
-      const bool file_ok =
-          file.IsString() || (file.IsDict() && form_file_spec_check_hook(file.handle()));
-      const CosValue page = ref.Get(atoms::Page);
-      if (file_ok && !page.IsNull()) {
-        const CosDict copy = CosDict::New(doc, CosKind::kIndirect);
-        copy.Put(atoms::F, PDECosCopyRecursive(doc, file, false));
-        copy.Put(atoms::Page, PDECosCopyRecursive(doc, page, false));
-        if (ref.Has(atoms::ID))
-          copy.Put(atoms::ID, PDECosCopyRecursive(doc, ref.Get(atoms::ID), false));
-        result.Put(atoms::Ref, copy);
-      }
-    }
-  }
-  result.Put(atoms::Resources, resources);
   if (result.Doc() != doc) KSAssertFailed(__FILE__, __LINE__, "result in the target document");
   return result;
 }

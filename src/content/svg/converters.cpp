@@ -20,6 +20,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
+#include "zolf/content_images.h"
 #include "zolf/cos.h"
 
 namespace zolf::svg {
@@ -603,6 +604,9 @@ class ImageConverter : public GraphicConverter {
       owner_->log().Comment("Cos Object for this image is %u %u  width = %i height = %i",
                             CosObjGetID(cos_), unsigned{CosObjGetGeneration(cos_)}, attrs.width,
                             attrs.height);
+      owner_->log().Comment(
+          "Type = %s %s ", image_->GetTypeName(),
+          PDEImageHasSMask(reinterpret_cast<PDEImage>(image_)) ? "Has Soft Mask:" : "");
     }
     return false;
   }
