@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "description/error_records.h"
 #include "document/fixtures.h"
+#include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
@@ -820,6 +825,56 @@ TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
   }
   // The document destroys the views that are left, waiting for their runs.
   KSStmClose(DVOpenStreamThreaded(DVCreateView(doc, Name("left")), nullptr));
+  PDDocClose(doc);
+}
+
+// A host that starts the page again while the worker is still writing it gets, at once, what the
+// page holds then.
+TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
+  PDDoc doc = Open(FigureReport());
+  struct Held {
+    std::thread::id starter = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool worker_waits = false;
+    bool restarted = false;
+  } held;
+  dynamic_view::Structure2HTMLClient client;
+  client.data = &held;
+  // The worker's first picture holds it until the host has started again; bounded, so that a
+  // start that waits for the run cannot hang the test.
+  client.add_resource = [](dynamic_view::DVResourceLocator* locator, void* data) {
+    delete locator;
+    Held& h = *static_cast<Held*>(data);
+    if (std::this_thread::get_id() == h.starter) return;
+    std::unique_lock hold(h.lock);
+    h.worker_waits = true;
+    h.changed.notify_all();
+    h.changed.wait_for(hold, std::chrono::seconds(10), [&] { return h.restarted; });
+  };
+  auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, true, client);
+  KSStm first = converter->Start();
+  ASSERT_NE(first, nullptr);
+  {
+    std::unique_lock hold(held.lock);
+    EXPECT_TRUE(held.changed.wait_for(hold, std::chrono::seconds(10),
+                                      [&] { return held.worker_waits; }));
+  }
+  const std::string so_far = ReadAll(converter->Start());
+  {
+    const std::lock_guard hold(held.lock);
+    held.restarted = true;
+  }
+  held.changed.notify_all();
+  const std::string page = ReadAll(first);
+  converter->Wait();
+  EXPECT_TRUE(page.ends_with("</html>\n")) << page;
+  EXPECT_LT(so_far.size(), page.size());
+  EXPECT_TRUE(page.starts_with(so_far));
+  // Once the run has ended, a start reads the whole page.
+  EXPECT_EQ(ReadAll(converter->Start()), page);
+  converter->JoinWorker();
+  converter.reset();
   PDDocClose(doc);
 }
 
