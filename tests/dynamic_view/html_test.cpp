@@ -857,8 +857,8 @@ TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
   ASSERT_NE(first, nullptr);
   {
     std::unique_lock hold(held.lock);
-    EXPECT_TRUE(held.changed.wait_for(hold, std::chrono::seconds(10),
-                                      [&] { return held.worker_waits; }));
+    EXPECT_TRUE(
+        held.changed.wait_for(hold, std::chrono::seconds(10), [&] { return held.worker_waits; }));
   }
   const std::string so_far = ReadAll(converter->Start());
   {
