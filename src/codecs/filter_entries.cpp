@@ -6,10 +6,12 @@
 #include "codecs/flate/flate.h"
 #include "codecs/jpeg/decode_filter.h"
 #include "codecs/jpeg/encode_filter.h"
+#include "codecs/jpeg/tables.h"
 #include "codecs/jpx/filters.h"
 #include "codecs/lzw/lzw.h"
 #include "io/files/file.h"
 #include "io/streams/file_streams.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/error.h"
 #include "zolf/file_sys.h"
 
@@ -212,6 +214,48 @@ class TemporaryFileReader final : public FileReadStream {
   zolf::File kept_;
 };
 
+// The 64 entries of each table in a DQT segment's body hold no 0. A table cut short is left for
+// the decoder to refuse.
+bool QuantisersAreUsable(ByteSpan body) {
+  constexpr size_t kEntries = 64;
+  for (size_t at = 0; at < body.size();) {
+    const size_t entry_size = (body[at++] >> 4) != 0 ? 2 : 1;
+    for (size_t i = 0; i < kEntries; ++i, at += entry_size) {
+      if (at + entry_size > body.size()) return true;
+      const unsigned value = entry_size == 2 ? (body[at] << 8) | body[at + 1] : body[at];
+      if (value == 0) return false;
+    }
+  }
+  return true;
+}
+
+// What the conversion takes on top of what the decoder reads: no quantiser of 0, and marker
+// segments that run from the start-of-image marker to the end-of-image marker. Bytes between
+// segments (the entropy-coded data) are passed over up to the next marker.
+bool IsConvertibleJpeg(ByteSpan data) {
+  using namespace jpeg;
+  if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSoi) return false;
+  for (size_t at = 2; at < data.size();) {
+    if (data[at] != kMarkerPrefix) {
+      ++at;
+      continue;
+    }
+    while (at < data.size() && data[at] == kMarkerPrefix) ++at;
+    if (at == data.size()) return false;
+    const uint8_t marker = data[at++];
+    // A stuffed zero, a restart marker or TEM carries no segment.
+    constexpr uint8_t kTem = 0x01;
+    if (marker == kStuffedZero || marker == kTem || IsRestart(marker)) continue;
+    if (marker == kEoi) return true;
+    if (marker == kSoi || at + 2 > data.size()) return false;
+    const size_t length = (data[at] << 8) | data[at + 1];
+    if (length < 2 || length > data.size() - at) return false;
+    if (marker == kDqt && !QuantisersAreUsable(data.subspan(at + 2, length - 2))) return false;
+    at += length;
+  }
+  return false;
+}
+
 }  // namespace
 
 KSStm KSStmOpenASCII85Decode(KSStm source, KSBool close_base) {
@@ -253,9 +297,16 @@ KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsR
 }
 
 KSStm KSStmReencodeJPEG(KSStm source) {
+  Bytes data;
+  {
+    const StmPtr whole = StmPtr::Share(source);
+    for (ByteSpan bytes; !(bytes = whole->Window()).empty(); whole->Consume(bytes.size()))
+      data.Append(bytes);
+  }
+  Require(IsConvertibleJpeg(data), kErrFileIO);
   DCTDecodeInfo info;
   const StmPtr pixels = DCTDecodeStmOpen(
-      StmPtr::Share(source), {.color_transform = DCTDecodeParams::kTransformNotGiven}, &info);
+      OpenMemoryReader(data), {.color_transform = DCTDecodeParams::kTransformNotGiven}, &info);
   Require(pixels, kErrFileIO);
   const File file = File::Temporary(KSGetTempFileSys());
   StmPtr encoder = DCTEncodeStmOpen(

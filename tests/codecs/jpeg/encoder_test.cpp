@@ -317,6 +317,15 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   };
   EXPECT_LT(MeanDifference(RefereesPixels(converted(image), source.size()), source), 3);
   EXPECT_RAISES(kErrFileIO, converted("not an image"));
+  // What the decoder would read, but the conversion refuses: a quantiser of 0, and data that
+  // ends before its end-of-image marker.
+  std::string zero_quantiser = image;
+  const size_t table = zero_quantiser.find("\xff\xdb");
+  ASSERT_NE(table, std::string::npos);
+  zero_quantiser[table + 5] = '\0';
+  EXPECT_RAISES(kErrFileIO, converted(zero_quantiser));
+  ASSERT_TRUE(image.ends_with("\xff\xd9"));
+  EXPECT_RAISES(kErrFileIO, converted(image.substr(0, image.size() - 2)));
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
