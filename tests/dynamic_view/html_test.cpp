@@ -761,6 +761,38 @@ TEST_F(HtmlViewTest, WritesFiguresAsPictures) {
   PDDocClose(doc);
 }
 
+// An inline image is written as an image, sized as the page places it; its file is the image
+// drawn alone.
+TEST_F(HtmlViewTest, WritesAnInlineImageOfAFigureAsAnImage) {
+  const std::string rgb(12, '\x80'), gray(4, '\x40');
+  const std::string content =
+      "/Figure <</MCID 0>> BDC q 20 0 0 20 100 100 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " + rgb +
+      " EI Q EMC /Figure <</MCID 1>> BDC q 36 0 0 72 10 10 cm BI /W 2 /H 2 /CS /G /BPC 8 ID " +
+      gray + " EI Q EMC";
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R>>",
+       StreamObject("", content), "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
+       "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/Alt(Dots)/K 0>>",
+       "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/K 1>>"},
+      "/Info<</Title(Inline)>>"));
+  PDDynamicView view = DVCreateView(doc, Name("inline"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  // 20 points at 110 pixels an inch are 30.6; 36 by 72 are 55 by 110.
+  EXPECT_NE(page.find("<img alt=\"Dots\" height=\"31\" src=\"images/0.jpg\" width=\"31\"/>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<img alt=\"\" height=\"110\" src=\"images/1.png\" width=\"55\"/>"),
+            std::string::npos)
+      << page;
+  KSText first = Name("images/0.jpg");
+  EXPECT_TRUE(ReadAll(DVOpenStream(view, first)).starts_with("\xff\xd8\xff"));
+  KSText second = Name("images/1.png");
+  EXPECT_TRUE(ReadAll(DVOpenStream(view, second)).starts_with("\x89PNG\r\n\x1a\n"));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, AFormulaOfItsOwnLineNeedsAParentTaggedFormula) {
   PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
