@@ -229,12 +229,63 @@ bool QuantisersAreUsable(ByteSpan body) {
   return true;
 }
 
-// What the conversion takes on top of what the decoder reads: no quantiser of 0, and marker
-// segments that run from the start-of-image marker to the end-of-image marker. Bytes between
-// segments (the entropy-coded data) are passed over up to the next marker.
+// The coding process of the frame read so far.
+enum class Process : uint8_t { kNone, kBaseline, kExtended, kProgressive };
+
+// Each table of a DHT segment's body names a class and a number that the frame allows, leaves its
+// all-ones code of every length unused, and holds no more symbols, and no symbol, than its class
+// can use. A table cut short is left for the decoder to refuse.
+bool HuffmanTablesAreUsable(ByteSpan body, Process process) {
+  constexpr size_t kLengths = 16;
+  constexpr uint8_t kClassAndNumberBits = 0x13;
+  constexpr uint8_t kAcClass = 0x10;
+  constexpr uint8_t kFirstExtendedNumber = 2;
+  constexpr size_t kDcSymbols = 12, kSequentialAcSymbols = 162, kProgressiveAcSymbols = 176;
+  constexpr uint8_t kLargestAcSize = 10, kEndOfBand = 0x00, kZeroRun = 0xF0;
+  const bool progressive = process == Process::kProgressive;
+  for (size_t at = 0; at < body.size();) {
+    const uint8_t table = body[at++];
+    const bool ac = (table & kAcClass) != 0;
+    if ((table & ~kClassAndNumberBits) != 0) return false;
+    if ((table & 0x0F) >= kFirstExtendedNumber &&
+        (process == Process::kNone || process == Process::kBaseline)) {
+      return false;
+    }
+    if (at + kLengths > body.size()) return true;
+    size_t symbols = 0;
+    uint32_t code = 0;
+    for (size_t length = 1; length <= kLengths; ++length) {
+      code += body[at + length - 1];
+      symbols += body[at + length - 1];
+      if (code > (1u << length) - 1) return false;
+      code <<= 1;
+    }
+    at += kLengths;
+    if (symbols > (!ac ? kDcSymbols : progressive ? kProgressiveAcSymbols : kSequentialAcSymbols)) {
+      return false;
+    }
+    for (size_t i = 0; i < symbols && at < body.size(); ++i, ++at) {
+      const uint8_t symbol = body[at];
+      if (!ac) {
+        if (symbol >= kDcSymbols) return false;
+        continue;
+      }
+      const uint8_t size = symbol & 0x0F;
+      if (size > kLargestAcSize) return false;
+      if (size == 0 && symbol != kEndOfBand && symbol != kZeroRun && !progressive) return false;
+    }
+  }
+  return true;
+}
+
+// What the conversion takes on top of what the decoder reads: no quantiser of 0, Huffman tables
+// that follow the rules above, and marker segments that run from the start-of-image marker to the
+// end-of-image marker. Bytes between segments (the entropy-coded data) are passed over up to the
+// next marker.
 bool IsConvertibleJpeg(ByteSpan data) {
   using namespace jpeg;
   if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSoi) return false;
+  Process process = Process::kNone;
   for (size_t at = 2; at < data.size();) {
     if (data[at] != kMarkerPrefix) {
       ++at;
@@ -250,7 +301,14 @@ bool IsConvertibleJpeg(ByteSpan data) {
     if (marker == kSoi || at + 2 > data.size()) return false;
     const size_t length = (data[at] << 8) | data[at + 1];
     if (length < 2 || length > data.size() - at) return false;
-    if (marker == kDqt && !QuantisersAreUsable(data.subspan(at + 2, length - 2))) return false;
+    const ByteSpan body = data.subspan(at + 2, length - 2);
+    if (marker == kDqt && !QuantisersAreUsable(body)) return false;
+    if (marker == kDht && !HuffmanTablesAreUsable(body, process)) return false;
+    if (marker == kSof0 || marker == kSof1 || marker == kSof2) {
+      process = marker == kSof0   ? Process::kBaseline
+                : marker == kSof1 ? Process::kExtended
+                                  : Process::kProgressive;
+    }
     at += length;
   }
   return false;

@@ -326,6 +326,22 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   EXPECT_RAISES(kErrFileIO, converted(zero_quantiser));
   ASSERT_TRUE(image.ends_with("\xff\xd9"));
   EXPECT_RAISES(kErrFileIO, converted(image.substr(0, image.size() - 2)));
+  // Huffman tables that the image's own tables replace before its scans: a DC symbol of 12, two
+  // codes of one bit (the all-ones code used), and a table numbered 2 before any frame.
+  const std::string counts_one = std::string("\x01") + std::string(15, '\0');
+  const std::string counts_two = std::string("\x02") + std::string(15, '\0');
+  for (const std::string& table : {std::string("\x00", 1) + counts_one + "\x0c",
+                                   std::string("\x00", 1) + counts_two + std::string("\x00\x01", 2),
+                                   "\x02" + counts_one + std::string("\x00", 1)}) {
+    const std::string segment = "\xff\xc4" + std::string(1, '\0') +
+                                std::string(1, static_cast<char>(table.size() + 2)) + table;
+    EXPECT_RAISES(kErrFileIO, converted(image.substr(0, 2) + segment + image.substr(2)));
+  }
+  const std::string usable = std::string("\x00", 1) + counts_one + std::string("\x00", 1);
+  EXPECT_NE(
+      converted(image.substr(0, 2) + "\xff\xc4" + std::string(1, '\0') +
+                std::string(1, static_cast<char>(usable.size() + 2)) + usable + image.substr(2)),
+      "");
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
