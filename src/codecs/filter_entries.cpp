@@ -278,10 +278,44 @@ bool HuffmanTablesAreUsable(ByteSpan body, Process process) {
   return true;
 }
 
-// What the conversion takes on top of what the decoder reads: no quantiser of 0, Huffman tables
-// that follow the rules above, and marker segments that run from the start-of-image marker to the
-// end-of-image marker. Bytes between segments (the entropy-coded data) are passed over up to the
-// next marker.
+// A frame header whose blocks per MCU stay within 10 unless the process is extended or
+// progressive. A header cut short is left for the decoder to refuse.
+bool FrameIsUsable(ByteSpan body, Process process) {
+  constexpr size_t kFixedSize = 6, kComponentSize = 3, kBaselineBlocks = 10;
+  if (body.size() < kFixedSize || process != Process::kBaseline) return true;
+  size_t blocks = 0;
+  for (size_t c = 0; c < body[5] && kFixedSize + c * kComponentSize + 1 < body.size(); ++c) {
+    const uint8_t sampling = body[kFixedSize + c * kComponentSize + 1];
+    blocks += size_t{static_cast<uint8_t>(sampling >> 4)} * (sampling & 0x0F);
+  }
+  return blocks <= kBaselineBlocks;
+}
+
+// A scan header's band and approximation fields as the process allows them, and table numbers
+// below 2 in a baseline frame.
+bool ScanIsUsable(ByteSpan body, Process process) {
+  constexpr uint8_t kLastCoefficient = 63, kLargestLowBit = 11, kBaselineTables = 2;
+  if (body.empty() || body.size() < 4 + 2 * size_t{body[0]}) return true;
+  for (size_t s = 0; s < body[0]; ++s) {
+    const uint8_t tables = body[2 + 2 * s];
+    if (process == Process::kBaseline &&
+        ((tables >> 4) >= kBaselineTables || (tables & 0x0F) >= kBaselineTables)) {
+      return false;
+    }
+  }
+  if (process != Process::kProgressive) return true;
+  const ByteSpan fields = body.subspan(1 + 2 * size_t{body[0]});
+  const uint8_t start = fields[0], end = fields[1];
+  const uint8_t high = fields[2] >> 4, low = fields[2] & 0x0F;
+  if (end > kLastCoefficient || end < start || low > kLargestLowBit) return false;
+  if (high != 0 && high <= low) return false;
+  return start > 0 || end == 0;
+}
+
+// What the conversion takes on top of what the decoder reads: no quantiser of 0, Huffman tables,
+// frame and scan headers that follow the rules above, and marker segments that run from the
+// start-of-image marker to the end-of-image marker. Bytes between segments (the entropy-coded data)
+// are passed over up to the next marker.
 bool IsConvertibleJpeg(ByteSpan data) {
   using namespace jpeg;
   if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSoi) return false;
@@ -308,7 +342,9 @@ bool IsConvertibleJpeg(ByteSpan data) {
       process = marker == kSof0   ? Process::kBaseline
                 : marker == kSof1 ? Process::kExtended
                                   : Process::kProgressive;
+      if (!FrameIsUsable(body, process)) return false;
     }
+    if (marker == kSos && !ScanIsUsable(body, process)) return false;
     at += length;
   }
   return false;

@@ -337,6 +337,26 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
                                 std::string(1, static_cast<char>(table.size() + 2)) + table;
     EXPECT_RAISES(kErrFileIO, converted(image.substr(0, 2) + segment + image.substr(2)));
   }
+  // Progressive scans whose fields break the process's rules: a DC scan with a band past its
+  // first coefficient, and an AC band that ends before it starts.
+  const auto scan_fields = [](const std::string& data, size_t after) {
+    const size_t scan = data.find("\xff\xda", after);
+    return scan == std::string::npos ? scan : scan + 5 + 2 * static_cast<uint8_t>(data[scan + 4]);
+  };
+  std::string wide_dc = image;
+  const size_t first = scan_fields(wide_dc, 0);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_EQ(wide_dc[first + 1], '\0');
+  wide_dc[first + 1] = 5;
+  EXPECT_RAISES(kErrFileIO, converted(wide_dc));
+  std::string reversed = image;
+  size_t fields = first;
+  while (fields != std::string::npos && reversed[fields] == '\0') {
+    fields = scan_fields(reversed, fields);
+  }
+  ASSERT_NE(fields, std::string::npos);
+  reversed[fields + 1] = static_cast<char>(reversed[fields] - 1);
+  EXPECT_RAISES(kErrFileIO, converted(reversed));
   const std::string usable = std::string("\x00", 1) + counts_one + std::string("\x00", 1);
   EXPECT_NE(
       converted(image.substr(0, 2) + "\xff\xc4" + std::string(1, '\0') +
