@@ -312,6 +312,17 @@ bool ScanIsUsable(ByteSpan body, Process process) {
   return start > 0 || end == 0;
 }
 
+// The segments of the sequential and progressive Huffman processes, and the application, comment
+// and restart-interval segments: lossless, differential and arithmetic-coded frames, JPEG
+// extensions, DNL, DHP, EXP and the reserved codes are refused.
+bool IsConvertibleMarker(uint8_t marker) {
+  using namespace jpeg;
+  constexpr uint8_t kCom = 0xFE;
+  return marker == kSof0 || marker == kSof1 || marker == kSof2 || marker == kDht ||
+         marker == kSos || marker == kDqt || marker == kDri ||
+         (marker >= kApp0 && marker <= kApp15) || marker == kCom;
+}
+
 // What the conversion takes on top of what the decoder reads: no quantiser of 0, Huffman tables,
 // frame and scan headers that follow the rules above, and marker segments that run from the
 // start-of-image marker to the end-of-image marker. Bytes between segments (the entropy-coded data)
@@ -332,7 +343,7 @@ bool IsConvertibleJpeg(ByteSpan data) {
     constexpr uint8_t kTem = 0x01;
     if (marker == kStuffedZero || marker == kTem || IsRestart(marker)) continue;
     if (marker == kEoi) return true;
-    if (marker == kSoi || at + 2 > data.size()) return false;
+    if (marker == kSoi || !IsConvertibleMarker(marker) || at + 2 > data.size()) return false;
     const size_t length = (data[at] << 8) | data[at + 1];
     if (length < 2 || length > data.size() - at) return false;
     const ByteSpan body = data.subspan(at + 2, length - 2);

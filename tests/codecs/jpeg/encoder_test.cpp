@@ -357,6 +357,11 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   ASSERT_NE(fields, std::string::npos);
   reversed[fields + 1] = static_cast<char>(reversed[fields] - 1);
   EXPECT_RAISES(kErrFileIO, converted(reversed));
+  // A JPEG extension segment, an arithmetic-coding conditioning segment, and a reserved code.
+  for (const char* marker : {"\xff\xf0", "\xff\xcc", "\xff\x02"}) {
+    EXPECT_RAISES(kErrFileIO, converted(image.substr(0, 2) + marker + std::string("\0\x02", 2) +
+                                        image.substr(2)));
+  }
   const std::string usable = std::string("\x00", 1) + counts_one + std::string("\x00", 1);
   EXPECT_NE(
       converted(image.substr(0, 2) + "\xff\xc4" + std::string(1, '\0') +
