@@ -33,9 +33,10 @@ ZOLF_API void DVDestroyView(PDDynamicView view);
 
 /* With a null name, a read stream over the index page: the first call translates the document
  * (on the calling thread, or for DVOpenStreamThreaded on a worker while the stream delivers the
- * page as it is written); later calls read the same page again. With a name, a stream over that
- * resource, or null for none. The caller closes the stream. Raises kErrFileIO when the document
- * has neither a title nor a file to name the page. */
+ * page as it is written); later calls read the same page again, or while a worker still writes
+ * it, what it has written so far. With a name, a stream over that resource, or null for none.
+ * The caller closes the stream. Raises kErrFileIO when the document has neither a title nor a
+ * file to name the page. */
 ZOLF_API KSStm DVOpenStream(PDDynamicView view, KSText name);
 ZOLF_API KSStm DVOpenStreamThreaded(PDDynamicView view, KSText name);
 

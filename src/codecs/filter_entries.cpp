@@ -4,12 +4,14 @@
 
 #include "codecs/ascii/simple_filters.h"
 #include "codecs/flate/flate.h"
+#include "codecs/jpeg/conversion_rules.h"
 #include "codecs/jpeg/decode_filter.h"
 #include "codecs/jpeg/encode_filter.h"
 #include "codecs/jpx/filters.h"
 #include "codecs/lzw/lzw.h"
 #include "io/files/file.h"
 #include "io/streams/file_streams.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/error.h"
 #include "zolf/file_sys.h"
 
@@ -253,9 +255,16 @@ KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsR
 }
 
 KSStm KSStmReencodeJPEG(KSStm source) {
+  Bytes data;
+  {
+    const StmPtr whole = StmPtr::Share(source);
+    for (ByteSpan bytes; !(bytes = whole->Window()).empty(); whole->Consume(bytes.size()))
+      data.Append(bytes);
+  }
+  Require(jpeg::IsConvertibleJpeg(data), kErrFileIO);
   DCTDecodeInfo info;
   const StmPtr pixels = DCTDecodeStmOpen(
-      StmPtr::Share(source), {.color_transform = DCTDecodeParams::kTransformNotGiven}, &info);
+      OpenMemoryReader(data), {.color_transform = DCTDecodeParams::kTransformNotGiven}, &info);
   Require(pixels, kErrFileIO);
   const File file = File::Temporary(KSGetTempFileSys());
   StmPtr encoder = DCTEncodeStmOpen(

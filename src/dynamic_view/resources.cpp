@@ -83,8 +83,7 @@ KSStm OpenResourceData(CosValue resource, KSText name, KSText mime_type) {
   Expect(!resource.IsNull(), "CosObjValid(resObj)");
   const CosDict dict(resource);
   const std::optional<KSAtom> type = dict.FindName(K().type);
-  // A file specification may leave out its /Type.
-  if (type == K().filespec || (!type && dict.Has(K().ef))) {
+  if (type == K().filespec) {
     return PDFileAttachmentOpenStream(attachments::CheckEmbeddedFile(dict));
   }
   if (type == K().xobject) {

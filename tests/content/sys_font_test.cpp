@@ -12,6 +12,8 @@
 #include "content/model/containers.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
+#include "support/failing_allocator.h"
+#include "support/library.h"
 #include "zolf/file_sys.h"
 #include "zolf/memory.h"
 
@@ -320,6 +322,42 @@ TEST_F(ContentTest, SysFontMetricsSaturate) {
   EXPECT_LE(attrs.fontBBox.bottom, -INT32_MAX);
   EXPECT_EQ(attrs.ascent, INT16_MAX);
   EXPECT_EQ(attrs.descent, INT16_MIN);
+}
+
+// Memory that the host cannot give for the record makes it null, not a raise.
+TEST(SysFontPlatformData, IsNullWhenMemoryIsShort) {
+  // The requests up to the record's, then whether a run that fails the next one raised.
+  const auto acquire = [](long fail_at, long& requests_before, bool& made) {
+    FailingAllocator allocator(fail_at);
+    const ZolfMemProcs procs = allocator.procs();
+    ZolfInitData data = InitData();
+    data.memProcs = &procs;
+    const StartedLibrary library(data);
+    PDSysFont first = nullptr;
+    PDEnumSysFonts(
+        [](PDSysFont font, void* found) -> KSBool {
+          *static_cast<PDSysFont*>(found) = font;
+          return false;
+        },
+        &first);
+    if (!first) return KSErrorCode{kErrInternal};
+    // Once first, so that the face is read before the requests are counted.
+    PDSysFontReleasePlatformData(PDSysFontAcquirePlatformData(first));
+    requests_before = allocator.requests();
+    PDSysFontPlatformData* record = nullptr;
+    const KSErrorCode code = Try([&] { record = PDSysFontAcquirePlatformData(first); });
+    made = record != nullptr;
+    if (record) PDSysFontReleasePlatformData(record);
+    return code;
+  };
+  StopLibrary();
+  long before = 0, again = 0;
+  bool made = false;
+  ASSERT_EQ(acquire(0, before, made), kNoError);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(acquire(before + 1, again, made), kNoError);
+  EXPECT_EQ(again, before);
+  EXPECT_FALSE(made);
 }
 
 // A family name longer than the narrow record ends before a whole character, not inside one.

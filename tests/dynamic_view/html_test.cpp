@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "description/error_records.h"
 #include "document/fixtures.h"
+#include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
@@ -756,6 +761,38 @@ TEST_F(HtmlViewTest, WritesFiguresAsPictures) {
   PDDocClose(doc);
 }
 
+// An inline image is written as an image, sized as the page places it; its file is the image
+// drawn alone.
+TEST_F(HtmlViewTest, WritesAnInlineImageOfAFigureAsAnImage) {
+  const std::string rgb(12, '\x80'), gray(4, '\x40');
+  const std::string content =
+      "/Figure <</MCID 0>> BDC q 20 0 0 20 100 100 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " + rgb +
+      " EI Q EMC /Figure <</MCID 1>> BDC q 36 0 0 72 10 10 cm BI /W 2 /H 2 /CS /G /BPC 8 ID " +
+      gray + " EI Q EMC";
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R>>",
+       StreamObject("", content), "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
+       "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/Alt(Dots)/K 0>>",
+       "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/K 1>>"},
+      "/Info<</Title(Inline)>>"));
+  PDDynamicView view = DVCreateView(doc, Name("inline"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  // 20 points at 110 pixels an inch are 30.6; 36 by 72 are 55 by 110.
+  EXPECT_NE(page.find("<img alt=\"Dots\" height=\"31\" src=\"images/0.jpg\" width=\"31\"/>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<img alt=\"\" height=\"110\" src=\"images/1.png\" width=\"55\"/>"),
+            std::string::npos)
+      << page;
+  KSText first = Name("images/0.jpg");
+  EXPECT_TRUE(ReadAll(DVOpenStream(view, first)).starts_with("\xff\xd8\xff"));
+  KSText second = Name("images/1.png");
+  EXPECT_TRUE(ReadAll(DVOpenStream(view, second)).starts_with("\x89PNG\r\n\x1a\n"));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, AFormulaOfItsOwnLineNeedsAParentTaggedFormula) {
   PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
@@ -820,6 +857,56 @@ TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
   }
   // The document destroys the views that are left, waiting for their runs.
   KSStmClose(DVOpenStreamThreaded(DVCreateView(doc, Name("left")), nullptr));
+  PDDocClose(doc);
+}
+
+// A host that starts the page again while the worker is still writing it gets, at once, what the
+// page holds then.
+TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
+  PDDoc doc = Open(FigureReport());
+  struct Held {
+    std::thread::id starter = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool worker_waits = false;
+    bool restarted = false;
+  } held;
+  dynamic_view::Structure2HTMLClient client;
+  client.data = &held;
+  // The worker's first picture holds it until the host has started again; bounded, so that a
+  // start that waits for the run cannot hang the test.
+  client.add_resource = [](dynamic_view::DVResourceLocator* locator, void* data) {
+    delete locator;
+    Held& h = *static_cast<Held*>(data);
+    if (std::this_thread::get_id() == h.starter) return;
+    std::unique_lock hold(h.lock);
+    h.worker_waits = true;
+    h.changed.notify_all();
+    h.changed.wait_for(hold, std::chrono::seconds(10), [&] { return h.restarted; });
+  };
+  auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, true, client);
+  KSStm first = converter->Start();
+  ASSERT_NE(first, nullptr);
+  {
+    std::unique_lock hold(held.lock);
+    EXPECT_TRUE(
+        held.changed.wait_for(hold, std::chrono::seconds(10), [&] { return held.worker_waits; }));
+  }
+  const std::string so_far = ReadAll(converter->Start());
+  {
+    const std::lock_guard hold(held.lock);
+    held.restarted = true;
+  }
+  held.changed.notify_all();
+  const std::string page = ReadAll(first);
+  converter->Wait();
+  EXPECT_TRUE(page.ends_with("</html>\n")) << page;
+  EXPECT_LT(so_far.size(), page.size());
+  EXPECT_TRUE(page.starts_with(so_far));
+  // Once the run has ended, a start reads the whole page.
+  EXPECT_EQ(ReadAll(converter->Start()), page);
+  converter->JoinWorker();
+  converter.reset();
   PDDocClose(doc);
 }
 

@@ -504,7 +504,8 @@ PDSysFontPlatformData* PDSysFontAcquirePlatformData(PDSysFont sysFont) {
     _t_PDSysFont& record = CheckedAs<_t_PDSysFont>(sysFont);
     if (!record.face()) return nullptr;
     auto* data = static_cast<PDSysFontPlatformData*>(KSmalloc(sizeof(PDSysFontPlatformData)));
-    Require(data != nullptr, kErrNoMemory);
+    // Memory that is short gives no record, and no raise.
+    if (!data) return nullptr;
     std::memset(data, 0, sizeof *data);
     data->size = sizeof *data;
     try {

@@ -7,6 +7,7 @@
 #include "dynamic_view/html/locators.h"
 #include "dynamic_view/html/translate.h"
 #include "dynamic_view/keys.h"
+#include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -139,29 +140,12 @@ void Structure2HTML::AddObjectResource(const std::string& name, CosObj object) {
   KSFileSysReleasePathName(file_sys_, path);
 }
 
-// The page as written so far, copied, since a worker may still be writing it.
-KSStm Structure2HTML::CopyOfPage() const {
-  std::string bytes(static_cast<size_t>(KSFileGetEOF64(index_file_)), '\0');
-  if (!bytes.empty()) {
-    KSFileReadAtOffset(index_file_, 0, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-  }
-  return OpenBytesStream(std::move(bytes));
-}
-
 KSStm Structure2HTML::Start() {
   if (started_) {
     if (!index_file_) return nullptr;
-    bool running;
-    {
-      const std::lock_guard hold(state_lock_);
-      running = running_;
-    }
     // The page's streaming pair allows no other reader of the file, finished or not: another
-    // start reads a copy of the page, once the run has ended.
-    if (async_ || running) {
-      Wait();
-      return CopyOfPage();
-    }
+    // start reads a copy of what the page holds now, while a worker may still be writing it.
+    if (async_) return OpenBytesStream(KSFileStreamingReadSoFar(index_file_));
     KSFileSetPos64(index_file_, 0);
     return KSFileStmRdOpen(index_file_, 0);
   }

@@ -92,7 +92,6 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   void Run();
   void Translate();
   void EndWorkerRun();
-  KSStm CopyOfPage() const;
 
   description::CPDFDoc document_;
   KSFile index_file_ = nullptr;

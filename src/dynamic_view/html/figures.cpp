@@ -3,12 +3,15 @@
 #include <set>
 
 #include "content/svg/svg_content.h"
+#include "description/formatting.h"
 #include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/locators.h"
 #include "dynamic_view/html/page_rasterizer.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/atom.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
 #include "zolf/file.h"
 #include "zolf/text.h"
 
@@ -66,6 +69,23 @@ dom::NodePtr AppendImage(const dom::NodePtr& element, const std::string& lang) {
   const dom::NodePtr image = dom::Node::AppendChild(element, "img", "");
   if (!lang.empty()) image->SetAttribute("lang", lang);
   return image;
+}
+
+// As an image XObject suits JPEG: three components of a known depth outside Lab, placed without
+// rotation, skew or flip. An inline image carries no mask of its own.
+bool InlineSuitsJPEG(const CPDFElement& image) {
+  const description::CPDFImageElement element(image);
+  const PDEImageAttrs attrs = element.GetAttrs();
+  const PDEColorSpace space = element.GetColorSpace();
+  if (!space || PDEColorSpaceGetNumComps(space) != 3 || attrs.bits_per_component == 0 ||
+      PDEColorSpaceGetName(space) == KSAtomFromString("Lab")) {
+    return false;
+  }
+  KSFixedMatrix matrix;
+  PDEElementGetMatrix(reinterpret_cast<PDEElement>(image.GetPDEElement()), &matrix);
+  KSFixed scale_x = 0, scale_y = 0, rotation = 0, skew = 0;
+  description::DecomposeMatrix(matrix, scale_x, scale_y, rotation, skew, description::kXAxisFirst);
+  return rotation == 0 && skew == 0 && scale_x >= 0 && scale_y >= 0;
 }
 
 }  // namespace
@@ -140,22 +160,26 @@ void TranslateImage(Structure2HTML& converter, const CPDFElement& image,
   Handled(converter, [&] {
     const description::CPDFImageElement image_element(image);
     const std::shared_ptr<description::CPDFImage> read = image_element.GetImage();
+    // An inline image has no stream to write its file from: its file is the image drawn alone.
+    CPDFElementGroup drawn(static_cast<PDEContent>(nullptr), image.GetPage());
     if (!read) {
-      // An inline image has no stream to write from: it is drawn like any other content.
-      CPDFElementGroup group(static_cast<PDEContent>(nullptr), image.GetPage());
-      group.AddElement(image);
-      RasterizeGroup(converter, group, node ? LangOf(*node) : std::string(),
-                     node ? AltOfParent(*node) : std::string(), element);
-      return;
+      drawn.AddElement(image);
+      if (CPDFFixedRect::IsEmpty(drawn.GetBounds())) return;
     }
     const dom::NodePtr made = AppendImage(element, node ? LangOf(*node) : std::string());
-    const bool jpeg = CPDFPageRasterizer::SuitsJPEG(*read);
+    const bool jpeg = read ? CPDFPageRasterizer::SuitsJPEG(*read) : InlineSuitsJPEG(image);
     const std::string name = converter.NextImageName(jpeg ? "jpg" : "png");
     KSPathName path = converter.MakePath(name);
     const ScopeExit release([&] {
       if (path) KSFileSysReleasePathName(TempFileSys(), path);
     });
-    converter.AddLocator(new DVResourceLocatorImage(name, path, image_element));
+    if (read) {
+      converter.AddLocator(new DVResourceLocatorImage(name, path, image_element));
+    } else {
+      CPDFPageRenderOptions options(converter.render_context());
+      if (jpeg) options.format = kRasterJPEG;
+      converter.AddLocator(new DVResourceLocatorImageGroup(name, path, drawn, options));
+    }
     const KSFixed factor = FloatToKSFixed(kImageSizeFactor);
     const KSFixedRect& bounds = image.GetBounds();
     const int64_t left = KSFixedMul(bounds.left, factor), right = KSFixedMul(bounds.right, factor);

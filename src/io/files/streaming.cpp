@@ -65,4 +65,12 @@ size_t KSFileStreamingReader::ReadAt(uint64_t offset, MutableByteSpan out) {
   return ReadFileAt(file_, offset, out);
 }
 
+std::string KSFileStreamingReadSoFar(KSFile file) {
+  StreamingState& state = DescriptorOf(file).streaming();
+  const std::lock_guard hold(state.lock);
+  std::string bytes(state.has_writer ? state.written_end : KSFileGetEOF64(file), '\0');
+  bytes.resize(ReadFileAt(file, 0, {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}));
+  return bytes;
+}
+
 }  // namespace zolf

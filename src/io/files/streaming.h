@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "runtime/bytes.h"
 #include "zolf/file.h"
@@ -55,5 +56,9 @@ class KSFileStreamingReader {
   KSFile file_;
   StreamingState& state_;
 };
+
+// What the file holds at this moment, read while a writer may still be at work on it: the bytes
+// written so far, or the whole file when no writer is attached.
+std::string KSFileStreamingReadSoFar(KSFile file);
 
 }  // namespace zolf

@@ -317,6 +317,56 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   };
   EXPECT_LT(MeanDifference(RefereesPixels(converted(image), source.size()), source), 3);
   EXPECT_RAISES(kErrFileIO, converted("not an image"));
+  // What the decoder would read, but the conversion refuses: a quantiser of 0, and data that
+  // ends before its end-of-image marker.
+  std::string zero_quantiser = image;
+  const size_t table = zero_quantiser.find("\xff\xdb");
+  ASSERT_NE(table, std::string::npos);
+  zero_quantiser[table + 5] = '\0';
+  EXPECT_RAISES(kErrFileIO, converted(zero_quantiser));
+  ASSERT_TRUE(image.ends_with("\xff\xd9"));
+  EXPECT_RAISES(kErrFileIO, converted(image.substr(0, image.size() - 2)));
+  // Huffman tables that the image's own tables replace before its scans: a DC symbol of 12, two
+  // codes of one bit (the all-ones code used), and a table numbered 2 before any frame.
+  const std::string counts_one = std::string("\x01") + std::string(15, '\0');
+  const std::string counts_two = std::string("\x02") + std::string(15, '\0');
+  for (const std::string& table : {std::string("\x00", 1) + counts_one + "\x0c",
+                                   std::string("\x00", 1) + counts_two + std::string("\x00\x01", 2),
+                                   "\x02" + counts_one + std::string("\x00", 1)}) {
+    const std::string segment = "\xff\xc4" + std::string(1, '\0') +
+                                std::string(1, static_cast<char>(table.size() + 2)) + table;
+    EXPECT_RAISES(kErrFileIO, converted(image.substr(0, 2) + segment + image.substr(2)));
+  }
+  // Progressive scans whose fields break the process's rules: a DC scan with a band past its
+  // first coefficient, and an AC band that ends before it starts.
+  const auto scan_fields = [](const std::string& data, size_t after) {
+    const size_t scan = data.find("\xff\xda", after);
+    return scan == std::string::npos ? scan : scan + 5 + 2 * static_cast<uint8_t>(data[scan + 4]);
+  };
+  std::string wide_dc = image;
+  const size_t first = scan_fields(wide_dc, 0);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_EQ(wide_dc[first + 1], '\0');
+  wide_dc[first + 1] = 5;
+  EXPECT_RAISES(kErrFileIO, converted(wide_dc));
+  std::string reversed = image;
+  size_t fields = first;
+  while (fields != std::string::npos && reversed[fields] == '\0') {
+    fields = scan_fields(reversed, fields);
+  }
+  ASSERT_NE(fields, std::string::npos);
+  reversed[fields + 1] = static_cast<char>(reversed[fields] - 1);
+  EXPECT_RAISES(kErrFileIO, converted(reversed));
+  // A JPEG extension segment, an arithmetic-coding conditioning segment, and a reserved code.
+  for (const char* marker : {"\xff\xf0", "\xff\xcc", "\xff\x02"}) {
+    EXPECT_RAISES(kErrFileIO, converted(image.substr(0, 2) + marker + std::string("\0\x02", 2) +
+                                        image.substr(2)));
+  }
+  const std::string usable = std::string("\x00", 1) + counts_one + std::string("\x00", 1);
+  EXPECT_NE(
+      converted(image.substr(0, 2) + "\xff\xc4" + std::string(1, '\0') +
+                std::string(1, static_cast<char>(usable.size() + 2)) + usable + image.substr(2)),
+      "");
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
