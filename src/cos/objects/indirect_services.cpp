@@ -86,7 +86,9 @@ FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj) {
 bool CosObjReleaseUnchanged(CosObj obj) {
   const Stored found = FindIndirect(obj);
   if (!found || found->change_stamp != 0) return false;
-  if (found->type != kCosDict && found->type != kCosArray) return false;
+  if (found->type != kCosDict && found->type != kCosArray && found->type != kCosStream) {
+    return false;
+  }
   if (!PlaceInFile(obj, false)) return false;
   constexpr uint16_t kRefused = CosBody::kWatched | CosBody::kHasWeak | CosBody::kSaveMark |
                                 CosBody::kLoading | CosBody::kCached | CosBody::kPinned;
