@@ -249,9 +249,8 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
       const CosObj kid = CosObjGetType(kids) == kCosArray ? CosArrayGet(kids, i) : kids;
       if (NameText(Entry(kid, "Type")) != "OBJR") continue;
       const CosObj object = Entry(kid, "Obj");
+      // The walk reads the object again as the element's kid, and lets it go then.
       ForKid(converter, dict, i, [&] { use(object); });
-      // Nothing else of the walk reads the object.
-      Try([&] { CosObjReleaseUnchanged(object); });
     }
   };
   if (tag == "Link" || tag == "link" || tag == "Reference") {
