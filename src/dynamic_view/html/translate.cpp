@@ -385,17 +385,19 @@ class HeldPages {
   HeldPages(const HeldPages&) = delete;
   HeldPages& operator=(const HeldPages&) = delete;
 
-  // The page's marked-content containers by MCID, the first in content order of each; null when
-  // the page's content cannot be read.
-  const std::map<int32_t, PDEElement>* Hold(CosObj page) {
+  // The page's marked-content containers by MCID, the first in content order of each, and the
+  // page's number in `number`; null when the page's content cannot be read.
+  const std::map<int32_t, PDEElement>* Hold(CosObj page, int32_t& number) {
     if (CosObjGetType(page) != kCosDict) return nullptr;
     const uint32_t id = CosObjGetID(page);
     for (const Held& held : held_) {
-      if (held.id == id) return &held.containers;
+      if (held.id != id) continue;
+      number = held.number;
+      return &held.containers;
     }
     const std::map<int32_t, PDEElement>* index = nullptr;
     Try([&] {
-      const int32_t number = PDPageNumFromCosObj(page);
+      number = PDPageNumFromCosObj(page);
       if (number < 0) return;
       PDPage acquired = PDDocAcquirePage(doc_, number);
       PDEContent content = nullptr;
@@ -405,7 +407,7 @@ class HeldPages {
         return;
       }
       if (held_.size() == kPages) Drop();
-      held_.push_back({id, acquired, {}});
+      held_.push_back({id, number, acquired, {}});
       Try([&] { IndexContainers(content, held_.back().containers, 0); });
       index = &held_.back().containers;
     });
@@ -416,6 +418,7 @@ class HeldPages {
   static constexpr size_t kPages = 1;
   struct Held {
     uint32_t id;
+    int32_t number;
     PDPage page;
     std::map<int32_t, PDEElement> containers;
   };
@@ -545,7 +548,8 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
       PDPageRelease(only);
     }
   }
-  const std::map<int32_t, PDEElement>* containers = walk.pages.Hold(page);
+  int32_t number = -1;
+  const std::map<int32_t, PDEElement>* containers = walk.pages.Hold(page, number);
   const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
   if (!containers || found == containers->end()) return node.GetKid(index);
   const PDDoc doc = walk.converter.doc();
@@ -553,7 +557,7 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   auto made = std::make_shared<CPDFStructureContent>(
       doc, element, mcid, page,
       CPDFStructureContent::HoldContainer(doc, found->second, page, false));
-  made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(page)));
+  made->SetPageNumber(static_cast<uint32_t>(number));
   return made;
 }
 
