@@ -3,6 +3,7 @@
 #include "cos/objects/contents.h"
 #include "cos/objects/loading.h"
 #include "cos/objects/object_services.h"
+#include "cos/objects/stream_body.h"
 #include "runtime/error.h"
 #include "zolf/cos_file.h"
 
@@ -86,7 +87,10 @@ FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj) {
 bool CosObjReleaseUnchanged(CosObj obj) {
   const Stored found = FindIndirect(obj);
   if (!found || found->change_stamp != 0) return false;
-  if (found->type != kCosDict && found->type != kCosArray) return false;
+  // A stream goes only while its data lies in the file, where reading it again finds it.
+  const bool stream_in_file =
+      found->type == kCosStream && found->stream->file && !found->stream->bytes;
+  if (found->type != kCosDict && found->type != kCosArray && !stream_in_file) return false;
   if (!PlaceInFile(obj, false)) return false;
   constexpr uint16_t kRefused = CosBody::kWatched | CosBody::kHasWeak | CosBody::kSaveMark |
                                 CosBody::kLoading | CosBody::kCached | CosBody::kPinned;

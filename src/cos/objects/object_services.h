@@ -66,10 +66,11 @@ KSBool CosObjIsChanged(CosObj obj);
 void CosObjGetFilePosition(CosObj obj, uint64_t* offset, uint64_t* length, CosObj* object_stream);
 // Drops the changes to an indirect object that the file has, and reads it again.
 KSBool CosObjRevertToFile(CosObj obj);
-// Sends a loaded dictionary or array back to the file, to be read again on its next use, when
-// that gives back what it is now: unchanged since it was read, and neither it nor any direct object
-// in it held, acquired, watched, weakly bound, marked for saving or in the cache file. Its direct
-// objects' handles go stale. Returns whether it was released.
+// Sends a loaded dictionary, array or stream (one whose data lies in the file) back to the file,
+// to be read again on its next use, when that gives back what it is now: unchanged since it was
+// read, and neither it nor any direct object in it held, acquired, watched, weakly bound, marked
+// for saving or in the cache file. Its direct objects' handles go stale. Returns whether it was
+// released.
 bool CosObjReleaseUnchanged(CosObj obj);
 // Asks the next save to report where it puts the object. Returns `mark`.
 KSBool CosObjSetSaveMark(CosObj obj, KSBool mark);

@@ -17,12 +17,19 @@
 
 namespace zolf::dynamic_view {
 
-std::string TextOf(CosObj value) {
+std::string StringBytes(CosObj value) {
   if (CosObjGetType(value) != kCosString) return {};
   int32_t length = 0;
-  const char* bytes = CosStringValue(value, &length);
-  if (!bytes || length <= 0) return {};
-  KSText text = KSTextFromSizedPDText(bytes, length);
+  char* bytes = CosCopyStringValue(value, &length);
+  std::string out = bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : "";
+  KSfree(bytes);
+  return out;
+}
+
+std::string TextOf(CosObj value) {
+  const std::string bytes = StringBytes(value);
+  if (bytes.empty()) return {};
+  KSText text = KSTextFromSizedPDText(bytes.data(), static_cast<int32_t>(bytes.size()));
   char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
   std::string out = utf8 ? utf8 : "";
   KSfree(utf8);

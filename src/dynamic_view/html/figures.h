@@ -18,6 +18,9 @@ namespace zolf::dynamic_view {
 
 class Structure2HTML;
 
+// A string's bytes, copied without pinning them, so that the object holding the string can still
+// go back to the file; empty for anything else.
+std::string StringBytes(CosObj value);
 // A PDF text string as UTF-8; empty for anything else.
 std::string TextOf(CosObj value);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "content/bridge/page_content_cache.h"
 #include "content/model/text.h"
 #include "content/model/text_item.h"
 #include "cos/objects/object_services.h"
@@ -108,11 +109,7 @@ std::string LinkURI(CosObj annotation) {
   if (NameText(Entry(annotation, "Subtype")) != "Link") return {};
   const CosObj action = Entry(annotation, "A");
   if (NameText(Entry(action, "S")) != "URI") return {};
-  const CosObj uri = Entry(action, "URI");
-  if (CosObjGetType(uri) != kCosString) return {};
-  int32_t length = 0;
-  const char* bytes = CosStringValue(uri, &length);
-  return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+  return StringBytes(Entry(action, "URI"));
 }
 
 void SetHref(dom::Node& element, const std::string& uri) {
@@ -148,11 +145,8 @@ std::string ValueText(CosObj value) {
       return AtomText(CosNameValue(value));
     case kCosInteger:
       return std::to_string(CosIntegerValue(value));
-    case kCosString: {
-      int32_t length = 0;
-      const char* bytes = CosStringValue(value, &length);
-      return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : "";
-    }
+    case kCosString:
+      return StringBytes(value);
     default:
       return {};
   }
@@ -255,9 +249,8 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
       const CosObj kid = CosObjGetType(kids) == kCosArray ? CosArrayGet(kids, i) : kids;
       if (NameText(Entry(kid, "Type")) != "OBJR") continue;
       const CosObj object = Entry(kid, "Obj");
+      // The walk reads the object again as the element's kid, and lets it go then.
       ForKid(converter, dict, i, [&] { use(object); });
-      // Nothing else of the walk reads the object.
-      Try([&] { CosObjReleaseUnchanged(object); });
     }
   };
   if (tag == "Link" || tag == "link" || tag == "Reference") {
@@ -392,17 +385,19 @@ class HeldPages {
   HeldPages(const HeldPages&) = delete;
   HeldPages& operator=(const HeldPages&) = delete;
 
-  // The page's marked-content containers by MCID, the first in content order of each; null when
-  // the page's content cannot be read.
-  const std::map<int32_t, PDEElement>* Hold(CosObj page) {
+  // The page's marked-content containers by MCID, the first in content order of each, and the
+  // page's number in `number`; null when the page's content cannot be read.
+  const std::map<int32_t, PDEElement>* Hold(CosObj page, int32_t& number) {
     if (CosObjGetType(page) != kCosDict) return nullptr;
     const uint32_t id = CosObjGetID(page);
     for (const Held& held : held_) {
-      if (held.id == id) return &held.containers;
+      if (held.id != id) continue;
+      number = held.number;
+      return &held.containers;
     }
     const std::map<int32_t, PDEElement>* index = nullptr;
     Try([&] {
-      const int32_t number = PDPageNumFromCosObj(page);
+      number = PDPageNumFromCosObj(page);
       if (number < 0) return;
       PDPage acquired = PDDocAcquirePage(doc_, number);
       PDEContent content = nullptr;
@@ -412,7 +407,7 @@ class HeldPages {
         return;
       }
       if (held_.size() == kPages) Drop();
-      held_.push_back({id, acquired, {}});
+      held_.push_back({id, number, acquired, {}});
       Try([&] { IndexContainers(content, held_.back().containers, 0); });
       index = &held_.back().containers;
     });
@@ -423,6 +418,7 @@ class HeldPages {
   static constexpr size_t kPages = 1;
   struct Held {
     uint32_t id;
+    int32_t number;
     PDPage page;
     std::map<int32_t, PDEElement> containers;
   };
@@ -466,7 +462,25 @@ class HeldPages {
     const Held oldest = held_.front();
     held_.erase(held_.begin());
     Try([&] { PDPageReleasePDEContent(oldest.page, nullptr); });
+    // The walk is past the page: its content leaves the cache, and its dictionary goes back to
+    // the file.
+    Try([&] {
+      const int32_t number = PDPageGetNumber(oldest.page);
+      PDPageContentCacheDropPages(doc_, number, number);
+    });
+    const CosObj dict = PDPageGetCosObj(oldest.page);
     Try([&] { PDPageRelease(oldest.page); });
+    Try([&] {
+      const CosObj contents = Entry(dict, "Contents");
+      if (CosObjIsIndirect(contents) && CosObjGetType(contents) == kCosStream) {
+        CosObjReleaseUnchanged(contents);
+      } else if (CosObjGetType(contents) == kCosArray) {
+        for (int32_t i = 0; i < CosArrayLength(contents); ++i) {
+          CosObjReleaseUnchanged(CosArrayGet(contents, i));
+        }
+      }
+    });
+    Try([&] { CosObjReleaseUnchanged(dict); });
   }
 
   PDDoc doc_;
@@ -509,27 +523,33 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   const CosObj element = node.GetDictionary();
   const CosObj k = Entry(element, "K");
   const CosObj kid = CosObjGetType(k) == kCosArray ? CosArrayGet(k, index) : k;
-  // Where the element names no page, the nearest ancestor that does names it.
-  CosObj page = Entry(element, "Pg");
-  if (CosObjGetType(page) != kCosDict) page = node.FindPageCosObj();
-  // With no page named at all, a document of one page leaves no doubt.
-  if (CosObjGetType(page) != kCosDict && PDDocGetNumPages(walk.converter.doc()) == 1) {
-    PDPage only = PDDocAcquirePage(walk.converter.doc(), 0);
-    page = PDPageGetCosObj(only);
-    PDPageRelease(only);
-  }
   int32_t mcid;
+  CosObj page = kCosNullObj;
   if (CosObjGetType(kid) == kCosInteger) {
     mcid = CosIntegerValue(kid);
   } else if (CosObjGetType(kid) == kCosDict && NameText(Entry(kid, "Type")) == "MCR" &&
              CosObjGetType(Entry(kid, "Stm")) == kCosNull &&
              CosObjGetType(Entry(kid, "MCID")) == kCosInteger) {
     mcid = CosIntegerValue(Entry(kid, "MCID"));
-    if (CosObjGetType(Entry(kid, "Pg")) != kCosNull) page = Entry(kid, "Pg");
+    page = Entry(kid, "Pg");
   } else {
     return node.GetKid(index);
   }
-  const std::map<int32_t, PDEElement>* containers = walk.pages.Hold(page);
+  // The element's page is read only for a kid that names none: a page the walk has passed and let
+  // go is not read again.
+  if (CosObjGetType(page) == kCosNull) {
+    // Where the element names no page, the nearest ancestor that does names it.
+    page = Entry(element, "Pg");
+    if (CosObjGetType(page) != kCosDict) page = node.FindPageCosObj();
+    // With no page named at all, a document of one page leaves no doubt.
+    if (CosObjGetType(page) != kCosDict && PDDocGetNumPages(walk.converter.doc()) == 1) {
+      PDPage only = PDDocAcquirePage(walk.converter.doc(), 0);
+      page = PDPageGetCosObj(only);
+      PDPageRelease(only);
+    }
+  }
+  int32_t number = -1;
+  const std::map<int32_t, PDEElement>* containers = walk.pages.Hold(page, number);
   const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
   if (!containers || found == containers->end()) return node.GetKid(index);
   const PDDoc doc = walk.converter.doc();
@@ -537,7 +557,7 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   auto made = std::make_shared<CPDFStructureContent>(
       doc, element, mcid, page,
       CPDFStructureContent::HoldContainer(doc, found->second, page, false));
-  made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(page)));
+  made->SetPageNumber(static_cast<uint32_t>(number));
   return made;
 }
 
@@ -764,6 +784,24 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   return element;
 }
 
+// Sends a walked element back to the file with the objects it names that the walk read: its
+// attribute objects and its kids' references (a kid that is not loaded stays as it is).
+void ReleaseWalked(CosObj element) {
+  const auto release = [](CosObj value) {
+    // An indirect value is not read to learn its type.
+    if (CosObjIsIndirect(value) || CosObjGetType(value) != kCosArray) {
+      CosObjReleaseUnchanged(value);
+      return;
+    }
+    for (int32_t i = 0; i < CosArrayLength(value); ++i) {
+      CosObjReleaseUnchanged(CosArrayGet(value, i));
+    }
+  };
+  release(Entry(element, "A"));
+  release(Entry(element, "K"));
+  CosObjReleaseUnchanged(element);
+}
+
 dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
                           bool inline_context, bool keep_open) {
   if (!node) return parent;
@@ -779,6 +817,8 @@ dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodeP
   // The walk never comes back to an element that it has passed: what the file has of it can go
   // until something asks for it again.
   if (node->GetNodeKind() == CPDFStructure::kElement) {
+    Try([&] { ReleaseWalked(node->GetDictionary()); });
+  } else if (node->GetNodeKind() == CPDFStructure::kObjReference) {
     Try([&] { CosObjReleaseUnchanged(node->GetDictionary()); });
   }
   return element;

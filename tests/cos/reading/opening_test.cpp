@@ -70,7 +70,12 @@ TEST(Opening, ReleasesOnlyWhatReadingAgainGivesBack) {
   CosDictPut(page, atoms::Rotate, CosNewInteger(pdf.doc, false, 90));
   EXPECT_FALSE(CosObjReleaseUnchanged(page));
   EXPECT_NE(Describe(page), before);
-  EXPECT_FALSE(CosObjReleaseUnchanged(pdf[4]));  // a stream
+  const CosStream content(pdf[4]);
+  const Bytes data = content.ReadAll();
+  const std::string content_before = Describe(content);
+  EXPECT_TRUE(CosObjReleaseUnchanged(content));  // a stream whose data lies in the file
+  EXPECT_EQ(Describe(content), content_before);
+  EXPECT_EQ(content.ReadAll(), data);
   EXPECT_FALSE(CosObjReleaseUnchanged(CosNewInteger(pdf.doc, true, 1)));
   const CosObj made = CosNewDict(pdf.doc, true, 1);
   EXPECT_FALSE(CosObjReleaseUnchanged(made));  // not in the file
