@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "color/catalog.h"
 #include "document/document.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
@@ -311,6 +312,44 @@ TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
 
 // On a page that is flattened, Type 3 text of stencil glyphs stays text in a font of their
 // procedures, so that it can still be read; glyphs of their own colours become what they draw.
+// A flattened page blends in the job's custom output profile: half red over blue mixes in the
+// press's inks there. A profile that nobody has, like none, leaves the page blending in RGB, and
+// so does a job's colour management without a profile.
+TEST_F(DocumentTest, AFlattenedPageBlendsInTheJobsOutputSpace) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 72 72]/Resources<</ExtGState<</H<</ca 0.5>>>>>>",
+                                    "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f"));
+  const std::string press(kce::kDefaultPressCondition);
+  const struct {
+    const char* profile;  // the custom profile, if any
+    const char* management;
+    bool inks;
+  } cases[] = {{nullptr, nullptr, false},
+               {press.c_str(), nullptr, true},
+               {"No such profile", nullptr, false},
+               {nullptr, kPDPrintSameAsSource, false}};
+  for (const auto& c : cases) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    if (c.profile) {
+      job.settings.customProfile = 1;
+      std::snprintf(job.settings.customProfileName, sizeof job.settings.customProfileName, "%s",
+                    c.profile);
+    }
+    if (c.management) job.UseColorManagement(c.management);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    const size_t flattened = ps.find("%%VRXFlattenerSettings");
+    ASSERT_NE(flattened, std::string::npos);
+    const std::string page = ps.substr(flattened, ps.find("showpage", flattened) - flattened);
+    const bool mixed_in_rgb = page.find("0.502 0 0.498") != std::string::npos;
+    const bool mixed_in_inks =
+        std::regex_search(page, std::regex(R"(setcolorspace( [0-9.]+){4} setcolor)"));
+    const std::string name = c.profile ? c.profile : c.management ? c.management : "none";
+    EXPECT_EQ(mixed_in_rgb, !c.inks) << name;
+    EXPECT_EQ(mixed_in_inks, c.inks) << name;
+  }
+}
+
 TEST_F(DocumentTest, StencilType3TextOfAFlattenedPageStaysText) {
   for (const bool stencil : {true, false}) {
     const std::string glyph =
