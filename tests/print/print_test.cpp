@@ -1754,16 +1754,61 @@ TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
     }
     return setups;
   };
+  // The page drawn tells: Gold alone on the first, blue on the second takes cyan and magenta.
   std::vector<std::string> setups = page_setups();
   ASSERT_EQ(setups.size(), 2u);
-  EXPECT_EQ(setups[0].find("/SeparationOrder"), std::string::npos);
-  EXPECT_NE(setups[1].find("<< /SeparationOrder [/Cyan /Magenta /Yellow /Black ] >> setpagedevice"),
-            std::string::npos);
+  EXPECT_NE(setups[0].find("<< /SeparationOrder [/Gold ] >> setpagedevice"), std::string::npos);
+  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan /Magenta ]"), std::string::npos);
   plates[1].EmitState = 1;
   setups = page_setups();
   ASSERT_EQ(setups.size(), 2u);
-  EXPECT_NE(setups[0].find("/SeparationOrder [/Cyan /Yellow /Black /Gold ]"), std::string::npos);
-  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan /Yellow /Black ]"), std::string::npos);
+  EXPECT_NE(setups[0].find("/SeparationOrder [/Gold ]"), std::string::npos);
+  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan ]"), std::string::npos);
+  // Gold whose plate prints as black's alias takes the black plate along.
+  plates[1].EmitState = 0;
+  plates[4].Alias = KSAtomFromString("Black");
+  setups = page_setups();
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_NE(setups[0].find("/SeparationOrder [/Black /Gold ]"), std::string::npos);
+}
+
+// A page in device-independent colour may come out on every process ink; a spot that a page's
+// resources define but that it never paints has no plate on it.
+TEST_F(DocumentTest, InRipSeparationsKeepTheProcessPlatesOfDeviceIndependentColour) {
+  const std::string gold =
+      "/G[/Separation/Gold/DeviceCMYK"
+      "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 5 0 R"
+                    "/Resources<</ColorSpace<<" +
+                        gold + "/L[/Lab<</WhitePoint[0.95 1 1.09]>>]>>>>>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 6 0 R"
+                    "/Resources<</ColorSpace<<" +
+                        gold + ">>>>>>",
+                    StreamObject("", "/L cs 50 20 20 sc 0 0 50 50 re f"),
+                    StreamObject("", "0 g 0 0 50 50 re f")}));
+  std::vector<PDSeparationPlate> plates;
+  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
+    plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
+  }
+  std::vector<PDSeparationPlate*> pointers;
+  for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = static_cast<uint32_t>(plates.size());
+  spec.plates = pointers.data();
+  Job job(doc);
+  job.settings.separationsInRIP = 1;
+  job.settings.trappingMode = 1;
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  const std::string& ps = job.output;
+  const size_t second = ps.find("%%Page: 2");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(ps.substr(0, second).find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"),
+            std::string::npos);
+  EXPECT_NE(ps.find("/SeparationOrder [/Black ]", second), std::string::npos);
 }
 
 // An ink whose plate names another spot as its alias prints on that spot's plate: the device is
