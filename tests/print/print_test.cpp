@@ -1719,6 +1719,25 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
   }
 }
 
+// A separation record of plates for the four process inks and Gold.
+struct GoldPlates {
+  GoldPlates() {
+    for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
+      plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
+    }
+    for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
+    spec.size = sizeof spec;
+    spec.plateCount = static_cast<uint32_t>(plates.size());
+    spec.plates = pointers.data();
+  }
+  GoldPlates(const GoldPlates&) = delete;
+  GoldPlates& operator=(const GoldPlates&) = delete;
+
+  std::vector<PDSeparationPlate> plates;
+  std::vector<PDSeparationPlate*> pointers;
+  PDSeparationSpec spec{};
+};
+
 // A device that separates makes no plate of a page for an ink that leaves nothing on it: each
 // sheet's set-up orders the plates of the inks that its page uses, and of no plate that the record
 // does not emit. A page that uses every ink keeps the job's order.
@@ -1731,16 +1750,9 @@ TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 6 0 R>>",
                     StreamObject("", "/S cs 1 scn 0 0 50 50 re f"),
                     StreamObject("", "0 0 1 rg 0 0 50 50 re f")}));
-  std::vector<PDSeparationPlate> plates;
-  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
-    plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
-  }
-  std::vector<PDSeparationPlate*> pointers;
-  for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = static_cast<uint32_t>(plates.size());
-  spec.plates = pointers.data();
+  GoldPlates record;
+  std::vector<PDSeparationPlate>& plates = record.plates;
+  PDSeparationSpec& spec = record.spec;
   const auto page_setups = [&] {
     Job job(doc);
     job.settings.separationsInRIP = 1;
@@ -1788,16 +1800,8 @@ TEST_F(DocumentTest, InRipSeparationsKeepTheProcessPlatesOfDeviceIndependentColo
                         gold + ">>>>>>",
                     StreamObject("", "/L cs 50 20 20 sc 0 0 50 50 re f"),
                     StreamObject("", "0 g 0 0 50 50 re f")}));
-  std::vector<PDSeparationPlate> plates;
-  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
-    plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
-  }
-  std::vector<PDSeparationPlate*> pointers;
-  for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = static_cast<uint32_t>(plates.size());
-  spec.plates = pointers.data();
+  GoldPlates record;
+  PDSeparationSpec& spec = record.spec;
   Job job(doc);
   job.settings.separationsInRIP = 1;
   job.settings.trappingMode = 1;
