@@ -75,7 +75,9 @@ void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& 
     return static_cast<size_t>(found - std::begin(kProcessInks));
   };
   // What the page's drawing leaves ink of; an ink that prints as another's alias paints that one.
-  Vector<String> painted = PaintedInks(page, InksToProcess(&spec));
+  // A page that cannot be drawn here keeps every plate: its own drawing reports its fault.
+  Vector<String> painted;
+  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec)); }) != kNoError) return;
   for (const PDSeparationPlate* plate : plates) {
     if (!plate || plate->Alias == KSAtomNull) continue;
     const char* name = KSAtomGetString(plate->Colorant);
