@@ -251,7 +251,10 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     if (settings.customProfile && !settings.colorManagementNameGiven) {
       PrintPutSwitch(color, "PreferDestColorSpaceWhenUsingDIC", true);
     }
-    if (params.separation) SetUnusedInks(*sheet, page, *params.separation);
+    // A device that separates is told the inks that the page leaves out, which drawing it finds.
+    if (params.separation && settings.separationsInRIP) {
+      SetUnusedInks(*sheet, page, *params.separation);
+    }
     page_ = std::move(sheet);
     // Who asks is told how the page's space maps onto the sheet's.
     if (HasClients(kPDPageGetPrintMatrix)) {

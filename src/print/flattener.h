@@ -52,7 +52,8 @@ bool PrintProgress(const PDPrintParams& params, float percent);
 // On the overprint path the page is drawn as its overprinting shows, without the record's
 // preserving of overprints, for this page only. A page flattened whole is preceded by the
 // flattener comment. The tiles' progress goes to `params`' client, and `request`'s placement
-// places the page's annotations. Raises what the drawing raises.
+// places the page's annotations. The page blends in the space of the settings' custom profile
+// when it is found, else in its group's space or RGB. Raises what the drawing raises.
 void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParams& params,
                        DrawRequest request, const vexel::Rect& visible, bool overprint);
 

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "document/pages/resource_enumerator.h"
 #include "graphics/flatten/flat_manager.h"
 #include "graphics/flatten/unroll_segments.h"
+#include "print/color_management.h"
 #include "print/flattener.h"
 #include "print/gray_to_black.h"
 #include "print/records.h"
@@ -43,6 +45,22 @@ void InstallFlatteningPipeline(vexel::PrintPort& port, bool gray_to_black) {
   pipeline->AppendSegment(vexel::CreatePatternCollectorSegment());
   if (gray_to_black) pipeline->AppendSegment(MakeRef<RGBGrayToKSegment>());
   port.InstallPipeline(pipeline);
+}
+
+// The space a page blends in: the custom profile's when the job has one that is found; else the
+// page group's own space, else RGB. Pixels in DeviceCMYK, or in the CMYK that the job's colour
+// management converts into, would show in the printer's CMYK, not in the colours that the
+// page's RGB content has on screen.
+Ref<const vexel::ColorSpace> FlatteningSpace(PDPage page, const PDPrintSettings& settings) {
+  if (settings.customProfile) {
+    const std::string_view name(
+        settings.customProfileName,
+        strnlen(settings.customProfileName, sizeof settings.customProfileName));
+    if (Ref<const vexel::ColorSpace> profile = MakeOutputSpace(name, {})) return profile;
+  }
+  const auto* stated =
+      reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+  return stated ? Ref<const vexel::ColorSpace>(stated) : vexel::ColorSpace::DeviceRgb();
 }
 
 }  // namespace
@@ -105,12 +123,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
   }
   const Ref<const vexel::FlatSettings> flat =
       FlattenerMakeSettings(params, static_cast<float>(settings.rasterVectorBalance));
-  // The page group's own space, else RGB: pixels in DeviceCMYK would show in the printer's CMYK,
-  // not in the colours that the page's RGB content has on screen.
-  const auto* stated =
-      reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
-  const Ref<const vexel::ColorSpace> space =
-      stated ? Ref<const vexel::ColorSpace>(stated) : vexel::ColorSpace::DeviceRgb();
+  const Ref<const vexel::ColorSpace> space = FlatteningSpace(page, settings);
 
   float columns = 1, rows = 1;
   vexel::FlatTiling tiling = vexel::FlatTiling::kConstant;

@@ -1,11 +1,14 @@
 #include "print/trapping.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "document/error_log.h"
+#include "document/pages/detectors.h"
 #include "document/pages/page.h"
 #include "print/job_options.h"
 #include "print/page_geometry.h"
@@ -64,17 +67,49 @@ void AddTrapStyle(ValueDict& job, const TrapStyle& s) {
 
 void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& spec) {
   if (!spec.plates || spec.plateCount == 0) return;
-  const Vector<String> painted = PageInks(page);
+  const std::span<const PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
+  const auto process_index = [](const char* name) -> std::optional<size_t> {
+    if (!name) return std::nullopt;
+    const auto* found = std::ranges::find(kProcessInks, std::string_view(name));
+    if (found == std::end(kProcessInks)) return std::nullopt;
+    return static_cast<size_t>(found - std::begin(kProcessInks));
+  };
+  // What the page's drawing leaves ink of; an ink that prints as another's alias paints that one.
+  // A page that cannot be drawn here keeps every plate: its own drawing reports its fault.
+  Vector<String> painted;
+  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec)); }) != kNoError) return;
+  for (const PDSeparationPlate* plate : plates) {
+    if (!plate || plate->Alias == KSAtomNull) continue;
+    const char* name = KSAtomGetString(plate->Colorant);
+    const char* alias = KSAtomGetString(plate->Alias);
+    if (name && alias && std::ranges::find(painted, std::string_view(name)) != painted.end()) {
+      painted.emplace_back(alias);
+    }
+  }
+  std::array<bool, 4> process{};
+  for (size_t i = 0; i < process.size(); ++i) {
+    process[i] = std::ranges::find(painted, kProcessInks[i]) != painted.end();
+  }
+  // Device-independent colour may come out on any process ink; a printing plate that is a
+  // process ink's alias prints on it; OPI proxies name the process colours of their images.
+  if (PDPageHasDeviceIndependentColor(page)) process.fill(true);
+  for (const PDSeparationPlate* plate : plates) {
+    if (!plate || plate->EmitState != 0 || plate->Alias == KSAtomNull) continue;
+    if (const auto index = process_index(KSAtomGetString(plate->Alias))) process[*index] = true;
+  }
+  if (std::ranges::find(process, false) != process.end()) {
+    const std::array<bool, 4> opi = PDPageDetectOPIColors(page);
+    for (size_t i = 0; i < process.size(); ++i) process[i] = process[i] || opi[i];
+  }
+
   Ref<ValueArray> unused = NewPrintArray();
-  for (uint32_t i = 0; i < spec.plateCount; ++i) {
-    const PDSeparationPlate* plate = spec.plates[i];
+  for (const PDSeparationPlate* plate : plates) {
     if (!plate || plate->EmitState == kPDInkConvertToProcess) continue;
     const char* name = KSAtomGetString(plate->Colorant);
     if (!name || !*name) continue;
-    const bool process =
-        std::ranges::find(kProcessInks, std::string_view(name)) != std::end(kProcessInks);
-    const bool used =
-        process || std::ranges::find(painted, std::string_view(name)) != painted.end();
+    const std::optional<size_t> index = process_index(name);
+    const bool used = index ? process[*index]
+                            : std::ranges::find(painted, std::string_view(name)) != painted.end();
     if (plate->EmitState == 0 && used) continue;
     unused->items.emplace_back(String(name));
   }

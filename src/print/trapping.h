@@ -52,8 +52,9 @@ void AddSpotInk(vexel::ValueDict& job, const Ref<const vexel::ColorSpace>& space
 // "Color" "UnusedInks" of the page parameters of a sheet that prints `page` for a job with the
 // separation record `spec`: the record's inks that leave nothing on the page, a device that
 // separates making no plate of them for it. A plate not to be emitted is one of them, and so is a
-// spot plate whose ink the page does not use; the process plates print wherever the page paints,
-// and spots converted to process are no plates. Nothing is put when every ink prints.
+// plate whose ink the page's drawing does not paint: a process ink counts as painted also on a
+// page with device-independent colour, as a printing plate's alias, or where an OPI proxy names
+// it. Spots converted to process are no plates. Nothing is put when every ink prints.
 void SetUnusedInks(vexel::ValueDict& page_params, PDPage page, const PDSeparationSpec& spec);
 
 // The trap style of pages that have none: a quarter point, black half a point, images and

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "color/catalog.h"
 #include "document/document.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
@@ -311,6 +312,44 @@ TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
 
 // On a page that is flattened, Type 3 text of stencil glyphs stays text in a font of their
 // procedures, so that it can still be read; glyphs of their own colours become what they draw.
+// A flattened page blends in the job's custom output profile: half red over blue mixes in the
+// press's inks there. A profile that nobody has, like none, leaves the page blending in RGB, and
+// so does a job's colour management without a profile.
+TEST_F(DocumentTest, AFlattenedPageBlendsInTheJobsOutputSpace) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 72 72]/Resources<</ExtGState<</H<</ca 0.5>>>>>>",
+                                    "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f"));
+  const std::string press(kce::kDefaultPressCondition);
+  const struct {
+    const char* profile;  // the custom profile, if any
+    const char* management;
+    bool inks;
+  } cases[] = {{nullptr, nullptr, false},
+               {press.c_str(), nullptr, true},
+               {"No such profile", nullptr, false},
+               {nullptr, kPDPrintSameAsSource, false}};
+  for (const auto& c : cases) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    if (c.profile) {
+      job.settings.customProfile = 1;
+      std::snprintf(job.settings.customProfileName, sizeof job.settings.customProfileName, "%s",
+                    c.profile);
+    }
+    if (c.management) job.UseColorManagement(c.management);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    const size_t flattened = ps.find("%%VRXFlattenerSettings");
+    ASSERT_NE(flattened, std::string::npos);
+    const std::string page = ps.substr(flattened, ps.find("showpage", flattened) - flattened);
+    const bool mixed_in_rgb = page.find("0.502 0 0.498") != std::string::npos;
+    const bool mixed_in_inks =
+        std::regex_search(page, std::regex(R"(setcolorspace( [0-9.]+){4} setcolor)"));
+    const std::string name = c.profile ? c.profile : c.management ? c.management : "none";
+    EXPECT_EQ(mixed_in_rgb, !c.inks) << name;
+    EXPECT_EQ(mixed_in_inks, c.inks) << name;
+  }
+}
+
 TEST_F(DocumentTest, StencilType3TextOfAFlattenedPageStaysText) {
   for (const bool stencil : {true, false}) {
     const std::string glyph =
@@ -1691,6 +1730,25 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
   EXPECT_NE(job.output.find("240 110 m 240 160 l 190 160 l 190 110 l h"), std::string::npos);
 }
 
+// A separation record of plates for the four process inks and Gold.
+struct GoldPlates {
+  GoldPlates() {
+    for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
+      plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
+    }
+    for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
+    spec.size = sizeof spec;
+    spec.plateCount = static_cast<uint32_t>(plates.size());
+    spec.plates = pointers.data();
+  }
+  GoldPlates(const GoldPlates&) = delete;
+  GoldPlates& operator=(const GoldPlates&) = delete;
+
+  std::vector<PDSeparationPlate> plates;
+  std::vector<PDSeparationPlate*> pointers;
+  PDSeparationSpec spec{};
+};
+
 // A device that separates makes no plate of a page for an ink that leaves nothing on it: each
 // sheet's set-up orders the plates of the inks that its page uses, and of no plate that the record
 // does not emit. A page that uses every ink keeps the job's order.
@@ -1703,16 +1761,9 @@ TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 6 0 R>>",
                     StreamObject("", "/S cs 1 scn 0 0 50 50 re f"),
                     StreamObject("", "0 0 1 rg 0 0 50 50 re f")}));
-  std::vector<PDSeparationPlate> plates;
-  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
-    plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
-  }
-  std::vector<PDSeparationPlate*> pointers;
-  for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = static_cast<uint32_t>(plates.size());
-  spec.plates = pointers.data();
+  GoldPlates record;
+  std::vector<PDSeparationPlate>& plates = record.plates;
+  PDSeparationSpec& spec = record.spec;
   const auto page_setups = [&] {
     Job job(doc);
     job.settings.separationsInRIP = 1;
@@ -1726,16 +1777,53 @@ TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
     }
     return setups;
   };
+  // The page drawn tells: Gold alone on the first, blue on the second takes cyan and magenta.
   std::vector<std::string> setups = page_setups();
   ASSERT_EQ(setups.size(), 2u);
-  EXPECT_EQ(setups[0].find("/SeparationOrder"), std::string::npos);
-  EXPECT_NE(setups[1].find("<< /SeparationOrder [/Cyan /Magenta /Yellow /Black ] >> setpagedevice"),
-            std::string::npos);
+  EXPECT_NE(setups[0].find("<< /SeparationOrder [/Gold ] >> setpagedevice"), std::string::npos);
+  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan /Magenta ]"), std::string::npos);
   plates[1].EmitState = 1;
   setups = page_setups();
   ASSERT_EQ(setups.size(), 2u);
-  EXPECT_NE(setups[0].find("/SeparationOrder [/Cyan /Yellow /Black /Gold ]"), std::string::npos);
-  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan /Yellow /Black ]"), std::string::npos);
+  EXPECT_NE(setups[0].find("/SeparationOrder [/Gold ]"), std::string::npos);
+  EXPECT_NE(setups[1].find("/SeparationOrder [/Cyan ]"), std::string::npos);
+  // Gold whose plate prints as black's alias takes the black plate along.
+  plates[1].EmitState = 0;
+  plates[4].Alias = KSAtomFromString("Black");
+  setups = page_setups();
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_NE(setups[0].find("/SeparationOrder [/Black /Gold ]"), std::string::npos);
+}
+
+// A page in device-independent colour may come out on every process ink; a spot that a page's
+// resources define but that it never paints has no plate on it.
+TEST_F(DocumentTest, InRipSeparationsKeepTheProcessPlatesOfDeviceIndependentColour) {
+  const std::string gold =
+      "/G[/Separation/Gold/DeviceCMYK"
+      "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 5 0 R"
+                    "/Resources<</ColorSpace<<" +
+                        gold + "/L[/Lab<</WhitePoint[0.95 1 1.09]>>]>>>>>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 6 0 R"
+                    "/Resources<</ColorSpace<<" +
+                        gold + ">>>>>>",
+                    StreamObject("", "/L cs 50 20 20 sc 0 0 50 50 re f"),
+                    StreamObject("", "0 g 0 0 50 50 re f")}));
+  GoldPlates record;
+  PDSeparationSpec& spec = record.spec;
+  Job job(doc);
+  job.settings.separationsInRIP = 1;
+  job.settings.trappingMode = 1;
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  const std::string& ps = job.output;
+  const size_t second = ps.find("%%Page: 2");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(ps.substr(0, second).find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"),
+            std::string::npos);
+  EXPECT_NE(ps.find("/SeparationOrder [/Black ]", second), std::string::npos);
 }
 
 // An ink whose plate names another spot as its alias prints on that spot's plate: the device is

@@ -1385,12 +1385,22 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   EXPECT_EQ(p.pagesPrinted, 0u);
   std::filesystem::remove(out);
 
-  p = Params("raster");
-  p.outputFile = out.c_str();
-  p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
-  ZolfPrintDoc(doc, &p);
-  EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
-  EXPECT_TRUE(Pages(Read(out)).empty());
+  // A cancelled GDI job counts the pages that it printed, which its aborted document took back,
+  // before its first page or after its last; -3 is the passthrough job's.
+  for (const int answers : {0, 5, 1000}) {
+    p = Params("raster");
+    p.outputFile = out.c_str();
+    int left = answers;
+    p.cancelData = &left;
+    p.cancelProc = [](PDDoc, void* data, void*) -> KSBool {
+      return --*static_cast<int*>(data) < 0;
+    };
+    ZolfPrintDoc(doc, &p);
+    const bool cancelled = left < 0;
+    EXPECT_EQ(p.pagesPrinted, cancelled ? 0u : 2u) << answers;
+    EXPECT_EQ(Pages(Read(out)).size(), cancelled ? 0u : 2u) << answers;
+    std::filesystem::remove(out);
+  }
 
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
@@ -1440,7 +1450,8 @@ TEST_F(PrinterTest, ACancelledJobLeavesTheSpoolFileAsItWas) {
       return ++*static_cast<int*>(data) > 3;
     };
     ZolfPrintDoc(doc, &p);
-    EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+    // The GDI job printed none of its pages; the passthrough job's spooler tells of the cancel.
+    EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), printer.name == std::string("ps") ? -3 : 0);
     EXPECT_GT(calls, 3);
     EXPECT_TRUE(Read(spool) == before);
   }

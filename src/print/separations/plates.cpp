@@ -200,6 +200,21 @@ Vector<String> PageInks(PDPage page) {
   return inks;
 }
 
+Vector<String> PaintedInks(PDPage page, std::span<const String> to_process) {
+  const InkRaster r = DrawInks(page, to_process, false);
+  Vector<String> painted;
+  const auto channels = static_cast<size_t>(r.channels);
+  for (size_t ink = 0; ink < channels; ++ink) {
+    for (size_t i = ink; i < r.pixels.size(); i += channels) {
+      if (r.pixels[i] != 0) {
+        painted.push_back(r.inks[ink]);
+        break;
+      }
+    }
+  }
+  return painted;
+}
+
 Vector<String> InksToProcess(const PDSeparationSpec* spec) {
   Vector<String> inks;
   if (!spec || !spec->plates) return inks;

@@ -1,6 +1,8 @@
 // Separations: a page as one plate per ink, each the gray of its ink.
 #pragma once
 
+#include <span>
+
 #include <memory>
 #include <string_view>
 
@@ -42,6 +44,10 @@ class HostPlates {
 // The inks a page prints with: the four process inks, then its spot colours in the order the
 // page first uses them (at most 27).
 Vector<String> PageInks(PDPage page);
+
+// The inks that drawing the page leaves ink of, on the plates' raster: of the four process inks
+// and its spot colours, those of `to_process` through the process inks.
+Vector<String> PaintedInks(PDPage page, std::span<const String> to_process);
 
 // The colourants of the plates of `spec` whose EmitState converts their ink to process.
 Vector<String> InksToProcess(const PDSeparationSpec* spec);

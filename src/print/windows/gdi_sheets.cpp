@@ -434,7 +434,9 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   job.page = SmartPDPage();
   Broadcast(kPDDocDidPrintPages, s.doc, lowest, highest, static_cast<int32_t>(error));
   if (error || s.cancelled) {
+    // The spooler takes back the pages of an aborted document: none of them printed.
     device.AbortDoc();
+    s.pages_printed = 0;
     if (error) {
       // Logged with the class of an error and its own system, so that the caller hears what
       // failed.

@@ -71,7 +71,7 @@ using vexel::DeviceCap;
 constexpr size_t kNameUnits = 220;       // 221 with the terminator
 constexpr size_t kDocNameUnits = 259;    // 260
 constexpr size_t kModelUnits = 127;      // 128
-constexpr int32_t kCancelledPages = -3;  // pages printed of a cancelled job
+constexpr int32_t kCancelledPages = -3;  // pages printed of a cancelled passthrough job
 constexpr uint32_t kWideNamesFrom = 168;
 constexpr uint32_t kCopiesFrom = 116;
 constexpr uint32_t kDeviceContextFrom = 216;
@@ -584,8 +584,13 @@ void ZolfPrintDocWin(PDDoc doc, ZolfPrintDocParams& params) {
   } else {
     GdiJob(params, state);
   }
+  // A GDI job counts the pages that it printed, also when cancelled; a passthrough job that the
+  // spooler cancelled before any page says so.
+  const bool spooler_cancelled =
+      state.passthrough && state.pages_printed < 1 && state.dc &&
+      state.dc->device->last_error() == vexel::DeviceLastError::kPrintCancelled;
   params.pagesPrinted =
-      static_cast<uint32_t>(state.cancelled ? kCancelledPages : state.pages_printed);
+      static_cast<uint32_t>(spooler_cancelled ? kCancelledPages : state.pages_printed);
 }
 
 }  // namespace zolf::print

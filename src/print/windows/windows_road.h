@@ -6,8 +6,9 @@
 
 namespace zolf::print {
 
-// Prints as the params say (emitToPostScript clear) and sets their pagesPrinted: -3 when the job
-// was cancelled. Raises what the job raised; 0x40030028 when the document grants no printing.
+// Prints as the params say (emitToPostScript clear) and sets their pagesPrinted: the pages that a
+// GDI job printed, cancelled or not; -3 for a passthrough job that was cancelled before it printed
+// a page. Raises what the job raised; 0x40030028 when the document grants no printing.
 void ZolfPrintDocWin(PDDoc doc, ZolfPrintDocParams& params);
 
 }  // namespace zolf::print
