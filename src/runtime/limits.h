@@ -325,8 +325,6 @@ inline constexpr uint64_t kImageCacheMemoryShare = 4;
 inline constexpr uint64_t kMostImageCacheBytes = uint64_t{256} << 20;
 inline constexpr size_t kLeastImageCacheBytes = size_t{512} << 10;
 inline constexpr size_t kSmallImageBytes = size_t{64} << 10;
-// Decoded samples of an image XObject below this size are read at once, and must all be there.
-inline constexpr uint64_t kImageReadAtOnceBytes = 4096;
 // The decoded data of one profile, function, mesh, halftone or inline image.
 inline constexpr size_t kResourceDataBytes = size_t{128} << 20;
 // The names of a /BM array that are tried before Normal is taken.

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <bit>
 
-#include "cos/streams/stream_access.h"
-#include "document/pages/page_errors.h"
 #include "render/images/image_entries.h"
 #include "render/images/jpx_source.h"
 #include "render/images/opi_proxy.h"
 #include "render/images/stream_producer.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
-#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -42,25 +39,7 @@ class ImageStream {
 
   Ref<const Image> MakeImage() const {
     if (jpx_) return Image::FromProducer(info, NewJpxProducer(doc_, stream_, info, *jpx_));
-    CheckSmallData();
     return Image::FromProducer(info, MakeRef<CosImageProducer>(doc_, stream_, info));
-  }
-
-  // A larger picture is drawn from the rows that it has, and its shortage logged.
-  void CheckSmallData() const {
-    constexpr int kDeepSamples = 16;
-    const uint64_t size = ImageDataSize(info);
-    if (size >= limits::kImageReadAtOnceBytes || info.bits_per_component == kDeepSamples) return;
-    // Filters that cannot be opened are the producer's to report.
-    StmPtr reader;
-    if (const KSErrorCode error = Try([&] { reader = CosStreamOpenInternal(stream_); })) {
-      if (IsPassingError(error)) Raise(error);
-      return;
-    }
-    Vector<uint8_t> samples(size);
-    const size_t read = reader->Read(samples);
-    if (IsPassingError(reader->error())) Raise(reader->error());
-    Require(read == size, kErrBadImage);
   }
 
   // A sample as the data holds it, at the depth in which it is decoded.

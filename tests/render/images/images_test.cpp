@@ -277,7 +277,6 @@ TEST_F(Images, Jpeg2000MayHoldItsOwnSoftMask) {
 }
 
 TEST_F(Images, FaultsAreRefused) {
-  const std::string whole = "00000000";
   const auto read = [](const ResourceScope& scope, CosValue image) {
     AcquireImageXObject(scope, image, {});
   };
@@ -295,30 +294,15 @@ TEST_F(Images, FaultsAreRefused) {
                 {Image(kGray + "8/SMask 1 0 R", ""), kErrBadImage},
                 {Image(kGray + "8/SMaskInData 1", ""), kErrBadImage},
                 {Image(kGray + "8/SMaskInData/One", ""), kErrBadImage},
-                {Image(kGray + "8/SMaskInData 0", whole)},
-                {Image(kGray + "8/SMaskInData null", whole)},
-                {Image(kGray + "8/SMask 2 0 R", whole)},
+                {Image(kGray + "8/SMaskInData 0", "")},
+                {Image(kGray + "8/SMaskInData null", "")},
+                {Image(kGray + "8/SMask 2 0 R", "")},
                 {Image(kRgb + "8/SMask 2 0 R", ""), kErrBadImage}},
-               {Image(kGray + "8/Matte[0]", whole)});
-}
-
-// A small image is read whole, and refused when it is short.
-TEST_F(Images, ASmallImageMustHaveAllItsSamples) {
-  EXPECT_EQ(Draw(kWholePage + "/I Do", "/XObject<</I 1 0 R>>", {Image(kGray + "8", "0000")}),
-            kNoError);
-  EXPECT_EQ(reports, Codes{kErrBadImage});
-  EXPECT_EQ(Quarters(), "444 444 444 444");
-  EXPECT_EQ(Show(Image(kGray + "8", "00000000")), "000 000 000 000");
-  // Samples that cannot be decoded are missing too.
-  const std::string broken = Stream(Square(2) + kGray + "8/Filter/DCTDecode", "\xFF\xD8\xFF\xD9");
-  EXPECT_EQ(Draw(kWholePage + "/I Do", "/XObject<</I 1 0 R>>", {broken}), kNoError);
-  EXPECT_EQ(reports, Codes{kErrBadImage});
+               {Image(kGray + "8/Matte[0]", "")});
 }
 
 TEST_F(Images, MissingDataPaintsNothingAndIsLoggedOnce) {
-  constexpr int kSide = 64;
-  EXPECT_EQ(Show(Stream(Square(kSide) + kGray + "8", std::string(kSide * kSide / 2, '\0'))),
-            "000 000 444 444");
+  EXPECT_EQ(Show(Image(kGray + "8", "0000")), "000 000 444 444");
   Draw();
   EXPECT_EQ(Logged(), Codes{kErrImageDataShort});
   EXPECT_EQ(Show(Stream(Square(0) + kGray + "8", "")), "444 444 444 444");
