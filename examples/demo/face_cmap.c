@@ -7,8 +7,10 @@
 #include "zolf/errors.h"
 #include "zolf/file.h"
 
-/* No cmap table of a face we read is larger. */
+/* The largest cmap table, and the most tables in a face's directory, that we read. */
 enum { kMaxCmapBytes = 1 << 24, kMaxFaceTables = 4096 };
+/* A table record of the directory: tag, checksum, offset and length, four bytes each. */
+enum { kTableRecordBytes = 16 };
 
 typedef struct Bytes {
   const uint8_t* data;
@@ -41,15 +43,18 @@ static Bytes ReadCmap(KSPathName path) {
   if (version != 0x00010000 && version != 0x74727565 /* 'true' */) return none;
   const uint32_t tables = U16(header, 4);
   if (tables > kMaxFaceTables) return none;
-  uint8_t* records = Own(malloc(tables * 16 + 1), free);
-  if (KSFileReadAtOffset(file, 12, records, (int32_t)(tables * 16), 0) != (int32_t)(tables * 16)) {
+  const uint32_t directory_bytes = tables * kTableRecordBytes;
+  uint8_t* records = Own(malloc(directory_bytes + 1), free);
+  if (KSFileReadAtOffset(file, sizeof head, records, (int32_t)directory_bytes, 0) !=
+      (int32_t)directory_bytes) {
     return none;
   }
-  const Bytes directory = {records, tables * 16};
+  const Bytes directory = {records, directory_bytes};
   for (uint32_t i = 0; i < tables; ++i) {
-    if (memcmp(records + i * 16, "cmap", 4) != 0) continue;
-    const uint32_t offset = U32(directory, i * 16 + 8);
-    const uint32_t length = U32(directory, i * 16 + 12);
+    const uint32_t record = i * kTableRecordBytes;
+    if (memcmp(records + record, "cmap", 4) != 0) continue;
+    const uint32_t offset = U32(directory, record + 8);
+    const uint32_t length = U32(directory, record + 12);
     if (length < 4 || length > kMaxCmapBytes) return none;
     uint8_t* table = Own(malloc(length), free);
     if (KSFileReadAtOffset(file, offset, table, (int32_t)length, 0) != (int32_t)length) {
@@ -96,7 +101,8 @@ bool FaceGlyphsOf(PDSysFont font, const uint32_t* chars, uint32_t count, uint32_
   if (!data) return false;
   Own(data, ReleaseData);
   const Bytes cmap = ReadCmap(data->fontPath);
-  /* The Unicode subtables: (3,10) and (0,4) or (0,6) in format 12, else (3,1) and (0,*) in 4. */
+  /* The Unicode subtables (platform 0, or platform 3 with encoding 1 or 10): the first of
+   * format 12, which covers every plane, else the first of format 4. */
   uint32_t wide = 0, narrow = 0;
   const uint32_t subtables = U16(cmap, 2);
   for (uint32_t i = 0; i < subtables; ++i) {
