@@ -8,8 +8,6 @@
 namespace zolf::redaction {
 namespace {
 
-constexpr uint16_t kAdjustOversizedFont = 1;
-
 // The characters that a region must cover, as a share of their box, to go.
 constexpr double kCharacterCoverage = static_cast<double>(0.3f);
 

@@ -1,8 +1,11 @@
 #include "marking/redaction/verify.h"
 
+#include "marking/redaction/pass_text.h"
 #include "marking/redaction/path_area.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "content/model/text_exports.h"
@@ -36,19 +39,57 @@ constexpr double kUncoveredShare = 1e-6;
 // How wide, in units of the page, the paint that a path may still leave along a region's border
 // is: slivers that the rounding of cut points to 16.16 leaves there.
 constexpr double kLeftPaintWidth = 0.001;
+// How far, in units of the page, a run's box is widened before it is taken to meet no region:
+// its glyphs' boxes lie in it but for the rounding of 16.16 coordinates.
+constexpr double kRunBoxSlack = 0.01;
 // The word-finder version that the demo and hosts find phrases with.
 constexpr int16_t kWordFinderVersion = 3;
 
-// Whether the regions cover enough of a glyph's outline that it should have gone.
-bool Covered(const RegionList& regions, const vexel::AreaPath& glyph) {
-  const double whole = Area(glyph);
-  if (!(whole > 0)) return false;
-  for (const Region& region : regions) {
-    if (!region.outline || !BoundsMeet(*region.outline, glyph)) continue;
-    if (Area(region.outline->Intersect(glyph)) >= kLeftGlyphCoverage * whole) return true;
+// The regions of a page with their bounds, which most of a page's content lies outside.
+class Bounded {
+ public:
+  explicit Bounded(const RegionList& regions) {
+    for (const Region& region : regions) {
+      if (region.outline) outlines_.push_back({&*region.outline, region.outline->GetBoundingBox()});
+    }
   }
-  return false;
-}
+
+  // Whether a box meets the bounds of a region.
+  bool Near(const vexel::Rect& box) const {
+    for (const Outline& outline : outlines_) {
+      if (Meet(outline.bounds, box)) return true;
+    }
+    return false;
+  }
+
+  // Whether the regions cover enough of the outline through a glyph's corners that it should
+  // have gone.
+  bool Covered(std::span<const Point, 4> corners) const {
+    vexel::Rect box = vexel::Rect::Nothing();
+    for (const Point& corner : corners) box.Include(corner);
+    if (!Near(box)) return false;
+    const vexel::AreaPath glyph = QuadOutline(corners);
+    const double whole = Area(glyph);
+    if (!(whole > 0)) return false;
+    for (const Outline& outline : outlines_) {
+      if (!Meet(outline.bounds, box)) continue;
+      if (Area(outline.area->Intersect(glyph)) >= kLeftGlyphCoverage * whole) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Outline {
+    const vexel::AreaPath* area;
+    vexel::Rect bounds;
+  };
+
+  static bool Meet(const vexel::Rect& p, const vexel::Rect& q) {
+    return p.x1 > q.x0 && p.x0 < q.x1 && p.y1 > q.y0 && p.y0 < q.y1;
+  }
+
+  Vector<Outline> outlines_;
+};
 
 Point Real(KSFixedPoint p) { return {KSFixedToDouble(p.h), KSFixedToDouble(p.v)}; }
 
@@ -60,7 +101,7 @@ Point Real(KSFixedPoint p) { return {KSFixedToDouble(p.h), KSFixedToDouble(p.v)}
 }
 
 // The word finder's glyphs of the page.
-void VerifyWords(PDDoc doc, int32_t page, const RegionList& regions) {
+void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
   const PDWordFinder finder = PDDocCreateWordFinderEx(doc, kWordFinderVersion, true, nullptr);
   const ScopeExit destroy([&] { PDWordFinderDestroy(finder); });
   PDWord first;
@@ -74,7 +115,7 @@ void VerifyWords(PDDoc doc, int32_t page, const RegionList& regions) {
       KSFixedQuad quad;
       if (!PDWordGetCharQuad(words[w], r, &quad)) continue;
       const Point corners[4] = {Real(quad.tl), Real(quad.tr), Real(quad.br), Real(quad.bl)};
-      if (Covered(regions, QuadOutline(corners))) Left(doc, page, "text");
+      if (regions.Covered(corners)) Left(doc, page, "text");
     }
   }
 }
@@ -84,20 +125,31 @@ Matrix FromFixed(const KSFixedMatrix& m) {
           KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)};
 }
 
-// The outline of a box of an element's space in page space.
-vexel::AreaPath OnPage(const KSFixedRect& box, const Matrix& to_page) {
+// The corners of a box of an element's space in page space, in order round it.
+std::array<Point, 4> CornersOnPage(const KSFixedRect& box, const Matrix& to_page) {
   const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
   const double b = KSFixedToDouble(box.bottom), t = KSFixedToDouble(box.top);
-  const Point corners[4] = {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
-                            to_page.Apply({l, b})};
-  return QuadOutline(corners);
+  return {to_page.Apply({l, t}), to_page.Apply({r, t}), to_page.Apply({r, b}),
+          to_page.Apply({l, b})};
+}
+
+// The outline of a box of an element's space in page space.
+vexel::AreaPath OnPage(const KSFixedRect& box, const Matrix& to_page) {
+  return QuadOutline(CornersOnPage(box, to_page));
+}
+
+// The bounds in page space of a box of an element's space.
+vexel::Rect BoundsOnPage(const KSFixedRect& box, const Matrix& to_page) {
+  vexel::Rect bounds = vexel::Rect::Nothing();
+  for (const Point& corner : CornersOnPage(box, to_page)) bounds.Include(corner);
+  return bounds;
 }
 
 // The element model of a page, forms entered: no glyph and no whole image under a region.
 class ElementCheck {
  public:
-  ElementCheck(PDDoc doc, int32_t page, const RegionList& regions)
-      : doc_(doc), page_(page), regions_(regions) {}
+  ElementCheck(PDDoc doc, int32_t page, const RegionList& regions, const Bounded& bounded)
+      : doc_(doc), page_(page), regions_(regions), bounded_(bounded) {}
 
   void Walk(PDEContent content, const Matrix& to_page, int depth) {
     Require(depth < limits::kContentNesting, kErrTooComplex);
@@ -138,18 +190,26 @@ class ElementCheck {
     if (content) Walk(content, to_page, depth + 1);
   }
 
+  // A run whose box meets no region has no glyph under one: its glyphs' boxes lie in it.
   void CheckText(PDEText text, const Matrix& to_page) const {
-    for (int32_t c = 0, chars = PDETextGetNumChars(text); c < chars; ++c) {
-      KSFixedRect box;
-      PDETextGetBBoxAdjusted(text, kPDETextByChar, c, 1, &box);
-      if (Covered(regions_, OnPage(box, to_page))) Left(doc_, page_, "text");
+    for (int32_t r = 0, runs = PDETextGetNumRuns(text); r < runs; ++r) {
+      KSFixedRect run_box;
+      PDETextGetBBoxAdjusted(text, kPDETextByRun, r, kAdjustOversizedFont, &run_box);
+      KSFixedRectNormalize(run_box);
+      if (!bounded_.Near(BoundsOnPage(run_box, to_page).Inflate(kRunBoxSlack))) continue;
+      const int32_t first = PDETextRunGetCharOffset(text, r);
+      for (int32_t c = first, end = first + PDETextRunGetNumChars(text, r); c < end; ++c) {
+        KSFixedRect box;
+        PDETextGetBBoxAdjusted(text, kPDETextByChar, c, kAdjustOversizedFont, &box);
+        if (bounded_.Covered(CornersOnPage(box, to_page))) Left(doc_, page_, "text");
+      }
     }
   }
 
   void CheckImage(PDEElement image, const Matrix& to_page) const {
     KSFixedRect box;
     PDEElementGetBBox(image, &box);
-    if (Covered(regions_, OnPage(box, to_page)) && WhollyCovered(box, to_page)) {
+    if (bounded_.Covered(CornersOnPage(box, to_page)) && WhollyCovered(box, to_page)) {
       Left(doc_, page_, "an image");
     }
   }
@@ -200,6 +260,7 @@ class ElementCheck {
 
   bool Meets(KSFixedRect box, const Matrix& to_page) const {
     KSFixedRectNormalize(box);
+    if (!bounded_.Near(BoundsOnPage(box, to_page))) return false;
     const vexel::AreaPath area = OnPage(box, to_page);
     for (const Region& region : regions_) {
       if (region.outline && BoundsMeet(*region.outline, area) &&
@@ -226,6 +287,7 @@ class ElementCheck {
   PDDoc doc_;
   int32_t page_;
   const RegionList& regions_;
+  const Bounded& bounded_;
 };
 
 }  // namespace
@@ -234,13 +296,15 @@ void VerifyRedaction(PDDoc doc, const RegionMap& map) {
   const int32_t pages = PDDocGetNumPages(doc);
   for (const auto& [page, regions] : map) {
     if (page < 0 || page >= pages || regions.empty()) continue;
-    VerifyWords(doc, page, regions);
+    const Bounded bounded(regions);
+    VerifyWords(doc, page, bounded);
     const PDPage handle = PDDocAcquirePage(doc, page);
     const ScopeExit release([&] { PDPageRelease(handle); });
     // A page whose content the element reader refuses cannot be known to be redacted.
     const PDEContent content = PDPageAcquirePDEContent(handle, nullptr);
     const ScopeExit done([&] { PDPageReleasePDEContent(handle, nullptr); });
-    if (content) ElementCheck(doc, page, regions).Walk(content, Matrix{1, 0, 0, 1, 0, 0}, 0);
+    if (content)
+      ElementCheck(doc, page, regions, bounded).Walk(content, Matrix{1, 0, 0, 1, 0, 0}, 0);
   }
 }
 
