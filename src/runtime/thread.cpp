@@ -40,11 +40,28 @@ KSErrorCode KSThreadLocalInit() {
 
 void KSThreadLocalTerm() { platform::DeleteThreadKey(host_key); }
 
-KSErrorCode KSThreadDataInit() {
-  if (current_thread) return kNoError;
+namespace {
+
+KSErrorCode MakeRecord() {
   void* block = KSmalloc(sizeof(ThreadRecord));
   if (!block) return kErrNoMemory;
   current_thread = new (block) ThreadRecord;
+  return kNoError;
+}
+
+void FreeRecord() {
+  ThreadGlobals& own = current_thread->own_globals;
+  own.slots.Clear();
+  if (current_thread->globals->host_block) platform::SetThreadValue(host_key, nullptr);
+  KSfree(own.host_block);
+  delete std::exchange(current_thread, nullptr);
+}
+
+}  // namespace
+
+KSErrorCode KSThreadDataInit() {
+  if (current_thread) return kNoError;
+  if (const KSErrorCode code = MakeRecord()) return code;
   const std::lock_guard lock(serial_lock);
   ++live_threads;
   current_thread->own_globals.serial = ++last_serial;
@@ -53,11 +70,7 @@ KSErrorCode KSThreadDataInit() {
 
 void KSThreadDataTerm() {
   if (!current_thread) return;
-  ThreadGlobals& own = current_thread->own_globals;
-  own.slots.Clear();
-  if (current_thread->globals->host_block) platform::SetThreadValue(host_key, nullptr);
-  KSfree(own.host_block);
-  delete std::exchange(current_thread, nullptr);
+  FreeRecord();
   const std::lock_guard lock(serial_lock);
   if (--live_threads == 0) last_serial = 0;
 }
@@ -80,9 +93,13 @@ KSThreadContext* KSThreadContextCapture() {
   return context;
 }
 
+// A worker without a record of its own gets one that is not counted among the threads, so it
+// takes no serial and leaves the numbering of the threads that start later alone.
 void KSThreadContextApply(KSThreadContext* context) {
   context->made_record = !current_thread;
-  if (const KSErrorCode code = KSThreadDataInit()) KSRaise(code);
+  if (context->made_record) {
+    if (const KSErrorCode code = MakeRecord()) KSRaise(code);
+  }
   current_thread->globals = context->globals;
   current_thread->exceptions.observer = context->observer;
   if (!platform::SetThreadValue(host_key, context->globals->host_block)) KSRaise(kErrInternal);
@@ -92,7 +109,7 @@ void KSThreadContextFree(KSThreadContext* context) {
   if (context && current_thread) {
     current_thread->globals = &current_thread->own_globals;
     platform::SetThreadValue(host_key, current_thread->own_globals.host_block);
-    if (context->made_record) KSThreadDataTerm();
+    if (context->made_record) FreeRecord();
   }
   delete context;
 }

@@ -93,20 +93,34 @@ TEST(Init, EightThreadsShareAtomsClientsAndTheHostsAllocator) {
   EXPECT_EQ(allocator.live_blocks(), 0);
 }
 
+uint32_t SerialOfANewThread() {
+  uint32_t serial = 0;
+  std::thread([&] {
+    const test::StartedLibrary library;
+    serial = KSGetThreadSerialNumber();
+  }).join();
+  return serial;
+}
+
 TEST(Init, AWorkerGetsTheGlobalsButNotTheFrames) {
+  const uint32_t before = SerialOfANewThread();
   uint32_t key = 0;
   void* block = ZolfInitThreadLocalData(&key, 16);
   EXPECT_EQ(ZolfInitThreadLocalData(&key, 64), block);
   KSSetConfiguration(atoms::Subproduct, block);
   const KSScopedFrame frame;
+  const uint32_t serial = KSGetThreadSerialNumber();
   std::thread([&, context = KSThreadContextCapture()] {
     KSThreadContextApply(context);
+    EXPECT_EQ(KSGetThreadSerialNumber(), serial);
     EXPECT_EQ(KSGetConfiguration(atoms::Subproduct), block);
     EXPECT_EQ(pthread_getspecific(key), block);
     EXPECT_THROW(KSRaise(kErrInternal), _miExceptionInfo);
     KSThreadContextFree(context);
   }).join();
   EXPECT_EQ(KSGetConfiguration(atoms::Subproduct), block);
+  // The worker was not counted among the threads.
+  EXPECT_EQ(SerialOfANewThread(), before + 1);
 }
 
 // Subsetting and shaping load HarfBuzz when they first run; a started library that has done
