@@ -61,6 +61,23 @@ TEST(RamFiles, AreNamedByTheirLastComponentAndOutliveTheirName) {
   EXPECT_EQ(KSFileReadAtOffset(reader.get(), 99, &byte, 1, 0), 0);
 }
 
+TEST(RamFiles, ASeekPastTheEndGrowsOnlyAFileOpenForWriting) {
+  const auto* ram = reinterpret_cast<const KSFileSysRec*>(KSGetRamFileSys());
+  const PathName path = PathOf("/q/seek", KSGetRamFileSys());
+  for (const auto& [mode, code, length] : {std::tuple(kCreateReadWrite, kNoError, 100u),
+                                           {KSFileMode{kKSFileRead}, kErrFileGeneral, 6u}}) {
+    WriteAt(File(path, kCreateReadWrite), 0, "abcdef");
+    KSMDFile file = nullptr;
+    ASSERT_EQ(ram->open(path.GetKSPathName(), mode, &file), kNoError);
+    EXPECT_EQ(ram->setPos(file, 100), code);
+    uint32_t eof = 0;
+    EXPECT_EQ(ram->getEOF(file, &eof), kNoError);
+    EXPECT_EQ(eof, length);
+    EXPECT_EQ(ram->close(file), kNoError);
+    EXPECT_EQ(path.Remove(), kNoError);
+  }
+}
+
 TEST(Files, ACopyOnAnotherFileSystem) {
   const PathName path = PathOf("x", KSGetRamFileSys());
   WriteAt(File(path, kCreateReadWrite), 0, "carried");

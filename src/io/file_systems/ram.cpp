@@ -156,8 +156,10 @@ void Report(uint64_t value, Position* result) {
 template <class Position>
 KSErrorCode SetPos(KSMDFile file, Position position) {
   return WithItem(file, [&](FileItem& item) {
-    // It is the write that follows which extends the file; a read must not.
-    Require(position <= item.file->length() || (item.mode & kKSFileWrite), kErrFileGeneral);
+    if (position > item.file->length()) {
+      Require(item.mode & kKSFileWrite, kErrFileGeneral);
+      Require(Try([&] { item.file->SetLength(position); }) == kNoError, kErrFileGeneral);
+    }
     item.position = position;
   });
 }
