@@ -78,6 +78,20 @@ TEST(RamFiles, ASeekPastTheEndGrowsOnlyAFileOpenForWriting) {
   }
 }
 
+TEST(RamFiles, TemporaryNamesCountUpInTheFolderOfTheirSibling) {
+  const KSFileSys ram = KSGetRamFileSys();
+  const auto temporary_beside = [&](const PathName& sibling) {
+    const PathName name =
+        PathName::Adopt(ram, KSFileSysGetTempPathName(ram, sibling.GetKSPathName()));
+    return Taken(KSFileSysDIPathFromPath(ram, name.GetKSPathName(), nullptr));
+  };
+  const std::string first = temporary_beside(PathOf("/some/folder/file.pdf", ram));
+  ASSERT_EQ(first.substr(0, first.size() - 8), "/some/folder/Kest");
+  char next[] = "/Kest00000000";
+  std::snprintf(next + 5, 9, "%08lX", std::stoul(first.substr(first.size() - 8), nullptr, 16) + 1);
+  EXPECT_EQ(temporary_beside(PathName()), next);
+}
+
 TEST(Files, ACopyOnAnotherFileSystem) {
   const PathName path = PathOf("x", KSGetRamFileSys());
   WriteAt(File(path, kCreateReadWrite), 0, "carried");

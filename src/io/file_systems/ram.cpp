@@ -235,12 +235,24 @@ KSBool IsSameFile(KSMDFile, KSPathName path, KSPathName other) {
   return path && other && NameOf(path) == NameOf(other);
 }
 
-KSPathName GetTempPathName(KSPathName) {
+// The folder of a sibling's path: "." when the path has none, and nothing without a sibling.
+String TempFolder(KSPathName sibling) {
+  if (!sibling) return {};
+  const Block<char> text(KSFileSysDIPathFromPath(NamingFileSys(), sibling, nullptr));
+  const std::string_view path = text ? std::string_view(text.get()) : std::string_view();
+  const size_t separator = path.find_last_of("/\\");
+  if (separator == std::string_view::npos || separator == 0) return ".";
+  return String(path.substr(0, separator));
+}
+
+// The names count up in the sibling's folder; only the last component names the RAM file.
+KSPathName GetTempPathName(KSPathName sibling) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
   char name[] = "Kest00000000";
   uint32_t number = ++LockedDisk()->names_made;
   for (char* digit = std::end(name) - 2; number != 0; number >>= 4) *digit-- = kDigits[number & 15];
-  return KSFileSysCreatePathName(NamingFileSys(), atoms::Cstring, name, nullptr);
+  const String path = TempFolder(sibling) + '/' + name;
+  return KSFileSysCreatePathName(NamingFileSys(), atoms::Cstring, path.c_str(), nullptr);
 }
 
 template <class Count>
