@@ -26,10 +26,13 @@ CosObj ObjectBuilder::Build(Obj parsed) {
       return cos_handle::MakeBoolean(parsed.GetBool());
     case ParsedType::kName:
       return CosValue::Name(CosName(NameWord(parsed.GetName(), false)));
-    case ParsedType::kString:
-      if (!cipher_) return CosMakeString(doc_, parsed.GetString(), parsed.IsHexString());
-      return CosMakeString(doc_, cipher_->DecryptString(id_, parsed.GetString()),
-                           parsed.IsHexString());
+    case ParsedType::kString: {
+      // A string is written back in the form of its bytes, but for a signature's value, which
+      // ISO 32000-1 (12.8.1) has written in hexadecimal.
+      const bool hex = in_signature_ && parsed.IsHexString();
+      if (!cipher_) return CosMakeString(doc_, parsed.GetString(), hex);
+      return CosMakeString(doc_, cipher_->DecryptString(id_, parsed.GetString()), hex);
+    }
     case ParsedType::kDict:
       return BuildDict(parsed);
     case ParsedType::kArray:
@@ -58,8 +61,9 @@ CosObj ObjectBuilder::BuildDict(Obj parsed) {
   for (Obj::Iterator item = parsed.begin(); item != parsed.end(); ++item) {
     const std::string_view key = (*item).GetName();
     // A signature covers the encrypted bytes, so it is not encrypted itself (ISO 32000-2, 7.6.2).
-    const bool is_signature = cipher_ && key == "Contents" && parsed.Find("ByteRange").IsValid();
+    const bool is_signature = key == "Contents" && parsed.Find("ByteRange").IsValid();
     const ScopedValue in_clear(cipher_, is_signature ? nullptr : cipher_);
+    const ScopedValue signature(in_signature_, is_signature);
     const CosObj value = Build(*++item);
     if (value != kCosNullObj) entries.push_back({NameWord(key, true), value});
   }

@@ -85,6 +85,7 @@ class ObjectBuilder {
   LoadBuffers& buffers_;
   CosCipher* cipher_;
   const FileObjNumAndGen id_;
+  bool in_signature_ = false;  // building the value of a signature dictionary's /Contents
 };
 
 }  // namespace zolf

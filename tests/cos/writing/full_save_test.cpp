@@ -47,17 +47,21 @@ TEST(FullSave, WritesStringsInTheirForms) {
   CosDocClose(doc);
 }
 
-// A string read in hexadecimal form is written so again, direct, in an array or on its own.
-TEST(FullSave, KeepsTheFormAStringWasReadIn) {
+// A string read from a file is written in the form of its bytes, whatever form it was read in;
+// only a signature's value stays in the hexadecimal form that ISO 32000-1 (12.8.1) asks of it.
+TEST(FullSave, WritesAStringReadInHexadecimalByItsBytes) {
   PdfText text;
-  text.Object(1, "<</Type/Catalog/H<4a6B>/L(Jk)/A[<28> (\\050) 2 0 R]>>").Object(2, "<00ff>");
+  text.Object(1, "<</Type/Catalog/H<4a6B>/L(Jk)/A[<28> (\\050) 2 0 R]/S 3 0 R>>")
+      .Object(2, "<00ff>")
+      .Object(3, "<</Type/Sig/ByteRange[0 1 2 3]/Contents<00ff>/Name<4a6B>>>");
   const OpenPdf pdf(text.Table().text());
   const std::string saved = SavedCopy(pdf.doc);
-  EXPECT_NE(saved.find("/H<4A6B>/L(Jk)/A[<28>(\\()2 0 R]"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("2 0 obj\r<00FF>\rendobj"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("/H(Jk)/L(Jk)/A[(\\()(\\()2 0 R]"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<00FF>\rendobj"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("/Contents<00FF>/Name(Jk)"), std::string::npos) << saved;
   const CosDict root = CosDocGetRoot(pdf.doc);
-  EXPECT_TRUE(CosStringGetHexFlag(root.Get("H")));
-  EXPECT_FALSE(CosStringGetHexFlag(root.Get("L")));
+  EXPECT_FALSE(CosStringGetHexFlag(root.Get("H")));
+  EXPECT_TRUE(CosStringGetHexFlag(CosDict(root.Get("S")).Get("Contents")));
 }
 
 TEST(FullSave, CanLeaveOutTheCrossReferences) {
