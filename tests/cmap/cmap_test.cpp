@@ -65,6 +65,24 @@ TEST(CMap, UnmappedCodesTakeTheLengthOfTheirCodespace) {
   EXPECT_EQ(cmap->Lookup(FromHex("9041")).value, 7u);
 }
 
+// A code that lies between single mappings is unmapped, so a notdef range that holds it gives its
+// CID (ISO 32000-1, 9.7.6.3); without one it is CID 0.
+TEST(CMap, ACodeBetweenSingleMappingsTakesItsNotdefRange) {
+  const Ref<PDCMap> cmap = Parse(
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "1 beginnotdefrange <22> <22> 5 endnotdefrange "
+      "5 begincidchar <20> 1 <21> 2 <23> 3 <24> 4 <28> 6 endcidchar");
+  for (const auto& [code, kind, value] : {std::tuple("22", CMapValueKind::kNotdef, 5u),
+                                          {"25", CMapValueKind::kNotdef, 0u},
+                                          {"23", CMapValueKind::kCID, 3u},
+                                          {"28", CMapValueKind::kCID, 6u}}) {
+    const CMapCode found = cmap->Lookup(FromHex(code));
+    EXPECT_EQ(found.kind, kind) << code;
+    EXPECT_EQ(found.value, value) << code;
+    EXPECT_EQ(found.length, 1) << code;
+  }
+}
+
 TEST(CMap, LaterEntriesHoldOverEarlierOnes) {
   ExpectMappings(*Parse("/Identity-H usecmap 2 begincidrange <0010> <0020> 500 <0008> <0011> [9 8] "
                         "endcidrange 1 begincidchar <0015> 1 endcidchar"),
