@@ -60,8 +60,11 @@ void FreeRecord() {
 }  // namespace
 
 KSErrorCode KSThreadDataInit() {
-  if (current_thread) return kNoError;
-  if (const KSErrorCode code = MakeRecord()) return code;
+  if (current_thread && current_thread->counted) return kNoError;
+  if (!current_thread) {
+    if (const KSErrorCode code = MakeRecord()) return code;
+  }
+  current_thread->counted = true;
   const std::lock_guard lock(serial_lock);
   ++live_threads;
   current_thread->own_globals.serial = ++last_serial;
@@ -70,9 +73,10 @@ KSErrorCode KSThreadDataInit() {
 
 void KSThreadDataTerm() {
   if (!current_thread) return;
+  const bool counted = current_thread->counted;
   FreeRecord();
   const std::lock_guard lock(serial_lock);
-  if (--live_threads == 0) last_serial = 0;
+  if (counted && --live_threads == 0) last_serial = 0;
 }
 
 bool KSThreadDataExists() { return current_thread != nullptr; }

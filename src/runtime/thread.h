@@ -40,6 +40,7 @@ struct ThreadRecord : KSAlloc {
   ThreadGlobals* globals = &own_globals;
   ExceptionBlock exceptions;
   uint32_t start_count = 0;
+  bool counted = false;  // among the live threads, with a serial of its own
 };
 
 // Null on a thread without library state. The library has no other thread-local variable.

@@ -123,6 +123,19 @@ TEST(Init, AWorkerGetsTheGlobalsButNotTheFrames) {
   EXPECT_EQ(SerialOfANewThread(), before + 1);
 }
 
+// A worker that makes a record of its own while it holds another thread's globals is counted as
+// the threads that start are, and once only.
+TEST(Init, AWorkerIsCountedOnlyWhenItMakesItsOwnRecord) {
+  const uint32_t before = SerialOfANewThread();
+  std::thread([context = KSThreadContextCapture()] {
+    KSThreadContextApply(context);
+    EXPECT_EQ(KSThreadDataInit(), kNoError);
+    KSThreadDataTerm();
+    KSThreadContextFree(context);
+  }).join();
+  EXPECT_EQ(SerialOfANewThread(), before + 2);
+}
+
 // Subsetting and shaping load HarfBuzz when they first run; a started library that has done
 // neither has not mapped it, nor GLib under it.
 TEST(Init, LeavesTheShapingLibraryUnloaded) {
