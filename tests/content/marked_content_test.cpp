@@ -219,6 +219,37 @@ TEST_F(MarkedContentTest, RemovingAFormsMarkedContentKid) {
   EXPECT_EQ(PDSMCGetMCID(figure), -1);
 }
 
+// The first logged note's code and whether it is a handler line.
+std::pair<KSErrorCode, bool> FirstNote(PDDoc doc) {
+  KSErrorCode code = kNoError;
+  char text[256] = "";
+  PDDocErrLogGet(doc, 0, &code, text, sizeof text);
+  return {code, std::string_view(text).starts_with("HANDLER ")};
+}
+
+TEST_F(MarkedContentTest, FailuresOnTheWayToTheContentAreLogged) {
+  // A page whose content cannot be read holds no container, and says why.
+  const PDDoc broken = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/StructParents 0/Contents 7>>",
+       "<</Type/StructTreeRoot/K[5 0 R]/ParentTree<</Nums[0[5 0 R]]>>>>",
+       "<</Type/StructElem/S/P/P 4 0 R/Pg 3 0 R/K[<</Type/MCR/MCID 0/Pg 3 0 R>>]>>"}));
+  void* container = nullptr;
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(CosDocGetObjByID(broken->cos, 5), 0, nullptr,
+                                                   &container, nullptr));
+  ASSERT_EQ(PDDocErrLogCount(broken), 1);
+  EXPECT_TRUE(FirstNote(broken).second);
+
+  // A form that has lost its parents still gives up the kid.
+  void* figure = Container(10);
+  Dict(9).Remove(KSAtomFromString("StructParents"));
+  PDSElementRemoveKidStmMC(Object(10), Object(9), figure);
+  EXPECT_FALSE(Dict(10).Has(atoms::K));
+  EXPECT_EQ(PDSMCGetMCID(figure), -1);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  EXPECT_TRUE(FirstNote(doc_).second);
+}
+
 TEST_F(MarkedContentTest, RecordsOfContainersNotYetPlaced) {
   const Ref<_t_PDEContainer> made =
       MakeRef<_t_PDEContainer>(KSAtomFromString("Span"), nullptr, true);

@@ -5,6 +5,7 @@
 #include "content/model/content.h"
 #include "content/model/form.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -67,7 +68,7 @@ _t_PDEElement* FindMarkedContainer(CosDict page, CosDict stream, int32_t mcid) {
   const PDDoc doc = page ? FindDocument(page) : nullptr;
   if (!doc) return nullptr;
   _t_PDEElement* found = nullptr;
-  // What cannot be read holds no container.
+  // What cannot be read holds no container; the log tells why.
   const KSErrorCode error = Try([&] {
     const PDPage record = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
     ScopeExit release_page([&] { PDPageRelease(record); });
@@ -78,6 +79,7 @@ _t_PDEElement* FindMarkedContainer(CosDict page, CosDict stream, int32_t mcid) {
     }
   });
   if (IsPassingError(error)) Raise(error);
+  if (error) PDDocLogHandled(doc, error, __FILE_NAME__, __LINE__);
   return found;
 }
 
