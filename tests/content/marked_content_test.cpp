@@ -57,10 +57,10 @@ class MarkedContentTest : public DocumentTest {
     return PDSGetParentTreeEntry(Object(owner), KSAtomFromString("StructParents"));
   }
 
-  // The container of an element's first kid, and its tag.
-  void* Container(uint32_t element, std::string* tag = nullptr) {
+  // The container of an element's kid, the first by default, and its tag.
+  void* Container(uint32_t element, std::string* tag = nullptr, int32_t kid = 0) {
     void* container = nullptr;
-    EXPECT_EQ(PDSElementGetKid(Object(element), 0, nullptr, &container, nullptr),
+    EXPECT_EQ(PDSElementGetKid(Object(element), kid, nullptr, &container, nullptr),
               KSAtomFromString("MC"));
     if (tag && container) {
       *tag = KSAtomGetString(PDEContainerGetMCTag(static_cast<PDEContainer>(container)));
@@ -239,6 +239,22 @@ TEST_F(MarkedContentTest, FailuresOnTheWayToTheContentAreLogged) {
                                                    &container, nullptr));
   ASSERT_EQ(PDDocErrLogCount(broken), 1);
   EXPECT_TRUE(FirstNote(broken).second);
+
+  // A kid that leads nowhere is passed over on the way to the one that leads to the container.
+  const CosArray kids = CosArray::New(doc_->cos);
+  kids.Append(CosDict::New(doc_->cos, {{atoms::Type, CosValue::Name(atoms::MCR)},
+                                       {atoms::MCID, CosValue::Int(1)},
+                                       {atoms::Stm, CosValue(Object(8))}}));
+  kids.Append(CosValue::Int(1));
+  Dict(7).Put(atoms::K, kids);
+  PDSMCInfo info{};
+  info.size = sizeof info;
+  PDSMCGetInfo(Object(3), Container(7, nullptr, 1), &info);
+  EXPECT_EQ(info.mcid, 1);
+  EXPECT_EQ(info.inPageContent, 1);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  EXPECT_TRUE(FirstNote(doc_).second);
+  PDDocErrLogClear(doc_);
 
   // A form that has lost its parents still gives up the kid.
   void* figure = Container(10);

@@ -37,6 +37,12 @@ _t_PDEElement* Search(_t_PDEContent& content, CosDoc doc, CosDict stream, int32_
   return nullptr;
 }
 
+// A release that fails leaves what was found as it is.
+template <class Release>
+void LoggedRelease(PDDoc doc, Release release) {
+  if (const KSErrorCode error = Try(release)) PDDocLogHandled(doc, error, __FILE_NAME__, __LINE__);
+}
+
 }  // namespace
 
 std::optional<int32_t> ContainerMCID(_t_PDEElement& element) {
@@ -71,9 +77,10 @@ _t_PDEElement* FindMarkedContainer(CosDict page, CosDict stream, int32_t mcid) {
   // What cannot be read holds no container; the log tells why.
   const KSErrorCode error = Try([&] {
     const PDPage record = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
-    ScopeExit release_page([&] { PDPageRelease(record); });
+    ScopeExit release_page([&] { LoggedRelease(doc, [&] { PDPageRelease(record); }); });
     const PDEContent content = PDPageAcquirePDEContent(record, nullptr);
-    ScopeExit release([&] { PDPageReleasePDEContent(record, nullptr); });
+    ScopeExit release(
+        [&] { LoggedRelease(doc, [&] { PDPageReleasePDEContent(record, nullptr); }); });
     if (content) {
       found = Search(*reinterpret_cast<_t_PDEContent*>(content), page.Doc(), stream, mcid);
     }
