@@ -232,12 +232,22 @@ TEST_F(MarkedContentTest, FailuresOnTheWayToTheContentAreLogged) {
   const PDDoc broken = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/StructParents 0/Contents 7>>",
-       "<</Type/StructTreeRoot/K[5 0 R]/ParentTree<</Nums[0[5 0 R]]>>>>",
-       "<</Type/StructElem/S/P/P 4 0 R/Pg 3 0 R/K[<</Type/MCR/MCID 0/Pg 3 0 R>>]>>"}));
+       "<</Type/StructTreeRoot/K[5 0 R 6 0 R]/ParentTree<</Nums[0[5 0 R]]>>>>",
+       "<</Type/StructElem/S/P/P 4 0 R/Pg 3 0 R/K[<</Type/MCR/MCID 0/Pg 3 0 R>>]>>",
+       "<</Type/StructElem/S/P/P 4 0 R/Pg 3 0 R/K[<</Type/MCR/MCID 0/Pg 7 0 R>>]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0"}));
   void* container = nullptr;
   EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(CosDocGetObjByID(broken->cos, 5), 0, nullptr,
                                                    &container, nullptr));
   ASSERT_EQ(PDDocErrLogCount(broken), 1);
+  EXPECT_TRUE(FirstNote(broken).second);
+  // Nor does a reference whose page cannot be read.
+  PDDocErrLogClear(broken);
+  PDSMCInfo about{};
+  about.size = sizeof about;
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKidWithMCInfo(CosDocGetObjByID(broken->cos, 6), 0,
+                                                             nullptr, &about, nullptr, nullptr));
+  ASSERT_GE(PDDocErrLogCount(broken), 1);
   EXPECT_TRUE(FirstNote(broken).second);
 
   // A kid that leads nowhere is passed over on the way to the one that leads to the container.
