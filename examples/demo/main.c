@@ -206,9 +206,11 @@ static const char** FindText(const char* name, Options* options) {
 
 static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--pages") == 0) return ReadPages(value, options);
-  if (strcmp(name, "--page") == 0) return !strchr(value, '-') && ReadPages(value, options);
+  /* One page: marked reads it as its range, addtext as its page. */
+  if (strcmp(name, "--page") == 0) {
+    return !strchr(value, '-') && ReadPages(value, options) && ReadNumber(value, &options->page);
+  }
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
-  if (strcmp(name, "--page") == 0) return ReadNumber(value, &options->page);
   if (strcmp(name, "--size") == 0) return ReadReal(value, &options->size);
   if (strcmp(name, "--intent") == 0) {
     return ReadNumber(value, &options->intent) && options->intent >= 0 && options->intent <= 3;

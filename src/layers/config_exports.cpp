@@ -38,7 +38,8 @@ CosArray RadioButtonGroups(PDOCConfig config) {
   return own ? own : DictOf(&config->owner.default_config).FindArray(atoms::RBGroups);
 }
 
-// An alternate configuration that has none starts from a copy of those that it inherits.
+// An alternate configuration that has none starts from a copy of those that it inherits, so that
+// the groups an edit does not name stay in force for it and the default's stay as they were.
 CosArray OwnRadioButtonGroups(PDOCConfig config) {
   const CosArray in_force = RadioButtonGroups(config);
   const CosArray own = OCConfigEnsureDict(*config).EnsureArray(atoms::RBGroups);

@@ -147,7 +147,10 @@ void PDOCContextSetOCDrawEnumType(PDOCContext context, PDOCDrawEnumType type) {
 }
 
 KSBool PDOCMDIsCurrentlyVisible(PDOCMD membership, PDOCContext context) {
-  return Guard([&] { return !membership || Checked(context).IsVisible(membership); });
+  return Guard([&] {
+    if (context) Checked(context);  // in step with the document even when nothing is asked
+    return !membership || Checked(context).IsVisible(membership);
+  });
 }
 
 KSBool PDOCMDsAreCurrentlyVisible(const PDOCMD* memberships, PDOCContext context) {

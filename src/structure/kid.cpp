@@ -1,5 +1,9 @@
 #include "structure/kid.h"
 
+#include "document/document.h"
+#include "document/error_log.h"
+#include "document/pages/page_errors.h"
+
 namespace zolf {
 namespace {
 
@@ -84,8 +88,20 @@ Kid::Kid(CosDict parent, CosValue entry) {
     mcid = entry.AsInt();
   } else if (HasType(dict, atoms::MCR)) {
     kind = kMarkedContent;
-    mcid = dict.FindInt(atoms::MCID);
-    stream = dict.FindDict(atoms::Stm);
+    // A reference that cannot be read leads to no content; the log tells why.
+    const KSErrorCode error = Try([&] {
+      mcid = dict.FindInt(atoms::MCID);
+      stream = dict.FindDict(atoms::Stm);
+      page = dict.FindDict(atoms::Pg);
+      if (!page) page = parent.FindDict(atoms::Pg);
+    });
+    if (IsPassingError(error)) Raise(error);
+    if (error) {
+      mcid.reset();
+      stream = page = CosDict();
+      PDDocLogHandled(FindDocument(parent), error, __FILE_NAME__, __LINE__);
+    }
+    return;
   } else if (HasType(dict, atoms::OBJR)) {
     kind = kObject;
     object = dict.Get(atoms::Obj);

@@ -130,6 +130,8 @@ void RequireSeparateEntries(const Directory& directory) {
 
 }  // namespace
 
+// Rounded up to an even second through the clock itself: second 59 carries into the next minute
+// (and day), since an MS-DOS time has no second 60 and some readers refuse one as no time.
 DosStamp StampAt(std::time_t now) {
   std::time_t later = now + 1;
   std::tm local{};

@@ -57,10 +57,10 @@ class MarkedContentTest : public DocumentTest {
     return PDSGetParentTreeEntry(Object(owner), KSAtomFromString("StructParents"));
   }
 
-  // The container of an element's first kid, and its tag.
-  void* Container(uint32_t element, std::string* tag = nullptr) {
+  // The container of an element's kid, the first by default, and its tag.
+  void* Container(uint32_t element, std::string* tag = nullptr, int32_t kid = 0) {
     void* container = nullptr;
-    EXPECT_EQ(PDSElementGetKid(Object(element), 0, nullptr, &container, nullptr),
+    EXPECT_EQ(PDSElementGetKid(Object(element), kid, nullptr, &container, nullptr),
               KSAtomFromString("MC"));
     if (tag && container) {
       *tag = KSAtomGetString(PDEContainerGetMCTag(static_cast<PDEContainer>(container)));
@@ -217,6 +217,63 @@ TEST_F(MarkedContentTest, RemovingAFormsMarkedContentKid) {
   EXPECT_FALSE(Dict(10).Has(atoms::K));
   EXPECT_EQ(Parents(9)[1], kCosNullObj);
   EXPECT_EQ(PDSMCGetMCID(figure), -1);
+}
+
+// The first logged note's code and whether it is a handler line.
+std::pair<KSErrorCode, bool> FirstNote(PDDoc doc) {
+  KSErrorCode code = kNoError;
+  char text[256] = "";
+  PDDocErrLogGet(doc, 0, &code, text, sizeof text);
+  return {code, std::string_view(text).starts_with("HANDLER ")};
+}
+
+TEST_F(MarkedContentTest, FailuresOnTheWayToTheContentAreLogged) {
+  // A page whose content cannot be read holds no container, and says why.
+  const PDDoc broken = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/StructParents 0/Contents 7>>",
+       "<</Type/StructTreeRoot/K[5 0 R 6 0 R]/ParentTree<</Nums[0[5 0 R]]>>>>",
+       "<</Type/StructElem/S/P/P 4 0 R/Pg 3 0 R/K[<</Type/MCR/MCID 0/Pg 3 0 R>>]>>",
+       "<</Type/StructElem/S/P/P 4 0 R/Pg 3 0 R/K[<</Type/MCR/MCID 0/Pg 7 0 R>>]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0"}));
+  void* container = nullptr;
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(CosDocGetObjByID(broken->cos, 5), 0, nullptr,
+                                                   &container, nullptr));
+  ASSERT_EQ(PDDocErrLogCount(broken), 1);
+  EXPECT_TRUE(FirstNote(broken).second);
+  // Nor does a reference whose page cannot be read.
+  PDDocErrLogClear(broken);
+  PDSMCInfo about{};
+  about.size = sizeof about;
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKidWithMCInfo(CosDocGetObjByID(broken->cos, 6), 0,
+                                                             nullptr, &about, nullptr, nullptr));
+  ASSERT_GE(PDDocErrLogCount(broken), 1);
+  EXPECT_TRUE(FirstNote(broken).second);
+
+  // A kid that leads nowhere is passed over on the way to the one that leads to the container.
+  const CosArray kids = CosArray::New(doc_->cos);
+  kids.Append(CosDict::New(doc_->cos, {{atoms::Type, CosValue::Name(atoms::MCR)},
+                                       {atoms::MCID, CosValue::Int(1)},
+                                       {atoms::Stm, CosValue(Object(8))}}));
+  kids.Append(CosValue::Int(1));
+  Dict(7).Put(atoms::K, kids);
+  PDSMCInfo info{};
+  info.size = sizeof info;
+  PDSMCGetInfo(Object(3), Container(7, nullptr, 1), &info);
+  EXPECT_EQ(info.mcid, 1);
+  EXPECT_EQ(info.inPageContent, 1);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  EXPECT_TRUE(FirstNote(doc_).second);
+  PDDocErrLogClear(doc_);
+
+  // A form that has lost its parents still gives up the kid.
+  void* figure = Container(10);
+  Dict(9).Remove(KSAtomFromString("StructParents"));
+  PDSElementRemoveKidStmMC(Object(10), Object(9), figure);
+  EXPECT_FALSE(Dict(10).Has(atoms::K));
+  EXPECT_EQ(PDSMCGetMCID(figure), -1);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  EXPECT_TRUE(FirstNote(doc_).second);
 }
 
 TEST_F(MarkedContentTest, RecordsOfContainersNotYetPlaced) {

@@ -5,6 +5,7 @@
 #include "content/model/content.h"
 #include "content/model/form.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -34,6 +35,12 @@ _t_PDEElement* Search(_t_PDEContent& content, CosDoc doc, CosDict stream, int32_
     within->marked_index.reset();
   }
   return nullptr;
+}
+
+// A release that fails leaves what was found as it is.
+template <class Release>
+void LoggedRelease(PDDoc doc, Release release) {
+  if (const KSErrorCode error = Try(release)) PDDocLogHandled(doc, error, __FILE_NAME__, __LINE__);
 }
 
 }  // namespace
@@ -67,17 +74,19 @@ _t_PDEElement* FindMarkedContainer(CosDict page, CosDict stream, int32_t mcid) {
   const PDDoc doc = page ? FindDocument(page) : nullptr;
   if (!doc) return nullptr;
   _t_PDEElement* found = nullptr;
-  // What cannot be read holds no container.
+  // What cannot be read holds no container; the log tells why.
   const KSErrorCode error = Try([&] {
     const PDPage record = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
-    ScopeExit release_page([&] { PDPageRelease(record); });
+    ScopeExit release_page([&] { LoggedRelease(doc, [&] { PDPageRelease(record); }); });
     const PDEContent content = PDPageAcquirePDEContent(record, nullptr);
-    ScopeExit release([&] { PDPageReleasePDEContent(record, nullptr); });
+    ScopeExit release(
+        [&] { LoggedRelease(doc, [&] { PDPageReleasePDEContent(record, nullptr); }); });
     if (content) {
       found = Search(*reinterpret_cast<_t_PDEContent*>(content), page.Doc(), stream, mcid);
     }
   });
   if (IsPassingError(error)) Raise(error);
+  if (error) PDDocLogHandled(doc, error, __FILE_NAME__, __LINE__);
   return found;
 }
 

@@ -1,6 +1,8 @@
 // The structure parents of page-content containers.
 
 #include "content/marked/marked_containers.h"
+#include "document/document.h"
+#include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "runtime/atoms.h"
 #include "structure/parent_tree.h"
@@ -60,6 +62,7 @@ void PDSMCGetInfo(CosObj owner, void* container, PDSMCInfo* info) {
         PDSElementGetKidWithMCInfo(parent, index, nullptr, nullptr, &met, nullptr);
       });
       if (IsPassingError(error)) Raise(error);
+      if (error) PDDocLogHandled(FindDocument(parent), error, __FILE_NAME__, __LINE__);
       if (error || met != container) continue;
       info->mcid = found.mcid;
       info->inPageContent = found.inPageContent;

@@ -3,6 +3,8 @@
 // (ISO 32000-1, 14.7.4.2).
 
 #include "content/marked/marked_containers.h"
+#include "document/document.h"
+#include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "runtime/atoms.h"
 #include "structure/handles.h"
@@ -81,6 +83,7 @@ std::optional<int32_t> FindMarkedKid(CosDict element, CosDict owner, int32_t mci
       if (FindMarkedContainer(kid.page, kid.stream, mcid)) found = index;
     });
     if (IsPassingError(error)) Raise(error);
+    if (error) PDDocLogHandled(FindDocument(element), error, __FILE_NAME__, __LINE__);
     if (found) return found;
   }
   return std::nullopt;

@@ -6,6 +6,8 @@
 #include "content/bridge/page_content_cache.h"
 #include "content/marked/marked_containers.h"
 #include "content/model/containers.h"
+#include "document/document.h"
+#include "document/error_log.h"
 #include "document/pages/page.h"
 #include "document/pages/page_errors.h"
 #include "runtime/atoms.h"
@@ -80,6 +82,7 @@ void PDSElementRemoveKidStmMC(PDSElement element, CosObj stm, void* container) {
   // The stream may have lost its parents already; the kid is gone all the same.
   const KSErrorCode error = Try([&] { ParentArrayOf(CosDict(stm)).Put(*mcid, {}); });
   if (IsPassingError(error)) Raise(error);
+  if (error) PDDocLogHandled(FindDocument(parent), error, __FILE_NAME__, __LINE__);
   CosDict(marked.GetCosObjValue()).Remove(atoms::MCID);
 }
 
