@@ -385,6 +385,10 @@ TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
   EXPECT_EQ(read.Write(), file);
 }
 
+constexpr auto kFindsNothing = [](std::string_view, FontTechnology) -> const FontFile* {
+  return nullptr;
+};
+
 TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
   struct Case {
     const char* style;
@@ -395,6 +399,7 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
                         {"Bold", "TestSans,Bold", true},
                         {"Bold Italic", "TestSans,BoldItalic", true},
                         {"Light", "TestSans", false},
+                        {"", "TestSans", false},
                         {"Book", std::nullopt, false},
                         {"Condensed", std::nullopt, false}};
   for (const Case& c : cases) {
@@ -403,10 +408,10 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
     const FontFile file{.names = {.postscript = "TestSans-" + style,
                                   .family = "Test Sans",
                                   .style = c.style,
-                                  .full = "Test Sans " + String(c.style)},
+                                  .full = "Test Sans Text " + String(c.style)},
                         .technology = FontTechnology::kTrueType};
     PDUserCache cache;
-    RecordFontNames(cache, file);
+    RecordFontNames(cache, file, kFindsNothing);
     EXPECT_TRUE(cache.FindFont("TestSans-" + style, FontTechnology::kTrueType));
     const PDUserCache::Entry* family =
         cache.FindFont(c.filed_as.value_or("TestSans"), FontTechnology::kTrueType);
@@ -414,6 +419,28 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
     if (family) {
       EXPECT_EQ(family->replaceable, c.replaceable);
     }
+  }
+}
+
+TEST(UserCache, ANameFiledTwiceGoesToTheFontThatTheSetFindsByIt) {
+  const auto face = [](String postscript, String full, String style) {
+    return FontFile{.names = {.postscript = std::move(postscript),
+                              .family = "Test Sans",
+                              .style = std::move(style),
+                              .full = std::move(full)},
+                    .technology = FontTechnology::kTrueType};
+  };
+  const FontFile medium = face("TestSans-Medium", "Test Sans Medium", "Medium");
+  const FontFile bearer = face("TestSans", "Test Sans", "Book");
+  for (const FontFile* found : {&bearer, &medium, static_cast<const FontFile*>(nullptr)}) {
+    PDUserCache cache;
+    const auto find = [&](std::string_view name, FontTechnology kind) {
+      return name == "TestSans" && kind == FontTechnology::kTrueType ? found : nullptr;
+    };
+    RecordFontNames(cache, medium, find);
+    RecordFontNames(cache, bearer, find);
+    const String expected = (found ? *found : medium).Identity();
+    EXPECT_EQ(*cache.GetFontID("TestSans", FontTechnology::kTrueType), expected);
   }
 }
 
