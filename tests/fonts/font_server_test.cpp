@@ -385,6 +385,34 @@ TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
   EXPECT_EQ(read.Write(), file);
 }
 
+TEST(UserCache, AFileThatIsNotWholeKeepsOnlyWhatCameBeforeTheDamage) {
+  PDUserCache cache;
+  cache.AddFont("One", FontTechnology::kTrueType, "id", false);
+  cache.SetBlob(1, AsBytes("data"));
+  const String file = cache.Write();
+  const auto has_one = [](const PDUserCache& read) {
+    return read.FindFont("One", FontTechnology::kTrueType) != nullptr;
+  };
+
+  PDUserCache read;
+  ASSERT_TRUE(read.Read(file));
+  // Of another version, or without a count of identities: nothing changes.
+  EXPECT_FALSE(read.Read(String(file).replace(0, 1, "3")));
+  EXPECT_FALSE(read.Read("4\n"));
+  EXPECT_TRUE(has_one(read));
+  // Ending among the data slots: the names stay.
+  EXPECT_FALSE(read.Read(file.substr(0, file.find("4\0data"sv) + 4)));
+  EXPECT_TRUE(has_one(read));
+  EXPECT_TRUE(read.GetBlob(1).empty());
+  // A name of no length, or no count of names: no names are left.
+  EXPECT_FALSE(read.Read("4\n1\n2\0id1\n0 \n1\n0\n"sv));
+  EXPECT_FALSE(has_one(read));
+  EXPECT_TRUE(read.identities().empty());
+  ASSERT_TRUE(read.Read(file));
+  EXPECT_FALSE(read.Read(file.substr(0, file.find("One") - 4)));
+  EXPECT_FALSE(has_one(read));
+}
+
 constexpr auto kFindsNothing = [](std::string_view, FontTechnology) -> const FontFile* {
   return nullptr;
 };
