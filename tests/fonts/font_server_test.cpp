@@ -45,7 +45,6 @@ TEST_F(FontServer, EmbeddedType1AndCFFFollowDifferencesWhateverTheirLengthsSay) 
     EXPECT_EQ(GlyphNameOf(Font(1), "A"), "Euro");
     EXPECT_EQ(GlyphNameOf(Font(1), "\xE1"), "AE");
     EXPECT_EQ(GlyphNameOf(Font(2), "\xE1"), "periodcentered");
-    EXPECT_EQ(PDFontGetBinding(Font(1))->glyph_source(), PDFontGetBinding(Font(2))->glyph_source());
     EXPECT_TRUE(PDFontWasExtracted(Font(2)));
   }
 }
@@ -58,6 +57,30 @@ TEST_F(FontServer, EmbeddedTrueTypeIsFoundByCodeOrByName) {
   EXPECT_EQ(SideOf(OutlineOf(Font(1), "B")), 200);
   EXPECT_EQ(SideOf(OutlineOf(Font(2), "A")), 300);
   EXPECT_EQ(GXFntSvrGetProgramType(Font(1)), atoms::TrueType);
+}
+
+TEST_F(FontServer, AnEmbeddedFontIsSharedByFontsOfOneDescriptorAndOneEncoding) {
+  const std::string descriptor = "<</Flags 32/FontBBox[0 -200 1000 800]/FontFile2 6 0 R>>";
+  const auto font = [](const std::string& name, const std::string& entries) {
+    return "<</Subtype/TrueType/BaseFont/" + name + "/FontDescriptor " + entries + ">>";
+  };
+  Open({font("A", "4 0 R/Encoding/WinAnsiEncoding"), font("A", "4 0 R/Encoding/WinAnsiEncoding"),
+        font("A", "4 0 R/Encoding/MacRomanEncoding"), descriptor,
+        font("B", descriptor + "/Encoding/WinAnsiEncoding"),
+        StreamObject(test::UnicodeTrueType())});
+  const auto made = [&](uint32_t number) { return PDFontGetBinding(Font(number))->font(); };
+  EXPECT_EQ(made(1), made(2));
+  EXPECT_NE(made(1), made(3)) << "another encoding";
+  ASSERT_NE(made(1), made(5)) << "another descriptor of the same program";
+  EXPECT_TRUE(made(1)->names().postscript.ends_with("+A"));
+  EXPECT_TRUE(made(5)->names().postscript.ends_with("+B"));
+  // The last font to let go of a made font takes its name out of the document's names.
+  const String name = made(1)->names().postscript;
+  const auto& names = PDDocGetFontResources(doc).server.fonts_by_name;
+  PDFontUnrealize(Font(1));
+  EXPECT_TRUE(names.contains(name));
+  PDFontUnrealize(Font(2));
+  EXPECT_FALSE(names.contains(name));
 }
 
 // What the tools table tells of a font's program, and of a font that is not bound yet.

@@ -1,5 +1,7 @@
 #include "fonts/server/embedded.h"
 
+#include <algorithm>
+
 #include "cmap/collections.h"
 #include "fonts/font_name_parser.h"
 #include "fonts/font_table.h"
@@ -7,6 +9,7 @@
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "zolf/cos.h"
 
 namespace zolf {
 namespace {
@@ -43,23 +46,29 @@ Ref<GXFontDict> MakeFont(PDFont font, CosStream program) {
 }  // namespace
 
 Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program) {
-  ServerDocumentState& state = font->resources.server;
-  auto entry = state.embedded_fonts.find(program);
-  if (entry == state.embedded_fonts.end()) {
-    const Ref<GXFontDict> made = MakeFont(font, program);
-    entry = state.embedded_fonts.emplace(program, ServerDocumentState::EmbeddedFont{made}).first;
-    state.fonts_by_name[made->names().postscript] = made;
+  const CosObj descriptor = PDFontGetDescriptor(font).handle();
+  const CosObj encoding = font->dict.Get(atoms::Encoding).handle();
+  auto& fonts = font->resources.server.embedded_fonts;
+  auto entry = std::find_if(fonts.rbegin(), fonts.rend(), [&](const auto& known) {
+    return CosObjEqual(known.descriptor, descriptor) && CosObjEqual(known.encoding, encoding);
+  });
+  if (entry == fonts.rend()) {
+    Ref<GXFontDict> made = MakeFont(font, program);
+    font->resources.server.fonts_by_name[made->names().postscript] = made;
+    fonts.push_back({descriptor, encoding, std::move(made)});
+    entry = fonts.rbegin();
   }
-  ++entry->second.bindings;
+  ++entry->bindings;
   font->Set(kFontExtracted);
-  return entry->second.font;
+  return entry->font;
 }
 
-void ReleaseEmbeddedFont(PDFont font, CosStream program) {
+void ReleaseEmbeddedFont(PDFont font, const GXFontDict* made) {
   ServerDocumentState& state = font->resources.server;
-  const auto entry = state.embedded_fonts.find(program);
-  if (entry == state.embedded_fonts.end() || --entry->second.bindings > 0) return;
-  state.fonts_by_name.erase(entry->second.font->names().postscript);
+  const auto entry = std::find_if(state.embedded_fonts.begin(), state.embedded_fonts.end(),
+                                  [&](const auto& known) { return known.font.get() == made; });
+  if (!made || entry == state.embedded_fonts.end() || --entry->bindings > 0) return;
+  state.fonts_by_name.erase(made->names().postscript);
   state.embedded_fonts.erase(entry);
 }
 
