@@ -83,6 +83,19 @@ TEST_F(FontServer, AnEmbeddedFontIsSharedByFontsOfOneDescriptorAndOneEncoding) {
   EXPECT_FALSE(names.contains(name));
 }
 
+TEST_F(FontServer, TheNameOfAnEmbeddedFontIsEscapedWithinItsBuffer) {
+  const auto font = [](const std::string& name) {
+    return "<</Subtype/TrueType/BaseFont/" + name + Descriptor(32, "/FontFile2 3 0 R") + ">>";
+  };
+  Open({font(std::string(130, 'a')), font(std::string(60, 'b') + "#28" + std::string(69, 'c')),
+        StreamObject(test::UnicodeTrueType())});
+  const auto made = [&](uint32_t number) {
+    return std::string(PDFontGetBinding(Font(number))->font()->names().postscript);
+  };
+  EXPECT_EQ(made(1).substr(7), std::string(118, 'a'));
+  EXPECT_EQ(made(2).substr(7), std::string(60, 'b') + "#28" + std::string(55, 'c'));
+}
+
 // What the tools table tells of a font's program, and of a font that is not bound yet.
 TEST_F(FontServer, ToolsTellTheProgramTypeAndNothingOfAnUnboundFont) {
   Open({"<</Subtype/Type1/BaseFont/A" + Descriptor(32, "/FontFile3 3 0 R") + ">>",

@@ -9,6 +9,7 @@
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "zolf/cos.h"
 
 namespace zolf {
@@ -19,7 +20,8 @@ constexpr uint32_t kTagStep = 6221;
 
 // Different programs of one document often bear the same name.
 String UniqueTaggedName(PDFont font) {
-  const String base = EscapeFontName(WithoutSubsetTag(font->name));
+  const String base = EscapeFontName(WithoutSubsetTag(font->name),
+                                     limits::kRegisteredFontNameBytes - kSubsetTagLength);
   uint32_t seed = font->dict.IsIndirect() ? CosObjGetID(font->dict) : font->index;
   while (font->resources.server.fonts_by_name.contains(SubsetTagOf(seed) + base)) {
     seed = (seed + kTagStep) % kSubsetTagCount;
