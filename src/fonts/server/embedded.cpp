@@ -10,7 +10,6 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
-#include "zolf/cos.h"
 
 namespace zolf {
 namespace {
@@ -45,6 +44,17 @@ Ref<GXFontDict> MakeFont(PDFont font, CosStream program) {
   return made;
 }
 
+// As CosObjEqual judges them, without its guard: this runs for every pair of fonts.
+bool AreEqual(CosObj a, CosObj b) {
+  if (a == b) return true;
+  const CosValue first = a;
+  const CosValue second = b;
+  if (first.IsNull() || second.IsNull()) return first.IsNull() && second.IsNull();
+  const auto first_name = first.AsCosName();
+  const auto second_name = second.AsCosName();
+  return first_name && second_name && *first_name == *second_name;
+}
+
 }  // namespace
 
 Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program) {
@@ -52,7 +62,7 @@ Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program) {
   const CosObj encoding = font->dict.Get(atoms::Encoding).handle();
   auto& fonts = font->resources.server.embedded_fonts;
   auto entry = std::find_if(fonts.rbegin(), fonts.rend(), [&](const auto& known) {
-    return CosObjEqual(known.descriptor, descriptor) && CosObjEqual(known.encoding, encoding);
+    return AreEqual(known.descriptor, descriptor) && AreEqual(known.encoding, encoding);
   });
   if (entry == fonts.rend()) {
     Ref<GXFontDict> made = MakeFont(font, program);
