@@ -486,6 +486,24 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
   }
 }
 
+TEST(UserCache, ANameMadeOfAFamilyIsCutToItsBuffer) {
+  const String family(300, 'f');
+  for (const char* style : {"Regular", "Bold"}) {
+    const FontFile file{.names = {.postscript = "P", .family = family, .style = style},
+                        .technology = FontTechnology::kTrueType};
+    PDUserCache cache;
+    RecordFontNames(cache, file, kFindsNothing);
+    const PDUserCache::Entry* entry = cache.FindFont(family.substr(0, 255), FontTechnology::kAny);
+    ASSERT_TRUE(entry) << style;
+    EXPECT_TRUE(entry->replaceable);
+  }
+  const FontFile file{.names = {.postscript = "P", .family = "@Test Sans", .style = "Bold"},
+                      .technology = FontTechnology::kTrueType};
+  PDUserCache cache;
+  RecordFontNames(cache, file, kFindsNothing);
+  EXPECT_TRUE(cache.FindFont("TestSans,Bold", FontTechnology::kTrueType));
+}
+
 TEST(UserCache, ANameFiledTwiceGoesToTheFontThatTheSetFindsByIt) {
   const auto face = [](String postscript, String full, String style) {
     return FontFile{.names = {.postscript = std::move(postscript),

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fonts/server/font_names.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -35,13 +36,18 @@ class NameRecorder {
                           [](char a, char b) { return (a | 0x20) == b; });
       });
     };
-    if (is_any({"regular", "roman", "normal", "plain"})) Record(family, true);
-    if (is_any({"bold", "italic", "bolditalic"})) Record(family + ',' + style, true);
-    if (style.empty() || is_any({"medium", "light"})) Record(family);
+    const auto bounded = [](String name) {
+      return name.substr(0, limits::kRecordedFamilyNameBytes);
+    };
+    const String name = bounded(CleanFontName(family));
+    if (is_any({"regular", "roman", "normal", "plain"})) RecordClean(name, true);
+    if (is_any({"bold", "italic", "bolditalic"})) RecordClean(bounded(name + ',' + style), true);
+    if (style.empty() || is_any({"medium", "light"})) RecordClean(name);
   }
 
-  void Record(std::string_view given_name, bool replaceable = false) {
-    const String name = CleanFontName(given_name);
+  void Record(std::string_view given_name) { RecordClean(CleanFontName(given_name)); }
+
+  void RecordClean(const String& name, bool replaceable = false) {
     const FontTechnology kind = file_.technology;
     if (kind == FontTechnology::kType1) cache_.RemoveFont(name, FontTechnology::kTrueType);
     const PDUserCache::Entry* known = cache_.FindFont(name, kind);
