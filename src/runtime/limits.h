@@ -295,6 +295,11 @@ inline constexpr uint32_t kMergeComparedTableBytes = 0x20000000;
 inline constexpr int64_t kMergeCmapCodes = 1 << 21;
 // The pages of reference XObjects whose fonts one enumeration lists.
 inline constexpr size_t kReferencedFontPages = 50;
+// A name that the per-user font cache makes of a family and a style.
+inline constexpr size_t kRecordedFamilyNameBytes = 255;
+// The name under which a font made from an embedded program is registered, its tag and its
+// terminator included.
+inline constexpr size_t kRegisteredFontNameBytes = 128;
 // Descendants listed by a Type 0 font, and the tables of a TrueType file whose names are read.
 inline constexpr int32_t kFontDescendants = 256;
 inline constexpr size_t kTrueTypeTablesRead = 40;

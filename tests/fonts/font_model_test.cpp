@@ -10,6 +10,7 @@
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
 #include "values/geometry/fixed.h"
+#include "zolf/hft.h"
 
 namespace zolf {
 namespace {
@@ -373,6 +374,36 @@ TEST_F(FontModel, BadFlagsAreLoggedOncePerDocument) {
   PDFontGetEncodingIndex(Font(2));
   // Logged with the severity of the font's other problems.
   EXPECT_EQ(Logged(), Codes{(kErrBadFontFlags & 0xFFFF) | (kErrBadFont & ~0xFFFFu)});
+}
+
+TEST_F(FontModel, TableEntriesRefuseAMissingFontAsTheExportsDo) {
+  const PDFont font =
+      OpenFont({"<</Subtype/Type0/BaseFont/W/Encoding/Identity-V/DescendantFonts[<<" + kCIDFont +
+                "/CIDSystemInfo<</Registry(A)/Ordering(B)>>>>]>>"});
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0x800D0000);
+  const auto entry = [&]<class Signature>(Signature*, int32_t selector) {
+    return reinterpret_cast<Signature*>(table[selector]);
+  };
+  const auto wmode = entry(PDFontGetWMode, 16);
+  const auto unrealize = entry(PDFontUnrealize, 18);
+  const auto realize = entry(PDFontRealize, 90);
+  const auto is_realized = entry(PDFontIsRealized, 91);
+  const auto style = entry(PDFontGetStyle, 92);
+  const auto descendants = entry(PDFontGetDescendantCount, 255);
+  EXPECT_RAISES(kErrBadParameter, wmode(nullptr));
+  EXPECT_RAISES(kErrBadParameter, unrealize(nullptr));
+  EXPECT_RAISES(kErrBadParameter, realize(nullptr, 0));
+  EXPECT_RAISES(kErrBadParameter, is_realized(nullptr));
+  EXPECT_RAISES(kErrBadParameter, style(nullptr));
+  EXPECT_RAISES(kErrBadParameter, descendants(nullptr));
+
+  EXPECT_EQ(wmode(font), 1);
+  EXPECT_EQ(descendants(font), 1);
+  EXPECT_EQ(style(font), 0);
+  realize(font, 0);
+  EXPECT_TRUE(is_realized(font));
+  unrealize(font);
+  EXPECT_FALSE(is_realized(font));
 }
 
 }  // namespace

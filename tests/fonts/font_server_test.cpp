@@ -45,7 +45,6 @@ TEST_F(FontServer, EmbeddedType1AndCFFFollowDifferencesWhateverTheirLengthsSay) 
     EXPECT_EQ(GlyphNameOf(Font(1), "A"), "Euro");
     EXPECT_EQ(GlyphNameOf(Font(1), "\xE1"), "AE");
     EXPECT_EQ(GlyphNameOf(Font(2), "\xE1"), "periodcentered");
-    EXPECT_EQ(PDFontGetBinding(Font(1))->glyph_source(), PDFontGetBinding(Font(2))->glyph_source());
     EXPECT_TRUE(PDFontWasExtracted(Font(2)));
   }
 }
@@ -58,6 +57,43 @@ TEST_F(FontServer, EmbeddedTrueTypeIsFoundByCodeOrByName) {
   EXPECT_EQ(SideOf(OutlineOf(Font(1), "B")), 200);
   EXPECT_EQ(SideOf(OutlineOf(Font(2), "A")), 300);
   EXPECT_EQ(GXFntSvrGetProgramType(Font(1)), atoms::TrueType);
+}
+
+TEST_F(FontServer, AnEmbeddedFontIsSharedByFontsOfOneDescriptorAndOneEncoding) {
+  const std::string descriptor = "<</Flags 32/FontBBox[0 -200 1000 800]/FontFile2 6 0 R>>";
+  const auto font = [](const std::string& name, const std::string& entries) {
+    return "<</Subtype/TrueType/BaseFont/" + name + "/FontDescriptor " + entries + ">>";
+  };
+  Open({font("A", "4 0 R/Encoding/WinAnsiEncoding"), font("A", "4 0 R/Encoding/WinAnsiEncoding"),
+        font("A", "4 0 R/Encoding/MacRomanEncoding"), descriptor,
+        font("B", descriptor + "/Encoding/WinAnsiEncoding"),
+        StreamObject(test::UnicodeTrueType())});
+  const auto made = [&](uint32_t number) { return PDFontGetBinding(Font(number))->font(); };
+  EXPECT_EQ(made(1), made(2));
+  EXPECT_NE(made(1), made(3)) << "another encoding";
+  ASSERT_NE(made(1), made(5)) << "another descriptor of the same program";
+  EXPECT_TRUE(made(1)->names().postscript.ends_with("+A"));
+  EXPECT_TRUE(made(5)->names().postscript.ends_with("+B"));
+  // The last font to let go of a made font takes its name out of the document's names.
+  const String name = made(1)->names().postscript;
+  const auto& names = PDDocGetFontResources(doc).server.fonts_by_name;
+  PDFontUnrealize(Font(1));
+  EXPECT_TRUE(names.contains(name));
+  PDFontUnrealize(Font(2));
+  EXPECT_FALSE(names.contains(name));
+}
+
+TEST_F(FontServer, TheNameOfAnEmbeddedFontIsEscapedWithinItsBuffer) {
+  const auto font = [](const std::string& name) {
+    return "<</Subtype/TrueType/BaseFont/" + name + Descriptor(32, "/FontFile2 3 0 R") + ">>";
+  };
+  Open({font(std::string(130, 'a')), font(std::string(60, 'b') + "#28" + std::string(69, 'c')),
+        StreamObject(test::UnicodeTrueType())});
+  const auto made = [&](uint32_t number) {
+    return std::string(PDFontGetBinding(Font(number))->font()->names().postscript);
+  };
+  EXPECT_EQ(made(1).substr(7), std::string(118, 'a'));
+  EXPECT_EQ(made(2).substr(7), std::string(60, 'b') + "#28" + std::string(55, 'c'));
 }
 
 // What the tools table tells of a font's program, and of a font that is not bound yet.
@@ -385,6 +421,38 @@ TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
   EXPECT_EQ(read.Write(), file);
 }
 
+TEST(UserCache, AFileThatIsNotWholeKeepsOnlyWhatCameBeforeTheDamage) {
+  PDUserCache cache;
+  cache.AddFont("One", FontTechnology::kTrueType, "id", false);
+  cache.SetBlob(1, AsBytes("data"));
+  const String file = cache.Write();
+  const auto has_one = [](const PDUserCache& read) {
+    return read.FindFont("One", FontTechnology::kTrueType) != nullptr;
+  };
+
+  PDUserCache read;
+  ASSERT_TRUE(read.Read(file));
+  // Of another version, or without a count of identities: nothing changes.
+  EXPECT_FALSE(read.Read(String(file).replace(0, 1, "3")));
+  EXPECT_FALSE(read.Read("4\n"));
+  EXPECT_TRUE(has_one(read));
+  // Ending among the data slots: the names stay.
+  EXPECT_FALSE(read.Read(file.substr(0, file.find("4\0data"sv) + 4)));
+  EXPECT_TRUE(has_one(read));
+  EXPECT_TRUE(read.GetBlob(1).empty());
+  // A name of no length, or no count of names: no names are left.
+  EXPECT_FALSE(read.Read("4\n1\n2\0id1\n0 \n1\n0\n"sv));
+  EXPECT_FALSE(has_one(read));
+  EXPECT_TRUE(read.identities().empty());
+  ASSERT_TRUE(read.Read(file));
+  EXPECT_FALSE(read.Read(file.substr(0, file.find("One") - 4)));
+  EXPECT_FALSE(has_one(read));
+}
+
+constexpr auto kFindsNothing = [](std::string_view, FontTechnology) -> const FontFile* {
+  return nullptr;
+};
+
 TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
   struct Case {
     const char* style;
@@ -395,6 +463,7 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
                         {"Bold", "TestSans,Bold", true},
                         {"Bold Italic", "TestSans,BoldItalic", true},
                         {"Light", "TestSans", false},
+                        {"", "TestSans", false},
                         {"Book", std::nullopt, false},
                         {"Condensed", std::nullopt, false}};
   for (const Case& c : cases) {
@@ -403,10 +472,10 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
     const FontFile file{.names = {.postscript = "TestSans-" + style,
                                   .family = "Test Sans",
                                   .style = c.style,
-                                  .full = "Test Sans " + String(c.style)},
+                                  .full = "Test Sans Text " + String(c.style)},
                         .technology = FontTechnology::kTrueType};
     PDUserCache cache;
-    RecordFontNames(cache, file);
+    RecordFontNames(cache, file, kFindsNothing);
     EXPECT_TRUE(cache.FindFont("TestSans-" + style, FontTechnology::kTrueType));
     const PDUserCache::Entry* family =
         cache.FindFont(c.filed_as.value_or("TestSans"), FontTechnology::kTrueType);
@@ -414,6 +483,46 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
     if (family) {
       EXPECT_EQ(family->replaceable, c.replaceable);
     }
+  }
+}
+
+TEST(UserCache, ANameMadeOfAFamilyIsCutToItsBuffer) {
+  const String family(300, 'f');
+  for (const char* style : {"Regular", "Bold"}) {
+    const FontFile file{.names = {.postscript = "P", .family = family, .style = style},
+                        .technology = FontTechnology::kTrueType};
+    PDUserCache cache;
+    RecordFontNames(cache, file, kFindsNothing);
+    const PDUserCache::Entry* entry = cache.FindFont(family.substr(0, 255), FontTechnology::kAny);
+    ASSERT_TRUE(entry) << style;
+    EXPECT_TRUE(entry->replaceable);
+  }
+  const FontFile file{.names = {.postscript = "P", .family = "@Test Sans", .style = "Bold"},
+                      .technology = FontTechnology::kTrueType};
+  PDUserCache cache;
+  RecordFontNames(cache, file, kFindsNothing);
+  EXPECT_TRUE(cache.FindFont("TestSans,Bold", FontTechnology::kTrueType));
+}
+
+TEST(UserCache, ANameFiledTwiceGoesToTheFontThatTheSetFindsByIt) {
+  const auto face = [](String postscript, String full, String style) {
+    return FontFile{.names = {.postscript = std::move(postscript),
+                              .family = "Test Sans",
+                              .style = std::move(style),
+                              .full = std::move(full)},
+                    .technology = FontTechnology::kTrueType};
+  };
+  const FontFile medium = face("TestSans-Medium", "Test Sans Medium", "Medium");
+  const FontFile bearer = face("TestSans", "Test Sans", "Book");
+  for (const FontFile* found : {&bearer, &medium, static_cast<const FontFile*>(nullptr)}) {
+    PDUserCache cache;
+    const auto find = [&](std::string_view name, FontTechnology kind) {
+      return name == "TestSans" && kind == FontTechnology::kTrueType ? found : nullptr;
+    };
+    RecordFontNames(cache, medium, find);
+    RecordFontNames(cache, bearer, find);
+    const String expected = (found ? *found : medium).Identity();
+    EXPECT_EQ(*cache.GetFontID("TestSans", FontTechnology::kTrueType), expected);
   }
 }
 

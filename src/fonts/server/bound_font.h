@@ -42,9 +42,10 @@ struct FontChoice {
   String name_used;  // Empty when it is the name that was asked for.
   uint8_t requested_style = 0;
   uint8_t applied_style = 0;
-  float slant = 0;       // Of a synthesized italic; negative leans to the right.
-  Vector<float> design;  // Of a multiple-master instance.
-  CosStream program;     // Of an embedded font.
+  float slant = 0;                       // Of a synthesized italic; negative leans to the right.
+  Vector<float> design;                  // Of a multiple-master instance.
+  CosStream program;                     // Of an embedded font.
+  const GXFontDict* embedded = nullptr;  // Made from `program`; the document's cache holds it.
 };
 
 // For the thread that opened the document. Do not use it after its PDF font is gone.

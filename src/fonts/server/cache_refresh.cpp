@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fonts/server/font_names.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -12,8 +13,8 @@ constexpr std::string_view kBig5Suffix = "-Big5";
 
 class NameRecorder {
  public:
-  NameRecorder(PDUserCache& cache, const FontFile& file)
-      : cache_(cache), file_(file), identity_(file.Identity()) {}
+  NameRecorder(PDUserCache& cache, const FontFile& file, FontFinder find)
+      : cache_(cache), file_(file), find_(find), identity_(file.Identity()) {}
 
   void RecordAll() {
     const FontNames& names = file_.names;
@@ -35,31 +36,44 @@ class NameRecorder {
                           [](char a, char b) { return (a | 0x20) == b; });
       });
     };
-    if (is_any({"regular", "roman", "normal", "plain"})) Record(family, true);
-    if (is_any({"bold", "italic", "bolditalic"})) Record(family + ',' + style, true);
-    if (is_any({"medium", "light"})) Record(family);
+    const auto bounded = [](String name) {
+      return name.substr(0, limits::kRecordedFamilyNameBytes);
+    };
+    const String name = bounded(CleanFontName(family));
+    if (is_any({"regular", "roman", "normal", "plain"})) RecordClean(name, true);
+    if (is_any({"bold", "italic", "bolditalic"})) RecordClean(bounded(name + ',' + style), true);
+    if (style.empty() || is_any({"medium", "light"})) RecordClean(name);
   }
 
-  void Record(std::string_view given_name, bool replaceable = false) {
-    const String name = CleanFontName(given_name);
+  void Record(std::string_view given_name) { RecordClean(CleanFontName(given_name)); }
+
+  void RecordClean(const String& name, bool replaceable = false) {
     const FontTechnology kind = file_.technology;
     if (kind == FontTechnology::kType1) cache_.RemoveFont(name, FontTechnology::kTrueType);
-    // Among equals the font that the set finds first keeps the name.
     const PDUserCache::Entry* known = cache_.FindFont(name, kind);
     if (!known || (known->replaceable && !replaceable)) {
       cache_.AddFont(name, kind, identity_, replaceable);
+      return;
+    }
+    // Among equals the font that the set finds by the name keeps it.
+    const FontFile* found = find_(name, kind);
+    if (!found) return;
+    const String found_identity = found->Identity();
+    if (found_identity != cache_.identities()[known->identity]) {
+      cache_.AddFont(name, kind, found_identity, replaceable);
     }
   }
 
   PDUserCache& cache_;
   const FontFile& file_;
+  FontFinder find_;
   String identity_;
 };
 
 }  // namespace
 
-void RecordFontNames(PDUserCache& cache, const FontFile& file) {
-  NameRecorder(cache, file).RecordAll();
+void RecordFontNames(PDUserCache& cache, const FontFile& file, FontFinder find) {
+  NameRecorder(cache, file, find).RecordAll();
 }
 
 bool RefreshFontCache(PDUserCache& cache, GXFontSet& fonts) {
@@ -71,10 +85,11 @@ bool RefreshFontCache(PDUserCache& cache, GXFontSet& fonts) {
   if (std::equal(usable.begin(), usable.end(), known.begin(), known.end(), same)) return false;
 
   cache.Clear();
-  for (const FontFile* file : usable) {
-    cache.AddIdentity(file->Identity());
-    RecordFontNames(cache, *file);
-  }
+  const auto find = [&](std::string_view name, FontTechnology kind) {
+    return fonts.FindFile(name, kind);
+  };
+  for (const FontFile* file : usable) cache.AddIdentity(file->Identity());
+  for (const FontFile* file : usable) RecordFontNames(cache, *file, find);
   return true;
 }
 

@@ -12,12 +12,15 @@ namespace zolf {
 
 struct ServerDocumentState {
   struct EmbeddedFont {
+    // PDF fonts with equal descriptors and encodings share the font.
+    CosObj descriptor = kCosNullObj;
+    CosObj encoding = kCosNullObj;
     Ref<GXFontDict> font;
     size_t bindings = 0;
   };
 
-  // By the stream of their program.
-  CosObjMap<EmbeddedFont> embedded_fonts;
+  // The newest last.
+  Vector<EmbeddedFont> embedded_fonts;
   // By the unique names under which they are registered.
   Map<String, Ref<GXFontDict>> fonts_by_name;
 

@@ -1,5 +1,7 @@
 #include "fonts/server/embedded.h"
 
+#include <algorithm>
+
 #include "cmap/collections.h"
 #include "fonts/font_name_parser.h"
 #include "fonts/font_table.h"
@@ -7,6 +9,7 @@
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -16,7 +19,8 @@ constexpr uint32_t kTagStep = 6221;
 
 // Different programs of one document often bear the same name.
 String UniqueTaggedName(PDFont font) {
-  const String base = EscapeFontName(WithoutSubsetTag(font->name));
+  const String base = EscapeFontName(WithoutSubsetTag(font->name),
+                                     limits::kRegisteredFontNameBytes - kSubsetTagLength);
   uint32_t seed = font->dict.IsIndirect() ? CosObjGetID(font->dict) : font->index;
   while (font->resources.server.fonts_by_name.contains(SubsetTagOf(seed) + base)) {
     seed = (seed + kTagStep) % kSubsetTagCount;
@@ -40,26 +44,43 @@ Ref<GXFontDict> MakeFont(PDFont font, CosStream program) {
   return made;
 }
 
+// As CosObjEqual judges them, without its guard: this runs for every pair of fonts.
+bool AreEqual(CosObj a, CosObj b) {
+  if (a == b) return true;
+  const CosValue first = a;
+  const CosValue second = b;
+  if (first.IsNull() || second.IsNull()) return first.IsNull() && second.IsNull();
+  const auto first_name = first.AsCosName();
+  const auto second_name = second.AsCosName();
+  return first_name && second_name && *first_name == *second_name;
+}
+
 }  // namespace
 
 Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program) {
-  ServerDocumentState& state = font->resources.server;
-  auto entry = state.embedded_fonts.find(program);
-  if (entry == state.embedded_fonts.end()) {
-    const Ref<GXFontDict> made = MakeFont(font, program);
-    entry = state.embedded_fonts.emplace(program, ServerDocumentState::EmbeddedFont{made}).first;
-    state.fonts_by_name[made->names().postscript] = made;
+  const CosObj descriptor = PDFontGetDescriptor(font).handle();
+  const CosObj encoding = font->dict.Get(atoms::Encoding).handle();
+  auto& fonts = font->resources.server.embedded_fonts;
+  auto entry = std::find_if(fonts.rbegin(), fonts.rend(), [&](const auto& known) {
+    return AreEqual(known.descriptor, descriptor) && AreEqual(known.encoding, encoding);
+  });
+  if (entry == fonts.rend()) {
+    Ref<GXFontDict> made = MakeFont(font, program);
+    font->resources.server.fonts_by_name[made->names().postscript] = made;
+    fonts.push_back({descriptor, encoding, std::move(made)});
+    entry = fonts.rbegin();
   }
-  ++entry->second.bindings;
+  ++entry->bindings;
   font->Set(kFontExtracted);
-  return entry->second.font;
+  return entry->font;
 }
 
-void ReleaseEmbeddedFont(PDFont font, CosStream program) {
+void ReleaseEmbeddedFont(PDFont font, const GXFontDict* made) {
   ServerDocumentState& state = font->resources.server;
-  const auto entry = state.embedded_fonts.find(program);
-  if (entry == state.embedded_fonts.end() || --entry->second.bindings > 0) return;
-  state.fonts_by_name.erase(entry->second.font->names().postscript);
+  const auto entry = std::find_if(state.embedded_fonts.begin(), state.embedded_fonts.end(),
+                                  [&](const auto& known) { return known.font.get() == made; });
+  if (!made || entry == state.embedded_fonts.end() || --entry->bindings > 0) return;
+  state.fonts_by_name.erase(made->names().postscript);
   state.embedded_fonts.erase(entry);
 }
 

@@ -1,4 +1,5 @@
-// Fonts made from the programs that a document embeds. PDF fonts that share a program share one.
+// Fonts made from the programs that a document embeds. PDF fonts that share a descriptor and an
+// encoding share one.
 #pragma once
 
 #include "fonts/font.h"
@@ -8,6 +9,7 @@ namespace zolf {
 
 // Marks the PDF font as extracted or failed. Raises kErrCannotExtractFont for a damaged program.
 Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program);
-void ReleaseEmbeddedFont(PDFont font, CosStream program);
+// Gives back a font that AcquireEmbeddedFont gave; null does nothing.
+void ReleaseEmbeddedFont(PDFont font, const GXFontDict* made);
 
 }  // namespace zolf

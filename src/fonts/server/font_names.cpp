@@ -30,11 +30,13 @@ String SubsetTagOf(uint32_t number) {
   return tag + '+';
 }
 
-String EscapeFontName(std::string_view name) {
+String EscapeFontName(std::string_view name, size_t room) {
   constexpr std::string_view kDelimiters = "#%()/<>[]{}";
   constexpr std::string_view kHexDigits = "0123456789abcdef";
+  constexpr size_t kWidestByte = 4;  // "#xx" and the terminator
   String escaped;
   for (char c : name) {
+    if (room < kWidestByte || escaped.size() > room - kWidestByte) break;
     const auto byte = static_cast<uint8_t>(c);
     if (byte > ' ' && byte < 0x80 && kDelimiters.find(c) == kDelimiters.npos) {
       escaped += c;

@@ -25,7 +25,8 @@ std::string_view StyleSuffix(uint8_t style);
 String SubsetTagOf(uint32_t number);
 inline constexpr uint32_t kSubsetTagCount = 26 * 26 * 26 * 26 * 26 * 26;
 
-// Writes the bytes that a PostScript name cannot hold as "#xx".
-String EscapeFontName(std::string_view name);
+// Writes the bytes that a PostScript name cannot hold as "#xx". Within `room` bytes, which hold a
+// terminator too, no byte is written once fewer than four are left.
+String EscapeFontName(std::string_view name, size_t room = SIZE_MAX);
 
 }  // namespace zolf

@@ -66,6 +66,7 @@ class FontSearch {
         const CosStream program = PDFontGetProgram(font_);
         choice = Plain(AcquireEmbeddedFont(font_, program), kBindEmbedded);
         choice.program = program;
+        choice.embedded = choice.font.get();
       }
     });
     if (error == 0) return choice;

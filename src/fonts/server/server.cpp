@@ -74,7 +74,7 @@ void BringCacheUpToDate(FontServer& server) {
 
 uint32_t GXFntSvrBindFont(PDFont font, bool for_embedding) {
   FontChoice choice = SearchForFont(font);
-  ScopeExit give_back([font, program = choice.program] { ReleaseEmbeddedFont(font, program); });
+  ScopeExit give_back([font, made = choice.embedded] { ReleaseEmbeddedFont(font, made); });
   if (!(choice.flags & kBindFallback)) {
     choice.font->SetValue("Zolf_FontObjA", static_cast<uint32_t>(font->dict.handle()));
     choice.font->SetValue("Zolf_FontObjB", static_cast<uint32_t>(font->dict.handle() >> 32));
@@ -104,7 +104,7 @@ void GXFntSvrReleaseFont(uint32_t handle, PDFont font) {
   const GXBoundFont& binding = *node.mapped();
   if (auto* made = FindThreadSlot<PrintFonts>())
     made->Release(*binding.font(), *binding.encoding());
-  ReleaseEmbeddedFont(font, binding.choice().program);
+  ReleaseEmbeddedFont(font, binding.choice().embedded);
   const auto shared = server->sources.find(binding.font()->id());
   if (--shared->second.bindings == 0) server->sources.erase(shared);
 }

@@ -91,23 +91,35 @@ void PDUserCache::Clear() {
 
 bool PDUserCache::Read(std::string_view file) {
   CacheFileReader reader(file);
-  PDUserCache read;
   reader.Check(reader.Number() == kFileVersion);
-  for (uint32_t left = reader.Number(); left > 0 && reader.ok(); --left) {
-    read.identities_.emplace_back(reader.SizedBytes());
+  const uint32_t identity_count = reader.Number();
+  if (!reader.ok()) return false;
+
+  Vector<String> identities;
+  for (uint32_t left = identity_count; left > 0 && reader.ok(); --left) {
+    identities.emplace_back(reader.SizedBytes());
   }
+  Map<std::pair<String, FontTechnology>, Entry> fonts;
   for (uint32_t left = reader.Number(); left > 0 && reader.ok(); --left) {
     const std::string_view name = reader.SizedBytes();
     const auto kind = static_cast<FontTechnology>(reader.Number());
     const uint32_t identity = reader.Number();
-    reader.Check(IsStorable(name) && identity < read.identities_.size());
-    read.fonts_[{String(name), kind}] = {identity, false};
+    reader.Check(IsStorable(name) && identity < identities.size());
+    fonts.try_emplace({String(name), kind}, Entry{identity, false});
   }
-  for (Bytes& blob : read.blobs_) {
+  // Names that the file gives wrongly are not used, and those filed before are no better.
+  if (!reader.ok()) {
+    Clear();
+    return false;
+  }
+  identities_ = std::move(identities);
+  fonts_ = std::move(fonts);
+
+  // Of a file that ends early the slots keep what was read.
+  for (Bytes& blob : blobs_) {
     const std::string_view data = reader.SizedBytes();
     blob.assign(data.begin(), data.end());
   }
-  if (reader.ok()) *this = std::move(read);
   return reader.ok();
 }
 

@@ -35,7 +35,9 @@ class PDUserCache {
   const Bytes& GetBlob(size_t slot) const { return blobs_.at(slot); }
   void SetBlob(size_t slot, ByteSpan data) { blobs_.at(slot).assign(data.begin(), data.end()); }
 
-  // The cache file. One that is damaged or of another version is refused, and changes nothing.
+  // The cache file; false when it is not whole. One of another version, or without its count of
+  // identities, changes nothing; one whose names are damaged or missing leaves none; one that ends
+  // among the data slots keeps what came before.
   bool Read(std::string_view file);
   String Write() const;
 

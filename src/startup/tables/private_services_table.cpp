@@ -129,6 +129,23 @@ uint16_t PageAttribute(PDPage page) {
   return PDPageGetAttribute(page, kIndex);
 }
 
+// The font functions that trust their font are entered as the exports are: a font that is not in
+// its document's table raises kErrBadParameter.
+template <auto Function>
+struct OnValidFont;
+template <class Result, class... Rest, Result (*Function)(PDFont, Rest...)>
+struct OnValidFont<Function> {
+  static Result Call(PDFont font, Rest... rest) {
+    PDFontValidate(font);
+    return Function(font, rest...);
+  }
+};
+
+template <auto Function>
+TableEntry FontEntry(int32_t selector) {
+  return Internal<OnValidFont<Function>::Call>(selector);
+}
+
 }  // namespace
 
 TableEntries PrivateServiceEntries() {
@@ -145,9 +162,9 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmReencodeJPEG>(13),
       Internal<PDSPageStripMarkedContentIDs>(14),
       Internal<PDGetStdFontMetricsAndWidths>(15),
-      Internal<PDFontGetWMode>(16),
+      FontEntry<PDFontGetWMode>(16),
       Internal<CosDocSetVersion>(17),
-      Internal<PDFontUnrealize>(18),
+      FontEntry<PDFontUnrealize>(18),
       Direct(19, DoNothing),
       Internal<PDDocSetRotation>(20),
       Internal<PDDocGetRotation>(21),
@@ -217,9 +234,9 @@ TableEntries PrivateServiceEntries() {
       Internal<GetPreference<&Preferences::use_doc_page_boxes>>(86),
       Internal<PDPageGetVisibleBox>(87),
       Internal<PDPageGetVisibleBoxFlippedMatrix>(88),
-      Internal<PDFontRealize>(90),
-      Internal<PDFontIsRealized>(91),
-      Internal<PDFontGetStyle>(92),
+      FontEntry<PDFontRealize>(90),
+      FontEntry<PDFontIsRealized>(91),
+      FontEntry<PDFontGetStyle>(92),
       Internal<GXFntSvrGetUsedFontName>(93),
       Internal<PDWordGetAttr2>(94),
       Internal<PDWordGetCharEncBytes>(95),
@@ -375,7 +392,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDFindSessionAcquireItemsOf>(252),
       Internal<PDDocGrantPermission>(253),
       Internal<PDDocDenyPermission>(254),
-      Internal<PDFontGetDescendantCount>(255),
+      FontEntry<PDFontGetDescendantCount>(255),
       Internal<PDWordSetAttr>(256),
       Internal<PDDocAcquirePageStrict>(260),
       Direct(261, ReturnOne),
