@@ -109,7 +109,8 @@ void IPParser::RunBatch() {
 bool IPParser::SkipFailedOperator(KSErrorCode error) {
   constexpr KSErrorCode kNumberMask = 0xFFFF;
   if (!std::exchange(running_operator_, false) || std::exchange(ends_run_, false) ||
-      context_.IsFatal(error) || (error & kNumberMask) == (kErrMissingCMap & kNumberMask)) {
+      params_.operator_errors_end_run || context_.IsFatal(error) ||
+      (error & kNumberMask) == (kErrMissingCMap & kNumberMask)) {
     return false;
   }
   if (!skipped_error_) skipped_error_ = error;
