@@ -276,6 +276,18 @@ TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
   }
 }
 
+// The group that makes them knock out is as large as what they paint, not as their font's box
+// says: readers at large show the parts of a glyph that lie outside the box.
+TEST_F(Text, TransparentGlyphsShowBeyondTheirFontsBox) {
+  MakePage("/G gs BT /T 20 Tf 80 80 Td (a) Tj (a) Tj ET",
+           "/ExtGState<</G<</ca .5>>>>/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]"
+           "/FontMatrix[.1 0 0 .1 0 0]/FirstChar 97/LastChar 97/Widths[20]"
+           "/Encoding<</Differences[97/a]>>/CharProcs<</a 1 0 R>>>>>>",
+           {Stream("", "20 0 d0 -30 -30 10 10 re f")});
+  EXPECT_EQ(Draw(), 0);
+  EXPECT_EQ(ColorsAt({{30, 30}, {70, 30}, {50, 50}}), "222 222 444");
+}
+
 TEST_F(Text, RecoloringNumbersTheGlyphsAndDrawsNothingElse) {
   struct Alternating : DrawingGlyphColorer {
     std::optional<Color> ColorOfRun(uint32_t index) override {
