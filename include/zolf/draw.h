@@ -1,8 +1,8 @@
 // Drawing pages and forms: into memory, onto a surface, or into a port of the graphics library.
 //
 // Problems that a content can go on from are recorded in the document's error log, each kind once.
-// An operator that fails ends its content: with kPDDrawNoRetainedTree, which drawing a page to
-// memory or onto a surface implies, its error is raised. What was drawn until then stays.
+// An operator that fails is one of them: it costs only itself, and the rest of the content is
+// drawn. Printing raises the first entry of the log at its end.
 #ifndef ZOLF_DRAW_H_
 #define ZOLF_DRAW_H_
 

@@ -151,6 +151,9 @@ struct ContentParams {
 
   // Hears of the problems after which the content goes on. The detail may be null.
   std::function<void(KSErrorCode code, const char* detail)> report_error;
+  // An operator that fails ends the run, rather than costing only itself: a glyph procedure with
+  // any fault draws nothing.
+  bool operator_errors_end_run = false;
   // Asked after each batch of tokens, also inside forms; true stops for good.
   std::function<bool()> should_cancel;
 };

@@ -24,10 +24,19 @@ std::function<bool()> Throttled(std::function<bool()> should_cancel) {
 
 }  // namespace
 
-RunSummary DrawContent(const ContentParams& params, vexel::Port& port) {
+RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
+                       OperatorErrors operator_errors) {
   RunContext context(params);
   IPParser parser(context, &port, IEGStateRec::Initial(params.matrix));
-  parser.Run();
+  const KSErrorCode error = Try([&] { parser.Run(); });
+  // The operators that failed were passed over and the rest was drawn: the drawing did not fail,
+  // and the first one's error goes where the content's other problems go.
+  if (error && operator_errors == OperatorErrors::kReported && params.report_error &&
+      parser.read_to_end() && error == parser.skipped_error()) {
+    params.report_error(error, nullptr);
+  } else {
+    RaiseIfError(error);
+  }
   return context.summary;
 }
 

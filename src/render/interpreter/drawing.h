@@ -19,8 +19,16 @@ class IPParser;
 class KSRenderingThread;
 class RunContext;
 
-// One pass. Raises the error of an operator that failed; what was drawn until then stays.
-RunSummary DrawContent(const ContentParams& params, vexel::Port& port);
+// What becomes of the first error of an operator that failed, which costs only itself, once the
+// content has been run to its end.
+enum class OperatorErrors : uint8_t {
+  kRaised,
+  kReported,  // to the parameters' error procedure, when they have one
+};
+
+// One pass. An error that ends the run is raised; what was drawn until then stays.
+RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
+                       OperatorErrors operator_errors = OperatorErrors::kRaised);
 
 struct MachineOptions {
   vexel::Rect area;  // in the content's user space: what erasing and matting cover

@@ -104,11 +104,12 @@ void IPParser::RunBatch() {
 
 // A bad operator costs only itself: the content goes on after it, and the run raises the first
 // such error when it ends. What says nothing of the operator ends the run at once: a lack of
-// memory, bytes that have not arrived, a stop, and a CMap that is missing (every later string of
-// the font would fail the same way).
+// memory, bytes that have not arrived, a stop, a CMap that is missing (every later string of the
+// font would fail the same way), and a reference XObject's problem that is to be raised.
 bool IPParser::SkipFailedOperator(KSErrorCode error) {
   constexpr KSErrorCode kNumberMask = 0xFFFF;
-  if (!std::exchange(running_operator_, false) || context_.IsFatal(error) ||
+  if (!std::exchange(running_operator_, false) || std::exchange(ends_run_, false) ||
+      params_.operator_errors_end_run || context_.IsFatal(error) ||
       (error & kNumberMask) == (kErrMissingCMap & kNumberMask)) {
     return false;
   }
@@ -189,7 +190,11 @@ void IPParser::RunTokens() {
   // A batch does not end inside a text object.
   while (context_.batch_tokens < kBatchTokens || state_.text.in_text_object) {
     ++context_.batch_tokens;
-    if (context_.stopped() || !RunToken()) return Finish();
+    if (context_.stopped()) return Finish();
+    if (!RunToken()) {
+      read_to_end_ = true;
+      return Finish();
+    }
     Require(operands_.depth() <= limits::kWaitingOperands, kErrTooComplex);
   }
 }

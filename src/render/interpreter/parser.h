@@ -52,6 +52,8 @@ class IPParser : public KSAlloc {
   const GlyphMetrics& glyph_metrics() const { return glyph_; }
   // Of the first operator that failed and was skipped.
   KSErrorCode skipped_error() const { return skipped_error_; }
+  // Whether the run went on to the end of the content, neither stopped nor ended by an error.
+  bool read_to_end() const { return read_to_end_; }
 
  private:
   enum class Phase : uint8_t { kFresh, kRunning, kDone };
@@ -222,6 +224,8 @@ class IPParser : public KSAlloc {
   bool reported_unknown_operator_ = false;
   bool running_operator_ = false;
   KSErrorCode skipped_error_ = kNoError;  // of the first operator that failed
+  bool read_to_end_ = false;
+  bool ends_run_ = false;  // the error that an operator raises is not to be skipped
 
   IEGStateRec state_;
   Vector<SavedState> saved_states_;

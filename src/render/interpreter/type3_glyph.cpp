@@ -41,9 +41,7 @@ Type3GlyphRun RunGlyph(ContentParams params) {
   RunContext context(std::move(params));
   vexel::RecordingPort port;
   IPParser parser(context, &port, IEGStateRec::WithInheritedColor());
-  // A bad operator costs only itself, in a glyph as anywhere else.
-  const KSErrorCode error = Try([&] { parser.Run(); });
-  if (error && error != parser.skipped_error()) Raise(error);
+  parser.Run();
 
   using Kind = GlyphMetrics::Kind;
   const GlyphMetrics& metrics = parser.glyph_metrics();
@@ -63,7 +61,9 @@ std::optional<Type3GlyphRun> IEDrawType3Glyph(PDFont font, CosStream procedure, 
                                               bool no_resampling) {
   ContentParams params{.doc = font->doc, .content = procedure, .resources = resources};
   params.images.no_resampling = no_resampling;
+  // Every problem of the procedure ends it.
   params.report_error = [](KSErrorCode code, const char*) { Raise(code); };
+  params.operator_errors_end_run = true;
   std::optional<Type3GlyphRun> run;
   const KSErrorCode error = Try([&] { run = RunGlyph(std::move(params)); });
   if (IsPassingError(error)) Raise(error);

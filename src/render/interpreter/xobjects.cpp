@@ -77,7 +77,11 @@ void IPParser::HandleXObjectError(KSErrorCode error, std::string_view name) {
     const bool tells_own = failing_image_ && (error & ~kCodeNumberMask) == kErrContentNone;
     return Report(tells_own ? error : kErrXObjectNotFound, name);
   }
-  Require(!params_.raise_reference_errors, error);
+  // Asked to raise, it ends the content, and not just its form.
+  if (params_.raise_reference_errors) {
+    ends_run_ = true;
+    Raise(error);
+  }
   Report(error, name);
 }
 

@@ -43,7 +43,8 @@ PageGroupMode PageGroupModeOf(const DrawOptions& options) {
 
 bool DrawInOnePass(const ContentParams& params, vexel::Port& port, const DrawOptions& options) {
   bool cancelled = false;
-  const KSErrorCode error = Try([&] { cancelled = DrawContent(params, port).cancelled; });
+  const KSErrorCode error =
+      Try([&] { cancelled = DrawContent(params, port, OperatorErrors::kReported).cancelled; });
   // What the port could not draw fails a print job, but a screen shows the rest.
   if (error == kErrDrawing && !options.IsPrinting()) {
     PDDrawErrorFilter(params.doc, error, nullptr);

@@ -43,7 +43,8 @@ ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& r
 ContentParams MakePageParams(PDPage page, const DrawRequest& request);
 
 // Erases `area` if the options say so, and runs the content. Returns false if it was cancelled.
-// Whether an operator's error is raised or logged depends on kPDDrawNoRetainedTree.
+// An operator's error is logged; an error that ends the run is raised with
+// kPDDrawNoRetainedTree, and logged without it.
 bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOptions& options,
                        const vexel::Rect& area, bool matte_at_end = false);
 

@@ -238,15 +238,18 @@ TEST_F(Text, Type3GlyphsClipToWhatTheyPaint) {
 }
 
 TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
-  // b paints without d0 or d1, c is no stream, and d has a bad operator, which costs only itself.
-  MakePage("BT /T 20 Tf (abcd) Tj ET",
+  // b paints without d0 or d1, c is no stream, d has a bad operator and e one that is unknown:
+  // any problem of its procedure costs the glyph, and only the glyph.
+  MakePage("BT /T 20 Tf (abcdea) Tj ET",
            "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[.1 0 0 .1 0 0]"
-           "/FirstChar 97/LastChar 100/Widths[10 10 10 10]/Encoding<</Differences[97/a/b/c/d]>>"
-           "/CharProcs<</a 1 0 R/b 2 0 R/c 7/d 3 0 R>>>>>>",
+           "/FirstChar 97/LastChar 101/Widths[10 10 10 10 10]"
+           "/Encoding<</Differences[97/a/b/c/d/e]>>"
+           "/CharProcs<</a 1 0 R/b 2 0 R/c 7/d 3 0 R/e 4 0 R>>>>>>",
            {Stream("", "10 0 d0 0 0 10 10 re f"), Stream("", "0 0 10 10 re f"),
-            Stream("", "10 0 d0 w 0 0 10 10 re f")});
+            Stream("", "10 0 d0 w 0 0 10 10 re f"), Stream("", "10 0 d0 0 0 10 10 re 7 zork f")});
   EXPECT_EQ(Draw(), 0);
-  EXPECT_EQ(ColorsAt({{10, 10}, {30, 10}, {50, 10}, {70, 10}}), "000 444 444 000");
+  EXPECT_EQ(ColorsAt({{10, 10}, {30, 10}, {50, 10}, {70, 10}, {90, 10}, {110, 10}}),
+            "000 444 444 444 444 000");
   EXPECT_EQ(Logged(), Codes{});
 }
 
@@ -271,6 +274,18 @@ TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
          "/ExtGState<</G<</ca .5/TK " + knockout + ">>>>");
     EXPECT_EQ(CountPixels("111") > 0, knockout == "false");
   }
+}
+
+// The group that makes them knock out is as large as what they paint, not as their font's box
+// says: readers at large show the parts of a glyph that lie outside the box.
+TEST_F(Text, TransparentGlyphsShowBeyondTheirFontsBox) {
+  MakePage("/G gs BT /T 20 Tf 80 80 Td (a) Tj (a) Tj ET",
+           "/ExtGState<</G<</ca .5>>>>/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]"
+           "/FontMatrix[.1 0 0 .1 0 0]/FirstChar 97/LastChar 97/Widths[20]"
+           "/Encoding<</Differences[97/a]>>/CharProcs<</a 1 0 R>>>>>>",
+           {Stream("", "20 0 d0 -30 -30 10 10 re f")});
+  EXPECT_EQ(Draw(), 0);
+  EXPECT_EQ(ColorsAt({{30, 30}, {70, 30}, {50, 50}}), "222 222 444");
 }
 
 TEST_F(Text, RecoloringNumbersTheGlyphsAndDrawsNothingElse) {

@@ -58,12 +58,18 @@ TEST_F(Bitmaps, FlagsMatrixAndUpdateShapeThePicture) {
   EXPECT_EQ(ColorsAt({{2, 35}, {2, 5}, {6, 35}}), "400 444 222");
 }
 
+// The page is drawn to its end, so the drawing does not fail: the operator's error is logged.
 TEST_F(Bitmaps, AFailedOperatorCostsOnlyItselfEvenInsideThePagesGroup) {
-  MakePage("/H gs 1 0 0 rg 0 0 10 10 re f 1 re 20 20 9 9 re f",
+  MakePage("/H gs 1 0 0 rg 0 0 10 10 re f 1 re 20 20 9 9 re f BT (a) Tj ET 0 0 g",
            kHalfAlpha + std::string("/Annots[<</Subtype/Square/Rect[30 0 40 10]/AP<</N 1 0 R>>>>]"),
            {Form(kRedCorner)});
-  EXPECT_EQ(Draw(), kErrTooFewOperands);
+  EXPECT_EQ(Draw(), kNoError);
   EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}, {35, 5}}), "422 422 400");
+  EXPECT_EQ(Logged(), Codes{kErrTooFewOperands});
+  // What ends the run still fails the drawing.
+  MakePage(kRedCorner + std::string("1 re 1") + std::string(39, '0') + ". w 20 20 9 9 re f");
+  EXPECT_EQ(Draw(), kErrUnknownContentToken);
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "400 444");
 }
 
 // A resource whose object cannot be read (here for a number out of range) draws nothing, and

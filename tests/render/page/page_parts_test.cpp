@@ -126,7 +126,8 @@ TEST_F(PageParts, RepliesAreLeftOutAndABadAnnotationCostsOnlyItself) {
             Annot("/Subtype/Text/IRT 2 0 R/RT/Group", "20 0 30 10"), Form("1 re"),
             Annot("/Subtype/Popup/Parent 3 0 R", "30 0 40 10"),
             Annot("/Subtype/Popup/Parent 2 0 R", "30 10 40 20")});
-  EXPECT_EQ(Draw(), kErrTooFewOperands);
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(Logged(), Codes{kErrTooFewOperands});
   // A reply's popup goes with it.
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}, {35, 15}}), "400 444 400 444 400");
 }
