@@ -184,6 +184,23 @@ TEST_F(Progressive, AnUnplannedFileIsAskedForItsLastSectionFirst) {
   }
 }
 
+TEST_F(Progressive, TheOpenWaitsForTheLastBlockOfAnUnplannedFile) {
+  constexpr size_t kBlock = 4096;
+  const std::string table = SamplePdf("", 150000);
+  const size_t length = table.size();
+  ASSERT_GE(length, 500000u);
+  SlowFile file(Write(table));
+  file.Push(0, kBlock);
+  OpenSlowly(file);
+  // The last section is in the last block, so no longer tail is asked for: only that block, in
+  // sub-blocks, and the rest from the start.
+  ASSERT_FALSE(file.history.empty());
+  for (const BlockPair32& range : file.history) {
+    const auto offset = static_cast<size_t>(range.offset);
+    EXPECT_TRUE(offset < length / 2 || offset > length - kBlock - 1024) << offset;
+  }
+}
+
 // A damaged table of the optional ones takes the tables after it along, and leaves those before.
 TEST(HintTables, ADamagedOptionalTableEndsTheReading) {
   const auto be = [](std::string& out, uint32_t value, int bytes) {
@@ -256,11 +273,14 @@ TEST_F(Progressive, AnUpdatedFileIsReadFromItsEndButItsFirstPageStillComesEarly)
   ASSERT_TRUE(doc);
   EXPECT_FALSE(ServingReader(doc.get()));
   EXPECT_FALSE(PDDocGetFlags(doc.get()) & kPDDocIsLinearized);
-  // The main section, through which the update reaches the rest, was asked for with the first
-  // bytes, before the open went looking for it.
-  ASSERT_GE(file.deliveries.size(), 2u);
-  EXPECT_TRUE(std::any_of(file.history.begin() + file.deliveries[0],
-                          file.history.begin() + file.deliveries[1], [&](const BlockPair32& range) {
+  // The main section, through which the update reaches the rest, was asked for right after the
+  // first bytes, before the open went looking for it.
+  ASSERT_FALSE(file.deliveries.empty());
+  const size_t first = file.deliveries.front();
+  const auto next = std::ranges::find_if(file.deliveries, [&](size_t at) { return at > first; });
+  ASSERT_NE(next, file.deliveries.end());
+  EXPECT_TRUE(std::any_of(file.history.begin() + first, file.history.begin() + *next,
+                          [&](const BlockPair32& range) {
                             return main_xref - range.offset < static_cast<size_t>(range.length);
                           }));
   EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);

@@ -323,6 +323,8 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
   const KSFile file = doc->file;
   const uint64_t length = KSFileGetEOF64(file);
   if (length > INT32_MAX) return nullptr;
+  // The plan rests on the blocks that it reads, so those are waited for.
+  const KSFileModeBinder waiting(file, /*raise=*/false);
   std::array<uint8_t, kStartBytes> buffer;
   const ByteSpan start = ByteSpan(buffer).first(ReadFileAt(file, 0, buffer));
   const std::optional<LinParameters> parameters = ReadLinParameters(start, length);
