@@ -173,6 +173,84 @@ TEST_F(Saving, ReplacingKeepsPermissionsAndLinks) {
   EXPECT_EQ(TitleIn(path), "second");
 }
 
+// The disk, counting the temporary paths that it is asked for.
+class CountingDisk {
+ public:
+  CountingDisk() : record_(*DiskFileSys()) {
+    temporaries = 0;
+    gives_temporaries = true;
+    record_.getTempPathName = [](KSPathName sibling) -> KSPathName {
+      ++temporaries;
+      return gives_temporaries ? DiskFileSys()->getTempPathName(sibling) : nullptr;
+    };
+  }
+  KSFileSys get() { return &record_; }
+
+  static inline int temporaries = 0;
+  static inline bool gives_temporaries = true;
+
+ private:
+  KSFileSysRec record_;
+};
+
+// A file that is not there yet is written where it goes; one that is there is replaced only once
+// its successor is complete.
+TEST_F(Saving, ANewFileIsWrittenInPlaceUnlessATemporaryOneIsAskedFor) {
+  CountingDisk disk;
+  PDDoc doc = Open(FlatPdf(2));
+  SetInfo(doc, "Title", "new");
+  struct Case {
+    bool exists;
+    uint32_t flags2;
+    int temporaries;
+  };
+  for (const Case& kind : {Case{false, 0, 0}, Case{false, kPDSaveThroughTempFile, 1},
+                           Case{true, 0, 1}, Case{true, kPDSaveThroughTempFile, 1}}) {
+    const TempFolder folder;
+    const std::string path = folder / "target.pdf";
+    if (kind.exists) WriteFile(path, FlatPdf(2));
+    CountingDisk::temporaries = 0;
+    Save(doc, kPDSaveFull | kPDSaveCopy, path,
+         {.targetFileSys = disk.get(), .flags2 = kind.flags2});
+    EXPECT_EQ(CountingDisk::temporaries, kind.temporaries) << kind.exists << " " << kind.flags2;
+    EXPECT_EQ(TitleIn(path), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+  }
+
+  // A new file that fails to be written is not left behind.
+  FailingFileSys files;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(testing::Message() << "operation " << n);
+    const TempFolder folder;
+    const std::string path = folder / "target.pdf";
+    files.FailAt(n);
+    const KSErrorCode error =
+        Try([&] { Save(doc, kPDSaveFull | kPDSaveCopy, path, {.targetFileSys = files.get()}); });
+    const bool met_failure = files.has_failed();
+    files.FailAt(0);
+    if (error) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 0);
+    } else {
+      EXPECT_EQ(TitleIn(path), "new");
+    }
+    if (!met_failure) break;
+  }
+}
+
+TEST_F(Saving, ReplacingTheOwnFileWithoutATemporaryPathCannotWriteIt) {
+  CountingDisk disk;
+  const std::string path = Write(FlatPdf(2)), original = ReadFile(path);
+  const DocumentPtr doc(
+      PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), disk.get(), nullptr, false));
+  SetInfo(doc.get(), "Title", "new");
+  CountingDisk::gives_temporaries = false;
+  EXPECT_RAISES(kErrCannotWriteDoc, Save(doc.get(), kPDSaveFull));
+  EXPECT_EQ(ReadFile(path), original);
+  CountingDisk::gives_temporaries = true;
+  Save(doc.get(), kPDSaveFull);
+  EXPECT_EQ(TitleIn(path), "new");
+}
+
 TEST_F(Saving, RefusesBadRecordsAndTargetsThatAreOpen) {
   const std::string own = Write(FlatPdf(2)), other = Write(FlatPdf(2));
   PDDoc doc = OpenPath(own);

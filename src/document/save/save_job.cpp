@@ -126,7 +126,9 @@ void SaveJob::SaveToTarget() {
   const TargetFile::Way way = ChooseWay(is_own_file);
   std::optional<TargetFile> file;
   if (const KSErrorCode code = Try([&] { file.emplace(target_, way); })) {
-    Raise(code == kErrDiskFull || code == kErrNoMemory ? code : kErrCannotOpenForSave);
+    // Failing to begin a replacement of the document's file is told as it is.
+    const bool replaces = is_own_file && way == TargetFile::Way::kThroughSibling;
+    Raise(replaces || code == kErrDiskFull ? code : kErrCannotOpenForSave);
   }
   plan_.Has(kPDSaveFull) ? WriteFull(*file) : WriteUpdate(*file);
   Commit(*file);
@@ -149,9 +151,15 @@ TargetFile::Way SaveJob::ChooseWay(bool is_own_file) {
   }
   if (is_own_file) {
     const WriteAccess may_write(doc_->file);
-  } else {
-    Require(ProbeTarget(target_) == kNoError, kErrCannotOpenForSave);
+    return TargetFile::Way::kThroughSibling;
   }
+  // A file that is there is replaced only once its successor is complete, so that a failure
+  // loses nothing; a new one is written where it goes, unless the caller asks otherwise.
+  if (IsMissing(target_)) {
+    const bool wants_sibling = plan_.Has2(kPDSaveThroughTempFile) && crypt_.key.empty();
+    return wants_sibling ? TargetFile::Way::kThroughSibling : TargetFile::Way::kDirect;
+  }
+  Require(ProbeTarget(target_) == kNoError, kErrCannotOpenForSave);
   return TargetFile::Way::kThroughSibling;
 }
 
