@@ -14,11 +14,14 @@ namespace {
 // The disk's file system, but bytes come only when asked for: shuffled, and in overlapping pieces.
 class SlowFile {
  public:
-  explicit SlowFile(const std::string& path)
-      : bytes_(ReadFile(path)), sent_(bytes_.size()), record_(*KSGetDefaultFileSys()) {
+  explicit SlowFile(const std::string& path, uint32_t more_flags = 0)
+      : bytes_(ReadFile(path)),
+        sent_(bytes_.size()),
+        record_(*KSGetDefaultFileSys()),
+        more_flags_(more_flags) {
     current = this;
     record_.getFileFlags = [](KSMDFile) -> uint32_t {
-      return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+      return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving | current->more_flags_;
     };
     record_.setFileMode = [](KSMDFile, uint32_t bits, uint32_t mask) {
       return std::exchange(current->mode_, (current->mode_ & ~mask) | (bits & mask));
@@ -77,6 +80,7 @@ class SlowFile {
   const std::string bytes_;
   std::vector<bool> sent_;
   KSFileSysRec record_;
+  const uint32_t more_flags_;
   File file_;
   uint32_t mode_ = 0;
   std::mt19937 random_;
@@ -148,6 +152,23 @@ TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
     const DocumentPtr doc = OpenSlowly(file);
     for (int page = 0; page < kSamplePages; ++page) ExpectPageDraws(file, doc.get(), page);
     EXPECT_FALSE(ServingReader(doc.get()));
+  }
+}
+
+// Read-ahead rests on the hints: where they turn out bad, not even the end of the file is asked
+// for.
+TEST_F(Progressive, BadHintsStopEveryReadAhead) {
+  std::string bad_hints = ReadFile(Linearize(Open(SamplePdf("", kContentLength))));
+  bad_hints.replace(bad_hints.find("stream\r\n") + 12, 20, 20, '\xFF');
+  const auto length = static_cast<int32_t>(bad_hints.size());
+  SlowFile file(Write(bad_hints));
+  const DocumentPtr doc = OpenSlowly(file);
+  ASSERT_TRUE(ServingReader(doc.get()));
+  const size_t before = file.history.size();
+  file.Retry([&] { PDDocReadAhead(doc.get(), kPDReadAheadEndOfFile, nullptr); });
+  EXPECT_FALSE(ServingReader(doc.get()));
+  for (size_t i = before; i < file.history.size(); ++i) {
+    EXPECT_LT(file.history[i].offset, length / 2) << i;
   }
 }
 

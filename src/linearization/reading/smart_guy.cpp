@@ -98,14 +98,18 @@ class SmartGuy final : public LinearizedReader {
   }
 
   bool ReadAhead(Part part) override {
+    bool requested = false;
     if (part == Part::kEndOfFile) {
       constexpr uint32_t kTail = 8192;
-      RangeList ranges = NewRanges();
-      ranges.Add(parameters_.length - std::min(parameters_.length, kTail), parameters_.length);
-      ranges.SendTo(CosDocGetFile(doc_));
-      return true;
+      // Like every read-ahead, this one waits for hints that can be read.
+      WithHints([&](const Hints&) {
+        RangeList ranges = NewRanges();
+        ranges.Add(parameters_.length - std::min(parameters_.length, kTail), parameters_.length);
+        ranges.SendTo(CosDocGetFile(doc_));
+        requested = true;
+      });
+      return requested;
     }
-    bool requested = false;
     WithHints([&](const Hints& hints) {
       const auto found = hints.features.find(static_cast<char>(part));
       requested = found != hints.features.end() &&
