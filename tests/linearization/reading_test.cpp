@@ -14,14 +14,11 @@ namespace {
 // The disk's file system, but bytes come only when asked for: shuffled, and in overlapping pieces.
 class SlowFile {
  public:
-  explicit SlowFile(const std::string& path, uint32_t more_flags = 0)
-      : bytes_(ReadFile(path)),
-        sent_(bytes_.size()),
-        record_(*KSGetDefaultFileSys()),
-        more_flags_(more_flags) {
+  explicit SlowFile(const std::string& path)
+      : bytes_(ReadFile(path)), sent_(bytes_.size()), record_(*KSGetDefaultFileSys()) {
     current = this;
     record_.getFileFlags = [](KSMDFile) -> uint32_t {
-      return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving | current->more_flags_;
+      return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
     };
     record_.setFileMode = [](KSMDFile, uint32_t bits, uint32_t mask) {
       return std::exchange(current->mode_, (current->mode_ & ~mask) | (bits & mask));
@@ -80,7 +77,6 @@ class SlowFile {
   const std::string bytes_;
   std::vector<bool> sent_;
   KSFileSysRec record_;
-  const uint32_t more_flags_;
   File file_;
   uint32_t mode_ = 0;
   std::mt19937 random_;
