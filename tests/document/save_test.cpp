@@ -251,6 +251,27 @@ TEST_F(Saving, ReplacingTheOwnFileWithoutATemporaryPathCannotWriteIt) {
   EXPECT_EQ(TitleIn(path), "new");
 }
 
+// Such a file system replaces its files by itself, so the temporary file is the caller's choice.
+TEST_F(Saving, AFileSystemThatReplacesItsOwnFilesTakesATemporaryOneOnlyWhenAsked) {
+  CountingDisk disk;
+  static KSFileSysRec named = *disk.get();
+  named.getFileSysName = [] { return KSAtomFromString("CSP"); };
+  const std::string own = Write(FlatPdf(2)), other = Write(FlatPdf(2));
+  const DocumentPtr doc(
+      PDDocOpen(PathName::FromString(own.c_str()).GetKSPathName(), &named, nullptr, false));
+  for (const uint32_t flags2 : {0u, uint32_t{kPDSaveThroughTempFile}}) {
+    SetInfo(doc.get(), "Title", std::to_string(flags2).c_str());
+    CountingDisk::temporaries = 0;
+    Save(doc.get(), kPDSaveFull | kPDSaveCopy, other, {.targetFileSys = &named, .flags2 = flags2});
+    EXPECT_EQ(CountingDisk::temporaries, flags2 ? 1 : 0);
+    EXPECT_EQ(TitleIn(other), std::to_string(flags2));
+  }
+  // The document's own file, which the disk does not let be written while it is open.
+  Save(doc.get(), kPDSaveFull, "", {.flags2 = kPDSaveThroughTempFile});
+  EXPECT_EQ(CountingDisk::temporaries, 2);
+  EXPECT_EQ(TitleIn(own), std::to_string(kPDSaveThroughTempFile));
+}
+
 TEST_F(Saving, RefusesBadRecordsAndTargetsThatAreOpen) {
   const std::string own = Write(FlatPdf(2)), other = Write(FlatPdf(2));
   PDDoc doc = OpenPath(own);

@@ -127,7 +127,7 @@ void SaveJob::SaveToTarget() {
   std::optional<TargetFile> file;
   if (const KSErrorCode code = Try([&] { file.emplace(target_, way); })) {
     // Failing to begin a replacement of the document's file is told as it is.
-    const bool replaces = is_own_file && way == TargetFile::Way::kThroughSibling;
+    const bool replaces = is_own_file && !IsSelfReplacing(target_.GetFileSys());
     Raise(replaces || code == kErrDiskFull ? code : kErrCannotOpenForSave);
   }
   plan_.Has(kPDSaveFull) ? WriteFull(*file) : WriteUpdate(*file);
@@ -145,8 +145,14 @@ void SaveJob::SaveToTarget() {
 
 TargetFile::Way SaveJob::ChooseWay(bool is_own_file) {
   const bool is_scratch_file = !doc_->file && (doc_->flags & kPDDocDeleteOnClose);
+  const bool wants_sibling = plan_.Has2(kPDSaveThroughTempFile) && crypt_.key.empty();
+  // Such a file system keeps the file that it replaces safe by itself, its own file too.
+  if (!is_scratch_file && IsSelfReplacing(target_.GetFileSys())) {
+    return wants_sibling && CanWriteThroughSibling(target_) ? TargetFile::Way::kThroughSibling
+                                                            : TargetFile::Way::kDirect;
+  }
   if (is_scratch_file || !CanReplaceAtomically(target_)) {
-    Require(!is_own_file || IsSelfReplacing(target_.GetFileSys()), kErrCannotRenameDoc);
+    Require(!is_own_file, kErrCannotRenameDoc);
     return TargetFile::Way::kDirect;
   }
   if (is_own_file) {
@@ -156,7 +162,6 @@ TargetFile::Way SaveJob::ChooseWay(bool is_own_file) {
   // A file that is there is replaced only once its successor is complete, so that a failure
   // loses nothing; a new one is written where it goes, unless the caller asks otherwise.
   if (IsMissing(target_)) {
-    const bool wants_sibling = plan_.Has2(kPDSaveThroughTempFile) && crypt_.key.empty();
     return wants_sibling ? TargetFile::Way::kThroughSibling : TargetFile::Way::kDirect;
   }
   Require(ProbeTarget(target_) == kNoError, kErrCannotOpenForSave);

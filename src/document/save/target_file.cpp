@@ -35,11 +35,14 @@ bool PDDocSaveTargetIsOpen(const PathName& path) {
          KSFileSysFindOpenFile(path.GetFileSys(), path.GetKSPathName(), &open);
 }
 
-bool CanReplaceAtomically(const PathName& path) {
+bool CanWriteThroughSibling(const PathName& path) {
   KSFileSys file_sys = path.GetFileSys();
   return FindSlot(file_sys, &KSFileSysRec::rename) &&
-         FindSlot(file_sys, &KSFileSysRec::getTempPathName) && !IsSelfReplacing(file_sys) &&
-         !IsSpecial(path);
+         FindSlot(file_sys, &KSFileSysRec::getTempPathName) && !IsSpecial(path);
+}
+
+bool CanReplaceAtomically(const PathName& path) {
+  return CanWriteThroughSibling(path) && !IsSelfReplacing(path.GetFileSys());
 }
 
 bool IsMissing(const PathName& path) {

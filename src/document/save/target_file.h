@@ -13,7 +13,9 @@ bool IsSelfReplacing(KSFileSys file_sys);
 bool PDDocSaveIsSameFile(KSFile file, const PathName& path);
 bool PDDocSaveTargetIsOpen(const PathName& path);
 
-// Whether a temporary file can be renamed onto the path.
+// Whether a temporary file next to the path can be renamed onto it.
+bool CanWriteThroughSibling(const PathName& path);
+// The same where the file system does not replace its files by itself.
 bool CanReplaceAtomically(const PathName& path);
 
 // False also when that cannot be told.
