@@ -272,6 +272,43 @@ TEST_F(Saving, AFileSystemThatReplacesItsOwnFilesTakesATemporaryOneOnlyWhenAsked
   EXPECT_EQ(TitleIn(own), std::to_string(kPDSaveThroughTempFile));
 }
 
+// Where a rename does not replace a file that is there, the document's file first makes room, and
+// takes its place again when the new one cannot.
+TEST_F(Saving, ReplacingWorksOnAFileSystemThatRenamesOntoNoFile) {
+  static FailingFileSys failing;
+  static KSFileSysRec files = *failing.get();
+  files.rename = [](KSMDFile* file, KSPathName from, KSPathName to) {
+    KSFileSysItemPropsRec props{.size = sizeof props};
+    if (DiskFileSys()->getItemProps(to, &props) == kNoError && props.isThere)
+      return KSErrorCode{kErrFileExists};
+    return failing.get()->rename(file, from, to);
+  };
+  const std::string original = FlatPdf(2);
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(testing::Message() << "operation " << n);
+    const TempFolder folder;
+    const std::string path = folder / "doc.pdf";
+    WriteFile(path, original);
+    const DocumentPtr doc(
+        PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), &files, nullptr, false));
+    SetInfo(doc.get(), "Title", "new");
+    failing.FailAt(n);
+    const KSErrorCode error = Try([&] { Save(doc.get(), kPDSaveFull); });
+    const bool met_failure = failing.has_failed();
+    failing.FailAt(0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+    if (error) {
+      EXPECT_TRUE(ReadFile(path) == original || TitleIn(path) == "new");
+      ASSERT_EQ(Try([&] { Save(doc.get(), kPDSaveFull); }), kNoError);
+    }
+    EXPECT_EQ(TitleIn(path), "new");
+    SetInfo(doc.get(), "Title", "appended");
+    Save(doc.get(), kPDSaveIncremental);
+    EXPECT_EQ(TitleIn(path), "appended");
+    if (n > 0 && !met_failure) break;
+  }
+}
+
 TEST_F(Saving, RefusesBadRecordsAndTargetsThatAreOpen) {
   const std::string own = Write(FlatPdf(2)), other = Write(FlatPdf(2));
   PDDoc doc = OpenPath(own);

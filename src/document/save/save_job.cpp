@@ -130,6 +130,7 @@ void SaveJob::SaveToTarget() {
     const bool replaces = is_own_file && !IsSelfReplacing(target_.GetFileSys());
     Raise(replaces || code == kErrDiskFull ? code : kErrCannotOpenForSave);
   }
+  if (is_own_file && doc_->owns_file) file->SetDisplaced(doc_->file);
   plan_.Has(kPDSaveFull) ? WriteFull(*file) : WriteUpdate(*file);
   Commit(*file);
   durability_error_ = file->durability_error();
@@ -253,7 +254,8 @@ void SaveJob::Adopt(TargetFile& file, bool replaced_own_file) {
   const bool owned_old = std::exchange(doc_->owns_file, true);
   doc_->substitute_file = nullptr;
   if (!old) return;
-  const bool remove_old = (doc_->flags & kPDDocDeleteOnClose) && !replaced_own_file;
+  const bool remove_old =
+      ((doc_->flags & kPDDocDeleteOnClose) && !replaced_own_file) || file.moved_aside();
   doc_->flags &= ~uint32_t{kPDDocDeleteOnClose | kPDDocCameFromOpenHook};
   PDDocResetLinearizedReader(doc_);
   // A file that the host opened stays the host's to close.

@@ -77,10 +77,23 @@ TargetFile::TargetFile(const PathName& target, Way way) : target_(target) {
   RaiseIfError(error);
 }
 
+bool TargetFile::MoveAsideAndRename() {
+  if (!displaced_) return false;
+  KSFileSys file_sys = target_.GetFileSys();
+  const PathName aside =
+      PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, target_.GetKSPathName()));
+  if (!aside || KSFileRename(displaced_, aside.GetKSPathName()) != kNoError) return false;
+  moved_aside_ = file_.Rename(target_) == kNoError;
+  if (!moved_aside_) KSFileRename(displaced_, target_.GetKSPathName());
+  return moved_aside_;
+}
+
 void TargetFile::Commit() {
   if (committed_) return;
   RaiseIfError(KSFileReopen(get(), kKSFileRead));
-  if (sibling_) Require(file_.Rename(target_) == kNoError, kErrCannotRenameDoc);
+  if (sibling_ && file_.Rename(target_) != kNoError) {
+    Require(MoveAsideAndRename(), kErrCannotRenameDoc);
+  }
   // Nothing below may raise: the old file is gone, so the save has to go on to its end.
   file_.SetDisposal(File::Disposal::kClose);
   committed_ = true;
