@@ -5,6 +5,7 @@
 #include "io/files/file.h"
 #include "linearization/reading/hints.h"
 #include "linearization/sample.h"
+#include "support/failing_file_sys.h"
 #include "zolf/draw.h"
 #include "zolf/read_ahead.h"
 
@@ -219,6 +220,22 @@ TEST_F(Progressive, TheOpenWaitsForTheLastBlockOfAnUnplannedFile) {
 }
 
 // A damaged table of the optional ones takes the tables after it along, and leaves those before.
+// The plan's own read failing gives up the plan, not the open.
+TEST_F(Progressive, AFailedFirstReadLeavesTheFileUnplannedButOpen) {
+  const std::string path = Linearize(Open(SamplePdf()));
+  FailingFileSys files;
+  const auto open = [&] {
+    return DocumentPtr(
+        PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), files.get(), nullptr, false));
+  };
+  EXPECT_TRUE(PDDocGetFlags(open().get()) & kPDDocIsLinearized);
+  files.FailAt(2);  // the first read, after the open
+  const DocumentPtr doc = open();
+  EXPECT_TRUE(files.has_failed());
+  EXPECT_FALSE(PDDocGetFlags(doc.get()) & kPDDocIsLinearized);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
+}
+
 TEST(HintTables, ADamagedOptionalTableEndsTheReading) {
   const auto be = [](std::string& out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i));

@@ -330,7 +330,13 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
   // The plan rests on the blocks that it reads, so those are waited for.
   const KSFileModeBinder waiting(file, /*raise=*/false);
   std::array<uint8_t, kStartBytes> buffer;
-  const ByteSpan start = ByteSpan(buffer).first(ReadFileAt(file, 0, buffer));
+  size_t read = 0;
+  // Without its first block there is no plan. A stop that the user asked for ends the open, and
+  // bytes that have not come yet are tried again with it.
+  const KSErrorCode error = Try([&] { read = ReadFileAt(file, 0, buffer); });
+  if (error == kErrUserStop || error == kErrBytesNotReady) Raise(error);
+  if (error) return nullptr;
+  const ByteSpan start = ByteSpan(buffer).first(read);
   const std::optional<LinParameters> parameters = ReadLinParameters(start, length);
   const uint32_t flags = KSFileGetFlags(file);
   // The hints describe the file as it was linearized, not an update that follows.
