@@ -91,8 +91,10 @@ bool TargetFile::MoveAsideAndRename() {
 void TargetFile::Commit() {
   if (committed_) return;
   RaiseIfError(KSFileReopen(get(), kKSFileRead));
-  if (sibling_ && file_.Rename(target_) != kNoError) {
-    Require(MoveAsideAndRename(), kErrCannotRenameDoc);
+  if (sibling_) {
+    const KSErrorCode renamed = file_.Rename(target_);
+    Require(renamed == kNoError || (renamed == kErrFileExists && MoveAsideAndRename()),
+            kErrCannotRenameDoc);
   }
   // Nothing below may raise: the old file is gone, so the save has to go on to its end.
   file_.SetDisposal(File::Disposal::kClose);

@@ -37,7 +37,8 @@ class TargetFile {
   const PathName& sibling() const { return sibling_; }
 
   // The open file that stands at the target now. Where the file system renames onto no file that
-  // is there, Commit moves it aside first, and back if the new file cannot take its place.
+  // is there (kErrFileExists), Commit moves it aside first, and back if the new file cannot take
+  // its place.
   void SetDisplaced(KSFile file) { displaced_ = file; }
   // Whether Commit did so: the displaced file is then at a temporary path, to be removed.
   bool moved_aside() const { return moved_aside_; }
