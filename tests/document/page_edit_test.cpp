@@ -249,6 +249,23 @@ TEST_F(PageEditTest, LinksAndThreadsLeadToTheCopies) {
   EXPECT_TRUE(Annot(doc, 4, 0).FindArray(atoms::Dest)[0].IsNull()) << "its target was not copied";
 }
 
+TEST_F(PageEditTest, CopiedBeadsTakeTheFreePlacesOfTheirPageInTheOrderOfTheirThreads) {
+  // The page lists the second thread's bead first.
+  const PDDoc source =
+      Open(MakePdf({"<</Pages 2 0 R/Threads[4 0 R 5 0 R]>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/B[7 0 R 6 0 R]>>", "<</F 6 0 R>>", "<</F 7 0 R>>",
+                    "<</T 4 0 R/N 6 0 R/V 6 0 R/P 3 0 R/R[0 0 1 1]>>",
+                    "<</T 5 0 R/N 7 0 R/V 7 0 R/P 3 0 R/R[0 0 2 2]>>"}));
+  const PDDoc doc = Open(InheritingPdf());
+  InsertPages(doc, kPDLastPage, source, 0, 1, PDInsertFlagThreads);
+  const CosArray threads = doc->catalog.FindArray(atoms::Threads);
+  ASSERT_EQ(threads.size(), 2u);
+  const CosArray beads = SmartPDPage(doc, 4)->dict.FindArray(atoms::B);
+  ASSERT_EQ(beads.size(), 2u);
+  EXPECT_EQ(beads[0].handle(), CosDict(threads[0]).Get(atoms::F).handle());
+  EXPECT_EQ(beads[1].handle(), CosDict(threads[1]).Get(atoms::F).handle());
+}
+
 TEST_F(PageEditTest, AReplacedPageKeepsItsIdentityAndGainsNewNotes) {
   const PDDoc doc =
       Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>",

@@ -173,6 +173,142 @@ TEST_F(Saving, ReplacingKeepsPermissionsAndLinks) {
   EXPECT_EQ(TitleIn(path), "second");
 }
 
+// The disk, counting the temporary paths that it is asked for.
+class CountingDisk {
+ public:
+  CountingDisk() : record_(*DiskFileSys()) {
+    temporaries = 0;
+    gives_temporaries = true;
+    record_.getTempPathName = [](KSPathName sibling) -> KSPathName {
+      ++temporaries;
+      return gives_temporaries ? DiskFileSys()->getTempPathName(sibling) : nullptr;
+    };
+  }
+  KSFileSys get() { return &record_; }
+
+  static inline int temporaries = 0;
+  static inline bool gives_temporaries = true;
+
+ private:
+  KSFileSysRec record_;
+};
+
+// A file that is not there yet is written where it goes; one that is there is replaced only once
+// its successor is complete.
+TEST_F(Saving, ANewFileIsWrittenInPlaceUnlessATemporaryOneIsAskedFor) {
+  CountingDisk disk;
+  PDDoc doc = Open(FlatPdf(2));
+  SetInfo(doc, "Title", "new");
+  struct Case {
+    bool exists;
+    uint32_t flags2;
+    int temporaries;
+  };
+  for (const Case& kind : {Case{false, 0, 0}, Case{false, kPDSaveThroughTempFile, 1},
+                           Case{true, 0, 1}, Case{true, kPDSaveThroughTempFile, 1}}) {
+    const TempFolder folder;
+    const std::string path = folder / "target.pdf";
+    if (kind.exists) WriteFile(path, FlatPdf(2));
+    CountingDisk::temporaries = 0;
+    Save(doc, kPDSaveFull | kPDSaveCopy, path,
+         {.targetFileSys = disk.get(), .flags2 = kind.flags2});
+    EXPECT_EQ(CountingDisk::temporaries, kind.temporaries) << kind.exists << " " << kind.flags2;
+    EXPECT_EQ(TitleIn(path), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+  }
+
+  // A new file that fails to be written is not left behind.
+  FailingFileSys files;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(testing::Message() << "operation " << n);
+    const TempFolder folder;
+    const std::string path = folder / "target.pdf";
+    files.FailAt(n);
+    const KSErrorCode error =
+        Try([&] { Save(doc, kPDSaveFull | kPDSaveCopy, path, {.targetFileSys = files.get()}); });
+    const bool met_failure = files.has_failed();
+    files.FailAt(0);
+    if (error) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 0);
+    } else {
+      EXPECT_EQ(TitleIn(path), "new");
+    }
+    if (!met_failure) break;
+  }
+}
+
+TEST_F(Saving, ReplacingTheOwnFileWithoutATemporaryPathCannotWriteIt) {
+  CountingDisk disk;
+  const std::string path = Write(FlatPdf(2)), original = ReadFile(path);
+  const DocumentPtr doc(
+      PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), disk.get(), nullptr, false));
+  SetInfo(doc.get(), "Title", "new");
+  CountingDisk::gives_temporaries = false;
+  EXPECT_RAISES(kErrCannotWriteDoc, Save(doc.get(), kPDSaveFull));
+  EXPECT_EQ(ReadFile(path), original);
+  CountingDisk::gives_temporaries = true;
+  Save(doc.get(), kPDSaveFull);
+  EXPECT_EQ(TitleIn(path), "new");
+}
+
+// Such a file system replaces its files by itself, so the temporary file is the caller's choice.
+TEST_F(Saving, AFileSystemThatReplacesItsOwnFilesTakesATemporaryOneOnlyWhenAsked) {
+  CountingDisk disk;
+  static KSFileSysRec named = *disk.get();
+  named.getFileSysName = [] { return KSAtomFromString("CSP"); };
+  const std::string own = Write(FlatPdf(2)), other = Write(FlatPdf(2));
+  const DocumentPtr doc(
+      PDDocOpen(PathName::FromString(own.c_str()).GetKSPathName(), &named, nullptr, false));
+  for (const uint32_t flags2 : {0u, uint32_t{kPDSaveThroughTempFile}}) {
+    SetInfo(doc.get(), "Title", std::to_string(flags2).c_str());
+    CountingDisk::temporaries = 0;
+    Save(doc.get(), kPDSaveFull | kPDSaveCopy, other, {.targetFileSys = &named, .flags2 = flags2});
+    EXPECT_EQ(CountingDisk::temporaries, flags2 ? 1 : 0);
+    EXPECT_EQ(TitleIn(other), std::to_string(flags2));
+  }
+  // The document's own file, which the disk does not let be written while it is open.
+  Save(doc.get(), kPDSaveFull, "", {.flags2 = kPDSaveThroughTempFile});
+  EXPECT_EQ(CountingDisk::temporaries, 2);
+  EXPECT_EQ(TitleIn(own), std::to_string(kPDSaveThroughTempFile));
+}
+
+// Where a rename does not replace a file that is there, the document's file first makes room, and
+// takes its place again when the new one cannot.
+TEST_F(Saving, ReplacingWorksOnAFileSystemThatRenamesOntoNoFile) {
+  static FailingFileSys failing;
+  static KSFileSysRec files = *failing.get();
+  files.rename = [](KSMDFile* file, KSPathName from, KSPathName to) {
+    KSFileSysItemPropsRec props{.size = sizeof props};
+    if (DiskFileSys()->getItemProps(to, &props) == kNoError && props.isThere)
+      return KSErrorCode{kErrFileExists};
+    return failing.get()->rename(file, from, to);
+  };
+  const std::string original = FlatPdf(2);
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(testing::Message() << "operation " << n);
+    const TempFolder folder;
+    const std::string path = folder / "doc.pdf";
+    WriteFile(path, original);
+    const DocumentPtr doc(
+        PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), &files, nullptr, false));
+    SetInfo(doc.get(), "Title", "new");
+    failing.FailAt(n);
+    const KSErrorCode error = Try([&] { Save(doc.get(), kPDSaveFull); });
+    const bool met_failure = failing.has_failed();
+    failing.FailAt(0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+    if (error) {
+      EXPECT_TRUE(ReadFile(path) == original || TitleIn(path) == "new");
+      ASSERT_EQ(Try([&] { Save(doc.get(), kPDSaveFull); }), kNoError);
+    }
+    EXPECT_EQ(TitleIn(path), "new");
+    SetInfo(doc.get(), "Title", "appended");
+    Save(doc.get(), kPDSaveIncremental);
+    EXPECT_EQ(TitleIn(path), "appended");
+    if (n > 0 && !met_failure) break;
+  }
+}
+
 TEST_F(Saving, RefusesBadRecordsAndTargetsThatAreOpen) {
   const std::string own = Write(FlatPdf(2)), other = Write(FlatPdf(2));
   PDDoc doc = OpenPath(own);

@@ -10,6 +10,7 @@
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "document/security/next_save.h"
+#include "document/security/passwords.h"
 #include "document/security/perm_handlers.h"
 #include "document/security/permissions.h"
 #include "document/trust/decisions.h"
@@ -276,6 +277,23 @@ TEST_F(Encryption, PasswordsCountAsFarAsTheirRevisionReads) {
 }
 
 // From revision 5 on, /Perms decides what is granted, and must decrypt to its marker.
+TEST_F(Encryption, AuthorizingWithoutAPasswordUsesOnlyTheStoredPasswordsThatCount) {
+  PDDoc doc = OpenWith(Encrypted(6), "user");
+  StdSecurityData data = *static_cast<StdSecurityData*>(PDDocGetSecurityData(doc));
+  UnmaskPasswords(data);
+  ASSERT_TRUE(data.hasUserPW);
+  EXPECT_EQ(Authorize(data, "", nullptr, kPDPermOpen) & kPDPermOpen, kPDPermOpen);
+  // A user password that is not needed is not tried, nor an owner password that is none.
+  data.hasUserPW = false;
+  EXPECT_EQ(Authorize(data, "", nullptr, kPDPermOpen), 0);
+  StorePassword(data.userPW, "");
+  StorePassword(data.ownerPW, "owner");
+  data.hasOwnerPW = false;
+  EXPECT_EQ(Authorize(data, "", nullptr, kPDPermSecure), 0);
+  data.hasOwnerPW = true;
+  EXPECT_EQ(Authorize(data, "", nullptr, kPDPermSecure) & kPDPermOwner, kPDPermOwner);
+}
+
 TEST_F(Encryption, PermsStandsOverP) {
   const std::string path = Encrypted(6, ~uint32_t{kPDPermEdit | kPDPermCopy});
   std::string file = ReadFile(path);

@@ -5,6 +5,7 @@
 #include "io/files/file.h"
 #include "linearization/reading/hints.h"
 #include "linearization/sample.h"
+#include "support/failing_file_sys.h"
 #include "zolf/draw.h"
 #include "zolf/read_ahead.h"
 
@@ -151,6 +152,23 @@ TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
   }
 }
 
+// Read-ahead rests on the hints: where they turn out bad, not even the end of the file is asked
+// for.
+TEST_F(Progressive, BadHintsStopEveryReadAhead) {
+  std::string bad_hints = ReadFile(Linearize(Open(SamplePdf("", kContentLength))));
+  bad_hints.replace(bad_hints.find("stream\r\n") + 12, 20, 20, '\xFF');
+  const auto length = static_cast<int32_t>(bad_hints.size());
+  SlowFile file(Write(bad_hints));
+  const DocumentPtr doc = OpenSlowly(file);
+  ASSERT_TRUE(ServingReader(doc.get()));
+  const size_t before = file.history.size();
+  file.Retry([&] { PDDocReadAhead(doc.get(), kPDReadAheadEndOfFile, nullptr); });
+  EXPECT_FALSE(ServingReader(doc.get()));
+  for (size_t i = before; i < file.history.size(); ++i) {
+    EXPECT_LT(file.history[i].offset, length / 2) << i;
+  }
+}
+
 // One that is not linearized is asked for its end first, as much of it as its last section needs,
 // and not again for the block at its very end, which the open has read.
 TEST_F(Progressive, AnUnplannedFileIsAskedForItsLastSectionFirst) {
@@ -184,7 +202,40 @@ TEST_F(Progressive, AnUnplannedFileIsAskedForItsLastSectionFirst) {
   }
 }
 
+TEST_F(Progressive, TheOpenWaitsForTheLastBlockOfAnUnplannedFile) {
+  constexpr size_t kBlock = 4096;
+  const std::string table = SamplePdf("", 150000);
+  const size_t length = table.size();
+  ASSERT_GE(length, 500000u);
+  SlowFile file(Write(table));
+  file.Push(0, kBlock);
+  OpenSlowly(file);
+  // The last section is in the last block, so no longer tail is asked for: only that block, in
+  // sub-blocks, and the rest from the start.
+  ASSERT_FALSE(file.history.empty());
+  for (const BlockPair32& range : file.history) {
+    const auto offset = static_cast<size_t>(range.offset);
+    EXPECT_TRUE(offset < length / 2 || offset > length - kBlock - 1024) << offset;
+  }
+}
+
 // A damaged table of the optional ones takes the tables after it along, and leaves those before.
+// The plan's own read failing gives up the plan, not the open.
+TEST_F(Progressive, AFailedFirstReadLeavesTheFileUnplannedButOpen) {
+  const std::string path = Linearize(Open(SamplePdf()));
+  FailingFileSys files;
+  const auto open = [&] {
+    return DocumentPtr(
+        PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), files.get(), nullptr, false));
+  };
+  EXPECT_TRUE(PDDocGetFlags(open().get()) & kPDDocIsLinearized);
+  files.FailAt(2);  // the first read, after the open
+  const DocumentPtr doc = open();
+  EXPECT_TRUE(files.has_failed());
+  EXPECT_FALSE(PDDocGetFlags(doc.get()) & kPDDocIsLinearized);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
+}
+
 TEST(HintTables, ADamagedOptionalTableEndsTheReading) {
   const auto be = [](std::string& out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i));
@@ -256,11 +307,14 @@ TEST_F(Progressive, AnUpdatedFileIsReadFromItsEndButItsFirstPageStillComesEarly)
   ASSERT_TRUE(doc);
   EXPECT_FALSE(ServingReader(doc.get()));
   EXPECT_FALSE(PDDocGetFlags(doc.get()) & kPDDocIsLinearized);
-  // The main section, through which the update reaches the rest, was asked for with the first
-  // bytes, before the open went looking for it.
-  ASSERT_GE(file.deliveries.size(), 2u);
-  EXPECT_TRUE(std::any_of(file.history.begin() + file.deliveries[0],
-                          file.history.begin() + file.deliveries[1], [&](const BlockPair32& range) {
+  // The main section, through which the update reaches the rest, was asked for right after the
+  // first bytes, before the open went looking for it.
+  ASSERT_FALSE(file.deliveries.empty());
+  const size_t first = file.deliveries.front();
+  const auto next = std::ranges::find_if(file.deliveries, [&](size_t at) { return at > first; });
+  ASSERT_NE(next, file.deliveries.end());
+  EXPECT_TRUE(std::any_of(file.history.begin() + first, file.history.begin() + *next,
+                          [&](const BlockPair32& range) {
                             return main_xref - range.offset < static_cast<size_t>(range.length);
                           }));
   EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);

@@ -10,10 +10,9 @@
 namespace zolf {
 namespace {
 
-// Copying a page leaves nulls where its beads were. The bead takes its old place if it can.
-void AddBeadToPage(CosDict page, CosDict bead, std::optional<int32_t> old_index) {
+// Copying a page leaves nulls where its beads were; the copies fill them as they come.
+void AddBeadToPage(CosDict page, CosDict bead) {
   const CosArray beads = page.EnsureArray(atoms::B);
-  if (old_index && beads[*old_index].IsNull()) return beads.Put(*old_index, bead);
   beads.Put(beads.IndexOf({}).value_or(beads.size()), bead);
 }
 
@@ -24,7 +23,7 @@ CosDict CopyBead(MergeRecord& merge, CosDict bead, CosDict thread) {
   copy.Put(atoms::T, thread);
   copy.Put(atoms::P, page);
   copy.Put(atoms::R, merge.Copy(bead.Get(atoms::R)));
-  if (page) AddBeadToPage(page, copy, source_page.FindArray(atoms::B).IndexOf(bead));
+  if (page) AddBeadToPage(page, copy);
   return copy;
 }
 

@@ -126,8 +126,11 @@ void SaveJob::SaveToTarget() {
   const TargetFile::Way way = ChooseWay(is_own_file);
   std::optional<TargetFile> file;
   if (const KSErrorCode code = Try([&] { file.emplace(target_, way); })) {
-    Raise(code == kErrDiskFull || code == kErrNoMemory ? code : kErrCannotOpenForSave);
+    // Failing to begin a replacement of the document's file is told as it is.
+    const bool replaces = is_own_file && !IsSelfReplacing(target_.GetFileSys());
+    Raise(replaces || code == kErrDiskFull ? code : kErrCannotOpenForSave);
   }
+  if (is_own_file && doc_->owns_file) file->SetDisplaced(doc_->file);
   plan_.Has(kPDSaveFull) ? WriteFull(*file) : WriteUpdate(*file);
   Commit(*file);
   durability_error_ = file->durability_error();
@@ -143,15 +146,26 @@ void SaveJob::SaveToTarget() {
 
 TargetFile::Way SaveJob::ChooseWay(bool is_own_file) {
   const bool is_scratch_file = !doc_->file && (doc_->flags & kPDDocDeleteOnClose);
+  const bool wants_sibling = plan_.Has2(kPDSaveThroughTempFile) && crypt_.key.empty();
+  // Such a file system keeps the file that it replaces safe by itself, its own file too.
+  if (!is_scratch_file && IsSelfReplacing(target_.GetFileSys())) {
+    return wants_sibling && CanWriteThroughSibling(target_) ? TargetFile::Way::kThroughSibling
+                                                            : TargetFile::Way::kDirect;
+  }
   if (is_scratch_file || !CanReplaceAtomically(target_)) {
-    Require(!is_own_file || IsSelfReplacing(target_.GetFileSys()), kErrCannotRenameDoc);
+    Require(!is_own_file, kErrCannotRenameDoc);
     return TargetFile::Way::kDirect;
   }
   if (is_own_file) {
     const WriteAccess may_write(doc_->file);
-  } else {
-    Require(ProbeTarget(target_) == kNoError, kErrCannotOpenForSave);
+    return TargetFile::Way::kThroughSibling;
   }
+  // A file that is there is replaced only once its successor is complete, so that a failure
+  // loses nothing; a new one is written where it goes, unless the caller asks otherwise.
+  if (IsMissing(target_)) {
+    return wants_sibling ? TargetFile::Way::kThroughSibling : TargetFile::Way::kDirect;
+  }
+  Require(ProbeTarget(target_) == kNoError, kErrCannotOpenForSave);
   return TargetFile::Way::kThroughSibling;
 }
 
@@ -240,7 +254,8 @@ void SaveJob::Adopt(TargetFile& file, bool replaced_own_file) {
   const bool owned_old = std::exchange(doc_->owns_file, true);
   doc_->substitute_file = nullptr;
   if (!old) return;
-  const bool remove_old = (doc_->flags & kPDDocDeleteOnClose) && !replaced_own_file;
+  const bool remove_old =
+      ((doc_->flags & kPDDocDeleteOnClose) && !replaced_own_file) || file.moved_aside();
   doc_->flags &= ~uint32_t{kPDDocDeleteOnClose | kPDDocCameFromOpenHook};
   PDDocResetLinearizedReader(doc_);
   // A file that the host opened stays the host's to close.

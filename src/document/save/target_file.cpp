@@ -35,11 +35,14 @@ bool PDDocSaveTargetIsOpen(const PathName& path) {
          KSFileSysFindOpenFile(path.GetFileSys(), path.GetKSPathName(), &open);
 }
 
-bool CanReplaceAtomically(const PathName& path) {
+bool CanWriteThroughSibling(const PathName& path) {
   KSFileSys file_sys = path.GetFileSys();
   return FindSlot(file_sys, &KSFileSysRec::rename) &&
-         FindSlot(file_sys, &KSFileSysRec::getTempPathName) && !IsSelfReplacing(file_sys) &&
-         !IsSpecial(path);
+         FindSlot(file_sys, &KSFileSysRec::getTempPathName) && !IsSpecial(path);
+}
+
+bool CanReplaceAtomically(const PathName& path) {
+  return CanWriteThroughSibling(path) && !IsSelfReplacing(path.GetFileSys());
 }
 
 bool IsMissing(const PathName& path) {
@@ -74,10 +77,25 @@ TargetFile::TargetFile(const PathName& target, Way way) : target_(target) {
   RaiseIfError(error);
 }
 
+bool TargetFile::MoveAsideAndRename() {
+  if (!displaced_) return false;
+  KSFileSys file_sys = target_.GetFileSys();
+  const PathName aside =
+      PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, target_.GetKSPathName()));
+  if (!aside || KSFileRename(displaced_, aside.GetKSPathName()) != kNoError) return false;
+  moved_aside_ = file_.Rename(target_) == kNoError;
+  if (!moved_aside_) KSFileRename(displaced_, target_.GetKSPathName());
+  return moved_aside_;
+}
+
 void TargetFile::Commit() {
   if (committed_) return;
   RaiseIfError(KSFileReopen(get(), kKSFileRead));
-  if (sibling_) Require(file_.Rename(target_) == kNoError, kErrCannotRenameDoc);
+  if (sibling_) {
+    const KSErrorCode renamed = file_.Rename(target_);
+    Require(renamed == kNoError || (renamed == kErrFileExists && MoveAsideAndRename()),
+            kErrCannotRenameDoc);
+  }
   // Nothing below may raise: the old file is gone, so the save has to go on to its end.
   file_.SetDisposal(File::Disposal::kClose);
   committed_ = true;

@@ -13,7 +13,9 @@ bool IsSelfReplacing(KSFileSys file_sys);
 bool PDDocSaveIsSameFile(KSFile file, const PathName& path);
 bool PDDocSaveTargetIsOpen(const PathName& path);
 
-// Whether a temporary file can be renamed onto the path.
+// Whether a temporary file next to the path can be renamed onto it.
+bool CanWriteThroughSibling(const PathName& path);
+// The same where the file system does not replace its files by itself.
 bool CanReplaceAtomically(const PathName& path);
 
 // False also when that cannot be told.
@@ -34,6 +36,13 @@ class TargetFile {
   KSFile get() const { return file_.get(); }
   const PathName& sibling() const { return sibling_; }
 
+  // The open file that stands at the target now. Where the file system renames onto no file that
+  // is there (kErrFileExists), Commit moves it aside first, and back if the new file cannot take
+  // its place.
+  void SetDisplaced(KSFile file) { displaced_ = file; }
+  // Whether Commit did so: the displaced file is then at a temporary path, to be removed.
+  bool moved_aside() const { return moved_aside_; }
+
   // Makes the file the target, for good, and leaves it open for reading. A second call does
   // nothing.
   void Commit();
@@ -45,9 +54,13 @@ class TargetFile {
   KSFile Release();
 
  private:
+  bool MoveAsideAndRename();
+
   const PathName target_;
   PathName sibling_;
   File file_;
+  KSFile displaced_ = nullptr;
+  bool moved_aside_ = false;
   bool committed_ = false;
   KSErrorCode durability_error_ = kNoError;
 };

@@ -263,9 +263,15 @@ void ReadPermsEntry(StdSecurityData& data) {
   data.P = plain[0] | plain[1] << 8 | plain[2] << 16 | uint32_t{plain[3]} << 24;
 }
 
+// With no password given, a stored one is tried only where the document has such a password.
+std::string_view StoredPassword(const StdSecurityData& data) {
+  if (data.hasUserPW && data.userPW[0]) return PasswordIn(data.userPW);
+  if (data.hasOwnerPW && data.ownerPW[0]) return PasswordIn(data.ownerPW);
+  return {};
+}
+
 PDPermFlags AuthorizeAes(StdSecurityData& data, const char* given, PDPermFlags request) {
-  const std::string_view password =
-      given ? given : PasswordIn(data.userPW[0] ? data.userPW : data.ownerPW);
+  const std::string_view password = given ? given : StoredPassword(data);
   const bool owner_only = request & kPDPermSecure;
   if (owner_only && password.empty()) return 0;
   const bool is_user = AesEntry::User(data).Try(password);

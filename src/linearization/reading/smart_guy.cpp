@@ -98,14 +98,18 @@ class SmartGuy final : public LinearizedReader {
   }
 
   bool ReadAhead(Part part) override {
+    bool requested = false;
     if (part == Part::kEndOfFile) {
       constexpr uint32_t kTail = 8192;
-      RangeList ranges = NewRanges();
-      ranges.Add(parameters_.length - std::min(parameters_.length, kTail), parameters_.length);
-      ranges.SendTo(CosDocGetFile(doc_));
-      return true;
+      // Like every read-ahead, this one waits for hints that can be read.
+      WithHints([&](const Hints&) {
+        RangeList ranges = NewRanges();
+        ranges.Add(parameters_.length - std::min(parameters_.length, kTail), parameters_.length);
+        ranges.SendTo(CosDocGetFile(doc_));
+        requested = true;
+      });
+      return requested;
     }
-    bool requested = false;
     WithHints([&](const Hints& hints) {
       const auto found = hints.features.find(static_cast<char>(part));
       requested = found != hints.features.end() &&
@@ -323,8 +327,16 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
   const KSFile file = doc->file;
   const uint64_t length = KSFileGetEOF64(file);
   if (length > INT32_MAX) return nullptr;
+  // The plan rests on the blocks that it reads, so those are waited for.
+  const KSFileModeBinder waiting(file, /*raise=*/false);
   std::array<uint8_t, kStartBytes> buffer;
-  const ByteSpan start = ByteSpan(buffer).first(ReadFileAt(file, 0, buffer));
+  size_t read = 0;
+  // Without its first block there is no plan. A stop that the user asked for ends the open, and
+  // bytes that have not come yet are tried again with it.
+  const KSErrorCode error = Try([&] { read = ReadFileAt(file, 0, buffer); });
+  if (error == kErrUserStop || error == kErrBytesNotReady) Raise(error);
+  if (error) return nullptr;
+  const ByteSpan start = ByteSpan(buffer).first(read);
   const std::optional<LinParameters> parameters = ReadLinParameters(start, length);
   const uint32_t flags = KSFileGetFlags(file);
   // The hints describe the file as it was linearized, not an update that follows.

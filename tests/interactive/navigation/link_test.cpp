@@ -87,5 +87,37 @@ TEST_F(LinkTest, ANewAddressDecidesTheKindOfLink) {
   EXPECT_RAISES(kErrBadParameter, rewrite(std::string(5000, 'x'), false));
 }
 
+// A new name for a linked file replaces its Unicode name too, which readers would prefer; a
+// screen's clip names its data with a file specification, or one level further down.
+TEST_F(LinkTest, RewrittenFileNamesLeaveNoOldNameBehind) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 600 800]/Annots[4 0 R 5 0 R 6 0 R]>>",
+       "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoToR/F<</F(old.pdf)/UF(old.pdf)>>/D[0/Fit]>>>>",
+       "<</Subtype/Screen/Rect[0 0 1 1]/A<</S/Rendition/R<</C<</D<</FS/URL/F(a)>>>>>>>>>>",
+       "<</Subtype/Screen/Rect[0 0 1 1]/A<</S/Rendition/R<</C<</D<</F<</FS/URL/F(b)>>>>>>>>>>>>"}));
+  std::string seen;
+  PDDocEnumURL(
+      doc,
+      [](const char* url, char* buffer, int32_t, KSBool* changed, void* log) {
+        *static_cast<std::string*>(log) += url;
+        *changed = true;
+        buffer[0] = 'n';
+        return 1 + static_cast<int32_t>(std::string_view(url).copy(buffer + 1, 10));
+      },
+      &seen);
+  EXPECT_EQ(seen, "old.pdfab");
+  EXPECT_EQ(ShowObject(ObjectOf(doc, 4).FindDict(atoms::A).Get(atoms::F)), "{F=(nold.pdf)}");
+  const auto clip = [&](int number) {
+    return ObjectOf(doc, number)
+        .FindDict(atoms::A)
+        .FindDict(atoms::R)
+        .FindDict(atoms::C)
+        .Get(atoms::D);
+  };
+  EXPECT_EQ(ShowObject(clip(5)), "{F=(na) FS=URL}");
+  EXPECT_EQ(ShowObject(clip(6)), "{F={F=(nb) FS=URL}}");
+}
+
 }  // namespace
 }  // namespace zolf::test
