@@ -246,8 +246,9 @@ void ResourceTree::EnumImage(CosDict image) {
 
 void ResourceTree::EnumForm(CosDict form) {
   if (!form || !forms_.insert(form.handle()).second) return;
-  FollowReference(form,
-                  [&](CosDict page) { AddPageDict(page, PDPageNumFromCosObj(page.handle())); });
+  // The target page hangs below the root; the form's own resources still belong to the form.
+  FollowReference(
+      form, [&](CosDict page) { AddPageDict(page, PDPageNumFromCosObj(page.handle())); }, true);
   const Note note(*this, form.handle(), ResKind::kForm);
   NoteDefaultSpaces(form.FindDict(atoms::Resources));
   ResourceEnumerator::EnumForm(form);

@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
+#include "document/reference_base.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "postscript_job.h"
@@ -2307,6 +2308,34 @@ TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
   Reported failing;
   failing.fail = true;
   EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
+}
+
+// A reference XObject adds its target's page, and is still a form with resources of its own.
+TEST_F(DocumentTest, AReferenceFormKeepsItsOwnResources) {
+  const std::string target =
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<</ColorSpace<</T[/CalGray"
+               "<</WhitePoint[1 1 1]>>]>>>>>>"});
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 6 0 R"
+       "/Resources<</XObject<</X 4 0 R>>>>>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Resources<</ColorSpace<</C 5 0 R>>>>"
+                    "/Ref<</F<</F(t.pdf)/EF<</F 7 0 R>>>>/Page 0>>",
+                    ""),
+       "[/CalRGB<</WhitePoint[1 1 1]>>]", StreamObject("", "/X Do"),
+       StreamObject("/Type/EmbeddedFile", target)}));
+  const ScopeExit restore([] { PDPrefSetRefXObjectBase(0, nullptr, nullptr); });
+  const KSAtom space = KSAtomFromString("ColorSpace");
+  for (const uint32_t flags : {0u, 1u}) {
+    PDPrefSetRefXObjectBase(flags, nullptr, nullptr);
+    Reported spaces;
+    PDDocEnumResources(doc, 0, 0, space, Report, &spaces);
+    EXPECT_EQ(std::count(spaces.ids.begin(), spaces.ids.end(), 5u), 1) << flags;
+    Reported pages;
+    PDDocEnumResources(doc, 0, 0, KSAtomFromString("Page"), Report, &pages);
+    EXPECT_EQ(pages.ids.size(), flags ? 2u : 1u);
+  }
 }
 
 // A job separated on the host prints each page once for each plate that its record emits, as a
