@@ -376,7 +376,7 @@ Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinter
   Require(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max(),
           kErrNumberOutOfRange);
   SetTiling(*job, "Auto", settings.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
-            static_cast<float>(scale), 0, 0);
+            {}, static_cast<float>(scale), 0, 0);
   return PlanTiles(s.doc, settings, *job, static_cast<int32_t>(pages.size()),
                    [&](int32_t k) { return pages[size_t(k)]; });
 }
