@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "document/fixtures.h"
 #include "document/security/permissions.h"
@@ -141,6 +142,37 @@ TEST_F(DocumentTest, PrintsARangeOfPagesScaledByWholeInchesOfPaper) {
   EXPECT_FALSE(device->in_document());
   EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
   EXPECT_EQ(device->kept_pages().size(), 3u);
+}
+
+// A page with transparency is flattened on its way to the device: where it blends, its pixels
+// are those of 150 per inch, so an image of 300 columns an inch no longer prints as two values.
+TEST_F(DocumentTest, APageWithTransparencyIsFlattenedForTheDevice) {
+  std::string columns;
+  for (int i = 0; i < 300; ++i) columns += (i % 2) ? '\xff' : '\0';
+  const auto values = [&](const std::string& entries) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+         "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</I 5 0 R>>>>>>",
+         StreamObject("", "72 0 0 72 0 0 cm /I Do"),
+         StreamObject(
+             "/Subtype/Image/Width 300/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8" + entries,
+             columns),
+         StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                      std::string(1, '\xff'))}));
+    const Ref<MemoryDevice> device = MemoryDevice::Make({.dpi_x = 300,
+                                                         .dpi_y = 300,
+                                                         .physical_width = 300,
+                                                         .physical_height = 300,
+                                                         .printable_width = 300,
+                                                         .printable_height = 300});
+    EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
+    const vexel::DevicePage& page = device->kept_pages().at(0);
+    std::set<uint8_t> seen;
+    for (int x = 50; x < 250; ++x) seen.insert(page.pixels[(150 * 300 + x) * 3]);
+    return seen.size();
+  };
+  EXPECT_EQ(values(""), 2u);
+  EXPECT_GT(values("/SMask 6 0 R"), 2u);
 }
 
 TEST_F(DocumentTest, APageStartsAtThePrintableCornerAndLeavesTheMarginWhite) {
