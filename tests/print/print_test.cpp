@@ -421,7 +421,7 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
                          marks_folder / "m%d.ppm " + marks_folder / "marks.ps 2>&1")
                   .status,
               0);
-    const std::string first = ReadFile(marks_folder / "m1.ppm");
+    std::string first = ReadFile(marks_folder / "m1.ppm");
     ASSERT_GT(first.size(), 600u * 800 * 3);
     const auto dark = [&](int x, int y_from_top) {
       const size_t at = first.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
@@ -430,6 +430,30 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_TRUE(dark(15, 800 - 27)) << "left of the lower left corner";
     EXPECT_TRUE(dark(27, 800 - 15)) << "below it";
     EXPECT_FALSE(dark(15, 800 - 40));
+    const auto inked_below = [&](int x0, int x1) {
+      int count = 0;
+      for (int y = 800 - 22; y < 800 - 12; ++y) {
+        for (int x = x0; x < x1; ++x) count += dark(x, y);
+      }
+      return count;
+    };
+    EXPECT_EQ(inked_below(33, 200), 0) << "no tile information";
+
+    // Tile information goes below the tile, beside its lower left corner.
+    marked.tileMarkFlags = 1 | 4;
+    Job with_info(doc);
+    with_info.range = {0, 0, kPDPrintAllPages};
+    with_info.settings.tilingMode = mode;
+    with_info.settings.pageLayout = &marked;
+    EXPECT_EQ(with_info.Run(), 1);
+    WriteFile(marks_folder / "info.ps", with_info.output);
+    ASSERT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+                         "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
+                         marks_folder / "m%d.ppm " + marks_folder / "info.ps 2>&1")
+                  .status,
+              0);
+    first = ReadFile(marks_folder / "m1.ppm");
+    EXPECT_GT(inked_below(33, 200), 20);
 
     // The part of the page that the settings ask for is what is tiled: it fits one sheet.
     PDPrintPageLayout part_layout = layout;
