@@ -407,22 +407,27 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
     // Western tile marks stand at the tile's corners, in a margin of 27 points.
     PDPrintPageLayout marked = layout;
-    marked.tileMarkFlags = 1;
-    Job with_marks(doc);
-    with_marks.range = {0, 0, kPDPrintAllPages};
-    with_marks.settings.tilingMode = mode;
-    with_marks.settings.pageLayout = &marked;
-    EXPECT_EQ(with_marks.Run(), 1);
-    EXPECT_EQ(marked.marksMargin, 27u);
     const TempFolder marks_folder;
-    WriteFile(marks_folder / "marks.ps", with_marks.output);
-    ASSERT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
-                         "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
-                         marks_folder / "m%d.ppm " + marks_folder / "marks.ps 2>&1")
-                  .status,
-              0);
-    std::string first = ReadFile(marks_folder / "m1.ppm");
-    ASSERT_GT(first.size(), 600u * 800 * 3);
+    // The first sheet of the job with those tile-mark flags, as Ghostscript draws it.
+    std::string first;
+    const auto print_marked = [&](uint32_t flags) {
+      marked.tileMarkFlags = flags;
+      Job with_marks(doc);
+      with_marks.range = {0, 0, kPDPrintAllPages};
+      with_marks.settings.tilingMode = mode;
+      with_marks.settings.pageLayout = &marked;
+      EXPECT_EQ(with_marks.Run(), 1);
+      WriteFile(marks_folder / "marks.ps", with_marks.output);
+      EXPECT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+                           "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
+                           marks_folder / "m%d.ppm " + marks_folder / "marks.ps 2>&1")
+                    .status,
+                0);
+      first = ReadFile(marks_folder / "m1.ppm");
+      return first.size() > 600u * 800 * 3;
+    };
+    ASSERT_TRUE(print_marked(1));
+    EXPECT_EQ(marked.marksMargin, 27u);
     const auto dark = [&](int x, int y_from_top) {
       const size_t at = first.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
       return uint8_t(first[at]) < 128;
@@ -438,21 +443,8 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
       return count;
     };
     EXPECT_EQ(inked_below(33, 200), 0) << "no tile information";
-
     // Tile information goes below the tile, beside its lower left corner.
-    marked.tileMarkFlags = 1 | 4;
-    Job with_info(doc);
-    with_info.range = {0, 0, kPDPrintAllPages};
-    with_info.settings.tilingMode = mode;
-    with_info.settings.pageLayout = &marked;
-    EXPECT_EQ(with_info.Run(), 1);
-    WriteFile(marks_folder / "info.ps", with_info.output);
-    ASSERT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
-                         "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
-                         marks_folder / "m%d.ppm " + marks_folder / "info.ps 2>&1")
-                  .status,
-              0);
-    first = ReadFile(marks_folder / "m1.ppm");
+    ASSERT_TRUE(print_marked(1 | 4));
     EXPECT_GT(inked_below(33, 200), 20);
 
     // The part of the page that the settings ask for is what is tiled: it fits one sheet.
