@@ -1331,6 +1331,15 @@ TEST_F(DocumentTest, ResourceTreeKeepsFirstAndLastUse) {
   });
   EXPECT_EQ(forms, 1);
   EXPECT_EQ(patterns, 1);
+  // A page whose annotations come before the page itself is needed from that page on.
+  const SmartPDPage third(doc, 2);
+  CosDict(PDPageGetCosObj(third)).Put(atoms::Annots, CosNewArray(PDDocGetCosDoc(doc), false, 0));
+  print::ResourceTree annotated(kVisitAnnots);
+  annotated.AddPage(SmartPDPage(doc, 0));
+  annotated.AddPageAnnots(third);
+  const print::ResNode* page = annotated.Find(PDPageGetCosObj(third), print::ResKind::kPage);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->first_page, 2);
   int walked = 0;
   EXPECT_TRUE(tree.EnumAll([&](print::ResNode&) { return ++walked, true; }));
   int again = 0;
