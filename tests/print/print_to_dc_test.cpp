@@ -10,6 +10,9 @@
 #include "graphics/memory_device/memory_device.h"
 #include "print/windows/print_to_dc.h"
 #include "runtime/error.h"
+#include "zolf/layer_context.h"
+#include "zolf/layers.h"
+#include "zolf/memory.h"
 #include "zolf/permissions.h"
 
 namespace zolf::test {
@@ -173,6 +176,32 @@ TEST_F(DocumentTest, APageWithTransparencyIsFlattenedForTheDevice) {
   };
   EXPECT_EQ(values(""), 2u);
   EXPECT_GT(values("/SMask 6 0 R"), 2u);
+}
+
+// The layers print as the document opens them, whatever a viewer has switched since.
+TEST_F(DocumentTest, LayersPrintFromTheirInitialStates) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R 6 0 R]/D<</OFF[6 0 R]>>>>>>",
+       "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Properties<</A 5 0 R/B 6 0 R>>>>>>",
+       StreamObject("", "/OC /A BDC 0 g 0 0 36 72 re f EMC /OC /B BDC 0 g 36 0 36 72 re f EMC"),
+       "<</Type/OCG/Name(A)>>", "<</Type/OCG/Name(B)>>"}));
+  PDOCG* groups = PDDocGetOCGs(doc);
+  ASSERT_TRUE(groups && groups[0] && groups[1]);
+  const PDOCContext viewed = PDDocGetOCContext(doc);
+  PDOCGSetCurrentState(groups[0], viewed, false);
+  PDOCGSetCurrentState(groups[1], viewed, true);
+  KSfree(groups);
+  const Ref<MemoryDevice> device = MemoryDevice::Make({.dpi_x = 10,
+                                                       .dpi_y = 10,
+                                                       .physical_width = 10,
+                                                       .physical_height = 10,
+                                                       .printable_width = 10,
+                                                       .printable_height = 10});
+  EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
+  const vexel::DevicePage& page = device->kept_pages().at(0);
+  EXPECT_EQ(page.pixels[(5 * 10 + 2) * 3], 0) << "A, on as the document opens";
+  EXPECT_EQ(page.pixels[(5 * 10 + 7) * 3], 255) << "B, off as it opens";
 }
 
 TEST_F(DocumentTest, APageStartsAtThePrintableCornerAndLeavesTheMarginWhite) {

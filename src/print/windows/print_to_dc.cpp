@@ -12,6 +12,7 @@
 #include "render/page/port_tools.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "zolf/layer_context.h"
 #include "zolf/layers.h"
 #include "zolf/page.h"
 #include "zolf/page_matrix.h"
@@ -19,10 +20,12 @@
 namespace zolf::print {
 namespace {
 
-// The document's layers as they print.
+// The document's layers as they print: from the states the document opens with, whatever a viewer
+// has made of them since.
 AutoFreeOCContext PrintingLayers(PDDoc doc) {
-  return AutoFreeOCContext(PDOCContextMakeCopyWithAutoStateChanges(
-      PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print));
+  AutoFreeOCContext layers(PDOCContextNewWithInitialState(doc));
+  PDOCContextApplyAutoStateChanges(layers.get(), PDDocGetOCConfig(doc), atoms::Print);
+  return layers;
 }
 
 // The paper's colours as the drawing of pages into memory takes them: calibrated RGB, and the
