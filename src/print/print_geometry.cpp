@@ -224,13 +224,6 @@ bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Control
   placement.given = fixed;
   placement.rect = page_rect;
   if (!settings) return fixed;
-  if (const KSFixedRect* part = settings->pageRect;
-      part && part->right > part->left && part->top > part->bottom) {
-    placement.given = true;
-    placement.rect = {KSFixedToFloat(part->left), KSFixedToFloat(part->bottom),
-                      KSFixedToFloat(part->right), KSFixedToFloat(part->top)};
-    return fixed;
-  }
   const PDPrintPageLayout* layout = settings->pageLayout;
   const bool tiled = layout && uint64_t{layout->tileRows} * layout->tileColumns >= 2;
   if (fixed && layout && !tiled) {

@@ -31,9 +31,8 @@ struct FlattenPlacement {
 };
 // Fills `placement` for `page` of the job that `controller` runs (either may be null) drawn into
 // `page_rect`, and answers whether the page carries a watermark fixed to the paper: never for a
-// job of form fields alone. A part of the page that the settings ask for is the rectangle; else a
-// fixed watermark on an untiled job with a page layout places the page on the paper, or on its
-// printable area when the page is shrunk or expanded to fit.
+// job of form fields alone. A fixed watermark on an untiled job with a page layout places the page
+// on the paper, or on its printable area when the page is shrunk or expanded to fit.
 bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Controller* controller,
                          const vexel::Rect& page_rect);
 

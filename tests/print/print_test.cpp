@@ -964,7 +964,7 @@ TEST_F(DocumentTest, AFixedPrintWatermarkKeepsThePageUnclipped) {
 }
 
 // The flattener's placement of a page: the paper, or its printable area, only for a watermark
-// fixed to the paper on an untiled job with a layout; the part of the page asked for, if any.
+// fixed to the paper on an untiled job with a layout.
 TEST_F(DocumentTest, FlattenPlacementFollowsAFixedWatermark) {
   const PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
@@ -1006,17 +1006,21 @@ TEST_F(DocumentTest, FlattenPlacementFollowsAFixedWatermark) {
   EXPECT_EQ(placement.width, 580);
   EXPECT_EQ(placement.height, 760);
   EXPECT_EQ(placement.matrix, vexel::Matrix::Translation(6, -8));
-  // Tiles, form fields alone and a part of the page each leave the paper out.
+  // Tiles and form fields alone leave the paper out; a part of the page asked for keeps it, the
+  // page drawn into the part.
   layout.tileRows = layout.tileColumns = 2;
   EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
   EXPECT_EQ(placement.width, 0);
   layout.tileRows = layout.tileColumns = 0;
   KSFixedRect part = Rect(20, 30, 120, 230);
   settings.pageRect = &part;
-  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
-  EXPECT_EQ(placement.width, 0);
+  const vexel::Rect drawn{20, 30, 120, 230};
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, drawn));
+  EXPECT_EQ(placement.width, 580);
   EXPECT_TRUE(placement.given);
   EXPECT_EQ(placement.rect.y1, 230);
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, plain, &controller, drawn));
+  EXPECT_FALSE(placement.given);
   settings.printWhat = kPDPrintFormFieldsOnly;
   EXPECT_FALSE(print::GetFlattenPlacement(placement, marked, &controller, box));
 }
