@@ -147,6 +147,16 @@ TEST_F(DocumentTest, PrintsARangeOfPagesScaledByWholeInchesOfPaper) {
   EXPECT_EQ(device->kept_pages().size(), 3u);
 }
 
+// A device of `size` by `size` pixels at `dpi`, printable to its edges.
+Ref<MemoryDevice> SquareDevice(int32_t dpi, int32_t size) {
+  return MemoryDevice::Make({.dpi_x = dpi,
+                             .dpi_y = dpi,
+                             .physical_width = size,
+                             .physical_height = size,
+                             .printable_width = size,
+                             .printable_height = size});
+}
+
 // A page with transparency is flattened on its way to the device: where it blends, its pixels
 // are those of 150 per inch, so an image of 300 columns an inch no longer prints as two values.
 TEST_F(DocumentTest, APageWithTransparencyIsFlattenedForTheDevice) {
@@ -162,12 +172,7 @@ TEST_F(DocumentTest, APageWithTransparencyIsFlattenedForTheDevice) {
              columns),
          StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
                       std::string(1, '\xff'))}));
-    const Ref<MemoryDevice> device = MemoryDevice::Make({.dpi_x = 300,
-                                                         .dpi_y = 300,
-                                                         .physical_width = 300,
-                                                         .physical_height = 300,
-                                                         .printable_width = 300,
-                                                         .printable_height = 300});
+    const Ref<MemoryDevice> device = SquareDevice(300, 300);
     EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
     const vexel::DevicePage& page = device->kept_pages().at(0);
     std::set<uint8_t> seen;
@@ -192,12 +197,7 @@ TEST_F(DocumentTest, LayersPrintFromTheirInitialStates) {
   PDOCGSetCurrentState(groups[0], viewed, false);
   PDOCGSetCurrentState(groups[1], viewed, true);
   KSfree(groups);
-  const Ref<MemoryDevice> device = MemoryDevice::Make({.dpi_x = 10,
-                                                       .dpi_y = 10,
-                                                       .physical_width = 10,
-                                                       .physical_height = 10,
-                                                       .printable_width = 10,
-                                                       .printable_height = 10});
+  const Ref<MemoryDevice> device = SquareDevice(10, 10);
   EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
   const vexel::DevicePage& page = device->kept_pages().at(0);
   EXPECT_EQ(page.pixels[(5 * 10 + 2) * 3], 0) << "A, on as the document opens";
