@@ -52,6 +52,7 @@ void DrawTileMarks(vexel::PrintPort& port, const TileSheet& tile) {
     port.Fill(black);
     port.NewPath();
   });
+  if (const std::optional<vexel::Leaf> info = TileInformation(tile)) port.Draw(*info);
 }
 
 // The plate that the job prints in place of the page: the one its separation record emits, or

@@ -13,12 +13,19 @@ namespace zolf::print {
 
 using namespace vexel;
 
-void SetScalingAndTiling(ValueDict& job, const PDPrintSettings& s) {
+namespace {
+
+// The mark line width of a job that prints tile information.
+constexpr float kTileInfoLineWidth = 0.25f;
+
+}  // namespace
+
+void SetScalingAndTiling(ValueDict& job, const PDPrintSettings& s, std::u16string_view label) {
   if ((s.tilingMode == 1 || s.tilingMode == 2) && s.pageLayout) {
     const PDPrintPageLayout& layout = *s.pageLayout;
     SetPageScaling(job, true, static_cast<float>(layout.pageScale), false, false, false);
     SetTiling(job, "Auto", s.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
-              static_cast<float>(layout.tileScale * 100), 0, 0);
+              label, static_cast<float>(layout.tileScale * 100), 0, 0);
     return;
   }
   const bool centre = s.rotateAndCenter || s.center || s.pageRect || s.shrinkToFit;
@@ -26,7 +33,8 @@ void SetScalingAndTiling(ValueDict& job, const PDPrintSettings& s) {
 }
 
 void SetTiling(ValueDict& job, std::string_view mode, bool tile_large_page_only, uint32_t flags,
-               int32_t overlap, bool justify, float scale_percent, float manual_x, float manual_y) {
+               int32_t overlap, bool justify, std::u16string_view label, float scale_percent,
+               float manual_x, float manual_y) {
   ValueDict& tiling = *PrintGetDict(*PrintGetDict(job, "Coords"), "Tiling");
   PrintPutString(tiling, "Mode", mode);
   PrintPutNumber(tiling, "Overlap", overlap);
@@ -44,6 +52,9 @@ void SetTiling(ValueDict& job, std::string_view mode, bool tile_large_page_only,
   }
   PrintPutSwitch(tiling, "PrintTileInfo", (flags & 4) != 0);
   PrintPutString(tiling, "TileMark", (flags & 1) ? "Western" : (flags & 2) ? "Eastern" : "NoMark");
+  // The tile information is written in the marks font, chosen for the label's script; the job's
+  // printer marks make way for it.
+  if (flags & kPDTileInfo) SetPageMarks(job, 0, 0, kTileInfoLineWidth, {}, label);
 }
 
 std::optional<TilingRequest> TilingOf(const ValueDict& job) {
@@ -213,13 +224,6 @@ bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Control
   placement.given = fixed;
   placement.rect = page_rect;
   if (!settings) return fixed;
-  if (const KSFixedRect* part = settings->pageRect;
-      part && part->right > part->left && part->top > part->bottom) {
-    placement.given = true;
-    placement.rect = {KSFixedToFloat(part->left), KSFixedToFloat(part->bottom),
-                      KSFixedToFloat(part->right), KSFixedToFloat(part->top)};
-    return fixed;
-  }
   const PDPrintPageLayout* layout = settings->pageLayout;
   const bool tiled = layout && uint64_t{layout->tileRows} * layout->tileColumns >= 2;
   if (fixed && layout && !tiled) {

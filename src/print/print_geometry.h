@@ -31,22 +31,25 @@ struct FlattenPlacement {
 };
 // Fills `placement` for `page` of the job that `controller` runs (either may be null) drawn into
 // `page_rect`, and answers whether the page carries a watermark fixed to the paper: never for a
-// job of form fields alone. A part of the page that the settings ask for is the rectangle; else a
-// fixed watermark on an untiled job with a page layout places the page on the paper, or on its
-// printable area when the page is shrunk or expanded to fit.
+// job of form fields alone. A fixed watermark on an untiled job with a page layout places the page
+// on the paper, or on its printable area when the page is shrunk or expanded to fit.
 bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Controller* controller,
                          const vexel::Rect& page_rect);
 
 // Scaling from the settings and, for a tiled job (tiling mode 1 or 2 with a page layout), the
-// layout's tiling: centred at the layout's page scale, tiled "Auto".
-void SetScalingAndTiling(vexel::ValueDict& job, const PDPrintSettings& settings);
+// layout's tiling: centred at the layout's page scale, tiled "Auto", labelled `label` (the
+// document's file path).
+void SetScalingAndTiling(vexel::ValueDict& job, const PDPrintSettings& settings,
+                         std::u16string_view label);
 
 // "Coords" "Tiling": `flags` are the layout's tile-mark flags (bit 0 Western marks, bit 1
 // Eastern, bit 2 tile information). "ScaleFactors" only when `scale_percent` is not 100,
-// "ManualOrigin" only for mode "Manual". A job without "Coords" or "Tiling" raises kDictGet.
+// "ManualOrigin" only for mode "Manual". With tile information, the job's "PageMarks" become
+// those of no marks, in the marks font for `label`. A job without "Coords" or "Tiling" raises
+// kDictGet.
 void SetTiling(vexel::ValueDict& job, std::string_view mode, bool tile_large_page_only,
-               uint32_t flags, int32_t overlap, bool justify, float scale_percent, float manual_x,
-               float manual_y);
+               uint32_t flags, int32_t overlap, bool justify, std::u16string_view label,
+               float scale_percent, float manual_x, float manual_y);
 
 // What a job's "Coords" "Tiling" asks; none for a job that tiles no page.
 struct TilingRequest {

@@ -192,8 +192,10 @@ void ResourceTree::AddPageAnnots(PDPage page) {
   if (annots) {
     const size_t depth = stack_.size();
     const KSErrorCode error = Try([&] {
-      ResNode& node = FindOrMake(dict.handle(), ResKind::kPage, root_, true);
-      if (node.first_page == -1) node.first_page = node.last_page = number;
+      // A page met first here is needed from this page on.
+      ResNode fresh;
+      fresh.first_page = fresh.last_page = number;
+      ResNode& node = FindOrMake(dict.handle(), ResKind::kPage, fresh, true);
       AddDependency(node, root_);
       stack_.push_back(&node);
       for (int32_t i = 0; i < annots.size() && !stopped(); ++i) {
@@ -246,8 +248,9 @@ void ResourceTree::EnumImage(CosDict image) {
 
 void ResourceTree::EnumForm(CosDict form) {
   if (!form || !forms_.insert(form.handle()).second) return;
-  FollowReference(form,
-                  [&](CosDict page) { AddPageDict(page, PDPageNumFromCosObj(page.handle())); });
+  // The target page hangs below the root; the form's own resources still belong to the form.
+  FollowReference(
+      form, [&](CosDict page) { AddPageDict(page, PDPageNumFromCosObj(page.handle())); }, true);
   const Note note(*this, form.handle(), ResKind::kForm);
   NoteDefaultSpaces(form.FindDict(atoms::Resources));
   ResourceEnumerator::EnumForm(form);

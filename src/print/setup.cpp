@@ -52,7 +52,7 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                              s.customProfileOption2 != 0, separations,
                              kPDPrintPrinterColorManagement, kPDPrintSameAsSource,
                              s.psLevel == 3 ? "Level3" : "Level2", params.doc);
-  SetScalingAndTiling(job, s);
+  SetScalingAndTiling(job, s, label);
 
   PostScriptOptions options = PostScriptOptionsOf(s);
   options.no_compression = pass_image_compression && s.imageCompression != 0;

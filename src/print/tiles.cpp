@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "graphics/print/marks_label.h"
+#include "graphics/print/print_values.h"
 #include "print/page_geometry.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/encoding/unicode.h"
 #include "zolf/document.h"
 
 namespace zolf::print {
@@ -16,6 +20,8 @@ namespace {
 
 // The margin that tile marks take, of a tile's width and height and of each side.
 constexpr int32_t kTileMarksMargin = 54;
+// The tile information: its size, and its baseline's place from the tile area's bottom left.
+constexpr double kTileInfoSize = 6, kTileInfoInset = 6, kTileInfoDrop = 12;
 
 int32_t WholePoints(KSFixed from, KSFixed to) {
   return static_cast<int32_t>(std::abs(int64_t{to} - from) >> 16);
@@ -129,6 +135,20 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, const vexel::Va
   const float scale = tiling->scale > 0 ? tiling->scale : 1.0f;
   const bool marks = tiling->marks != 0;
   const auto [pw, ph] = Printable(layout);
+  // What the tile information is written with: the job's title, in its marks font.
+  U16String title;
+  Ref<const GXFontDict> marks_font;
+  if (tiling->marks & kPDTileInfo) {
+    if (const vexel::ValueDict* info = vexel::PrintGetDict(job, "DocInfo", true)) {
+      if (const vexel::PrintUnicode* name = vexel::PrintGetUnicode(*info, "Name", true)) {
+        title = name->text;
+      }
+    }
+    if (const vexel::ValueDict* marks = vexel::PrintGetDict(job, "PageMarks", true)) {
+      marks_font = Ref<const GXFontDict>(
+          static_cast<const GXFontDict*>(vexel::PrintGetPointer(*marks, "MarksFont", true)));
+    }
+  }
   for (int32_t k = 0; k < list_sheets; ++k) {
     const int32_t index = page_of_sheet(k);
     if (index < 0) {
@@ -174,11 +194,31 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, const vexel::Va
         sheet.page_to_sheet = turn * vexel::Matrix::Translation(dx, dy);
         sheet.area = {double(m), double(m), double(pw - m), double(ph - m)};
         sheet.marks = tiling->marks;
-        sheets.push_back(sheet);
+        sheet.page = index;
+        sheet.row = row;
+        sheet.column = column;
+        if (marks_font) {
+          sheet.title = title;
+          sheet.marks_font = marks_font;
+        }
+        sheets.push_back(std::move(sheet));
       }
     }
   }
   return sheets;
+}
+
+std::optional<vexel::Leaf> TileInformation(const TileSheet& tile) {
+  if (!tile.tiled || !(tile.marks & kPDTileInfo) || !tile.marks_font) return std::nullopt;
+  U16String text = tile.title;
+  if (!text.empty()) text += u"  ";
+  const std::string where = "Page " + std::to_string(tile.page + 1) + "  Row " +
+                            std::to_string(tile.row + 1) + "  Column " +
+                            std::to_string(tile.column + 1);
+  text += Utf8ToUtf16(where);
+  const auto glyphs = MakeRef<vexel::MarksGlyphs>(tile.marks_font);
+  return glyphs->Label(text, {tile.area.x0 + kTileInfoInset, tile.area.y0 - kTileInfoDrop},
+                       kTileInfoSize);
 }
 
 void ForEachTileMark(const TileSheet& tile, FunctionRef<void(const vexel::Rect&)> each) {

@@ -2,7 +2,11 @@
 // its own, the tiles overlapping by the layout's overlap.
 #pragma once
 
+#include <optional>
+
+#include "glyphs/font.h"
 #include "graphics/model/geometry.h"
+#include "graphics/model/graphic.h"
 #include "graphics/model/value.h"
 #include "runtime/containers.h"
 #include "zolf/page.h"
@@ -42,13 +46,22 @@ struct TileSheet {
   double width = 0, height = 0;  // of the paper
   vexel::Matrix page_to_sheet;   // the page's space to the paper's, y up
   vexel::Rect area;              // the tile's part of the paper
-  uint32_t marks = 0;            // the layout's tile-mark flags: bit 0 Western, bit 1 Eastern
+  uint32_t marks = 0;  // the layout's tile-mark flags: bit 0 Western, bit 1 Eastern, bit 2 info
+  int32_t page = -1;   // of the document
+  uint32_t row = 0, column = 0;      // counted from the top left tile
+  U16String title;                   // of the job
+  Ref<const GXFontDict> marks_font;  // the job's, for the tile information
 };
 
 // The sheets of a job: for each sheet of the list, one, or one for each tile of its page, as the
 // job's "Coords" "Tiling" asks, on the paper of the settings' page layout.
 Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& settings, const vexel::ValueDict& job,
                             int32_t list_sheets, FunctionRef<int32_t(int32_t)> page_of_sheet);
+
+// The tile information that a tile asks for, along the bottom edge of its area: the job's title,
+// the page and the tile's row and column, counted from 1, 6 points high in the job's marks font.
+// None without that font.
+std::optional<vexel::Leaf> TileInformation(const TileSheet& tile);
 
 // The marks in the margin of a tile at its corners, by which the tiles are trimmed and put
 // together, each a rectangle of the tile's sheet to fill: a crop mark on each side of a corner,

@@ -1,9 +1,11 @@
 // The page-geometry operations of the print interface: tiling and orientation in the session's
 // dictionaries, the choice of a printer medium, and the drawing matrix a "DrawPage" event gives.
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "graphics/print/print_session.h"
 #include "graphics/print/print_values.h"
+#include "print/job_options.h"
 #include "print/print_geometry.h"
 #include "print/records.h"
 #include "runtime/error.h"
@@ -95,7 +97,7 @@ TEST(PrintGeometry, OrientationAngles) {
 TEST(PrintGeometry, TilingGoesToTheJobAndBack) {
   Ref<ValueDict> job = CreateDefaultPrintJobParams();
   EXPECT_FALSE(print::TilingOf(*job));
-  print::SetTiling(*job, "Auto", true, 1 | 4, 18, false, 100.0f, 3, 4);
+  print::SetTiling(*job, "Auto", true, 1 | 4, 18, false, u"a.pdf", 100.0f, 3, 4);
   const ValueDict& tiling = *PrintGetDict(*PrintGetDict(*job, "Coords"), "Tiling");
   EXPECT_FALSE(tiling.Find("ScaleFactors"));
   EXPECT_FALSE(tiling.Find("ManualOrigin"));
@@ -108,31 +110,46 @@ TEST(PrintGeometry, TilingGoesToTheJobAndBack) {
   EXPECT_EQ(request->overlap, 18);
   EXPECT_EQ(request->scale, 1.0f);
 
-  print::SetTiling(*job, "Manual", false, 2, 0, true, 50.0f, 3, 4);
+  print::SetTiling(*job, "Manual", false, 2, 0, true, u"", 50.0f, 3, 4);
   EXPECT_TRUE(tiling.Find("ManualOrigin"));
   request = print::TilingOf(*job);
   EXPECT_EQ(request->marks, 2u);
   EXPECT_EQ(request->scale, 0.5f);
+
+  // Tile information takes the place of the job's printer marks, in the marks font.
+  const auto crop = [](const ValueDict& job) {
+    const ValueDict& marks = *PrintGetDict(job, "PageMarks");
+    return std::tuple(PrintGetNumber(*PrintGetDict(marks, "Crop"), "Enabled").value(),
+                      PrintGetNumber(marks, "PrinterMarkLineWidth").value(),
+                      marks.Find("MarksFont") != nullptr);
+  };
+  print::SetPageMarks(*job, kPDMarkCrop, 3, 1.5f, {}, u"a.pdf");
+  print::SetTiling(*job, "Auto", false, 1, 0, false, u"a.pdf", 100.0f, 0, 0);
+  EXPECT_EQ(crop(*job), std::tuple(1.0, 1.5, true));
+  EXPECT_EQ(PrintGetString(*PrintGetDict(*job, "PageMarks"), "MarksStyle"), "Corvatch");
+  print::SetTiling(*job, "Auto", false, 1 | 4, 0, false, u"a.pdf", 100.0f, 0, 0);
+  EXPECT_EQ(crop(*job), std::tuple(0.0, 0.25, true));
+  EXPECT_EQ(PrintGetString(*PrintGetDict(*job, "PageMarks"), "MarksStyle"), "Tessaline");
 
   // The settings' tiling mode with a layout tiles; without a layout the settings only scale.
   PDPrintSettings s;
   print::SetDefaults(s);
   s.tilingMode = 2;
   Ref<ValueDict> plain = CreateDefaultPrintJobParams();
-  print::SetScalingAndTiling(*plain, s);
+  print::SetScalingAndTiling(*plain, s, u"a.pdf");
   EXPECT_FALSE(print::TilingOf(*plain));
   PDPrintPageLayout layout{};
   layout.tileScale = 1.0;
   layout.pageScale = 100;
   s.pageLayout = &layout;
-  print::SetScalingAndTiling(*plain, s);
+  print::SetScalingAndTiling(*plain, s, u"a.pdf");
   ASSERT_TRUE(print::TilingOf(*plain));
   EXPECT_TRUE(print::TilingOf(*plain)->large_pages_only);
 
   // Coords without Tiling is the dictionaries' fault.
   Ref<ValueDict> bare = NewPrintDict();
   PrintPutDict(*bare, "Coords", NewPrintDict());
-  EXPECT_EQ(Try([&] { print::SetTiling(*bare, "Auto", false, 0, 0, false, 100, 0, 0); }),
+  EXPECT_EQ(Try([&] { print::SetTiling(*bare, "Auto", false, 0, 0, false, u"", 100, 0, 0); }),
             PrintValueErrorCode(PrintValueError::kDictGet));
 }
 

@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
+#include "document/reference_base.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "postscript_job.h"
@@ -406,22 +407,27 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
     // Western tile marks stand at the tile's corners, in a margin of 27 points.
     PDPrintPageLayout marked = layout;
-    marked.tileMarkFlags = 1;
-    Job with_marks(doc);
-    with_marks.range = {0, 0, kPDPrintAllPages};
-    with_marks.settings.tilingMode = mode;
-    with_marks.settings.pageLayout = &marked;
-    EXPECT_EQ(with_marks.Run(), 1);
-    EXPECT_EQ(marked.marksMargin, 27u);
     const TempFolder marks_folder;
-    WriteFile(marks_folder / "marks.ps", with_marks.output);
-    ASSERT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
-                         "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
-                         marks_folder / "m%d.ppm " + marks_folder / "marks.ps 2>&1")
-                  .status,
-              0);
-    const std::string first = ReadFile(marks_folder / "m1.ppm");
-    ASSERT_GT(first.size(), 600u * 800 * 3);
+    // The first sheet of the job with those tile-mark flags, as Ghostscript draws it.
+    std::string first;
+    const auto print_marked = [&](uint32_t flags) {
+      marked.tileMarkFlags = flags;
+      Job with_marks(doc);
+      with_marks.range = {0, 0, kPDPrintAllPages};
+      with_marks.settings.tilingMode = mode;
+      with_marks.settings.pageLayout = &marked;
+      EXPECT_EQ(with_marks.Run(), 1);
+      WriteFile(marks_folder / "marks.ps", with_marks.output);
+      EXPECT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+                           "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
+                           marks_folder / "m%d.ppm " + marks_folder / "marks.ps 2>&1")
+                    .status,
+                0);
+      first = ReadFile(marks_folder / "m1.ppm");
+      return first.size() > 600u * 800 * 3;
+    };
+    ASSERT_TRUE(print_marked(1));
+    EXPECT_EQ(marked.marksMargin, 27u);
     const auto dark = [&](int x, int y_from_top) {
       const size_t at = first.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
       return uint8_t(first[at]) < 128;
@@ -429,6 +435,17 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_TRUE(dark(15, 800 - 27)) << "left of the lower left corner";
     EXPECT_TRUE(dark(27, 800 - 15)) << "below it";
     EXPECT_FALSE(dark(15, 800 - 40));
+    const auto inked_below = [&](int x0, int x1) {
+      int count = 0;
+      for (int y = 800 - 22; y < 800 - 12; ++y) {
+        for (int x = x0; x < x1; ++x) count += dark(x, y);
+      }
+      return count;
+    };
+    EXPECT_EQ(inked_below(33, 200), 0) << "no tile information";
+    // Tile information goes below the tile, beside its lower left corner.
+    ASSERT_TRUE(print_marked(1 | 4));
+    EXPECT_GT(inked_below(33, 200), 20);
 
     // The part of the page that the settings ask for is what is tiled: it fits one sheet.
     PDPrintPageLayout part_layout = layout;
@@ -947,7 +964,7 @@ TEST_F(DocumentTest, AFixedPrintWatermarkKeepsThePageUnclipped) {
 }
 
 // The flattener's placement of a page: the paper, or its printable area, only for a watermark
-// fixed to the paper on an untiled job with a layout; the part of the page asked for, if any.
+// fixed to the paper on an untiled job with a layout.
 TEST_F(DocumentTest, FlattenPlacementFollowsAFixedWatermark) {
   const PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
@@ -989,17 +1006,21 @@ TEST_F(DocumentTest, FlattenPlacementFollowsAFixedWatermark) {
   EXPECT_EQ(placement.width, 580);
   EXPECT_EQ(placement.height, 760);
   EXPECT_EQ(placement.matrix, vexel::Matrix::Translation(6, -8));
-  // Tiles, form fields alone and a part of the page each leave the paper out.
+  // Tiles and form fields alone leave the paper out; a part of the page asked for keeps it, the
+  // page drawn into the part.
   layout.tileRows = layout.tileColumns = 2;
   EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
   EXPECT_EQ(placement.width, 0);
   layout.tileRows = layout.tileColumns = 0;
   KSFixedRect part = Rect(20, 30, 120, 230);
   settings.pageRect = &part;
-  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
-  EXPECT_EQ(placement.width, 0);
+  const vexel::Rect drawn{20, 30, 120, 230};
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, drawn));
+  EXPECT_EQ(placement.width, 580);
   EXPECT_TRUE(placement.given);
   EXPECT_EQ(placement.rect.y1, 230);
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, plain, &controller, drawn));
+  EXPECT_FALSE(placement.given);
   settings.printWhat = kPDPrintFormFieldsOnly;
   EXPECT_FALSE(print::GetFlattenPlacement(placement, marked, &controller, box));
 }
@@ -1314,6 +1335,15 @@ TEST_F(DocumentTest, ResourceTreeKeepsFirstAndLastUse) {
   });
   EXPECT_EQ(forms, 1);
   EXPECT_EQ(patterns, 1);
+  // A page whose annotations come before the page itself is needed from that page on.
+  const SmartPDPage third(doc, 2);
+  CosDict(PDPageGetCosObj(third)).Put(atoms::Annots, CosNewArray(PDDocGetCosDoc(doc), false, 0));
+  print::ResourceTree annotated(kVisitAnnots);
+  annotated.AddPage(SmartPDPage(doc, 0));
+  annotated.AddPageAnnots(third);
+  const print::ResNode* page = annotated.Find(PDPageGetCosObj(third), print::ResKind::kPage);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->first_page, 2);
   int walked = 0;
   EXPECT_TRUE(tree.EnumAll([&](print::ResNode&) { return ++walked, true; }));
   int again = 0;
@@ -2307,6 +2337,34 @@ TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
   Reported failing;
   failing.fail = true;
   EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
+}
+
+// A reference XObject adds its target's page, and is still a form with resources of its own.
+TEST_F(DocumentTest, AReferenceFormKeepsItsOwnResources) {
+  const std::string target =
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<</ColorSpace<</T[/CalGray"
+               "<</WhitePoint[1 1 1]>>]>>>>>>"});
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 6 0 R"
+       "/Resources<</XObject<</X 4 0 R>>>>>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Resources<</ColorSpace<</C 5 0 R>>>>"
+                    "/Ref<</F<</F(t.pdf)/EF<</F 7 0 R>>>>/Page 0>>",
+                    ""),
+       "[/CalRGB<</WhitePoint[1 1 1]>>]", StreamObject("", "/X Do"),
+       StreamObject("/Type/EmbeddedFile", target)}));
+  const ScopeExit restore([] { PDPrefSetRefXObjectBase(0, nullptr, nullptr); });
+  const KSAtom space = KSAtomFromString("ColorSpace");
+  for (const uint32_t flags : {0u, 1u}) {
+    PDPrefSetRefXObjectBase(flags, nullptr, nullptr);
+    Reported spaces;
+    PDDocEnumResources(doc, 0, 0, space, Report, &spaces);
+    EXPECT_EQ(std::count(spaces.ids.begin(), spaces.ids.end(), 5u), 1) << flags;
+    Reported pages;
+    PDDocEnumResources(doc, 0, 0, KSAtomFromString("Page"), Report, &pages);
+    EXPECT_EQ(pages.ids.size(), flags ? 2u : 1u);
+  }
 }
 
 // A job separated on the host prints each page once for each plate that its record emits, as a

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "document/fixtures.h"
 #include "document/security/permissions.h"
 #include "graphics/memory_device/memory_device.h"
 #include "print/windows/print_to_dc.h"
 #include "runtime/error.h"
+#include "zolf/layer_context.h"
+#include "zolf/layers.h"
+#include "zolf/memory.h"
 #include "zolf/permissions.h"
 
 namespace zolf::test {
@@ -141,6 +145,63 @@ TEST_F(DocumentTest, PrintsARangeOfPagesScaledByWholeInchesOfPaper) {
   EXPECT_FALSE(device->in_document());
   EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
   EXPECT_EQ(device->kept_pages().size(), 3u);
+}
+
+// A device of `size` by `size` pixels at `dpi`, printable to its edges.
+Ref<MemoryDevice> SquareDevice(int32_t dpi, int32_t size) {
+  return MemoryDevice::Make({.dpi_x = dpi,
+                             .dpi_y = dpi,
+                             .physical_width = size,
+                             .physical_height = size,
+                             .printable_width = size,
+                             .printable_height = size});
+}
+
+// A page with transparency is flattened on its way to the device: where it blends, its pixels
+// are those of 150 per inch, so an image of 300 columns an inch no longer prints as two values.
+TEST_F(DocumentTest, APageWithTransparencyIsFlattenedForTheDevice) {
+  std::string columns;
+  for (int i = 0; i < 300; ++i) columns += (i % 2) ? '\xff' : '\0';
+  const auto values = [&](const std::string& entries) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+         "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</I 5 0 R>>>>>>",
+         StreamObject("", "72 0 0 72 0 0 cm /I Do"),
+         StreamObject(
+             "/Subtype/Image/Width 300/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8" + entries,
+             columns),
+         StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                      std::string(1, '\xff'))}));
+    const Ref<MemoryDevice> device = SquareDevice(300, 300);
+    EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
+    const vexel::DevicePage& page = device->kept_pages().at(0);
+    std::set<uint8_t> seen;
+    for (int x = 50; x < 250; ++x) seen.insert(page.pixels[(150 * 300 + x) * 3]);
+    return seen.size();
+  };
+  EXPECT_EQ(values(""), 2u);
+  EXPECT_GT(values("/SMask 6 0 R"), 2u);
+}
+
+// The layers print as the document opens them, whatever a viewer has switched since.
+TEST_F(DocumentTest, LayersPrintFromTheirInitialStates) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R 6 0 R]/D<</OFF[6 0 R]>>>>>>",
+       "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Properties<</A 5 0 R/B 6 0 R>>>>>>",
+       StreamObject("", "/OC /A BDC 0 g 0 0 36 72 re f EMC /OC /B BDC 0 g 36 0 36 72 re f EMC"),
+       "<</Type/OCG/Name(A)>>", "<</Type/OCG/Name(B)>>"}));
+  PDOCG* groups = PDDocGetOCGs(doc);
+  ASSERT_TRUE(groups && groups[0] && groups[1]);
+  const PDOCContext viewed = PDDocGetOCContext(doc);
+  PDOCGSetCurrentState(groups[0], viewed, false);
+  PDOCGSetCurrentState(groups[1], viewed, true);
+  KSfree(groups);
+  const Ref<MemoryDevice> device = SquareDevice(10, 10);
+  EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);
+  const vexel::DevicePage& page = device->kept_pages().at(0);
+  EXPECT_EQ(page.pixels[(5 * 10 + 2) * 3], 0) << "A, on as the document opens";
+  EXPECT_EQ(page.pixels[(5 * 10 + 7) * 3], 255) << "B, off as it opens";
 }
 
 TEST_F(DocumentTest, APageStartsAtThePrintableCornerAndLeavesTheMarginWhite) {

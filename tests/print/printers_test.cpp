@@ -895,8 +895,8 @@ TEST_F(PrinterTest, AJobsLayoutTakesThePrintersPaper) {
   }
 }
 
-// A tiled sheet carries the tile marks the layout asks for in its margin, and only those: the page
-// itself is white.
+// A tiled sheet carries the tile marks and tile information the layout asks for in its margin, and
+// only those: the page itself is white.
 TEST_F(PrinterTest, ATiledSheetCarriesTheTileMarksOfItsLayout) {
   // Fine enough for the half-point lines of the marks.
   AddPrinter("poster",
@@ -904,7 +904,7 @@ TEST_F(PrinterTest, ATiledSheetCarriesTheTileMarksOfItsLayout) {
   const PDDoc doc =
       Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 360 180]>>"}));
-  for (const uint32_t marks : {0u, 1u, 2u}) {
+  for (const uint32_t marks : {0u, 1u, 2u, 4u}) {
     SCOPED_TRACE(marks);
     PDPrintPageLayout layout = UnscaledLayout();
     layout.tileMarkFlags = marks;

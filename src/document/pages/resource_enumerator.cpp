@@ -56,7 +56,8 @@ void ResourceEnumerator::EnumPageResources(CosDict page) {
   EnumResources(PDGetInheritedAttr(page, atoms::Resources));
 }
 
-bool ResourceEnumerator::FollowReference(CosDict form, FunctionRef<void(CosDict page)> visit) {
+bool ResourceEnumerator::FollowReference(CosDict form, FunctionRef<void(CosDict page)> visit,
+                                         bool then_form) {
   if (!form.Has(atoms::Ref) || IsVisited(form)) return false;
   const std::optional<ReferencedPage> target =
       document_hooks::resolve_reference_xobject(FindDocument(form), form);
@@ -64,7 +65,7 @@ bool ResourceEnumerator::FollowReference(CosDict form, FunctionRef<void(CosDict 
   // Opening a file again gives the same document, so the set of visited objects ends any loop. The
   // document stays open for as long as its handles are in that set.
   referenced_.emplace_back(target->doc);
-  MarkVisited(form);
+  if (!then_form) MarkVisited(form);
   if (reference_depth_ < limits::kReferenceXObjectDepth) {
     const ScopedValue deeper(reference_depth_, reference_depth_ + 1);
     visit(PDPageTreeGetPageObj(target->doc, target->number));

@@ -35,8 +35,9 @@ class ResourceEnumerator : public CosResourceEnumerator {
 
  protected:
   // If the form is a reference XObject (ISO 32000-1, 8.10.4) whose page can be opened, calls
-  // `visit` with that page, unless the walk is inside it already, and returns true.
-  bool FollowReference(CosDict form, FunctionRef<void(CosDict page)> visit);
+  // `visit` with that page, unless the walk is inside it already, and returns true. The form then
+  // counts as visited, unless `then_form` says that its own visit follows.
+  bool FollowReference(CosDict form, FunctionRef<void(CosDict page)> visit, bool then_form = false);
   // Every appearance of the annotation, whether or not it is shown.
   void EnumAllAppearances(CosDict annot) { CosResourceEnumerator::EnumAnnot(annot); }
 

@@ -14,6 +14,7 @@
 #include "print/color_management.h"
 #include "print/page_geometry.h"
 #include "print/print_geometry.h"
+#include "print/setup.h"
 #include "print/tiles.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
@@ -267,6 +268,7 @@ void DrawTileMarks(const GdiJobClient& job, vexel::RasterPort& port) {
     leaf.paint = black;
     port.Draw(leaf);
   });
+  if (const std::optional<vexel::Leaf> info = TileInformation(*job.tile)) port.Draw(*info);
   port.Flush();
 }
 
@@ -372,11 +374,14 @@ Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinter
   PDPrintPageLayout& layout = *settings.pageLayout;
   Ref<vexel::ValueDict> job = vexel::NewPrintDict();
   vexel::PrintEnsureDict(vexel::PrintEnsureDict(*job, "Coords"), "Tiling");
+  // The tile information names the job as the document's path does.
+  const U16String name = JobName(s.doc);
+  vexel::PrintPutUnicode(vexel::PrintEnsureDict(*job, "DocInfo"), "Name", name);
   const double scale = layout.tileScale * 100;
   Require(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max(),
           kErrNumberOutOfRange);
   SetTiling(*job, "Auto", settings.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
-            static_cast<float>(scale), 0, 0);
+            name, static_cast<float>(scale), 0, 0);
   return PlanTiles(s.doc, settings, *job, static_cast<int32_t>(pages.size()),
                    [&](int32_t k) { return pages[size_t(k)]; });
 }

@@ -5,12 +5,14 @@
 #include "document/color_preferences.h"
 #include "document/pages/page.h"
 #include "document/security/access.h"
+#include "graphics/flatten/flattening_port.h"
 #include "layers/visibility.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
 #include "render/page/port_tools.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "zolf/layer_context.h"
 #include "zolf/layers.h"
 #include "zolf/page.h"
 #include "zolf/page_matrix.h"
@@ -18,10 +20,12 @@
 namespace zolf::print {
 namespace {
 
-// The document's layers as they print.
+// The document's layers as they print: from the states the document opens with, whatever a viewer
+// has made of them since.
 AutoFreeOCContext PrintingLayers(PDDoc doc) {
-  return AutoFreeOCContext(PDOCContextMakeCopyWithAutoStateChanges(
-      PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print));
+  AutoFreeOCContext layers(PDOCContextNewWithInitialState(doc));
+  PDOCContextApplyAutoStateChanges(layers.get(), PDDocGetOCConfig(doc), atoms::Print);
+  return layers;
 }
 
 // The paper's colours as the drawing of pages into memory takes them: calibrated RGB, and the
@@ -33,6 +37,37 @@ Ref<const vexel::ColorSpace> PaperSpace(const vexel::MemoryDevice& device) {
                                                ? prefs.calibration
                                                : prefs.choices.working_spaces[size_t(family)];
   return profile ? vexel::ColorSpace::Calibrated(profile) : nullptr;
+}
+
+// The flattening of a page with transparency that goes straight to a device: pixels at 150 and
+// 300 per inch, gradients in steps of 2, meshes at 800 per inch in at most 36 steps.
+Ref<const vexel::FlatSettings> DeviceFlattening() {
+  static constexpr float kImageDpi = 150, kLineArtDpi = 300, kGradientSteps = 2, kMeshDpi = 800,
+                         kMeshSteps = 36;
+  return vexel::FlatSettings::New(0, kImageDpi, kLineArtDpi, kGradientSteps, kMeshDpi, kMeshSteps,
+                                  0);
+}
+
+// The page flattened within its crop box on the device, and the opaque result drawn there.
+void DrawFlattenedOnDevicePage(PDPage page, vexel::MemoryDevice& device,
+                               const vexel::Matrix& matrix, PDOCContext layers) {
+  KSFixedRect crop;
+  PDPageGetCropBox(page, &crop);
+  const vexel::Rect area =
+      matrix.MapRect(vexel::Rect{KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom),
+                                 KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)}
+                         .Normalized());
+  const Ref<vexel::FlatteningPort> flat =
+      vexel::FlatteningPort::New(DeviceFlattening(), PaperSpace(device), area);
+  flat->SetMatrix(matrix);
+  DrawRequest request;
+  request.options = DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawAnnots,
+                                           kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
+  request.layers = layers;
+  PDPageDrawToPort(page, *flat, request);
+  const Ref<vexel::RasterPort> port = MakeDevicePagePort(device);
+  flat->ShowPage(*port);
+  port->Flush();
 }
 
 }  // namespace
@@ -93,8 +128,13 @@ void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device) {
 
   Require(device.StartPage() > 0, kErrInternal);
   const AutoFreeOCContext layers = PrintingLayers(PDPageGetDoc(page));
-  const KSErrorCode error =
-      Try([&] { DrawOnDevicePage(page, device, m, layers.get(), kPDDrawAnnots); });
+  const KSErrorCode error = Try([&] {
+    if (PDPageHasTransparency(page, true)) {
+      DrawFlattenedOnDevicePage(page, device, m, layers.get());
+    } else {
+      DrawOnDevicePage(page, device, m, layers.get(), kPDDrawAnnots);
+    }
+  });
   const int32_t ended = device.EndPage();
   RaiseIfError(error);
   Require(ended > 0, kErrInternal);
