@@ -219,6 +219,10 @@ TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
       {"transform-rotate", "361", 4, ""},
       {"transform-rotate", "-361", 4, ""},
       {"transform-rotate", "90.5", 6, ""},
+      // Integers past 32 bits are out of range, never a failure of the page.
+      {"color", "[4294967551 0 0]", 4, ""},
+      {"color", "[-4294967041 0 0]", 4, ""},
+      {"transform-rotate", "4294967386", 4, ""},
       {"font-weight", "/bold", 0, "bold"},
       {"font-weight", "(bold)", 6, ""},
       {"font-weight", "/Bold", 3, ""},
