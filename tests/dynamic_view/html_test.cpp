@@ -864,6 +864,27 @@ TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
   PDDocClose(doc);
 }
 
+// A start whose page cannot be set up leaves nothing behind: starting again fails the same way,
+// and never hands out the first bytes of a page as if it were whole.
+TEST_F(HtmlViewTest, AStartThatFailsLeavesNoPageBehind) {
+  for (const bool async : {false, true}) {
+    PDDoc doc = Open(TaggedReport());
+    dynamic_view::Structure2HTMLClient client;
+    client.head_count = [](void*, uint32_t*, void*) {};
+    // The head's resources cannot be listed.
+    client.head_name = [](std::string&, uint32_t, void*) -> bool { Raise(kErrNoMemory); };
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, async, client);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      KSStm stream = nullptr;
+      EXPECT_EQ(Try([&] { stream = converter->Start(); }), kErrNoMemory) << async << attempt;
+      EXPECT_EQ(stream, nullptr) << async << attempt;
+      if (stream) KSStmClose(stream);
+    }
+    converter.reset();
+    PDDocClose(doc);
+  }
+}
+
 // A host that starts the page again while the worker is still writing it gets, at once, what the
 // page holds then.
 TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
