@@ -24,6 +24,9 @@
 #include "dynamic_view/html/translate.h"
 #include "dynamic_view/html/view.h"
 #include "fonts/web_font.h"
+#include "io/files/descriptor.h"
+#include "io/files/streaming.h"
+#include "io/streams/file_streams.h"
 #include "runtime/format_names.h"
 #include "support/library.h"
 #include "zolf/atom.h"
@@ -183,6 +186,35 @@ TEST(ResourceSetTest, ALocatorBeingOpenedOutlivesItsRemoval) {
   EXPECT_EQ(first->name(), "css/a.css");
   EXPECT_EQ(second->name(), "css/a.css");
   EXPECT_NE(first, second);
+}
+
+// A streamed page reaches its reader as it is written, and a reader that goes stops the writer at
+// its next write.
+TEST(HtmlWriterTest, AStreamedPageReachesItsReaderWriteByWrite) {
+  const KSFileSys ram = KSGetRamFileSys();
+  KSPathName path = KSFileSysGetTempPathName(ram, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(ram, path, kKSFileRead | kKSFileWrite | kKSFileCreate, &file), 0);
+  KSFileSysReleasePathName(ram, path);
+  KSStm reader = KSFileStmRdOpenMT(file, 0);
+  {
+    dynamic_view::HTMLWriterAsync writer("t", "en", file);
+    const std::string head = KSFileStreamingReadSoFar(file);
+    EXPECT_TRUE(head.starts_with("<!DOCTYPE html>\n<html ")) << head;
+    writer.Write("<p>");
+    EXPECT_EQ(KSFileStreamingReadSoFar(file), head + "<p>");
+    EXPECT_EQ(writer.position(), head.size() + 3);
+    std::thread closing([&] { KSStmClose(reader); });
+    StreamingState& state = DescriptorOf(file).streaming();
+    for (bool asked = false; !asked; std::this_thread::yield()) {
+      const std::lock_guard hold(state.lock);
+      asked = state.stop_requested;
+    }
+    EXPECT_EQ(Try([&] { writer.Write("x"); }), kErrUserStop);
+    writer.Finish(true);
+    closing.join();
+  }
+  KSFileCloseRemove(file);
 }
 
 class StyleValueTest : public DocumentTest {};
@@ -928,6 +960,8 @@ TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
   EXPECT_TRUE(page.ends_with("</html>\n")) << page;
   EXPECT_LT(so_far.size(), page.size());
   EXPECT_TRUE(page.starts_with(so_far));
+  // The worker had written the page's head and the start of its body.
+  EXPECT_NE(so_far.find("</head>"), std::string::npos) << so_far;
   // Once the run has ended, a start reads the whole page.
   EXPECT_EQ(ReadAll(converter->Start()), page);
   converter->JoinWorker();

@@ -28,7 +28,7 @@ void KSFileStreamingWriter::WriteAt(uint64_t offset, ByteSpan bytes) {
   Require(!std::exchange(state_->stop_requested, false), kErrUserStop);
   WriteFileAt(file_, offset, bytes);
   state_->written_end = offset + bytes.size();
-  state_->changed.notify_all();
+  if (state_->written_end >= state_->wanted_end) state_->changed.notify_all();
 }
 
 void KSFileStreamingWriter::End(bool remove_file) {
@@ -60,8 +60,10 @@ KSFileStreamingReader::~KSFileStreamingReader() {
 
 size_t KSFileStreamingReader::ReadAt(uint64_t offset, MutableByteSpan out) {
   std::unique_lock hold(state_.lock);
+  state_.wanted_end = offset + out.size();
   state_.changed.wait(
-      hold, [&] { return !state_.has_writer || state_.written_end >= offset + out.size(); });
+      hold, [&] { return !state_.has_writer || state_.written_end >= state_.wanted_end; });
+  state_.wanted_end = UINT64_MAX;
   return ReadFileAt(file_, offset, out);
 }
 

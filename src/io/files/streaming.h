@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -15,6 +16,8 @@ struct StreamingState {
   std::mutex lock;
   std::condition_variable changed;
   uint64_t written_end = 0;
+  // The end that a waiting reader needs; a write short of it wakes nobody.
+  uint64_t wanted_end = UINT64_MAX;
   bool has_writer = false;
   bool has_reader = false;
   bool stop_requested = false;
