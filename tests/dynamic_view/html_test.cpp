@@ -949,6 +949,7 @@ TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
     EXPECT_TRUE(
         held.changed.wait_for(hold, std::chrono::seconds(10), [&] { return held.worker_waits; }));
   }
+  KSStm read_later = converter->Start();
   const std::string so_far = ReadAll(converter->Start());
   {
     const std::lock_guard hold(held.lock);
@@ -962,6 +963,8 @@ TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
   EXPECT_TRUE(page.starts_with(so_far));
   // The worker had written the page's head and the start of its body.
   EXPECT_NE(so_far.find("</head>"), std::string::npos) << so_far;
+  // A stream reads what the page holds when it is read, from the first byte.
+  EXPECT_EQ(ReadAll(read_later), page);
   // Once the run has ended, a start reads the whole page.
   EXPECT_EQ(ReadAll(converter->Start()), page);
   converter->JoinWorker();

@@ -145,8 +145,9 @@ KSStm Structure2HTML::Start() {
   if (started_) {
     if (!index_file_) return nullptr;
     // The page's streaming pair allows no other reader of the file, finished or not: another
-    // start reads a copy of what the page holds now, while a worker may still be writing it.
-    if (async_) return OpenBytesStream(KSFileStreamingReadSoFar(index_file_));
+    // start reads from the first byte what the page holds at each read, while a worker may
+    // still be writing it.
+    if (async_) return KSFileStmRdOpenSoFar(index_file_, kIndexBuffer);
     KSFileSetPos64(index_file_, 0);
     return KSFileStmRdOpen(index_file_, 0);
   }

@@ -1,5 +1,7 @@
 #include "io/files/streaming.h"
 
+#include <algorithm>
+
 #include "io/files/descriptor.h"
 #include "io/files/file_entries.h"
 
@@ -67,11 +69,22 @@ size_t KSFileStreamingReader::ReadAt(uint64_t offset, MutableByteSpan out) {
   return ReadFileAt(file_, offset, out);
 }
 
-std::string KSFileStreamingReadSoFar(KSFile file) {
-  StreamingState& state = DescriptorOf(file).streaming();
+KSFileSoFarReader::KSFileSoFarReader(KSFile file) : file_(file) { RecordOf(file_).AddRef(); }
+
+KSFileSoFarReader::~KSFileSoFarReader() { RecordOf(file_).ReleaseRef(); }
+
+size_t KSFileSoFarReader::ReadAt(uint64_t offset, MutableByteSpan out) {
+  StreamingState& state = DescriptorOf(file_).streaming();
   const std::lock_guard hold(state.lock);
-  std::string bytes(state.has_writer ? state.written_end : KSFileGetEOF64(file), '\0');
-  bytes.resize(ReadFileAt(file, 0, {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}));
+  const uint64_t end = state.has_writer ? state.written_end : KSFileGetEOF64(file_);
+  if (offset >= end) return 0;
+  return ReadFileAt(file_, offset, out.first(static_cast<size_t>(std::min<uint64_t>(out.size(), end - offset))));
+}
+
+std::string KSFileStreamingReadSoFar(KSFile file) {
+  KSFileSoFarReader reader(file);
+  std::string bytes(static_cast<size_t>(KSFileGetEOF64(file)), '\0');
+  bytes.resize(reader.ReadAt(0, {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}));
   return bytes;
 }
 

@@ -88,6 +88,27 @@ class StreamingReadStream : public Stream {
   KSFileStreamingReader reader_;
 };
 
+// Reads what the file holds at each read, beside a streaming pair at work on it.
+class SoFarReadStream : public Stream {
+ public:
+  SoFarReadStream(KSFile file, size_t buffer_size)
+      : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack),
+        buffer_(buffer_size),
+        reader_(file) {}
+
+  KSFile File() const override { return reader_.file(); }
+
+ private:
+  ByteSpan Underflow() override {
+    return {buffer_.data(), reader_.ReadAt(static_cast<uint64_t>(position()), buffer_)};
+  }
+  bool MoveTo(int64_t) override { return true; }
+  std::optional<int64_t> Length() override { return static_cast<int64_t>(KSFileGetEOF64(File())); }
+
+  Bytes buffer_;
+  KSFileSoFarReader reader_;
+};
+
 }  // namespace
 
 FileReadStream::FileReadStream(KSFile file, const FileStreamOptions& options)
@@ -157,6 +178,10 @@ KSStm KSFileStmRdOpenAndOwn(KSFile file, uint16_t buffer_size) {
 KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size) {
   const size_t quarter = HostBufferSize(buffer_size) / 4;
   return new StreamingReadStream(file, std::max(quarter, kSmallestHostBuffer));
+}
+
+KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size) {
+  return new SoFarReadStream(file, HostBufferSize(buffer_size));
 }
 
 }  // namespace zolf
