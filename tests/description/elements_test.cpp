@@ -317,7 +317,7 @@ TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {
        at = content.find(" re\nS", at + 1)) {
     ++outlines;
   }
-  EXPECT_EQ(outlines, 2u) << content;  // the empty container gets none
+  EXPECT_EQ(outlines, 3u) << content;  // the empty container's too
   EXPECT_NE(content.find("1 0 0 RG"), std::string::npos) << content;
 }
 
@@ -341,11 +341,22 @@ TEST_F(ElementsTest, AGroupsPageKeepsItsBoxWhenSaved) {
       << saved_text.substr(saved_text.find("MediaBox"), 60);
 }
 
-TEST_F(ElementsTest, AGroupWithoutBoundsDrawsNothing) {
+// A group without bounds still gets its page, three points on a side, holding its members.
+TEST_F(ElementsTest, AGroupWithoutBoundsDrawsOnAThreePointPage) {
   Load("/P <</MCID 2>> BDC EMC");
   CPDFDoc scratch;
   group_->DrawToNewPage(scratch, true);
-  EXPECT_EQ(PDDocGetNumPages(scratch.Doc()), 0);
+  ASSERT_EQ(PDDocGetNumPages(scratch.Doc()), 1);
+  const PDPage drawn = PDDocAcquirePage(scratch.Doc(), 0);
+  double box[4] = {};
+  CosDict(PDPageGetCosObj(drawn)).FindArray("MediaBox").ReadNumbers(box);
+  const Bytes data = CosStream(CosDict(PDPageGetCosObj(drawn)).Get("Contents")).ReadAll();
+  PDPageRelease(drawn);
+  EXPECT_NEAR(box[2] - box[0], 3, 1e-4);
+  EXPECT_NEAR(box[3] - box[1], 3, 1e-4);
+  const std::string content(data.begin(), data.end());
+  EXPECT_NE(content.find("/MCID 2"), std::string::npos) << content;
+  EXPECT_NE(content.find(" re\nS"), std::string::npos) << content;
 }
 
 TEST(ElementValues, RectanglesAndTypeNames) {
