@@ -159,8 +159,8 @@ const char* ClassifyProducer(std::string_view c, std::string_view p) {
   if (Begins(c, "QuarkXPress") || ContainsAny(c, {"Affinity Publisher", "Serif PagePlus"}) ||
       p == "Lucid Software Inc.")
     return "layout-design";
-  if (ContainsAny(c, {"Microsoft® Publisher", "Microsoft Publisher",
-                      "Microsoft® Office Publisher", "Scribus"}))
+  if (ContainsAny(c, {"Microsoft® Publisher", "Microsoft Publisher", "Microsoft® Office Publisher",
+                      "Scribus"}))
     return "layout-design";
   // Combined files.
   if (IsCombinedByProgram(c)) return "combined";

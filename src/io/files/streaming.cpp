@@ -78,7 +78,8 @@ size_t KSFileSoFarReader::ReadAt(uint64_t offset, MutableByteSpan out) {
   const std::lock_guard hold(state.lock);
   const uint64_t end = state.has_writer ? state.written_end : KSFileGetEOF64(file_);
   if (offset >= end) return 0;
-  return ReadFileAt(file_, offset, out.first(static_cast<size_t>(std::min<uint64_t>(out.size(), end - offset))));
+  const uint64_t count = std::min<uint64_t>(out.size(), end - offset);
+  return ReadFileAt(file_, offset, out.first(static_cast<size_t>(count)));
 }
 
 std::string KSFileStreamingReadSoFar(KSFile file) {
