@@ -43,6 +43,12 @@ void Widen(KSFixed& low, KSFixed& high) {
   high = mid + kHalfSmallestSide;
 }
 
+// A side of a rectangle as 16.16 arithmetic gives it, wrapping: an empty rectangle's sides lie
+// at the ends of the range.
+KSFixed Difference(KSFixed high, KSFixed low) {
+  return static_cast<KSFixed>(static_cast<uint32_t>(high) - static_cast<uint32_t>(low));
+}
+
 void Release(void* object) {
   if (object) PDERelease(static_cast<PDEObject>(object));
 }
@@ -71,8 +77,8 @@ PDEPath CPDFElementGroup::MakeOutlinePath(const PDEGraphicState& state, const KS
   const KSErrorCode code = Try([&] {
     PDEPathSetPaintOp(path, stroke ? kPDEStroke : kPDEFill);
     PDEElementSetGState(reinterpret_cast<PDEElement>(path), &state, sizeof state);
-    PDEPathAddSegment(path, kPDERect, rect.left, rect.bottom, rect.right - rect.left,
-                      rect.top - rect.bottom, 0, 0);
+    PDEPathAddSegment(path, kPDERect, rect.left, rect.bottom, Difference(rect.right, rect.left),
+                      Difference(rect.top, rect.bottom), 0, 0);
   });
   if (code) {
     Release(path);
@@ -91,7 +97,6 @@ bool CPDFElementGroup::CompareByMCIDOrder(const std::vector<int32_t>& mcids, con
 }
 
 void CPDFElementGroup::DrawToNewPage(CPDFDoc& doc, bool outline) {
-  if (CPDFFixedRect::IsEmpty(bounds_)) return;
   KSFixedRect box = bounds_;
   if (!CPDFFixedRect::IsEmpty(visible_bounds_))
     box = CPDFFixedRect::Intersect(bounds_, visible_bounds_);
@@ -141,7 +146,7 @@ void CPDFElementGroup::DrawToNewPage(CPDFDoc& doc, bool outline) {
   const ScopeExit release_space([&] { Release(state.stroke.space); });
   for (const CPDFElement& member : elements_) {
     PDEContentAddElem(content, 0x7FFFFFFE, member.GetPDEElement());
-    if (!outline || CPDFFixedRect::IsEmpty(member.GetBounds())) continue;
+    if (!outline) continue;
     const PDEPath path = MakeOutlinePath(state, member.GetBounds(), true);
     const ScopeExit release_path([&] { Release(path); });
     PDEContentAddElem(content, 0x7FFFFFFE, reinterpret_cast<PDEElement>(path));

@@ -288,6 +288,18 @@ TEST_F(ElementsTest, ShadingsAndPointsGiveTheCommonKeys) {
   EXPECT_NE(point.find(" /Bounds ["), std::string::npos) << point;
 }
 
+// Draws the group alone on a new page, and reads back that page's box and content.
+void DrawGroup(CPDFElementGroup& group, bool outline, double (&box)[4], std::string& content) {
+  CPDFDoc scratch;
+  group.DrawToNewPage(scratch, outline);
+  ASSERT_EQ(PDDocGetNumPages(scratch.Doc()), 1);
+  const PDPage drawn = PDDocAcquirePage(scratch.Doc(), 0);
+  CosDict(PDPageGetCosObj(drawn)).FindArray("MediaBox").ReadNumbers(box);
+  const Bytes data = CosStream(CosDict(PDPageGetCosObj(drawn)).Get("Contents")).ReadAll();
+  PDPageRelease(drawn);
+  content.assign(data.begin(), data.end());
+}
+
 TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {
   Load(
       "/P <</MCID 9>> BDC 0 w 10 10 1 4 re f EMC /P <</MCID 5>> BDC 0 w 10 10 1 1 re f EMC "
@@ -299,25 +311,19 @@ TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {
   EXPECT_FALSE(CPDFElementGroup::CompareByMCIDOrder(mcids, members[1], members[0]));
   EXPECT_TRUE(CPDFElementGroup::CompareByMCIDOrder({5}, members[1], members[0]));  // 9 is not there
 
-  CPDFDoc scratch;
-  group_->DrawToNewPage(scratch, true);
-  ASSERT_EQ(PDDocGetNumPages(scratch.Doc()), 1);
-  const PDPage drawn = PDDocAcquirePage(scratch.Doc(), 0);
   double box[4] = {};
-  CosDict(PDPageGetCosObj(drawn)).FindArray("MediaBox").ReadNumbers(box);
-  const Bytes data = CosStream(CosDict(PDPageGetCosObj(drawn)).Get("Contents")).ReadAll();
-  PDPageRelease(drawn);
+  std::string content;
+  ASSERT_NO_FATAL_FAILURE(DrawGroup(*group_, true, box, content));
   const KSFixedRect bounds = group_->GetBounds();
   EXPECT_NEAR(box[2] - box[0], 3, 1e-4);  // widened round the middle
   EXPECT_NEAR((box[0] + box[2]) / 2, KSFixedToFloat(bounds.left / 2 + bounds.right / 2), 1e-4);
   EXPECT_NEAR(box[3] - box[1], KSFixedToFloat(bounds.top - bounds.bottom), 1e-4);
-  const std::string content(data.begin(), data.end());
   size_t outlines = 0;
   for (size_t at = content.find(" re\nS"); at != std::string::npos;
        at = content.find(" re\nS", at + 1)) {
     ++outlines;
   }
-  EXPECT_EQ(outlines, 2u) << content;  // the empty container gets none
+  EXPECT_EQ(outlines, 3u) << content;  // the empty container's too
   EXPECT_NE(content.find("1 0 0 RG"), std::string::npos) << content;
 }
 
@@ -341,11 +347,16 @@ TEST_F(ElementsTest, AGroupsPageKeepsItsBoxWhenSaved) {
       << saved_text.substr(saved_text.find("MediaBox"), 60);
 }
 
-TEST_F(ElementsTest, AGroupWithoutBoundsDrawsNothing) {
+// A group without bounds still gets its page, three points on a side, holding its members.
+TEST_F(ElementsTest, AGroupWithoutBoundsDrawsOnAThreePointPage) {
   Load("/P <</MCID 2>> BDC EMC");
-  CPDFDoc scratch;
-  group_->DrawToNewPage(scratch, true);
-  EXPECT_EQ(PDDocGetNumPages(scratch.Doc()), 0);
+  double box[4] = {};
+  std::string content;
+  ASSERT_NO_FATAL_FAILURE(DrawGroup(*group_, true, box, content));
+  EXPECT_NEAR(box[2] - box[0], 3, 1e-4);
+  EXPECT_NEAR(box[3] - box[1], 3, 1e-4);
+  EXPECT_NE(content.find("/MCID 2"), std::string::npos) << content;
+  EXPECT_NE(content.find(" re\nS"), std::string::npos) << content;
 }
 
 TEST(ElementValues, RectanglesAndTypeNames) {

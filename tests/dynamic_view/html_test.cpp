@@ -24,6 +24,9 @@
 #include "dynamic_view/html/translate.h"
 #include "dynamic_view/html/view.h"
 #include "fonts/web_font.h"
+#include "io/files/descriptor.h"
+#include "io/files/streaming.h"
+#include "io/streams/file_streams.h"
 #include "runtime/format_names.h"
 #include "support/library.h"
 #include "zolf/atom.h"
@@ -185,6 +188,35 @@ TEST(ResourceSetTest, ALocatorBeingOpenedOutlivesItsRemoval) {
   EXPECT_NE(first, second);
 }
 
+// A streamed page reaches its reader as it is written, and a reader that goes stops the writer at
+// its next write.
+TEST(HtmlWriterTest, AStreamedPageReachesItsReaderWriteByWrite) {
+  const KSFileSys ram = KSGetRamFileSys();
+  KSPathName path = KSFileSysGetTempPathName(ram, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(ram, path, kKSFileRead | kKSFileWrite | kKSFileCreate, &file), 0);
+  KSFileSysReleasePathName(ram, path);
+  KSStm reader = KSFileStmRdOpenMT(file, 0);
+  {
+    dynamic_view::HTMLWriterAsync writer("t", "en", file);
+    const std::string head = KSFileStreamingReadSoFar(file);
+    EXPECT_TRUE(head.starts_with("<!DOCTYPE html>\n<html ")) << head;
+    writer.Write("<p>");
+    EXPECT_EQ(KSFileStreamingReadSoFar(file), head + "<p>");
+    EXPECT_EQ(writer.position(), head.size() + 3);
+    std::thread closing([&] { KSStmClose(reader); });
+    StreamingState& state = DescriptorOf(file).streaming();
+    for (bool asked = false; !asked; std::this_thread::yield()) {
+      const std::lock_guard hold(state.lock);
+      asked = state.stop_requested;
+    }
+    EXPECT_EQ(Try([&] { writer.Write("x"); }), kErrUserStop);
+    writer.Finish(true);
+    closing.join();
+  }
+  KSFileCloseRemove(file);
+}
+
 class StyleValueTest : public DocumentTest {};
 
 TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
@@ -219,6 +251,10 @@ TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
       {"transform-rotate", "361", 4, ""},
       {"transform-rotate", "-361", 4, ""},
       {"transform-rotate", "90.5", 6, ""},
+      // Integers past 32 bits are out of range, never a failure of the page.
+      {"color", "[4294967551 0 0]", 4, ""},
+      {"color", "[-4294967041 0 0]", 4, ""},
+      {"transform-rotate", "4294967386", 4, ""},
       {"font-weight", "/bold", 0, "bold"},
       {"font-weight", "(bold)", 6, ""},
       {"font-weight", "/Bold", 3, ""},
@@ -860,6 +896,27 @@ TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
   PDDocClose(doc);
 }
 
+// A start whose page cannot be set up leaves nothing behind: starting again fails the same way,
+// and never hands out the first bytes of a page as if it were whole.
+TEST_F(HtmlViewTest, AStartThatFailsLeavesNoPageBehind) {
+  for (const bool async : {false, true}) {
+    PDDoc doc = Open(TaggedReport());
+    dynamic_view::Structure2HTMLClient client;
+    client.head_count = [](void*, uint32_t*, void*) {};
+    // The head's resources cannot be listed.
+    client.head_name = [](std::string&, uint32_t, void*) -> bool { Raise(kErrNoMemory); };
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, async, client);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      KSStm stream = nullptr;
+      EXPECT_EQ(Try([&] { stream = converter->Start(); }), kErrNoMemory) << async << attempt;
+      EXPECT_EQ(stream, nullptr) << async << attempt;
+      if (stream) KSStmClose(stream);
+    }
+    converter.reset();
+    PDDocClose(doc);
+  }
+}
+
 // A host that starts the page again while the worker is still writing it gets, at once, what the
 // page holds then.
 TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
@@ -892,6 +949,7 @@ TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
     EXPECT_TRUE(
         held.changed.wait_for(hold, std::chrono::seconds(10), [&] { return held.worker_waits; }));
   }
+  KSStm read_later = converter->Start();
   const std::string so_far = ReadAll(converter->Start());
   {
     const std::lock_guard hold(held.lock);
@@ -903,6 +961,10 @@ TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
   EXPECT_TRUE(page.ends_with("</html>\n")) << page;
   EXPECT_LT(so_far.size(), page.size());
   EXPECT_TRUE(page.starts_with(so_far));
+  // The worker had written the page's head and the start of its body.
+  EXPECT_NE(so_far.find("</head>"), std::string::npos) << so_far;
+  // A stream reads what the page holds when it is read, from the first byte.
+  EXPECT_EQ(ReadAll(read_later), page);
   // Once the run has ended, a start reads the whole page.
   EXPECT_EQ(ReadAll(converter->Start()), page);
   converter->JoinWorker();

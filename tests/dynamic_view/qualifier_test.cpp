@@ -27,36 +27,58 @@ struct ClassifyCase {
 // One case for each rule, in the rules' order, then pairs that look alike and match nothing.
 const ClassifyCase kClassifyCases[] = {
     {"Microsoft PowerPoint", "", "slides"},
+    {"PDF-XChange Office Addin for PowerPoint", "", "slides"},
     {"Microsoft® PowerPoint® 2016", "", "slides"},
     {"KEYNOTE", "", "slides"},
     {"Prezi", "", "slides"},
     {"MICROSOFT EXCEL", "", "spreadsheet"},
     {"Microsoft® Excel® for Microsoft 365", "", "spreadsheet"},
     {"microsoft office excel 2007", "", "spreadsheet"},
+    {"PDF-XChange Office Addin for Excel", "", "spreadsheet"},
+    {"Excel 2016 / PDF-XChange Office Addin", "", "spreadsheet"},
     {"Google Sheets", "", "spreadsheet"},
     {"", "CorelDRAW X8", "drawing"},
+    {"PDF-XChange Office Addin for Visio", "", "drawing"},
     {"Microsoft® Visio® 2013", "", "drawing"},
+    {"pdf-xchange office addin for access", "", "spreadsheet"},
     {"FILEMAKER Pro 19", "", "spreadsheet"},
     {"autocad 2020", "", "drawing"},
     {"calc", "LibreOffice 7.4", "spreadsheet"},
     {"Impress", "OpenOffice.org 3.2", "slides"},
     {"Canva", "", "illustrations"},
+    {"INKSCAPE 1.3 (https://inkscape.org)", "", "illustrations"},
     {"Affinity Designer 2.4", "", "illustrations"},
+    {"", "Paper pages WITH BRINDLE", "scanned"},
     {"", "ABBYY FineReader 15", "scanned"},
     {"Konica Minolta bizhub C458", "", "scanned"},
+    {"Letters with brindle", "", "scanned"},
     {"ScanSnap Manager #iX500", "", "scanned"},
     {"EPSON Scan", "", "scanned"},
     {"", "LEADTOOLS PDF Writer", "scanned"},
     {"", "imageRUNNER ADVANCE", "scanned"},
     {"HP Digital Sending", "HP OfficeJet scan", "scanned"},
     {"QuarkXPress(R): 18.0", "", "layout-design"},
+    {"Serif PagePlus X9", "", "layout-design"},
+    {"Microsoft® Office Publisher 2007", "", "layout-design"},
     {"Scribus 1.5.8", "", "layout-design"},
+    {"Kestova 9.0 Combine Files", "", "combined"},
+    {"Kestova 10.11 Combine Files", "", "combined"},
     {"Combine PDFs", "", "combined"},
     // Case matters where the rule says so.
     {"affinity designer 2.4", "", nullptr},
     {"Microsoft Powerpoint ", "", nullptr},
     {"Calc", "Microsoft Office", nullptr},
     {"scansnap manager", "", nullptr},
+    // The plug-in before the program, and a version of two short numbers.
+    {"PowerPoint with PDF-XChange Office Addin", "", nullptr},
+    {"Word / PDF-XChange Office Addin / Excel", "", nullptr},
+    {"Kestova 9 Combine Files", "", nullptr},
+    {"Kestova 9.0.1 Combine Files", "", nullptr},
+    {"Kestova 100.0 Combine Files", "", nullptr},
+    {"Kestova 9.x Combine Files", "", nullptr},
+    {"Kestova 9.0 combine files", "", nullptr},
+    {"Kestova9.0 Combine Files", "", nullptr},
+    {"My QuarkXPress export", "", nullptr},
     {"Microsoft® Word for Microsoft 365", "Microsoft® Word for Microsoft 365", nullptr},
     {"LaTeX with hyperref", "pdfTeX-1.40.25", nullptr},
 };
@@ -244,6 +266,7 @@ TEST_F(QualifierTest, DocumentTypes) {
     std::string catalog;
     const char* info;
     const char* type;
+    uint32_t also = 0;  // reasons found before the type
   } cases[] = {
       {"/Collection<</View/D>>", "", "Portfolio"},
       {"/" + std::string(format_names::kFormKey) + "<</Fields[<</FT/Tx/T(a)>>]>>", "",
@@ -251,7 +274,8 @@ TEST_F(QualifierTest, DocumentTypes) {
       {"/" + std::string(format_names::kFormKey) + "<</Fields[]/XFA[(template)()]>>", "",
        "FormWithFields"},
       {"/" + std::string(format_names::kFormKey) + "<</Fields[]>>", "", ""},
-      {"", "/Producer(Paper pages with Brindle)", "Scanned"},
+      // The scanning software's name makes the producer a scanner's as well.
+      {"", "/Producer(Paper pages with Brindle)", "Scanned", 1},
       {"", "/Producer(with brindle)", ""},
       {"/PieceInfo<</ComparePDF<</Private<</Owner(Varnel)/Master<</Type/Filespec/F(a.pdf)>>>>>>>>",
        "", "CompareDoc"},
@@ -262,7 +286,7 @@ TEST_F(QualifierTest, DocumentTypes) {
     d.catalog = c.catalog, d.info = c.info;
     const Verdict v = Qualify(Make(d), true);
     EXPECT_EQ(v.type, c.type) << c.catalog << c.info;
-    EXPECT_EQ(v.reason, *c.type ? 4u : 0u) << c.catalog << c.info;
+    EXPECT_EQ(v.reason, (*c.type ? 4u : 0u) | c.also) << c.catalog << c.info;
   }
 }
 

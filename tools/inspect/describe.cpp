@@ -459,10 +459,6 @@ int Group(const Arguments& args) {
     description::CPDFElementGroup group(content, page);
     description::CPDFDoc scratch;
     group.DrawToNewPage(scratch, args.Has("--outline"));
-    if (PDDocGetNumPages(scratch.Doc()) != 1) {
-      refusal = "page " + args.Operands()[2] + " has nothing with bounds to draw";
-      return;
-    }
     const KSFileSys disk = KSGetDefaultFileSys();
     KSPathName out = KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"),
                                              args.Operands()[3].c_str(), nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "document/error_log.h"
 #include "dynamic_view/html/locators.h"
@@ -144,14 +145,15 @@ KSStm Structure2HTML::Start() {
   if (started_) {
     if (!index_file_) return nullptr;
     // The page's streaming pair allows no other reader of the file, finished or not: another
-    // start reads a copy of what the page holds now, while a worker may still be writing it.
-    if (async_) return OpenBytesStream(KSFileStreamingReadSoFar(index_file_));
+    // start reads from the first byte what the page holds at each read, while a worker may
+    // still be writing it.
+    if (async_) return KSFileStmRdOpenSoFar(index_file_, kIndexBuffer);
     KSFileSetPos64(index_file_, 0);
     return KSFileStmRdOpen(index_file_, 0);
   }
-  started_ = true;
   if (!async_) {
     KSStm stream = WriteIndex();
+    started_ = true;
     Run();
     writer_->Finish(false);
     return stream;
@@ -160,6 +162,7 @@ KSStm Structure2HTML::Start() {
   // worker ever runs without a writer.
   std::unique_lock hold(work_lock_);
   KSStm stream = WriteIndex();
+  started_ = true;
   if (!stream) return nullptr;
   KSThreadContext* context = KSThreadContextCapture();
   {
@@ -230,10 +233,16 @@ KSStm Structure2HTML::WriteIndex() {
     });
     KSFileSysReleasePathName(file_sys_, path);
   }
-  // A set-up that fails leaves no reader behind: the writer ends as aborted, the stream closes.
+  // A set-up that fails leaves no reader and no page behind: the writer ends as aborted, the
+  // stream and the file close, and a later start begins again.
   ScopeExit drop_reader([&] {
     if (writer_) writer_->Finish(true);
     if (stream) KSStmClose(stream);
+    writer_.reset();
+    body_.reset();
+    head_.reset();
+    head_resources_ = false;
+    if (index_file_) KSFileClose(std::exchange(index_file_, nullptr));
   });
   std::string title = document_.GetInfo("Title");
   if (title.empty()) {

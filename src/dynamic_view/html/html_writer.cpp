@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "runtime/bytes.h"
 #include "runtime/error.h"
@@ -128,28 +129,17 @@ HTMLWriterAsync::~HTMLWriterAsync() {
 }
 
 void HTMLWriterAsync::Finish(bool aborted) {
-  // What was written before a failure still reaches the page; a reader that has gone takes
-  // nothing more.
-  Try([&] { HTMLWriter::Finish(aborted); });
-  Try([&] { Flush(); });
-  if (streaming_ && !ended_) {
-    ended_ = true;
-    streaming_->End();
-  }
+  // The reader is let go also when the page's last bytes cannot reach it.
+  const ScopeExit end([&] {
+    if (streaming_ && !std::exchange(ended_, true)) streaming_->End();
+  });
+  HTMLWriter::Finish(aborted);
 }
 
 void HTMLWriterAsync::Write(std::string_view bytes) {
   Require(streaming_.has_value() && !ended_, kErrFileIO);
-  pending_.append(bytes);
+  streaming_->WriteAt(position_, AsBytes(bytes));
   position_ += bytes.size();
-  if (pending_.size() >= kBlock) Flush();
-}
-
-void HTMLWriterAsync::Flush() {
-  if (pending_.empty() || !streaming_ || ended_) return;
-  const std::string block = std::exchange(pending_, std::string());
-  streaming_->WriteAt(flushed_, AsBytes(block));
-  flushed_ += block.size();
 }
 
 }  // namespace zolf::dynamic_view

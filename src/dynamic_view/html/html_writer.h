@@ -87,18 +87,12 @@ class HTMLWriterAsync final : public HTMLWriter {
   HTMLWriterAsync(std::string title, const std::string& language, KSFile file);
   ~HTMLWriterAsync() override;
   void Finish(bool aborted) override;
-  // Collects the bytes, and hands them to the reader in blocks: a reader woken for every tag
-  // would cost more than the page.
+  // Each write reaches the reader at once, and raises at once when the reader has gone.
   void Write(std::string_view bytes) override;
 
  private:
-  static constexpr size_t kBlock = 16384;
-  void Flush();
-
   std::optional<KSFileStreamingWriter> streaming_;
   bool ended_ = false;
-  std::string pending_;
-  uint64_t flushed_ = 0;
 };
 
 }  // namespace zolf::dynamic_view

@@ -112,7 +112,7 @@ int CheckRgba(CosObj value, std::string& text) {
   for (int32_t i = 0; i < 3; ++i) {
     const CosObj part = CosArrayGet(value, i);
     if (CosObjGetType(part) != kCosInteger) return kKind;
-    const int32_t number = CosIntegerValue(part);
+    const int64_t number = CosInteger64Value(part);
     if (number < 0 || number > 255) return kRange;
     parts += (i ? "," : "") + std::to_string(number);
   }
@@ -201,7 +201,7 @@ int SanitizeStyleProperty(const std::string& key, CosObj value, std::string& pro
       return CheckRgba(value, text);
     case Kind::kRotate: {
       if (CosObjGetType(value) != kCosInteger) return kKind;
-      const int32_t degrees = CosIntegerValue(value);
+      const int64_t degrees = CosInteger64Value(value);
       if (degrees < -360 || degrees > 360) return kRange;
       text = "rotate(" + std::to_string(degrees) + "deg)";
       return kAccepted;

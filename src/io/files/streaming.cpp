@@ -1,5 +1,7 @@
 #include "io/files/streaming.h"
 
+#include <algorithm>
+
 #include "io/files/descriptor.h"
 #include "io/files/file_entries.h"
 
@@ -28,7 +30,7 @@ void KSFileStreamingWriter::WriteAt(uint64_t offset, ByteSpan bytes) {
   Require(!std::exchange(state_->stop_requested, false), kErrUserStop);
   WriteFileAt(file_, offset, bytes);
   state_->written_end = offset + bytes.size();
-  state_->changed.notify_all();
+  if (state_->written_end >= state_->wanted_end) state_->changed.notify_all();
 }
 
 void KSFileStreamingWriter::End(bool remove_file) {
@@ -60,16 +62,30 @@ KSFileStreamingReader::~KSFileStreamingReader() {
 
 size_t KSFileStreamingReader::ReadAt(uint64_t offset, MutableByteSpan out) {
   std::unique_lock hold(state_.lock);
+  state_.wanted_end = offset + out.size();
   state_.changed.wait(
-      hold, [&] { return !state_.has_writer || state_.written_end >= offset + out.size(); });
+      hold, [&] { return !state_.has_writer || state_.written_end >= state_.wanted_end; });
+  state_.wanted_end = UINT64_MAX;
   return ReadFileAt(file_, offset, out);
 }
 
-std::string KSFileStreamingReadSoFar(KSFile file) {
-  StreamingState& state = DescriptorOf(file).streaming();
+KSFileSoFarReader::KSFileSoFarReader(KSFile file) : file_(file) { RecordOf(file_).AddRef(); }
+
+KSFileSoFarReader::~KSFileSoFarReader() { RecordOf(file_).ReleaseRef(); }
+
+size_t KSFileSoFarReader::ReadAt(uint64_t offset, MutableByteSpan out) {
+  StreamingState& state = DescriptorOf(file_).streaming();
   const std::lock_guard hold(state.lock);
-  std::string bytes(state.has_writer ? state.written_end : KSFileGetEOF64(file), '\0');
-  bytes.resize(ReadFileAt(file, 0, {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}));
+  const uint64_t end = state.has_writer ? state.written_end : KSFileGetEOF64(file_);
+  if (offset >= end) return 0;
+  const uint64_t count = std::min<uint64_t>(out.size(), end - offset);
+  return ReadFileAt(file_, offset, out.first(static_cast<size_t>(count)));
+}
+
+std::string KSFileStreamingReadSoFar(KSFile file) {
+  KSFileSoFarReader reader(file);
+  std::string bytes(static_cast<size_t>(KSFileGetEOF64(file)), '\0');
+  bytes.resize(reader.ReadAt(0, {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}));
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -15,6 +16,8 @@ struct StreamingState {
   std::mutex lock;
   std::condition_variable changed;
   uint64_t written_end = 0;
+  // The end that a waiting reader needs; a write short of it wakes nobody.
+  uint64_t wanted_end = UINT64_MAX;
   bool has_writer = false;
   bool has_reader = false;
   bool stop_requested = false;
@@ -57,8 +60,23 @@ class KSFileStreamingReader {
   StreamingState& state_;
 };
 
-// What the file holds at this moment, read while a writer may still be at work on it: the bytes
-// written so far, or the whole file when no writer is attached.
+// Reads a file beside the pair, never waiting: each read gets what the writer has written by
+// then, or the whole file when no writer is attached. Holds the file open while it lives.
+class KSFileSoFarReader {
+ public:
+  explicit KSFileSoFarReader(KSFile file);
+  KSFileSoFarReader(const KSFileSoFarReader&) = delete;
+  KSFileSoFarReader& operator=(const KSFileSoFarReader&) = delete;
+  ~KSFileSoFarReader();
+
+  KSFile file() const { return file_; }
+  size_t ReadAt(uint64_t offset, MutableByteSpan out);
+
+ private:
+  KSFile file_;
+};
+
+// What the file holds at this moment, read as a KSFileSoFarReader does.
 std::string KSFileStreamingReadSoFar(KSFile file);
 
 }  // namespace zolf

@@ -68,6 +68,9 @@ class FileWriteStream : public Stream, private KSFileWriteClient {
   Bytes buffer_;
 };
 
+// Reads a file that another thread writes, through a reader of the file's streaming pair
+// (KSFileStreamingReader, which waits for the bytes) or one beside it (KSFileSoFarReader).
+template <typename Reader>
 class StreamingReadStream : public Stream {
  public:
   StreamingReadStream(KSFile file, size_t buffer_size)
@@ -85,7 +88,7 @@ class StreamingReadStream : public Stream {
   std::optional<int64_t> Length() override { return static_cast<int64_t>(KSFileGetEOF64(File())); }
 
   Bytes buffer_;
-  KSFileStreamingReader reader_;
+  Reader reader_;
 };
 
 }  // namespace
@@ -156,7 +159,12 @@ KSStm KSFileStmRdOpenAndOwn(KSFile file, uint16_t buffer_size) {
 
 KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size) {
   const size_t quarter = HostBufferSize(buffer_size) / 4;
-  return new StreamingReadStream(file, std::max(quarter, kSmallestHostBuffer));
+  return new StreamingReadStream<KSFileStreamingReader>(file,
+                                                        std::max(quarter, kSmallestHostBuffer));
+}
+
+KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size) {
+  return new StreamingReadStream<KSFileSoFarReader>(file, HostBufferSize(buffer_size));
 }
 
 }  // namespace zolf

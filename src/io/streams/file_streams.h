@@ -61,4 +61,7 @@ KSStm KSFileStmRdOpenAndOwn(KSFile file, uint16_t buffer_size);
 // Reads a file while another thread writes it through a KSFileStreamingWriter.
 KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size);
 
+// Reads, from the first byte, what such a file holds at each read; never waits for the writer.
+KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size);
+
 }  // namespace zolf
