@@ -57,6 +57,8 @@ void Release(void* object) {
 
 void CPDFGraphicState::InitDefault(PDEGraphicState& state) {
   state = {};
+  // A cleared record names no rendering intent: the null atom, not atom 0.
+  state.rendering_intent = KSAtomNull;
   state.miter_limit = 0xA0000;
   state.was_set = kPDEMiterLimitWasSet;
 }

@@ -325,6 +325,8 @@ TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {
   }
   EXPECT_EQ(outlines, 3u) << content;  // the empty container's too
   EXPECT_NE(content.find("1 0 0 RG"), std::string::npos) << content;
+  // The outlines' state sets no rendering intent, so none is written.
+  EXPECT_EQ(content.find(" ri"), std::string::npos) << content;
 }
 
 // Saved, the page's box is the group's to the precision of its 16.16 numbers, and not rounded to
