@@ -1063,6 +1063,31 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
   EXPECT_EQ(content->Get(0)->GetType(), kPDEPath);
 }
 
+// The line end between two parts of an array is no pixel: an image's data and its EI come from
+// the part where it began.
+TEST_F(ReaderTest, AnInlineImageEndsInThePartOfTheContentsWhereItBegan) {
+  const auto read_parts = [&](const std::string& first, const std::string& second) {
+    Load("", "<<>>", {StreamObject("", first), StreamObject("", second)});
+    return ReadObject(CosArray::New(doc_->cos, {Object(doc_, 6), Object(doc_, 7)}));
+  };
+  const std::string image = "BI /W 2 /H 1 /CS /G /BPC 8 ID ";
+  Ref<_t_PDEContent> content = read_parts(image, "\x11\x22 EI 0 0 5 5 re f");
+  EXPECT_EQ(FirstLogged(), kErrPDEImageData);
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEPath);
+  // Its EI too.
+  EXPECT_EQ(read_parts(image + "\x11\x22", "EI 0 0 5 5 re f")->size(), 1);
+  EXPECT_EQ(FirstLogged(), kErrPDEImageData);
+  content = read_parts(image + "\x11\x22 EI", "0 0 5 5 re f");
+  EXPECT_EQ(FirstLogged(), kNoError);
+  ASSERT_EQ(content->size(), 2);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEImage);
+  uint8_t pixels[2] = {};
+  static_cast<_t_PDEImage*>(content->Get(0))->GetData(0, pixels);
+  EXPECT_EQ(pixels[0], 0x11);
+  EXPECT_EQ(pixels[1], 0x22);
+}
+
 // --- Type 3 fonts ---
 
 TEST_F(ReaderTest, Type3FontsWithoutResourcesGetThoseTheirGlyphsName) {

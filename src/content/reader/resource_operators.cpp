@@ -7,6 +7,7 @@
 #include "content/reader/reader_state.h"
 #include "cos/streams/content_tokens.h"
 #include "document/pages/page_errors.h"
+#include "io/streams/memory_streams.h"
 #include "render/images/image_resource.h"
 #include "runtime/atoms.h"
 
@@ -133,8 +134,20 @@ void _t_PDEState::AddInlineImage(PoppedObject& owner) {
       InlineEntry(dict, atoms::W, atoms::Width).AsInt64().value_or(0),
       InlineEntry(dict, atoms::H, atoms::Height).AsInt64().value_or(0), components, bits);
   Require(size.has_value(), kErrPDEImageData);
-  const Bytes data = ReadInlineData(*cursor_, dict, *size);
-  ExpectInlineEnd(*cursor_);
+  Bytes data;
+  const uint64_t start = cursor_->Tell();
+  if (const std::optional<uint64_t> end = PartEnd(start)) {
+    // An inline image ends in the part of the contents where it began: the data and the EI
+    // come from that part alone.
+    const StmPtr part = OpenMemoryReader(ByteSpan(joined_).subspan(start, *end - start));
+    StreamCursor input(*part);
+    data = ReadInlineData(input, dict, *size);
+    ExpectInlineEnd(input);
+    cursor_->Seek(start + input.Tell());
+  } else {
+    data = ReadInlineData(*cursor_, dict, *size);
+    ExpectInlineEnd(*cursor_);
+  }
   const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
   const Ref<_t_PDEImage> image = _t_PDEImage::CreateFromCosObj(
       dict, matrix.data(), kPDEImageIsInlineImageFromCosObj, space.get(), &value, data);
