@@ -1050,6 +1050,11 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
   ASSERT_EQ(content->size(), 1);
   EXPECT_EQ(family(content->Get(0)), atoms::DeviceRGB);
   EXPECT_EQ(static_cast<_t_PDEImage*>(content->Get(0))->color_value().color[0], F(1));
+  // ImageMask says so before its abbreviation, as for the image itself.
+  content = Read("1 0 0 rg BI /W 8 /H 1 /IM false /ImageMask true ID \xff EI");
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(family(content->Get(0)), atoms::DeviceRGB);
+  EXPECT_EQ(static_cast<_t_PDEImage*>(content->Get(0))->data_length(), 1u);
 
   // One stray token may stand before EI; data one byte short take the marker's first byte.
   EXPECT_EQ(Read("BI /W 3 /H 1 /CS /G /BPC 8 ID abc x EI")->size(), 1);

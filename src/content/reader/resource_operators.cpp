@@ -116,7 +116,8 @@ void _t_PDEState::AddInlineImage(PoppedObject& owner) {
   PDEColorValueRec value{};
   int64_t components = 1;
   int64_t bits = 1;
-  if (InlineEntry(dict, atoms::IM, atoms::ImageMask).AsBool() == true) {
+  // The full key first here, as the image element reads it.
+  if (dict.Find(atoms::ImageMask).value_or(dict.Get(atoms::IM)).AsBool() == true) {
     space = fill.space;
     value = ColorValueOf(fill);
   } else {
