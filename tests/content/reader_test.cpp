@@ -1,5 +1,6 @@
 // The content reader: one small content stream per family of operators, read into elements.
 
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -510,6 +511,18 @@ TEST_F(ReaderTest, ExtendedStatesWithASoftMaskCarryTheMatrixInForce) {
   EXPECT_EQ(state->matrix().a, F(2));
   // What the first state set is carried into the second.
   EXPECT_EQ(CosValue(state->GetCosObjValue()).AsDict().FindNumber(atoms::CA), 0.5);
+
+  // The element's state keeps the matrix that was in force when the mask came, in the record's
+  // last bytes; a state without a new mask leaves it as it was.
+  const auto mask_matrix = [](const PDEGraphicState& g) {
+    KSFixedMatrix matrix;
+    std::memcpy(&matrix, g.trailing, sizeof matrix);
+    return std::vector<KSFixed>{matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v};
+  };
+  EXPECT_EQ(mask_matrix(plain), (std::vector<KSFixed>{F(1), 0, 0, F(1), 0, 0}));
+  content = Read("2 0 0 2 3 4 cm /GS2 gs 1 0 0 1 5 5 cm /GS1 gs q 0 0 1 1 re f Q", resources, more);
+  EXPECT_EQ(mask_matrix(GState(content->Get(0))),
+            (std::vector<KSFixed>{F(2), 0, 0, F(2), F(3), F(4)}));
 }
 
 // --- Resources ---

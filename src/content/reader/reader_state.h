@@ -93,6 +93,7 @@ class ReaderGState {
   int32_t line_join = 0;
   KSAtom rendering_intent;
   Ref<_t_PDEExtGState> ext_gstate;
+  KSFixedMatrix soft_mask_matrix = {0x10000, 0, 0, 0x10000, 0, 0};
 
   // Call after every change.
   void Changed() { interned_ = {}; }
