@@ -175,7 +175,7 @@ TEST_F(ReaderTest, AnOperatorThatFailsIsLeftOutAndTheReadingGoesOn) {
       {"1 <</MCID 0>> BDC EMC", kErrExpectedName},
       {"1 /T /P BDC EMC", kErrTooManyArguments},
       {"/Missing cs", kErrBadColorSpace},
-      {"/Missing Do", kErrXObjectNotFound},
+      {"/Missing Do", kErrUnknownXObjectType},
       {"/Missing sh", kErrPDEShadingResource},
       {"BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI", kErrPDEImageData},
       {"BI /W 99999999999 /H 99999999999 /CS /G /BPC 8 ID abc EI", kErrPDEImageData},
@@ -558,10 +558,10 @@ TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
   char text[100] = "";
   PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
   EXPECT_STREQ(text, "Other");
-  // One that is not there is named as missing, not as of an unknown type.
-  EXPECT_EQ(Skipped("/Gone Do", resources, more), kErrXObjectNotFound);
+  // One that is not there is of no type.
+  EXPECT_EQ(Skipped("/Gone Do", resources, more), kErrUnknownXObjectType);
   PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
-  EXPECT_STREQ(text, "Gone");
+  EXPECT_STREQ(text, "(none)");
   const Ref<_t_PDEContent> others = Read("/Bad Do /None Do /Ps1 Do", resources, more);
   ASSERT_EQ(others->size(), 1);
   EXPECT_EQ(others->Get(0)->GetType(), kPDEPS);
@@ -686,7 +686,7 @@ TEST_F(ReaderTest, AFormFindsWhatItsResourcesLackWhereItIsDrawn) {
   ASSERT_EQ(inner->Get(2)->GetType(), kPDEText);
   // The page's Courier, not a stand-in; a name that no scope has is still a failed operator.
   EXPECT_EQ(static_cast<_t_PDEFont*>(RunOf(inner->Get(2), 0).font())->sys_font, nullptr);
-  EXPECT_EQ(FirstLogged(), kErrXObjectNotFound);
+  EXPECT_EQ(FirstLogged(), kErrUnknownXObjectType);
 }
 
 // --- Text ---

@@ -48,8 +48,9 @@ void _t_PDEState::DrawXObject() {
   const CosValue xobject = FindResource(atoms::XObject, name);
   if (xobject.IsNull() && repaired_) return;
   if (!xobject.IsStream()) {
-    // Drawing draws nothing for it; the log names the XObject that is not there.
-    NoteProblem(kErrXObjectNotFound, "Do", name);
+    // Drawing draws nothing for it. What is not there has no type, which the log says.
+    const std::optional<KSAtom> subtype = xobject.AsDict().FindName(atoms::Subtype);
+    NoteProblem(kErrUnknownXObjectType, "Do", subtype ? AtomName(*subtype) : "(none)");
     element_state_ = ElementState::kNone;
     return;
   }
