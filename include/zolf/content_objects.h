@@ -125,7 +125,9 @@ typedef struct PDEGraphicState {
   int32_t line_join;
   KSAtom rendering_intent;
   PDEExtGState ext_gstate;
-  KSFixed trailing[4]; /* carried through; {1, 0, 0, 1} by default */
+  /* The soft-mask matrix of the last gs that brought a soft mask, identity by default: a b c d
+   * here, h and v in the bytes of trailing_value. */
+  KSFixed trailing[4];
   double trailing_value;
 } PDEGraphicState;
 

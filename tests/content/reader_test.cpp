@@ -1,5 +1,6 @@
 // The content reader: one small content stream per family of operators, read into elements.
 
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -174,7 +175,7 @@ TEST_F(ReaderTest, AnOperatorThatFailsIsLeftOutAndTheReadingGoesOn) {
       {"1 <</MCID 0>> BDC EMC", kErrExpectedName},
       {"1 /T /P BDC EMC", kErrTooManyArguments},
       {"/Missing cs", kErrBadColorSpace},
-      {"/Missing Do", kErrXObjectNotFound},
+      {"/Missing Do", kErrUnknownXObjectType},
       {"/Missing sh", kErrPDEShadingResource},
       {"BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI", kErrPDEImageData},
       {"BI /W 99999999999 /H 99999999999 /CS /G /BPC 8 ID abc EI", kErrPDEImageData},
@@ -510,6 +511,18 @@ TEST_F(ReaderTest, ExtendedStatesWithASoftMaskCarryTheMatrixInForce) {
   EXPECT_EQ(state->matrix().a, F(2));
   // What the first state set is carried into the second.
   EXPECT_EQ(CosValue(state->GetCosObjValue()).AsDict().FindNumber(atoms::CA), 0.5);
+
+  // The element's state keeps the matrix that was in force when the mask came, in the record's
+  // last bytes; a state without a new mask leaves it as it was.
+  const auto mask_matrix = [](const PDEGraphicState& g) {
+    KSFixedMatrix matrix;
+    std::memcpy(&matrix, g.trailing, sizeof matrix);
+    return std::vector<KSFixed>{matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v};
+  };
+  EXPECT_EQ(mask_matrix(plain), (std::vector<KSFixed>{F(1), 0, 0, F(1), 0, 0}));
+  content = Read("2 0 0 2 3 4 cm /GS2 gs 1 0 0 1 5 5 cm /GS1 gs q 0 0 1 1 re f Q", resources, more);
+  EXPECT_EQ(mask_matrix(GState(content->Get(0))),
+            (std::vector<KSFixed>{F(2), 0, 0, F(2), F(3), F(4)}));
 }
 
 // --- Resources ---
@@ -545,10 +558,10 @@ TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
   char text[100] = "";
   PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
   EXPECT_STREQ(text, "Other");
-  // One that is not there is named as missing, not as of an unknown type.
-  EXPECT_EQ(Skipped("/Gone Do", resources, more), kErrXObjectNotFound);
+  // One that is not there is of no type.
+  EXPECT_EQ(Skipped("/Gone Do", resources, more), kErrUnknownXObjectType);
   PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
-  EXPECT_STREQ(text, "Gone");
+  EXPECT_STREQ(text, "(none)");
   const Ref<_t_PDEContent> others = Read("/Bad Do /None Do /Ps1 Do", resources, more);
   ASSERT_EQ(others->size(), 1);
   EXPECT_EQ(others->Get(0)->GetType(), kPDEPS);
@@ -673,7 +686,7 @@ TEST_F(ReaderTest, AFormFindsWhatItsResourcesLackWhereItIsDrawn) {
   ASSERT_EQ(inner->Get(2)->GetType(), kPDEText);
   // The page's Courier, not a stand-in; a name that no scope has is still a failed operator.
   EXPECT_EQ(static_cast<_t_PDEFont*>(RunOf(inner->Get(2), 0).font())->sys_font, nullptr);
-  EXPECT_EQ(FirstLogged(), kErrXObjectNotFound);
+  EXPECT_EQ(FirstLogged(), kErrUnknownXObjectType);
 }
 
 // --- Text ---
@@ -1050,6 +1063,11 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
   ASSERT_EQ(content->size(), 1);
   EXPECT_EQ(family(content->Get(0)), atoms::DeviceRGB);
   EXPECT_EQ(static_cast<_t_PDEImage*>(content->Get(0))->color_value().color[0], F(1));
+  // ImageMask says so before its abbreviation, as for the image itself.
+  content = Read("1 0 0 rg BI /W 8 /H 1 /IM false /ImageMask true ID \xff EI");
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(family(content->Get(0)), atoms::DeviceRGB);
+  EXPECT_EQ(static_cast<_t_PDEImage*>(content->Get(0))->data_length(), 1u);
 
   // One stray token may stand before EI; data one byte short take the marker's first byte.
   EXPECT_EQ(Read("BI /W 3 /H 1 /CS /G /BPC 8 ID abc x EI")->size(), 1);
@@ -1061,6 +1079,31 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
   EXPECT_EQ(FirstLogged(), kErrPDEImageData);
   ASSERT_EQ(content->size(), 1);
   EXPECT_EQ(content->Get(0)->GetType(), kPDEPath);
+}
+
+// The line end between two parts of an array is no pixel: an image's data and its EI come from
+// the part where it began.
+TEST_F(ReaderTest, AnInlineImageEndsInThePartOfTheContentsWhereItBegan) {
+  const auto read_parts = [&](const std::string& first, const std::string& second) {
+    Load("", "<<>>", {StreamObject("", first), StreamObject("", second)});
+    return ReadObject(CosArray::New(doc_->cos, {Object(doc_, 6), Object(doc_, 7)}));
+  };
+  const std::string image = "BI /W 2 /H 1 /CS /G /BPC 8 ID ";
+  Ref<_t_PDEContent> content = read_parts(image, "\x11\x22 EI 0 0 5 5 re f");
+  EXPECT_EQ(FirstLogged(), kErrPDEImageData);
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEPath);
+  // Its EI too.
+  EXPECT_EQ(read_parts(image + "\x11\x22", "EI 0 0 5 5 re f")->size(), 1);
+  EXPECT_EQ(FirstLogged(), kErrPDEImageData);
+  content = read_parts(image + "\x11\x22 EI", "0 0 5 5 re f");
+  EXPECT_EQ(FirstLogged(), kNoError);
+  ASSERT_EQ(content->size(), 2);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEImage);
+  uint8_t pixels[2] = {};
+  static_cast<_t_PDEImage*>(content->Get(0))->GetData(0, pixels);
+  EXPECT_EQ(pixels[0], 0x11);
+  EXPECT_EQ(pixels[1], 0x22);
 }
 
 // --- Type 3 fonts ---

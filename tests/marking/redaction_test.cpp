@@ -677,6 +677,43 @@ TEST_F(RedactionTest, ARedactedFormKeepsItsBox) {
   EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 200, 200}));
 }
 
+// Moved by a cm to their first point, paths draw their edges a little elsewhere in other viewers'
+// anti-aliasing: what a form keeps of a cut fill, and a form that the area misses, are written
+// back with their paths where they were, and so is a pattern's cell.
+TEST_F(RedactionTest, FormsAndPatternsKeepTheirPathsWhereTheyWere) {
+  const auto form_after = [&](const std::string& drawing, double l, double b, double r, double t) {
+    PDDoc doc =
+        Open(OnePage("q 1 0 0 1 100 100 cm /Fm0 Do Q 0 1 0 rg 100 50 m 200 50 l 200 90 l f",
+                     "/XObject<</Fm0 5 0 R>>", "",
+                     {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", drawing)}));
+    EXPECT_TRUE(ApplyArea(doc, l, b, r, t));
+    const Bytes kept = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+    return std::string(kept.begin(), kept.end());
+  };
+  std::string written = form_after("0 0 1 rg 20 20 160 160 re f", 150, 150, 400, 400);
+  EXPECT_NE(written.find("0 0 1 rg"), std::string::npos) << written;
+  EXPECT_EQ(written.find("cm"), std::string::npos) << written;
+  written = form_after("0 0 1 rg 50 60 m 120 60 l 120 140 l f", 120, 40, 160, 99);
+  EXPECT_NE(written.find("50 60 m"), std::string::npos) << written;
+
+  PDDoc doc = Open(
+      OnePage("/Pattern cs /P1 scn 0 0 400 300 re f", "/Pattern<</P1 5 0 R>>", "",
+              {StreamObject("/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 400 300]"
+                            "/XStep 400/YStep 300/Resources<<>>",
+                            "0 0 1 rg 10 10 m 390 10 l 390 290 l 10 290 l f")}));
+  ASSERT_TRUE(ApplyArea(doc, 40, 140, 200, 180));
+  const CosDict patterns =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
+  int cells = 0;
+  for (const CosEntry entry : patterns) {
+    const Bytes data = CosStream(entry.value).ReadAll();
+    const std::string cell(data.begin(), data.end());
+    EXPECT_EQ(cell.find("cm"), std::string::npos) << cell;
+    ++cells;
+  }
+  EXPECT_EQ(cells, 1);
+}
+
 // A form drawn twice, once under the area and once away from it, keeps its text where the area
 // does not reach; one that draws itself ends.
 TEST_F(RedactionTest, AFormDrawnElsewhereTooIsCopiedAndOneDrawingItselfEnds) {

@@ -1,5 +1,6 @@
 #include "content/model/graphic_element.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -105,6 +106,13 @@ void PDEGraphicStateRC::ReleaseRef() {
     if (found != interned->states.end() && found->second == this) interned->states.erase(found);
   }
   delete this;
+}
+
+void PDESetGStateSoftMaskMatrix(PDEGraphicState& state, const KSFixedMatrix& matrix) {
+  static_assert(offsetof(PDEGraphicState, trailing_value) ==
+                    offsetof(PDEGraphicState, trailing) + sizeof state.trailing &&
+                sizeof state.trailing + sizeof state.trailing_value == sizeof matrix);
+  std::memcpy(state.trailing, &matrix, sizeof matrix);
 }
 
 PDEGraphicState PDENormalizedGState(const PDEGraphicState& state) {

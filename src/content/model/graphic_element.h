@@ -31,6 +31,9 @@ PDEGraphicState PDENormalizedGState(const PDEGraphicState& state);
 Ref<PDEGraphicStateRC> PDEInternGState(const PDEGraphicState* state);
 // The defaults, with lent handles.
 const PDEGraphicState& PDEDefaultGStateRecord();
+// The soft-mask matrix, which fills the record's last 24 bytes: a to d in `trailing`, h and v in
+// the bytes of `trailing_value`.
+void PDESetGStateSoftMaskMatrix(PDEGraphicState& state, const KSFixedMatrix& matrix);
 // Drops the thread's interned states, at the end of page editing.
 void PDEForgetGStates();
 // Calls `proc` with the state's colour spaces that are not device spaces, its colour objects (with

@@ -143,12 +143,19 @@ bool _t_PDEState::OpenNextStream() {
       Require(joined_.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
       if (!joined_.empty()) joined_.push_back('\n');
       joined_.Append(piece);
+      part_ends_.push_back(joined_.size());
     }
     stream_ = OpenMemoryReader(joined_);
   }
   ++streams_opened_;
   cursor_ = std::make_unique<StreamCursor>(*stream_.get());
   return true;
+}
+
+std::optional<uint64_t> _t_PDEState::PartEnd(uint64_t position) const {
+  if (stream_count_ == -1) return std::nullopt;
+  const auto end = std::lower_bound(part_ends_.begin(), part_ends_.end(), position);
+  return end == part_ends_.end() ? joined_.size() : *end;
 }
 
 bool _t_PDEState::NextToken(CosToken& token) {

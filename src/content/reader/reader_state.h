@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -92,6 +93,7 @@ class ReaderGState {
   int32_t line_join = 0;
   KSAtom rendering_intent;
   Ref<_t_PDEExtGState> ext_gstate;
+  KSFixedMatrix soft_mask_matrix = {0x10000, 0, 0, 0x10000, 0, 0};
 
   // Call after every change.
   void Changed() { interned_ = {}; }
@@ -191,6 +193,9 @@ class _t_PDEState {
 
   // The raw input, for inline images: the cursor stands after "BI".
   StreamCursor* cursor() { return cursor_.get(); }
+  // Where the part of an array of contents that holds `position` ends; nothing for a single
+  // stream.
+  std::optional<uint64_t> PartEnd(uint64_t position) const;
 
   // --- Handlers, by family ---
   void Dispatch(std::string_view keyword);
@@ -291,7 +296,8 @@ class _t_PDEState {
   Vector<CosObj> outer_;  // the resources of the contents that draw this one, innermost first
   int32_t streams_opened_ = 0;
   int32_t stream_count_ = 0;
-  Bytes joined_;  // the parts of an array of streams, read as one
+  Bytes joined_;                // the parts of an array of streams, read as one
+  Vector<uint64_t> part_ends_;  // where each part ends in joined_, before the line end after it
   StmPtr stream_;
   std::unique_ptr<StreamCursor> cursor_;
   bool unreadable_ = false;  // a token could not be read: the reading ends there

@@ -7,6 +7,7 @@
 #include "content/reader/reader_state.h"
 #include "cos/streams/content_tokens.h"
 #include "document/pages/page_errors.h"
+#include "io/streams/memory_streams.h"
 #include "render/images/image_resource.h"
 #include "runtime/atoms.h"
 
@@ -47,8 +48,9 @@ void _t_PDEState::DrawXObject() {
   const CosValue xobject = FindResource(atoms::XObject, name);
   if (xobject.IsNull() && repaired_) return;
   if (!xobject.IsStream()) {
-    // Drawing draws nothing for it; the log names the XObject that is not there.
-    NoteProblem(kErrXObjectNotFound, "Do", name);
+    // Drawing draws nothing for it. What is not there has no type, which the log says.
+    const std::optional<KSAtom> subtype = xobject.AsDict().FindName(atoms::Subtype);
+    NoteProblem(kErrUnknownXObjectType, "Do", subtype ? AtomName(*subtype) : "(none)");
     element_state_ = ElementState::kNone;
     return;
   }
@@ -115,7 +117,8 @@ void _t_PDEState::AddInlineImage(PoppedObject& owner) {
   PDEColorValueRec value{};
   int64_t components = 1;
   int64_t bits = 1;
-  if (InlineEntry(dict, atoms::IM, atoms::ImageMask).AsBool() == true) {
+  // The full key first here, as the image element reads it.
+  if (dict.Find(atoms::ImageMask).value_or(dict.Get(atoms::IM)).AsBool() == true) {
     space = fill.space;
     value = ColorValueOf(fill);
   } else {
@@ -133,8 +136,20 @@ void _t_PDEState::AddInlineImage(PoppedObject& owner) {
       InlineEntry(dict, atoms::W, atoms::Width).AsInt64().value_or(0),
       InlineEntry(dict, atoms::H, atoms::Height).AsInt64().value_or(0), components, bits);
   Require(size.has_value(), kErrPDEImageData);
-  const Bytes data = ReadInlineData(*cursor_, dict, *size);
-  ExpectInlineEnd(*cursor_);
+  Bytes data;
+  const uint64_t start = cursor_->Tell();
+  if (const std::optional<uint64_t> end = PartEnd(start)) {
+    // An inline image ends in the part of the contents where it began: the data and the EI
+    // come from that part alone.
+    const StmPtr part = OpenMemoryReader(ByteSpan(joined_).subspan(start, *end - start));
+    StreamCursor input(*part);
+    data = ReadInlineData(input, dict, *size);
+    ExpectInlineEnd(input);
+    cursor_->Seek(start + input.Tell());
+  } else {
+    data = ReadInlineData(*cursor_, dict, *size);
+    ExpectInlineEnd(*cursor_);
+  }
   const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
   const Ref<_t_PDEImage> image = _t_PDEImage::CreateFromCosObj(
       dict, matrix.data(), kPDEImageIsInlineImageFromCosObj, space.get(), &value, data);

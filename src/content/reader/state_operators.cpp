@@ -83,7 +83,7 @@ const Ref<PDEGraphicStateRC>& ReaderGState::Interned() {
   record.line_join = line_join;
   record.rendering_intent = rendering_intent;
   record.ext_gstate = reinterpret_cast<PDEExtGState>(ext_gstate.get());
-  record.trailing[0] = record.trailing[3] = 0x10000;
+  PDESetGStateSoftMaskMatrix(record, soft_mask_matrix);
   interned_ = PDEInternGState(&record);
   return interned_;
 }
@@ -264,6 +264,7 @@ void _t_PDEState::SetExtGState() {
   }
   if (new_mask && PDEExtGStateHasSoftMask(reinterpret_cast<PDEExtGState>(result.get()))) {
     g.was_set |= kPDESoftMaskWasSet;
+    g.soft_mask_matrix = fixed_ctm;
   }
   g.ext_gstate = std::move(result);
   g.was_set |= kPDEExtGStateWasSet;

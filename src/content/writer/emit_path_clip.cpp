@@ -46,8 +46,9 @@ bool HoldsPath(_t_PDEContent& content) {
 }  // namespace
 
 // The segments at their own coordinates: a path moved by a cm to its first point covers the
-// same area, yet viewers that round the moved points draw its edges elsewhere, and a path that
-// content editing kept would change on the page.
+// same area, yet common viewers draw its anti-aliased edges a few levels elsewhere (a star's
+// edges by up to 18 of 255), so a path that content editing or redaction kept would change on
+// the page.
 void EmitState::EmitPathSegments(_t_PDEPath& path) {
   const std::span<const float> items = path.GetSegmentData();
   if (!PathItemsAreValid(items)) {
