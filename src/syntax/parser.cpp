@@ -206,7 +206,8 @@ std::optional<uint64_t> DirectLength(Obj dict) {
 
 bool EndstreamFollows(ByteCursor& input, uint64_t offset) {
   input.Seek(offset);
-  input.SkipWhiteSpace();
+  // Comments between the data and the keyword are white space, as anywhere between tokens.
+  for (input.SkipWhiteSpace(); input.Peek() == '%' && CosSkipLine(input);) input.SkipWhiteSpace();
   const uint64_t keyword = input.Tell();
   if (input.Accept(kEndstream)) return true;
   input.Seek(keyword);

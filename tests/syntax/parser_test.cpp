@@ -98,5 +98,16 @@ TEST_F(ParserTest, MeasuresStreamDataUpToTheRealEndstream) {
   EXPECT_EQ(measure("a\r\rendstream\rendobj"), 3u);
 }
 
+TEST_F(ParserTest, AStatedLengthMayBeFollowedByCommentsBeforeEndstream) {
+  auto follows = [](std::string_view text, uint64_t length) {
+    ByteCursor input(text);
+    return EndstreamFollows(input, length);
+  };
+  EXPECT_TRUE(follows("0123456789\n% note\nendstream", 10));
+  EXPECT_TRUE(follows("0123456789 %a\r%b\r\n endobj", 10));
+  EXPECT_FALSE(follows("0123456789\n% note endstream", 10));  // the keyword is in the comment
+  EXPECT_FALSE(follows("0123456789\n% note\nmore\nendstream", 10));
+}
+
 }  // namespace
 }  // namespace zolf
