@@ -121,7 +121,7 @@ uint64_t ObjectBuilder::MendLength(CosObj dict, uint64_t data_start) {
   const std::optional<uint64_t> measured = MeasureStreamData(input, data_start);
   Require(measured.has_value(), context_.layout.rebuilt ? kErrMissingEndStream : kErrRepairFailed);
   CosDict(dict).PutInt(atoms::Length, static_cast<int64_t>(*measured));
-  if (context_.layout.rebuilt && stated) CosDocMarkDirty(doc_, true);
+  if (context_.layout.rebuilt) CosDocMarkDirty(doc_, true);
   return *measured;
 }
 

@@ -73,6 +73,15 @@ TEST(Repair, MendsTheLengthOfAStreamAndIgnoresObjectsInsideIt) {
   EXPECT_EQ(DataOf(pdf[5]), data);
   EXPECT_EQ(CosStreamLength(pdf[5]), std::ssize(data));
   EXPECT_TRUE(CosDocIsDirty(pdf.doc));
+
+  // A length that was not stated at all is put in the dictionary: a change to the document too.
+  PdfText unstated = PdfText::OnePage();
+  unstated.Object(5, "<<>>stream\n" + data + "endstream").Table();
+  const OpenPdf mended(WithoutEnd(unstated), kCosDocOpenDoRepair);
+  EXPECT_FALSE(CosDocIsDirty(mended.doc));
+  EXPECT_EQ(CosStreamLength(mended[5]), std::ssize(data));
+  EXPECT_EQ(CosDict(mended[5]).FindInt64(atoms::Length), std::ssize(data));
+  EXPECT_TRUE(CosDocIsDirty(mended.doc));
 }
 
 TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
