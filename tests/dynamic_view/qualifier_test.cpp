@@ -4,6 +4,7 @@
 
 #include "document/fixtures.h"
 #include "dynamic_view/reflow/classify.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "support/library.h"
@@ -143,6 +144,7 @@ class QualifierTest : public DocumentTest {
     std::string type, language, creator_detail;
     int32_t page_count;
     double width, height;
+    uint64_t annot;  // the subtype atom of a moving annotation that failed the content check
   };
 
   static Verdict Qualify(PDDoc doc, bool all = false) {
@@ -160,6 +162,8 @@ class QualifierTest : public DocumentTest {
     v.page_count = KSCabGetInt(cab, "PageCount", -1);
     v.width = KSCabGetDouble(cab, "PageWidth", -1),
     v.height = KSCabGetDouble(cab, "PageHeight", -1);
+    const KSCab content = KSCabGetCab(cab, "Content");
+    v.annot = content ? KSCabGetUns64(content, "Annot", 0) : 0;
     KSCabDestroy(cab);
     return v;
   }
@@ -345,14 +349,19 @@ TEST_F(QualifierTest, MovingAnnotationsCountOnlyOnTheFirstFifteenPages) {
   }
 }
 
-// Names interned in one start of the library may take other numbers in the next.
+// Names interned in one start of the library may take other numbers in the next; the subtypes
+// that the check reports are predefined, so a host reads the same number every time.
 TEST_F(QualifierTest, MovingAnnotationsAreKnownAfterARestart) {
   Doc d;
   d.annots = {"[<</Type/Annot/Subtype/Redact/Rect[0 0 10 10]>>]"};
-  EXPECT_EQ(Qualify(Make(d), true).reason & 64u, 64u);
+  const Verdict first = Qualify(Make(d), true);
+  EXPECT_EQ(first.reason & 64u, 64u);
   RestartLibrary(InitData());
   KSAtomFromString("an atom interned before the subtype");
-  EXPECT_EQ(Qualify(Make(d), true).reason & 64u, 64u);
+  const Verdict second = Qualify(Make(d), true);
+  EXPECT_EQ(second.reason & 64u, 64u);
+  EXPECT_EQ(second.annot, first.annot);
+  EXPECT_EQ(second.annot, atoms::Redact);
 }
 
 TEST_F(QualifierTest, LayersOffInTheDefaultConfigurationFail) {
