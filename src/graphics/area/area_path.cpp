@@ -273,6 +273,13 @@ bool IsUprightRect(const AreaPolygons& area) {
 
 }  // namespace
 
+std::optional<Rect> AreaPath::UprightRect() const {
+  if (open_) return std::nullopt;
+  const AreaPolygons& area = Polygons();
+  if (!IsUprightRect(area)) return std::nullopt;
+  return Rect{FromGrid(area.x0), FromGrid(area.y0), FromGrid(area.x1), FromGrid(area.y1)};
+}
+
 AreaOverlap AreaPath::InPath(const IntRect& box) const {
   if (open_ || box.IsEmpty()) return AreaOverlap::kApart;
   const AreaPolygons& area = Polygons();
