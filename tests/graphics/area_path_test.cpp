@@ -74,6 +74,31 @@ TEST(AreaPath, InPathTellsHowABoxMeetsTheArea) {
   EXPECT_EQ(AreaPath().InPath({0, 0, 1, 1}), AreaOverlap::kApart);
 }
 
+// The same square with a needless point on its bottom edge, which the engine measures by clipping.
+AreaPath SquareWithMidpoint(float x0, float y0, float x1, float y1) {
+  const float points[] = {x0, y0, (x0 + x1) / 2, y0, x1, y0, x1, y1, x0, y1, x0, y0};
+  const PointKind kinds[] = {PointKind::kMove, PointKind::kLine, PointKind::kLine,
+                             PointKind::kLine, PointKind::kLine, PointKind::kClose};
+  return AreaPath::New(points, kinds, FillRule::kNonZero);
+}
+
+TEST(AreaPath, AnUprightRectangleIsMeasuredAsByClipping) {
+  const AreaPath square = Square(0, 0, 10, 10), clipped = SquareWithMidpoint(0, 0, 10, 10);
+  ASSERT_TRUE(square.UprightRect());
+  EXPECT_EQ(*square.UprightRect(), (Rect{0, 0, 10, 10}));
+  EXPECT_FALSE(clipped.UprightRect());
+  const IntRect boxes[] = {{2, 2, 4, 4},     {0, 0, 10, 10}, {8, 8, 12, 12}, {10, 0, 12, 4},
+                           {-5, -5, 15, 15}, {-1, 3, 1, 4},  {9, -2, 11, 0}, {3, 10, 4, 11}};
+  for (const IntRect& box : boxes) {
+    EXPECT_EQ(square.InPath(box), clipped.InPath(box)) << box.x0 << " " << box.y0;
+  }
+  const float turned[] = {5, 0, 10, 5, 5, 10, 0, 5, 5, 0};
+  const PointKind kinds[] = {PointKind::kMove, PointKind::kLine, PointKind::kLine, PointKind::kLine,
+                             PointKind::kClose};
+  EXPECT_FALSE(AreaPath::New(turned, kinds, FillRule::kNonZero).UprightRect());
+  EXPECT_FALSE(AreaPath().UprightRect());
+}
+
 TEST(AreaPath, CurvesAreFlattenedFinely) {
   // A circle of radius 100 from four cubics.
   Path circle;

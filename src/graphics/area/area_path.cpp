@@ -256,6 +256,30 @@ AreaPath AreaPath::Optimize() const {
   return FromPolygons(std::move(result), sources);
 }
 
+namespace {
+
+// Whether the area is one rectangle along the axes, as a region made from an upright box is: how a
+// box lies in it then follows from its bounds.
+bool IsUprightRect(const AreaPolygons& area) {
+  if (area.paths.size() != 1 || area.paths.front().size() != 4) return false;
+  if (area.rule != ClipperLib::pftNonZero && area.rule != ClipperLib::pftEvenOdd) return false;
+  const ClipperLib::Path& p = area.paths.front();
+  const bool across_first =
+      p[0].Y == p[1].Y && p[1].X == p[2].X && p[2].Y == p[3].Y && p[3].X == p[0].X;
+  const bool up_first =
+      p[0].X == p[1].X && p[1].Y == p[2].Y && p[2].X == p[3].X && p[3].Y == p[0].Y;
+  return (across_first || up_first) && area.x0 < area.x1 && area.y0 < area.y1;
+}
+
+}  // namespace
+
+std::optional<Rect> AreaPath::UprightRect() const {
+  if (open_) return std::nullopt;
+  const AreaPolygons& area = Polygons();
+  if (!IsUprightRect(area)) return std::nullopt;
+  return Rect{FromGrid(area.x0), FromGrid(area.y0), FromGrid(area.x1), FromGrid(area.y1)};
+}
+
 AreaOverlap AreaPath::InPath(const IntRect& box) const {
   if (open_ || box.IsEmpty()) return AreaOverlap::kApart;
   const AreaPolygons& area = Polygons();
@@ -263,6 +287,11 @@ AreaOverlap AreaPath::InPath(const IntRect& box) const {
   const int64_t x0 = ToGrid(box.x0), y0 = ToGrid(box.y0), x1 = ToGrid(box.x1), y1 = ToGrid(box.y1);
   if (area.IsEmpty() || x1 <= area.x0 || x0 >= area.x1 || y1 <= area.y0 || y0 >= area.y1) {
     return AreaOverlap::kApart;
+  }
+  // The bounds meet, so the two rectangles share an area.
+  if (IsUprightRect(area)) {
+    const bool inside = x0 >= area.x0 && x1 <= area.x1 && y0 >= area.y0 && y1 <= area.y1;
+    return inside ? AreaOverlap::kInside : AreaOverlap::kPartly;
   }
   rect.paths.push_back({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
   rect.ComputeBounds();

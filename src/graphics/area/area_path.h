@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "graphics/model/geometry.h"
@@ -84,6 +85,9 @@ class AreaPath {
   // Whether `box` meets the area: apart (also when they share only an edge), wholly inside, or
   // partly. An open path encloses nothing.
   AreaOverlap InPath(const IntRect& box) const;
+  // The rectangle that the area is, on the grid that booleans work on, when it is one rectangle
+  // along the axes; nothing otherwise.
+  std::optional<Rect> UprightRect() const;
 
  private:
   AreaPath(Path path, FillRule rule, bool open)

@@ -66,6 +66,24 @@ bool Apart(const vexel::AreaPath& area, const KSFixedRect& rect) {
          bounds.y1 < KSFixedToDouble(rect.bottom) || bounds.y0 > KSFixedToDouble(rect.top);
 }
 
+// Overlaps fewer grid steps across than this may lose corners to the engine's cleaning, which
+// drops points that lie within about one and a half steps of their neighbours' line.
+constexpr double kCleanedAcross = 3 / vexel::kAreaGrid;
+
+// The bounds of the area that an outline and a box share, as the engine's clean polygons of their
+// intersection give them; nothing when they share none. An upright rectangle meets the box in
+// the rectangle that their bounds share.
+std::optional<vexel::Rect> CommonBounds(const vexel::AreaPath& outline, const vexel::Rect& box) {
+  if (const std::optional<vexel::Rect> rect = outline.UprightRect()) {
+    const vexel::Rect common{std::max(rect->x0, box.x0), std::max(rect->y0, box.y0),
+                             std::min(rect->x1, box.x1), std::min(rect->y1, box.y1)};
+    if (std::min(common.width(), common.height()) >= kCleanedAcross) return common;
+  }
+  const vexel::AreaPath overlap = outline.Intersect(vexel::AreaPath::FromRect(box)).Optimize();
+  if (overlap.empty()) return std::nullopt;
+  return overlap.GetBoundingBox({-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
+}
+
 bool PointInBox(RealPoint p, double x0, double x1, double y0, double y1) {
   return p.x >= x0 - 0.001 && p.x <= x1 + 0.001 && p.y >= y0 - 0.001 && p.y <= y1 + 0.001;
 }
@@ -120,10 +138,9 @@ Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect&
     bool counts = threshold <= 0;
     if (!counts) {
       const double left = box.x0, right = box.x1, bottom = box.y0, top = box.y1;
-      const vexel::AreaPath overlap =
-          outline.Intersect(vexel::AreaPath::FromRect({left, bottom, right, top})).Optimize();
-      if (overlap.empty()) continue;
-      const vexel::Rect common = overlap.GetBoundingBox({-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
+      const std::optional<vexel::Rect> shared = CommonBounds(outline, {left, bottom, right, top});
+      if (!shared) continue;
+      const vexel::Rect& common = *shared;
       if (top != bottom) {
         const double share =
             (std::min(top, common.y1) - std::max(bottom, common.y0)) / (top - bottom);

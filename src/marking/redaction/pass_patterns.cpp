@@ -81,15 +81,19 @@ std::optional<CosObj> RedactedCells(CosObj pattern, const KSFixedRect& box,
   return contents;
 }
 
+bool IsPattern(const PDEColorSpec& spec) {
+  const PDEObject pattern = spec.value.color_obj;
+  return pattern && PDEObjectGetType(pattern) == kPDEPattern;
+}
+
 bool Patterns(PDEGraphicState& state, KSFixedRect box, const RegionList& meeting,
               PassSettings& settings, int depth, Vector<PDEObject>& made) {
   KSFixedRectNormalize(box);
   bool changed = false;
   for (PDEColorSpec* spec : {&state.fill, &state.stroke}) {
-    const PDEObject pattern = spec->value.color_obj;
-    if (!pattern || PDEObjectGetType(pattern) != kPDEPattern) continue;
+    if (!IsPattern(*spec)) continue;
     CosObj stream;
-    PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern), &stream);
+    PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(spec->value.color_obj), &stream);
     const std::optional<CosObj> copy = RedactedCells(stream, box, meeting, settings, depth);
     if (!copy) continue;
     const PDEPattern redacted = PDEPatternCreate(&*copy);
@@ -122,6 +126,8 @@ bool RedactRunPatterns(PDEText text, const RegionList& meeting, PassSettings& se
   for (int32_t r = 0; r < PDETextGetNumRuns(text); ++r) {
     PDEGraphicState state;
     PDETextGetGState(text, kPDETextByRun, r, &state, sizeof state);
+    // Only a run painted with a pattern has cells to redact: the others are not measured.
+    if (!IsPattern(state.fill) && !IsPattern(state.stroke)) continue;
     KSFixedRect box;
     PDETextGetBBox(text, kPDETextByRun, r, &box);
     Vector<PDEObject> made;
