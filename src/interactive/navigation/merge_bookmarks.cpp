@@ -62,7 +62,8 @@ void PDMergeCopyBookmarks(MergeRecord& merge) {
     doc->outlines = copy;
   } else {
     AddSubtree(PDDocGetBookmarkRoot(doc), copy, DisplayPath(merge.source));
-    // Readers complain of a destination that has no page.
+    // The subtree is left with the destination [null 0 0 1], which names no page and no way of
+    // fitting it, so no reader can go there: it goes to the first page brought in instead.
     if (!merge.pages.empty()) {
       copy.Put(atoms::Dest,
                CosArray::New(doc->cos, {merge.pages.front(), CosValue::Name(atoms::Fit)}));
