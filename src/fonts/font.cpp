@@ -74,6 +74,9 @@ CosStream PDFontGetProgram(PDFont font) {
   return {};
 }
 
+// A TrueType program under a Type 0 font of a PDF 1.2 file stays where it is and counts as
+// embedded: removing it, as older readers did, would draw the text with a substitute where every
+// other reader draws the font, and a later save would write the descriptor without its program.
 bool PDFontCheckEmbedded(PDFont font) {
   if (font->char_set == kPDStandardRomanCharSet && font->Has(kFontIgnoreEmbedded)) return false;
   if (!font->Has(kFontKnownEmbedded | kFontKnownNotEmbedded)) {

@@ -92,6 +92,8 @@ uint8_t ComputeStyle(_t_PDFont& font) {
 
 void ChooseEncoding(_t_PDFont& font) {
   const CosValue encoding = font.dict.Get(atoms::Encoding);
+  // Only a composite (Type 0) font can be written vertically, as the standard has it: a simple font
+  // named with a vertical CMap is drawn across, as every other reader draws it.
   font.writing_mode = font.IsType0() ? ComputeWritingMode(encoding) : 0;
   font.encoding_index = BuiltInEncodingIndex(encoding);
   font.char_set = ComputeCharSet(font);
