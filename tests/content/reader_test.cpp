@@ -1106,6 +1106,16 @@ TEST_F(ReaderTest, AnInlineImageEndsInThePartOfTheContentsWhereItBegan) {
   EXPECT_EQ(pixels[1], 0x22);
 }
 
+// Data that claim more than the whole stream holds are read to its end; the reading goes back to
+// find their EI, and what follows is kept.
+TEST_F(ReaderTest, AnInlineImageLongerThanItsStreamCostsOnlyItself) {
+  const Ref<_t_PDEContent> content =
+      Read("BI /W 100 /H 1 /CS /G /BPC 8 ID ab EI 1 0 0 rg 0 0 5 5 re f");
+  EXPECT_EQ(FirstLogged(), kErrPDEImageData);
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEPath);
+}
+
 // --- Type 3 fonts ---
 
 TEST_F(ReaderTest, Type3FontsWithoutResourcesGetThoseTheirGlyphsName) {

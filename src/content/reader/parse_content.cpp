@@ -152,6 +152,19 @@ bool _t_PDEState::OpenNextStream() {
   return true;
 }
 
+void _t_PDEState::SeekBack(uint64_t position) {
+  // The parts of an array are read from memory; a decoded stream cannot always go back, and is
+  // read again from its start.
+  if (stream_count_ != -1) return cursor_->Seek(position);
+  cursor_.reset();
+  stream_ = CosStreamOpenInternal(contents_, kCosOpenFiltered);
+  cursor_ = std::make_unique<StreamCursor>(*stream_.get());
+  while (cursor_->Tell() < position && cursor_->Peek() != kEndOfInput) {
+    cursor_->Advance(static_cast<size_t>(
+        std::min<uint64_t>(cursor_->Window().size(), position - cursor_->Tell())));
+  }
+}
+
 std::optional<uint64_t> _t_PDEState::PartEnd(uint64_t position) const {
   if (stream_count_ == -1) return std::nullopt;
   const auto end = std::lower_bound(part_ends_.begin(), part_ends_.end(), position);

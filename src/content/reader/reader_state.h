@@ -196,6 +196,8 @@ class _t_PDEState {
   // Where the part of an array of contents that holds `position` ends; nothing for a single
   // stream.
   std::optional<uint64_t> PartEnd(uint64_t position) const;
+  // Goes back to an earlier position of the contents.
+  void SeekBack(uint64_t position);
 
   // --- Handlers, by family ---
   void Dispatch(std::string_view keyword);

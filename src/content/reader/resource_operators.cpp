@@ -105,7 +105,7 @@ void _t_PDEState::InlineImage() {
   const KSErrorCode error = Try([&] { AddInlineImage(owner); });
   if (!error || IsPassingError(error)) return RaiseIfError(error);
   // A bad image costs only itself, as in drawing: the reading goes on after its EI.
-  cursor_->Seek(data_start);
+  SeekBack(data_start);
   zolf::SkipInlineImage(dict, *cursor_);
   Raise(error);
 }
