@@ -601,6 +601,10 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
                 reinterpret_cast<_t_PDEColorSpace*>(GState(content->Get(0)).fill.space)->family),
             atoms::DeviceRGB);
   EXPECT_EQ(Read("/Missing sh", "<</Shading<<>>>>", {}, true)->size(), 0);
+  EXPECT_EQ(FirstLogged(), kNoError);
+  // Without any Shading dictionary the shading is still a fault.
+  EXPECT_EQ(Read("/Missing sh", "<<>>", {}, true)->size(), 0);
+  EXPECT_EQ(FirstLogged(), kErrPDEShadingResource);
 
   // A missing font is drawn in the installed Helvetica, not embedded.
   content = Read("BT /Missing 10 Tf (a) Tj ET", "<<>>", {}, true);

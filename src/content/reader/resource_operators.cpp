@@ -1,5 +1,7 @@
 // The operators that draw resources (sh, Do) and the glyph metrics of a Type 3 glyph (d0, d1).
 
+#include <algorithm>
+
 #include "content/model/form.h"
 #include "content/model/image.h"
 #include "content/model/shading_element.h"
@@ -30,7 +32,13 @@ void _t_PDEState::Shade() {
   MarkLevelPainted();
   const CosValue shading = FindResource(atoms::Shading, name);
   if (shading.IsNull()) {
-    Require(repaired_, kErrPDEShadingResource);
+    // A repaired document may miss one shading, but not the whole dictionary.
+    const auto has_shadings = [&] {
+      if (resources_.FindDict(atoms::Shading)) return true;
+      return std::ranges::any_of(
+          outer_, [](CosObj outer) { return CosValue(outer).AsDict().Has(atoms::Shading); });
+    };
+    Require(repaired_ && has_shadings(), kErrPDEShadingResource);
     return;
   }
   const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
