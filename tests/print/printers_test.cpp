@@ -28,6 +28,7 @@
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
 #include "print/windows/printer_state.h"
+#include "print/windows/print_to_dc.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
@@ -1201,6 +1202,56 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(seen.calls, 2);
   EXPECT_NE(Read(spool).find("%%EOF"), std::string::npos);
+}
+
+// The device context a print extension is handed is one the direct-printing entry takes: the
+// extension may print the job's pages into it, and they reach the printer. A handle of no device
+// is refused.
+TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
+  struct Seen {
+    bool print = false;
+    int32_t answer = 0;
+    KSErrorCode error = 0;
+  };
+  static Seen seen;  // the handlers live for the process
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  using RangeToDC = int32_t (*)(PDDoc, ZolfPrintDevice, const int32_t* const*);
+  const HFT services = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0x800D0000);
+  ASSERT_TRUE(services);
+  static RangeToDC to_dc;
+  to_dc = reinterpret_cast<RangeToDC>(services[266]);
+  reinterpret_cast<AddHandler>(table[1])(
+      [](PDDoc doc, PDPrintProcInfo* info, PDPrintSettings*, void* data) -> KSBool {
+        auto& s = *static_cast<Seen*>(data);
+        if (!s.print) return false;
+        s.error = Try([&] {
+          s.answer = to_dc(doc, static_cast<ZolfPrintDevice>(info->deviceContext), nullptr);
+        });
+        return true;
+      },
+      &seen);
+  const std::string spool = printers_ / "dc.pnm";
+  AddPrinter("dc",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
+             "printable size = 72 72\nspool file = " +
+                 spool);
+  const PDDoc doc = Open(TwoColours());
+  seen.print = true;
+  ZolfPrintDocParams p = Params("dc");
+  ZolfPrintDoc(doc, &p);
+  seen.print = false;
+  EXPECT_EQ(seen.error, 0);
+  EXPECT_EQ(seen.answer, 1);
+  const std::string printed = Read(spool);
+  EXPECT_EQ(printed.rfind("P6\n72 72\n255\n", 0), 0u);
+  EXPECT_NE(printed.find("P6\n72 72\n255\n", 1), std::string::npos);  // both pages
+
+  int32_t not_a_device = 0;
+  EXPECT_RAISES(kErrBadParameter,
+                print::PDPrintPageRangeToDC(
+                    doc, reinterpret_cast<ZolfPrintDevice>(&not_a_device), nullptr));
 }
 
 // A PostScript printer that separates is told the plates of the printed pages' inks.
