@@ -27,8 +27,8 @@
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
-#include "print/windows/printer_state.h"
 #include "print/windows/print_to_dc.h"
+#include "print/windows/printer_state.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
@@ -1249,9 +1249,9 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
   EXPECT_NE(printed.find("P6\n72 72\n255\n", 1), std::string::npos);  // both pages
 
   int32_t not_a_device = 0;
-  EXPECT_RAISES(kErrBadParameter,
-                print::PDPrintPageRangeToDC(
-                    doc, reinterpret_cast<ZolfPrintDevice>(&not_a_device), nullptr));
+  EXPECT_RAISES(
+      kErrBadParameter,
+      print::PDPrintPageRangeToDC(doc, reinterpret_cast<ZolfPrintDevice>(&not_a_device), nullptr));
 }
 
 // A PostScript printer that separates is told the plates of the printed pages' inks.
