@@ -2363,6 +2363,22 @@ TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
   EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
 }
 
+// A function given by name, as a graphics state's transfer and black generation may be, is noted
+// under its kind like one given by a dictionary.
+TEST_F(DocumentTest, EnumResourcesReportsFunctionsGivenByName) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</ExtGState<</G<</TR/Identity/BG 5 0 R>>/H<</BG/Default>>>>>>>>",
+                    StreamObject("", "/G gs /H gs"), "<</FunctionType 2/Domain[0 1]/N 1>>"}));
+  for (const auto& [category, count] :
+       {std::pair{"TransferFunction", 1u}, std::pair{"TR", 1u}, std::pair{"BG", 2u}}) {
+    Reported reported;
+    PDDocEnumResources(doc, 0, 0, KSAtomFromString(category), Report, &reported);
+    EXPECT_EQ(reported.ids.size(), count) << category;
+  }
+}
+
 // A reference XObject adds its target's page, and is still a form with resources of its own.
 TEST_F(DocumentTest, AReferenceFormKeepsItsOwnResources) {
   const std::string target =
