@@ -1103,15 +1103,27 @@ TEST_F(PrinterTest, APostScriptJobsCopiesDoNotDependOnTheDeviceModesCollation) {
   EXPECT_GE(count(uncollated, "%%Page:"), 2u);
 }
 
+// Adds a print extension's handler; handlers live for the process.
+void AddPrintExtension(ExtPrintHandlerProc proc, void* data) {
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  reinterpret_cast<AddHandler>(table[1])(proc, data);
+}
+
+// A PostScript printer of a 72-point square page at 72 dpi whose jobs go to `spool`.
+std::string SquarePostScriptPrinter(const std::string& spool) {
+  return "passthrough = yes\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n"
+         "spool file = " +
+         spool;
+}
+
 // The copies rule holds for a PostScript printer too: its device mode asks for the job's copies,
 // and a count beyond what the mode holds fails the job before anything is written.
 TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {
   static int16_t seen_copies = 0;  // the handlers live for the process
   static bool watching = false;
-  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
-  ASSERT_TRUE(table);
-  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
-  reinterpret_cast<AddHandler>(table[1])(
+  AddPrintExtension(
       [](PDDoc, PDPrintProcInfo* info, PDPrintSettings*, void*) -> KSBool {
         if (watching && info && info->devMode) {
           seen_copies = static_cast<const ZolfDevModeW*>(info->devMode)->copies;
@@ -1174,10 +1186,7 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
     int calls = 0;
   };
   static Seen seen;  // the handlers live for the process
-  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
-  ASSERT_TRUE(table);
-  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
-  reinterpret_cast<AddHandler>(table[1])(
+  AddPrintExtension(
       [](PDDoc, PDPrintProcInfo* info, PDPrintSettings* settings, void* data) -> KSBool {
         auto& s = *static_cast<Seen*>(data);
         ++s.calls;
@@ -1186,10 +1195,7 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
       },
       &seen);
   const std::string spool = printers_ / "ext.ps";
-  AddPrinter("ext",
-             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
-             "printable size = 72 72\nspool file = " +
-                 spool);
+  AddPrinter("ext", SquarePostScriptPrinter(spool));
   const PDDoc doc = Open(TwoColours());
   seen.print = true;
   ZolfPrintDocParams p = Params("ext");
@@ -1214,15 +1220,12 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
     KSErrorCode error = 0;
   };
   static Seen seen;  // the handlers live for the process
-  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
-  ASSERT_TRUE(table);
-  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
   using RangeToDC = int32_t (*)(PDDoc, ZolfPrintDevice, const int32_t* const*);
   const HFT services = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0x800D0000);
   ASSERT_TRUE(services);
   static RangeToDC to_dc;
   to_dc = reinterpret_cast<RangeToDC>(services[266]);
-  reinterpret_cast<AddHandler>(table[1])(
+  AddPrintExtension(
       [](PDDoc doc, PDPrintProcInfo* info, PDPrintSettings*, void* data) -> KSBool {
         auto& s = *static_cast<Seen*>(data);
         if (!s.print) return false;
@@ -1233,10 +1236,7 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
       },
       &seen);
   const std::string spool = printers_ / "dc.pnm";
-  AddPrinter("dc",
-             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
-             "printable size = 72 72\nspool file = " +
-                 spool);
+  AddPrinter("dc", SquarePostScriptPrinter(spool));
   const PDDoc doc = Open(TwoColours());
   seen.print = true;
   ZolfPrintDocParams p = Params("dc");
