@@ -54,13 +54,22 @@ PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
                                                  atoms::Print);
 }
 
+// The tree of a print run: the printed appearances of the annotations that the settings print,
+// those of comments only when they print, of form fields alone when only they print.
+std::unique_ptr<ResourceTree> PrintTree(const PDPrintSettings& settings) {
+  uint32_t options = kVisitWidgets;
+  if (settings.printWhat != kPDPrintDocument || settings.annotFlags != 1) options |= kVisitAnnots;
+  if (settings.printWhat == kPDPrintFormFieldsOnly) options |= kVisitForPrinting;
+  return std::make_unique<ResourceTree>(options, true);
+}
+
 // The resource tree of the pages to print: their resources, their forms' and their printed
 // annotations' appearances, with how often each form is drawn when the settings count them; and
 // the spot colours that the pages define. A page that cannot be read adds nothing here: drawing it
 // reports what is wrong.
 void PreScanPages(Controller& controller, const PageList& list) {
   const PDDoc doc = controller.doc;
-  controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+  controller.tree = PrintTree(*controller.settings);
   ResourceTree& tree = *controller.tree;
   Vector<bool> seen(static_cast<size_t>(list.highest_page() + 1), false);
   for (int32_t i = 0; i < list.slot_count(); ++i) {
@@ -229,7 +238,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     SetDocumentInks(iface->job(), doc, list);
   }
   if (on_host) {
-    controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+    controller.tree = PrintTree(settings);
   } else {
     ScanResources(*iface, controller, params.separation);
   }

@@ -278,8 +278,8 @@ void ResourceTree::EnumHalftone(CosValue halftone) {
 }
 
 void ResourceTree::EnumFunction(CosValue function, CosResourceKind role) {
-  if (function.IsNull() || function.IsName())
-    return ResourceEnumerator::EnumFunction(function, role);
+  if (function.IsNull()) return ResourceEnumerator::EnumFunction(function, role);
+  // A function given by name (Identity, Default) is noted too; it is written where it is used.
   const Note note(*this, function.handle(), role);
   // Sampled and calculator functions carry data of their own (ISO 32000-1, 7.10.2, 7.10.5).
   const int32_t type = function.AsDict().FindInt(atoms::FunctionType).value_or(-1);

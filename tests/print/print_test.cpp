@@ -913,6 +913,30 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   EXPECT_LT(closed, ps.find("%%PageTrailer"));
 }
 
+// The run's look at the pages first tells plug-ins of each annotation it meets (done with status
+// 2), then the printing tells them of each one it prints (status 1).
+TEST_F(DocumentTest, ThePrintRunsScanAnnouncesTheAnnotationsThatPrint) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 5 0 R/Annots[4 0 R]>>",
+       "<</Type/Annot/Subtype/Square/Rect[10 10 60 60]/F 4/AP<</N 6 0 R>>>>",
+       StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f")}));
+  static std::string log;
+  const Listener will(
+      kPDPageWillPrintAnnot, [](CosObj, int32_t page, void*) { log += "w" + std::to_string(page); },
+      nullptr);
+  const Listener did(
+      kPDPageDidPrintAnnot,
+      [](CosObj, int32_t, int32_t status, void*) { log += "d" + std::to_string(status); }, nullptr);
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.printWhat = kPDPrintDocumentAndComments;
+  job.settings.annotFlags = 1;
+  job.Run();
+  EXPECT_EQ(log, "w0d2w0d1");
+}
+
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while
 // its annotations print: both reach the output, in the order they were written, ahead of the
 // flattened page.
@@ -2337,6 +2361,22 @@ TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
   Reported failing;
   failing.fail = true;
   EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
+}
+
+// A function given by name, as a graphics state's transfer and black generation may be, is noted
+// under its kind like one given by a dictionary.
+TEST_F(DocumentTest, EnumResourcesReportsFunctionsGivenByName) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</ExtGState<</G<</TR/Identity/BG 5 0 R>>/H<</BG/Default>>>>>>>>",
+                    StreamObject("", "/G gs /H gs"), "<</FunctionType 2/Domain[0 1]/N 1>>"}));
+  for (const auto& [category, count] :
+       {std::pair{"TransferFunction", 1u}, std::pair{"TR", 1u}, std::pair{"BG", 2u}}) {
+    Reported reported;
+    PDDocEnumResources(doc, 0, 0, KSAtomFromString(category), Report, &reported);
+    EXPECT_EQ(reported.ids.size(), count) << category;
+  }
 }
 
 // A reference XObject adds its target's page, and is still a form with resources of its own.

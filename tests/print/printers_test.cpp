@@ -27,6 +27,7 @@
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
+#include "print/windows/print_to_dc.h"
 #include "print/windows/printer_state.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
@@ -1102,15 +1103,27 @@ TEST_F(PrinterTest, APostScriptJobsCopiesDoNotDependOnTheDeviceModesCollation) {
   EXPECT_GE(count(uncollated, "%%Page:"), 2u);
 }
 
+// Adds a print extension's handler; handlers live for the process.
+void AddPrintExtension(ExtPrintHandlerProc proc, void* data) {
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  reinterpret_cast<AddHandler>(table[1])(proc, data);
+}
+
+// A PostScript printer of a 72-point square page at 72 dpi whose jobs go to `spool`.
+std::string SquarePostScriptPrinter(const std::string& spool) {
+  return "passthrough = yes\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n"
+         "spool file = " +
+         spool;
+}
+
 // The copies rule holds for a PostScript printer too: its device mode asks for the job's copies,
 // and a count beyond what the mode holds fails the job before anything is written.
 TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {
   static int16_t seen_copies = 0;  // the handlers live for the process
   static bool watching = false;
-  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
-  ASSERT_TRUE(table);
-  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
-  reinterpret_cast<AddHandler>(table[1])(
+  AddPrintExtension(
       [](PDDoc, PDPrintProcInfo* info, PDPrintSettings*, void*) -> KSBool {
         if (watching && info && info->devMode) {
           seen_copies = static_cast<const ZolfDevModeW*>(info->devMode)->copies;
@@ -1173,10 +1186,7 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
     int calls = 0;
   };
   static Seen seen;  // the handlers live for the process
-  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
-  ASSERT_TRUE(table);
-  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
-  reinterpret_cast<AddHandler>(table[1])(
+  AddPrintExtension(
       [](PDDoc, PDPrintProcInfo* info, PDPrintSettings* settings, void* data) -> KSBool {
         auto& s = *static_cast<Seen*>(data);
         ++s.calls;
@@ -1185,10 +1195,7 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
       },
       &seen);
   const std::string spool = printers_ / "ext.ps";
-  AddPrinter("ext",
-             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
-             "printable size = 72 72\nspool file = " +
-                 spool);
+  AddPrinter("ext", SquarePostScriptPrinter(spool));
   const PDDoc doc = Open(TwoColours());
   seen.print = true;
   ZolfPrintDocParams p = Params("ext");
@@ -1201,6 +1208,50 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(seen.calls, 2);
   EXPECT_NE(Read(spool).find("%%EOF"), std::string::npos);
+}
+
+// The device context a print extension is handed is one the direct-printing entry takes: the
+// extension may print the job's pages into it, and they reach the printer. A handle of no device
+// is refused.
+TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
+  struct Seen {
+    bool print = false;
+    int32_t answer = 0;
+    KSErrorCode error = 0;
+  };
+  static Seen seen;  // the handlers live for the process
+  using RangeToDC = int32_t (*)(PDDoc, ZolfPrintDevice, const int32_t* const*);
+  const HFT services = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0x800D0000);
+  ASSERT_TRUE(services);
+  static RangeToDC to_dc;
+  to_dc = reinterpret_cast<RangeToDC>(services[266]);
+  AddPrintExtension(
+      [](PDDoc doc, PDPrintProcInfo* info, PDPrintSettings*, void* data) -> KSBool {
+        auto& s = *static_cast<Seen*>(data);
+        if (!s.print) return false;
+        s.error = Try([&] {
+          s.answer = to_dc(doc, static_cast<ZolfPrintDevice>(info->deviceContext), nullptr);
+        });
+        return true;
+      },
+      &seen);
+  const std::string spool = printers_ / "dc.pnm";
+  AddPrinter("dc", SquarePostScriptPrinter(spool));
+  const PDDoc doc = Open(TwoColours());
+  seen.print = true;
+  ZolfPrintDocParams p = Params("dc");
+  ZolfPrintDoc(doc, &p);
+  seen.print = false;
+  EXPECT_EQ(seen.error, 0);
+  EXPECT_EQ(seen.answer, 1);
+  const std::string printed = Read(spool);
+  EXPECT_EQ(printed.rfind("P6\n72 72\n255\n", 0), 0u);
+  EXPECT_NE(printed.find("P6\n72 72\n255\n", 1), std::string::npos);  // both pages
+
+  int32_t not_a_device = 0;
+  EXPECT_RAISES(
+      kErrBadParameter,
+      print::PDPrintPageRangeToDC(doc, reinterpret_cast<ZolfPrintDevice>(&not_a_device), nullptr));
 }
 
 // A PostScript printer that separates is told the plates of the printed pages' inks.

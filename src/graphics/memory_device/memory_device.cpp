@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "runtime/containers.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 
@@ -38,11 +40,29 @@ bool IsSound(const DeviceDescription& d) {
   return bytes <= limits::kDevicePageBytes;
 }
 
+// The devices that exist, so that a handle of one that a caller passes can be checked.
+struct LiveDevices {
+  std::mutex lock;
+  Set<const void*> devices;
+};
+LiveDevices& Live() {
+  static LiveDevices* live = new LiveDevices;  // outlives every device
+  return *live;
+}
+
 class MemoryDeviceImpl final : public MemoryDevice {
  public:
   explicit MemoryDeviceImpl(const DeviceDescription& d) : d_(d) {
     page_raster_.color_space = ColorSpace::Device(FamilyOf(d.planes));
+    const std::scoped_lock hold(Live().lock);
+    Live().devices.insert(static_cast<const MemoryDevice*>(this));
   }
+  ~MemoryDeviceImpl() override {
+    const std::scoped_lock hold(Live().lock);
+    Live().devices.erase(static_cast<const MemoryDevice*>(this));
+  }
+  MemoryDeviceImpl(const MemoryDeviceImpl&) = delete;
+  MemoryDeviceImpl& operator=(const MemoryDeviceImpl&) = delete;
 
   const DeviceDescription& description() const override { return d_; }
 
@@ -222,6 +242,13 @@ class MemoryDeviceImpl final : public MemoryDevice {
 Ref<MemoryDevice> MemoryDevice::Make(const DeviceDescription& description) {
   Require(IsSound(description), kErrBadParameter);
   return MakeRef<MemoryDeviceImpl>(description);
+}
+
+MemoryDevice* MemoryDevice::FromHandle(const void* handle) {
+  const std::scoped_lock hold(Live().lock);
+  return Live().devices.contains(handle)
+             ? const_cast<MemoryDevice*>(static_cast<const MemoryDevice*>(handle))
+             : nullptr;
 }
 
 Bytes EncodeAnymap(const DevicePage& page) {

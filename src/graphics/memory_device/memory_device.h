@@ -80,6 +80,8 @@ class MemoryDevice : public RefCounted {
  public:
   // Raises kErrBadParameter for a description that no page could be made of.
   static Ref<MemoryDevice> Make(const DeviceDescription& description);
+  // The device whose address `handle` is, while it exists; null for anything else.
+  static MemoryDevice* FromHandle(const void* handle);
 
   virtual const DeviceDescription& description() const = 0;
   // What GetDeviceCaps answers; 0 for an index it does not know.

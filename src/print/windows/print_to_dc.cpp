@@ -7,6 +7,7 @@
 #include "document/security/access.h"
 #include "graphics/flatten/flattening_port.h"
 #include "layers/visibility.h"
+#include "print/windows/spooler.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
 #include "render/page/port_tools.h"
@@ -73,8 +74,9 @@ void DrawFlattenedOnDevicePage(PDPage page, vexel::MemoryDevice& device,
 }  // namespace
 
 vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device) {
-  Require(device, kErrBadParameter);
-  return *reinterpret_cast<vexel::MemoryDevice*>(device);
+  vexel::MemoryDevice* const found = vexel::MemoryDevice::FromHandle(device);
+  Require(found, kErrBadParameter);
+  return *found;
 }
 
 Ref<vexel::RasterPort> MakeDevicePagePort(vexel::MemoryDevice& device) {
@@ -142,8 +144,15 @@ void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device) {
 
 int32_t PDPrintPagesToDC(PDDoc doc, vexel::MemoryDevice& device, int32_t first, int32_t last,
                          void*) {
-  // The result of StartDoc is not examined: a device that refuses the job refuses its pages.
-  if (!device.in_document()) device.StartDoc({});
+  // The result of StartDoc is not examined: a device that refuses the job refuses its pages. A
+  // printer's device prints them.
+  if (!device.in_document()) {
+    if (PrinterDC* const printer = PrinterDCOf(device)) {
+      StartDocW(*printer, {});
+    } else {
+      device.StartDoc({});
+    }
+  }
   for (int32_t index = first; index <= last; ++index) {
     const SmartPDPage page(doc, index);
     PDPrintPageToDC(page, device);

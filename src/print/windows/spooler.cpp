@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/file.h"
 #include "runtime/error.h"
@@ -211,6 +212,32 @@ int32_t DeviceCapabilitiesW(const char16_t* device, const char16_t*, uint16_t qu
   }
 }
 
+namespace {
+
+// The printers' device contexts by their devices, so that a document started on a printer's
+// device by its handle alone goes to that printer.
+struct PrinterContexts {
+  std::mutex lock;
+  Map<const vexel::MemoryDevice*, PrinterDC*> by_device;
+};
+PrinterContexts& Contexts() {
+  static PrinterContexts* contexts = new PrinterContexts;  // outlives every device context
+  return *contexts;
+}
+
+}  // namespace
+
+PrinterDC::~PrinterDC() {
+  const std::scoped_lock hold(Contexts().lock);
+  Contexts().by_device.erase(device.get());
+}
+
+PrinterDC* PrinterDCOf(const vexel::MemoryDevice& device) {
+  const std::scoped_lock hold(Contexts().lock);
+  const auto found = Contexts().by_device.find(&device);
+  return found == Contexts().by_device.end() ? nullptr : found->second;
+}
+
 std::unique_ptr<PrinterDC> CreateDCW(const char16_t* device, const ZolfDevModeW* mode) {
   std::optional<PrinterDescription> p = Lookup(device);
   if (!p) {
@@ -232,6 +259,8 @@ std::unique_ptr<PrinterDC> CreateDCW(const char16_t* device, const ZolfDevModeW*
   dc->printer = std::move(*p);
   FillDefaultMode(dc->printer, dc->mode);
   if (mode) Merge(dc->mode, *mode);
+  const std::scoped_lock hold(Contexts().lock);
+  Contexts().by_device[dc->device.get()] = dc.get();
   return dc;
 }
 

@@ -49,10 +49,18 @@ int32_t DeviceCapabilitiesW(const char16_t* device, const char16_t* port, uint16
 
 // A device context of a printer: the device, the printer and the device mode it was made with.
 struct PrinterDC {
+  PrinterDC() = default;
+  PrinterDC(const PrinterDC&) = delete;
+  PrinterDC& operator=(const PrinterDC&) = delete;
+  ~PrinterDC();
+
   Ref<vexel::MemoryDevice> device;
   PrinterDescription printer;
   ZolfDevModeW mode;
 };
+// The printer's device context whose device this is, while it exists; null for a device of no
+// printer.
+PrinterDC* PrinterDCOf(const vexel::MemoryDevice& device);
 
 // A device context for the printer, set as the device mode says (null: its default). Null on
 // failure.

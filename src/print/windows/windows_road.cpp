@@ -413,7 +413,8 @@ KSBool PassthroughCancel(PDDoc doc, void* data, void*) {
 void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSettings& settings,
                      WinJob& described) {
   Require(!s.device.empty(), kErrInternal);
-  PDPrintProcInfo info{s.mode.data(), s.dc.get(), s.device.c_str()};
+  // The extension is handed the printer's device context as the device-context calls take it.
+  PDPrintProcInfo info{s.mode.data(), HandleOf(*s.dc->device), s.device.c_str()};
   if (RunExtPrintHandlers(s.doc, &info, &settings)) return;
   settings.asianFontMode = described.asian_fonts_mode;
   // A shorter, older record is read only up to its size.
