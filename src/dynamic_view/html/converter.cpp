@@ -48,15 +48,10 @@ std::pair<std::string, std::string> FormulaScript() {
 }
 
 void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file) {
-  if (!doc) return;
   // The path from the source folder on, as the project names its files.
   const std::string_view path(file);
   const size_t source = path.rfind("src/");
-  const std::string_view name = source == std::string_view::npos ? path : path.substr(source);
-  char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %.*s line %d (err 0x%x)\n",
-                static_cast<int>(name.size()), name.data(), line, static_cast<unsigned>(code));
-  Try([&] { PDDocErrLogAdd(doc, code, text); });
+  PDDocLogHandled(doc, code, source == std::string_view::npos ? file : file + source, line);
 }
 
 std::string Structure2HTML::FormatId(uint32_t number) {
