@@ -227,7 +227,7 @@ bool IPParser::RunLexerToken() {
       return false;
     case TokenKind::kInteger:
       if (!token_.IsIntegerIn(INT32_MIN, INT32_MAX)) {
-        Report(kErrUnknownContentToken, {});
+        Report(kErrUnknownContentToken, token_.text);
         token_.integer = 0;
       }
       operands_.PushNumber(OperandKind::kInteger, token_.Number());
@@ -333,10 +333,13 @@ void IPParser::SkipUnknownOperator(std::string_view keyword) {
 void IPParser::Report(KSErrorCode code, std::string_view detail, Audience audience) {
   // The drawing that follows the measuring reports the same problems.
   if (measures_) return;
-  WarnHandlers(params_.doc, content_, code, detail.data());
+  // The detail often lies in the content, where nothing ends it.
+  const String text(detail);
+  const char* const ended = detail.data() ? text.c_str() : nullptr;
+  WarnHandlers(params_.doc, content_, code, ended);
   if (audience == Audience::kEveryone && params_.report_error) {
     constexpr KSErrorCode kNumberMask = 0xFFFF;
-    params_.report_error(kErrContentNone | (code & kNumberMask), detail.data());
+    params_.report_error(kErrContentNone | (code & kNumberMask), ended);
   }
 }
 
