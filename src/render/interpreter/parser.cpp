@@ -74,7 +74,7 @@ void IPParser::Run() {
     RunBatch();
     const bool batch_is_full = context_.batch_tokens >= kBatchTokens;
     if (batch_is_full) context_.batch_tokens = 0;
-    if (batch_is_full || (!parent_ && !done())) context_.PollCancel();
+    if (batch_is_full || !parent_) context_.PollCancel();
   }
 }
 
