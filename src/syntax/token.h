@@ -55,7 +55,8 @@ struct CosToken {
   int64_t integer = 0;
   double real = 0;
   // The characters of a text token or a number, or the bytes of a string, with escapes decoded;
-  // empty at the end. They mostly lie in the input's window, so they are valid until the input is read again.
+  // empty at the end. They mostly lie in the input's window, so they are valid until the input is
+  // read again.
   std::string_view text;
   // Backs `text` when it had to be decoded or pieced together.
   String storage;
