@@ -70,12 +70,19 @@ IPParser::IPParser(IPParser& parent, CosStream content, vexel::Port* port, IEGSt
 }
 
 void IPParser::Run() {
-  while (!done()) {
-    RunBatch();
-    const bool batch_is_full = context_.batch_tokens >= kBatchTokens;
-    if (batch_is_full) context_.batch_tokens = 0;
-    if (batch_is_full || !parent_) context_.PollCancel();
-  }
+  // The colorer hears how the content ended after the last question to the cancel procedure.
+  ends_colored_content_ = false;
+  const KSErrorCode error = Try([this] {
+    while (!done()) {
+      RunBatch();
+      const bool batch_is_full = context_.batch_tokens >= kBatchTokens;
+      if (batch_is_full) context_.batch_tokens = 0;
+      if (batch_is_full || !parent_) context_.PollCancel();
+    }
+  });
+  ends_colored_content_ = true;
+  if (done()) EndColoredContent(/*cancelled=*/context_.stopped());
+  RaiseIfError(error);
 }
 
 void IPParser::RunBatch() {
@@ -183,7 +190,7 @@ void IPParser::Finish() {
   while (!sequences_.empty()) EndSequence();
   output_.Close();
   if (was_running && !parent_) markers_.EndContent();
-  EndColoredContent(/*cancelled=*/context_.stopped());
+  if (ends_colored_content_) EndColoredContent(/*cancelled=*/context_.stopped());
 }
 
 void IPParser::RunTokens() {

@@ -368,6 +368,18 @@ TEST_F(Text, RecoloringNumbersTheCharactersOfEachStreamFromZero) {
   EXPECT_EQ(colorer.log.str(), "[P 0 1 [1 0 [2 0 1 ]2 ]1 2 3 [1 0 [2 0 1 ]2 ]1 ]P ");
 }
 
+TEST_F(Text, RecoloringHearsOfACancelAfterTheLastBatch) {
+  for (const bool cancels : {false, true}) {
+    MakePage("BT /F 10 Tf (ab) Tj ET");
+    LoggingColorer colorer(params.content);
+    params.mode = DrawMode::kRecoloredText;
+    params.colorer = &colorer;
+    params.should_cancel = [cancels] { return cancels; };
+    EXPECT_EQ(Draw(), kNoError);
+    EXPECT_EQ(colorer.log.str(), cancels ? "[P 0 1 !P " : "[P 0 1 ]P ");
+  }
+}
+
 TEST_F(Text, RecoloredCharactersKeepTheirOwnColourOrAreLeftOut) {
   MakeType3Page("1 0 0 rg BT /T 20 Tf 3 Tr (aaa) Tj ET", "20 0 d0");
   LoggingColorer colorer(params.content);
