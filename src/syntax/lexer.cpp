@@ -103,6 +103,7 @@ bool ReadPlainInteger(ByteCursor& input, CosToken& token) {
   input.Advance(size + (ending & kWhiteSpace ? 1 : 0));
   token.kind = TokenKind::kInteger;
   token.integer = value;
+  token.text = AsChars(window.first(size));
   return true;
 }
 
@@ -114,6 +115,7 @@ void ReadWord(ByteCursor& input, CosToken& token) {
     shared_classes &= ClassOf(c);
     return true;
   });
+  token.text = word;
   if (shared_classes & kIntegerChar) {
     token.integer = ConvertInteger(word);
     token.kind = TokenKind::kInteger;

@@ -54,8 +54,9 @@ struct CosToken {
   uint8_t digits = 0;  // the significant digits that a real was written with, at most 15
   int64_t integer = 0;
   double real = 0;
-  // The characters of a text token or the bytes of a string, with escapes decoded; empty for other
-  // kinds. They mostly lie in the input's window, so they are valid until the input is read again.
+  // The characters of a text token or a number, or the bytes of a string, with escapes decoded;
+  // empty at the end. They mostly lie in the input's window, so they are valid until the input is
+  // read again.
   std::string_view text;
   // Backs `text` when it had to be decoded or pieced together.
   String storage;

@@ -70,12 +70,19 @@ IPParser::IPParser(IPParser& parent, CosStream content, vexel::Port* port, IEGSt
 }
 
 void IPParser::Run() {
-  while (!done()) {
-    RunBatch();
-    const bool batch_is_full = context_.batch_tokens >= kBatchTokens;
-    if (batch_is_full) context_.batch_tokens = 0;
-    if (batch_is_full || (!parent_ && !done())) context_.PollCancel();
-  }
+  // The colorer hears how the content ended after the last question to the cancel procedure.
+  ends_colored_content_ = false;
+  const KSErrorCode error = Try([this] {
+    while (!done()) {
+      RunBatch();
+      const bool batch_is_full = context_.batch_tokens >= kBatchTokens;
+      if (batch_is_full) context_.batch_tokens = 0;
+      if (batch_is_full || !parent_) context_.PollCancel();
+    }
+  });
+  ends_colored_content_ = true;
+  if (done()) EndColoredContent(/*cancelled=*/context_.stopped());
+  RaiseIfError(error);
 }
 
 void IPParser::RunBatch() {
@@ -183,7 +190,7 @@ void IPParser::Finish() {
   while (!sequences_.empty()) EndSequence();
   output_.Close();
   if (was_running && !parent_) markers_.EndContent();
-  EndColoredContent(/*cancelled=*/context_.stopped());
+  if (ends_colored_content_) EndColoredContent(/*cancelled=*/context_.stopped());
 }
 
 void IPParser::RunTokens() {
@@ -227,7 +234,7 @@ bool IPParser::RunLexerToken() {
       return false;
     case TokenKind::kInteger:
       if (!token_.IsIntegerIn(INT32_MIN, INT32_MAX)) {
-        Report(kErrUnknownContentToken, {});
+        Report(kErrUnknownContentToken, token_.text);
         token_.integer = 0;
       }
       operands_.PushNumber(OperandKind::kInteger, token_.Number());
@@ -333,10 +340,13 @@ void IPParser::SkipUnknownOperator(std::string_view keyword) {
 void IPParser::Report(KSErrorCode code, std::string_view detail, Audience audience) {
   // The drawing that follows the measuring reports the same problems.
   if (measures_) return;
-  WarnHandlers(params_.doc, content_, code, detail.data());
+  // The detail often lies in the content, where nothing ends it.
+  const String text(detail);
+  const char* const ended = detail.data() ? text.c_str() : nullptr;
+  WarnHandlers(params_.doc, content_, code, ended);
   if (audience == Audience::kEveryone && params_.report_error) {
     constexpr KSErrorCode kNumberMask = 0xFFFF;
-    params_.report_error(kErrContentNone | (code & kNumberMask), detail.data());
+    params_.report_error(kErrContentNone | (code & kNumberMask), ended);
   }
 }
 

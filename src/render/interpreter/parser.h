@@ -239,6 +239,7 @@ class IPParser : public KSAlloc {
   Ref<const vexel::GlyphSource> run_system_source_;  // null: the run is in the binding's font
   uint32_t shown_characters_ = 0;                    // in the mode kRecoloredText
   bool tells_colorer_ = false;                       // the colorer heard that the content began
+  bool ends_colored_content_ = true;                 // Run tells the colorer itself
   Vector<vexel::TextRun> text_clip_;
   Set<String> own_missing_fonts_;
   Set<String>* missing_fonts_ = &own_missing_fonts_;  // the parent's while its resources are used

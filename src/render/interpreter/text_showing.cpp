@@ -2,6 +2,8 @@
 
 #include "fonts/encoding_record.h"
 #include "fonts/font.h"
+#include "fonts/metrics.h"
+#include "fonts/server/bound_font.h"
 #include "fonts/server/queries.h"
 #include "fonts/translation.h"
 #include "glyphs/encodings.h"
@@ -77,6 +79,17 @@ void AppendUnicode(ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
       }
     }
   }
+}
+
+// A caller may store a baseline offset, in thousandths of text space, with a CID TrueType font's
+// metrics. Layout raises the string by it and lowers the string's glyph origins by as much, so it
+// shows only where a composite substitute draws the font: that one places its glyphs from the
+// string alone, and they stand higher by the offset.
+vexel::Point BaselineShift(PDFont font, const GXBoundFont& binding) {
+  if (!font->IsType0() || !binding.Has(kBindComposite)) return {};
+  const PDFont leaf = PDFontGetLeaf(font);
+  if (leaf->subtype != atoms::CIDFontType2) return {};
+  return {0, PDFontGetDefaultMetrics(leaf).baselineOffset / double{kGlyphUnitsPerEm}};
 }
 
 }  // namespace
@@ -246,13 +259,14 @@ void IPParser::AddGlyphs(ByteSpan codes, ByteSpan measured) {
   }
   run_system_source_ = source;
 
+  const vexel::Point shift = matrix.ApplyLinear(BaselineShift(text.font->font, binding));
   double distance = 0;
   for (ByteSpan rest = codes, unchanged = measured; !rest.empty();) {
     const size_t at = codes.size() - rest.size();
     const PDFontChar character = widths.Next(rest);
     // Clean-up changes only single bytes, so the two step alike.
     const PDFontChar moving = widths.Next(unchanged);
-    vexel::Point origin = vexel::Point{matrix.e, matrix.f} + unit * distance;
+    vexel::Point origin = vexel::Point{matrix.e, matrix.f} + shift + unit * distance;
     if (vertical) {
       const KSFloatPoint position = widths.Vertical(character).position;
       origin = origin - matrix.ApplyLinear({position.x, position.y});

@@ -151,6 +151,32 @@ TEST_F(Operators, CancellingReachesIntoFormsButNotIntoTextObjects) {
   }
 }
 
+TEST_F(Operators, AnIntegerOutOfRangeIsReportedWithItsText) {
+  MakePage("2147483648 w -99999999999 w 1 w");
+  std::vector<std::string> details;
+  params.report_error = [&](KSErrorCode code, const char* detail) {
+    reports.push_back(code);
+    details.emplace_back(detail ? detail : "");
+  };
+  EXPECT_EQ(Draw(), 0);
+  EXPECT_EQ(reports, (Codes{kErrUnknownContentToken, kErrUnknownContentToken}));
+  EXPECT_EQ(details, (std::vector<std::string>{"2147483648", "-99999999999"}));
+}
+
+TEST_F(Operators, TheCancelIsAskedAfterTheLastBatchToo) {
+  const std::string mark = "0 0 5 5 re f";
+  for (const int batches : {1, 3}) {
+    SCOPED_TRACE(batches);
+    MakePage(Repeat("1 w ", (batches - 1) * 600) + mark);
+    int asked = 0;
+    params.should_cancel = [&] { return ++asked == batches; };
+    EXPECT_EQ(Draw(), 0);
+    EXPECT_EQ(asked, batches);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(ColorsAt({{2, 2}}), "000");
+  }
+}
+
 TEST_F(Operators, AMachineYieldsAndResumes) {
   MakePage("0 0 50 50 re W n " + Repeat("1 w ", 1000) + "0 0 99 9 re f");
   GXMachine machine(params, NewPort(),

@@ -268,6 +268,34 @@ TEST_F(Text, VerticalGlyphsHangFromTheirPosition) {
   }
 }
 
+// A CID TrueType font's stored baseline offset moves its glyphs only where a composite substitute
+// draws them.
+TEST_F(Text, ABaselineOffsetRaisesTheGlyphsOfACompositeSubstitute) {
+  const auto first_inked_row = [&](const std::string& ordering, const std::string& place,
+                                   int offset) {
+    MakePage(
+        "BT /J 40 Tf " + place + " Td <0022> Tj ET", "/Font<</J 1 0 R>>",
+        {Type0Font("/Identity-H", ordering, "/Subtype/CIDFontType2/BaseFont/X" + Descriptor(4))});
+    const PDFont font = PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 1));
+    PDFontMetricsRec metrics{};
+    PDFontGetMetrics(font, &metrics, sizeof metrics);
+    metrics.baselineOffset = static_cast<int16_t>(offset);
+    PDFontSetMetrics(font, &metrics, sizeof metrics);
+    Draw();
+    for (int y = 0; y < kSide; ++y) {
+      if (CountPixels("444", {0, y, kSide, y + 1}) < kSide) return y;
+    }
+    return kSide;
+  };
+  for (const auto& [ordering, moves] : {std::pair{"Japan1", true}, {"Identity", false}}) {
+    SCOPED_TRACE(ordering);
+    const int plain = first_inked_row(ordering, "20 30", 0);
+    ASSERT_LT(plain, kSide);
+    EXPECT_EQ(first_inked_row(ordering, "20 30", 250),
+              moves ? first_inked_row(ordering, "20 40", 0) : plain);
+  }
+}
+
 TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
   for (const std::string knockout : {"true", "false"}) {
     Draw("/G gs BT /F 150 Tf 5 5 Td (H) Tj 0 0 Td (H) Tj ET",
@@ -338,6 +366,18 @@ TEST_F(Text, RecoloringNumbersTheCharactersOfEachStreamFromZero) {
   params.colorer = &colorer;
   EXPECT_EQ(Draw(), kNoError);
   EXPECT_EQ(colorer.log.str(), "[P 0 1 [1 0 [2 0 1 ]2 ]1 2 3 [1 0 [2 0 1 ]2 ]1 ]P ");
+}
+
+TEST_F(Text, RecoloringHearsOfACancelAfterTheLastBatch) {
+  for (const bool cancels : {false, true}) {
+    MakePage("BT /F 10 Tf (ab) Tj ET");
+    LoggingColorer colorer(params.content);
+    params.mode = DrawMode::kRecoloredText;
+    params.colorer = &colorer;
+    params.should_cancel = [cancels] { return cancels; };
+    EXPECT_EQ(Draw(), kNoError);
+    EXPECT_EQ(colorer.log.str(), cancels ? "[P 0 1 !P " : "[P 0 1 ]P ");
+  }
 }
 
 TEST_F(Text, RecoloredCharactersKeepTheirOwnColourOrAreLeftOut) {
