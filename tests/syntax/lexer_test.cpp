@@ -35,8 +35,15 @@ std::string Describe(ByteCursor& input, Comments comments = Comments::kSkip) {
   std::ostringstream out;
   CosToken token;
   for (CosReadToken(input, token, comments); !token.IsEnd(); CosReadToken(input, token, comments)) {
-    if (token.IsInteger()) out << "i:" << token.integer;
-    if (token.kind == TokenKind::kReal) out << "r:" << token.real << '/' << int{token.digits};
+    // Numbers are told by their values; their text is kept only for reports.
+    if (token.IsInteger()) {
+      out << "i:" << token.integer << '|';
+      continue;
+    }
+    if (token.kind == TokenKind::kReal) {
+      out << "r:" << token.real << '/' << int{token.digits} << '|';
+      continue;
+    }
     if (token.kind == TokenKind::kString) out << (token.is_hex ? "h:" : "s:");
     out << token.text << '|';
   }
