@@ -789,6 +789,27 @@ TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
   }
 }
 
+// A page that keeps its media is placed on the paper by its media box, not its crop box, and is
+// still cut at its crop box.
+TEST_F(PrinterTest, APageThatKeepsItsMediaIsPlacedByItsMediaBox) {
+  AddPrinter("wide", "dpi = 10\nphysical size = 20 10\nprintable size = 20 10\nplanes = 3\n");
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/CropBox[72 0 144 72]"
+                    "/Contents 4 0 R>>",
+                    StreamObject("", "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f")}));
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.keepMedia = keep;
+    settings.center = 0;
+    settings.rotateAndCenter = 0;
+    const std::string data = PrintWith(doc, "wide", settings, 1);
+    EXPECT_EQ(MiddleRow(data), keep ? "wwwwwwwwwwbbbbbbbbbb" : "bbbbbbbbbbwwwwwwwwww");
+  }
+}
+
 // A job with a custom output profile blends in that profile's space: half red over blue mixes as
 // the press's inks do; a profile that nobody has leaves the page's own space.
 TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
