@@ -152,7 +152,9 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(insertions->stream()));
     }
     // The page on its paper: the paper the job asks for, or one of the page's size.
-    PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
+    KSFixedRect media_box;
+    const KSFixedRect* part = PrintedPartOf(page, settings, media_box);
+    PageGeometry g = GeometryOf(page, std::nullopt, part);
     double paper_width = g.width, paper_height = g.height;
     controller->rotation.reset();
     // A page layout gives the paper, unless the job keeps the page's media; else the paper-size
@@ -177,7 +179,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
           AutoRotation(g.rotation, g.crop.width(), g.crop.height(), turn_width, turn_height);
       if (auto_rotate && turned != g.rotation) {
         controller->rotation = turned;
-        g = GeometryOf(page, turned, settings.pageRect);
+        g = GeometryOf(page, turned, part);
       }
     }
     controller->placement =

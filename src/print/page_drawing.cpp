@@ -137,7 +137,9 @@ void DrawPage(Controller& controller, PDPage page) {
   }
   // An empty part of the page to print prints nothing of it.
   if (IsEmptyPart(settings.pageRect)) return;
-  const PageGeometry g = GeometryOf(page, controller.rotation, settings.pageRect);
+  KSFixedRect media;
+  const PageGeometry g =
+      GeometryOf(page, controller.rotation, PrintedPartOf(page, settings, media));
   if (controller.host_plates || !controller.emitted_plates.empty()) {
     return DrawHostPlate(controller, page, g);
   }
@@ -151,9 +153,11 @@ void DrawPage(Controller& controller, PDPage page) {
   }
   port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet
                                  : g.page_to_sheet * controller.placement * controller.sheet_flip);
-  // Only the part of the page asked for prints.
+  // Only the part of the page asked for prints; a page placed by its media box is still cut at
+  // its crop box.
   if (settings.clipPage || settings.pageRect) {
-    port.Rect(g.crop.x0, g.crop.y0, g.crop.x1 - g.crop.x0, g.crop.y1 - g.crop.y0);
+    const vexel::Rect cut = GeometryOf(page, std::nullopt, settings.pageRect).crop;
+    port.Rect(cut.x0, cut.y0, cut.x1 - cut.x0, cut.y1 - cut.y0);
     port.Clip();
     port.NewPath();
   }

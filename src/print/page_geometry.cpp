@@ -65,6 +65,15 @@ int32_t AutoRotation(int32_t rotation, double width, double height, double paper
   return r % 360;
 }
 
+const KSFixedRect* PrintedPartOf(PDPage page, const PDPrintSettings& settings, KSFixedRect& media) {
+  if (settings.pageRect) return settings.pageRect;
+  // Auto-rotation is off for a page that keeps its media.
+  const bool centre = settings.center || settings.rotateAndCenter;
+  if (!settings.keepMedia || centre || settings.shrinkToFit) return nullptr;
+  PDPageGetMediaBox(page, &media);
+  return &media;
+}
+
 PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation, const KSFixedRect* part) {
   PageGeometry g;
   g.crop = CropBox(page);

@@ -6,6 +6,7 @@
 #include "graphics/model/geometry.h"
 #include "zolf/document.h"
 #include "zolf/geometry.h"
+#include "zolf/print.h"
 
 namespace zolf::print {
 
@@ -26,6 +27,10 @@ struct PageGeometry {
 // empty, is the part of the page to print, in its default user space, in place of its crop box.
 PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation = std::nullopt,
                         const KSFixedRect* part = nullptr);
+// The part of a page that a job prints in place of its crop box: the settings' page rectangle
+// when they give one; the page's media box, stored in `media`, when the job keeps the page's media
+// and neither centres, fits nor turns it; else null.
+const KSFixedRect* PrintedPartOf(PDPage page, const PDPrintSettings& settings, KSFixedRect& media);
 // Whether a part of a page to print holds nothing: its right side left of its left one or its top
 // below its bottom.
 inline bool IsEmptyPart(const KSFixedRect* part) {

@@ -1784,6 +1784,38 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
   EXPECT_NE(job.output.find("240 110 m 240 160 l 190 160 l 190 110 l h"), std::string::npos);
 }
 
+// A page that keeps its media prints its whole media box, unless the job centres or fits it; a
+// page that does not prints its crop box.
+TEST_F(DocumentTest, APageThatKeepsItsMediaPrintsItsMediaBox) {
+  const PDDoc doc = Open(
+      OnePagePdf("/MediaBox[0 0 200 200]/CropBox[50 50 150 150]", "0 0 1 rg 60 60 10 10 re f"));
+  const struct {
+    bool keep, centre, shrink;
+    const char* box;
+  } kCases[] = {{false, false, false, "%%PageBoundingBox: 0 0 100 100\n"},
+                {true, false, false, "%%PageBoundingBox: 0 0 200 200\n"},
+                {true, true, false, "%%PageBoundingBox: 0 0 100 100\n"},
+                {true, false, true, "%%PageBoundingBox: 0 0 100 100\n"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.keep << c.centre << c.shrink);
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.keepMedia = c.keep;
+    job.settings.center = c.centre;
+    job.settings.shrinkToFit = c.shrink;
+    job.settings.clipPage = 1;
+    job.Run();
+    EXPECT_NE(job.output.find(c.box), std::string::npos);
+    // The square stands where the media box, or the crop box, puts it on the sheet, and the page
+    // is cut at its crop box.
+    const bool media = c.keep && !c.centre && !c.shrink;
+    EXPECT_NE(job.output.find(media ? "60 60 m" : "10 10 m"), std::string::npos);
+    EXPECT_NE(job.output.find(media ? "50 50 m 150 50 l 150 150 l 50 150 l h"
+                                    : "0 0 m 100 0 l 100 100 l 0 100 l h"),
+              std::string::npos);
+  }
+}
+
 // A separation record of plates for the four process inks and Gold.
 struct GoldPlates {
   GoldPlates() {

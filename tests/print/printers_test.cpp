@@ -764,17 +764,20 @@ TEST_F(PrinterTest, APageOfAUserUnitPrintsAtItsSizeInPoints) {
   EXPECT_EQ(black, 25);  // 36 points: 5 by 5 pixels
 }
 
+// A page of media 144 by 72: a red square of 72 beside a blue one, then `more` content; `entries`
+// go into the page's dictionary.
+std::string RedBesideBlue(const std::string& entries, const std::string& more) {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R" + entries + ">>",
+                  StreamObject("", "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f " + more)});
+}
+
 // A page that keeps its media prints upright on the printer's paper turned to its own way (its
 // touch of transparency flattens it); else it turns onto the paper as it stands.
 TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
   AddPrinter("tall", "dpi = 10\nphysical size = 10 20\nprintable size = 10 20\nplanes = 3\n");
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R"
-                    "/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
-                    StreamObject("",
-                                 "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f "
-                                 "/H gs 0 1 0 rg 0 0 1 1 re f")}));
+  const PDDoc doc = Open(
+      RedBesideBlue("/Resources<</ExtGState<</H<</ca 0.5>>>>>>", "/H gs 0 1 0 rg 0 0 1 1 re f"));
   using Sizes = std::vector<std::pair<int, int>>;
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep);
@@ -786,6 +789,23 @@ TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
     EXPECT_EQ(PageSizes(data), (keep ? Sizes{{20, 10}} : Sizes{{10, 20}}));
     // Turned onto the tall paper, the page's middle row crosses one colour only.
     EXPECT_EQ(MiddleRow(data), keep ? "rrrrrrrrrrbbbbbbbbbb" : "rrrrrrrrrr");
+  }
+}
+
+// A page that keeps its media is placed on the paper by its media box, not its crop box, and is
+// still cut at its crop box.
+TEST_F(PrinterTest, APageThatKeepsItsMediaIsPlacedByItsMediaBox) {
+  AddPrinter("wide", "dpi = 10\nphysical size = 20 10\nprintable size = 20 10\nplanes = 3\n");
+  const PDDoc doc = Open(RedBesideBlue("/CropBox[72 0 144 72]", ""));
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.keepMedia = keep;
+    settings.center = 0;
+    settings.rotateAndCenter = 0;
+    const std::string data = PrintWith(doc, "wide", settings, 1);
+    EXPECT_EQ(MiddleRow(data), keep ? "wwwwwwwwwwbbbbbbbbbb" : "bbbbbbbbbbwwwwwwwwww");
   }
 }
 

@@ -46,6 +46,16 @@ vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
                               {KSFixedToFloat(part.right), KSFixedToFloat(part.top)});
 }
 
+// The part of the page placed on the paper: the printed part, or the media box of a page that
+// keeps its media.
+vexel::Rect PlacedPart(PDPage page, const PDPrintSettings& settings) {
+  KSFixedRect media;
+  const KSFixedRect* part = PrintedPartOf(page, settings, media);
+  if (!part) return PrintedPart(page, settings);
+  return vexel::Rect::Between({KSFixedToFloat(part->left), KSFixedToFloat(part->bottom)},
+                              {KSFixedToFloat(part->right), KSFixedToFloat(part->top)});
+}
+
 // The page's printed part as it is shown (turned with the page) at the settings' scale, centred
 // on the paper, or at the printable area's top left corner when it is not to be centred; turned
 // again when its shape differs from the paper's, and shrunk or expanded to the printable area
@@ -55,7 +65,8 @@ vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinP
                         bool* turned = nullptr) {
   // The page turned onto a sheet of its size as the PostScript road places it, with the sheet's
   // space running down from its top.
-  const PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
+  KSFixedRect media;
+  const PageGeometry g = GeometryOf(page, std::nullopt, PrintedPartOf(page, settings, media));
   double w = g.width, h = g.height;
   const PrinterCapabilities& caps = s.caps;
   const double per_x = caps.pixels_per_point_x, per_y = caps.pixels_per_point_y;
@@ -196,7 +207,7 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
     job.iface.sheet_rect = job.TileToPaper().MapRect(job.tile->area);
   } else {
     job.iface.sheet_rect =
-        Placement(page, job.settings, s, &turned).MapRect(PrintedPart(page, job.settings));
+        Placement(page, job.settings, s, &turned).MapRect(PlacedPart(page, job.settings));
   }
   // The sheet's orientation: the page's own rotation, and the quarter turn that the placement
   // gave it to the paper's way. A page that keeps its media is not turned: it takes the paper
@@ -213,7 +224,7 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
     vexel::PrintPutString(*medium, "Selector", "");
     Ref<vexel::ValueArray> media = vexel::NewPrintArray();
     media->items.emplace_back(Ref<const vexel::ValueDict>(std::move(medium)));
-    const vexel::Rect box = PrintedPart(page, job.settings);
+    const vexel::Rect box = PlacedPart(page, job.settings);
     const float corners[4] = {float(box.x0), float(box.y0), float(box.x1), float(box.y1)};
     bool landscape = false, exact = false;
     ChooseMedia(*media, params, landscape, static_cast<int16_t>(rotation), corners, exact, nullptr);
