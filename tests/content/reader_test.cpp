@@ -493,6 +493,13 @@ TEST_F(ReaderTest, ColoursOfEverySpace) {
 }
 
 TEST_F(ReaderTest, ExtendedStatesWithASoftMaskCarryTheMatrixInForce) {
+  // The element's state keeps the matrix that was in force when the mask came, in the record's
+  // last bytes; a state without a new mask leaves it as it was.
+  const auto mask_matrix = [](const PDEGraphicState& g) {
+    KSFixedMatrix matrix;
+    std::memcpy(&matrix, g.trailing, sizeof matrix);
+    return std::vector<KSFixed>{matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v};
+  };
   const std::string resources =
       "<</ExtGState<</GS1<</CA 0.5>>/GS2<</SMask<</S/Luminosity/G 6 0 R>>>>>>>>";
   const Strings more = {
@@ -502,6 +509,7 @@ TEST_F(ReaderTest, ExtendedStatesWithASoftMaskCarryTheMatrixInForce) {
   EXPECT_EQ(plain.was_set, 0x800u);
   ASSERT_NE(plain.ext_gstate, nullptr);
   EXPECT_FALSE(reinterpret_cast<_t_PDEExtGState*>(plain.ext_gstate)->has_matrix());
+  EXPECT_EQ(mask_matrix(plain), (std::vector<KSFixed>{F(1), 0, 0, F(1), 0, 0}));
 
   content = Read("2 0 0 2 0 0 cm /GS1 gs /GS2 gs 0 0 1 1 re f", resources, more);
   const PDEGraphicState& masked = GState(content->Get(0));
@@ -512,14 +520,6 @@ TEST_F(ReaderTest, ExtendedStatesWithASoftMaskCarryTheMatrixInForce) {
   // What the first state set is carried into the second.
   EXPECT_EQ(CosValue(state->GetCosObjValue()).AsDict().FindNumber(atoms::CA), 0.5);
 
-  // The element's state keeps the matrix that was in force when the mask came, in the record's
-  // last bytes; a state without a new mask leaves it as it was.
-  const auto mask_matrix = [](const PDEGraphicState& g) {
-    KSFixedMatrix matrix;
-    std::memcpy(&matrix, g.trailing, sizeof matrix);
-    return std::vector<KSFixed>{matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v};
-  };
-  EXPECT_EQ(mask_matrix(plain), (std::vector<KSFixed>{F(1), 0, 0, F(1), 0, 0}));
   content = Read("2 0 0 2 3 4 cm /GS2 gs 1 0 0 1 5 5 cm /GS1 gs q 0 0 1 1 re f Q", resources, more);
   EXPECT_EQ(mask_matrix(GState(content->Get(0))),
             (std::vector<KSFixed>{F(2), 0, 0, F(2), F(3), F(4)}));
