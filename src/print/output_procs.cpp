@@ -42,6 +42,7 @@ class OutputProcStream final : public vexel::PrintStream {
   }
   bool IsValid() const override { return true; }
   bool HasFailed() const override { return failed_; }
+  void Finish() override { Flush(); }
 
  private:
   // A count other than the one asked for is a failed write.

@@ -191,6 +191,16 @@ TEST_F(DocumentTest, OutputProceduresTakeThePostScript) {
   }
 }
 
+// A procedure that takes less than it is given fails the job, the last block of output too.
+TEST_F(DocumentTest, AShortWriteOfTheLastBlockFailsTheJob) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.params.textOutput = [](const void*, uint32_t count, PDPrintParams*, PDPrintParams*) {
+    return count - 1;
+  };
+  EXPECT_RAISES(kErrCosWrite, PDDocPrintPages(&job.params));
+}
+
 TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
   // 1000 x 1000 on 600 x 800: 2 by 2, with or without the marks' margin.
   EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, false).columns, 2);

@@ -102,6 +102,11 @@ class PostScriptPortImpl final : public PostScriptPort {
     direct_.clear();
   }
 
+  void FinishOutput() override {
+    FlushOutput();
+    output_->Finish();
+  }
+
   int64_t written() const override {
     return flushed_ + static_cast<int64_t>(direct_.size() + (in_page_ ? page_.size() : 0));
   }

@@ -73,6 +73,8 @@ class PostScriptPort : public PrintPort {
   virtual void LeaveFontToPrinter(const GlyphSource& source, std::string_view name) = 0;
   // Passes what is buffered to the output stream.
   virtual void FlushOutput() = 0;
+  // The same at the end of the output, through whatever the output stream holds back.
+  virtual void FinishOutput() = 0;
   // Bytes written so far, and whether a write failed.
   virtual int64_t written() const = 0;
   virtual bool failed() const = 0;

@@ -495,8 +495,12 @@ class PostScriptSession final : public PrintSession {
     PostScriptSession& session_;
   };
 
-  void CheckOutput() {
-    port_->FlushOutput();
+  void CheckOutput(bool at_end = false) {
+    if (at_end) {
+      port_->FinishOutput();
+    } else {
+      port_->FlushOutput();
+    }
     if (port_->failed()) {
       phase_ = Phase::kDone;
       Raise(kErrCosWrite);
@@ -756,7 +760,7 @@ class PostScriptSession final : public PrintSession {
     Line(w.text());
     Insert(kPrintInsertTrailer, 1);
     Line("%%EOF\n");
-    CheckOutput();
+    CheckOutput(true);
     phase_ = Phase::kDone;
     Ref<ValueDict> event = Event("EndPrinting");
     PrintPutNumber(*event, "jobID", 1);

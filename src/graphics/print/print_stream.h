@@ -31,6 +31,9 @@ class PrintStream : public RefCounted {
   virtual bool IsValid() const = 0;
   // Whether a write failed since the stream was made; checked after each page and at the end.
   virtual bool HasFailed() const { return false; }
+  // Hands on what the stream still holds back, at the end of the output, so that HasFailed tells
+  // of all of it.
+  virtual void Finish() {}
 };
 
 // The export stream over a caller's byte stream, which must outlive it and is not closed by it.
