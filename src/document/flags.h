@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "runtime/no_copy.h"
 #include "zolf/document.h"
 
 namespace zolf {
@@ -21,11 +22,9 @@ void PDDocClearAllFlags(PDDoc doc, uint32_t flags);
 void NoteContentRemoved(PDDoc doc);
 
 // While one exists, changes to the objects do not make an unchanged document count as changed.
-class IncidentalChange {
+class IncidentalChange : NoCopy {
  public:
   explicit IncidentalChange(CosDoc doc);
-  IncidentalChange(const IncidentalChange&) = delete;
-  IncidentalChange& operator=(const IncidentalChange&) = delete;
   ~IncidentalChange();
 
  private:

@@ -159,6 +159,9 @@ TEST(Printers, DevNamesHoldTheNamesAfterTheirOffsets) {
                "SetPageParams: No memory.");
 }
 
+// A PostScript printer of a 72-point square page at 72 dpi whose jobs go to `spool`.
+std::string SquarePostScriptPrinter(const std::string& spool);
+
 std::string TwoColours() {
   return MakePdf(
       {"<</Type/Catalog/Pages 2 0 R>>",
@@ -195,6 +198,15 @@ class PrinterTest : public DocumentTest {
     p.deviceName = printer;
     p.firstPage = p.lastPage = -1;
     p.annots = 1;
+    return p;
+  }
+  // Adds a square PostScript printer whose jobs go to `spool`, prints the document on it and
+  // gives back the job's parameters.
+  ZolfPrintDocParams PrintOnSquarePrinter(PDDoc doc, const char* printer,
+                                          const std::string& spool) {
+    AddPrinter(printer, SquarePostScriptPrinter(spool));
+    ZolfPrintDocParams p = Params(printer);
+    ZolfPrintDoc(doc, &p);
     return p;
   }
   // Prints the document on the printer with the settings into the folder's out.pnm and reads it
@@ -1131,7 +1143,6 @@ void AddPrintExtension(ExtPrintHandlerProc proc, void* data) {
   reinterpret_cast<AddHandler>(table[1])(proc, data);
 }
 
-// A PostScript printer of a 72-point square page at 72 dpi whose jobs go to `spool`.
 std::string SquarePostScriptPrinter(const std::string& spool) {
   return "passthrough = yes\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n"
          "spool file = " +
@@ -1215,11 +1226,9 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
       },
       &seen);
   const std::string spool = printers_ / "ext.ps";
-  AddPrinter("ext", SquarePostScriptPrinter(spool));
   const PDDoc doc = Open(TwoColours());
   seen.print = true;
-  ZolfPrintDocParams p = Params("ext");
-  ZolfPrintDoc(doc, &p);
+  ZolfPrintDocParams p = PrintOnSquarePrinter(doc, "ext", spool);
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.device, u"ext");
   EXPECT_EQ(p.pagesPrinted, 2u);
@@ -1256,11 +1265,9 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
       },
       &seen);
   const std::string spool = printers_ / "dc.pnm";
-  AddPrinter("dc", SquarePostScriptPrinter(spool));
   const PDDoc doc = Open(TwoColours());
   seen.print = true;
-  ZolfPrintDocParams p = Params("dc");
-  ZolfPrintDoc(doc, &p);
+  PrintOnSquarePrinter(doc, "dc", spool);
   seen.print = false;
   EXPECT_EQ(seen.error, 0);
   EXPECT_EQ(seen.answer, 1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/bytes.h"
+#include "runtime/no_copy.h"
 #include "zolf/file.h"
 
 namespace zolf {
@@ -25,11 +26,9 @@ struct StreamingState {
 };
 
 // Neither of the pair may be attached to a file that has buffering streams: kErrFileInUse.
-class KSFileStreamingWriter {
+class KSFileStreamingWriter : NoCopy {
  public:
   explicit KSFileStreamingWriter(KSFile file) : file_(file) {}
-  KSFileStreamingWriter(const KSFileStreamingWriter&) = delete;
-  KSFileStreamingWriter& operator=(const KSFileStreamingWriter&) = delete;
   ~KSFileStreamingWriter() { End(); }
 
   void Begin();
@@ -43,11 +42,9 @@ class KSFileStreamingWriter {
   StreamingState* state_ = nullptr;
 };
 
-class KSFileStreamingReader {
+class KSFileStreamingReader : NoCopy {
  public:
   explicit KSFileStreamingReader(KSFile file);
-  KSFileStreamingReader(const KSFileStreamingReader&) = delete;
-  KSFileStreamingReader& operator=(const KSFileStreamingReader&) = delete;
   // Asks a writer that is still at work to stop, and waits until it has.
   ~KSFileStreamingReader();
 
@@ -62,11 +59,9 @@ class KSFileStreamingReader {
 
 // Reads a file beside the pair, never waiting: each read gets what the writer has written by
 // then, or the whole file when no writer is attached. Holds the file open while it lives.
-class KSFileSoFarReader {
+class KSFileSoFarReader : NoCopy {
  public:
   explicit KSFileSoFarReader(KSFile file);
-  KSFileSoFarReader(const KSFileSoFarReader&) = delete;
-  KSFileSoFarReader& operator=(const KSFileSoFarReader&) = delete;
   ~KSFileSoFarReader();
 
   KSFile file() const { return file_; }
