@@ -305,7 +305,9 @@ bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
   const Ref<const ColorSpace> ink = BlackAliasSpace(action);
   if (!ink) return false;
   const Ref<const ColorSpace> gray = SpaceOf(spec.space);
-  // An index keeps its entry, whose gray level becomes a tint.
+  // An index keeps its entry, whose gray level becomes a tint as a gray value does: the table is
+  // inverted, since gray 0 is black where tint 0 is no ink, and the same table would print the
+  // picture as its negative.
   if (gray->family() == ColorFamily::kIndexed) {
     const auto indexed = ColorSpace::Indexed(ink, InvertedTable(gray->table()));
     if (!indexed) return false;

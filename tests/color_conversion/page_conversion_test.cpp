@@ -870,7 +870,7 @@ TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) 
   EXPECT_TRUE(inline_image.space.AsArray()[1].IsName(Intern("Gold")));
   EXPECT_EQ(inline_image.samples, "\x10\x20");
   EXPECT_EQ(inline_image.decode, (std::vector<double>{1, 0}));
-  // The index keeps its entry, whose gray levels became tints.
+  // The index keeps its entry, whose gray levels became tints: <20FF> is printed as <DF00>.
   int indexed = 0;
   for (const CosEntry entry : page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace)) {
     const CosArray array = entry.value.AsArray();
