@@ -154,42 +154,43 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     return replace(Decalibrate(space));
   }
   const auto& colorants = Colorants(*space).colorants();
-  bool converts_ink = false;
-  bool into_alternate = false;
-  for (const String& colorant : colorants) {
-    const KSAtom atom = Intern(colorant);
-    if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
-    const InkLookup ink = FindInk(run_.inks_, atom);
-    if (ink.is_process || ink.index == kNoAction) continue;
-    const uint32_t ink_action = run_.inks_[ink.index].action;
-    if (ink_action == kCCActionConvert || ink_action == kCCActionConvertInk) converts_ink = true;
-    into_alternate |= ink_action == kCCActionConvertInk;
-  }
   if (family == ColorFamily::kSeparation) {
-    const bool special = colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant;
-    // A kept ink with an alias prints on its alias ink's plate: the same tint of that ink's space.
-    const CCActionRec* ink = special ? nullptr : run_.InkActionNamed(Intern(colorants[0]));
-    if (ink && !ink->isProcessInk && ink->action == kCCActionPreserve &&
-        ink->inkAlias != KSAtomNull) {
-      Report(object_attributes, attributes, kCCActionConvert);
+    if (colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant) {
+      Report(object_attributes, attributes, kCCActionPreserve);
+      return false;
+    }
+    // The ink of the colourant's name decides over the colour action; 4 converts as 1 does, but
+    // into the spot's alternate.
+    const CCActionRec* ink = run_.InkActionNamed(Intern(colorants[0]));
+    const uint32_t taken = !ink                                 ? action.action
+                           : ink->action == kCCActionConvertInk ? uint32_t{kCCActionConvert}
+                                                                : ink->action;
+    Report(object_attributes, attributes, taken);
+    if (taken == kCCActionPreserve) {
+      // A kept ink with an alias prints on its alias ink's plate, in the same tint.
+      if (!ink || ink->inkAlias == KSAtomNull) return false;
       Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
       if (alias && space->family() == ColorFamily::kIndexed)
         alias = ColorSpace::Indexed(alias, space->table());
       return alias && replace(alias);
     }
+    if (taken != kCCActionConvert) return false;
     const bool spot_only_action = action.csAttrsAll == 0 && (action.csAttrsAny == kCCCsSeparation ||
                                                              action.csAttrsAny == kCCCsDeviceN);
-    // A spot that its ink converts to process goes whatever the colour action says.
-    const bool ink_converts = !special && converts_ink;
-    const bool to_process = ink_converts || (action.action == kCCActionConvert && !special &&
-                                             (spot_only_action || !destination.space ||
-                                              destination.space->family() != ColorFamily::kCmyk));
-    Report(object_attributes, attributes,
-           special        ? uint32_t{kCCActionPreserve}
-           : ink_converts ? uint32_t{kCCActionConvert}
-                          : action.action);
-    if (!to_process) return false;
-    return convert_inks(into_alternate);
+    // A spot that its ink converts goes to process whatever the colour action says; under the
+    // colour action a CMYK destination keeps it, as its plate can print it.
+    if (!ink && !spot_only_action && destination.space &&
+        destination.space->family() == ColorFamily::kCmyk)
+      return false;
+    return convert_inks(ink && ink->action == kCCActionConvertInk);
+  }
+  // A spot of the space whose ink asks for the alternate takes the whole colour there.
+  bool into_alternate = false;
+  for (const String& colorant : colorants) {
+    if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
+    const InkLookup ink = FindInk(run_.inks_, Intern(colorant));
+    if (!ink.is_process && ink.index != kNoAction)
+      into_alternate |= run_.inks_[ink.index].action == kCCActionConvertInk;
   }
   const InkState state = InkStateOf(Colorants(*space), object_attributes, size);
   const bool keeps = state.keep;
@@ -304,7 +305,9 @@ bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
   const Ref<const ColorSpace> ink = BlackAliasSpace(action);
   if (!ink) return false;
   const Ref<const ColorSpace> gray = SpaceOf(spec.space);
-  // An index keeps its entry, whose gray level becomes a tint.
+  // An index keeps its entry, whose gray level becomes a tint as a gray value does: the table is
+  // inverted, since gray 0 is black where tint 0 is no ink, and the same table would print the
+  // picture as its negative.
   if (gray->family() == ColorFamily::kIndexed) {
     const auto indexed = ColorSpace::Indexed(ink, InvertedTable(gray->table()));
     if (!indexed) return false;

@@ -72,7 +72,10 @@ void StructureCollector::Interpret(std::string_view tag, CosDict properties, Mar
     Require(type, kErrStructWrongParameter);
     marks.structure_type = *type;
     tag = AtomName(*type);
-    // An element's text stands for all of its content, and is given once.
+    // An element's text stands for all of its content (ISO 32000-1, 14.9.4: an exact
+    // replacement for the element and its children), and is given once: the element's later
+    // sequences are replaced by nothing, where showing their own text would give part of the
+    // element's content twice.
     if (const auto text = element.FindString(atoms::ActualText)) {
       Replace(replaced_elements_.insert(element).second ? *text : "", marks);
     }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,13 +40,17 @@ struct Reported {
   int count = 0;
   int skipped = 0;
   uint32_t last_action = 0xFFFFFFFF;
+  // The last action reported for colours of these colour-space attributes.
+  std::map<uint32_t, uint32_t> action_by_space;
 };
 
-void Count(uint32_t, uint32_t, uint32_t action, uint32_t skipped, uint32_t skipped2, void* data) {
+void Count(uint32_t, uint32_t space, uint32_t action, uint32_t skipped, uint32_t skipped2,
+           void* data) {
   auto& reported = *static_cast<Reported*>(data);
   ++reported.count;
   reported.skipped += skipped + skipped2;
   reported.last_action = action;
+  reported.action_by_space[space] = action;
 }
 
 class PageConversion : public DocumentTest {
@@ -302,11 +307,22 @@ TEST_F(PageConversion, AKeptSpotWithAnAliasPrintsOnItsAliasPlate) {
                      "0 0 2 2 re f",
                      spaces));
     inks = c.inks;
+    reported = {};
     const std::string content = Convert(doc);
     EXPECT_EQ(converted_spaces(doc), c.spaces) << content;
     EXPECT_NE(content.find(" cs 0.5 "), std::string::npos) << content;
     EXPECT_EQ(content.find(" k"), std::string::npos) << content;
+    // Each spot is reported with its ink's action, over the colour action's.
+    EXPECT_EQ(reported.action_by_space[kCCCsSeparation], kCCActionPreserve);
+    EXPECT_EQ(reported.action_by_space[kCCCsSeparation | kCCCsIndexed], kCCActionPreserve);
   }
+  // A kept ink stays on its plate when the colour action converts every spot.
+  action.csAttrsAny = kCCCsSeparation;
+  inks = {spot("Gold", nullptr), spot("Silver", nullptr)};
+  PDDoc doc = Open(OnePage("/Au cs 0.5 sc 0 0 10 10 re f /Ix cs 1 sc 0 0 2 2 re f", spaces));
+  const std::string content = Convert(doc);
+  EXPECT_EQ(converted_spaces(doc), (std::set<std::string>{"Gold", "Indexed Gold"}));
+  EXPECT_EQ(content.find(" k"), std::string::npos) << content;
 }
 
 TEST_F(PageConversion, KeptGrayGoesOnThePlateOfTheBlackInksAlias) {
@@ -854,7 +870,7 @@ TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) 
   EXPECT_TRUE(inline_image.space.AsArray()[1].IsName(Intern("Gold")));
   EXPECT_EQ(inline_image.samples, "\x10\x20");
   EXPECT_EQ(inline_image.decode, (std::vector<double>{1, 0}));
-  // The index keeps its entry, whose gray levels became tints.
+  // The index keeps its entry, whose gray levels became tints: <20FF> is printed as <DF00>.
   int indexed = 0;
   for (const CosEntry entry : page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace)) {
     const CosArray array = entry.value.AsArray();

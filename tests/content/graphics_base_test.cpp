@@ -141,6 +141,20 @@ TEST_F(GraphicsBase, FilterListsBecomeFilterAndDecodeParms) {
   EXPECT_EQ(PDFStream(doc, bare).GetFilterList().GetCount(), 0);
 }
 
+// A stream whose data cannot be opened fails inside the model with the library's code, and the
+// failure goes into the document's log where it happened.
+TEST_F(GraphicsBase, AStreamThatCannotBeOpenedIsLogged) {
+  Load({StreamObject("/Filter/BogusDecode", "abc")});
+  const PDFStream stream(PDFDoc(PDDocGetCosDoc(source)), Object(3));
+  PDDocErrLogClear(source);
+  EXPECT_EQ(ModelError([&] { stream.GetData(-1); }), kErrNoDecodeFilter);
+  EXPECT_EQ(ModelError([&] { PDFClientStream{stream}; }), kErrNoDecodeFilter);
+  ASSERT_EQ(PDDocErrLogCount(source), 2);
+  const LoggedError logged = LoggedAt(source, 0);
+  EXPECT_EQ(logged.code, kErrNoDecodeFilter);
+  EXPECT_EQ(logged.text.rfind("HANDLER streams.cpp line ", 0), 0u) << logged.text;
+}
+
 TEST_F(GraphicsBase, ClientStreamSeeksBothWays) {
   const PDFDoc doc(target);
   PDFClientStream stream(PDFStream(doc, AsBytes("abcdef"), true, PDFFlateFilter(doc)));

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "content/graphics/cos_access.h"
+#include "content/model/utilities.h"
 #include "cos/objects/views.h"
 #include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 
 namespace zolf::gro {
 
@@ -89,6 +91,18 @@ CosObj FilterListGetCosDecodeParms(const PDFFilterList& list, CosDoc doc) {
 
 namespace {
 
+// Runs `work`; a library failure is logged in `doc` with this file and `line` and thrown on as
+// the model's error of the same code.
+template <class Work>
+auto ThrowingLogged(CosDoc doc, int line, Work&& work) {
+  decltype(work()) result{};
+  if (const KSErrorCode code = Try([&] { result = work(); }); code != kNoError) {
+    PELogHandled(doc, code, __FILE_NAME__, line);
+    throw PDFError(code);
+  }
+  return result;
+}
+
 // DecodeParms is written only when some filter has parameters.
 bool HasParams(const PDFFilterList& list) {
   return std::any_of(list.begin(), list.end(), [](const PDFFilter& filter) {
@@ -101,15 +115,17 @@ bool HasParams(const PDFFilterList& list) {
 PDFStream::PDFStream(PDFDoc doc, ByteSpan data, bool is_decoded, const PDFFilterList& filters)
     : doc_(doc) {
   const CosDoc cos_doc = doc.GetCosDoc();
-  CosDict dict = CosDict::New(cos_doc);
-  if (filters.GetCount() > 0) {
-    dict.Put(atoms::Filter, FilterListGetCosFilter(filters, cos_doc));
-    if (HasParams(filters)) {
-      dict.Put(atoms::DecodeParms, FilterListGetCosDecodeParms(filters, cos_doc));
+  stream_ = ThrowingLogged(cos_doc, __LINE__, [&] {
+    CosDict dict = CosDict::New(cos_doc);
+    if (filters.GetCount() > 0) {
+      dict.Put(atoms::Filter, FilterListGetCosFilter(filters, cos_doc));
+      if (HasParams(filters)) {
+        dict.Put(atoms::DecodeParms, FilterListGetCosDecodeParms(filters, cos_doc));
+      }
     }
-  }
-  stream_ = is_decoded ? CosStream::New(cos_doc, data, dict).handle()
-                       : CosStream::NewEncoded(cos_doc, data, dict).handle();
+    return is_decoded ? CosStream::New(cos_doc, data, dict).handle()
+                      : CosStream::NewEncoded(cos_doc, data, dict).handle();
+  });
 }
 
 PDFFilterList PDFStream::GetFilterList() const {
@@ -119,7 +135,10 @@ PDFFilterList PDFStream::GetFilterList() const {
   return FilterListFromCos(doc_, filter, dict.Get(atoms::DecodeParms));
 }
 
-StmPtr PDFStream::OpenStm() const { return CosStreamOpenInternal(stream_, kCosOpenFiltered); }
+StmPtr PDFStream::OpenStm() const {
+  return ThrowingLogged(GetCosDoc(), __LINE__,
+                        [&] { return CosStreamOpenInternal(stream_, kCosOpenFiltered); });
+}
 
 PDFBuffer PDFStream::GetData(int64_t count) const {
   PDFBuffer buffer;
@@ -141,7 +160,11 @@ bool PDFClientStream::Seek(int64_t offset, int origin) {
   uint64_t target = static_cast<uint64_t>(offset);
   if (origin == 1) target += position_;
   if (position_ > target) {
-    reader_ = stream_.OpenStm();
+    try {
+      reader_ = stream_.OpenStm();
+    } catch (const PDFError&) {
+      return false;  // a seek reports its failure and raises nothing
+    }
     position_ = 0;
   }
   const uint64_t skipped = reader_->Skip(target - position_);
