@@ -100,5 +100,18 @@ TEST_F(LabelTest, LabelsFollowTheirPages) {
   }
 }
 
+// A monitor hears of each page once it is gone, so one that raises stops the deletion at its page,
+// and the labels still follow the pages that are left.
+TEST_F(LabelTest, AMonitorThatRaisesEndsADeletionWithTheLabelsInPlace) {
+  const PDDoc doc = OpenBook();
+  KSProgressProcs procs = {sizeof procs};
+  procs.setCurrValue = [](int32_t value, void*) {
+    if (value == 2) Raise(kErrTooComplex);
+  };
+  EXPECT_RAISES(kErrTooComplex, PDDocDeletePages(doc, 1, 5, &procs, nullptr));
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "p3", "p4", "p5", "p6", "p7"}));
+  EXPECT_EQ(Labels(doc), "i 1 2 3 A-8 A-9");
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -556,12 +556,41 @@ TEST_F(Encryption, PermsAreReadyOnceEveryHandlerIsReady) {
   EXPECT_EQ(heard, std::vector<PDDoc>{doc});
 }
 
+// Only the grants themselves outlive it: whether anything else of the document is allowed is asked
+// again.
+TEST_F(Encryption, APartialResetKeepsTheGrantsToOpenAndToChangeSecurity) {
+  static int asked = 0;
+  static PDPermHandlerProcs procs = {
+      .size = 40,
+      .request = [](PDDoc, PDPermObject, PDPermOperation, CosObj, void*) -> PDPermAnswer {
+        ++asked;
+        return kPDPermGranted;
+      }};
+  PDCryptRegisterHandler(&procs, "Counting", nullptr);
+  PDDoc doc = Open(FlatPdf(1));
+  EXPECT_TRUE(PDDocAddPermHandler(doc, KSAtomFromString("Counting"),
+                                  CosDict::New(PDDocGetCosDoc(doc), CosKind::kIndirect)));
+  for (const PDPermOperation operation : {kPDPermOpOpen, kPDPermOpSecure, kPDPermOpPrintLow})
+    EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, operation));
+  PDDocResetPermAnswers(doc, false);
+  asked = 0;
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpOpen));
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpSecure));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpAny));
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow));
+  EXPECT_EQ(asked, 2);
+}
+
 TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {
   PDDoc doc = Open(FlatPdf(1));
   EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpAll));
   PDDocDenyPermFlags(doc, kPDPermEdit);
   EXPECT_FALSE(IsPermitted(doc, kPDPermObjPage, kPDPermOpInsert));
   EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpCopy));
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpAll);
+  EXPECT_FALSE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpAll));
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjAnnot, kPDPermOpAll));
 }
 
 TEST_F(Encryption, TheTrustManagerDecidesByModeTrustAndHandlers) {

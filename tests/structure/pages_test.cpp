@@ -25,6 +25,18 @@ TEST_F(StructureTest, DeletedPagesLeaveTheTree) {
   EXPECT_EQ(ParentTreeKeys(doc_), "02");
 }
 
+// A page that a caller holds stays in the document, and so does what the tree says of it.
+TEST_F(StructureTest, APageHeldThroughADeletionKeepsItsElements) {
+  OpenTagged();
+  {
+    const SmartPDPage held(doc_, 1);
+    EXPECT_RAISES(kErrPagesInUse, PDDocDeletePages(doc_, 0, 1, nullptr, nullptr));
+  }
+  EXPECT_EQ(PDDocGetNumPages(doc_), 1);
+  EXPECT_EQ(Show(doc_), "Doc(P(m1 s1) Link(o1))");
+  EXPECT_EQ(ParentTreeKeys(doc_), "137");
+}
+
 TEST_F(StructureTest, ReplacedPagesLeaveTheTree) {
   const PDDoc source = OpenTagged();
   PDDocReplacePages(OpenTagged(), 0, source, 1, 1, false, nullptr, nullptr, nullptr, nullptr);

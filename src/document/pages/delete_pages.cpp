@@ -58,12 +58,14 @@ class PageDeleter {
   }
 
  private:
-  // The pages between two that are held go in one step, so that the work is linear.
+  // The pages between two that are held go in one step, so that the work is linear. A monitor
+  // hears of each page once it is gone, so that one that raises stops the deletion there.
   void DeleteUnheldPages(PageRange range, ProgressOperation& progress) {
+    const int32_t most = progress.monitor() ? 1 : INT32_MAX;
     for (int32_t left = range.count(); left > 0;) {
       const int32_t first = range.first + kept_;
       const int32_t run =
-          std::min(left, doc_->page_cache.NextHeld(first).value_or(INT32_MAX) - first);
+          std::min({left, most, doc_->page_cache.NextHeld(first).value_or(INT32_MAX) - first});
       if (run > 0) {
         DeleteRun(first, run);
       } else {

@@ -4,6 +4,8 @@ namespace zolf {
 namespace {
 
 constexpr uint64_t kAny = OperationSet(kPDPermOpAny);
+// Set only together with the whole row, by a grant of every operation.
+constexpr uint64_t kWholeRow = 1;
 constexpr PDPermOperation kNeverValid = 23;
 constexpr PDPermOperation kFormOp28 = 28;
 
@@ -67,8 +69,17 @@ void ForEachPairOf(PDPermFlags flags, FunctionRef<bool(PDPermObject, PDPermOpera
 
 std::optional<bool> AnswerTable::Find(PDPermObject object, PDPermOperation operation) const {
   const Row& row = rows_[object];
-  if (!(row.known >> operation & 1)) return std::nullopt;
-  return row.granted >> operation & 1;
+  if ((row.granted & kWholeRow) || (row.granted >> operation & 1)) return true;
+  if (row.known >> operation & 1) return false;
+  // Nothing of the row allowed, when that was asked.
+  if ((row.known & ~row.granted) & kAny) return false;
+  return std::nullopt;
+}
+
+void AnswerTable::Restore(PDPermObject object, PDPermOperation operation) {
+  const uint64_t bit = OperationSet(operation);
+  rows_[object].known |= bit;
+  rows_[object].granted |= bit;
 }
 
 void AnswerTable::Store(PDPermObject object, PDPermOperation operation, bool granted) {
@@ -83,7 +94,8 @@ void AnswerTable::Store(PDPermObject object, PDPermOperation operation, bool gra
   } else if (operation == kPDPermOpAny) {
     row = {UINT64_MAX, 0};
   } else {
-    row = {row.known | bit, row.granted & ~(bit | kAll)};
+    // A denial ends the grant of everything that the row may have had.
+    row = {row.known | bit, row.granted & ~(bit | kAll | kWholeRow)};
     // With its last grant gone, whether any operation is allowed is an open question again.
     if (!(row.granted & ~kAny)) row = {row.known & ~kAny, 0};
   }

@@ -20,6 +20,8 @@ class AnswerTable {
  public:
   std::optional<bool> Find(PDPermObject object, PDPermOperation operation) const;
   void Store(PDPermObject object, PDPermOperation operation, bool granted);
+  // A grant of that operation alone, which says nothing of the rest of its row.
+  void Restore(PDPermObject object, PDPermOperation operation);
 
  private:
   struct Row {

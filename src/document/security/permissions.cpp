@@ -215,7 +215,7 @@ void PDDocResetPermAnswers(PDDoc doc, KSBool full) {
     AnswerTable& table = TableOf(doc, which);
     const AnswerTable old = std::exchange(table, {});
     for (const PDPermOperation kept : {kPDPermOpOpen, kPDPermOpSecure}) {
-      if (!full && old.Find(kPDPermObjDoc, kept) == true) table.Store(kPDPermObjDoc, kept, true);
+      if (!full && old.Find(kPDPermObjDoc, kept) == true) table.Restore(kPDPermObjDoc, kept);
     }
   }
   // A copy, since a listener may remove itself.
