@@ -66,17 +66,25 @@ void HuffmanCoder::UseStandardTable(Field field, int number) {
 
 void HuffmanCoder::SelectTables(uint32_t flags, std::span<const TableSelector> selectors,
                                 std::span<const HuffmanTable* const> custom) {
+  // A value that names no table is bad data wherever it stands; a custom table that is missing
+  // only refuses the segment once every selector has been read.
+  bool custom_missing = false;
   for (const TableSelector& selector : selectors) {
     const unsigned choice = BitField(flags, selector.first_bit, selector.bit_count);
     if (choice + 1 == 1u << selector.bit_count) {
-      Expect(!custom.empty(), "a custom table is referred to");
+      if (custom.empty()) {
+        custom_missing = true;
+        continue;
+      }
       tables_[IndexOf(selector.field)] = custom.front();
       custom = custom.subspan(1);
     } else {
-      Expect(selector.standard[choice] != 0, "a table selector is allowed");
+      Expect(selector.standard[choice] != 0, "a table selector is allowed",
+             Failure::Kind::kBadCode);
       UseStandardTable(selector.field, selector.standard[choice]);
     }
   }
+  Expect(!custom_missing, "a custom table is referred to");
 }
 
 void HuffmanCoder::UseFixedSymbolIds(size_t symbol_count) {
