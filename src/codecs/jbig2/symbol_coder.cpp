@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "runtime/error.h"
+
 namespace zolf::jbig2 {
 namespace {
 
@@ -79,8 +81,10 @@ void HuffmanCoder::SelectTables(uint32_t flags, std::span<const TableSelector> s
       tables_[IndexOf(selector.field)] = custom.front();
       custom = custom.subspan(1);
     } else {
-      Expect(selector.standard[choice] != 0, "a table selector is allowed",
-             Failure::Kind::kBadCode);
+      if (selector.standard[choice] == 0) {
+        KSAssertFailed(__FILE_NAME__, __LINE__, "false");
+        throw Failure{Failure::Kind::kBadCode, "a table selector is allowed"};
+      }
       UseStandardTable(selector.field, selector.standard[choice]);
     }
   }

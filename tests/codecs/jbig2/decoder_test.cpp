@@ -12,6 +12,7 @@
 #include "codecs/jbig2/samples.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/limits.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 
 namespace zolf::jbig2 {
@@ -377,11 +378,16 @@ TEST(Jbig2DecoderTest, DecodesHuffmanAggregateAndHalftoneCoding) {
 // A selector value that names no table is bad data; a custom table that is missing refuses the
 // segment once all its selectors are read.
 TEST(Jbig2DecoderTest, ATableSelectorWithoutATableIsBadData) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
   EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x0002)));              // first S
   EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x2003)));              // refined y
   EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x0003, 1 | 2 << 2)));  // height step
   EXPECT_EQ(Decode(HuffmanStream(2, 0x000f)), Picture());
   EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x008f)));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 4);  // one for each value that names no table
 }
 
 // A halftone needs at least two patterns to choose from.
