@@ -36,7 +36,7 @@ KSBool PDBatesResavePortfolioMembers(PDDoc portfolio) {
       PDDoc member = nullptr;
       if (Try([&] { member = PDDocOpen(path, fs, nullptr, true); }) || !member) continue;
       const KSErrorCode saved =
-          Try([&] { PDDocSave(member, kResaveFlags, path, fs, nullptr, nullptr); });
+          Try([&] { PDDocSave(member, kResaveFlags, path, nullptr, nullptr, nullptr); });
       PDDocClose(member);
       RaiseIfError(saved);
     }

@@ -79,8 +79,9 @@ Vector<WatermarkPageRange> ParsePageRanges(std::string_view text, int32_t count,
       const auto first = static_cast<int32_t>(*item.first - 1);
       int32_t last = first;
       if (item.dash && item.last) {
-        // A last page of 0 names no page, wherever it stands.
-        Require(*item.last >= 1 && *item.last <= count);
+        // Only the text's last item refuses a last page of 0; before a separator, "n-0" runs to the
+        // end as "n-" does.
+        Require(*item.last <= count && (*item.last >= 1 || !last_item));
         last = static_cast<int32_t>(*item.last - 1);
       } else if (item.dash) {
         last = last_item ? count - 1 : -1;

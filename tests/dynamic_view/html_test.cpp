@@ -85,6 +85,14 @@ TEST(DomNodeTest, AVerbatimNodeWritesOnlyItsMarkup) {
   Node::AppendChild(node, "p", "child");
   node->SetVerbatim("<b>as is</b>");
   EXPECT_EQ(node->ElementString(), "<b>as is</b>");
+
+  // Markup placed in an element whose start tag is out still starts on a line of its own.
+  auto div = std::make_shared<Node>("div", "");
+  div->StartTagString();
+  const auto markup = Node::AppendChild(div, "BOGUS", "");
+  markup->SetVerbatim("<math/>");
+  EXPECT_EQ(markup->ElementString(), "\n<math/>");
+  EXPECT_EQ(markup->ElementString(), "<math/>");
 }
 
 TEST(DomNodeTest, EscapesAttributeNamesAsTheirValues) {

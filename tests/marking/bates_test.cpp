@@ -6,6 +6,8 @@
 #include "zolf/attachments.h"
 #include "zolf/cos.h"
 #include "zolf/hft.h"
+#include "zolf/notifications.h"
+#include "zolf/save.h"
 #include "zolf/stream.h"
 #include "zolf/trees.h"
 
@@ -47,7 +49,20 @@ TEST_F(BatesTest, TheResaveRewritesThePdfMembersOnly) {
   const HFT table = KSGetHFTByNameAndVersion(atoms::PDBates, 0x90000);
   ASSERT_TRUE(table);
   EXPECT_TRUE(reinterpret_cast<KSBool (*)()>(table[1])());
+  // Each member is saved to its own path, leaving the file system to the member's file.
+  static int saves, with_file_system;
+  saves = with_file_system = 0;
+  using WillSave = void (*)(PDDoc, const PDDocSaveParams*, void*);
+  const WillSave will_save = [](PDDoc, const PDDocSaveParams* params, void*) {
+    ++saves;
+    if (params->targetFileSys) ++with_file_system;
+  };
+  const auto proc = reinterpret_cast<KVNotificationProc>(will_save);
+  KVExtensionMgrRegisterNotification(kPDDocWillSaveEx, nullptr, proc, nullptr);
   EXPECT_TRUE(reinterpret_cast<KSBool (*)(PDDoc)>(table[2])(doc_));
+  KVExtensionMgrUnregisterNotification(kPDDocWillSaveEx, nullptr, proc, nullptr);
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(with_file_system, 0);
   for (const char* key : {"a.pdf", "b.pdf"}) {
     const std::string saved = DataOf(key);
     EXPECT_NE(saved, pdf) << key;

@@ -92,7 +92,10 @@ TEST(PageRanges, ParsesAsUsersTypeThem) {
       {"1-11", bad},
       {"11, 1", bad},
       {"0, 1", bad},
-      {"3-0, 1", bad},
+      {"3-0, 1", "{2,-1}{0,0}"},
+      {"1-00;3", "{0,-1}{2,2}"},
+      {"1-0", bad},
+      {"2, 1-0", bad},
       {"1          ", bad},  // a lone item longer than 10 characters
   };
   for (const auto& c : cases) EXPECT_EQ(Ranges(c.text), c.ranges) << c.text;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "runtime/error.h"
+
 namespace zolf::jbig2 {
 namespace {
 
@@ -66,17 +68,27 @@ void HuffmanCoder::UseStandardTable(Field field, int number) {
 
 void HuffmanCoder::SelectTables(uint32_t flags, std::span<const TableSelector> selectors,
                                 std::span<const HuffmanTable* const> custom) {
+  // A value that names no table is bad data wherever it stands; a custom table that is missing
+  // only refuses the segment once every selector has been read.
+  bool custom_missing = false;
   for (const TableSelector& selector : selectors) {
     const unsigned choice = BitField(flags, selector.first_bit, selector.bit_count);
     if (choice + 1 == 1u << selector.bit_count) {
-      Expect(!custom.empty(), "a custom table is referred to");
+      if (custom.empty()) {
+        custom_missing = true;
+        continue;
+      }
       tables_[IndexOf(selector.field)] = custom.front();
       custom = custom.subspan(1);
     } else {
-      Expect(selector.standard[choice] != 0, "a table selector is allowed");
+      if (selector.standard[choice] == 0) {
+        KSAssertFailed(__FILE_NAME__, __LINE__, "false");
+        throw Failure{Failure::Kind::kBadCode, "a table selector is allowed"};
+      }
       UseStandardTable(selector.field, selector.standard[choice]);
     }
   }
+  Expect(!custom_missing, "a custom table is referred to");
 }
 
 void HuffmanCoder::UseFixedSymbolIds(size_t symbol_count) {

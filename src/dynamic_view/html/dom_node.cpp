@@ -136,13 +136,11 @@ void Node::WriteEndTag(std::string& out) const {
 }
 
 void Node::WriteElement(std::string& out) {
-  // Markup given whole stands for the node and all it holds.
-  if (verbatim_) {
-    out += markup_;
-    return;
-  }
+  // A verbatim node writes only a pending line break and its markup, which stands for the node and
+  // all it holds.
   WriteStartTag(out);
   WriteText(out);
+  if (verbatim_) return;
   if (!children_.empty() && children_.front()->name_ != "TEXT") out += '\n';
   for (const NodePtr& child : children_) child->WriteElement(out);
   WriteEndTag(out);

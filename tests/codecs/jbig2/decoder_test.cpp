@@ -12,6 +12,7 @@
 #include "codecs/jbig2/samples.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/limits.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 
 namespace zolf::jbig2 {
@@ -75,21 +76,19 @@ Data ArithmeticText(uint16_t flags, uint32_t count = 2) {
 }
 
 // The L comes uncompressed and a black row as MMR, which a spare byte follows. The text places
-// both in one strip, whatever `count` it gives.
-Data HuffmanStream(uint32_t count = 2) {
+// both in one strip, whatever `count` it gives. Its first S has a table of its own.
+Data HuffmanStream(uint32_t count = 2, uint16_t text_tables = 0x0003,
+                   uint16_t dictionary_flags = 1) {
   const Data dictionary =
-      Join({DictionaryHeader(1, 2, 2), PackBits("0  110 111111  0 0011"),
+      Join({DictionaryHeader(dictionary_flags, 2, 2), PackBits("0  110 111111  0 0011"),
             PackBits("001 00110101 11  000 00000000"), PackBits("10  110 111111  0 0000"),
             PackedRows(kEll), PackBits("0 0000  0 0010")});
   // Code 0 and two bits stand for a first S from 0 to 3.
   const Data table = Join({{0x12}, BigEndian(0, 4), BigEndian(4, 4), PackBits("01 10  00 00")});
   // Run code 1 is the only one, so both symbols get codes of one bit.
   const Data id_codes = PackBits("0000 0001" + std::string(33 * 4, '0') + "0 0");
-  const Data text = Join({RegionInformation(6, 3),
-                          {0, 0x11, 0, 0x03},
-                          BigEndian(count, 4),
-                          id_codes,
-                          PackBits("0  0  0 01  1  11010  0  01")});
+  const Data text = Join({RegionInformation(6, 3), BigEndian(0x11, 2), BigEndian(text_tables, 2),
+                          BigEndian(count, 4), id_codes, PackBits("0  0  0 01  1  11010  0  01")});
   return Join({PageSegment(6, 3), MakeSegment(1, kDictionary, {}, dictionary),
                MakeSegment(2, kCodeTable, {}, table), MakeSegment(3, kText, {1, 2}, text)});
 }
@@ -374,6 +373,21 @@ TEST(Jbig2DecoderTest, DecodesHuffmanAggregateAndHalftoneCoding) {
   EXPECT_EQ(Decode(AggregateStream()), (Picture{"###..", ".#.#.", "#####"}));
   EXPECT_EQ(Decode(HalftoneStream(false)), Picture{"...##.##"});
   EXPECT_EQ(Decode(HalftoneStream(true)), Picture{"...##.##"});
+}
+
+// A selector value that names no table is bad data; a custom table that is missing refuses the
+// segment once all its selectors are read.
+TEST(Jbig2DecoderTest, ATableSelectorWithoutATableIsBadData) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x0002)));              // first S
+  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x2003)));              // refined y
+  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x0003, 1 | 2 << 2)));  // height step
+  EXPECT_EQ(Decode(HuffmanStream(2, 0x000f)), Picture());
+  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x008f)));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 4);  // one for each value that names no table
 }
 
 // A halftone needs at least two patterns to choose from.
