@@ -355,6 +355,21 @@ TEST_F(FontServer, BindInfoTellsWhatKindOfFontServes) {
   EXPECT_EQ(type, KSAtom{0});
 }
 
+// A document that carries all its fonts still has the installed ones recorded for the next.
+TEST_F(FontServer, BindingAFontOfTheDocumentBringsTheUserCacheUpToDate) {
+  const test::TempFolder folder;
+  const std::string path = folder / "cache";
+  GXFntSvrSetCacheFile(String(path));
+  Open(
+      {"<</Subtype/Type3/Widths[1]/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+       "/Encoding<</Differences[65/a]>>/CharProcs<</a 2 0 R>>>>",
+       StreamObject({})});
+  EXPECT_TRUE(test::ReadFile(path).empty());
+  PDFontRealize(Font(1), false);
+  EXPECT_FALSE(test::ReadFile(path).empty());
+  GXFntSvrSetCacheFile(String());
+}
+
 TEST_F(FontServer, Type3FontsRefuseOnlyRealRecursion) {
   const auto type3 = [](const char* procedures) {
     return "<</Subtype/Type3/Widths[1]/FontBBox[0 0 0 0]/FontMatrix[0.5 0 0 0.5 0 "

@@ -42,6 +42,8 @@ class FontSearch {
           &FontSearch::TryIdentityByName, &FontSearch::TryDocumentFonts, &FontSearch::TryClient,
           &FontSearch::TrySubstitute}) {
       FontChoice choice = (this->*attempt)();
+      // Every binding, even of a font that the document carries, keeps the user cache current.
+      if (attempt == &FontSearch::TryOwnGlyphs) GXFntSvrRefreshUserCache();
       if (!choice.font) continue;
       font_->Set(kFontBuiltInSubstitute, false);
       return choice;
