@@ -215,6 +215,30 @@ TEST_F(FontServer, AnInstalledFontOfAStandardNameComesFirst) {
   EXPECT_EQ(UsedName(Font(1)), "Symbol");
 }
 
+// A symbol font with a style is looked for by its base name among Type 1 fonts first.
+TEST_F(FontServer, AStyledSymbolFontIsTheType1FontOfItsBaseName) {
+  const test::TempFolder installed;
+  std::string type1(AsChars(test::PackagedType1()));
+  const std::string name = "/FontName /NimbusSans-Regular";
+  ASSERT_NE(type1.find(name), std::string::npos);
+  type1.replace(type1.find(name), name.size(), "/FontName /Symbol");
+  test::WriteFile(installed / "symbol.t1", type1);
+  test::WriteFile(installed / "symbol.ttf", AsChars(test::SymbolicTrueType("Symbol")));
+  test::WriteFile(installed / "fonts.conf",
+                  "<fontconfig><include>/etc/fonts/fonts.conf</include><cachedir>" +
+                      installed.path() + "</cachedir><dir>" + installed.path() +
+                      "</dir></fontconfig>");
+  setenv("FONTCONFIG_FILE", (installed / "fonts.conf").c_str(), 1);
+  const ScopeExit restore([] { unsetenv("FONTCONFIG_FILE"); });
+  test::RestartLibrary(test::InitData());
+
+  Open({"<</Subtype/TrueType/BaseFont/Symbol,Bold>>", "<</Subtype/TrueType/BaseFont/Symbol>>"});
+  const Ref<GXBoundFont> styled = PDFontGetBinding(Font(1));
+  EXPECT_EQ(styled->font()->technology(), FontTechnology::kType1);
+  EXPECT_EQ(styled->choice().requested_style, kStyleBold);
+  EXPECT_EQ(PDFontGetBinding(Font(2))->font()->technology(), FontTechnology::kTrueType);
+}
+
 // Starts the library in another working folder, and in the old one again at the end.
 class WorkingIn {
  public:
