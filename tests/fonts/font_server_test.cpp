@@ -197,18 +197,26 @@ TEST_F(FontServer, AFauxFontHasTheStyleAndTheWidthsOfTheMissingOne) {
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
 }
 
+// Restarts the library with the fonts of this folder installed beside the system's.
+class FontsInstalledFrom {
+ public:
+  explicit FontsInstalledFrom(const test::TempFolder& installed) {
+    test::WriteFile(installed / "fonts.conf",
+                    "<fontconfig><include>/etc/fonts/fonts.conf</include><cachedir>" +
+                        installed.path() + "</cachedir><dir>" + installed.path() +
+                        "</dir></fontconfig>");
+    // The installed fonts are listed once until the library stops.
+    setenv("FONTCONFIG_FILE", (installed / "fonts.conf").c_str(), 1);
+    test::RestartLibrary(test::InitData());
+  }
+  ~FontsInstalledFrom() { unsetenv("FONTCONFIG_FILE"); }
+};
+
 // An installed font that bears a standard name serves before the packaged one.
 TEST_F(FontServer, AnInstalledFontOfAStandardNameComesFirst) {
   const test::TempFolder installed;
   test::WriteFile(installed / "symbol.ttf", AsChars(test::SymbolicTrueType("Symbol")));
-  test::WriteFile(installed / "fonts.conf",
-                  "<fontconfig><include>/etc/fonts/fonts.conf</include><cachedir>" +
-                      installed.path() + "</cachedir><dir>" + installed.path() +
-                      "</dir></fontconfig>");
-  // The installed fonts are listed once until the library stops.
-  setenv("FONTCONFIG_FILE", (installed / "fonts.conf").c_str(), 1);
-  const ScopeExit restore([] { unsetenv("FONTCONFIG_FILE"); });
-  test::RestartLibrary(test::InitData());
+  const FontsInstalledFrom fonts(installed);
 
   Open({"<</Subtype/Type1/BaseFont/Symbol>>"});
   EXPECT_EQ(SideOf(OutlineOf(Font(1), "A")), 100);
@@ -224,13 +232,7 @@ TEST_F(FontServer, AStyledSymbolFontIsTheType1FontOfItsBaseName) {
   type1.replace(type1.find(name), name.size(), "/FontName /Symbol");
   test::WriteFile(installed / "symbol.t1", type1);
   test::WriteFile(installed / "symbol.ttf", AsChars(test::SymbolicTrueType("Symbol")));
-  test::WriteFile(installed / "fonts.conf",
-                  "<fontconfig><include>/etc/fonts/fonts.conf</include><cachedir>" +
-                      installed.path() + "</cachedir><dir>" + installed.path() +
-                      "</dir></fontconfig>");
-  setenv("FONTCONFIG_FILE", (installed / "fonts.conf").c_str(), 1);
-  const ScopeExit restore([] { unsetenv("FONTCONFIG_FILE"); });
-  test::RestartLibrary(test::InitData());
+  const FontsInstalledFrom fonts(installed);
 
   Open({"<</Subtype/TrueType/BaseFont/Symbol,Bold>>", "<</Subtype/TrueType/BaseFont/Symbol>>"});
   const Ref<GXBoundFont> styled = PDFontGetBinding(Font(1));
