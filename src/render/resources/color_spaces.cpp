@@ -208,11 +208,7 @@ Ref<const ColorSpaceResource> ReadResource(const ResourceScope& scope, CosValue 
   } else if (family.IsName(atoms::Pattern)) {
     Require(array.size() <= 2, kErrWrongOperandType);
     resource->is_pattern = true;
-    if (array.size() == 2) {
-      const Ref<const ColorSpaceResource> base = AcquireColorSpace(scope, array[1]);
-      resource->space = base->space;
-      resource->is_working = base->is_working;
-    }
+    if (array.size() == 2) resource->space = AcquireColorSpace(scope, array[1])->space;
   } else {
     resource->is_working = object.IsName();
     resource->space = ReadSpace(scope, object);
