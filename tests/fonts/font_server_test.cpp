@@ -197,22 +197,48 @@ TEST_F(FontServer, AFauxFontHasTheStyleAndTheWidthsOfTheMissingOne) {
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
 }
 
+// Restarts the library with the fonts of this folder installed beside the system's.
+class FontsInstalledFrom {
+ public:
+  explicit FontsInstalledFrom(const test::TempFolder& installed) {
+    test::WriteFile(installed / "fonts.conf",
+                    "<fontconfig><include>/etc/fonts/fonts.conf</include><cachedir>" +
+                        installed.path() + "</cachedir><dir>" + installed.path() +
+                        "</dir></fontconfig>");
+    // The installed fonts are listed once until the library stops.
+    setenv("FONTCONFIG_FILE", (installed / "fonts.conf").c_str(), 1);
+    test::RestartLibrary(test::InitData());
+  }
+  ~FontsInstalledFrom() { unsetenv("FONTCONFIG_FILE"); }
+};
+
 // An installed font that bears a standard name serves before the packaged one.
 TEST_F(FontServer, AnInstalledFontOfAStandardNameComesFirst) {
   const test::TempFolder installed;
   test::WriteFile(installed / "symbol.ttf", AsChars(test::SymbolicTrueType("Symbol")));
-  test::WriteFile(installed / "fonts.conf",
-                  "<fontconfig><include>/etc/fonts/fonts.conf</include><cachedir>" +
-                      installed.path() + "</cachedir><dir>" + installed.path() +
-                      "</dir></fontconfig>");
-  // The installed fonts are listed once until the library stops.
-  setenv("FONTCONFIG_FILE", (installed / "fonts.conf").c_str(), 1);
-  const ScopeExit restore([] { unsetenv("FONTCONFIG_FILE"); });
-  test::RestartLibrary(test::InitData());
+  const FontsInstalledFrom fonts(installed);
 
   Open({"<</Subtype/Type1/BaseFont/Symbol>>"});
   EXPECT_EQ(SideOf(OutlineOf(Font(1), "A")), 100);
   EXPECT_EQ(UsedName(Font(1)), "Symbol");
+}
+
+// A symbol font with a style is looked for by its base name among Type 1 fonts first.
+TEST_F(FontServer, AStyledSymbolFontIsTheType1FontOfItsBaseName) {
+  const test::TempFolder installed;
+  std::string type1(AsChars(test::PackagedType1()));
+  const std::string name = "/FontName /NimbusSans-Regular";
+  ASSERT_NE(type1.find(name), std::string::npos);
+  type1.replace(type1.find(name), name.size(), "/FontName /Symbol");
+  test::WriteFile(installed / "symbol.t1", type1);
+  test::WriteFile(installed / "symbol.ttf", AsChars(test::SymbolicTrueType("Symbol")));
+  const FontsInstalledFrom fonts(installed);
+
+  Open({"<</Subtype/TrueType/BaseFont/Symbol,Bold>>", "<</Subtype/TrueType/BaseFont/Symbol>>"});
+  const Ref<GXBoundFont> styled = PDFontGetBinding(Font(1));
+  EXPECT_EQ(styled->font()->technology(), FontTechnology::kType1);
+  EXPECT_EQ(styled->choice().requested_style, kStyleBold);
+  EXPECT_EQ(PDFontGetBinding(Font(2))->font()->technology(), FontTechnology::kTrueType);
 }
 
 // Starts the library in another working folder, and in the old one again at the end.
@@ -353,6 +379,21 @@ TEST_F(FontServer, BindInfoTellsWhatKindOfFontServes) {
   EXPECT_EQ(GXFntSvrGetBindInfo(handle + 100, atoms::CIDFontType2, &type), kInfoCIDFont);
   EXPECT_EQ(GXFntSvrGetBindInfo(UINT32_MAX, atoms::Type3, &type), 0u);
   EXPECT_EQ(type, KSAtom{0});
+}
+
+// A document that carries all its fonts still has the installed ones recorded for the next.
+TEST_F(FontServer, BindingAFontOfTheDocumentBringsTheUserCacheUpToDate) {
+  const test::TempFolder folder;
+  const std::string path = folder / "cache";
+  GXFntSvrSetCacheFile(String(path));
+  Open(
+      {"<</Subtype/Type3/Widths[1]/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+       "/Encoding<</Differences[65/a]>>/CharProcs<</a 2 0 R>>>>",
+       StreamObject({})});
+  EXPECT_TRUE(test::ReadFile(path).empty());
+  PDFontRealize(Font(1), false);
+  EXPECT_FALSE(test::ReadFile(path).empty());
+  GXFntSvrSetCacheFile(String());
 }
 
 TEST_F(FontServer, Type3FontsRefuseOnlyRealRecursion) {

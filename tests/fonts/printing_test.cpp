@@ -7,6 +7,7 @@
 #include "fonts/printing/print_fonts.h"
 #include "fonts/printing/truetype_names.h"
 #include "fonts/server/queries.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -141,6 +142,73 @@ TEST(FontHandleCache, EvictsTheHandleUsedLongestAgo) {
   EXPECT_FALSE(get(0, 0, false));
   WinRemoveTempFont(path);
   EXPECT_RAISES(kErrBadFont, get(0, 0, true));
+}
+
+// A file of the given tables, each padded to four bytes, as a font installer reads it.
+Bytes SfntOf(const std::vector<std::pair<std::string, Bytes>>& tables) {
+  Bytes file;
+  const auto put = [&file](uint32_t value, int bytes) {
+    while (bytes-- > 0) file.push_back(static_cast<uint8_t>(value >> (8 * bytes)));
+  };
+  put(0x10000, 4);
+  put(static_cast<uint32_t>(tables.size()), 2);
+  put(0, 6);
+  size_t offset = 12 + 16 * tables.size();
+  for (const auto& [tag, data] : tables) {
+    file.insert(file.end(), tag.begin(), tag.end());
+    put(0, 4);
+    put(static_cast<uint32_t>(offset), 4);
+    put(static_cast<uint32_t>(data.size()), 4);
+    offset += (data.size() + 3) / 4 * 4;
+  }
+  for (const auto& table : tables) {
+    file.insert(file.end(), table.second.begin(), table.second.end());
+    file.resize((file.size() + 3) / 4 * 4);
+  }
+  return file;
+}
+
+// A name table with one English Windows family name.
+Bytes NameTableOf(std::string_view family) {
+  Bytes table = {
+      0, 0, 0, 1, 0, 18, 0, 3, 0, 1, 4, 9, 0, 1, 0, static_cast<uint8_t>(2 * family.size()), 0, 0};
+  for (const char c : family) {
+    table.push_back(0);
+    table.push_back(static_cast<uint8_t>(c));
+  }
+  return table;
+}
+
+TEST(TrueTypeNames, AreReadFromTheFirstOfEachTable) {
+  Bytes head(56), os2(72);
+  head[45] = 3;
+  os2[4] = 0x02;  // weight 600
+  os2[5] = 0x58;
+  using Read = std::tuple<std::string, int, int>;
+  const auto read = [](const Bytes& file) {
+    const TTFNameInfo info = ReadTTFNameInfo(file);
+    return Read(info.family, info.weight_class, info.mac_style);
+  };
+  EXPECT_EQ(read(SfntOf({{"head", head}, {"OS/2", os2}, {"name", NameTableOf("First")}})),
+            Read("First", 600, 3));
+  // The walk ends at the third table it reads.
+  EXPECT_EQ(read(SfntOf({{"head", head},
+                         {"OS/2", os2},
+                         {"name", NameTableOf("First")},
+                         {"name", NameTableOf("Second")}})),
+            Read("First", 600, 3));
+  EXPECT_EQ(read(SfntOf({{"name", NameTableOf("First")},
+                         {"name", NameTableOf("Second")},
+                         {"head", head},
+                         {"OS/2", os2}})),
+            Read("Second", 0xFFFF, 3));
+  // A table that the file cuts short ends it.
+  Bytes cut = SfntOf({{"OS/2", os2}, {"head", head}});
+  cut.resize(cut.size() - 1);
+  EXPECT_EQ(read(cut), Read("", 600, 0));
+  std::vector<std::pair<std::string, Bytes>> many(limits::kTrueTypeTablesRead, {"pad ", {}});
+  many.emplace_back("name", NameTableOf("Hidden"));
+  EXPECT_EQ(read(SfntOf(many)), Read("", 0xFFFF, 0));
 }
 
 TEST(FontNames, AreTakenApart) {

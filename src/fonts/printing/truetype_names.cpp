@@ -13,6 +13,11 @@ constexpr size_t kLongestName = 31;
 constexpr size_t kMostWideBytes = 64;
 constexpr size_t kMacStyleOffset = 44;
 constexpr size_t kWeightClassOffset = 4;
+// What the system reads of each table, and of each directory record.
+constexpr size_t kHeadBytes = 56;
+constexpr size_t kOs2Bytes = 72;
+constexpr size_t kRecordBytes = 16;
+constexpr int kTablesWanted = 3;
 
 struct NameSource {
   uint16_t platform;
@@ -38,14 +43,17 @@ String Narrow(ByteSpan wide) {
   return name;
 }
 
-void ReadNames(SfntTable table, const NameSource& source, TTFNameInfo& info) {
+// False when a record or its string lies beyond the end of the file.
+bool ReadNames(SfntTable table, const NameSource& source, TTFNameInfo& info) {
+  constexpr size_t kNameRecordBytes = 12;
   const SfntTable strings = table.Follow(4);
   for (size_t i = 0; i < table.U16(2); ++i) {
-    const SfntTable record = table.At(6 + 12 * i);
+    const SfntTable record = table.At(6 + kNameRecordBytes * i);
+    if (record.bytes().size() < kNameRecordBytes) return false;
     String* field = FieldOfName(info, record.U16(6));
     if (!field || record.U16(0) != source.platform || record.U16(4) != source.language) continue;
     ByteSpan text = strings.At(record.U16(10)).bytes();
-    if (text.size() < record.U16(8)) return;
+    if (text.size() < record.U16(8)) return false;
     text = text.first(record.U16(8));
     if (source.wide) {
       *field = Narrow(text);
@@ -53,6 +61,7 @@ void ReadNames(SfntTable table, const NameSource& source, TTFNameInfo& info) {
       field->assign(text.begin(), text.begin() + std::min(text.size(), kLongestName - 1));
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -60,19 +69,29 @@ void ReadNames(SfntTable table, const NameSource& source, TTFNameInfo& info) {
 TTFNameInfo ReadTTFNameInfo(ByteSpan file) {
   TTFNameInfo info;
   const SfntTable directory(file);
-  for (size_t i = 0; i < std::min<size_t>(directory.U16(4), limits::kTrueTypeTablesRead); ++i) {
-    const SfntTable record = directory.At(12 + 16 * i);
+  const size_t count = std::min<size_t>(directory.U16(4), limits::kTrueTypeTablesRead);
+  // The walk ends at the third of these tables, or at the first that the file cuts short.
+  int tables_read = 0;
+  for (size_t i = 0; i < count && tables_read < kTablesWanted; ++i) {
+    const SfntTable record = directory.At(12 + kRecordBytes * i);
+    if (record.bytes().size() < kRecordBytes) break;
     const SfntTable table = directory.At(record.U32(8));
     if (record.U32(0) == SfntTag("head")) {
+      if (table.bytes().size() < kHeadBytes) break;
       info.mac_style = table.U16(kMacStyleOffset);
-    } else if (record.U32(0) == SfntTag("OS/2") && !table.bytes().empty()) {
+    } else if (record.U32(0) == SfntTag("OS/2")) {
+      if (table.bytes().size() < kOs2Bytes) break;
       info.weight_class = table.U16(kWeightClassOffset);
     } else if (record.U32(0) == SfntTag("name")) {
-      ReadNames(table, kWindowsEnglish, info);
-      if (info.family.empty() && info.subfamily.empty() && info.full_name.empty()) {
-        ReadNames(table, kMacintoshEnglish, info);
+      if (!ReadNames(table, kWindowsEnglish, info)) break;
+      if (info.family.empty() && info.subfamily.empty() && info.full_name.empty() &&
+          !ReadNames(table, kMacintoshEnglish, info)) {
+        break;
       }
+    } else {
+      continue;
     }
+    ++tables_read;
   }
   return info;
 }

@@ -42,6 +42,8 @@ class FontSearch {
           &FontSearch::TryIdentityByName, &FontSearch::TryDocumentFonts, &FontSearch::TryClient,
           &FontSearch::TrySubstitute}) {
       FontChoice choice = (this->*attempt)();
+      // Every binding, even of a font that the document carries, keeps the user cache current.
+      if (attempt == &FontSearch::TryOwnGlyphs) GXFntSvrRefreshUserCache();
       if (!choice.font) continue;
       font_->Set(kFontBuiltInSubstitute, false);
       return choice;
@@ -76,12 +78,15 @@ class FontSearch {
   }
 
   FontChoice TryAliases() {
-    if (!installed_fonts_) return {};
-    FontChoice choice = FindAlias(name_);
+    FontChoice choice = installed_fonts_ ? FindAlias(name_) : FontChoice();
     const StyledName split = SplitStyleSuffix(name_);
     const auto base = FindStandardFont(split.base);
     if (choice.font || split.style == 0 || !base || IsLatinStandardFont(*base)) return choice;
-    return WithStyle(FindAlias(split.base), split.style);
+    // A styled symbol font is first of all the Type 1 font of that very name.
+    if (Ref<GXFontDict> exact = GXFntSvrFindFontByName(split.base, FontTechnology::kType1)) {
+      return WithStyle(Plain(std::move(exact)), split.style);
+    }
+    return installed_fonts_ ? WithStyle(FindAlias(split.base), split.style) : FontChoice();
   }
 
   FontChoice FindAlias(std::string_view name) const {

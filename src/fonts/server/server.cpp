@@ -134,6 +134,8 @@ void GXFntSvrEnumCachedFonts(FunctionRef<void(GXFontDict&)> visit) {
 
 PDUserCache& GXFntSvrGetUserCache() { return Server().cache; }
 
+void GXFntSvrRefreshUserCache() { BringCacheUpToDate(Server()); }
+
 void GXFntSvrSetCacheFile(String path) {
   FontServer& server = Server();
   const auto file = ReadPlainFile(path);

@@ -28,6 +28,9 @@ void GXFntSvrEnumCachedFonts(FunctionRef<void(GXFontDict&)> visit);
 PDUserCache& GXFntSvrGetUserCache();
 // Fills the cache from this file, if it is sound, and saves to it from now on.
 void GXFntSvrSetCacheFile(String path);
+// Rebuilds the cache when the installed fonts have changed since it was last made; once a thread
+// until fonts are added, and saved when it changed.
+void GXFntSvrRefreshUserCache();
 // Failures are silent.
 void PDUserCacheSave();
 void PDUserCacheSetBlob(size_t slot, ByteSpan data);

@@ -35,15 +35,16 @@ bool ContentColor::operator==(const ContentColor& other) const {
          std::equal(own.begin(), own.end(), other.components.begin());
 }
 
-ContentColor InitialColor(Ref<const vexel::ColorSpace> space, bool is_device) {
-  ContentColor color{std::move(space)};
+ContentColor InitialColor(const ColorSpaceResource& resource) {
+  ContentColor color{resource.space};
   if (!color.space) return color;
   const Family family = color.space->family();
-  const bool is_tint = family == Family::kSeparation || family == Family::kDeviceN;
+  const bool is_full =
+      resource.is_working || family == Family::kSeparation || family == Family::kDeviceN;
   for (int i = 0; i < color.space->components(); ++i) {
-    color.components[i] = color.space->Range(i).Clamp(is_tint ? 1 : 0);
+    color.components[i] = color.space->Range(i).Clamp(is_full ? 1 : 0);
   }
-  if (family == Family::kCmyk && (is_device || !color.space->profile())) {
+  if (family == Family::kCmyk && (resource.is_device || !color.space->profile())) {
     color.components[kBlackInk] = 1;
   }
   return color;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "graphics/model/paint.h"
+#include "render/resources/resources.h"
 
 namespace zolf {
 
@@ -17,7 +18,7 @@ struct ContentColor {
 };
 
 // The colour that a space starts with (ISO 32000-1, 8.6.8).
-ContentColor InitialColor(Ref<const vexel::ColorSpace> space, bool is_device);
+ContentColor InitialColor(const ColorSpaceResource& resource);
 
 // Within a thousandth. Lab and DeviceN colours are neither.
 bool IsBlack(const ContentColor& color);

@@ -53,7 +53,7 @@ void IPParser::SetColorSpace(PaintState& side, std::string_view name) {
       family ? CosValue::Name(*family) : LookupResource(atoms::ColorSpace, name);
   if (!object) Report(kErrColorSpaceNotFound, name);
   const Ref<const ColorSpaceResource> resource = AcquireColorSpace(Scope(), object);
-  side.color = InitialColor(resource->space, resource->is_device);
+  side.color = InitialColor(*resource);
   side.is_pattern_space = resource->is_pattern;
   side.pattern.reset();
 }

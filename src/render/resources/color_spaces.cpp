@@ -210,6 +210,7 @@ Ref<const ColorSpaceResource> ReadResource(const ResourceScope& scope, CosValue 
     resource->is_pattern = true;
     if (array.size() == 2) resource->space = AcquireColorSpace(scope, array[1])->space;
   } else {
+    resource->is_working = object.IsName();
     resource->space = ReadSpace(scope, object);
     Require(resource->space, kErrBadColorSpace);
   }

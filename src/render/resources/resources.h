@@ -23,6 +23,8 @@ struct ColorSpaceResource : RefCounted {
   bool is_pattern = false;
   // It was named as a device space, whatever stands for that.
   bool is_device = false;
+  // It names a working space itself, and so starts at full components.
+  bool is_working = false;
   // For a Pattern space the underlying one, which may be null.
   Ref<const vexel::ColorSpace> space;
 };

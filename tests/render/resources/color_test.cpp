@@ -126,6 +126,21 @@ TEST_F(ColorSetup, TheDeviceSpacesStartAtBlack) {
   }
 }
 
+// A resource that names a working space is the space itself, not a device space standing for it.
+TEST_F(ColorSetup, AWorkingSpaceResourceStartsAtFullComponents) {
+  const auto color_of = [&](const std::string& set_color, const std::string& resources = "") {
+    Draw(set_color + " 0 0 100 100 re f", resources);
+    return ColorsAt({{50, 50}});
+  };
+  const std::pair<const char*, const char*> spaces[] = {
+      {"__WorkingGray", "1 g"}, {"__WorkingRGB", "1 1 1 rg"}, {"__WorkingCMYK", "1 1 1 1 k"}};
+  for (const auto& [space, full] : spaces) {
+    const std::string expected = color_of(full);
+    EXPECT_EQ(color_of("/CS0 cs", std::string("/ColorSpace<</CS0/") + space + ">>"), expected)
+        << space;
+  }
+}
+
 TEST_F(ColorSetup, ResourcesAreKeptApartByTheDefaultSpaces) {
   const CosValue indexed =
       Load("[/Indexed/DeviceRGB 0<000000>]",
