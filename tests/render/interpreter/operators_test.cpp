@@ -51,6 +51,8 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"/P scn", kErrBadColorSpace},
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
+      {"/S sh", kErrWrongOperandType, {kErrMissingResource}},
+      {"0 0 0 0 re W n /S sh", kErrWrongOperandType, {kErrMissingResource}},
       {"BT q Q ET (a) Tj", 0, {kErrIllegalInText, kErrIllegalInText, kErrIllegalOutsideText}},
       {"(a) Tj 1 w", 0, {kErrIllegalOutsideText}},
       {"BT 0 0 m ET", 0, {kErrIllegalInText}},
