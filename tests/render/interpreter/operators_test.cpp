@@ -37,6 +37,8 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"[ >>", kErrWrongOperandType},
       {"<</A 1 /B>>", kErrBadDict},
       {"<<1 2>>", kErrBadDictKey},
+      {"BI /W 1 /H 1 /F ID 1 0 0 rg 0 0 5 5 re f EI", kErrBadDict},
+      {"BI /W 1 /H 1 1 /CS ID 1 0 0 rg 0 0 5 5 re f EI", kErrBadDictKey},
       {"1 foo 2 bar 1 w", 0, {kErrUnknownToken}},
       {"<4x1> foo", 0, {kErrUnknownContentToken, kErrUnknownToken}},
       {"BX 1 [ foo 1 w EX", 0},
