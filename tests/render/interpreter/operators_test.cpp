@@ -105,6 +105,14 @@ TEST_F(Operators, AFailedOperatorCostsOnlyItselfAndTheFirstErrorIsRaisedAtTheEnd
   EXPECT_EQ(reports, Codes{kErrBadForm});
 }
 
+// Where the first failure is reported and not raised, it keeps its place among the others.
+TEST_F(Operators, AReportedFailureComesBeforeWhatFollowsIt) {
+  MakePage("<</A>> pop 1 w [ >> 0 0 5 5 re f");
+  const Ref<vexel::RasterPort> port = NewPort();
+  EXPECT_EQ(Try([&] { DrawContent(params, *port, OperatorErrors::kReported); }), kNoError);
+  EXPECT_EQ(reports, (Codes{kErrBadDict, kErrUnknownToken}));
+}
+
 TEST_F(Operators, AMissingCMapStillEndsTheRun) {
   MakePage("BT /C 10 Tf (ab) Tj ET 1 0 0 rg 0 0 5 5 re f",
            "/Font<</C<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/NoSuchCMap"
