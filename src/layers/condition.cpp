@@ -26,11 +26,20 @@ class ConditionReader {
     return condition;
   }
 
-  std::optional<Condition> ReadPolicy(const _t_PDOCMD& membership) const {
+  std::optional<Condition> ReadPolicy(const _t_PDOCMD& membership,
+                                      OtherIntents other_intents) const {
     Condition condition = {.policy = OCMDGetVisPolicy(membership)};
+    size_t counted = 0;
     for (const PDOCG group : OCMDGetGroupList(membership)) {
-      if (Counts(group)) condition.operands.push_back({.group = group});
+      if (Counts(group)) {
+        condition.operands.push_back({.group = group});
+        ++counted;
+      } else if (other_intents == OtherIntents::kNeverHolds) {
+        condition.operands.push_back(Condition::Never());
+      }
     }
+    // A lone group that does not count leaves nothing to decide, whatever the policy.
+    if (counted == 0 && condition.operands.size() == 1) return std::nullopt;
     return UnlessEmpty(std::move(condition));
   }
 
@@ -81,10 +90,12 @@ bool Condition::Holds(FunctionRef<bool(PDOCG)> is_on) const {
   return !one_is_enough;
 }
 
-std::optional<Condition> ReadCondition(const _t_PDOCMD& membership, const Intents& intents) {
+std::optional<Condition> ReadCondition(const _t_PDOCMD& membership, const Intents& intents,
+                                       OtherIntents other_intents) {
   ConditionReader reader(membership.owner, intents);
   const CosArray expression = membership.dict.FindArray(atoms::VE);
-  return expression ? reader.ReadExpression(expression) : reader.ReadPolicy(membership);
+  return expression ? reader.ReadExpression(expression)
+                    : reader.ReadPolicy(membership, other_intents);
 }
 
 PDOCMDVisPolicy OCMDGetVisPolicy(const _t_PDOCMD& membership) {

@@ -13,15 +13,25 @@ struct Condition {
   bool Holds(FunctionRef<bool(PDOCG)> is_on) const;
   // Whether the policy wants its operands to fail.
   bool negates() const { return policy == kOCMDAnyOff || policy == kOCMDAllOff; }
+  // A condition that no states satisfy: an "any of none".
+  static Condition Never() { return {.policy = kOCMDAnyOn}; }
 
   PDOCG group = nullptr;
   PDOCMDVisPolicy policy = kOCMDAllOn;
   Vector<Condition> operands = {};
 };
 
-// Unknown groups, groups without one of the intents and malformed operands are left out. Nothing
-// if that leaves nothing, or the expression is too large: the content is then always visible.
-std::optional<Condition> ReadCondition(const _t_PDOCMD& membership, const Intents& intents);
+// What becomes of a listed group without one of the intents.
+enum class OtherIntents {
+  kLeftOut,     // it is not counted: the question is whether content shows
+  kNeverHolds,  // no state of it helps: the question is which states would show content
+};
+
+// Unknown groups, groups without one of the intents and malformed operands are left out, unless
+// `other_intents` keeps the listed groups of a policy as conditions that never hold. Nothing if
+// that leaves nothing, or the expression is too large: the content is then always visible.
+std::optional<Condition> ReadCondition(const _t_PDOCMD& membership, const Intents& intents,
+                                       OtherIntents other_intents = OtherIntents::kLeftOut);
 
 PDOCMDVisPolicy OCMDGetVisPolicy(const _t_PDOCMD& membership);
 // The name of a valid policy.

@@ -13,7 +13,10 @@ class StateSearch {
  public:
   explicit StateSearch(const Condition& goal) : goal_(goal) { Choose(goal, true); }
 
+  // Without repeated groups the choices stand as they are, even where a group that does not count
+  // keeps the goal from holding.
   bool Run() {
+    if (repeated_.empty()) return true;
     size_t steps = 0;
     while (!goal_.Holds([&](PDOCG group) { return choices_[group].on; })) {
       steps += operands_;
@@ -78,7 +81,8 @@ bool MakeVisible(const PDOCMD* memberships, PDOCContext context) {
 
   Condition all = {.policy = kOCMDAllOn};
   for (const PDOCMD membership : ListSpan(memberships)) {
-    if (auto condition = ReadCondition(*membership, context->intents())) {
+    if (auto condition =
+            ReadCondition(*membership, context->intents(), OtherIntents::kNeverHolds)) {
       all.operands.push_back(std::move(*condition));
     }
   }

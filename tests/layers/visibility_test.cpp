@@ -108,6 +108,20 @@ TEST_F(LayersTest, MakesContentVisibleIfAnyStatesDo) {
   }
 }
 
+TEST_F(LayersTest, GroupsOfOtherIntentsNeverHelpASearch) {
+  // C is for design only: it decides nothing alone, but no state of it satisfies "all on".
+  OpenLayers(
+      {.groups = {"", "", "/Intent/Design"},
+       .more = {"<</Type/OCMD/OCGs[$C $A]/P/AllOn>>", "<</Type/OCMD/VE[/Or $A[/Not $A]]>>"}});
+  PDOCGSetCurrentState(a_, context_, false);
+  const PDOCMD both[] = {Membership(7), Membership(8), nullptr};
+  EXPECT_FALSE(PDOCMDsMakeContentVisible(both, context_));
+  EXPECT_EQ(On(context_), "BC");
+  const PDOCMD alone[] = {Membership(7), nullptr};
+  EXPECT_TRUE(PDOCMDsMakeContentVisible(alone, context_));
+  EXPECT_EQ(On(context_), "ABC");
+}
+
 TEST_F(LayersTest, GivesUpAnEndlessSearch) {
   OpenLayers({});
   Vector<PDOCG> groups;

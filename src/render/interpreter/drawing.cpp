@@ -27,16 +27,14 @@ std::function<bool()> Throttled(std::function<bool()> should_cancel) {
 RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
                        OperatorErrors operator_errors) {
   RunContext context(params);
+  context.reports_operator_errors =
+      operator_errors == OperatorErrors::kReported && params.report_error;
   IPParser parser(context, &port, IEGStateRec::Initial(params.matrix));
   const KSErrorCode error = Try([&] { parser.Run(); });
   // The operators that failed were passed over and the rest was drawn: the drawing did not fail,
-  // and the first one's error goes where the content's other problems go.
-  if (error && operator_errors == OperatorErrors::kReported && params.report_error &&
-      parser.read_to_end() && error == parser.skipped_error()) {
-    params.report_error(error, nullptr);
-  } else {
-    RaiseIfError(error);
-  }
+  // and the first one's error went where the content's other problems go.
+  const bool reported = context.reports_operator_errors && error == parser.skipped_error();
+  if (!reported || !parser.read_to_end()) RaiseIfError(error);
   return context.summary;
 }
 

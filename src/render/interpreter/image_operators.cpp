@@ -61,8 +61,15 @@ CosStream IPParser::ChooseImage(CosStream stream) {
 }
 
 void IPParser::DrawInlineImage() {
-  operands_.CloseMark(Op::kBeginImage);
-  const CosDict dict = operands_.ToCosObj(params_.doc->cos, operands_.Pop());
+  CosDict dict;
+  // Whatever is wrong with the dictionary, the data after it are no operators.
+  if (const KSErrorCode error = Try([&] {
+        operands_.CloseMark(Op::kBeginImage);
+        dict = operands_.ToCosObj(params_.doc->cos, operands_.Pop());
+      })) {
+    SkipInlineImage({}, *input_);
+    Raise(error);
+  }
   const ScopeExit destroy([&] { CosObjDestroy(dict); });
   if (!Shows() || !DrawsGraphics()) return SkipInlineImage(dict, *input_);
 

@@ -120,7 +120,12 @@ bool IPParser::SkipFailedOperator(KSErrorCode error) {
       (error & kNumberMask) == (kErrMissingCMap & kNumberMask)) {
     return false;
   }
-  if (!skipped_error_) skipped_error_ = error;
+  if (!skipped_error_) {
+    skipped_error_ = error;
+    if (!parent_ && !measures_ && context_.reports_operator_errors && params_.report_error) {
+      params_.report_error(error, nullptr);
+    }
+  }
   operands_.Truncate(0);
   operands_.Recycle();
   resume_position_ = input_->Tell();

@@ -84,6 +84,9 @@ class RunContext : public KSAlloc {
   // The images of the run that are being read, which ask the host too.
   const Ref<LiveImages> images;
   int batch_tokens = 0;
+  // Whether the first error of a failed operator goes to the parameters' error procedure, which
+  // then hears of it where it happens, among the content's other problems.
+  bool reports_operator_errors = false;
   uint32_t shown_bytes = 0;
   DrawingGlyphColorer glyph_colorer;  // when the parameters name none
   size_t nested_runs = 0;

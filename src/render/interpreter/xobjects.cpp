@@ -222,10 +222,13 @@ void IPParser::CheckNesting(CosStream content) {
 }
 
 void IPParser::DrawShading(std::string_view name) {
-  if (!Shows() || !DrawsGraphics()) return;
+  // Capturing text sets up no colours. A drawing reports a shading that is missing or broken
+  // even where nothing of it would show.
+  if (CapturesText()) return;
   const CosValue object = LookupResource(atoms::Shading, name);
   if (!object) Report(kErrMissingResource, {});
   Ref<const vexel::Shading> shading = AcquireShading(Scope(), object);
+  if (!Shows() || !DrawsGraphics()) return;
   if (params_.color_replacer && params_.color_replacer->HidesShadings()) return;
 
   vexel::Leaf leaf = NewLeaf(vexel::Shape::Everything(), state_.fill);

@@ -171,13 +171,30 @@ vexel::DeviceNAttributes ReadAttributes(const ResourceScope& scope, CosDict dict
   return attributes;
 }
 
+// Each colorant of an NChannel space is a component of a gray, RGB or CMYK process space, or a
+// spot that the Colorants dictionary describes (ISO 32000-2, 8.6.6.5).
+void RequireNChannelColorants(std::span<const String> names,
+                              const vexel::DeviceNAttributes& attributes) {
+  for (const String& name : names) {
+    if (std::ranges::count(attributes.process_components, name) != 0) {
+      Require(attributes.process_space->IsProcess(), kErrBadColorSpace);
+      continue;
+    }
+    Require(std::ranges::any_of(attributes.colorants,
+                                [&](const SpaceRef& spot) { return spot->colorants()[0] == name; }),
+            kErrBadColorSpace);
+  }
+}
+
 SpaceRef ReadDeviceN(const ResourceScope& scope, CosArray array) {
   Require(array.size() == 4 || array.size() == 5, kErrBadArrayLength);
   Vector<String> names = ReadNames(array[1]);
   Require(std::ranges::count(names, vexel::kAllColorants) == 0, kErrBadColorSpace);
   const Tinting tinting(scope, array, names.size());
+  vexel::DeviceNAttributes attributes = ReadAttributes(scope, array[4]);
+  if (attributes.is_n_channel) RequireNChannelColorants(names, attributes);
   return ColorSpace::DeviceN(std::move(names), tinting.alternate, tinting.transform,
-                             ReadAttributes(scope, array[4]));
+                             std::move(attributes));
 }
 
 // Null when the graphics library refuses it.

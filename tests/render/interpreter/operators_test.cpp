@@ -37,6 +37,8 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"[ >>", kErrWrongOperandType},
       {"<</A 1 /B>>", kErrBadDict},
       {"<<1 2>>", kErrBadDictKey},
+      {"BI /W 1 /H 1 /F ID 1 0 0 rg 0 0 5 5 re f EI", kErrBadDict},
+      {"BI /W 1 /H 1 1 /CS ID 1 0 0 rg 0 0 5 5 re f EI", kErrBadDictKey},
       {"1 foo 2 bar 1 w", 0, {kErrUnknownToken}},
       {"<4x1> foo", 0, {kErrUnknownContentToken, kErrUnknownToken}},
       {"BX 1 [ foo 1 w EX", 0},
@@ -51,6 +53,8 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"/P scn", kErrBadColorSpace},
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
+      {"/S sh", kErrWrongOperandType, {kErrMissingResource}},
+      {"0 0 0 0 re W n /S sh", kErrWrongOperandType, {kErrMissingResource}},
       {"BT q Q ET (a) Tj", 0, {kErrIllegalInText, kErrIllegalInText, kErrIllegalOutsideText}},
       {"(a) Tj 1 w", 0, {kErrIllegalOutsideText}},
       {"BT 0 0 m ET", 0, {kErrIllegalInText}},
@@ -99,6 +103,14 @@ TEST_F(Operators, AFailedOperatorCostsOnlyItselfAndTheFirstErrorIsRaisedAtTheEnd
   EXPECT_EQ(Draw(), kNoError);
   EXPECT_EQ(ColorsAt({{2, 2}}), "400");
   EXPECT_EQ(reports, Codes{kErrBadForm});
+}
+
+// Where the first failure is reported and not raised, it keeps its place among the others.
+TEST_F(Operators, AReportedFailureComesBeforeWhatFollowsIt) {
+  MakePage("<</A>> pop 1 w [ >> 0 0 5 5 re f");
+  const Ref<vexel::RasterPort> port = NewPort();
+  EXPECT_EQ(Try([&] { DrawContent(params, *port, OperatorErrors::kReported); }), kNoError);
+  EXPECT_EQ(reports, (Codes{kErrBadDict, kErrUnknownToken}));
 }
 
 TEST_F(Operators, AMissingCMapStillEndsTheRun) {

@@ -169,8 +169,9 @@ TEST_F(Text, VerticalTextRunsDownwards) {
 }
 
 TEST_F(Text, CaptureBalancesWhatTheContentLeavesOpen) {
-  MakePage("/P <</MCID 7>> BDC /X Do BI /W 4/H 1/BPC 8/CS/G ID (((( EI /OC /L BDC Q",
-           "/XObject<</X 1 0 R>>/Properties<</L 2 0 R>>",
+  MakePage("/P <</MCID 7>> BDC /X Do /S sh BI /W 4/H 1/BPC 8/CS/G ID (((( EI /OC /L BDC Q",
+           "/XObject<</X 1 0 R>>/Properties<</L 2 0 R>>/Shading<</S<</ShadingType 2"
+           "/ColorSpace/DeviceGray/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>",
            {Form("/Matrix[1 0 0 1 5 5]", "/Span BMC BT /F 1 Tf (abc) Tj ET ]"), "<</Type/OCG>>"});
   EXPECT_EQ(Capture(), "P7( form{ Span0( abc@5,5 ) } layer[ OC0( ) ] ) ");
   EXPECT_EQ(result.error, kErrInvalidRestore);

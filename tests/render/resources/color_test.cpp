@@ -15,6 +15,11 @@ using ColorSetup = ResourceTest;
 const std::string kWhitePoint = "/WhitePoint[.95 1 1.09]";
 const std::string kCalRgb = "[/CalRGB<<" + kWhitePoint + ">>]";
 const std::string kTintToRed = "<</FunctionType 2/Domain[0 1]/N 1/C0[1 1 1]/C1[1 0 0]>>";
+const std::string kTintToCyan = "<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[1 0 0 0]>>";
+const std::string kCmykProcess =
+    "/Process<</ColorSpace/DeviceCMYK/Components[/Cyan/Magenta/Yellow/Black]>>";
+const std::string kLabProcess =
+    "/Process<</ColorSpace[/Lab<<" + kWhitePoint + ">>]/Components[/L/a/b]>>";
 const std::string kSpot = "[/Separation/Spot/DeviceRGB" + kTintToRed + "]";
 
 std::string Repeated(const std::string& text, int count) {
@@ -25,28 +30,38 @@ std::string Repeated(const std::string& text, int count) {
 
 TEST_F(ColorSpaces, EachFaultHasItsError) {
   const std::string device_n = "[/DeviceN[/Spot]/DeviceRGB" + kTintToRed;
-  ExpectErrors(AcquireColorSpace,
-               {{"[/DeviceRGB]"},
-                {"[/DeviceRGB/DeviceRGB]", kErrBadColorSpace},
-                {"/Unknown", kErrWrongOperandType},
-                {"[/Unknown]", kErrBadColorSpace},
-                {"7", kErrWrongOperandType},
-                {"[/CalGray<<>>]", kErrArrayBounds},
-                {"[/CalGray<</WhitePoint[1 .9 1]>>]", kErrValueOutOfRange},
-                {"[/CalGray<</Gamma 0" + kWhitePoint + ">>]", kErrValueOutOfRange},
-                {"[/Lab<</Range[1 0 0 1]" + kWhitePoint + ">>]", kErrValueOutOfRange},
-                {"[/Indexed/DeviceRGB 1<0000000000>]", kErrExpectedColorSpaceEnd},
-                {"[/Indexed/Pattern 0<00>]", kErrBadColorSpace},
-                {"[/Indexed 1 0 R 0<00>]", kErrInternal},
-                {"[/Pattern/DeviceRGB/More]", kErrWrongOperandType},
-                {"[/Separation/Spot/DeviceRGB]", kErrBadArrayLength},
-                {"[/Separation/Spot/DeviceGray" + kTintToRed + "]", kErrWrongOperandType},
-                {"[/Separation/Spot" + kSpot + kTintToRed + "]", kErrBadColorSpace},
-                {"[/DeviceN[/All]/DeviceRGB" + kTintToRed + "]", kErrBadColorSpace},
-                {"[/DeviceN[" + Repeated("/A", 33) + "]/DeviceRGB null]", kErrTooManyComponents},
-                {device_n + "<</Colorants<</Spot" + kSpot + ">>>>]"},
-                {device_n + "<</Colorants<</Other" + kSpot + ">>>>]", kErrWrongOperandType},
-                {device_n + "<</Subtype/NChannel/MixingHints<<>>>>]", kErrBadColorSpace}});
+  ExpectErrors(
+      AcquireColorSpace,
+      {{"[/DeviceRGB]"},
+       {"[/DeviceRGB/DeviceRGB]", kErrBadColorSpace},
+       {"/Unknown", kErrWrongOperandType},
+       {"[/Unknown]", kErrBadColorSpace},
+       {"7", kErrWrongOperandType},
+       {"[/CalGray<<>>]", kErrArrayBounds},
+       {"[/CalGray<</WhitePoint[1 .9 1]>>]", kErrValueOutOfRange},
+       {"[/CalGray<</Gamma 0" + kWhitePoint + ">>]", kErrValueOutOfRange},
+       {"[/Lab<</Range[1 0 0 1]" + kWhitePoint + ">>]", kErrValueOutOfRange},
+       {"[/Indexed/DeviceRGB 1<0000000000>]", kErrExpectedColorSpaceEnd},
+       {"[/Indexed/Pattern 0<00>]", kErrBadColorSpace},
+       {"[/Indexed 1 0 R 0<00>]", kErrInternal},
+       {"[/Pattern/DeviceRGB/More]", kErrWrongOperandType},
+       {"[/Separation/Spot/DeviceRGB]", kErrBadArrayLength},
+       {"[/Separation/Spot/DeviceGray" + kTintToRed + "]", kErrWrongOperandType},
+       {"[/Separation/Spot" + kSpot + kTintToRed + "]", kErrBadColorSpace},
+       {"[/DeviceN[/All]/DeviceRGB" + kTintToRed + "]", kErrBadColorSpace},
+       {"[/DeviceN[" + Repeated("/A", 33) + "]/DeviceRGB null]", kErrTooManyComponents},
+       {device_n + "<</Colorants<</Spot" + kSpot + ">>>>]"},
+       {device_n + "<</Colorants<</Other" + kSpot + ">>>>]", kErrWrongOperandType},
+       {device_n + "<</Subtype/NChannel/MixingHints<<>>>>]", kErrBadColorSpace},
+       // Each colorant of an NChannel space is a process component or a spot of its own.
+       {device_n + "<</Subtype/NChannel/Colorants<</Spot" + kSpot + ">>>>]"},
+       {device_n + "<</Subtype/NChannel>>]", kErrBadColorSpace},
+       {"[/DeviceN[/Cyan]/DeviceCMYK" + kTintToCyan + "<</Subtype/NChannel" + kCmykProcess + ">>]"},
+       {"[/DeviceN[/Spot]/DeviceCMYK" + kTintToCyan + "<</Subtype/NChannel" + kCmykProcess + ">>]",
+        kErrBadColorSpace},
+       {"[/DeviceN[/a]/DeviceRGB" + kTintToRed + "<</Subtype/NChannel" + kLabProcess + ">>]",
+        kErrBadColorSpace},
+       {"[/DeviceN[/a]/DeviceRGB" + kTintToRed + "<<" + kLabProcess + ">>]"}});
 }
 
 TEST_F(ColorSpaces, ALookupStreamMayBeOneEntryShort) {
