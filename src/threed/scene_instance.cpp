@@ -215,11 +215,6 @@ XyvoInstance* PD3DViewPortGetInstance(_t_PD3DViewPort& viewport, bool create, ui
   const SmartPointer<_t_PD3DSceneGraph> scene = viewport.mSceneGraph;
   if (!scene) return nullptr;
   scene->mViewPort = &viewport;
-  // The current view is taken from the file before an instance exists: a fresh instance would
-  // answer for the default view with its own background and camera.
-  if (create && !scene->mRuntimeInstance && !viewport.mCurrentView) {
-    PD3DViewPortGetCurrentView(viewport);
-  }
   bool created = false;
   bool failed = false;
   XyvoInstance* instance = PD3DSceneGraphGetInstance(*scene, create, &created, &failed, flags);

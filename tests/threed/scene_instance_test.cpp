@@ -217,6 +217,26 @@ TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   EXPECT_FALSE(viewport->mSceneGraph->mInstanceReady);
 }
 
+// The current view of an annotation without a view of its own is made once the instance runs,
+// from the camera the new instance answers for the scene's default view, and then pushed to it.
+TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  auto* instance =
+      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  ASSERT_NE(instance, nullptr);
+  const std::vector<std::string>& calls = instance->calls;
+  const auto loaded = std::find(calls.begin(), calls.end(), "LoadModel");
+  const auto asked = std::find(loaded, calls.end(), "GetProperty 11");
+  EXPECT_NE(asked, calls.end());
+  EXPECT_NE(std::find(asked, calls.end(), "SetProperty 10"), calls.end());
+  ASSERT_TRUE(viewport->mCurrentView);
+  EXPECT_TRUE(viewport->mViewReadable);
+  EXPECT_TRUE(viewport->mKeepMeasurements);
+  EXPECT_FALSE(viewport->mViewDirty);
+}
+
 TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   const auto viewport = Viewport(NewAnnot());
