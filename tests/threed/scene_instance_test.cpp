@@ -358,6 +358,20 @@ TEST_F(SceneInstance, CustomItemsToolsAndMeasurementsFromTheRunTime) {
   EXPECT_EQ(scene.mCustomItems.size(), 1u);
   EXPECT_EQ(told, (std::vector<uint32_t>{1, 1, 0}));
   EXPECT_FALSE(PD3DRuntimeToolButtonProc(1, nullptr, u"a", u"A", u"tool button", nullptr, nullptr));
+  // A callback without procedure is reported, by the way the item went, and passed over.
+  static std::vector<std::string> reported;
+  reported.clear();
+  scene.mCustomItemCallbacks.insert(scene.mCustomItemCallbacks.begin(), {nullptr, nullptr});
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reported.emplace_back(expression);
+  };
+  EXPECT_TRUE(PD3DRuntimeToolButtonProc(1, nullptr, u"zoom", u"Zoom", u"", nullptr, &scene));
+  EXPECT_TRUE(PD3DRuntimeToolButtonProc(0, nullptr, u"zoom", nullptr, nullptr, nullptr, &scene));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"iter->mCallback != NULL", "iter2->mCallback != NULL"}));
+  EXPECT_EQ(told, (std::vector<uint32_t>{1, 1, 0, 1, 0}));
+  scene.mCustomItemCallbacks.erase(scene.mCustomItemCallbacks.begin());
 
   // Losing the current tool switches to none; getting it back does not switch back.
   PD3DSceneGraphSetCurrentTool(scene, u"pan", false);
