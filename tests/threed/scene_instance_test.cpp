@@ -235,6 +235,25 @@ TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
   EXPECT_TRUE(viewport->mViewReadable);
   EXPECT_TRUE(viewport->mKeepMeasurements);
   EXPECT_FALSE(viewport->mViewDirty);
+
+  // A default view that the file gives is the current view as the file has it: the new instance
+  // is not asked for its own background and camera.
+  const CosDict annot = NewAnnot();
+  CosDict background = CosDict::New(doc);
+  const double blue[] = {0, 0, 1};
+  background.Put("C", CosArray::NewNumbers(doc, blue));
+  CosDict stored = CosDict::New(doc, CosKind::kIndirect);
+  stored.PutName(atoms::Type, CosName::FromText(doc, "3DView"));
+  stored.Put("XN", CosValue::NewString(doc, "Stored"));
+  stored.Put("BG", background);
+  annot.Get("3DD").AsDict().Put("DV", stored);
+  const auto viewed = Viewport(annot);
+  instance = static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewed, true, 0));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(std::count(instance->calls.begin(), instance->calls.end(), "GetProperty 11"), 0);
+  ASSERT_TRUE(viewed->mCurrentView);
+  EXPECT_EQ(viewed->mCurrentView->mBackgroundColor.value,
+            (std::array<KSFixed, 4>{0, 0, kKSFixedOne, 0}));
 }
 
 TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {
