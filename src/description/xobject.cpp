@@ -8,6 +8,7 @@
 #include "description/cos_text.h"
 #include "description/cos_values.h"
 #include "description/formatting.h"
+#include "document/pages/geometry.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/memory.h"
@@ -22,9 +23,6 @@ constexpr KSFixed kOne = 0x10000;
 constexpr double kLeastSide = 72.0;
 // Each pass at least doubles a side that is short, so a box with area gets there long before.
 constexpr int kEnlargingPasses = 64;
-// No page may be smaller than 3 by 3 units (ISO 32000-1, C.2): the page of a smaller image grows
-// around it to that size.
-constexpr double kLeastPageSide = 3.0;
 
 KSFixed Saturated(int64_t value) {
   return static_cast<KSFixed>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -184,7 +182,8 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
                                 FloatToKSFixed(matrix[4]), FloatToKSFixed(matrix[5])};
   KSFixedRect box;
   KSFixedMatrixTransformRect(&box, &placement, &extent);
-  const KSFixed least = FloatToKSFixed(kLeastPageSide);
+  // The page of an image under the least page side grows around it to that size.
+  const KSFixed least = kLeastPageSide * kKSFixedOne;
   box.right = std::max(box.right, box.left + least);
   box.top = std::max(box.top, box.bottom + least);
 

@@ -129,6 +129,18 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
   return cache;
 }
 
+bool PD3DViewPortHasStoredDefaultView(_t_PD3DViewPort& viewport) {
+  const _t_PD3DSceneGraph* scene = viewport.mSceneGraph.get();
+  const CosDict annot = viewport.mAnnot.AsDict();
+  if (PD3DAnnotIsRichMedia(annot)) {
+    const CosDict dict = PD3DAnnotGetRichMediaDefaultViewDict(annot);
+    return dict.IsDict() && Resolve(scene, dict);
+  }
+  if (!scene) return false;
+  if (Resolve(scene, annot.Get("3DV"))) return true;
+  return scene->mSceneObj.IsStream() && Resolve(scene, scene->mSceneObj.AsDict().Get("DV"));
+}
+
 uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view, bool apply,
                              bool notify, bool shared_scene) {
   const PD3DMarkupList* old_markups = nullptr;

@@ -32,6 +32,10 @@ SmartPointer<_t_PD3DView> PD3DSceneGraphGetDefaultView(_t_PD3DSceneGraph& scene)
 // `use_cache` a copy with every block set, kept for the next call.
 SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, bool use_cache);
 
+// Whether the file gives the annotation a default view of its own (3DV, DV of its 3D stream, or
+// RichMedia's activation view), as against one the run time makes.
+bool PD3DViewPortHasStoredDefaultView(_t_PD3DViewPort& viewport);
+
 // Sets a view on the viewport, merging it into the current view; `apply` pushes the current
 // view to the run time, `notify` tells listeners the annotation's view changed. The result is
 // the push's: 1 when the run time took the view with its transition, else 0.

@@ -50,10 +50,14 @@ bool PD3DLoadRuntime(const char* folder) {
   return globals && PD3DLoadRuntimeForThread(globals->mRuntimeLoaded, folder);
 }
 
+bool PD3DGlobalsEnsureRuntime(PD3DLazyGlobals& globals) {
+  return PD3DLoadRuntimeForThread(globals.mRuntimeLoaded, nullptr);
+}
+
 bool PD3DRequireRuntime() {
   PD3DLazyGlobals* globals = PD3DGetGlobals(true);
   Require(globals, kErrNoMemory);
-  if (!PD3DLoadRuntimeForThread(globals->mRuntimeLoaded, nullptr)) {
+  if (!PD3DGlobalsEnsureRuntime(*globals)) {
     RaiseWithDetail(kErrNeeds3DSupport, PD3DRuntimeLoadFailure());
   }
   return true;

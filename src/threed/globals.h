@@ -43,6 +43,10 @@ void PD3DViewRelease(_t_PD3DView* handle);
 // assertion report.
 PD3DLazyGlobals* PD3DGetGlobals(bool create);
 
+// Whether the run time is loaded for the thread of `globals`; when it is not, it is loaded from the
+// library's own folder. A failure is tried again at the next call.
+bool PD3DGlobalsEnsureRuntime(PD3DLazyGlobals& globals);
+
 // Loads the run time for the calling thread (from `folder`, or from the library's own). Never
 // raises; a failure is tried again at the next need.
 bool PD3DLoadRuntime(const char* folder = nullptr);

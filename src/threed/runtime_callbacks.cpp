@@ -11,10 +11,12 @@
 namespace zolf::threed {
 namespace {
 
-void Tell(const _t_PD3DSceneGraph& scene, uint32_t kind, const SmartPointer<PD3DCustomItem>& item) {
+// `missing` is what a pair without a procedure is reported as.
+void Tell(const _t_PD3DSceneGraph& scene, uint32_t kind, const SmartPointer<PD3DCustomItem>& item,
+          const char* missing) {
   for (const PD3DCustomItemCallbackPair& pair : scene.mCustomItemCallbacks) {
     if (!pair.mCallback) {
-      KSAssertFailed(__FILE__, __LINE__, "iter->mCallback != NULL");
+      KSAssertFailed(__FILE__, __LINE__, missing);
       continue;
     }
     pair.mCallback(kind, item, pair.mClientData);
@@ -51,7 +53,7 @@ SmartPointer<PD3DCustomItem> PD3DSceneGraphAddCustomItem(_t_PD3DSceneGraph& scen
   if (Wide(label).empty()) return {};
   item->mLabel = Wide(label);
   scene.mCustomItems.push_back(item);
-  Tell(scene, 1, item);
+  Tell(scene, 1, item, "iter->mCallback != NULL");
   return item;
 }
 
@@ -62,7 +64,7 @@ bool PD3DSceneGraphRemoveCustomItem(_t_PD3DSceneGraph& scene, std::u16string_vie
   if (found == scene.mCustomItems.end()) return false;
   removed = *found;
   scene.mCustomItems.erase(found);
-  Tell(scene, 0, removed);
+  Tell(scene, 0, removed, "iter2->mCallback != NULL");
   return true;
 }
 

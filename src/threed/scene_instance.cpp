@@ -215,9 +215,10 @@ XyvoInstance* PD3DViewPortGetInstance(_t_PD3DViewPort& viewport, bool create, ui
   const SmartPointer<_t_PD3DSceneGraph> scene = viewport.mSceneGraph;
   if (!scene) return nullptr;
   scene->mViewPort = &viewport;
-  // The current view is taken from the file before an instance exists: a fresh instance would
-  // answer for the default view with its own background and camera.
-  if (create && !scene->mRuntimeInstance && !viewport.mCurrentView) {
+  // A default view that the file gives is taken before an instance exists: a fresh instance would
+  // answer for it with its own background and camera. Without one, the view is the instance's.
+  if (create && !scene->mRuntimeInstance && !viewport.mCurrentView &&
+      PD3DViewPortHasStoredDefaultView(viewport)) {
     PD3DViewPortGetCurrentView(viewport);
   }
   bool created = false;

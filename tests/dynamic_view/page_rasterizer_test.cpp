@@ -98,19 +98,27 @@ TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
     const char* entries;
     std::string samples;
     double matrix[6];
-    const char* picture;  // size and darkest gray
+    const char* picture;  // size, darkest and lightest gray
   } cases[] = {
       // The page takes the image's samples as its units, scaled by the matrix.
       {"/Width 3/Height 2/ColorSpace/DeviceRGB",
        std::string(18, '\x40'),
        {30, 0, 0, 20, 0, 0},
-       "90 40 64\n"},
-      // The page of an image under the least side that pages may have grows around it, and the
-      // image is drawn on it.
+       "90 40 64 64\n"},
+      // An image under the least side that pages may have keeps its own size, with nothing of
+      // the page around it.
       {"/Width 2/Height 1/ColorSpace/DeviceGray",
        std::string(2, '\0'),
        {1, 0, 0, 1, 0, 0},
-       "3 3 0\n"},
+       "2 1 0 0\n"},
+      {"/Width 4/Height 2/ColorSpace/DeviceGray",
+       std::string(8, '\0'),
+       {1, 0, 0, 1, 0, 0},
+       "4 2 0 0\n"},
+      {"/Width 1/Height 2/ColorSpace/DeviceGray",
+       std::string(2, '\0'),
+       {0, 1, -1, 0, 0, 0},
+       "2 1 0 0\n"},
   };
   for (const auto& c : cases) {
     PDDoc doc =
@@ -130,7 +138,7 @@ TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
     }
     EXPECT_EQ(RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image\n"
                          "im = Image.open(sys.argv[1]); assert im.format == \"PNG\"\n"
-                         "im = im.convert(\"L\"); print(*im.size, min(im.getdata()))' " +
+                         "im = im.convert(\"L\"); print(*im.size, *im.getextrema())' " +
                          Write(ReadFile(path)) + " 2>&1")
                   .output,
               c.picture)
@@ -176,10 +184,10 @@ TEST_F(PageRasterizerTest, ImagesAreWrittenInTheFormatTheirNameAsks) {
   EXPECT_EQ(written(3, "Jpg"), "JPEG RGB 3 2\n");
   EXPECT_EQ(written(3, "GIF"), "GIF P 3 2\n");
   EXPECT_EQ(written(3, "bmp"), "");
-  // A masked image is drawn at 72 pixels an inch, as PNG for a name it does not know, on a
-  // page of at least 3 points a side.
-  EXPECT_EQ(written(4, "bmp"), "PNG RGB 3 3\n");
-  EXPECT_EQ(written(4, "jpeg"), "JPEG RGB 3 3\n");
+  // A masked image is drawn at 72 pixels an inch, as PNG for a name it does not know, at its own
+  // size though that is under the least page side.
+  EXPECT_EQ(written(4, "bmp"), "PNG RGB 3 2\n");
+  EXPECT_EQ(written(4, "jpeg"), "JPEG RGB 3 2\n");
   // Placed 100 wide and 50 high, then turned a quarter: the picture keeps the turn and loses the
   // size, so 40 x 20 samples stand 20 wide and 40 high.
   EXPECT_EQ(written(7, "png", KSFixedMatrix{0, 100 << 16, -50 << 16, 0, 200 << 16, 100 << 16}),

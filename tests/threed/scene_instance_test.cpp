@@ -217,6 +217,45 @@ TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   EXPECT_FALSE(viewport->mSceneGraph->mInstanceReady);
 }
 
+// The current view of an annotation without a view of its own is made once the instance runs,
+// from the camera the new instance answers for the scene's default view, and then pushed to it.
+TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  auto* instance =
+      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  ASSERT_NE(instance, nullptr);
+  const std::vector<std::string>& calls = instance->calls;
+  const auto loaded = std::find(calls.begin(), calls.end(), "LoadModel");
+  const auto asked = std::find(loaded, calls.end(), "GetProperty 11");
+  EXPECT_NE(asked, calls.end());
+  EXPECT_NE(std::find(asked, calls.end(), "SetProperty 10"), calls.end());
+  ASSERT_TRUE(viewport->mCurrentView);
+  EXPECT_TRUE(viewport->mViewReadable);
+  EXPECT_TRUE(viewport->mKeepMeasurements);
+  EXPECT_FALSE(viewport->mViewDirty);
+
+  // A default view that the file gives is the current view as the file has it: the new instance
+  // is not asked for its own background and camera.
+  const CosDict annot = NewAnnot();
+  CosDict background = CosDict::New(doc);
+  const double blue[] = {0, 0, 1};
+  background.Put("C", CosArray::NewNumbers(doc, blue));
+  CosDict stored = CosDict::New(doc, CosKind::kIndirect);
+  stored.PutName(atoms::Type, CosName::FromText(doc, "3DView"));
+  stored.Put("XN", CosValue::NewString(doc, "Stored"));
+  stored.Put("BG", background);
+  annot.Get("3DD").AsDict().Put("DV", stored);
+  const auto viewed = Viewport(annot);
+  instance = static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewed, true, 0));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(std::count(instance->calls.begin(), instance->calls.end(), "GetProperty 11"), 0);
+  ASSERT_TRUE(viewed->mCurrentView);
+  EXPECT_EQ(viewed->mCurrentView->mBackgroundColor.value,
+            (std::array<KSFixed, 4>{0, 0, kKSFixedOne, 0}));
+}
+
 TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   const auto viewport = Viewport(NewAnnot());
@@ -338,6 +377,20 @@ TEST_F(SceneInstance, CustomItemsToolsAndMeasurementsFromTheRunTime) {
   EXPECT_EQ(scene.mCustomItems.size(), 1u);
   EXPECT_EQ(told, (std::vector<uint32_t>{1, 1, 0}));
   EXPECT_FALSE(PD3DRuntimeToolButtonProc(1, nullptr, u"a", u"A", u"tool button", nullptr, nullptr));
+  // A callback without procedure is reported, by the way the item went, and passed over.
+  static std::vector<std::string> reported;
+  reported.clear();
+  scene.mCustomItemCallbacks.insert(scene.mCustomItemCallbacks.begin(), {nullptr, nullptr});
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reported.emplace_back(expression);
+  };
+  EXPECT_TRUE(PD3DRuntimeToolButtonProc(1, nullptr, u"zoom", u"Zoom", u"", nullptr, &scene));
+  EXPECT_TRUE(PD3DRuntimeToolButtonProc(0, nullptr, u"zoom", nullptr, nullptr, nullptr, &scene));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"iter->mCallback != NULL", "iter2->mCallback != NULL"}));
+  EXPECT_EQ(told, (std::vector<uint32_t>{1, 1, 0, 1, 0}));
+  scene.mCustomItemCallbacks.erase(scene.mCustomItemCallbacks.begin());
 
   // Losing the current tool switches to none; getting it back does not switch back.
   PD3DSceneGraphSetCurrentTool(scene, u"pan", false);

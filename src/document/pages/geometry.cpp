@@ -16,9 +16,8 @@ using namespace zolf;
 namespace zolf {
 namespace {
 
-// ISO 32000-1, C.2.
-constexpr int64_t kMinPageExtent = 3 * kKSFixedOne;
-constexpr int64_t kMaxPageExtent = 14400 * kKSFixedOne;
+constexpr int64_t kMinPageExtent = int64_t{kLeastPageSide} * kKSFixedOne;
+constexpr int64_t kMaxPageExtent = int64_t{kGreatestPageSide} * kKSFixedOne;
 constexpr double kMaxUserUnit = 75000;
 
 KSFixedRect ReadRect(CosValue array) {

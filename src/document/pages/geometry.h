@@ -7,6 +7,10 @@
 
 namespace zolf {
 
+// No page may be smaller than this many units a side, nor larger than the other (ISO 32000-1, C.2).
+inline constexpr int32_t kLeastPageSide = 3;
+inline constexpr int32_t kGreatestPageSide = 14400;
+
 // Reads the boxes afresh. A damaged one marks the page unreadable, unless page errors are strict.
 void LoadGeometry(PDPage page);
 // Reads a page's boxes as making its record does, into nothing: a page without a MediaBox is

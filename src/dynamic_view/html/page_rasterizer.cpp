@@ -6,6 +6,7 @@
 #include <string>
 
 #include "description/formatting.h"
+#include "document/pages/geometry.h"
 #include "document/preferences.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
@@ -135,14 +136,30 @@ void WithEncoderFailuresRaised(Body body) {
   }
 }
 
-void Rasterize(PDPage page, KSFile file, const CPDFPageRenderOptions& options) {
+// `enlarged` is how many times larger than its picture the page was drawn.
+void Rasterize(PDPage page, KSFile file, const CPDFPageRenderOptions& options,
+               double enlarged = 1) {
   const RasterSettings settings = {
       .colorSpace = 1,
       .bitsPerComponent = 8,
-      .scale = FloatToKSFixed(options.resolution / 72.0),
+      .scale = FloatToKSFixed(options.resolution / 72.0 / enlarged),
       .drawFlags = kPDDrawErase | kPDDrawAnnots | kPDDrawOverprintPreview,
       .smoothFlags = kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage};
   RenderToFile(settings, page, file, options);
+}
+
+// The whole factor by which an image drawn with `matrix` must grow for its page to reach the least
+// page side; the page is then rasterised at as much less resolution, so the picture keeps the
+// image's own size.
+double EnlargementFor(const description::CPDFImageXObject& xobject, const double matrix[6]) {
+  if (!xobject.IsImage()) return 1;
+  const double w = std::floor(KSFixedToFloat(xobject.GetWidth()));
+  const double h = std::floor(KSFixedToFloat(xobject.GetHeight()));
+  const double across = std::abs(w * matrix[0]) + std::abs(h * matrix[2]);
+  const double up = std::abs(w * matrix[1]) + std::abs(h * matrix[3]);
+  const double side = std::min(across, up);
+  if (!(side > 0) || side >= kLeastPageSide) return 1;
+  return std::ceil(kLeastPageSide / side);
 }
 
 }  // namespace
@@ -163,11 +180,14 @@ void RasterizeXObject(description::CPDFImageXObject& xobject, KSFile file,
     // A raise of the library is swallowed; the scratch document goes with its wrapper.
     Try([&] {
       description::CPDFDoc scratch;
-      xobject.DrawOnNewPage(scratch, matrix);
+      const double enlarged = EnlargementFor(xobject, matrix);
+      const double drawn[6] = {matrix[0] * enlarged, matrix[1] * enlarged, matrix[2] * enlarged,
+                               matrix[3] * enlarged, matrix[4] * enlarged, matrix[5] * enlarged};
+      xobject.DrawOnNewPage(scratch, drawn);
       PDPage page = AcquirePageQuietly(scratch.Doc(), 0);
       if (!page) return;
       const ScopeExit release([&] { PDPageRelease(page); });
-      Rasterize(page, file, options);
+      Rasterize(page, file, options, enlarged);
     });
   });
 }
