@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "file_tools.h"
+#include "io/file_systems/disk.h"
 #include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
 #include "io/streams/memory_streams.h"
@@ -139,6 +140,25 @@ TEST(Streams, AFailureShowsUntilTheNextReadOrWrite) {
   EXPECT_EQ(KSStmSeek(reader.get(), 5, 0), 0);
   EXPECT_EQ(KSStmGetc(reader.get()), 'f');
   EXPECT_EQ(KSStmUngetc('f', reader.get()), 'f');
+}
+
+// A read that fails shows until the next one, which may succeed.
+TEST(Streams, AFailedReadIsForgottenByTheNextThatSucceeds) {
+  static int reads_to_fail = 1;
+  KSFileSysRec host = *DiskFileSys();
+  host.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+    if (reads_to_fail-- <= 0) return DiskFileSys()->read(buffer, size, count, file, error);
+    *error = kErrFileRead;
+    return size_t{0};
+  };
+  const TempFolder folder;
+  WriteFile(folder / "flaky", "abc");
+  const File file(PathOf(folder / "flaky", &host), kKSFileRead);
+  const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
+  EXPECT_EQ(KSStmGetc(reader.get()), -1);
+  EXPECT_EQ(KSStmTell(reader.get()), -1);
+  EXPECT_EQ(KSStmGetc(reader.get()), 'a');
+  EXPECT_EQ(KSStmTell(reader.get()), 1);
 }
 
 TEST(Streams, StreamsOverOneFileSeeEachOthersWrites) {

@@ -135,6 +135,8 @@ struct _t_KSStmRec : zolf::KSAlloc {
 
   bool Has(zolf::StreamTrait trait) const { return (traits_ & trait) != 0; }
   bool failed() const { return error_ != kNoError; }
+  // How many times an operation has failed, so that a caller can tell whether its own did.
+  uint32_t failures() const { return failures_; }
   // The first failure. kErrBytesNotReady lasts only until the next attempt.
   KSErrorCode error() const { return error_; }
   void RaiseIfFailed() const;
@@ -218,6 +220,7 @@ struct _t_KSStmRec : zolf::KSAlloc {
   uint32_t traits_;
   uint32_t owners_ = 1;
   KSErrorCode error_ = kNoError;
+  uint32_t failures_ = 0;
   bool reading_put_back_ = false;
   bool position_lost_ = false;
   uint8_t host_state_ = 0;

@@ -47,7 +47,7 @@ int32_t CallForHost(KSStm stm, int32_t without_stream, Body body) {
 }
 
 // A stream that keeps a host state starts its host's read, write and refill afresh, and ends them
-// with what went wrong: `refused` where the stream itself kept no failure.
+// with what went wrong in them: a failure of the stream's, or a refusal.
 bool KeepsState(KSStm stm) { return stm->Has(kStreamKeepsHostState); }
 
 void StartAfresh(Stream& stream) {
@@ -55,13 +55,18 @@ void StartAfresh(Stream& stream) {
   stream.ForgetLostPosition();
 }
 
-uint8_t FailureState(const Stream& stream) {
-  return stream.error() == kErrBytesNotReady ? kHostBytesNotReady : kHostFailed;
-}
+class Outcome {
+ public:
+  explicit Outcome(const Stream& stream) : failures_(stream.failures()) {}
+  void Keep(Stream& stream, bool refused) const {
+    if (stream.failures() == failures_ && !refused) return;
+    const bool not_ready = stream.error() == kErrBytesNotReady;
+    stream.SetHostState(not_ready ? kHostBytesNotReady : kHostFailed);
+  }
 
-void KeepOutcome(Stream& stream, bool refused) {
-  if (stream.failed() || refused) stream.SetHostState(FailureState(stream));
-}
+ private:
+  uint32_t failures_;
+};
 
 constexpr uint8_t kNoPosition = kHostFailed | kHostPositionLost;
 
@@ -123,8 +128,9 @@ int32_t KSStmGetc(KSStm stm) {
       stm->ForgetLostPosition();
     } else if (stm->Buffered().empty()) {
       StartAfresh(*stm);
+      const Outcome outcome(*stm);
       const int byte = stm->Get();
-      KeepOutcome(*stm, false);
+      outcome.Keep(*stm, false);
       return byte;
     }
     return stm->Get();
@@ -149,8 +155,9 @@ int32_t KSStmPutByte(int32_t byte, KSStm stm) {
       stm->ForgetLostPosition();
     } else if (!stm->HasWriteRoom()) {
       StartAfresh(*stm);
+      const Outcome outcome(*stm);
       const bool put = stm->Put(value);
-      KeepOutcome(*stm, !put);
+      outcome.Keep(*stm, !put);
       return put ? value : -1;
     }
     return stm->Put(value) ? value : -1;
@@ -177,10 +184,11 @@ int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm
     const int32_t items = std::min(item_count, kLargestCount / item_size);
     Require(items == item_count || !counts_partial_items, kErrFileRead);
     StartAfresh(*stm);
+    const Outcome outcome(*stm);
     const auto size = static_cast<size_t>(item_size);
     const size_t count = stm->Read({static_cast<uint8_t*>(buffer), size * items});
     if (KeepsState(stm)) {
-      KeepOutcome(*stm, !stm->Has(kStreamReads));
+      outcome.Keep(*stm, !stm->Has(kStreamReads));
       if (count == 0 && stm->host_state() == 0) stm->SetHostState(kHostAtEnd);
     }
     return static_cast<int32_t>((count + (counts_partial_items ? size - 1 : 0)) / size);
@@ -194,21 +202,23 @@ int32_t KSStmWrite(const void* buffer, int32_t item_size, int32_t item_count, KS
     const bool fits = item_count <= kLargestCount / item_size;
     Require(fits || !keeps_state, kErrInternal);
     StartAfresh(*stm);
+    const Outcome outcome(*stm);
     if (!fits) return 0;
     const auto size = static_cast<size_t>(item_size);
     const size_t total = size * static_cast<size_t>(item_count);
     const size_t count = stm->WriteSome({static_cast<const uint8_t*>(buffer), total});
     if (!keeps_state) return static_cast<int32_t>(count / size);
-    KeepOutcome(*stm, count < total);
+    outcome.Keep(*stm, count < total);
     return stm->host_state() == 0 ? item_count : 0;
   });
 }
 
 int32_t KSStmFlush(KSStm stm) {
   return CallForHost(stm, -1, [&] {
+    const Outcome outcome(*stm);
     const bool flushed = stm->Flush();
     if (!KeepsState(stm)) return Status(flushed);
-    KeepOutcome(*stm, false);
+    outcome.Keep(*stm, false);
     // A reader that seeks goes to its end, and a seek leaves no end of data behind.
     if (!stm->Has(kStreamWrites) && stm->Has(kStreamSeeks)) stm->ClearHostState(kHostAtEnd);
     return Status((stm->host_state() & kNoPosition) == 0);
