@@ -158,7 +158,12 @@ TEST_F(Disk, TemporaryFilesLieInAChosenFolderOrAPrivateOneThatGoes) {
   const std::string own = TextOf(File::Temporary(nullptr).GetPathName().GetParent());
   EXPECT_EQ(PermissionsOf(own), 0700u);
   EXPECT_TRUE(KSFileSysSetDefaultTempPath(nullptr, PathOf(folder_.path()).GetKSPathName()));
-  EXPECT_FALSE(KSFileSysSetDefaultTempPath(nullptr, PathOf(folder_ / "no/such").GetKSPathName()));
+  WriteFile(folder_ / "plain", "");
+  for (const char* refused : {"no/such", "none", "plain"}) {
+    EXPECT_FALSE(KSFileSysSetDefaultTempPath(nullptr, PathOf(folder_ / refused).GetKSPathName()))
+        << refused;
+  }
+  EXPECT_EQ(TextOf(PathName::Copy(nullptr, KSFileSysGetDefaultTempPath())), folder_.path());
   EXPECT_EQ(TextOf(PathName::Temporary(nullptr).GetParent()), folder_ / "");
   WriteFile(own + "left", "");
   RestartLibrary(InitData());

@@ -227,6 +227,27 @@ TEST(Files, ShortWritesAndFailedClosesAreReported) {
   }
 }
 
+// A read or write at an offset sets its flags, but for partial reads, as the file's modes for the
+// call alone.
+TEST(Files, ACallsFlagsAreTheFilesModesForThatCall) {
+  static std::vector<uint32_t> modes_set;
+  KSFileSysRec host = HostFileSys();
+  host.setFileMode = [](KSMDFile, uint32_t bits, uint32_t) {
+    const uint32_t previous = modes_set.empty() ? 0 : modes_set.back();
+    modes_set.push_back(bits);
+    return previous;
+  };
+  const TempFolder folder;
+  const File file(PathOf(folder / "modes", &host), kCreateReadWrite);
+  EXPECT_EQ(KSFileWriteAtOffset(file.get(), 0, "abc", 3, 4), 3);
+  EXPECT_EQ(modes_set, (std::vector<uint32_t>{4, 0}));
+  char bytes[3];
+  EXPECT_EQ(KSFileReadAtOffset(file.get(), 0, bytes, 3, kKSFileAllowPartialReads | 4), 3);
+  EXPECT_EQ(modes_set, (std::vector<uint32_t>{4, 0, 4, 0}));
+  EXPECT_EQ(KSFileWriteAtOffset(file.get(), 3, "d", 1, 0), 1);
+  EXPECT_EQ(modes_set.size(), 4u);
+}
+
 TEST(Files, AnUpdateToARemoteFileIsKeptApart) {
   const TempFolder folder;
   WriteFile(folder / "remote", "base");

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "file_tools.h"
+#include "io/file_systems/disk.h"
 #include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
 #include "io/streams/memory_streams.h"
@@ -64,7 +65,7 @@ TEST(Streams, UngetNeverWritesToTheSource) {
   EXPECT_TRUE(stream->Unget('z'));
   EXPECT_EQ(stream->Tell(), 1);
   EXPECT_EQ(KSStmSeek(stream.get(), 3, 0), -1);
-  EXPECT_EQ(KSStmSeek(stream.get(), -2, 2), 0);
+  EXPECT_EQ(KSStmSeek(stream.get(), -2, 2), -1);  // moves, but the failure before still shows
   EXPECT_EQ(Rest(*stream), "ab");
 }
 
@@ -72,7 +73,6 @@ TEST(Streams, UngetNeverWritesToTheSource) {
 // names; a character vector takes the named one. A seek that fails leaves no position to tell.
 TEST(Streams, AHostsUngetAndTellAfterAFailedSeek) {
   const StmPtr memory(KSMemStmRdOpen("0123456789", 10));
-  EXPECT_EQ(KSStmUngetc('z', memory.get()), -1);
   EXPECT_EQ(KSStmGetc(memory.get()), '0');
   EXPECT_EQ(KSStmGetc(memory.get()), '1');
   EXPECT_EQ(KSStmUngetc('X', memory.get()), 'X');
@@ -82,10 +82,14 @@ TEST(Streams, AHostsUngetAndTellAfterAFailedSeek) {
   EXPECT_EQ(KSStmSeek(memory.get(), -3, 0), -1);
   EXPECT_EQ(KSStmTell(memory.get()), -1);
   EXPECT_EQ(KSStmGetc(memory.get()), '2');
-  EXPECT_EQ(KSStmTell(memory.get()), 3);
-  EXPECT_EQ(KSStmSeek(memory.get(), 20, 0), -1);
-  EXPECT_EQ(KSStmSeek(memory.get(), 5, 0), 0);
-  EXPECT_EQ(KSStmTell(memory.get()), 5);
+  EXPECT_EQ(KSStmTell(memory.get()), -1);
+  EXPECT_EQ(KSStmSeek(memory.get(), 5, 0), -1);
+  char byte = 0;
+  EXPECT_EQ(KSStmRead(&byte, 1, 1, memory.get()), 1);
+  EXPECT_EQ(byte, '5');
+  EXPECT_EQ(KSStmTell(memory.get()), 6);
+  const StmPtr fresh(KSMemStmRdOpen("0123456789", 10));
+  EXPECT_EQ(KSStmUngetc('z', fresh.get()), -1);
 
   const File file = File::Temporary(nullptr);
   WriteAt(file, 0, "abc");
@@ -99,6 +103,62 @@ TEST(Streams, AHostsUngetAndTellAfterAFailedSeek) {
   EXPECT_EQ(KSStmGetc(vector.get()), 'a');
   EXPECT_EQ(KSStmUngetc('x', vector.get()), 'x');
   EXPECT_EQ(Rest(*vector), "xb");
+}
+
+// What failed shows in a host's unget, seek, flush and tell until its next read or write.
+TEST(Streams, AFailureShowsUntilTheNextReadOrWrite) {
+  const StmPtr memory(KSMemStmRdOpen("0123456789", 10));
+  EXPECT_EQ(KSStmGetc(memory.get()), '0');
+  EXPECT_EQ(KSStmGetc(memory.get()), '1');
+  EXPECT_EQ(KSStmWrite("ab", 1, 2, memory.get()), 0);
+  EXPECT_EQ(KSStmUngetc('1', memory.get()), -1);
+  EXPECT_EQ(KSStmTell(memory.get()), -1);
+  EXPECT_EQ(KSStmSeek(memory.get(), 4, 0), -1);
+  EXPECT_EQ(KSStmFlush(memory.get()), -1);
+  EXPECT_EQ(KSStmSeek(memory.get(), 4, 0), -1);
+  EXPECT_EQ(KSStmGetc(memory.get()), '4');
+  char out[4] = {};
+  EXPECT_EQ(KSStmRead(out, 1, 1, memory.get()), 1);
+  EXPECT_EQ(KSStmTell(memory.get()), 6);
+  EXPECT_EQ(KSStmUngetc('5', memory.get()), '5');
+
+  const File file = File::Temporary(nullptr);
+  const StmPtr writer(KSFileStmWrOpen(file.get(), 0));
+  EXPECT_EQ(KSStmWrite("abcde", 1, 5, writer.get()), 5);
+  EXPECT_EQ(KSStmRead(out, 1, 1, writer.get()), 0);
+  EXPECT_EQ(KSStmTell(writer.get()), -1);
+  EXPECT_EQ(KSStmWrite("f", 1, 1, writer.get()), 1);
+  EXPECT_EQ(KSStmTell(writer.get()), 6);
+
+  // The end of the data keeps a byte from being taken back, until a seek.
+  const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
+  EXPECT_EQ(KSStmRead(out, 1, 4, reader.get()), 4);
+  EXPECT_EQ(KSStmRead(out, 1, 4, reader.get()), 2);
+  EXPECT_EQ(KSStmRead(out, 1, 4, reader.get()), 0);
+  EXPECT_EQ(KSStmUngetc('f', reader.get()), -1);
+  EXPECT_EQ(KSStmTell(reader.get()), 6);
+  EXPECT_EQ(KSStmSeek(reader.get(), 5, 0), 0);
+  EXPECT_EQ(KSStmGetc(reader.get()), 'f');
+  EXPECT_EQ(KSStmUngetc('f', reader.get()), 'f');
+}
+
+// A read that fails shows until the next one, which may succeed.
+TEST(Streams, AFailedReadIsForgottenByTheNextThatSucceeds) {
+  static int reads_to_fail = 1;
+  KSFileSysRec host = *DiskFileSys();
+  host.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+    if (reads_to_fail-- <= 0) return DiskFileSys()->read(buffer, size, count, file, error);
+    *error = kErrFileRead;
+    return size_t{0};
+  };
+  const TempFolder folder;
+  WriteFile(folder / "flaky", "abc");
+  const File file(PathOf(folder / "flaky", &host), kKSFileRead);
+  const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
+  EXPECT_EQ(KSStmGetc(reader.get()), -1);
+  EXPECT_EQ(KSStmTell(reader.get()), -1);
+  EXPECT_EQ(KSStmGetc(reader.get()), 'a');
+  EXPECT_EQ(KSStmTell(reader.get()), 1);
 }
 
 TEST(Streams, StreamsOverOneFileSeeEachOthersWrites) {
@@ -197,7 +257,8 @@ TEST(Streams, AHandlerRecordOffersOnlyWhatItsSizeCovers) {
     handler.size = size;
     StmPtr stream(KSProcStmRdOpenEx(&handler, &host));
     EXPECT_EQ(KSStmSeek(stream.get(), -1, 2), -1);
-    EXPECT_EQ(KSStmSeek(stream.get(), 4, 0), size == 48 ? 0 : -1);
+    // It moves, but the failure before it shows until the next read.
+    EXPECT_EQ(KSStmSeek(stream.get(), 4, 0), -1);
     EXPECT_EQ(Rest(*stream), size == 48 ? "456789" : host.bytes);
     stream.Close();
     EXPECT_EQ(host.destroyed, size == 48);

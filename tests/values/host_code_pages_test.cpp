@@ -82,12 +82,27 @@ TEST(HostCodePages, InvalidMultiByteInputIsReportedNotDropped) {
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(std::memcmp(out, "\0A\x30\x42", 4), 0);
 
-  // A text keeps the bytes it was given, and has no characters made up from them.
-  KSText text = KSTextNew();
-  KSTextSetEncoded(text, "A\x82", kKSEncodingJapanese);
-  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(text)), u"");
-  EXPECT_STREQ(KSTextGetEncoded(text, kKSEncodingJapanese), "A\x82");
-  KSTextDestroy(text);
+  // A text keeps the bytes it was given, and every character that they hold: what is not text of
+  // the code page is marked, and nothing around it is lost.
+  struct Kept {
+    uint32_t encoding;
+    const char* bytes;
+    std::u16string_view units;
+  };
+  constexpr Kept kKept[] = {
+      {kKSEncodingJapanese, "A\x82", u"A\uFFFD"},
+      {kKSEncodingJapanese, "\x82\xA0\x85\x40Z", u"\u3042\uFFFDZ"},
+      {kKSEncodingJapanese, "\x82 B", u"\uFFFD B"},
+      {kKSEncodingSimplifiedChinese, "\x81\x30\x81\x30\x81", u"\u0080\uFFFD"},
+      {kKSEncodingTraditionalChinese, "\xA1", u"\uFFFD"},
+  };
+  for (const Kept& kept : kKept) {
+    KSText text = KSTextNew();
+    KSTextSetEncoded(text, kept.bytes, kept.encoding);
+    EXPECT_EQ(std::u16string_view(KSTextGetUnicode(text)), kept.units) << kept.bytes;
+    EXPECT_STREQ(KSTextGetEncoded(text, kept.encoding), kept.bytes);
+    KSTextDestroy(text);
+  }
 }
 
 }  // namespace

@@ -128,6 +128,18 @@ TEST(TextExports, Replacing) {
   KSTextReplaceBadChars(bad.get(), "/:\\", '_');
   EXPECT_EQ(Utf8(bad.get()), "a_b_c_d");
   EXPECT_STREQ(KSTextGetEncoded(bad.get(), 0), "a_b_c_d");
+
+  // The list is read as ascending: a scan stops at the first entry above the character.
+  const Text unsorted(KSTextFromEncoded("a/b:c", 0));
+  KSTextGetUnicode(unsorted.get());
+  KSTextReplaceBadChars(unsorted.get(), ":/", '_');
+  EXPECT_EQ(Utf8(unsorted.get()), "a/b:c");
+  EXPECT_STREQ(KSTextGetEncoded(unsorted.get(), 0), "a/b:c");
+
+  const Text zeroed = FromUtf8("a/b");
+  KSTextReplaceBadChars(zeroed.get(), "/", '\0');
+  EXPECT_EQ(KSTextGetUnicodeByteLength(zeroed.get()), 6);
+  EXPECT_EQ(KSTextGetUnicode(zeroed.get())[2], u'b');
 }
 
 TEST(TextExports, Filters) {

@@ -27,6 +27,26 @@ class FirstError {
   KSErrorCode code_ = kNoError;
 };
 
+// Sets a call's mode bits on the file until the call is done; none leaves the file alone.
+class ModesForCall {
+ public:
+  ModesForCall(const KSFileSysInterface& fs, KSMDFile file, uint32_t modes)
+      : fs_(fs), file_(file), set_(modes != 0) {
+    if (set_) previous_ = fs_.SetMode(file_, modes, kAllModeBits);
+  }
+  ModesForCall(const ModesForCall&) = delete;
+  ModesForCall& operator=(const ModesForCall&) = delete;
+  ~ModesForCall() {
+    if (set_) fs_.SetMode(file_, previous_, kAllModeBits);
+  }
+
+ private:
+  const KSFileSysInterface& fs_;
+  KSMDFile file_;
+  bool set_;
+  uint32_t previous_ = 0;
+};
+
 }  // namespace
 
 _t_KSFile& RecordOf(KSFile file) {
@@ -188,19 +208,18 @@ void FileNumDesc::Rename(KSPathName new_path) {
 size_t FileNumDesc::Read(uint64_t offset, MutableByteSpan out, uint32_t flags) {
   TellWriters(offset, out.size());
   const bool allow_partial = (flags & kKSFileAllowPartialReads) != 0;
-  const uint32_t modes = flags & ~kKSFileAllowPartialReads;
   FileCache& source = cache();
-  if (modes == 0) return source.Read(offset, out, allow_partial);
-  const uint32_t previous = file_.fs->SetMode(file_.handle, modes, kAllModeBits);
-  const ScopeExit restore([&] { file_.fs->SetMode(file_.handle, previous, kAllModeBits); });
+  const ModesForCall modes(*file_.fs, file_.handle, flags & ~kKSFileAllowPartialReads);
   return source.Read(offset, out, allow_partial);
 }
 
-size_t FileNumDesc::Write(uint64_t offset, ByteSpan bytes) {
+size_t FileNumDesc::Write(uint64_t offset, ByteSpan bytes, uint32_t flags) {
   // What a stream still holds back was written earlier, and must not land on top of this.
   TellWriters(offset, bytes.size());
   TellReaders(offset, bytes.size());
-  return cache().Write(offset, bytes);
+  FileCache& target = cache();
+  const ModesForCall modes(*file_.fs, file_.handle, flags & ~kKSFileAllowPartialReads);
+  return target.Write(offset, bytes);
 }
 
 uint64_t FileNumDesc::GetEOF() {

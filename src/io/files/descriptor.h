@@ -34,8 +34,9 @@ class FileNumDesc : public RefCounted {
   void SetPath(KSPathName new_path);
   bool IsSameFile(KSPathName other) const;
 
+  // Bits of `flags` other than kKSFileAllowPartialReads are the file's modes for the call.
   size_t Read(uint64_t offset, MutableByteSpan out, uint32_t flags);
-  size_t Write(uint64_t offset, ByteSpan bytes);
+  size_t Write(uint64_t offset, ByteSpan bytes, uint32_t flags = 0);
   uint64_t GetEOF();
   void SetEOF(uint64_t length);
   void Flush();

@@ -181,12 +181,12 @@ int32_t KSFileReadAtOffset(KSFile file, uint64_t offset, void* buffer, int32_t c
 }
 
 int32_t KSFileWriteAtOffset(KSFile file, uint64_t offset, const void* buffer, int32_t count,
-                            uint32_t) {
+                            uint32_t flags) {
   return Guard([&] {
     FileNumDesc& descriptor = WritableDescriptorOf(file);
     Require(count == 0 || (count > 0 && buffer));
     const ByteSpan bytes(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
-    const size_t done = bytes.empty() ? 0 : descriptor.Write(offset, bytes);
+    const size_t done = bytes.empty() ? 0 : descriptor.Write(offset, bytes, flags);
     RecordOf(file).position = offset + done;
     return static_cast<int32_t>(done);
   });

@@ -42,6 +42,15 @@ KSPathName CopyToTemporaryFile(KSFileSys from, KSPathName path, KSFileSys to) {
   return result;
 }
 
+// A file system puts a temporary beside a sibling that is no folder, so the probe must show that
+// it lies in the folder itself wherever its file system can name a parent.
+bool LiesIn(const PathName& probe, KSPathName folder) {
+  KSErrorCode error = kNoError;
+  const PathName parent = probe.GetParent(&error);
+  if (!parent) return error == kNoError;
+  return parent.IsSameFile(PathName::Copy(probe.GetFileSys(), folder));
+}
+
 }  // namespace
 
 KSAtom KSFileSysGetFileSysName(KSFileSys fs) {
@@ -224,7 +233,7 @@ KSBool KSFileSysSetDefaultTempPath(KSFileSys fs, KSPathName folder) {
       const auto open_and_remove = [&] {
         const File file(probe, kCreateReadWrite, File::Disposal::kCloseAndRemove);
       };
-      if (!probe || Try(open_and_remove) != kNoError) return false;
+      if (!probe || !LiesIn(probe, folder) || Try(open_and_remove) != kNoError) return false;
     }
     FileStatics().SetTempFolder(OrDefault(fs), folder);
     return true;

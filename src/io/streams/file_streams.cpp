@@ -23,7 +23,7 @@ size_t HostBufferSize(uint16_t asked) {
 class FileWriteStream : public Stream, private KSFileWriteClient {
  public:
   FileWriteStream(KSFile file, const FileStreamOptions& options)
-      : Stream(kStreamWrites | kStreamSeeks,
+      : Stream(kStreamWrites | kStreamSeeks | kStreamKeepsHostState,
                static_cast<int64_t>(KSFileGetEOF64(file) - options.start)),
         file_(file),
         options_(options) {
@@ -74,7 +74,8 @@ template <typename Reader>
 class StreamingReadStream : public Stream {
  public:
   StreamingReadStream(KSFile file, size_t buffer_size)
-      : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack),
+      : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack |
+               kStreamKeepsHostState),
         buffer_(buffer_size),
         reader_(file) {}
 
@@ -94,7 +95,8 @@ class StreamingReadStream : public Stream {
 }  // namespace
 
 FileReadStream::FileReadStream(KSFile file, const FileStreamOptions& options)
-    : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack),
+    : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack |
+             kStreamKeepsHostState),
       file_(file),
       options_(options) {
   SetRaising(options.raising);

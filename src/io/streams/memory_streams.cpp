@@ -18,9 +18,9 @@ const uint8_t* AddressIn(Span data, int64_t offset, int64_t length) {
 
 class MemoryReader : public Stream {
  public:
-  explicit MemoryReader(ByteSpan data, uint32_t traits = kRandomAccessReader |
-                                                         kStreamCountsPartialItems |
-                                                         kStreamUngetStepsBack)
+  explicit MemoryReader(ByteSpan data,
+                        uint32_t traits = kRandomAccessReader | kStreamCountsPartialItems |
+                                          kStreamUngetStepsBack | kStreamKeepsHostState)
       : Stream(traits), data_(data) {}
 
   const uint8_t* DirectAccess(int64_t offset, int64_t length) override {
@@ -128,7 +128,10 @@ StmPtr KSIOMemRdStmNew(const void* data, size_t length, KSMemStmReleaseProc rele
                        void* client_data) {
   Require(data || length == 0);
   const ByteSpan bytes(static_cast<const uint8_t*>(data), length);
-  return MakeStream<ReleasingMemoryReader>(bytes, release, client_data);
+  // All of the bytes are in the window from the start: a host's first read is no refill.
+  StmPtr stream = MakeStream<ReleasingMemoryReader>(bytes, release, client_data);
+  stream->Window();
+  return stream;
 }
 
 StmPtr OpenMemoryWriter(Bytes& out) { return MakeStream<MemoryWriter>(out); }

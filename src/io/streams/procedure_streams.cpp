@@ -40,7 +40,7 @@ class HandlerReader : public Stream {
  public:
   HandlerReader(const Handler& handler, void* client_data)
       : Stream(kStreamReads | kStreamCountsPartialItems | kStreamUngetStepsBack |
-               (handler.seekProc ? kStreamSeeks : 0u)),
+               kStreamKeepsHostState | (handler.seekProc ? kStreamSeeks : 0u)),
         handler_(handler),
         client_data_(client_data) {}
 

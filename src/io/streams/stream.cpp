@@ -27,6 +27,7 @@ bool _t_KSStmRec::Attempt(Step step) {
 
 void _t_KSStmRec::Fail(KSErrorCode code) {
   if (!failed()) error_ = code;
+  ++failures_;
   put_end_ = put_;
   if (raising_) zolf::Raise(code);
 }

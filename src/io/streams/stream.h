@@ -28,6 +28,15 @@ enum StreamTrait : uint32_t {
   kStreamIsFilter = 8,             // shows a host no position, and its damage fails the close
   kStreamCountsPartialItems = 16,  // KSStmRead rounds up
   kStreamUngetStepsBack = 32,      // KSStmUngetc steps back over the byte read, whatever it names
+  kStreamKeepsHostState = 64,      // what goes wrong for a host shows until its next read or write
+};
+
+// What a host's failed operations left on a stream that keeps it.
+enum HostState : uint8_t {
+  kHostFailed = 1,
+  kHostAtEnd = 2,
+  kHostPositionLost = 4,
+  kHostBytesNotReady = 8,
 };
 
 }  // namespace zolf
@@ -114,10 +123,20 @@ struct _t_KSStmRec : zolf::KSAlloc {
   bool position_lost() const { return position_lost_; }
   void ForgetLostPosition() { position_lost_ = false; }
 
+  // ---- What a host was told went wrong (zolf::HostState bits). The host's read, write and
+  // refill clear it; its unget, seek, flush and tell do not.
+  uint8_t host_state() const { return host_state_; }
+  void SetHostState(uint8_t bits) { host_state_ |= bits; }
+  void ClearHostState(uint8_t bits = 0xFF) { host_state_ &= static_cast<uint8_t>(~bits); }
+  // Whether the next Put goes into the window without asking the kind for room.
+  bool HasWriteRoom() const { return put_ != put_end_; }
+
   // ---- State
 
   bool Has(zolf::StreamTrait trait) const { return (traits_ & trait) != 0; }
   bool failed() const { return error_ != kNoError; }
+  // How many times an operation has failed, so that a caller can tell whether its own did.
+  uint32_t failures() const { return failures_; }
   // The first failure. kErrBytesNotReady lasts only until the next attempt.
   KSErrorCode error() const { return error_; }
   void RaiseIfFailed() const;
@@ -201,8 +220,10 @@ struct _t_KSStmRec : zolf::KSAlloc {
   uint32_t traits_;
   uint32_t owners_ = 1;
   KSErrorCode error_ = kNoError;
+  uint32_t failures_ = 0;
   bool reading_put_back_ = false;
   bool position_lost_ = false;
+  uint8_t host_state_ = 0;
   bool raising_ = false;
   bool finished_ = false;
 };

@@ -10,6 +10,9 @@ namespace {
 
 constexpr uint32_t kCodePageGB18030 = 54936;
 constexpr char kReplacement = kHostReplacementChar;
+constexpr char16_t kUnicodeReplacement = 0xFFFD;
+// Below this a byte ends a multi-byte character in every CJK code page.
+constexpr uint8_t kLowestTrailByte = 0x40;
 
 struct CharacterSet {
   KSHostEncoding encoding;
@@ -142,6 +145,31 @@ std::optional<U16String> HostToUtf16(KSHostEncoding encoding, std::string_view b
   if (units) return units;
   if (const auto ucs = ThroughCMap(code_page, true, bytes)) return FromBigEndian(*ucs);
   return std::nullopt;
+}
+
+U16String HostToUtf16Replacing(KSHostEncoding encoding, std::string_view bytes) {
+  if (auto units = HostToUtf16(encoding, bytes)) return std::move(*units);
+  // A lead byte starts a pair, or in GB 18030 four bytes; each is tried whole.
+  constexpr size_t kSequenceSizes[] = {2, 4};
+  U16String units;
+  while (!bytes.empty()) {
+    std::optional<U16String> character;
+    size_t taken = 1;
+    if (KSHostMBLen(encoding, static_cast<uint8_t>(bytes[0])) == 0) {
+      character = HostToUtf16(encoding, bytes.substr(0, 1));
+    } else {
+      for (const size_t size : kSequenceSizes) {
+        if (size > bytes.size()) break;
+        taken = size;
+        if ((character = HostToUtf16(encoding, bytes.substr(0, size)))) break;
+      }
+      // A byte that no code page takes as a trail byte starts afresh.
+      if (!character) taken = bytes.size() > 1 && uint8_t(bytes[1]) >= kLowestTrailByte ? 2 : 1;
+    }
+    units += character ? *character : U16String(1, kUnicodeReplacement);
+    bytes.remove_prefix(taken);
+  }
+  return units;
 }
 
 String Utf16ToHost(KSHostEncoding encoding, std::u16string_view units) {

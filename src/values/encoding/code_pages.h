@@ -40,6 +40,8 @@ KSBool EncCodePageSupported(KSHostEncoding encoding);
 
 // None when the bytes are not valid in the encoding.
 std::optional<U16String> HostToUtf16(KSHostEncoding encoding, std::string_view bytes);
+// The same, keeping what converts: what is not valid in the encoding becomes U+FFFD.
+U16String HostToUtf16Replacing(KSHostEncoding encoding, std::string_view bytes);
 // A character that the code page lacks becomes kHostReplacementChar.
 String Utf16ToHost(KSHostEncoding encoding, std::u16string_view units);
 

@@ -21,14 +21,25 @@ U16String Replaced(std::u16string_view units, std::u16string_view pattern,
   return result;
 }
 
+// The list is in ascending order of signed bytes, so a scan can stop early. Entries above 127 are
+// negative and never meet a Unicode unit.
+bool IsListed(int value, std::string_view list) {
+  const auto entry_value = [](char entry) {
+    return static_cast<int>(static_cast<signed char>(entry));
+  };
+  if (list.empty() || value > entry_value(list.back())) return false;
+  for (const char entry : list) {
+    if (entry_value(entry) >= value) return entry_value(entry) == value;
+  }
+  return false;
+}
+
 template <class Char>
 void ReplaceListed(BasicString<Char>& text, std::string_view list, char replacement) {
   for (Char& c : text) {
-    // A byte above 127 names no Unicode character.
-    const bool is_comparable = sizeof(Char) == 1 || (c & ~0x7F) == 0;
-    if (is_comparable && list.find(static_cast<char>(c)) != list.npos) c = replacement;
+    const int value = sizeof(Char) == 1 ? static_cast<signed char>(c) : static_cast<int>(c);
+    if (IsListed(value, list)) c = static_cast<Char>(replacement);
   }
-  text.resize(ViewOf(text.c_str()).size());  // the replacement may be a terminator
 }
 
 }  // namespace

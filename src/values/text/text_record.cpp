@@ -17,7 +17,7 @@ std::basic_string_view<Char> UpToZero(std::basic_string_view<Char> text) {
 
 const U16String& _t_KSTextRec::Unicode() {
   if (!unicode) {
-    unicode = encoded ? HostToUtf16(encoding, *encoded).value_or(U16String()) : U16String();
+    unicode = encoded ? HostToUtf16Replacing(encoding, *encoded) : U16String();
   }
   return *unicode;
 }
