@@ -616,6 +616,47 @@ TEST_F(DocumentTest, EachPageIsAnnouncedOnceAroundItsPrinting) {
   EXPECT_LT(ps.find("%WillPage1"), ps.find("%%EndPageSetup", page2));
 }
 
+// The job is announced, and its pages, before its first page is; what the job's clients write
+// then stays in the set-up, after the comments.
+TEST_F(DocumentTest, TheJobsPagesAreAnnouncedBeforeItsFirstPage) {
+  const PDDoc doc = Open(TwoPages());
+  static std::vector<std::string> heard;
+  heard.clear();
+  const Listener doc_will(
+      kPDDocWillPrintDoc, [](PDDoc, void*, int32_t, void*) { heard.emplace_back("doc"); }, nullptr);
+  const Listener pages_will(
+      kPDDocWillPrintPages,
+      [](PDDoc, int32_t first, int32_t last, int32_t, KSBool, void*) {
+        heard.push_back("pages " + std::to_string(first) + "-" + std::to_string(last));
+      },
+      nullptr);
+  const Listener page_will(
+      kPDDocWillPrintPage,
+      [](PDDoc, int32_t page, void*, void*) { heard.push_back("page " + std::to_string(page)); },
+      nullptr);
+  const Listener page_did(
+      kPDDocDidPrintPage,
+      [](PDDoc, int32_t page, void*, int32_t, void*) {
+        heard.push_back("done " + std::to_string(page));
+      },
+      nullptr);
+  const Listener pages_did(
+      kPDDocDidPrintPages,
+      [](PDDoc, int32_t, int32_t, int32_t, void*) { heard.emplace_back("end"); }, nullptr);
+  const Listener setup(
+      kPSPrintBeforeEndSetup, [](PDDoc, KSStm stm, void*) { Poke(stm, "%PokedSetupEnd\n"); },
+      nullptr);
+  Job job(doc);
+  job.Run();
+  EXPECT_EQ(heard, (std::vector<std::string>{"doc", "pages 0-1", "page 0", "done 0", "page 1",
+                                             "done 1", "end"}));
+  const std::string& ps = job.output;
+  EXPECT_EQ(ps.rfind(WithStandardNames("{dsc}"), 0), 0u) << ps.substr(0, 40);
+  EXPECT_LT(ps.find("%%EndComments"), ps.find("%PokedSetupEnd"));
+  EXPECT_LT(ps.find("%PokedSetupEnd"), ps.find("%%EndSetup"));
+  EXPECT_EQ(ps.find("%%EndComments"), ps.rfind("%%EndComments"));
+}
+
 // A plug-in that asks is told, for each page, how its space maps onto its sheet, and when each
 // sheet has ended.
 TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
