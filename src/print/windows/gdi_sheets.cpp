@@ -421,7 +421,6 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   Broadcast(kPDDocWillPrintDoc, s.doc, static_cast<void*>(nullptr), int32_t{0});
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
-  StartJob(s, params);
   if (settings.pageLayout) {
     TakeGdiPaper(*settings.pageLayout, s.dc->device->description(), job.iface.record());
   }
@@ -438,6 +437,8 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   vexel::PrintSession& session = described.iface->session();
   job.session = &session;
   const KSErrorCode error = Try([&] {
+    // The printer's document starts with the session's first event.
+    StartJob(s, params);
     for (Ref<const vexel::ValueDict> event = session.GetNextPrintEvent();
          *vexel::PrintGetString(*event, "eventID") != "EndPrinting";
          event = session.GetNextPrintEvent()) {
@@ -454,8 +455,8 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
     device.AbortDoc();
     s.pages_printed = 0;
     if (error) {
-      // Logged with the class of an error and its own system, so that the caller hears what
-      // failed.
+      // Logged with the class of an error and its own system, which ZolfPrintDoc reports: the
+      // number alone, under the general system, would name another error.
       constexpr KSErrorCode kErrorClass = 4;
       PDDocErrLogAdd(s.doc, (error & ~(KSErrorCode{0xF} << 28)) | kErrorClass << 28,
                      "the GDI print job failed");
