@@ -289,6 +289,44 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_EQ(logged, 0x400D0005u);
 }
 
+// Each page drawn on a raster printer is reported once it is drawn, with how its drawing ended,
+// between the job's announcement and its end.
+TEST_F(PrinterTest, ARasterPrinterReportsEachPageItDrew) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(TwoColours());
+  static std::vector<std::string> heard;
+  heard.clear();
+  const Listener pages_will(
+      kPDDocWillPrintPages,
+      [](PDDoc, int32_t first, int32_t last, int32_t, KSBool, void*) {
+        heard.push_back("pages " + std::to_string(first) + "-" + std::to_string(last));
+      },
+      nullptr);
+  const Listener page_will(
+      kPDDocWillPrintPage,
+      [](PDDoc, int32_t page, void*, void*) { heard.push_back("page " + std::to_string(page)); },
+      nullptr);
+  const Listener page_did(
+      kPDDocDidPrintPage,
+      [](PDDoc, int32_t page, void* stm, int32_t error, void*) {
+        heard.push_back("done " + std::to_string(page) + " " + std::to_string(error) +
+                        (stm ? " stream" : ""));
+      },
+      nullptr);
+  const Listener pages_did(
+      kPDDocDidPrintPages,
+      [](PDDoc, int32_t, int32_t, int32_t error, void*) {
+        heard.push_back("end " + std::to_string(error));
+      },
+      nullptr);
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(heard, (std::vector<std::string>{"pages 0-1", "page 0", "done 0 0", "page 1",
+                                             "done 1 0", "end 0"}));
+}
+
 // A printer's job that fails is reported by the document's log: the first problem logged while
 // printing is what the caller hears, here a page's drawing before the job's own failure.
 TEST_F(PrinterTest, APrintersFailureIsReportedByTheDocumentsLog) {

@@ -352,7 +352,12 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     auto& raster = static_cast<vexel::RasterPort&>(*port);
     // A job that does not blend prints no overprint: a paint knocks out every ink beneath it.
     if (job.settings.blending == 0) raster.options().overprint = false;
-    DrawGdiSheet(job, raster);
+    // The page's clients hear how its drawing ended; a cancelled job reports nothing of it.
+    const KSErrorCode error = Try([&] { DrawGdiSheet(job, raster); });
+    if (s.cancelled) PDDocErrLogClear(s.doc);
+    Broadcast(kPDDocDidPrintPage, s.doc, index, static_cast<void*>(nullptr),
+              static_cast<int32_t>(error));
+    if (!s.cancelled) RaiseIfError(error);
   } else if (id == "EndPage") {
     job.page = SmartPDPage();
     job.page_params = DefaultPageParams();
