@@ -14,6 +14,7 @@
 #include "document/reference_base.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
+#include "heard_printing.h"
 #include "postscript_job.h"
 #include "print/entries.h"
 #include "print/eps_preview.h"
@@ -620,36 +621,14 @@ TEST_F(DocumentTest, EachPageIsAnnouncedOnceAroundItsPrinting) {
 // then stays in the set-up, after the comments.
 TEST_F(DocumentTest, TheJobsPagesAreAnnouncedBeforeItsFirstPage) {
   const PDDoc doc = Open(TwoPages());
-  static std::vector<std::string> heard;
-  heard.clear();
-  const Listener doc_will(
-      kPDDocWillPrintDoc, [](PDDoc, void*, int32_t, void*) { heard.emplace_back("doc"); }, nullptr);
-  const Listener pages_will(
-      kPDDocWillPrintPages,
-      [](PDDoc, int32_t first, int32_t last, int32_t, KSBool, void*) {
-        heard.push_back("pages " + std::to_string(first) + "-" + std::to_string(last));
-      },
-      nullptr);
-  const Listener page_will(
-      kPDDocWillPrintPage,
-      [](PDDoc, int32_t page, void*, void*) { heard.push_back("page " + std::to_string(page)); },
-      nullptr);
-  const Listener page_did(
-      kPDDocDidPrintPage,
-      [](PDDoc, int32_t page, void*, int32_t, void*) {
-        heard.push_back("done " + std::to_string(page));
-      },
-      nullptr);
-  const Listener pages_did(
-      kPDDocDidPrintPages,
-      [](PDDoc, int32_t, int32_t, int32_t, void*) { heard.emplace_back("end"); }, nullptr);
+  const HeardPrinting printing;
   const Listener setup(
       kPSPrintBeforeEndSetup, [](PDDoc, KSStm stm, void*) { Poke(stm, "%PokedSetupEnd\n"); },
       nullptr);
   Job job(doc);
   job.Run();
-  EXPECT_EQ(heard, (std::vector<std::string>{"doc", "pages 0-1", "page 0", "done 0", "page 1",
-                                             "done 1", "end"}));
+  EXPECT_EQ(printing.heard, (std::vector<std::string>{"doc", "pages 0-1", "page 0", "done 0 0",
+                                                      "page 1", "done 1 0", "end 0"}));
   const std::string& ps = job.output;
   EXPECT_EQ(ps.rfind(WithStandardNames("{dsc}"), 0), 0u) << ps.substr(0, 40);
   EXPECT_LT(ps.find("%%EndComments"), ps.find("%PokedSetupEnd"));

@@ -17,6 +17,7 @@
 #include "document/security/permissions.h"
 #include "fonts/font.h"
 #include "fonts/printing/conversion.h"
+#include "heard_printing.h"
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
 #include "print/print_interface.h"
@@ -294,37 +295,13 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
 TEST_F(PrinterTest, ARasterPrinterReportsEachPageItDrew) {
   AddPrinter("raster", kRaster);
   const PDDoc doc = Open(TwoColours());
-  static std::vector<std::string> heard;
-  heard.clear();
-  const Listener pages_will(
-      kPDDocWillPrintPages,
-      [](PDDoc, int32_t first, int32_t last, int32_t, KSBool, void*) {
-        heard.push_back("pages " + std::to_string(first) + "-" + std::to_string(last));
-      },
-      nullptr);
-  const Listener page_will(
-      kPDDocWillPrintPage,
-      [](PDDoc, int32_t page, void*, void*) { heard.push_back("page " + std::to_string(page)); },
-      nullptr);
-  const Listener page_did(
-      kPDDocDidPrintPage,
-      [](PDDoc, int32_t page, void* stm, int32_t error, void*) {
-        heard.push_back("done " + std::to_string(page) + " " + std::to_string(error) +
-                        (stm ? " stream" : ""));
-      },
-      nullptr);
-  const Listener pages_did(
-      kPDDocDidPrintPages,
-      [](PDDoc, int32_t, int32_t, int32_t error, void*) {
-        heard.push_back("end " + std::to_string(error));
-      },
-      nullptr);
+  const HeardPrinting printing;
   ZolfPrintDocParams p = Params("raster");
   const std::string out = printers_ / "out.pnm";
   p.outputFile = out.c_str();
   ZolfPrintDoc(doc, &p);
-  EXPECT_EQ(heard, (std::vector<std::string>{"pages 0-1", "page 0", "done 0 0", "page 1",
-                                             "done 1 0", "end 0"}));
+  EXPECT_EQ(printing.heard, (std::vector<std::string>{"doc", "pages 0-1", "page 0", "done 0 0",
+                                                      "page 1", "done 1 0", "end 0"}));
 }
 
 // A printer's job that fails is reported by the document's log: the first problem logged while
