@@ -377,9 +377,9 @@ typedef struct ZolfPrintDocParams {
 } ZolfPrintDocParams;
 
 /* Prints a document as its params say: as PostScript or EPS into the params' stream when
- * emitToPostScript is set, else to a Windows printer. Raises the printing's error, or after
- * printing the first problem the document's error log holds; 0x40030028 when the document grants
- * no printing. */
+ * emitToPostScript is set, else to a Windows printer. Raises the PostScript road's error at once;
+ * after printing, the first problem the document's error log holds, which on a printer comes
+ * before the job's own failure; 0x40030028 when the document grants no printing. */
 ZOLF_API void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params);
 
 /* Runs a PostScript print job. Raises 0x40000003 for a record whose size is 0 or above 65536, or

@@ -259,10 +259,14 @@ void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
     Require(params, kErrBadParameter);
     PDDocErrLogClear(doc);
     PDOCRegisterFindOutAutoStatePrefProc(Always);
+    KSErrorCode failed = kNoError;
     if (params->emitToPostScript) {
       ZolfPrintDocPS(doc, *params);
     } else {
-      ZolfPrintDocWin(doc, *params);  // a printer of the platform
+      // A printer of the platform: a print that the document refuses is raised at once; any
+      // other failure is told by the document's log.
+      failed = Try([&] { ZolfPrintDocWin(doc, *params); });
+      if (KSErrorNumber(failed) == KSErrorNumber(kErrNotPermitted)) Raise(failed);
     }
     // The first problem logged while printing, passing over the dash warning.
     for (int32_t i = 0, count = PDDocErrLogCount(doc); i < count; ++i) {
@@ -271,6 +275,8 @@ void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
       PDDocErrLogGet(doc, i, &code, text, sizeof text);
       if (code != kErrLogPassedOver) Raise(code);
     }
+    // A failure that the log does not hold is a failure still.
+    RaiseIfError(failed);
   });
 }
 

@@ -34,12 +34,16 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
   }
   SetPageMarks(job, s.marks, s.marksStyle, s.markLineWidth, custom, label);
 
-  // The name the caller gave, else printer colour management; "no colour management" turns the
-  // printer's into the source's.
+  // "No colour management" turns the printer's management into the source's colours, a name
+  // given by that; a name not given is the printer's.
   std::string_view name(s.colorManagementName,
                         strnlen(s.colorManagementName, sizeof s.colorManagementName));
-  if (!s.colorManagementNameGiven) name = kPDPrintPrinterColorManagement;
-  if (s.noColorManagement && name == kPDPrintPrinterColorManagement) name = kPDPrintSameAsSource;
+  bool given = s.colorManagementNameGiven != 0;
+  if (s.noColorManagement && name == kPDPrintPrinterColorManagement) {
+    given = true;
+    name = kPDPrintSameAsSource;
+  }
+  if (!given) name = kPDPrintPrinterColorManagement;
   // A printer's job separates when it carries a separation record.
   const bool separations = for_printer ? params.separation != nullptr : s.separations != 0;
   // A custom output profile, unless the document claims PDF/A, whose colours are its own.

@@ -151,6 +151,30 @@ TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
   }
 }
 
+// "No colour management" turns only the printer's management into the source's colours; a name
+// that was not given is the printer's, whatever the switch says.
+TEST_F(DocumentTest, NoColourManagementTurnsOnlyThePrintersIntoTheSources) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 40 20]", "1 0 0 rg 0 0 40 20 re f"));
+  const struct {
+    bool no_management, given;
+    std::string_view name;
+    bool printer;
+  } kCases[] = {
+      {true, false, "", true},      {true, false, kPrinter, false}, {true, true, kPrinter, false},
+      {true, true, kSource, false}, {false, false, kSource, true},  {false, true, kSource, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.no_management << c.given << " " << c.name);
+    Job job(doc);
+    job.UseColorManagement(c.name);
+    job.settings.colorManagementNameGiven = c.given;
+    job.settings.noColorManagement = c.no_management;
+    ASSERT_EQ(job.Run(true), kNoError);
+    EXPECT_EQ(job.iface->color_options->dict.GetNumber(ConversionKey::kDicProfilePolicy),
+              c.printer ? 0x333u : 0x111u);
+  }
+}
+
 // Each sheet hands the session the job's spot inks among its conversion options.
 TEST_F(DocumentTest, TheConversionOptionsListTheJobsInks) {
   const PDDoc doc =

@@ -14,6 +14,7 @@
 #include "document/reference_base.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
+#include "heard_printing.h"
 #include "postscript_job.h"
 #include "print/entries.h"
 #include "print/eps_preview.h"
@@ -614,6 +615,25 @@ TEST_F(DocumentTest, EachPageIsAnnouncedOnceAroundItsPrinting) {
   EXPECT_LT(ps.find("%WillPage0"), page2);
   EXPECT_GT(ps.find("%WillPage1"), page2);
   EXPECT_LT(ps.find("%WillPage1"), ps.find("%%EndPageSetup", page2));
+}
+
+// The job is announced, and its pages, before its first page is; what the job's clients write
+// then stays in the set-up, after the comments.
+TEST_F(DocumentTest, TheJobsPagesAreAnnouncedBeforeItsFirstPage) {
+  const PDDoc doc = Open(TwoPages());
+  const HeardPrinting printing;
+  const Listener setup(
+      kPSPrintBeforeEndSetup, [](PDDoc, KSStm stm, void*) { Poke(stm, "%PokedSetupEnd\n"); },
+      nullptr);
+  Job job(doc);
+  job.Run();
+  EXPECT_EQ(printing.heard, (std::vector<std::string>{"doc", "pages 0-1", "page 0", "done 0 0",
+                                                      "page 1", "done 1 0", "end 0"}));
+  const std::string& ps = job.output;
+  EXPECT_EQ(ps.rfind(WithStandardNames("{dsc}"), 0), 0u) << ps.substr(0, 40);
+  EXPECT_LT(ps.find("%%EndComments"), ps.find("%PokedSetupEnd"));
+  EXPECT_LT(ps.find("%PokedSetupEnd"), ps.find("%%EndSetup"));
+  EXPECT_EQ(ps.find("%%EndComments"), ps.rfind("%%EndComments"));
 }
 
 // A plug-in that asks is told, for each page, how its space maps onto its sheet, and when each

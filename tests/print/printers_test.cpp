@@ -17,6 +17,7 @@
 #include "document/security/permissions.h"
 #include "fonts/font.h"
 #include "fonts/printing/conversion.h"
+#include "heard_printing.h"
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
 #include "print/print_interface.h"
@@ -278,15 +279,55 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &deep));
   EXPECT_EQ(deep.pagesPrinted, 0u);
 
-  // A failure in the job is raised, and logged whole with its system.
+  // A failure in the job is logged whole with its system, which is what is raised.
   p.copyCount = 1;
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { Raise(0x200D0005); };
-  EXPECT_RAISES(0x200D0005, ZolfPrintDoc(doc, &p));
+  EXPECT_RAISES(0x400D0005, ZolfPrintDoc(doc, &p));
   ASSERT_EQ(PDDocErrLogCount(doc), 1);
   KSErrorCode logged = kNoError;
   char text[80];
   PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
   EXPECT_EQ(logged, 0x400D0005u);
+}
+
+// Each page drawn on a raster printer is reported once it is drawn, with how its drawing ended,
+// between the job's announcement and its end.
+TEST_F(PrinterTest, ARasterPrinterReportsEachPageItDrew) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(TwoColours());
+  const HeardPrinting printing;
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(printing.heard, (std::vector<std::string>{"doc", "pages 0-1", "page 0", "done 0 0",
+                                                      "page 1", "done 1 0", "end 0"}));
+}
+
+// A printer's job that fails is reported by the document's log: the first problem logged while
+// printing is what the caller hears, here a page's drawing before the job's own failure.
+TEST_F(PrinterTest, APrintersFailureIsReportedByTheDocumentsLog) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                                  "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 72 72]>>",
+                                  "<</Type/Page/Parent 2 0 R/Contents 5 0 R>>",
+                                  "<</Type/Page/Parent 2 0 R/Contents 5 0 R>>",
+                                  StreamObject("", "1 0 0 rg 0 0 72 72 re f /Absent Do")}));
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  static int asked = 0;
+  asked = 0;
+  // The job fails once its first page is drawn.
+  p.cancelProc = [](PDDoc, void*, void*) -> KSBool {
+    if (++asked == 2) Raise(0x200D0005);
+    return false;
+  };
+  const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &p); });
+  ASSERT_EQ(PDDocErrLogCount(doc), 2);
+  EXPECT_NE(LoggedAt(doc, 0).code, 0x400D0005u);
+  EXPECT_EQ(LoggedAt(doc, 1).code, 0x400D0005u);
+  EXPECT_EQ(error, LoggedAt(doc, 0).code);
 }
 
 // Three pages whose middles differ in blue: none, half, all.
@@ -1486,7 +1527,8 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &p));
 }
 
-// A job whose output cannot be opened reports it, on a PostScript printer and on a raster one.
+// A job whose output cannot be opened reports it from the document's log, on a PostScript
+// printer and on a raster one.
 TEST_F(PrinterTest, AnOutputThatCannotBeOpenedFailsThePrint) {
   AddPrinter("raster", kRaster);
   AddPrinter("ps", kPostScript);
@@ -1497,6 +1539,8 @@ TEST_F(PrinterTest, AnOutputThatCannotBeOpenedFailsThePrint) {
     p.outputFile = out.c_str();
     EXPECT_RAISES(kErrFileOpenFailed, ZolfPrintDoc(doc, &p)) << name;
     EXPECT_FALSE(IsPlainFile(String(out))) << name;
+    ASSERT_EQ(PDDocErrLogCount(doc), 1) << name;
+    EXPECT_EQ(LoggedAt(doc, 0).code, kErrFileOpenFailed) << name;
   }
 }
 

@@ -95,8 +95,23 @@ class PostScriptPortImpl final : public PostScriptPort {
 
   Vector<String> SuppliedFonts() const override { return document_.fonts.Resources(); }
 
+  void Hold() override {
+    Require(!in_page_ && !held_, kErrBadParameter);
+    FlushOutput();
+    held_ = true;
+  }
+
+  void Release(std::string_view head) override {
+    Require(held_, kErrBadParameter);
+    held_ = false;
+    String held = std::move(direct_.text());
+    direct_.clear();
+    direct_ << head << held;
+    MaybeFlush();
+  }
+
   void FlushOutput() override {
-    if (direct_.size() == 0) return;
+    if (held_ || direct_.size() == 0) return;
     output_->Write(AsBytes(direct_.text()));
     flushed_ += static_cast<int64_t>(direct_.size());
     direct_.clear();
@@ -146,6 +161,7 @@ class PostScriptPortImpl final : public PostScriptPort {
   PsWriter direct_;  // what goes out next
   PsWriter page_;    // a page's content, which follows the fonts it needs
   bool in_page_ = false;
+  bool held_ = false;  // until the head goes before it
   int64_t flushed_ = 0;
   std::optional<PsEmitter> emitter_;
 };

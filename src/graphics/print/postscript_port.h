@@ -71,7 +71,11 @@ class PostScriptPort : public PrintPort {
   // The glyphs of `source` are shown by the printer's font of that name (of the program's own
   // name when empty), never downloaded.
   virtual void LeaveFontToPrinter(const GlyphSource& source, std::string_view name) = 0;
-  // Passes what is buffered to the output stream.
+  // Holds back what is written from here until `Release` writes `head` before it. What is held
+  // when the port goes is dropped: without its head it is no document.
+  virtual void Hold() = 0;
+  virtual void Release(std::string_view head) = 0;
+  // Passes what is buffered to the output stream, unless it is held.
   virtual void FlushOutput() = 0;
   // The same at the end of the output, through whatever the output stream holds back.
   virtual void FinishOutput() = 0;

@@ -534,6 +534,8 @@ class PostScriptSession final : public PrintSession {
     return {width, height};
   }
 
+  // The job's comments, which name the first sheet's size; they go before the prolog and set-up
+  // that were held back for them.
   void WriteHeader() {
     if (header_written_) return;
     header_written_ = true;
@@ -558,7 +560,19 @@ class PostScriptSession final : public PrintSession {
     }
     w << "%%Pages: ";
     w.Int(sheets_).EndLine() << "%%DocumentSuppliedResources: (atend)\n";
+    if (setup_written_) {
+      port_->Release(w.text());
+      return;
+    }
     Line(w.text());
+    WriteSetup();
+  }
+
+  // The end of the comments, the prolog and the job's set-up, whose insertions tell the job's
+  // clients of the document and its pages before any sheet is set up.
+  void WriteSetup() {
+    if (setup_written_) return;
+    setup_written_ = true;
     Insert(kPrintInsertEndComments, 1);
     Line("%%EndComments\n%%BeginProlog\n");
     Insert(kPrintInsertProlog, 0);
@@ -593,6 +607,11 @@ class PostScriptSession final : public PrintSession {
   Ref<const ValueDict> BeginSheet() {
     page_ = nullptr;
     phase_ = Phase::kAwaitPageParams;
+    if (!setup_written_) {
+      // The comments wait for the first sheet's size.
+      port_->Hold();
+      WriteSetup();
+    }
     Ref<ValueDict> event = Event("BeginPage");
     PrintPutNumber(*event, "pageNumber", sheet_);
     return event;
@@ -785,7 +804,8 @@ class PostScriptSession final : public PrintSession {
   std::optional<PpdFile> ppd_;
   String title_, creator_, for_user_, metadata_;
   int sheets_ = 0, sheet_ = 0, level_ = 3;
-  bool eps_ = false, binary_ = false, header_written_ = false, cancelled_ = false;
+  bool eps_ = false, binary_ = false, header_written_ = false, setup_written_ = false;
+  bool cancelled_ = false;
   vexel::Rect bounds_ = vexel::Rect::Nothing();
   vexel::Rect page_area_;  // where the page stands on the current sheet
 };

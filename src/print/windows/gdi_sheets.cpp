@@ -352,7 +352,12 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     auto& raster = static_cast<vexel::RasterPort&>(*port);
     // A job that does not blend prints no overprint: a paint knocks out every ink beneath it.
     if (job.settings.blending == 0) raster.options().overprint = false;
-    DrawGdiSheet(job, raster);
+    // The page's clients hear how its drawing ended; a cancelled job reports nothing of it.
+    const KSErrorCode error = Try([&] { DrawGdiSheet(job, raster); });
+    if (s.cancelled) PDDocErrLogClear(s.doc);
+    Broadcast(kPDDocDidPrintPage, s.doc, index, static_cast<void*>(nullptr),
+              static_cast<int32_t>(error));
+    if (!s.cancelled) RaiseIfError(error);
   } else if (id == "EndPage") {
     job.page = SmartPDPage();
     job.page_params = DefaultPageParams();
@@ -421,7 +426,6 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   Broadcast(kPDDocWillPrintDoc, s.doc, static_cast<void*>(nullptr), int32_t{0});
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
-  StartJob(s, params);
   if (settings.pageLayout) {
     TakeGdiPaper(*settings.pageLayout, s.dc->device->description(), job.iface.record());
   }
@@ -438,6 +442,8 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   vexel::PrintSession& session = described.iface->session();
   job.session = &session;
   const KSErrorCode error = Try([&] {
+    // The printer's document starts with the session's first event.
+    StartJob(s, params);
     for (Ref<const vexel::ValueDict> event = session.GetNextPrintEvent();
          *vexel::PrintGetString(*event, "eventID") != "EndPrinting";
          event = session.GetNextPrintEvent()) {
@@ -454,8 +460,8 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
     device.AbortDoc();
     s.pages_printed = 0;
     if (error) {
-      // Logged with the class of an error and its own system, so that the caller hears what
-      // failed.
+      // Logged with the class of an error and its own system, which ZolfPrintDoc reports: the
+      // number alone, under the general system, would name another error.
       constexpr KSErrorCode kErrorClass = 4;
       PDDocErrLogAdd(s.doc, (error & ~(KSErrorCode{0xF} << 28)) | kErrorClass << 28,
                      "the GDI print job failed");
