@@ -64,6 +64,8 @@ Vector<WatermarkPageRange> ParsePageRanges(std::string_view text, int32_t count,
     Require(IsDigit(c) || IsSpace(c) || IsSeparator(c) || c == '-');
   }
   size_t start = 0;
+  // Every item becomes a range, however many the text has. Stopping at a fixed number of items
+  // would leave out pages the user typed and still answer as if the text had been read whole.
   while (true) {
     size_t end = start;
     while (end < text.size() && !IsSeparator(text[end])) ++end;

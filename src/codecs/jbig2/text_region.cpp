@@ -26,7 +26,11 @@ Bitmap ReadRefinedSymbol(SymbolCoder& coder, MqContexts& contexts, const Refinem
   const int64_t height_step = coder.Read(Field::kRefinedHeightStep);
   const int64_t x = (width_step >> 1) + coder.Read(Field::kRefinedX);
   const int64_t y = (height_step >> 1) + coder.Read(Field::kRefinedY);
-  Bitmap refined(original.width() + width_step, original.height() + height_step, budget);
+  const int64_t width = original.width() + width_step;
+  const int64_t height = original.height() + height_step;
+  // A stored symbol may be empty, but a refinement is made to be drawn.
+  Expect(width > 0 && height > 0, "a refined symbol has pixels");
+  Bitmap refined(width, height, budget);
   coder.ReadRefinement(contexts, params, {original, x, y}, refined);
   return refined;
 }

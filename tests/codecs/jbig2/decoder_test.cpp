@@ -304,6 +304,27 @@ TEST(Jbig2DecoderTest, AnOutOfBandValueOfAnInstanceEndsItsStrip) {
             (Picture{white, white, ".#..###.", ".#...#..", ".##..#..", white, white, white}));
 }
 
+// A refined instance takes its size from the symbol and the two steps, and needs a pixel each way.
+TEST(Jbig2DecoderTest, ARefinedInstanceNeedsAWidthAndAHeight) {
+  const auto refine = [](int width_step, int height_step, const Picture& refined) {
+    ArithmeticWriter writer;
+    writer.Integer("DT", 0).Integer("DT", 2).Integer("FS", 1).SymbolId(0, 2).Integer("RI", 1);
+    // The reference moves by half the width step, which the x step takes back.
+    writer.Integer("RDW", width_step).Integer("RDH", height_step).Integer("RDX", 1);
+    writer.Integer("RDY", 0).Refinement(refined, kEll, 1).Integer("DS", kEndOfList);
+    const Data text = MakeSegment(
+        2, kText, {1},
+        Join({RegionInformation(8, 8), BigEndian(0x8012, 2), BigEndian(1, 4), writer.Finish()}));
+    return Decode(Join({PageSegment(8, 8), text}), ArithmeticDictionary(0));
+  };
+  const std::string white(8, '.');
+  EXPECT_EQ(refine(-1, 0, {"#", "#", "#"}),
+            (Picture{white, white, ".#......", ".#......", ".#......", white, white, white}));
+  EXPECT_EQ(refine(-2, 0, {}), Picture());
+  EXPECT_EQ(refine(0, -3, {}), Picture());
+  EXPECT_EQ(refine(-3, 1, {}), Picture());
+}
+
 // With one symbol to choose from, a symbol's id takes no bits at all.
 TEST(Jbig2DecoderTest, ASingleSymbolHasAnEmptyId) {
   ArithmeticWriter symbols;
