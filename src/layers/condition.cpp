@@ -80,11 +80,12 @@ class ConditionReader {
 
 }  // namespace
 
-bool Condition::Holds(FunctionRef<bool(PDOCG)> is_on) const {
+bool Condition::Holds(FunctionRef<bool(PDOCG)> is_on, uint64_t* visits) const {
+  if (visits) ++*visits;
   if (group) return is_on(group);
   const bool one_is_enough = policy == kOCMDAnyOn || policy == kOCMDAnyOff;
   for (const Condition& operand : operands) {
-    const bool as_wanted = operand.Holds(is_on) != negates();
+    const bool as_wanted = operand.Holds(is_on, visits) != negates();
     if (as_wanted == one_is_enough) return one_is_enough;
   }
   return !one_is_enough;

@@ -10,7 +10,8 @@ namespace zolf {
 // Either "this group is on", or a policy over other conditions. In a visibility expression, And is
 // kOCMDAllOn, Or is kOCMDAnyOn and Not is kOCMDAllOff.
 struct Condition {
-  bool Holds(FunctionRef<bool(PDOCG)> is_on) const;
+  // Adds to `visits`, when given, each condition that is looked at.
+  bool Holds(FunctionRef<bool(PDOCG)> is_on, uint64_t* visits = nullptr) const;
   // Whether the policy wants its operands to fail.
   bool negates() const { return policy == kOCMDAnyOff || policy == kOCMDAllOff; }
   // A condition that no states satisfy: an "any of none".

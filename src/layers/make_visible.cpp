@@ -3,6 +3,7 @@
 #include "layers/condition.h"
 #include "layers/context.h"
 #include "layers/lists.h"
+#include "layers/visibility.h"
 #include "runtime/limits.h"
 
 namespace zolf {
@@ -15,12 +16,12 @@ class StateSearch {
 
   // Without repeated groups the choices stand as they are, even where a group that does not count
   // keeps the goal from holding.
-  bool Run() {
+  // Gives up once the conditions looked at, over all combinations, pass `steps`.
+  bool Run(uint64_t steps) {
     if (repeated_.empty()) return true;
-    size_t steps = 0;
-    while (!goal_.Holds([&](PDOCG group) { return choices_[group].on; })) {
-      steps += operands_;
-      if (steps > limits::kVisibilitySearchSteps || !NextCombination()) return false;
+    uint64_t visits = 0;
+    while (!goal_.Holds([&](PDOCG group) { return choices_[group].on; }, &visits)) {
+      if (visits > steps || !NextCombination()) return false;
     }
     return true;
   }
@@ -44,7 +45,6 @@ class StateSearch {
   };
 
   void Choose(const Condition& condition, bool wanted) {
-    ++operands_;
     for (const Condition& operand : condition.operands) {
       Choose(operand, wanted != condition.negates());
     }
@@ -68,13 +68,12 @@ class StateSearch {
   }
 
   const Condition& goal_;
-  size_t operands_ = 0;
   Vector<PDOCG> groups_;
   HashMap<PDOCG, Choice> choices_;
   Vector<Choice*> repeated_;
 };
 
-bool MakeVisible(const PDOCMD* memberships, PDOCContext context) {
+bool MakeVisible(const PDOCMD* memberships, PDOCContext context, uint64_t steps) {
   PDOCContextSetOCDrawEnumType(context, kOCDrawVisible);
   PDOCContextSetNonOCDrawing(context, true);
   if (PDOCMDsAreCurrentlyVisible(memberships, context)) return true;
@@ -87,15 +86,20 @@ bool MakeVisible(const PDOCMD* memberships, PDOCContext context) {
     }
   }
   StateSearch search(all);
-  if (!search.Run()) return false;
+  if (!search.Run(steps)) return false;
   search.Apply(context);
   return true;
 }
 
 }  // namespace
+
+KSBool MakeContentVisible(const PDOCMD* memberships, PDOCContext context, uint64_t steps) {
+  if (!memberships || !*memberships) return true;
+  return Guard([&] { return MakeVisible(memberships, context, steps); });
+}
+
 }  // namespace zolf
 
 KSBool PDOCMDsMakeContentVisible(const PDOCMD* memberships, PDOCContext context) {
-  if (!memberships || !*memberships) return true;
-  return zolf::Guard([&] { return zolf::MakeVisible(memberships, context); });
+  return zolf::MakeContentVisible(memberships, context, zolf::limits::kVisibilitySearchSteps);
 }

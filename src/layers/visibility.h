@@ -43,6 +43,10 @@ void PDOCContextStoreVisCacheForPage(PDOCContext context, PDPage page);
 KSBool PDPageOCNodeIsVisible(PDPage page, PDOCContext context, uint32_t node);
 KSBool PDPageOCNodeMakeVisible(PDPage page, PDOCContext context, uint32_t node);
 
+// PDOCMDsMakeContentVisible, which gives up (false, nothing changed) once its search has looked at
+// more than `steps` conditions.
+KSBool MakeContentVisible(const PDOCMD* memberships, PDOCContext context, uint64_t steps);
+
 // Walks a page's text just to store its nodes again.
 inline Hook<void(PDPage page)> rebuild_layer_nodes_hook;
 

@@ -129,7 +129,25 @@ TEST_F(LayersTest, GivesUpAnEndlessSearch) {
   groups.push_back(nullptr);
   const PDOCMD list[] = {PDOCMDCreate(doc_, groups.data(), kOCMDAllOn),
                          PDOCMDCreate(doc_, groups.data(), kOCMDAllOff), nullptr};
-  EXPECT_FALSE(PDOCMDsMakeContentVisible(list, context_));
+  EXPECT_FALSE(MakeContentVisible(list, context_, uint64_t{1} << 24));
+}
+
+TEST_F(LayersTest, TriesEveryCombinationThatCanBeWaitedFor) {
+  // Each group is in both memberships and off: only the last combination, all on, satisfies them.
+  OpenLayers({});
+  Vector<PDOCG> groups;
+  for (int i = 0; i < 20; ++i) {
+    groups.push_back(PDOCGCreate(doc_, TextFromUtf8("g").get()));
+    PDOCGSetCurrentState(groups.back(), context_, false);
+  }
+  groups.push_back(nullptr);
+  const PDOCMD list[] = {PDOCMDCreate(doc_, groups.data(), kOCMDAllOn),
+                         PDOCMDCreate(doc_, groups.data(), kOCMDAllOn), nullptr};
+  const std::string all_off = On(context_);
+  EXPECT_FALSE(MakeContentVisible(list, context_, uint64_t{1} << 20));
+  EXPECT_EQ(On(context_), all_off);
+  EXPECT_TRUE(PDOCMDsMakeContentVisible(list, context_));
+  EXPECT_EQ(On(context_), all_off + std::string(20, 'g'));
 }
 
 TEST_F(LayersTest, UsageDecidesAutomaticStates) {
