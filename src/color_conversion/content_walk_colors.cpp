@@ -148,13 +148,14 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     return false;
   }
 
-  // Separation and DeviceN colours: what their inks ask for.
-  if (action.action == kCCActionDecalibrate) {
-    Report(object_attributes, attributes, action.action);
-    return replace(Decalibrate(space));
-  }
+  // Separation and DeviceN colours: what their inks ask for. A Separation is decalibrated as a
+  // whole; a DeviceN colour goes as its inks ask under every colour action.
   const auto& colorants = Colorants(*space).colorants();
   if (family == ColorFamily::kSeparation) {
+    if (action.action == kCCActionDecalibrate) {
+      Report(object_attributes, attributes, action.action);
+      return replace(Decalibrate(space));
+    }
     if (colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant) {
       Report(object_attributes, attributes, kCCActionPreserve);
       return false;
