@@ -519,6 +519,9 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
       dict && !dict.IsStream() && dict.FindInt(atoms::PatternType).value_or(0) == 2) {
     const CosObj shading = ConvertShading(dict.Get(atoms::Shading), kCCObjVector, -1);
     if (CosValue(shading).IsNull()) return false;
+    // The converted shading goes into a copy of the pattern, not into the pattern itself: pages
+    // that the host did not ask to convert may share the pattern and must keep drawing in its
+    // old colours. The run takes the copy wherever it meets the pattern again.
     const CosDict made = CosDict::New(run_.cos_doc_, CosKind::kIndirect);
     for (const CosEntry entry : dict) made.Put(entry.key, CopyForEntry(run_.cos_doc_, entry.value));
     made.Put(atoms::Shading, shading);
