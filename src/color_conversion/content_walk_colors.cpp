@@ -148,13 +148,14 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     return false;
   }
 
-  // Separation and DeviceN colours: what their inks ask for.
-  if (action.action == kCCActionDecalibrate) {
-    Report(object_attributes, attributes, action.action);
-    return replace(Decalibrate(space));
-  }
+  // Separation and DeviceN colours: what their inks ask for. A Separation is decalibrated as a
+  // whole; a DeviceN colour goes as its inks ask under every colour action.
   const auto& colorants = Colorants(*space).colorants();
   if (family == ColorFamily::kSeparation) {
+    if (action.action == kCCActionDecalibrate) {
+      Report(object_attributes, attributes, action.action);
+      return replace(Decalibrate(space));
+    }
     if (colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant) {
       Report(object_attributes, attributes, kCCActionPreserve);
       return false;
@@ -518,6 +519,9 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
       dict && !dict.IsStream() && dict.FindInt(atoms::PatternType).value_or(0) == 2) {
     const CosObj shading = ConvertShading(dict.Get(atoms::Shading), kCCObjVector, -1);
     if (CosValue(shading).IsNull()) return false;
+    // The converted shading goes into a copy of the pattern, not into the pattern itself: pages
+    // that the host did not ask to convert may share the pattern and must keep drawing in its
+    // old colours. The run takes the copy wherever it meets the pattern again.
     const CosDict made = CosDict::New(run_.cos_doc_, CosKind::kIndirect);
     for (const CosEntry entry : dict) made.Put(entry.key, CopyForEntry(run_.cos_doc_, entry.value));
     made.Put(atoms::Shading, shading);

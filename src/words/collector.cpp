@@ -59,9 +59,10 @@ bool RunCollector::OnText(const ShownString& text) {
   return true;
 }
 
-void RunCollector::OnBeginMarkedContent(std::string_view tag, CosDict properties) {
+void RunCollector::OnBeginMarkedContent(std::string_view tag, CosDict properties,
+                                        bool has_properties) {
   Marks marks = marks_.back();
-  if (!finder_.is_early_version()) Interpret(tag, properties, marks);
+  if (!finder_.is_early_version()) Interpret(tag, properties, has_properties, marks);
   marks_.push_back(marks);
 }
 
@@ -74,7 +75,8 @@ void RunCollector::OnBeginAnnot(CosDict annot) {
   annot_subtype_ = annot.FindName(atoms::Subtype).value_or(KSAtomNull);
 }
 
-void RunCollector::Interpret(std::string_view tag, CosDict properties, Marks& marks) {
+void RunCollector::Interpret(std::string_view tag, CosDict properties, bool /*has_properties*/,
+                             Marks& marks) {
   if (const auto text = properties.FindString(atoms::ActualText)) Replace(*text, marks);
   if (tag == "ExplicitSpaceChars" || tag == "Suspect") marks.spacing_is_width = true;
 }

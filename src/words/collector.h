@@ -19,7 +19,7 @@ class RunCollector : public PageTextSink {
   bool MayGoOn();
 
   bool OnText(const ShownString& text) override;
-  void OnBeginMarkedContent(std::string_view tag, CosDict properties) override;
+  void OnBeginMarkedContent(std::string_view tag, CosDict properties, bool has_properties) override;
   void OnEndMarkedContent() override;
   void OnBeginAnnot(CosDict annot) override;
 
@@ -33,7 +33,8 @@ class RunCollector : public PageTextSink {
   };
 
   // Amends the marks of a sequence that begins.
-  virtual void Interpret(std::string_view tag, CosDict properties, Marks& marks);
+  virtual void Interpret(std::string_view tag, CosDict properties, bool has_properties,
+                         Marks& marks);
   // Adds what a run gets beyond its sequence's marks.
   virtual void Annotate(Run& /*run*/) {}
   // Lets a text string stand for the sequence, unless one stands for an enclosing sequence.

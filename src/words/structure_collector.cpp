@@ -17,8 +17,9 @@ StructureCollector::StructureCollector(_t_PDWordFinder& finder, WordAssembly& as
   PushRecord();
 }
 
-void StructureCollector::OnBeginMarkedContent(std::string_view tag, CosDict properties) {
-  RunCollector::OnBeginMarkedContent(tag, properties);
+void StructureCollector::OnBeginMarkedContent(std::string_view tag, CosDict properties,
+                                              bool has_properties) {
+  RunCollector::OnBeginMarkedContent(tag, properties, has_properties);
   PushRecord();
 }
 
@@ -64,7 +65,8 @@ void StructureCollector::OnBeginAnnot(CosDict annot) {
   is_in_annots_ = true;
 }
 
-void StructureCollector::Interpret(std::string_view tag, CosDict properties, Marks& marks) {
+void StructureCollector::Interpret(std::string_view tag, CosDict properties, bool has_properties,
+                                   Marks& marks) {
   if (const int32_t mcid = properties.FindInt(atoms::MCID).value_or(-1); mcid >= 0) {
     const ContentItem item{contents_.back(), mcid};
     const CosDict element = ElementOf(item);
@@ -83,7 +85,9 @@ void StructureCollector::Interpret(std::string_view tag, CosDict properties, Mar
   }
   if (const auto text = properties.FindString(atoms::ActualText)) Replace(*text, marks);
   if (tag == "ReversedChars") marks.run_flags |= kReversedChars;
-  if (tag == "TagSuspect") marks.run_flags |= kArtifact;
+  // Suspect content is marked by a BDC whose properties give the reason (ISO 32000-1, 14.8.2.3);
+  // a BMC of the same name marks nothing.
+  if (tag == "TagSuspect" && has_properties) marks.run_flags |= kArtifact;
   if (tag == "Artifact") {
     marks.run_flags |= kArtifact;
     marks.structure_type = KSAtomNull;

@@ -14,7 +14,7 @@ class StructureCollector final : public RunCollector {
   void OnBeginForm(CosStream form) override;
   void OnEndForm() override;
   void OnBeginAnnot(CosDict annot) override;
-  void OnBeginMarkedContent(std::string_view tag, CosDict properties) override;
+  void OnBeginMarkedContent(std::string_view tag, CosDict properties, bool has_properties) override;
   void OnEndMarkedContent() override;
   void OnUnmatchedEndMarkedContent() override;
 
@@ -27,7 +27,8 @@ class StructureCollector final : public RunCollector {
     int32_t mcid;
   };
 
-  void Interpret(std::string_view tag, CosDict properties, Marks& marks) override;
+  void Interpret(std::string_view tag, CosDict properties, bool has_properties,
+                 Marks& marks) override;
   void Annotate(Run& run) override;
 
   CosDict ElementOf(ContentItem item);

@@ -1120,6 +1120,46 @@ TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
   EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x80\x10\xF0\x00", 4));
 }
 
+// Decalibration takes a Separation's alternate to its device space, while a DeviceN colour goes
+// as its inks ask: kept with kept inks, else into the destination.
+TEST_F(PageConversion, DecalibrationTakesOnlySeparationsToTheirDeviceAlternate) {
+  const std::string profile =
+      StreamObject("/N 3", ReadFile("/usr/share/color/icc/ghostscript/srgb.icc"));
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0.5 0.5 0.5]/N 1>>";
+  const struct {
+    const char* space;
+    bool silver_kept;
+    const char* alternate;  // of the space written, or "" for none
+    const char* has;
+  } cases[] = {
+      {"Separation/Silver", false, "DeviceRGB", "cs 0.4 "},
+      {"DeviceN[/Silver]", true, "ICCBased", "cs 0.4 "},
+      {"DeviceN[/Silver]", false, "", " k"},
+  };
+  action.action = kCCActionDecalibrate;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.space << " " << c.silver_kept);
+    inks.clear();
+    if (c.silver_kept) inks = {Ink("Silver")};
+    reported = {};
+    PDDoc doc = Open(
+        OnePage("/Ag cs 0.4 scn 0 0 10 10 re f",
+                "/ColorSpace<</Ag[/" + std::string(c.space) + "[/ICCBased 5 0 R]" + tint + "]>>",
+                {profile}));
+    const std::string content = Convert(doc);
+    EXPECT_NE(content.find(c.has), std::string::npos) << content;
+    std::string alternate;
+    for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
+                                    .FindDict(atoms::Resources)
+                                    .FindDict(atoms::ColorSpace)) {
+      const CosValue written = entry.value.AsArray()[2];
+      alternate = AtomName(*(written.IsArray() ? written.AsArray()[0] : written).AsName());
+    }
+    EXPECT_EQ(alternate, c.alternate);
+    EXPECT_EQ(reported.last_action, uint32_t{kCCActionDecalibrate});
+  }
+}
+
 // More plates than a colour record holds: the values go into a DeviceN colours object.
 TEST_F(PageConversion, DeviceNColoursOfManyPlatesGoOnTheirAliasPlates) {
   const std::string tint = StreamObject(

@@ -188,6 +188,29 @@ TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
   EXPECT_EQ(Read(4), "no element\n");
 }
 
+// A BMC marks artifacts and reversed text, but nothing as suspect: only the suspect text of a BDC
+// is read as an artifact, by its geometry, which ends the line of the tagged word it goes on.
+TEST_F(Assembly, MarksSuspectTextOnlyWithProperties) {
+  const Extras tagged = {.catalog =
+                             "/MarkInfo<</Marked true>>/StructTreeRoot<<"
+                             "/ParentTree<</Nums[0[8 0 R]]>>>>",
+                         .page = "/StructParents 0",
+                         .resources = "/Properties<</Why<</TagSuspect/Ordering>>>>",
+                         .objects = {"<</S/P/Pg 3 0 R/K 0>>"}};
+  const Case kCases[] = {
+      {"/Other BMC", "Hello|"},
+      {"/TagSuspect BMC", "Hello|"},
+      {"/TagSuspect<</TagSuspect/Ordering>>BDC", "Hello\n"},
+      {"/TagSuspect/Why BDC", "Hello\n"},
+      {"/TagSuspect/Missing BDC", "Hello\n"},
+      {"/Artifact BMC", "Hello\n"},
+  };
+  for (const auto& [begins, words] : kCases) {
+    Show("/P<</MCID 0>>BDC (Hel)Tj " + std::string(begins) + " (lo)Tj EMC EMC", tagged);
+    EXPECT_EQ(Read(4), words) << begins;
+  }
+}
+
 // A sequence that ends more often than it began leaves the structure without a place for the text
 // that follows: the page is read as if it were not tagged, in the order of its lines.
 TEST_F(Assembly, ReadsAPageWithAnEndTooManyAsUntagged) {

@@ -23,7 +23,7 @@ void IPParser::RunMarkedContentOperator(Op op) {
       const std::string_view tag = operands_.PopName();
       if (operands_.count() > 0) Report(kErrUnexpectedOperator, "BMC");
       operands_.DropToMark();
-      return BeginSequence(tag, {}, {});
+      return BeginSequence(tag, {}, {}, false);
     }
     case Op::kEndMarked:
       if (!sequences_.empty()) return EndSequence();
@@ -75,7 +75,7 @@ void IPParser::MarkWithProperties(bool begins) {
     Report(kErrMissingResource, "OC Property", Audience::kWarningHandlers);
   }
   operands_.DropToMark();
-  BeginSequence(tag, properties, has_layer ? properties : CosDict());
+  BeginSequence(tag, properties, has_layer ? properties : CosDict(), true);
 }
 
 void IPParser::MarkPoint(std::string_view tag, CosDict properties) {
@@ -83,7 +83,8 @@ void IPParser::MarkPoint(std::string_view tag, CosDict properties) {
   markers_.WritePoint(tag, properties);
 }
 
-void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict layer) {
+void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict layer,
+                             bool has_properties) {
   const bool hides = !context_.IsVisible(layer);
   sequences_.push_back({static_cast<bool>(layer), hides});
   hiding_sequences_ += hides ? 1 : 0;
@@ -91,7 +92,7 @@ void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict l
   if (!CapturesText()) return markers_.BeginSequence(tag, properties);
   context_.CallSink([&](TextSink& sink) {
     if (layer) sink.OnBeginLayer(layer);
-    sink.OnBeginMarkedContent(tag, properties);
+    sink.OnBeginMarkedContent(tag, properties, has_properties);
   });
 }
 

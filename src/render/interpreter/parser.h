@@ -180,7 +180,7 @@ class IPParser : public KSAlloc {
   void MarkWithProperties(bool begins);
   void ReportUncountedLayers();
   void MarkPoint(std::string_view tag, CosDict properties);
-  void BeginSequence(std::string_view tag, CosDict properties, CosDict layer);
+  void BeginSequence(std::string_view tag, CosDict properties, CosDict layer, bool has_properties);
   void EndSequence();
 
   // xobjects.cpp

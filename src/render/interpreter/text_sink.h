@@ -40,8 +40,10 @@ class TextSink {
   // False stops the capture.
   virtual bool OnText(const ShownString& text) = 0;
 
-  // BMC, which has no properties, and BDC. An inline dictionary is destroyed after the call.
-  virtual void OnBeginMarkedContent(std::string_view /*tag*/, CosDict /*properties*/) {}
+  // BMC, which has no properties (`has_properties` false), and BDC, whose properties are null when
+  // the resources lack the ones it names. An inline dictionary is destroyed after the call.
+  virtual void OnBeginMarkedContent(std::string_view /*tag*/, CosDict /*properties*/,
+                                    bool /*has_properties*/) {}
   virtual void OnEndMarkedContent() {}
   // An EMC with no sequence open, which ends nothing.
   virtual void OnUnmatchedEndMarkedContent() {}

@@ -16,7 +16,7 @@ class Transcript final : public TextSink {
     text << AsChars(shown.codes) << '@' << shown.matrix.e << ',' << shown.matrix.f << ' ';
     return AsChars(shown.codes) != "stop";
   }
-  void OnBeginMarkedContent(std::string_view tag, CosDict properties) override {
+  void OnBeginMarkedContent(std::string_view tag, CosDict properties, bool) override {
     text << tag << properties.FindInt(atoms::MCID).value_or(0) << "( ";
   }
   void OnEndMarkedContent() override { text << ") "; }
