@@ -170,6 +170,29 @@ TEST_F(Encryption, LaterSavesKeepTheEncryptionEvenAfterAWrongPassword) {
   }
 }
 
+// A host that asks for new passwords and fills in only the owner's leaves the user's field as the
+// new data gave it: empty, so the file opens without a password.
+TEST_F(Encryption, NewDataHoldsEmptyPasswordsThatAHostMayLeaveAlone) {
+  for (const int32_t revision : {3, 4, 6}) {
+    SCOPED_TRACE(revision);
+    PDDoc doc = Open(Sample());
+    PDDocSetNewCryptHandler(doc, atoms::Standard);
+    auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(doc));
+    EXPECT_TRUE(std::ranges::all_of(data->userPW, [](char byte) { return byte == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(data->ownerPW, [](char byte) { return byte == 0; }));
+    data->revision = revision;
+    data->newUserPW = data->newOwnerPW = data->hasOwnerPW = true;
+    data->hasUserPW = false;
+    std::strcpy(data->ownerPW, "owner");
+    PDDocSetNewSecurityData(doc, data);
+    const std::string path = Save(doc);
+    PDDocClose(doc);
+    ExpectSample(OpenWith(path, nullptr));
+    EXPECT_EQ(PDDocAuthorize(OpenWith(path, nullptr), kPDPermSecure, const_cast<char*>("owner")),
+              kPDPermSecure);
+  }
+}
+
 TEST_F(Encryption, AnOwnerWhoDoesNotKnowTheUserPasswordKeepsItOrIsRefused) {
   PDDoc doc = OpenWith(Encrypted(6), "owner");
   StdSecurityData* data = NewData(doc, 4, UINT32_MAX);
