@@ -605,6 +605,29 @@ TEST_F(Encryption, APartialResetKeepsTheGrantsToOpenAndToChangeSecurity) {
   EXPECT_EQ(asked, 2);
 }
 
+TEST_F(Encryption, ResetListenersAreCalledInTheOrderTheyWereFirstAdded) {
+  static std::string heard;
+  const PDPermResetProc listener = [](PDDoc, PDPermObject object, void* name,
+                                      PDPermResetNotice* notice) {
+    EXPECT_EQ(object, notice->object);
+    heard += static_cast<const char*>(name);
+  };
+  char a[] = "A", b[] = "B";
+  PDCryptAddPermResetProc(listener, 1, a);
+  PDCryptAddPermResetProc(listener, 1, b);
+  PDCryptAddPermResetProc(listener, 1, a);
+  PDCryptAddPermResetProc(listener, 2, b);
+  PDDoc doc = Open(FlatPdf(1));
+  heard.clear();
+  PDDocResetPermAnswers(doc, true);
+  EXPECT_EQ(heard, "AB");
+  PDCryptRemovePermResetProc(listener, 1, a);
+  PDCryptRemovePermResetProc(listener, 1, b);
+  PDCryptRemovePermResetProc(listener, 2, b);
+  PDDocResetPermAnswers(doc, false);
+  EXPECT_EQ(heard, "AB");
+}
+
 TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {
   PDDoc doc = Open(FlatPdf(1));
   EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpAll));

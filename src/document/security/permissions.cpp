@@ -228,8 +228,9 @@ void PDDocResetPermAnswers(PDDoc doc, KSBool full) {
 
 void PDCryptAddPermResetProc(PDPermResetProc proc, uint32_t kind, void* client_data) {
   Require(proc);
-  PDCryptRemovePermResetProc(proc, kind, client_data);
-  ThreadSlot<ResetListeners>().entries.push_back({proc, kind, client_data});
+  Vector<ResetListeners::Entry>& entries = ThreadSlot<ResetListeners>().entries;
+  const ResetListeners::Entry entry{proc, kind, client_data};
+  if (std::ranges::find(entries, entry) == entries.end()) entries.push_back(entry);
 }
 
 void PDCryptRemovePermResetProc(PDPermResetProc proc, uint32_t kind, void* client_data) {
