@@ -228,7 +228,7 @@ TEST_F(Encryption, MetadataOrAllButAttachmentsCanStayInTheClear) {
                 CosArray(filter).Get(0).AsName() == atoms::Crypt);
     if (attachments_only) {
       EXPECT_RAISES(kErrNotPermitted, saved->catalog.FindStream("Attached").ReadAll());
-      PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, const_cast<char*>("user"));
+      PDDocPermRequest(saved, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>("user"));
     }
     ExpectSample(saved);
   }
@@ -626,6 +626,37 @@ TEST_F(Encryption, ResetListenersAreCalledInTheOrderTheyWereFirstAdded) {
   PDCryptRemovePermResetProc(listener, 2, b);
   PDDocResetPermAnswers(doc, false);
   EXPECT_EQ(heard, "AB");
+}
+
+// Authorisation data reopens only a cached denial.
+TEST_F(Encryption, ACachedGrantIsAnsweredWithoutTheHandler) {
+  static int asked = 0;
+  static const PDSecHandlerProcs procs = {
+      .size = sizeof(PDSecHandlerProcs),
+      .fileKey =
+          [](PDDoc, char** key, int32_t* length) {
+            *key = std::strcpy(static_cast<char*>(KSmalloc(6)), "12345"), *length = 5;
+          },
+      .answerPermission = [](PDDoc, PDPermObject, PDPermOperation operation,
+                             void* auth_data) -> PDPermAnswer {
+        ++asked;
+        const bool knows = auth_data && std::strcmp(static_cast<char*>(auth_data), "key") == 0;
+        return operation == kPDPermOpOpen || knows ? kPDPermGranted : kPDPermDenied;
+      }};
+  PDRegisterCryptHandler(&procs, "Answering", "Answering");
+  PDDoc doc = Open(Sample());
+  PDDocSetNewCryptHandler(doc, KSAtomFromString("Answering"));
+  PDDoc saved = OpenWith(Save(doc), nullptr);
+  char key[] = "key";
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpPrintHigh, nullptr), kPDPermDenied);
+  asked = 0;
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, key), kPDPermGranted);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpPrintHigh, key), kPDPermGranted);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpPrintHigh, nullptr), kPDPermGranted);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {

@@ -137,9 +137,6 @@ PDPermAnswer Request(PDDoc doc, PDPermObject object, PDPermOperation operation, 
   }
   if (const PDPermAnswer invalid = PDCryptCheckPermPair(object, operation)) return invalid;
   const std::optional<bool> cached = TableOf(doc, table).Find(object, operation);
-  // An open document can still lack the password of its attachments.
-  if (cached == true && auth_data && operation == kPDPermOpOpen)
-    PDCryptHandlerPermRequest(doc, object, operation, auth_data);
   if (cached && (*cached || !auth_data)) return AnswerIf(*cached);
 
   const PDPermAnswer of_others = AskPermHandlers(doc, object, operation);
