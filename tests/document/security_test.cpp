@@ -170,6 +170,29 @@ TEST_F(Encryption, LaterSavesKeepTheEncryptionEvenAfterAWrongPassword) {
   }
 }
 
+// A host that asks for new passwords and fills in only the owner's leaves the user's field as the
+// new data gave it: empty, so the file opens without a password.
+TEST_F(Encryption, NewDataHoldsEmptyPasswordsThatAHostMayLeaveAlone) {
+  for (const int32_t revision : {3, 4, 6}) {
+    SCOPED_TRACE(revision);
+    PDDoc doc = Open(Sample());
+    PDDocSetNewCryptHandler(doc, atoms::Standard);
+    auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(doc));
+    EXPECT_TRUE(std::ranges::all_of(data->userPW, [](char byte) { return byte == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(data->ownerPW, [](char byte) { return byte == 0; }));
+    data->revision = revision;
+    data->newUserPW = data->newOwnerPW = data->hasOwnerPW = true;
+    data->hasUserPW = false;
+    std::strcpy(data->ownerPW, "owner");
+    PDDocSetNewSecurityData(doc, data);
+    const std::string path = Save(doc);
+    PDDocClose(doc);
+    ExpectSample(OpenWith(path, nullptr));
+    EXPECT_EQ(PDDocAuthorize(OpenWith(path, nullptr), kPDPermSecure, const_cast<char*>("owner")),
+              kPDPermSecure);
+  }
+}
+
 TEST_F(Encryption, AnOwnerWhoDoesNotKnowTheUserPasswordKeepsItOrIsRefused) {
   PDDoc doc = OpenWith(Encrypted(6), "owner");
   StdSecurityData* data = NewData(doc, 4, UINT32_MAX);
@@ -205,7 +228,7 @@ TEST_F(Encryption, MetadataOrAllButAttachmentsCanStayInTheClear) {
                 CosArray(filter).Get(0).AsName() == atoms::Crypt);
     if (attachments_only) {
       EXPECT_RAISES(kErrNotPermitted, saved->catalog.FindStream("Attached").ReadAll());
-      PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, const_cast<char*>("user"));
+      PDDocPermRequest(saved, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>("user"));
     }
     ExpectSample(saved);
   }
@@ -580,6 +603,60 @@ TEST_F(Encryption, APartialResetKeepsTheGrantsToOpenAndToChangeSecurity) {
   EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpAny));
   EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow));
   EXPECT_EQ(asked, 2);
+}
+
+TEST_F(Encryption, ResetListenersAreCalledInTheOrderTheyWereFirstAdded) {
+  static std::string heard;
+  const PDPermResetProc listener = [](PDDoc, PDPermObject object, void* name,
+                                      PDPermResetNotice* notice) {
+    EXPECT_EQ(object, notice->object);
+    heard += static_cast<const char*>(name);
+  };
+  char a[] = "A", b[] = "B";
+  PDCryptAddPermResetProc(listener, 1, a);
+  PDCryptAddPermResetProc(listener, 1, b);
+  PDCryptAddPermResetProc(listener, 1, a);
+  PDCryptAddPermResetProc(listener, 2, b);
+  PDDoc doc = Open(FlatPdf(1));
+  heard.clear();
+  PDDocResetPermAnswers(doc, true);
+  EXPECT_EQ(heard, "AB");
+  PDCryptRemovePermResetProc(listener, 1, a);
+  PDCryptRemovePermResetProc(listener, 1, b);
+  PDCryptRemovePermResetProc(listener, 2, b);
+  PDDocResetPermAnswers(doc, false);
+  EXPECT_EQ(heard, "AB");
+}
+
+// Authorisation data reopens only a cached denial.
+TEST_F(Encryption, ACachedGrantIsAnsweredWithoutTheHandler) {
+  static int asked = 0;
+  static const PDSecHandlerProcs procs = {
+      .size = sizeof(PDSecHandlerProcs),
+      .fileKey =
+          [](PDDoc, char** key, int32_t* length) {
+            *key = std::strcpy(static_cast<char*>(KSmalloc(6)), "12345"), *length = 5;
+          },
+      .answerPermission = [](PDDoc, PDPermObject, PDPermOperation operation,
+                             void* auth_data) -> PDPermAnswer {
+        ++asked;
+        const bool knows = auth_data && std::strcmp(static_cast<char*>(auth_data), "key") == 0;
+        return operation == kPDPermOpOpen || knows ? kPDPermGranted : kPDPermDenied;
+      }};
+  PDRegisterCryptHandler(&procs, "Answering", "Answering");
+  PDDoc doc = Open(Sample());
+  PDDocSetNewCryptHandler(doc, KSAtomFromString("Answering"));
+  PDDoc saved = OpenWith(Save(doc), nullptr);
+  char key[] = "key";
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpPrintHigh, nullptr), kPDPermDenied);
+  asked = 0;
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, key), kPDPermGranted);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpPrintHigh, key), kPDPermGranted);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpPrintHigh, nullptr), kPDPermGranted);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {

@@ -82,6 +82,11 @@ CosObj CosFileContext::ObjectFor(FileObjNumAndGen id) {
     // It may yet turn up in an object stream.
     record = &(objects_.At(id.number) = {.state = State::kOmitted});
   }
+  if (layout.rebuilt && !record && id.number != 0) {
+    // The scan found all there is, so the object is missing; the reference still takes its
+    // number, above the highest too, and reads as null.
+    record = &(objects_.At(id.number) = {.generation = id.generation, .state = State::kOmitted});
+  }
   if (!record || !record->IsInUse() || record->generation != id.generation) return kCosNullObj;
   return Declare(id.number, *record);
 }

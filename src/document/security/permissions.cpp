@@ -137,9 +137,6 @@ PDPermAnswer Request(PDDoc doc, PDPermObject object, PDPermOperation operation, 
   }
   if (const PDPermAnswer invalid = PDCryptCheckPermPair(object, operation)) return invalid;
   const std::optional<bool> cached = TableOf(doc, table).Find(object, operation);
-  // An open document can still lack the password of its attachments.
-  if (cached == true && auth_data && operation == kPDPermOpOpen)
-    PDCryptHandlerPermRequest(doc, object, operation, auth_data);
   if (cached && (*cached || !auth_data)) return AnswerIf(*cached);
 
   const PDPermAnswer of_others = AskPermHandlers(doc, object, operation);
@@ -228,8 +225,9 @@ void PDDocResetPermAnswers(PDDoc doc, KSBool full) {
 
 void PDCryptAddPermResetProc(PDPermResetProc proc, uint32_t kind, void* client_data) {
   Require(proc);
-  PDCryptRemovePermResetProc(proc, kind, client_data);
-  ThreadSlot<ResetListeners>().entries.push_back({proc, kind, client_data});
+  Vector<ResetListeners::Entry>& entries = ThreadSlot<ResetListeners>().entries;
+  const ResetListeners::Entry entry{proc, kind, client_data};
+  if (std::ranges::find(entries, entry) == entries.end()) entries.push_back(entry);
 }
 
 void PDCryptRemovePermResetProc(PDPermResetProc proc, uint32_t kind, void* client_data) {

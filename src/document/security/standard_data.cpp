@@ -252,15 +252,17 @@ StdDataPtr ReadStdData(PDDoc doc, CosDict dict) {
   StdDataPtr data = CopyStdData(nullptr);
   data->encryptMetadata = true;
   if (!dict.IsDict()) {
+    // Data for a new encryption holds no password yet. Its fields stay as the empty text that a
+    // host fills in, or leaves alone for a password it does not want.
     Apply(kAes128, *data);
     data->P = kAllRights;
-  } else {
-    ReadDict(dict, *data);
-    if (!data->attachmentsOnly) {
-      const String id = PermanentId(doc);
-      data->hasOwnerPW = !Authorize(*data, id, "", kPDPermSecure);
-      data->hasUserPW = !Authorize(*data, id, "", kPDPermOpen);
-    }
+    return data;
+  }
+  ReadDict(dict, *data);
+  if (!data->attachmentsOnly) {
+    const String id = PermanentId(doc);
+    data->hasOwnerPW = !Authorize(*data, id, "", kPDPermSecure);
+    data->hasUserPW = !Authorize(*data, id, "", kPDPermOpen);
   }
   MaskPasswords(*data);
   return data;

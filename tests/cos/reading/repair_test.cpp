@@ -22,6 +22,24 @@ TEST(Repair, LaterDefinitionsWinUnlessTheirGenerationIsLower) {
   EXPECT_EQ(CosDocGetInfoDict(pdf.doc), pdf[2].handle());
 }
 
+// What a repaired file refers to but does not hold still names an object, which reads as null and
+// keeps its number from new objects.
+TEST(Repair, AReferenceToAnObjectThatWasNotFoundTakesItsNumber) {
+  PdfText text;
+  text.Object(1, "<</Type/Catalog/Above 40 0 R/Between 5 0 R/Listed 6 0 R>>").Object(6, "(six)");
+  const OpenPdf pdf(WithoutEnd(text.Table()), kCosDocOpenDoRepair);
+  ASSERT_TRUE(CosDocWasRebuilt(pdf.doc));
+  for (const auto& [key, number] : {std::pair{"Above", 40u}, {"Between", 5u}}) {
+    SCOPED_TRACE(key);
+    const CosObj missing = CosDictGetKeyString(CosDocGetRoot(pdf.doc), key);
+    EXPECT_TRUE(CosObjIsIndirect(missing));
+    EXPECT_EQ(CosObjGetID(missing), number);
+    EXPECT_EQ(CosObjGetType(missing), kCosNull);
+  }
+  EXPECT_EQ(pdf.Root().FindString("Listed"), "six");
+  EXPECT_EQ(CosObjGetID(CosNewDict(pdf.doc, true, 0)), 41u);
+}
+
 // The file's own table gives no positions: a later definition wins even over one that the table
 // points at.
 TEST(Repair, TrustsNoPositionOfTheFilesOwnTable) {
