@@ -73,10 +73,10 @@ HostSeededSource& HostSeeded() {
 
 }  // namespace
 
-// Without a seed procedure the bytes come from the system itself and no generator is made, as
-// issue 7 asks: "draw from the system; when a host registers its seed procedure, use [the seeded
-// generator] under a lock, seeded anew after a fork". A procedure registered after bytes were drawn
-// thus finds no generator that it must leave alone, and seeds one at the next draw.
+// Without a seed procedure the bytes come from the system itself and no generator is made: only a
+// host's seed procedure brings in the seeded generator, used under a lock and seeded anew after a
+// fork. A procedure registered after bytes were drawn thus finds no generator that it must leave
+// alone, and seeds one at the next draw.
 void FillRandom(std::span<uint8_t> out) {
   if (!HostSeeded().Fill(out)) FillFromSystem(out);
 }
