@@ -150,6 +150,17 @@ static void PreferScreenColors(void) {
   ((void (*)(int16_t))table[kSetBlendInWorkingRGBSelector])(1);
 }
 
+/* A page whose record cannot be built (no dictionary, a damaged box, a size out of range) is
+ * kept with no content, and would come out as a blank picture. Asked while the page is not yet
+ * held, the strict acquisition refuses such a page. */
+static bool CanDraw(PDDoc doc, int index) {
+  enum { kAcquirePageStrictSelector = 260 };
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0);
+  PDPage page = ((PDPage(*)(PDDoc, int32_t))table[kAcquirePageStrictSelector])(doc, index);
+  if (page) PDPageRelease(page);
+  return page != NULL;
+}
+
 int RunDraw(const Options* options) {
   const char* pattern = options->operands[1];
   if (!WriterFor(pattern)) return kExitUsage;
@@ -165,7 +176,13 @@ int RunDraw(const Options* options) {
 
   static Picture picture;
   Own(&picture, FreePixels);
+  int status = kExitSuccess;
   for (int index = first; index <= last; ++index) {
+    if (!CanDraw(doc, index)) {
+      Report(kErrPageHasErrors, "page %d cannot be drawn; no picture is written for it", index + 1);
+      status = kExitFailure;
+      continue;
+    }
     const size_t mark = OwnedMark();
     DrawPage(AcquirePage(doc, index), options->dpi, &picture);
     WritePicture(&picture, pattern, index + 1);
@@ -173,5 +190,5 @@ int RunDraw(const Options* options) {
     ReleaseTo(mark);
     ShowProgress("drawing", index + 1 - first, last + 1 - first);
   }
-  return kExitSuccess;
+  return status;
 }

@@ -155,7 +155,13 @@ void PD3DSceneGraphChangeProc(uint32_t kind, void* object, void* data) {
     KSAssertFailed(__FILE__, __LINE__, "false");
     return;
   }
-  if (object == scene->mRuntimeInstance) PD3DSceneGraphReleaseInstance(*scene, false);
+  if (object != scene->mRuntimeInstance) return;
+  // Retired while the scene is releasing it: the release must not retire it again.
+  if (scene->mReleasing) {
+    scene->mRuntimeInstance = nullptr;
+  } else {
+    PD3DSceneGraphReleaseInstance(*scene, false);
+  }
 }
 
 void PD3DViewChangeProc(uint32_t kind, void* object, void* data) {

@@ -1,6 +1,7 @@
 #include "threed/scene_views.h"
 
 #include <array>
+#include <utility>
 
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -73,13 +74,14 @@ void PD3DSceneGraphReleaseInstance(_t_PD3DSceneGraph& scene, bool retire) {
   scene.mReleasing = true;
   const ScopeExit done([&] { scene.mReleasing = false; });
   Try([&] {
-    if (XyvoInstance* instance = scene.mRuntimeInstance) {
+    if (scene.mRuntimeInstance) {
       PD3DBroadcastChange(kChangeInstanceReleasing, &scene);
-      if (retire) {
+      // A listener may have retired the instance meanwhile; retire only one still held.
+      XyvoInstance* instance = std::exchange(scene.mRuntimeInstance, nullptr);
+      if (retire && instance) {
         PD3DBroadcastChange(kChangeInstanceRetiring, instance);
         PD3DRetireRuntimeInstance(instance);
       }
-      scene.mRuntimeInstance = nullptr;
     }
     scene.mInstanceReady = false;
     scene.mCustomItems.clear();

@@ -217,6 +217,30 @@ TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   EXPECT_FALSE(viewport->mSceneGraph->mInstanceReady);
 }
 
+// A listener that retires the instance through the table while the scene releases it leaves the
+// release nothing to retire: the instance is retired once.
+void RetireOnRelease(uint32_t kind, void* object, void*) {
+  if (kind != kChangeInstanceReleasing) return;
+  auto* scene = static_cast<_t_PD3DSceneGraph*>(object);
+  if (scene->mRuntimeInstance) PD3DRuntimeInstanceRetire(scene->mRuntimeInstance);
+}
+
+TEST_F(SceneInstance, AnInstanceRetiredByAListenerDuringReleaseIsRetiredOnce) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  ASSERT_NE(PD3DViewPortGetInstance(*viewport, true, 0), nullptr);
+  heard.clear();
+  PD3DRegisterChangeCallback(RetireOnRelease, nullptr);
+  PD3DSceneGraphReleaseInstance(*viewport->mSceneGraph, true);
+  PD3DUnregisterChangeCallback(RetireOnRelease, nullptr);
+  EXPECT_EQ(heard, (std::vector<uint32_t>{kChangeInstanceReleasing, kChangeInstanceRetiring}));
+  EXPECT_EQ(viewport->mSceneGraph->mRuntimeInstance, nullptr);
+  EXPECT_FALSE(viewport->mSceneGraph->mInstanceReady);
+  // The scene is idle, and the next need makes another instance.
+  EXPECT_NE(PD3DViewPortGetInstance(*viewport, true, 0), nullptr);
+}
+
 // The current view of an annotation without a view of its own is made once the instance runs,
 // from the camera the new instance answers for the scene's default view, and then pushed to it.
 TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
