@@ -40,8 +40,11 @@ void Handshake(_t_KSExtension& plug_in) {
   uint32_t version = 0;
   KSExtensionSetupProc set_up = nullptr;
   KSPlugInModule module{nullptr, plug_in.module.handle()};
-  Require(plug_in.entry_point(kKSHandshakeVersion, &version, &set_up, &module),
-          kErrPlugInLoadFailed);
+  if (!plug_in.entry_point(kKSHandshakeVersion, &version, &set_up, &module)) {
+    // What its entry point started may still run, so its file stays loaded until the process ends.
+    plug_in.module.Release();
+    Raise(kErrPlugInLoadFailed);
+  }
   Require(version == kKSHandshakeVersion, kErrPlugInIncompatible);
   Require(set_up, kErrPlugInLoadFailed);
 

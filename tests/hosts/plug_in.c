@@ -1,5 +1,5 @@
 /* A plug-in that replaces an entry of the host's "Greeting" table. The build makes several from
- * this file, with different values of NAME and INIT_SUCCEEDS. */
+ * this file, with different values of NAME, MAIN_SUCCEEDS and INIT_SUCCEEDS. */
 #include "zolf/plug_in.h"
 
 enum {
@@ -56,5 +56,5 @@ KSBool PlugInMain(uint32_t requested, uint32_t* version, KSExtensionSetupProc* s
                   KSPlugInModule* module) {
   *version = requested;
   *setup = SetUp;
-  return module->handle != NULL;
+  return MAIN_SUCCEEDS && module->handle != NULL;
 }

@@ -29,8 +29,10 @@ TEST(Streams, PartialItemsCountOnlyForMemoryAndFileStreams) {
 TEST(Streams, ACharacterVectorStaysWithinItsBuffer) {
   char data[] = "0123456789";
   const StmPtr reader(KSCharVecStmOpen(data, 10, true));
+  EXPECT_EQ(KSStmBytesAvail(reader.get()), 10);
   EXPECT_EQ(KSStmSeek(reader.get(), 4, 0), 0);
   EXPECT_EQ(KSStmTell(reader.get()), 4);
+  EXPECT_EQ(KSStmBytesAvail(reader.get()), 6);
   EXPECT_EQ(KSStmSeek(reader.get(), 11, 0), -1);
   EXPECT_EQ(KSStmSeek(reader.get(), -1, 2), 0);
   EXPECT_EQ(KSStmGetc(reader.get()), '9');

@@ -62,9 +62,20 @@ TEST_F(PlugIns, GoThroughAllPhasesInOrder) {
   test::StopLibrary();
   EXPECT_EQ(log_, (Log{"0 zolfpi.ppi", "0 alpha.ppi", "0 Broken.ppi", "0 copy.ppi",
                        "Two plug-ins are attempting to register with the same name.",
-                       "1 zolfpi.ppi", "1 alpha.ppi", "1 Broken.ppi", "2 zolfpi.ppi", "2 alpha.ppi",
-                       "2 Broken.ppi", "3 zolfpi.ppi", "3 alpha.ppi", "3 Broken.ppi",
+                       "0 refusing.ppi", "The plug-in failed to load.", "1 zolfpi.ppi",
+                       "1 alpha.ppi", "1 Broken.ppi", "2 zolfpi.ppi", "2 alpha.ppi", "2 Broken.ppi",
+                       "3 zolfpi.ppi", "3 alpha.ppi", "3 Broken.ppi",
                        "The plug-in failed to initialize.", "4 alpha.ppi", "4 zolfpi.ppi"}));
+}
+
+// A plug-in that refuses its entry point may have left code of its own running.
+TEST_F(PlugIns, KeepTheFileOfOneThatRefusesItsEntryPoint) {
+  const std::string file = platform::ExecutableFolder() + "/plug_ins/refusing.ppi";
+  test::RestartLibrary(Record());
+  test::StopLibrary();
+  EXPECT_TRUE(platform::Module::IfLoaded(file.c_str()));
+  EXPECT_FALSE(
+      platform::Module::IfLoaded((platform::ExecutableFolder() + "/plug_ins/alpha.ppi").c_str()));
 }
 
 TEST_F(PlugIns, AreLeftAloneWhenTheFlagsSaySo) {

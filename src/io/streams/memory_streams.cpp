@@ -138,8 +138,11 @@ StmPtr OpenMemoryWriter(Bytes& out) { return MakeStream<MemoryWriter>(out); }
 
 KSStm KSCharVecStmOpen(char* buffer, int32_t size, KSBool reading) {
   const MutableByteSpan bytes(reinterpret_cast<uint8_t*>(buffer), std::max(size, 0));
-  if (reading) return new MemoryReader(bytes, kRandomAccessReader);
-  return new FixedBufferWriter(bytes);
+  if (!reading) return new FixedBufferWriter(bytes);
+  // The whole buffer is in the window from the start, so that its bytes count as available.
+  auto* reader = new MemoryReader(bytes, kRandomAccessReader);
+  reader->Window();
+  return reader;
 }
 
 KSStm KSCountStmNew() { return new CountingWriter; }
