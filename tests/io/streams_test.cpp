@@ -130,7 +130,7 @@ TEST(Streams, AFailureShowsUntilTheNextReadOrWrite) {
   EXPECT_EQ(KSStmWrite("f", 1, 1, writer.get()), 1);
   EXPECT_EQ(KSStmTell(writer.get()), 6);
 
-  // The end of the data keeps a byte from being taken back, until a seek.
+  // The end that a read met keeps a byte from being taken back, until the next seek or read.
   const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
   EXPECT_EQ(KSStmRead(out, 1, 4, reader.get()), 4);
   EXPECT_EQ(KSStmRead(out, 1, 4, reader.get()), 2);
