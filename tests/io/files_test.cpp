@@ -3,6 +3,7 @@
 #include "file_tools.h"
 #include "io/file_systems/disk.h"
 #include "io/streams/file_streams.h"
+#include "runtime/thread.h"
 #include "zolf/cabinet.h"
 
 namespace zolf::test {
@@ -203,6 +204,26 @@ TEST(Files, AnOlderRecordIsOpenedAndResizedThroughItsFirstSlots) {
       Contents(File(PathName::Copy(&host, PathOf(folder / "a").GetKSPathName()), kKSFileRead)),
       "abc");
   EXPECT_EQ(opened, 2);
+}
+
+// A file system that rounds the length leaves the position at the end it made, and says so.
+TEST(Files, SetEOFLeavesThePositionAtTheEndMade) {
+  static std::vector<std::string> heard;
+  KSFileSysRec host = HostFileSys();
+  host.setEOF64 = [](KSMDFile file, uint64_t length) {
+    return DiskFileSys()->setEOF64(file, (length + 63) / 64 * 64);
+  };
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const TempFolder folder;
+  const File file(PathOf(folder / "a", &host), kCreateReadWrite);
+  KSFileSetEOF(file.get(), 10);
+  EXPECT_EQ(KSFileGetEOF64(file.get()), 64u);
+  EXPECT_EQ(KSFileGetPos64(file.get()), 64u);
+  KSFileSetEOF(file.get(), 128);
+  EXPECT_EQ(KSFileGetPos64(file.get()), 128u);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>{"mPos == eof"});
 }
 
 TEST(Files, ShortWritesAndFailedClosesAreReported) {

@@ -132,7 +132,7 @@ TEST(Streams, AFailureShowsUntilTheNextReadOrWrite) {
   EXPECT_EQ(KSStmWrite("f", 1, 1, writer.get()), 1);
   EXPECT_EQ(KSStmTell(writer.get()), 6);
 
-  // The end of the data keeps a byte from being taken back, until a seek.
+  // The end that a read met keeps a byte from being taken back, until the next seek or read.
   const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
   EXPECT_EQ(KSStmRead(out, 1, 4, reader.get()), 4);
   EXPECT_EQ(KSStmRead(out, 1, 4, reader.get()), 2);
@@ -142,6 +142,32 @@ TEST(Streams, AFailureShowsUntilTheNextReadOrWrite) {
   EXPECT_EQ(KSStmSeek(reader.get(), 5, 0), 0);
   EXPECT_EQ(KSStmGetc(reader.get()), 'f');
   EXPECT_EQ(KSStmUngetc('f', reader.get()), 'f');
+}
+
+// At the end of the data a host's unget still takes back the last byte of a memory stream, after
+// a seek there or a getc that met it; a file reader whose bytes are all handed out accepts it and
+// keeps its place.
+TEST(Streams, AHostsUngetAtTheEnd) {
+  const StmPtr memory(KSMemStmRdOpen("0123456789", 10));
+  EXPECT_EQ(KSStmSeek(memory.get(), 0, 2), 0);
+  EXPECT_EQ(KSStmUngetc('x', memory.get()), 'x');
+  EXPECT_EQ(KSStmGetc(memory.get()), '9');
+  EXPECT_EQ(KSStmGetc(memory.get()), -1);
+  EXPECT_EQ(KSStmUngetc('x', memory.get()), 'x');
+  EXPECT_EQ(KSStmTell(memory.get()), 9);
+  EXPECT_EQ(KSStmGetc(memory.get()), '9');
+
+  const File file = File::Temporary(nullptr);
+  WriteAt(file, 0, "ab");
+  const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
+  EXPECT_EQ(KSStmSeek(reader.get(), 0, 2), 0);
+  EXPECT_EQ(KSStmUngetc('b', reader.get()), 'b');
+  EXPECT_EQ(KSStmGetc(reader.get()), -1);
+  EXPECT_EQ(KSStmUngetc('b', reader.get()), 'b');
+  EXPECT_EQ(KSStmTell(reader.get()), 2);
+
+  const StmPtr writer(KSFileStmWrOpen(file.get(), 0));
+  EXPECT_EQ(KSStmUngetc('a', writer.get()), -1);
 }
 
 // A read that fails shows until the next one, which may succeed.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/failing_allocator.h"
 #include "support/library.h"
 #include "values/text/text_entries.h"
 #include "zolf/memory.h"
@@ -162,6 +163,26 @@ TEST(TextExports, Filters) {
   const Text lines = FromUtf8("a\nb\r\nc\rd");
   KSTextNormalizeEndOfLine(lines.get());
   EXPECT_EQ(Utf8(lines.get()), "a\r\nb\r\nc\r\nd");
+}
+
+// Memory that runs out while line ends are rewritten raises, and the text keeps what it held. Were
+// the failure dropped, the caller would take a text with its line ends half rewritten, or not at
+// all, for one that was done.
+TEST(TextExports, LineEndFiltersReportMemoryThatRunsOut) {
+  std::string lines;
+  for (int line = 0; line < 200; ++line) lines += "ab\n";
+  for (const KSTextFilterKind kind : {kKSTextFilterLineEndings, kKSTextFilterLineEndingsToSpaces}) {
+    int refused = 0;
+    test::FailEachAllocation([&] {
+      const Text text = FromUtf8(lines.c_str());
+      const KSErrorCode code = Try([&] { KSTextFilter(text.get(), kind); });
+      if (code == kNoError) return;
+      ++refused;
+      EXPECT_EQ(code, kErrNoMemory);
+      EXPECT_EQ(Utf8(text.get()), lines);
+    });
+    EXPECT_GT(refused, 0) << kind;
+  }
 }
 
 TEST(TextExports, ConcatenationTakesCodesOnlyWhenItHasNone) {

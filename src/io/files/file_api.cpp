@@ -93,6 +93,8 @@ KSBool KSFileCopyToPath(KSFile file, KSFileSys fs, KSPathName path) {
   if (!file || !path) return false;
   return kNoError == Try([&] {
            File copy(PathName::Copy(fs, path), kKSFileWrite | kKSFileCreate);
+           // A copy cut short would pass for the whole file with whoever opens the path next, and
+           // what the target held before is gone already; so a failed copy leaves no file there.
            ScopeExit discard([&] {
              copy.Close();
              copy.GetPathName().Remove();
@@ -250,7 +252,10 @@ void KSFileSetEOF64(KSFile file, uint64_t length) {
     FileNumDesc& descriptor = DescriptorOf(file);
     Require(!RecordOf(file).range_length, kErrFileNone);
     descriptor.SetEOF(length);
-    RecordOf(file).position = length;
+    // A file system may round the length it sets; the position follows the end it made.
+    const uint64_t end = descriptor.GetEOF();
+    if (end != length) KSAssertFailed(__FILE__, __LINE__, "mPos == eof");
+    RecordOf(file).position = end;
   });
 }
 

@@ -34,6 +34,10 @@ class MemoryReader : public Stream {
   bool MoveTo(int64_t target) override { return target <= Length(); }
   std::optional<int64_t> Length() override { return static_cast<int64_t>(data_.size()); }
   bool LengthIsFree() const override { return true; }
+  // All the data is at hand, so the byte before the position is there to go back to.
+  bool StepBackPastWindow() override {
+    return !position_lost() && Tell() > 0 && Seek(-1, SeekOrigin::kCurrent);
+  }
 
   ByteSpan data_;
 };

@@ -67,11 +67,14 @@ struct _t_KSStmRec : zolf::KSAlloc {
 
   // Puts a byte back. Works across refills for a few bytes, and never writes to the source.
   bool Unget(int byte);
-  // Takes back the last byte taken from the window; false at its start.
+  // Takes back the last byte taken from the window; false at the start of a window that still has
+  // bytes. Once the window is used up, the kind says what a step back is.
   bool StepBack() {
-    if (next_ == begin_) return false;
-    --next_;
-    return true;
+    if (next_ != begin_) {
+      --next_;
+      return true;
+    }
+    return next_ == end_ && StepBackPastWindow();
   }
 
   // Short only at the end or on failure.
@@ -181,6 +184,8 @@ struct _t_KSStmRec : zolf::KSAlloc {
   virtual std::optional<int64_t> Length() { return std::nullopt; }
   // Remaining may ask for the length only where that has no effect that a host could see.
   virtual bool LengthIsFree() const { return false; }
+  // A step back with an empty window: a reader has handed out no byte of it and keeps its place.
+  virtual bool StepBackPastWindow() { return Has(zolf::kStreamReads); }
 
   // Lets go of what lies below, at the last close, and gives its failure.
   virtual KSErrorCode Release() { return kNoError; }

@@ -105,6 +105,9 @@ void Filter(_t_KSTextRec& text, KSTextFilterKind kind) {
 
 }  // namespace
 
+// A failure inside any filter, line ends included, reaches the caller: the text then keeps what it
+// held, where swallowing the failure would hand back a text left as it was, or half rewritten, as
+// if it were done.
 void KSTextFilter(KSText text, KSTextFilterKind kind) {
   Guard([&] { Filter(Checked(text), kind); });
 }
