@@ -177,6 +177,21 @@ TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
   EXPECT_RAISES(kErrNumberOutOfRange, DrawPage());
 }
 
+// Black and white are matched to within a thousandth, the bound itself left out.
+TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
+  MakePage("0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
+           "/All cs 1 sc 20 0 10 10 re f 0.001 sc 0 10 10 10 re f 0.0005 sc 10 10 10 10 re f",
+           "/Resources<</ColorSpace<</All[/Separation/All/DeviceGray<</FunctionType 2/Domain[0 1]"
+           "/C0[1]/C1[0]/N 1>>]>>>>");
+  KSCabPutBool(params.get(), "UserPreferredColors", true);
+  KSCabPutBool(params.get(), "DoLineArtToo", true);
+  KSCabPutDouble(params.get(), "BackgroundB", 1);
+  KSCabPutDouble(params.get(), "ForegroundR", 1);
+  KSCabPutDouble(params.get(), "ForegroundG", 1);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {5, 15}, {15, 15}}), "101 440 440 444 004");
+}
+
 // A large image may be drawn as a gray box, and a map image without its soft mask.
 TEST_F(CabinetOnSurface, SaysWhichImagesShowWhole) {
   const std::string black(3 * 256 * 256, '\0');
