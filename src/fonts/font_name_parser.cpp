@@ -1,6 +1,7 @@
 #include "fonts/font_name_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 namespace zolf {
@@ -87,7 +88,12 @@ constexpr Abbreviation kQualifiers[] = {
 constexpr size_t kNowhere = std::string_view::npos;
 
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
+// A lower-case letter of the host's code page (1252): one that its upper-casing changes.
+bool IsSmall(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return (byte >= 'a' && byte <= 'z') || byte == 0x9A || byte == 0x9C || byte == 0x9E ||
+         (byte >= 0xE0 && byte != 0xF7);
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 String LowerCase(std::string_view text) {
