@@ -179,10 +179,11 @@ TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
 
 // Black and white are matched to within a thousandth, the bound itself left out.
 TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
-  MakePage("0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
-           "/All cs 1 sc 20 0 10 10 re f 0.001 sc 0 10 10 10 re f 0.0005 sc 10 10 10 10 re f",
-           "/Resources<</ColorSpace<</All[/Separation/All/DeviceGray<</FunctionType 2/Domain[0 1]"
-           "/C0[1]/C1[0]/N 1>>]>>>>");
+  MakePage(
+      "0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
+      "/All cs 1 sc 20 0 10 10 re f 0.001 sc 0 10 10 10 re f 0.0005 sc 10 10 10 10 re f",
+      "/Resources<</ColorSpace<</All[/Separation/All/DeviceGray<</FunctionType 2/Domain[0 1]"
+      "/C0[1]/C1[0]/N 1>>]>>>>");
   KSCabPutBool(params.get(), "UserPreferredColors", true);
   KSCabPutBool(params.get(), "DoLineArtToo", true);
   KSCabPutDouble(params.get(), "BackgroundB", 1);
