@@ -230,6 +230,11 @@ TEST(FontNames, AreTakenApart) {
     return std::tuple(p.family, p.base_name, p.width_class, p.weight, p.style);
   };
   for (const auto& test : kCases) EXPECT_EQ(fields(ParseFontName(test.name)), fields(test.parsed));
+
+  // A name is taken apart within its room, and so are its longer forms.
+  const String letters(limits::kParsedFontNameBytes - 4, 'q');
+  EXPECT_EQ(ParseFontName("Q" + letters + "Bd").family, "Q" + letters + " B");
+  EXPECT_EQ(ParseFontName(letters + letters).family, letters + "qqq");
 }
 
 }  // namespace
