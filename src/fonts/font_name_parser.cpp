@@ -1,7 +1,10 @@
 #include "fonts/font_name_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
+
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -85,9 +88,15 @@ constexpr Abbreviation kQualifiers[] = {
 };
 
 constexpr size_t kNowhere = std::string_view::npos;
+constexpr size_t kRoom = limits::kParsedFontNameBytes - 1;
 
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
+// A lower-case letter of the host's code page (1252): one that its upper-casing changes.
+bool IsSmall(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return (byte >= 'a' && byte <= 'z') || byte == 0x9A || byte == 0x9C || byte == 0x9E ||
+         (byte >= 0xE0 && byte != 0xF7);
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 String LowerCase(std::string_view text) {
@@ -102,14 +111,19 @@ bool HasTag(std::string_view name, std::string_view separators) {
          std::all_of(name.begin(), name.begin() + kSubsetTagLength - 1, IsCapital);
 }
 
+// What is taken apart is cut to its room, and so is each longer form of it.
+void CutToRoom(String& text) { text.resize(std::min(text.size(), kRoom)); }
+
 // Drops the punctuation and writes out the abbreviations.
 String Expand(std::string_view name) {
   String text(name);
+  CutToRoom(text);
   std::erase_if(text, [](char c) { return std::string_view(" ,-._").find(c) != kNowhere; });
   for (const Abbreviation& entry : kAbbreviations) {
     const size_t start = text.find(entry.brief);
     if (start != kNowhere && !IsSmall(text[start + entry.brief.size()])) {
       text.replace(start, entry.brief.size(), entry.word);
+      CutToRoom(text);
     }
   }
   return text;
@@ -149,6 +163,7 @@ String SeparateWords(const String& text, bool (*of_kind)(char)) {
     }
     spaced += text[i];
   }
+  CutToRoom(spaced);
   return spaced;
 }
 

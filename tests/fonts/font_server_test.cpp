@@ -74,13 +74,31 @@ TEST_F(FontServer, AnEmbeddedFontIsSharedByFontsOfOneDescriptorAndOneEncoding) {
   ASSERT_NE(made(1), made(5)) << "another descriptor of the same program";
   EXPECT_TRUE(made(1)->names().postscript.ends_with("+A"));
   EXPECT_TRUE(made(5)->names().postscript.ends_with("+B"));
-  // The last font to let go of a made font takes its name out of the document's names.
+  // The last font to let go of a made font takes its name out of the thread's names.
   const String name = made(1)->names().postscript;
-  const auto& names = PDDocGetFontResources(doc).server.fonts_by_name;
+  const auto& names = GXFntSvrAcquireDocFontSet();
   PDFontUnrealize(Font(1));
   EXPECT_TRUE(names.contains(name));
   PDFontUnrealize(Font(2));
   EXPECT_FALSE(names.contains(name));
+}
+
+// A font that only names a font made from a program finds it in any document of the thread.
+TEST_F(FontServer, AFontMadeFromAProgramServesTheThreadsDocuments) {
+  Open({"<</Subtype/TrueType/BaseFont/A" + Descriptor(32, "/FontFile2 2 0 R") + ">>",
+        StreamObject(test::UnicodeTrueType())});
+  const PDDoc first = doc;
+  const Ref<GXFontDict> made = PDFontGetBinding(Font(1))->font();
+  const std::string name(made->names().postscript);
+  Open({"<</Subtype/TrueType/BaseFont/A" + Descriptor(32, "/FontFile2 3 0 R") + ">>",
+        "<</Subtype/TrueType/BaseFont/" + name + Descriptor(32) + ">>",
+        StreamObject(test::UnicodeTrueType())});
+  EXPECT_EQ(PDFontGetBinding(Font(2))->font(), made);
+  // A program of another document is registered under a name of its own.
+  EXPECT_NE(std::string(PDFontGetBinding(Font(1))->font()->names().postscript), name);
+  PDDocClose(std::exchange(doc, nullptr));
+  PDDocClose(first);
+  EXPECT_FALSE(GXFntSvrAcquireDocFontSet().contains(String(name)));
 }
 
 TEST_F(FontServer, TheNameOfAnEmbeddedFontIsEscapedWithinItsBuffer) {

@@ -221,11 +221,20 @@ TEST(FontNames, AreTakenApart) {
       {"Univers55", {"Univers 55", "Univers", 5, 400, 0}},
       {"A-SemiboldCondensedItalic", {"A", "A", 3, 600, kNameItalic}},
       {"", {"", "", 5, 400, 0}},
+      // A letter of the host's code page that has a capital is a lower-case one.
+      {"FooBd\xE9", {"Foo Bd\xE9", "Foo Bd\xE9", 5, 400, 0}},
+      {"FooBd\x9A", {"Foo Bd\x9A", "Foo Bd\x9A", 5, 400, 0}},
+      {"FooBd\xF7", {"Foo Bold\xF7", "Foo Bold\xF7", 5, 700, 0}},
   };
   const auto fields = [](const ParsedFontName& p) {
     return std::tuple(p.family, p.base_name, p.width_class, p.weight, p.style);
   };
   for (const auto& test : kCases) EXPECT_EQ(fields(ParseFontName(test.name)), fields(test.parsed));
+
+  // A name is taken apart within its room, and so are its longer forms.
+  const String letters(limits::kParsedFontNameBytes - 4, 'q');
+  EXPECT_EQ(ParseFontName("Q" + letters + "Bd").family, "Q" + letters + " B");
+  EXPECT_EQ(ParseFontName(letters + letters).family, letters + "qqq");
 }
 
 }  // namespace

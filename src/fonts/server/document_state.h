@@ -21,8 +21,6 @@ struct ServerDocumentState {
 
   // The newest last.
   Vector<EmbeddedFont> embedded_fonts;
-  // By the unique names under which they are registered.
-  Map<String, Ref<GXFontDict>> fonts_by_name;
 
   // By encoding index and all else that goes into them; see font_encodings.cpp.
   Map<std::pair<int32_t, uint32_t>, Ref<GXEncoding>> encodings;

@@ -121,7 +121,7 @@ class FontSearch {
   }
 
   FontChoice TryDocumentFonts() {
-    const auto& fonts = font_->resources.server.fonts_by_name;
+    const DocumentFontSet& fonts = GXFntSvrAcquireDocFontSet();
     const auto found = fonts.find(name_);
     if (found == fonts.end()) return {};
     return Plain(found->second, IsPlainIdentityCIDFont(font_) ? kBindIdentityByName : 0u);

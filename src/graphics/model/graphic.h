@@ -72,6 +72,8 @@ struct Leaf {
   static constexpr uint32_t kFauxFont = 0x80000000;
   // Text whose Type 3 glyphs take the leaf's paint even where they set colours of their own.
   static constexpr uint32_t kStencilGlyphs = 0x40000000;
+  // An empty paint: the leaf is left out, as an uncoloured pattern with no colour space is.
+  static constexpr uint32_t kPaintsNothing = 0x20000000;
 
   Ref<const Shape> shape;
   Matrix matrix;  // the space of the shape to the enclosing space

@@ -18,6 +18,11 @@ using vexel::ImageKind;
 
 enum MaskInData : int32_t { kNoMaskInData, kPlainMaskInData, kPremultipliedMaskInData };
 
+// A soft mask is held whole while its image is drawn, so its samples must fit in 32 bits.
+void RequireHeldWhole(const vexel::ImageInfo& mask) {
+  Require(ImageDataSize(mask) <= UINT32_MAX, kErrNoMemory);
+}
+
 // The dictionary of a picture or of a mask, which is read in full before the image is made.
 class ImageStream {
  public:
@@ -62,12 +67,14 @@ class ImageStream {
     return MakeImage();
   }
 
-  Ref<const Image> MakeMaskFromData() const {
-    Require(jpx_ && jpx_->image->has_transparency(), kErrBadImage);
+  // Premultiplied samples are read beside the colours; plain ones are held whole.
+  Ref<const Image> MakeMaskFromData(MaskInData kind) const {
     const vexel::ImageInfo mask{.kind = ImageKind::kAlpha,
                                 .width = info.width,
                                 .height = info.height,
                                 .interpolate = info.interpolate};
+    if (kind == kPlainMaskInData) RequireHeldWhole(mask);
+    Require(jpx_ && jpx_->image->has_transparency(), kErrBadImage);
     return Image::FromProducer(
         mask, NewJpxProducer(doc_, stream_, mask, {jpx_->image, {.transparency = true}}));
   }
@@ -119,13 +126,15 @@ void ReadSoftMask(const ResourceScope& scope, CosStream stream, vexel::ImageInfo
               stream.HasName(atoms::ColorSpace, atoms::DeviceGray),
           kErrBadImage);
   const CosArray matte = stream.FindArray(atoms::Matte);
-  if (!matte.empty()) ReadMatte(matte, mask.info, info);
+  // Premultiplied samples are read as the image is, beside its own.
+  matte.empty() ? RequireHeldWhole(mask.info) : ReadMatte(matte, mask.info, info);
   info.mask = mask.MakeMask(ImageKind::kAlpha);
 }
 
 void ReadColorKey(CosArray ranges, ImageStream& image) {
   vexel::ImageInfo& info = image.info;
-  // Ranges beyond one for each component say nothing, and are left out.
+  // Ranges beyond one for each component say nothing, and are left out, as common readers
+  // draw such images.
   const int32_t count = 2 * info.ColorComponents();
   Require(ranges.size() >= count, kErrBadImage);
   const auto sample = [&](int index) {
@@ -153,7 +162,7 @@ void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions&
   if (uses_soft_mask && soft_mask) {
     ReadSoftMask(scope, soft_mask, info);
   } else if (uses_soft_mask && in_data != kNoMaskInData) {
-    info.mask = image.MakeMaskFromData();
+    info.mask = image.MakeMaskFromData(static_cast<MaskInData>(in_data));
     if (in_data == kPremultipliedMaskInData) info.matte.assign(info.ColorComponents(), 0);
   } else if (mask.IsStream()) {
     ImageStream stencil(scope, mask);

@@ -1,7 +1,6 @@
 #include "render/interpreter/color.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace zolf {
 namespace {
@@ -10,10 +9,14 @@ using Family = vexel::ColorFamily;
 
 constexpr size_t kBlackInk = 3;
 
+// Within a thousandth of the level, the bound left out. The bounds are taken as floats, as the
+// operands are, so that 0.999 is as far from 1 as it is written.
 bool AllNear(std::span<const float> values, float level) {
   constexpr float kTolerance = 0.001f;
+  const float low = level - kTolerance;
+  const float high = level + kTolerance;
   return std::all_of(values.begin(), values.end(),
-                     [level](float value) { return std::abs(value - level) < kTolerance; });
+                     [=](float value) { return value > low && value < high; });
 }
 
 ContentColor BaseColor(const ContentColor& indexed) {

@@ -102,13 +102,14 @@ void IPParser::SetPattern(PaintState& side) {
   Require(object, kErrPatternNotFound);
   Ref<const PatternResource> pattern = AcquirePattern(Scope(), object);
   const bool needs_color = pattern->tiling && !pattern->tiling->is_colored;
-  Require(side.color.space || !needs_color, kErrBadColorSpace);
 
   side.pattern_matrix = pattern->matrix * pattern_base_;
   side.pattern = std::move(pattern);
   side.is_inherited = false;
   side.paint.reset();
-  // The pattern is taken even when its colour is refused, as common readers take it.
+  // The pattern is taken even when its colour is refused, as common readers take it; without a
+  // space for its colour it paints nothing.
+  Require(side.color.space || !needs_color, kErrBadColorSpace);
   PopPatternColor(side, *side.pattern);
 }
 

@@ -47,6 +47,7 @@ void ContentOutput::Abandon() {
 
 void ContentOutput::Draw(const vexel::Leaf& leaf) {
   Flush();
+  if (leaf.flags & vexel::Leaf::kPaintsNothing) return;
   summary_.painted = true;
   summary_.uses_transparency |= !leaf.compositing.IsOpaque();
   summary_.uses_overprint |= OverprintMatters(leaf);

@@ -21,6 +21,12 @@ vexel::Leaf IPParser::PaintedLeaf(Ref<const vexel::Shape> shape, PaintState& sid
   vexel::Leaf leaf = NewLeaf(std::move(shape), side);
   if (side.is_inherited) return leaf;
   if (side.pattern) {
+    const bool is_colorless =
+        side.pattern->tiling && !side.pattern->tiling->is_colored && !side.color.space;
+    if (is_colorless) {
+      leaf.flags |= vexel::Leaf::kPaintsNothing;
+      return leaf;
+    }
     if (!side.paint) side.paint = MakePatternPaint(side);
     leaf.paint_matrix = side.pattern_matrix;
     if (side.pattern->ext_gstate) ApplyPatternState(leaf, side);

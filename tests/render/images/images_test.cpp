@@ -297,8 +297,12 @@ TEST_F(Images, FaultsAreRefused) {
                 {Image(kGray + "8/SMaskInData 0", "")},
                 {Image(kGray + "8/SMaskInData null", "")},
                 {Image(kGray + "8/SMask 2 0 R", "")},
-                {Image(kRgb + "8/SMask 2 0 R", ""), kErrBadImage}},
-               {Image(kGray + "8/Matte[0]", "")});
+                {Image(kRgb + "8/SMask 2 0 R", ""), kErrBadImage},
+                // A soft mask is held whole, so it must fit in 32 bits.
+                {Image(kGray + "8/SMask 3 0 R", ""), kErrNoMemory},
+                {Stream(Square(100'000) + kGray + "8/SMaskInData 1", ""), kErrNoMemory},
+                {Stream(Square(100'000) + kGray + "8/SMaskInData 2", ""), kErrBadImage}},
+               {Image(kGray + "8/Matte[0]", ""), Stream(Square(100'000) + kGray + "8", "")});
 }
 
 TEST_F(Images, MissingDataPaintsNothingAndIsLoggedOnce) {

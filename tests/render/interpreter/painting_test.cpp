@@ -105,6 +105,8 @@ TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
       // A pattern space without a pattern paints white.
       {"/Pattern cs 0 sc", kErrBadPattern, "444"},
       {"/U cs 0 0 1 sc", kErrBadPattern, "444"},
+      // An uncoloured pattern with no space for its colour paints nothing.
+      {"0 1 0 rg 0 0 9 9 re f /Pattern cs /R scn", kErrBadColorSpace, "040"},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(Draw(test.content + kEverywhere, resources, cells), test.error) << test.content;

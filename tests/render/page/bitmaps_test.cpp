@@ -157,6 +157,15 @@ class CabinetOnSurface : public Bitmaps {
     draw(page, nullptr, &surface, false, &identity, cab, nullptr, nullptr, nullptr);
   }
 
+  // Plain colours are drawn yellow, and the page blue.
+  void PreferYellowOnBlue() {
+    KSCabPutBool(params.get(), "UserPreferredColors", true);
+    KSCabPutBool(params.get(), "DoLineArtToo", true);
+    KSCabPutDouble(params.get(), "BackgroundB", 1);
+    KSCabPutDouble(params.get(), "ForegroundR", 1);
+    KSCabPutDouble(params.get(), "ForegroundG", 1);
+  }
+
   const CabPtr params{KSCabNew()};
 };
 
@@ -166,15 +175,23 @@ TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
   DrawPage();
   EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "000 444");
 
-  KSCabPutBool(params.get(), "UserPreferredColors", true);
-  KSCabPutBool(params.get(), "DoLineArtToo", true);
-  KSCabPutDouble(params.get(), "BackgroundB", 1);
-  KSCabPutDouble(params.get(), "ForegroundR", 1);
-  KSCabPutDouble(params.get(), "ForegroundG", 1);
+  PreferYellowOnBlue();
   DrawPage();
   EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "440 004");
   KSCabPutDouble(params.get(), "ForegroundG", 1e39);
   EXPECT_RAISES(kErrNumberOutOfRange, DrawPage());
+}
+
+// Black and white are matched to within a thousandth, the bound itself left out.
+TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
+  MakePage(
+      "0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
+      "/All cs 1 sc 20 0 10 10 re f 0.001 sc 0 10 10 10 re f 0.0005 sc 10 10 10 10 re f",
+      "/Resources<</ColorSpace<</All[/Separation/All/DeviceGray<</FunctionType 2/Domain[0 1]"
+      "/C0[1]/C1[0]/N 1>>]>>>>");
+  PreferYellowOnBlue();
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {5, 15}, {15, 15}}), "101 440 440 444 004");
 }
 
 // A large image may be drawn as a gray box, and a map image without its soft mask.
