@@ -240,9 +240,9 @@ inline constexpr int32_t kPageLayerMemberships = 65535;
 inline constexpr int kLayerArrayDepth = 256;
 // The operands of one visibility expression, counting a shared array each time that it is used.
 inline constexpr size_t kVisibilityOperands = size_t{1} << 17;
-// The conditions looked at in a search for states that make content visible: a second or two of
-// searching, enough for every combination of some 25 repeated groups.
-inline constexpr uint64_t kVisibilitySearchSteps = uint64_t{1} << 28;
+// The conditions looked at in a search for states that make content visible: tens of seconds of
+// searching, which only a search over far too many repeated groups reaches.
+inline constexpr uint64_t kVisibilitySearchSteps = uint64_t{1} << 32;
 
 // ---- structure
 
