@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -479,6 +480,24 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     refused.settings.tilingMode = mode;
     refused.settings.pageLayout = &tiny;
     EXPECT_RAISES(kErrBadParameter, refused.Run());
+    // A tile scale that does not fit a float is refused, whatever the scale would tile.
+    for (const double scale : {1e300, -1e300, std::numeric_limits<double>::infinity()}) {
+      PDPrintPageLayout huge = layout;
+      huge.tileScale = scale;
+      Job out_of_range(doc);
+      out_of_range.range = {0, 0, kPDPrintAllPages};
+      out_of_range.settings.tilingMode = mode;
+      out_of_range.settings.pageLayout = &huge;
+      EXPECT_RAISES(kErrNumberOutOfRange, out_of_range.Run()) << scale;
+    }
+    // One that fits a float but scales the page past 32-bit lengths asks too many sheets.
+    PDPrintPageLayout vast = layout;
+    vast.tileScale = 1e7;
+    Job too_many(doc);
+    too_many.range = {0, 0, kPDPrintAllPages};
+    too_many.settings.tilingMode = mode;
+    too_many.settings.pageLayout = &vast;
+    EXPECT_RAISES(kErrBadParameter, too_many.Run());
     // The second tile shows the right half: the blue corner lands at the right of its sheet.
     const TempFolder folder;
     WriteFile(folder / "out.ps", tiled.output);
