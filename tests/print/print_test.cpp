@@ -151,6 +151,31 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
 }
 
+// Without the page-content switch each sheet prints blank, unless the client draws the page.
+TEST_F(DocumentTest, ThePageContentSwitchLeavesThePagesOut) {
+  const PDDoc doc = Open(TwoPages());
+  Job with(doc);
+  EXPECT_EQ(with.Run(), 2);
+  const std::regex drawn("setcolor\\b|\\bf\\n");
+  EXPECT_TRUE(std::regex_search(with.output.substr(with.output.find("%%Page: ")), drawn));
+  Job without(doc);
+  without.settings.printPageContent = 0;
+  without.params.pageDone = [](int32_t, PDPrintParams* params) { ++JobOf(params).pages_done; };
+  EXPECT_EQ(without.Run(), 2);
+  EXPECT_NE(without.output.find("%%Pages: 2"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(without.output, std::regex("%%PageBoundingBox: 0 0 100 400")));
+  const std::string body = without.output.substr(without.output.find("%%Page: "));
+  EXPECT_FALSE(std::regex_search(body, drawn)) << body;
+  EXPECT_GT(without.pages_done, 1);
+  Job client(doc);
+  client.settings.printPageContent = 0;
+  client.params.clientDraw = [](void* data, int32_t, PDPage, PDPrintParams*) {
+    ++static_cast<Job*>(data)->pages_done;
+  };
+  EXPECT_EQ(client.Run(), 2);
+  EXPECT_EQ(client.pages_done, 2);
+}
+
 TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSizeAndPrintAsBitmaps) {
   const PDDoc doc = Open(TwoPages());
   const auto uniform = [&](PDPrintPageRange range) {
