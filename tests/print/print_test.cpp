@@ -7,6 +7,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <tuple>
 
 #include "color/catalog.h"
 #include "document/document.h"
@@ -1157,6 +1158,28 @@ std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 
   KSStmClose(stream);
   RaiseIfError(error);
   return out;
+}
+
+// A negative dash phase is only a warning to a print job; a later page's error still fails it.
+TEST_F(DocumentTest, ADashWarningDoesNotHideALaterErrorOfThePrint) {
+  const auto two_pages = [](const char* first, const char* second) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                    "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 72 72]>>",
+                    "<</Type/Page/Parent 2 0 R/Contents 5 0 R>>",
+                    "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>", StreamObject("", first),
+                    StreamObject("", second)});
+  };
+  const char* dashed = "[3 3] -2 d 0 0 72 72 re S";
+  const char* absent = "/Absent Do";
+  for (const auto& [first, second, raised] :
+       {std::tuple{dashed, absent, kErrXObjectNotFound},
+        std::tuple{absent, dashed, kErrXObjectNotFound}, std::tuple{dashed, dashed, kNoError},
+        std::tuple{"", absent, kErrXObjectNotFound}}) {
+    const PDDoc doc = Open(two_pages(first, second));
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    EXPECT_EQ(Try([&] { PrintToString(doc, &settings); }), raised) << first << " | " << second;
+  }
 }
 
 TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {
