@@ -177,6 +177,30 @@ TEST_F(DocumentTest, ThePageContentSwitchLeavesThePagesOut) {
   EXPECT_EQ(client.pages_done, 2);
 }
 
+// A page shrunk to fit turns to the way the printable area stands when the job fits it to that
+// area, and to the way the paper stands otherwise.
+TEST_F(DocumentTest, APageFittedToThePrintableAreaTurnsToIt) {
+  const PDDoc doc = Open(TwoPages());
+  PDPrintPageLayout layout{};
+  layout.paperWidth = 612;
+  layout.paperHeight = 792;
+  layout.printableWidth = 600;
+  layout.printableHeight = 300;
+  layout.printableXOffset = layout.printableYOffset = 6;
+  layout.tileScale = 1;
+  // The square's first side runs along the sheet's height once the page is turned.
+  const std::regex turned("setcolor\\n(\\S+) \\S+ m \\1 \\S+ l");
+  for (const uint16_t imageable : {0, 1}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.pageLayout = &layout;
+    job.settings.autoRotate = job.settings.center = job.settings.shrinkToFit = 1;
+    job.settings.imageableArea = imageable;
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(std::regex_search(job.output, turned), imageable == 1) << job.output;
+  }
+}
+
 TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSizeAndPrintAsBitmaps) {
   const PDDoc doc = Open(TwoPages());
   const auto uniform = [&](PDPrintPageRange range) {
