@@ -521,33 +521,24 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_EQ(part_layout.tileColumns * part_layout.tileRows, 1u) << mode;
     EXPECT_NE(half.output.find("%%Pages: 1"), std::string::npos);
 
-    // A printer's page of a point, the page ten times its size: more sheets than a job may have.
-    PDPrintPageLayout tiny = layout;
-    tiny.paperWidth = tiny.paperHeight = 1;
-    tiny.tileScale = 10;
-    Job refused(doc);
-    refused.range = {0, 0, kPDPrintAllPages};
-    refused.settings.tilingMode = mode;
-    refused.settings.pageLayout = &tiny;
-    EXPECT_RAISES(kErrBadParameter, refused.Run());
-    // A tile scale that does not fit a float is refused, whatever the scale would tile.
+    // What a tile scale that cannot print raises: on a printer's page of a point, ten times the
+    // page's size asks more sheets than a job may have; so does a scale that fits a float but
+    // takes the page past 32-bit lengths; one that does not fit a float is out of range.
+    const auto tiled_at = [&](double scale, int32_t paper) {
+      PDPrintPageLayout refused_layout = layout;
+      refused_layout.tileScale = scale;
+      if (paper) refused_layout.paperWidth = refused_layout.paperHeight = paper;
+      Job refused(doc);
+      refused.range = {0, 0, kPDPrintAllPages};
+      refused.settings.tilingMode = mode;
+      refused.settings.pageLayout = &refused_layout;
+      return Try([&] { refused.Run(); });
+    };
+    EXPECT_EQ(tiled_at(10, 1), kErrBadParameter);
+    EXPECT_EQ(tiled_at(1e7, 0), kErrBadParameter);
     for (const double scale : {1e300, -1e300, std::numeric_limits<double>::infinity()}) {
-      PDPrintPageLayout huge = layout;
-      huge.tileScale = scale;
-      Job out_of_range(doc);
-      out_of_range.range = {0, 0, kPDPrintAllPages};
-      out_of_range.settings.tilingMode = mode;
-      out_of_range.settings.pageLayout = &huge;
-      EXPECT_RAISES(kErrNumberOutOfRange, out_of_range.Run()) << scale;
+      EXPECT_EQ(tiled_at(scale, 0), kErrNumberOutOfRange) << scale;
     }
-    // One that fits a float but scales the page past 32-bit lengths asks too many sheets.
-    PDPrintPageLayout vast = layout;
-    vast.tileScale = 1e7;
-    Job too_many(doc);
-    too_many.range = {0, 0, kPDPrintAllPages};
-    too_many.settings.tilingMode = mode;
-    too_many.settings.pageLayout = &vast;
-    EXPECT_RAISES(kErrBadParameter, too_many.Run());
     // The second tile shows the right half: the blue corner lands at the right of its sheet.
     const TempFolder folder;
     WriteFile(folder / "out.ps", tiled.output);
