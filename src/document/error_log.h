@@ -19,6 +19,9 @@ struct ErrorLog {
   static constexpr uint32_t kBadThumbnail = 0x20;
   // The bit of `reported` for too many layers, in the list of groups or in a page's resources.
   static constexpr uint32_t kTooManyLayers = 0x400;
+  // The bit of `reported` for a drawing error other than a negative dash phase. That warning,
+  // which a print job passes over, must not take the place of a later error that fails the job.
+  static constexpr uint32_t kOtherThanDashPhase = 0x800;
 
   // True the first time that it is asked about a kind of problem since the log was cleared.
   bool ShouldReport(uint32_t kind) {

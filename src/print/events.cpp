@@ -32,8 +32,8 @@ using namespace vexel;
 namespace {
 
 // The paper of a page layout, in points, and the size that the page turns to match, measured in
-// the page's own units at the job's scale: the paper, or when the page is fitted, its part within
-// even margins of the printable area.
+// the page's own units at the job's scale: the paper, or when the page is fitted, the printable
+// area when the job fits to it, else the paper's part within even margins of the printable area.
 struct LayoutPaper {
   double width = 0, height = 0;
   double turn_width = 0, turn_height = 0;
@@ -46,7 +46,11 @@ std::optional<LayoutPaper> PaperOfLayout(const PDPrintSettings& s) {
   LayoutPaper paper{static_cast<double>(layout->paperWidth),
                     static_cast<double>(layout->paperHeight), layout->paperWidth / scale,
                     layout->paperHeight / scale};
-  if (s.shrinkToFit) {
+  if (s.shrinkToFit && s.imageableArea) {
+    // Fitted to the printable area itself.
+    paper.turn_width = layout->printableWidth / scale - 0.5;
+    paper.turn_height = layout->printableHeight / scale - 0.5;
+  } else if (s.shrinkToFit) {
     const double left = layout->printableXOffset / scale;
     const double bottom = layout->printableYOffset / scale;
     const double across = std::min(left, paper.turn_width - layout->printableWidth / scale - left);

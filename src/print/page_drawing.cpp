@@ -135,6 +135,8 @@ void DrawPage(Controller& controller, PDPage page) {
     params.clientDraw(params.clientData, PDPageGetNumber(page), page, controller.params);
     return;
   }
+  // A job that leaves out the pages' content prints their sheets blank.
+  if (!settings.printPageContent) return;
   // An empty part of the page to print prints nothing of it.
   if (IsEmptyPart(settings.pageRect)) return;
   KSFixedRect media;

@@ -25,11 +25,18 @@ void SetScalingAndTiling(ValueDict& job, const PDPrintSettings& s, std::u16strin
     const PDPrintPageLayout& layout = *s.pageLayout;
     SetPageScaling(job, true, static_cast<float>(layout.pageScale), false, false, false);
     SetTiling(job, "Auto", s.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
-              label, static_cast<float>(layout.tileScale * 100), 0, 0);
+              label, TileScalePercent(layout), 0, 0);
     return;
   }
   const bool centre = s.rotateAndCenter || s.center || s.pageRect || s.shrinkToFit;
   SetPageScaling(job, centre, s.scale, s.shrinkToFit != 0, s.expandToFit != 0, false);
+}
+
+float TileScalePercent(const PDPrintPageLayout& layout) {
+  const double percent = layout.tileScale * 100;
+  Require(std::isfinite(percent) && std::abs(percent) <= std::numeric_limits<float>::max(),
+          kErrNumberOutOfRange);
+  return static_cast<float>(percent);
 }
 
 void SetTiling(ValueDict& job, std::string_view mode, bool tile_large_page_only, uint32_t flags,

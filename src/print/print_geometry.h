@@ -42,6 +42,9 @@ bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Control
 void SetScalingAndTiling(vexel::ValueDict& job, const PDPrintSettings& settings,
                          std::u16string_view label);
 
+// The layout's tile scale as a percentage, which must fit a float: kErrNumberOutOfRange otherwise.
+float TileScalePercent(const PDPrintPageLayout& layout);
+
 // "Coords" "Tiling": `flags` are the layout's tile-mark flags (bit 0 Western marks, bit 1
 // Eastern, bit 2 tile information). "ScaleFactors" only when `scale_percent` is not 100,
 // "ManualOrigin" only for mode "Manual". With tile information, the job's "PageMarks" become

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "graphics/print/marks_label.h"
@@ -85,7 +86,12 @@ TileGeometry PDPrintTileGeometry(const KSFixedRect& box, PDPrintPageLayout& layo
   layout.marksMargin = marks ? kTileMarksMargin / 2 : 0;
   if (r == 90 || r == 270) std::swap(w, h);
   const auto [pw, ph] = Printable(layout);
-  const auto scaled = [&](int32_t v) { return static_cast<int32_t>(v * scale); };
+  // A length scaled past what 32 bits hold stays at the bound.
+  const auto scaled = [&](int32_t v) {
+    return static_cast<int32_t>(std::clamp(static_cast<double>(v) * scale,
+                                           double{std::numeric_limits<int32_t>::min()},
+                                           double{std::numeric_limits<int32_t>::max()}));
+  };
   const TileCount upright =
       PDPrintTileCount(layout.tileOverlap, scaled(w), scaled(h), pw, ph, marks);
   const TileCount turned =

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <string>
+#include <tuple>
 
 #include "color/catalog.h"
 #include "document/document.h"
@@ -148,6 +150,55 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_NE(ps.find("%%PageBoundingBox: 0 0 100 400\n%%BeginPageSetup"), std::string::npos);
   EXPECT_GT(job.pages_done, 2);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+}
+
+// Without the page-content switch each sheet prints blank, unless the client draws the page.
+TEST_F(DocumentTest, ThePageContentSwitchLeavesThePagesOut) {
+  const PDDoc doc = Open(TwoPages());
+  Job with(doc);
+  EXPECT_EQ(with.Run(), 2);
+  const std::regex drawn("setcolor\\b|\\bf\\n");
+  EXPECT_TRUE(std::regex_search(with.output.substr(with.output.find("%%Page: ")), drawn));
+  Job without(doc);
+  without.settings.printPageContent = 0;
+  without.params.pageDone = [](int32_t, PDPrintParams* params) { ++JobOf(params).pages_done; };
+  EXPECT_EQ(without.Run(), 2);
+  EXPECT_NE(without.output.find("%%Pages: 2"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(without.output, std::regex("%%PageBoundingBox: 0 0 100 400")));
+  const std::string body = without.output.substr(without.output.find("%%Page: "));
+  EXPECT_FALSE(std::regex_search(body, drawn)) << body;
+  EXPECT_GT(without.pages_done, 1);
+  Job client(doc);
+  client.settings.printPageContent = 0;
+  client.params.clientDraw = [](void* data, int32_t, PDPage, PDPrintParams*) {
+    ++static_cast<Job*>(data)->pages_done;
+  };
+  EXPECT_EQ(client.Run(), 2);
+  EXPECT_EQ(client.pages_done, 2);
+}
+
+// A page shrunk to fit turns to the way the printable area stands when the job fits it to that
+// area, and to the way the paper stands otherwise.
+TEST_F(DocumentTest, APageFittedToThePrintableAreaTurnsToIt) {
+  const PDDoc doc = Open(TwoPages());
+  PDPrintPageLayout layout{};
+  layout.paperWidth = 612;
+  layout.paperHeight = 792;
+  layout.printableWidth = 600;
+  layout.printableHeight = 300;
+  layout.printableXOffset = layout.printableYOffset = 6;
+  layout.tileScale = 1;
+  // The square's first side runs along the sheet's height once the page is turned.
+  const std::regex turned("setcolor\\n(\\S+) \\S+ m \\1 \\S+ l");
+  for (const uint16_t imageable : {0, 1}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.pageLayout = &layout;
+    job.settings.autoRotate = job.settings.center = job.settings.shrinkToFit = 1;
+    job.settings.imageableArea = imageable;
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(std::regex_search(job.output, turned), imageable == 1) << job.output;
+  }
 }
 
 TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSizeAndPrintAsBitmaps) {
@@ -470,15 +521,24 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_EQ(part_layout.tileColumns * part_layout.tileRows, 1u) << mode;
     EXPECT_NE(half.output.find("%%Pages: 1"), std::string::npos);
 
-    // A printer's page of a point, the page ten times its size: more sheets than a job may have.
-    PDPrintPageLayout tiny = layout;
-    tiny.paperWidth = tiny.paperHeight = 1;
-    tiny.tileScale = 10;
-    Job refused(doc);
-    refused.range = {0, 0, kPDPrintAllPages};
-    refused.settings.tilingMode = mode;
-    refused.settings.pageLayout = &tiny;
-    EXPECT_RAISES(kErrBadParameter, refused.Run());
+    // What a tile scale that cannot print raises: on a printer's page of a point, ten times the
+    // page's size asks more sheets than a job may have; so does a scale that fits a float but
+    // takes the page past 32-bit lengths; one that does not fit a float is out of range.
+    const auto tiled_at = [&](double scale, int32_t paper) {
+      PDPrintPageLayout refused_layout = layout;
+      refused_layout.tileScale = scale;
+      if (paper) refused_layout.paperWidth = refused_layout.paperHeight = paper;
+      Job refused(doc);
+      refused.range = {0, 0, kPDPrintAllPages};
+      refused.settings.tilingMode = mode;
+      refused.settings.pageLayout = &refused_layout;
+      return Try([&] { refused.Run(); });
+    };
+    EXPECT_EQ(tiled_at(10, 1), kErrBadParameter);
+    EXPECT_EQ(tiled_at(1e7, 0), kErrBadParameter);
+    for (const double scale : {1e300, -1e300, std::numeric_limits<double>::infinity()}) {
+      EXPECT_EQ(tiled_at(scale, 0), kErrNumberOutOfRange) << scale;
+    }
     // The second tile shows the right half: the blue corner lands at the right of its sheet.
     const TempFolder folder;
     WriteFile(folder / "out.ps", tiled.output);
@@ -1113,6 +1173,28 @@ std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 
   KSStmClose(stream);
   RaiseIfError(error);
   return out;
+}
+
+// A negative dash phase is only a warning to a print job; a later page's error still fails it.
+TEST_F(DocumentTest, ADashWarningDoesNotHideALaterErrorOfThePrint) {
+  const auto two_pages = [](const char* first, const char* second) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                    "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 72 72]>>",
+                    "<</Type/Page/Parent 2 0 R/Contents 5 0 R>>",
+                    "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>", StreamObject("", first),
+                    StreamObject("", second)});
+  };
+  const char* dashed = "[3 3] -2 d 0 0 72 72 re S";
+  const char* absent = "/Absent Do";
+  for (const auto& [first, second, raised] :
+       {std::tuple{dashed, absent, kErrXObjectNotFound},
+        std::tuple{absent, dashed, kErrXObjectNotFound}, std::tuple{dashed, dashed, kNoError},
+        std::tuple{"", absent, kErrXObjectNotFound}}) {
+    const PDDoc doc = Open(two_pages(first, second));
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    EXPECT_EQ(Try([&] { PrintToString(doc, &settings); }), raised) << first << " | " << second;
+  }
 }
 
 TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {

@@ -191,6 +191,7 @@ TEST_F(DocumentTest, HostPlatesPrintGrayRgbOnBlackWhenAsked) {
     settings.psLevel = 2;
     settings.scale = 100;
     settings.binaryOutput = 1;
+    settings.printPageContent = 1;
     settings.rgbGrayToBlack = black;
     std::string output;
     PDPrintParams params{};

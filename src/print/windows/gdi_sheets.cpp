@@ -393,11 +393,8 @@ Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinter
   // The tile information names the job as the document's path does.
   const U16String name = JobName(s.doc);
   vexel::PrintPutUnicode(vexel::PrintEnsureDict(*job, "DocInfo"), "Name", name);
-  const double scale = layout.tileScale * 100;
-  Require(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max(),
-          kErrNumberOutOfRange);
   SetTiling(*job, "Auto", settings.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
-            name, static_cast<float>(scale), 0, 0);
+            name, TileScalePercent(layout), 0, 0);
   return PlanTiles(s.doc, settings, *job, static_cast<int32_t>(pages.size()),
                    [&](int32_t k) { return pages[size_t(k)]; });
 }

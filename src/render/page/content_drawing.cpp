@@ -125,10 +125,13 @@ bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOption
 }
 
 void PDDrawErrorFilter(PDDoc doc, KSErrorCode code, const char* detail) {
-  // The font has logged its own fault, with its name.
-  if (doc->errors.ShouldReport(KindOf(code)) && code != kErrBadFont) {
-    PDDocErrLogAdd(doc, code, detail);
+  const DrawErrorKind kind = KindOf(code);
+  bool first = doc->errors.ShouldReport(kind);
+  if (kind == kOtherError && code != kErrBadDash) {
+    first = doc->errors.ShouldReport(ErrorLog::kOtherThanDashPhase);
   }
+  // The font has logged its own fault, with its name.
+  if (first && code != kErrBadFont) PDDocErrLogAdd(doc, code, detail);
 }
 
 bool PDDocHasDrawErrors(PDDoc doc, uint32_t kinds) {
