@@ -393,16 +393,20 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
   ActionMatch match = MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
   uint32_t act = 0;
   if (match.index == kNoAction) {
-    // A spot colour that no colour action takes goes as its ink asks, into the destination of the
-    // first colour action that has one.
+    // A spot colour that no colour action takes goes as its ink asks: into the destination of the
+    // first colour action that has one, or, kept with an alias, onto its alias ink's plate.
     if (family != ColorFamily::kSeparation) return false;
     const InkAction ink = InkActionFor(run_.colors_, run_.inks_, Intern(colorants.colorants()[0]),
                                        object_attributes, size);
-    if (ink.action != kCCActionConvert && ink.action != kCCActionConvertInk) return false;
+    const bool converts = ink.action == kCCActionConvert || ink.action == kCCActionConvertInk;
+    const bool remaps =
+        ink.action == kCCActionPreserve && InkStateOf(colorants, object_attributes, size).remap;
+    if (!converts && !remaps) return false;
     for (size_t i = 0; i < run_.destinations_.size() && match.index == kNoAction; ++i)
       if (run_.destinations_[i].space) match.index = static_cast<int>(i);
+    if (match.index == kNoAction && remaps && !run_.colors_.empty()) match.index = 0;
     if (match.index == kNoAction) return false;
-    act = kCCActionConvert;
+    act = converts ? kCCActionConvert : kCCActionPreserve;
   } else {
     act = run_.colors_[match.index].action;
   }
