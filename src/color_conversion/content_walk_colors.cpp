@@ -35,6 +35,7 @@ using vexel::ColorSpace;
 using vexel::ConversionKey;
 
 constexpr KSFixed kFixedOne = 0x10000;
+constexpr int32_t kUncoloredPaint = 2;  // the PaintType of a tiling pattern that takes its colour
 
 int ValueCount(const ColorSpace& space) {
   return space.family() == ColorFamily::kIndexed ? 1 : space.components();
@@ -543,7 +544,10 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   run_.converted_patterns_.emplace_back(obj, kCosNullObj);
   const CosObj resources = stream.Find(atoms::Resources).value_or(CosValue());
   const PDERef content(reinterpret_cast<PDEObject>(PDEContentCreateFromCosObj(&obj, &resources)));
-  const uint32_t inherited = std::exchange(inherited_colors_, 0);
+  // An uncoloured cell paints in the colour of the pattern's user: its colours are the caller's.
+  const bool uncolored = stream.FindInt(atoms::PaintType).value_or(0) == kUncoloredPaint;
+  const uint32_t inherited =
+      std::exchange(inherited_colors_, uncolored ? kFillChanged | kStrokeChanged : 0);
   Walk(reinterpret_cast<PDEContent>(content.get()));
   inherited_colors_ = inherited;
   CosObj new_stream, new_resources;

@@ -225,6 +225,17 @@ TEST_F(PageConversion, AnUncolouredPatternTakesItsColourIntoTheDestination) {
   // Both colours share the one space that replaced theirs.
   EXPECT_EQ(under_cmyk, 1) << converted;
   EXPECT_EQ(spaces.Count(), 1) << converted;
+  // The cell paints in the colour it is given: it sets none of its own.
+  int cells = 0;
+  for (const CosEntry entry :
+       CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern)) {
+    const Bytes data = entry.value.AsStream().ReadAll();
+    const std::string text(data.begin(), data.end());
+    EXPECT_EQ(text.find_first_of("gGkK"), std::string::npos) << text;
+    EXPECT_NE(text.find("re"), std::string::npos) << text;
+    ++cells;
+  }
+  EXPECT_EQ(cells, 1);
 }
 
 TEST_F(PageConversion, AFormThatAnotherPageSharesIsClonedOnce) {
