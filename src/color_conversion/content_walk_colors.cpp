@@ -35,6 +35,7 @@ using vexel::ColorSpace;
 using vexel::ConversionKey;
 
 constexpr KSFixed kFixedOne = 0x10000;
+constexpr int32_t kUncoloredPaint = 2;  // the PaintType of a tiling pattern that takes its colour
 
 int ValueCount(const ColorSpace& space) {
   return space.family() == ColorFamily::kIndexed ? 1 : space.components();
@@ -393,16 +394,20 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
   ActionMatch match = MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
   uint32_t act = 0;
   if (match.index == kNoAction) {
-    // A spot colour that no colour action takes goes as its ink asks, into the destination of the
-    // first colour action that has one.
+    // A spot colour that no colour action takes goes as its ink asks: into the destination of the
+    // first colour action that has one, or, kept with an alias, onto its alias ink's plate.
     if (family != ColorFamily::kSeparation) return false;
     const InkAction ink = InkActionFor(run_.colors_, run_.inks_, Intern(colorants.colorants()[0]),
                                        object_attributes, size);
-    if (ink.action != kCCActionConvert && ink.action != kCCActionConvertInk) return false;
+    const bool converts = ink.action == kCCActionConvert || ink.action == kCCActionConvertInk;
+    const bool remaps =
+        ink.action == kCCActionPreserve && InkStateOf(colorants, object_attributes, size).remap;
+    if (!converts && !remaps) return false;
     for (size_t i = 0; i < run_.destinations_.size() && match.index == kNoAction; ++i)
       if (run_.destinations_[i].space) match.index = static_cast<int>(i);
+    if (match.index == kNoAction && remaps && !run_.colors_.empty()) match.index = 0;
     if (match.index == kNoAction) return false;
-    act = kCCActionConvert;
+    act = converts ? kCCActionConvert : kCCActionPreserve;
   } else {
     act = run_.colors_[match.index].action;
   }
@@ -539,7 +544,10 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   run_.converted_patterns_.emplace_back(obj, kCosNullObj);
   const CosObj resources = stream.Find(atoms::Resources).value_or(CosValue());
   const PDERef content(reinterpret_cast<PDEObject>(PDEContentCreateFromCosObj(&obj, &resources)));
-  const uint32_t inherited = std::exchange(inherited_colors_, 0);
+  // An uncoloured cell paints in the colour of the pattern's user: its colours are the caller's.
+  const bool uncolored = stream.FindInt(atoms::PaintType).value_or(0) == kUncoloredPaint;
+  const uint32_t inherited =
+      std::exchange(inherited_colors_, uncolored ? kFillChanged | kStrokeChanged : 0);
   Walk(reinterpret_cast<PDEContent>(content.get()));
   inherited_colors_ = inherited;
   CosObj new_stream, new_resources;

@@ -225,6 +225,17 @@ TEST_F(PageConversion, AnUncolouredPatternTakesItsColourIntoTheDestination) {
   // Both colours share the one space that replaced theirs.
   EXPECT_EQ(under_cmyk, 1) << converted;
   EXPECT_EQ(spaces.Count(), 1) << converted;
+  // The cell paints in the colour it is given: it sets none of its own.
+  int cells = 0;
+  for (const CosEntry entry :
+       CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern)) {
+    const Bytes data = entry.value.AsStream().ReadAll();
+    const std::string text(data.begin(), data.end());
+    EXPECT_EQ(text.find_first_of("gGkK"), std::string::npos) << text;
+    EXPECT_NE(text.find("re"), std::string::npos) << text;
+    ++cells;
+  }
+  EXPECT_EQ(cells, 1);
 }
 
 TEST_F(PageConversion, AFormThatAnotherPageSharesIsClonedOnce) {
@@ -940,6 +951,9 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
   const std::string gold =
       "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N "
       "1>>]";
+  const std::string silver =
+      "[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0.1 0.1 0.1 "
+      "0.2]/N 1>>]";
   CCActionRec black = Ink("Black", "Gold", true);
   CCActionRec gold_ink = Ink("Gold");
   CCActionRec aliased_gold = gold_ink;
@@ -957,6 +971,7 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
     std::vector<CCActionRec> inks;
     const char* becomes;  // element 1 of the new Pattern space: a name, or a Separation's ink
     const char* content;  // and the value in the content
+    uint32_t spaces = ~uint32_t{kCCCsAlternate};  // csAttrsAny
   } cases[] = {
       {"/DeviceGray", "0.25", kCCActionPreserve, {black, gold_ink}, "Gold", "0.75 /P"},
       {"/DeviceGray", "0.25", kCCActionConvert, {}, "DeviceCMYK", "0 0 0 0.75 /P"},
@@ -970,16 +985,26 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
        {aliased_gold, silver_ink, copper_ink},
        "DeviceN",
        "0.5 0.2 /P"},
+      // A spot that no colour action takes, kept by its ink, prints on its alias's plate.
+      {gold.c_str(),
+       "0.5",
+       kCCActionConvert,
+       {aliased_gold, silver_ink},
+       "Silver",
+       "0.5 /P",
+       kCCCsRGB},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.under << " " << c.action);
-    // The page uses Gold, so that it may have an ink action.
-    PDDoc doc = Open(OnePage(
-        std::string("/Au cs 1 sc 0 0 1 1 re f /PC cs ") + c.value + " /P scn 0 0 10 10 re f",
-        std::string("/ColorSpace<</Au ") + gold + "/PC[/Pattern" + c.under +
-            "]>>/Pattern<</P 5 0 R>>",
-        {pattern, tint}));
+    // The page uses Gold and Silver, so that they may have ink actions.
+    PDDoc doc =
+        Open(OnePage(std::string("/Au cs 1 sc 0 0 1 1 re f /Ag cs 1 sc 0 0 1 1 re f /PC cs ") +
+                         c.value + " /P scn 0 0 10 10 re f",
+                     std::string("/ColorSpace<</Au ") + gold + "/Ag" + silver + "/PC[/Pattern" +
+                         c.under + "]>>/Pattern<</P 5 0 R>>",
+                     {pattern, tint}));
     action.action = c.action;
+    action.csAttrsAny = c.spaces;
     inks = c.inks;
     const std::string content = Convert(doc);
     EXPECT_NE(content.find(c.content), std::string::npos) << content;
