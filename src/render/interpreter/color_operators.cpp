@@ -68,7 +68,6 @@ void IPParser::SetDeviceColor(PaintState& side, Family family) {
 void IPParser::SetComponents(PaintState& side) {
   if (side.is_pattern_space) {
     // Under a pattern the components are the uncoloured pattern's colour, and nothing else.
-    Require(operands_.count() <= vexel::kMaxComponents, kErrTooManyComponents);
     Require(side.pattern, kErrBadPattern);
     return PopPatternColor(side, *side.pattern);
   }

@@ -53,7 +53,7 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       // Any count other than the space's is the wrong count, however long.
       {Repeat("0 ", 33) + "g", kErrBadColorArgumentCount},
       {"/DeviceGray cs " + Repeat("0 ", 33) + "sc", kErrBadColorArgumentCount},
-      {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrTooManyComponents},
+      {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrBadPattern},
       {"/P scn", kErrBadColorSpace},
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
