@@ -66,8 +66,6 @@ void IPParser::SetDeviceColor(PaintState& side, Family family) {
 }
 
 void IPParser::SetComponents(PaintState& side) {
-  const size_t count = operands_.count();
-  Require(count <= vexel::kMaxComponents, kErrTooManyComponents);
   if (side.is_pattern_space) {
     // Under a pattern the components are the uncoloured pattern's colour, and nothing else.
     Require(side.pattern, kErrBadPattern);

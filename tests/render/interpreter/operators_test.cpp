@@ -50,6 +50,10 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"1 1 l", 0, {kErrTooFewPathOperands}},
       {"W W n", kErrUnexpectedOperator},
       {"0 0 g", kErrBadColorArgumentCount},
+      // Any count other than the space's is the wrong count, however long.
+      {Repeat("0 ", 33) + "g", kErrBadColorArgumentCount},
+      {"/DeviceGray cs " + Repeat("0 ", 33) + "sc", kErrBadColorArgumentCount},
+      {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrBadPattern},
       {"/P scn", kErrBadColorSpace},
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
