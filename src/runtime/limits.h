@@ -422,6 +422,9 @@ inline constexpr size_t kPrintImageBytes = size_t{96} << 20;
 inline constexpr int64_t kRuntimeImageBytes = int64_t{1} << 30;
 // The most bytes of one frame that the 3D run time draws for a view on a page.
 inline constexpr int64_t kRuntimeFrameBytes = int64_t{1} << 30;
+// The most bytes of a stream that cannot seek which are held in memory for the 3D run time, so
+// that it can read them from the start after they were measured.
+inline constexpr size_t kRuntimeHeldStreamBytes = size_t{1} << 30;
 
 // A node name looked up in a 3D scene: at most this many UTF-16 units of it, in at most this
 // many UTF-8 bytes with the terminating zero.

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "io/streams/memory_streams.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf::threed {
 namespace {
@@ -88,12 +90,30 @@ void PD3DStreamWrapper::Attach(StmPtr stream, uint64_t length) {
   }
   mLength = 0;
   if (!mRealStream) return;
+  if (!mRealStream->Has(kStreamSeeks)) {
+    HoldOneWayStream();
+    return;
+  }
   // Measured from the start, leaving the stream where it was.
   const int64_t saved = mRealStream->Tell();
   if (saved != 0) mRealStream->Seek(0);
   std::array<uint8_t, 4096> chunk;
   while (const uint64_t got = Read(chunk.data(), chunk.size())) mLength += got;
   mRealStream->Seek(saved);
+}
+
+void PD3DStreamWrapper::HoldOneWayStream() {
+  // Measuring a stream that cannot go back would leave the run time nothing to read, so what it
+  // reads is held here and served from memory, from the start.
+  Bytes held;
+  if (mRealStream->ReadAll(held, limits::kRuntimeHeldStreamBytes + 1) >
+      limits::kRuntimeHeldStreamBytes) {
+    // Too big to hold: the run time gets no bytes rather than some of them.
+    mRealStream = StmPtr();
+    return;
+  }
+  mLength = held.size();
+  mRealStream = OpenOwningMemoryReader(std::move(held));
 }
 
 // ---- PD3DStateInfo

@@ -37,12 +37,16 @@ class PD3DStreamWrapper final : public XyvoRuntimeStream, public KSAlloc {
   void SetHostName(std::string_view name) { mName.assign(name); }
   void SetCosStream(CosObj stream) { mCosStream = stream; }
   // Gives the wrapper its bytes, and their length; a length of 0 is measured by reading the
-  // stream through from its start, which leaves it where it was.
+  // stream through from its start, which leaves it where it was. A stream that cannot seek is
+  // read from where it stands into memory, up to limits::kRuntimeHeldStreamBytes; a longer one
+  // leaves the wrapper without bytes.
   void Attach(StmPtr stream, uint64_t length = 0);
   // A copy of bytes read into memory beforehand, freed with the wrapper.
   void AdoptBuffer(void* buffer) { mBuffer = buffer; }
 
  private:
+  void HoldOneWayStream();
+
   String mName;
   int32_t mRefCount = 1;
   StmPtr mRealStream;

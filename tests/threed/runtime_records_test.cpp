@@ -91,6 +91,31 @@ TEST_F(StreamWrapper, ReadsSeeksAndMeasures) {
   EXPECT_EQ(wrapper->Write(got, 1), 0u);
 }
 
+// A stream that gives its bytes once and cannot seek, as a filtered one does.
+class OneWayReader : public Stream {
+ public:
+  explicit OneWayReader(ByteSpan data) : Stream(kStreamReads), data_(data) {}
+
+ protected:
+  ByteSpan Underflow() override { return data_.subspan(static_cast<size_t>(position())); }
+
+ private:
+  ByteSpan data_;
+};
+
+TEST_F(StreamWrapper, MeasuresAOneWayStreamAndStillServesItFromTheStart) {
+  static constexpr std::string_view kBytes = "PRC scene bytes read through once";
+  wrapper->Attach(MakeStream<OneWayReader>(AsBytes(kBytes)));
+  ASSERT_EQ(wrapper->GetLength(), kBytes.size());
+  EXPECT_EQ(wrapper->Tell(), 0);
+  std::string got(kBytes.size(), '\0');
+  EXPECT_EQ(wrapper->Read(got.data(), got.size()), kBytes.size());
+  EXPECT_EQ(got, kBytes);
+  EXPECT_EQ(wrapper->Seek(4, 0), 4);
+  EXPECT_EQ(wrapper->Read(got.data(), 5), 5u);
+  EXPECT_EQ(got.substr(0, 5), "scene");
+}
+
 TEST_F(StreamWrapper, WithoutBytesReportsAndTouchesNothing) {
   const CountedReports counted;
   char got[4];
