@@ -18,6 +18,9 @@ constexpr KSErrorCode kRangeRefused = 0xFFFFFFFF;
 constexpr size_t kLargestTransfer = size_t{1} << 30;
 constexpr size_t kCopyBlock = 0x80000;
 
+// A range handle is opened for reading only, and the descriptor it shares belongs to whoever
+// opened the whole file: a write through it is refused as one through any handle without write
+// permission would be, rather than changing bytes under that owner.
 FileNumDesc& WritableDescriptorOf(KSFile file) {
   FileNumDesc& descriptor = DescriptorOf(file);
   Require(!RecordOf(file).range_length, kErrFileWriteDenied);
