@@ -113,9 +113,14 @@ TileGeometry PDPrintTileGeometry(const KSFixedRect& box, PDPrintPageLayout& layo
   result.first_tile = box;
   PDPrintFirstTileRect(result.first_tile, r, std::min(result.scaled_width, pw - m) / scale,
                        std::min(result.scaled_height, ph - m) / scale);
-  const int32_t o = layout.tileOverlap;
-  layout.tileXOffset = ((pw - m - o) * (count.columns - 1) + (pw - m) - result.scaled_width) / 2;
-  layout.tileYOffset = ((ph - m - o) * (count.rows - 1) + (ph - m) - result.scaled_height) / 2;
+  const int64_t o = layout.tileOverlap;
+  // Worked out in 64 bits: the tiles of a page scaled to the bound of 32 bits pass it.
+  const auto offset = [](int64_t paper, int64_t overlap, int64_t tiles, int64_t scaled_length) {
+    const int64_t doubled = (paper - overlap) * (tiles - 1) + paper - scaled_length;
+    return static_cast<int32_t>(std::clamp<int64_t>(doubled / 2, INT32_MIN, INT32_MAX));
+  };
+  layout.tileXOffset = offset(int64_t{pw} - m, o, count.columns, result.scaled_width);
+  layout.tileYOffset = offset(int64_t{ph} - m, o, count.rows, result.scaled_height);
   return result;
 }
 

@@ -147,7 +147,7 @@ TEST(FontHandleCache, EvictsTheHandleUsedLongestAgo) {
 // A file of the given tables, each padded to four bytes, as a font installer reads it.
 Bytes SfntOf(const std::vector<std::pair<std::string, Bytes>>& tables) {
   Bytes file;
-  const auto put = [&file](uint32_t value, int bytes) {
+  const auto put = [&file](uint64_t value, int bytes) {
     while (bytes-- > 0) file.push_back(static_cast<uint8_t>(value >> (8 * bytes)));
   };
   put(0x10000, 4);
