@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <span>
 
+#include "runtime/no_copy.h"
 #include "words/word.h"
 
 namespace zolf::words {
 
 // Arrays that never move, and are freed together.
-class WordStore {
+class WordStore : NoCopy {
  public:
   WordStore() = default;
-  WordStore(const WordStore&) = delete;
   ~WordStore();
 
   template <class T>

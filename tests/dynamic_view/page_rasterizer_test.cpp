@@ -94,39 +94,31 @@ TEST_F(PageRasterizerTest, OnlyTheKnownFormatsWrite) {
 TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
   if (RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0)
     GTEST_SKIP() << "python3-pil is not installed";
+  // Images of one sample value throughout.
   const struct {
-    const char* entries;
-    std::string samples;
+    int width, height;
+    bool rgb;
+    char sample;
     double matrix[6];
     const char* picture;  // size, darkest and lightest gray
   } cases[] = {
       // The page takes the image's samples as its units, scaled by the matrix.
-      {"/Width 3/Height 2/ColorSpace/DeviceRGB",
-       std::string(18, '\x40'),
-       {30, 0, 0, 20, 0, 0},
-       "90 40 64 64\n"},
+      {3, 2, true, '\x40', {30, 0, 0, 20, 0, 0}, "90 40 64 64\n"},
       // An image under the least side that pages may have keeps its own size, with nothing of
       // the page around it.
-      {"/Width 2/Height 1/ColorSpace/DeviceGray",
-       std::string(2, '\0'),
-       {1, 0, 0, 1, 0, 0},
-       "2 1 0 0\n"},
-      {"/Width 4/Height 2/ColorSpace/DeviceGray",
-       std::string(8, '\0'),
-       {1, 0, 0, 1, 0, 0},
-       "4 2 0 0\n"},
-      {"/Width 1/Height 2/ColorSpace/DeviceGray",
-       std::string(2, '\0'),
-       {0, 1, -1, 0, 0, 0},
-       "2 1 0 0\n"},
+      {2, 1, false, '\0', {1, 0, 0, 1, 0, 0}, "2 1 0 0\n"},
+      {4, 2, false, '\0', {1, 0, 0, 1, 0, 0}, "4 2 0 0\n"},
+      {1, 2, false, '\0', {0, 1, -1, 0, 0, 0}, "2 1 0 0\n"},
   };
   for (const auto& c : cases) {
-    PDDoc doc =
-        Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
-                      StreamObject(std::string("/Type/XObject/Subtype/Image") + c.entries +
-                                       "/BitsPerComponent 8",
-                                   c.samples),
-                      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
+    const std::string entries = "/Width " + std::to_string(c.width) + "/Height " +
+                                std::to_string(c.height) + "/ColorSpace/Device" +
+                                (c.rgb ? "RGB" : "Gray");
+    const std::string samples(size_t(c.width) * c.height * (c.rgb ? 3 : 1), c.sample);
+    PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
+         StreamObject("/Type/XObject/Subtype/Image" + entries + "/BitsPerComponent 8", samples),
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
     ASSERT_NE(doc, nullptr);
     description::CPDFImageXObject xobject(CosDocGetObjByID(PDDocGetCosDoc(doc), 3));
     CPDFPageRenderOptions options(nullptr);
@@ -142,7 +134,7 @@ TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
                          Write(ReadFile(path)) + " 2>&1")
                   .output,
               c.picture)
-        << c.entries;
+        << entries;
   }
 }
 

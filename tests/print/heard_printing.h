@@ -5,18 +5,16 @@
 #include <vector>
 
 #include "document/fixtures.h"
+#include "runtime/no_copy.h"
 #include "zolf/notifications.h"
 
 namespace zolf::test {
 
 // While it lives, each print notification of a document and its pages adds a line: "doc",
 // "pages FIRST-LAST", "page N", "done N ERROR" and "end ERROR".
-class HeardPrinting {
+// It cannot be copied: its listeners add to its own lines.
+class HeardPrinting : NoCopy {
  public:
-  HeardPrinting() = default;
-  HeardPrinting(const HeardPrinting&) = delete;
-  HeardPrinting& operator=(const HeardPrinting&) = delete;
-
   std::vector<std::string> heard;
 
  private:

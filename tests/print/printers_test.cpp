@@ -50,6 +50,19 @@ namespace {
 
 using print::PrinterDescription;
 
+PDPrintSettings DefaultSettings() {
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  return settings;
+}
+
+// The default settings, with the page keeping its media or not.
+PDPrintSettings KeepingMedia(bool keep) {
+  PDPrintSettings settings = DefaultSettings();
+  settings.keepMedia = keep;
+  return settings;
+}
+
 TEST(Printers, ReadTheirKeysInAnyOrderAndRefuseValuesThatDoNotRead) {
   const PrinterDescription p = print::ReadPrinterDescription(
       "office",
@@ -365,8 +378,7 @@ TEST_F(PrinterTest, RangesAreClampedToTheDocumentInTheCallersArray) {
       SCOPED_TRACE(std::string(printer) + " " + std::to_string(c.given.size()) + " ranges from " +
                    std::to_string(c.given[0].firstPage));
       std::vector<PDPrintPageRange> ranges = c.given;
-      PDPrintSettings settings;
-      print::SetDefaults(settings);
+      PDPrintSettings settings = DefaultSettings();
       settings.ranges = ranges.data();
       settings.numRanges = static_cast<int32_t>(ranges.size());
       std::filesystem::remove(out);
@@ -597,8 +609,7 @@ TEST(Printers, APrintRecordTakesThePaperOfItsDeviceMode) {
 // A sheet's flattening settings: the balance gives the level, its ends rasterise everything or
 // take no limit; the record's switches and resolutions, in the paper's pixels.
 TEST(Printers, GdiFlatteningSettingsFollowTheBalanceAndTheRecord) {
-  PDPrintSettings settings;
-  print::SetDefaults(settings);
+  PDPrintSettings settings = DefaultSettings();
   FlattenerParams params = print::DefaultFlattenerParams();
   params.textToOutlines = params.strokesToOutlines = 1;
   params.clipComplexRegions = 1;
@@ -638,8 +649,7 @@ TEST(Printers, AGdiJobTranslatesItsQualityAndResolutions) {
     bool high;
   } kCases[] = {{4, 80, 75, false}, {5, 80, 100, true}, {7, 150, 80, true}, {0, 60, 60, false}};
   for (const auto& c : kCases) {
-    PDPrintSettings s;
-    print::SetDefaults(s);
+    PDPrintSettings s = DefaultSettings();
     s.rasterVectorBalance = c.balance_before;
     FlattenerParams f{};
     print::TranslateGdiFlattening(s, nullptr, c.quality, f);
@@ -654,8 +664,7 @@ TEST(Printers, AGdiJobTranslatesItsQualityAndResolutions) {
   }
   // The caller's parameters give the resolutions; text stays text, and a line-art resolution of
   // 0 becomes 72.
-  PDPrintSettings s;
-  print::SetDefaults(s);
+  PDPrintSettings s = DefaultSettings();
   FlattenerParams given = print::DefaultFlattenerParams();
   given.inResolution = 200;
   given.exResolution = 0;
@@ -750,8 +759,7 @@ TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWaterma
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     const PDDoc doc = Open(page(c.annots));
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
+    PDPrintSettings settings = DefaultSettings();
     settings.pageRect = c.part;
     settings.autoRotate = settings.rotateAndCenter = 0;  // a tall part stays upright
     ZolfPrintDocParams p = Params("wide");
@@ -778,8 +786,7 @@ TEST_F(PrinterTest, APageStandsWhereTheCentreSwitchSaysAndExpandsToFitWhenAsked)
   } kCases[] = {{1, 0, 2, 2, 5}, {0, 0, 0, 0, 5}, {1, 1, 0, 0, 10}, {0, 1, 0, 0, 10}};
   for (const auto& c : kCases) {
     SCOPED_TRACE("centre " + std::to_string(c.center) + " expand " + std::to_string(c.expand));
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
+    PDPrintSettings settings = DefaultSettings();
     settings.center = c.center;
     settings.expandToFit = c.expand;
     const std::string data = PrintWith(doc, "square", settings, 1);
@@ -807,8 +814,7 @@ TEST_F(PrinterTest, APageOfAUserUnitPrintsAtItsSizeInPoints) {
       Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 18 18]/UserUnit 2/Contents 4 0 R>>",
                     StreamObject("", "0 g 0 0 18 18 re f")}));
-  PDPrintSettings settings;
-  print::SetDefaults(settings);
+  PDPrintSettings settings = DefaultSettings();
   const std::string data = PrintWith(doc, "square", settings, 1);
   const std::string header = "P6\n10 10\n255\n";
   ASSERT_EQ(data.size(), header.size() + 300);
@@ -834,9 +840,7 @@ TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
   using Sizes = std::vector<std::pair<int, int>>;
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep);
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
-    settings.keepMedia = keep;
+    PDPrintSettings settings = KeepingMedia(keep);
     settings.autoRotate = 1;
     const std::string data = PrintWith(doc, "tall", settings, 1);
     EXPECT_EQ(PageSizes(data), (keep ? Sizes{{20, 10}} : Sizes{{10, 20}}));
@@ -852,9 +856,7 @@ TEST_F(PrinterTest, APageThatKeepsItsMediaIsPlacedByItsMediaBox) {
   const PDDoc doc = Open(RedBesideBlue("/CropBox[72 0 144 72]", ""));
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep);
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
-    settings.keepMedia = keep;
+    PDPrintSettings settings = KeepingMedia(keep);
     settings.center = 0;
     settings.rotateAndCenter = 0;
     const std::string data = PrintWith(doc, "wide", settings, 1);
@@ -871,8 +873,7 @@ TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
        "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
        StreamObject("", "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f")}));
   const auto middle = [&](const char* profile) {
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
+    PDPrintSettings settings = DefaultSettings();
     settings.customProfile = profile != nullptr;
     if (profile) std::snprintf(settings.customProfileName, 256, "%s", profile);
     const std::string data = PrintWith(doc, "raster", settings, 1);
@@ -900,8 +901,7 @@ PDPrintPageLayout UnscaledLayout() {
 
 // The default settings, unturned, tiling by `mode` in `layout`.
 PDPrintSettings Tiling(uint16_t mode, PDPrintPageLayout& layout) {
-  PDPrintSettings settings;
-  print::SetDefaults(settings);
+  PDPrintSettings settings = DefaultSettings();
   settings.autoRotate = settings.rotateAndCenter = 0;
   settings.tilingMode = mode;
   settings.pageLayout = &layout;
@@ -1353,8 +1353,7 @@ TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
              "printable size = 72 72\nspool file = " +
                  spool);
   const PDDoc doc = Open(TwoColours());
-  PDPrintSettings settings;
-  print::SetDefaults(settings);
+  PDPrintSettings settings = DefaultSettings();
   settings.separations = 1;
   settings.separationsInRIP = 1;
   settings.trappingMode = 4;

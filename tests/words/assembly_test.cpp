@@ -168,15 +168,11 @@ TEST_F(Assembly, PlacesWordsWhereARefereeDoes) {
 }
 
 TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
-  const Extras tagged = {.catalog =
-                             "/MarkInfo<</Marked true>>/StructTreeRoot<</RoleMap<</Para/P>>"
-                             "/ParentTree<</Nums[0[8 0 R 9 0 R 9 0 R 10 0 R]]>>>>",
-                         .page = "/StructParents 0",
-                         .resources = "/XObject<</X 11 0 R>>",
-                         .objects = {"<</S/Para/Pg 3 0 R/K[0 9 0 R]>>",
-                                     "<</S/Span/P 8 0 R/Pg 3 0 R/K[1 2]/ActualText(said)>>",
-                                     "<</S/Odd/P 10 0 R/Pg 3 0 R/K 3>>",
-                                     StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")}};
+  const Extras tagged = TaggedPage(
+      "8 0 R 9 0 R 9 0 R 10 0 R",
+      {"<</S/Para/Pg 3 0 R/K[0 9 0 R]>>", "<</S/Span/P 8 0 R/Pg 3 0 R/K[1 2]/ActualText(said)>>",
+       "<</S/Odd/P 10 0 R/Pg 3 0 R/K 3>>", StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")},
+      "/RoleMap<</Para/P>>", "/XObject<</X 11 0 R>>");
   Show(
       "/P<</MCID 0>>BDC [(wi)-500(de )]TJ (wrapped )' EMC ET /X Do BT 200 688 Td "
       "/S<</MCID 1>>BDC (x)Tj EMC /S<</MCID 2>>BDC (y)Tj EMC /S<</MCID 3>>BDC (next)Tj EMC",
@@ -191,12 +187,8 @@ TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
 // A BMC marks artifacts and reversed text, but nothing as suspect: only the suspect text of a BDC
 // is read as an artifact, by its geometry, which ends the line of the tagged word it goes on.
 TEST_F(Assembly, MarksSuspectTextOnlyWithProperties) {
-  const Extras tagged = {.catalog =
-                             "/MarkInfo<</Marked true>>/StructTreeRoot<<"
-                             "/ParentTree<</Nums[0[8 0 R]]>>>>",
-                         .page = "/StructParents 0",
-                         .resources = "/Properties<</Why<</TagSuspect/Ordering>>>>",
-                         .objects = {"<</S/P/Pg 3 0 R/K 0>>"}};
+  const Extras tagged = TaggedPage("8 0 R", {"<</S/P/Pg 3 0 R/K 0>>"}, "",
+                                   "/Properties<</Why<</TagSuspect/Ordering>>>>");
   const Case kCases[] = {
       {"/Other BMC", "Hello|"},
       {"/TagSuspect BMC", "Hello|"},
@@ -214,11 +206,7 @@ TEST_F(Assembly, MarksSuspectTextOnlyWithProperties) {
 // A sequence that ends more often than it began leaves the structure without a place for the text
 // that follows: the page is read as if it were not tagged, in the order of its lines.
 TEST_F(Assembly, ReadsAPageWithAnEndTooManyAsUntagged) {
-  const Extras tagged = {.catalog =
-                             "/MarkInfo<</Marked true>>/StructTreeRoot<<"
-                             "/ParentTree<</Nums[0[8 0 R]]>>>>",
-                         .page = "/StructParents 0",
-                         .objects = {"<</S/P/Pg 3 0 R/K 0>>"}};
+  const Extras tagged = TaggedPage("8 0 R", {"<</S/P/Pg 3 0 R/K 0>>"});
   const char* const kLines =
       "ET BT /F 10 Tf 100 750 Td (above)Tj ET BT /F 10 Tf 100 500 Td (below)Tj";
   for (const char* ends : {"EMC EMC ", "EMC EMC EMC "}) {

@@ -18,6 +18,16 @@ class WordsTest : public DocumentTest {
     Strings objects;  // numbered from kFirstExtra
   };
   static constexpr int kFirstExtra = 8;
+  // A tagged page whose marked content 0, 1, ... belongs to the elements that `parents` names, in
+  // a structure tree that also holds `tree`.
+  static Extras TaggedPage(const std::string& parents, Strings elements,
+                           const std::string& tree = "", const std::string& resources = "") {
+    return {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot<<" + tree +
+                       "/ParentTree<</Nums[0[" + parents + "]]>>>>",
+            .page = "/StructParents 0",
+            .resources = resources,
+            .objects = std::move(elements)};
+  }
 
   // The content is inside a text object at 100, 700 with font /F at size 10 and a leading of 12.
   // In font /U the capitals from A are Hebrew letters, those from U Arabic ones, "~" is an
