@@ -14,9 +14,9 @@ class StateSearch {
  public:
   explicit StateSearch(const Condition& goal) : goal_(goal) { Choose(goal, true); }
 
-  // Without repeated groups the choices stand as they are, even where a group that does not count
-  // keeps the goal from holding.
-  // Gives up once the conditions looked at, over all combinations, pass `steps`.
+  // Tries the combinations of the repeated groups until the goal holds, and gives up once the
+  // conditions looked at, over all of them, pass `steps`. Without repeated groups the choices
+  // stand as they are, even where a group that does not count keeps the goal from holding.
   bool Run(uint64_t steps) {
     if (repeated_.empty()) return true;
     uint64_t visits = 0;
