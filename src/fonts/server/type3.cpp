@@ -3,6 +3,7 @@
 #include <array>
 
 #include "document/preferences.h"
+#include "fonts/problems.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
 #include "runtime/atoms.h"
@@ -56,16 +57,21 @@ Ref<GXFontDict> MakeType3Font(PDFont font) {
   auto made = MakeRef<GXType3Font>(font->name, KSFloatRect{box[0], box[1], box[2], box[3]},
                                    KSFloatMatrix{m[0], m[1], m[2], m[3], m[4], m[5]});
   bool transparent = false;
-  // A glyph procedure that fails costs only its glyph.
+  bool glyph_failed = false;
+  // A glyph procedure that fails costs only its glyph, and is reported as a problem of the font.
   for (const CosEntry& entry : procedures.Entries()) {
     const auto run = run_type3_glyph_hook(font, entry.value, resources, no_resampling);
-    if (!run) continue;
+    if (!run) {
+      glyph_failed = true;
+      continue;
+    }
     made->AddGlyph(entry.key.Text(), {run->procedure.content, run->width, GlyphBox(run->box),
                                       run->procedure.is_stencil});
     transparent = transparent || run->uses_transparency;
   }
   font->bbox = KSFloatRectToFixed(made->GetFontBBox());
   font->has_transparent_glyphs = transparent;
+  if (glyph_failed) PDFontReportProblem(font, kErrCannotExtractNamedFont);
   return made;
 }
 

@@ -240,7 +240,8 @@ TEST_F(Text, Type3GlyphsClipToWhatTheyPaint) {
 
 TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
   // b paints without d0 or d1, c is no stream, d has a bad operator and e one that is unknown:
-  // any problem of its procedure costs the glyph, and only the glyph.
+  // any problem of its procedure costs the glyph, and only the glyph, and the font's problem is
+  // logged.
   MakePage("BT /T 20 Tf (abcdea) Tj ET",
            "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[.1 0 0 .1 0 0]"
            "/FirstChar 97/LastChar 101/Widths[10 10 10 10 10]"
@@ -251,7 +252,7 @@ TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
   EXPECT_EQ(Draw(), 0);
   EXPECT_EQ(ColorsAt({{10, 10}, {30, 10}, {50, 10}, {70, 10}, {90, 10}, {110, 10}}),
             "000 444 444 444 444 000");
-  EXPECT_EQ(Logged(), Codes{});
+  EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
 }
 
 TEST_F(Text, VerticalGlyphsHangFromTheirPosition) {
