@@ -2,6 +2,7 @@
 
 #include "codecs/jpeg/conversion_rules.h"
 
+#include "codecs/jpeg/app14.h"
 #include "codecs/jpeg/tables.h"
 
 namespace zolf::jpeg {
@@ -105,6 +106,28 @@ bool ScanIsUsable(ByteSpan body, CodingProcess process) {
   return start > 0 || end == 0;
 }
 
+// The extension blocks that follow the fixed fields of an APP14 segment: each a type byte and,
+// from type 3 on, a 16-bit length of the data that follows it. A scan directory holds at most 32
+// entries, a caption less than 32 KiB, a creating application's identifier two bytes; no block
+// runs past the segment, and fewer than four bytes left end the blocks.
+bool App14BlocksAreUsable(ByteSpan body) {
+  constexpr size_t kShortestBlock = 4;
+  constexpr uint8_t kScanDirectory = 3, kCaption = 4, kCreator = 5;
+  constexpr size_t kMostScanEntries = 32, kMostCaptionBytes = 32767, kCreatorBytes = 2;
+  for (size_t at = App14::kSize; body.size() - at >= kShortestBlock;) {
+    const uint8_t type = body[at++];
+    if (type < kScanDirectory) continue;
+    const size_t length = (body[at] << 8) | body[at + 1];
+    at += 2;
+    if (length > body.size() - at) return false;
+    if (type == kScanDirectory && (length == 0 || body[at] > kMostScanEntries)) return false;
+    if (type == kCaption && length > kMostCaptionBytes) return false;
+    if (type == kCreator && length != kCreatorBytes) return false;
+    at += length;
+  }
+  return true;
+}
+
 // The segments of the sequential and progressive Huffman processes, and the application, comment
 // and restart-interval segments: lossless, differential and arithmetic-coded frames, JPEG
 // extensions, DNL, DHP, EXP and the reserved codes are refused.
@@ -119,11 +142,13 @@ bool IsConvertibleMarker(uint8_t marker) {
 
 // What the conversion takes on top of what the decoder reads: no quantiser of 0, Huffman tables,
 // frame and scan headers that follow the rules above, and marker segments that run from the
-// start-of-image marker to the end-of-image marker. Bytes between segments (the entropy-coded data)
-// are passed over up to the next marker.
+// start-of-image marker to the end-of-image marker, with an APP14 segment only before the first
+// scan and, in a progressive frame, no quantisation table after it. Bytes between segments (the
+// entropy-coded data) are passed over up to the next marker.
 bool IsConvertibleJpeg(ByteSpan data) {
   if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSoi) return false;
   CodingProcess process = CodingProcess::kNone;
+  bool scanned = false;
   for (size_t at = 2; at < data.size();) {
     if (data[at] != kMarkerPrefix) {
       ++at;
@@ -140,7 +165,13 @@ bool IsConvertibleJpeg(ByteSpan data) {
     const size_t length = (data[at] << 8) | data[at + 1];
     if (length < 2 || length > data.size() - at) return false;
     const ByteSpan body = data.subspan(at + 2, length - 2);
-    if (marker == kDqt && !QuantisersAreUsable(body)) return false;
+    if (marker == kDqt &&
+        (!QuantisersAreUsable(body) || (scanned && process == CodingProcess::kProgressive))) {
+      return false;
+    }
+    if (marker == kApp14 && App14::Parse(body) && (scanned || !App14BlocksAreUsable(body))) {
+      return false;
+    }
     if (marker == kDht && !HuffmanTablesAreUsable(body, process)) return false;
     if (marker == kSof0 || marker == kSof1 || marker == kSof2) {
       process = marker == kSof0   ? CodingProcess::kBaseline
@@ -149,6 +180,7 @@ bool IsConvertibleJpeg(ByteSpan data) {
       if (!FrameIsUsable(body, process)) return false;
     }
     if (marker == kSos && !ScanIsUsable(body, process)) return false;
+    scanned = scanned || marker == kSos;
     at += length;
   }
   return false;

@@ -8,6 +8,7 @@
 #include "codecs/jpeg/encoding/quality.h"
 #include "codecs/jpeg/resampling_taps.h"
 #include "codecs/jpeg/scaled_decoder.h"
+#include "runtime/format_names.h"
 #include "runtime/limits.h"
 #include "support/files.h"
 #include "support/library.h"
@@ -362,6 +363,41 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
     EXPECT_RAISES(kErrFileIO, converted(image.substr(0, 2) + marker + std::string("\0\x02", 2) +
                                         image.substr(2)));
   }
+  // A quantisation table after the first of the progressive scans, and APP14 segments after the
+  // first scan or with extension blocks that break their limits: a scan directory of 33 entries, a
+  // caption of 32 KiB, a creating application's identifier of three bytes, and a block that runs
+  // past its segment.
+  const auto segment = [](char marker, const std::string& body) {
+    const size_t length = body.size() + 2;
+    return std::string("\xff") + marker + static_cast<char>(length >> 8) +
+           static_cast<char>(length & 0xFF) + body;
+  };
+  const std::string app14_fields = std::string(format_names::kApp14Id) + std::string(7, '\0');
+  const size_t second_scan = image.find("\xff\xda", image.find("\xff\xda") + 2);
+  ASSERT_NE(second_scan, std::string::npos);
+  const size_t quantisers = image.find("\xff\xdb");
+  const size_t quantisers_size = 2 + (static_cast<uint8_t>(image[quantisers + 2]) << 8 |
+                                      static_cast<uint8_t>(image[quantisers + 3]));
+  EXPECT_RAISES(kErrFileIO,
+                converted(image.substr(0, second_scan) + image.substr(quantisers, quantisers_size) +
+                          image.substr(second_scan)));
+  EXPECT_RAISES(kErrFileIO, converted(image.substr(0, second_scan) + segment('\xee', app14_fields) +
+                                      image.substr(second_scan)));
+  // A block of the type and declared length whose data starts with the count of its entries.
+  const auto with_block = [&](char type, size_t length, uint8_t count, size_t written) {
+    std::string block = std::string(1, type) + static_cast<char>(length >> 8) +
+                        static_cast<char>(length & 0xFF) + static_cast<char>(count);
+    block.resize(3 + written, '\x21');
+    return converted(image.substr(0, 2) + segment('\xee', app14_fields + block) + image.substr(2));
+  };
+  for (const auto& [type, length, count, written] :
+       std::initializer_list<std::tuple<char, size_t, uint8_t, size_t>>{
+           {3, 1 + 33 * 5, 33, 1 + 33 * 5}, {4, 32768, 1, 32768}, {5, 3, 1, 3}, {4, 100, 1, 50}}) {
+    EXPECT_RAISES(kErrFileIO, with_block(type, length, count, written))
+        << int{type} << ' ' << length;
+  }
+  EXPECT_NE(with_block(4, 100, 1, 100), "");
+  EXPECT_NE(with_block(3, 1 + 32 * 5, 32, 1 + 32 * 5), "");
   const std::string usable = std::string("\x00", 1) + counts_one + std::string("\x00", 1);
   EXPECT_NE(
       converted(image.substr(0, 2) + "\xff\xc4" + std::string(1, '\0') +
