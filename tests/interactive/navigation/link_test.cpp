@@ -22,7 +22,9 @@ TEST_F(LinkTest, APastedLinkKeepsItsLookAndTarget) {
                                                        {"/Dest[3 0 R/Fit]", "{D=[@q0 Fit] S=GoTo}"},
                                                        {"/Dest/There", "{D=There S=GoTo}"},
                                                        {"/Dest(There)", "{D=(There) S=GoTo}"},
-                                                       {"/A 5", "null"}};
+                                                       {"/A 5", "null"},
+                                                       {"/Dest/There/A<</S/URI/URI(u)>>",
+                                                        "{S=URI URI=(u)}"}};
   const SmartPDPage page(Open(FlatPdf(1, "q")), 0);
   for (const auto& [entries, action] : cases) {
     const PDDoc doc = OpenLink(std::string("/C[1 0 0]/H/P/F 4") + entries);
