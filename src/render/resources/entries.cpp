@@ -44,6 +44,7 @@ vexel::Matrix ReadMatrix(CosDict dict, KSErrorCode singular) {
 }
 
 Bytes ReadLeadingData(CosStream stream, size_t size) {
+  Require(stream.FindInt64(atoms::Length).value_or(0) >= 0, kErrWrongOperandType);
   const StmPtr reader = CosStreamOpenInternal(stream);
   Bytes data;
   reader->ReadAll(data, size);
