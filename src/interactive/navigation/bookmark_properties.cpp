@@ -34,9 +34,12 @@ int32_t CopyOutUtf16(std::string_view title, char* buffer, int32_t buffer_size) 
   return static_cast<int32_t>(length);
 }
 
+// A title that cannot be stored is not announced as changed.
 void SetTitle(CosDict bookmark, std::string_view title) {
   if (bookmark.FindString(atoms::Title) == title) return;
-  ChangeBookmark(bookmark, atoms::Title, [&] { bookmark.PutString(atoms::Title, title); });
+  Broadcast(kPDBookmarkWillChange, bookmark.handle(), atoms::Title);
+  bookmark.PutString(atoms::Title, title);
+  Broadcast(kPDBookmarkDidChange, bookmark.handle(), atoms::Title, KSErrorCode{0});
 }
 
 CosDict FindByTitle(CosDict root, std::string_view title, int32_t max_depth) {
@@ -51,11 +54,15 @@ CosDict FindByTitle(CosDict root, std::string_view title, int32_t max_depth) {
 
 }  // namespace
 
-void ChangeBookmark(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change) {
+KSErrorCode TryBookmarkChange(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change) {
   Broadcast(kPDBookmarkWillChange, bookmark, key);
   const KSErrorCode error = Try(change);
   Broadcast(kPDBookmarkDidChange, bookmark, key, error);
-  RaiseIfError(error);
+  return error;
+}
+
+void ChangeBookmark(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change) {
+  RaiseIfError(TryBookmarkChange(bookmark, key, change));
 }
 
 String TitleBytes(KSText title) { return title ? PdfStringOf(title) : String(); }
@@ -79,7 +86,12 @@ void PDBookmarkSetTitle(PDBookmark bookmark, const char* title, int32_t length) 
 }
 
 void PDBookmarkSetTitleKSText(PDBookmark bookmark, KSText title) {
-  Guard([&] { SetTitle(bookmark, TitleBytes(title)); });
+  Guard([&] {
+    // Stored with its terminating zero, two bytes of it for UTF-16.
+    String bytes = TitleBytes(title);
+    if (!bytes.empty()) bytes.append(HasByteOrderMark(bytes) ? 2 : 1, '\0');
+    SetTitle(bookmark, bytes);
+  });
 }
 
 PDBookmark PDBookmarkGetByTitle(PDBookmark bookmark, const char* title, int32_t length,
@@ -141,13 +153,19 @@ void PDBookmarkSetColor(PDBookmark bookmark, const PDColorValue* color) {
     PDColorValue old;
     PDBookmarkGetColor(bookmark, &old);
     if (PDColorValueNearlyEqual(old, *color, kColorTolerance)) return;
-    ChangeBookmark(bookmark, atoms::C, [&] {
+    // A colour that cannot be stored is announced, but not raised.
+    TryBookmarkChange(bookmark, atoms::C, [&] {
       const CosDict item = bookmark;
       if (PDColorValueNearlyEqual(kBlack, *color, kColorTolerance)) return item.Remove(atoms::C);
-      // A new array, since other bookmarks may share the old one.
       double components[kRgbComponents];
       std::transform(color->value, color->value + kRgbComponents, components, KSFixedToDouble);
-      item.Put(atoms::C, CosArray::NewNumbers(item.Doc(), components));
+      // The bookmark's own array takes the colour; one that is an object of its own may be
+      // other bookmarks' colour too, so it gets a new one.
+      const CosArray own = item.FindArray(atoms::C);
+      if (!own || own.IsIndirect()) {
+        return item.Put(atoms::C, CosArray::NewNumbers(item.Doc(), components));
+      }
+      for (int32_t i = 0; i < kRgbComponents; ++i) own.Put(i, CosValue::Real(components[i]));
     });
   });
 }
@@ -159,7 +177,8 @@ int32_t PDBookmarkGetFlags(PDBookmark bookmark) {
 void PDBookmarkSetFlags(PDBookmark bookmark, int32_t flags) {
   Guard([&] {
     if (flags == PDBookmarkGetFlags(bookmark)) return;
-    ChangeBookmark(bookmark, atoms::F, [&] {
+    // Flags that cannot be stored are announced, but not raised.
+    TryBookmarkChange(bookmark, atoms::F, [&] {
       CosDict(bookmark).Put(atoms::F, flags ? CosValue::Int(flags) : CosValue());
     });
   });
