@@ -48,7 +48,18 @@ TEST_F(BookmarkTest, CountsFollowEveryEdit) {
   const CosDict other = CosDict::New(doc->cos, CosKind::kIndirect);
   EXPECT_RAISES(kErrBookmarks, PDBookmarkAddSubtree(a, other, "s"));
   PDBookmarkAddNewChild(other, "t");
-  PDBookmarkAddSubtree(a, other, "s");
+  {
+    // The subtree is placed first, and named once it is in place.
+    Strings titles;
+    const Listener listener(
+        kPDBookmarkDidChangePosition,
+        [](PDBookmark moved, Strings* log) {
+          log->emplace_back(CosDict(moved).FindString(atoms::Title).value_or("-"));
+        },
+        &titles);
+    PDBookmarkAddSubtree(a, other, "s");
+    EXPECT_EQ(titles, Strings{"-"});
+  }
   EXPECT_EQ(Tree(root), "1[a-5[c b1[d] s1[t]]]");
 
   PDBookmarkDestroy(b);
