@@ -19,8 +19,13 @@ namespace {
 constexpr PDColorValue kBlack = {kPDDeviceRGB, {}};
 constexpr int kRgbComponents = 3;
 
+// The title up to its terminating zero: a zero byte, or a zero unit in UTF-16.
 std::string_view TitleOf(CosDict bookmark) {
-  return bookmark.FindString(atoms::Title).value_or("");
+  const std::string_view title = bookmark.FindString(atoms::Title).value_or("");
+  if (!HasByteOrderMark(title)) return title.substr(0, title.find('\0'));
+  size_t length = 0;
+  while (length + 1 < title.size() && (title[length] || title[length + 1])) length += 2;
+  return title.substr(0, length);
 }
 
 int32_t CopyOutUtf16(std::string_view title, char* buffer, int32_t buffer_size) {
@@ -46,7 +51,10 @@ CosDict FindByTitle(CosDict root, std::string_view title, int32_t max_depth) {
   const TextPtr wanted = TextFromPdfString(title);
   for (OutlineWalker walker(root, max_depth); walker.Next();) {
     if (walker.is_leaving()) continue;
-    const TextPtr text = TextFromPdfString(TitleOf(walker.item()));
+    // The same form, or UTF-16 for single bytes.
+    const std::string_view own = TitleOf(walker.item());
+    if (own.size() != title.size() && own.size() != 2 * title.size() + 2) continue;
+    const TextPtr text = TextFromPdfString(own);
     if (Utf16Of(text.get()) == Utf16Of(wanted.get())) return walker.item();
   }
   return {};

@@ -119,6 +119,10 @@ TEST_F(BookmarkTest, TitlesAreTexts) {
   const TextPtr read_back = TextFromUtf8("");
   PDBookmarkGetTitleKSText(wide, read_back.get());
   EXPECT_EQ(Utf8Of(read_back.get()), "Hello");
+  EXPECT_EQ(PDBookmarkGetTitle(wide, nullptr, 0), 5);
+  EXPECT_EQ(PDBookmarkGetByTitleKSText(root, TextFromUtf8("Hello").get(), 2), wide);
+  // A title is looked for in its own form, or as UTF-16 for a query of single bytes.
+  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2)));
   PDBookmarkSetTitleKSText(wide, TextFromUtf8("\u4E2D").get());
   EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "\xFE\xFF\x4E\x2D\0\0"s);
   PDBookmarkSetTitleKSText(wide, nullptr);
