@@ -20,11 +20,18 @@ CosDict EnsureParentTree(CosDict root) {
   return RequiredDict(root.Get(atoms::ParentTree));
 }
 
+bool IsEmptyTree(CosDict tree) {
+  return tree.FindArray(atoms::Nums).empty() && tree.FindArray(atoms::Kids).empty();
+}
+
 // A counter that is missing or has fallen behind must not hand out a key that is in use.
 int32_t NextKey(CosDict root, CosDict tree) {
   const CosValue stated = root.Get(atoms::ParentTreeNextKey);
   Require(!stated || stated.IsInteger(), kErrBadStructure);
-  const int64_t after_last = PDNumTreeGetLastKey(tree).AsInt().value_or(-1) + int64_t{1};
+  const CosValue last = PDNumTreeGetLastKey(tree);
+  // Without a counter, only the tree tells which keys are free.
+  Require(stated || last.IsInteger() || IsEmptyTree(tree), kErrBadStructure);
+  const int64_t after_last = last.AsInt().value_or(-1) + int64_t{1};
   const int64_t key = std::max<int64_t>(stated.AsInt().value_or(0), after_last);
   Require(key < INT32_MAX, kErrBadStructure);
   return static_cast<int32_t>(key);

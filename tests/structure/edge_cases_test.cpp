@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/linearized_reader.h"
+#include "document/trees/tree.h"
 #include "structure/attributes.h"
 #include "structure/fixtures.h"
 #include "structure/model_tree.h"
@@ -167,6 +168,15 @@ TEST_F(StructureTest, ObjectReferencesAndParentTreeKeys) {
   // greatest key 7, no next key
   EXPECT_EQ(PDSParentTreeAppend(Object(kRoot), Object(kDoc)), 8);
   EXPECT_EQ(Object(kRoot).FindInt(atoms::ParentTreeNextKey), 9);
+  // Without a counter, a tree whose greatest key cannot be read gives out no key.
+  const CosArray pairs = Object(kRoot).FindDict(atoms::ParentTree).FindArray(atoms::Nums);
+  pairs.Append(CosValue::NewString(pairs.Doc(), "k"));
+  pairs.Append(Object(kDoc));
+  Object(kRoot).Remove(atoms::ParentTreeNextKey);
+  EXPECT_RAISES(kErrBadStructure, PDSParentTreeAppend(Object(kRoot), Object(kDoc)));
+  EXPECT_TRUE(PDNTreeGetEntry(Object(kRoot).FindDict(atoms::ParentTree), 0)->IsArray());
+  pairs.Resize(pairs.size() - 2);
+  Object(kRoot).PutInt(atoms::ParentTreeNextKey, 9);
   PDSElementInsertOBJAsKid(Object(16), Object(kPage1), Object(14), -1);
   EXPECT_FALSE(CosDict(KidsOf(Object(16))[0]).Has(atoms::Pg));
   PDSElementInsertOBJAsKid(Object(16), Object(kPage2), Object(15), 0);

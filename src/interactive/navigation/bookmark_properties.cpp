@@ -19,8 +19,13 @@ namespace {
 constexpr PDColorValue kBlack = {kPDDeviceRGB, {}};
 constexpr int kRgbComponents = 3;
 
+// The title up to its terminating zero: a zero byte, or a zero unit in UTF-16.
 std::string_view TitleOf(CosDict bookmark) {
-  return bookmark.FindString(atoms::Title).value_or("");
+  const std::string_view title = bookmark.FindString(atoms::Title).value_or("");
+  if (!HasByteOrderMark(title)) return title.substr(0, title.find('\0'));
+  size_t length = 0;
+  while (length + 1 < title.size() && (title[length] || title[length + 1])) length += 2;
+  return title.substr(0, length);
 }
 
 int32_t CopyOutUtf16(std::string_view title, char* buffer, int32_t buffer_size) {
@@ -34,16 +39,22 @@ int32_t CopyOutUtf16(std::string_view title, char* buffer, int32_t buffer_size) 
   return static_cast<int32_t>(length);
 }
 
+// A title that cannot be stored is not announced as changed.
 void SetTitle(CosDict bookmark, std::string_view title) {
   if (bookmark.FindString(atoms::Title) == title) return;
-  ChangeBookmark(bookmark, atoms::Title, [&] { bookmark.PutString(atoms::Title, title); });
+  Broadcast(kPDBookmarkWillChange, bookmark.handle(), atoms::Title);
+  bookmark.PutString(atoms::Title, title);
+  Broadcast(kPDBookmarkDidChange, bookmark.handle(), atoms::Title, KSErrorCode{0});
 }
 
 CosDict FindByTitle(CosDict root, std::string_view title, int32_t max_depth) {
   const TextPtr wanted = TextFromPdfString(title);
   for (OutlineWalker walker(root, max_depth); walker.Next();) {
     if (walker.is_leaving()) continue;
-    const TextPtr text = TextFromPdfString(TitleOf(walker.item()));
+    // The same form, or UTF-16 for single bytes.
+    const std::string_view own = TitleOf(walker.item());
+    if (own.size() != title.size() && own.size() != 2 * title.size() + 2) continue;
+    const TextPtr text = TextFromPdfString(own);
     if (Utf16Of(text.get()) == Utf16Of(wanted.get())) return walker.item();
   }
   return {};
@@ -51,11 +62,15 @@ CosDict FindByTitle(CosDict root, std::string_view title, int32_t max_depth) {
 
 }  // namespace
 
-void ChangeBookmark(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change) {
+KSErrorCode TryBookmarkChange(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change) {
   Broadcast(kPDBookmarkWillChange, bookmark, key);
   const KSErrorCode error = Try(change);
   Broadcast(kPDBookmarkDidChange, bookmark, key, error);
-  RaiseIfError(error);
+  return error;
+}
+
+void ChangeBookmark(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change) {
+  RaiseIfError(TryBookmarkChange(bookmark, key, change));
 }
 
 String TitleBytes(KSText title) { return title ? PdfStringOf(title) : String(); }
@@ -79,7 +94,12 @@ void PDBookmarkSetTitle(PDBookmark bookmark, const char* title, int32_t length) 
 }
 
 void PDBookmarkSetTitleKSText(PDBookmark bookmark, KSText title) {
-  Guard([&] { SetTitle(bookmark, TitleBytes(title)); });
+  Guard([&] {
+    // Stored with its terminating zero, two bytes of it for UTF-16.
+    String bytes = TitleBytes(title);
+    if (!bytes.empty()) bytes.append(HasByteOrderMark(bytes) ? 2 : 1, '\0');
+    SetTitle(bookmark, bytes);
+  });
 }
 
 PDBookmark PDBookmarkGetByTitle(PDBookmark bookmark, const char* title, int32_t length,
@@ -141,13 +161,19 @@ void PDBookmarkSetColor(PDBookmark bookmark, const PDColorValue* color) {
     PDColorValue old;
     PDBookmarkGetColor(bookmark, &old);
     if (PDColorValueNearlyEqual(old, *color, kColorTolerance)) return;
-    ChangeBookmark(bookmark, atoms::C, [&] {
+    // A colour that cannot be stored is announced, but not raised.
+    TryBookmarkChange(bookmark, atoms::C, [&] {
       const CosDict item = bookmark;
       if (PDColorValueNearlyEqual(kBlack, *color, kColorTolerance)) return item.Remove(atoms::C);
-      // A new array, since other bookmarks may share the old one.
       double components[kRgbComponents];
       std::transform(color->value, color->value + kRgbComponents, components, KSFixedToDouble);
-      item.Put(atoms::C, CosArray::NewNumbers(item.Doc(), components));
+      // The bookmark's own array takes the colour; one that is an object of its own may be
+      // other bookmarks' colour too, so it gets a new one.
+      const CosArray own = item.FindArray(atoms::C);
+      if (!own || own.IsIndirect()) {
+        return item.Put(atoms::C, CosArray::NewNumbers(item.Doc(), components));
+      }
+      for (int32_t i = 0; i < kRgbComponents; ++i) own.Put(i, CosValue::Real(components[i]));
     });
   });
 }
@@ -159,7 +185,8 @@ int32_t PDBookmarkGetFlags(PDBookmark bookmark) {
 void PDBookmarkSetFlags(PDBookmark bookmark, int32_t flags) {
   Guard([&] {
     if (flags == PDBookmarkGetFlags(bookmark)) return;
-    ChangeBookmark(bookmark, atoms::F, [&] {
+    // Flags that cannot be stored are announced, but not raised.
+    TryBookmarkChange(bookmark, atoms::F, [&] {
       CosDict(bookmark).Put(atoms::F, flags ? CosValue::Int(flags) : CosValue());
     });
   });

@@ -139,7 +139,9 @@ void AddSubtree(CosDict bookmark, CosDict source, std::string_view title) {
   ChangeBookmark(bookmark, atoms::Count, [&] {
     Require(source, kErrBadBookmark);
     Require(SignedCount(source) > 0, kErrBookmarks);
+    PDBookmarkAddChild(bookmark, source);
     ScopeExit undo([&] {
+      Try([&] { PDBookmarkUnlink(source); });
       source.Remove(atoms::Dest);
       source.Remove(atoms::Title);
     });
@@ -147,7 +149,6 @@ void AddSubtree(CosDict bookmark, CosDict source, std::string_view title) {
     const CosValue zero = CosValue::Real(0);
     source.Put(atoms::Dest, CosArray::New(source.Doc(), {{}, zero, zero, CosValue::Real(1)}));
     source.PutString(atoms::Title, title);
-    PDBookmarkAddChild(bookmark, source);
     undo.Dismiss();
   });
 }

@@ -27,10 +27,12 @@ struct LinkData : KSAlloc {
   ActionCopy previous_action;
 };
 
-// Each is null unless it is a valid action.
+// Each is null unless it is a valid action. A link that only has a destination travels with
+// it, as a go-to action, so that the pasted link still leads there.
 struct LinkActions {
   explicit LinkActions(CosDict link) {
-    Try([&] { action = PDActionGetCosObj(PDItemGetAction(link)); });
+    Try([&] { action = PDActionGetCosObj(link.Get(atoms::A)); });
+    if (!action) Try([&] { action = PDActionGetCosObj(PDItemGetAction(link)); });
     Try([&] { previous_action = PDActionGetCosObj(link.Get(atoms::PA)); });
   }
 

@@ -18,7 +18,9 @@ int32_t SignedCount(CosDict bookmark);
 void PDBookmarkAdjustCounts(CosDict bookmark, int64_t delta);
 void AddSubtree(CosDict bookmark, CosDict source, std::string_view title);
 
-// Runs `change` between the two notifications, and then raises what it raised.
+// Runs `change` between the two notifications, and returns what it raised.
+KSErrorCode TryBookmarkChange(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change);
+// The same, and then raises what it raised.
 void ChangeBookmark(PDBookmark bookmark, KSAtom key, FunctionRef<void()> change);
 // The PDF text string of a text that may be null.
 String TitleBytes(KSText title);

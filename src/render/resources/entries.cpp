@@ -43,6 +43,10 @@ vexel::Matrix ReadMatrix(CosDict dict, KSErrorCode singular) {
   return matrix;
 }
 
+void CheckDataLength(CosStream stream) {
+  Require(stream.FindInt64(atoms::Length).value_or(0) >= 0, kErrWrongOperandType);
+}
+
 Bytes ReadLeadingData(CosStream stream, size_t size) {
   const StmPtr reader = CosStreamOpenInternal(stream);
   Bytes data;
@@ -52,6 +56,7 @@ Bytes ReadLeadingData(CosStream stream, size_t size) {
 }
 
 Bytes ReadResourceData(CosStream stream) {
+  CheckDataLength(stream);
   Bytes data = ReadLeadingData(stream, limits::kResourceDataBytes + 1);
   Require(data.size() <= limits::kResourceDataBytes, kErrTooComplex);
   return data;

@@ -30,9 +30,13 @@ std::optional<Vector<vexel::Interval>> FindIntervals(CosValue array);
 vexel::Rect ReadRect(CosValue array);
 // The dictionary's /Matrix or the identity. Raises `singular` for one that has no inverse.
 vexel::Matrix ReadMatrix(CosDict dict, KSErrorCode singular);
+// Raises kErrWrongOperandType for a stream whose /Length is negative: its data, which the
+// graphics library would take, are not used.
+void CheckDataLength(CosStream stream);
 // Up to `size` decoded bytes; the rest of the stream is not decoded.
 Bytes ReadLeadingData(CosStream stream, size_t size);
-// All of them. Raises kErrTooComplex when there are more than a resource may have.
+// All of them, after CheckDataLength. Raises kErrTooComplex when there are more than a resource
+// may have.
 Bytes ReadResourceData(CosStream stream);
 
 // Raises `wrong` if the dictionary has another /Type.

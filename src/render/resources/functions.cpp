@@ -72,6 +72,7 @@ vexel::SampledDefinition ReadSampled(CosStream stream, size_t inputs, size_t out
   }
   sampled.encode = ReadPairs(stream.Get(atoms::Encode), inputs);
   sampled.decode = ReadPairs(stream.Get(atoms::Decode), outputs);
+  CheckDataLength(stream);
   sampled.samples = ReadLeadingData(stream, (bits + 7) / 8);
   return sampled;
 }

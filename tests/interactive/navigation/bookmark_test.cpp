@@ -1,6 +1,7 @@
 #include "zolf/bookmark.h"
 
 #include "cos/objects/document_access.h"
+#include "document/objects.h"
 #include "interactive/navigation/outline.h"
 #include "interactive/show_object.h"
 #include "values/text/text_ptr.h"
@@ -47,7 +48,18 @@ TEST_F(BookmarkTest, CountsFollowEveryEdit) {
   const CosDict other = CosDict::New(doc->cos, CosKind::kIndirect);
   EXPECT_RAISES(kErrBookmarks, PDBookmarkAddSubtree(a, other, "s"));
   PDBookmarkAddNewChild(other, "t");
-  PDBookmarkAddSubtree(a, other, "s");
+  {
+    // The subtree is placed first, and named once it is in place.
+    Strings titles;
+    const Listener listener(
+        kPDBookmarkDidChangePosition,
+        [](PDBookmark moved, Strings* log) {
+          log->emplace_back(CosDict(moved).FindString(atoms::Title).value_or("-"));
+        },
+        &titles);
+    PDBookmarkAddSubtree(a, other, "s");
+    EXPECT_EQ(titles, Strings{"-"});
+  }
   EXPECT_EQ(Tree(root), "1[a-5[c b1[d] s1[t]]]");
 
   PDBookmarkDestroy(b);
@@ -103,8 +115,18 @@ TEST_F(BookmarkTest, TitlesAreTexts) {
   EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "A", 1, 1)));
 
   PDBookmarkSetTitleKSText(wide, TextFromUtf8("Hello").get());
+  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "Hello\0"s);
+  const TextPtr read_back = TextFromUtf8("");
+  PDBookmarkGetTitleKSText(wide, read_back.get());
+  EXPECT_EQ(Utf8Of(read_back.get()), "Hello");
   EXPECT_EQ(PDBookmarkGetTitle(wide, nullptr, 0), 5);
-  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2), wide);
+  EXPECT_EQ(PDBookmarkGetByTitleKSText(root, TextFromUtf8("Hello").get(), 2), wide);
+  // A title is looked for in its own form, or as UTF-16 for a query of single bytes.
+  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2)));
+  PDBookmarkSetTitleKSText(wide, TextFromUtf8("\u4E2D").get());
+  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "\xFE\xFF\x4E\x2D\0\0"s);
+  PDBookmarkSetTitleKSText(wide, nullptr);
+  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "");
 }
 
 TEST_F(BookmarkTest, ChangesAreAnnouncedAndTheirErrorsRaised) {
@@ -123,8 +145,24 @@ TEST_F(BookmarkTest, ChangesAreAnnouncedAndTheirErrorsRaised) {
   PDBookmarkSetColor(item, &nearly_black);
   EXPECT_FALSE(item.Has(atoms::C));
   EXPECT_RAISES(kErrBadAction, PDBookmarkSetAction(item, CosValue::Int(1)));
-  EXPECT_NE(Try([] { PDBookmarkSetFlags(CosValue::Int(1), kPDBookmarkBold); }), kNoError);
-  EXPECT_EQ(heard, (Strings{"C", "C", "A!", "F!"}));
+  // Flags and colours that cannot be stored are only announced; a title is only raised.
+  EXPECT_EQ(Try([] { PDBookmarkSetFlags(CosValue::Int(1), kPDBookmarkBold); }), kNoError);
+  EXPECT_EQ(Try([&] { PDBookmarkSetColor(CosValue::Int(1), &red); }), kNoError);
+  EXPECT_NE(Try([] { PDBookmarkSetTitle(CosValue::Int(1), "t", 1); }), kNoError);
+  EXPECT_EQ(heard, (Strings{"C", "C", "A!", "F!", "C!"}));
+
+  // The bookmark's own colour array takes the new colour; a shared one is left to the others.
+  PDBookmarkSetColor(item, &red);
+  const CosArray first = item.Get(atoms::C);
+  const PDColorValue green = {kPDDeviceRGB, {0, kKSFixedOne}};
+  PDBookmarkSetColor(item, &green);
+  EXPECT_EQ(item.Get(atoms::C), first);
+  EXPECT_EQ(ShowObject(first), "[0 1 0]");
+  const CosArray shared = MakeIndirect(CosArray::NewNumbers(item.Doc(), std::array{1.0, 0.0, 0.0}));
+  item.Put(atoms::C, shared);
+  PDBookmarkSetColor(item, &green);
+  EXPECT_EQ(ShowObject(shared), "[1 0 0]");
+  EXPECT_EQ(ShowObject(item.Get(atoms::C)), "[0 1 0]");
 }
 
 TEST_F(BookmarkTest, LoopsEndAndDestroyNothingElse) {

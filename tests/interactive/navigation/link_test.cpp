@@ -18,11 +18,13 @@ class LinkTest : public DocumentTest {
 };
 
 TEST_F(LinkTest, APastedLinkKeepsItsLookAndTarget) {
-  const std::pair<const char*, const char*> cases[] = {{"/A<</S/URI/URI(u)>>", "{S=URI URI=(u)}"},
-                                                       {"/Dest[3 0 R/Fit]", "{D=[@q0 Fit] S=GoTo}"},
-                                                       {"/Dest/There", "{D=There S=GoTo}"},
-                                                       {"/Dest(There)", "{D=(There) S=GoTo}"},
-                                                       {"/A 5", "null"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"/A<</S/URI/URI(u)>>", "{S=URI URI=(u)}"},
+      {"/Dest[3 0 R/Fit]", "{D=[@q0 Fit] S=GoTo}"},
+      {"/Dest/There", "{D=There S=GoTo}"},
+      {"/Dest(There)", "{D=(There) S=GoTo}"},
+      {"/A 5", "null"},
+      {"/Dest/There/A<</S/URI/URI(u)>>", "{S=URI URI=(u)}"}};
   const SmartPDPage page(Open(FlatPdf(1, "q")), 0);
   for (const auto& [entries, action] : cases) {
     const PDDoc doc = OpenLink(std::string("/C[1 0 0]/H/P/F 4") + entries);

@@ -85,6 +85,9 @@ TEST_F(Functions, FaultsAreRefused) {
        {Stream("/FunctionType 0/Size 2/BitsPerSample 8" + kUnit, "ab")},
        {Stream("/FunctionType 0/Size 3/BitsPerSample 8" + kUnit, "ab"), kErrBadFunction},
        {Stream("/FunctionType 0/Size 2/BitsPerSample 3" + kUnit, "ab"), kErrBadFunction},
+       {"<</FunctionType 0/Size 2/BitsPerSample 8" + kUnit + "/Length -1>>stream\nab\nendstream",
+        kErrWrongOperandType},
+       {"<</FunctionType 4" + kUnit + "/Length -1>>stream\n{}\nendstream", kErrWrongOperandType},
        {Stream("/FunctionType 0/Size[65536 65536 65536 65536]/BitsPerSample 8/Range[0 1]"
                "/Domain[0 1 0 1 0 1 0 1]",
                "ab"),
