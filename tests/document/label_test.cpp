@@ -51,6 +51,16 @@ TEST_F(LabelTest, PagesAreFoundByLabelOrNumber) {
     EXPECT_EQ(PDDocFindPageNumForLabelEx(doc, TextFromUtf8(text).get()), page) << text;
 }
 
+// A label without a number reads as the value 1, which has a page only when the range starts there.
+TEST_F(LabelTest, APrefixAloneFindsItsPageByTheWholePrefix) {
+  const PDDoc doc = Open(FlatPdf(
+      5, "p", "/PageLabels<</Nums[0<</P(Cover )>>1<</S/D>>3<</P(Back)/St 3>>4<</P(End)>>]>>"));
+  const std::pair<const char*, int32_t> cases[] = {{"End", 4},   {" End ", 4},  {"Ends", -1},
+                                                   {"Back", -1}, {"Cover", -1}, {"2", 2}};
+  for (const auto& [text, page] : cases)
+    EXPECT_EQ(PDDocFindPageNumForLabelEx(doc, TextFromUtf8(text).get()), page) << text;
+}
+
 TEST_F(LabelTest, RangesThatContinueEachOtherAreJoined) {
   const PDDoc doc = Open(FlatPdf(4));
   PDDocSetPageLabel(doc, 0, PDPageLabelNew(doc, atoms::D, nullptr, 0, 1));
