@@ -86,8 +86,9 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
   plan.compression = CompressionFor(params.flags2);
   OrderFirstPage(pages.front(), plan.pages.front());
   monitor.PageDone();
+  SharedNumerators numerators;
   for (size_t i = 1; i < pages.size(); ++i) {
-    SetNumerators(pages[i], plan.pages[i].references);
+    numerators.SetNumerators(pages[i], plan.pages[i].references);
     monitor.PageDone();
   }
   UseLinearizedSaver(request, std::move(plan));
