@@ -110,6 +110,23 @@ TEST_F(LabelTest, LabelsFollowTheirPages) {
   }
 }
 
+// An insertion moves each range behind it as a removal and a new start, and tells of both.
+TEST_F(LabelTest, AnInsertionTellsOfEachRangeThatItMoves) {
+  static std::vector<std::pair<int32_t, int32_t>> told;
+  told.clear();
+  const Listener listener(
+      kPDDocPageLabelDidChange,
+      [](PDDoc, int32_t first, int32_t last, void*) { told.emplace_back(first, last); }, nullptr);
+  const PDDoc doc = OpenBook();
+  InsertPages(doc, 4, doc, 0, 3);
+  EXPECT_EQ(Labels(doc), "i ii iii 1 2 3 4 5 6 A-8 A-9");
+  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{6, 10}, {9, 10}}));
+  told.clear();
+  InsertPages(doc, -1, doc, 0, 1);
+  EXPECT_EQ(Labels(doc), "i ii iii iv 1 2 3 4 5 6 A-8 A-9");
+  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{9, 11}, {10, 11}, {3, 10}, {4, 10}}));
+}
+
 // A monitor hears of each page once it is gone, so one that raises stops the deletion at its page,
 // and the labels still follow the pages that are left.
 TEST_F(LabelTest, AMonitorThatRaisesEndsADeletionWithTheLabelsInPlace) {

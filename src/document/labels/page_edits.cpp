@@ -132,7 +132,20 @@ void Move(LabelPlan& plan, int32_t from, int32_t to) {
 }  // namespace
 
 void UpdateLabelsAfterInsertion(PDDoc doc, int32_t after, int32_t count) {
-  EditLabels(doc, [&](LabelPlan& plan) { plan.Insert(after, count); });
+  // From the last range down, each behind the insertion moves on by its own end and new start.
+  const KSErrorCode error = Try([&] {
+    if (!doc->catalog.Has(atoms::PageLabels)) return;
+    for (int32_t page = PDDocGetNumPages(doc) - 1; page >= 0;) {
+      const std::optional<LabelRange> range = RangeHolding(doc, page);
+      if (!range || range->first > page) break;
+      if (range->first > std::max(after, 0)) {
+        EndRange(doc, range->first);
+        StartRange(doc, {range->first + count, range->label, range->dict});
+      }
+      page = range->first - 1;
+    }
+  });
+  if (IsPassingError(error)) Raise(error);
 }
 
 void UpdateLabelsAfterDeletion(PDDoc doc, int32_t first, int32_t count) {
