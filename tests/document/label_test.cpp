@@ -127,6 +127,18 @@ TEST_F(LabelTest, AnInsertionTellsOfEachRangeThatItMoves) {
   EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{9, 11}, {10, 11}, {3, 10}, {4, 10}}));
 }
 
+TEST_F(LabelTest, ADeletionTellsOfEachRangeThatItMovesOrEnds) {
+  static std::vector<std::pair<int32_t, int32_t>> told;
+  told.clear();
+  const Listener listener(
+      kPDDocPageLabelDidChange,
+      [](PDDoc, int32_t first, int32_t last, void*) { told.emplace_back(first, last); }, nullptr);
+  const PDDoc doc = OpenBook();
+  PDDocDeletePages(doc, 0, 3, nullptr, nullptr);
+  EXPECT_EQ(Labels(doc), "1 2 A-8 A-9");
+  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {0, 3}, {3, 6}, {2, 6}}));
+}
+
 // A monitor hears of each page once it is gone, so one that raises stops the deletion at its page,
 // and the labels still follow the pages that are left.
 TEST_F(LabelTest, AMonitorThatRaisesEndsADeletionWithTheLabelsInPlace) {

@@ -149,7 +149,49 @@ void UpdateLabelsAfterInsertion(PDDoc doc, int32_t after, int32_t count) {
 }
 
 void UpdateLabelsAfterDeletion(PDDoc doc, int32_t first, int32_t count) {
-  EditLabels(doc, [&](LabelPlan& plan) { plan.Delete(first, count); });
+  const KSErrorCode error = Try([&] {
+    if (!doc->catalog.Has(atoms::PageLabels)) return;
+    const int32_t page_count = PDDocGetNumPages(doc);
+    if (DropTrivialLabels(doc)) {
+      return Broadcast(kPDDocPageLabelDidChange, doc, 0, page_count - 1);
+    }
+    // The ranges as they were, with the deleted pages still counted.
+    Vector<LabelRange> ranges;
+    for (int32_t page = first;;) {
+      const std::optional<LabelRange> range = RangeFrom(doc, page);
+      if (!range || range->first < page || range->first == INT32_MAX) break;
+      ranges.push_back(*range);
+      page = range->first + 1;
+    }
+    const int32_t end = first + count;
+    // A range that starts behind the last page has nothing to tell of.
+    const auto end_range = [&](int32_t page) {
+      page < page_count ? EndRange(doc, page) : RemoveLabelRange(doc, page);
+    };
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const LabelRange& range = ranges[i];
+      const int64_t last =
+          i + 1 < ranges.size() ? ranges[i + 1].first : int64_t{page_count} + count;
+      if (range.first >= end) {
+        StartRange(doc, {range.first - count, range.label, range.dict});
+        end_range(range.first);
+      } else if (last > end) {
+        // A range that counted from 1 starts again; any other keeps the numbers of its pages.
+        const bool renumbered = range.label.style != atoms::None && range.label.start != 1;
+        StartRange(doc, renumbered ? LabelRange{first, range.LabelAt(end), {}}
+                                   : LabelRange{first, range.label, range.dict});
+        if (range.first != first) end_range(range.first);
+      } else {
+        end_range(range.first);
+      }
+    }
+    for (;;) {
+      const std::optional<LabelRange> range = RangeHolding(doc, INT32_MAX);
+      if (!range || range->first < page_count) break;
+      RemoveLabelRange(doc, range->first);
+    }
+  });
+  if (IsPassingError(error)) Raise(error);
 }
 
 void UpdateLabelsAfterMove(PDDoc doc, int32_t from, int32_t to) {
