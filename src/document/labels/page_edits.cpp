@@ -102,15 +102,22 @@ class LabelPlan {
   Ranges ranges_;
 };
 
+// Labels that cannot be read are left as they are.
+template <typename Body>
+void FollowPages(PDDoc doc, Body body) {
+  const KSErrorCode error = Try([&] {
+    if (doc->catalog.Has(atoms::PageLabels)) body();
+  });
+  if (IsPassingError(error)) Raise(error);
+}
+
 template <typename Edit>
 void EditLabels(PDDoc doc, Edit edit) {
-  const KSErrorCode error = Try([&] {
-    if (!doc->catalog.Has(atoms::PageLabels)) return;
+  FollowPages(doc, [&] {
     LabelPlan plan(doc);
     edit(plan);
     plan.Commit();
   });
-  if (IsPassingError(error)) Raise(error);
 }
 
 void Move(LabelPlan& plan, int32_t from, int32_t to) {
@@ -133,8 +140,7 @@ void Move(LabelPlan& plan, int32_t from, int32_t to) {
 
 void UpdateLabelsAfterInsertion(PDDoc doc, int32_t after, int32_t count) {
   // From the last range down, each behind the insertion moves on by its own end and new start.
-  const KSErrorCode error = Try([&] {
-    if (!doc->catalog.Has(atoms::PageLabels)) return;
+  FollowPages(doc, [&] {
     for (int32_t page = PDDocGetNumPages(doc) - 1; page >= 0;) {
       const std::optional<LabelRange> range = RangeHolding(doc, page);
       if (!range || range->first > page) break;
@@ -145,12 +151,10 @@ void UpdateLabelsAfterInsertion(PDDoc doc, int32_t after, int32_t count) {
       page = range->first - 1;
     }
   });
-  if (IsPassingError(error)) Raise(error);
 }
 
 void UpdateLabelsAfterDeletion(PDDoc doc, int32_t first, int32_t count) {
-  const KSErrorCode error = Try([&] {
-    if (!doc->catalog.Has(atoms::PageLabels)) return;
+  FollowPages(doc, [&] {
     const int32_t page_count = PDDocGetNumPages(doc);
     if (DropTrivialLabels(doc)) {
       return Broadcast(kPDDocPageLabelDidChange, doc, 0, page_count - 1);
@@ -185,13 +189,14 @@ void UpdateLabelsAfterDeletion(PDDoc doc, int32_t first, int32_t count) {
         end_range(range.first);
       }
     }
-    for (;;) {
+    for (int32_t removed = INT32_MAX;;) {
       const std::optional<LabelRange> range = RangeHolding(doc, INT32_MAX);
-      if (!range || range->first < page_count) break;
-      RemoveLabelRange(doc, range->first);
+      // A tree that keeps the entry cannot be mended here.
+      if (!range || range->first < page_count || range->first == removed) break;
+      removed = range->first;
+      RemoveLabelRange(doc, removed);
     }
   });
-  if (IsPassingError(error)) Raise(error);
 }
 
 void UpdateLabelsAfterMove(PDDoc doc, int32_t from, int32_t to) {
