@@ -127,7 +127,7 @@ TEST_F(LabelTest, AnInsertionTellsOfEachRangeThatItMoves) {
   EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{9, 11}, {10, 11}, {3, 10}, {4, 10}}));
 }
 
-TEST_F(LabelTest, ADeletionTellsOfEachRangeThatItMovesOrEnds) {
+TEST_F(LabelTest, ADeletionOrAMoveTellsOfEachRangeThatItMovesOrEnds) {
   static std::vector<std::pair<int32_t, int32_t>> told;
   told.clear();
   const Listener listener(
@@ -137,6 +137,13 @@ TEST_F(LabelTest, ADeletionTellsOfEachRangeThatItMovesOrEnds) {
   PDDocDeletePages(doc, 0, 3, nullptr, nullptr);
   EXPECT_EQ(Labels(doc), "1 2 A-8 A-9");
   EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {0, 3}, {3, 6}, {2, 6}}));
+
+  // A move takes the page out of its range, which starts again from 1, and gives it its label
+  // where it lands.
+  told.clear();
+  PDDocMovePage(doc, 3, 0);
+  EXPECT_EQ(Labels(doc), "1 A-8 A-9 1");
+  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 2}, {2, 3}, {3, 3}}));
 }
 
 // A monitor hears of each page once it is gone, so one that raises stops the deletion at its page,
