@@ -220,8 +220,24 @@ TEST_F(Linearizing, ANamedResourceThatAContentDoesNotUseIsLookedForOnTheNextPage
     EXPECT_EQ(reference.numerator, reference.obj == font ? 6 : 0) << CosObjGetID(reference.obj);
   }
 
+  // So is what the first page names and the pages after it share.
+  const CosDict front = Page(doc, 0);
+  front.Put(atoms::Resources,
+            CosDict::New(doc->cos, {{atoms::Font, CosDict::New(doc->cos, {{atoms::F, font}})}}));
+  front.FindStream(atoms::Contents).SetData(AsBytes("q Q"));
+  LinCollection collection;
+  collection.objects = {{front}, {font}};
+  for (const bool is_shared : {false, true}) {
+    SharedNumerators after_first;
+    after_first.OrderFirstPage(front, collection, is_shared ? CosObjSet{font} : CosObjSet());
+    references = {{font}};
+    after_first.SetNumerators(next, references);
+    EXPECT_EQ(references[0].numerator, is_shared ? 6 : kHintDenominator) << is_shared;
+  }
+
   // Once the name is the first page's XObject, the next page's font is not looked for.
   first.FindDict(atoms::Resources).Put(atoms::XObject, CosDict::New(doc->cos, {{atoms::F, space}}));
+  references = {{font}, {space}};
   numerators.SetNumerators(first, references);
   references = {{font}};
   numerators.SetNumerators(next, references);

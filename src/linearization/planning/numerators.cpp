@@ -124,11 +124,12 @@ void SharedNumerators::SetNumerators(CosDict page, Vector<LinSORefRec>& referenc
   std::ranges::stable_sort(references, {}, &LinSORefRec::numerator);
 }
 
-void OrderFirstPage(CosDict page, LinCollection& collection) {
-  PendingResources pending;
-  DivisorCalc calc(page, pending);
+void SharedNumerators::OrderFirstPage(CosDict page, LinCollection& collection,
+                                      const CosObjSet& shared) {
+  DivisorCalc calc(page, pending_);
   for (const LinObject& object : collection.objects) calc.Track(object.obj);
   calc.Run();
+  std::erase_if(pending_, [&](const auto& entry) { return !shared.contains(entry.second); });
 
   // The pieces take the odd ranks, between those of the numerators.
   CosObjMap<size_t> ranks;

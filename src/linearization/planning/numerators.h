@@ -13,13 +13,13 @@ namespace zolf {
 // name to another resource. Damaged content raises.
 class SharedNumerators {
  public:
+  // Puts each of the first page's objects in front of the piece of content that first needs it.
+  // Of what the first page names, what `shared` holds is looked for on the pages after it.
+  void OrderFirstPage(CosDict page, LinCollection& collection, const CosObjSet& shared);
   void SetNumerators(CosDict page, Vector<LinSORefRec>& references);
 
  private:
   PendingResources pending_;
 };
-
-// Puts each of the first page's objects in front of the piece of content that first needs it.
-void OrderFirstPage(CosDict page, LinCollection& collection);
 
 }  // namespace zolf
