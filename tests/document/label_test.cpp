@@ -1,6 +1,7 @@
 #include "document/labels/label.h"
 
 #include <functional>
+#include <utility>
 
 #include "document/fixtures.h"
 #include "document/text_strings.h"
@@ -110,40 +111,48 @@ TEST_F(LabelTest, LabelsFollowTheirPages) {
   }
 }
 
+using Notices = std::vector<std::pair<int32_t, int32_t>>;
+
+// Takes the pages of each notice that labels changed, while it lives.
+struct LabelNotices {
+  LabelNotices()
+      : listener(
+            kPDDocPageLabelDidChange,
+            [](PDDoc, int32_t first, int32_t last, void* told) {
+              static_cast<Notices*>(told)->emplace_back(first, last);
+            },
+            &told) {}
+  // The notices since the last call.
+  Notices Take() { return std::exchange(told, {}); }
+
+  Notices told;
+  const Listener listener;
+};
+
 // An insertion moves each range behind it as a removal and a new start, and tells of both.
 TEST_F(LabelTest, AnInsertionTellsOfEachRangeThatItMoves) {
-  static std::vector<std::pair<int32_t, int32_t>> told;
-  told.clear();
-  const Listener listener(
-      kPDDocPageLabelDidChange,
-      [](PDDoc, int32_t first, int32_t last, void*) { told.emplace_back(first, last); }, nullptr);
+  LabelNotices notices;
   const PDDoc doc = OpenBook();
   InsertPages(doc, 4, doc, 0, 3);
   EXPECT_EQ(Labels(doc), "i ii iii 1 2 3 4 5 6 A-8 A-9");
-  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{6, 10}, {9, 10}}));
-  told.clear();
+  EXPECT_EQ(notices.Take(), (Notices{{6, 10}, {9, 10}}));
   InsertPages(doc, -1, doc, 0, 1);
   EXPECT_EQ(Labels(doc), "i ii iii iv 1 2 3 4 5 6 A-8 A-9");
-  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{9, 11}, {10, 11}, {3, 10}, {4, 10}}));
+  EXPECT_EQ(notices.Take(), (Notices{{9, 11}, {10, 11}, {3, 10}, {4, 10}}));
 }
 
 TEST_F(LabelTest, ADeletionOrAMoveTellsOfEachRangeThatItMovesOrEnds) {
-  static std::vector<std::pair<int32_t, int32_t>> told;
-  told.clear();
-  const Listener listener(
-      kPDDocPageLabelDidChange,
-      [](PDDoc, int32_t first, int32_t last, void*) { told.emplace_back(first, last); }, nullptr);
+  LabelNotices notices;
   const PDDoc doc = OpenBook();
   PDDocDeletePages(doc, 0, 3, nullptr, nullptr);
   EXPECT_EQ(Labels(doc), "1 2 A-8 A-9");
-  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {0, 3}, {3, 6}, {2, 6}}));
+  EXPECT_EQ(notices.Take(), (Notices{{0, 3}, {0, 3}, {3, 6}, {2, 6}}));
 
   // A move takes the page out of its range, which starts again from 1, and gives it its label
   // where it lands.
-  told.clear();
   PDDocMovePage(doc, 3, 0);
   EXPECT_EQ(Labels(doc), "1 A-8 A-9 1");
-  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 2}, {2, 3}, {3, 3}}));
+  EXPECT_EQ(notices.Take(), (Notices{{0, 2}, {1, 2}, {2, 3}, {3, 3}}));
 }
 
 // A monitor hears of each page once it is gone, so one that raises stops the deletion at its page,
