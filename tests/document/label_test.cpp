@@ -1,6 +1,7 @@
 #include "document/labels/label.h"
 
 #include <functional>
+#include <utility>
 
 #include "document/fixtures.h"
 #include "document/text_strings.h"
@@ -47,6 +48,16 @@ TEST_F(LabelTest, PagesAreFoundByLabelOrNumber) {
   const std::pair<const char*, int32_t> cases[] = {{" iii ", 2}, {"2", 4},  {"A-9", 7},
                                                    {"Ａ-８", 6}, {"7", 6},  {"( 2 )", 1},
                                                    {"iv", -1},   {"9", -1}, {"(", -1}};
+  for (const auto& [text, page] : cases)
+    EXPECT_EQ(PDDocFindPageNumForLabelEx(doc, TextFromUtf8(text).get()), page) << text;
+}
+
+// A label without a number reads as the value 1, which has a page only when the range starts there.
+TEST_F(LabelTest, APrefixAloneFindsItsPageByTheWholePrefix) {
+  const PDDoc doc = Open(FlatPdf(
+      5, "p", "/PageLabels<</Nums[0<</P(Cover )>>1<</S/D>>3<</P(Back)/St 3>>4<</P(End)>>]>>"));
+  const std::pair<const char*, int32_t> cases[] = {{"End", 4},   {" End ", 4},  {"Ends", -1},
+                                                   {"Back", -1}, {"Cover", -1}, {"2", 2}};
   for (const auto& [text, page] : cases)
     EXPECT_EQ(PDDocFindPageNumForLabelEx(doc, TextFromUtf8(text).get()), page) << text;
 }
@@ -98,6 +109,50 @@ TEST_F(LabelTest, LabelsFollowTheirPages) {
     edit(doc);
     EXPECT_EQ(Labels(doc), labels);
   }
+}
+
+using Notices = std::vector<std::pair<int32_t, int32_t>>;
+
+// Takes the pages of each notice that labels changed, while it lives.
+struct LabelNotices {
+  LabelNotices()
+      : listener(
+            kPDDocPageLabelDidChange,
+            [](PDDoc, int32_t first, int32_t last, void* told) {
+              static_cast<Notices*>(told)->emplace_back(first, last);
+            },
+            &told) {}
+  // The notices since the last call.
+  Notices Take() { return std::exchange(told, {}); }
+
+  Notices told;
+  const Listener listener;
+};
+
+// An insertion moves each range behind it as a removal and a new start, and tells of both.
+TEST_F(LabelTest, AnInsertionTellsOfEachRangeThatItMoves) {
+  LabelNotices notices;
+  const PDDoc doc = OpenBook();
+  InsertPages(doc, 4, doc, 0, 3);
+  EXPECT_EQ(Labels(doc), "i ii iii 1 2 3 4 5 6 A-8 A-9");
+  EXPECT_EQ(notices.Take(), (Notices{{6, 10}, {9, 10}}));
+  InsertPages(doc, -1, doc, 0, 1);
+  EXPECT_EQ(Labels(doc), "i ii iii iv 1 2 3 4 5 6 A-8 A-9");
+  EXPECT_EQ(notices.Take(), (Notices{{9, 11}, {10, 11}, {3, 10}, {4, 10}}));
+}
+
+TEST_F(LabelTest, ADeletionOrAMoveTellsOfEachRangeThatItMovesOrEnds) {
+  LabelNotices notices;
+  const PDDoc doc = OpenBook();
+  PDDocDeletePages(doc, 0, 3, nullptr, nullptr);
+  EXPECT_EQ(Labels(doc), "1 2 A-8 A-9");
+  EXPECT_EQ(notices.Take(), (Notices{{0, 3}, {0, 3}, {3, 6}, {2, 6}}));
+
+  // A move takes the page out of its range, which starts again from 1, and gives it its label
+  // where it lands.
+  PDDocMovePage(doc, 3, 0);
+  EXPECT_EQ(Labels(doc), "1 A-8 A-9 1");
+  EXPECT_EQ(notices.Take(), (Notices{{0, 2}, {1, 2}, {2, 3}, {3, 3}}));
 }
 
 // A monitor hears of each page once it is gone, so one that raises stops the deletion at its page,

@@ -13,6 +13,11 @@ CosDict Page(PDDoc doc, int number) { return doc->pages.FindArray(atoms::Kids)[n
 
 std::string ContentOf(CosDict page) { return std::string(AsChars(ReadPageContent(page).value())); }
 
+// One page on its own.
+void SetNumerators(CosDict page, Vector<LinSORefRec>& references) {
+  SharedNumerators().SetNumerators(page, references);
+}
+
 TEST_F(Linearizing, EveryFormHasHintsThatDescribeTheFile) {
   for (const char* mode : {"", "/PageMode/UseOutlines"}) {
     for (const PDSaveFlags2 form :
@@ -66,8 +71,7 @@ TEST_F(Linearizing, AnOpenActionToAPageOutsideTheTreeGoesHoweverItIsStored) {
 TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   const std::string image = "BI /W 3000/H 1/BPC 8/CS/G ID " + std::string(3000, '(') + " EI\n";
   const std::pair<std::string, bool> cases[] = {{std::string(8191, ' '), false},
-                                                {image + SampleContent(0, 9000), true},
-                                                {"<x> " + SampleContent(0, 9000), false}};
+                                                {image + SampleContent(0, 9000), true}};
   for (const auto& [content, is_cut] : cases) {
     const PDDoc doc = Open(SamplePdf());
     Page(doc, 0).FindStream(atoms::Contents).SetData(AsBytes(content));
@@ -188,6 +192,77 @@ TEST_F(Linearizing, TheAppearancesOfASharedAnnotationAreNeededAtOnce) {
   Vector<LinSORefRec> references = {{annot}, {shared}};
   SetNumerators(page, references);
   EXPECT_EQ(references[1].numerator, kHintDenominator);
+}
+
+// Until another page gives its name to something else.
+TEST_F(Linearizing, ANamedResourceThatAContentDoesNotUseIsLookedForOnTheNextPages) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict first = Page(doc, 2);
+  const CosDict next = Page(doc, 3);
+  const CosValue font = first.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
+  const CosArray space = CosArray::New(doc->cos, CosKind::kIndirect);
+  space.Append(CosValue::Name(atoms::DeviceRGB));
+  first.FindDict(atoms::Resources)
+      .Put(atoms::ColorSpace, CosDict::New(doc->cos, {{atoms::G, space}}));
+  first.FindStream(atoms::Contents).SetData(AsBytes("q Q"));
+  next.Put(atoms::Resources, CosDict::New(doc->cos));
+  next.FindStream(atoms::Contents).SetData(AsBytes(std::string(63, ' ') + "/F 1 Tf"));
+
+  SharedNumerators numerators;
+  Vector<LinSORefRec> references = {{font}, {space}};
+  numerators.SetNumerators(first, references);
+  EXPECT_EQ(references[0].obj, space);
+  EXPECT_EQ(references[0].numerator, 0);
+  EXPECT_EQ(references[1].numerator, kHintDenominator);
+  references = {{font}, {space}, {next.Get(atoms::Contents)}};
+  numerators.SetNumerators(next, references);
+  for (const LinSORefRec& reference : references) {
+    EXPECT_EQ(reference.numerator, reference.obj == font ? 6 : 0) << CosObjGetID(reference.obj);
+  }
+
+  // So is what the first page names and the pages after it share.
+  const CosDict front = Page(doc, 0);
+  front.Put(atoms::Resources,
+            CosDict::New(doc->cos, {{atoms::Font, CosDict::New(doc->cos, {{atoms::F, font}})}}));
+  front.FindStream(atoms::Contents).SetData(AsBytes("q Q"));
+  LinCollection collection;
+  collection.objects = {{front}, {font}};
+  for (const bool is_shared : {false, true}) {
+    SharedNumerators after_first;
+    after_first.OrderFirstPage(front, collection, is_shared ? CosObjSet{font} : CosObjSet());
+    references = {{font}};
+    after_first.SetNumerators(next, references);
+    EXPECT_EQ(references[0].numerator, is_shared ? 6 : kHintDenominator) << is_shared;
+  }
+
+  // Once the name is the first page's XObject, the next page's font is not looked for.
+  first.FindDict(atoms::Resources).Put(atoms::XObject, CosDict::New(doc->cos, {{atoms::F, space}}));
+  references = {{font}, {space}};
+  numerators.SetNumerators(first, references);
+  references = {{font}};
+  numerators.SetNumerators(next, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
+}
+
+TEST_F(Linearizing, AContentThatCannotBeReadEndsThePlan) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosValue font = page.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
+  Vector<LinSORefRec> references = {{font}};
+  page.FindStream(atoms::Contents).SetData(AsBytes("<x> /F 1 Tf"));
+  EXPECT_RAISES(kErrBadHexString, SetNumerators(page, references));
+  page.Put(atoms::Contents,
+           CosStream::NewEncoded(
+               doc->cos, AsBytes("x\x9c\xff\xff\xff\xff"),
+               CosDict::New(doc->cos, {{atoms::Filter, CosValue::Name(atoms::FlateDecode)}})));
+  EXPECT_RAISES(kErrFileIO, SetNumerators(page, references));
+  EXPECT_RAISES(kErrFileIO, Linearize(doc));
+
+  // A content that is missing holds nothing to read.
+  page.Put(atoms::Contents, CosArray::New(doc->cos));
+  CosArray(page.Get(atoms::Contents)).Append(CosValue());
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
 }
 
 TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {

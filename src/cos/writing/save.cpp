@@ -187,6 +187,7 @@ void CosDocSaveWorker(CosDoc doc, KSFile file, const CosSaveRequest& request) {
     save.Finish();
   });
   if (code != 0) {
+    LogHandledError(code, __FILE_NAME__, __LINE__);
     Raise(written ? kErrInvalidCosDoc
           : KSErrorClass(code) == KSErrorClass(kErrCosSaveCanceledClass3)
               ? kErrCosSaveCanceledClass3

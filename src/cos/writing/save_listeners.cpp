@@ -33,7 +33,10 @@ void TellSaveListeners(CosDoc doc, SavePhase phase, CosDocSaveFlags flags) {
   if (phase == SavePhase::kBefore) std::reverse(listeners.begin(), listeners.end());
   for (const auto& listener : listeners) {
     if (!listener.proc) continue;
-    Try([&] { listener.proc(doc, static_cast<int32_t>(phase), listener.client_data, flags); });
+    const KSErrorCode code =
+        Try([&] { listener.proc(doc, static_cast<int32_t>(phase), listener.client_data, flags); });
+    // A listener's failure changes nothing of the save.
+    if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
   }
 }
 

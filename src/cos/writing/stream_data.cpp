@@ -55,6 +55,29 @@ struct Plan {
   bool may_add_flate = false;
 };
 
+// Parameters that do not fit the filters that a conversion takes off refuse the save before any
+// data is read. Without /DecodeParms every filter has its defaults.
+void CheckLayerParams(CosValue filter, CosValue params, bool removes_ascii85, bool converts_lzw) {
+  if (params.IsNull()) return;
+  const CosArray filters = filter.AsArray();
+  const CosArray list = params.AsArray();
+  if (filters && filters.size() > 1) {
+    if (removes_ascii85) Require(list && list.size() == filters.size(), kErrArrayBounds);
+    if (!converts_lzw) return;
+    Require(list, kErrSyntaxExpectedArray);
+    Require(list.size() == filters.size(), kErrUnexpectedArrayEnd);
+    if (IsLzw(filters[0])) Require(list[0].IsNull() || list[0].IsDict(), kErrSyntaxExpectedDict);
+    return;
+  }
+  if (!converts_lzw) return;
+  // A one-element array takes its parameters in either form.
+  if (filters && list) {
+    Require(list.size() == 1, kErrUnexpectedArrayEnd);
+    params = list[0];
+  }
+  Require(params.IsNull() || params.IsDict(), kErrSyntaxExpectedDict);
+}
+
 Plan MakePlan(CosStream stream, CosDocSaveFlags flags) {
   const CosValue filter = stream.Get(atoms::Filter);
   Plan plan;
@@ -70,6 +93,8 @@ Plan MakePlan(CosStream stream, CosDocSaveFlags flags) {
     plan.layers_to_remove = 1;
   }
   const auto lzw = std::find_if(filters.begin(), filters.end(), IsLzw);
+  CheckLayerParams(filter, stream.Get(atoms::DecodeParms), plan.layers_to_remove > 0,
+                   !(flags & kCosSaveKeepLZW) && lzw != filters.end());
   if (!(flags & kCosSaveKeepLZW) && lzw != filters.end() &&
       std::all_of(filters.begin(), lzw, IsPlainEncoding)) {
     plan.layers_to_remove = lzw - filters.begin() + 1;

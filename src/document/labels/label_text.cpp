@@ -36,9 +36,11 @@ std::string_view Trim(std::string_view text) {
 // The page of the range, which ends before `end`, that has this label.
 int32_t Match(const LabelRange& range, int32_t end, std::string_view text) {
   const String prefix = Comparable(TextFromPdfString(range.label.prefix));
-  if (range.label.style == atoms::None) return text == Trim(prefix) ? range.first : kNoPage;
   if (!text.starts_with(prefix)) return kNoPage;
-  const std::optional<int64_t> value = ParseNumeral(range.label.style, text.substr(prefix.size()));
+  const std::string_view numeral = text.substr(prefix.size());
+  std::optional<int64_t> value = ParseNumeral(range.label.style, numeral);
+  // A label without a number has the value 1, whatever the range's first value.
+  if (range.label.style == atoms::None && numeral.empty()) value = 1;
   const int64_t page = value ? *value - range.label.start + range.first : kNoPage;
   return page >= range.first && page < end ? static_cast<int32_t>(page) : kNoPage;
 }

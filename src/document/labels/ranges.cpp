@@ -23,23 +23,6 @@ std::optional<LabelRange> ToRange(const std::optional<TreeEntry>& entry) {
 
 bool HasPage(PDDoc doc, int32_t page) { return page < PDDocGetNumPages(doc) && page >= 0; }
 
-void StartRange(PDDoc doc, const LabelRange& range) {
-  const std::optional<LabelRange> next = RangeFrom(doc, range.first + 1);
-  if (next && range.IsContinuedBy(next->first, next->label)) RemoveLabelRange(doc, next->first);
-
-  const std::optional<LabelRange> previous = RangeHolding(doc, range.first - 1);
-  if (range.first > 0 && previous.value_or(LabelRange()).IsContinuedBy(range.first, range.label)) {
-    RemoveLabelRange(doc, range.first);
-  } else {
-    PutLabelRange(doc, range);
-  }
-  // A tree must cover the first page.
-  if (LabelTree(doc) && !RangeHolding(doc, 0)) PutLabelRange(doc, {});
-  DropTrivialLabels(doc);
-  Broadcast(kPDDocPageLabelDidChange, doc, range.first,
-            next ? next->first : PDDocGetNumPages(doc) - 1);
-}
-
 }  // namespace
 
 std::optional<LabelRange> RangeHolding(PDDoc doc, int32_t page) {
@@ -67,6 +50,27 @@ bool DropTrivialLabels(PDDoc doc) {
   if (pairs[0].AsInt() == 0 && Label::Read(pairs[1]) != Label()) return false;
   doc->catalog.Remove(atoms::PageLabels);
   return true;
+}
+
+void StartRange(PDDoc doc, const LabelRange& range) {
+  const std::optional<LabelRange> next = RangeFrom(doc, range.first + 1);
+  if (next && range.IsContinuedBy(next->first, next->label)) RemoveLabelRange(doc, next->first);
+
+  const std::optional<LabelRange> previous = RangeHolding(doc, range.first - 1);
+  if (range.first > 0 && previous.value_or(LabelRange()).IsContinuedBy(range.first, range.label)) {
+    RemoveLabelRange(doc, range.first);
+  } else {
+    PutLabelRange(doc, range);
+  }
+  // A tree must cover the first page.
+  if (LabelTree(doc) && !RangeHolding(doc, 0)) PutLabelRange(doc, {});
+  DropTrivialLabels(doc);
+  Broadcast(kPDDocPageLabelDidChange, doc, range.first,
+            next ? next->first : PDDocGetNumPages(doc) - 1);
+}
+
+void EndRange(PDDoc doc, int32_t page) {
+  StartRange(doc, {page, RangeHolding(doc, page - 1).value_or(LabelRange()).LabelAt(page), {}});
 }
 
 }  // namespace zolf
@@ -97,7 +101,6 @@ void PDDocRemovePageLabel(PDDoc doc, int32_t page) {
   Guard([&] {
     if (!HasPage(doc, page)) return;
     RequireEditPermission(doc);
-    if (!LabelTree(doc)) return;
-    StartRange(doc, {page, RangeHolding(doc, page - 1).value_or(LabelRange()).LabelAt(page), {}});
+    if (LabelTree(doc)) EndRange(doc, page);
   });
 }

@@ -31,6 +31,11 @@ void RemoveLabelRange(PDDoc doc, int32_t first);
 // did.
 bool DropTrivialLabels(PDDoc doc);
 
+// These set and end a range as a host does, joining ranges that continue each other, and tell
+// of the change. Ending the range that starts at `page` continues the one before it.
+void StartRange(PDDoc doc, const LabelRange& range);
+void EndRange(PDDoc doc, int32_t page);
+
 // These make the labels follow their pages, and are called after the change. They need no
 // permission, and leave labels that cannot be read as they are.
 void UpdateLabelsAfterInsertion(PDDoc doc, int32_t after, int32_t count);

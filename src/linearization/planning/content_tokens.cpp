@@ -15,9 +15,14 @@ Vector<CosValue> ContentStreamsOf(CosDict page) {
   return contents ? Vector<CosValue>{contents} : Vector<CosValue>();
 }
 
-std::optional<Bytes> ReadPageContent(CosDict page) {
+namespace {
+
+enum class Missing { kRefused, kPassedOver };
+
+std::optional<Bytes> JoinPageContent(CosDict page, Missing missing) {
   Bytes content;
   for (const CosStream stream : ContentStreamsOf(page)) {
+    if (!stream && missing == Missing::kPassedOver) continue;
     Bytes part;
     bool damaged = false;
     if (!stream || TryDamaged([&] { part = stream.ReadAll(kCosOpenFiltered, &damaged); }) ||
@@ -32,6 +37,18 @@ std::optional<Bytes> ReadPageContent(CosDict page) {
     }
   }
   return content;
+}
+
+}  // namespace
+
+std::optional<Bytes> ReadPageContent(CosDict page) {
+  return JoinPageContent(page, Missing::kRefused);
+}
+
+Bytes ReadWholePageContent(CosDict page) {
+  std::optional<Bytes> content = JoinPageContent(page, Missing::kPassedOver);
+  Require(content.has_value(), kErrFileIO);
+  return std::move(*content);
 }
 
 bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token, size_t* start) {

@@ -11,8 +11,11 @@ namespace zolf {
 
 // The streams of a page's /Contents.
 Vector<CosValue> ContentStreamsOf(CosDict page);
-// Their decoded bytes, joined; nothing if any of them is damaged.
+// Their decoded bytes, joined; nothing if any of them is missing or damaged.
 std::optional<Bytes> ReadPageContent(CosDict page);
+// The same, passing over what is no stream, as a reader of the whole content does; damage raises
+// kErrFileIO.
+Bytes ReadWholePageContent(CosDict page);
 
 // False at the end. An inline image counts as one token, "BI". Raises for malformed content.
 // `start` is where the token begins, after the white space and comments before it.

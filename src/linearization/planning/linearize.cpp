@@ -84,10 +84,15 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
 
   LinC plan = AttributeObjects(doc->cos, pages, [&] { monitor.ObjectDone(); });
   plan.compression = CompressionFor(params.flags2);
-  OrderFirstPage(pages.front(), plan.pages.front());
+  CosObjSet shared;
+  for (const LinPage& page : std::span(plan.pages).subspan(1)) {
+    for (const LinSORefRec& reference : page.references) shared.insert(reference.obj);
+  }
+  SharedNumerators numerators;
+  numerators.OrderFirstPage(pages.front(), plan.pages.front(), shared);
   monitor.PageDone();
   for (size_t i = 1; i < pages.size(); ++i) {
-    SetNumerators(pages[i], plan.pages[i].references);
+    numerators.SetNumerators(pages[i], plan.pages[i].references);
     monitor.PageDone();
   }
   UseLinearizedSaver(request, std::move(plan));

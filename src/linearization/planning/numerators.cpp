@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "cos/reading/damage.h"
 #include "fonts/metrics.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/resource_scanner.h"
@@ -20,7 +19,7 @@ constexpr uint8_t kAfterContent = kHintDenominator;
 // object, the one handled later sets it.
 class DivisorCalc {
  public:
-  explicit DivisorCalc(CosDict page) : page_(page) {}
+  DivisorCalc(CosDict page, PendingResources& pending) : page_(page), pending_(pending) {}
 
   void Track(CosObj obj) { numerators_.emplace(obj, kAfterContent); }
   uint8_t NumeratorOf(CosObj obj) const { return numerators_.at(obj); }
@@ -31,7 +30,6 @@ class DivisorCalc {
     if (!resources) return;
     Set(resources, kAtOnce);
 
-    PendingResources pending;
     // Without content nothing on the page needs its resources yet.
     for (const ResourceKind& kind : kResourceKinds) {
       const CosDict named = page_.Has(atoms::Contents) ? resources.FindDict(kind.key) : CosDict();
@@ -40,12 +38,12 @@ class DivisorCalc {
         if (!numerators_.contains(entry.value)) continue;
         // One name is looked for as one kind of resource, the last that gives it.
         for (const ResourceKind& other : kResourceKinds)
-          pending.erase({other.key, entry.key.Text()});
-        pending[{kind.key, entry.key.Text()}] = entry.value;
+          pending_.erase({other.key, entry.key.Text()});
+        pending_[{kind.key, entry.key.Text()}] = entry.value;
       }
     }
-    // The content is read, and so needed at once, only when it uses something shared.
-    if (!pending.empty()) {
+    // The content is read, and so needed at once, only while something shared is looked for.
+    if (!pending_.empty()) {
       if (Set(page_.Get(atoms::Contents), kAtOnce)) {
         for (const CosValue stream : ContentStreamsOf(page_)) Set(stream, kAtOnce);
         // What the entries of a single stream name is read with it.
@@ -53,10 +51,11 @@ class DivisorCalc {
           Propagate(entry.value, kAtOnce);
         }
       }
-      ScanContent(pending);
+      ScanContent();
     }
-    // Images and the defaults use colour spaces without an operator.
-    for (const auto& [name, resource] : pending) {
+    // Images and the defaults use colour spaces without an operator. Other pages may still
+    // select them by name.
+    for (const auto& [name, resource] : pending_) {
       if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);
     }
     // An appearance dictionary of the annotation's own may still hold shared appearances.
@@ -67,11 +66,9 @@ class DivisorCalc {
   }
 
  private:
-  // The numerators are only advice, so damaged content just leaves some of them as they are.
-  void ScanContent(PendingResources& pending) {
-    const std::optional<Bytes> content = ReadPageContent(page_);
-    if (!content) return;
-    const size_t part = std::max<size_t>(content->size() / kLastPart, 1);
+  void ScanContent() {
+    const Bytes content = ReadWholePageContent(page_);
+    const size_t part = std::max<size_t>(content.size() / kLastPart, 1);
     // XObjects first, then the others in the order of their first use.
     Vector<CosValue> xobjects;
     Vector<std::tuple<KSAtom, CosValue, size_t>> others;
@@ -82,7 +79,7 @@ class DivisorCalc {
         others.emplace_back(kind, resource, position);
       }
     };
-    TryDamaged([&] { CosScanContentResources(page_.Doc(), *content, pending, found); });
+    CosScanContentResources(page_.Doc(), content, pending_, found);
     for (const CosValue resource : xobjects) Propagate(resource, kLastPart);
     for (const auto& [kind, resource, position] : others) {
       Propagate(resource, static_cast<uint8_t>(position / part),
@@ -113,24 +110,26 @@ class DivisorCalc {
   }
 
   const CosDict page_;
+  PendingResources& pending_;
   CosObjMap<uint8_t> numerators_;
 };
 
 }  // namespace
 
-void SetNumerators(CosDict page, Vector<LinSORefRec>& references) {
-  if (references.empty()) return;
-  DivisorCalc calc(page);
+void SharedNumerators::SetNumerators(CosDict page, Vector<LinSORefRec>& references) {
+  DivisorCalc calc(page, pending_);
   for (const LinSORefRec& reference : references) calc.Track(reference.obj);
   calc.Run();
   for (LinSORefRec& reference : references) reference.numerator = calc.NumeratorOf(reference.obj);
   std::ranges::stable_sort(references, {}, &LinSORefRec::numerator);
 }
 
-void OrderFirstPage(CosDict page, LinCollection& collection) {
-  DivisorCalc calc(page);
+void SharedNumerators::OrderFirstPage(CosDict page, LinCollection& collection,
+                                      const CosObjSet& shared) {
+  DivisorCalc calc(page, pending_);
   for (const LinObject& object : collection.objects) calc.Track(object.obj);
   calc.Run();
+  std::erase_if(pending_, [&](const auto& entry) { return !shared.contains(entry.second); });
 
   // The pieces take the odd ranks, between those of the numerators.
   CosObjMap<size_t> ranks;

@@ -3,13 +3,23 @@
 
 #include "cos/objects/views.h"
 #include "cos/writing/linearized/plan.h"
+#include "linearization/planning/resource_scanner.h"
 
 namespace zolf {
 
-// Gives a page's references their numerators, and sorts them by those.
-void SetNumerators(CosDict page, Vector<LinSORefRec>& references);
+// Gives the references of the pages after the first, page by page in their order, their
+// numerators, and sorts them by those. A shared resource that a page names but whose content does
+// not use is still looked for in the content of the pages after it, until one of them gives its
+// name to another resource. Damaged content raises.
+class SharedNumerators {
+ public:
+  // Puts each of the first page's objects in front of the piece of content that first needs it.
+  // Of what the first page names, what `shared` holds is looked for on the pages after it.
+  void OrderFirstPage(CosDict page, LinCollection& collection, const CosObjSet& shared);
+  void SetNumerators(CosDict page, Vector<LinSORefRec>& references);
 
-// Puts each of the first page's objects in front of the piece of content that first needs it.
-void OrderFirstPage(CosDict page, LinCollection& collection);
+ private:
+  PendingResources pending_;
+};
 
 }  // namespace zolf

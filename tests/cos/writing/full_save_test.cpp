@@ -278,6 +278,38 @@ TEST(FullSave, KeepsDataThatCannotBeDecodedOrWhoseLengthIsShort) {
   EXPECT_EQ(Occurrences(saved, "/Length 7>>stream\r\nabcdef\n"), 1u);
 }
 
+TEST(FullSave, RefusesParametersThatDoNotFitTheFiltersItConverts) {
+  struct Case {
+    const char* dict;
+    CosDocSaveFlags flags;
+    KSErrorCode raised;
+  };
+  const Case kCases[] = {
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms[null]", 0, kErrArrayBounds},
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms<<>>", 0, kErrArrayBounds},
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms[null]", kCosSaveKeepASCII85, kNoError},
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms[null null]", 0, kNoError},
+      {"/Filter/ASCII85Decode/DecodeParms 5", 0, kNoError},
+      {"/Filter/LZWDecode/DecodeParms 5", 0, kErrSyntaxExpectedDict},
+      {"/Filter/LZWDecode/DecodeParms 5", kCosSaveKeepLZW, kNoError},
+      {"/Filter[/LZWDecode/DCTDecode]/DecodeParms<</EarlyChange 1>>", 0, kErrSyntaxExpectedArray},
+      {"/Filter[/LZWDecode/DCTDecode]/DecodeParms[null]", 0, kErrUnexpectedArrayEnd},
+      {"/Filter[/LZWDecode/DCTDecode]/DecodeParms[5 null]", 0, kErrSyntaxExpectedDict},
+      {"/Filter[/DCTDecode/LZWDecode]/DecodeParms[null]", 0, kErrUnexpectedArrayEnd},
+      {"/Filter[/LZWDecode]/DecodeParms<<>>", 0, kNoError},
+      {"/Filter/LZWDecode", 0, kNoError},
+  };
+  for (const Case& test : kCases) {
+    PdfText text;
+    text.Object(1, "<</Data 2 0 R>>").Object(2, StreamText(test.dict, "data"));
+    const OpenPdf pdf(text.Table().text());
+    const File file = ScratchFile();
+    EXPECT_EQ(Try([&] { Save(pdf.doc, file.get(), kCosSaveFullSave | kCosSaveCopy | test.flags); }),
+              test.raised)
+        << test.dict;
+  }
+}
+
 TEST(FullSave, WritesInTheOrderAskedAndReportsMarkedObjects) {
   const OpenPdf pdf(PdfText::OnePage().Table().text());
   pdf.Root().PutString("Contents", "signature");

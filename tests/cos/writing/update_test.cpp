@@ -167,8 +167,26 @@ TEST(Saving, TellsTheListenersInNestedOrder) {
   };
   CosDocSetSaveProc(listener, 1, const_cast<char*>("a"));
   CosDocSetSaveProc(listener, 3, const_cast<char*>("c"));
+  testing::internal::CaptureStderr();
   SavedCopy(OpenPdf(PdfText::OnePage().Table().text()).doc);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  CosDocSetSaveProc(nullptr, 1, nullptr);
+  CosDocSetSaveProc(nullptr, 3, nullptr);
   EXPECT_EQ(heard, "c0a0a1c1");
+  // Their failures change nothing of the save, but each is logged.
+  EXPECT_EQ(Occurrences(logged, "HANDLER save_listeners.cpp line "), 4u) << logged;
+  EXPECT_EQ(Occurrences(logged, "(err 0x40000001)\n"), 4u) << logged;
+}
+
+TEST(Saving, LogsTheFailureThatItRaises) {
+  CosDoc doc = CosDocCreate(0);
+  const File file = ScratchFile();
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrNeedsFullSave, Save(doc, file.get(), 0));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  CosDocClose(doc);
+  EXPECT_EQ(logged.rfind("HANDLER save.cpp line ", 0), 0u) << logged;
+  EXPECT_NE(logged.find("(err 0x4001001a)\n"), std::string::npos) << logged;
 }
 
 TEST(UpdateFile, CarriesTheChangesOfSeveralAutomaticSaves) {
