@@ -71,7 +71,8 @@ TEST_F(Linearizing, AnOpenActionToAPageOutsideTheTreeGoesHoweverItIsStored) {
 TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   const std::string image = "BI /W 3000/H 1/BPC 8/CS/G ID " + std::string(3000, '(') + " EI\n";
   const std::pair<std::string, bool> cases[] = {{std::string(8191, ' '), false},
-                                                {image + SampleContent(0, 9000), true}};
+                                                {image + SampleContent(0, 9000), true},
+                                                {"<x> " + SampleContent(0, 9000), false}};
   for (const auto& [content, is_cut] : cases) {
     const PDDoc doc = Open(SamplePdf());
     Page(doc, 0).FindStream(atoms::Contents).SetData(AsBytes(content));
@@ -244,19 +245,22 @@ TEST_F(Linearizing, ANamedResourceThatAContentDoesNotUseIsLookedForOnTheNextPage
   EXPECT_EQ(references[0].numerator, kHintDenominator);
 }
 
-TEST_F(Linearizing, AContentThatCannotBeReadEndsThePlan) {
+TEST_F(Linearizing, AContentThatCannotBeReadLeavesItsNumeratorsAsTheyAre) {
   const PDDoc doc = Open(SamplePdf());
   const CosDict page = Page(doc, 2);
   const CosValue font = page.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
   Vector<LinSORefRec> references = {{font}};
   page.FindStream(atoms::Contents).SetData(AsBytes("<x> /F 1 Tf"));
-  EXPECT_RAISES(kErrBadHexString, SetNumerators(page, references));
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
   page.Put(atoms::Contents,
            CosStream::NewEncoded(
                doc->cos, AsBytes("x\x9c\xff\xff\xff\xff"),
                CosDict::New(doc->cos, {{atoms::Filter, CosValue::Name(atoms::FlateDecode)}})));
-  EXPECT_RAISES(kErrFileIO, SetNumerators(page, references));
-  EXPECT_RAISES(kErrFileIO, Linearize(doc));
+  SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
+  // Such a page is still saved, as readers draw what they can of it.
+  EXPECT_NO_THROW(Linearize(doc));
 
   // A content that is missing holds nothing to read.
   page.Put(atoms::Contents, CosArray::New(doc->cos));

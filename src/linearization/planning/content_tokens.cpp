@@ -45,10 +45,8 @@ std::optional<Bytes> ReadPageContent(CosDict page) {
   return JoinPageContent(page, Missing::kRefused);
 }
 
-Bytes ReadWholePageContent(CosDict page) {
-  std::optional<Bytes> content = JoinPageContent(page, Missing::kPassedOver);
-  Require(content.has_value(), kErrFileIO);
-  return std::move(*content);
+std::optional<Bytes> ReadWholePageContent(CosDict page) {
+  return JoinPageContent(page, Missing::kPassedOver);
 }
 
 bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token, size_t* start) {

@@ -13,9 +13,8 @@ namespace zolf {
 Vector<CosValue> ContentStreamsOf(CosDict page);
 // Their decoded bytes, joined; nothing if any of them is missing or damaged.
 std::optional<Bytes> ReadPageContent(CosDict page);
-// The same, passing over what is no stream, as a reader of the whole content does; damage raises
-// kErrFileIO.
-Bytes ReadWholePageContent(CosDict page);
+// The same, passing over what is no stream, as a reader of the whole content does.
+std::optional<Bytes> ReadWholePageContent(CosDict page);
 
 // False at the end. An inline image counts as one token, "BI". Raises for malformed content.
 // `start` is where the token begins, after the white space and comments before it.

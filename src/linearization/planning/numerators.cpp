@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "cos/reading/damage.h"
 #include "fonts/metrics.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/resource_scanner.h"
@@ -66,9 +67,13 @@ class DivisorCalc {
   }
 
  private:
+  // The numerators are only advice, so damaged or malformed content leaves some of them as they
+  // are: such a page is still saved, as readers draw what they can of it and other linearizing
+  // writers keep it.
   void ScanContent() {
-    const Bytes content = ReadWholePageContent(page_);
-    const size_t part = std::max<size_t>(content.size() / kLastPart, 1);
+    const std::optional<Bytes> content = ReadWholePageContent(page_);
+    if (!content) return;
+    const size_t part = std::max<size_t>(content->size() / kLastPart, 1);
     // XObjects first, then the others in the order of their first use.
     Vector<CosValue> xobjects;
     Vector<std::tuple<KSAtom, CosValue, size_t>> others;
@@ -79,7 +84,7 @@ class DivisorCalc {
         others.emplace_back(kind, resource, position);
       }
     };
-    CosScanContentResources(page_.Doc(), content, pending_, found);
+    TryDamaged([&] { CosScanContentResources(page_.Doc(), *content, pending_, found); });
     for (const CosValue resource : xobjects) Propagate(resource, kLastPart);
     for (const auto& [kind, resource, position] : others) {
       Propagate(resource, static_cast<uint8_t>(position / part),
