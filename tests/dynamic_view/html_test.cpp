@@ -622,6 +622,32 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   PDDocClose(doc);
 }
 
+// An embedded file that its filter cannot read is a failure of the resource, logged and raised;
+// a whole one is served as it is.
+TEST_F(HtmlViewTest, AnEmbeddedFileThatCannotBeReadIsNoResource) {
+  PDDoc doc = Open(FlatPdf(1, "p", "",
+                           {"<</Type/Filespec/F(a.svg)/EF<</F 6 0 R>>>>",  // 4
+                            "<</Type/Filespec/F(b.svg)/EF<</F 7 0 R>>>>",  // 5
+                            StreamObject("/Type/EmbeddedFile/Filter/FlateDecode", "not flate"),
+                            StreamObject("/Type/EmbeddedFile", "<svg/>")}));
+  const CosDoc cos_doc = PDDocGetCosDoc(doc);
+  const dynamic_view::DVResourceLocatorObj damaged("images/a.svg", nullptr,
+                                                   CosDocGetObjByID(cos_doc, 4));
+  const dynamic_view::DVResourceLocatorObj whole("images/b.svg", nullptr,
+                                                 CosDocGetObjByID(cos_doc, 5));
+  EXPECT_RAISES(kErrStreamRead, damaged.OpenStream());
+  ASSERT_EQ(PDDocErrLogCount(doc), 1);
+  KSErrorCode logged = kNoError;
+  char text[256] = "";
+  PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
+  EXPECT_EQ(logged, kErrStreamRead);
+  EXPECT_EQ(std::string(text).rfind("HANDLER src/dynamic_view/html/locators.cpp line ", 0), 0u)
+      << text;
+  EXPECT_EQ(ReadAll(whole.OpenStream()), "<svg/>");
+  EXPECT_EQ(PDDocErrLogCount(doc), 1);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   PDDoc doc = Open(HintedReport());
   PDDynamicView view = DVCreateView(doc, Name("hinted"));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "cos/objects/views.h"
 #include "description/files/file_attachment.h"
+#include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/image_files.h"
 #include "dynamic_view/keys.h"
 #include "fonts/web_font.h"
@@ -127,6 +129,16 @@ DVResourceLocatorObj::DVResourceLocatorObj(std::string name, KSPathName path, Co
 
 KSStm DVResourceLocatorObj::OpenStream() const {
   Expect(CosObjGetType(object_) != kCosNull, "CosObjValid(resObj)");
+  KSStm stream = nullptr;
+  const KSErrorCode code = Try([&] { stream = OpenObject(); });
+  if (code != kNoError) {
+    LogHandler(PDDocFromCosDoc(CosObjGetDoc(object_)), code, __LINE__);
+    Raise(code);
+  }
+  return stream;
+}
+
+KSStm DVResourceLocatorObj::OpenObject() const {
   const CosType kind = CosObjGetType(object_);
   if (kind != kCosDict && kind != kCosStream) return nullptr;
   const CosObj dict = kind == kCosStream ? CosStreamDict(object_) : object_;
@@ -148,9 +160,13 @@ KSStm DVResourceLocatorObj::OpenStream() const {
                                                  ? type_name == "Filespec"
                                                  : CosDictKnown(dict, KSAtomFromString("EF")));
   if (!filespec) return nullptr;
-  std::string contents;
-  description::CPDFFileAttachment(object_).GetContents(contents);
-  return OpenBytesStream(std::move(contents));
+  const CosObj file = description::CPDFFileAttachment(object_).GetEmbeddedStream().GetCosObj();
+  if (CosObjGetType(file) != kCosStream) return OpenBytesStream({});
+  // A file that its filters cannot read to the end is a failure, not a shorter file.
+  bool damaged = false;
+  const Bytes bytes = CosStream(file).ReadAll(kCosOpenFiltered, &damaged);
+  Require(!damaged, kErrStreamRead);
+  return OpenBytesStream(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 KSFileSys TempFileSys() { return temp_file_sys.load(std::memory_order_acquire); }

@@ -68,9 +68,12 @@ class DVResourceLocatorManifest final : public DVResourceLocator {
 class DVResourceLocatorObj final : public DVResourceLocator {
  public:
   DVResourceLocatorObj(std::string name, KSPathName path, CosObj object);
+  // A failure is logged in the document's log, and raised again.
   KSStm OpenStream() const override;
 
  private:
+  KSStm OpenObject() const;
+
   CosObj object_;
 };
 
