@@ -28,6 +28,7 @@
 #include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
 #include "runtime/format_names.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
@@ -646,6 +647,28 @@ TEST_F(HtmlViewTest, AnEmbeddedFileThatCannotBeReadIsNoResource) {
   EXPECT_EQ(ReadAll(whole.OpenStream()), "<svg/>");
   EXPECT_EQ(PDDocErrLogCount(doc), 1);
   PDDocClose(doc);
+}
+
+// Manifest files are expected on the file system of the first manifest: a locator on another is
+// not valid, and says so to the assertion hook whenever it is made, opened or destroyed.
+TEST(ManifestLocatorTest, OnlyTheFirstFileSystemIsValid) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  {
+    const dynamic_view::DVResourceLocatorManifest ram("a.css", nullptr, KSGetRamFileSys());
+    const dynamic_view::DVResourceLocatorManifest other("b.css", nullptr, KSGetDefaultFileSys());
+    const int made = reports;
+    EXPECT_GE(made, 1);
+    EXPECT_FALSE(ram.IsValid() && other.IsValid());
+    const dynamic_view::DVResourceLocatorManifest& stray = ram.IsValid() ? other : ram;
+    reports = 0;
+    EXPECT_FALSE(stray.IsValid());
+    EXPECT_EQ(stray.OpenStream(), nullptr);
+    EXPECT_EQ(reports, 2);
+  }
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_GE(reports, 3);  // at least the stray one's destruction
 }
 
 TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "cos/objects/views.h"
 #include "description/files/file_attachment.h"
@@ -20,6 +21,9 @@ namespace {
 
 std::atomic<uint32_t> locator_serial{0};
 std::atomic<KSFileSys> temp_file_sys{nullptr};
+// The file system of the first manifest locator.
+std::once_flag manifest_file_sys_set;
+std::atomic<KSFileSys> manifest_file_sys{nullptr};
 
 struct OwnedBytes {
   std::string bytes;
@@ -206,6 +210,28 @@ DVResourceLocatorTempFile::~DVResourceLocatorTempFile() {
 
 DVResourceLocatorManifest::DVResourceLocatorManifest(std::string name, KSPathName path,
                                                      KSFileSys file_sys)
-    : DVResourceLocator(std::move(name), "Manifest", path, file_sys) {}
+    : DVResourceLocator(std::move(name), "Manifest", path, file_sys) {
+  bool first = false;
+  std::call_once(manifest_file_sys_set, [&] {
+    manifest_file_sys.store(file_sys, std::memory_order_release);
+    first = true;
+  });
+  if (!first) OnDefaultFileSys();
+}
+
+DVResourceLocatorManifest::~DVResourceLocatorManifest() { OnDefaultFileSys(); }
+
+bool DVResourceLocatorManifest::OnDefaultFileSys() const {
+  const bool same = file_sys() == manifest_file_sys.load(std::memory_order_acquire);
+  Expect(same, "sDefaultFileSys == mFileSys");
+  return same;
+}
+
+bool DVResourceLocatorManifest::IsValid() const { return OnDefaultFileSys(); }
+
+KSStm DVResourceLocatorManifest::OpenStream() const {
+  OnDefaultFileSys();
+  return DVResourceLocator::OpenStream();
+}
 
 }  // namespace zolf::dynamic_view
