@@ -235,20 +235,18 @@ TEST_F(MarkedContentNodesTest, WhatCannotBeFoundIsLogged) {
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->GetNodeKind(), 4u);
   ASSERT_EQ(PDDocErrLogCount(doc_), 1);
-  KSErrorCode logged = kNoError;
-  char text[256] = "";
-  PDDocErrLogGet(doc_, 0, &logged, text, sizeof text);
-  EXPECT_EQ(logged, kErrBadStructure);
-  EXPECT_EQ(std::string(text).rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << text;
+  const LoggedError unfound = LoggedAt(doc_, 0);
+  EXPECT_EQ(unfound.code, kErrBadStructure);
+  EXPECT_EQ(unfound.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << unfound.text;
 
   // An element node over what is no element.
   const CPDFStructureElement broken(doc_, CosNewInteger(PDDocGetCosDoc(doc_), false, 5));
   const KSErrorCode raised = Try([&] { broken.GetNumAssociatedFiles(); });
   ASSERT_NE(raised, kNoError);
   ASSERT_EQ(PDDocErrLogCount(doc_), 2);
-  PDDocErrLogGet(doc_, 1, &logged, text, sizeof text);
-  EXPECT_EQ(logged, raised);
-  EXPECT_EQ(std::string(text).rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << text;
+  const LoggedError failed = LoggedAt(doc_, 1);
+  EXPECT_EQ(failed.code, raised);
+  EXPECT_EQ(failed.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << failed.text;
 }
 
 TEST_F(MarkedContentNodesTest, AFailedStepIsRecordedAndRaisedAgain) {

@@ -638,12 +638,10 @@ TEST_F(HtmlViewTest, AnEmbeddedFileThatCannotBeReadIsNoResource) {
                                                  CosDocGetObjByID(cos_doc, 5));
   EXPECT_RAISES(kErrStreamRead, damaged.OpenStream());
   ASSERT_EQ(PDDocErrLogCount(doc), 1);
-  KSErrorCode logged = kNoError;
-  char text[256] = "";
-  PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
-  EXPECT_EQ(logged, kErrStreamRead);
-  EXPECT_EQ(std::string(text).rfind("HANDLER src/dynamic_view/html/locators.cpp line ", 0), 0u)
-      << text;
+  const LoggedError logged = LoggedAt(doc, 0);
+  EXPECT_EQ(logged.code, kErrStreamRead);
+  EXPECT_EQ(logged.text.rfind("HANDLER src/dynamic_view/html/locators.cpp line ", 0), 0u)
+      << logged.text;
   EXPECT_EQ(ReadAll(whole.OpenStream()), "<svg/>");
   EXPECT_EQ(PDDocErrLogCount(doc), 1);
   PDDocClose(doc);
