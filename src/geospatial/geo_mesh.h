@@ -122,7 +122,10 @@ struct PD3DGeoMesh : KSAlloc {
   int32_t next_point_id = 1;
   bool has_zone = false;
   // Top-left, top-right, bottom-left, bottom-right.
-  GeoPosition corners[4];
+  GeoPosition corners[4] = {{kGeoUnset, kGeoUnset},
+                            {kGeoUnset, kGeoUnset},
+                            {kGeoUnset, kGeoUnset},
+                            {kGeoUnset, kGeoUnset}};
   double bound_min_lon = kGeoUnset, bound_max_lat = kGeoUnset;
   double bound_max_lon = kGeoUnset, bound_min_lat = kGeoUnset;
   double extent_min_lon = kGeoUnset, extent_min_lat = kGeoUnset;

@@ -69,6 +69,10 @@ std::vector<int32_t> Ids(const PD3DGeoMeshPointEntry& p) {
 
 TEST(GeoMeshPoints, IdsNeighbourOrderAndNextNeighbour) {
   PD3DGeoMesh mesh;
+  for (const GeoPosition& corner : mesh.corners) {
+    EXPECT_EQ(corner.longitude, kGeoUnset);
+    EXPECT_EQ(corner.latitude, kGeoUnset);
+  }
   EXPECT_EQ(mesh.AddPoint(0, 0), 1);
   EXPECT_EQ(mesh.AddPoint(5, 5), 2);
   EXPECT_EQ(mesh.Point(2)->id, 2);
