@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "description/cos_wrappers.h"
+#include "runtime/error.h"
 #include "zolf/base.h"
 #include "zolf/document.h"
 
@@ -66,5 +69,26 @@ void ReportErrorForObject(CosObj obj, const CPDFError& error);
 // Notes a failure that an operation handles, with where it was handled, in the document's log.
 // Never raises.
 void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line);
+
+// Runs `step`. A raise leaves a line in the document's log, with where it was handled, and passes
+// on with its code.
+template <class Step>
+auto LoggedStep(PDDoc doc, const char* file, int line, Step&& step) {
+  using Result = decltype(step());
+  std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> answer;
+  const KSErrorCode code = Try([&] {
+    if constexpr (std::is_void_v<Result>) {
+      step();
+      answer = true;
+    } else {
+      answer.emplace(step());
+    }
+  });
+  if (code != kNoError) {
+    LogHandled(doc, code, file, line);
+    Raise(code);
+  }
+  if constexpr (!std::is_void_v<Result>) return std::move(*answer);
+}
 
 }  // namespace zolf::description

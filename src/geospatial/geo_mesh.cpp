@@ -43,7 +43,7 @@ GeoPosition Synthetic(const PD3DGeoZoneContext& context, KSFixed x, KSFixed y) {
   return {(fx * 5e-5 - 2.5e-5 + n * 5e-5) * kPi * kDegrees, (fy * 5e-5 - 2.5e-5) * kPi * kDegrees};
 }
 
-std::list<PD3DAltitudeConnectionEntry>::iterator FindEntry(PD3DGeoMeshPointEntry& p, int32_t id) {
+List<PD3DAltitudeConnectionEntry>::iterator FindEntry(PD3DGeoMeshPointEntry& p, int32_t id) {
   return std::find_if(p.neighbours.begin(), p.neighbours.end(),
                       [id](const PD3DAltitudeConnectionEntry& e) { return e.neighbour == id; });
 }
@@ -414,8 +414,8 @@ bool PD3DGeoMeshBuildInitial(PD3DGeoMesh& mesh, const PD3DGeoZoneContext& contex
   };
   if (!add(1)) return fail();
   for (const Spot& s : spots) {
-    mesh.samples.push_back(std::make_unique<PD3DGeoMeshProjected3DPointRef>(
-        PD3DGeoMeshProjected3DPointRef{0, s.geo.latitude, s.geo.longitude, -1, s.x, s.y}));
+    mesh.samples.push_back(
+        PD3DGeoMeshProjected3DPointRef{0, s.geo.latitude, s.geo.longitude, -1, s.x, s.y});
   }
   if (!PD3DGeoMeshComputeBounds(mesh, context)) return fail();
   for (int id = 2; id <= 9; ++id) {
@@ -532,15 +532,15 @@ bool PD3DGeoMeshComputeBounds(PD3DGeoMesh& mesh, const PD3DGeoZoneContext& conte
     GeoPosition top_left, bottom_right;
     for (const auto& s : mesh.samples) {
       if (!any) {
-        top_left = {s->longitude, s->latitude};
+        top_left = {s.longitude, s.latitude};
         bottom_right = top_left;
         any = true;
         continue;
       }
-      top_left.longitude = std::min(top_left.longitude, s->longitude);
-      top_left.latitude = std::max(top_left.latitude, s->latitude);
-      bottom_right.longitude = std::max(bottom_right.longitude, s->longitude);
-      bottom_right.latitude = std::min(bottom_right.latitude, s->latitude);
+      top_left.longitude = std::min(top_left.longitude, s.longitude);
+      top_left.latitude = std::max(top_left.latitude, s.latitude);
+      bottom_right.longitude = std::max(bottom_right.longitude, s.longitude);
+      bottom_right.latitude = std::min(bottom_right.latitude, s.latitude);
     }
     if (any) {
       mesh.corners[0] = top_left;
@@ -677,14 +677,14 @@ bool PD3DGeoMeshResolveGeo(PD3DGeoMesh& mesh, const PD3DGeoZoneContext& context)
 
 namespace {
 
-bool Listed(const std::vector<PD3DNewInterpolatedPointEntry>& list, int32_t a, int32_t b) {
+bool Listed(const Vector<PD3DNewInterpolatedPointEntry>& list, int32_t a, int32_t b) {
   return std::any_of(list.begin(), list.end(), [&](const PD3DNewInterpolatedPointEntry& c) {
     return (c.a == a && c.b == b) || (c.a == b && c.b == a);
   });
 }
 
 bool SearchCandidates(const PD3DGeoMesh& mesh, PD3DGeoMeshPointEntry& p, double t,
-                      std::vector<PD3DNewInterpolatedPointEntry>& list) {
+                      Vector<PD3DNewInterpolatedPointEntry>& list) {
   const int64_t quarter = std::abs(int64_t{mesh.rect.right} - mesh.rect.left) / 4;
   for (const auto& entry : p.neighbours) {
     const int32_t q = entry.neighbour;
@@ -714,8 +714,8 @@ bool SearchCandidates(const PD3DGeoMesh& mesh, PD3DGeoMeshPointEntry& p, double 
   return true;
 }
 
-std::vector<size_t> VisitOrder(size_t n, bool forward) {
-  std::vector<size_t> order;
+Vector<size_t> VisitOrder(size_t n, bool forward) {
+  Vector<size_t> order;
   order.reserve(n);
   if (forward) {
     for (size_t i = 0; i < n; i += 2) order.push_back(i);
@@ -800,7 +800,7 @@ bool PD3DGeoMeshRefine(PD3DGeoMesh& mesh, const PD3DGeoZoneContext& context, int
   const double t = GeoRefineTolerance(mesh, density);
   for (int iteration = 0; iteration < 21; ++iteration) {
     if (!PD3DGeoMeshResolveGeo(mesh, context)) return false;
-    std::vector<PD3DNewInterpolatedPointEntry> candidates;
+    Vector<PD3DNewInterpolatedPointEntry> candidates;
     for (const size_t i : VisitOrder(mesh.points.size(), iteration % 2 == 0)) {
       PD3DGeoMeshPointEntry& p = *mesh.points[i];
       if (p.geo_set && !SearchCandidates(mesh, p, t, candidates)) return false;

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
-#include <vector>
+
+#include "runtime/containers.h"
+#include "runtime/memory.h"
 
 #include "zolf/cos.h"
 #include "zolf/document.h"
@@ -55,13 +56,13 @@ struct PD3DGeoMeshProjected3DPoint {
   KSFixed y = 0;
 };
 
-struct PD3DGeoMeshPointEntry {
+struct PD3DGeoMeshPointEntry : KSAlloc {
   int32_t id = 0;
   KSFixed x = 0;
   KSFixed y = 0;
   // In descending order of angle; equal angles keep the order of insertion.
-  std::list<PD3DAltitudeConnectionEntry> neighbours;
-  std::vector<PD3DGeoMeshProjected3DPointRef> references;
+  List<PD3DAltitudeConnectionEntry> neighbours;
+  Vector<PD3DGeoMeshProjected3DPointRef> references;
   double altitude = kGeoAltitudeUnset;
   double latitude = kGeoUnset;
   double longitude = kGeoUnset;
@@ -101,7 +102,7 @@ struct PD3DGeoZoneContext {
   KSFixedRect crop_box{0, 0, 0, 0};
 };
 
-struct PD3DGeoMesh {
+struct PD3DGeoMesh : KSAlloc {
   PD3DGeoMesh();
   ~PD3DGeoMesh();
   PD3DGeoMesh(const PD3DGeoMesh&) = delete;
@@ -121,16 +122,19 @@ struct PD3DGeoMesh {
   int32_t next_point_id = 1;
   bool has_zone = false;
   // Top-left, top-right, bottom-left, bottom-right.
-  GeoPosition corners[4];
+  GeoPosition corners[4] = {{kGeoUnset, kGeoUnset},
+                            {kGeoUnset, kGeoUnset},
+                            {kGeoUnset, kGeoUnset},
+                            {kGeoUnset, kGeoUnset}};
   double bound_min_lon = kGeoUnset, bound_max_lat = kGeoUnset;
   double bound_max_lon = kGeoUnset, bound_min_lat = kGeoUnset;
   double extent_min_lon = kGeoUnset, extent_min_lat = kGeoUnset;
   double extent_max_lon = kGeoUnset, extent_max_lat = kGeoUnset;
   bool north_pole = false, south_pole = false, date_line = false, extent_valid = false;
-  std::vector<std::unique_ptr<PD3DGeoMeshPointEntry>> points;
-  std::vector<PD3DGeoMeshProjected3DPoint> vertices;
+  Vector<std::unique_ptr<PD3DGeoMeshPointEntry>> points;
+  Vector<PD3DGeoMeshProjected3DPoint> vertices;
   int32_t next_vertex = 0;
-  std::vector<std::unique_ptr<PD3DGeoMeshProjected3DPointRef>> samples;
+  Vector<PD3DGeoMeshProjected3DPointRef> samples;
   double offset[3] = {0, 0, 0};
 
   PD3DGeoMeshPointEntry* Point(int32_t id) const;
@@ -141,7 +145,7 @@ struct PD3DGeoMesh {
 
 struct PD3DGeoPageMeshes {
   ~PD3DGeoPageMeshes();
-  std::vector<std::unique_ptr<PD3DGeoMesh>> meshes;
+  Vector<std::unique_ptr<PD3DGeoMesh>> meshes;
   int32_t zone_count = 0;
   bool zones_listed = false;
 };

@@ -70,6 +70,9 @@ inline constexpr uint64_t kJbig2CellsPerRegionPixel = 4;
 inline constexpr int64_t kJbig2Patterns = 1 << 16;
 // The JBIG2Globals streams whose parsed segments a thread keeps for the images that share them.
 inline constexpr size_t kJbig2CachedGlobals = 8;
+// The longest code of a Huffman table: a table that would look its codes up in 2^n entries of 28
+// bytes each keeps that size within 32 bits.
+inline constexpr size_t kJbig2HuffmanCodeBits = 27;
 
 // ---- zip
 

@@ -225,6 +225,30 @@ TEST_F(MarkedContentNodesTest, HoldTheirContainersAndDescribeThem) {
   EXPECT_NE(Described(*kept).find("/Text (Hi)"), std::string::npos);
 }
 
+// Marked content that the content lacks stays a node of its MCID, and the failure to find it is
+// left in the document's log; a question about associated files that fails is logged and raised.
+TEST_F(MarkedContentNodesTest, WhatCannotBeFoundIsLogged) {
+  const auto paragraph = CPDFStructureRoot(doc_).GetKid(0);
+  ASSERT_NE(paragraph->GetKid(0), nullptr);
+  EXPECT_EQ(PDDocErrLogCount(doc_), 0);
+  const auto missing = paragraph->GetKid(3);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->GetNodeKind(), 4u);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  const LoggedError unfound = LoggedAt(doc_, 0);
+  EXPECT_EQ(unfound.code, kErrBadStructure);
+  EXPECT_EQ(unfound.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << unfound.text;
+
+  // An element node over what is no element.
+  const CPDFStructureElement broken(doc_, CosNewInteger(PDDocGetCosDoc(doc_), false, 5));
+  const KSErrorCode raised = Try([&] { broken.GetNumAssociatedFiles(); });
+  ASSERT_NE(raised, kNoError);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 2);
+  const LoggedError failed = LoggedAt(doc_, 1);
+  EXPECT_EQ(failed.code, raised);
+  EXPECT_EQ(failed.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << failed.text;
+}
+
 TEST_F(MarkedContentNodesTest, AFailedStepIsRecordedAndRaisedAgain) {
   description::CPDFErrorCollector errors;
   description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &errors);

@@ -28,6 +28,7 @@
 #include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
 #include "runtime/format_names.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
@@ -620,6 +621,52 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   EXPECT_EQ(names, (std::vector<std::string>{"css/style.css", "images/x\"><b>y.png"}));
   DVDestroyView(view);
   PDDocClose(doc);
+}
+
+// An embedded file that its filter cannot read is a failure of the resource, logged and raised;
+// a whole one is served as it is.
+TEST_F(HtmlViewTest, AnEmbeddedFileThatCannotBeReadIsNoResource) {
+  PDDoc doc = Open(FlatPdf(1, "p", "",
+                           {"<</Type/Filespec/F(a.svg)/EF<</F 6 0 R>>>>",  // 4
+                            "<</Type/Filespec/F(b.svg)/EF<</F 7 0 R>>>>",  // 5
+                            StreamObject("/Type/EmbeddedFile/Filter/FlateDecode", "not flate"),
+                            StreamObject("/Type/EmbeddedFile", "<svg/>")}));
+  const CosDoc cos_doc = PDDocGetCosDoc(doc);
+  const dynamic_view::DVResourceLocatorObj damaged("images/a.svg", nullptr,
+                                                   CosDocGetObjByID(cos_doc, 4));
+  const dynamic_view::DVResourceLocatorObj whole("images/b.svg", nullptr,
+                                                 CosDocGetObjByID(cos_doc, 5));
+  EXPECT_RAISES(kErrStreamRead, damaged.OpenStream());
+  ASSERT_EQ(PDDocErrLogCount(doc), 1);
+  const LoggedError logged = LoggedAt(doc, 0);
+  EXPECT_EQ(logged.code, kErrStreamRead);
+  EXPECT_EQ(logged.text.rfind("HANDLER src/dynamic_view/html/locators.cpp line ", 0), 0u)
+      << logged.text;
+  EXPECT_EQ(ReadAll(whole.OpenStream()), "<svg/>");
+  EXPECT_EQ(PDDocErrLogCount(doc), 1);
+  PDDocClose(doc);
+}
+
+// Manifest files are expected on the file system of the first manifest: a locator on another is
+// not valid, and says so to the assertion hook whenever it is made, opened or destroyed.
+TEST(ManifestLocatorTest, OnlyTheFirstFileSystemIsValid) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  {
+    const dynamic_view::DVResourceLocatorManifest ram("a.css", nullptr, KSGetRamFileSys());
+    const dynamic_view::DVResourceLocatorManifest other("b.css", nullptr, KSGetDefaultFileSys());
+    const int made = reports;
+    EXPECT_GE(made, 1);
+    EXPECT_FALSE(ram.IsValid() && other.IsValid());
+    const dynamic_view::DVResourceLocatorManifest& stray = ram.IsValid() ? other : ram;
+    reports = 0;
+    EXPECT_FALSE(stray.IsValid());
+    EXPECT_EQ(stray.OpenStream(), nullptr);
+    EXPECT_EQ(reports, 2);
+  }
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_GE(reports, 3);  // at least the stray one's destruction
 }
 
 TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {

@@ -211,6 +211,8 @@ TEST_F(StylingTest, TablesListsAndNotes) {
   EXPECT_FALSE(CosDictKnownKeyString(lone, "Ref"));
 }
 
+// A refused call raises a code that is an error: a code of 0 would read as success to a C host,
+// whose handler sees the code and nothing else.
 TEST_F(StylingTest, RefusesWhatItCannotHold) {
   const PDSElement element = Element();
   const FTPStylingObj styling = RavloHintsGetStylingObj(hints_, element);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "support/failing_allocator.h"
+#include "support/library.h"
 #include "values/geometry/fixed.h"
 
 namespace zolf::geo {
@@ -67,6 +69,10 @@ std::vector<int32_t> Ids(const PD3DGeoMeshPointEntry& p) {
 
 TEST(GeoMeshPoints, IdsNeighbourOrderAndNextNeighbour) {
   PD3DGeoMesh mesh;
+  for (const GeoPosition& corner : mesh.corners) {
+    EXPECT_EQ(corner.longitude, kGeoUnset);
+    EXPECT_EQ(corner.latitude, kGeoUnset);
+  }
   EXPECT_EQ(mesh.AddPoint(0, 0), 1);
   EXPECT_EQ(mesh.AddPoint(5, 5), 2);
   EXPECT_EQ(mesh.Point(2)->id, 2);
@@ -93,6 +99,26 @@ TEST(GeoMeshPoints, IdsNeighbourOrderAndNextNeighbour) {
 
   EXPECT_DOUBLE_EQ(GeoDirection(0, 0, 0, 0), 0);
   EXPECT_DOUBLE_EQ(GeoDirection(0, 0, Fx(1), Fx(1)), M_PI / 4);
+}
+
+// Points, their neighbours and the mesh itself come from the host's memory procedures.
+TEST(GeoMeshPoints, RecordsComeFromTheHostsMemory) {
+  test::FailingAllocator allocator;
+  const ZolfMemProcs procs = allocator.procs();
+  ZolfInitData data = test::InitData();
+  data.memProcs = &procs;
+  test::RestartLibrary(data);
+  {
+    const long before = allocator.requests();
+    const auto mesh = std::make_unique<PD3DGeoMesh>();
+    for (int32_t i = 0; i < 10000; ++i) {
+      const int32_t id = mesh->AddPoint(Fx(i), 0);
+      GeoAddNeighbour(*mesh->Point(id), Entry(id + 1, 0));
+    }
+    EXPECT_GE(allocator.requests() - before, 10);
+  }
+  test::StopLibrary();
+  EXPECT_EQ(allocator.live_blocks(), 0);
 }
 
 TEST(GeoMeshPoints, ReplaceNeighbour) {

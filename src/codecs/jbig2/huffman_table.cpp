@@ -11,7 +11,7 @@ constexpr uint64_t kLineCost = 8 * sizeof(HuffmanLine);
 // Codes count upwards through the lines, shorter prefixes first (B.3).
 HuffmanTable::HuffmanTable(std::span<const HuffmanLine> lines) {
   for (const HuffmanLine& line : lines) {
-    Expect(line.prefix_bits <= kMaxPrefixBits, "a prefix has at most 31 bits");
+    Expect(line.prefix_bits <= kMaxPrefixBits, "a code has at most 27 bits");
     ++counts_[line.prefix_bits];
   }
   std::array<size_t, kMaxPrefixBits + 1> next_place = {};

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "codecs/jbig2/byte_reader.h"
+#include "runtime/limits.h"
 
 namespace zolf::jbig2 {
 
@@ -38,7 +39,7 @@ class HuffmanTable {
   std::optional<int32_t> Decode(ByteReader& reader) const;
 
  private:
-  static constexpr size_t kMaxPrefixBits = 31;
+  static constexpr size_t kMaxPrefixBits = limits::kJbig2HuffmanCodeBits;
 
   Vector<HuffmanLine> lines_;                             // in the order of their codes
   std::array<uint32_t, kMaxPrefixBits + 1> counts_ = {};  // by prefix length

@@ -1,6 +1,7 @@
 #include "cos/objects/body_cache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "cos/objects/contents.h"
@@ -34,13 +35,22 @@ void BodyCache::Trim() {
     batch_bytes_ = Bytes();
   });
   const uint64_t target = doc_->storage_used / 3 * 2;
-  uint64_t records = uint64_t{doc_->direct.highest_index()} + doc_->indirect.highest_index();
-  for (; records > 0 && doc_->storage_used > target; --records) {
+  const uint64_t records = uint64_t{doc_->direct.highest_index()} + doc_->indirect.highest_index();
+  // A few bodies are always kept, so a small document never pays for a file.
+  uint64_t leavable = 0;
+  for (uint64_t i = 0; i < records; ++i) leavable += CanLeave(AdvanceHand());
+  if (leavable <= kKeptBodies) return;
+  const auto deadline = std::chrono::steady_clock::now() + kLongestTrim;
+  for (uint64_t visited = 1; visited <= records && doc_->storage_used > target; ++visited) {
+    if (visited % kBodiesBetweenClockReads == 0 && std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
     CosBody& body = AdvanceHand();
     if (body.Has(CosBody::kRecent)) {
       body.Set(CosBody::kRecent, false);
     } else if (CanLeave(body)) {
       Add(body);
+      if (--leavable <= kKeptBodies) break;
     }
   }
   WriteBatch();

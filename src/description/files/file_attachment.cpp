@@ -20,13 +20,7 @@ namespace {
 // holds the attachment, and passes on with its code.
 template <class Question>
 auto Logged(CosObj attachment, int line, Question&& question) {
-  std::optional<decltype(question())> answer;
-  const KSErrorCode code = Try([&] { answer.emplace(question()); });
-  if (code != kNoError) {
-    LogHandled(FindDocument(attachment), code, __FILE_NAME__, line);
-    Raise(code);
-  }
-  return std::move(*answer);
+  return LoggedStep(FindDocument(attachment), __FILE_NAME__, line, question);
 }
 
 // The date as text, empty when the attachment has none.

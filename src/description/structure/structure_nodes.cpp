@@ -98,13 +98,22 @@ CosObj CPDFStructure::FindPageCosObj() const {
 }
 
 int32_t CPDFStructure::GetNumAssociatedFiles() const {
-  const CosObj files = GetAFCosObj();
-  return CosValue(files).IsNull() ? 0 : PDSElementGetNumAssociatedFiles(files);
+  return LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] {
+    const CosObj files = GetAFCosObj();
+    return CosValue(files).IsNull() ? 0 : PDSElementGetNumAssociatedFiles(files);
+  });
+}
+
+bool CPDFStructure::HasAssociatedFiles() const {
+  return LoggedStep(GetDocument(), __FILE_NAME__, __LINE__,
+                    [&] { return GetNumAssociatedFiles() > 0; });
 }
 
 CosObj CPDFStructure::GetAssociatedFile(int32_t index) const {
-  const CosObj files = GetAFCosObj();
-  return CosValue(files).IsNull() ? kCosNullObj : PDSElementGetAssociatedFile(files, index);
+  return LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] {
+    const CosObj files = GetAFCosObj();
+    return CosValue(files).IsNull() ? kCosNullObj : PDSElementGetAssociatedFile(files, index);
+  });
 }
 
 void CPDFStructure::DescribeAssociatedFiles(const CCosDict& description) const {
@@ -228,12 +237,15 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
   const CosValue own_page = CosDict(element_).Get(atoms::Pg);
   // Marked content: the container that stands for it in the page's content, when there is one.
   const auto marked = [&](int32_t mcid, CosValue page) -> std::shared_ptr<CPDFStructure> {
+    // Marked content that cannot be found (no page, or no such MCID on it) still makes a node of
+    // its MCID, so that a walk lists every kid the element names; the failure is left in the log.
     void* container = nullptr;
     CosObj kid_page = kCosNullObj;
-    Try([&] {
+    const KSErrorCode failed = Try([&] {
       CosObj object = kCosNullObj;
       PDSElementGetKid(element_, index, &object, &container, &kid_page);
     });
+    if (failed) LogHandled(GetDocument(), failed, __FILE_NAME__, __LINE__);
     auto made = std::make_shared<CPDFStructureContent>(
         GetDocument(), element_, mcid, page.handle(),
         container ? CPDFStructureContent::HoldContainer(GetDocument(), container, kid_page)
@@ -270,7 +282,8 @@ int32_t CPDFStructureElement::GetIndexInParent() const {
   if (!parent) return -1;
   const int32_t count = parent->GetNumKids();
   for (int32_t i = 0; i < count; ++i) {
-    const std::shared_ptr<CPDFStructure> kid = parent->GetKid(i);
+    const std::shared_ptr<CPDFStructure> kid =
+        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return parent->GetKid(i); });
     if (kid && kid->GetNodeKind() == kElement && CosObjEqual(kid->GetDictionary(), element_)) {
       return i;
     }

@@ -61,7 +61,7 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   // The object whose associated files the node has: only an element has any.
   virtual CosObj GetAFCosObj() const { return kCosNullObj; }
   int32_t GetNumAssociatedFiles() const;
-  bool HasAssociatedFiles() const { return GetNumAssociatedFiles() > 0; }
+  bool HasAssociatedFiles() const;
   CosObj GetAssociatedFile(int32_t index) const;
   // "associated_files": the description of each, made in the description's document.
   void DescribeAssociatedFiles(const CCosDict& description) const;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
+#include "cos/objects/views.h"
 #include "description/files/file_attachment.h"
+#include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/image_files.h"
 #include "dynamic_view/keys.h"
 #include "fonts/web_font.h"
@@ -18,6 +21,9 @@ namespace {
 
 std::atomic<uint32_t> locator_serial{0};
 std::atomic<KSFileSys> temp_file_sys{nullptr};
+// The file system of the first manifest locator.
+std::once_flag manifest_file_sys_set;
+std::atomic<KSFileSys> manifest_file_sys{nullptr};
 
 struct OwnedBytes {
   std::string bytes;
@@ -127,6 +133,16 @@ DVResourceLocatorObj::DVResourceLocatorObj(std::string name, KSPathName path, Co
 
 KSStm DVResourceLocatorObj::OpenStream() const {
   Expect(CosObjGetType(object_) != kCosNull, "CosObjValid(resObj)");
+  KSStm stream = nullptr;
+  const KSErrorCode code = Try([&] { stream = OpenObject(); });
+  if (code != kNoError) {
+    LogHandler(PDDocFromCosDoc(CosObjGetDoc(object_)), code, __LINE__);
+    Raise(code);
+  }
+  return stream;
+}
+
+KSStm DVResourceLocatorObj::OpenObject() const {
   const CosType kind = CosObjGetType(object_);
   if (kind != kCosDict && kind != kCosStream) return nullptr;
   const CosObj dict = kind == kCosStream ? CosStreamDict(object_) : object_;
@@ -148,9 +164,13 @@ KSStm DVResourceLocatorObj::OpenStream() const {
                                                  ? type_name == "Filespec"
                                                  : CosDictKnown(dict, KSAtomFromString("EF")));
   if (!filespec) return nullptr;
-  std::string contents;
-  description::CPDFFileAttachment(object_).GetContents(contents);
-  return OpenBytesStream(std::move(contents));
+  const CosObj file = description::CPDFFileAttachment(object_).GetEmbeddedStream().GetCosObj();
+  if (CosObjGetType(file) != kCosStream) return OpenBytesStream({});
+  // A file that its filters cannot read to the end is a failure, not a shorter file.
+  bool damaged = false;
+  const Bytes bytes = CosStream(file).ReadAll(kCosOpenFiltered, &damaged);
+  Require(!damaged, kErrStreamRead);
+  return OpenBytesStream(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 KSFileSys TempFileSys() { return temp_file_sys.load(std::memory_order_acquire); }
@@ -190,6 +210,28 @@ DVResourceLocatorTempFile::~DVResourceLocatorTempFile() {
 
 DVResourceLocatorManifest::DVResourceLocatorManifest(std::string name, KSPathName path,
                                                      KSFileSys file_sys)
-    : DVResourceLocator(std::move(name), "Manifest", path, file_sys) {}
+    : DVResourceLocator(std::move(name), "Manifest", path, file_sys) {
+  bool first = false;
+  std::call_once(manifest_file_sys_set, [&] {
+    manifest_file_sys.store(file_sys, std::memory_order_release);
+    first = true;
+  });
+  if (!first) OnDefaultFileSys();
+}
+
+DVResourceLocatorManifest::~DVResourceLocatorManifest() { OnDefaultFileSys(); }
+
+bool DVResourceLocatorManifest::OnDefaultFileSys() const {
+  const bool same = file_sys() == manifest_file_sys.load(std::memory_order_acquire);
+  Expect(same, "sDefaultFileSys == mFileSys");
+  return same;
+}
+
+bool DVResourceLocatorManifest::IsValid() const { return OnDefaultFileSys(); }
+
+KSStm DVResourceLocatorManifest::OpenStream() const {
+  OnDefaultFileSys();
+  return DVResourceLocator::OpenStream();
+}
 
 }  // namespace zolf::dynamic_view

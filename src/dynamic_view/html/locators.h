@@ -57,10 +57,19 @@ class DVResourceLocatorTempFile final : public DVResourceLocator {
 };
 
 // A file that a manifest names; it stays when the locator goes.
+// A file that a host's manifest names. The file system of the first one made in the process is
+// the one that every later one is expected to use.
 class DVResourceLocatorManifest final : public DVResourceLocator {
  public:
   DVResourceLocatorManifest(std::string name, KSPathName path, KSFileSys file_sys);
+  ~DVResourceLocatorManifest() override;
+  bool IsValid() const override;
+  KSStm OpenStream() const override;
   bool IsManifest() const override { return true; }
+
+ private:
+  // Reports an assertion when this locator's file system is another one.
+  bool OnDefaultFileSys() const;
 };
 
 // An object of the document: a file specification's embedded file. Opening it reads the
@@ -68,9 +77,12 @@ class DVResourceLocatorManifest final : public DVResourceLocator {
 class DVResourceLocatorObj final : public DVResourceLocator {
  public:
   DVResourceLocatorObj(std::string name, KSPathName path, CosObj object);
+  // A failure is logged in the document's log, and raised again.
   KSStm OpenStream() const override;
 
  private:
+  KSStm OpenObject() const;
+
   CosObj object_;
 };
 

@@ -528,6 +528,8 @@ _t_FTPDoc::~_t_FTPDoc() {
   for (const CosObj object : held_for_save) CosObjRelease(object);
 }
 
+// Every entry below that is given what it cannot take raises kErrBadParameter and changes
+// nothing. The code is never 0: a C host's handler tells failure from success by the code alone.
 FTPDoc RavloHintsCreate(PDDoc doc) {
   return Guard([&]() -> FTPDoc {
     Require(doc);

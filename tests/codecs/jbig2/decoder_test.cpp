@@ -75,16 +75,25 @@ Data ArithmeticText(uint16_t flags, uint32_t count = 2) {
       Join({RegionInformation(8, 8), BigEndian(flags, 2), BigEndian(count, 4), writer.Finish()}));
 }
 
+// Code 0 and two bits stand for a first S from 0 to 3. The range lines are never used; the upper
+// one may be given a code of `upper_code_bits` bits.
+Data FirstSTable(uint8_t upper_code_bits = 0) {
+  if (upper_code_bits == 0)
+    return Join({{0x12}, BigEndian(0, 4), BigEndian(4, 4), PackBits("01 10  00 00")});
+  std::string upper_prefix;
+  for (int bit = 4; bit >= 0; --bit) upper_prefix += (upper_code_bits >> bit & 1) ? '1' : '0';
+  return Join(
+      {{0x18}, BigEndian(0, 4), BigEndian(4, 4), PackBits("00001 10  00000 " + upper_prefix)});
+}
+
 // The L comes uncompressed and a black row as MMR, which a spare byte follows. The text places
 // both in one strip, whatever `count` it gives. Its first S has a table of its own.
-Data HuffmanStream(uint32_t count = 2, uint16_t text_tables = 0x0003,
-                   uint16_t dictionary_flags = 1) {
+Data HuffmanStream(uint32_t count = 2, uint16_t text_tables = 0x0003, uint16_t dictionary_flags = 1,
+                   const Data& table = FirstSTable()) {
   const Data dictionary =
       Join({DictionaryHeader(dictionary_flags, 2, 2), PackBits("0  110 111111  0 0011"),
             PackBits("001 00110101 11  000 00000000"), PackBits("10  110 111111  0 0000"),
             PackedRows(kEll), PackBits("0 0000  0 0010")});
-  // Code 0 and two bits stand for a first S from 0 to 3.
-  const Data table = Join({{0x12}, BigEndian(0, 4), BigEndian(4, 4), PackBits("01 10  00 00")});
   // Run code 1 is the only one, so both symbols get codes of one bit.
   const Data id_codes = PackBits("0000 0001" + std::string(33 * 4, '0') + "0 0");
   const Data text = Join({RegionInformation(6, 3), BigEndian(0x11, 2), BigEndian(text_tables, 2),
@@ -409,6 +418,13 @@ TEST(Jbig2DecoderTest, ATableSelectorWithoutATableIsBadData) {
   EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x008f)));
   current_thread->globals->assert_hook = nullptr;
   EXPECT_EQ(reports, 4);  // one for each value that names no table
+}
+
+// A table whose longest code has more than 27 bits is not built, and its segment fails.
+TEST(Jbig2DecoderTest, RefusesATableWithCodesOfMoreThan27Bits) {
+  const Picture expected = {".#..##", ".#....", ".##..."};
+  EXPECT_EQ(Decode(HuffmanStream(2, 0x0003, 1, FirstSTable(27))), expected);
+  EXPECT_EQ(Decode(HuffmanStream(2, 0x0003, 1, FirstSTable(28))), Picture());
 }
 
 // A halftone needs at least two patterns to choose from.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -112,9 +113,29 @@ TEST_F(CosStorage, ManyObjectsUnderASmallLimitAgreeWithAModel) {
   EXPECT_EQ(CosGetGlobals().storage_used, 0u);
 }
 
+// A document keeps its last 64 bodies that could leave, whatever their size, and sends the others
+// away.
+TEST_F(CosStorage, AFewBodiesAreAlwaysKept) {
+  CosDoc fresh = CosDocCreate(0);
+  std::vector<CosValue> strings = {CosValue(CosDocGetRoot(fresh))};  // the catalog is one
+  const auto cached = [&] {
+    return std::count_if(strings.begin(), strings.end(),
+                         [](CosValue string) { return FindRecord(string)->Has(CosBody::kCached); });
+  };
+  for (int i = 0; i < 63; ++i)
+    strings.push_back(CosValue::NewString(fresh, std::string(1000, 'x')));
+  CosPurgeAllStorage();
+  EXPECT_EQ(cached(), 0);
+  strings.push_back(CosValue::NewString(fresh, std::string(1000, 'x')));
+  CosPurgeAllStorage();
+  EXPECT_EQ(cached(), 1);
+  CosDocClose(fresh);
+}
+
 TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
   const std::string bytes = std::string(100'000, 'x') + "end";
   const CosValue string = Str(bytes);
+  for (int i = 0; i < 64; ++i) Str("kept");  // so that others may leave
   CosPurgeAllStorage();
   ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
   EXPECT_EQ(string.AsString(), bytes);
@@ -124,6 +145,7 @@ TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
 TEST_F(CosStorage, TheCacheFileHoldsNothingInTheClear) {
   const std::string bytes = "a secret of the document " + std::string(50'000, 's');
   const CosValue string = Str(bytes);
+  for (int i = 0; i < 64; ++i) Str("kept");  // so that others may leave
   CosPurgeAllStorage();
   ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
   const PathName path = PathName::Of(CosDocGetCacheFile(doc));
