@@ -154,6 +154,38 @@ TEST(Filters, EncodeToKnownBytes) {
   EXPECT_EQ(EncodeWith(Opener<RunLengthEncodeStmOpen>(3), "xxxxyz"), "\xFEx\2xyz\x80");
 }
 
+// Reads LZW codes as a decoder with the given early change does, and counts those that come after
+// the first clear code and before the next one.
+int CodesBetweenClears(const std::string& encoded, int early_change) {
+  constexpr int kClear = 256;
+  size_t bit = 0;
+  int width = 9;
+  const auto read = [&] {
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) {
+      code = code << 1 | (static_cast<uint8_t>(encoded.at(bit / 8)) >> (7 - bit % 8) & 1);
+    }
+    return code;
+  };
+  EXPECT_EQ(read(), kClear);
+  int count = 0;
+  for (int next = 258; read() != kClear; ++count) {
+    if (count > 0 && next < 4096) ++next;
+    if (next + early_change >= 1 << width && width < 12) ++width;
+  }
+  return count;
+}
+
+TEST(Lzw, ClearsBeforeADecoderNeedsAnEntryPastTheLast) {
+  std::string data(65536, 0);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 ^ i >> 8);
+  // A decoder defines an entry on every code after the first, and 4095 is the last it may define,
+  // with or without the early change: 3837 codes that add entries 258 to 4094, then the pending
+  // string and the byte that ended it.
+  EXPECT_EQ(CodesBetweenClears(EncodeWith(Lzw({.early_change = false}).encode, data), 0), 3839);
+  EXPECT_EQ(CodesBetweenClears(EncodeWith(Lzw().encode, data), 1), 3839);
+}
+
 TEST(Filters, FailuresBelowArePassedOn) {
   const std::string data = SampleData(20000);
   for (const FilterPair& filter : SelfDelimitingFilters()) {
