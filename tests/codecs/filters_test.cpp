@@ -146,6 +146,12 @@ TEST(Filters, DecodeKnownAndDamagedData) {
 
 TEST(Filters, EncodeToKnownBytes) {
   EXPECT_EQ(EncodeWith(Lzw().encode, ""), "\x80\x80");
+  // A 4 KB window, and an empty block flushed before the last.
+  EXPECT_EQ(EncodeWith(Flate().encode, ""), "\x48\x89\x02\x0C\0\0\0\0\x01"s);
+  EXPECT_EQ(EncodeWith(Opener<FlateEncodeStmOpen>(FlateParams{.effort = 0}), "abcabcabc"),
+            "\x28\x15\0\x09\0\xF6\xFF"
+            "abcabcabc"
+            "\x02\x04\0\0\xFF\xFF\x11\x3D\x03\x73"s);
   EXPECT_EQ(EncodeWith(ASCII85EncodeStmOpen, "\0"s), "!!~>");
   EXPECT_EQ(EncodeWith(ASCIIHexEncodeStmOpen, std::string(32, '\xAA')),
             std::string(64, 'A') + "\n>");
@@ -220,6 +226,19 @@ TEST(Flate, WholeBuffersBehaveAsTheStreamDoes) {
   Bytes start;
   EXPECT_EQ(Inflate(packed, start, {}, 0, 1000), kNoError);
   EXPECT_EQ(AsChars(start), data.substr(0, 1000));
+}
+
+TEST(Flate, TablesGrowWithTheEffort) {
+  std::string data(65536, 0);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 ^ i >> 8);
+  // What zlib gives with the window and hash table that each effort picks.
+  const std::pair<int32_t, size_t> sizes[] = {{-1, 47956}, {1, 66190}, {6, 47956}, {9, 21791}};
+  for (const auto& [effort, size] : sizes) {
+    const std::string encoded =
+        EncodeWith(Opener<FlateEncodeStmOpen>(FlateParams{.effort = effort}), data);
+    EXPECT_EQ(encoded.size(), size) << effort;
+    EXPECT_EQ(DecodeWith(Flate().decode, encoded), Decoded{data});
+  }
 }
 
 TEST(Flate, RefusesUnusableParameters) {
