@@ -222,6 +222,21 @@ TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
   EXPECT_RAISES(kErrMissingCMap, PDCMapByName("../Identity-H"));
 }
 
+TEST(NamedCMaps, AFileIsReadAgainOnceEveryUserHasReleasedIt) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "a", "/CMapName/Mine-H\n1 begincidchar <41> 34 endcidchar");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  {
+    const Ref<PDCMap> first = PDCMapByName("Mine-H");
+    test::WriteFile(folder / "a", "/CMapName/Mine-H\n1 begincidchar <41> 35 endcidchar");
+    EXPECT_EQ(PDCMapByName("Mine-H"), first);
+    ExpectMappings(*first, {{"41", "0022"}});
+  }
+  ExpectMappings(*PDCMapByName("Mine-H"), {{"41", "0023"}});
+}
+
 TEST(Converter, RunsOneCMapOverTheOutputOfAnother) {
   EncCMapConverter converter;
   EXPECT_FALSE(EncCMapConverterOpen(converter, "90ms-RKSJ-H", "No-Such-CMap"));
