@@ -66,10 +66,16 @@ Ref<PDCMap> PDCMapByName(std::string_view name) {
 
 Ref<PDCMap> PDCMapNewForOrdering(std::string_view collection, bool to_unicode) {
   const std::string_view suffix = to_unicode ? "UCS2" : EncOrderingHostCMapBase(collection);
-  // These two are common and have no such CMap; looking for one would mean reading every file.
-  if (suffix.empty() || collection.ends_with("-Identity") || collection == "Unknown")
+  if (suffix.empty()) return nullptr;
+  const String name =
+      String(collection.substr(0, limits::kCMapCollectionName)).append("-").append(suffix);
+  // These two are common, and no system file serves them: looking for one there would mean
+  // reading every file of the system's folders.
+  if ((collection.ends_with("-Identity") || collection == "Unknown") &&
+      !KSCMapFindFile(name, false)) {
     return nullptr;
-  return PDCMapFindByName(String(collection).append("-").append(suffix));
+  }
+  return PDCMapFindByName(name);
 }
 
 bool PDCMapIsUnlistedName(std::string_view name) {
