@@ -22,6 +22,8 @@ class CMapFolder {
  public:
   CMapFolder(String path, bool is_default) : path_(std::move(path)), is_default_(is_default) {}
 
+  bool is_default() const { return is_default_; }
+
   // The system's folders hold hundreds of files, nearly all named after their CMap. So these are
   // only read through when no file of the name will do.
   std::optional<String> Find(std::string_view name, bool thorough) {
@@ -74,10 +76,11 @@ struct CMapFolders {
 
 }  // namespace
 
-std::optional<String> KSCMapFindFile(std::string_view name) {
+std::optional<String> KSCMapFindFile(std::string_view name, bool system_folders) {
   if (name.empty()) return std::nullopt;
   for (bool thorough : {false, true}) {
     for (CMapFolder& folder : ThreadSlot<CMapFolders>().folders) {
+      if (folder.is_default() && !system_folders) continue;
       if (auto path = folder.Find(name, thorough)) return path;
     }
   }

@@ -8,8 +8,9 @@
 
 namespace zolf {
 
-// The path of the first file whose /CMapName is this name.
-std::optional<String> KSCMapFindFile(std::string_view name);
+// The path of the first file whose /CMapName is this name; in the host's folders alone unless
+// the system's may be looked through too.
+std::optional<String> KSCMapFindFile(std::string_view name, bool system_folders = true);
 
 // The whole file; none when there is none or it cannot be read.
 std::optional<Bytes> KSCMapReadByName(std::string_view name);

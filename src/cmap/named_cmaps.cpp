@@ -1,7 +1,6 @@
 #include "cmap/named_cmaps.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "cmap/cmap_files.h"
 #include "cmap/collections.h"
@@ -18,35 +17,12 @@ constexpr std::string_view kListedNames[] = {"GB-EUC",    "ETen-B5",  "CNS-EUC",
                                              "90ms-RKSJ", "Add-RKSJ", "Ext-RKSJ",
                                              "RKSJ",      "KSC-EUC",  "KSC-Johab"};
 
-// The files that any thread has parsed, by path.
-class SharedCMaps {
- public:
-  static Ref<PDCMap> Find(const String& path) {
-    const std::lock_guard lock(mutex_);
-    if (!cmaps_) return nullptr;
-    const auto found = cmaps_->find(path);
-    return found == cmaps_->end() ? nullptr : found->second;
-  }
-
-  static void Add(const String& path, Ref<PDCMap> cmap) {
-    const std::lock_guard lock(mutex_);
-    if (!cmaps_) {
-      AtLastShutdown([] { delete std::exchange(cmaps_, nullptr); });
-      cmaps_ = new Map<String, Ref<PDCMap>>;
-    }
-    cmaps_->emplace(path, std::move(cmap));
-  }
-
- private:
-  static inline std::mutex mutex_;
-  static inline Map<String, Ref<PDCMap>>* cmaps_ = nullptr;
-};
-
 struct ThreadCMaps {
   static constexpr Layer kLayer = Layer::kCMap;
 
-  Map<String, Ref<PDCMap>> by_name;  // Null for a missing name.
-  int loading = 0;                   // The files being parsed, each for the "usecmap" of the last.
+  // Null for a missing name. A CMap that only this map holds is read again when next asked for.
+  Map<String, Ref<PDCMap>> by_name;
+  int loading = 0;  // The files being parsed, each for the "usecmap" of the last.
 };
 
 bool IsIdentityName(std::string_view name) {
@@ -61,14 +37,12 @@ bool IsIdentityName(std::string_view name) {
 Ref<PDCMap> LoadFile(std::string_view name, ThreadCMaps& thread) {
   const auto path = KSCMapFindFile(name);
   if (!path || thread.loading >= limits::kCMapUseDepth) return nullptr;
-  Ref<PDCMap> cmap = SharedCMaps::Find(*path);
-  if (cmap) return cmap;
   const auto text = KSCMapReadByName(name);
   if (!text) return nullptr;
 
   const ScopedValue loading(thread.loading, thread.loading + 1);
+  Ref<PDCMap> cmap;
   Require(Try([&] { cmap = PDCMapParse(*text); }) != kErrNoMemory, kErrNoMemory);
-  if (cmap) SharedCMaps::Add(*path, cmap);
   return cmap;
 }
 
@@ -77,7 +51,9 @@ Ref<PDCMap> LoadFile(std::string_view name, ThreadCMaps& thread) {
 Ref<PDCMap> PDCMapFindByName(std::string_view name) {
   auto& thread = ThreadSlot<ThreadCMaps>();
   const auto known = thread.by_name.find(name);
-  if (known != thread.by_name.end()) return known->second;
+  if (known != thread.by_name.end() && (!known->second || known->second->ref_count() > 1)) {
+    return known->second;
+  }
   Ref<PDCMap> cmap = IsIdentityName(name) ? PDCMapNewIdentity() : LoadFile(name, thread);
   return thread.by_name[String(name)] = std::move(cmap);
 }
@@ -90,10 +66,16 @@ Ref<PDCMap> PDCMapByName(std::string_view name) {
 
 Ref<PDCMap> PDCMapNewForOrdering(std::string_view collection, bool to_unicode) {
   const std::string_view suffix = to_unicode ? "UCS2" : EncOrderingHostCMapBase(collection);
-  // These two are common and have no such CMap; looking for one would mean reading every file.
-  if (suffix.empty() || collection.ends_with("-Identity") || collection == "Unknown")
+  if (suffix.empty()) return nullptr;
+  const String name =
+      String(collection.substr(0, limits::kCMapCollectionName)).append("-").append(suffix);
+  // These two are common, and no system file serves them: looking for one there would mean
+  // reading every file of the system's folders.
+  if ((collection.ends_with("-Identity") || collection == "Unknown") &&
+      !KSCMapFindFile(name, false)) {
     return nullptr;
-  return PDCMapFindByName(String(collection).append("-").append(suffix));
+  }
+  return PDCMapFindByName(name);
 }
 
 bool PDCMapIsUnlistedName(std::string_view name) {

@@ -96,6 +96,8 @@ inline constexpr size_t kCMapStringBytes = 16 << 20;
 // "usecmap": how often in one CMap, and how deeply nested.
 inline constexpr size_t kCMapUseCount = 16;
 inline constexpr int kCMapUseDepth = 8;
+// The characters of a collection's name that make the name of its CMaps.
+inline constexpr size_t kCMapCollectionName = 64;
 
 // ---- xmp
 

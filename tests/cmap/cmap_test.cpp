@@ -222,6 +222,41 @@ TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
   EXPECT_RAISES(kErrMissingCMap, PDCMapByName("../Identity-H"));
 }
 
+TEST(NamedCMaps, AFileIsReadAgainOnceEveryUserHasReleasedIt) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "a", "/CMapName/Mine-H\n1 begincidchar <41> 34 endcidchar");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  {
+    const Ref<PDCMap> first = PDCMapByName("Mine-H");
+    test::WriteFile(folder / "a", "/CMapName/Mine-H\n1 begincidchar <41> 35 endcidchar");
+    EXPECT_EQ(PDCMapByName("Mine-H"), first);
+    ExpectMappings(*first, {{"41", "0022"}});
+  }
+  ExpectMappings(*PDCMapByName("Mine-H"), {{"41", "0023"}});
+}
+
+TEST(NamedCMaps, ACollectionFindsItsCMapsInTheHostFolders) {
+  const test::TempFolder folder;
+  const std::string long_name(70, 'L');
+  test::WriteFile(folder / "a", "/CMapName/Mine-Identity-UCS2\n1 begincidchar <41> 7 endcidchar");
+  test::WriteFile(folder / "b", "/CMapName/Unknown-UCS2\n1 begincidchar <41> 8 endcidchar");
+  test::WriteFile(folder / "c", "/CMapName/" + long_name.substr(0, 64) +
+                                    "-UCS2\n1 begincidchar <41> 9 endcidchar");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  const std::pair<std::string, std::string> found[] = {
+      {"Mine-Identity", "0007"}, {"Unknown", "0008"}, {long_name, "0009"}};
+  for (const auto& [collection, cid] : found) {
+    const Ref<PDCMap> cmap = PDCMapNewForOrdering(collection, true);
+    ASSERT_TRUE(cmap) << collection;
+    ExpectMappings(*cmap, {{"41", cid.c_str()}});
+  }
+  EXPECT_FALSE(PDCMapNewForOrdering("Other-Identity", true));
+}
+
 TEST(Converter, RunsOneCMapOverTheOutputOfAnother) {
   EncCMapConverter converter;
   EXPECT_FALSE(EncCMapConverterOpen(converter, "90ms-RKSJ-H", "No-Such-CMap"));

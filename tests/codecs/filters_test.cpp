@@ -146,12 +146,50 @@ TEST(Filters, DecodeKnownAndDamagedData) {
 
 TEST(Filters, EncodeToKnownBytes) {
   EXPECT_EQ(EncodeWith(Lzw().encode, ""), "\x80\x80");
+  // A 4 KB window, and an empty block flushed before the last.
+  EXPECT_EQ(EncodeWith(Flate().encode, ""), "\x48\x89\x02\x0C\0\0\0\0\x01"s);
+  EXPECT_EQ(EncodeWith(Opener<FlateEncodeStmOpen>(FlateParams{.effort = 0}), "abcabcabc"),
+            "\x28\x15\0\x09\0\xF6\xFF"
+            "abcabcabc"
+            "\x02\x04\0\0\xFF\xFF\x11\x3D\x03\x73"s);
   EXPECT_EQ(EncodeWith(ASCII85EncodeStmOpen, "\0"s), "!!~>");
   EXPECT_EQ(EncodeWith(ASCIIHexEncodeStmOpen, std::string(32, '\xAA')),
             std::string(64, 'A') + "\n>");
   EXPECT_EQ(EncodeWith(Opener<RunLengthEncodeStmOpen>(0), std::string(300, 'x')),
             "\x81x\x81x\xD5x\x80");
   EXPECT_EQ(EncodeWith(Opener<RunLengthEncodeStmOpen>(3), "xxxxyz"), "\xFEx\2xyz\x80");
+}
+
+// Reads LZW codes as a decoder with the given early change does, and counts those that come after
+// the first clear code and before the next one.
+int CodesBetweenClears(const std::string& encoded, int early_change) {
+  constexpr int kClear = 256;
+  size_t bit = 0;
+  int width = 9;
+  const auto read = [&] {
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) {
+      code = code << 1 | (static_cast<uint8_t>(encoded.at(bit / 8)) >> (7 - bit % 8) & 1);
+    }
+    return code;
+  };
+  EXPECT_EQ(read(), kClear);
+  int count = 0;
+  for (int next = 258; read() != kClear; ++count) {
+    if (count > 0 && next < 4096) ++next;
+    if (next + early_change >= 1 << width && width < 12) ++width;
+  }
+  return count;
+}
+
+TEST(Lzw, ClearsBeforeADecoderNeedsAnEntryPastTheLast) {
+  std::string data(65536, 0);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 ^ i >> 8);
+  // A decoder defines an entry on every code after the first, and 4095 is the last it may define,
+  // with or without the early change: 3837 codes that add entries 258 to 4094, then the pending
+  // string and the byte that ended it.
+  EXPECT_EQ(CodesBetweenClears(EncodeWith(Lzw({.early_change = false}).encode, data), 0), 3839);
+  EXPECT_EQ(CodesBetweenClears(EncodeWith(Lzw().encode, data), 1), 3839);
 }
 
 TEST(Filters, FailuresBelowArePassedOn) {
@@ -188,6 +226,19 @@ TEST(Flate, WholeBuffersBehaveAsTheStreamDoes) {
   Bytes start;
   EXPECT_EQ(Inflate(packed, start, {}, 0, 1000), kNoError);
   EXPECT_EQ(AsChars(start), data.substr(0, 1000));
+}
+
+TEST(Flate, TablesGrowWithTheEffort) {
+  std::string data(65536, 0);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 ^ i >> 8);
+  // What zlib gives with the window and hash table that each effort picks.
+  const std::pair<int32_t, size_t> sizes[] = {{-1, 47956}, {1, 66190}, {6, 47956}, {9, 21791}};
+  for (const auto& [effort, size] : sizes) {
+    const std::string encoded =
+        EncodeWith(Opener<FlateEncodeStmOpen>(FlateParams{.effort = effort}), data);
+    EXPECT_EQ(encoded.size(), size) << effort;
+    EXPECT_EQ(DecodeWith(Flate().decode, encoded), Decoded{data});
+  }
 }
 
 TEST(Flate, RefusesUnusableParameters) {

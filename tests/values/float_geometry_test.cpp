@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "values/geometry/double_geometry.h"
 
 namespace zolf {
@@ -42,6 +44,18 @@ TEST(FloatGeometry, MatricesInvertRotateAndConcatenate) {
   EXPECT_TRUE(KSDoubleMatrixEqual(nullptr, nullptr));
   const KSDoubleMatrix odd = {std::nan(""), 0, 0, 1, 0, 0};
   EXPECT_FALSE(KSDoubleMatrixEqual(&odd, &odd));
+}
+
+TEST(FloatGeometry, OnlyVectorsSkipTheCrossTerms) {
+  const KSDoubleMatrix stretch = {2, 0, 0, 3, 1, 1};
+  const KSDoublePoint far = {0, INFINITY};
+  const KSDoublePoint vector = KSDoubleVectorTransform(stretch, far);
+  EXPECT_EQ(vector.h, 0);
+  EXPECT_EQ(vector.v, INFINITY);
+  KSDoublePoint point;
+  KSDoubleMatrixTransform(&point, &stretch, &far);
+  EXPECT_TRUE(std::isnan(point.h));
+  EXPECT_EQ(point.v, INFINITY);
 }
 
 }  // namespace

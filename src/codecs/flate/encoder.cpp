@@ -17,11 +17,10 @@ int WindowBits(int32_t effort) {
   return std::max(effort + kBitsOverEffort, kSmallestWindow);
 }
 
-// zlib's own default: a hash table smaller than that makes longer chains to walk, which costs more
-// time than the smaller window saves, and compresses no better.
-int MemoryLevel(int32_t /*effort*/) {
-  constexpr int kDefaultMemoryLevel = 8;
-  return kDefaultMemoryLevel;
+// Less effort also means smaller hash tables, in step with the window.
+int MemoryLevel(int32_t effort) {
+  constexpr int kWindowOverMemoryLevel = 7;
+  return WindowBits(effort) - kWindowOverMemoryLevel;
 }
 
 class FlateEncoder : public EncodeFilter {
@@ -40,6 +39,9 @@ class FlateEncoder : public EncodeFilter {
   }
 
   void EncodeEnd() override {
+    // zlib wants the same flush again for as long as it fills all the room it is given.
+    do Step({}, Z_PARTIAL_FLUSH);
+    while (zlib_.avail_out == 0);
     while (Step({}, Z_FINISH).status != Z_STREAM_END) {
     }
   }

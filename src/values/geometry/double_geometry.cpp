@@ -80,9 +80,10 @@ KSDoubleMatrix KSDoubleMatrixInverse(const KSDoubleMatrix& m) {
   return {a, b, c, d, -(m.h * a + m.v * c), -(m.v * d + m.h * b)};
 }
 
+// Every term counts, so an infinite coordinate may make the other NaN: only vectors skip the cross
+// terms of a matrix that does not turn.
 KSDoublePoint KSDoublePointTransform(const KSDoubleMatrix& m, KSDoublePoint point) {
-  const KSDoublePoint turned = KSDoubleVectorTransform(m, point);
-  return {turned.h + m.h, turned.v + m.v};
+  return {point.v * m.c + point.h * m.a + m.h, point.v * m.d + point.h * m.b + m.v};
 }
 
 KSDoublePoint KSDoubleVectorTransform(const KSDoubleMatrix& m, KSDoublePoint vector) {
