@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codecs/flate/flate.h"
 #include "cos/streams/filters.h"
 #include "cos/streams/stream_access.h"
 #include "cos/streams/stream_bytes.h"
@@ -22,6 +23,22 @@ uint64_t MeasureData(const StreamBody& body, std::optional<int64_t> declared) {
   const StmPtr file = OpenFileReader(body.file, {.start = body.position, .raising = true});
   StreamCursor input(*file);
   return EndstreamFollows(input, length) ? length : MeasureStreamData(input, 0).value_or(length);
+}
+
+// The most bytes that a stream's data may have to be compressed in one piece.
+constexpr uint64_t kLargestWholeDeflate = uint64_t{64} << 20;
+
+// Data of a known size under Flate alone, with default parameters, is compressed in one piece:
+// several times faster than the encoder that streams, to a stream that any reader decodes alike.
+bool CompressesWhole(Stream& source, CosDict dict, CosValue encode_params, uint64_t limit) {
+  if (encode_params || dict.Get(atoms::DecodeParms)) return false;
+  const CosValue filter = dict.Get(atoms::Filter);
+  const CosArray filters = filter.AsArray();
+  const bool flate = filter.IsName(atoms::FlateDecode) ||
+                     (filters && filters.size() == 1 && filters.Get(0).IsName(atoms::FlateDecode));
+  if (!flate) return false;
+  const std::optional<uint64_t> remaining = source.Remaining();
+  return remaining && std::min(*remaining, limit) <= kLargestWholeDeflate;
 }
 
 }  // namespace
@@ -51,6 +68,14 @@ void CorrectLength(Stored stream, uint64_t length) {
 
 Ref<StreamBytes> KeepEncoded(Stream& source, CosDict dict, CosValue encode_params, uint64_t limit,
                              uint64_t* count) {
+  if (CompressesWhole(source, dict, encode_params, limit)) {
+    Bytes data, compressed;
+    source.ReadAll(data, static_cast<size_t>(std::min(limit, kLargestWholeDeflate)));
+    source.RaiseIfFailed();
+    Deflate(data, compressed);
+    if (count) *count = data.size();
+    return KeepBytes(compressed);
+  }
   return KeepWritten([&](Stream& sink) {
     // Without parameters of its own, the encoder must still match the decoder's.
     const CosValue params = encode_params ? encode_params : dict.Get(atoms::DecodeParms);

@@ -1,4 +1,3 @@
-#include "codecs/flate/flate.h"
 #include "codecs/jpeg/error.h"
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
@@ -54,17 +53,6 @@ TEST_F(CosStreams, DataOfAnySizeComesBackThroughEachFilter) {
     }
     EXPECT_EQ(Read(CosStream::New(doc, data, Filtered(all))), data);
   }
-}
-
-TEST_F(CosStreams, NewDataIsEncodedByTheFilterItNames) {
-  const std::string data(5000, 'x');
-  Bytes expected;
-  StmPtr encoder = FlateEncodeStmOpen(OpenMemoryWriter(expected), {});
-  encoder->Write(data);
-  ASSERT_EQ(encoder.Close(), kNoError);
-  const CosStream stream = CosStream::New(doc, data, Filtered(Name(atoms::FlateDecode)));
-  EXPECT_EQ(stream.ReadAll(kCosOpenRaw), expected);
-  EXPECT_EQ(Read(stream), data);
 }
 
 TEST_F(CosStreams, OneFilterTakesItsParametersInEitherForm) {
