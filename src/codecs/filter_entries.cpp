@@ -264,7 +264,8 @@ KSStm KSStmReencodeJPEG(KSStm source) {
   Require(jpeg::IsConvertibleJpeg(data), kErrFileIO);
   DCTDecodeInfo info;
   const StmPtr pixels = DCTDecodeStmOpen(
-      OpenMemoryReader(data), {.color_transform = DCTDecodeParams::kTransformNotGiven}, &info);
+      OpenMemoryReader(data),
+      {.color_transform = DCTDecodeParams::kTransformNotGiven, .refuse_damaged_data = true}, &info);
   Require(pixels, kErrFileIO);
   const File file = File::Temporary(KSGetTempFileSys());
   StmPtr encoder = DCTEncodeStmOpen(

@@ -76,6 +76,11 @@ class Choices {
     }
   }
 
+  JPEGErrorCallback ErrorCallback() const {
+    if (!params_.refuse_damaged_data) return {};
+    return [](GXJPEGError) { return false; };
+  }
+
   OutputMode ChooseMode() const {
     constexpr OutputMode kModes[] = {OutputMode::kSamples, OutputMode::kHalf, OutputMode::kQuarter};
     return kModes[std::clamp(params_.reduction, 0, DCTDecodeParams::kMaxReduction)];
@@ -130,7 +135,7 @@ class DCTDecodeFilter final : public DecodeFilter {
             [this, uncached](uint8_t* bytes, size_t size) {
               return ReadSome(source(), bytes, size, uncached);
             },
-            {.mode = choices.ChooseMode()},
+            {.mode = choices.ChooseMode(), .on_error = choices.ErrorCallback()},
             [&](uint8_t marker, ByteSpan body) { choices.OnAppMarker(marker, body); }) {
     const Frame& frame = decoder_.header().frame();
     const Transform transform = choices.ChooseTransform(frame);

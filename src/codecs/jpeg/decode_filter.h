@@ -19,6 +19,8 @@ struct DCTDecodeParams {
   bool (*keep_marker)(uint8_t marker, ByteSpan body) = nullptr;
   // How often the width and the height are halved, rounding up. That saves most of the work.
   int reduction = 0;
+  // Fails on damaged scan data, where the filter otherwise delivers what could be decoded.
+  bool refuse_damaged_data = false;
 };
 
 struct DCTDecodeInfo {

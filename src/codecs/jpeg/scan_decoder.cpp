@@ -85,6 +85,14 @@ void ScanDecoder::Finish() {
   // Looks at the marker behind the data, so that the source is left behind the whole image.
   bits_.Refill();
   bits_.Release();
+  ExpectNothingLeft();
+}
+
+// The reader fetches up to the marker, so data still before it was never decoded: codes were
+// misread on the way.
+void ScanDecoder::ExpectNothingLeft() {
+  const bool left_over = stream_.Ensure(1) && stream_.window()[0] != kMarkerPrefix;
+  if (left_over) Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
 }
 
 // False when the MCU's data is lost.
@@ -101,13 +109,14 @@ bool ScanDecoder::BeginMcu() {
 
 void ScanDecoder::Restart() {
   bits_.Release();
+  ExpectNothingLeft();
   const std::optional<uint8_t> marker = stream_.PeekMarker();
   const bool found = marker && IsRestart(*marker);
   if (found) stream_.Consume(2);
   bits_ = BitReader(stream_);
   predictions_ = {};
   if (!found) {
-    Expect(marker || progressive(), eGXJPEGErrorScanDecodeFailed);
+    Expect((marker || progressive()) && ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
     abandoned_ = true;
     mcus_to_skip_ = SIZE_MAX;
     return;
@@ -139,6 +148,8 @@ void ScanDecoder::OnBadCode(BlockResult result) {
 void ScanDecoder::OnEndOfData() {
   truncated_ = bits_.end() == BitReader::End::kEndOfData && !progressive();
   if (truncated_) Expect(Tolerates(eGXJPEGErrorCorruptScanData), eGXJPEGErrorScanDecodeFailed);
+  // A marker met where data bits are needed.
+  if (!truncated_) Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
   abandoned_ = !truncated_ && scan_.restart_interval == 0;
   mcus_to_skip_ = mcus_to_restart_;
   mcus_to_restart_ = 0;

@@ -8,7 +8,8 @@
 
 namespace zolf::jpeg {
 
-// Hears of damaged scan data and says whether to go on. Without one, decoding stops.
+// Hears of damaged scan data and says whether to go on. Without one, a bad code or data that
+// ends stops decoding, and a scan that a marker cuts short keeps what was decoded.
 using JPEGErrorCallback = std::function<bool(GXJPEGError)>;
 
 class ScanDecoder {
@@ -47,7 +48,9 @@ class ScanDecoder {
   void Restart();
   void OnBadCode(BlockResult result);
   void OnEndOfData();
+  void ExpectNothingLeft();
   bool Tolerates(GXJPEGError error) const { return on_error_ && on_error_(error); }
+  bool ToleratesCutShort() const { return !on_error_ || on_error_(eGXJPEGErrorCorruptScanData); }
   bool progressive() const { return frame_.process == Process::kProgressive; }
   std::optional<size_t> FindMarker(size_t from, size_t limit);
 

@@ -87,6 +87,9 @@ class ImageStream {
     info.bits_per_component = 1;
     const CosValue bits = stream_.Get(atoms::BitsPerComponent);
     Require(!bits || ReadImageCount(bits) == 1, kErrBadImage);
+    // A stencil takes no colours from a space; one of a single component is let pass whatever
+    // its family (a Separation, say), as other readers draw such stencils and refusing them
+    // would lose what stored files show.
     const CosValue space = stream_.Get(atoms::ColorSpace);
     Require(!space || ReadImageColorSpace(scope, space)->components() == 1, kErrBadImage);
     if (!jpx_) return;
@@ -165,6 +168,9 @@ void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions&
     info.mask = image.MakeMaskFromData(static_cast<MaskInData>(in_data));
     if (in_data == kPremultipliedMaskInData) info.matte.assign(info.ColorComponents(), 0);
   } else if (mask.IsStream()) {
+    // Only the mask's own samples are read, never its masks, so a mask that is the image itself
+    // (or that names the image as its mask) cannot recurse. Such an image is drawn through its
+    // own samples, as other readers draw it, rather than refused and lost.
     ImageStream stencil(scope, mask);
     Require(stencil.info.kind == ImageKind::kColor || !stencil.HasMasks(), kErrBadImage);
     // A gray image in a stencil's place gives opacities.

@@ -137,6 +137,8 @@ std::optional<JpxSource> JpxSource::Open(CosStream stream) {
 
 void JpxSource::DescribeColor(const ResourceScope& scope, Ref<const ColorSpace> stated,
                               vexel::ImageInfo& info) {
+  // Every depth up to 8 bits is delivered at 8, so that a codestream of 5 to 7 bits keeps all its
+  // levels, as other readers draw them; deeper ones are reduced to 8.
   info.bits_per_component = 8;
   if (stated && stated->family() == vexel::ColorFamily::kIndexed) {
     Require(image->color_channels() == 1, kErrBadColorSpace);

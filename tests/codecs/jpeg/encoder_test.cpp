@@ -405,6 +405,39 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
       "");
 }
 
+// The DCTDecode filter delivers what it can of damaged scan data; the conversion must not pass the
+// damage on as a whole image.
+TEST(JpegConversion, RaisesOnDamagedScanData) {
+  const std::string source = Picture(64, 64, 3);
+  const auto converted = [](std::string_view data) {
+    return test::ReadInPieces(*StmPtr(KSStmReencodeJPEG(OpenMemoryReader(AsBytes(data)).get())))
+        .data;
+  };
+  for (const Process process : {Process::kBaseline, Process::kProgressive}) {
+    const std::string image = Encoded({64, 64, 3, 0.1f, 1, {2, 1, 1}, {2, 1, 1}, process}, source);
+    const size_t scan = image.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    const size_t data =
+        scan + 2 +
+        (static_cast<uint8_t>(image[scan + 2]) << 8 | static_cast<uint8_t>(image[scan + 3]));
+    const size_t data_end = image.find('\xff', data);
+    ASSERT_NE(data_end, std::string::npos);
+    EXPECT_NE(converted(image), "");
+    // No scan data, and the first third of it, each followed by the end of the image.
+    for (const size_t kept : {size_t{0}, (data_end - data) / 3}) {
+      EXPECT_RAISES(kErrFileIO, converted(image.substr(0, data + kept) + "\xff\xd9"))
+          << static_cast<int>(process) << ' ' << kept;
+    }
+    if (process != Process::kBaseline) continue;
+    std::string garbled = image;
+    std::fill_n(garbled.begin() + static_cast<std::ptrdiff_t>(data + 10), 40, '\xfe');
+    EXPECT_RAISES(kErrFileIO, converted(garbled));
+    // Drawing still makes do with what is left.
+    const std::string cut = image.substr(0, data + (data_end - data) / 3) + "\xff\xd9";
+    EXPECT_EQ(OurPixels(cut).size(), source.size());
+  }
+}
+
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
   std::string picture = Picture(200, 120, 3);
   // A blank margin gives the same rows again, which are reduced once.

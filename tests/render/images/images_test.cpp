@@ -206,6 +206,26 @@ TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
             "400 004 004 400");
 }
 
+// Other readers draw every level of a codestream of 5 to 7 bits, so none is dropped.
+TEST_F(Images, Jpeg2000OfFewBitsKeepsEveryLevel) {
+  // Rows of 16 samples of 33 and 16 of 34, packed at 6 bits: 24 bits hold four samples.
+  const auto four = [](uint32_t sample) {
+    const uint32_t bits = sample << 18 | sample << 12 | sample << 6 | sample;
+    return std::string{char(bits >> 16), char(bits >> 8 & 0xFF), char(bits & 0xFF)};
+  };
+  std::string row;
+  for (int i = 0; i < 4; ++i) row += four(33);
+  for (int i = 0; i < 4; ++i) row += four(34);
+  std::string samples;
+  for (int y = 0; y < 32; ++y) samples += row;
+  const std::string file = EncodeJpx(samples, 32, 1, 6);
+  Show(Stream(Square(32) + "/Filter/JPXDecode", file));
+  const std::vector<uint8_t>& pixels = Pixels();
+  const auto at = [&](int x, int y) { return pixels[(y * 100 + x) * 3]; };
+  EXPECT_EQ(at(25, 50), (33 * 255 + 31) / 63);
+  EXPECT_EQ(at(75, 50), (34 * 255 + 31) / 63);
+}
+
 TEST_F(Images, Jpeg2000BehindOtherFiltersIsDecodedThroughThem) {
   Bytes lzw;
   StmPtr encoder = LZWEncodeStmOpen(OpenMemoryWriter(lzw));
@@ -303,6 +323,20 @@ TEST_F(Images, FaultsAreRefused) {
                 {Stream(Square(100'000) + kGray + "8/SMaskInData 1", ""), kErrNoMemory},
                 {Stream(Square(100'000) + kGray + "8/SMaskInData 2", ""), kErrBadImage}},
                {Image(kGray + "8/Matte[0]", ""), Stream(Square(100'000) + kGray + "8", "")});
+}
+
+// Files that other readers draw, so they are drawn and not refused: an image that is its own
+// mask, and a stencil that names a space of one component other than a device space.
+TEST_F(Images, MasksThatOtherReadersDrawAreDrawn) {
+  EXPECT_EQ(Show(Image(kGray + "8/Mask 1 0 R", "0040 80FF")), "444 333 333 444");
+  const std::string tint = Stream("/FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1", "");
+  EXPECT_EQ(
+      Show(Image("/ImageMask true/ColorSpace[/Separation/Spot/DeviceGray 2 0 R]", "40 80"), {tint}),
+      "040 444 444 040");
+  const auto read = [](const ResourceScope& scope, CosValue image) {
+    AcquireImageXObject(scope, image, {});
+  };
+  ExpectErrors(read, {{Image("/ImageMask true/ColorSpace/DeviceRGB", ""), kErrBadImage}});
 }
 
 TEST_F(Images, MissingDataPaintsNothingAndIsLoggedOnce) {
