@@ -1129,6 +1129,13 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_EQ(to_file.pagesPrinted, 2u);
   EXPECT_EQ(Read(file).rfind(WithStandardNames("{dsc}"), 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(spool));
+  // The count is of the pages that the PostScript prints, its copies among them.
+  ZolfPrintDocParams copies = Params("ps");
+  copies.outputFile = file.c_str();
+  copies.copyCount = 2;
+  ZolfPrintDoc(doc, &copies);
+  EXPECT_NE(Read(file).find("%%Pages: 4"), std::string::npos);
+  EXPECT_EQ(copies.pagesPrinted, 4u);
 
   // A write that fails ends the job, and ZolfPrintDoc reports it from the document's log.
   AddPrinter("full",
@@ -1213,7 +1220,7 @@ TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {
   ZolfPrintDoc(doc, &p);
   watching = false;
   EXPECT_EQ(seen_copies, 3);
-  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(p.pagesPrinted, 6u);
 
   std::filesystem::remove(out);
   p.copyCount = 40000;
@@ -1372,7 +1379,7 @@ TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
   // Made on the host, each page prints as a plate of each of its inks.
   settings.separationsInRIP = 0;
   ZolfPrintDoc(doc, &p);
-  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(p.pagesPrinted, 8u);
   const std::string host = Read(spool).substr(ps.size());  // the spool file grows
   EXPECT_EQ(host.find("/Separations true"), std::string::npos);
   EXPECT_NE(host.find("%%Pages: 8\n"), std::string::npos);
