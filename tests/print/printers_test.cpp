@@ -1197,6 +1197,30 @@ std::string SquarePostScriptPrinter(const std::string& spool) {
          spool;
 }
 
+// The override of Asian fonts holds for a PostScript printer as for a GDI one: the settings that
+// a print extension is handed download them as mode 0.
+TEST_F(PrinterTest, TheAsianFontOverrideHoldsForAPostScriptPrinter) {
+  static int seen_mode = -1;
+  static bool watching = false;
+  AddPrintExtension(
+      [](PDDoc, PDPrintProcInfo*, PDPrintSettings* settings, void*) -> KSBool {
+        if (watching && settings) seen_mode = settings->asianFontMode;
+        return watching;
+      },
+      nullptr);
+  AddPrinter("ps", kPostScript);
+  const PDDoc doc = Open(TwoColours());
+  PDPrintSettings settings = DefaultSettings();
+  settings.asianFontOverride = 1;
+  ZolfPrintDocParams p = Params("ps");
+  p.settings = &settings;
+  p.asianFont = 1;
+  watching = true;
+  ZolfPrintDoc(doc, &p);
+  watching = false;
+  EXPECT_EQ(seen_mode, 0);
+}
+
 // The copies rule holds for a PostScript printer too: its device mode asks for the job's copies,
 // and a count beyond what the mode holds fails the job before anything is written.
 TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {

@@ -329,6 +329,7 @@ PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
   s.halftone = s.halftone2 = p.halftone;
   s.reverse = p.reverse;
   s.asianFontMode = static_cast<uint16_t>(p.asianFont);
+  if (s.asianFontMode == 1 && s.asianFontOverride) s.asianFontMode = 0;
   s.blending = p.blending;
   if (s.rotateAndCenter) s.center = s.autoRotate = 1;
   s.phaserDocuPrint = IsPhaserOrDocuPrint({state.model, &state.devmode()});
