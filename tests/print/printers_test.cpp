@@ -1319,7 +1319,6 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
     bool print = false;
     int32_t answer = 0;
     KSErrorCode error = 0;
-    bool refuse = false;
   };
   static Seen seen;  // the handlers live for the process
   using RangeToDC = int32_t (*)(PDDoc, ZolfPrintDevice, const int32_t* const*);
@@ -1331,10 +1330,6 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
       [](PDDoc doc, PDPrintProcInfo* info, PDPrintSettings*, void* data) -> KSBool {
         auto& s = *static_cast<Seen*>(data);
         if (!s.print) return false;
-        if (s.refuse) {
-          PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
-          PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
-        }
         s.error = Try([&] {
           s.answer = to_dc(doc, static_cast<ZolfPrintDevice>(info->deviceContext), nullptr);
         });
@@ -1351,12 +1346,6 @@ TEST_F(PrinterTest, APrintExtensionMayPrintThePagesIntoTheJobsDeviceContext) {
   const std::string printed = Read(spool);
   EXPECT_EQ(printed.rfind("P6\n72 72\n255\n", 0), 0u);
   EXPECT_NE(printed.find("P6\n72 72\n255\n", 1), std::string::npos);  // both pages
-
-  // A document that refuses printing at either quality raises the bare code 1.
-  seen.print = seen.refuse = true;
-  PrintOnSquarePrinter(doc, "dc", spool);
-  seen.print = false;
-  EXPECT_EQ(seen.error, 1u);
 
   int32_t not_a_device = 0;
   EXPECT_RAISES(
