@@ -86,6 +86,16 @@ class NavigatorTest : public testing::Test {
     return NavDoc::Create(disk, where, params);
   }
 
+  // The function table's entry on a file of the folder.
+  NavDocRec CreateRecord(const std::string& file, const NavDocOpenParamsRec* params) {
+    const KSFileSys disk = KSGetDefaultFileSys();
+    const std::string path = folder_ / file;
+    KSPathName where =
+        KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+    return NavDocCreate(disk, where, params);
+  }
+
   KSErrorCode CodeOf(const Files& files, const std::string& locale = "en_US",
                      const std::string& file = "t.nav") {
     return Try([&] { Open(files, locale, file); });
@@ -252,18 +262,13 @@ TEST(NavDocPlayer, TheVariableHidesAnInstalledPlugIn) {
 
 TEST_F(NavigatorTest, TheTableEntryTakesItsParamsRecord) {
   Open(Package(Navigator("")));
-  const KSFileSys disk = KSGetDefaultFileSys();
-  const std::string path = folder_ / "t.nav";
-  KSPathName where =
-      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
-  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
   NavDocOpenParamsRec params{.locale = "en_US", .host_version = {1, 0, 0, 1}};
-  const NavDocRec record = NavDocCreate(disk, where, &params);
+  const NavDocRec record = CreateRecord("t.nav", &params);
   EXPECT_EQ(static_cast<NavDoc*>(record)->Name(), "Plain");
   record->procs->destroy(record);
   params.host_version[3] = 0;
-  EXPECT_RAISES(kErrNavigatorTooNew, NavDocCreate(disk, where, &params));
-  EXPECT_RAISES(kErrBadParameter, NavDocCreate(disk, where, nullptr));
+  EXPECT_RAISES(kErrNavigatorTooNew, CreateRecord("t.nav", &params));
+  EXPECT_RAISES(kErrBadParameter, CreateRecord("t.nav", nullptr));
 }
 
 std::string Utf8(KSText text) {
@@ -306,12 +311,8 @@ TEST_F(NavigatorTest, TheRecordAnswersThroughItsTableOfOperations) {
   files.emplace_back("i.png", "icon");
   Open(files);
   const KSFileSys disk = KSGetDefaultFileSys();
-  const std::string file = folder_ / "t.nav";
-  KSPathName where =
-      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), file.c_str(), nullptr);
-  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
   NavDocOpenParamsRec params{.locale = "en_US", .host_version = {2, 0, 0, 0}};
-  const NavDocRec nav = NavDocCreate(disk, where, &params);
+  const NavDocRec nav = CreateRecord("t.nav", &params);
   const NavDocProcs& ops = *nav->procs;
   EXPECT_EQ(Utf8(KSTextDup(nav->name)), "Name en_US");
   EXPECT_STREQ(nav->id, "urn:zolf:nav:t");
@@ -382,10 +383,7 @@ TEST_F(NavigatorTest, TheRecordAnswersThroughItsTableOfOperations) {
   // A player movie is its own module, resource and stream; its folder is its root.
   const std::string movie = folder_ / "p.qvb";
   test::WriteFile(movie, "movie");
-  KSPathName at =
-      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), movie.c_str(), nullptr);
-  const NavDocRec qvb = NavDocCreate(disk, at, &params);
-  KSFileSysReleasePathName(disk, at);
+  const NavDocRec qvb = CreateRecord("p.qvb", &params);
   EXPECT_EQ(Utf8(qvb->procs->getDescription(qvb)), "");
   EXPECT_EQ(qvb->procs->getIconStream(qvb), nullptr);
   EXPECT_EQ(ReadAll(qvb->procs->getModuleStream(qvb)), "movie");
