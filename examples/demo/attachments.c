@@ -18,6 +18,7 @@
 #include "zolf/hft.h"
 #include "zolf/memory.h"
 #include "zolf/page.h"
+#include "zolf/permissions.h"
 #include "zolf/save.h"
 #include "zolf/trees.h"
 
@@ -387,8 +388,17 @@ static void PrintSchema(PDCollection collection) {
   }
 }
 
-int RunAttachments(const Options* options) {
+/* A file that encrypts only its attachments opens without a password; the password is then
+   offered for the attachments themselves. */
+static PDDoc OpenWithAttachments(const Options* options) {
   PDDoc doc = OpenDocument(options->operands[0], options);
+  if (options->password)
+    PDDocPermRequest(doc, kPDPermObjEmbeddedFile, kPDPermOpAll, (void*)options->password);
+  return doc;
+}
+
+int RunAttachments(const Options* options) {
+  PDDoc doc = OpenWithAttachments(options);
   PDCollection collection = PDDocGetCollection(doc);
   if (CosObjGetType(collection) == kCosDict) {
     PrintView(collection);
@@ -447,7 +457,7 @@ static bool Extract(CosObj spec, const char* path) {
 }
 
 int RunDetach(const Options* options) {
-  PDDoc doc = OpenDocument(options->operands[0], options);
+  PDDoc doc = OpenWithAttachments(options);
   const char* folder = options->operands[1];
   if (!MakeFolder(folder)) {
     Report(kNoError, "cannot make the folder %s", folder);
@@ -612,7 +622,7 @@ static CosObj Embed(PDDoc doc, const char* path, const char* key) {
 }
 
 int RunAttach(const Options* options) {
-  PDDoc doc = OpenDocument(options->operands[0], options);
+  PDDoc doc = OpenWithAttachments(options);
   if (KSFileIsSame(PDDocGetFile(doc), PathOf(options->operands[1]), NULL)) {
     Report(kNoError, "attach writes a new file, so OUT cannot be %s", options->operands[0]);
     return kExitFailure;

@@ -338,8 +338,78 @@ enum {
   kNavDocCreateSelector = 439,
   kPDCollectionInstallNavigatorSelector = 440
 };
-// A navigator read from a navigator package (".nav") or a player movie (".qvb").
+// A navigator read from a navigator package (".nav") or a player movie (".qvb"), and its
+// iterators. Each record begins with its table of operations, which raise as the library's
+// functions do; the caller owns a record or iterator it is given and ends it with `destroy`.
+// Texts, paths and streams that an operation gives are new and the caller's; strings are copies
+// that the caller frees with KSfree.
 typedef struct _t_NavDocRec* NavDocRec;
+typedef struct _t_NavDocFieldIterator* NavDocFieldIterator;
+typedef struct _t_NavDocResourceIterator* NavDocResourceIterator;
+typedef struct _t_NavDocStringIterator* NavDocStringIterator;
+// Four parts, most significant first; all 0 is no version.
+typedef struct NavDocVersionRec {
+  uint16_t part[4];
+} NavDocVersionRec;
+typedef struct NavDocFieldIteratorProcs {
+  void (*destroy)(NavDocFieldIterator iterator);
+  KSBool (*hasNext)(NavDocFieldIterator iterator);
+  // The next initial field; its name stays the iterator's. All 0 when there is none.
+  PDCollectionFieldRec (*next)(NavDocFieldIterator iterator);
+} NavDocFieldIteratorProcs;
+typedef struct NavDocResourceIteratorProcs {
+  void (*destroy)(NavDocResourceIterator iterator);
+  KSBool (*hasNext)(NavDocResourceIterator iterator);
+  // The next resource's path, on the file system put in `fileSys`; null when there is none.
+  KSPathName (*next)(NavDocResourceIterator iterator, KSFileSys* fileSys);
+} NavDocResourceIteratorProcs;
+typedef struct NavDocStringIteratorProcs {
+  void (*destroy)(NavDocStringIterator iterator);
+  KSBool (*hasNext)(NavDocStringIterator iterator);
+  // The next string's id and text, in id order; two empty texts when there is none.
+  void (*next)(NavDocStringIterator iterator, KSText* id, KSText* text);
+} NavDocStringIteratorProcs;
+struct _t_NavDocFieldIterator {
+  const NavDocFieldIteratorProcs* procs;
+};
+struct _t_NavDocResourceIterator {
+  const NavDocResourceIteratorProcs* procs;
+};
+struct _t_NavDocStringIterator {
+  const NavDocStringIteratorProcs* procs;
+};
+typedef struct NavDocProcs {
+  void (*destroy)(NavDocRec navigator);
+  KSText (*getDescription)(NavDocRec navigator);
+  KSText (*getCategory)(NavDocRec navigator);
+  NavDocVersionRec (*getVersion)(NavDocRec navigator);
+  NavDocVersionRec (*getAPIVersion)(NavDocRec navigator);
+  char* (*getIconPath)(NavDocRec navigator);
+  char* (*getModulePath)(NavDocRec navigator);
+  int32_t (*getLoadAs)(NavDocRec navigator);  // 0 default, 1 module
+  int32_t (*getSplitDirection)(NavDocRec navigator);
+  int32_t (*getSplitPosition)(NavDocRec navigator);
+  char* (*getLocale)(NavDocRec navigator);
+  // Null for a navigator without an icon entry of its own; a missing entry raises.
+  KSStm (*getIconStream)(NavDocRec navigator);
+  KSStm (*getModuleStream)(NavDocRec navigator);
+  KSPathName (*getRootFolder)(NavDocRec navigator, KSFileSys* fileSys);
+  NavDocResourceIterator (*getResourceIterator)(NavDocRec navigator);
+  NavDocStringIterator (*getStringIterator)(NavDocRec navigator);
+  NavDocFieldIterator (*getFieldIterator)(NavDocRec navigator);
+  // The path of the resource so named, or null for none.
+  KSPathName (*getResourcePath)(NavDocRec navigator, KSText name, KSFileSys* fileSys);
+  // Hold the package open between them; they pair, and do nothing for a player movie.
+  void (*acquirePackage)(NavDocRec navigator);
+  void (*releasePackage)(NavDocRec navigator);
+} NavDocProcs;
+struct _t_NavDocRec {
+  const NavDocProcs* procs;
+  KSFileSys fileSys;  // with `path`: the navigator's file
+  KSPathName path;
+  KSText name;
+  const char* id;  // UTF-8
+};
 // How a resource's stream is made, as CosNewStream64 takes it. Without parameters all are 0.
 typedef struct PDNavigatorResourceParams {
   uint64_t size;  // at least sizeof(PDNavigatorResourceParams), 56

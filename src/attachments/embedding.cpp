@@ -10,6 +10,7 @@
 #include "crypto/md5.h"
 #include "document/document.h"
 #include "document/security/access.h"
+#include "document/security/crypt_filters.h"
 #include "document/text_strings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -242,6 +243,7 @@ void RemoveCryptFilters(CosStream stream) {
 
 CosDict NewFileSpec(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params,
                     KSText name) {
+  PDDocPrepareEmbeddedFileFilter(doc);
   const CosDict attributes = FilterAttributes(doc, filters, count, params);
   const CosDict spec = CosDict::New(doc, CosKind::kIndirect);
   const CosStream stream(CosNewStream(doc, true, nullptr, 0, false, attributes, CosNewNull(), 0));
@@ -349,6 +351,7 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
     const CosDict spec = CheckEmbeddedFile(attachment);
     const CosStream stream = DataOf(spec);
     Require(static_cast<bool>(stream), kErrBadFileSpec);
+    PDDocPrepareEmbeddedFileFilter(spec.Doc());
     BracketChange(spec, K().ef, [&] {
       RemoveCryptFilters(stream);
       spec.Remove(K().thumb);

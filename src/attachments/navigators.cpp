@@ -202,6 +202,8 @@ void PDNavigatorRemoveResourceQuiet(CosObj navigator, KSText name) {
 }
 
 void PDCollectionInstallNavigator(PDDoc doc, NavDocRec navigator) {
-  Require(doc != nullptr && navigator != nullptr, kErrBadParameter);
-  attachments::InstallNavigator(doc, *reinterpret_cast<pkg::NavDoc*>(navigator));
+  // Only the library's own records are navigators that it can install.
+  Require(doc != nullptr && navigator != nullptr && navigator->procs == &pkg::NavDocRecordProcs(),
+          kErrBadParameter);
+  attachments::InstallNavigator(doc, *static_cast<pkg::NavDoc*>(navigator));
 }

@@ -124,6 +124,7 @@ void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Control
     Broadcast(kPDPageDirectDrawToPlatform);
   } else if (id == "EndPage") {
     if (controller) controller->target_port = nullptr;
+    if (EndsPage(sheet_)) ++pages_printed;
     ReportProgress(1, *this, controller, list, sheet_);
   } else if (id == "EndPrinting") {
     KSRaiseWithData(kErrInternal,

@@ -83,6 +83,8 @@ class PrintInterface {
   Ref<const vexel::PrintRecord> print_record;
   PDPrintParams* client_params = nullptr;
   uint32_t sheet_total = 0;
+  // The pages whose last sheet the session has ended, copies counted.
+  uint32_t pages_printed = 0;
   uint32_t job_id = 0;
   uint32_t state = 0;  // 1 once a "BeginPage" was answered
   bool pages_uniform_size = true;
@@ -98,6 +100,11 @@ class PrintInterface {
     // Each further copy prints the list's sheets again.
     if (tiles.empty()) return sheet_total > 0 ? sheet % static_cast<int32_t>(sheet_total) : sheet;
     return tiles[static_cast<size_t>(sheet) % tiles.size()].list_sheet;
+  }
+  bool EndsPage(int32_t sheet) const {
+    if (tiles.empty() || sheet < 0) return true;
+    const size_t at = static_cast<size_t>(sheet) % tiles.size();
+    return at + 1 == tiles.size() || tiles[at + 1].page != tiles[at].page;
   }
   const TileSheet* TileOf(int32_t sheet) const {
     if (tiles.empty() || sheet < 0) return nullptr;

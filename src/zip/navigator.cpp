@@ -122,26 +122,121 @@ std::string NavDocVersionToString(const NavDocVersion& version) {
 }
 
 // The record keeps no package open between calls.
-NavDoc::Held::Held(NavDoc& doc) : doc_(doc) {
-  if (!doc_.is_package_) return;
-  if (!doc_.package_) {
+void NavDoc::AcquirePackage() {
+  if (!is_package_) return;
+  if (!package_) {
+    Require(holders_ == 0, kErrInternal);
     const KSErrorCode error =
-        PackageTry([&] { doc_.package_ = UCFOpenPackage(doc_.fs_, doc_.path_, kKSFileRead); });
+        PackageTry([&] { package_ = UCFOpenPackage(fs_, path_, kKSFileRead); });
     if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);
   }
-  ++doc_.holders_;
+  ++holders_;
 }
+
+void NavDoc::ReleasePackage() {
+  if (!is_package_) return;
+  Require(holders_ > 0 && package_, kErrInternal);
+  if (--holders_ < 1) package_.reset();
+}
+
+NavDoc::Held::Held(NavDoc& doc) : doc_(doc) { doc_.AcquirePackage(); }
 
 NavDoc::Held::~Held() {
   if (doc_.is_package_ && --doc_.holders_ == 0) doc_.package_.reset();
 }
 
 NavDoc::NavDoc(KSFileSys fs, KSPathName path, std::string name)
-    : fs_(fs), path_(KSFileSysCopyPathName(fs, path)), name_(std::move(name)) {}
+    : _t_NavDocRec{&NavDocRecordProcs(), fs, nullptr, nullptr, nullptr},
+      fs_(fs),
+      path_(KSFileSysCopyPathName(fs, path)),
+      name_(std::move(name)) {
+  this->path = path_;
+}
 
 NavDoc::~NavDoc() {
   package_.reset();
+  if (name) KSTextDestroy(name);
   if (path_) KSFileSysReleasePathName(fs_, path_);
+}
+
+// The base record's name and id, once the navigator has been read.
+void NavDoc::Published() {
+  name = KSTextNew();
+  KSTextSetUnicode(name, name_.c_str(), kKSUTF8);
+  id = id_.c_str();
+}
+
+KSPathName NavDoc::RootFolder(KSFileSys* fs) {
+  Require(fs, kErrBadParameter);
+  if (!is_package_) {
+    *fs = fs_;
+    return KSFileSysAcquireParent(fs_, path_);
+  }
+  const Reading reading(*this);
+  std::string root;
+  RaiseIfError(PackageTry([&] { root = package_->GetRootDirectory()->GetPath(); }));
+  *fs = KSGetUCFFileSys();
+  return KSFileSysCreatePathName(*fs, KSAtomFromString("UCF"), &package_, root.c_str());
+}
+
+KSPathName NavDoc::ResourcePath(const std::string& wanted, KSFileSys* fs) {
+  Require(fs, kErrBadParameter);
+  *fs = nullptr;
+  if (!is_package_) return nullptr;
+  if (!resources_) resources_ = Resources();
+  if (std::find(resources_->begin(), resources_->end(), wanted) == resources_->end()) {
+    return nullptr;
+  }
+  const Reading reading(*this);
+  *fs = KSGetUCFFileSys();
+  return KSFileSysCreatePathName(*fs, KSAtomFromString("UCF"), &package_, wanted.c_str());
+}
+
+namespace {
+
+struct OwnedFile {
+  KSFile file;
+  static int32_t Read(char* data, int32_t count, void* client) {
+    return KSFileRead(static_cast<OwnedFile*>(client)->file, data, count);
+  }
+  static void Destroy(void* client) {
+    auto* self = static_cast<OwnedFile*>(client);
+    KSFileClose(self->file);
+    delete self;
+  }
+};
+
+// A read stream that closes the file when it is closed.
+KSStm OwningReadStream(KSFileSys fs, KSPathName path) {
+  KSFile file = nullptr;
+  RaiseIfError(KSFileSysOpenFile(fs, path, kKSFileRead, &file));
+  auto owned = std::make_unique<OwnedFile>(OwnedFile{file});
+  const KSProcStmRdExHandlerRec handler{
+      sizeof handler, OwnedFile::Read, OwnedFile::Destroy,
+      nullptr,        nullptr,         static_cast<int32_t>(kReadBlock)};
+  const KSStm stream = KSProcStmRdOpenEx(&handler, owned.get());
+  if (!stream) {
+    KSFileClose(file);
+    ::zolf::Raise(kErrNoMemory);
+  }
+  owned.release();
+  return stream;
+}
+
+}  // namespace
+
+KSStm NavDoc::OpenEntry(const std::string& entry) {
+  if (!is_package_) return OwningReadStream(fs_, path_);
+  KSPathName path = nullptr;
+  {
+    const Reading reading(*this);
+    path = KSFileSysCreatePathName(KSGetUCFFileSys(), KSAtomFromString("UCF"), &package_,
+                                   entry.c_str());
+  }
+  const ScopeExit release([&] { KSFileSysReleasePathName(KSGetUCFFileSys(), path); });
+  KSStm stream = nullptr;
+  RaiseIfError(PackageTry([&] { stream = OwningReadStream(KSGetUCFFileSys(), path); }));
+  return stream;
 }
 
 std::unique_ptr<NavDoc> NavDoc::Create(KSFileSys fs, KSPathName path,
@@ -160,10 +255,11 @@ std::unique_ptr<NavDoc> NavDoc::Create(KSFileSys fs, KSPathName path,
   if (extension == "QVB") {
     doc->id_ = NewUrnId();
     doc->module_ = name;
-    return doc;
+  } else {
+    doc->is_package_ = true;
+    RaiseIfError(PackageTry([&] { doc->ReadPackage(params); }));
   }
-  doc->is_package_ = true;
-  RaiseIfError(PackageTry([&] { doc->ReadPackage(params); }));
+  doc->Published();
   return doc;
 }
 
@@ -477,7 +573,7 @@ void NavDoc::ForEachResource(
   }
 }
 
-NavDoc* NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params) {
+NavDocRec NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params) {
   Require(fs && path && params, kErrBadParameter);
   NavDocOpenParams open;
   open.locale.assign(params->locale, strnlen(params->locale, sizeof params->locale));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "runtime/hook.h"
 #include "zip/xml_dom.h"
 #include "zip/zip_package.h"
+#include "zolf/attachments.h"
 #include "zolf/file_sys_record.h"
 #include "zolf/text.h"
 
@@ -57,7 +59,9 @@ struct NavDocField {
   std::string display_name;
 };
 
-class NavDoc {
+// The record that the function table hands out: its base holds the operations' table, the file,
+// the name and the id.
+class NavDoc final : public _t_NavDocRec {
  public:
   // Reads a navigator file whose name ends in ".nav" or ".qvb" (compared in upper case); any
   // other raises kErrNavigatorExtension. A package is read whole at once; its failures raise the
@@ -67,7 +71,7 @@ class NavDoc {
 
   NavDoc(const NavDoc&) = delete;
   NavDoc& operator=(const NavDoc&) = delete;
-  virtual ~NavDoc();
+  ~NavDoc();
 
   bool IsPackage() const { return is_package_; }
   const std::string& Name() const { return name_; }
@@ -94,6 +98,18 @@ class NavDoc {
   void ForEachResource(
       FunctionRef<void(const std::string& name, KSFileSys fs, KSPathName path)> visit);
 
+  // The package's root folder, or the folder that holds a player movie: a new path on `*fs`.
+  KSPathName RootFolder(KSFileSys* fs);
+  // The UCF path of the resource named `name` (a name of Resources()), or null for none. The list
+  // of resources is read on the first call that succeeds and kept.
+  KSPathName ResourcePath(const std::string& name, KSFileSys* fs);
+  // A new read stream over the package entry, or over the player movie for its module.
+  KSStm OpenEntry(const std::string& entry);
+  // Open or share the package, and give it back; the package closes with the last release.
+  void AcquirePackage();
+  void ReleasePackage();
+  const std::shared_ptr<zip::ZipPackage>& package() const { return package_; }
+
   // Holds a package navigator's package open while it lives, so that a series of reads opens it
   // once; it does nothing for a player movie.
   class Held {
@@ -112,6 +128,7 @@ class NavDoc {
   using Reading = Held;
 
   void ReadPackage(const NavDocOpenParams& params);
+  void Published();
   std::unique_ptr<XmlNode> LoadXml(const std::string& entry, const char* root_name);
   void ReadLocales(const XmlNode& element, const NavDocOpenParams& params);
   void ReadStrings(const XmlNode& root, const std::string& locale);
@@ -129,6 +146,7 @@ class NavDoc {
   int32_t split_position_ = 0;
   std::map<std::string, std::string> strings_;
   std::vector<std::string> known_;
+  std::optional<std::vector<std::string>> resources_;  // for ResourcePath
 };
 
 // The open parameters as callers of the function table lay them out.
@@ -141,8 +159,11 @@ struct NavDocOpenParamsRec {
   uint16_t host_version[4];
 };
 
+// The operations of every record, in the table's order.
+const NavDocProcs& NavDocRecordProcs();
+
 // The function table's entry: a new record that the caller destroys, or a raise.
-NavDoc* NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params);
+NavDocRec NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params);
 
 // Whether the player's browser plug-in can show navigators: never when
 // VARNEL_USE_STROBIXLESS_PORTFOLIO is set, else what `player_plug_in_installed` answers. No such

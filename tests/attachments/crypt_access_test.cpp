@@ -1,10 +1,20 @@
+#include <cstring>
+#include <string>
+
 #include "document/fixtures.h"
+#include "io/files/path_name.h"
+#include "runtime/atoms.h"
+#include "support/files.h"
 #include "zolf/attachments.h"
 #include "zolf/cos_doc.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
 #include "zolf/file_sys_record.h"
+#include "zolf/permissions.h"
+#include "zolf/save.h"
+#include "zolf/security.h"
 #include "zolf/stream.h"
+#include "zolf/trees.h"
 
 namespace zolf::test {
 namespace {
@@ -87,6 +97,63 @@ TEST_F(CryptAccessTest, SavedDataReachTheHostsDisk) {
   KSFileClose(file);
   KSFileSysRemove(nullptr, path);
   KSFileSysReleasePathName(nullptr, path);
+}
+
+// A file that encrypts only its attachments opens without their password, but its key is then
+// unknown: new data would be written under a wrong key and could never be read back.
+TEST_F(CryptAccessTest, NewDataNeedTheKeyOfTheEmbeddedFileFilter) {
+  const std::string attached = folder_ / "extra.txt";
+  WriteFile(attached, "twenty-two bytes long.");
+  const PDDoc plain = Open(FlatPdf(1));
+  PDDocSetNewCryptHandler(plain, atoms::Standard);
+  auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(plain));
+  data->revision = 6;
+  data->permissions = UINT32_MAX;
+  data->newUserPW = data->hasUserPW = data->newOwnerPW = data->hasOwnerPW = true;
+  data->attachmentsOnly = true;
+  std::strcpy(data->userPW, "user");
+  std::strcpy(data->ownerPW, "owner");
+  PDDocSetNewSecurityData(plain, data);
+  const auto save = [&](PDDoc doc) {
+    const std::string path = Write("");
+    PDDocSave(doc, kPDSaveFull, PathName::FromString(path.c_str()).GetKSPathName(), nullptr,
+              nullptr, nullptr);
+    return path;
+  };
+  const std::string encrypted = save(plain);
+  PDDocClose(plain);
+
+  const auto attach = [&](PDDoc doc) {
+    return PDDocAttachFile(doc, nullptr, PathName::FromString(attached.c_str()).GetKSPathName(),
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  };
+  const auto read_back = [&](const std::string& path, const char* password) {
+    const PDDoc doc = OpenPath(path);
+    PDDocPermRequest(doc, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>(password));
+    const CosObj names =
+        CosDictGet(PDNameTreeGetCosObj(PDDocGetNameTree(doc, KSAtomFromString("EmbeddedFiles"))),
+                   KSAtomFromString("Names"));
+    const KSStm stream = PDFileAttachmentOpenStream(CosArrayGet(names, 1));
+    char bytes[64] = {};
+    KSStmRead(bytes, 1, sizeof bytes - 1, stream);
+    KSStmClose(stream);
+    return std::string(bytes);
+  };
+
+  const PDDoc locked = OpenPath(encrypted);
+  EXPECT_EQ(attach(locked), kErrDecryptionDenied);
+  EXPECT_FALSE(PDNameTreeIsValid(PDDocGetNameTree(locked, KSAtomFromString("EmbeddedFiles"))));
+  PDDocClose(locked);
+
+  for (const char* password : {"owner", "user"}) {
+    SCOPED_TRACE(password);
+    const PDDoc doc = OpenPath(encrypted);
+    PDDocPermRequest(doc, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>(password));
+    ASSERT_EQ(attach(doc), kNoError);
+    const std::string saved = save(doc);
+    PDDocClose(doc);
+    EXPECT_EQ(read_back(saved, password), "twenty-two bytes long.");
+  }
 }
 
 }  // namespace

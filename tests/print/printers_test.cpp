@@ -1129,6 +1129,13 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_EQ(to_file.pagesPrinted, 2u);
   EXPECT_EQ(Read(file).rfind(WithStandardNames("{dsc}"), 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(spool));
+  // The count is of the pages that the PostScript prints, its copies among them.
+  ZolfPrintDocParams copies = Params("ps");
+  copies.outputFile = file.c_str();
+  copies.copyCount = 2;
+  ZolfPrintDoc(doc, &copies);
+  EXPECT_NE(Read(file).find("%%Pages: 4"), std::string::npos);
+  EXPECT_EQ(copies.pagesPrinted, 4u);
 
   // A write that fails ends the job, and ZolfPrintDoc reports it from the document's log.
   AddPrinter("full",
@@ -1190,6 +1197,30 @@ std::string SquarePostScriptPrinter(const std::string& spool) {
          spool;
 }
 
+// The override of Asian fonts holds for a PostScript printer as for a GDI one: the settings that
+// a print extension is handed download them as mode 0.
+TEST_F(PrinterTest, TheAsianFontOverrideHoldsForAPostScriptPrinter) {
+  static int seen_mode = -1;
+  static bool watching = false;
+  AddPrintExtension(
+      [](PDDoc, PDPrintProcInfo*, PDPrintSettings* settings, void*) -> KSBool {
+        if (watching && settings) seen_mode = settings->asianFontMode;
+        return watching;
+      },
+      nullptr);
+  AddPrinter("ps", kPostScript);
+  const PDDoc doc = Open(TwoColours());
+  PDPrintSettings settings = DefaultSettings();
+  settings.asianFontOverride = 1;
+  ZolfPrintDocParams p = Params("ps");
+  p.settings = &settings;
+  p.asianFont = 1;
+  watching = true;
+  ZolfPrintDoc(doc, &p);
+  watching = false;
+  EXPECT_EQ(seen_mode, 0);
+}
+
 // The copies rule holds for a PostScript printer too: its device mode asks for the job's copies,
 // and a count beyond what the mode holds fails the job before anything is written.
 TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {
@@ -1213,7 +1244,7 @@ TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {
   ZolfPrintDoc(doc, &p);
   watching = false;
   EXPECT_EQ(seen_copies, 3);
-  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(p.pagesPrinted, 6u);
 
   std::filesystem::remove(out);
   p.copyCount = 40000;
@@ -1372,7 +1403,7 @@ TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
   // Made on the host, each page prints as a plate of each of its inks.
   settings.separationsInRIP = 0;
   ZolfPrintDoc(doc, &p);
-  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(p.pagesPrinted, 8u);
   const std::string host = Read(spool).substr(ps.size());  // the spool file grows
   EXPECT_EQ(host.find("/Separations true"), std::string::npos);
   EXPECT_NE(host.find("%%Pages: 8\n"), std::string::npos);

@@ -69,7 +69,8 @@ TEST_F(RunJobTest, EachDocumentIsDescribedToTheInterface) {
   EXPECT_EQ(PrintGetNumber(*seen_, "PrintAsBitmap"), 0);
   // No client draws straight onto the device.
   EXPECT_EQ(PrintGetNumber(*seen_, "SupportDirectDrawingToPlatform"), 0);
-  EXPECT_EQ(job.pages_printed, 3u);
+  // What was printed is for the runner to say, from its interface; this one prints nothing.
+  EXPECT_EQ(job.pages_printed, 0u);
 
   // Out of order, one page a size of its own, a client for direct drawing: a single page printed
   // in the library's copies is not collated.

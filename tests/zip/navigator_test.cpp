@@ -9,10 +9,14 @@
 #include "support/library.h"
 #include "zip/navigator.h"
 #include "zip/package_file.h"
+#include "zip/ucf_file_sys.h"
 #include "zip/zip_archive.h"
 #include "zolf/atom.h"
 #include "zolf/errors.h"
 #include "zolf/file_sys.h"
+#include "zolf/memory.h"
+#include "zolf/stream.h"
+#include "zolf/text.h"
 
 namespace zolf::pkg {
 namespace {
@@ -80,6 +84,16 @@ class NavigatorTest : public testing::Test {
     params.locale = locale;
     params.host = {2, 0, 0, 0};
     return NavDoc::Create(disk, where, params);
+  }
+
+  // The function table's entry on a file of the folder.
+  NavDocRec CreateRecord(const std::string& file, const NavDocOpenParamsRec* params) {
+    const KSFileSys disk = KSGetDefaultFileSys();
+    const std::string path = folder_ / file;
+    KSPathName where =
+        KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+    return NavDocCreate(disk, where, params);
   }
 
   KSErrorCode CodeOf(const Files& files, const std::string& locale = "en_US",
@@ -248,17 +262,141 @@ TEST(NavDocPlayer, TheVariableHidesAnInstalledPlugIn) {
 
 TEST_F(NavigatorTest, TheTableEntryTakesItsParamsRecord) {
   Open(Package(Navigator("")));
-  const KSFileSys disk = KSGetDefaultFileSys();
-  const std::string path = folder_ / "t.nav";
-  KSPathName where =
-      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
-  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
   NavDocOpenParamsRec params{.locale = "en_US", .host_version = {1, 0, 0, 1}};
-  const std::unique_ptr<NavDoc> doc(NavDocCreate(disk, where, &params));
-  EXPECT_EQ(doc->Name(), "Plain");
+  const NavDocRec record = CreateRecord("t.nav", &params);
+  EXPECT_EQ(static_cast<NavDoc*>(record)->Name(), "Plain");
+  record->procs->destroy(record);
   params.host_version[3] = 0;
-  EXPECT_RAISES(kErrNavigatorTooNew, delete NavDocCreate(disk, where, &params));
-  EXPECT_RAISES(kErrBadParameter, NavDocCreate(disk, where, nullptr));
+  EXPECT_RAISES(kErrNavigatorTooNew, CreateRecord("t.nav", &params));
+  EXPECT_RAISES(kErrBadParameter, CreateRecord("t.nav", nullptr));
+}
+
+std::string Utf8(KSText text) {
+  char* bytes = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+  std::string utf8 = bytes ? bytes : "";
+  KSfree(bytes);
+  KSTextDestroy(text);
+  return utf8;
+}
+
+std::string Taken(char* bytes) {
+  std::string text = bytes ? bytes : "";
+  KSfree(bytes);
+  return text;
+}
+
+std::string ReadAll(KSStm stream) {
+  std::string bytes;
+  char block[64];
+  while (const int32_t got = KSStmRead(block, 1, sizeof block, stream)) bytes.append(block, got);
+  KSStmClose(stream);
+  return bytes;
+}
+
+std::string Shown(KSFileSys fs, KSPathName path) {
+  const std::string text = Taken(KSFileSysDisplayStringFromPath(fs, path));
+  KSFileSysReleasePathName(fs, path);
+  return text;
+}
+
+// What a plug-in that takes a record from the function table reads through its operations.
+TEST_F(NavigatorTest, TheRecordAnswersThroughItsTableOfOperations) {
+  Files files = Package(Navigator("<description>About</description><category>Cat</category>"
+                                  "<icon src=\"i.png\"/><locales src=\"locales.xml\"/>"
+                                  "<initialView splitDirection=\"vertical\" splitPosition=\"5\"/>"
+                                  "<initialFields><field name=\"f\" type=\"date\">"
+                                  "<displayName>When</displayName></field></initialFields>",
+                                  " version=\"1.2\""),
+                        {"en_US"});
+  files.emplace_back("i.png", "icon");
+  Open(files);
+  const KSFileSys disk = KSGetDefaultFileSys();
+  NavDocOpenParamsRec params{.locale = "en_US", .host_version = {2, 0, 0, 0}};
+  const NavDocRec nav = CreateRecord("t.nav", &params);
+  const NavDocProcs& ops = *nav->procs;
+  EXPECT_EQ(Utf8(KSTextDup(nav->name)), "Name en_US");
+  EXPECT_STREQ(nav->id, "urn:zolf:nav:t");
+  EXPECT_EQ(Utf8(ops.getDescription(nav)), "About");
+  EXPECT_EQ(Utf8(ops.getCategory(nav)), "Cat");
+  EXPECT_EQ(ops.getVersion(nav).part[1], 2);
+  EXPECT_EQ(ops.getAPIVersion(nav).part[3], 1);
+  EXPECT_EQ(Taken(ops.getIconPath(nav)), "i.png");
+  EXPECT_EQ(Taken(ops.getModulePath(nav)), "nav.qvb");
+  EXPECT_EQ(ops.getLoadAs(nav), 0);
+  EXPECT_EQ(ops.getSplitDirection(nav), kSplitVertical);
+  EXPECT_EQ(ops.getSplitPosition(nav), 5);
+  EXPECT_EQ(Taken(ops.getLocale(nav)), "en_US");
+  EXPECT_EQ(ReadAll(ops.getIconStream(nav)), "icon");
+  EXPECT_EQ(ReadAll(ops.getModuleStream(nav)), "player");
+  KSFileSys fs = nullptr;
+  KSPathName root = ops.getRootFolder(nav, &fs);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(fs, KSGetUCFFileSys());
+  KSFileSysReleasePathName(fs, root);
+
+  std::vector<std::string> resources;
+  const NavDocResourceIterator each = ops.getResourceIterator(nav);
+  while (each->procs->hasNext(each)) {
+    const KSPathName path = each->procs->next(each, &fs);
+    char name[64] = {};
+    KSFileSysGetNameFromPath(fs, path, name, sizeof name);
+    KSFileSysReleasePathName(fs, path);
+    resources.push_back(name);
+  }
+  each->procs->destroy(each);
+  EXPECT_EQ(resources, (std::vector<std::string>{"nav.qvb", "i.png"}));
+
+  const NavDocStringIterator strings = ops.getStringIterator(nav);
+  ASSERT_TRUE(strings->procs->hasNext(strings));
+  KSText id = nullptr, text = nullptr;
+  strings->procs->next(strings, &id, &text);
+  EXPECT_EQ(Utf8(id) + "=" + Utf8(text), "n1=Name en_US");
+  EXPECT_FALSE(strings->procs->hasNext(strings));
+  strings->procs->destroy(strings);
+
+  const NavDocFieldIterator fields = ops.getFieldIterator(nav);
+  ASSERT_TRUE(fields->procs->hasNext(fields));
+  const PDCollectionFieldRec field = fields->procs->next(fields);
+  EXPECT_EQ(field.key, KSAtomFromString("f"));
+  EXPECT_EQ(field.subtype, KSAtomFromString("D"));
+  EXPECT_EQ(Utf8(KSTextDup(field.name)), "When");
+  EXPECT_FALSE(fields->procs->hasNext(fields));
+  fields->procs->destroy(fields);
+
+  const KSText wanted = KSTextNew();
+  KSTextSetUnicode(wanted, "i.png", kKSUTF8);
+  const KSPathName icon = ops.getResourcePath(nav, wanted, &fs);
+  ASSERT_TRUE(icon);
+  KSFileSysReleasePathName(fs, icon);
+  KSTextSetUnicode(wanted, "navigator.xml", kKSUTF8);
+  EXPECT_EQ(ops.getResourcePath(nav, wanted, &fs), nullptr);
+  KSTextDestroy(wanted);
+  ops.acquirePackage(nav);
+  ops.acquirePackage(nav);
+  ops.releasePackage(nav);
+  EXPECT_TRUE(static_cast<NavDoc*>(nav)->package());
+  ops.releasePackage(nav);
+  EXPECT_FALSE(static_cast<NavDoc*>(nav)->package());
+  EXPECT_RAISES(kErrInternal, ops.releasePackage(nav));
+  ops.destroy(nav);
+
+  // A player movie is its own module, resource and stream; its folder is its root.
+  const std::string movie = folder_ / "p.qvb";
+  test::WriteFile(movie, "movie");
+  const NavDocRec qvb = CreateRecord("p.qvb", &params);
+  EXPECT_EQ(Utf8(qvb->procs->getDescription(qvb)), "");
+  EXPECT_EQ(qvb->procs->getIconStream(qvb), nullptr);
+  EXPECT_EQ(ReadAll(qvb->procs->getModuleStream(qvb)), "movie");
+  EXPECT_EQ(Shown(disk, qvb->procs->getRootFolder(qvb, &fs)), folder_ / "");
+  const NavDocResourceIterator own = qvb->procs->getResourceIterator(qvb);
+  ASSERT_TRUE(own->procs->hasNext(own));
+  EXPECT_EQ(Shown(disk, own->procs->next(own, &fs)), movie);
+  EXPECT_FALSE(own->procs->hasNext(own));
+  own->procs->destroy(own);
+  const NavDocStringIterator none = qvb->procs->getStringIterator(qvb);
+  EXPECT_FALSE(none->procs->hasNext(none));
+  none->procs->destroy(none);
+  qvb->procs->destroy(qvb);
 }
 
 TEST(NavDocVersion, ParsesAndPrints) {

@@ -176,6 +176,39 @@ CosStringCryptProc HandlerStringProc(CosDoc cos, bool for_writing) {
   return proc;
 }
 
+void PDDocPrepareEmbeddedFileFilter(CosDoc cos) {
+  PDDoc doc = nullptr;
+  if (Try([&] { doc = PDDocFromCosDoc(cos); }) != kNoError || !doc) return;
+  const DocSecurity& security = SecurityOf(doc);
+  if (security.next().data != security.current().data || !security.current().handler) return;
+  const PDCryptFilterProcs* procs =
+      security.current().handler->Find(&PDSecHandlerProcs::cryptFilterProcs);
+  constexpr size_t kReachesFilterKey =
+      offsetof(PDCryptFilterProcs, filterKey) + sizeof(PDCryptFilterProcs::filterKey);
+  if (!procs || procs->size < kReachesFilterKey || !procs->filterKey) return;
+  const CosDict encrypt = EncryptDictOf(cos);
+  const std::optional<KSAtom> name = encrypt.FindName(atoms::EFF);
+  if (!name || *name == atoms::Identity) return;
+
+  const std::optional<uint32_t> method = CryptMethodNamed(
+      encrypt.FindDict(atoms::CF).FindDict(*name).FindName(atoms::CFM).value_or(atoms::None));
+  Require(method, kErrUnsupportedCipherClass4);
+  const CosCryptFilterInfoRec* known = CosCryptGetFilterInfo(cos, *name, CryptSide::kNextSave);
+  const bool matches = known && known->method == *method;
+  if (matches && !known->key.empty()) return;
+
+  Require(procs->mayUse && procs->mayUse(cos, *name, encrypt, true, true), kErrDecryptionDenied);
+  const char* key = nullptr;
+  const int32_t length = procs->filterKey(cos, *name, &key, true, true);
+  Require(key && length > 0, kErrDecryptionDenied);
+  if (!matches) {
+    const int32_t version = security.next().data ? PDDocGetNewCryptVersion(doc) : 0;
+    CryptFiltersOf(cos, CryptSide::kNextSave)[*name] = {
+        *method, {}, static_cast<uint32_t>(version > 0 ? version : kFirstFilterVersion)};
+  }
+  PDDocSetNewCryptFilterData(doc, *name, key, length);
+}
+
 }  // namespace zolf
 
 KSBool PDCryptAuthorizeFilterAccess(PDDoc doc, uint32_t, KSAtom filter, KSBool forWriting) {

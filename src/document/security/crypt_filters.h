@@ -17,6 +17,10 @@ KSBool PDDocAuthorizeCryptFiltersInteractive(PDDoc doc);
 
 bool PDDocHasNonAESCryptFilter(PDDoc doc, CosDict encrypt);
 
+// Makes sure that the embedded-file filter of a save that keeps the file's security has a key
+// before new data are written under it; raises kErrDecryptionDenied when the handler gives none.
+void PDDocPrepareEmbeddedFileFilter(CosDoc cos);
+
 // The answers to crypt_hooks.
 CosCryptFilterInfoRec AuthorizeFilterOnUse(CosDoc cos, KSAtom name, bool for_writing);
 StmPtr OpenHandlerStream(CosDoc cos, KSAtom name, StmPtr below, CosDict stream, uint64_t length,

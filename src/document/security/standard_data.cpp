@@ -200,8 +200,9 @@ void WriteCryptFilter(PDDoc doc, CosDict dict, const StdSecurityData& data) {
   Ensure(filter, atoms::AuthEvent,
          CosValue::Name(data.attachmentsOnly ? atoms::EFOpen : atoms::DocOpen));
   Ensure(filter, atoms::Length, CosValue::Int(data.keyLength));
-  if (!data.attachmentsOnly) return;
-  // A filter for embedded files alone is not asked for its key when a save is prepared.
+  // A filter for embedded files alone is not asked for its key when a save is prepared; without
+  // its password the file's key is unknown, and no key is better than a wrong one.
+  if (!data.attachmentsOnly || !HasFileKey(data)) return;
   CryptFiltersOf(doc->cos, CryptSide::kNextSave)[atoms::StdCF] = {
       method, MaskedKey(Key(ByteSpan(data.fileKey).first(data.keyLength))),
       IsAes(method) ? static_cast<uint32_t>(data.version) : method};
@@ -214,6 +215,10 @@ StdSecurityData* StdDataOf(const Security& security) {
 }
 
 }  // namespace
+
+bool HasFileKey(const StdSecurityData& data) {
+  return std::ranges::any_of(data.fileKey, [](uint8_t byte) { return byte != 0; });
+}
 
 void StdDataDeleter::operator()(StdSecurityData* data) const {
   WipeBytes(data, std::min<size_t>(data->size, sizeof *data));

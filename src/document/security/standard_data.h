@@ -34,6 +34,9 @@ StdSecurityData* NextStdData(PDDoc doc);
 // The first string of the file's /ID.
 String PermanentId(PDDoc doc);
 
+// False while the password that gives the file key has not been given.
+bool HasFileKey(const StdSecurityData& data);
+
 // The defaults of a new encryption, if `dict` is no dictionary.
 StdDataPtr ReadStdData(PDDoc doc, CosDict dict);
 // Makes the host's settings consistent and computes the keys that follow from them.

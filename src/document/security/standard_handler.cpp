@@ -67,7 +67,12 @@ PDPermAnswer AnswerForAttachments(const Request& request, StdSecurityData& data)
                                  ? AuthorizeWith(request.doc, data, request.password,
                                                  is_secure ? kPDPermSecure : kPDPermOpen)
                                  : 0;
-  if (rights) Remember(data, rights);
+  if (rights) {
+    Remember(data, rights);
+    // The filters of the file learn their keys now, so that its embedded files are known to be
+    // readable, and a save need not keep them as they were.
+    PDDocAuthorizeCryptFiltersInteractive(request.doc);
+  }
   if ((!is_secure && request.operation != kPDPermOpAll) ||
       (!on_attachment && request.object != kPDPermObjDoc))
     return kPDPermGranted;
@@ -202,6 +207,8 @@ int32_t GetFilterKey(CosDoc cos, KSAtom filter, const char** key, KSBool for_wri
   if (!data) data = for_writing ? CurrentStdData(doc) : NextStdData(doc);
   if (filter != atoms::StdCF || !data) return 0;
   if (!for_writing && !MayUseFilter(cos, filter, kCosNullObj, false, false)) return 0;
+  // A file opened without the password to its attachments does not know its key.
+  if (!HasFileKey(*data)) return 0;
   *key = reinterpret_cast<const char*>(data->fileKey);
   return std::max(data->keyLength, 16);
 }

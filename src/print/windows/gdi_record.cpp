@@ -169,7 +169,6 @@ void TranslateGdiFlattening(PDPrintSettings& s, const FlattenerParams* given, ui
   s.gradientDPI = WholeDpi(gradient);
   s.highQuality = s.rasterVectorBalance >= 80;
   if (s.lineArtDPI == 0) s.lineArtDPI = 72;
-  if (s.asianFontMode == 1 && s.asianFontOverride) s.asianFontMode = 0;
   f = given ? CopyFlattenerParams(*given) : FlattenerParams{};
   f.size = kFlattenerParamsSize;
   f.tilingMode = 0;

@@ -1,6 +1,7 @@
 #include "print/windows/print_to_dc.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "document/color_preferences.h"
 #include "document/pages/page.h"
@@ -160,6 +161,9 @@ int32_t PDPrintPagesToDC(PDDoc doc, vexel::MemoryDevice& device, int32_t first, 
   return device.EndDoc();
 }
 
+// The code that a refused print permission raises from the device-context entry.
+constexpr KSErrorCode kPrintRefusedCode = 1;
+
 int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice handle, const int32_t* const* range) {
   vexel::MemoryDevice& device = DeviceOf(handle);
   const int32_t count = PDDocGetNumPages(doc);
@@ -172,9 +176,12 @@ int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice handle, const int32_t* c
   if (last < 0 || last > count - 1) last = count - 1;
   if (first > count - 1 || first > last) return count;
   first = std::max(first, 0);
+  // A document that refuses printing raises the bare code 1, as hosts of this entry expect.
   if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
       !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
-    Raise(kErrNotPermitted);
+    std::fprintf(stderr, "KSRaise %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
+                 kPrintRefusedCode);
+    Raise(kPrintRefusedCode);
   }
   return PDPrintPagesToDC(doc, device, first, last, nullptr);
 }

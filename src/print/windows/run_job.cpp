@@ -152,8 +152,6 @@ int16_t RunJob(WinJob& job, FunctionRef<void(WinJob&)> runner) {
       LogHandledError(error, __FILE_NAME__, __LINE__);
       job.error = error;
       job.failed = true;
-    } else {
-      job.pages_printed += static_cast<uint32_t>(page_count);
     }
   }
   if (!job.failed) return 0;

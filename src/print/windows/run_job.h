@@ -46,6 +46,7 @@ struct WinJob {
 
   // Left by the driver.
   std::unique_ptr<PrintInterface> iface;
+  // What the print interface printed, set by a runner that reads it before the interface goes.
   uint32_t pages_printed = 0;
   KSErrorCode error = kNoError;
   bool failed = false;

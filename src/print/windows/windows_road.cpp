@@ -329,6 +329,7 @@ PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
   s.halftone = s.halftone2 = p.halftone;
   s.reverse = p.reverse;
   s.asianFontMode = static_cast<uint16_t>(p.asianFont);
+  if (s.asianFontMode == 1 && s.asianFontOverride) s.asianFontMode = 0;
   s.blending = p.blending;
   if (s.rotateAndCenter) s.center = s.autoRotate = 1;
   s.phaserDocuPrint = IsPhaserOrDocuPrint({state.model, &state.devmode()});
@@ -415,7 +416,11 @@ void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSet
   Require(!s.device.empty(), kErrInternal);
   // The extension is handed the printer's device context as the device-context calls take it.
   PDPrintProcInfo info{s.mode.data(), HandleOf(*s.dc->device), s.device.c_str()};
-  if (RunExtPrintHandlers(s.doc, &info, &settings)) return;
+  // An extension that prints the job prints its pages.
+  if (RunExtPrintHandlers(s.doc, &info, &settings)) {
+    described.pages_printed = static_cast<uint32_t>(described.pages.size());
+    return;
+  }
   settings.asianFontMode = described.asian_fonts_mode;
   // A shorter, older record is read only up to its size.
   ZolfPrintDocParams job{};
@@ -444,6 +449,7 @@ void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSet
     job.outputStream = stream;
     ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr, true, described.iface.get());
   });
+  described.pages_printed = described.iface->pages_printed;
   // The interface's session writes into the stream until it goes, also after a failed page.
   described.iface.reset();
   const int32_t closed = KSStmClose(stream);
