@@ -616,6 +616,49 @@ TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
   EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 8)).Has(atoms::Alt));
 }
 
+// An image or a form that a region covers whole goes from the page, and the object the structure
+// tree still reaches holds none of what it drew, whether the page is blanked or redacted element
+// by element.
+TEST_F(RedactionTest, ACoveredXObjectKeepsNothingOfItsDrawingInTheFile) {
+  const std::string samples("\x00\x40\x80\xc0", 4);
+  const struct {
+    std::string name, drawn, outside, xobject, body;
+  } cases[] = {
+      {"image on a page blanked", "/Im0 Do", "",
+       "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples},
+      {"image among other marks", "/Im0 Do", "150 150 20 20 re f",
+       "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples},
+      {"form on a page blanked", "/Im0 Do", "",
+       "/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Resources<<" + kFont + ">>",
+       "BT /F1 0.2 Tf 0.1 0.5 Td (secret) Tj ET"},
+      {"form among other marks", "/Im0 Do", "150 150 20 20 re f",
+       "/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Resources<<" + kFont + ">>",
+       "BT /F1 0.2 Tf 0.1 0.5 Td (secret) Tj ET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</XObject<</Im0 5 0 R>>>>>>",
+         StreamObject("", "q 60 0 0 60 0 0 cm " + c.drawn + " Q " + c.outside),
+         StreamObject(c.xobject + "/Metadata 8 0 R", c.body), "<</Type/StructTreeRoot/K[7 0 R]>>",
+         "<</Type/StructElem/S/Figure/Alt(picture)/P 6 0 R/K<</Type/OBJR/Obj 5 0 R/Pg 3 0 R>>>>",
+         StreamObject("/Type/Metadata/Subtype/XML", "<x/>")}));
+    ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+    const CosStream xobject(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = xobject.ReadAll();
+    const std::string kept(data.begin(), data.end());
+    EXPECT_EQ(kept.find_first_of(samples), std::string::npos);
+    EXPECT_EQ(kept.find("secret"), std::string::npos) << kept;
+    EXPECT_FALSE(xobject.Attributes().Has(atoms::Metadata));
+    EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 7)).Has(atoms::Alt));
+  }
+}
+
 // Drawing the page to find the box of its marks ends in an error here; the page is still
 // redacted, element by element.
 TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {
