@@ -233,14 +233,17 @@ TEST_F(HiddenText, ColouredType3GlyphsShow) {
   EXPECT_EQ(ScanPage(pdf), std::make_pair(1u, std::string("a")));
 }
 
+// Clipping text that clips something stays; clipping text that nothing comes to be clipped by goes
+// like any other hidden text.
 TEST_F(HiddenText, RemovingLeavesWhatShowsAndKeepsClippingText) {
   const std::string pdf =
       Page("q " + Text(20, 200, "gone", "3 Tr") + "Q " + Text(20, 250, "Visible") +
-               "q BT 7 Tr /F 60 Tf 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f Q\n",
+               "q BT 7 Tr /F 60 Tf 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f Q\n" +
+               Text(20, 20, "Shown") + "q " + Text(20, 50, "idle", "7 Tr") + "Q\n",
            "", "");
   PDDoc doc = Open(pdf);
   const auto found = Scan(doc, true);
-  EXPECT_EQ(found, std::make_pair(8u, std::string("gone CLIP")));
+  EXPECT_EQ(found, std::make_pair(12u, std::string("gone CLIP idle")));
   // The clip's text is still listed, but nothing else is hidden any more.
   EXPECT_EQ(Scan(doc), std::make_pair(4u, std::string("CLIP")));
   PDDocClose(doc);

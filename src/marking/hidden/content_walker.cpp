@@ -115,9 +115,13 @@ class HTStackElem {
   CosObj content_stream() const { return content_stream_; }
   const KSFloatMatrix& matrix() const { return matrix_; }
   bool modified() const { return modified_; }
-  // A text element of a clip.
+  // A text element of a clip, and whether that clip stands where nothing comes to be clipped.
   bool clips() const { return clips_; }
-  void SetClips() { clips_ = true; }
+  bool clips_nothing() const { return clips_nothing_; }
+  void SetClips(bool nothing) {
+    clips_ = true;
+    clips_nothing_ = nothing;
+  }
   void SetModified() { modified_ = true; }
   void MarkForRemoval(uint32_t k) {
     removals_.push_back(k);
@@ -220,6 +224,7 @@ class HTStackElem {
   Vector<uint32_t> removals_;
   bool modified_ = false;
   bool clips_ = false;
+  bool clips_nothing_ = false;
   CosObj content_stream_ = kCosNullObj;
 };
 
@@ -247,11 +252,11 @@ void HTContentWalker::Finish() {
   seen_clip_text_.clear();
 }
 
-void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, bool clips) {
+void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, ClipRole role) {
   Require(stack_.size() < limits::kContentNesting, kErrTooComplex);
   auto pushed = HTStackElem::For(element, parent);
   if (!pushed) return;
-  if (clips) pushed->SetClips();
+  if (role != ClipRole::kNone) pushed->SetClips(role == ClipRole::kClipsNothing);
   stack_.push_back(std::move(pushed));
 }
 
@@ -259,6 +264,12 @@ void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, bool c
 void HTContentWalker::PushClipText(PDEElement element, const HTStackElem& parent) {
   const PDEClip clip = PDEElementGetClip(element);
   if (!clip) return;
+  // The reader gives clipping text that nothing comes to be clipped by an empty group of its own.
+  bool nothing = false;
+  if (PDEObjectGetType(Object(element)) == kPDEGroup) {
+    const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+    nothing = !inner || PDEContentGetNumElems(inner) == 0;
+  }
   struct Collected {
     HTContentWalker* walker;
     Vector<PDEElement> texts;
@@ -275,7 +286,7 @@ void HTContentWalker::PushClipText(PDEElement element, const HTStackElem& parent
       },
       &collected);
   for (auto text = collected.texts.rbegin(); text != collected.texts.rend(); ++text) {
-    Push(*text, parent, /*clips=*/true);
+    Push(*text, parent, nothing ? ClipRole::kClipsNothing : ClipRole::kClips);
   }
 }
 
@@ -331,10 +342,11 @@ void HTContentWalker::MarkForRemoval(CosObj content_stream, uint32_t index) {
   if (!Advance(content_stream, index, nullptr, &k)) return;
   HTStackElem& top = *stack_.back();
   // A character that clips does more than show: without it its clip would let other things
-  // through, and the page would change. The text of a clip is kept as invisible text.
+  // through, and the page would change. The text of a clip is kept as invisible text, unless
+  // nothing is clipped by it.
   PDETextState state{};
   PDETextGetTextState(top.text(), kPDETextByChar, static_cast<int32_t>(k), &state, sizeof state);
-  if (top.clips() || state.render_mode >= 4) return;
+  if (!top.clips_nothing() && (top.clips() || state.render_mode >= 4)) return;
   top.MarkForRemoval(k);
 }
 

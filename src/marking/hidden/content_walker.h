@@ -38,7 +38,8 @@ class HTContentWalker {
 
  private:
   void Pop();
-  void Push(PDEElement element, const HTStackElem& parent, bool clips = false);
+  enum class ClipRole : uint8_t { kNone, kClips, kClipsNothing };
+  void Push(PDEElement element, const HTStackElem& parent, ClipRole role = ClipRole::kNone);
   void PushClipText(PDEElement element, const HTStackElem& parent);
 
   PDPage page_;
