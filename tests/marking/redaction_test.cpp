@@ -659,6 +659,26 @@ TEST_F(RedactionTest, ACoveredXObjectKeepsNothingOfItsDrawingInTheFile) {
   }
 }
 
+// A kid that is neither marked content, an object reference nor an element goes from its element;
+// the others stay.
+TEST_F(RedactionTest, AStructureKidThatCannotBeReadIsDropped) {
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0>>",
+       StreamObject("", "/P <</MCID 0>> BDC 10 10 50 50 re f EMC "
+                        "/P <</MCID 1>> BDC 300 300 20 20 re f EMC"),
+       "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
+       "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K[(junk) 1 /Name]/ActualText(kept)>>",
+       "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K(junk)/ActualText(alone)>>"}));
+  ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+  const CosDict mixed(CosDocGetObjByID(doc->cos, 6));
+  const CosArray kids = mixed.FindArray(atoms::K);
+  ASSERT_EQ(kids.size(), 1);
+  EXPECT_EQ(kids.Get(0).AsInt(), 1);
+  EXPECT_TRUE(mixed.Has(atoms::ActualText));
+  EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 7)).Has(atoms::K));
+}
+
 // Drawing the page to find the box of its marks ends in an error here; the page is still
 // redacted, element by element.
 TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {

@@ -69,7 +69,9 @@ void ForgetCoveredPage(PDDoc doc, PDPage page, const RegionList& regions, PassSe
   const ScopeExit release([&] { PDPageReleasePDEContent(page, nullptr); });
   if (content) RedactContentPass(content, nullptr, true, regions, kCosNullObj, settings);
   // The structure elements lose their page here, so they are pruned while they still have it.
-  PruneStructureTree(doc, settings);
+  if (!settings.changed_mcids.empty() || !settings.xobject_drawings.empty()) {
+    PruneStructureTree(doc, settings);
+  }
 }
 
 // A page whose every mark lies in one region becomes a blank page of the same boxes, provided
