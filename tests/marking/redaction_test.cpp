@@ -659,6 +659,22 @@ TEST_F(RedactionTest, ACoveredXObjectKeepsNothingOfItsDrawingInTheFile) {
   }
 }
 
+// A page whose marks all lie in a region is blanked; the structure that described them loses its
+// texts all the same.
+TEST_F(RedactionTest, TheStructureOfABlankedPageLosesItsTexts) {
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0>>",
+       StreamObject("", "/P <</MCID 0>> BDC 10 10 50 50 re f EMC"),
+       "<</Type/StructTreeRoot/K[6 0 R]>>",
+       "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/T(t)/Alt(a)/E(e)/ActualText(secret)>>"}));
+  ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+  const CosDict element(CosDocGetObjByID(doc->cos, 6));
+  for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
+    EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
+  }
+}
+
 // A kid that is neither marked content, an object reference nor an element goes from its element;
 // the others stay.
 TEST_F(RedactionTest, AStructureKidThatCannotBeReadIsDropped) {
