@@ -681,8 +681,9 @@ TEST_F(RedactionTest, AStructureKidThatCannotBeReadIsDropped) {
   PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0>>",
-       StreamObject("", "/P <</MCID 0>> BDC 10 10 50 50 re f EMC "
-                        "/P <</MCID 1>> BDC 300 300 20 20 re f EMC"),
+       StreamObject("",
+                    "/P <</MCID 0>> BDC 10 10 50 50 re f EMC "
+                    "/P <</MCID 1>> BDC 300 300 20 20 re f EMC"),
        "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
        "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K[(junk) 1 /Name]/ActualText(kept)>>",
        "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K(junk)/ActualText(alone)>>"}));
