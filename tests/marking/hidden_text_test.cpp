@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "marking/hidden/content_walker.h"
 #include "marking/hidden/page_object.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/hft.h"
 #include "zolf/atom.h"
@@ -247,6 +249,22 @@ TEST_F(HiddenText, RemovingLeavesWhatShowsAndKeepsClippingText) {
   // The clip's text is still listed, but nothing else is hidden any more.
   EXPECT_EQ(Scan(doc), std::make_pair(4u, std::string("CLIP")));
   PDDocClose(doc);
+}
+
+// Text that fills as it clips is shown once: the characters after it are found where they stand,
+// and removing the hidden ones leaves the shown ones.
+TEST_F(HiddenText, TextThatFillsAsItClipsIsCountedOnce) {
+  for (const std::string clipped : {"0 0 1 rg 0 140 200 50 re f ", ""}) {
+    PDDoc doc = Open(Page("q " + Text(20, 150, "WX", "4 Tr", 30) + clipped + "Q " + visible +
+                          Text(20, 50, "hid", "3 Tr")));
+    EXPECT_EQ(Scan(doc, true), std::make_pair(3u, std::string("hid"))) << clipped;
+    const Bytes data =
+        CosStream(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents)).ReadAll();
+    const std::string content(data.begin(), data.end());
+    EXPECT_NE(content.find("(Visible words)"), std::string::npos) << content;
+    EXPECT_EQ(content.find("(hid)"), std::string::npos) << content;
+    PDDocClose(doc);
+  }
 }
 
 TEST_F(HiddenText, BothFormsOfTheTableScanAndRemove) {

@@ -21,6 +21,9 @@ namespace zolf {
 namespace {
 
 constexpr size_t kStackRoom = 100;
+// The text of a clip keeps only the painting part of its rendering mode: this one for text that
+// clips without showing.
+constexpr int32_t kPaintsNothing = 3;
 
 PDEObject Object(auto* element) { return reinterpret_cast<PDEObject>(element); }
 
@@ -112,15 +115,28 @@ class HTStackElem {
   Kind kind() const { return kind_; }
   PDEText text() const { return reinterpret_cast<PDEText>(element_); }
   int32_t count() const { return count_; }
+  // The characters that the walk counts: for clipping text, only those that show nowhere else.
+  uint32_t counted() const {
+    return clips_ ? static_cast<uint32_t>(own_.size()) : static_cast<uint32_t>(std::max(count_, 0));
+  }
+  // The character of the element that the walk's `n`-th counted character is.
+  uint32_t CharacterAt(uint32_t n) const { return clips_ ? own_[n] : n; }
   CosObj content_stream() const { return content_stream_; }
   const KSFloatMatrix& matrix() const { return matrix_; }
   bool modified() const { return modified_; }
   // A text element of a clip, and whether that clip stands where nothing comes to be clipped.
   bool clips() const { return clips_; }
   bool clips_nothing() const { return clips_nothing_; }
+  // Text that fills or strokes as it clips stands in the content too, where the walk counts it:
+  // its copy in the clip is not counted again.
   void SetClips(bool nothing) {
     clips_ = true;
     clips_nothing_ = nothing;
+    for (int32_t k = 0; k < count_; ++k) {
+      PDETextState state{};
+      PDETextGetTextState(text(), kPDETextByChar, k, &state, sizeof state);
+      if (state.render_mode == kPaintsNothing) own_.push_back(static_cast<uint32_t>(k));
+    }
   }
   void SetModified() { modified_ = true; }
   void MarkForRemoval(uint32_t k) {
@@ -222,6 +238,7 @@ class HTStackElem {
   int32_t next_ = 0;
   KSFloatMatrix matrix_ = {1, 0, 0, 1, 0, 0};
   Vector<uint32_t> removals_;
+  Vector<uint32_t> own_;  // of clipping text, the characters that show nowhere else
   bool modified_ = false;
   bool clips_ = false;
   bool clips_nothing_ = false;
@@ -298,8 +315,8 @@ bool HTContentWalker::Advance(CosObj content_stream, uint32_t index, InfoForEach
     if (stack_.empty()) return false;
     HTStackElem& top = *stack_.back();
     if (top.kind() == HTStackElem::Kind::kText) {
-      if (characters_before_ + static_cast<uint32_t>(std::max(top.count(), 0)) > index) break;
-      characters_before_ += static_cast<uint32_t>(std::max(top.count(), 0));
+      if (characters_before_ + top.counted() > index) break;
+      characters_before_ += top.counted();
       Pop();
       continue;
     }
@@ -331,7 +348,7 @@ bool HTContentWalker::Advance(CosObj content_stream, uint32_t index, InfoForEach
   }
   HTStackElem& top = *stack_.back();
   if (!CosObjEqual(top.content_stream(), content_stream)) return false;
-  const uint32_t k = index - characters_before_;
+  const uint32_t k = top.CharacterAt(index - characters_before_);
   if (element_index) *element_index = k;
   if (record) HTFillCharacterInfo(PDPageGetDoc(page_), top.text(), top.matrix(), *record, k);
   return true;
