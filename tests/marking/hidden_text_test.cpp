@@ -263,6 +263,7 @@ TEST_F(HiddenText, TextThatFillsAsItClipsIsCountedOnce) {
     const std::string content(data.begin(), data.end());
     EXPECT_NE(content.find("(Visible words)"), std::string::npos) << content;
     EXPECT_EQ(content.find("(hid)"), std::string::npos) << content;
+    EXPECT_EQ(Scan(doc), std::make_pair(0u, std::string())) << clipped;
     PDDocClose(doc);
   }
 }

@@ -105,7 +105,7 @@ class HTStackElem {
         if (modified_) SetFormContent();
         break;
       case Kind::kPage:
-        if (modified_) PDPageSetPDEContent(page_, nullptr);
+        if (modified_) written_ = PDPageSetPDEContent(page_, nullptr);
         break;
       default:
         break;
@@ -221,6 +221,10 @@ class HTStackElem {
   void Release() {
     if (kind_ == Kind::kPage) {
       if (content_) PDPageReleasePDEContent(page_, nullptr);
+      // The writer may say what was read in other words (text that fills as it clips becomes a
+      // fill and a copy that only clips): the next walk reads the page as written.
+      if (written_) PDPageNotifyContentsDidChange(page_);
+      written_ = false;
     } else if (kind_ != Kind::kText && content_) {
       PDERelease(Object(content_));
     }
@@ -240,6 +244,7 @@ class HTStackElem {
   Vector<uint32_t> removals_;
   Vector<uint32_t> own_;  // of clipping text, the characters that show nowhere else
   bool modified_ = false;
+  bool written_ = false;
   bool clips_ = false;
   bool clips_nothing_ = false;
   CosObj content_stream_ = kCosNullObj;
