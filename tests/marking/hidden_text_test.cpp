@@ -268,6 +268,28 @@ TEST_F(HiddenText, TextThatFillsAsItClipsIsCountedOnce) {
   }
 }
 
+// Removing hidden text that fills as it clips takes its copy in the clip along where that clip
+// clips nothing; where it clips something, the copy stays to clip it.
+TEST_F(HiddenText, RemovingTextThatFillsAsItClipsTakesItsClipAlong) {
+  const struct {
+    std::string clipped;
+    bool copy_stays;
+  } cases[] = {{"", false}, {"0 0 1 rg 0 140 10 5 re f ", true}};
+  for (const auto& c : cases) {
+    PDDoc doc = Open(Page(visible + "q " + Text(20, 150, "QZ", "4 Tr", 30) + c.clipped +
+                          "Q 1 g 10 140 100 50 re f"));
+    EXPECT_EQ(Scan(doc, true), std::make_pair(2u, std::string("QZ"))) << c.clipped;
+    const Bytes data =
+        CosStream(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents)).ReadAll();
+    const std::string content(data.begin(), data.end());
+    EXPECT_EQ(content.find("(QZ)") != std::string::npos, c.copy_stays) << content;
+    EXPECT_EQ(Scan(doc), c.copy_stays ? std::make_pair(2u, std::string("QZ"))
+                                      : std::make_pair(0u, std::string()))
+        << c.clipped;
+    PDDocClose(doc);
+  }
+}
+
 TEST_F(HiddenText, BothFormsOfTheTableScanAndRemove) {
   using ScanPage = uint32_t (*)(PDDoc, uint32_t, uint16_t, KSText*);
   const KSAtom name = KSAtomFromString("RaroRudu");

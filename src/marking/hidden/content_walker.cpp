@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cos/objects/views.h"
 #include "document/reference_map.h"
@@ -90,6 +91,7 @@ class HTStackElem {
   // Takes the marked characters out and writes changed content back, then lets go of it.
   void End() {
     const ScopeExit release([this] { Release(); });
+    RemoveClipCopies();
     switch (kind_) {
       case Kind::kText:
         while (!removals_.empty()) {
@@ -146,6 +148,13 @@ class HTStackElem {
   // The next element of the content, or null once all were visited; Next may also give null for a
   // missing element.
   bool HasNext() const { return next_ < count_; }
+  PDEContent content() const { return content_; }
+  int32_t next() const { return next_; }
+  // A character of clipping text in this content that goes with a character removed from it.
+  void AddClipRemoval(PDEText text, int32_t k) {
+    clip_removals_.push_back({text, k});
+    modified_ = true;
+  }
   PDEElement Next() { return PDEContentGetElem(content_, next_++); }
 
  private:
@@ -218,6 +227,20 @@ class HTStackElem {
     CosDict(stream).Put(atoms::BBox, kept);
   }
 
+  // Last first in each text, so that the characters before stay where they are.
+  void RemoveClipCopies() {
+    std::sort(clip_removals_.begin(), clip_removals_.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? std::less<PDEText>()(a.first, b.first) : a.second > b.second;
+    });
+    clip_removals_.erase(std::unique(clip_removals_.begin(), clip_removals_.end()),
+                         clip_removals_.end());
+    for (const auto& [text, k] : clip_removals_) {
+      if (k + 1 < PDETextGetNumChars(text)) PDETextSplitRunAt(text, k + 1);
+      PDETextRemove(text, kPDETextByChar, k, 1);
+    }
+    clip_removals_.clear();
+  }
+
   void Release() {
     if (kind_ == Kind::kPage) {
       if (content_) PDPageReleasePDEContent(page_, nullptr);
@@ -243,6 +266,7 @@ class HTStackElem {
   KSFloatMatrix matrix_ = {1, 0, 0, 1, 0, 0};
   Vector<uint32_t> removals_;
   Vector<uint32_t> own_;  // of clipping text, the characters that show nowhere else
+  Vector<std::pair<PDEText, int32_t>> clip_removals_;
   bool modified_ = false;
   bool written_ = false;
   bool clips_ = false;
@@ -370,6 +394,63 @@ void HTContentWalker::MarkForRemoval(CosObj content_stream, uint32_t index) {
   PDETextGetTextState(top.text(), kPDETextByChar, static_cast<int32_t>(k), &state, sizeof state);
   if (!top.clips_nothing() && (top.clips() || state.render_mode >= 4)) return;
   top.MarkForRemoval(k);
+  if (!top.clips() && stack_.size() >= 2) TakeClipCopy(*stack_[stack_.size() - 2], top.text(), k);
+}
+
+// Text that fills or strokes as it clips has a copy in the clip of an element after it. Where that
+// clip clips nothing, the copy of a removed character goes too; where it clips something, the copy
+// stays, as clipping text does.
+void HTContentWalker::TakeClipCopy(HTStackElem& parent, PDEText text, uint32_t k) {
+  const auto index = static_cast<int32_t>(k);
+  KSFixedMatrix at;
+  PDETextGetMatrix(text, kPDETextByChar, index, &at);
+  const int32_t length = PDETextGetText(text, kPDETextByChar, index, nullptr);
+  std::array<uint8_t, 256> code{};
+  if (length <= 0 || length > static_cast<int32_t>(code.size())) return;
+  PDETextGetText(text, kPDETextByChar, index, code.data());
+  const auto matches = [&](PDEText copy, int32_t c) {
+    KSFixedMatrix m;
+    PDETextGetMatrix(copy, kPDETextByChar, c, &m);
+    if (std::memcmp(&m, &at, sizeof m) != 0) return false;
+    std::array<uint8_t, 256> other{};
+    if (PDETextGetText(copy, kPDETextByChar, c, nullptr) != length) return false;
+    PDETextGetText(copy, kPDETextByChar, c, other.data());
+    return std::equal(code.begin(), code.begin() + length, other.begin());
+  };
+  for (int32_t i = parent.next(); i < parent.count(); ++i) {
+    const PDEElement element = PDEContentGetElem(parent.content(), i);
+    const PDEClip clip = element ? PDEElementGetClip(element) : nullptr;
+    if (!clip) continue;
+    struct Found {
+      PDEText text = nullptr;
+      int32_t k = -1;
+      const decltype(matches)* same;
+    } found{nullptr, -1, &matches};
+    PDEClipFlattenedEnumElems(
+        clip,
+        [](PDEElement e, void* data) -> KSBool {
+          auto& into = *static_cast<Found*>(data);
+          if (into.text || PDEObjectGetType(Object(e)) != kPDEText) return true;
+          const auto copy = reinterpret_cast<PDEText>(e);
+          for (int32_t c = 0; c < PDETextGetNumChars(copy); ++c) {
+            if ((*into.same)(copy, c)) {
+              into.text = copy;
+              into.k = c;
+              return false;
+            }
+          }
+          return true;
+        },
+        &found);
+    if (!found.text) continue;
+    bool nothing = false;
+    if (PDEObjectGetType(Object(element)) == kPDEGroup) {
+      const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+      nothing = !inner || PDEContentGetNumElems(inner) == 0;
+    }
+    if (nothing) parent.AddClipRemoval(found.text, found.k);
+    return;
+  }
 }
 
 void HTFillCharacterInfo(PDDoc doc, PDEText text, const KSFloatMatrix& to_page,

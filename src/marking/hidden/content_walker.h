@@ -41,6 +41,7 @@ class HTContentWalker {
   enum class ClipRole : uint8_t { kNone, kClips, kClipsNothing };
   void Push(PDEElement element, const HTStackElem& parent, ClipRole role = ClipRole::kNone);
   void PushClipText(PDEElement element, const HTStackElem& parent);
+  void TakeClipCopy(HTStackElem& parent, PDEText text, uint32_t k);
 
   PDPage page_;
   Vector<std::shared_ptr<HTStackElem>> stack_;
