@@ -28,6 +28,13 @@ constexpr int32_t kPaintsNothing = 3;
 
 PDEObject Object(auto* element) { return reinterpret_cast<PDEObject>(element); }
 
+// The reader gives clipping text that nothing comes to be clipped by an empty group of its own.
+bool HoldsClipOnly(PDEElement element) {
+  if (PDEObjectGetType(Object(element)) != kPDEGroup) return false;
+  const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+  return !inner || PDEContentGetNumElems(inner) == 0;
+}
+
 // The matrix that applies `first` and then `then`.
 KSFloatMatrix Concat(const KSFloatMatrix& first, const KSFloatMatrix& then) {
   return {
@@ -310,12 +317,7 @@ void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, ClipRo
 void HTContentWalker::PushClipText(PDEElement element, const HTStackElem& parent) {
   const PDEClip clip = PDEElementGetClip(element);
   if (!clip) return;
-  // The reader gives clipping text that nothing comes to be clipped by an empty group of its own.
-  bool nothing = false;
-  if (PDEObjectGetType(Object(element)) == kPDEGroup) {
-    const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
-    nothing = !inner || PDEContentGetNumElems(inner) == 0;
-  }
+  const bool nothing = HoldsClipOnly(element);
   struct Collected {
     HTContentWalker* walker;
     Vector<PDEElement> texts;
@@ -443,12 +445,7 @@ void HTContentWalker::TakeClipCopy(HTStackElem& parent, PDEText text, uint32_t k
         },
         &found);
     if (!found.text) continue;
-    bool nothing = false;
-    if (PDEObjectGetType(Object(element)) == kPDEGroup) {
-      const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
-      nothing = !inner || PDEContentGetNumElems(inner) == 0;
-    }
-    if (nothing) parent.AddClipRemoval(found.text, found.k);
+    if (HoldsClipOnly(element)) parent.AddClipRemoval(found.text, found.k);
     return;
   }
 }
