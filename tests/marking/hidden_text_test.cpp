@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "marking/hidden/content_walker.h"
 #include "marking/hidden/page_object.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/hft.h"
 #include "zolf/atom.h"
@@ -233,17 +235,59 @@ TEST_F(HiddenText, ColouredType3GlyphsShow) {
   EXPECT_EQ(ScanPage(pdf), std::make_pair(1u, std::string("a")));
 }
 
+// Clipping text that clips something stays; clipping text that nothing comes to be clipped by goes
+// like any other hidden text.
 TEST_F(HiddenText, RemovingLeavesWhatShowsAndKeepsClippingText) {
   const std::string pdf =
       Page("q " + Text(20, 200, "gone", "3 Tr") + "Q " + Text(20, 250, "Visible") +
-               "q BT 7 Tr /F 60 Tf 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f Q\n",
+               "q BT 7 Tr /F 60 Tf 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f Q\n" +
+               Text(20, 20, "Shown") + "q " + Text(20, 50, "idle", "7 Tr") + "Q\n",
            "", "");
   PDDoc doc = Open(pdf);
   const auto found = Scan(doc, true);
-  EXPECT_EQ(found, std::make_pair(8u, std::string("gone CLIP")));
+  EXPECT_EQ(found, std::make_pair(12u, std::string("gone CLIP idle")));
   // The clip's text is still listed, but nothing else is hidden any more.
   EXPECT_EQ(Scan(doc), std::make_pair(4u, std::string("CLIP")));
   PDDocClose(doc);
+}
+
+// Text that fills as it clips is shown once: the characters after it are found where they stand,
+// and removing the hidden ones leaves the shown ones.
+TEST_F(HiddenText, TextThatFillsAsItClipsIsCountedOnce) {
+  for (const std::string clipped : {"0 0 1 rg 0 140 200 50 re f ", ""}) {
+    PDDoc doc = Open(Page("q " + Text(20, 150, "WX", "4 Tr", 30) + clipped + "Q " + visible +
+                          Text(20, 50, "hid", "3 Tr")));
+    EXPECT_EQ(Scan(doc, true), std::make_pair(3u, std::string("hid"))) << clipped;
+    const Bytes data =
+        CosStream(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents)).ReadAll();
+    const std::string content(data.begin(), data.end());
+    EXPECT_NE(content.find("(Visible words)"), std::string::npos) << content;
+    EXPECT_EQ(content.find("(hid)"), std::string::npos) << content;
+    EXPECT_EQ(Scan(doc), std::make_pair(0u, std::string())) << clipped;
+    PDDocClose(doc);
+  }
+}
+
+// Removing hidden text that fills as it clips takes its copy in the clip along where that clip
+// clips nothing; where it clips something, the copy stays to clip it.
+TEST_F(HiddenText, RemovingTextThatFillsAsItClipsTakesItsClipAlong) {
+  const struct {
+    std::string clipped;
+    bool copy_stays;
+  } cases[] = {{"", false}, {"0 0 1 rg 0 140 10 5 re f ", true}};
+  for (const auto& c : cases) {
+    PDDoc doc = Open(Page(visible + "q " + Text(20, 150, "QZ", "4 Tr", 30) + c.clipped +
+                          "Q 1 g 10 140 100 50 re f"));
+    EXPECT_EQ(Scan(doc, true), std::make_pair(2u, std::string("QZ"))) << c.clipped;
+    const Bytes data =
+        CosStream(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents)).ReadAll();
+    const std::string content(data.begin(), data.end());
+    EXPECT_EQ(content.find("(QZ)") != std::string::npos, c.copy_stays) << content;
+    EXPECT_EQ(Scan(doc), c.copy_stays ? std::make_pair(2u, std::string("QZ"))
+                                      : std::make_pair(0u, std::string()))
+        << c.clipped;
+    PDDocClose(doc);
+  }
 }
 
 TEST_F(HiddenText, BothFormsOfTheTableScanAndRemove) {

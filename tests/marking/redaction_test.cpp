@@ -616,6 +616,86 @@ TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
   EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 8)).Has(atoms::Alt));
 }
 
+// An image or a form that a region covers whole goes from the page, and the object the structure
+// tree still reaches holds none of what it drew, whether the page is blanked or redacted element
+// by element.
+TEST_F(RedactionTest, ACoveredXObjectKeepsNothingOfItsDrawingInTheFile) {
+  const std::string samples("\x00\x40\x80\xc0", 4);
+  const struct {
+    std::string name, drawn, outside, xobject, body;
+  } cases[] = {
+      {"image on a page blanked", "/Im0 Do", "",
+       "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples},
+      {"image among other marks", "/Im0 Do", "150 150 20 20 re f",
+       "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+       samples},
+      {"form on a page blanked", "/Im0 Do", "",
+       "/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Resources<<" + kFont + ">>",
+       "BT /F1 0.2 Tf 0.1 0.5 Td (secret) Tj ET"},
+      {"form among other marks", "/Im0 Do", "150 150 20 20 re f",
+       "/Type/XObject/Subtype/Form/BBox[0 0 1 1]/Resources<<" + kFont + ">>",
+       "BT /F1 0.2 Tf 0.1 0.5 Td (secret) Tj ET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</XObject<</Im0 5 0 R>>>>>>",
+         StreamObject("", "q 60 0 0 60 0 0 cm " + c.drawn + " Q " + c.outside),
+         StreamObject(c.xobject + "/Metadata 8 0 R", c.body), "<</Type/StructTreeRoot/K[7 0 R]>>",
+         "<</Type/StructElem/S/Figure/Alt(picture)/P 6 0 R/K<</Type/OBJR/Obj 5 0 R/Pg 3 0 R>>>>",
+         StreamObject("/Type/Metadata/Subtype/XML", "<x/>")}));
+    ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+    const CosStream xobject(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = xobject.ReadAll();
+    const std::string kept(data.begin(), data.end());
+    EXPECT_EQ(kept.find_first_of(samples), std::string::npos);
+    EXPECT_EQ(kept.find("secret"), std::string::npos) << kept;
+    EXPECT_FALSE(xobject.Attributes().Has(atoms::Metadata));
+    EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 7)).Has(atoms::Alt));
+  }
+}
+
+// A page whose marks all lie in a region is blanked; the structure that described them loses its
+// texts all the same.
+TEST_F(RedactionTest, TheStructureOfABlankedPageLosesItsTexts) {
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0>>",
+       StreamObject("", "/P <</MCID 0>> BDC 10 10 50 50 re f EMC"),
+       "<</Type/StructTreeRoot/K[6 0 R]>>",
+       "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/T(t)/Alt(a)/E(e)/ActualText(secret)>>"}));
+  ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+  const CosDict element(CosDocGetObjByID(doc->cos, 6));
+  for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
+    EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
+  }
+}
+
+// A kid that is neither marked content, an object reference nor an element goes from its element;
+// the others stay.
+TEST_F(RedactionTest, AStructureKidThatCannotBeReadIsDropped) {
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0>>",
+       StreamObject("",
+                    "/P <</MCID 0>> BDC 10 10 50 50 re f EMC "
+                    "/P <</MCID 1>> BDC 300 300 20 20 re f EMC"),
+       "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
+       "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K[(junk) 1 /Name]/ActualText(kept)>>",
+       "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K(junk)/ActualText(alone)>>"}));
+  ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+  const CosDict mixed(CosDocGetObjByID(doc->cos, 6));
+  const CosArray kids = mixed.FindArray(atoms::K);
+  ASSERT_EQ(kids.size(), 1);
+  EXPECT_EQ(kids.Get(0).AsInt(), 1);
+  EXPECT_TRUE(mixed.Has(atoms::ActualText));
+  EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 7)).Has(atoms::K));
+}
+
 // Drawing the page to find the box of its marks ends in an error here; the page is still
 // redacted, element by element.
 TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cos/objects/views.h"
 #include "document/reference_map.h"
@@ -21,8 +22,18 @@ namespace zolf {
 namespace {
 
 constexpr size_t kStackRoom = 100;
+// The text of a clip keeps only the painting part of its rendering mode: this one for text that
+// clips without showing.
+constexpr int32_t kPaintsNothing = 3;
 
 PDEObject Object(auto* element) { return reinterpret_cast<PDEObject>(element); }
+
+// The reader gives clipping text that nothing comes to be clipped by an empty group of its own.
+bool HoldsClipOnly(PDEElement element) {
+  if (PDEObjectGetType(Object(element)) != kPDEGroup) return false;
+  const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+  return !inner || PDEContentGetNumElems(inner) == 0;
+}
 
 // The matrix that applies `first` and then `then`.
 KSFloatMatrix Concat(const KSFloatMatrix& first, const KSFloatMatrix& then) {
@@ -87,6 +98,7 @@ class HTStackElem {
   // Takes the marked characters out and writes changed content back, then lets go of it.
   void End() {
     const ScopeExit release([this] { Release(); });
+    RemoveClipCopies();
     switch (kind_) {
       case Kind::kText:
         while (!removals_.empty()) {
@@ -102,7 +114,7 @@ class HTStackElem {
         if (modified_) SetFormContent();
         break;
       case Kind::kPage:
-        if (modified_) PDPageSetPDEContent(page_, nullptr);
+        if (modified_) written_ = PDPageSetPDEContent(page_, nullptr);
         break;
       default:
         break;
@@ -112,12 +124,29 @@ class HTStackElem {
   Kind kind() const { return kind_; }
   PDEText text() const { return reinterpret_cast<PDEText>(element_); }
   int32_t count() const { return count_; }
+  // The characters that the walk counts: for clipping text, only those that show nowhere else.
+  uint32_t counted() const {
+    return clips_ ? static_cast<uint32_t>(own_.size()) : static_cast<uint32_t>(std::max(count_, 0));
+  }
+  // The character of the element that the walk's `n`-th counted character is.
+  uint32_t CharacterAt(uint32_t n) const { return clips_ ? own_[n] : n; }
   CosObj content_stream() const { return content_stream_; }
   const KSFloatMatrix& matrix() const { return matrix_; }
   bool modified() const { return modified_; }
-  // A text element of a clip.
+  // A text element of a clip, and whether that clip stands where nothing comes to be clipped.
   bool clips() const { return clips_; }
-  void SetClips() { clips_ = true; }
+  bool clips_nothing() const { return clips_nothing_; }
+  // Text that fills or strokes as it clips stands in the content too, where the walk counts it:
+  // its copy in the clip is not counted again.
+  void SetClips(bool nothing) {
+    clips_ = true;
+    clips_nothing_ = nothing;
+    for (int32_t k = 0; k < count_; ++k) {
+      PDETextState state{};
+      PDETextGetTextState(text(), kPDETextByChar, k, &state, sizeof state);
+      if (state.render_mode == kPaintsNothing) own_.push_back(static_cast<uint32_t>(k));
+    }
+  }
   void SetModified() { modified_ = true; }
   void MarkForRemoval(uint32_t k) {
     removals_.push_back(k);
@@ -126,6 +155,13 @@ class HTStackElem {
   // The next element of the content, or null once all were visited; Next may also give null for a
   // missing element.
   bool HasNext() const { return next_ < count_; }
+  PDEContent content() const { return content_; }
+  int32_t next() const { return next_; }
+  // A character of clipping text in this content that goes with a character removed from it.
+  void AddClipRemoval(PDEText text, int32_t k) {
+    clip_removals_.push_back({text, k});
+    modified_ = true;
+  }
   PDEElement Next() { return PDEContentGetElem(content_, next_++); }
 
  private:
@@ -198,9 +234,27 @@ class HTStackElem {
     CosDict(stream).Put(atoms::BBox, kept);
   }
 
+  // Last first in each text, so that the characters before stay where they are.
+  void RemoveClipCopies() {
+    std::sort(clip_removals_.begin(), clip_removals_.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? std::less<PDEText>()(a.first, b.first) : a.second > b.second;
+    });
+    clip_removals_.erase(std::unique(clip_removals_.begin(), clip_removals_.end()),
+                         clip_removals_.end());
+    for (const auto& [text, k] : clip_removals_) {
+      if (k + 1 < PDETextGetNumChars(text)) PDETextSplitRunAt(text, k + 1);
+      PDETextRemove(text, kPDETextByChar, k, 1);
+    }
+    clip_removals_.clear();
+  }
+
   void Release() {
     if (kind_ == Kind::kPage) {
       if (content_) PDPageReleasePDEContent(page_, nullptr);
+      // The writer may say what was read in other words (text that fills as it clips becomes a
+      // fill and a copy that only clips): the next walk reads the page as written.
+      if (written_) PDPageNotifyContentsDidChange(page_);
+      written_ = false;
     } else if (kind_ != Kind::kText && content_) {
       PDERelease(Object(content_));
     }
@@ -218,8 +272,12 @@ class HTStackElem {
   int32_t next_ = 0;
   KSFloatMatrix matrix_ = {1, 0, 0, 1, 0, 0};
   Vector<uint32_t> removals_;
+  Vector<uint32_t> own_;  // of clipping text, the characters that show nowhere else
+  Vector<std::pair<PDEText, int32_t>> clip_removals_;
   bool modified_ = false;
+  bool written_ = false;
   bool clips_ = false;
+  bool clips_nothing_ = false;
   CosObj content_stream_ = kCosNullObj;
 };
 
@@ -247,11 +305,11 @@ void HTContentWalker::Finish() {
   seen_clip_text_.clear();
 }
 
-void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, bool clips) {
+void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, ClipRole role) {
   Require(stack_.size() < limits::kContentNesting, kErrTooComplex);
   auto pushed = HTStackElem::For(element, parent);
   if (!pushed) return;
-  if (clips) pushed->SetClips();
+  if (role != ClipRole::kNone) pushed->SetClips(role == ClipRole::kClipsNothing);
   stack_.push_back(std::move(pushed));
 }
 
@@ -259,6 +317,7 @@ void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, bool c
 void HTContentWalker::PushClipText(PDEElement element, const HTStackElem& parent) {
   const PDEClip clip = PDEElementGetClip(element);
   if (!clip) return;
+  const bool nothing = HoldsClipOnly(element);
   struct Collected {
     HTContentWalker* walker;
     Vector<PDEElement> texts;
@@ -275,7 +334,7 @@ void HTContentWalker::PushClipText(PDEElement element, const HTStackElem& parent
       },
       &collected);
   for (auto text = collected.texts.rbegin(); text != collected.texts.rend(); ++text) {
-    Push(*text, parent, /*clips=*/true);
+    Push(*text, parent, nothing ? ClipRole::kClipsNothing : ClipRole::kClips);
   }
 }
 
@@ -287,8 +346,8 @@ bool HTContentWalker::Advance(CosObj content_stream, uint32_t index, InfoForEach
     if (stack_.empty()) return false;
     HTStackElem& top = *stack_.back();
     if (top.kind() == HTStackElem::Kind::kText) {
-      if (characters_before_ + static_cast<uint32_t>(std::max(top.count(), 0)) > index) break;
-      characters_before_ += static_cast<uint32_t>(std::max(top.count(), 0));
+      if (characters_before_ + top.counted() > index) break;
+      characters_before_ += top.counted();
       Pop();
       continue;
     }
@@ -320,7 +379,7 @@ bool HTContentWalker::Advance(CosObj content_stream, uint32_t index, InfoForEach
   }
   HTStackElem& top = *stack_.back();
   if (!CosObjEqual(top.content_stream(), content_stream)) return false;
-  const uint32_t k = index - characters_before_;
+  const uint32_t k = top.CharacterAt(index - characters_before_);
   if (element_index) *element_index = k;
   if (record) HTFillCharacterInfo(PDPageGetDoc(page_), top.text(), top.matrix(), *record, k);
   return true;
@@ -331,11 +390,64 @@ void HTContentWalker::MarkForRemoval(CosObj content_stream, uint32_t index) {
   if (!Advance(content_stream, index, nullptr, &k)) return;
   HTStackElem& top = *stack_.back();
   // A character that clips does more than show: without it its clip would let other things
-  // through, and the page would change. The text of a clip is kept as invisible text.
+  // through, and the page would change. The text of a clip is kept as invisible text, unless
+  // nothing is clipped by it.
   PDETextState state{};
   PDETextGetTextState(top.text(), kPDETextByChar, static_cast<int32_t>(k), &state, sizeof state);
-  if (top.clips() || state.render_mode >= 4) return;
+  if (!top.clips_nothing() && (top.clips() || state.render_mode >= 4)) return;
   top.MarkForRemoval(k);
+  if (!top.clips() && stack_.size() >= 2) TakeClipCopy(*stack_[stack_.size() - 2], top.text(), k);
+}
+
+// Text that fills or strokes as it clips has a copy in the clip of an element after it. Where that
+// clip clips nothing, the copy of a removed character goes too; where it clips something, the copy
+// stays, as clipping text does.
+void HTContentWalker::TakeClipCopy(HTStackElem& parent, PDEText text, uint32_t k) {
+  const auto index = static_cast<int32_t>(k);
+  KSFixedMatrix at;
+  PDETextGetMatrix(text, kPDETextByChar, index, &at);
+  const int32_t length = PDETextGetText(text, kPDETextByChar, index, nullptr);
+  std::array<uint8_t, 256> code{};
+  if (length <= 0 || length > static_cast<int32_t>(code.size())) return;
+  PDETextGetText(text, kPDETextByChar, index, code.data());
+  const auto matches = [&](PDEText copy, int32_t c) {
+    KSFixedMatrix m;
+    PDETextGetMatrix(copy, kPDETextByChar, c, &m);
+    if (std::memcmp(&m, &at, sizeof m) != 0) return false;
+    std::array<uint8_t, 256> other{};
+    if (PDETextGetText(copy, kPDETextByChar, c, nullptr) != length) return false;
+    PDETextGetText(copy, kPDETextByChar, c, other.data());
+    return std::equal(code.begin(), code.begin() + length, other.begin());
+  };
+  for (int32_t i = parent.next(); i < parent.count(); ++i) {
+    const PDEElement element = PDEContentGetElem(parent.content(), i);
+    const PDEClip clip = element ? PDEElementGetClip(element) : nullptr;
+    if (!clip) continue;
+    struct Found {
+      PDEText text = nullptr;
+      int32_t k = -1;
+      const decltype(matches)* same;
+    } found{nullptr, -1, &matches};
+    PDEClipFlattenedEnumElems(
+        clip,
+        [](PDEElement e, void* data) -> KSBool {
+          auto& into = *static_cast<Found*>(data);
+          if (into.text || PDEObjectGetType(Object(e)) != kPDEText) return true;
+          const auto copy = reinterpret_cast<PDEText>(e);
+          for (int32_t c = 0; c < PDETextGetNumChars(copy); ++c) {
+            if ((*into.same)(copy, c)) {
+              into.text = copy;
+              into.k = c;
+              return false;
+            }
+          }
+          return true;
+        },
+        &found);
+    if (!found.text) continue;
+    if (HoldsClipOnly(element)) parent.AddClipRemoval(found.text, found.k);
+    return;
+  }
 }
 
 void HTFillCharacterInfo(PDDoc doc, PDEText text, const KSFloatMatrix& to_page,

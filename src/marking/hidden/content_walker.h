@@ -38,8 +38,10 @@ class HTContentWalker {
 
  private:
   void Pop();
-  void Push(PDEElement element, const HTStackElem& parent, bool clips = false);
+  enum class ClipRole : uint8_t { kNone, kClips, kClipsNothing };
+  void Push(PDEElement element, const HTStackElem& parent, ClipRole role = ClipRole::kNone);
   void PushClipText(PDEElement element, const HTStackElem& parent);
+  void TakeClipCopy(HTStackElem& parent, PDEText text, uint32_t k);
 
   PDPage page_;
   Vector<std::shared_ptr<HTStackElem>> stack_;

@@ -63,9 +63,21 @@ bool AppliedHere(PDAnnot annot, const RegionList& regions) {
   return false;
 }
 
+void ForgetCoveredPage(PDDoc doc, PDPage page, const RegionList& regions, PassSettings& settings) {
+  settings.page = PDPageGetCosObj(page);
+  const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  const ScopeExit release([&] { PDPageReleasePDEContent(page, nullptr); });
+  if (content) RedactContentPass(content, nullptr, true, regions, kCosNullObj, settings);
+  // The structure elements lose their page here, so they are pruned while they still have it.
+  if (!settings.changed_mcids.empty() || !settings.xobject_drawings.empty()) {
+    PruneStructureTree(doc, settings);
+  }
+}
+
 // A page whose every mark lies in one region becomes a blank page of the same boxes, provided
 // it carries no annotation that is to stay.
-void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool remove_annots) {
+void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool remove_annots,
+                    PassSettings& settings) {
   AcquiredPage page(doc, index);
   const int32_t count = PDPageGetNumAnnots(page.get());
   for (int32_t a = 0; a < count; ++a) {
@@ -88,6 +100,10 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
     }
   }
   if (!covered) return;
+  // What the file may still reach of the page once it is gone (images and forms that the structure
+  // tree points at, the texts of its structure elements) is redacted as wholly covered first. A
+  // page whose content cannot be read so is redacted element by element instead.
+  if (Try([&] { ForgetCoveredPage(doc, page.get(), regions, settings); }) != kNoError) return;
   KSFixedRect media, crop;
   PDPageGetMediaBox(page.get(), &media);
   PDPageGetCropBox(page.get(), &crop);
@@ -250,7 +266,7 @@ bool PagesPass(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings
       if (index < 0 || index >= pages) {
         KSAssertFailed(__FILE__, __LINE__, "false");
       } else {
-        BlankIfCovered(doc, index, regions, remove_annots);
+        BlankIfCovered(doc, index, regions, remove_annots, settings);
         {
           AcquiredPage page(doc, index);
           settings.page = PDPageGetCosObj(page.get());

@@ -1,6 +1,7 @@
 #include "marking/redaction/cleanup.h"
 
 #include "cos/objects/views.h"
+#include "document/error_log.h"
 #include "marking/redaction/coverage.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -21,9 +22,21 @@ class StructurePruner {
     bool hit = false;
     const CosValue kids = element.Get(atoms::K);
     if (const CosArray array = kids.AsArray(); kids.IsArray()) {
-      for (int32_t i = array.size() - 1; i >= 0; --i) hit |= Kid(array.Get(i), page, depth);
-    } else if (!kids.IsNull()) {
+      for (int32_t i = array.size() - 1; i >= 0; --i) {
+        const CosValue kid = array.Get(i);
+        if (Readable(kid)) {
+          hit |= Kid(kid, page, depth);
+        } else {
+          Unreadable();
+          array.RemoveAt(i);
+        }
+      }
+      if (array.size() == 0) element.Remove(atoms::K);
+    } else if (Readable(kids)) {
       hit = Kid(kids, page, depth);
+    } else if (!kids.IsNull()) {
+      Unreadable();
+      element.Remove(atoms::K);
     }
     if (hit) {
       for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
@@ -49,6 +62,15 @@ class StructurePruner {
     return Element(dict, page, depth + 1);
   }
 
+  // A kid is marked content by its number or a reference, an object reference or an element; any
+  // other value describes nothing.
+  static bool Readable(CosValue kid) { return kid.IsInteger() || kid.IsDict(); }
+
+  // Such a kid goes from its element, and the document's log says so.
+  void Unreadable() const {
+    PDDocLogHandled(settings_.doc, kErrBadStructure, __FILE_NAME__, __LINE__);
+  }
+
   bool Redacted(CosObj page, int32_t mcid) const {
     return settings_.changed_mcids.contains({page, mcid});
   }
@@ -60,7 +82,6 @@ class StructurePruner {
 }  // namespace
 
 void PruneStructureTree(PDDoc doc, const PassSettings& settings) {
-  if (settings.changed_mcids.empty() && settings.xobject_drawings.empty()) return;
   const CosDict root = CosDict(CosDocGetRoot(PDDocGetCosDoc(doc))).FindDict(atoms::StructTreeRoot);
   if (!root.IsDict()) return;
   StructurePruner pruner(settings);

@@ -269,15 +269,15 @@ class Pass {
           Path(i, reinterpret_cast<PDEPath>(element), meeting);
         }
         break;
-      case kPDEImage:
-        if (covered) {
-          Mark(i);
-        } else if (!meeting.empty()) {
-          Image(i, reinterpret_cast<PDEImage>(element), meeting);
-          break;
-        }
-        RecordImage(reinterpret_cast<PDEImage>(element));
+      case kPDEImage: {
+        // A covered image has its samples rewritten before it goes: the file may still reach its
+        // stream (through the structure tree's object references, for one).
+        const auto image = reinterpret_cast<PDEImage>(element);
+        const bool marked = !meeting.empty() && Image(i, image, meeting, covered);
+        if (meeting.empty()) RecordImage(image);
+        if (covered && !marked) Mark(i);
         break;
+      }
       case kPDEForm:
         Form(i, reinterpret_cast<PDEForm>(element), covered, meeting);
         break;
@@ -379,10 +379,16 @@ class Pass {
     if (clip == StrokeClip::kPaintsNothing) Mark(i);
   }
 
-  void Image(int32_t i, PDEImage image, const RegionList& meeting) {
+  // True when the image went from the list.
+  bool Image(int32_t i, PDEImage image, const RegionList& meeting, bool covered) {
     CosObj stream = kCosNullObj;
     if (PDEImageIsCosObj(image)) PDEImageGetCosObj(image, &stream);
     const bool shared = stream != kCosNullObj && SharedElsewhere(stream);
+    // A covered drawing of an image drawn elsewhere too goes whole; the others keep its samples.
+    if (covered && shared) {
+      settings_.RecordDrawing(stream);
+      return false;
+    }
     PDEImage replacement = nullptr;
     RegionList mapped;
     const ImageOutcome outcome =
@@ -392,18 +398,18 @@ class Pass {
       settings_.RecordDrawing(
           stream, outcome == ImageOutcome::kRedacted && !replacement ? mapped : RegionList{});
     }
-    if (outcome == ImageOutcome::kUntouched) return;
+    if (outcome == ImageOutcome::kUntouched) return false;
     if (outcome == ImageOutcome::kUnreadable) {
       // Samples that cannot be rewritten here must not stay visible or extractable.
       PDDocErrLogAdd(settings_.doc, kErrBadImage,
                      "An image under a redaction region was removed whole: its samples cannot be "
                      "rewritten.");
       Mark(i);
-      return;
+      return true;
     }
     changed_ = true;
     settings_.changed_forms.insert(stream);
-    if (!replacement) return;
+    if (!replacement) return false;
     const auto old_element = reinterpret_cast<PDEElement>(image);
     const auto new_element = reinterpret_cast<PDEElement>(replacement);
     PDEGraphicState state;
@@ -413,6 +419,7 @@ class Pass {
     list_.Remove(i);
     list_.AddAfter(i - 1, new_element);
     PDERelease(Object(new_element));
+    return false;
   }
 
   // An image XObject drawn here whose samples stay as they are.
@@ -433,12 +440,13 @@ class Pass {
   }
 
   void Form(int32_t i, PDEForm form, bool covered, const RegionList& meeting) {
+    CosObj stream;
+    PDEFormGetCosObj(form, &stream);
     if (covered) {
+      EmptyForm(form, stream, meeting);
       Mark(i);
       return;
     }
-    CosObj stream;
-    PDEFormGetCosObj(form, &stream);
     // A form that no region meets is only gone through for what goes anywhere on the page.
     if (meeting.empty() && !DrawsUnknowable(form, depth_)) {
       if (stream != kCosNullObj) settings_.RecordDrawing(stream);
@@ -482,6 +490,31 @@ class Pass {
     } else {
       changed_ |= changed;
     }
+  }
+
+  // A covered form goes from the list, and its own content goes with it, as the file may still
+  // reach the form (through the structure tree's object references, for one). A form drawn
+  // elsewhere too keeps its content for those drawings.
+  void EmptyForm(PDEForm form, CosObj stream, const RegionList& meeting) {
+    if (stream == kCosNullObj) return;
+    if (SharedElsewhere(stream) || settings_.forms_entered.contains(stream)) {
+      settings_.RecordDrawing(stream);
+      return;
+    }
+    const PDEContent content = PDEFormGetContent(form);
+    if (!content) return;
+    settings_.forms_entered.insert(stream);
+    const ScopeExit leave([&] {
+      PDERelease(reinterpret_cast<PDEObject>(content));
+      settings_.forms_entered.erase(stream);
+    });
+    KSFixedMatrix m;
+    PDEFormGetMatrix(form, &m);
+    const RegionList inside = IntoForm(meeting, m);
+    Pass(content, nullptr, true, inside, owner_, settings_, depth_ + 1).Run();
+    SetFormContent(form, content);
+    settings_.changed_forms.insert(stream);
+    settings_.RecordDrawing(stream, inside);
   }
 
   void Container(int32_t i, PDEContainer container, bool covered, const RegionList& meeting) {
