@@ -77,6 +77,23 @@ class WriterTest : public ContentTest {
     return Path({{kPDERect, {x, y, w, h}}}, paint);
   }
 
+  // A rectangle filled with `values` in `space`, whose reference it takes.
+  void AddFilledRect(PDEColorSpace space, const std::vector<double>& values) {
+    PDEGraphicState gs;
+    PDEDefaultGState(&gs, sizeof gs);
+    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+    gs.fill.space = space;
+    for (size_t i = 0; i < values.size(); ++i) gs.fill.value.color[i] = F(values[i]);
+    gs.was_set = kParamFill;
+    PDEPath path = Add(Rect(0, 0, 1, 1));
+    PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
+    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+    PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  }
+  void AddFilledRect(CosObj space, double value) {
+    AddFilledRect(PDEColorSpaceCreateFromCosObj(&space), {value});
+  }
+
   // A text element of one run in Helvetica at `size`, its text matrix translated to (x, y).
   PDEText Text(std::string_view bytes, double x, double y, double size = 12,
                int32_t render_mode = 0) {
@@ -178,32 +195,13 @@ TEST_F(WriterTest, ColoursOfEachFamily) {
   };
   for (const auto& c : cases) {
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
-    PDEGraphicState gs;
-    PDEDefaultGState(&gs, sizeof gs);
-    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-    gs.fill.space = PDEColorSpaceCreateFromName(Intern(c.space));
-    for (size_t i = 0; i < c.values.size(); ++i) gs.fill.value.color[i] = F(c.values[i]);
-    gs.was_set = kParamFill;
-    PDEPath path = Add(Rect(0, 0, 1, 1));
-    PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
-    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-    PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+    AddFilledRect(PDEColorSpaceCreateFromName(Intern(c.space)), c.values);
     EXPECT_EQ(Write(), std::string(c.text) + "0 0 1 1 re\nf\n") << c.space;
   }
 }
 
 TEST_F(WriterTest, ASeparationColourInANewSpace) {
-  PDEGraphicState gs;
-  PDEDefaultGState(&gs, sizeof gs);
-  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-  const CosObj array = Object(doc_, 10);
-  gs.fill.space = PDEColorSpaceCreateFromCosObj(&array);
-  gs.fill.value.color[0] = F(0.5);
-  gs.was_set = kParamFill;
-  PDEPath path = Add(Rect(0, 0, 1, 1));
-  PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
-  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  AddFilledRect(Object(doc_, 10), 0.5);
   EXPECT_EQ(Write(), "/CS0 cs 0.5  scn\n0 0 1 1 re\nf\n");
   EXPECT_EQ(CosDict(resources_).FindDict(atoms::ColorSpace).Get("CS0"), Object(doc_, 10));
 }
@@ -229,17 +227,7 @@ TEST_F(WriterTest, ColoursInTheDefaultSpaceOfGivenResourcesUseTheDeviceOperators
     SCOPED_TRACE(number);
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
     const CosObj given = Object(doc_, number);
-    PDEGraphicState gs;
-    PDEDefaultGState(&gs, sizeof gs);
-    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-    const CosObj calibrated = CosDict(given).FindDict(atoms::ColorSpace).Get(atoms::DefaultRGB);
-    gs.fill.space = PDEColorSpaceCreateFromCosObj(&calibrated);
-    gs.fill.value.color[0] = F(1);
-    gs.was_set = kParamFill;
-    PDEPath path = Add(Rect(0, 0, 1, 1));
-    PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
-    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-    PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+    AddFilledRect(CosDict(given).FindDict(atoms::ColorSpace).Get(atoms::DefaultRGB), 1);
     CosObj contents, resources = given;
     PDEContentToCosObj(content_.get(),
                        kPDEContentWriteDefaultSpaces | kPDEContentWriteIntoResources, nullptr, 0,
