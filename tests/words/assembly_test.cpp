@@ -31,6 +31,7 @@ TEST_F(Assembly, CutsWords) {
       {"(twice)Tj 0 1.5 Td (twice)Tj", "twice\n"},
       {"(twice)Tj .7 .7 Td (twice)Tj", "twice\n"},
       {"-3 Tc (all)Tj", "all\n"},
+      {"(echo)Tj 2 0 Td (echo)Tj", "echo echo\n"},
       {"(one)Tj (two)' 0 12 Td (one)Tj", "one\ntwo\n"},
       {"(ab)Tj 0 0 Td (__)Tj", "ab\n"},
       {"20 0 Td (last)Tj -20 0 Td (the)Tj", "the last\n"},
