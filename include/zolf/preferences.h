@@ -66,7 +66,8 @@ ZOLF_API KSBool PDPrefGetUseOutputIntents(void);
 // Sets whether it does.
 ZOLF_API void PDPrefSetUseOutputIntents(KSBool use);
 // Sets the ICC profile, which is copied, that DeviceGray is taken to be in; null for none. Data
-// that is no such profile raises kErrBadParameter, as in the next two.
+// that the colour engine refuses raises kErrInternal, and a profile of another colour family
+// kErrBadParameter, as in the next two.
 ZOLF_API void PDPrefSetWorkingGray(const void* profile, uint32_t length);
 // The same for DeviceRGB.
 ZOLF_API void PDPrefSetWorkingRGB(const void* profile, uint32_t length);

@@ -38,7 +38,8 @@ void SetWorkingSpaceFromData(ColorFamily family, const void* data, uint32_t leng
   if (!data) return SetWorkingSpace(family, nullptr);
   Ref<const kce::Profile> profile =
       kce::Profile::FromData({static_cast<const uint8_t*>(data), length});
-  Require(profile != nullptr, kErrBadParameter);
+  // Data that the colour engine refuses is an internal failure, as for the colour settings.
+  Require(profile != nullptr, kErrInternal);
   SetWorkingSpace(family, std::move(profile));
 }
 

@@ -19,9 +19,6 @@ struct ErrorLog {
   static constexpr uint32_t kBadThumbnail = 0x20;
   // The bit of `reported` for too many layers, in the list of groups or in a page's resources.
   static constexpr uint32_t kTooManyLayers = 0x400;
-  // The bit of `reported` for a drawing error other than a negative dash phase. That warning,
-  // which a print job passes over, must not take the place of a later error that fails the job.
-  static constexpr uint32_t kOtherThanDashPhase = 0x800;
 
   // True the first time that it is asked about a kind of problem since the log was cleared.
   bool ShouldReport(uint32_t kind) {
@@ -32,10 +29,14 @@ struct ErrorLog {
   void Clear() {
     entries.clear();
     reported = 0;
+    unlogged_failure = kNoError;
   }
 
   Vector<Entry> entries;
   uint32_t reported = 0;  // a bit for each kind of problem that is logged only once
+  // The first drawing error that the log left out as one of a kind already logged, other than a
+  // negative dash phase. A print job that passes over a logged dash warning still fails on it.
+  KSErrorCode unlogged_failure = kNoError;
 };
 
 // The text is in the host encoding; null counts as empty.

@@ -133,7 +133,9 @@ void AddTextRun(PDEText text, std::u16string_view line, const TextFormRequest& r
   if (request.color) state.fill = *request.color;
   const PDETextState text_state = {7, 0, 0, 0, kKSFixedOne, KSDoubleToFixed(100), 0};
 
-  const double width = PDEFontSumWidths(request.font, codes.data(), length) * request.size / 1000;
+  const double width =
+      codes.empty() ? 0
+                    : PDEFontSumWidths(request.font, codes.data(), length) * request.size / 1000;
   const double start = request.alignment == 2   ? pen.x - width
                        : request.alignment == 1 ? pen.x - width * 0.5
                                                 : pen.x;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "document/document.h"
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
 #include "layers/visibility.h"
@@ -275,6 +276,7 @@ void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
       PDDocErrLogGet(doc, i, &code, text, sizeof text);
       if (code != kErrLogPassedOver) Raise(code);
     }
+    RaiseIfError(doc->errors.unlogged_failure);
     // A failure that the log does not hold is a failure still.
     RaiseIfError(failed);
   });

@@ -48,7 +48,8 @@ class WriterTest : public ContentTest {
          "<</Type/ExtGState/CA 0.5>>", "<</Type/ExtGState/TK false>>", "<</MCID 3>>",
          "[/Separation/Spot/DeviceCMYK 5 0 R]", "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
          "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>", "[/CalRGB<</WhitePoint[0.95 1 1.09]>>]",
-         "<</ColorSpace<</DefaultRGB 13 0 R>>/Font<</F9 11 0 R>>>>"});
+         "<</ColorSpace<</DefaultRGB 13 0 R>>/Font<</F9 11 0 R>>>>",
+         "<</ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>>>"});
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
   }
 
@@ -74,6 +75,23 @@ class WriterTest : public ContentTest {
   }
   static PDEPath Rect(double x, double y, double w, double h, uint32_t paint = kPDEFill) {
     return Path({{kPDERect, {x, y, w, h}}}, paint);
+  }
+
+  // A rectangle filled with `values` in `space`, whose reference it takes.
+  void AddFilledRect(PDEColorSpace space, const std::vector<double>& values) {
+    PDEGraphicState gs;
+    PDEDefaultGState(&gs, sizeof gs);
+    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+    gs.fill.space = space;
+    for (size_t i = 0; i < values.size(); ++i) gs.fill.value.color[i] = F(values[i]);
+    gs.was_set = kParamFill;
+    PDEPath path = Add(Rect(0, 0, 1, 1));
+    PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
+    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+    PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  }
+  void AddFilledRect(CosObj space, double value) {
+    AddFilledRect(PDEColorSpaceCreateFromCosObj(&space), {value});
   }
 
   // A text element of one run in Helvetica at `size`, its text matrix translated to (x, y).
@@ -177,32 +195,13 @@ TEST_F(WriterTest, ColoursOfEachFamily) {
   };
   for (const auto& c : cases) {
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
-    PDEGraphicState gs;
-    PDEDefaultGState(&gs, sizeof gs);
-    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-    gs.fill.space = PDEColorSpaceCreateFromName(Intern(c.space));
-    for (size_t i = 0; i < c.values.size(); ++i) gs.fill.value.color[i] = F(c.values[i]);
-    gs.was_set = kParamFill;
-    PDEPath path = Add(Rect(0, 0, 1, 1));
-    PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
-    PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-    PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+    AddFilledRect(PDEColorSpaceCreateFromName(Intern(c.space)), c.values);
     EXPECT_EQ(Write(), std::string(c.text) + "0 0 1 1 re\nf\n") << c.space;
   }
 }
 
 TEST_F(WriterTest, ASeparationColourInANewSpace) {
-  PDEGraphicState gs;
-  PDEDefaultGState(&gs, sizeof gs);
-  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-  const CosObj array = Object(doc_, 10);
-  gs.fill.space = PDEColorSpaceCreateFromCosObj(&array);
-  gs.fill.value.color[0] = F(0.5);
-  gs.was_set = kParamFill;
-  PDEPath path = Add(Rect(0, 0, 1, 1));
-  PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
-  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  AddFilledRect(Object(doc_, 10), 0.5);
   EXPECT_EQ(Write(), "/CS0 cs 0.5  scn\n0 0 1 1 re\nf\n");
   EXPECT_EQ(CosDict(resources_).FindDict(atoms::ColorSpace).Get("CS0"), Object(doc_, 10));
 }
@@ -222,25 +221,22 @@ TEST_F(WriterTest, DefaultSpacesGoIntoTheResources) {
   EXPECT_EQ(CosDict(Object(doc_, 12)).Get("Space"), array);
 }
 
+// The default space is found by its object, whether the resources hold it directly or not.
 TEST_F(WriterTest, ColoursInTheDefaultSpaceOfGivenResourcesUseTheDeviceOperators) {
-  PDEGraphicState gs;
-  PDEDefaultGState(&gs, sizeof gs);
-  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-  const CosObj calibrated = Object(doc_, 13);
-  gs.fill.space = PDEColorSpaceCreateFromCosObj(&calibrated);
-  gs.fill.value.color[0] = F(1);
-  gs.was_set = kParamFill;
-  PDEPath path = Add(Rect(0, 0, 1, 1));
-  PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
-  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
-  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
-  CosObj contents, resources = Object(doc_, 14);
-  PDEContentToCosObj(content_.get(), kPDEContentWriteDefaultSpaces | kPDEContentWriteIntoResources,
-                     nullptr, 0, doc_->cos, nullptr, &contents, &resources);
-  EXPECT_EQ(AsChars(CosStream(contents).ReadAll()), "1 0 0 rg\n0 0 1 1 re\nf\n");
-  EXPECT_EQ(resources, Object(doc_, 14));
-  // Without the flag the space is named.
-  EXPECT_EQ(Write(), "/CS0 cs 1 0 0 sc\n0 0 1 1 re\nf\n");
+  for (const uint32_t number : {14, 15}) {
+    SCOPED_TRACE(number);
+    content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
+    const CosObj given = Object(doc_, number);
+    AddFilledRect(CosDict(given).FindDict(atoms::ColorSpace).Get(atoms::DefaultRGB), 1);
+    CosObj contents, resources = given;
+    PDEContentToCosObj(content_.get(),
+                       kPDEContentWriteDefaultSpaces | kPDEContentWriteIntoResources, nullptr, 0,
+                       doc_->cos, nullptr, &contents, &resources);
+    EXPECT_EQ(AsChars(CosStream(contents).ReadAll()), "1 0 0 rg\n0 0 1 1 re\nf\n");
+    EXPECT_EQ(resources, given);
+    // Without the flag the space is named.
+    EXPECT_EQ(Write(), "/CS0 cs 1 0 0 sc\n0 0 1 1 re\nf\n");
+  }
 }
 
 TEST_F(WriterTest, PlacementWrapsElementsOfOtherMatrices) {

@@ -199,6 +199,10 @@ TEST_F(DocumentTest, TheErrorLogKeepsCodesAndTexts) {
   EXPECT_EQ(PDDocErrLogGet(doc, 0, &code, text, sizeof text), 4);
   EXPECT_STREQ(text, "caf\xE9");
   EXPECT_EQ(code, kErrInternal);
+  PDDocErrLogAddText(doc, kErrBadParameter, nullptr);
+  EXPECT_EQ(PDDocErrLogGet(doc, 1, &code, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(code, kErrBadParameter);
   PDDocErrLogClear(doc);
   EXPECT_RAISES(kErrBadParameter, PDDocErrLogGet(doc, 0, &code, text, sizeof text));
   EXPECT_TRUE(doc->errors.ShouldReport(2));

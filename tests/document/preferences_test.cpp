@@ -23,6 +23,8 @@ TEST(Preferences, ClearingCachesForgetsWorkingSpacesButNotCompensation) {
   const auto length = static_cast<uint32_t>(srgb.size());
   EXPECT_RAISES(kErrBadParameter, PDPrefSetWorkingCMYK(srgb.data(), length));
   PDPrefSetWorkingRGB(srgb.data(), length);
+  // Data that the colour engine refuses leaves the working space as it was.
+  EXPECT_RAISES(kErrInternal, PDPrefSetWorkingRGB("not a profile", 13));
   PDPrefSetBlackPointCompensation(false);
   EXPECT_TRUE(ColorPrefs().choices.working_spaces[kRgbFamily]);
   PDClearCaches();

@@ -25,6 +25,13 @@ TEST_F(Assembly, CutsWords) {
       {"(hy-)Tj (phen next)'", "hyphen\nnext\n"},
       {"(non-)Tj (Latin)'", "non-\nLatin\n"},
       {"(bold)Tj 0.2 0 Td (bold)Tj", "bold\n"},
+      // A copy set a little off, to make the text bolder, is still a copy; letters close up by
+      // a tight spacing are not.
+      {"(Bold it)Tj 0.9 0 Td (Bold it)Tj", "Bold it\n"},
+      {"(twice)Tj 0 1.5 Td (twice)Tj", "twice\n"},
+      {"(twice)Tj .7 .7 Td (twice)Tj", "twice\n"},
+      {"-3 Tc (all)Tj", "all\n"},
+      {"(echo)Tj 2 0 Td (echo)Tj", "echo echo\n"},
       {"(one)Tj (two)' 0 12 Td (one)Tj", "one\ntwo\n"},
       {"(ab)Tj 0 0 Td (__)Tj", "ab\n"},
       {"20 0 Td (last)Tj -20 0 Td (the)Tj", "the last\n"},

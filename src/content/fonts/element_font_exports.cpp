@@ -111,7 +111,7 @@ void PDEFontGetWidths(PDEFont font, uint16_t* widthsP) {
 int32_t PDEFontSumWidths(PDEFont font, const uint8_t* text, int32_t textLen) {
   return Guard([&] {
     _t_PDEFont& checked = CheckedAs<_t_PDEFont>(font);
-    Require(textLen >= 0 && (text || textLen == 0), kErrBadParameter);
+    Require(text && textLen >= 0, kErrBadParameter);
     return checked.SumWidths(ByteSpan(text, static_cast<size_t>(textLen)));
   });
 }

@@ -17,6 +17,16 @@ _t_PDEColorSpace* SpaceOf(const PDEColorSpec& spec) {
 
 KSAtom FamilyOf(_t_PDEColorSpace& space) { return PDEColorSpaceFullFamily(space.family); }
 
+// Whether `space` is the default space found at set-up. A space of a direct array is made anew
+// each time it is read, so it is known by the array it was made from.
+bool IsSpace(const _t_PDEColorSpace& space, const _t_PDEObject* found) {
+  if (!found) return false;
+  if (&space == found) return true;
+  const CosObj array = space.cos_obj().handle();
+  return array != kCosNullObj &&
+         array == static_cast<const _t_PDEColorSpace*>(found)->cos_obj().handle();
+}
+
 int32_t ComponentCount(_t_PDEColorSpace& space) {
   if (FamilyOf(space) == atoms::Pattern) return 0;
   return std::min<int32_t>(PDECosColorSpaceNumComps(space.cos_obj(), true), 7);
@@ -74,7 +84,7 @@ void EmitState::EmitColor(bool stroke, const PDEColorSpec& spec, uint32_t elemen
   const KSAtom family = FamilyOf(*space);
   const bool is_device =
       family == atoms::DeviceGray || family == atoms::DeviceRGB || family == atoms::DeviceCMYK;
-  const bool is_default = space == default_rgb || space == default_gray;
+  const bool is_default = IsSpace(*space, default_rgb) || IsSpace(*space, default_gray);
   if (!(!force && spec.space == current.space) && !is_device && !is_default) {
     KSAtom name;
     if (family == atoms::Pattern && space->cos_obj().IsName()) {
@@ -131,9 +141,9 @@ void EmitState::EmitColor(bool stroke, const PDEColorSpec& spec, uint32_t elemen
     Put(stroke ? "SC" : "sc");
   } else {
     put_values(ComponentCount(*space));
-    if (family == atoms::DeviceRGB || space == default_rgb) {
+    if (family == atoms::DeviceRGB || IsSpace(*space, default_rgb)) {
       Put(stroke ? "RG" : "rg");
-    } else if (family == atoms::DeviceGray || space == default_gray) {
+    } else if (family == atoms::DeviceGray || IsSpace(*space, default_gray)) {
       Put(stroke ? "G" : "g");
     } else if (family == atoms::DeviceCMYK) {
       Put(stroke ? "K" : "k");

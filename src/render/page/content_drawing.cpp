@@ -125,13 +125,13 @@ bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOption
 }
 
 void PDDrawErrorFilter(PDDoc doc, KSErrorCode code, const char* detail) {
-  const DrawErrorKind kind = KindOf(code);
-  bool first = doc->errors.ShouldReport(kind);
-  if (kind == kOtherError && code != kErrBadDash) {
-    first = doc->errors.ShouldReport(ErrorLog::kOtherThanDashPhase);
-  }
+  ErrorLog& log = doc->errors;
   // The font has logged its own fault, with its name.
-  if (first && code != kErrBadFont) PDDocErrLogAdd(doc, code, detail);
+  if (log.ShouldReport(KindOf(code))) {
+    if (code != kErrBadFont) PDDocErrLogAdd(doc, code, detail);
+  } else if (code != kErrBadDash && code != kErrBadFont && !log.unlogged_failure) {
+    log.unlogged_failure = code;
+  }
 }
 
 bool PDDocHasDrawErrors(PDDoc doc, uint32_t kinds) {

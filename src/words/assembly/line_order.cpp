@@ -63,6 +63,7 @@ struct Footprint {
   float from, to;
   size_t strand;
   char16_t unit;
+  float height;  // of its run
 };
 
 constexpr size_t kNoStrand = SIZE_MAX;
@@ -80,7 +81,8 @@ bool Continues(const Run& before, const Run& run) {
 // cover letters of another, the strands are read one after the other, each whole. Accents drawn
 // over a letter, a copy drawn again for boldness, low lines that underline and letters set
 // between the letters of another strand cover nothing of that kind, and are still read letter
-// by letter. Gives each run the first run of its strand when the strand is read whole.
+// by letter; a copy set off further than the overstrike rule allows covers its twin. Gives each run
+// the first run of its strand when the strand is read whole.
 Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
   constexpr size_t kCoveredLetters = 2;
   Vector<size_t> strands(chain.runs.size(), kNoStrand);
@@ -98,7 +100,7 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
         continue;
       }
       const float from = along.Dot(glyph.origin);
-      footprints.push_back({from, from + glyph.advance, strands[index], glyph.unit});
+      footprints.push_back({from, from + glyph.advance, strands[index], glyph.unit, run.height()});
       ++letters[strands[index]];
     }
   }
@@ -109,10 +111,10 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
     const Footprint& a = footprints[i];
     for (size_t j = i + 1; j < footprints.size() && footprints[j].from < a.to; ++j) {
       const Footprint& b = footprints[j];
-      if (a.strand == b.strand || a.unit == b.unit || letters[a.strand] < 2 ||
-          letters[b.strand] < 2) {
-        continue;
-      }
+      if (a.strand == b.strand || letters[a.strand] < 2 || letters[b.strand] < 2) continue;
+      // A copy set off so little that it is taken for the glyph itself covers nothing.
+      const float copy_shift = std::max(std::max(a.to - a.from, a.height / 3) / 8, a.height / 10);
+      if (a.unit == b.unit && b.from - a.from < copy_shift) continue;
       const float shared = std::min(a.to, b.to) - b.from;
       if (shared <= std::min(a.to - a.from, b.to - b.from) / 2) continue;
       for (const size_t k : {i, j}) {

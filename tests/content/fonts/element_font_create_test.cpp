@@ -131,6 +131,10 @@ TEST_F(ElementFontCreateTest, SimpleTrueTypeFontGetsWinAnsiWidthsAndDescriptor) 
       static_cast<int32_t>(face.Advance(face.GlyphOfCode(CharMap::kUnicode, 'A')) + 0.5f);
   EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'A' - first)), expected);
   EXPECT_EQ(PDEFontSumWidths(font, reinterpret_cast<const uint8_t*>("AA"), 2), 2 * expected);
+  EXPECT_EQ(PDEFontSumWidths(font, reinterpret_cast<const uint8_t*>("AA"), 0), 0);
+  EXPECT_RAISES(kErrBadParameter, PDEFontSumWidths(font, nullptr, 0));
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontSumWidths(font, reinterpret_cast<const uint8_t*>("A"), -1));
   EXPECT_FALSE(PDEFontIsMultiByte(font));
   EXPECT_FALSE(PDEFontIsEmbedded(font));
   PDERelease(reinterpret_cast<PDEObject>(font));

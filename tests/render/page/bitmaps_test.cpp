@@ -219,6 +219,16 @@ TEST_F(CabinetOnSurface, SaysWhichImagesShowWhole) {
   EXPECT_EQ(ColorsAt({{5, 5}}), "000");
 }
 
+// A drawing that asks for the rendering thread renders there, and still hands the host the page.
+TEST_F(CabinetOnSurface, TheRenderingThreadDrawsThePageWhenAskedFor) {
+  MakePage(kRedCorner);
+  KSCabPutBool(params.get(), "UseRenderingThread", true);
+  EXPECT_TRUE(DrawOptions::FromDrawingCab(params.get()).use_rendering_thread);
+  EXPECT_FALSE(DrawOptions::FromDrawingCab(nullptr).use_rendering_thread);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+}
+
 // A reference drawn as for printing leaves out its target's annotations, as printing without
 // them does.
 TEST_F(CabinetOnSurface, PrintingReferencesLeaveOutTheAnnotationsOfTheirTarget) {

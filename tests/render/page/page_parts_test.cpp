@@ -219,6 +219,17 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
 
+// Problems other than those of fonts, images and text objects are logged once a document, the
+// dash warning among them; a print job still fails on the one left out.
+TEST_F(PageParts, OneOtherProblemIsLoggedAndADashWarningHidesNoFailureOfAPrint) {
+  MakePage("[3] -1 d /Missing Do /Missing Do", "", {Form(kRed)});
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(Logged(), Codes{kErrBadDash});
+  EXPECT_EQ(doc->errors.unlogged_failure, kErrXObjectNotFound);
+  PDDocErrLogClear(doc);
+  EXPECT_EQ(doc->errors.unlogged_failure, kNoError);
+}
+
 void NoteWillPrint(CosObj, int32_t, void* log) { *static_cast<std::string*>(log) += 'w'; }
 
 TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
