@@ -182,6 +182,17 @@ TEST(Jbig2DecoderTest, StandardTablesAreCompleteCodesOverUnbrokenRanges) {
   }
 }
 
+// Codes as T.88 prints them for table B.8: 11111100 and three bits, 111111100 and one bit, then
+// the out-of-band code 01.
+TEST(Jbig2DecoderTest, StandardTablesGiveThePrintedCodes) {
+  const uint8_t bits[] = {0xfc, 0x1f, 0xca};
+  ByteReader reader(bits);
+  const HuffmanTable table = HuffmanTable::Standard(8);
+  EXPECT_EQ(table.Decode(reader), -15);
+  EXPECT_EQ(table.Decode(reader), -6);
+  EXPECT_EQ(table.Decode(reader), std::nullopt);
+}
+
 TEST(Jbig2DecoderTest, DecodesEveryGenericTemplate) {
   const Picture picture = Noise(203, 20, 1);
   const std::pair<int, Neighbours> kCases[] = {{0, {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}},
