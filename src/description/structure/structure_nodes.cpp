@@ -239,6 +239,9 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
   const auto marked = [&](int32_t mcid, CosValue page) -> std::shared_ptr<CPDFStructure> {
     // Marked content that cannot be found (no page, or no such MCID on it) still makes a node of
     // its MCID, so that a walk lists every kid the element names; the failure is left in the log.
+    // Raising it, or giving an empty kid, would drop the MCIDs of an element whose kid names no
+    // page, which files carry and other readers keep (the structure descriptions of such files
+    // lose them).
     void* container = nullptr;
     CosObj kid_page = kCosNullObj;
     const KSErrorCode failed = Try([&] {
