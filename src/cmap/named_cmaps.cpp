@@ -69,12 +69,6 @@ Ref<PDCMap> PDCMapNewForOrdering(std::string_view collection, bool to_unicode) {
   if (suffix.empty()) return nullptr;
   const String name =
       String(collection.substr(0, limits::kCMapCollectionName)).append("-").append(suffix);
-  // These two are common, and no system file serves them: looking for one there would mean
-  // reading every file of the system's folders.
-  if ((collection.ends_with("-Identity") || collection == "Unknown") &&
-      !KSCMapFindFile(name, false)) {
-    return nullptr;
-  }
   return PDCMapFindByName(name);
 }
 
