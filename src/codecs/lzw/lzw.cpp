@@ -143,7 +143,9 @@ class LzwEncoder : public EncodeFilter {
       if (strings_[slot] >> kWidestCode == key) return strings_[slot] & (kTableSize - 1);
     }
     WritePrefix();
-    // The next code makes a decoder define one more string, which must still fit its table.
+    // The next code makes a decoder define one more string, which must still fit its table. That
+    // holds for EarlyChange 0 too: entry 4095 is the last a table has, and readers that keep to
+    // it stop with a full table on a stream that fills it and goes on.
     if (next_code_ == kTableSize - 1) {
       Write(byte);
       Clear();
