@@ -57,9 +57,9 @@ TEST_F(Linearizing, PagesGetTheirAttributesAndDeadDestinationsGo) {
 }
 
 TEST_F(Linearizing, ARootWithoutKidsIsTheOnlyPage) {
-  const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
-                                  "<</MediaBox[0 0 200 300]/Contents 3 0 R>>",
-                                  StreamObject("", "0 0 m 100 100 l S")}));
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</MediaBox[0 0 200 300]/Contents 3 0 R>>",
+                    StreamObject("", "0 0 m 100 100 l S")}));
   const std::string path = Linearize(doc);
   const CosDict page = doc->catalog.FindDict(atoms::Pages);
   EXPECT_TRUE(page.HasName(atoms::Type, atoms::Page));
