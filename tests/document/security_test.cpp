@@ -475,6 +475,25 @@ TEST_F(Encryption, AStreamNamesItsOwnCryptFilterOrIsRefused) {
   }
 }
 
+// The file being written defines its own filters; a stream that names another cannot be written.
+TEST_F(Encryption, AStreamNamingAFilterThatTheNewEncryptionLacksIsNotSaved) {
+  for (const char* name : {"Identity", "Foo"}) {
+    PDDoc doc = Open(MakePdf(
+        {"<</Pages 2 0 R/Streams[4 0 R]>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>",
+         StreamObject(std::string("/Filter/Crypt/DecodeParms<</Name/") + name + ">>", "clear")}));
+    PDDocSetNewSecurityData(doc, NewData(doc, 4, UINT32_MAX));
+    if (name == std::string_view("Foo")) {
+      EXPECT_RAISES(kErrUnknownFilter, Save(doc));
+    } else {
+      EXPECT_EQ(
+          AsChars(
+              OpenWith(Save(doc), "user")->catalog.FindArray("Streams")[0].AsStream().ReadAll()),
+          "clear");
+    }
+  }
+}
+
 // A filter that the file does not define is the handler's to allow, and to describe.
 TEST_F(Encryption, AFilterThatTheFileDoesNotDefineIsAskedOfTheHandler) {
   static bool allows = false;

@@ -56,6 +56,21 @@ TEST_F(Linearizing, PagesGetTheirAttributesAndDeadDestinationsGo) {
   EXPECT_FALSE(outline.FindDict(atoms::Last).Has(atoms::Dest));
 }
 
+TEST_F(Linearizing, ARootWithoutKidsIsTheOnlyPage) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</MediaBox[0 0 200 300]/Contents 3 0 R>>",
+                    StreamObject("", "0 0 m 100 100 l S")}));
+  const std::string path = Linearize(doc);
+  const CosDict page = doc->catalog.FindDict(atoms::Pages);
+  EXPECT_TRUE(page.HasName(atoms::Type, atoms::Page));
+  for (const KSAtom key : {atoms::CropBox, atoms::Resources, atoms::Rotate}) {
+    EXPECT_TRUE(page.Has(key));
+  }
+  const PDDoc reader = OpenPath(Write(ReadFile(path)), /*repair=*/false);
+  EXPECT_TRUE(PDDocGetFlags(reader) & kPDDocIsLinearized);
+  EXPECT_EQ(PDDocGetNumPages(reader), 1);
+}
+
 TEST_F(Linearizing, AnOpenActionToAPageOutsideTheTreeGoesHoweverItIsStored) {
   const std::pair<std::string, bool> cases[] = {{"/OpenAction[24 0 R/Fit]", false},
                                                 {"/OpenAction<</S/GoTo/D[24 0 R/Fit]>>", false},

@@ -75,10 +75,14 @@ class FileCipher final : public CosCipher {
 
   const CosCryptFilterInfoRec& UsableFilter(KSAtom name, bool for_writing) {
     const auto found = filters.find(name);
+    if (found != filters.end() &&
+        (found->second.method == kCryptMethodNone || !found->second.key.empty())) {
+      return found->second;
+    }
+    // The file being written defines only the filters of its own encryption, all with their keys.
+    Require(!for_writing, kErrUnknownFilter);
     if (found == filters.end()) {
       Require(name != stream_filter && name != string_filter, kErrUnknownFilter);
-    } else if (found->second.method == kCryptMethodNone || !found->second.key.empty()) {
-      return found->second;
     }
     const CosCryptFilterInfoRec authorized = crypt_hooks::authorize_filter(doc_, name, for_writing);
     return filters[name] = authorized;

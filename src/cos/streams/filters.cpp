@@ -78,10 +78,16 @@ StmPtr CosBuildFilterChain(StmPtr base, CosValue filters, CosValue params,
 
   for (int32_t i = 0; i < count; ++i) {
     CosFilterContext own = context;
+    const CosValue name = filters.IsName() ? filters : CosArray(filters)[i];
     if (i > 0) own.encoded_length = 0;
+    // These two count their source in 32 bits and cannot simply read it to its end.
+    if (own.encoded_length > INT32_MAX) {
+      Require(!name.IsName(atoms::JBIG2Decode) && !name.IsName(atoms::Crypt), kErrFileTooBig);
+      own.encoded_length = 0;
+    }
     if (i < count - 1) own.image_width = own.image_height = 0;
-    base = OpenFilter(std::move(base), filters.IsName() ? filters : CosArray(filters)[i],
-                      params.IsArray() ? CosArray(params)[i] : params, direction, own);
+    base = OpenFilter(std::move(base), name, params.IsArray() ? CosArray(params)[i] : params,
+                      direction, own);
   }
   return base;
 }

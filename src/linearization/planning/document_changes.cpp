@@ -15,8 +15,17 @@ class AttributePusher {
  public:
   explicit AttributePusher(CosDoc doc) : doc_(doc) {}
 
-  Vector<CosDict> Run(CosDict root) {
-    VisitNode(root, {}, 0);
+  // A root without Kids is the document's only page.
+  Vector<CosDict> Run(CosDict catalog) {
+    const CosDict root = catalog.FindDict(atoms::Pages);
+    Require(root.IsDict(), kErrBadPageTreeNode);
+    if (root.FindArray(atoms::Kids)) {
+      VisitNode(root, {}, 0);
+    } else {
+      const CosArray holder = CosArray::New(doc_, {root});
+      VisitPage(OwnPage(holder, 0), {});
+      catalog.Put(atoms::Pages, holder[0]);
+    }
     return std::move(pages_);
   }
 
@@ -137,9 +146,7 @@ class DestinationChecker {
 }  // namespace
 
 Vector<CosDict> PushDownPageAttributes(CosDict catalog) {
-  const CosDict root = catalog.FindDict(atoms::Pages);
-  Require(root.FindArray(atoms::Kids).IsArray(), kErrBadPageTreeNode);
-  return AttributePusher(catalog.Doc()).Run(root);
+  return AttributePusher(catalog.Doc()).Run(catalog);
 }
 
 void RemoveDeadDestinations(CosDict catalog, std::span<const CosDict> pages) {

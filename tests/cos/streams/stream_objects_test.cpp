@@ -113,6 +113,16 @@ TEST_F(CosStreams, LengthsFiltersAndCryptNamesAtTheirEdges) {
 
   const CosStream crypt = CosStream::New(doc, "plain", Filtered(Name(atoms::Crypt)));
   EXPECT_EQ(Read(crypt), "plain");
+
+  // A length beyond 32 bits is not told to a filter, and two of them cannot do without it.
+  const auto too_long = [&](CosValue filters) {
+    const CosStream stream = CosStream::New(doc, "plain", Filtered(filters));
+    stream.Attributes().Put(atoms::Length, CosNewInteger64(doc, false, 5000000576LL));
+    return stream;
+  };
+  EXPECT_RAISES(kErrFileTooBig, Read(too_long(Name(atoms::JBIG2Decode))));
+  EXPECT_RAISES(kErrFileTooBig, Read(too_long(Array({Name(atoms::Crypt)}))));
+  EXPECT_EQ(Read(too_long(Name(atoms::AHx))), "plain");
 }
 
 // A decoder that refuses its data says why; it is not short of memory.
