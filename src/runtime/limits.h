@@ -338,7 +338,8 @@ inline constexpr uint64_t kImageCacheMemoryShare = 4;
 inline constexpr uint64_t kMostImageCacheBytes = uint64_t{256} << 20;
 inline constexpr size_t kLeastImageCacheBytes = size_t{512} << 10;
 inline constexpr size_t kSmallImageBytes = size_t{64} << 10;
-// The decoded data of one profile, function, mesh, halftone or inline image.
+// The decoded data of one profile, function, mesh, halftone or inline image. Such data are read
+// whole into memory, so this bounds what a small hostile file can make a drawing hold.
 inline constexpr size_t kResourceDataBytes = size_t{128} << 20;
 // The names of a /BM array that are tried before Normal is taken.
 inline constexpr int32_t kBlendModeNames = 10;

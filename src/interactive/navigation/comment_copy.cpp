@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "cos/graph/copy.h"
+#include "document/document.h"
+#include "document/globals.h"
 #include "document/objects.h"
+#include "document/pages/page_tree.h"
 #include "interactive/annotations/properties.h"
 #include "interactive/rich_text/runs.h"
 #include "runtime/atoms.h"
@@ -23,17 +26,39 @@ bool IsOneOf(CosValue name, std::span<const KSAtom> names) {
   return std::any_of(names.begin(), names.end(), [&](KSAtom each) { return name.IsName(each); });
 }
 
-// Which references the copy of one annotation leaves out.
+// The open document whose objects these are; none for an FDF document.
+PDDoc DocumentOf(CosDoc cos) {
+  const auto& documents = PDGetGlobals().documents;
+  const auto found = std::ranges::find(documents, cos, [](PDDoc doc) { return doc->cos; });
+  return found == documents.end() ? nullptr : *found;
+}
+
+// Which references the copy of one annotation leaves out, and which it replaces.
 struct Pruner {
-  bool Drops(CosValue object, CosValue container, CosValue key) const {
+  uint32_t Decide(CosValue object, CosValue container, CosValue key, CosDoc target,
+                  CosObj* replacement) const {
     if (container == annot || container == popup) {
-      if (IsOneOf(key, kTies) || (drops_appearance && key.IsName(atoms::AP))) return true;
+      if (IsOneOf(key, kTies) || (drops_appearance && key.IsName(atoms::AP))) return kCosCopyDrop;
     }
     if (drops_appearance && key && annot.FindDict(atoms::AP).Get(*key.AsCosName()) == object) {
-      return true;
+      return kCosCopyDrop;
     }
-    // A page would bring its whole document along.
-    return CosDict(object).HasName(atoms::Type, atoms::Page);
+    if (!CosDict(object).HasName(atoms::Type, atoms::Page)) return kCosCopyObject;
+    // A copy of the page would bring its whole document along and be a page of neither. A
+    // document gets its own page of that number; a file apart, such as FDF, the number itself.
+    // A page that cannot be told is left out, and the comment travels without it.
+    *replacement = kCosNullObj;
+    Try([&] {
+      const int32_t number = PDPageTreeIndexOfPage(object);
+      if (number < 0) return;
+      const PDDoc destination = DocumentOf(target);
+      if (!destination) {
+        *replacement = CosNewInteger(target, false, number);
+      } else if (number < PDDocGetNumPages(destination)) {
+        *replacement = PDPageTreeGetPageObj(destination, number);
+      }
+    });
+    return *replacement != kCosNullObj ? kCosCopyReplace : kCosCopyDrop;
   }
 
   CosDict annot;
@@ -43,10 +68,9 @@ struct Pruner {
 
 CosDict CopyPruned(Pruner pruner, CosDoc target) {
   static constexpr CosCopyProcs kProcs = {.decide = [](void* self, CosObj object, CosObj container,
-                                                       CosObj key, int32_t, CosDoc,
-                                                       CosObj*) -> uint32_t {
-    return static_cast<Pruner*>(self)->Drops(object, container, key) ? kCosCopyDrop
-                                                                     : kCosCopyObject;
+                                                       CosObj key, int32_t, CosDoc target,
+                                                       CosObj* replacement) -> uint32_t {
+    return static_cast<Pruner*>(self)->Decide(object, container, key, target, replacement);
   }};
   return CosObjCopyGuided(pruner.annot, target, &kProcs, &pruner);
 }

@@ -80,15 +80,19 @@ KSBool CanPaste(PDAnnotHandler*, PDPage page, const KSFixedPoint*, void* data) {
          IsPermitted(doc, kPDPermObjLink, kPDPermOpCreate);
 }
 
+// Half of a 16.16 value, rounded away from zero as a 16.16 division by two rounds.
+int64_t Halved(int64_t value) { return (value + (value < 0 ? -1 : 1)) / 2; }
+
 KSFixedPoint CenterOf(PDPage page) {
   KSFixedRect box;
   PDPageGetCropBox(page, &box);
-  return {KSFixedAddSaturate(box.left, box.right) / 2, KSFixedAddSaturate(box.top, box.bottom) / 2};
+  return {static_cast<KSFixed>(Halved(KSFixedAddSaturate(box.left, box.right))),
+          static_cast<KSFixed>(Halved(KSFixedAddSaturate(box.top, box.bottom)))};
 }
 
 KSFixedRect CenteredOn(KSFixedPoint center, const KSFixedRect& rect) {
-  const int64_t half_width = (int64_t{rect.right} - rect.left) / 2;
-  const int64_t half_height = (int64_t{rect.top} - rect.bottom) / 2;
+  const int64_t half_width = Halved(int64_t{rect.right} - rect.left);
+  const int64_t half_height = Halved(int64_t{rect.top} - rect.bottom);
   return {.left = SaturateFixed(center.h - half_width),
           .top = SaturateFixed(center.v + half_height),
           .right = SaturateFixed(center.h + half_width),

@@ -159,6 +159,9 @@ void StoreEngineDisplayProfile() {
 
 Ref<const ColorSpace> AcquireProfileSpace(PDDoc doc, CosStream profile) {
   return ResCache::Acquire<ColorSpace>(doc, ResourceKind::kProfile, profile, [&] {
+    // A negative length is the stream's fault; data that cannot be read count as a profile the
+    // engine refused.
+    CheckDataLength(profile);
     Bytes data;
     const KSErrorCode error = Try([&] { data = ReadResourceData(profile); });
     Require(error != kErrBytesNotReady, error);

@@ -51,6 +51,8 @@ TEST_F(CommentsTest, RepliesAndPopupsSurviveExportAndImport) {
   const CosDict reply = AnnotsOf(fdf)[1];
   EXPECT_EQ(reply.FindString(atoms::IRT), "note");
   EXPECT_EQ(reply.FindInt(atoms::Page), 1);
+  // A page that a destination names travels as its number.
+  EXPECT_EQ(ShowObject(CosDict(AnnotsOf(fdf)[2]).Get(atoms::Dest)), "[0 Fit]");
   EXPECT_TRUE(reply.FindString(atoms::Contents).value_or("").starts_with("Rich"));
   // The catalog and the annotations, but no page and no appearance.
   EXPECT_EQ(CosDocCollectObjCount(fdf), 5u);
@@ -73,6 +75,9 @@ TEST_F(CommentsTest, FiltersAndSelectionsChoose) {
   };
   EXPECT_EQ(PDDocImportNotes(doc, source, nullptr, nullptr, later_pages), 3);
   ExpectComments(doc);
+  // Between documents, a destination names the page of the same number.
+  const CosArray dest = CosDict(PDPageGetAnnot(SmartPDPage(doc, 1), 2)).FindArray(atoms::Dest);
+  EXPECT_EQ(dest[0], CosValue(PDDocGetPageObjByNum(doc, 0)));
 
   const PDAnnot chosen[] = {ObjectOf(source, 5), ObjectOf(source, 6), ObjectOf(source, 8)};
   const PDAnnotSelection selection[] = {{0, nullptr}, {3, chosen}};

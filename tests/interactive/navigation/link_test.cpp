@@ -49,6 +49,24 @@ TEST_F(LinkTest, APastedLinkKeepsItsLookAndTarget) {
   PDAnnotDestroyClipboardData(layered);
 }
 
+TEST_F(LinkTest, APastedLinkIsHalvedByRoundingDivision) {
+  const SmartPDPage page(Open(FlatPdf(1, "q")), 0);
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 600 800]/Annots[4 0 R]>>",
+                    "<</Subtype/Link/Rect[0 0 100.00005 20.00005]>>"}));
+  const PDAnnotClipboardData data = PDAnnotCopy(nullptr, ObjectOf(doc, 4));
+  const KSFixedPoint center = {.h = 0, .v = 1};
+  KSFixedRect rect;
+  PDAnnotGetRect(PDAnnotPaste(page, &center, data), &rect);
+  PDAnnotDestroyClipboardData(data);
+  // 100 + 3/65536 wide: half of it rounds away from zero.
+  EXPECT_EQ(rect.left, -3276802);
+  EXPECT_EQ(rect.right, 3276802);
+  EXPECT_EQ(rect.top, 1 + 655362);
+  EXPECT_EQ(rect.bottom, 1 - 655362);
+}
+
 TEST_F(LinkTest, AddressesAreListedInOrder) {
   const PDDoc doc = OpenLink(
       "/AA<</X<</S/Launch/F<</FS/URL/F(c)>>>>/E<</S/Launch/F<</F(local)>>>>>>"

@@ -87,6 +87,10 @@ TEST_F(ColorSpaces, AProfileIsUsedUnlessItIsBadOrSuppressed) {
   EXPECT_TRUE(read(Stream("/N 3/Alternate" + kCalRgb, "junk"))->profile()->calibration());
   EXPECT_EQ(read(Stream("/N 4", "junk"))->family(), Family::kCmyk);
   EXPECT_RAISES(kErrValueOutOfRange, read(Stream("/N 2", "junk")));
+  // A stated length below zero is a fault of the stream, not a profile the engine refused.
+  const std::string negative = "<</N 3/Alternate/DeviceRGB/Length -1>>stream\njunk\nendstream";
+  EXPECT_RAISES(kErrWrongOperandType, read(negative));
+  EXPECT_RAISES(kErrWrongOperandType, AcquireColorSpace(Scope(), Load(negative)));
   // A good profile does not excuse a Range or an Alternate that cannot be its own.
   const auto profile = kce::Profile::Srgb();
   const ByteSpan srgb = profile->Data();
