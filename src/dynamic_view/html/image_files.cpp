@@ -222,8 +222,10 @@ CosObj RavloStructElemToImageFile(CosObj element, KSText format) {
           const ScopeExit release_figure([&] { PDERelease(reinterpret_cast<PDEObject>(figure)); });
           PDEContainerSetContent(figure, content);
           const Ref<_t_PDESVGContent> svg = PDEContainerToSVGContent(*figure);
-          // Nothing to convert is a failure: the result stays null.
-          if (!svg) Raise(kErrInternal);
+          // Nothing to convert is a failure, with the bare code 13 that hosts of this entry know:
+          // the result stays null.
+          constexpr KSErrorCode kNothingToConvert = 13;
+          if (!svg) Raise(kNothingToConvert);
           bytes = WrittenBytes([&](KSFile file) { PDESVGContentWriteToFile(*svg, file, 0); });
           mime = "image/svg+xml";
         } else if (IsRaster(extension)) {
