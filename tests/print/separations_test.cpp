@@ -157,10 +157,7 @@ TEST_F(DocumentTest, ASpotConvertedToProcessPrintsOnTheProcessPlates) {
 // The first plate that cannot be written ends the operation with its error; the plates before
 // it stay written and those after it are not printed.
 TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R>>",
-                    StreamObject("", "0.5 0.5 0.5 0.5 k 0 0 50 50 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 100 50]", "0.5 0.5 0.5 0.5 k 0 0 50 50 re f"));
   const PDPage page = PDDocAcquirePage(doc, 0);
   Plates p({"Cyan", "Magenta", "Black"});
   KSStm failing =
@@ -211,12 +208,11 @@ TEST_F(DocumentTest, PageInksSkipThePlatesThatThePageLeavesUnused) {
 
 // A page painted only in a spot ink writes none of the process plates.
 TEST_F(DocumentTest, SeparationsWriteNoPlateOfAnInkThePageLeavesUnused) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R"
-                    "/Resources<</ColorSpace<</Orange[/Separation/Orange/DeviceCMYK 5 0 R]>>>>>>",
-                    StreamObject("", "/Orange cs 1 scn 0 0 100 50 re f"),
-                    "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"}));
+  const PDDoc doc = Open(
+      OnePagePdf("/MediaBox[0 0 100 "
+                 "50]/Resources<</ColorSpace<</Orange[/Separation/Orange/DeviceCMYK 5 0 R]>>>>",
+                 "/Orange cs 1 scn 0 0 100 50 re f",
+                 {"<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"}));
   const PDPage page = PDDocAcquirePage(doc, 0);
   Plates p({"Cyan", "Magenta", "Yellow", "Black", "Orange"});
   const PDSeparationSpec spec = p.Spec();
