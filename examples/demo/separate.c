@@ -1,4 +1,4 @@
-/* The separate command: one EPS plate of a page for each ink, DIR/INK.eps. */
+/* The separate command: one EPS plate of a page for each ink that it uses, DIR/INK.eps. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -51,16 +51,17 @@ int RunSeparate(const Options* options) {
 
   PDSeparationPlate plates[kMostInks];
   PDSeparationPlate* pointers[kMostInks];
+  char file_names[kMostInks][256];
   uint32_t count = 0;
   const size_t mark = OwnedMark();
   for (int i = 0; i < inks.count; ++i) {
     const char* name = KSAtomGetString(inks.names[i]);
     if (!IsListed(options->inks, name)) continue;
     /* An ink's name comes from the document: it names a file in DIR, and nothing beyond it. */
-    char file_name[256];
-    snprintf(file_name, sizeof file_name, "%s/", options->operands[2]);
+    char* file_name = file_names[count];
+    snprintf(file_name, sizeof file_names[count], "%s/", options->operands[2]);
     size_t at = strlen(file_name);
-    for (const char* c = name; *c && at + 5 < sizeof file_name; ++c) {
+    for (const char* c = name; *c && at + 5 < sizeof file_names[count]; ++c) {
       file_name[at++] = *c == '/' ? '_' : *c;
     }
     memcpy(file_name + at, ".eps", 5);
@@ -85,6 +86,16 @@ int RunSeparate(const Options* options) {
   PDPageMakeSeparations(page, &spec);
   ReportProblems(doc);
   ReleaseTo(mark); /* closing flushes */
-  for (uint32_t i = 0; i < count; ++i) printf("%s\n", KSAtomGetString(plates[i].Colorant));
+  /* A plate whose ink the page leaves unused is not written: its empty file goes. */
+  for (uint32_t i = 0; i < count; ++i) {
+    FILE* written = fopen(file_names[i], "rb");
+    const bool empty = written && fgetc(written) == EOF;
+    if (written) fclose(written);
+    if (empty) {
+      remove(file_names[i]);
+      continue;
+    }
+    printf("%s\n", KSAtomGetString(plates[i].Colorant));
+  }
   return kExitSuccess;
 }

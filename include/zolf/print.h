@@ -468,9 +468,11 @@ typedef struct ZolfDevNames {
 typedef struct _t_ZolfPrintDevice* ZolfPrintDevice;
 
 /* Writes one EPS plate of the page's crop box for each plate of `spec` whose EmitState is 0, into
- * that plate's outputStream, named by its Colorant: the paint of that ink as gray. A record of no
- * plates writes nothing and returns normally. Raises 0x40000003 for no record, a plate count
- * without plates, a missing plate or a plate to write without a stream, and the first failing
+ * that plate's outputStream, named by its Colorant: the paint of that ink as gray. A plate whose
+ * ink the page leaves unused writes nothing to its stream (a process ink counts as used on a page
+ * with device-independent colour, as a printing plate's alias or where an OPI proxy names it). A
+ * record of no plates writes nothing and returns normally. Raises 0x40000003 for no record, a plate
+ * count without plates, a missing plate or a plate to write without a stream, and the first failing
  * plate's error. */
 ZOLF_API void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec);
 

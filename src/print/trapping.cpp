@@ -65,19 +65,25 @@ void AddTrapStyle(ValueDict& job, const TrapStyle& s) {
   PrintPutArray(trapping, "StyleList", std::move(list));
 }
 
-void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& spec) {
-  if (!spec.plates || spec.plateCount == 0) return;
+namespace {
+
+std::optional<size_t> ProcessIndex(const char* name) {
+  if (!name) return std::nullopt;
+  const auto* found = std::ranges::find(kProcessInks, std::string_view(name));
+  if (found == std::end(kProcessInks)) return std::nullopt;
+  return static_cast<size_t>(found - std::begin(kProcessInks));
+}
+
+}  // namespace
+
+std::optional<Vector<bool>> PlateInkUse(PDPage page, const PDSeparationSpec& spec) {
+  if (!spec.plates || spec.plateCount == 0) return Vector<bool>{};
   const std::span<const PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
-  const auto process_index = [](const char* name) -> std::optional<size_t> {
-    if (!name) return std::nullopt;
-    const auto* found = std::ranges::find(kProcessInks, std::string_view(name));
-    if (found == std::end(kProcessInks)) return std::nullopt;
-    return static_cast<size_t>(found - std::begin(kProcessInks));
-  };
   // What the page's drawing leaves ink of; an ink that prints as another's alias paints that one.
-  // A page that cannot be drawn here keeps every plate: its own drawing reports its fault.
   Vector<String> painted;
-  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec)); }) != kNoError) return;
+  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec)); }) != kNoError) {
+    return std::nullopt;
+  }
   for (const PDSeparationPlate* plate : plates) {
     if (!plate || plate->Alias == KSAtomNull) continue;
     const char* name = KSAtomGetString(plate->Colorant);
@@ -95,26 +101,67 @@ void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& 
   if (PDPageHasDeviceIndependentColor(page)) process.fill(true);
   for (const PDSeparationPlate* plate : plates) {
     if (!plate || plate->EmitState != 0 || plate->Alias == KSAtomNull) continue;
-    if (const auto index = process_index(KSAtomGetString(plate->Alias))) process[*index] = true;
+    if (const auto index = ProcessIndex(KSAtomGetString(plate->Alias))) process[*index] = true;
   }
   if (std::ranges::find(process, false) != process.end()) {
     const std::array<bool, 4> opi = PDPageDetectOPIColors(page);
     for (size_t i = 0; i < process.size(); ++i) process[i] = process[i] || opi[i];
   }
+  Vector<bool> used(plates.size());
+  for (size_t i = 0; i < plates.size(); ++i) {
+    const char* name = plates[i] ? KSAtomGetString(plates[i]->Colorant) : nullptr;
+    if (!name || !*name) continue;
+    const std::optional<size_t> index = ProcessIndex(name);
+    used[i] = index ? process[*index]
+                    : std::ranges::find(painted, std::string_view(name)) != painted.end();
+  }
+  return used;
+}
 
+void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& spec) {
+  // A page that cannot be drawn here keeps every plate: its own drawing reports its fault.
+  const std::optional<Vector<bool>> used = PlateInkUse(page, spec);
+  if (!used) return;
   Ref<ValueArray> unused = NewPrintArray();
-  for (const PDSeparationPlate* plate : plates) {
+  for (size_t i = 0; i < used->size(); ++i) {
+    const PDSeparationPlate* plate = spec.plates[i];
     if (!plate || plate->EmitState == kPDInkConvertToProcess) continue;
     const char* name = KSAtomGetString(plate->Colorant);
     if (!name || !*name) continue;
-    const std::optional<size_t> index = process_index(name);
-    const bool used = index ? process[*index]
-                            : std::ranges::find(painted, std::string_view(name)) != painted.end();
-    if (plate->EmitState == 0 && used) continue;
+    if (plate->EmitState == 0 && (*used)[i]) continue;
     unused->items.emplace_back(String(name));
   }
   if (unused->items.empty()) return;
   PrintPutArray(PrintEnsureDict(page_params, "Color"), "UnusedInks", std::move(unused));
+}
+
+void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const uint8_t> wanted) {
+  if (!spec.plates || spec.plateCount == 0) return;
+  const std::span<PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
+  const std::optional<Vector<bool>> use = PlateInkUse(page, spec);
+  // The leading run of process inks starts out skipped; every other ink, printing.
+  bool leading = true;
+  for (PDSeparationPlate* plate : plates) {
+    if (!plate) continue;
+    plate->wasPrinting = plate->EmitState == 0 ? 1 : 0;
+    leading = leading && ProcessIndex(KSAtomGetString(plate->Colorant)).has_value();
+    if (plate->EmitState != kPDInkConvertToProcess) plate->EmitState = leading ? 1 : 0;
+  }
+  for (size_t i = 0; i < plates.size(); ++i) {
+    PDSeparationPlate* plate = plates[i];
+    if (!plate || plate->EmitState == kPDInkConvertToProcess) continue;
+    // A page that cannot be drawn here counts every ink as used: its drawing reports its fault.
+    const bool used = !use || (*use)[i];
+    const std::optional<uint8_t> asked =
+        i < wanted.size() ? std::optional(wanted[i]) : std::nullopt;
+    if (ProcessIndex(KSAtomGetString(plate->Colorant))) {
+      // Wherever it stands in the list, a process ink prints only when it printed before.
+      const bool prints = used && asked.value_or(0) == 0 && plate->wasPrinting == 1;
+      plate->EmitState = prints ? 0 : 1;
+    } else if (!used || asked == uint8_t{1}) {
+      plate->EmitState = 1;
+    }
+  }
 }
 
 void SetTrapZones(ValueDict& page_params, PDPage page) {

@@ -2,12 +2,14 @@
 // its pages use, and each page's zones to trap.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
 #include "print/page_list.h"
+#include "runtime/containers.h"
 #include "zolf/draw.h"
 #include "zolf/page.h"
 #include "zolf/print.h"
@@ -56,6 +58,15 @@ void AddSpotInk(vexel::ValueDict& job, const Ref<const vexel::ColorSpace>& space
 // page with device-independent colour, as a printing plate's alias, or where an OPI proxy names
 // it. Spots converted to process are no plates. Nothing is put when every ink prints.
 void SetUnusedInks(vexel::ValueDict& page_params, PDPage page, const PDSeparationSpec& spec);
+// Whether the page uses the ink of each plate of `spec`, in plate order (as above: a process ink
+// also through device-independent colour, an alias or an OPI proxy); none when the page cannot be
+// drawn here.
+std::optional<Vector<bool>> PlateInkUse(PDPage page, const PDSeparationSpec& spec);
+// The plates' states for `page`: each records in wasPrinting whether it was printing. A process
+// ink prints only when it printed before, the page uses it and `wanted` (the caller's states,
+// plate by plate, when given) does not skip it; any other ink prints unless the page leaves it
+// unused or `wanted` skips it. A plate that converts its ink to process keeps its state.
+void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const uint8_t> wanted);
 
 // The trap style of pages that have none: a quarter point, black half a point, images and
 // imagemasks trapped against objects, named "kDefaultTrapStyleName" as the zones name it.

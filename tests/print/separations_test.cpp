@@ -7,6 +7,7 @@
 #include "codecs/flate/flate.h"
 #include "document/fixtures.h"
 #include "print/separations/separations.h"
+#include "print/trapping.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -98,17 +99,18 @@ TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
   spec.psLevel = 3;
   PDPageMakeSeparations(page, &spec);
   p.Close();
-  for (size_t i = 0; i < 4; ++i) {
+  for (const size_t i : {0, 2}) {
     EXPECT_EQ(p.eps[i].rfind(WithStandardNames("{eps}\n"), 0), 0u);
     EXPECT_NE(p.eps[i].find("%%BoundingBox: 0 0 100 50\n"), std::string::npos);
     // A plate prints at the settings' default level, whatever level the record asks of a job.
     EXPECT_NE(p.eps[i].find("%%LanguageLevel: 2\n"), std::string::npos);
     EXPECT_NE(p.eps[i].find("%%EOF"), std::string::npos);
   }
-  EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));    // cyan stays under the overprint
-  EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 255));  // no magenta anywhere
+  EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));  // cyan stays under the overprint
   EXPECT_EQ(Halves(p.eps[2]), std::make_pair(0, 0));
-  EXPECT_EQ(Halves(p.eps[3]), std::make_pair(255, 255));  // an ink the page does not take
+  // No magenta anywhere, an ink the page does not take and a plate not asked for: none written.
+  EXPECT_TRUE(p.eps[1].empty());
+  EXPECT_TRUE(p.eps[3].empty());
   EXPECT_TRUE(p.eps[4].empty());
   PDPageRelease(page);
 }
@@ -155,7 +157,7 @@ TEST_F(DocumentTest, ASpotConvertedToProcessPrintsOnTheProcessPlates) {
 // The first plate that cannot be written ends the operation with its error; the plates before
 // it stay written and those after it are not printed.
 TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
-  const PDDoc doc = Open(SpotPage());
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 100 50]", "0.5 0.5 0.5 0.5 k 0 0 50 50 re f"));
   const PDPage page = PDDocAcquirePage(doc, 0);
   Plates p({"Cyan", "Magenta", "Black"});
   KSStm failing =
@@ -170,6 +172,54 @@ TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
   p.Close();
   EXPECT_NE(p.eps[0].find("%%EOF"), std::string::npos);
   EXPECT_TRUE(p.eps[2].empty());
+  PDPageRelease(page);
+}
+
+// The plates' states for a page: a process ink prints only where it printed and the page uses
+// it, wherever it stands in the list; a spot ink prints unless the page leaves it unused or the
+// caller skips it; a spot converted to process keeps its state.
+TEST_F(DocumentTest, PageInksSkipThePlatesThatThePageLeavesUnused) {
+  const PDDoc doc = Open(SpotPage());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  struct Case {
+    const char* ink;
+    uint8_t state, wanted, after, was_printing;
+  };
+  const Case cases[] = {
+      {"Cyan", 0, 0, 0, 1},   {"Magenta", 0, 0, 1, 1}, {"Yellow", 1, 1, 1, 0},
+      {"Orange", 0, 0, 0, 1}, {"Silver", 0, 0, 1, 1},  {"Black", 0, 0, 1, 1},
+      {"Cyan", 0, 1, 1, 1},   {"Orange", 0, 1, 1, 1},  {"Gold", 2, 2, 2, 0},
+  };
+  Plates p({"Cyan", "Magenta", "Yellow", "Orange", "Silver", "Black", "Cyan", "Orange", "Gold"});
+  Vector<uint8_t> wanted;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    p.plates[i].EmitState = cases[i].state;
+    wanted.push_back(cases[i].wanted);
+  }
+  print::UpdatePageInks(page, p.Spec(), wanted);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p.plates[i].EmitState, cases[i].after);
+    EXPECT_EQ(p.plates[i].wasPrinting, cases[i].was_printing);
+  }
+  p.Close();
+  PDPageRelease(page);
+}
+
+// A page painted only in a spot ink writes none of the process plates.
+TEST_F(DocumentTest, SeparationsWriteNoPlateOfAnInkThePageLeavesUnused) {
+  const PDDoc doc = Open(
+      OnePagePdf("/MediaBox[0 0 100 "
+                 "50]/Resources<</ColorSpace<</Orange[/Separation/Orange/DeviceCMYK 5 0 R]>>>>",
+                 "/Orange cs 1 scn 0 0 100 50 re f",
+                 {"<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"}));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  Plates p({"Cyan", "Magenta", "Yellow", "Black", "Orange"});
+  const PDSeparationSpec spec = p.Spec();
+  PDPageMakeSeparations(page, &spec);
+  p.Close();
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(p.eps[i].empty()) << i;
+  EXPECT_EQ(Halves(p.eps[4]), std::make_pair(0, 0));
   PDPageRelease(page);
 }
 

@@ -10,6 +10,7 @@
 #include "print/records.h"
 #include "print/separations/separations.h"
 #include "print/setup.h"
+#include "print/trapping.h"
 #include "runtime/error.h"
 #include "zolf/print.h"
 
@@ -75,6 +76,13 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       pointers[i] = &copies[i];
     }
     own.plates = pointers.data();
+    // The page's own inks: a plate whose ink the page leaves unused is not written.
+    for (uint32_t i = 0; i < own.plateCount; ++i) copies[i].EmitState = emit[i];
+    print::UpdatePageInks(page, own, emit);
+    for (uint32_t i = 0; i < own.plateCount; ++i) {
+      if (copies[i].EmitState != 0) emit[i] = 1;
+      copies[i].EmitState = 1;
+    }
     print::HostPlates plates(page, to_process);
     for (uint32_t i = 0; i < own.plateCount; ++i) {
       if (emit[i] != 0) continue;
