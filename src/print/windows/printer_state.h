@@ -44,7 +44,7 @@ struct WinPrinterState {
   bool passthrough = false;
   int32_t pages_printed = 0;
   bool cancelled = false;
-  FlattenerParams flattening{};  // of a GDI job
+  FlattenerParams flattening{};  // of the job
   ZolfPrintCancelProc cancel_proc = nullptr;
   void* cancel_data = nullptr;
 

@@ -468,6 +468,9 @@ void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSet
 // cancel and a job with nothing to print end normally.
 void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   PDPrintSettings settings = Translate(p, s);
+  // The job flattens at the printer's own resolutions, whatever the caller's parameters ask.
+  TranslateFlattening(settings, p.settings ? p.settings->flattenerParams : nullptr, p.quality, {},
+                      s.flattening);
   if (settings.outputMode != kPDOutputPostScript) return;  // EPS: no page to print
   settings.trappingMode = 1;  // a printer of the platform is not asked to trap
   PDPrintPageRange range{s.first, s.last, kPDPrintAllPages};
