@@ -943,6 +943,17 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
     layout.tileScale = 1e300;
     EXPECT_RAISES(kErrNumberOutOfRange, PrintWith(doc, "small", settings, 0));
   }
+  // Without a layout of the caller's, the job tiles on a layout of its own.
+  PDPrintSettings own = DefaultSettings();
+  own.autoRotate = own.rotateAndCenter = 0;
+  own.tilingMode = 1;
+  const std::string data = PrintWith(doc, "small", own, 2);
+  std::vector<std::string> rows;
+  for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos; at += 3) {
+    rows.push_back(MiddleRow(data.substr(at)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{red, blue, blue}));
+  EXPECT_EQ(own.pageLayout, nullptr);
 }
 
 // A job's page layout learns the printer's paper, tiled or not: the paper and its printable area
