@@ -125,7 +125,8 @@ std::string NavDocVersionToString(const NavDocVersion& version) {
 void NavDoc::AcquirePackage() {
   if (!is_package_) return;
   if (!package_) {
-    Require(holders_ == 0, kErrInternal);
+    // A count left by unpaired releases is reported; the package is opened all the same.
+    if (holders_ != 0) KSAssertFailed(__FILE__, __LINE__, "mCount == 0");
     const KSErrorCode error =
         PackageTry([&] { package_ = UCFOpenPackage(fs_, path_, kKSFileRead); });
     if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);
@@ -135,15 +136,14 @@ void NavDoc::AcquirePackage() {
 
 void NavDoc::ReleasePackage() {
   if (!is_package_) return;
-  Require(holders_ > 0 && package_, kErrInternal);
+  // A release without its acquire is the caller's slip: reported, and the count goes on down.
+  if (holders_ < 1 || !package_) KSAssertFailed(__FILE__, __LINE__, "mCount > 0 && mPackage.get()");
   if (--holders_ < 1) package_.reset();
 }
 
 NavDoc::Held::Held(NavDoc& doc) : doc_(doc) { doc_.AcquirePackage(); }
 
-NavDoc::Held::~Held() {
-  if (doc_.is_package_ && --doc_.holders_ == 0) doc_.package_.reset();
-}
+NavDoc::Held::~Held() { doc_.ReleasePackage(); }
 
 NavDoc::NavDoc(KSFileSys fs, KSPathName path, std::string name)
     : _t_NavDocRec{&NavDocRecordProcs(), fs, nullptr, nullptr, nullptr},

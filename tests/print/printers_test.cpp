@@ -943,6 +943,17 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
     layout.tileScale = 1e300;
     EXPECT_RAISES(kErrNumberOutOfRange, PrintWith(doc, "small", settings, 0));
   }
+  // Without a layout of the caller's, the job tiles on a layout of its own.
+  PDPrintSettings own = DefaultSettings();
+  own.autoRotate = own.rotateAndCenter = 0;
+  own.tilingMode = 1;
+  const std::string data = PrintWith(doc, "small", own, 2);
+  std::vector<std::string> rows;
+  for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos; at += 3) {
+    rows.push_back(MiddleRow(data.substr(at)));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{red, blue, blue}));
+  EXPECT_EQ(own.pageLayout, nullptr);
 }
 
 // A job's page layout learns the printer's paper, tiled or not: the paper and its printable area
@@ -1149,6 +1160,36 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+}
+
+// A PostScript printer's job flattens at the Windows job's resolutions, with strokes outlined and
+// complex regions clipped, whatever the PostScript road alone would take.
+TEST_F(PrinterTest, APostScriptPrintersJobFlattensAtTheJobsResolutions) {
+  const std::string spool = printers_ / "spool.ps";
+  AddPrinter("ps",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n"
+             "spool file = " +
+                 spool);
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+       StreamObject("", "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f")}));
+  ZolfPrintDocParams p = Params("ps");
+  p.quality = 4;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 1u);
+  EXPECT_NE(Read(spool).find("Level: 75, ex: 1200.00, in: 300.00, tx, ST, CC"), std::string::npos);
+  // The caller's parameters keep their own strokes; the resolutions stay the job's.
+  FlattenerParams given = print::DefaultFlattenerParams();
+  given.strokesToOutlines = 0;
+  given.exResolution = 600;
+  PDPrintSettings settings = DefaultSettings();
+  settings.flattenerParams = &given;
+  ZolfPrintDocParams with = Params("ps");
+  with.settings = &settings;
+  with.quality = 5;
+  ZolfPrintDoc(doc, &with);
+  EXPECT_NE(Read(spool).find("Level: 100, ex: 1200.00, in: 300.00, tx, st, CC"), std::string::npos);
 }
 
 // A PostScript job asks for its own copies: a device mode that collates does not repeat the job.

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "runtime/thread.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "zip/navigator.h"
@@ -377,7 +378,6 @@ TEST_F(NavigatorTest, TheRecordAnswersThroughItsTableOfOperations) {
   EXPECT_TRUE(static_cast<NavDoc*>(nav)->package());
   ops.releasePackage(nav);
   EXPECT_FALSE(static_cast<NavDoc*>(nav)->package());
-  EXPECT_RAISES(kErrInternal, ops.releasePackage(nav));
   ops.destroy(nav);
 
   // A player movie is its own module, resource and stream; its folder is its root.
@@ -397,6 +397,30 @@ TEST_F(NavigatorTest, TheRecordAnswersThroughItsTableOfOperations) {
   EXPECT_FALSE(none->procs->hasNext(none));
   none->procs->destroy(none);
   qvb->procs->destroy(qvb);
+}
+
+// A release without its acquire is reported to the assert hook, and the record still reads.
+TEST_F(NavigatorTest, AnUnpairedReleaseIsReportedAndReadingGoesOn) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  Open(Package(Navigator("")));
+  NavDocOpenParamsRec params{.host_version = {2, 0, 0, 0}};
+  const NavDocRec nav = CreateRecord("t.nav", &params);
+  const NavDocProcs& ops = *nav->procs;
+  ops.acquirePackage(nav);
+  ops.releasePackage(nav);
+  EXPECT_TRUE(heard.empty());
+  ops.releasePackage(nav);
+  EXPECT_EQ(heard, (std::vector<std::string>{"mCount > 0 && mPackage.get()"}));
+  EXPECT_FALSE(static_cast<NavDoc*>(nav)->package());
+  EXPECT_EQ(ReadAll(ops.getModuleStream(nav)), "player");
+  EXPECT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[1], "mCount == 0");
+  EXPECT_FALSE(static_cast<NavDoc*>(nav)->package());
+  ops.destroy(nav);
+  current_thread->globals->assert_hook = nullptr;
 }
 
 TEST(NavDocVersion, ParsesAndPrints) {

@@ -156,17 +156,21 @@ uint32_t WholeDpi(float dpi) {
 
 void TranslateGdiFlattening(PDPrintSettings& s, const FlattenerParams* given, uint32_t quality,
                             FlattenerParams& f) {
-  constexpr float kGradientDpi = 300, kLineArtDpi = 1200;  // without flattening parameters
-  const float gradient = given ? given->inResolution : kGradientDpi;
-  const float line_art = given ? given->exResolution : kLineArtDpi;
+  FlatteningResolutions resolutions;
+  if (given) resolutions = {given->inResolution, given->exResolution};
+  TranslateFlattening(s, given, quality, resolutions, f);
+}
+
+void TranslateFlattening(PDPrintSettings& s, const FlattenerParams* given, uint32_t quality,
+                         FlatteningResolutions resolutions, FlattenerParams& f) {
   static constexpr uint32_t kBalance[] = {0, 25, 50, 75, 100};
   if (quality >= 1 && quality <= 5) {
     s.rasterVectorBalance = kBalance[quality - 1];
   } else if (s.rasterVectorBalance > 100) {
     s.rasterVectorBalance = 80;
   }
-  s.lineArtDPI = WholeDpi(line_art);
-  s.gradientDPI = WholeDpi(gradient);
+  s.lineArtDPI = WholeDpi(resolutions.line_art);
+  s.gradientDPI = WholeDpi(resolutions.gradient);
   s.highQuality = s.rasterVectorBalance >= 80;
   if (s.lineArtDPI == 0) s.lineArtDPI = 72;
   f = given ? CopyFlattenerParams(*given) : FlattenerParams{};

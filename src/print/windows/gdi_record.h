@@ -71,10 +71,19 @@ vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
 vexel::Rect PaperRectOf(const vexel::DeviceDescription& paper);
 vexel::Rect ImageableRectOf(const vexel::DeviceDescription& paper);
 
-// What a GDI job's translation adds to its settings: the raster/vector balance of the
-// transparency quality (1 to 5), the resolutions of gradients and line art (the caller's
-// flattening ones, else 300 and 1200), the high-quality switch, and the job's own flattening
-// parameters in `flattening`, which the settings then point at.
+// The resolutions in dots per inch that a Windows job flattens gradients and line art at.
+struct FlatteningResolutions {
+  float gradient = 300, line_art = 1200;
+};
+
+// What a Windows job's translation adds to its settings: the raster/vector balance of the
+// transparency quality (1 to 5), the resolutions of gradients and line art, the high-quality
+// switch, and the job's own flattening parameters in `flattening`, from the caller's `given`
+// ones, which the settings then point at.
+void TranslateFlattening(PDPrintSettings& settings, const FlattenerParams* given, uint32_t quality,
+                         FlatteningResolutions resolutions, FlattenerParams& flattening);
+// The same for a GDI job, which flattens at the resolutions of the caller's flattening
+// parameters, else at 300 and 1200.
 void TranslateGdiFlattening(PDPrintSettings& settings, const FlattenerParams* given,
                             uint32_t quality, FlattenerParams& flattening);
 

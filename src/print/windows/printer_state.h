@@ -44,7 +44,8 @@ struct WinPrinterState {
   bool passthrough = false;
   int32_t pages_printed = 0;
   bool cancelled = false;
-  FlattenerParams flattening{};  // of a GDI job
+  FlattenerParams flattening{};  // of the job
+  PDPrintPageLayout layout{};    // the printer's page, of a job whose caller gives none
   ZolfPrintCancelProc cancel_proc = nullptr;
   void* cancel_data = nullptr;
 

@@ -304,6 +304,25 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
   return true;
 }
 
+// The printer's page as the device context tells it, in points, at the settings' scale.
+PDPrintPageLayout& JobLayout(WinPrinterState& state, float scale) {
+  const PrinterCapabilities& c = state.caps;
+  const auto points = [](int32_t pixels, int32_t dpi) {
+    if (dpi <= 0) return int32_t{0};
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{pixels} * 72 / dpi, 0, INT32_MAX));
+  };
+  PDPrintPageLayout& layout = state.layout;
+  layout = PDPrintPageLayout{};
+  layout.paperWidth = c.physical_points_width;
+  layout.paperHeight = c.physical_points_height;
+  layout.printableWidth = points(c.printable_width, c.dpi_x);
+  layout.printableHeight = points(c.printable_height, c.dpi_y);
+  layout.printableXOffset = static_cast<uint32_t>(points(c.offset_x, c.dpi_x));
+  layout.printableYOffset = static_cast<uint32_t>(points(c.offset_y, c.dpi_y));
+  layout.pageScale = scale;
+  return layout;
+}
+
 // The caller's settings, or the defaults, with the params' choices over them.
 PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
   PDPrintSettings s;
@@ -333,6 +352,7 @@ PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
   s.blending = p.blending;
   if (s.rotateAndCenter) s.center = s.autoRotate = 1;
   s.phaserDocuPrint = IsPhaserOrDocuPrint({state.model, &state.devmode()});
+  if (!s.pageLayout) s.pageLayout = &JobLayout(state, s.scale);
   return s;
 }
 
@@ -468,6 +488,9 @@ void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSet
 // cancel and a job with nothing to print end normally.
 void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   PDPrintSettings settings = Translate(p, s);
+  // The job flattens at the printer's own resolutions, whatever the caller's parameters ask.
+  TranslateFlattening(settings, p.settings ? p.settings->flattenerParams : nullptr, p.quality, {},
+                      s.flattening);
   if (settings.outputMode != kPDOutputPostScript) return;  // EPS: no page to print
   settings.trappingMode = 1;  // a printer of the platform is not asked to trap
   PDPrintPageRange range{s.first, s.last, kPDPrintAllPages};
