@@ -675,6 +675,30 @@ TEST_F(RedactionTest, TheStructureOfABlankedPageLosesItsTexts) {
   }
 }
 
+// Redacted marked content, its property list given inline or by name, takes the texts of the
+// structure element that describes it; the other element keeps its own.
+TEST_F(RedactionTest, TheStructureOfRedactedMarkedContentLosesItsTexts) {
+  for (const char* tag : {"/P <</MCID 0>>", "/P /MC0", "/MCID /MC0"}) {
+    SCOPED_TRACE(tag);
+    PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",
+         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0"
+         "/Resources<</Properties<</MC0<</MCID 0>>/MC1<</MCID 1>>>>>>>>",
+         StreamObject(
+             "", std::string(tag) + " BDC 10 10 50 50 re f EMC /P /MC1 BDC 300 300 20 20 re f EMC"),
+         "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
+         "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/T(t)/Alt(a)/E(e)/ActualText(secret)>>",
+         "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 1/ActualText(kept)>>"}));
+    ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+    const CosDict element(CosDocGetObjByID(doc->cos, 6));
+    for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
+      EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
+    }
+    EXPECT_TRUE(CosDict(CosDocGetObjByID(doc->cos, 7)).Has(atoms::ActualText));
+  }
+}
+
 // A kid that is neither marked content, an object reference nor an element goes from its element;
 // the others stay.
 TEST_F(RedactionTest, AStructureKidThatCannotBeReadIsDropped) {
