@@ -5,9 +5,11 @@
 #include <regex>
 #include <vector>
 
+#include "codecs/jpx/filters.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "document/flags.h"
+#include "io/streams/memory_streams.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
 #include "runtime/atoms.h"
@@ -543,6 +545,39 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
                                          "\x80\x80")}));
   ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
   EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+}
+
+// A JPEG 2000 image may leave its space and depth to the code stream; it is redacted all the
+// same, and its Flate samples then state both.
+TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
+  Bytes code_stream;
+  StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(code_stream),
+                                         {.width = 2,
+                                          .height = 1,
+                                          .colors = 3,
+                                          .bits_per_component = 8,
+                                          .lossless = true,
+                                          .color_specs = {{.space = jpx::kSRgb}}});
+  ASSERT_TRUE(encoder);
+  encoder->Write(std::string("\xFF\0\0\0\xFF\0", 6));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  for (const std::string stated : {"", "/ColorSpace/DeviceRGB", "/BitsPerComponent 8"}) {
+    SCOPED_TRACE(stated);
+    PDDoc doc = Open(OnePage(
+        "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+        {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/Filter/JPXDecode" + stated,
+                      std::string(AsChars(code_stream)))}));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+    EXPECT_NE(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+    const CosStream image(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = image.ReadAll();
+    ASSERT_EQ(data.size(), 6u);
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 3), std::string("\xFF\0\0", 3));
+    EXPECT_NE(std::string(data.begin() + 3, data.end()), std::string("\0\xFF\0", 3));
+    EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
+    EXPECT_TRUE(image.Attributes().Has(atoms::ColorSpace));
+    EXPECT_EQ(image.Attributes().FindInt(atoms::BitsPerComponent), 8);
+  }
 }
 
 TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {

@@ -353,12 +353,46 @@ bool RewriteSamples(Bytes& samples, ImageGrid& grid, const vexel::Matrix& matrix
 
 namespace {
 
+// What the code stream of a JPEG 2000 image gives where its dictionary states no space or depth:
+// the space and depth its element reads the samples in, and those samples.
+struct CodeStreamView {
+  CosObj space = kCosNullObj;
+  int32_t bits = 0;
+  Bytes samples;
+};
+
+// The code stream's view of a JPEG 2000 image element whose dictionary lacks its space or depth;
+// none for other images, or when the element cannot read the samples.
+std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosDict dict) {
+  if (dict.Has(atoms::ColorSpace) && dict.FindInt(atoms::BitsPerComponent)) return std::nullopt;
+  if (PDEImageGetType(image) != atoms::JPXDecode) return std::nullopt;
+  CodeStreamView view;
+  const KSErrorCode error = Try([&] {
+    PDEImageAttrs attrs{};
+    PDEImageGetAttrs(image, &attrs, sizeof attrs);
+    view.bits = attrs.bits_per_component;
+    if (const PDEColorSpace space = PDEImageGetColorSpace(image)) {
+      PDEColorSpaceGetCosObj(space, &view.space);
+    }
+    const int32_t length = PDEImageGetDataLen(image);
+    if (length <= 0) return;
+    view.samples.assign(static_cast<size_t>(length), 0);
+    PDEImageGetData(image, kPDEImageAsStored, view.samples.data());
+  });
+  if (error != kNoError || view.space == kCosNullObj || view.bits <= 0 || view.samples.empty()) {
+    return std::nullopt;
+  }
+  return view;
+}
+
 // Rewrites the covered samples of one image stream, drawn with `matrix`; with `shared` into a new
 // stream (`*copy`), leaving the original as it was.
 // A soft mask is gray whatever its dictionary says (ISO 32000-1, 11.6.5.2), as readers draw it.
+// A JPEG 2000 image whose dictionary leaves its space or depth to the code stream is read
+// through `view`; its Flate samples then state both.
 ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
-                          bool shared, CosStream* copy, RegionList* mapped,
-                          bool soft_mask = false) {
+                          bool shared, CosStream* copy, RegionList* mapped, bool soft_mask = false,
+                          const CodeStreamView* view = nullptr) {
   if (!stream) return ImageOutcome::kUnreadable;
   const CosDict dict = stream.Attributes();
   const CosValue filter = dict.Get(atoms::Filter);
@@ -367,10 +401,16 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   for (const CosValue f : filter.AsArray()) jpx |= is_jpx(f);
   // A JPEG 2000 image is taken at the space and depth its dictionary states; its decoded
   // samples must then fill the grid exactly.
-  if (jpx && (!dict.Has(atoms::ColorSpace) || !dict.FindInt(atoms::BitsPerComponent) ||
-              dict.FindInt(atoms::SMaskInData).value_or(0) != 0)) {
+  if (jpx && dict.FindInt(atoms::SMaskInData).value_or(0) != 0) return ImageOutcome::kUnreadable;
+  if (!jpx) view = nullptr;
+  if (jpx && !view && (!dict.Has(atoms::ColorSpace) || !dict.FindInt(atoms::BitsPerComponent))) {
     return ImageOutcome::kUnreadable;
   }
+  const CosValue space =
+      view && !dict.Has(atoms::ColorSpace) ? CosValue(view->space) : dict.Get(atoms::ColorSpace);
+  const int32_t bits = view && !dict.FindInt(atoms::BitsPerComponent)
+                           ? view->bits
+                           : dict.FindInt(atoms::BitsPerComponent).value_or(0);
   double decode[2 * vexel::kMaxComponents];
   const CosArray decode_array = dict.FindArray(atoms::Decode);
   const size_t decode_count =
@@ -379,9 +419,8 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
           ? static_cast<size_t>(decode_array.size())
           : 0;
   std::optional<ImageGrid> grid =
-      GridOf(dict.FindInt(atoms::Width).value_or(0), dict.FindInt(atoms::Height).value_or(0),
-             dict.FindInt(atoms::BitsPerComponent).value_or(0),
-             soft_mask ? CosValue::Name(atoms::DeviceGray) : dict.Get(atoms::ColorSpace),
+      GridOf(dict.FindInt(atoms::Width).value_or(0), dict.FindInt(atoms::Height).value_or(0), bits,
+             soft_mask ? CosValue::Name(atoms::DeviceGray) : space,
              !soft_mask && dict.FindBool(atoms::ImageMask).value_or(false),
              std::span(decode, decode_count));
   if (!grid) return ImageOutcome::kUnreadable;
@@ -389,7 +428,7 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   if (!matrix.Inverse()) return ImageOutcome::kUntouched;
   const size_t size = grid->RowBytes() * static_cast<size_t>(grid->height);
   bool damaged = false;
-  Bytes samples = stream.ReadAll(kCosOpenFiltered, &damaged);
+  Bytes samples = view ? view->samples : stream.ReadAll(kCosOpenFiltered, &damaged);
   if (jpx && samples.size() != size) return ImageOutcome::kUnreadable;
   samples.resize(size, 0);
   if (!RewriteSamples(samples, *grid, matrix, regions, mapped)) return ImageOutcome::kUntouched;
@@ -405,6 +444,16 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
     }
     target = CosStream::New(doc, ByteSpan(samples.data(), samples.size()), entries);
     *copy = target;
+  }
+  if (view && !target.Attributes().Has(atoms::ColorSpace)) {
+    const CosDoc doc = CosObjGetDoc(stream);
+    // A space made for the element is its own: the dictionary takes a copy of a direct one.
+    target.Attributes().Put(atoms::ColorSpace, CosObjIsIndirect(view->space)
+                                                   ? view->space
+                                                   : CosObjCopy(view->space, doc, false));
+  }
+  if (view && !target.Attributes().FindInt(atoms::BitsPerComponent)) {
+    target.Attributes().PutInt(atoms::BitsPerComponent, bits);
   }
   target.Attributes().PutName(atoms::Filter, CosName(atoms::FlateDecode));
   target.Attributes().Remove(atoms::DecodeParms);
@@ -544,8 +593,10 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   PDEImageGetCosObj(image, &object);
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
-  const ImageOutcome outcome =
-      RedactStream(CosStream(object), matrix, regions, shared, &copy, mapped);
+  const std::optional<CodeStreamView> view =
+      CodeStreamViewOf(image, CosStream(object).Attributes());
+  const ImageOutcome outcome = RedactStream(CosStream(object), matrix, regions, shared, &copy,
+                                            mapped, false, view ? &*view : nullptr);
   if (outcome != ImageOutcome::kRedacted) return outcome;
   if (!RedactRelated(CosStream(object).Attributes(), copy ? copy.Attributes() : CosDict(), matrix,
                      regions, shared, settings, 0)) {
