@@ -547,8 +547,8 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
   EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
 }
 
-// A JPEG 2000 image may leave its space and depth to the code stream; it is redacted all the
-// same, and its Flate samples then state both.
+// A JPEG 2000 image may leave its space and depth to the code stream, behind another filter too;
+// it is redacted all the same, and its Flate samples then state both.
 TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
   Bytes code_stream;
   StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(code_stream),
@@ -561,12 +561,24 @@ TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
   ASSERT_TRUE(encoder);
   encoder->Write(std::string("\xFF\0\0\0\xFF\0", 6));
   ASSERT_EQ(encoder.Close(), kNoError);
-  for (const std::string stated : {"", "/ColorSpace/DeviceRGB", "/BitsPerComponent 8"}) {
-    SCOPED_TRACE(stated);
+  const std::string plain(AsChars(code_stream));
+  std::string hex;
+  for (const uint8_t byte : code_stream) {
+    hex += "0123456789ABCDEF"[byte >> 4];
+    hex += "0123456789ABCDEF"[byte & 15];
+  }
+  // Behind another filter the code stream is read by the filters, not by the image element.
+  const struct {
+    std::string entries, data;
+  } cases[] = {{"/Filter/JPXDecode", plain},
+               {"/Filter/JPXDecode/ColorSpace/DeviceRGB", plain},
+               {"/Filter/JPXDecode/BitsPerComponent 8", plain},
+               {"/Filter[/ASCIIHexDecode/JPXDecode]", hex + ">"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
     PDDoc doc = Open(OnePage(
         "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
-        {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/Filter/JPXDecode" + stated,
-                      std::string(AsChars(code_stream)))}));
+        {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1" + c.entries, c.data)}));
     ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
     EXPECT_NE(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
     const CosStream image(CosDocGetObjByID(doc->cos, 5));

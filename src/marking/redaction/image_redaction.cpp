@@ -1,7 +1,9 @@
 #include "marking/redaction/image_redaction.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "color_conversion/layered_jpx.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/model/element.h"
 #include "content/model/image.h"
@@ -362,12 +364,16 @@ struct CodeStreamView {
 };
 
 // The code stream's view of a JPEG 2000 image element whose dictionary lacks its space or depth;
-// none for other images, or when the element cannot read the samples.
-std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosDict dict) {
+// none for other images, or when neither the element nor the filters can read the samples.
+std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosStream stream) {
+  const CosDict dict = stream.Attributes();
   if (dict.Has(atoms::ColorSpace) && dict.FindInt(atoms::BitsPerComponent)) return std::nullopt;
   if (PDEImageGetType(image) != atoms::JPXDecode) return std::nullopt;
   CodeStreamView view;
-  const KSErrorCode error = Try([&] {
+  const auto read = [&view] {
+    return view.space != kCosNullObj && view.bits > 0 && !view.samples.empty();
+  };
+  KSErrorCode error = Try([&] {
     PDEImageAttrs attrs{};
     PDEImageGetAttrs(image, &attrs, sizeof attrs);
     view.bits = attrs.bits_per_component;
@@ -379,9 +385,33 @@ std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosDict dict) {
     view.samples.assign(static_cast<size_t>(length), 0);
     PDEImageGetData(image, kPDEImageAsStored, view.samples.data());
   });
-  if (error != kNoError || view.space == kCosNullObj || view.bits <= 0 || view.samples.empty()) {
-    return std::nullopt;
-  }
+  if (error == kNoError && read()) return view;
+  // The element has no view of a code stream behind other filters: it is read here then, at the
+  // depth its decoding filter delivers.
+  const std::optional<color_conversion::LayeredJpx> layered =
+      color_conversion::ReadLayeredJpx(stream);
+  if (!layered) return std::nullopt;
+  view = CodeStreamView{};
+  error = Try([&] {
+    const jpx::Image& code = *layered->image;
+    const jpx::Samples decoded =
+        code.Decode(code.Bounds(code.max_level()), code.max_level(), {.bits = layered->bits});
+    const size_t row = (static_cast<size_t>(decoded.area.width()) * code.color_channels() *
+                            static_cast<size_t>(layered->bits) +
+                        7) /
+                       8;
+    const size_t rows = decoded.area.height();
+    if (decoded.damaged || row > decoded.row_bytes ||
+        rows * decoded.row_bytes > decoded.data.size())
+      return;
+    view.samples.resize(row * rows);
+    for (size_t y = 0; y < rows; ++y) {
+      std::memcpy(view.samples.data() + row * y, decoded.data.data() + decoded.row_bytes * y, row);
+    }
+    view.space = gro::CosColorSpaceFromVexel(CosObjGetDoc(stream), layered->space.get());
+    view.bits = layered->bits;
+  });
+  if (error != kNoError || !read()) return std::nullopt;
   return view;
 }
 
@@ -593,8 +623,7 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   PDEImageGetCosObj(image, &object);
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
-  const std::optional<CodeStreamView> view =
-      CodeStreamViewOf(image, CosStream(object).Attributes());
+  const std::optional<CodeStreamView> view = CodeStreamViewOf(image, CosStream(object));
   const ImageOutcome outcome = RedactStream(CosStream(object), matrix, regions, shared, &copy,
                                             mapped, false, view ? &*view : nullptr);
   if (outcome != ImageOutcome::kRedacted) return outcome;
