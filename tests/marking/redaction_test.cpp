@@ -547,8 +547,8 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
   EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
 }
 
-// A JPEG 2000 image may leave its space and depth to the code stream, behind another filter too;
-// it is redacted all the same, and its Flate samples then state both.
+// A JPEG 2000 image may leave its space and depth to the code stream, and may lie behind another
+// filter; it is redacted all the same, and its Flate samples then state both.
 TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
   Bytes code_stream;
   StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(code_stream),
@@ -570,10 +570,12 @@ TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
   // Behind another filter the code stream is read by the filters, not by the image element.
   const struct {
     std::string entries, data;
-  } cases[] = {{"/Filter/JPXDecode", plain},
-               {"/Filter/JPXDecode/ColorSpace/DeviceRGB", plain},
-               {"/Filter/JPXDecode/BitsPerComponent 8", plain},
-               {"/Filter[/ASCIIHexDecode/JPXDecode]", hex + ">"}};
+  } cases[] = {
+      {"/Filter/JPXDecode", plain},
+      {"/Filter/JPXDecode/ColorSpace/DeviceRGB", plain},
+      {"/Filter/JPXDecode/BitsPerComponent 8", plain},
+      {"/Filter[/ASCIIHexDecode/JPXDecode]", hex + ">"},
+      {"/Filter[/ASCIIHexDecode/JPXDecode]/ColorSpace/DeviceRGB/BitsPerComponent 8", hex + ">"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entries);
     PDDoc doc = Open(OnePage(
@@ -590,6 +592,33 @@ TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
     EXPECT_TRUE(image.Attributes().Has(atoms::ColorSpace));
     EXPECT_EQ(image.Attributes().FindInt(atoms::BitsPerComponent), 8);
   }
+}
+
+// The depth that the dictionary of a JPEG 2000 image states does not count: a code stream of 16
+// bits is rewritten at 16 bits, and its dictionary then says so.
+TEST_F(RedactionTest, AJpegTwoThousandImageKeepsTheDepthOfItsCodeStream) {
+  Bytes code_stream;
+  StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(code_stream),
+                                         {.width = 2,
+                                          .height = 1,
+                                          .colors = 1,
+                                          .bits_per_component = 16,
+                                          .lossless = true,
+                                          .color_specs = {{.space = jpx::kGreyscale}}});
+  ASSERT_TRUE(encoder);
+  encoder->Write(std::string("\x12\x34\x56\x78", 4));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  PDDoc doc =
+      Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                   {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                 "/Filter/JPXDecode/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                 std::string(AsChars(code_stream)))}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_NE(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+  const CosStream image(CosDocGetObjByID(doc->cos, 5));
+  const Bytes data = image.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\x12\x34\xFF\xFF", 4));
+  EXPECT_EQ(image.Attributes().FindInt(atoms::BitsPerComponent), 16);
 }
 
 TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {

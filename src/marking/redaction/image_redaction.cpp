@@ -355,19 +355,17 @@ bool RewriteSamples(Bytes& samples, ImageGrid& grid, const vexel::Matrix& matrix
 
 namespace {
 
-// What the code stream of a JPEG 2000 image gives where its dictionary states no space or depth:
-// the space and depth its element reads the samples in, and those samples.
+// What the code stream of a JPEG 2000 image gives: the space and depth its samples are read in,
+// which stand where the dictionary states none, and the samples of its colour channels.
 struct CodeStreamView {
   CosObj space = kCosNullObj;
   int32_t bits = 0;
   Bytes samples;
 };
 
-// The code stream's view of a JPEG 2000 image element whose dictionary lacks its space or depth;
-// none for other images, or when neither the element nor the filters can read the samples.
+// The code stream's view of a JPEG 2000 image element; none for other images, or when neither
+// the element nor the filters can read the samples.
 std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosStream stream) {
-  const CosDict dict = stream.Attributes();
-  if (dict.Has(atoms::ColorSpace) && dict.FindInt(atoms::BitsPerComponent)) return std::nullopt;
   if (PDEImageGetType(image) != atoms::JPXDecode) return std::nullopt;
   CodeStreamView view;
   const auto read = [&view] {
@@ -429,8 +427,8 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   const auto is_jpx = [](CosValue f) { return f.IsName(atoms::JPXDecode); };
   bool jpx = is_jpx(filter);
   for (const CosValue f : filter.AsArray()) jpx |= is_jpx(f);
-  // A JPEG 2000 image is taken at the space and depth its dictionary states; its decoded
-  // samples must then fill the grid exactly.
+  // A JPEG 2000 image is taken at the space and depth its dictionary states, else at those of
+  // its code stream; its decoded samples must then fill the grid exactly.
   if (jpx && dict.FindInt(atoms::SMaskInData).value_or(0) != 0) return ImageOutcome::kUnreadable;
   if (!jpx) view = nullptr;
   if (jpx && !view && (!dict.Has(atoms::ColorSpace) || !dict.FindInt(atoms::BitsPerComponent))) {
@@ -438,9 +436,9 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   }
   const CosValue space =
       view && !dict.Has(atoms::ColorSpace) ? CosValue(view->space) : dict.Get(atoms::ColorSpace);
-  const int32_t bits = view && !dict.FindInt(atoms::BitsPerComponent)
-                           ? view->bits
-                           : dict.FindInt(atoms::BitsPerComponent).value_or(0);
+  // The depth that a JPEG 2000 dictionary states is of no account (ISO 32000-1, 8.9.5.1): the
+  // samples come at the code stream's.
+  const int32_t bits = view ? view->bits : dict.FindInt(atoms::BitsPerComponent).value_or(0);
   double decode[2 * vexel::kMaxComponents];
   const CosArray decode_array = dict.FindArray(atoms::Decode);
   const size_t decode_count =
@@ -482,9 +480,7 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
                                                    ? view->space
                                                    : CosObjCopy(view->space, doc, false));
   }
-  if (view && !target.Attributes().FindInt(atoms::BitsPerComponent)) {
-    target.Attributes().PutInt(atoms::BitsPerComponent, bits);
-  }
+  if (view) target.Attributes().PutInt(atoms::BitsPerComponent, bits);
   target.Attributes().PutName(atoms::Filter, CosName(atoms::FlateDecode));
   target.Attributes().Remove(atoms::DecodeParms);
   target.Attributes().Remove(atoms::SMaskInData);
