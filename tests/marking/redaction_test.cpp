@@ -575,7 +575,9 @@ TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
       {"/Filter/JPXDecode/ColorSpace/DeviceRGB", plain},
       {"/Filter/JPXDecode/BitsPerComponent 8", plain},
       {"/Filter[/ASCIIHexDecode/JPXDecode]", hex + ">"},
-      {"/Filter[/ASCIIHexDecode/JPXDecode]/ColorSpace/DeviceRGB/BitsPerComponent 8", hex + ">"}};
+      {"/Filter[/ASCIIHexDecode/JPXDecode]/ColorSpace/DeviceRGB/BitsPerComponent 8", hex + ">"},
+      // Drawn in the code stream's colours, as viewers draw it, and then stated in them.
+      {"/Filter/JPXDecode/ColorSpace[/Lab<</WhitePoint[0.95 1 1.09]>>]", plain}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entries);
     PDDoc doc = Open(OnePage(
@@ -590,6 +592,7 @@ TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
     EXPECT_NE(std::string(data.begin() + 3, data.end()), std::string("\0\xFF\0", 3));
     EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
     EXPECT_TRUE(image.Attributes().Has(atoms::ColorSpace));
+    EXPECT_FALSE(image.Attributes().FindArray(atoms::ColorSpace).Get(0).IsName(atoms::Lab));
     EXPECT_EQ(image.Attributes().FindInt(atoms::BitsPerComponent), 8);
   }
 }

@@ -361,6 +361,9 @@ struct CodeStreamView {
   CosObj space = kCosNullObj;
   int32_t bits = 0;
   Bytes samples;
+  // The element's space, which is the code stream's for Lab too, as viewers draw the image: it
+  // stands over the dictionary's.
+  bool drawn_space = false;
 };
 
 // The code stream's view of a JPEG 2000 image element; none for other images, or when neither
@@ -383,6 +386,7 @@ std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosStream stream)
     view.samples.assign(static_cast<size_t>(length), 0);
     PDEImageGetData(image, kPDEImageAsStored, view.samples.data());
   });
+  view.drawn_space = true;
   if (error == kNoError && read()) return view;
   // The element has no view of a code stream behind other filters: it is read here then, at the
   // depth its decoding filter delivers.
@@ -434,8 +438,8 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   if (jpx && !view && (!dict.Has(atoms::ColorSpace) || !dict.FindInt(atoms::BitsPerComponent))) {
     return ImageOutcome::kUnreadable;
   }
-  const CosValue space =
-      view && !dict.Has(atoms::ColorSpace) ? CosValue(view->space) : dict.Get(atoms::ColorSpace);
+  const bool view_space = view && (view->drawn_space || !dict.Has(atoms::ColorSpace));
+  const CosValue space = view_space ? CosValue(view->space) : dict.Get(atoms::ColorSpace);
   // The depth that a JPEG 2000 dictionary states is of no account (ISO 32000-1, 8.9.5.1): the
   // samples come at the code stream's.
   const int32_t bits = view ? view->bits : dict.FindInt(atoms::BitsPerComponent).value_or(0);
@@ -473,7 +477,7 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
     target = CosStream::New(doc, ByteSpan(samples.data(), samples.size()), entries);
     *copy = target;
   }
-  if (view && !target.Attributes().Has(atoms::ColorSpace)) {
+  if (view_space) {
     const CosDoc doc = CosObjGetDoc(stream);
     // A space made for the element is its own: the dictionary takes a copy of a direct one.
     target.Attributes().Put(atoms::ColorSpace, CosObjIsIndirect(view->space)
