@@ -547,23 +547,31 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
   EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
 }
 
+// A lossless JPEG 2000 file of two samples by one, in one colour space; empty when it cannot be
+// written.
+std::string TwoSampleJpx(uint32_t colors, uint32_t bits, jpx::EnumeratedSpace space,
+                         const std::string& samples) {
+  Bytes file;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
+                                                     .height = 1,
+                                                     .colors = colors,
+                                                     .bits_per_component = bits,
+                                                     .lossless = true,
+                                                     .color_specs = {{.space = space}}});
+  if (!encoder) return {};
+  encoder->Write(samples);
+  if (encoder.Close() != kNoError) return {};
+  return std::string(AsChars(file));
+}
+
 // A JPEG 2000 image may leave its space and depth to the code stream, and may lie behind another
 // filter; it is redacted all the same, and its Flate samples then state both.
 TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
-  Bytes code_stream;
-  StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(code_stream),
-                                         {.width = 2,
-                                          .height = 1,
-                                          .colors = 3,
-                                          .bits_per_component = 8,
-                                          .lossless = true,
-                                          .color_specs = {{.space = jpx::kSRgb}}});
-  ASSERT_TRUE(encoder);
-  encoder->Write(std::string("\xFF\0\0\0\xFF\0", 6));
-  ASSERT_EQ(encoder.Close(), kNoError);
-  const std::string plain(AsChars(code_stream));
+  const std::string plain = TwoSampleJpx(3, 8, jpx::kSRgb, std::string("\xFF\0\0\0\xFF\0", 6));
+  ASSERT_FALSE(plain.empty());
   std::string hex;
-  for (const uint8_t byte : code_stream) {
+  for (const uint8_t byte : AsBytes(plain)) {
     hex += "0123456789ABCDEF"[byte >> 4];
     hex += "0123456789ABCDEF"[byte & 15];
   }
@@ -600,22 +608,13 @@ TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
 // The depth that the dictionary of a JPEG 2000 image states does not count: a code stream of 16
 // bits is rewritten at 16 bits, and its dictionary then says so.
 TEST_F(RedactionTest, AJpegTwoThousandImageKeepsTheDepthOfItsCodeStream) {
-  Bytes code_stream;
-  StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(code_stream),
-                                         {.width = 2,
-                                          .height = 1,
-                                          .colors = 1,
-                                          .bits_per_component = 16,
-                                          .lossless = true,
-                                          .color_specs = {{.space = jpx::kGreyscale}}});
-  ASSERT_TRUE(encoder);
-  encoder->Write(std::string("\x12\x34\x56\x78", 4));
-  ASSERT_EQ(encoder.Close(), kNoError);
+  const std::string code_stream = TwoSampleJpx(1, 16, jpx::kGreyscale, "\x12\x34\x56\x78");
+  ASSERT_FALSE(code_stream.empty());
   PDDoc doc =
       Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
                    {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1"
                                  "/Filter/JPXDecode/ColorSpace/DeviceGray/BitsPerComponent 8",
-                                 std::string(AsChars(code_stream)))}));
+                                 code_stream)}));
   ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
   EXPECT_NE(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
   const CosStream image(CosDocGetObjByID(doc->cos, 5));
