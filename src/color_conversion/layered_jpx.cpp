@@ -40,7 +40,8 @@ std::optional<LayeredJpx> ReadLayeredJpx(CosStream stream) {
                                  FilterDirection::kDecode);
     Bytes codestream;
     data->ReadAll(codestream, limits::kWholeStreamBytes);
-    const jpx::Image image(std::move(codestream));
+    const Ref<const jpx::Image> read = MakeRef<jpx::Image>(std::move(codestream));
+    const jpx::Image& image = *read;
     if (image.palette()) return;
     Ref<const ColorSpace> space;
     if (Ref<const kce::Profile> profile = ProfileOf(image);
@@ -61,7 +62,7 @@ std::optional<LayeredJpx> ReadLayeredJpx(CosStream stream) {
           return;
       }
     }
-    result = LayeredJpx{std::move(space), image.DeliveredBits()};
+    result = LayeredJpx{std::move(space), image.DeliveredBits(), read};
   });
   return result;
 }

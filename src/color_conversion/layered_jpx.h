@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "codecs/jpx/image.h"
 #include "cos/objects/views.h"
 #include "graphics/model/color_space.h"
 
@@ -14,6 +15,8 @@ struct LayeredJpx {
   Ref<const vexel::ColorSpace> space;
   // What the decoding filter delivers.
   int bits = 8;
+  // The code stream, read.
+  Ref<const jpx::Image> image;
 };
 
 // Nothing for any other stream, for a paletted code stream, or for one whose headers do not read.

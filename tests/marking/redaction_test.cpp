@@ -5,9 +5,11 @@
 #include <regex>
 #include <vector>
 
+#include "codecs/jpx/filters.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "document/flags.h"
+#include "io/streams/memory_streams.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
 #include "runtime/atoms.h"
@@ -545,6 +547,82 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
   EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
 }
 
+// A lossless JPEG 2000 file of two samples by one, in one colour space; empty when it cannot be
+// written.
+std::string TwoSampleJpx(uint32_t colors, uint32_t bits, jpx::EnumeratedSpace space,
+                         const std::string& samples) {
+  Bytes file;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
+                                                     .height = 1,
+                                                     .colors = colors,
+                                                     .bits_per_component = bits,
+                                                     .lossless = true,
+                                                     .color_specs = {{.space = space}}});
+  if (!encoder) return {};
+  encoder->Write(samples);
+  if (encoder.Close() != kNoError) return {};
+  return std::string(AsChars(file));
+}
+
+// A JPEG 2000 image may leave its space and depth to the code stream, and may lie behind another
+// filter; it is redacted all the same, and its Flate samples then state both.
+TEST_F(RedactionTest, AJpegTwoThousandImageWithoutSpaceOrDepthTakesTheFill) {
+  const std::string plain = TwoSampleJpx(3, 8, jpx::kSRgb, std::string("\xFF\0\0\0\xFF\0", 6));
+  ASSERT_FALSE(plain.empty());
+  std::string hex;
+  for (const uint8_t byte : AsBytes(plain)) {
+    hex += "0123456789ABCDEF"[byte >> 4];
+    hex += "0123456789ABCDEF"[byte & 15];
+  }
+  // Behind another filter the code stream is read by the filters, not by the image element.
+  const struct {
+    std::string entries, data;
+  } cases[] = {
+      {"/Filter/JPXDecode", plain},
+      {"/Filter/JPXDecode/ColorSpace/DeviceRGB", plain},
+      {"/Filter/JPXDecode/BitsPerComponent 8", plain},
+      {"/Filter[/ASCIIHexDecode/JPXDecode]", hex + ">"},
+      {"/Filter[/ASCIIHexDecode/JPXDecode]/ColorSpace/DeviceRGB/BitsPerComponent 8", hex + ">"},
+      // Drawn in the code stream's colours, as viewers draw it, and then stated in them.
+      {"/Filter/JPXDecode/ColorSpace[/Lab<</WhitePoint[0.95 1 1.09]>>]", plain}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    PDDoc doc = Open(OnePage(
+        "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+        {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1" + c.entries, c.data)}));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+    EXPECT_NE(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+    const CosStream image(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = image.ReadAll();
+    ASSERT_EQ(data.size(), 6u);
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 3), std::string("\xFF\0\0", 3));
+    EXPECT_NE(std::string(data.begin() + 3, data.end()), std::string("\0\xFF\0", 3));
+    EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
+    EXPECT_TRUE(image.Attributes().Has(atoms::ColorSpace));
+    EXPECT_FALSE(image.Attributes().FindArray(atoms::ColorSpace).Get(0).IsName(atoms::Lab));
+    EXPECT_EQ(image.Attributes().FindInt(atoms::BitsPerComponent), 8);
+  }
+}
+
+// The depth that the dictionary of a JPEG 2000 image states does not count: a code stream of 16
+// bits is rewritten at 16 bits, and its dictionary then says so.
+TEST_F(RedactionTest, AJpegTwoThousandImageKeepsTheDepthOfItsCodeStream) {
+  const std::string code_stream = TwoSampleJpx(1, 16, jpx::kGreyscale, "\x12\x34\x56\x78");
+  ASSERT_FALSE(code_stream.empty());
+  PDDoc doc =
+      Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                   {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                 "/Filter/JPXDecode/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                 code_stream)}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_NE(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+  const CosStream image(CosDocGetObjByID(doc->cos, 5));
+  const Bytes data = image.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\x12\x34\xFF\xFF", 4));
+  EXPECT_EQ(image.Attributes().FindInt(atoms::BitsPerComponent), 16);
+}
+
 TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
   const std::string separation =
       "[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0 0]/N 1>>]";
@@ -672,6 +750,30 @@ TEST_F(RedactionTest, TheStructureOfABlankedPageLosesItsTexts) {
   const CosDict element(CosDocGetObjByID(doc->cos, 6));
   for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
     EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
+  }
+}
+
+// Redacted marked content, its property list given inline or by name, takes the texts of the
+// structure element that describes it; the other element keeps its own.
+TEST_F(RedactionTest, TheStructureOfRedactedMarkedContentLosesItsTexts) {
+  for (const char* tag : {"/P <</MCID 0>>", "/P /MC0", "/MCID /MC0"}) {
+    SCOPED_TRACE(tag);
+    PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",
+         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0"
+         "/Resources<</Properties<</MC0<</MCID 0>>/MC1<</MCID 1>>>>>>>>",
+         StreamObject(
+             "", std::string(tag) + " BDC 10 10 50 50 re f EMC /P /MC1 BDC 300 300 20 20 re f EMC"),
+         "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
+         "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/T(t)/Alt(a)/E(e)/ActualText(secret)>>",
+         "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 1/ActualText(kept)>>"}));
+    ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
+    const CosDict element(CosDocGetObjByID(doc->cos, 6));
+    for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
+      EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
+    }
+    EXPECT_TRUE(CosDict(CosDocGetObjByID(doc->cos, 7)).Has(atoms::ActualText));
   }
 }
 

@@ -157,8 +157,17 @@ class Pass {
 
   void RecordOwner() {
     const CosValue owner(owner_);
-    if (owner.IsDict()) settings_.changed_objects.insert(owner_);
+    if (owner.IsDict()) RecordNamedList(owner_);
     if (const auto mcid = owner.AsInt(); owner.IsInteger() && mcid) {
+      settings_.changed_mcids.insert({settings_.page, *mcid});
+    }
+  }
+
+  // A named property list that was changed; the structure tree finds its content by the MCID it
+  // holds.
+  void RecordNamedList(CosObj dict) {
+    settings_.changed_objects.insert(dict);
+    if (const auto mcid = CosDict(dict).FindInt(atoms::MCID)) {
       settings_.changed_mcids.insert({settings_.page, *mcid});
     }
   }
@@ -526,7 +535,7 @@ class Pass {
     if (PDEContainerGetMCTag(container) == atoms::MCID) {
       if (has_dict && CosDict(dict).IsDict() && !is_inline) {
         owner = dict;
-        if (covered) settings_.changed_objects.insert(dict);
+        if (covered) RecordNamedList(dict);
       }
     } else if (has_dict && CosDict(dict).IsDict()) {
       if (const auto mcid = CosDict(dict).FindInt(atoms::MCID)) {

@@ -1,7 +1,9 @@
 #include "marking/redaction/image_redaction.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "color_conversion/layered_jpx.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/model/element.h"
 #include "content/model/image.h"
@@ -353,24 +355,94 @@ bool RewriteSamples(Bytes& samples, ImageGrid& grid, const vexel::Matrix& matrix
 
 namespace {
 
+// What the code stream of a JPEG 2000 image gives: the space and depth its samples are read in,
+// which stand where the dictionary states none, and the samples of its colour channels.
+struct CodeStreamView {
+  CosObj space = kCosNullObj;
+  int32_t bits = 0;
+  Bytes samples;
+  // The element's space, which is the code stream's for Lab too, as viewers draw the image: it
+  // stands over the dictionary's.
+  bool drawn_space = false;
+};
+
+// The code stream's view of a JPEG 2000 image element; none for other images, or when neither
+// the element nor the filters can read the samples.
+std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosStream stream) {
+  if (PDEImageGetType(image) != atoms::JPXDecode) return std::nullopt;
+  CodeStreamView view;
+  const auto read = [&view] {
+    return view.space != kCosNullObj && view.bits > 0 && !view.samples.empty();
+  };
+  KSErrorCode error = Try([&] {
+    PDEImageAttrs attrs{};
+    PDEImageGetAttrs(image, &attrs, sizeof attrs);
+    view.bits = attrs.bits_per_component;
+    if (const PDEColorSpace space = PDEImageGetColorSpace(image)) {
+      PDEColorSpaceGetCosObj(space, &view.space);
+    }
+    const int32_t length = PDEImageGetDataLen(image);
+    if (length <= 0) return;
+    view.samples.assign(static_cast<size_t>(length), 0);
+    PDEImageGetData(image, kPDEImageAsStored, view.samples.data());
+  });
+  view.drawn_space = true;
+  if (error == kNoError && read()) return view;
+  // The element has no view of a code stream behind other filters: it is read here then, at the
+  // depth its decoding filter delivers.
+  const std::optional<color_conversion::LayeredJpx> layered =
+      color_conversion::ReadLayeredJpx(stream);
+  if (!layered) return std::nullopt;
+  view = CodeStreamView{};
+  error = Try([&] {
+    const jpx::Image& code = *layered->image;
+    const jpx::Samples decoded =
+        code.Decode(code.Bounds(code.max_level()), code.max_level(), {.bits = layered->bits});
+    const size_t row = (static_cast<size_t>(decoded.area.width()) * code.color_channels() *
+                            static_cast<size_t>(layered->bits) +
+                        7) /
+                       8;
+    const size_t rows = decoded.area.height();
+    if (decoded.damaged || row > decoded.row_bytes ||
+        rows * decoded.row_bytes > decoded.data.size())
+      return;
+    view.samples.resize(row * rows);
+    for (size_t y = 0; y < rows; ++y) {
+      std::memcpy(view.samples.data() + row * y, decoded.data.data() + decoded.row_bytes * y, row);
+    }
+    view.space = gro::CosColorSpaceFromVexel(CosObjGetDoc(stream), layered->space.get());
+    view.bits = layered->bits;
+  });
+  if (error != kNoError || !read()) return std::nullopt;
+  return view;
+}
+
 // Rewrites the covered samples of one image stream, drawn with `matrix`; with `shared` into a new
 // stream (`*copy`), leaving the original as it was.
 // A soft mask is gray whatever its dictionary says (ISO 32000-1, 11.6.5.2), as readers draw it.
+// A JPEG 2000 image whose dictionary leaves its space or depth to the code stream is read
+// through `view`; its Flate samples then state both.
 ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
-                          bool shared, CosStream* copy, RegionList* mapped,
-                          bool soft_mask = false) {
+                          bool shared, CosStream* copy, RegionList* mapped, bool soft_mask = false,
+                          const CodeStreamView* view = nullptr) {
   if (!stream) return ImageOutcome::kUnreadable;
   const CosDict dict = stream.Attributes();
   const CosValue filter = dict.Get(atoms::Filter);
   const auto is_jpx = [](CosValue f) { return f.IsName(atoms::JPXDecode); };
   bool jpx = is_jpx(filter);
   for (const CosValue f : filter.AsArray()) jpx |= is_jpx(f);
-  // A JPEG 2000 image is taken at the space and depth its dictionary states; its decoded
-  // samples must then fill the grid exactly.
-  if (jpx && (!dict.Has(atoms::ColorSpace) || !dict.FindInt(atoms::BitsPerComponent) ||
-              dict.FindInt(atoms::SMaskInData).value_or(0) != 0)) {
+  // A JPEG 2000 image is taken at the space and depth its dictionary states, else at those of
+  // its code stream; its decoded samples must then fill the grid exactly.
+  if (jpx && dict.FindInt(atoms::SMaskInData).value_or(0) != 0) return ImageOutcome::kUnreadable;
+  if (!jpx) view = nullptr;
+  if (jpx && !view && (!dict.Has(atoms::ColorSpace) || !dict.FindInt(atoms::BitsPerComponent))) {
     return ImageOutcome::kUnreadable;
   }
+  const bool view_space = view && (view->drawn_space || !dict.Has(atoms::ColorSpace));
+  const CosValue space = view_space ? CosValue(view->space) : dict.Get(atoms::ColorSpace);
+  // The depth that a JPEG 2000 dictionary states is of no account (ISO 32000-1, 8.9.5.1): the
+  // samples come at the code stream's.
+  const int32_t bits = view ? view->bits : dict.FindInt(atoms::BitsPerComponent).value_or(0);
   double decode[2 * vexel::kMaxComponents];
   const CosArray decode_array = dict.FindArray(atoms::Decode);
   const size_t decode_count =
@@ -379,9 +451,8 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
           ? static_cast<size_t>(decode_array.size())
           : 0;
   std::optional<ImageGrid> grid =
-      GridOf(dict.FindInt(atoms::Width).value_or(0), dict.FindInt(atoms::Height).value_or(0),
-             dict.FindInt(atoms::BitsPerComponent).value_or(0),
-             soft_mask ? CosValue::Name(atoms::DeviceGray) : dict.Get(atoms::ColorSpace),
+      GridOf(dict.FindInt(atoms::Width).value_or(0), dict.FindInt(atoms::Height).value_or(0), bits,
+             soft_mask ? CosValue::Name(atoms::DeviceGray) : space,
              !soft_mask && dict.FindBool(atoms::ImageMask).value_or(false),
              std::span(decode, decode_count));
   if (!grid) return ImageOutcome::kUnreadable;
@@ -389,7 +460,7 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   if (!matrix.Inverse()) return ImageOutcome::kUntouched;
   const size_t size = grid->RowBytes() * static_cast<size_t>(grid->height);
   bool damaged = false;
-  Bytes samples = stream.ReadAll(kCosOpenFiltered, &damaged);
+  Bytes samples = view ? view->samples : stream.ReadAll(kCosOpenFiltered, &damaged);
   if (jpx && samples.size() != size) return ImageOutcome::kUnreadable;
   samples.resize(size, 0);
   if (!RewriteSamples(samples, *grid, matrix, regions, mapped)) return ImageOutcome::kUntouched;
@@ -406,6 +477,14 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
     target = CosStream::New(doc, ByteSpan(samples.data(), samples.size()), entries);
     *copy = target;
   }
+  if (view_space) {
+    const CosDoc doc = CosObjGetDoc(stream);
+    // A space made for the element is its own: the dictionary takes a copy of a direct one.
+    target.Attributes().Put(atoms::ColorSpace, CosObjIsIndirect(view->space)
+                                                   ? view->space
+                                                   : CosObjCopy(view->space, doc, false));
+  }
+  if (view) target.Attributes().PutInt(atoms::BitsPerComponent, bits);
   target.Attributes().PutName(atoms::Filter, CosName(atoms::FlateDecode));
   target.Attributes().Remove(atoms::DecodeParms);
   target.Attributes().Remove(atoms::SMaskInData);
@@ -544,8 +623,9 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   PDEImageGetCosObj(image, &object);
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
-  const ImageOutcome outcome =
-      RedactStream(CosStream(object), matrix, regions, shared, &copy, mapped);
+  const std::optional<CodeStreamView> view = CodeStreamViewOf(image, CosStream(object));
+  const ImageOutcome outcome = RedactStream(CosStream(object), matrix, regions, shared, &copy,
+                                            mapped, false, view ? &*view : nullptr);
   if (outcome != ImageOutcome::kRedacted) return outcome;
   if (!RedactRelated(CosStream(object).Attributes(), copy ? copy.Attributes() : CosDict(), matrix,
                      regions, shared, settings, 0)) {
