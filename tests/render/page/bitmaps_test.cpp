@@ -167,10 +167,9 @@ TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
   EXPECT_EQ(PDPageRasterize(page, kCosNullObj, &record, nullptr), size);
   EXPECT_EQ(ColorsAt({{20, 20}}), "004");
   KSCabPutDouble(params.get(), "BackgroundR", 1e39);
-  EXPECT_RAISES(kErrNumberOutOfRange,
-                PDPageDrawContentsToMemoryEx(page, params.get(), &identity, nullptr,
-                                             atoms::DeviceRGB, 8, &area, pixels.data(), size,
-                                             nullptr, nullptr));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDPageDrawContentsToMemoryEx(
+                                          page, params.get(), &identity, nullptr, atoms::DeviceRGB,
+                                          8, &area, pixels.data(), size, nullptr, nullptr));
   EXPECT_RAISES(kErrNumberOutOfRange, PDPageRasterize(page, kCosNullObj, &record, nullptr));
 }
 
