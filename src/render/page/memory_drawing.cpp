@@ -200,8 +200,8 @@ static_assert(sizeof(PDRasterRecord) == 128);
 uint32_t PDPageRasterize(PDPage page, CosObj content, const PDRasterRecord* record,
                          const PDRasterCancel* cancel) {
   Require(record && record->size);
-  return Rasterize(JobOf(page, content, *record, DrawOptions::FromDrawingCab(record->params), cancel,
-                         record->buffer_size));
+  return Rasterize(JobOf(page, content, *record, DrawOptions::FromDrawingCab(record->params),
+                         cancel, record->buffer_size));
 }
 
 int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
