@@ -417,7 +417,8 @@ TEST_F(ReaderTest, ColoursOfEverySpace) {
   const std::string resources =
       "<</ColorSpace<</Sep[/Separation/Spot/DeviceCMYK 6 0 R]"
       "/DN[/DeviceN[/A/B/C]/DeviceRGB 6 0 R]/Lab[/Lab<</WhitePoint[1 1 1]>>]"
-      "/PatRGB[/Pattern/DeviceRGB]/PatDN[/Pattern[/DeviceN[/A/B/C]/DeviceRGB 6 0 R]]>>"
+      "/PatRGB[/Pattern/DeviceRGB]/PatDN[/Pattern[/DeviceN[/A/B/C]/DeviceRGB 6 0 R]]"
+      "/ICC8[/ICCBased 9 0 R]>>"
       "/Pattern<</P1 7 0 R/P2 8 0 R>>>>";
   const Strings more = {
       "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[1 1 1 1]/N 1>>",
@@ -426,7 +427,8 @@ TEST_F(ReaderTest, ColoursOfEverySpace) {
                    "0 0 1 1 re f"),
       StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
                    "/Resources<<>>",
-                   "0 0 1 1 re f")};
+                   "0 0 1 1 re f"),
+      StreamObject("/N 8", "")};
   Ref<_t_PDEContent> held;  // keeps what the colour lends
   const auto fill = [&](const std::string& ops) {
     held = Read(ops + " 0 0 1 1 re f", resources, more);
@@ -466,6 +468,13 @@ TEST_F(ReaderTest, ColoursOfEverySpace) {
   spec = fill("0.7 g 1 2 3 4 5 6 7 8 sc");
   EXPECT_EQ(FirstLogged(), kErrTooManyArguments);
   EXPECT_EQ(spec.value.color[0], F(0.7));
+  // A space of more components keeps them all as DeviceN colours too.
+  spec = fill("/ICC8 cs 0 0 0 0 0 0 0.5 0.75 scn");
+  EXPECT_EQ(FirstLogged(), kNoError);
+  EXPECT_EQ(spec.value.color[6], F(0.5));
+  ASSERT_NE(spec.value.color_obj, nullptr);
+  EXPECT_EQ(static_cast<_t_PDEDeviceNColors*>(spec.value.color_obj)->values[7], F(0.75));
+  EXPECT_EQ(Skipped("/ICC8 cs 0 0 0 0 0 0 0 0 0 scn", resources, more), kErrTooManyArguments);
   spec = fill("/DN cs 0.25 0.5 0.75 scn 1 scn");
   EXPECT_EQ(FirstLogged(), kErrTooFewArguments);
   EXPECT_EQ(static_cast<_t_PDEDeviceNColors*>(spec.value.color_obj)->values[2], F(0.75));

@@ -49,7 +49,8 @@ class WriterTest : public ContentTest {
          "[/Separation/Spot/DeviceCMYK 5 0 R]", "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
          "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>", "[/CalRGB<</WhitePoint[0.95 1 1.09]>>]",
          "<</ColorSpace<</DefaultRGB 13 0 R>>/Font<</F9 11 0 R>>>>",
-         "<</ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>>>"});
+         "<</ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>>>",
+         StreamObject("/N 8", ""), "[/ICCBased 16 0 R]"});
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
   }
 
@@ -204,6 +205,26 @@ TEST_F(WriterTest, ASeparationColourInANewSpace) {
   AddFilledRect(Object(doc_, 10), 0.5);
   EXPECT_EQ(Write(), "/CS0 cs 0.5  scn\n0 0 1 1 re\nf\n");
   EXPECT_EQ(CosDict(resources_).FindDict(atoms::ColorSpace).Get("CS0"), Object(doc_, 10));
+}
+
+// A space of more components than the record holds takes them from DeviceN colours.
+TEST_F(WriterTest, AColourOfEightComponentsIsWrittenWhole) {
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  CosObj space = Object(doc_, 17);
+  gs.fill.space = PDEColorSpaceCreateFromCosObj(&space);
+  const KSFixed values[8] = {F(0.125), F(0.25), 0, 0, 0, 0, F(0.5), F(1)};
+  std::copy_n(values, 7, gs.fill.value.color);
+  gs.fill.value.color_obj = reinterpret_cast<PDEObject>(PDEDeviceNColorsCreate(values, 8));
+  gs.was_set = kParamFill;
+  PDEPath path = Add(Rect(0, 0, 1, 1));
+  PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
+  for (PDEObject object : {reinterpret_cast<PDEObject>(gs.fill.space), gs.fill.value.color_obj,
+                           reinterpret_cast<PDEObject>(gs.stroke.space)}) {
+    PDERelease(object);
+  }
+  EXPECT_EQ(Write(), "/CS0 cs 0.125 0.25 0 0 0 0 0.5 1  scn\n0 0 1 1 re\nf\n");
 }
 
 TEST_F(WriterTest, DefaultSpacesGoIntoTheResources) {

@@ -28,6 +28,11 @@ TEST_F(Assembly, CutsWords) {
       // A copy set a little off, to make the text bolder, is still a copy; letters close up by
       // a tight spacing are not.
       {"(Bold it)Tj 0.9 0 Td (Bold it)Tj", "Bold it\n"},
+      // Each copy of a bolder run read three or four times is a copy of the one before.
+      {"(Bold)Tj 0.7 0 Td (Bold)Tj 0.7 0 Td (Bold)Tj", "Bold\n"},
+      {"(Some Bold text)Tj 0.8 0 Td (Some Bold text)Tj 0.8 0 Td (Some Bold text)Tj",
+       "Some Bold text\n"},
+      {"(quick)Tj 1 0 Td (quick)Tj -0.5 0 Td (quick)Tj 1 0.3 Td (quick)Tj", "quick\n"},
       {"(twice)Tj 0 1.5 Td (twice)Tj", "twice\n"},
       {"(twice)Tj .7 .7 Td (twice)Tj", "twice\n"},
       {"-3 Tc (all)Tj", "all\n"},

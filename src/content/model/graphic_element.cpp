@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "content/model/color_space.h"
 #include "content/model/deep_copy.h"
@@ -48,8 +49,11 @@ struct InternedGStates {
 
 bool KeepsColorObjects(PDEColorSpace space) {
   if (!space) return false;
-  const KSAtom family = reinterpret_cast<_t_PDEColorSpace*>(space)->family;
-  return family == atoms::Pattern || family == atoms::DeviceN;
+  // A space of more components than the record holds keeps them as DeviceN colours.
+  constexpr int32_t kRecordComponents = std::extent_v<decltype(PDEColorValueRec::color)>;
+  const auto& color_space = *reinterpret_cast<_t_PDEColorSpace*>(space);
+  return color_space.family == atoms::Pattern || color_space.family == atoms::DeviceN ||
+         PDECosColorSpaceNumComps(color_space.cos_obj(), true) > kRecordComponents;
 }
 
 void CopySpec(PDEColorSpec& to, const PDEColorSpec& from) {

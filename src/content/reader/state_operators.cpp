@@ -382,8 +382,18 @@ void _t_PDEState::SetColorValues(bool fill) {
     Vector<KSFixed> components(static_cast<size_t>(n));
     for (int32_t i = n - 1; i >= 0; --i) components[i] = ContentFixed(ops_.PopNumber());
     devicen_values = MakeRef<_t_PDEDeviceNColors>(components);
+  } else if (k > kMaxComponents) {
+    // The record holds seven values; a space of more components, as an ICC profile of eight
+    // inks, keeps all of them as DeviceN colours do.
+    Require(color.space, kErrTooManyArguments);
+    const int32_t n =
+        PDECosColorSpaceNumComps(base.IsNull() ? color.space->cos_obj() : base, false);
+    Require(k == n, kErrTooManyArguments);
+    Vector<KSFixed> components(static_cast<size_t>(k));
+    for (int64_t i = k - 1; i >= 0; --i) components[i] = ContentFixed(ops_.PopNumber());
+    std::copy_n(components.begin(), kMaxComponents, values);
+    devicen_values = MakeRef<_t_PDEDeviceNColors>(components);
   } else {
-    Require(k <= kMaxComponents, kErrTooManyArguments);
     for (int64_t i = k - 1; i >= 0; --i) values[i] = ContentFixed(ops_.PopNumber());
   }
   std::copy(std::begin(values), std::end(values), std::begin(color.values));

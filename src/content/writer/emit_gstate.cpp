@@ -56,7 +56,7 @@ bool SameColor(const PDEColorSpec& a, const PDEColorSpec& b) {
     return std::memcmp(a.value.color, b.value.color, sizeof a.value.color) == 0 &&
            PatternOf(a.value) == PatternOf(b.value);
   }
-  if (family == atoms::DeviceN) {
+  if (family == atoms::DeviceN || family == atoms::ICCBased || family == atoms::Separation) {
     _t_PDEDeviceNColors* x = DeviceNColors(a.value);
     _t_PDEDeviceNColors* y = DeviceNColors(b.value);
     if (x && y) return *x == *y;
@@ -117,7 +117,12 @@ void EmitState::EmitColor(bool stroke, const PDEColorSpec& spec, uint32_t elemen
         if (colors && base.IsArray() && CosArray(base)[0].IsName(atoms::DeviceN)) {
           put_devicen(*colors);
         } else if (!base.IsNull()) {
-          put_values(std::min<int32_t>(PDECosColorSpaceNumComps(base, true), 7));
+          const int32_t n = PDECosColorSpaceNumComps(base, true);
+          if (colors && std::ssize(colors->values) == n && n > 7) {
+            for (const KSFixed value : colors->values) Fixed(value);
+          } else {
+            put_values(std::min<int32_t>(n, 7));
+          }
         }
       }
       const KSAtom name = ResourceName(*pattern);
@@ -133,7 +138,13 @@ void EmitState::EmitColor(bool stroke, const PDEColorSpec& spec, uint32_t elemen
     }
     Put(stroke ? " SCN" : " scn");
   } else if (family == atoms::Separation || family == atoms::ICCBased) {
-    put_values(ComponentCount(*space));
+    // More components than the record holds come as DeviceN colours.
+    if (_t_PDEDeviceNColors* colors = DeviceNColors(spec.value);
+        colors && std::ssize(colors->values) > ComponentCount(*space)) {
+      for (const KSFixed value : colors->values) Fixed(value);
+    } else {
+      put_values(ComponentCount(*space));
+    }
     Put(stroke ? " SCN" : " scn");
   } else if (explicit_state_ && is_form() && (element_flags & value_bit) &&
              !(element_flags & space_bit)) {

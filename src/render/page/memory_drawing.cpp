@@ -200,8 +200,8 @@ static_assert(sizeof(PDRasterRecord) == 128);
 uint32_t PDPageRasterize(PDPage page, CosObj content, const PDRasterRecord* record,
                          const PDRasterCancel* cancel) {
   Require(record && record->size);
-  return Rasterize(JobOf(page, content, *record, DrawOptions::FromCab(record->params), cancel,
-                         record->buffer_size));
+  return Rasterize(JobOf(page, content, *record, DrawOptions::FromDrawingCab(record->params),
+                         cancel, record->buffer_size));
 }
 
 int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
@@ -241,7 +241,7 @@ uint32_t PDPageDrawContentsToMemoryEx(PDPage page, KSCab params, const KSDoubleM
                                       void* buffer, uint32_t buffer_size, KSCancelProc cancel,
                                       void* cancel_data) {
   Require(matrix && destination);
-  DrawRequest request{.options = DrawOptions::FromCab(params),
+  DrawRequest request{.options = DrawOptions::FromDrawingCab(params),
                       .update = ToOptionalRect(update),
                       .cancel = {cancel, cancel_data}};
   // An overprint preview may be made in the profile of the press that it previews. The profile

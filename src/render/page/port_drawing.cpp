@@ -82,7 +82,7 @@ void PDPageDrawContentsForPrinting(PDPage page, VexelPort port, KSBool, const vo
         !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
       PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
     }
-    DrawOptions options = DrawOptions::FromCab(params);
+    DrawOptions options = DrawOptions::FromDrawingCab(params);
     options.flags |= kPDDrawForPrinting | kPDDrawNoRetainedTree;
     PDPageDrawToPort(page, *HoldPort(port),
                      {.options = options,

@@ -105,23 +105,50 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
     }
   }
   std::ranges::sort(footprints, {}, &Footprint::from);
-  Vector<size_t> covered(chain.runs.size(), 0);
-  Vector<uint8_t> counted(footprints.size(), 0);
-  for (size_t i = 0; i < footprints.size(); ++i) {
-    const Footprint& a = footprints[i];
-    for (size_t j = i + 1; j < footprints.size() && footprints[j].from < a.to; ++j) {
-      const Footprint& b = footprints[j];
-      if (a.strand == b.strand || letters[a.strand] < 2 || letters[b.strand] < 2) continue;
-      // A copy set off so little that it is taken for the glyph itself covers nothing.
-      const float copy_shift = std::max(std::max(a.to - a.from, a.height / 3) / 8, a.height / 10);
-      if (a.unit == b.unit && b.from - a.from < copy_shift) continue;
-      const float shared = std::min(a.to, b.to) - b.from;
-      if (shared <= std::min(a.to - a.from, b.to - b.from) / 2) continue;
-      for (const size_t k : {i, j}) {
-        if (!std::exchange(counted[k], uint8_t{1})) ++covered[footprints[k].strand];
+  // A copy set off so little that it is taken for the glyph itself covers nothing.
+  const auto is_copy = [](const Footprint& a, const Footprint& b) {
+    const float copy_shift = std::max(std::max(a.to - a.from, a.height / 3) / 8, a.height / 10);
+    return a.unit == b.unit && b.from - a.from < copy_shift;
+  };
+  const auto overlapping = [&](auto&& visit) {
+    for (size_t i = 0; i < footprints.size(); ++i) {
+      for (size_t j = i + 1; j < footprints.size() && footprints[j].from < footprints[i].to; ++j) {
+        const Footprint &a = footprints[i], &b = footprints[j];
+        if (a.strand != b.strand && letters[a.strand] >= 2 && letters[b.strand] >= 2) visit(i, j);
       }
     }
+  };
+  // Bold drawn three times or more gives copies that are each a copy of the next, though the
+  // outer ones lie further apart: strands that copy most of each other's letters make one group.
+  Vector<std::pair<size_t, size_t>> copied;
+  overlapping([&](size_t i, size_t j) {
+    if (is_copy(footprints[i], footprints[j])) {
+      copied.push_back(std::minmax(footprints[i].strand, footprints[j].strand));
+    }
+  });
+  std::ranges::sort(copied);
+  Vector<size_t> group(chain.runs.size());
+  for (size_t index = 0; index < group.size(); ++index) group[index] = index;
+  const auto group_of = [&](size_t strand) {
+    while (group[strand] != strand) strand = group[strand] = group[group[strand]];
+    return strand;
+  };
+  for (size_t first = 0, end = 0; first < copied.size(); first = end) {
+    while (end < copied.size() && copied[end] == copied[first]) ++end;
+    const auto [a, b] = copied[first];
+    if (2 * (end - first) >= std::min(letters[a], letters[b])) group[group_of(a)] = group_of(b);
   }
+  Vector<size_t> covered(chain.runs.size(), 0);
+  Vector<uint8_t> counted(footprints.size(), 0);
+  overlapping([&](size_t i, size_t j) {
+    const Footprint &a = footprints[i], &b = footprints[j];
+    if (is_copy(a, b) || group_of(a.strand) == group_of(b.strand)) return;
+    const float shared = std::min(a.to, b.to) - b.from;
+    if (shared <= std::min(a.to - a.from, b.to - b.from) / 2) return;
+    for (const size_t k : {i, j}) {
+      if (!std::exchange(counted[k], uint8_t{1})) ++covered[footprints[k].strand];
+    }
+  });
   for (size_t& strand : strands) {
     if (strand != kNoStrand && covered[strand] < kCoveredLetters) strand = kNoStrand;
   }

@@ -138,6 +138,41 @@ TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {
                                        nullptr, 0, nullptr, nullptr));
 }
 
+// A drawing in memory reads the cabinet as a drawing on a surface does.
+TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
+  MakePage(kRedCorner);
+  const CabPtr params(KSCabNew());
+  KSCabPutBool(params.get(), "DoLazyErase", true);
+  KSCabPutBool(params.get(), "UserPreferredColors", true);
+  KSCabPutBool(params.get(), "OverrideAllColors", true);
+  KSCabPutBool(params.get(), "DoLineArtToo", true);
+  KSCabPutDouble(params.get(), "BackgroundB", 1);
+  const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
+  const KSDoubleRect area = {0, kSide, kSide, 0};
+  Clear(3);
+  const auto size = static_cast<uint32_t>(pixels.size());
+  EXPECT_EQ(PDPageDrawContentsToMemoryEx(page, params.get(), &identity, nullptr, atoms::DeviceRGB,
+                                         8, &area, pixels.data(), size, nullptr, nullptr),
+            size);
+  EXPECT_EQ(ColorsAt({{20, 20}}), "004");
+  PDRasterRecord record = {.size = sizeof record,
+                           .color_space = atoms::DeviceRGB,
+                           .bits_per_component = 8,
+                           .params = params.get(),
+                           .matrix = {1, 0, 0, 1, 0, 0},
+                           .destination = {0, kSide, kSide, 0},
+                           .buffer = pixels.data(),
+                           .buffer_size = size};
+  Clear(3);
+  EXPECT_EQ(PDPageRasterize(page, kCosNullObj, &record, nullptr), size);
+  EXPECT_EQ(ColorsAt({{20, 20}}), "004");
+  KSCabPutDouble(params.get(), "BackgroundR", 1e39);
+  EXPECT_RAISES(kErrNumberOutOfRange, PDPageDrawContentsToMemoryEx(
+                                          page, params.get(), &identity, nullptr, atoms::DeviceRGB,
+                                          8, &area, pixels.data(), size, nullptr, nullptr));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDPageRasterize(page, kCosNullObj, &record, nullptr));
+}
+
 // Draws on a surface through the table's entry that takes the host's own drawing cabinet.
 class CabinetOnSurface : public Bitmaps {
  protected:

@@ -10,6 +10,7 @@
 #include "render/page/page_fixture.h"
 #include "runtime/notifications.h"
 #include "threed/viewport_drawing.h"
+#include "values/cabinet/cab_ptr.h"
 
 namespace zolf::test {
 namespace {
@@ -217,6 +218,22 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal
                 PDPageDrawContentsForPrinting(page, ToHandle(*refused), false, nullptr, nullptr,
                                               nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
+}
+
+// A print job reads the drawing cabinet whole: a colour of the user's out of range is refused.
+TEST_F(PageParts, PrintingReadsTheUsersColorsFromItsCabinet) {
+  MakePage(kRed);
+  const CabPtr params(KSCabNew());
+  KSCabPutBool(params.get(), "UserPreferredColors", true);
+  const auto print = [&] {
+    const auto port = MakeRef<vexel::RecordingPort>();
+    PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, params.get(), nullptr,
+                                  nullptr, nullptr, nullptr, nullptr);
+    return Edges(ToFixedRect(port->Finish()->Bounds()));
+  };
+  EXPECT_EQ(print(), "0 0 10 10");
+  KSCabPutDouble(params.get(), "BackgroundR", 1e39);
+  EXPECT_RAISES(kErrNumberOutOfRange, print());
 }
 
 // Problems other than those of fonts, images and text objects are logged once a document, the
