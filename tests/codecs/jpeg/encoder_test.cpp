@@ -7,6 +7,7 @@
 #include "codecs/jpeg/encode_filter.h"
 #include "codecs/jpeg/encoding/quality.h"
 #include "codecs/jpeg/resampling_taps.h"
+#include "codecs/jpeg/samples.h"
 #include "codecs/jpeg/scaled_decoder.h"
 #include "runtime/format_names.h"
 #include "runtime/limits.h"
@@ -436,6 +437,27 @@ TEST(JpegConversion, RaisesOnDamagedScanData) {
     const std::string cut = image.substr(0, data + (data_end - data) / 3) + "\xff\xd9";
     EXPECT_EQ(OurPixels(cut).size(), source.size());
   }
+}
+
+// A restart marker of a damaged number is read as the expected one, and the picture is kept; a
+// marker that tells of intervals lost with their markers leaves part of the picture unknown.
+TEST(JpegConversion, KeepsThePictureAcrossADamagedRestartNumber) {
+  const auto converted = [](const Data& data) {
+    return test::ReadInPieces(*StmPtr(KSStmReencodeJPEG(OpenMemoryReader(data).get()))).data;
+  };
+  const Data image = Photograph(64, 48, "-rgb -restart 1");
+  const auto renumbered = [&](int number) {
+    Data bytes = image;
+    for (size_t at = 2; at + 1 < bytes.size(); ++at) {
+      if (bytes[at] == kMarkerPrefix && bytes[at + 1] == kRst0) {
+        bytes[at + 1] = static_cast<uint8_t>(kRst0 + number);
+        break;
+      }
+    }
+    return bytes;
+  };
+  EXPECT_EQ(converted(renumbered(3)), converted(image));
+  EXPECT_RAISES(kErrFileIO, converted(renumbered(2)));
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
