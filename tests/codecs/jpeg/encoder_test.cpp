@@ -328,6 +328,12 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   EXPECT_RAISES(kErrFileIO, converted(zero_quantiser));
   ASSERT_TRUE(image.ends_with("\xff\xd9"));
   EXPECT_RAISES(kErrFileIO, converted(image.substr(0, image.size() - 2)));
+  // Bytes outside scan data are passed over only up to a limit.
+  const auto after_start = [&](size_t count) {
+    return image.substr(0, 2) + std::string(count, 'a') + image.substr(2);
+  };
+  EXPECT_EQ(converted(after_start(limits::kJpegSkippedBytes)), converted(image));
+  EXPECT_RAISES(kErrFileIO, converted(after_start(limits::kJpegSkippedBytes + 1)));
   // Huffman tables that the image's own tables replace before its scans: a DC symbol of 12, two
   // codes of one bit (the all-ones code used), and a table numbered 2 before any frame.
   const std::string counts_one = std::string("\x01") + std::string(15, '\0');
