@@ -52,6 +52,8 @@ inline constexpr size_t kJpegScans = 100;
 inline constexpr size_t kDctHeldImageBytes = size_t{4} << 20;
 // The coefficients of an image that comes in several scans, which are held all at once.
 inline constexpr uint64_t kJpegHeldBytes = uint64_t{1} << 30;
+// The most bytes that the JPEG conversion passes over outside scan data while looking for a marker.
+inline constexpr size_t kJpegSkippedBytes = 10000;
 // How many bytes of scan data, for each block, are searched ahead for restart markers.
 inline constexpr size_t kJpegLookAheadPerBlock = 256;
 

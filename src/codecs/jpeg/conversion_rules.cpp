@@ -4,6 +4,7 @@
 
 #include "codecs/jpeg/app14.h"
 #include "codecs/jpeg/tables.h"
+#include "runtime/limits.h"
 
 namespace zolf::jpeg {
 namespace {
@@ -143,15 +144,19 @@ bool IsConvertibleMarker(uint8_t marker) {
 // What the conversion takes on top of what the decoder reads: no quantiser of 0, Huffman tables,
 // frame and scan headers that follow the rules above, and marker segments that run from the
 // start-of-image marker to the end-of-image marker, with an APP14 segment only before the first
-// scan and, in a progressive frame, no quantisation table after it. Bytes between segments (the
-// entropy-coded data) are passed over up to the next marker.
+// scan and, in a progressive frame, no quantisation table after it. The entropy-coded data after a
+// scan header is passed over up to the next marker; other bytes between segments only up to a
+// limit.
 bool IsConvertibleJpeg(ByteSpan data) {
   if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSoi) return false;
   CodingProcess process = CodingProcess::kNone;
   bool scanned = false;
+  bool in_scan_data = false;
+  size_t skipped = 0;
   for (size_t at = 2; at < data.size();) {
     if (data[at] != kMarkerPrefix) {
       ++at;
+      if (!in_scan_data && ++skipped > limits::kJpegSkippedBytes) return false;
       continue;
     }
     while (at < data.size() && data[at] == kMarkerPrefix) ++at;
@@ -159,7 +164,12 @@ bool IsConvertibleJpeg(ByteSpan data) {
     const uint8_t marker = data[at++];
     // A stuffed zero, a restart marker or TEM carries no segment.
     constexpr uint8_t kTem = 0x01;
-    if (marker == kStuffedZero || marker == kTem || IsRestart(marker)) continue;
+    if (marker == kStuffedZero || marker == kTem || IsRestart(marker)) {
+      if (!in_scan_data && (skipped += 2) > limits::kJpegSkippedBytes) return false;
+      continue;
+    }
+    skipped = 0;
+    in_scan_data = marker == kSos;
     if (marker == kEoi) return true;
     if (marker == kSoi || !IsConvertibleMarker(marker) || at + 2 > data.size()) return false;
     const size_t length = (data[at] << 8) | data[at + 1];

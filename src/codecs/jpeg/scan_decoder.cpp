@@ -110,9 +110,22 @@ bool ScanDecoder::BeginMcu() {
 void ScanDecoder::Restart() {
   bits_.Release();
   ExpectNothingLeft();
-  const std::optional<uint8_t> marker = stream_.PeekMarker();
+  std::optional<uint8_t> marker = stream_.PeekMarker();
+  int lost = 0;
+  while (marker && IsRestart(*marker)) {
+    stream_.Consume(2);
+    if (!next_restart_) break;
+    lost = (*marker - kRst0 - *next_restart_ + kRestartMarkerCount) % kRestartMarkerCount;
+    // A number one or two ahead tells of intervals that went missing together with their
+    // markers, and one or two behind of an interval that came twice, whose data is passed over.
+    // A number further off is a damaged one: the interval after it is the expected one.
+    constexpr int kMostLost = 2;
+    if (lost > kMostLost && lost < kRestartMarkerCount - kMostLost) lost = 0;
+    if (lost < kRestartMarkerCount - kMostLost) break;
+    Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
+    marker = stream_.PeekMarker();
+  }
   const bool found = marker && IsRestart(*marker);
-  if (found) stream_.Consume(2);
   bits_ = BitReader(stream_);
   predictions_ = {};
   if (!found) {
@@ -123,11 +136,9 @@ void ScanDecoder::Restart() {
   }
   mcus_to_restart_ = scan_.restart_interval;
   if (next_restart_) {
-    // The numbers tell how many intervals went missing together with their markers.
-    const int number = *marker - kRst0;
-    const int lost = (number - *next_restart_ + kRestartMarkerCount) % kRestartMarkerCount;
+    if (lost > 0) Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
     mcus_to_skip_ = static_cast<size_t>(lost) * scan_.restart_interval;
-    next_restart_ = (number + 1) % kRestartMarkerCount;
+    next_restart_ = (*next_restart_ + lost + 1) % kRestartMarkerCount;
   }
 }
 

@@ -215,6 +215,32 @@ TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
             (Data{10, 128, 30, 40}));
 }
 
+// A careful decoder takes a marker whose number is far off for the expected one, and passes over
+// the data after a marker that repeats an earlier number.
+TEST(JpegDecoderTest, ResynchronisesOnRestartMarkersOfTheWrongNumber) {
+  const Data head = Join({kStart, FlatQuantTable(), FlatHuffmanTables(), FlatFrame(1, 4),
+                          Segment(kDri, {0, 1}), FlatScanHeader({1}), FlatBlocks({10})});
+  const Data damaged_number = Join({head, RestartMarker(3), FlatBlocks({20}), RestartMarker(1),
+                                    FlatBlocks({30}), RestartMarker(2), FlatBlocks({40}), kEnd});
+  EXPECT_EQ(BlockLevels(damaged_number), (Data{10, 20, 30, 40}));
+  const Data repeated =
+      Join({head, RestartMarker(0), FlatBlocks({20}), RestartMarker(0), FlatBlocks({99}),
+            RestartMarker(1), FlatBlocks({30}), RestartMarker(2), FlatBlocks({40}), kEnd});
+  EXPECT_EQ(BlockLevels(repeated), (Data{10, 20, 30, 40}));
+  for (const DecoderOptions& options : {DecoderOptions{.performance = {.thread_count = 1}},
+                                        DecoderOptions{.performance = {.thread_count = 4}}}) {
+    Data image = Photograph(1100, 64, "-grayscale -restart 1");
+    const Data sound = Decode(image, options);
+    for (size_t at = 2; at + 1 < image.size(); ++at) {
+      if (image[at] == kMarkerPrefix && image[at + 1] == kRst0) {
+        image[at + 1] = kRst0 + 3;
+        break;
+      }
+    }
+    EXPECT_TRUE(Decode(image, options) == sound);
+  }
+}
+
 // Rows that are decoded apart are first found by their restart markers, and so short data is found
 // before any of them is decoded.
 TEST(JpegDecoderTest, ShortDataIsCorruptWhenRowsAreCutApart) {

@@ -7,6 +7,7 @@
 #include "codecs/jpeg/encode_filter.h"
 #include "codecs/jpeg/encoding/quality.h"
 #include "codecs/jpeg/resampling_taps.h"
+#include "codecs/jpeg/samples.h"
 #include "codecs/jpeg/scaled_decoder.h"
 #include "runtime/format_names.h"
 #include "runtime/limits.h"
@@ -327,6 +328,12 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   EXPECT_RAISES(kErrFileIO, converted(zero_quantiser));
   ASSERT_TRUE(image.ends_with("\xff\xd9"));
   EXPECT_RAISES(kErrFileIO, converted(image.substr(0, image.size() - 2)));
+  // Bytes outside scan data are passed over only up to a limit.
+  const auto after_start = [&](size_t count) {
+    return image.substr(0, 2) + std::string(count, 'a') + image.substr(2);
+  };
+  EXPECT_EQ(converted(after_start(limits::kJpegSkippedBytes)), converted(image));
+  EXPECT_RAISES(kErrFileIO, converted(after_start(limits::kJpegSkippedBytes + 1)));
   // Huffman tables that the image's own tables replace before its scans: a DC symbol of 12, two
   // codes of one bit (the all-ones code used), and a table numbered 2 before any frame.
   const std::string counts_one = std::string("\x01") + std::string(15, '\0');
@@ -436,6 +443,27 @@ TEST(JpegConversion, RaisesOnDamagedScanData) {
     const std::string cut = image.substr(0, data + (data_end - data) / 3) + "\xff\xd9";
     EXPECT_EQ(OurPixels(cut).size(), source.size());
   }
+}
+
+// A restart marker of a damaged number is read as the expected one, and the picture is kept; a
+// marker that tells of intervals lost with their markers leaves part of the picture unknown.
+TEST(JpegConversion, KeepsThePictureAcrossADamagedRestartNumber) {
+  const auto converted = [](const Data& data) {
+    return test::ReadInPieces(*StmPtr(KSStmReencodeJPEG(OpenMemoryReader(data).get()))).data;
+  };
+  const Data image = Photograph(64, 48, "-rgb -restart 1");
+  const auto renumbered = [&](int number) {
+    Data bytes = image;
+    for (size_t at = 2; at + 1 < bytes.size(); ++at) {
+      if (bytes[at] == kMarkerPrefix && bytes[at + 1] == kRst0) {
+        bytes[at + 1] = static_cast<uint8_t>(kRst0 + number);
+        break;
+      }
+    }
+    return bytes;
+  };
+  EXPECT_EQ(converted(renumbered(3)), converted(image));
+  EXPECT_RAISES(kErrFileIO, converted(renumbered(2)));
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
