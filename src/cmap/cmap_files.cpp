@@ -61,8 +61,6 @@ struct CMapFolders {
     const String beside_library(platform::OwnModuleFolder().c_str());
     folders.emplace_back(beside_library + "/../Resource/CMap", false);
     folders.emplace_back(beside_library + "/CMap", false);
-    if (const String& beside_host = CurrentSetup().working_cmap_folder; !beside_host.empty())
-      folders.emplace_back(beside_host, false);
     for (const ResourceFolder& folder : CurrentSetup().resource_folders) {
       folders.emplace_back(folder.path, folder.is_default);
       if (!folder.is_default) continue;

@@ -23,9 +23,9 @@ struct ThreadSetup {
   bool ram_files_may_spill = false;         // likewise
   Vector<ResourceFolder> resource_folders;  // the host's, then the system's
   // The Font, CIDFont and CMap folders of the folder that the host worked in when it started; the
-  // font server is given all three.
+  // font server is given all three, and CMaps are looked for only in the library's and the
+  // resource folders.
   Vector<String> working_folders;
-  String working_cmap_folder;
   String font_library_path_a;
   String font_library_path_b;
   Vector<String> plug_in_folders;

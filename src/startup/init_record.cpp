@@ -34,7 +34,6 @@ void AddWorkingFolders(ThreadSetup& setup) {
   if (current.empty()) return;
   for (const char* name : {"/Font", "/CIDFont", "/CMap"})
     setup.working_folders.push_back(current + name);
-  setup.working_cmap_folder = setup.working_folders.back();
 }
 
 Vector<ResourceFolder> ResourceFolders(const ZolfInitData& record, bool with_defaults) {

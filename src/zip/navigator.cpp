@@ -574,7 +574,9 @@ void NavDoc::ForEachResource(
 }
 
 NavDocRec NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params) {
-  Require(fs && path && params, kErrBadParameter);
+  Require(path && params, kErrBadParameter);
+  // As everywhere, no file system stands for the default one.
+  if (!fs) fs = KSGetDefaultFileSys();
   NavDocOpenParams open;
   open.locale.assign(params->locale, strnlen(params->locale, sizeof params->locale));
   open.override_fs = params->override_fs;

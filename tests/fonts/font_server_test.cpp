@@ -275,8 +275,9 @@ class WorkingIn {
   const std::filesystem::path before_;
 };
 
-// Beside the host's working files, when the library starts, it finds fonts and CMaps too.
-TEST_F(FontServer, TheWorkingFolderLendsItsFontAndCMapFolders) {
+// Beside the host's working files, when the library starts, it finds fonts; CMaps are looked for
+// only in the library's and the resource folders.
+TEST_F(FontServer, TheWorkingFolderLendsItsFontFolders) {
   const test::TempFolder working;
   std::filesystem::create_directories(working / "Font");
   std::filesystem::create_directories(working / "CMap");
@@ -285,7 +286,7 @@ TEST_F(FontServer, TheWorkingFolderLendsItsFontAndCMapFolders) {
   const WorkingIn started(working.path());
 
   EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("WorkingProbe", FontTechnology::kAny));
-  EXPECT_EQ(KSCMapFindFile("WorkingProbe-H"), String(working / "CMap/probe"));
+  EXPECT_FALSE(KSCMapFindFile("WorkingProbe-H"));
 }
 
 TEST_F(FontServer, InstalledFontsServeByNameWhileLocalFontsAreOn) {

@@ -88,13 +88,15 @@ class NavigatorTest : public testing::Test {
   }
 
   // The function table's entry on a file of the folder.
-  NavDocRec CreateRecord(const std::string& file, const NavDocOpenParamsRec* params) {
+  // Through the given file system; none stands for the default one.
+  NavDocRec CreateRecord(const std::string& file, const NavDocOpenParamsRec* params,
+                         KSFileSys fs = KSGetDefaultFileSys()) {
     const KSFileSys disk = KSGetDefaultFileSys();
     const std::string path = folder_ / file;
     KSPathName where =
         KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
     const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
-    return NavDocCreate(disk, where, params);
+    return NavDocCreate(fs, where, params);
   }
 
   KSErrorCode CodeOf(const Files& files, const std::string& locale = "en_US",
@@ -267,6 +269,9 @@ TEST_F(NavigatorTest, TheTableEntryTakesItsParamsRecord) {
   const NavDocRec record = CreateRecord("t.nav", &params);
   EXPECT_EQ(static_cast<NavDoc*>(record)->Name(), "Plain");
   record->procs->destroy(record);
+  const NavDocRec on_default = CreateRecord("t.nav", &params, nullptr);
+  EXPECT_EQ(static_cast<NavDoc*>(on_default)->Name(), "Plain");
+  on_default->procs->destroy(on_default);
   params.host_version[3] = 0;
   EXPECT_RAISES(kErrNavigatorTooNew, CreateRecord("t.nav", &params));
   EXPECT_RAISES(kErrBadParameter, CreateRecord("t.nav", nullptr));
