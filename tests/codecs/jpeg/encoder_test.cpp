@@ -397,11 +397,16 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
     block.resize(3 + written, '\x21');
     return converted(image.substr(0, 2) + segment('\xee', app14_fields + block) + image.substr(2));
   };
-  for (const auto& [type, length, count, written] :
-       std::initializer_list<std::tuple<char, size_t, uint8_t, size_t>>{
-           {3, 1 + 33 * 5, 33, 1 + 33 * 5}, {4, 32768, 1, 32768}, {5, 3, 1, 3}, {4, 100, 1, 50}}) {
-    EXPECT_RAISES(kErrFileIO, with_block(type, length, count, written))
-        << int{type} << ' ' << length;
+  struct Block {
+    char type;
+    size_t length;
+    uint8_t count;
+    size_t written;
+  };
+  for (const Block block : {Block{3, 1 + 33 * 5, 33, 1 + 33 * 5}, Block{4, 32768, 1, 32768},
+                            Block{5, 3, 1, 3}, Block{4, 100, 1, 50}}) {
+    EXPECT_RAISES(kErrFileIO, with_block(block.type, block.length, block.count, block.written))
+        << int{block.type} << ' ' << block.length;
   }
   EXPECT_NE(with_block(4, 100, 1, 100), "");
   EXPECT_NE(with_block(3, 1 + 32 * 5, 32, 1 + 32 * 5), "");

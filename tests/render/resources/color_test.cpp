@@ -90,7 +90,8 @@ TEST_F(ColorSpaces, AProfileIsUsedUnlessItIsBadOrSuppressed) {
   // A stated length below zero is a fault of the stream, not a profile the engine refused.
   const std::string negative = "<</N 3/Alternate/DeviceRGB/Length -1>>stream\njunk\nendstream";
   EXPECT_RAISES(kErrWrongOperandType, read(negative));
-  EXPECT_RAISES(kErrWrongOperandType, AcquireColorSpace(Scope(), Load(negative)));
+  const CosValue bare = Load(negative);
+  EXPECT_RAISES(kErrWrongOperandType, AcquireColorSpace(Scope(), bare));
   // A good profile does not excuse a Range or an Alternate that cannot be its own.
   const auto profile = kce::Profile::Srgb();
   const ByteSpan srgb = profile->Data();
