@@ -59,7 +59,8 @@ struct PageSource {
   void CopyTo(CosDoc target, Monitor monitor, CommentSink sink) const {
     ProgressOperation progress(monitor.procs, monitor.data, std::max(page_count - 1, 0));
     for (int32_t number = 0; number < page_count; ++number) {
-      if (selection && selection[number].count <= 0) continue;
+      // The first page is always taken, so that a monitor hears where the range starts.
+      if (number > 0 && selection && selection[number].count <= 0) continue;
       const SmartPDPage page(doc, number);
       progress.Set(number);
       const int32_t count = selection ? selection[number].count : PDPageGetNumAnnots(page);

@@ -99,6 +99,7 @@ DrawOptions DrawOptions::FromDrawingCab(KSCab cab) {
   options.use_gis_soft_masks = KSCabGetBool(cab, "UseGISImageSMasks", true) != 0;
   options.prints_references = KSCabGetBool(cab, "IsPrintingRefXObj", false) != 0;
   options.use_rendering_thread = KSCabGetBool(cab, "UseRenderingThread", false) != 0;
+  options.matte_at_end = KSCabGetBool(cab, "MattePageAtEnd", false) != 0;
   if (KSCabGetBool(cab, "UserPreferredColors", false)) {
     options.user_colors = {.on = true,
                            .replaces_all = KSCabGetBool(cab, "OverrideAllColors", false) != 0,

@@ -1,5 +1,7 @@
 #include "zolf/comments.h"
 
+#include <vector>
+
 #include "cos/objects/document_access.h"
 #include "document/pages/page.h"
 #include "interactive/show_object.h"
@@ -84,9 +86,18 @@ TEST_F(CommentsTest, FiltersAndSelectionsChoose) {
   const PDExportFilterProc no_replies = [](PDDoc, PDPage, PDAnnot annot, PDAnnot) -> KSBool {
     return !CosDict(annot).Has(atoms::IRT);
   };
-  const CosDoc fdf = PDDocExportSomeNotes(source, nullptr, nullptr, nullptr, nullptr, no_replies,
+  // The first page is reported even when nothing on it is chosen.
+  std::vector<int32_t> values;
+  const KSProgressProcs monitor = {.size = sizeof(KSProgressProcs),
+                                   .setDuration = [](int32_t, void*) {},
+                                   .setCurrValue =
+                                       [](int32_t value, void* data) {
+                                         static_cast<std::vector<int32_t>*>(data)->push_back(value);
+                                       }};
+  const CosDoc fdf = PDDocExportSomeNotes(source, nullptr, nullptr, &monitor, &values, no_replies,
                                           selection, nullptr);
   EXPECT_EQ(AnnotsOf(fdf).size(), 2);
+  EXPECT_EQ(values, (std::vector<int32_t>{0, 1}));
   CosDocClose(fdf);
 }
 

@@ -173,6 +173,32 @@ TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
   EXPECT_RAISES(kErrNumberOutOfRange, PDPageRasterize(page, kCosNullObj, &record, nullptr));
 }
 
+// A proof's paper white goes beneath the drawing, or over it where the cabinet asks for the matte
+// at the end: what the page leaves unpainted then keeps what was there.
+TEST_F(Bitmaps, TheCabinetChoosesWhenAProofsPaperWhiteIsApplied) {
+  MakePage(kRedCorner);
+  const CabPtr params(KSCabNew());
+  for (const char* key : {"IsPrinting", "Proofing", "ProofPaperWhite"}) {
+    KSCabPutBool(params.get(), key, true);
+  }
+  const auto draw = [&] {
+    Clear(3);
+    const PDRasterRecord record = {.size = sizeof record,
+                                   .color_space = atoms::DeviceRGB,
+                                   .bits_per_component = 8,
+                                   .params = params.get(),
+                                   .matrix = {1, 0, 0, 1, 0, 0},
+                                   .destination = {0, kSide, kSide, 0},
+                                   .buffer = pixels.data(),
+                                   .buffer_size = static_cast<uint32_t>(pixels.size())};
+    PDPageRasterize(page, kCosNullObj, &record, nullptr);
+    return ColorsAt({{5, 5}, {20, 20}});
+  };
+  EXPECT_EQ(draw(), "400 444");
+  KSCabPutBool(params.get(), "MattePageAtEnd", true);
+  EXPECT_EQ(draw(), "400 222");
+}
+
 // Draws on a surface through the table's entry that takes the host's own drawing cabinet.
 class CabinetOnSurface : public Bitmaps {
  protected:
