@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <regex>
@@ -9,6 +10,7 @@
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "document/flags.h"
+#include "graphics/model/color_converter.h"
 #include "io/streams/memory_streams.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
@@ -450,6 +452,57 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// The samples take the colour that the region's overlay draws, by the library's own conversion
+// from the region's space; a region without a colour is RGB black. A colour below what the
+// image's Decode range can stand for has no sample, and is refused.
+TEST_F(RedactionTest, ImageSamplesTakeTheRegionColourAsItIsDrawn) {
+  const std::string rgb_image =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8";
+  float drawn[vexel::kMaxComponents] = {};
+  const float cyan_free[4] = {0, 1, 1, 0};
+  vexel::ConvertOneColor(vexel::ColorSpace::DeviceCmyk(), cyan_free, vexel::ColorSpace::DeviceRgb(),
+                         drawn);
+  std::string red(2, '\x80');
+  for (const float v : {drawn[0], drawn[1], drawn[2]}) {
+    red += static_cast<char>(std::lround(v * 255));
+  }
+  ASSERT_NE(red.substr(2), std::string("\xFF\x00\x00", 3));  // not the naive formula
+  RedactColorValue cmyk{kRedactColorCMYK, {0, F(1), F(1), 0}};
+  RedactColorValue black{kRedactColorRGB, {0, 0, 0, 0}};
+  const struct {
+    std::string name, dict, samples;
+    RedactColorValue* color;
+    std::string want;  // empty: refused
+  } cases[] = {
+      {"cmyk over rgb", rgb_image, std::string(6, '\x80'), &cmyk, red.substr(0, 1) + red},
+      {"no colour", rgb_image, std::string(6, '\x80'), nullptr,
+       std::string("\x80\x80\x80\x00\x00\x00", 6)},
+      {"below the decode range",
+       "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+       "/Decode[0.5 1]",
+       std::string("\x80\x80", 2), &black, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                             {StreamObject(c.dict, c.samples)}));
+    KSFixedQuad quad = Quad(110, -10, 300, 200);
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = c.color;
+    if (c.want.empty()) {
+      EXPECT_EQ(Try([&] { RedactApplyParams(doc, &desc, 1, nullptr, nullptr); }),
+                kErrNumberOutOfRange);
+      continue;
+    }
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), c.want);
+  }
+}
+
 // A soft mask is read as gray whatever its dictionary says of a colour space, as readers draw
 // it: its samples under the area go too, or the shape that the area hid would still show. A
 // mask whose samples cannot be rewritten takes its image with it.
@@ -462,7 +515,7 @@ TEST_F(RedactionTest, ASoftMaskLosesTheSamplesItsImageLoses) {
                             StreamObject(mask_dict, "\x40\x80")}));
   ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
   const Bytes mask = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
-  EXPECT_EQ(std::string(mask.begin(), mask.end()), std::string("\x40\xFF", 2));
+  EXPECT_EQ(std::string(mask.begin(), mask.end()), std::string("\x40\x00", 2));
 
   PDDoc unreadable = Open(OnePage(
       "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
@@ -619,7 +672,7 @@ TEST_F(RedactionTest, AJpegTwoThousandImageKeepsTheDepthOfItsCodeStream) {
   EXPECT_NE(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
   const CosStream image(CosDocGetObjByID(doc->cos, 5));
   const Bytes data = image.ReadAll();
-  EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\x12\x34\xFF\xFF", 4));
+  EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\x12\x34\x00\x00", 4));
   EXPECT_EQ(image.Attributes().FindInt(atoms::BitsPerComponent), 16);
 }
 
@@ -698,7 +751,7 @@ TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
 // tree still reaches holds none of what it drew, whether the page is blanked or redacted element
 // by element.
 TEST_F(RedactionTest, ACoveredXObjectKeepsNothingOfItsDrawingInTheFile) {
-  const std::string samples("\x00\x40\x80\xc0", 4);
+  const std::string samples("\x10\x40\x80\xc0", 4);
   const struct {
     std::string name, drawn, outside, xobject, body;
   } cases[] = {

@@ -84,34 +84,37 @@ std::optional<ImageSpace> SpaceOf(CosValue value, bool image_mask) {
   return space;
 }
 
-// The region's colour in a device space of `n` components, each from 0 to 1.
-std::array<double, 4> DeviceColor(const Region& region, int n) {
-  double r = 1, g = 1, b = 1;  // a region without a colour leaves white
-  const auto f = [&](int i) { return KSFixedToDouble(region.color.value[i]); };
-  if (region.filled) {
-    if (region.color.space == kRedactColorGray) {
-      r = g = b = f(0);
-    } else if (region.color.space == kRedactColorRGB) {
-      r = f(0), g = f(1), b = f(2);
-    } else if (region.color.space == kRedactColorCMYK) {
-      if (n == 4) return {f(0), f(1), f(2), f(3)};
-      r = (1 - f(0)) * (1 - f(3)), g = (1 - f(1)) * (1 - f(3)), b = (1 - f(2)) * (1 - f(3));
-    }
+// The region's colour and the device space of its code. A region without a colour is RGB black.
+std::pair<Ref<const vexel::ColorSpace>, std::array<float, 4>> RegionColor(const Region& region) {
+  const auto f = [&](int i) { return static_cast<float>(KSFixedToDouble(region.color.value[i])); };
+  if (!region.filled) return {vexel::ColorSpace::DeviceRgb(), {0, 0, 0, 0}};
+  switch (region.color.space) {
+    case kRedactColorGray:
+      return {vexel::ColorSpace::DeviceGray(), {f(0), 0, 0, 0}};
+    case kRedactColorCMYK:
+      return {vexel::ColorSpace::DeviceCmyk(), {f(0), f(1), f(2), f(3)}};
+    default:
+      return {vexel::ColorSpace::DeviceRgb(), {f(0), f(1), f(2), 0}};
   }
-  if (n == 1) return {0.3 * r + 0.59 * g + 0.11 * b, 0, 0, 0};
-  if (n == 3) return {r, g, b, 0};
-  const double k = 1 - std::max({r, g, b});
-  if (k >= 1) return {0, 0, 0, 1};
-  return {(1 - r - k) / (1 - k), (1 - g - k) / (1 - k), (1 - b - k) / (1 - k), k};
+}
+
+// The region's colour converted into `space` by the library's own conversion, so that the
+// samples take the colour the region's overlay draws.
+std::array<float, vexel::kMaxComponents> ConvertedColor(const Region& region,
+                                                        const Ref<const vexel::ColorSpace>& space) {
+  const auto [source, color] = RegionColor(region);
+  std::array<float, vexel::kMaxComponents> result{};
+  vexel::ConvertOneColor(source, color.data(), space, result.data());
+  return result;
 }
 
 // The tints of a Separation or DeviceN space whose colour comes nearest the region's: tint
 // transforms cannot be inverted, so a grid of tints is tried (for many colorants, none, all and
 // each alone).
 Vector<double> NearestTints(const vexel::ColorSpace& space, const Region& region) {
-  const auto want = DeviceColor(region, 3);
-  const int n = space.components();
   const Ref<const vexel::ColorSpace> rgb = vexel::ColorSpace::DeviceRgb();
+  const auto want = ConvertedColor(region, rgb);
+  const int n = space.components();
   const Ref<const vexel::ColorSpace> self(&space);
   Vector<double> best(static_cast<size_t>(n), 0.0);
   double best_distance = INFINITY;
@@ -157,23 +160,13 @@ Vector<double> ColorIn(const vexel::ColorSpace& space, const Region& region) {
   switch (space.family()) {
     case vexel::ColorFamily::kGray:
     case vexel::ColorFamily::kRgb:
-    case vexel::ColorFamily::kCmyk: {
-      // A device colour keeps its numbers in any space of its own family.
-      const auto color = DeviceColor(region, n);
-      for (int i = 0; i < n && i < 4; ++i) fractions[static_cast<size_t>(i)] = color[i];
-      return fractions;
-    }
+    case vexel::ColorFamily::kCmyk:
     case vexel::ColorFamily::kLab: {
-      const auto color = DeviceColor(region, 3);
-      const float rgb[3] = {static_cast<float>(color[0]), static_cast<float>(color[1]),
-                            static_cast<float>(color[2])};
-      float lab[vexel::kMaxComponents] = {};
-      vexel::ConvertOneColor(vexel::ColorSpace::DeviceRgb(), rgb,
-                             Ref<const vexel::ColorSpace>(&space), lab);
+      const auto color = ConvertedColor(region, Ref<const vexel::ColorSpace>(&space));
       for (int i = 0; i < n; ++i) {
         const vexel::Interval range = space.Range(i);
         fractions[static_cast<size_t>(i)] =
-            range.max > range.min ? (lab[i] - range.min) / (range.max - range.min) : 0;
+            range.max > range.min ? (color[i] - range.min) / (range.max - range.min) : 0;
       }
       return fractions;
     }
@@ -215,8 +208,12 @@ int PaletteIndex(ImageSpace& space, const Region& region, int bits, CosDoc doc) 
 Vector<uint32_t> Replacement(ImageSpace& space, const Region& region, int bits,
                              std::span<const double> decode, CosDoc doc) {
   const uint32_t top = bits >= 32 ? UINT32_MAX : (1u << bits) - 1;
+  // A value below its range has no sample to stand for it. One above is written as full scale:
+  // its low bits alone would draw some other colour.
   const auto sample = [&](double v) {
-    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * top));
+    const double s = std::round(v * top);
+    if (!(s >= 0) || s > UINT32_MAX) Raise(kErrNumberOutOfRange);
+    return static_cast<uint32_t>(std::min<double>(s, top));
   };
   if (space.mask) return {sample(decode.size() >= 2 ? decode[1] : 1.0)};
   if (space.indexed) return {static_cast<uint32_t>(PaletteIndex(space, region, bits, doc))};
