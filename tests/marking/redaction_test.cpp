@@ -454,7 +454,7 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
 
 // The samples take the colour that the region's overlay draws, by the library's own conversion
 // from the region's space; a region without a colour is RGB black. A colour below what the
-// image's Decode range can stand for has no sample, and is refused.
+// image's Decode range can stand for takes the nearest sample, so the covered pixels still go.
 TEST_F(RedactionTest, ImageSamplesTakeTheRegionColourAsItIsDrawn) {
   const std::string rgb_image =
       "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8";
@@ -472,7 +472,7 @@ TEST_F(RedactionTest, ImageSamplesTakeTheRegionColourAsItIsDrawn) {
   const struct {
     std::string name, dict, samples;
     RedactColorValue* color;
-    std::string want;  // empty: refused
+    std::string want;
   } cases[] = {
       {"cmyk over rgb", rgb_image, std::string(6, '\x80'), &cmyk, red.substr(0, 1) + red},
       {"no colour", rgb_image, std::string(6, '\x80'), nullptr,
@@ -480,7 +480,7 @@ TEST_F(RedactionTest, ImageSamplesTakeTheRegionColourAsItIsDrawn) {
       {"below the decode range",
        "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
        "/Decode[0.5 1]",
-       std::string("\x80\x80", 2), &black, ""},
+       std::string("\x80\x80", 2), &black, std::string("\x80\x00", 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,11 +492,6 @@ TEST_F(RedactionTest, ImageSamplesTakeTheRegionColourAsItIsDrawn) {
     desc.quads = &quad;
     desc.numQuads = 1;
     desc.color = c.color;
-    if (c.want.empty()) {
-      EXPECT_EQ(Try([&] { RedactApplyParams(doc, &desc, 1, nullptr, nullptr); }),
-                kErrNumberOutOfRange);
-      continue;
-    }
     ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
     const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
     EXPECT_EQ(std::string(data.begin(), data.end()), c.want);

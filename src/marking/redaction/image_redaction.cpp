@@ -208,12 +208,13 @@ int PaletteIndex(ImageSpace& space, const Region& region, int bits, CosDoc doc) 
 Vector<uint32_t> Replacement(ImageSpace& space, const Region& region, int bits,
                              std::span<const double> decode, CosDoc doc) {
   const uint32_t top = bits >= 32 ? UINT32_MAX : (1u << bits) - 1;
-  // A value below its range has no sample to stand for it. One above is written as full scale:
-  // its low bits alone would draw some other colour.
+  // A colour that the image's Decode range cannot reach takes the nearest sample: raising would
+  // leave such an image's covered pixels unredacted and stop the whole redaction half done, and
+  // the covered samples are replaced either way. One above full scale is written as full scale,
+  // as its low bits alone would draw some other colour.
   const auto sample = [&](double v) {
     const double s = std::round(v * top);
-    if (!(s >= 0) || s > UINT32_MAX) Raise(kErrNumberOutOfRange);
-    return static_cast<uint32_t>(std::min<double>(s, top));
+    return static_cast<uint32_t>(std::clamp<double>(std::isnan(s) ? 0 : s, 0, top));
   };
   if (space.mask) return {sample(decode.size() >= 2 ? decode[1] : 1.0)};
   if (space.indexed) return {static_cast<uint32_t>(PaletteIndex(space, region, bits, doc))};
