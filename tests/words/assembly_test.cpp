@@ -39,6 +39,9 @@ TEST_F(Assembly, CutsWords) {
       {"(echo)Tj 2 0 Td (echo)Tj", "echo echo\n"},
       {"(one)Tj (two)' 0 12 Td (one)Tj", "one\ntwo\n"},
       {"(ab)Tj 0 0 Td (__)Tj", "ab\n"},
+      // Low lines set across the letters they underline are a word of their own.
+      {"(Hello)Tj 0 0 Td 130 Tz (_____)Tj", "Hello _____\n"},
+      {"(A)Tj 0 0 Td (_)Tj (x)'", "A\nx\n"},
       {"20 0 Td (last)Tj -20 0 Td (the)Tj", "the last\n"},
       {"(small)Tj 0 0 Td /F 6 Tf (big)Tj", "big small\n"},
       {"(F)Tj (i)Tj (r)Tj (s)Tj (t)Tj 0 -3 Td (a)Tj (m)Tj (o)Tj (n)Tj (g)Tj", "First among\n"},

@@ -129,6 +129,8 @@ bool BreakMarker::DropOverstrike() {
                      std::abs(along.Turned().Dot(shift)) < height / 5);
   if (!near) return true;
   if (second.unit == u'_' && first.unit != u'_') {
+    // A line that ends with the low line ends with the letter under it.
+    if (second.Has(kLineChanges)) glyph().breaks |= second.breaks & (kLineEnd | kHardLineEnd);
     Delete(visible());
     return false;
   }

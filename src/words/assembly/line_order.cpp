@@ -79,10 +79,11 @@ bool Continues(const Run& before, const Run& run) {
 // at another scale, a heading set over the next line) shares the line with it but is not one
 // text with it. Runs that go on one from the other make a strand; where two letters of a strand
 // cover letters of another, the strands are read one after the other, each whole. Accents drawn
-// over a letter, a copy drawn again for boldness, low lines that underline and letters set
-// between the letters of another strand cover nothing of that kind, and are still read letter
-// by letter; a copy set off further than the overstrike rule allows covers its twin. Gives each run
-// the first run of its strand when the strand is read whole.
+// over a letter, a copy drawn again for boldness, low lines set on the letters they underline
+// and letters set between the letters of another strand cover nothing of that kind, and are still
+// read letter by letter; a copy set off further than the overstrike rule allows covers its twin,
+// and low lines set across the letters they underline are read as a strand of their own. Gives each
+// run the first run of its strand when the strand is read whole.
 Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
   constexpr size_t kCoveredLetters = 2;
   Vector<size_t> strands(chain.runs.size(), kNoStrand);
@@ -95,10 +96,7 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
     strands[index] =
         index > first_run && Continues(chain.runs[index - 1], run) ? strands[index - 1] : index;
     for (const Glyph& glyph : chain.GlyphsOf(chain.runs[index])) {
-      if (glyph.code_bytes == 0 || !(glyph.advance > 0) || glyph.Is(kCharSpace) ||
-          glyph.unit == u'_') {
-        continue;
-      }
+      if (glyph.code_bytes == 0 || !(glyph.advance > 0) || glyph.Is(kCharSpace)) continue;
       const float from = along.Dot(glyph.origin);
       footprints.push_back({from, from + glyph.advance, strands[index], glyph.unit, run.height()});
       ++letters[strands[index]];
@@ -108,7 +106,7 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
   // A copy set off so little that it is taken for the glyph itself covers nothing.
   const auto is_copy = [](const Footprint& a, const Footprint& b) {
     const float copy_shift = std::max(std::max(a.to - a.from, a.height / 3) / 8, a.height / 10);
-    return a.unit == b.unit && b.from - a.from < copy_shift;
+    return (a.unit == b.unit || a.unit == u'_' || b.unit == u'_') && b.from - a.from < copy_shift;
   };
   const auto overlapping = [&](auto&& visit) {
     for (size_t i = 0; i < footprints.size(); ++i) {
@@ -197,8 +195,11 @@ void SortByPosition(Line& line) {
   if (!std::ranges::all_of(line, is_aligned)) return;
   std::ranges::sort(line, {}, [&](const Piece& piece) {
     const Glyph& lead = piece.strand ? piece.strand_lead : piece.lead();
-    return std::tuple(along.Dot(lead.origin), !lead.Is(kCharCombiningMark), lead.advance, lead.unit,
-                      lead.offset, piece.strand, piece.strand ? piece.source : 0);
+    // Low lines drawn under a text that starts where they do come after it.
+    const bool underlines = piece.strand && lead.unit == u'_';
+    return std::tuple(along.Dot(lead.origin), !lead.Is(kCharCombiningMark), underlines,
+                      lead.advance, lead.unit, lead.offset, piece.strand,
+                      piece.strand ? piece.source : 0);
   });
 }
 
