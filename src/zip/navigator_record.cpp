@@ -39,21 +39,30 @@ NavDocVersionRec VersionRec(const NavDocVersion& version) {
 
 // ---- Iterators
 
+// The procedures every iterator shares: each iterator says itself whether it has more.
+template <class Self, class Handle>
+void DestroyIterator(Handle it) {
+  delete static_cast<Self*>(it);
+}
+
+template <class Self, class Handle>
+KSBool IteratorHasNext(Handle it) {
+  return static_cast<const Self*>(it)->HasNext();
+}
+
 struct FieldIterator final : _t_NavDocFieldIterator {
   explicit FieldIterator(std::vector<NavDocField> read);
   ~FieldIterator() {
     for (PDCollectionFieldRec& field : fields) KSTextDestroy(field.name);
   }
+  bool HasNext() const { return next < fields.size(); }
   std::vector<PDCollectionFieldRec> fields;
   size_t next = 0;
 };
 
 const NavDocFieldIteratorProcs kFieldProcs = {
-    Guarded<+[](NavDocFieldIterator it) { delete static_cast<FieldIterator*>(it); }>,
-    Guarded<+[](NavDocFieldIterator it) -> KSBool {
-      auto& self = *static_cast<FieldIterator*>(it);
-      return self.next < self.fields.size();
-    }>,
+    Guarded<&DestroyIterator<FieldIterator, NavDocFieldIterator>>,
+    Guarded<&IteratorHasNext<FieldIterator, NavDocFieldIterator>>,
     Guarded<+[](NavDocFieldIterator it) {
       auto& self = *static_cast<FieldIterator*>(it);
       return self.next < self.fields.size() ? self.fields[self.next++] : PDCollectionFieldRec{};
@@ -75,6 +84,7 @@ struct ResourceIterator final : _t_NavDocResourceIterator {
   ~ResourceIterator() {
     if (own_path) KSFileSysReleasePathName(own_fs, own_path);
   }
+  bool HasNext() const { return next < names.size(); }
   std::shared_ptr<zip::ZipPackage> package;
   std::vector<std::string> names;
   size_t next = 0;
@@ -83,11 +93,8 @@ struct ResourceIterator final : _t_NavDocResourceIterator {
 };
 
 const NavDocResourceIteratorProcs kResourceProcs = {
-    Guarded<+[](NavDocResourceIterator it) { delete static_cast<ResourceIterator*>(it); }>,
-    Guarded<+[](NavDocResourceIterator it) -> KSBool {
-      auto& self = *static_cast<ResourceIterator*>(it);
-      return self.next < self.names.size();
-    }>,
+    Guarded<&DestroyIterator<ResourceIterator, NavDocResourceIterator>>,
+    Guarded<&IteratorHasNext<ResourceIterator, NavDocResourceIterator>>,
     Guarded<+[](NavDocResourceIterator it, KSFileSys* fs) -> KSPathName {
       auto& self = *static_cast<ResourceIterator*>(it);
       Require(fs, kErrBadParameter);
@@ -118,19 +125,17 @@ ResourceIterator::ResourceIterator(NavDoc& doc) : _t_NavDocResourceIterator{&kRe
 // A cursor into the record's string table, which outlives it.
 struct StringIterator final : _t_NavDocStringIterator {
   explicit StringIterator(const std::map<std::string, std::string>& table);
+  bool HasNext() const { return at != end; }
   std::map<std::string, std::string>::const_iterator at, end;
 };
 
 const NavDocStringIteratorProcs kStringProcs = {
-    Guarded<+[](NavDocStringIterator it) { delete static_cast<StringIterator*>(it); }>,
-    Guarded<+[](NavDocStringIterator it) -> KSBool {
-      auto& self = *static_cast<StringIterator*>(it);
-      return self.at != self.end;
-    }>,
+    Guarded<&DestroyIterator<StringIterator, NavDocStringIterator>>,
+    Guarded<&IteratorHasNext<StringIterator, NavDocStringIterator>>,
     Guarded<+[](NavDocStringIterator it, KSText* id, KSText* text) {
       auto& self = *static_cast<StringIterator*>(it);
       Require(id && text, kErrBadParameter);
-      const bool more = self.at != self.end;
+      const bool more = self.HasNext();
       *id = NewText(more ? self.at->first : "");
       *text = NewText(more ? self.at->second : "");
       if (more) ++self.at;

@@ -785,6 +785,14 @@ TEST_F(RedactionTest, ACoveredXObjectKeepsNothingOfItsDrawingInTheFile) {
   }
 }
 
+// The structure element of object `number` has lost its title, alternate and actual texts.
+void ExpectNoTexts(PDDoc doc, uint32_t number) {
+  const CosDict element(CosDocGetObjByID(doc->cos, number));
+  for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
+    EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
+  }
+}
+
 // A page whose marks all lie in a region is blanked; the structure that described them loses its
 // texts all the same.
 TEST_F(RedactionTest, TheStructureOfABlankedPageLosesItsTexts) {
@@ -795,10 +803,7 @@ TEST_F(RedactionTest, TheStructureOfABlankedPageLosesItsTexts) {
        "<</Type/StructTreeRoot/K[6 0 R]>>",
        "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/T(t)/Alt(a)/E(e)/ActualText(secret)>>"}));
   ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
-  const CosDict element(CosDocGetObjByID(doc->cos, 6));
-  for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
-    EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
-  }
+  ExpectNoTexts(doc, 6);
 }
 
 // Redacted marked content, its property list given inline or by name, takes the texts of the
@@ -817,10 +822,7 @@ TEST_F(RedactionTest, TheStructureOfRedactedMarkedContentLosesItsTexts) {
          "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/T(t)/Alt(a)/E(e)/ActualText(secret)>>",
          "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 1/ActualText(kept)>>"}));
     ASSERT_TRUE(ApplyArea(doc, 0, 0, 70, 70));
-    const CosDict element(CosDocGetObjByID(doc->cos, 6));
-    for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
-      EXPECT_FALSE(element.Has(key)) << KSAtomGetString(key);
-    }
+    ExpectNoTexts(doc, 6);
     EXPECT_TRUE(CosDict(CosDocGetObjByID(doc->cos, 7)).Has(atoms::ActualText));
   }
 }

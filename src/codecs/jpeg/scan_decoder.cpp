@@ -107,6 +107,22 @@ bool ScanDecoder::BeginMcu() {
   return true;
 }
 
+namespace {
+
+// The intervals that went missing before a restart marker numbered `found` where `expected` was
+// due. A number one or two ahead tells of intervals lost together with their markers; one or two
+// behind (none) of an interval that came twice. A number further off is a damaged one, and the
+// interval after it is the expected one.
+std::optional<int> IntervalsLost(int found, int expected) {
+  constexpr int kMostLost = 2;
+  const int ahead = (found - expected + kRestartMarkerCount) % kRestartMarkerCount;
+  if (ahead <= kMostLost) return ahead;
+  if (ahead >= kRestartMarkerCount - kMostLost) return std::nullopt;
+  return 0;
+}
+
+}  // namespace
+
 void ScanDecoder::Restart() {
   bits_.Release();
   ExpectNothingLeft();
@@ -115,13 +131,11 @@ void ScanDecoder::Restart() {
   while (marker && IsRestart(*marker)) {
     stream_.Consume(2);
     if (!next_restart_) break;
-    lost = (*marker - kRst0 - *next_restart_ + kRestartMarkerCount) % kRestartMarkerCount;
-    // A number one or two ahead tells of intervals that went missing together with their
-    // markers, and one or two behind of an interval that came twice, whose data is passed over.
-    // A number further off is a damaged one: the interval after it is the expected one.
-    constexpr int kMostLost = 2;
-    if (lost > kMostLost && lost < kRestartMarkerCount - kMostLost) lost = 0;
-    if (lost < kRestartMarkerCount - kMostLost) break;
+    if (const std::optional<int> missing = IntervalsLost(*marker - kRst0, *next_restart_)) {
+      lost = *missing;
+      break;
+    }
+    // An interval that came twice: its data, up to the next marker, is passed over.
     Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
     marker = stream_.PeekMarker();
   }

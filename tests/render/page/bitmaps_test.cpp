@@ -27,6 +27,18 @@ class Bitmaps : public PageTest {
     return PDPageDrawContentsToMemory(page, 0, &kIdentity, nullptr, 0, space, bits, &area, nullptr,
                                       0, nullptr, nullptr);
   }
+
+  // The whole page in 8-bit RGB into the fixture's pixels, with the given drawing cabinet.
+  PDRasterRecord RgbRecord(KSCab params) {
+    return {.size = sizeof(PDRasterRecord),
+            .color_space = atoms::DeviceRGB,
+            .bits_per_component = 8,
+            .params = params,
+            .matrix = {1, 0, 0, 1, 0, 0},
+            .destination = {0, kSide, kSide, 0},
+            .buffer = pixels.data(),
+            .buffer_size = static_cast<uint32_t>(pixels.size())};
+  }
 };
 
 TEST_F(Bitmaps, RowsArePaddedAndOddFormatsRefused) {
@@ -155,14 +167,7 @@ TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
                                          8, &area, pixels.data(), size, nullptr, nullptr),
             size);
   EXPECT_EQ(ColorsAt({{20, 20}}), "004");
-  PDRasterRecord record = {.size = sizeof record,
-                           .color_space = atoms::DeviceRGB,
-                           .bits_per_component = 8,
-                           .params = params.get(),
-                           .matrix = {1, 0, 0, 1, 0, 0},
-                           .destination = {0, kSide, kSide, 0},
-                           .buffer = pixels.data(),
-                           .buffer_size = size};
+  PDRasterRecord record = RgbRecord(params.get());
   Clear(3);
   EXPECT_EQ(PDPageRasterize(page, kCosNullObj, &record, nullptr), size);
   EXPECT_EQ(ColorsAt({{20, 20}}), "004");
@@ -183,14 +188,7 @@ TEST_F(Bitmaps, TheCabinetChoosesWhenAProofsPaperWhiteIsApplied) {
   }
   const auto draw = [&] {
     Clear(3);
-    const PDRasterRecord record = {.size = sizeof record,
-                                   .color_space = atoms::DeviceRGB,
-                                   .bits_per_component = 8,
-                                   .params = params.get(),
-                                   .matrix = {1, 0, 0, 1, 0, 0},
-                                   .destination = {0, kSide, kSide, 0},
-                                   .buffer = pixels.data(),
-                                   .buffer_size = static_cast<uint32_t>(pixels.size())};
+    const PDRasterRecord record = RgbRecord(params.get());
     PDPageRasterize(page, kCosNullObj, &record, nullptr);
     return ColorsAt({{5, 5}, {20, 20}});
   };
