@@ -1,7 +1,6 @@
 #include "cos/objects/body_cache.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "cos/objects/contents.h"
@@ -40,11 +39,9 @@ void BodyCache::Trim() {
   uint64_t leavable = 0;
   for (uint64_t i = 0; i < records; ++i) leavable += CanLeave(AdvanceHand());
   if (leavable <= kKeptBodies) return;
-  const auto deadline = std::chrono::steady_clock::now() + kLongestTrim;
+  // A trim is not cut short by a clock: stopped early under load, it would leave the document
+  // over its limit until its use grew by a quarter more.
   for (uint64_t visited = 1; visited <= records && doc_->storage_used > target; ++visited) {
-    if (visited % kBodiesBetweenClockReads == 0 && std::chrono::steady_clock::now() >= deadline) {
-      break;
-    }
     CosBody& body = AdvanceHand();
     if (body.Has(CosBody::kRecent)) {
       body.Set(CosBody::kRecent, false);

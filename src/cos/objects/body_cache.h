@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 
 #include "cos/objects/body.h"
@@ -24,14 +23,12 @@ class BodyCache : public KSAlloc {
   KSFile CacheFile();
 
   // Sends away a third of the contents, or all that have not been used since the last call, but
-  // never the last kKeptBodies of them and never for much longer than kLongestTrim.
+  // never the last kKeptBodies of them.
   void Trim();
   void ReadBack(CosBody& body);
 
  private:
   static constexpr uint64_t kKeptBodies = 64;
-  static constexpr std::chrono::milliseconds kLongestTrim{480};
-  static constexpr uint64_t kBodiesBetweenClockReads = 100;
   static constexpr size_t kPageSize = 32 * 1024;
   static constexpr size_t kWindowSize = 2048;
 
