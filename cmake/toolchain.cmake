@@ -38,3 +38,11 @@ find_program(MOLD mold)
 if(MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
+
+# Every test program links the whole library, and most of each is its line tables: compressed, a
+# full build with its tests takes about half the disk, and debuggers and symbolizers read them alike.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" ZOLF_LINKER_COMPRESSES_DEBUG)
+if(ZOLF_LINKER_COMPRESSES_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
