@@ -7,6 +7,7 @@
 
 #include "content/model/containers.h"
 #include "content/model/form.h"
+#include "document/security/access.h"
 #include "layers/fixtures.h"
 #include "zolf/annot.h"
 #include "zolf/atom.h"
@@ -357,6 +358,13 @@ TEST_F(ElementLayersTest, AFormGetsItsMembershipFromItsOwnDocument) {
   const PDOCMD foreign = PDOCMDGetFromCosObj(CosDocGetObjByID(other->cos, 4));
   ASSERT_NE(foreign, nullptr);
   EXPECT_EQ(Try([&] { PDEElementSetOCMD(form, foreign); }), kErrDifferentDocuments);
+
+  // Changing the marking of an XObject is editing the document's optional content, whether or
+  // not the XObject has a marking to lose.
+  PDDocDenyPermFlags(doc_, kPDPermEdit);
+  EXPECT_EQ(Try([&] { PDEElementSetOCMD(form, Membership(5)); }), kErrNotPermitted);
+  EXPECT_EQ(Try([&] { PDEElementRemoveOCMD(form); }), kErrNotPermitted);
+  EXPECT_FALSE(CosDict(Object(8)).Has(atoms::OC));
 }
 
 }  // namespace

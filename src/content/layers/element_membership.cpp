@@ -39,10 +39,10 @@ void PutOnDict(CosDict dict, PDOCMD membership) {
   dict.Put(atoms::OC, membership->dict);
 }
 
+// Asks the permission even when there is no marking to remove, as setting one does.
 void RemoveFromDict(CosDict dict) {
-  if (!dict.Has(atoms::OC)) return;
   if (OCProperties* properties = OCProperties::OfObject(dict)) OCCheckEditPermission(*properties);
-  dict.Remove(atoms::OC);
+  if (dict.Has(atoms::OC)) dict.Remove(atoms::OC);
 }
 
 // An unmarked container gets one marked container that holds all it held, in order.
