@@ -6,6 +6,7 @@
 
 #include "demo.h"
 #include "zolf/content_layers.h"
+#include "zolf/document.h"
 #include "zolf/layers.h"
 #include "zolf/permissions.h"
 #include "zolf/save.h"
@@ -21,8 +22,13 @@ int RunFlattenLayers(const Options* options) {
     Report(kNoError, "the document may not be modified, so its layers stay");
     return kExitFailure;
   }
-  const bool changed = PDDocFlattenOC(doc, NULL);
-  // Pages that keep their layers are named among the problems; the document's layers stay then.
+  // A page that cannot be flattened keeps its layers, and the document its optional content; the
+  // other pages are flattened and saved all the same, and the pages kept are named among the
+  // problems.
+  volatile bool changed = false;
+  KS_TRY { changed = PDDocFlattenOC(doc, NULL); }
+  KS_HANDLER { changed = (PDDocGetFlags(doc) & kPDDocIsModified) != 0; }
+  KS_END_TRY
   ReportProblems(doc);
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(options->operands[1]),

@@ -205,12 +205,12 @@ TEST_F(FlattenLayersTest, WithoutGroupsOnlyThePropertiesGo) {
 }
 
 // A page that cannot be flattened keeps its content, says so in the document's log, and the
-// other pages are flattened all the same. The document keeps its optional-content properties, or
-// what the kept page hides (the path of hidden B here) would show.
+// other pages are flattened all the same; then its failure is raised. The document keeps its
+// optional-content properties, or what the kept page hides (the path of hidden B here) would show.
 TEST_F(FlattenLayersTest, APageWithAFormThatDrawsItselfKeepsItsContent) {
   OpenPage("/F1 Do", "/OC /b BDC 0 0 1 1 re f EMC /F1 Do", "");
   const CosObj contents = CosDict(Object(3)).Get(atoms::Contents);
-  EXPECT_EQ(Try([&] { PDDocFlattenOC(doc_, nullptr); }), kNoError);
+  EXPECT_EQ(Try([&] { PDDocFlattenOC(doc_, nullptr); }), kErrBadNestedContent);
   EXPECT_TRUE(PDDocHasOC(doc_));
   EXPECT_TRUE(CosDict(doc_->catalog).Has(atoms::OCProperties));
   EXPECT_EQ(CosDict(Object(3)).Get(atoms::Contents), CosValue(contents));

@@ -214,14 +214,15 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
     const PDDocOCChange change = kPDDocOCRemoved;
     Broadcast(kPDDocOCWillChange, doc, change, static_cast<void*>(nullptr));
     bool changed = false;
-    bool kept = false;
-    const KSErrorCode error = Try([&] {
+    // The first page that cannot be flattened: the other pages are flattened all the same, and
+    // then its failure reaches the listeners and the caller.
+    KSErrorCode kept = kNoError;
+    KSErrorCode error = Try([&] {
       if (!properties.Dict()) return;
       if (properties.groups.live_count() > 0) {
         const PDOCContext used = context ? context : properties.own_context();
         const int32_t count = PDDocGetNumPages(doc);
         for (int32_t number = 0; number < count; ++number) {
-          // A page whose content cannot be read keeps it, and the other pages go on.
           const KSErrorCode page_error = Try([&] {
             const PDPage page = PDDocAcquirePage(doc, number);
             ScopeExit release([&] { PDPageRelease(page); });
@@ -235,7 +236,7 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
           char text[80];
           std::snprintf(text, sizeof text, "page %d keeps its layers", number + 1);
           PDDocErrLogAdd(doc, page_error, text);
-          kept = true;
+          if (!kept) kept = page_error;
         }
         CosObjSet visited;
         DropUnusedInherited(doc->catalog.FindDict(atoms::Pages), visited, 0);
@@ -244,6 +245,7 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
       // of them show.
       if (!kept) properties.RemoveAll();
     });
+    if (!error) error = kept;
     Broadcast(kPDDocOCDidChange, doc, change, static_cast<void*>(nullptr), error);
     RaiseIfError(error);
     return KSBool{changed};
