@@ -92,6 +92,15 @@ ZOLF_API void PDAnnotSetTitleKSText(PDAnnot annot, KSText title);
 ZOLF_API KSBool PDAnnotGetDate(PDAnnot annot, KSTimeRec* time);
 // Null removes the date.
 ZOLF_API void PDAnnotSetDate(PDAnnot annot, const KSTimeRec* time);
+// When it was made. False if that is absent or no date.
+ZOLF_API KSBool PDAnnotGetCreationDate(PDAnnot annot, KSTimeRec* time);
+// Sets the date under `key`, M or CreationDate; null removes it.
+ZOLF_API void PDAnnotSetDateKey(PDAnnot annot, const KSTimeRec* time, KSAtom key);
+
+// How a click is shown (/H): N, I, O, P or T; I when it has none.
+ZOLF_API KSAtom PDAnnotGetHighlightMode(PDAnnot annot);
+// Sets that, and drops the older key that stood for it.
+ZOLF_API void PDAnnotSetHighlightMode(PDAnnot annot, KSAtom mode);
 
 // For callers that change the dictionary themselves: announces a change. Neither this nor the
 // next raises.

@@ -122,8 +122,14 @@ TEST_F(MergeFormsTest, AFormThatCannotBeReadGivesNothing) {
   const PDDoc doc = Open(MakePdf({kForms[0], kForms[1], kForms[2],
                                   StreamObject("/Subtype/Form/BBox[0 0 1]", "0 0 1 1 re f"),
                                   "<</Subtype/Form>>", kForms[5]}));
-  EXPECT_TRUE(CosValue(Merge(doc, {{4, kAt250}})).IsNull());
-  EXPECT_TRUE(CosValue(Merge(doc, {{5, kAt250}})).IsNull());
+  for (const uint32_t form : {4u, 5u}) {
+    // The failure is noted, not raised.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CosValue(Merge(doc, {{form, kAt250}})).IsNull()) << form;
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged.rfind("HANDLER merge_forms.cpp line ", 0), 0u) << logged;
+    EXPECT_NE(logged.find("(err 0x40010017)"), std::string::npos) << logged;
+  }
 }
 
 TEST_F(MergeFormsTest, TheMergedFormDrawsLikeItsPartsAlone) {

@@ -81,6 +81,30 @@ TEST_F(AnnotationTest, ReadsAnyColorAsRgbAndLeavesSharedArraysAlone) {
   EXPECT_RAISES(kErrBadAnnotationColor, PDAnnotSetColor(a_[0], &color));
 }
 
+// Hosts reach these through zolf/annot.h, so they are called here as a host calls them.
+TEST_F(AnnotationTest, HighlightModesAndCreationDatesAreExported) {
+  Load({"/Subtype/Link/InvisibleRect/O", "/Subtype/Link", "/Subtype/Text/CreationDate(D:2024)"});
+  EXPECT_EQ(::PDAnnotGetHighlightMode(a_[0]), atoms::O);
+  EXPECT_EQ(::PDAnnotGetHighlightMode(a_[1]), atoms::I);
+  ChangeLog log;
+  ::PDAnnotSetHighlightMode(a_[0], atoms::P);
+  EXPECT_EQ(::PDAnnotGetHighlightMode(a_[0]), atoms::P);
+  EXPECT_FALSE(a_[0].Has(atoms::InvisibleRect));
+
+  KSTimeRec time;
+  EXPECT_TRUE(::PDAnnotGetCreationDate(a_[2], &time));
+  EXPECT_EQ(time.year, 2024);
+  EXPECT_FALSE(::PDAnnotGetCreationDate(a_[1], &time));
+  EXPECT_RAISES(kErrBadParameter, ::PDAnnotGetCreationDate(a_[2], nullptr));
+  time.year = 2025;
+  ::PDAnnotSetDateKey(a_[1], &time, atoms::CreationDate);
+  EXPECT_TRUE(::PDAnnotGetCreationDate(a_[1], &time));
+  EXPECT_EQ(time.year, 2025);
+  ::PDAnnotSetDateKey(a_[1], nullptr, atoms::CreationDate);
+  EXPECT_FALSE(a_[1].Has(atoms::CreationDate));
+  EXPECT_EQ(log.keys, (Strings{"H", "CreationDate", "CreationDate"}));
+}
+
 TEST(ColorValue, EveryByteSurvivesACabinet) {
   for (int32_t packed = 0; packed <= 0xFFFFFF; packed += 0x010101) {
     const CabPtr cab(KSCabFromPackedColor(packed, kPDDeviceRGB));

@@ -5,6 +5,7 @@
 #include "interactive/forms/fields.h"
 #include "interactive/forms/form_dict.h"
 #include "interactive/forms/form_fonts.h"
+#include "interactive/show_object.h"
 #include "runtime/format_names.h"
 #include "values/encoding/unicode.h"
 #include "zolf/trees.h"
@@ -279,6 +280,21 @@ TEST_F(FormTest, NamesThatTheFieldTableCannotHold) {
 TEST_F(FormTest, AReducedStartLeavesFormsAlone) {
   RestartLibrary(InitData(kZolfInitReduced));
   EXPECT_EQ(Append(Open(FlatPdf(1)), OpenForm({"/T(f)"}, "/Fields[4 0 R]")), "");
+}
+
+// The widths of the Japanese form fonts: runs of one width as ranges, other widths alone.
+TEST_F(FormTest, JapaneseFormFontsListTheirWidthsInRuns) {
+  const CosDict form = FormMakeDict(Open(FlatPdf(1)));
+  const std::pair<const char*, std::pair<const char*, const char*>> fonts[] = {
+      {"HeiseiKakuGo-W5-UniJIS-UCS2-H", {"[1 2 278 3 [355] 4 5 556 6 [889] ", " 231 632 500]"}},
+      {"HeiseiMin-W3-UniJIS-UCS2-H", {"[1 [250] 2 [333] 3 [408] 4 5 500 ", " 230 632 500]"}}};
+  for (const auto& [base_name, ends] : fonts) {
+    const CosDict font = FormGetFont(form, base_name);
+    const std::string widths =
+        ShowObject(font.FindArray(atoms::DescendantFonts)[0].AsDict().Get(atoms::W));
+    EXPECT_EQ(widths.rfind(ends.first, 0), 0u) << widths;
+    EXPECT_TRUE(widths.ends_with(ends.second)) << widths;
+  }
 }
 
 TEST_F(FormTest, DefaultAppearancesReadBackAsWritten) {

@@ -71,6 +71,18 @@ TEST(RichText, WritesDifferencesAndEscapes) {
             R"(<p dir="rtl"><span dir="ltr" style="">y</span></p>)");
 }
 
+// The body's start tag ends in a blank of its own, which a direction alone does not double.
+TEST(RichText, TheBodyCarriesTheDefaultStyle) {
+  const std::pair<const char16_t*, const char*> cases[] = {
+      {u"", R"(dir="rtl" style=""><p></p>)"},
+      {u"font-size:9pt", R"( dir="rtl" style="font-size:9.0pt"><p></p>)"}};
+  for (const auto& [css, written] : cases) {
+    const CabPtr base(PDRichTextParseStyle(css));
+    KSCabPutAtom(base.get(), run_keys::kDirection, KSAtomFromString("rtl"));
+    EXPECT_EQ(Written(CabPtr(KSCabNew()).get(), base.get()), written) << written;
+  }
+}
+
 using RichContentsTest = AnnotatedPageTest;
 
 TEST_F(RichContentsTest, LastOnlyWhileTheContentsSayTheSame) {

@@ -74,6 +74,10 @@ TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
       [](std::string_view language) { return language != "el"; });
   EXPECT_EQ(best(u"A", kKSEncodingThai), kKSEncodingThai);
   EXPECT_EQ(best(u"A", kKSEncodingGreek), kKSEncodingWestern);
+  // A failure in the choice is no answer.
+  installed_font_has_language_hook.Connect([](std::string_view) -> bool { Raise(kErrNoMemory); });
+  EXPECT_EQ(best(u"A", kKSEncodingThai), kKSEncodingWestern);
+  EXPECT_EQ(best(u"\u0E01", kKSEncodingThai), kKSEncodingThai);
   installed_font_has_language_hook.Connect(InstalledFontsHaveLanguage);
 }
 

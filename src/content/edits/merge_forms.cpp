@@ -10,6 +10,7 @@
 #include "content/reader/parse_content.h"
 #include "content/writer/content_writer.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "values/geometry/double_geometry.h"
 
 namespace zolf {
@@ -170,7 +171,10 @@ CosObj PDMergeFormXObjects(CosDoc doc, KSFixedRect bbox, const PDMergeFormEntry*
       if (!CosValue(entry->form).IsNull()) AppendForm(*merged, *entry);
     }
   });
-  if (error != kNoError) return result;
+  if (error != kNoError) {
+    LogHandledError(error, __FILE_NAME__, __LINE__);
+    return result;
+  }
   error = Try([&] {
     PDEContentAttrs attrs{};
     attrs.form_bbox = bbox;
@@ -187,7 +191,9 @@ CosObj PDMergeFormXObjects(CosDoc doc, KSFixedRect bbox, const PDMergeFormEntry*
     CosDict(stream).Put(atoms::Resources, resources);
     result = stream;
   });
-  return error == kNoError ? result : kCosNullObj;
+  if (error == kNoError) return result;
+  LogHandledError(error, __FILE_NAME__, __LINE__);
+  return kCosNullObj;
 }
 
 }  // namespace zolf

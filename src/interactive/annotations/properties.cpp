@@ -75,31 +75,37 @@ bool GetDate(PDAnnot annot, KSAtom key, KSTimeRec* time) {
 
 }  // namespace
 
+}  // namespace zolf
+
 KSAtom PDAnnotGetHighlightMode(PDAnnot annot) {
-  const CosDict dict = PDAnnotValidate(annot);
-  return dict.FindName(dict.Has(atoms::H) ? atoms::H : atoms::InvisibleRect).value_or(atoms::I);
+  return Guard([&] {
+    const CosDict dict = PDAnnotValidate(annot);
+    return dict.FindName(dict.Has(atoms::H) ? atoms::H : atoms::InvisibleRect).value_or(atoms::I);
+  });
 }
 
 void PDAnnotSetHighlightMode(PDAnnot annot, KSAtom mode) {
-  ChangeAnnot(annot, atoms::H, [&] {
-    CosDict(annot).PutName(atoms::H, mode);
-    CosDict(annot).Remove(atoms::InvisibleRect);
+  Guard([&] {
+    ChangeAnnot(annot, atoms::H, [&] {
+      CosDict(annot).PutName(atoms::H, mode);
+      CosDict(annot).Remove(atoms::InvisibleRect);
+    });
   });
 }
 
 KSBool PDAnnotGetCreationDate(PDAnnot annot, KSTimeRec* time) {
-  return GetDate(annot, atoms::CreationDate, time);
+  return Guard([&] { return GetDate(annot, atoms::CreationDate, time); });
 }
 
 void PDAnnotSetDateKey(PDAnnot annot, const KSTimeRec* time, KSAtom key) {
-  const CosDict markup = PDAnnotGetMarkupAnnot(annot);
-  ChangeAnnot(markup, key, [&] {
-    markup.Put(key,
-               time ? CosValue::NewString(markup.Doc(), PDTimeRecToDateString(*time)) : CosValue());
+  Guard([&] {
+    const CosDict markup = PDAnnotGetMarkupAnnot(annot);
+    ChangeAnnot(markup, key, [&] {
+      markup.Put(
+          key, time ? CosValue::NewString(markup.Doc(), PDTimeRecToDateString(*time)) : CosValue());
+    });
   });
 }
-
-}  // namespace zolf
 
 uint32_t PDAnnotGetFlags(PDAnnot annot) {
   return Guard([&] {

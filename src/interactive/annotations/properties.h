@@ -10,14 +10,6 @@
 
 namespace zolf {
 
-// I if it has none.
-KSAtom PDAnnotGetHighlightMode(PDAnnot annot);
-void PDAnnotSetHighlightMode(PDAnnot annot, KSAtom mode);
-
-KSBool PDAnnotGetCreationDate(PDAnnot annot, KSTimeRec* time);
-// Null removes the entry.
-void PDAnnotSetDateKey(PDAnnot annot, const KSTimeRec* time, KSAtom key);
-
 // Stores /Contents without announcing that, and sets the date to now.
 void PDAnnotPutContents(PDAnnot annot, std::string_view bytes);
 

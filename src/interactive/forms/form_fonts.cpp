@@ -1,6 +1,7 @@
 #include "interactive/forms/form_fonts.h"
 
 #include <algorithm>
+#include <span>
 
 #include "cos/objects/utilities.h"
 #include "document/objects.h"
@@ -145,6 +146,30 @@ CosDict NewDescriptor(CosDoc doc, const JapaneseFace& face) {
   return descriptor;
 }
 
+// A run of equal widths is written as a range, "first last width", and a width of its own as
+// "cid [width]" (ISO 32000-1, 9.7.4.3); the half-width forms end the array.
+CosArray NewWidths(CosDoc doc, const JapaneseFace& face) {
+  const std::span<const int32_t> widths(&face == &kGothic ? kGothicLatinWidths
+                                                          : kMinchoLatinWidths);
+  const auto number = CosValue::Int;
+  const CosArray w = CosArray::New(doc);
+  for (size_t first = 0, last; first < widths.size(); first = last) {
+    last = first + 1;
+    while (last < widths.size() && widths[last] == widths[first]) ++last;
+    // CIDs count from 1, the space.
+    w.Append(number(static_cast<int32_t>(first + 1)));
+    if (last - first > 1) {
+      w.Append(number(static_cast<int32_t>(last)));
+      w.Append(number(widths[first]));
+    } else {
+      w.Append(CosArray::New(doc, {number(widths[first])}));
+    }
+  }
+  for (const int32_t value : {face.first_half_width_cid, kLastHalfWidthCid, kHalfWidth})
+    w.Append(number(value));
+  return w;
+}
+
 CosDict NewCidFont(CosDoc doc, const JapaneseFace& face) {
   const CosDict font = CosDict::New(doc);
   font.PutName(atoms::Type, atoms::Font);
@@ -157,12 +182,7 @@ CosDict NewCidFont(CosDoc doc, const JapaneseFace& face) {
   collection.PutInt(atoms::Supplement, 2);
   font.PutInt(atoms::DW, kFullWidth);
 
-  const auto number = CosValue::Int;
-  const CosArray latin = CosArray::New(doc);
-  for (const int32_t width : &face == &kGothic ? kGothicLatinWidths : kMinchoLatinWidths)
-    latin.Append(number(width));
-  font.Put(atoms::W, CosArray::New(doc, {number(1), latin, number(face.first_half_width_cid),
-                                         number(kLastHalfWidthCid), number(kHalfWidth)}));
+  font.Put(atoms::W, NewWidths(doc, face));
   return font;
 }
 

@@ -43,11 +43,13 @@ String DirectionAttribute(std::string_view direction) {
   return IsDirection(direction) ? ' ' + Attribute("dir", direction) : String();
 }
 
-// Empty for a style that says nothing.
-String StyleAttributes(const RunStyle& style) {
-  const String direction = DirectionAttribute(style.direction);
+// Empty for a style that says nothing. The body's start tag already ends in a blank, which a
+// direction without declarations takes as its own.
+String StyleAttributes(const RunStyle& style, bool on_body = false) {
+  String direction = DirectionAttribute(style.direction);
   const String declarations = style.Declarations();
   if (direction.empty() && declarations.empty()) return {};
+  if (on_body && declarations.empty()) direction.erase(0, 1);
   return direction + ' ' + Attribute("style", declarations);
 }
 
@@ -58,7 +60,7 @@ String BodyStart(const RunStyle& style) {
                        R"(xfa:APIVersion="%s%d.%d.%d" xfa:spec="2.0.2" )",
                        format_names::kXhtmlNamespace, format_names::kXfaDataNamespace,
                        kOwnApiVersion, major, minor >> 8, minor & 0xFF) +
-         StyleAttributes(style) + '>';
+         StyleAttributes(style, true) + '>';
 }
 
 String RunElement(KSCab run, const RunStyle& style) {

@@ -130,8 +130,13 @@ KSBool KSTextIsEmpty(KSText text) {
 
 KSHostEncoding KSTextGetBestEncoding(KSText text, KSHostEncoding preferred) {
   return Guard([&] {
-    if (!Checked(text).encoded) return EncBestCharsetPreferring(text->Unicode(), preferred);
-    return StandsUnchangedIn(*text, preferred) ? preferred : text->encoding;
+    if (Checked(text).encoded)
+      return StandsUnchangedIn(*text, preferred) ? preferred : text->encoding;
+    const std::u16string_view units = text->Unicode();
+    // The choice asks about installed fonts; when that fails, the answer is Western.
+    KSHostEncoding best = kKSEncodingWestern;
+    Try([&] { best = EncBestCharsetPreferring(units, preferred); });
+    return best;
   });
 }
 
