@@ -15,6 +15,7 @@
 #include "description/font_description.h"
 #include "description/run_keys.h"
 #include "runtime/error.h"
+#include "runtime/slots.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_fonts.h"
@@ -122,10 +123,24 @@ CosValue CopyDirect(CosValue source, CosDoc doc) {
 
 }  // namespace
 
-thread_local DescriptionRun* DescriptionRun::active_ = nullptr;
+namespace {
 
-DescriptionRun::DescriptionRun() : mine_(active_ == nullptr) {
-  if (mine_) active_ = this;
+struct ActiveRun {
+  static constexpr Layer kLayer = Layer::kDescription;
+  DescriptionRun* run = nullptr;
+};
+
+}  // namespace
+
+DescriptionRun*& DescriptionRun::Active() { return ThreadSlot<ActiveRun>().run; }
+
+bool DescriptionRun::Sharing() {
+  const DescriptionRun* active = Active();
+  return active && active->stand_ins_;
+}
+
+DescriptionRun::DescriptionRun() : mine_(Active() == nullptr) {
+  if (mine_) Active() = this;
 }
 
 DescriptionRun::DescriptionRun(CosTextStandIns* stand_ins) : DescriptionRun() {
@@ -134,7 +149,7 @@ DescriptionRun::DescriptionRun(CosTextStandIns* stand_ins) : DescriptionRun() {
 
 DescriptionRun::~DescriptionRun() {
   if (!mine_) return;
-  active_ = nullptr;
+  Active() = nullptr;
   for (auto& entry : fonts_) {
     const CosObj described = entry.second.described;
     if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
@@ -143,9 +158,10 @@ DescriptionRun::~DescriptionRun() {
 }
 
 DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
-  Require(active_ != nullptr, kErrInternal);
+  DescriptionRun* const active = Active();
+  Require(active != nullptr, kErrInternal);
   const CosObj dict = CPDFFont::DictOf(font);
-  Fonts& fonts = active_->fonts_;
+  Fonts& fonts = active->fonts_;
   auto found = fonts.find(dict);
   if (found == fonts.end()) {
     found = fonts.emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
@@ -164,7 +180,7 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
   }
   if (found.described == kCosNullObj) return kCosNullObj;
   const CosValue described(found.described);
-  if (CosTextStandIns* stand_ins = active_->stand_ins_;
+  if (CosTextStandIns* stand_ins = Active()->stand_ins_;
       stand_ins && !described.IsIndirect() && described.Doc() == doc && described.IsDict()) {
     const CosObj stand_in = NewStandIn(doc);
     stand_ins->Add(stand_in, found.described);
@@ -231,10 +247,11 @@ bool DescriptionRun::KeyOf(const PDEGraphicState& state, ShareKey& key) {
 
 CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
                               const std::function<CosObj()>& make) {
-  CosTextStandIns* stand_ins = active_ ? active_->stand_ins_ : nullptr;
+  DescriptionRun* const active = Active();
+  CosTextStandIns* stand_ins = active ? active->stand_ins_ : nullptr;
   if (!doc || !stand_ins) return make();
-  auto found = active_->shared_.find(key);
-  if (found == active_->shared_.end()) {
+  auto found = active->shared_.find(key);
+  if (found == active->shared_.end()) {
     // A description whose making reported an error is made again each time, so that each
     // report is made.
     const CPDFErrorCollector* collector = CosDocGetErrorCollector(doc);
@@ -243,7 +260,7 @@ CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
     if (described == kCosNullObj || (collector && collector->errors.size() != errors)) {
       return described;
     }
-    found = active_->shared_.emplace(key, described).first;
+    found = active->shared_.emplace(key, described).first;
   }
   const CosObj stand_in = NewStandIn(doc);
   stand_ins->Add(stand_in, found->second);

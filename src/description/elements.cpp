@@ -9,8 +9,10 @@
 #include "description/element_depth.h"
 #include "description/error_records.h"
 #include "description/formatting.h"
+#include "runtime/containers.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "runtime/slots.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_forms.h"
@@ -30,43 +32,46 @@ std::atomic<uint32_t> element_counter{0};
 
 constexpr KSFixedMatrix kIdentity{0x10000, 0, 0, 0x10000, 0, 0};
 
-thread_local int descent = 0;
-// The deepest descent entered since an element's bounds were last computed.
-thread_local int deepest = 0;
+// Where the thread's description walk stands.
+struct Walk {
+  static constexpr Layer kLayer = Layer::kDescription;
+  int descent = 0;
+  // The deepest descent entered since an element's bounds were last computed.
+  int deepest = 0;
+  KSFixedMatrix placement = kIdentity;
+  // The forms being described, outermost first.
+  Vector<CosObj> forms;
+};
+
+Walk& ThreadWalk() { return ThreadSlot<Walk>(); }
 
 }  // namespace
 
-DescentGuard::DescentGuard() : entered_(descent < limits::kContentNesting) {
-  if (entered_) deepest = std::max(deepest, ++descent);
+DescentGuard::DescentGuard() : entered_(ThreadWalk().descent < limits::kContentNesting) {
+  if (!entered_) return;
+  Walk& walk = ThreadWalk();
+  walk.deepest = std::max(walk.deepest, ++walk.descent);
 }
 
 DescentGuard::~DescentGuard() {
-  if (entered_) --descent;
+  if (entered_) --ThreadWalk().descent;
 }
 
-KSFixedMatrix& DescribedPlacement() {
-  thread_local KSFixedMatrix placement = kIdentity;
-  return placement;
-}
+KSFixedMatrix& DescribedPlacement() { return ThreadWalk().placement; }
 
 PlacementScope::PlacementScope(const KSFixedMatrix& form_matrix) : saved_(DescribedPlacement()) {
   KSFixedMatrixConcat(&DescribedPlacement(), &saved_, &form_matrix);
 }
 
-bool DescentGuard::Outermost() const { return entered_ && descent == 1; }
-
-namespace {
-thread_local std::vector<CosObj> described_forms;
-}  // namespace
+bool DescentGuard::Outermost() const { return entered_ && ThreadWalk().descent == 1; }
 
 FormScope::FormScope(CosObj form)
-    : entered_(std::find(described_forms.begin(), described_forms.end(), form) ==
-               described_forms.end()) {
-  if (entered_) described_forms.push_back(form);
+    : entered_(std::ranges::find(ThreadWalk().forms, form) == ThreadWalk().forms.end()) {
+  if (entered_) ThreadWalk().forms.push_back(form);
 }
 
 FormScope::~FormScope() {
-  if (entered_) described_forms.pop_back();
+  if (entered_) ThreadWalk().forms.pop_back();
 }
 
 void RecordFailure(CosDoc doc, KSErrorCode code, const char* pattern, int32_t number) {
@@ -133,10 +138,11 @@ CPDFElement::CPDFElement(const CPDFElement& source, Retyped)
 }
 
 void CPDFElement::ComputeOwnBounds() {
-  deepest = descent;
+  ThreadWalk().deepest = ThreadWalk().descent;
   bounds_ = type_ == kPDEText ? ComputeTextBounds() : ComputeBounds(GetPDEObject());
-  bounds_descent_ = descent;
-  bounds_levels_ = deepest - descent;
+  const Walk& walk = ThreadWalk();
+  bounds_descent_ = walk.descent;
+  bounds_levels_ = walk.deepest - walk.descent;
 }
 
 // As ComputeBounds, keeping the boxes of the runs.
@@ -161,7 +167,7 @@ KSFixedRect CPDFElement::ComputeTextBounds() {
 // reaching the bound, and that would not reach it here either, are the same here.
 bool CPDFElement::HasBoundsForHere() const {
   return bounds_levels_ >= 0 && bounds_descent_ + bounds_levels_ < limits::kContentNesting &&
-         descent + bounds_levels_ < limits::kContentNesting;
+         ThreadWalk().descent + bounds_levels_ < limits::kContentNesting;
 }
 
 CPDFElement::CPDFElement(PDEElement element, CosDoc doc)

@@ -385,7 +385,7 @@ class DescriptionRun {
   // answers.
   static CosObj Shared(std::string_view key, CosDoc doc, const std::function<CosObj()>& make);
   // Whether Shared answers stand-ins.
-  static bool Sharing() { return active_ && active_->stand_ins_; }
+  static bool Sharing();
   static CosObj DescribeTextState(const PDETextState& state, CosDoc doc);
 
  private:
@@ -398,7 +398,8 @@ class DescriptionRun {
   // separation colour; false for any other.
   static bool KeyOf(const PDEGraphicState& state, ShareKey& key);
   static Font& Find(PDEFont font);
-  static thread_local DescriptionRun* active_;
+  // The thread's outermost run, or null.
+  static DescriptionRun*& Active();
   bool mine_;
   CosTextStandIns* stand_ins_ = nullptr;
   Fonts fonts_;

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "runtime/slots.h"
 #include "values/c_strings.h"
 #include "values/numbers/number_text.h"
 #include "zolf/errors.h"
@@ -28,7 +29,11 @@
 namespace zolf::geo {
 namespace {
 
-thread_local GeoTIFFHandler t_geotiff_handler = nullptr;
+// The host's reader of GeoTIFF boxes, set for the thread.
+struct GeoTIFFReader {
+  static constexpr Layer kLayer = Layer::kGeospatial;
+  GeoTIFFHandler handler = nullptr;
+};
 
 constexpr std::size_t kChunk = 1024;
 
@@ -228,7 +233,8 @@ CosObj PDGeoCreateMeasureFromJPXImage(PDPage page, CosObj image_obj) {
     GeoParseGML(jpx::JPXImageGetGMLData(*opened), state);
     return GeoMeasureFromGridOrigin(page, state, width, height);
   }
-  const GeoTIFFHandler handler = t_geotiff_handler;
+  const GeoTIFFReader* reader = FindThreadSlot<GeoTIFFReader>();
+  const GeoTIFFHandler handler = reader ? reader->handler : nullptr;
   if (!handler) return kCosNullObj;
   ByteSpan box;
   jpx::JPXImageGetGeoJP2Box(*opened, &box);
@@ -241,6 +247,8 @@ CosObj PDGeoCreateMeasureFromJPXImage(PDPage page, CosObj image_obj) {
   return handler(file.fs, file.path, page, width, height);
 }
 
-void PDGeoSetGeoTIFFHandler(GeoTIFFHandler handler) { t_geotiff_handler = handler; }
+void PDGeoSetGeoTIFFHandler(GeoTIFFHandler handler) {
+  ThreadSlot<GeoTIFFReader>().handler = handler;
+}
 
 }  // namespace zolf::geo

@@ -6,6 +6,7 @@
 
 #include "io/files/record_procs.h"
 #include "runtime/error.h"
+#include "runtime/slots.h"
 #include "zip/ks_pkg_file.h"
 #include "zip/package_error.h"
 #include "zolf/atom.h"
@@ -312,13 +313,20 @@ KSFileSysRec MakeRecord() {
   return r;
 }
 
+struct UCFRegistered {
+  static constexpr Layer kLayer = Layer::kCodecs;
+};
+
 }  // namespace
 
 KSFileSys KSGetUCFFileSys() {
   static const KSFileSysRec record = MakeRecord();
-  // The registry of file systems is per thread.
-  thread_local const bool registered = KSFileRegisterFileSys(nullptr, &record);
-  (void)registered;
+  // The registry of file systems is the thread's, and so is the mark that this one is in it: a
+  // thread that stops the library and starts it again registers it again.
+  if (!FindThreadSlot<UCFRegistered>()) {
+    KSFileRegisterFileSys(nullptr, &record);
+    ThreadSlot<UCFRegistered>();
+  }
   return &record;
 }
 

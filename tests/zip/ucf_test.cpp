@@ -130,6 +130,18 @@ TEST_F(UCF, PathsNameTheirLastSegment) {
   EXPECT_EQ(props.fileSize, 0u);
 }
 
+// The registry of file systems goes with the thread's library state, so a thread that stops the
+// library and starts it again finds the package file system by its name again.
+TEST(UCFRegistry, IsRegisteredAgainAfterARestart) {
+  const KSFileSys fs = KSGetUCFFileSys();
+  const KSAtom name = KSFileSysGetFileSysName(fs);
+  EXPECT_EQ(KSFileGetFileSysByName(name), fs);
+  test::RestartLibrary(test::InitData());
+  EXPECT_EQ(KSFileGetFileSysByName(name), nullptr);
+  EXPECT_EQ(KSGetUCFFileSys(), fs);
+  EXPECT_EQ(KSFileGetFileSysByName(name), fs);
+}
+
 TEST(UCFPackage, MimetypeMustBeStoredFirst) {
   TempFolder folder;
   WritePackage(folder / "none.zip", {{"a.txt", "a"}});

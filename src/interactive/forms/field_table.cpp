@@ -1,6 +1,7 @@
 #include "interactive/forms/field_table.h"
 
 #include <algorithm>
+#include <span>
 
 #include "cos/objects/document_access.h"
 #include "document/catalog.h"
@@ -11,6 +12,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "runtime/slots.h"
 #include "values/encoding/pdf_text.h"
 
 namespace zolf {
@@ -28,7 +30,18 @@ constexpr uint32_t kPushButtonFlag = 1u << 16;  // field flag 17
 // A top-level field without a name: the forms layer's code for a dictionary it cannot read.
 constexpr KSErrorCode kErrUnnamedField = kErrNoStartXref;
 
-thread_local Vector<std::unique_ptr<FormFieldTable>> tables;
+// The tables of the documents that the thread has read fields of.
+struct FieldTables {
+  static constexpr Layer kLayer = Layer::kInteractive;
+  Vector<std::unique_ptr<FormFieldTable>> tables;
+};
+
+// The thread's tables, or none when it has read no fields.
+std::span<const std::unique_ptr<FormFieldTable>> Tables() {
+  const FieldTables* found = FindThreadSlot<FieldTables>();
+  if (!found) return {};
+  return found->tables;
+}
 
 KSAtom KeyOf(uint32_t bit) {
   for (const InheritedKey& key : kInheritedKeys) {
@@ -216,10 +229,11 @@ void FormFieldTable::Enumerate(bool skip_with_kids, bool first_of_name_only,
 
 FormFieldTable& FormFieldTableOf(CosDoc doc) {
   const uint32_t serial = SerialOf(doc);
-  for (const std::unique_ptr<FormFieldTable>& table : tables) {
+  for (const std::unique_ptr<FormFieldTable>& table : Tables()) {
     if (table->Doc() == doc && table->Serial() == serial && !table->IsClosed()) return *table;
   }
-  return *tables.emplace_back(std::make_unique<FormFieldTable>(doc, serial));
+  return *ThreadSlot<FieldTables>().tables.emplace_back(
+      std::make_unique<FormFieldTable>(doc, serial));
 }
 
 std::optional<U16String> FormFieldFullName(CosDict dict) {
@@ -262,7 +276,7 @@ void FormFieldEnterName(CosDoc doc, std::u16string_view name) { FormFieldTableOf
 
 void FormFieldEnumNodes(CosDoc doc, bool skip_with_kids, bool first_of_name_only,
                         const std::function<bool(FormFieldNode&)>& proc) {
-  for (const std::unique_ptr<FormFieldTable>& table : tables) {
+  for (const std::unique_ptr<FormFieldTable>& table : Tables()) {
     if (IsTableOf(*table, doc) && !table->IsClosed())
       table->Enumerate(skip_with_kids, first_of_name_only, proc);
   }
@@ -318,14 +332,16 @@ CosValue FormFieldGetValue(const FormFieldNode* node, uint32_t key) {
 }
 
 void FormFieldDropDocument(CosDoc doc, bool mark_closed) {
-  for (const std::unique_ptr<FormFieldTable>& table : tables) {
+  for (const std::unique_ptr<FormFieldTable>& table : Tables()) {
     if (IsTableOf(*table, doc)) table->Drop(mark_closed);
   }
 }
 
 void FormFieldFreeClosed() {
-  std::erase_if(tables,
-                [](const std::unique_ptr<FormFieldTable>& table) { return table->IsClosed(); });
+  if (FieldTables* found = FindThreadSlot<FieldTables>()) {
+    std::erase_if(found->tables,
+                  [](const std::unique_ptr<FormFieldTable>& table) { return table->IsClosed(); });
+  }
 }
 
 }  // namespace zolf
