@@ -554,6 +554,40 @@ TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
   EXPECT_EQ(doc->catalog.FindDict(atoms::Perms).Count(), 1);
 }
 
+// The handler "UP" answers from its entry: a level, or a row of answers for each object.
+TEST_F(Encryption, TheLevelHandlerAnswersFromItsEntry) {
+  struct Case {
+    const char* entry;
+    PDPermObject object;
+    PDPermOperation operation;
+    PDPermAnswer answer;
+  };
+  const Case cases[] = {
+      {"<</R 1/P 3>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
+      {"<</P 2>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermGranted},
+      {"<</P 1>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
+      {"<</P 7>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
+      {"<</P 3>>", kPDPermObjAnnot, kPDPermOpCreate, kPDPermGranted},
+      {"<</P[null[-1 0]]>>", kPDPermObjDoc, kPDPermOpCopy, kPDPermUnknownObject},
+      {"<</P[null[-1 0]]>>", kPDPermObjPage, kPDPermOpAll, kPDPermDenied},
+      {"<</P[null[-1 0]]>>", kPDPermObjPage, kPDPermOpCreate, kPDPermGranted},
+      {"<</P[null[-1 0]]>>", kPDPermObjPage, kPDPermOpDelete, kPDPermUnknownOperation},
+      {"<</P[5[-1 0]]>>", kPDPermObjDoc, kPDPermOpAll, kPDPermNotApplicable},
+      {"<</P[5[-1 0]]>>", kPDPermObjPage, kPDPermOpAll, kPDPermDenied},
+      {"<</P[[/x 9]]>>", kPDPermObjDoc, kPDPermOpAll, kPDPermNotApplicable},
+      {"<</P[[/x 9]]>>", kPDPermObjDoc, kPDPermOpCreate, kPDPermNotApplicable},
+      {"<</P/x>>", kPDPermObjDoc, kPDPermOpAll, kPDPermNotApplicable},
+  };
+  for (const Case& test : cases) {
+    PDDoc doc = Open(FlatPdf(1, "p", std::string("/Perms<</UP") + test.entry + ">>"));
+    const CosValue entry = doc->catalog.FindDict(atoms::Perms).Get(atoms::UP);
+    EXPECT_EQ(LevelPermHandler().request(doc, test.object, test.operation, entry, nullptr),
+              test.answer)
+        << test.entry << " " << test.object << " " << test.operation;
+    PDDocClose(doc);
+  }
+}
+
 // A document takes each permission handler once, and ten at the most.
 TEST_F(Encryption, PermissionHandlersAreCheckedAsTheyAreRegisteredAndAdded) {
   static PDPermHandlerProcs procs = {.size = 40};
@@ -703,6 +737,13 @@ TEST_F(Encryption, TheTrustManagerDecidesByModeTrustAndHandlers) {
   TMTrustDocument(doc);
   EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
   EXPECT_EQ(query("CPID_Stbx_000000"), kTMRefused);
+  TMUntrustDocument(doc);
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMRefused);
+  // A list that names the document twice loses one mention for each untrusting.
+  (*TMGet<&TrustState::trusted>())["CPID_MMed_000000"] = {"a", "a"};
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
+  TMUntrustDocument(doc);
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
   TMUntrustDocument(doc);
   EXPECT_EQ(query("CPID_MMed_000000"), kTMRefused);
 
