@@ -13,6 +13,7 @@
 #include "document/security/passwords.h"
 #include "document/security/perm_handlers.h"
 #include "document/security/permissions.h"
+#include "document/security/standard_data.h"
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
 #include "io/files/path_name.h"
@@ -101,6 +102,41 @@ class Encryption : public DocumentTest {
     return path;
   }
 };
+
+// The revision that a host asks for is made one that the standard handler writes.
+TEST_F(Encryption, ARequestedRevisionBecomesAWrittenOne) {
+  struct Case {
+    int32_t asked;
+    uint32_t permissions;
+    int32_t revision, version;
+    uint32_t method;
+    int32_t key_length;
+  };
+  const Case cases[] = {
+      {0, UINT32_MAX, 4, 4, kCryptMethodAESV2, 16},
+      {1, UINT32_MAX, 2, 1, kCryptMethodV2, 5},
+      {2, UINT32_MAX, 2, 1, kCryptMethodV2, 5},
+      {2, ~uint32_t{kStdPermHighQualityPrint}, 3, 1, kCryptMethodV2, 5},
+      {3, UINT32_MAX, 3, 2, kCryptMethodV2, 16},
+      {4, UINT32_MAX, 4, 4, kCryptMethodAESV2, 16},
+      {5, UINT32_MAX, 5, 5, kCryptMethodAESV3, 32},
+      {6, UINT32_MAX, 6, 5, kCryptMethodAESV3, 32},
+      {9, UINT32_MAX, 4, 4, kCryptMethodAESV2, 16},
+  };
+  for (const Case& test : cases) {
+    PDDoc doc = Open(Sample());
+    StdSecurityData* data = NewData(doc, test.asked, test.permissions);
+    if (test.asked == 2) data->keyLength = 5;
+    PDDocSetNewSecurityData(doc, data);
+    const StdSecurityData& next = *NextStdData(doc);
+    EXPECT_EQ(next.revision, test.revision) << test.asked;
+    EXPECT_EQ(next.version, test.version) << test.asked;
+    EXPECT_EQ(next.cryptMethod, test.method) << test.asked;
+    EXPECT_EQ(next.keyLength, test.key_length) << test.asked;
+    EXPECT_EQ(next.P & 3, 0u);
+    PDDocClose(doc);
+  }
+}
 
 TEST_F(Encryption, EveryRevisionIsReadByUsAndByQpdfWithTheRightsThatWereSet) {
   for (int32_t revision = 1; revision <= 6; ++revision) {
