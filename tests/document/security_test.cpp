@@ -9,6 +9,7 @@
 #include "document/info.h"
 #include "document/preferences.h"
 #include "document/security/access.h"
+#include "document/security/crypt_filters.h"
 #include "document/security/next_save.h"
 #include "document/security/passwords.h"
 #include "document/security/perm_handlers.h"
@@ -553,6 +554,29 @@ TEST_F(Encryption, AFilterThatTheFileDoesNotDefineIsAskedOfTheHandler) {
                   doc->catalog.FindArray("Streams")[0].AsStream().ReadAll());
   }
   EXPECT_TRUE(PDCryptAuthorizeFilterAccess(Open(FlatPdf(1)), 0, KSAtomFromString("MyCF"), false));
+}
+
+// A key request that fails ends the walk over the filters; the failure is logged, not raised.
+TEST_F(Encryption, AFailingKeyRequestEndsTheInteractiveWalkInTheLog) {
+  static PDCryptFilterProcs filters = FlippingHandlerFilters();
+  filters.filterKey = [](CosDoc, KSAtom, const char**, KSBool, KSBool interactive) -> int32_t {
+    if (interactive) Raise(kErrTooComplex);
+    return 0;
+  };
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.cryptFilterProcs = &filters;
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  const std::string path =
+      Write(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>"},
+                    "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>/Att<</CFM/V2/AuthEvent/EFOpen>>>>"
+                    "/StmF/Host/StrF/Host/EFF/Att>>/ID[<00><00>]"));
+  PDDoc doc = OpenWith(path, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PDDocAuthorizeCryptFiltersInteractive(doc));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("HANDLER crypt_filters.cpp line "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
 }
 
 // The next save's filters take the method and key version that the method calls for.
