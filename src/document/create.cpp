@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/info.h"
 #include "document/open.h"
+#include "document/save/save.h"
 #include "io/files/file.h"
 #include "runtime/error.h"
 #include "zolf/save.h"
@@ -28,7 +29,8 @@ void SaveToTemporaryFile(PDDoc doc) {
   const PathName path = PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, nullptr));
   Require(path, kErrCannotCreateTempFile);
   PDDocSetFlags(doc, kPDDocDeleteOnClose);
-  PDDocSave(doc, kPDSaveFull, path.GetKSPathName(), file_sys, nullptr, nullptr);
+  // The built-in save: a plug-in that replaced the save hears only of saves that hosts ask for.
+  PDDocSaveDefault(doc, kPDSaveFull, path.GetKSPathName(), file_sys, nullptr, nullptr);
 }
 
 PDDoc Create(uint32_t flags) {

@@ -42,11 +42,13 @@ std::string_view Measure(const char* message) {
   return {message, size};
 }
 
-// Copies whole units and a terminator of the same width, as far as they fit.
+// Copies whole units and a terminator of the same width, as far as they fit. A byte string also
+// ends the buffer, so that a caller who reads it to its end finds a terminator.
 void CopyMessage(std::string_view message, char* buffer, size_t size) {
   const size_t unit = IsUtf16(message) && size >= 2 ? 2 : 1;
   const size_t length = message.copy(buffer, (size - unit) / unit * unit);
   std::memset(buffer + length, 0, unit);
+  if (unit == 1) buffer[size - 1] = '\0';
 }
 
 // Nothing for a number that its system does not have.

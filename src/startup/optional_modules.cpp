@@ -16,10 +16,6 @@ Module& Ostrel() {
   return *ostrel;
 }
 
-Module LoadSibling(const char* name) {
-  return Module((platform::OwnModuleFolder() + '/' + name).c_str());
-}
-
 void Stop(Module& module, const char* entry) {
   if (const auto stop = module.Find<void (*)()>(entry)) stop();
   module = {};
@@ -27,12 +23,18 @@ void Stop(Module& module, const char* entry) {
 
 }  // namespace
 
-KSErrorCode ZolfLoadOstrel(void* base_client) {
-  Module module = LoadSibling(kOstrelFile);
+KSErrorCode ZolfLoadOstrelFrom(const std::string& folder, void* base_client) {
+  Module module((folder + '/' + kOstrelFile).c_str());
   const auto start = module.Find<int32_t (*)(void*)>("Ostrel_Initialize");
   if (!start) return kNoError;
+  // A module that refuses to start is let go without being told to stop.
+  if (!start(base_client)) return kErrInternal;
   Ostrel() = std::move(module);
-  return start(base_client) ? kNoError : kErrInternal;
+  return kNoError;
+}
+
+KSErrorCode ZolfLoadOstrel(void* base_client) {
+  return ZolfLoadOstrelFrom(platform::OwnModuleFolder(), base_client);
 }
 
 void ZolfUnloadOstrel() { Stop(Ostrel(), "Ostrel_Terminate"); }

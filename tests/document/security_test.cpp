@@ -9,10 +9,12 @@
 #include "document/info.h"
 #include "document/preferences.h"
 #include "document/security/access.h"
+#include "document/security/crypt_filters.h"
 #include "document/security/next_save.h"
 #include "document/security/passwords.h"
 #include "document/security/perm_handlers.h"
 #include "document/security/permissions.h"
+#include "document/security/standard_data.h"
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
 #include "io/files/path_name.h"
@@ -101,6 +103,41 @@ class Encryption : public DocumentTest {
     return path;
   }
 };
+
+// The revision that a host asks for is made one that the standard handler writes.
+TEST_F(Encryption, ARequestedRevisionBecomesAWrittenOne) {
+  struct Case {
+    int32_t asked;
+    uint32_t permissions;
+    int32_t revision, version;
+    uint32_t method;
+    int32_t key_length;
+  };
+  const Case cases[] = {
+      {0, UINT32_MAX, 4, 4, kCryptMethodAESV2, 16},
+      {1, UINT32_MAX, 2, 1, kCryptMethodV2, 5},
+      {2, UINT32_MAX, 2, 1, kCryptMethodV2, 5},
+      {2, ~uint32_t{kStdPermHighQualityPrint}, 3, 1, kCryptMethodV2, 5},
+      {3, UINT32_MAX, 3, 2, kCryptMethodV2, 16},
+      {4, UINT32_MAX, 4, 4, kCryptMethodAESV2, 16},
+      {5, UINT32_MAX, 5, 5, kCryptMethodAESV3, 32},
+      {6, UINT32_MAX, 6, 5, kCryptMethodAESV3, 32},
+      {9, UINT32_MAX, 4, 4, kCryptMethodAESV2, 16},
+  };
+  for (const Case& test : cases) {
+    PDDoc doc = Open(Sample());
+    StdSecurityData* data = NewData(doc, test.asked, test.permissions);
+    if (test.asked == 2) data->keyLength = 5;
+    PDDocSetNewSecurityData(doc, data);
+    const StdSecurityData& next = *NextStdData(doc);
+    EXPECT_EQ(next.revision, test.revision) << test.asked;
+    EXPECT_EQ(next.version, test.version) << test.asked;
+    EXPECT_EQ(next.cryptMethod, test.method) << test.asked;
+    EXPECT_EQ(next.keyLength, test.key_length) << test.asked;
+    EXPECT_EQ(next.P & 3, 0u);
+    PDDocClose(doc);
+  }
+}
 
 TEST_F(Encryption, EveryRevisionIsReadByUsAndByQpdfWithTheRightsThatWereSet) {
   for (int32_t revision = 1; revision <= 6; ++revision) {
@@ -519,6 +556,29 @@ TEST_F(Encryption, AFilterThatTheFileDoesNotDefineIsAskedOfTheHandler) {
   EXPECT_TRUE(PDCryptAuthorizeFilterAccess(Open(FlatPdf(1)), 0, KSAtomFromString("MyCF"), false));
 }
 
+// A key request that fails ends the walk over the filters; the failure is logged, not raised.
+TEST_F(Encryption, AFailingKeyRequestEndsTheInteractiveWalkInTheLog) {
+  static PDCryptFilterProcs filters = FlippingHandlerFilters();
+  filters.filterKey = [](CosDoc, KSAtom, const char**, KSBool, KSBool interactive) -> int32_t {
+    if (interactive) Raise(kErrTooComplex);
+    return 0;
+  };
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.cryptFilterProcs = &filters;
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  const std::string path =
+      Write(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>"},
+                    "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>/Att<</CFM/V2/AuthEvent/EFOpen>>>>"
+                    "/StmF/Host/StrF/Host/EFF/Att>>/ID[<00><00>]"));
+  PDDoc doc = OpenWith(path, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PDDocAuthorizeCryptFiltersInteractive(doc));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("HANDLER crypt_filters.cpp line "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
+}
+
 // The next save's filters take the method and key version that the method calls for.
 TEST_F(Encryption, TheNextSavesFiltersFollowTheirMethodAndTheFipsMode) {
   PDDoc doc = Open(Sample());
@@ -552,6 +612,40 @@ TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
             kPDPermNotApplicable);
   EXPECT_TRUE(PDDocRemovePermHandler(doc, atoms::UP));
   EXPECT_EQ(doc->catalog.FindDict(atoms::Perms).Count(), 1);
+}
+
+// The handler "UP" answers from its entry: a level, or a row of answers for each object.
+TEST_F(Encryption, TheLevelHandlerAnswersFromItsEntry) {
+  struct Case {
+    const char* entry;
+    PDPermObject object;
+    PDPermOperation operation;
+    PDPermAnswer answer;
+  };
+  const Case cases[] = {
+      {"<</R 1/P 3>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
+      {"<</P 2>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermGranted},
+      {"<</P 1>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
+      {"<</P 7>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
+      {"<</P 3>>", kPDPermObjAnnot, kPDPermOpCreate, kPDPermGranted},
+      {"<</P[null[-1 0]]>>", kPDPermObjDoc, kPDPermOpCopy, kPDPermUnknownObject},
+      {"<</P[null[-1 0]]>>", kPDPermObjPage, kPDPermOpAll, kPDPermDenied},
+      {"<</P[null[-1 0]]>>", kPDPermObjPage, kPDPermOpCreate, kPDPermGranted},
+      {"<</P[null[-1 0]]>>", kPDPermObjPage, kPDPermOpDelete, kPDPermUnknownOperation},
+      {"<</P[5[-1 0]]>>", kPDPermObjDoc, kPDPermOpAll, kPDPermNotApplicable},
+      {"<</P[5[-1 0]]>>", kPDPermObjPage, kPDPermOpAll, kPDPermDenied},
+      {"<</P[[/x 9]]>>", kPDPermObjDoc, kPDPermOpAll, kPDPermNotApplicable},
+      {"<</P[[/x 9]]>>", kPDPermObjDoc, kPDPermOpCreate, kPDPermNotApplicable},
+      {"<</P/x>>", kPDPermObjDoc, kPDPermOpAll, kPDPermNotApplicable},
+  };
+  for (const Case& test : cases) {
+    PDDoc doc = Open(FlatPdf(1, "p", std::string("/Perms<</UP") + test.entry + ">>"));
+    const CosValue entry = doc->catalog.FindDict(atoms::Perms).Get(atoms::UP);
+    EXPECT_EQ(LevelPermHandler().request(doc, test.object, test.operation, entry, nullptr),
+              test.answer)
+        << test.entry << " " << test.object << " " << test.operation;
+    PDDocClose(doc);
+  }
 }
 
 // A document takes each permission handler once, and ten at the most.
@@ -703,6 +797,13 @@ TEST_F(Encryption, TheTrustManagerDecidesByModeTrustAndHandlers) {
   TMTrustDocument(doc);
   EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
   EXPECT_EQ(query("CPID_Stbx_000000"), kTMRefused);
+  TMUntrustDocument(doc);
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMRefused);
+  // A list that names the document twice loses one mention for each untrusting.
+  (*TMGet<&TrustState::trusted>())["CPID_MMed_000000"] = {"a", "a"};
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
+  TMUntrustDocument(doc);
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
   TMUntrustDocument(doc);
   EXPECT_EQ(query("CPID_MMed_000000"), kTMRefused);
 

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -89,6 +90,15 @@ TEST(Messages, ComeFromTheCatalogue) {
   EXPECT_EQ(MessageOf(0x00140001), "Bad error code");
   EXPECT_EQ(MessageOf(0x40000018), "untouched");
   EXPECT_EQ(MessageOf(0x400C0007), "");
+}
+
+TEST(Messages, InBytesAlsoEndTheBuffer) {
+  char buffer[32];
+  std::memset(buffer, 'x', sizeof buffer);
+  KSGetErrorString(kErrNoMemory, buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "Out of memory.");
+  EXPECT_EQ(buffer[sizeof buffer - 1], '\0');
+  EXPECT_EQ(buffer[sizeof buffer - 2], 'x');
 }
 
 TEST(Messages, CanBeRegisteredInBytesOrUtf16) {

@@ -10,6 +10,7 @@
 #include "runtime/notifications.h"
 #include "runtime/setup.h"
 #include "runtime/thread.h"
+#include "startup/optional_modules.h"
 #include "support/failing_allocator.h"
 #include "support/library.h"
 #include "zolf/security.h"
@@ -143,6 +144,25 @@ TEST(Init, LeavesTheShapingLibraryUnloaded) {
   ASSERT_TRUE(maps);
   std::string line;
   while (std::getline(maps, line)) EXPECT_EQ(line.find("libharfbuzz"), std::string::npos) << line;
+}
+
+// Ostrel is stopped only when it started.
+TEST(Init, StopsOstrelOnlyWhenItStarted) {
+  struct StandInClient {
+    int32_t refuses;
+    int32_t stops;
+  };
+  for (const bool refuses : {true, false}) {
+    StandInClient client{refuses, 0};
+    EXPECT_EQ(startup::ZolfLoadOstrelFrom(ZOLF_STAND_IN_OSTREL, &client),
+              refuses ? kErrInternal : kNoError);
+    startup::ZolfUnloadOstrel();
+    EXPECT_EQ(client.stops, refuses ? 0 : 1) << refuses;
+  }
+  StandInClient absent{false, 0};
+  EXPECT_EQ(startup::ZolfLoadOstrelFrom(ZOLF_STAND_IN_OSTREL "/absent", &absent), kNoError);
+  startup::ZolfUnloadOstrel();
+  EXPECT_EQ(absent.stops, 0);
 }
 
 TEST(BuiltInTables, ServeTheirVersions) {

@@ -19,6 +19,7 @@
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
 #include "zolf/page_objects.h"
+#include "zolf/save.h"
 #include "zolf/trees.h"
 
 namespace zolf {
@@ -198,6 +199,22 @@ TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {
   PDDocClose(doc);
   // A document that is gone is refused before its permissions are looked at.
   EXPECT_RAISES(kErrBadParameter, EntryLike<PDDocSetInfo>(client, kSetInfo)(doc, "Title", "a", 1));
+}
+
+// A plug-in's replacement of the save hears of the saves that hosts ask for, and of no other.
+TEST(Tables, AReplacedSaveIsCalledForTheSavesOfHostsOnly) {
+  const HFT client = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
+  static int saves = 0;
+  const auto count =
+      +[](PDDoc, PDSaveFlags, KSPathName, KSFileSys, KSProgressMonitor, void*) { ++saves; };
+  const HFTEntry replacement = reinterpret_cast<HFTEntry>(count);
+  HFTReplaceEntry(client, 70, replacement, kHFTEntryReplaceable);
+  const PDDoc doc = PDDocCreate();
+  EXPECT_EQ(saves, 0);
+  PDDocSave(doc, kPDSaveFull, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(saves, 1);
+  HFTUnreplaceEntry(client, 70, replacement, nullptr);
+  PDDocClose(doc);
 }
 
 TEST(Tables, ANameTreeOutsideAnyDocumentIsChangedAfterALoggedLookUp) {

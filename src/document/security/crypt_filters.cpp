@@ -128,6 +128,7 @@ KSBool PDDocAuthorizeCryptFiltersInteractive(PDDoc doc) {
       if (CryptFilterHasKey(doc->cos, name) != true && !authorize(name)) authorized = false;
     }
   });
+  if (failure) LogHandledError(failure, __FILE_NAME__, __LINE__);
   return authorized && !failure;
 }
 

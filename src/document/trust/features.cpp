@@ -120,9 +120,12 @@ void TMTrustDocument(PDDoc doc) {
   }
 }
 
+// A list that holds the document twice keeps it once.
 void TMUntrustDocument(PDDoc doc) {
   const String id = IdOf(doc);
-  for (auto& entry : *State().trusted) std::erase(entry.second, id);
+  for (auto& [feature, ids] : *State().trusted) {
+    if (const auto found = std::ranges::find(ids, id); found != ids.end()) ids.erase(found);
+  }
 }
 
 char* TMGetDocID(PDDoc doc) {
