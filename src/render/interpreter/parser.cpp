@@ -138,7 +138,11 @@ void IPParser::Begin() {
     if (!resources_) resources_ = params_.resources;
     if (!colors_ && !CapturesText()) colors_ = MakeRef<ColorSetupObject>(content_, resources_);
     if (params_.default_ext_gstate) {
-      state_.Apply(*AcquireExtGState(Scope(), params_.default_ext_gstate));
+      const Ref<const EGState> entries = AcquireExtGState(Scope(), params_.default_ext_gstate);
+      state_.Apply(*entries);
+      if (entries->halftone || entries->flatness || entries->smoothness) {
+        markers_.WritePrintState(state_);
+      }
     }
   }
   if (!parent_ && params_.as_form) {

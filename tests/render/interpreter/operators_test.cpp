@@ -3,6 +3,7 @@
 #include "graphics/ports/recording_port.h"
 #include "io/streams/memory_streams.h"
 #include "render/interpreter/content_fixture.h"
+#include "render/resources/color_setup.h"
 #include "zolf/content_stream.h"
 
 namespace zolf::test {
@@ -234,6 +235,31 @@ TEST_F(Operators, MarkersNestAroundWhatTheyDescribe) {
       trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
   }
   EXPECT_EQ(trace, "OC(XM(XM(MC(OC(XM(leaf)))MC())))");
+}
+
+// A printer hears of flatness, smoothness and halftone where they start to hold and where they
+// may have changed: after the state applied first, before an XObject and after a restore.
+TEST_F(Operators, APrinterHearsOfTheDeviceParameters) {
+  MakePage("/X Do /X Do q Q", "/XObject<</X 1 0 R>>/ExtGState<</D<</FL 2>>>>",
+           {Form("", "0 0 5 5 re f")});
+  const CosDict resources = params.content.FindDict(atoms::Resources);
+  params.default_ext_gstate = resources.FindDict(atoms::ExtGState).FindDict("D");
+  for (const bool printing : {false, true}) {
+    params.colors = MakeRef<ColorSetupObject>(params.content, resources,
+                                              ColorSetupFlags{.is_printing = printing});
+    vexel::RecordingPort port;
+    DrawContent(params, port);
+    std::string trace;
+    vexel::GraphicIterator walk(port.Finish());
+    for (vexel::GraphicIterator::Step step;
+         (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+      if (step == vexel::GraphicIterator::Step::kLeaf) trace += "leaf ";
+      if (step == vexel::GraphicIterator::Step::kMarker && walk.marker().key == "PrintState") {
+        trace += "state ";
+      }
+    }
+    EXPECT_EQ(trace, printing ? "state state leaf state leaf state " : "leaf leaf ");
+  }
 }
 
 TEST(TokenReader, GivesEachKindOfToken) {
