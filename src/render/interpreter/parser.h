@@ -179,7 +179,7 @@ class IPParser : public KSAlloc {
   void RunMarkedContentOperator(Op op);
   void MarkWithProperties(bool begins);
   void ReportUncountedLayers();
-  void MarkPoint(std::string_view tag, CosDict properties);
+  void MarkPoint(std::string_view tag, CosDict properties, bool has_properties);
   void BeginSequence(std::string_view tag, CosDict properties, CosDict layer, bool has_properties);
   void EndSequence();
 

@@ -237,6 +237,23 @@ TEST_F(Operators, MarkersNestAroundWhatTheyDescribe) {
   EXPECT_EQ(trace, "OC(XM(XM(MC(OC(XM(leaf)))MC())))");
 }
 
+// With only marked content asked for, every BMC, BDC and DP is told of, even one whose properties
+// are missing, and MP is not.
+TEST_F(Operators, MarkedContentIsToldOfWithoutOtherMarkers) {
+  MakePage("/Span <</A 1>> DP /Span /Missing DP /Point MP /X BMC EMC /Y /Missing BDC EMC");
+  params.markers = {.marked_content = true};
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+  std::string trace;
+  vexel::GraphicIterator walk(port.Finish());
+  for (vexel::GraphicIterator::Step step;
+       (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+    if (step == vexel::GraphicIterator::Step::kMarker)
+      trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
+  }
+  EXPECT_EQ(trace, "MC()MC()MC()MC()");
+}
+
 // A printer hears of flatness, smoothness and halftone where they start to hold and where they
 // may have changed: after the state applied first, before an XObject and after a restore.
 TEST_F(Operators, APrinterHearsOfTheDeviceParameters) {
