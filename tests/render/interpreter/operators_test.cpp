@@ -1,5 +1,6 @@
 // Operands, the faults of operators, and the running of a content.
 
+#include "document/preferences.h"
 #include "graphics/ports/recording_port.h"
 #include "io/streams/memory_streams.h"
 #include "render/interpreter/content_fixture.h"
@@ -252,6 +253,32 @@ TEST_F(Operators, MarkedContentIsToldOfWithoutOtherMarkers) {
       trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
   }
   EXPECT_EQ(trace, "MC()MC()MC()MC()");
+}
+
+// A PostScript XObject reaches a PostScript printer that asks for it, unless it is of a form type
+// that is unknown.
+TEST_F(Operators, APostScriptXObjectReachesAPrinterThatAsksForIt) {
+  const ScopeExit restore(
+      [was = Prefs().pass_marked_content_metadata] { Prefs().pass_marked_content_metadata = was; });
+  Prefs().pass_marked_content_metadata = true;
+  for (const std::string form_type : {"", "/FormType 1", "/FormType 2"}) {
+    SCOPED_TRACE(form_type);
+    MakePage("/P Do", "/XObject<</P 1 0 R>>", {Stream("/Subtype/PS" + form_type, "showpage")});
+    params.colors =
+        MakeRef<ColorSetupObject>(params.content, params.content.FindDict(atoms::Resources),
+                                  ColorSetupFlags{.is_ps_printing = true});
+    vexel::RecordingPort port;
+    DrawContent(params, port);
+    int postscript = 0;
+    vexel::GraphicIterator walk(port.Finish());
+    for (vexel::GraphicIterator::Step step;
+         (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+      postscript += step == vexel::GraphicIterator::Step::kMarker && walk.marker().key == "PS";
+    }
+    const bool known = form_type != "/FormType 2";
+    EXPECT_EQ(postscript, known ? 1 : 0);
+    EXPECT_EQ(reports, known ? Codes{} : Codes{kErrXObjectNotFound});
+  }
 }
 
 // A printer hears of flatness, smoothness and halftone where they start to hold and where they
