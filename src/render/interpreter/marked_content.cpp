@@ -31,7 +31,7 @@ void IPParser::RunMarkedContentOperator(Op op) {
         context_.CallSink([](TextSink& sink) { sink.OnUnmatchedEndMarkedContent(); });
       return Report(kErrUnexpectedOperator, "EMC", Audience::kWarningHandlers);
     case Op::kMarkedPoint:
-      return MarkPoint(operands_.PopName(), {});
+      return MarkPoint(operands_.PopName(), {}, false);
     default:
       return MarkWithProperties(op == Op::kBeginMarkedWithProperties);
   }
@@ -68,7 +68,7 @@ void IPParser::MarkWithProperties(bool begins) {
     properties = is_inline ? operands_.ToCosObj(params_.doc->cos, operand)
                            : LookupResource(atoms::Properties, operands_.Text(operand)).AsDict();
   }
-  if (!begins) return MarkPoint(tag, properties);
+  if (!begins) return MarkPoint(tag, properties, true);
 
   const bool has_layer = marks_layer && !is_inline && IsLayer(properties);
   if (marks_layer && !has_layer) {
@@ -78,9 +78,9 @@ void IPParser::MarkWithProperties(bool begins) {
   BeginSequence(tag, properties, has_layer ? properties : CosDict(), true);
 }
 
-void IPParser::MarkPoint(std::string_view tag, CosDict properties) {
+void IPParser::MarkPoint(std::string_view tag, CosDict properties, bool has_properties) {
   TellObserver([&](auto& observer) { return observer.OnMark(Mark::kPoint, tag, properties); });
-  markers_.WritePoint(tag, properties);
+  markers_.WritePoint(tag, properties, has_properties);
 }
 
 void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict layer,

@@ -148,8 +148,8 @@ void MarkerWriter::EndSequence() {
   if (enabled_) End(kSequenceKey);
 }
 
-void MarkerWriter::WritePoint(std::string_view tag, CosDict properties) {
-  if (!(properties ? enabled_ : options_.layers)) return;
+void MarkerWriter::WritePoint(std::string_view tag, CosDict properties, bool has_properties) {
+  if (!(has_properties ? enabled_ : options_.layers)) return;
   const Ref<ValueDict> info = SequenceInfo(tag, properties);
   info->Set("MPDP", 1.0);
   Begin(kSequenceKey, info);

@@ -33,8 +33,8 @@ class MarkerWriter {
   void EndContent();
   void BeginSequence(std::string_view tag, CosDict properties);
   void EndSequence();
-  // MP has no properties.
-  void WritePoint(std::string_view tag, CosDict properties);
+  // DP has properties, which may be missing; MP has none.
+  void WritePoint(std::string_view tag, CosDict properties, bool has_properties);
   void WritePostScript(CosStream xobject);
   // What only a printer can use.
   void WritePrintState(const IEGStateRec& state) {

@@ -77,23 +77,48 @@ void IPParser::ApplyPatternState(vexel::Leaf& leaf, const PaintState& side) {
   leaf.rendering.overprint = own.overprint;
 }
 
-Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& pattern) {
-  auto& cells = context_.pattern_cells;
-  if (const auto known = cells.find(pattern.get()); known != cells.end())
-    return known->second.second;
+// A cell starts from the graphics parameters in force where the page or form that names the
+// pattern began (ISO 32000-1, 8.7.3.1), with the text state, the matrix and the clip of its own.
+// Transparency is left out: the object that the pattern paints composites the cell as a whole.
+IEGStateRec IPParser::CellState(const TilingPattern& tiling) const {
+  IEGStateRec state = IEGStateRec::Initial({});
+  state.fill = base_state_.fill;
+  state.stroke = base_state_.stroke;
+  state.line = base_state_.line;
+  state.rendering = base_state_.rendering;
+  state.flatness = base_state_.flatness;
+  state.smoothness = base_state_.smoothness;
+  state.text.font = base_state_.text.font;
+  state.text.font_size = base_state_.text.font_size;
+  state.text.render_mode = base_state_.text.render_mode;
+  state.text.knockout = base_state_.text.knockout;
+  state.ResetTransparency();
+  for (PaintState* side : {&state.fill, &state.stroke}) {
+    side->paint.reset();
+    side->is_inherited = !tiling.is_colored;
+  }
+  return state;
+}
 
+Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& pattern) {
   const TilingPattern& tiling = *pattern->tiling;
+  IEGStateRec state = CellState(tiling);
+  Vector<RunContext::KeptPatternCell>& kept = context_.pattern_cells[pattern.get()];
+  for (const RunContext::KeptPatternCell& each : kept) {
+    if (each.state.Matches(state)) return each.cell;
+  }
+
   CheckNesting(tiling.content);
   vexel::RecordingPort port;
-  IPParser cell(*this, tiling.content, &port,
-                tiling.is_colored ? IEGStateRec::Initial({}) : IEGStateRec::WithInheritedColor());
+  IPParser cell(*this, tiling.content, &port, state);
   cell.ignores_colors_ = !tiling.is_colored;
   // What was drawn before a fault is the cell.
   if (const KSErrorCode error = Try([&] { cell.Run(); })) {
     Require(!context_.IsFatal(error), error);
     Report(error, {});
   }
-  return (cells[pattern.get()] = {pattern, port.Finish()}).second;
+  kept.push_back({pattern, GStateSnapshot(std::move(state)), port.Finish()});
+  return kept.back().cell;
 }
 
 // The group starts from the graphics state in force where the mask is set, with nothing of

@@ -45,7 +45,8 @@ IPParser::IPParser(RunContext& context, vexel::Port* port, IEGStateRec state)
       output_(port, context.summary),
       markers_(output_, params_),
       state_(std::move(state)),
-      pattern_base_(state_.ctm) {}
+      pattern_base_(state_.ctm),
+      base_state_(state_) {}
 
 IPParser::IPParser(IPParser& parent, CosStream content, vexel::Port* port, IEGStateRec state)
     : context_(parent.context_),
@@ -61,6 +62,7 @@ IPParser::IPParser(IPParser& parent, CosStream content, vexel::Port* port, IEGSt
       ignores_colors_(parent.ignores_colors_ && port == parent.output_.port()),
       measures_(parent.measures_) {
   state_.text.in_text_object = false;
+  base_state_ = state_;
   if (const CosDict own = content.FindDict(atoms::Resources)) {
     resources_ = own;
     if (colors_) colors_ = colors_->ForNested(content, own);
@@ -138,7 +140,12 @@ void IPParser::Begin() {
     if (!resources_) resources_ = params_.resources;
     if (!colors_ && !CapturesText()) colors_ = MakeRef<ColorSetupObject>(content_, resources_);
     if (params_.default_ext_gstate) {
-      state_.Apply(*AcquireExtGState(Scope(), params_.default_ext_gstate));
+      const Ref<const EGState> entries = AcquireExtGState(Scope(), params_.default_ext_gstate);
+      state_.Apply(*entries);
+      if (entries->halftone || entries->flatness || entries->smoothness) {
+        markers_.WritePrintState(state_);
+      }
+      base_state_ = state_;
     }
   }
   if (!parent_ && params_.as_form) {

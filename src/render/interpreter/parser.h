@@ -144,6 +144,7 @@ class IPParser : public KSAlloc {
   Ref<const vexel::Paint> MakePatternPaint(const PaintState& side);
   void ApplyPatternState(vexel::Leaf& leaf, const PaintState& side);
   Ref<const vexel::Group> PatternCell(const Ref<const PatternResource>& pattern);
+  IEGStateRec CellState(const TilingPattern& tiling) const;
   Ref<const vexel::SoftMask> SoftMask(const Ref<const SoftMaskResource>& mask);
 
   // text_operators.cpp
@@ -179,7 +180,7 @@ class IPParser : public KSAlloc {
   void RunMarkedContentOperator(Op op);
   void MarkWithProperties(bool begins);
   void ReportUncountedLayers();
-  void MarkPoint(std::string_view tag, CosDict properties);
+  void MarkPoint(std::string_view tag, CosDict properties, bool has_properties);
   void BeginSequence(std::string_view tag, CosDict properties, CosDict layer, bool has_properties);
   void EndSequence();
 
@@ -230,6 +231,7 @@ class IPParser : public KSAlloc {
   IEGStateRec state_;
   Vector<SavedState> saved_states_;
   const vexel::Matrix pattern_base_;  // patterns are placed in the content's default space
+  IEGStateRec base_state_;            // as the content began: its tiling cells start from it
   bool ignores_colors_ = false;       // ISO 32000-1, 8.6.8
   bool measures_ = false;             // only finds where the content draws, and tells no one
   vexel::Path path_;

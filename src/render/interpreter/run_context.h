@@ -90,7 +90,13 @@ class RunContext : public KSAlloc {
   uint32_t shown_bytes = 0;
   DrawingGlyphColorer glyph_colorer;  // when the parameters name none
   size_t nested_runs = 0;
-  Recordings<PatternResource, vexel::Group> pattern_cells;
+  // A tiling cell's drawing depends on the state in which its content began.
+  struct KeptPatternCell {
+    Ref<const PatternResource> pattern;  // keeps the resource's address from being reused
+    GStateSnapshot state;
+    Ref<const vexel::Group> cell;
+  };
+  HashMap<const PatternResource*, Vector<KeptPatternCell>> pattern_cells;
   // A soft mask's drawing depends on the state in which it was set.
   struct KeptSoftMask {
     Ref<const SoftMaskResource> mask;  // keeps the resource's address from being reused

@@ -51,6 +51,8 @@ void IPParser::DoXObject(std::string_view name) {
     return !context_.IsVisible(xobject.FindDict(atoms::OC)) ||
            observer.OnXObject(name, xobject, resources_, state_);
   });
+  // A printer gets the device parameters that hold for what the XObject paints.
+  if (subtype.IsName(atoms::Image) || subtype.IsName(atoms::Form)) markers_.WritePrintState(state_);
   if (subtype.IsName(atoms::Image)) {
     failing_image_ = true;
     if (Shows() && DrawsGraphics()) DrawImageXObject(xobject);
@@ -60,6 +62,7 @@ void IPParser::DoXObject(std::string_view name) {
   } else {
     if (subtype.IsName(atoms::PS) && Shows() && colors_->flags().is_ps_printing &&
         Prefs().pass_marked_content_metadata) {
+      Require(xobject.FindInt(atoms::FormType).value_or(1) == 1, kErrUnsupportedFormType);
       markers_.WritePostScript(xobject);
     }
     return;

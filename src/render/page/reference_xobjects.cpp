@@ -23,10 +23,13 @@ bool NamesTarget(KSErrorCode problem) {
          problem == kErrReferenceIdMismatch || problem == kErrReferenceToItself;
 }
 
+// A loop is always told of; a target that cannot be used, in the PDF/X mode, only by a PDF/X file.
 void ReportProblem(PDDoc doc, KSErrorCode problem, const String& detail) {
   const bool raises = RaisesProblems();
-  if ((!raises || NamesTarget(problem)) &&
-      (CurrentReferenceMode() != ReferenceMode::kReportForPdfX || PDDocClaimsPDFX(doc))) {
+  const bool heard = problem == kErrReferenceToItself ||
+                     CurrentReferenceMode() != ReferenceMode::kReportForPdfX ||
+                     PDDocClaimsPDFX(doc);
+  if ((!raises || NamesTarget(problem)) && heard) {
     PDDrawErrorFilter(doc, problem, detail.c_str());
   }
   Require(!raises, problem);

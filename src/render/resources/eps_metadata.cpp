@@ -36,6 +36,10 @@ Ref<const ValueDict> TargetOf(CosDict reference) {
 Ref<const ValueDict> FormEpsMetadata(PDDoc doc, CosStream form, CosDict resources) {
   const auto info = MakeRef<ValueDict>();
   info->Set("CosNum", static_cast<double>(CosObjGetID(form)));
+  // Room for what a printer records of the state in which the form is used; nothing here fills
+  // it, so it stays zero.
+  info->Set("GStateInfo", String(kEpsStateInfoBytes, '\0'));
+  info->Set("GStateInfoSize", static_cast<double>(kEpsStateInfoBytes));
   String instance, permanent;
   if (CosDocCopyID(doc->cos, instance, permanent)) info->Set("DocID", std::move(permanent));
   info->Set("HasTransparency", Flag(PDXObjectHasTransparency(form, resources)));

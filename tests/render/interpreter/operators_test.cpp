@@ -1,8 +1,10 @@
 // Operands, the faults of operators, and the running of a content.
 
+#include "document/preferences.h"
 #include "graphics/ports/recording_port.h"
 #include "io/streams/memory_streams.h"
 #include "render/interpreter/content_fixture.h"
+#include "render/resources/color_setup.h"
 #include "zolf/content_stream.h"
 
 namespace zolf::test {
@@ -234,6 +236,74 @@ TEST_F(Operators, MarkersNestAroundWhatTheyDescribe) {
       trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
   }
   EXPECT_EQ(trace, "OC(XM(XM(MC(OC(XM(leaf)))MC())))");
+}
+
+// With only marked content asked for, every BMC, BDC and DP is told of, even one whose properties
+// are missing, and MP is not.
+TEST_F(Operators, MarkedContentIsToldOfWithoutOtherMarkers) {
+  MakePage("/Span <</A 1>> DP /Span /Missing DP /Point MP /X BMC EMC /Y /Missing BDC EMC");
+  params.markers = {.marked_content = true};
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+  std::string trace;
+  vexel::GraphicIterator walk(port.Finish());
+  for (vexel::GraphicIterator::Step step;
+       (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+    if (step == vexel::GraphicIterator::Step::kMarker)
+      trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
+  }
+  EXPECT_EQ(trace, "MC()MC()MC()MC()");
+}
+
+// A PostScript XObject reaches a PostScript printer that asks for it, unless it is of a form type
+// that is unknown.
+TEST_F(Operators, APostScriptXObjectReachesAPrinterThatAsksForIt) {
+  const ScopeExit restore(
+      [was = Prefs().pass_marked_content_metadata] { Prefs().pass_marked_content_metadata = was; });
+  Prefs().pass_marked_content_metadata = true;
+  for (const std::string form_type : {"", "/FormType 1", "/FormType 2"}) {
+    SCOPED_TRACE(form_type);
+    MakePage("/P Do", "/XObject<</P 1 0 R>>", {Stream("/Subtype/PS" + form_type, "showpage")});
+    params.colors =
+        MakeRef<ColorSetupObject>(params.content, params.content.FindDict(atoms::Resources),
+                                  ColorSetupFlags{.is_ps_printing = true});
+    vexel::RecordingPort port;
+    DrawContent(params, port);
+    int postscript = 0;
+    vexel::GraphicIterator walk(port.Finish());
+    for (vexel::GraphicIterator::Step step;
+         (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+      postscript += step == vexel::GraphicIterator::Step::kMarker && walk.marker().key == "PS";
+    }
+    const bool known = form_type != "/FormType 2";
+    EXPECT_EQ(postscript, known ? 1 : 0);
+    EXPECT_EQ(reports, known ? Codes{} : Codes{kErrXObjectNotFound});
+  }
+}
+
+// A printer hears of flatness, smoothness and halftone where they start to hold and where they
+// may have changed: after the state applied first, before an XObject and after a restore.
+TEST_F(Operators, APrinterHearsOfTheDeviceParameters) {
+  MakePage("/X Do /X Do q Q", "/XObject<</X 1 0 R>>/ExtGState<</D<</FL 2>>>>",
+           {Form("", "0 0 5 5 re f")});
+  const CosDict resources = params.content.FindDict(atoms::Resources);
+  params.default_ext_gstate = resources.FindDict(atoms::ExtGState).FindDict("D");
+  for (const bool printing : {false, true}) {
+    params.colors = MakeRef<ColorSetupObject>(params.content, resources,
+                                              ColorSetupFlags{.is_printing = printing});
+    vexel::RecordingPort port;
+    DrawContent(params, port);
+    std::string trace;
+    vexel::GraphicIterator walk(port.Finish());
+    for (vexel::GraphicIterator::Step step;
+         (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+      if (step == vexel::GraphicIterator::Step::kLeaf) trace += "leaf ";
+      if (step == vexel::GraphicIterator::Step::kMarker && walk.marker().key == "PrintState") {
+        trace += "state ";
+      }
+    }
+    EXPECT_EQ(trace, printing ? "state state leaf state leaf state " : "leaf leaf ");
+  }
 }
 
 TEST(TokenReader, GivesEachKindOfToken) {

@@ -80,6 +80,23 @@ TEST_F(Painting, TilesKeepOrTakeTheirColor) {
   EXPECT_EQ(reports, Codes{kErrBadNestedContent});
 }
 
+// A cell starts from the state in which the page or form that names its pattern began.
+TEST_F(Painting, ACellStartsFromTheStateWhereItsContentBegan) {
+  const std::string cell =
+      Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10",
+             "0 5 m 10 5 l S");
+  // The form begins with a wide red pen, and so does the cell of the pattern that it names.
+  EXPECT_EQ(Draw("6 w 1 0 0 RG /X Do", "/XObject<</X 1 0 R>>",
+                 {Form("/Resources<</Pattern<</P 2 0 R>>>>", "/Pattern cs /P scn 0 0 100 100 re f"),
+                  cell}),
+            0);
+  EXPECT_EQ(ColorsAt({{5, 3}, {45, 13}}), "400 400");
+  // The page began with a thin black pen, whatever it set before it painted.
+  EXPECT_EQ(
+      Draw("6 w 1 0 0 RG /Pattern cs /P scn 0 0 100 100 re f", "/Pattern<</P 1 0 R>>", {cell}), 0);
+  EXPECT_EQ(ColorsAt({{5, 3}, {45, 13}}), "444 444");
+}
+
 TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
   const std::string cell = "/PatternType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10";
   const std::string resources =

@@ -321,6 +321,25 @@ TEST_F(PageParts, AReferenceDrawsItsTargetOrElseItself) {
   EXPECT_EQ(refer("/F(1)", 4), outcome("444", {}, kErrMissingKey));
 }
 
+// In the PDF/X mode a file that claims no PDF/X keeps the problems of its targets to itself, but
+// not a loop, once the target passes the stricter checks of that mode.
+TEST_F(PageParts, InThePdfXModeALoopIsStillToldOf) {
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+      "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmpMM:DocumentID='uuid:1' "
+      "xmpMM:VersionID='1' xmpMM:RenditionClass='default'/></rdf:RDF></x:xmpmeta>";
+  // The first file of the test refers to its own page.
+  MakePage("/X Do", "/Resources<</XObject<</X 1 0 R>>>>",
+           {Form(kRed, "/Ref<</F(1)/Page 0/ID[(a)(b)]>>/Metadata 2 0 R"),
+            Stream("/Type/Metadata/Subtype/XML", xmp)},
+           "/Metadata 2 0 R");
+  Prefs().ref_xobject_flags = 2;
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+  EXPECT_EQ(Logged(), Codes{kErrReferenceToItself});
+}
+
 // An embedded target is drawn from a copy of its data, made once for the document.
 TEST_F(PageParts, AReferenceToAnEmbeddedFileDrawsItsCopy) {
   MakePage(kBlue);

@@ -202,6 +202,11 @@ TEST_F(PatternsAndForms, AFormIsRecordedOnceForEachPlaceAndState) {
     if (!eps) continue;
     const auto& info = std::get<Ref<const vexel::ValueDict>>(*eps);
     EXPECT_EQ(std::get<double>(*info->Find("CosNum")), 1);
+    const vexel::Value* state_info = info->Find("GStateInfo");
+    const vexel::Value* state_info_size = info->Find("GStateInfoSize");
+    ASSERT_TRUE(state_info && state_info_size);
+    EXPECT_EQ(std::get<String>(*state_info).size(), 868u);
+    EXPECT_EQ(std::get<double>(*state_info_size), 868);
     EXPECT_EQ(std::get<double>(*info->Find("HasResDependency")), 1);
     EXPECT_EQ(std::get<double>(*info->Find("HasTransparency")), 0);
     ASSERT_EQ(iterator.Next(), vexel::GraphicIterator::Step::kBeginGroup);
