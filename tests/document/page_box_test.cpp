@@ -34,6 +34,9 @@ TEST_F(PageBoxTest, BoxesAreChosenClippedAndTold) {
       {"/TrimBox[10 10 200 50]", atoms::TrimBox, true, Rect(10, 10, 100, 50)},
       {"", atoms::TrimBox, false, Rect(0, 0, 100, 100)},
       {"/TrimBox 7", atoms::TrimBox, true, Rect(0, 0, 100, 100)},
+      // A box whose left edge is negative and also its right one reads as absent.
+      {"/CropBox[5 5 50 50]/ArtBox[-1 -1 -1 -1]", atoms::ArtBox, true, Rect(5, 5, 50, 50)},
+      {"/BleedBox[-5 0 -5 90]", atoms::BleedBox, true, Rect(0, 0, 100, 100)},
       {"/CropBox[5 5 50 50]", atoms::Rotate, false, Rect(5, 5, 50, 50)},
       {"/CropBox[5 5 50 50]", atoms::MediaBox, true, Rect(0, 0, 100, 100)},
       // Wholly outside: empty, so out of range, and 3 by 3 at its corner.
