@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "document/pages/page_errors.h"
 #include "io/files/file.h"
 #include "zolf/annot_handler.h"
 #include "zolf/cos_doc.h"
@@ -256,6 +257,26 @@ TEST_F(PageBoxTest, DefaultTimingsAreNotWritten) {
   PDPageSetDuration(page, kPDNoAutomaticAdvance);
   EXPECT_FALSE(CosDictKnown(dict, atoms::Dur));
   EXPECT_EQ(PDPageGetDuration(page), kPDNoAutomaticAdvance);
+  PDPageRelease(page);
+}
+
+// Unreadable entries read as the defaults, and the document's log tells why; strict page errors
+// raise instead.
+TEST_F(PageBoxTest, DamagedTimingsReadAsDefaultsAndAreLogged) {
+  const PDPage page = OpenPage("/Trans 3/Dur(soon)");
+  const PDDoc doc = PDPageGetDoc(page);
+  EXPECT_EQ(CosObjGetType(PDPageGetTransition(page)), kCosNull);
+  EXPECT_EQ(PDPageGetDuration(page), kPDNoAutomaticAdvance);
+  ASSERT_EQ(PDDocErrLogCount(doc), 2);
+  KSErrorCode code = kNoError;
+  char text[128];
+  EXPECT_GT(PDDocErrLogGet(doc, 0, &code, text, sizeof text), 0);
+  EXPECT_EQ(code, kErrBadPagesRoot);
+  EXPECT_EQ(std::string_view(text).rfind("HANDLER transition.cpp line ", 0), 0u) << text;
+  {
+    const StrictPageErrors strict;
+    EXPECT_RAISES(kErrBadPagesRoot, PDPageGetTransition(page));
+  }
   PDPageRelease(page);
 }
 
