@@ -14,29 +14,61 @@ namespace {
 
 bool IsSignatureField(CosDict field) { return field.HasName(atoms::FT, atoms::Sig); }
 
-// Returns the widgets that the removed fields had as kids.
-CosObjSet RemoveSignatureFields(CosArray fields) {
-  CosObjSet widgets;
-  for (int32_t i = fields.size() - 1; i >= 0; --i) {
-    const CosDict field = fields[i].AsDict();
-    if (!IsSignatureField(field)) continue;
-    for (const CosValue kid : field.FindArray(atoms::Kids)) widgets.insert(kid);
-    fields.RemoveAt(i);
-  }
-  return widgets;
+bool IsSignatureWidget(CosDict annot) {
+  return IsSignatureField(annot.Get(atoms::FT).IsName() ? annot : annot.FindDict(atoms::Parent));
 }
 
-void RemoveSignatureWidgets(PDPage page, const CosObjSet& widgets) {
-  for (int32_t i = page->dict.FindArray(atoms::Annots).size() - 1; i >= 0; --i) {
-    const CosArray annots = page->dict.FindArray(atoms::Annots);
-    const CosDict annot = annots[i].AsDict();
-    const CosDict field = annot.Get(atoms::FT).IsName() ? annot : annot.FindDict(atoms::Parent);
-    if (!IsSignatureField(field) && !widgets.contains(annot)) continue;
-    if (document_hooks::remove_annot) {
-      document_hooks::remove_annot(page, i);
+void RemoveAnnot(PDPage page, int32_t index) {
+  if (document_hooks::remove_annot) {
+    document_hooks::remove_annot(page, index);
+  } else {
+    page->dict.FindArray(atoms::Annots).RemoveAt(index);
+  }
+}
+
+// Removes, from the start of the page's list, each annotation that `matches` picks.
+template <typename Matches>
+void RemoveAnnots(PDPage page, Matches matches) {
+  for (int32_t i = 0; i < page->dict.FindArray(atoms::Annots).size();) {
+    if (matches(page->dict.FindArray(atoms::Annots)[i].AsDict())) {
+      RemoveAnnot(page, i);
     } else {
-      annots.RemoveAt(i);
+      ++i;
     }
+  }
+}
+
+// The pages that list each annotation, in page order, so that a field's widgets are looked for
+// only where they are.
+HashMap<CosObj, Vector<int32_t>> PagesOfAnnots(PDDoc doc) {
+  HashMap<CosObj, Vector<int32_t>> pages;
+  for (int32_t number = 0; number < PDDocGetNumPages(doc); ++number) {
+    for (const CosValue annot : SmartPDPage(doc, number)->dict.FindArray(atoms::Annots)) {
+      Vector<int32_t>& listed = pages[annot.handle()];
+      if (listed.empty() || listed.back() != number) listed.push_back(number);
+    }
+  }
+  return pages;
+}
+
+// A signature field goes from the list of fields, and each of its kids, in turn, from every page.
+void RemoveSignatureFields(PDDoc doc, CosArray fields) {
+  std::optional<HashMap<CosObj, Vector<int32_t>>> pages;
+  for (int32_t i = 0; i < fields.size();) {
+    const CosDict field = fields[i].AsDict();
+    if (!IsSignatureField(field)) {
+      ++i;
+      continue;
+    }
+    for (const CosValue kid : field.FindArray(atoms::Kids)) {
+      if (!pages) pages = PagesOfAnnots(doc);
+      const auto listing = pages->find(kid.handle());
+      if (listing == pages->end()) continue;
+      for (const int32_t number : listing->second) {
+        RemoveAnnots(SmartPDPage(doc, number), [&](CosDict annot) { return annot == kid; });
+      }
+    }
+    fields.RemoveAt(i);
   }
 }
 
@@ -69,9 +101,9 @@ KSBool PDDocIsSigned(PDDoc doc) {
 void PDDocRemoveAllSignatures(PDDoc doc) {
   Guard([&] {
     const CosDict form = FindFormDict(doc);
-    const CosObjSet widgets = RemoveSignatureFields(form.FindArray(atoms::Fields));
+    RemoveSignatureFields(doc, form.FindArray(atoms::Fields));
     for (int32_t number = 0; number < PDDocGetNumPages(doc); ++number) {
-      RemoveSignatureWidgets(SmartPDPage(doc, number), widgets);
+      RemoveAnnots(SmartPDPage(doc, number), IsSignatureWidget);
     }
     if (const auto flags = form.FindInt(atoms::SigFlags)) {
       form.PutInt(atoms::SigFlags, *flags & ~(kSignaturesExist | kSignaturesAppendOnly));

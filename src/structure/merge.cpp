@@ -88,9 +88,13 @@ class StructureMerger {
     Expect(error == kNoError);
   }
 
-  // With its ancestors.
+  // With its ancestors. A chain that ends before the root is damage.
   void MarkRelevant(CosDict element) {
-    while (element && relevant_.insert(element).second) element = element.FindDict(atoms::P);
+    while (element && relevant_.insert(element).second) {
+      const CosDict parent = element.FindDict(atoms::P);
+      Expect(parent || element == source_root_);
+      element = parent;
+    }
   }
 
   void CopyElements() {
@@ -221,10 +225,16 @@ class StructureMerger {
     }
   }
 
-  CosValue CopyParents(CosValue entry) const {
-    if (!entry.IsArray()) return CopyOf(entry);
+  // An element that the parent tree names but that was not copied is damage; a null stays null.
+  CosValue CopyParents(CosValue entry) {
+    const auto copy_of = [&](CosValue element) {
+      const CosDict copy = CopyOf(element);
+      Expect(copy || !element.IsDict());
+      return copy;
+    };
+    if (!entry.IsArray()) return copy_of(entry);
     const CosArray parents = CosArray::New(cos(), CosKind::kIndirect);
-    for (const CosValue element : CosArray(entry)) parents.Append(CopyOf(element));
+    for (const CosValue element : CosArray(entry)) parents.Append(copy_of(element));
     return parents;
   }
 

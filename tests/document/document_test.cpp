@@ -189,6 +189,25 @@ TEST_F(DocumentTest, RemovingSignaturesSparesOtherFields) {
   }
 }
 
+// A field's widgets go first, each from every page in turn; then what is left, page by page.
+TEST_F(DocumentTest, SignatureWidgetsGoInTheOrderOfTheirFieldsAndPages) {
+  const PDDoc doc = Open(MakePdf(
+      {std::string("<</Pages 2 0 R/") + format_names::kFormKey + "<</SigFlags 3/Fields[4 0 R]>>>>",
+       "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R/Annots[5 0 R 6 0 R 7 0 R]>>",
+       "<</FT/Sig/Kids[6 0 R 5 0 R]>>", "<</Subtype/Widget>>", "<</Subtype/Widget>>",
+       "<</FT/Sig/Subtype/Widget>>"}));
+  std::vector<int32_t> removed;
+  const Listener listener(
+      kPDPageWillRemoveAnnot,
+      [](PDPage, int32_t index, void* data) {
+        static_cast<std::vector<int32_t>*>(data)->push_back(index);
+      },
+      &removed);
+  PDDocRemoveAllSignatures(doc);
+  EXPECT_EQ(removed, (std::vector<int32_t>{1, 0, 0}));
+  EXPECT_TRUE(SmartPDPage(doc, 0)->dict.FindArray(atoms::Annots).empty());
+}
+
 TEST_F(DocumentTest, TheErrorLogKeepsCodesAndTexts) {
   const PDDoc doc = Open(FlatPdf(1));
   PDDocErrLogAdd(doc, kErrInternal, "caf\xE9 au lait");

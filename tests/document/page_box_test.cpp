@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "document/pages/page_errors.h"
 #include "io/files/file.h"
 #include "zolf/annot_handler.h"
 #include "zolf/cos_doc.h"
@@ -34,6 +35,9 @@ TEST_F(PageBoxTest, BoxesAreChosenClippedAndTold) {
       {"/TrimBox[10 10 200 50]", atoms::TrimBox, true, Rect(10, 10, 100, 50)},
       {"", atoms::TrimBox, false, Rect(0, 0, 100, 100)},
       {"/TrimBox 7", atoms::TrimBox, true, Rect(0, 0, 100, 100)},
+      // A box whose left edge is negative and also its right one reads as absent.
+      {"/CropBox[5 5 50 50]/ArtBox[-1 -1 -1 -1]", atoms::ArtBox, true, Rect(5, 5, 50, 50)},
+      {"/BleedBox[-5 0 -5 90]", atoms::BleedBox, true, Rect(0, 0, 100, 100)},
       {"/CropBox[5 5 50 50]", atoms::Rotate, false, Rect(5, 5, 50, 50)},
       {"/CropBox[5 5 50 50]", atoms::MediaBox, true, Rect(0, 0, 100, 100)},
       // Wholly outside: empty, so out of range, and 3 by 3 at its corner.
@@ -253,6 +257,26 @@ TEST_F(PageBoxTest, DefaultTimingsAreNotWritten) {
   PDPageSetDuration(page, kPDNoAutomaticAdvance);
   EXPECT_FALSE(CosDictKnown(dict, atoms::Dur));
   EXPECT_EQ(PDPageGetDuration(page), kPDNoAutomaticAdvance);
+  PDPageRelease(page);
+}
+
+// Unreadable entries read as the defaults, and the document's log tells why; strict page errors
+// raise instead.
+TEST_F(PageBoxTest, DamagedTimingsReadAsDefaultsAndAreLogged) {
+  const PDPage page = OpenPage("/Trans 3/Dur(soon)");
+  const PDDoc doc = PDPageGetDoc(page);
+  EXPECT_EQ(CosObjGetType(PDPageGetTransition(page)), kCosNull);
+  EXPECT_EQ(PDPageGetDuration(page), kPDNoAutomaticAdvance);
+  ASSERT_EQ(PDDocErrLogCount(doc), 2);
+  KSErrorCode code = kNoError;
+  char text[128];
+  EXPECT_GT(PDDocErrLogGet(doc, 0, &code, text, sizeof text), 0);
+  EXPECT_EQ(code, kErrBadPagesRoot);
+  EXPECT_EQ(std::string_view(text).rfind("HANDLER transition.cpp line ", 0), 0u) << text;
+  {
+    const StrictPageErrors strict;
+    EXPECT_RAISES(kErrBadPagesRoot, PDPageGetTransition(page));
+  }
   PDPageRelease(page);
 }
 

@@ -3,6 +3,7 @@
 #include "document/pages/geometry.h"
 #include "document/preferences.h"
 #include "document/reference_map.h"
+#include "io/files/file.h"
 #include "zolf/destination.h"
 #include "zolf/thumbnail.h"
 #include "zolf/transition.h"
@@ -80,6 +81,44 @@ TEST_F(PageTest, DirectEditsOfTheTreeAreSeen) {
   kids.Append(first);
   EXPECT_EQ(PDPageNumFromCosObj(first), 2);
   EXPECT_EQ(Tags(doc), (Strings{"p1", "p2", "p0"}));
+}
+
+// A file whose mode forbids reading ahead is asked for no page before it is read.
+TEST_F(PageTest, AFileThatTakesNoReadAheadIsAskedForNoPages) {
+  class PagesAsked final : public LinearizedReader {
+   public:
+    std::vector<int32_t> asked;
+
+    bool IsReady() const override { return true; }
+    bool CanServe() const override { return true; }
+    void Reset() override {}
+    int32_t PageCount() override { return -1; }
+    int32_t PageNumber(CosDict) override { return -1; }
+    CosDict PageDict(int32_t) override { return {}; }
+    CosStream PageThumb(int32_t) override { return {}; }
+    bool ReadAhead(Part) override { return false; }
+    void ReadAheadPages(int32_t first, int32_t) override { asked.push_back(first); }
+    void ReadAheadObject(CosValue) override {}
+    void ReadAheadEmbeddedFile(CosValue) override {}
+  };
+  static uint32_t mode = 0;
+  KSFileSysRec record = *KSGetDefaultFileSys();
+  record.setFileMode = [](KSMDFile, uint32_t bits, uint32_t mask) {
+    return std::exchange(mode, (mode & ~mask) | (bits & mask));
+  };
+  const std::string path = Write(FlatPdf(3));
+  const PDDoc doc =
+      PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), &record, nullptr, false);
+  const Ref<PagesAsked> reader = MakeRef<PagesAsked>();
+  doc->reader = reader;
+  KSFileSetMode(doc->file, kKSFileNoReadAhead, kKSFileNoReadAhead);
+  PDPageRelease(PDDocAcquirePage(doc, 0));
+  EXPECT_TRUE(reader->asked.empty());
+  KSFileSetMode(doc->file, 0, kKSFileNoReadAhead);
+  PDPageRelease(PDDocAcquirePage(doc, 1));
+  EXPECT_EQ(reader->asked, (std::vector<int32_t>{1}));
+  doc->reader = nullptr;
+  PDDocClose(doc);
 }
 
 TEST_F(PageTest, RecordsAreCountedAndReused) {

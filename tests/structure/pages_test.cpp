@@ -103,5 +103,28 @@ TEST_F(StructureTest, DamageIsReportedAfterTheRestIsCopied) {
   EXPECT_EQ(Show(doc), "Doc(Sect(Head(m1)) P(m1 m2 s2) Link(o1 o2))");
 }
 
+// An element whose parent chain breaks before the root, or a page whose parent tree names an
+// element that the tree does not hold, is damage: what can be copied is, and then it is reported.
+TEST_F(StructureTest, BrokenParentChainsAreReportedAsDamage) {
+  const struct {
+    bool parent_goes;  // else Doc no longer lists Sect
+    std::string shown;
+  } cases[] = {{true, "Doc(Sect(Head(m1)) P(m1) Link(o1))"}, {false, "Doc(P(m1) Link(o1))"}};
+  for (const auto& [parent_goes, shown] : cases) {
+    SCOPED_TRACE(shown);
+    OpenTagged();
+    if (parent_goes) {
+      Object(kSect).Remove(atoms::P);
+    } else {
+      CosArray(Object(kDoc).Get(atoms::K)).RemoveAt(0);
+    }
+    const PDDoc doc = PDDocCreate();
+    EXPECT_RAISES(kErrBadStructure, InsertPages(doc, -1, doc_, 0, 1));
+    EXPECT_EQ(PDDocGetNumPages(doc), 1);
+    EXPECT_EQ(Show(doc), shown);
+    PDDocClose(doc);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

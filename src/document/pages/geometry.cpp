@@ -201,7 +201,9 @@ void PDPageGetCropBox(PDPage page, KSFixedRect* box) {
 KSBool PDPageGetBox(PDPage page, KSAtom name, KSFixedRect* box) {
   return Guard([&] {
     const PageGeometry& geometry = Checked(page).geometry;
-    const std::optional<KSFixedRect> found = FindBox(geometry, name);
+    std::optional<KSFixedRect> found = FindBox(geometry, name);
+    // The mark of an absent box, {-1, -1, -1, -1}, or any box alike at its left and right.
+    if (found && found->left < 0 && found->left == found->right) found.reset();
     KSFixedRectIntersect(Output(box), found.value_or(geometry.crop_box), geometry.media_box);
     if (name == atoms::MediaBox || name == atoms::CropBox) return true;
     // A production box is told present by its key, even one too damaged to read.

@@ -5,6 +5,7 @@
 #include "document/pages/geometry.h"
 #include "document/pages/page_errors.h"
 #include "document/pages/page_tree.h"
+#include "io/files/file.h"
 #include "runtime/error.h"
 
 using namespace zolf;
@@ -59,7 +60,12 @@ SmartPDPage::~SmartPDPage() {
 PDPage PDDocAcquirePageStrict(PDDoc doc, int32_t number) {
   PDPage page = FindCachedPage(doc, number);
   if (page) return page;
-  const KSFileModeBinder no_waiting(doc->file, /*raise=*/true);
+  // Neither waits for bytes nor asks for more.
+  constexpr uint32_t kModes = kKSFileRaiseOnBytesNotReady | kKSFileNoReadAhead;
+  const uint32_t modes = doc->file ? KSFileSetMode(doc->file, kModes, kModes) : 0;
+  const ScopeExit restore([&] {
+    if (doc->file) KSFileSetMode(doc->file, modes, kModes);
+  });
   const StrictPageErrors strict;
   Try([&] { page = CreatePageRecord(doc, number); });
   return page;
@@ -90,7 +96,10 @@ void PDPageClearFlags(PDPage page) { page->flags = 0; }
 PDPage PDDocAcquirePage(PDDoc doc, int32_t number) {
   return Guard([&] {
     if (const PDPage page = FindCachedPage(doc, number)) return page;
-    if (LinearizedReader* reader = ServingReader(doc)) reader->ReadAheadPages(number, 1);
+    LinearizedReader* reader = ServingReader(doc);
+    if (reader && !(doc->file && KSFileSetMode(doc->file, 0, 0) & kKSFileNoReadAhead)) {
+      reader->ReadAheadPages(number, 1);
+    }
     const WaitUnlessStrict waiting(doc);
     return CreatePageRecord(doc, number);
   });

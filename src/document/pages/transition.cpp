@@ -2,17 +2,27 @@
 
 #include "cos/objects/utilities.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/pages/page_errors.h"
 
 using namespace zolf;
 
 namespace {
 
-// What `read` gives, or the default for a damaged entry.
+// What `read` gives, or the default for a damaged entry, which the document's log notes.
 template <typename T, typename Read>
-T ReadOr(T value, Read read) {
-  TryPageRead([&] { value = read(); });
+T ReadOr(PDDoc doc, T value, Read read) {
+  const KSErrorCode error = Try([&] { value = read(); });
+  if (error) PDDocLogHandled(doc, error, __FILE_NAME__, __LINE__);
+  if (error && !MayIgnorePageError(error)) Raise(error);
   return value;
+}
+
+// Of a transition that may be damaged or stale: null then.
+PDDoc DocumentOf(PDTrans trans) {
+  PDDoc doc = nullptr;
+  Try([&] { doc = FindDocument(trans); });
+  return doc;
 }
 
 }  // namespace
@@ -56,14 +66,14 @@ KSBool PDTransEqual(PDTrans a, PDTrans b) {
 
 KSAtom PDTransGetSubtype(PDTrans trans) {
   return Guard([&] {
-    return ReadOr<KSAtom>(atoms::Unknown,
+    return ReadOr<KSAtom>(DocumentOf(trans), atoms::Unknown,
                           [&] { return CosNameValue(CosDictGet(trans, atoms::S)); });
   });
 }
 
 KSFixed PDTransGetDuration(PDTrans trans) {
   return Guard([&] {
-    return ReadOr<KSFixed>(kKSFixedOne, [&] {
+    return ReadOr<KSFixed>(DocumentOf(trans), kKSFixedOne, [&] {
       const CosValue duration = CosDictGet(trans, atoms::D);
       return duration.IsNumber() ? CosNumberToFixedSaturating(duration) : KSFixed{kKSFixedOne};
     });
@@ -71,13 +81,17 @@ KSFixed PDTransGetDuration(PDTrans trans) {
 }
 
 KSBool PDPageHasTransition(PDPage page) {
-  return Guard([&] { return ReadOr(false, [&] { return Checked(page).dict.Has(atoms::Trans); }); });
+  return Guard([&] {
+    const CosDict dict = Checked(page).dict;
+    return ReadOr(page->doc, false, [&] { return dict.Has(atoms::Trans); });
+  });
 }
 
 PDTrans PDPageGetTransition(PDPage page) {
   return Guard([&] {
-    return ReadOr(kCosNullObj, [&] {
-      const auto trans = Checked(page).dict.Find(atoms::Trans);
+    const CosDict dict = Checked(page).dict;
+    return ReadOr(page->doc, kCosNullObj, [&] {
+      const auto trans = dict.Find(atoms::Trans);
       return trans ? PDTransFromCosObj(*trans) : kCosNullObj;
     });
   });
@@ -93,8 +107,9 @@ void PDPageSetTransition(PDPage page, PDTrans trans) {
 
 KSFixed PDPageGetDuration(PDPage page) {
   return Guard([&] {
-    return ReadOr<KSFixed>(kPDNoAutomaticAdvance, [&] {
-      const auto duration = Checked(page).dict.Find(atoms::Dur);
+    const CosDict dict = Checked(page).dict;
+    return ReadOr<KSFixed>(page->doc, kPDNoAutomaticAdvance, [&] {
+      const auto duration = dict.Find(atoms::Dur);
       return duration ? CosFixedValue(*duration) : KSFixed{kPDNoAutomaticAdvance};
     });
   });

@@ -46,6 +46,9 @@ class File {
   Ref<Record> record_;
 };
 
+// The run-time mode bit that asks the document layer to request no page ahead of its reading.
+inline constexpr uint32_t kKSFileNoReadAhead = 8;
+
 // Chooses for a scope whether missing bytes raise kErrBytesNotReady or are waited for.
 class KSFileModeBinder {
  public:
