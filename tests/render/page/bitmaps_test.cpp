@@ -14,6 +14,7 @@
 #include "values/cabinet/cab_ptr.h"
 #include "values/time/clock.h"
 #include "zolf/hft.h"
+#include "zolf/preferences.h"
 #include "zolf/thumbnail.h"
 
 namespace zolf::test {
@@ -146,6 +147,28 @@ TEST_F(Bitmaps, TheCancelProcedureIsAskedAboutTwiceASecond) {
   EXPECT_GE(cancel_questions, 1);
   EXPECT_LE(cancel_questions, 1 + static_cast<int>(ticks / 30));
   EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+}
+
+int16_t smoothing_seen = -1;
+
+// A host that asks while a bitmap is drawn hears the drawing's smoothing; afterwards its own.
+TEST_F(Bitmaps, TheThreadSmoothsAsTheDrawingDoesWhileItDraws) {
+  std::string filler;
+  for (int i = 0; i < 1000; ++i) filler += "q Q ";
+  MakePage(kRedCorner + filler);
+  Clear(3);
+  PDPrefSetAntialiasLevel(kAntialiasLineArt);
+  const KSCancelProc look = [](void*) -> KSBool {
+    smoothing_seen = PDPrefGetAntialiasLevel();
+    return false;
+  };
+  PDPageDrawContentsToMemory(page, kPDDrawErase, &matrix, nullptr, kPDSmoothText | kPDSmoothImage,
+                             atoms::DeviceRGB, 8, &kWholePage, pixels.data(),
+                             static_cast<int32_t>(pixels.size()), look, nullptr);
+  EXPECT_EQ(smoothing_seen, kAntialiasText | kAntialiasImages);
+  EXPECT_EQ(PDPrefGetAntialiasLevel(), kAntialiasLineArt);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+  PDPrefSetAntialiasLevel(0);
 }
 
 TEST_F(Bitmaps, AlphaComesFirstAndIsThePagesOwn) {
