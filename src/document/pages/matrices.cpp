@@ -1,6 +1,9 @@
 #include "document/pages/matrices.h"
 
 #include "document/pages/geometry.h"
+#include "document/pages/page.h"
+#include "document/pages/page_tree.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
 
@@ -50,8 +53,11 @@ void PDPageGetRotationMatrix(PDPage page, KSFixedMatrix* matrix) {
   constexpr KSFixed kCosines[] = {kKSFixedOne, 0, -kKSFixedOne, 0};
   constexpr KSFixed kSines[] = {0, kKSFixedOne, 0, -kKSFixedOne};
   Require(matrix);
+  // Only a page that states one of the four right angles as they are written has a matrix; any
+  // other Rotate (-90 and 450 among them) leaves the caller's matrix as it was.
+  const int64_t stated = PDGetInheritedAttr(Checked(page).dict, atoms::Rotate).AsInt().value_or(0);
+  if (stated < 0 || stated > 270 || stated % 90 != 0) return;
   const PDRotate rotation = PDPageGetRotate(page);
-  if (rotation % 90 != 0) return;
   const KSFixed cosine = kCosines[rotation / 90], sine = kSines[rotation / 90];
   *matrix = {cosine, sine, -sine, cosine, 0, 0};
 }

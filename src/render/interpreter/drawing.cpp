@@ -8,7 +8,6 @@
 #include "values/time/clock.h"
 
 namespace zolf {
-namespace {
 
 // Hosts pump messages in their cancel procedures, which is too slow to do after every batch.
 std::function<bool()> Throttled(std::function<bool()> should_cancel) {
@@ -21,8 +20,6 @@ std::function<bool()> Throttled(std::function<bool()> should_cancel) {
     return should_cancel();
   };
 }
-
-}  // namespace
 
 RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
                        OperatorErrors operator_errors) {
@@ -57,7 +54,12 @@ IEDrawResult GXMachine::Draw() {
   if (state() != kEnded) {
     context_->summary.cancelled = false;
     cancelled_ = false;
-    const KSErrorCode error = Try([this] { RaiseIfError(Run()); });
+    KSErrorCode error = kNoError;
+    // What a run raises is noted where it was caught, and then stands as the run's result.
+    if (const KSErrorCode raised = Try([&] { error = Run(); })) {
+      LogHandledError(raised, __FILE_NAME__, __LINE__);
+      error = raised;
+    }
     if (error != kErrBytesNotReady) RaiseIfError(error);
   }
   return Result();
@@ -122,6 +124,7 @@ KSErrorCode GXMachine::Interpret() {
     if (context_->stopped()) Stop();
     if (parser_->done()) FinishTree();
     if (const KSErrorCode error = Try([this] { Render(); })) {
+      LogHandledError(error, __FILE_NAME__, __LINE__);
       if (error == kErrBytesNotReady && options_.raise_if_busy) {
         stop = true;
       } else if (!result) {
@@ -176,6 +179,7 @@ void GXMachine::Render() {
 
 KSErrorCode GXMachine::StartRendering() {
   const KSErrorCode error = Try([this] { Render(); });
+  if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   return error == kErrBytesNotReady && options_.raise_if_busy ? kNoError : error;
 }
 

@@ -30,6 +30,9 @@ enum class OperatorErrors : uint8_t {
 RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
                        OperatorErrors operator_errors = OperatorErrors::kRaised);
 
+// Asks `should_cancel` at most once in 30 ticks (about half a second); null for null.
+std::function<bool()> Throttled(std::function<bool()> should_cancel);
+
 struct MachineOptions {
   vexel::Rect area;  // in the content's user space: what erasing and matting cover
   Ref<const vexel::Paint> background;  // null: white

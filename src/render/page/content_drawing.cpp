@@ -41,17 +41,24 @@ PageGroupMode PageGroupModeOf(const DrawOptions& options) {
   return options.Has(kPDDrawPlainPageGroup) ? PageGroupMode::kPlain : PageGroupMode::kAsStated;
 }
 
-bool DrawInOnePass(const ContentParams& params, vexel::Port& port, const DrawOptions& options) {
-  bool cancelled = false;
+bool DrawInOnePass(ContentParams params, vexel::Port& port, const DrawOptions& options) {
+  params.should_cancel = Throttled(std::move(params.should_cancel));
+  RunSummary summary;
   const KSErrorCode error =
-      Try([&] { cancelled = DrawContent(params, port, OperatorErrors::kReported).cancelled; });
+      Try([&] { summary = DrawContent(params, port, OperatorErrors::kReported); });
+  if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
+  // One operator that nobody knows may be an extension; more make a page that may not show as
+  // its maker meant.
+  if (!error && summary.unknown_operators > 1 && params.report_error) {
+    params.report_error(kErrPageHasErrors, nullptr);
+  }
   // What the port could not draw fails a print job, but a screen shows the rest.
   if (error == kErrDrawing && !options.IsPrinting()) {
     PDDrawErrorFilter(params.doc, error, nullptr);
   } else {
     RaiseIfError(error);
   }
-  return !cancelled;
+  return !summary.cancelled;
 }
 
 bool DrawByMachine(ContentParams params, vexel::Port& port, MachineOptions options) {
@@ -113,7 +120,7 @@ bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOption
   if (options.user_colors && !params.color_replacer) {
     params.color_replacer = &user_colors.emplace(*options.user_colors, area);
   }
-  if (options.Has(kPDDrawNoRetainedTree)) return DrawInOnePass(params, port, options);
+  if (options.Has(kPDDrawNoRetainedTree)) return DrawInOnePass(std::move(params), port, options);
   return DrawByMachine(std::move(params), port,
                        {.area = area,
                         .background = PageBackground(options),

@@ -111,7 +111,9 @@ uint32_t Rasterize(RasterJob job) {
     ClearToTransparent(raster);
     options.flags &= ~kPDDrawErase;
   }
+  // While it draws, the thread's greeking and smoothing are the drawing's own.
   const ScopedValue greek_level(Prefs().greek_level, static_cast<int16_t>(job.greek_level));
+  const ScopedValue antialias(Prefs().antialias_level, static_cast<int16_t>(options.antialias));
   const Ref<vexel::RasterPort> port = MakePort(raster, job);
   if (job.content) {
     PDDrawCosObjCore(job.content, *port, job.request);

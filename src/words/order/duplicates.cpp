@@ -1,6 +1,7 @@
 #include <tuple>
 
 #include "runtime/limits.h"
+#include "runtime/record_sort.h"
 #include "words/order/order.h"
 
 namespace zolf::words {
@@ -18,6 +19,12 @@ struct Candidate {
   float top;
   uint32_t index;
 };
+
+int32_t CompareCandidates(const void* a, const void* b) {
+  const Candidate& first = *static_cast<const Candidate*>(a);
+  const Candidate& second = *static_cast<const Candidate*>(b);
+  return first < second ? -1 : second < first ? 1 : 0;
+}
 
 uint32_t HashOf(const _t_PDWord& word) {
   uint32_t hash = word.layer_node;
@@ -45,7 +52,9 @@ void MergeDuplicateWords(WordList& list, WordStore& store) {
   sorted.reserve(list.words.size());
   for (const _t_PDWord& word : list.words)
     sorted.push_back({HashOf(word), word.box.top, word.sequence});
-  std::sort(sorted.begin(), sorted.end());
+  // No two candidates are equal, so the order is the same by any sort.
+  KSSortRecords(sorted.data(), static_cast<int16_t>(sorted.size()), sizeof(Candidate),
+                CompareCandidates);
 
   Vector<bool> absorbed(sorted.size());
   bool any_absorbed = false;

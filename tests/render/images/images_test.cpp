@@ -438,5 +438,41 @@ TEST_F(Images, AnOpiProxyNeedsAVersionAndAFile) {
   EXPECT_FALSE(IPMakeOPIProxy(Load("<</2.0<<>>>>")));
 }
 
+// Tags come in pairs of a number and a text, or an array that starts with one; the list ends at
+// the first pair that is neither.
+TEST_F(Images, AnOpiProxyCarriesItsFileItsBoxesAndItsTags) {
+  const auto text = [](const vexel::ValueDict& proxy, std::string_view key) {
+    const vexel::Value* value = proxy.Find(key);
+    return value && std::holds_alternative<String>(*value) ? std::get<String>(*value) : String();
+  };
+  const auto numbers = [](const vexel::ValueDict& proxy, std::string_view key) {
+    std::string written;
+    for (const vexel::Value& item :
+         std::get<Ref<const vexel::ValueArray>>(*proxy.Find(key))->items) {
+      if (!written.empty()) written += ' ';
+      written += std::holds_alternative<double>(item)
+                     ? std::to_string(std::lround(std::get<double>(item)))
+                     : std::string(std::get<String>(item));
+    }
+    return written;
+  };
+  const Ref<const vexel::ValueDict> first =
+      IPMakeOPIProxy(Load("<</1.3<</F(pic.tif)/ID(x)/Tags[1(a)2[(b)(x)]3[5]4(d)]>>>>"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(text(*first, "FileName"), "pic.tif");
+  EXPECT_EQ(text(*first, "ID"), "x");
+  EXPECT_EQ(numbers(*first, "Size"), "0 0");
+  EXPECT_EQ(numbers(*first, "CropRect"), "0 0 0 0");
+  EXPECT_EQ(numbers(*first, "Tags"), "1 a 2 b 4 d");
+  const Ref<const vexel::ValueDict> second = IPMakeOPIProxy(
+      Load("<</Type/OPI/Version 2/F<</F(hi.tif)>>/MainImage(m)/Size[40 30]/Tags[1(a)2/N 3(y)]>>"));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(text(*second, "FileName"), "hi.tif");
+  EXPECT_EQ(text(*second, "ID"), "m");
+  EXPECT_EQ(numbers(*second, "Size"), "40 30");
+  EXPECT_EQ(numbers(*second, "Tags"), "1 a");
+  EXPECT_TRUE(second->Find("OPI_20"));
+}
+
 }  // namespace
 }  // namespace zolf::test

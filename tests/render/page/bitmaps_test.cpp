@@ -12,7 +12,9 @@
 #include "render/page/page_fixture.h"
 #include "render/resources/color_settings.h"
 #include "values/cabinet/cab_ptr.h"
+#include "values/time/clock.h"
 #include "zolf/hft.h"
+#include "zolf/preferences.h"
 #include "zolf/thumbnail.h"
 
 namespace zolf::test {
@@ -80,7 +82,11 @@ TEST_F(Bitmaps, AFailedOperatorCostsOnlyItselfEvenInsideThePagesGroup) {
   EXPECT_EQ(Logged(), Codes{kErrTooFewOperands});
   // What ends the run still fails the drawing.
   MakePage(kRedCorner + std::string("1 re 1") + std::string(39, '0') + ". w 20 20 9 9 re f");
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Draw(), kErrUnknownContentToken);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("HANDLER content_drawing.cpp line "), 0u) << logged;
+  EXPECT_NE(logged.find(" (err 0x20070020)\n"), std::string::npos) << logged;
   EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "400 444");
 }
 
@@ -109,6 +115,60 @@ TEST_F(Bitmaps, CancellingStopsBetweenBatches) {
   EXPECT_EQ(Draw(), kNoError);
   EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "400 444");
   EXPECT_TRUE(PDPageGetDrawCancelled(page));
+}
+
+// One operator that nobody knows may be an extension; two mark the page, and inside BX ... EX
+// none counts.
+TEST_F(Bitmaps, MoreThanOneUnknownOperatorMarksThePage) {
+  const std::pair<std::string, Codes> cases[] = {
+      {"foo ", {kErrUnknownToken}},
+      {"foo bar ", {kErrUnknownToken, kErrPageHasErrors}},
+      {"BX foo bar EX ", {}}};
+  for (const auto& [unknown, logged] : cases) {
+    MakePage(unknown + kRedCorner);
+    EXPECT_EQ(Draw(), kNoError) << unknown;
+    EXPECT_EQ(ColorsAt({{5, 5}}), "400") << unknown;
+    EXPECT_EQ(Logged(), logged) << unknown;
+  }
+}
+
+int cancel_questions = 0;
+
+// A host's cancel procedure may pump its messages, which is too slow for every batch of a page.
+TEST_F(Bitmaps, TheCancelProcedureIsAskedAboutTwiceASecond) {
+  std::string filler;
+  for (int i = 0; i < 5000; ++i) filler += "q Q ";
+  MakePage(kRedCorner + filler);
+  cancel = [](void*) -> KSBool { return ++cancel_questions, false; };
+  cancel_questions = 0;
+  const uint64_t start = KSGetTickStamp();
+  EXPECT_EQ(Draw(), kNoError);
+  const uint64_t ticks = KSGetTickStamp() - start;
+  EXPECT_GE(cancel_questions, 1);
+  EXPECT_LE(cancel_questions, 1 + static_cast<int>(ticks / 30));
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+}
+
+int16_t smoothing_seen = -1;
+
+// A host that asks while a bitmap is drawn hears the drawing's smoothing; afterwards its own.
+TEST_F(Bitmaps, TheThreadSmoothsAsTheDrawingDoesWhileItDraws) {
+  std::string filler;
+  for (int i = 0; i < 1000; ++i) filler += "q Q ";
+  MakePage(kRedCorner + filler);
+  Clear(3);
+  PDPrefSetAntialiasLevel(kAntialiasLineArt);
+  const KSCancelProc look = [](void*) -> KSBool {
+    smoothing_seen = PDPrefGetAntialiasLevel();
+    return false;
+  };
+  PDPageDrawContentsToMemory(page, kPDDrawErase, &matrix, nullptr, kPDSmoothText | kPDSmoothImage,
+                             atoms::DeviceRGB, 8, &kWholePage, pixels.data(),
+                             static_cast<int32_t>(pixels.size()), look, nullptr);
+  EXPECT_EQ(smoothing_seen, kAntialiasText | kAntialiasImages);
+  EXPECT_EQ(PDPrefGetAntialiasLevel(), kAntialiasLineArt);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+  PDPrefSetAntialiasLevel(0);
 }
 
 TEST_F(Bitmaps, AlphaComesFirstAndIsThePagesOwn) {
@@ -418,7 +478,12 @@ TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {
   };
   draw(1);
   EXPECT_EQ(ColorsAt({{2, 2}, {8, 8}, {20, 20}}), "000 040 222");
+  // A drawing with no error procedure notes the failure where it caught it, and raises it.
+  testing::internal::CaptureStderr();
   EXPECT_RAISES(kErrPageHasErrors, draw(2));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("HANDLER drawing.cpp line "), 0u) << logged;
+  EXPECT_NE(logged.find(" (err 0x20070018)\n"), std::string::npos) << logged;
 
   ColorReplacementPreference() = {true, false, true, {0, 0, 1}, {1, 1, 0}};
   draw(1);
