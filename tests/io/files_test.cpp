@@ -281,6 +281,27 @@ TEST(Files, AnUpdateToARemoteFileIsKeptApart) {
   EXPECT_EQ(ReadFile(folder / "remote"), "base");
 }
 
+// Bytes written after a lost update would land behind a hole where that update belonged.
+TEST(Files, AnUpdateThatFoundNoTemporaryFileRefusesTheRest) {
+  static int refusals = 0;
+  const TempFolder folder;
+  WriteFile(folder / "remote", "base");
+  KSFileSysRec host = HostFileSys();
+  host.slot0D8 = [](KSMDFile, KSFile, const BlockPair32*, int32_t) { return kNoError; };
+  KSFileSysRec flaky = *DiskFileSys();
+  flaky.getTempPathName = [](KSPathName sibling) -> KSPathName {
+    return refusals-- > 0 ? nullptr : DiskFileSys()->getTempPathName(sibling);
+  };
+  const File file(PathOf(folder / "remote", &host), kKSFileRead);
+  const KSFileSys default_fs = KSGetDefaultFileSys();
+  ScopeExit restore([&] { KSSetDefaultFileSys(default_fs); });
+  KSSetDefaultFileSys(&flaky);
+  refusals = 1;
+  EXPECT_RAISES(kErrCannotCreateTempFile, WriteAt(file, 4, " and"));
+  EXPECT_RAISES(kErrCannotCreateTempFile, WriteAt(file, 8, " more"));
+  EXPECT_EQ(Contents(file), "base");
+}
+
 // A file system whose items lie elsewhere: it hands out a made-up local copy.
 TEST(Files, ALocalCopyIsAskedOfTheFileSystemThatHoldsTheItem) {
   static int copy_on_disk = 0;

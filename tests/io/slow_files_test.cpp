@@ -14,6 +14,7 @@ class ArrivingFile {
     record_.getFileFlags = [](KSMDFile) -> uint32_t {
       return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
     };
+    record_.slot0E0 = [](KSMDFile) -> uint32_t { return current->stopped ? 1 : 0; };
     record_.setFileMode = [](KSMDFile, uint32_t bits, uint32_t mask) {
       return std::exchange(current->mode_, (current->mode_ & ~mask) | (bits & mask));
     };
@@ -50,6 +51,7 @@ class ArrivingFile {
   std::vector<BlockPair32> asked;
   std::vector<uint64_t> arrived;
   std::vector<KSFile> told;  // the handles of requests for nothing
+  bool stopped = false;      // what the file system says of the user
 
  private:
   static inline ArrivingFile* current = nullptr;
@@ -143,6 +145,19 @@ TEST(SlowFiles, APartialReadGivesOneUnit) {
   EXPECT_EQ(read(0, 700), 700u);
   EXPECT_RAISES(kErrBytesNotReady, read(300, 4096));
   EXPECT_EQ(read(0, 701), 512u);
+}
+
+// A read that may not wait says first that its bytes are missing; one whose bytes are there still
+// ends with the user's stop.
+TEST(SlowFiles, AStopIsToldAfterTheBytesAreLookedFor) {
+  ArrivingFile file(std::string(40000, 'x'));
+  file.stopped = true;
+  std::vector<uint8_t> buffer(100);
+  const auto read = [&](uint64_t offset) {
+    return DescriptorOf(file.get()).Read(offset, buffer, kKSFileRaiseOnBytesNotReady);
+  };
+  EXPECT_RAISES(kErrBytesNotReady, read(20000));
+  EXPECT_RAISES(kErrUserStop, read(0));
 }
 
 // Each request is one block's missing sub-blocks of 512 bytes, a run of them one pair, the last

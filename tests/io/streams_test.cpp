@@ -107,6 +107,44 @@ TEST(Streams, AHostsUngetAndTellAfterAFailedSeek) {
   EXPECT_EQ(Rest(*vector), "xb");
 }
 
+// A host's unget on a stream that reads its window in place goes back over what it took from
+// that window, or once into a window that holds nothing; never in front of a window's start.
+TEST(Streams, AHostsUngetStaysWithinItsWindow) {
+  char nothing[1] = {};
+  const StmPtr empty(KSCharVecStmOpen(nothing, 0, true));
+  EXPECT_EQ(KSStmGetc(empty.get()), -1);
+  EXPECT_EQ(KSStmUngetc('Q', empty.get()), 'Q');
+  EXPECT_EQ(KSStmUngetc('R', empty.get()), -1);
+  EXPECT_EQ(KSStmGetc(empty.get()), 'Q');
+  EXPECT_EQ(KSStmGetc(empty.get()), -1);
+
+  char data[] = "ab";
+  const StmPtr vector(KSCharVecStmOpen(data, 2, true));
+  EXPECT_EQ(KSStmUngetc('x', vector.get()), -1);
+  EXPECT_EQ(KSStmGetc(vector.get()), 'a');
+  EXPECT_EQ(KSStmUngetc('x', vector.get()), 'x');
+  EXPECT_EQ(KSStmUngetc('y', vector.get()), -1);
+  EXPECT_EQ(Rest(*vector), "xb");
+
+  const KSProcStmProc give = [](char** window, int32_t, KSBool is_last, void* data) {
+    static char abc[] = "abc";
+    bool& given = *static_cast<bool*>(data);
+    if (is_last || std::exchange(given, true)) return 0;
+    *window = abc;
+    return 3;
+  };
+  bool given = false;
+  const StmPtr reader(KSProcStmNew(give, kKSProcStmReads, &given));
+  EXPECT_EQ(KSStmGetc(reader.get()), 'a');
+  EXPECT_EQ(KSStmGetc(reader.get()), 'b');
+  EXPECT_EQ(KSStmUngetc('Z', reader.get()), 'Z');
+  EXPECT_EQ(KSStmUngetc('Y', reader.get()), 'Y');
+  EXPECT_EQ(KSStmUngetc('X', reader.get()), -1);
+  EXPECT_EQ(Rest(*reader), "YZc");
+  EXPECT_EQ(KSStmUngetc('c', reader.get()), 'c');
+  EXPECT_EQ(KSStmUngetc('d', reader.get()), -1);
+}
+
 // What failed shows in a host's unget, seek, flush and tell until its next read or write.
 TEST(Streams, AFailureShowsUntilTheNextReadOrWrite) {
   const StmPtr memory(KSMemStmRdOpen("0123456789", 10));

@@ -84,13 +84,18 @@ class AppendSaveCache : public FileCache {
   KSFile AppendedFile(uint64_t offset, size_t count) {
     Require(offset >= base_length_, kErrFileWriteDenied);
     Require(offset < kLargestRemoteFile && count < kLargestRemoteFile - offset, kErrFileTooBig);
-    if (!appended_) appended_ = File::Temporary(nullptr);
+    // Once a write has been lost, later ones would leave a hole where its bytes belong.
+    if (!appended_ && open_failure_ == kNoError) {
+      open_failure_ = Try([&] { appended_ = File::Temporary(nullptr); });
+    }
+    RaiseIfError(open_failure_);
     return appended_.get();
   }
 
   const LowLevelFile& file_;
   const uint64_t base_length_;
   File appended_;
+  KSErrorCode open_failure_ = kNoError;
   std::recursive_mutex lock_;
 };
 

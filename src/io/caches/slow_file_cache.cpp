@@ -42,12 +42,13 @@ class SlowFileCache final : public FileCache {
       out = out.first(std::min<uint64_t>(out.size(), length - std::min(length, offset)));
       if (out.empty()) return 0;
       Fetch(offset, offset + out.size(), priority);
+      const size_t count = CopyOut(offset, out, allow_partial);
+      const auto yield = FindSlot(fs(), &KSFileSysRec::slot0D0);
+      Require(count > 0 || (priority == RequestPriority::kImmediate && yield), kErrBytesNotReady);
+      // The user's stop is asked after each attempt, also one that found its bytes.
       Require(!(CallSlotOr(0, fs(), &KSFileSysRec::slot0E0, file_.handle) & kStatusUserStop),
               kErrUserStop);
-      if (const size_t count = CopyOut(offset, out, allow_partial)) return count;
-
-      const auto yield = FindSlot(fs(), &KSFileSysRec::slot0D0);
-      Require(priority == RequestPriority::kImmediate && yield, kErrBytesNotReady);
+      if (count > 0) return count;
       yield(file_.handle);
     }
   }

@@ -43,6 +43,7 @@ bool _t_KSStmRec::Refill() {
   }
   // The kind may free or overwrite the old window.
   begin_ = next_ = end_ = nullptr;
+  window_start_ = position_;
   ByteSpan window;
   if (!Has(zolf::kStreamReads) || !Attempt([&] { window = Underflow(); })) return false;
   begin_ = next_ = window.data();
@@ -52,7 +53,7 @@ bool _t_KSStmRec::Refill() {
 }
 
 void _t_KSStmRec::DropWindow() {
-  position_ = Tell();
+  position_ = window_start_ = Tell();
   begin_ = next_ = end_ = parked_next_ = parked_end_ = nullptr;
   reading_put_back_ = false;
 }
@@ -81,6 +82,7 @@ size_t _t_KSStmRec::TryReadDirect(MutableByteSpan out) {
   size_t count = 0;
   Attempt([&] { count = ReadDirect(out); });
   position_ += static_cast<int64_t>(count);
+  window_start_ = position_;
   return count;
 }
 
@@ -230,7 +232,7 @@ bool _t_KSStmRec::Seek(int64_t offset, zolf::SeekOrigin origin) {
   if (!Attempt([&] { moved = MoveTo(target); }) || !moved) return false;
   DropWindow();
   put_begin_ = put_ = put_end_ = nullptr;
-  position_ = target;
+  position_ = window_start_ = target;
   position_lost_ = false;
   return true;
 }

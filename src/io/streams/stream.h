@@ -67,6 +67,12 @@ struct _t_KSStmRec : zolf::KSAlloc {
 
   // Puts a byte back. Works across refills for a few bytes, and never writes to the source.
   bool Unget(int byte);
+  // Whether a host may put a byte back, as into a window that it refills in place: over a byte
+  // taken from the current window, or once into a window that holds none.
+  bool HostMayUnget() const {
+    const int64_t taken = Tell() - window_start_;
+    return taken > 0 || (taken == 0 && next_ == end_ && parked_next_ == parked_end_);
+  }
   // Takes back the last byte taken from the window; false at the start of a window that still has
   // bytes. Once the window is used up, the kind says what a step back is.
   bool StepBack() {
@@ -158,7 +164,7 @@ struct _t_KSStmRec : zolf::KSAlloc {
 
  protected:
   explicit _t_KSStmRec(uint32_t traits, int64_t position = 0)
-      : position_(position), traits_(traits) {}
+      : position_(position), window_start_(position), traits_(traits) {}
   virtual ~_t_KSStmRec() = default;
 
   // A kind of stream overrides some of these. Each may raise, or call Fail.
@@ -216,6 +222,8 @@ struct _t_KSStmRec : zolf::KSAlloc {
   uint8_t* put_end_ = nullptr;
   uint8_t* put_begin_ = nullptr;
   int64_t position_;
+  // Where the window that is being read began, for a host's unget.
+  int64_t window_start_;
 
   // While bytes that were put back are read from their own cells, the true window is parked.
   const uint8_t* parked_next_ = nullptr;

@@ -144,7 +144,8 @@ int32_t KSStmUngetc(int32_t byte, KSStm stm) {
     if ((stm->host_state() & kHostAtEnd) == 0 && !stm->StepBack()) stm->SetHostState(kHostFailed);
     return stm->host_state() == 0 ? byte : -1;
   }
-  const bool taken = stm->Has(kStreamUngetStepsBack) ? stm->StepBack() : stm->Unget(byte);
+  const bool taken =
+      stm->Has(kStreamUngetStepsBack) ? stm->StepBack() : stm->HostMayUnget() && stm->Unget(byte);
   return taken ? byte : -1;
 }
 

@@ -50,6 +50,32 @@ TEST_F(CosWalks, TheBuilderNests) {
   EXPECT_RAISES(kErrParseStackUnderflow, builder.End());
 }
 
+TEST_F(CosWalks, TheStackAndTheBuilderAtTheirEnds) {
+  CosStack stack;
+  stack.Push(Int(1));
+  stack.Push(Int(2));
+  EXPECT_EQ(Describe(stack.NthFromTop(0)), "2");
+  EXPECT_EQ(Describe(stack.NthFromTop(1)), "1");
+  EXPECT_TRUE(stack.NthFromTop(2).IsNull());
+  EXPECT_EQ(Describe(stack.Pop()), "2");
+  EXPECT_EQ(Describe(stack.Pop()), "1");
+  EXPECT_RAISES(kErrParseStackUnderflow, stack.Pop());
+  EXPECT_RAISES(kErrParseStackUnderflow, stack.Top());
+
+  const float white[] = {0.9505f, 1, 1.089f};
+  const float black[] = {0, 0, 0};
+  CosObjBuilder builder(doc);
+  builder.BeginDict();
+  builder.PutWhiteBlackPoint(white, black);
+  builder.End();
+  EXPECT_EQ(Describe(builder.GetResult()), "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>");
+  builder.BeginArray();
+  builder.AddInteger(1);
+  builder.AddInteger(2);
+  builder.End();
+  EXPECT_EQ(Describe(builder.GetResult()), "#1=[1 2]");
+}
+
 struct ResourceLog : CosResourceEnumerator {
   void EnumFont(CosValue name, CosDict font) override {
     log += Describe(name) + " ";
