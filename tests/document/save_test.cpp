@@ -78,6 +78,25 @@ TEST_F(Saving, CompressionRefusesAnIdentifierOfSeveralElements) {
   }
 }
 
+// The trees are taken in a fixed order, and each kind's collection is made when it is first met:
+// that order is the order of the object streams in the file.
+TEST_F(Saving, CompressionFilesThreadsBeforeTheDestinationsOfTheNameTrees) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Names 4 0 R/Threads 5 0 R>>",
+                    "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Page/Parent 2 0 R>>",
+                    "<</Dests 6 0 R>>", "[7 0 R]", "<</Names[(a) 8 0 R]>>", "<</F 9 0 R>>",
+                    "[3 0 R/Fit]", "<</T 7 0 R/N 9 0 R/V 9 0 R/P 3 0 R>>"}));
+  KSProgressMonitorC monitor(nullptr, nullptr, nullptr, nullptr, kErrUserCanceled);
+  PDDocSaveCompressed(doc->cos, true, monitor);
+  const auto index = [&](uint32_t number) {
+    return CosObjGetCollection(CosDocGetObjByID(doc->cos, number)) >> 32;
+  };
+  EXPECT_EQ(index(2), 0u);  // the page tree
+  EXPECT_EQ(index(5), 1u);  // the threads and their beads
+  EXPECT_EQ(index(9), 1u);
+  EXPECT_EQ(index(8), 2u);  // the destination in the Dests name tree
+}
+
 TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
   const std::string original = FlatPdf(2);
   FailingFileSys files;
