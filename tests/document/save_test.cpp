@@ -440,6 +440,25 @@ TEST_F(Saving, MergesOnlyEqualResourcesAndKeepsContentThatDoesNotDecode) {
   EXPECT_TRUE(page.FindArray(atoms::Contents)[1].AsDict().Has(atoms::Filter));
 }
 
+// A copy that something else still uses keeps its place there, and what it uses is merged too.
+TEST_F(Saving, MergesWhatTheCopyOfAResourceUses) {
+  const auto form = [](const std::string& image) {
+    return StreamObject("/Subtype/Form/Resources<</XObject<</I " + image + ">>>>", "/I Do");
+  };
+  const std::string image = StreamObject("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8", "x");
+  PDDoc doc = Open(MakePdf({"<</Pages 2 0 R/Keep 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                            "<</Type/Page/Parent 2 0 R/Resources<</XObject<</A 4 0 R/B 5 0 R>>>>>>",
+                            form("6 0 R"), form("7 0 R"), image, image}));
+  Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveMergeDuplicates});
+  const CosDict forms =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  EXPECT_EQ(forms.Get("A"), forms.Get("B"));
+  const auto image_of = [](CosDict form) {
+    return form.FindDict(atoms::Resources).FindDict(atoms::XObject).Get("I");
+  };
+  EXPECT_EQ(image_of(doc->catalog.FindDict("Keep")), image_of(forms.Get("A")));
+}
+
 TEST_F(Saving, HeadersAndDatesFollowTheChanges) {
   const std::string flat = FlatPdf(1), out = folder_ / "out.pdf";
   const auto header = [&] { return ReadFile(out).substr(0, 8); };
