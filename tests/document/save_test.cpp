@@ -530,6 +530,15 @@ TEST_F(Saving, AnUpdateFileIsLaidOverItsFileWhenOpened) {
   EXPECT_EQ(GetInfo(doc.get(), "Title"), "changed");
   EXPECT_EQ(Tags(doc.get()), (Strings{"p0", "p1"}));
   EXPECT_RAISES(kErrCannotRecoverDoc, open_with(Write(flat)));
+
+  // The update file's header gives the version, though the file's own says less.
+  ASSERT_TRUE(ReadFile(changes).starts_with("%PDFUpdate-1.7"));
+  flat.replace(flat.find("1.7"), 3, "1.4");
+  const DocumentPtr older = open_with(changes);
+  int16_t major = 0, minor = 0;
+  PDDocGetVersion(older.get(), &major, &minor);
+  EXPECT_EQ(major, 1);
+  EXPECT_EQ(minor, 7);
 }
 
 TEST_F(Saving, CopiesTheFileAsLastSaved) {

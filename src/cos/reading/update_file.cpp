@@ -141,6 +141,7 @@ bool CosDocApplyUpdateFile(CosDoc doc, KSFile update_file) {
 
   // The header cannot tell the extension level of the catalog that came with it.
   if (!HaveSameNumbers(doc->version, *version)) doc->version = *version;
+  context.layout.update_version = doc->version;
   return true;
 }
 
