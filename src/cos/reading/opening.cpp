@@ -134,17 +134,21 @@ CosDoc CosDocOpenWithParams(const CosDocOpenParams* params) {
     const bool by_path = params->size < sizeof(CosDocOpenParams);
     Require(by_path ? params->pathName != nullptr : params->file != nullptr);
 
+    // A file that cannot be opened is told before any document exists.
+    KSFile file = params->file;
+    if (by_path) {
+      file = nullptr;
+      RaiseIfError(KSFileSysOpenFile(params->fileSys, params->pathName, kKSFileRead, &file));
+    }
+    ScopeExit close([&] { KSFileClose(file); });
+    if (!by_path) close.Dismiss();
+
     CosDocPtr doc = CosGlobalsNewDoc();
     CosFileContext& context = CosFileContext::Of(doc.get());
+    context.SetFile(file);
     if (by_path) {
-      KSFile file = nullptr;
-      const KSErrorCode code =
-          KSFileSysOpenFile(params->fileSys, params->pathName, kKSFileRead, &file);
-      RaiseIfError(code);
-      context.SetFile(file);
       context.OwnFile();
-    } else {
-      context.SetFile(params->file);
+      close.Dismiss();
     }
     CosDocOpenFile(doc.get(), params->headerString, (params->flags & kCosDocOpenDoRepair) != 0,
                    RepairOption::kNone);

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <vector>
 
 #include "cos/new_document.h"
 #include "cos/objects/document_access.h"
@@ -53,6 +54,20 @@ TEST(Opening, ChecksItsParameters) {
   EXPECT_TRUE(CosDocWasRebuilt(repaired));
   EXPECT_EQ(CosDict(CosDocGetRoot(repaired)).FindName(atoms::Type), atoms::Catalog);
   CosDocClose(repaired);
+}
+
+// Opening the file comes first, so that what is wrong with the path is what the caller hears.
+TEST(Opening, TellsOfAFileThatCannotBeOpenedEvenWhenNoDocumentCanBeMade) {
+  const TempFolder folder;
+  const PathName path = PathName::FromString((folder / "missing.pdf").c_str());
+  CosDocOpenParams params = {
+      offsetof(CosDocOpenParams, file), 0, nullptr, path.GetKSPathName(), nullptr, {}};
+  std::vector<CosDoc> documents;
+  while (Try([&] { documents.push_back(CosDocCreate(0)); }) == kNoError) {
+  }
+  EXPECT_RAISES(kErrDocTableFull, CosDocCreate(0));
+  EXPECT_RAISES(kErrFileNotFound, CosDocOpenWithParams(&params));
+  for (CosDoc doc : documents) CosDocClose(doc);
 }
 
 TEST(Opening, ReleasesOnlyWhatReadingAgainGivesBack) {
