@@ -105,6 +105,7 @@ void CosDocOpenFile(CosDoc doc, const char* header_prefix, bool allow_repair, Re
     doc->last_open_error =
         Try([&] { CosFileContextOpen(context, header_prefix ? header_prefix : kPdfHeaderPrefix); });
     if (doc->last_open_error == 0) return;
+    LogHandledError(doc->last_open_error, __FILE_NAME__, __LINE__);
   }
   Require(doc->last_open_error == kErrNeedsRepair && allow_repair, doc->last_open_error);
   CosFileContextRepair(context, option);
@@ -150,8 +151,14 @@ CosDoc CosDocOpenWithParams(const CosDocOpenParams* params) {
       context.OwnFile();
       close.Dismiss();
     }
-    CosDocOpenFile(doc.get(), params->headerString, (params->flags & kCosDocOpenDoRepair) != 0,
-                   RepairOption::kNone);
+    const KSErrorCode code = Try([&] {
+      CosDocOpenFile(doc.get(), params->headerString, (params->flags & kCosDocOpenDoRepair) != 0,
+                     RepairOption::kNone);
+    });
+    if (code != kNoError) {
+      LogHandledError(code, __FILE_NAME__, __LINE__);
+      Raise(code);
+    }
     return doc.release();
   });
 }

@@ -56,6 +56,21 @@ TEST(Opening, ChecksItsParameters) {
   CosDocClose(repaired);
 }
 
+// Both the reading of the file and the open around it log what they caught.
+TEST(Opening, LogsTheFailureOfTheReadAndOfTheOpen) {
+  const TempFolder folder;
+  WriteFile(folder / "a.pdf", Replaced(PdfText::OnePage().Table().text(), "%%EOF", ""));
+  const PathName path = PathName::FromString((folder / "a.pdf").c_str());
+  CosDocOpenParams params = {
+      offsetof(CosDocOpenParams, file), 0, nullptr, path.GetKSPathName(), nullptr, {}};
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrNeedsRepair, CosDocOpenWithParams(&params));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.rfind("HANDLER opening.cpp line ", 0), 0u) << logged;
+  const std::string caught = "(err 0x40010004)\n";
+  EXPECT_NE(logged.find(caught), logged.rfind(caught)) << logged;  // twice
+}
+
 // Opening the file comes first, so that what is wrong with the path is what the caller hears.
 TEST(Opening, TellsOfAFileThatCannotBeOpenedEvenWhenNoDocumentCanBeMade) {
   const TempFolder folder;
