@@ -348,6 +348,25 @@ TEST(Opening, AnOffsetHeldTwiceInAnObjectStreamKeepsItsLastObject) {
   EXPECT_RAISES(kErrBadXrefStream, pdf[9].Type());
 }
 
+// A filter gives its data forward only: the objects cannot begin inside the pairs that locate them.
+TEST(Opening, AnObjectStreamWhoseObjectsBeginInsideItsPairsIsRefused) {
+  const auto filtered = [](int first) {
+    const std::string data = "6 0 7 4 (a) (b) ";
+    std::string hex;
+    for (const unsigned char c : data)
+      hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+    PdfText text = PdfText::OnePage();
+    text.Object(
+        5, StreamText("/Type/ObjStm/N 2/First " + std::to_string(first) + "/Filter/ASCIIHexDecode",
+                      hex + ">"));
+    return text.Member(6, 5, 0).Member(7, 5, 1).XrefStream(8).text();
+  };
+  const OpenPdf sound(filtered(8));
+  EXPECT_EQ(sound[7].AsString(), "b");
+  const OpenPdf pdf(filtered(4));
+  EXPECT_RAISES(kErrBadXrefStream, pdf[6].Type());
+}
+
 TEST(Collections, HoldTheMembersOfStreamsThatExtendOneAnother) {
   PdfText text = PdfText::OnePage();
   text.ObjectStream(5, {{6, "6"}, {7, "7"}}).ObjectStream(8, {{9, "9"}}, "/Extends 5 0 R");
