@@ -269,6 +269,20 @@ TEST(Opening, ReadsAHybridUpdateAsWritten) {
   EXPECT_TRUE(pdf[2].AsDict().Has("MediaBox"));
 }
 
+// A table without /Prev lists every object that is not packed, so it serves without its stream.
+TEST(Opening, ReadsATableWhoseCrossReferenceStreamCannotBeRead) {
+  const std::string text = PdfText::OnePage().Table("/XRefStm 9").text();
+  const OpenPdf pdf(text);
+  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_FALSE(CosDocHasPartialCompression(pdf.doc));
+  EXPECT_EQ(DataOf(pdf[4]), "0 0 5 5 re f");
+  // An update's stream is part of what it changed, and must be had.
+  PdfText update = PdfText::OnePage();
+  update.Table();
+  update.Object(5, "(new)");
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf(update.Table("/XRefStm 9").text()));
+}
+
 TEST(Opening, DecodesCrossReferenceStreamsThroughPlainFilters) {
   const std::vector<std::string> kReadable[] = {
       {"Fl"}, {"AHx"}, {"ASCIIHexDecode", "FlateDecode"}, {"FlateDecode", "ASCIIHexDecode"}};
