@@ -78,6 +78,25 @@ TEST_F(Saving, CompressionRefusesAnIdentifierOfSeveralElements) {
   }
 }
 
+// The trees are taken in a fixed order, and each kind's collection is made when it is first met:
+// that order is the order of the object streams in the file.
+TEST_F(Saving, CompressionFilesThreadsBeforeTheDestinationsOfTheNameTrees) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Names 4 0 R/Threads 5 0 R>>",
+                    "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Page/Parent 2 0 R>>",
+                    "<</Dests 6 0 R>>", "[7 0 R]", "<</Names[(a) 8 0 R]>>", "<</F 9 0 R>>",
+                    "[3 0 R/Fit]", "<</T 7 0 R/N 9 0 R/V 9 0 R/P 3 0 R>>"}));
+  KSProgressMonitorC monitor(nullptr, nullptr, nullptr, nullptr, kErrUserCanceled);
+  PDDocSaveCompressed(doc->cos, true, monitor);
+  const auto index = [&](uint32_t number) {
+    return CosObjGetCollection(CosDocGetObjByID(doc->cos, number)) >> 32;
+  };
+  EXPECT_EQ(index(2), 0u);  // the page tree
+  EXPECT_EQ(index(5), 1u);  // the threads and their beads
+  EXPECT_EQ(index(9), 1u);
+  EXPECT_EQ(index(8), 2u);  // the destination in the Dests name tree
+}
+
 TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
   const std::string original = FlatPdf(2);
   FailingFileSys files;
@@ -421,6 +440,25 @@ TEST_F(Saving, MergesOnlyEqualResourcesAndKeepsContentThatDoesNotDecode) {
   EXPECT_TRUE(page.FindArray(atoms::Contents)[1].AsDict().Has(atoms::Filter));
 }
 
+// A copy that something else still uses keeps its place there, and what it uses is merged too.
+TEST_F(Saving, MergesWhatTheCopyOfAResourceUses) {
+  const auto form = [](const std::string& image) {
+    return StreamObject("/Subtype/Form/Resources<</XObject<</I " + image + ">>>>", "/I Do");
+  };
+  const std::string image = StreamObject("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8", "x");
+  PDDoc doc = Open(MakePdf({"<</Pages 2 0 R/Keep 5 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                            "<</Type/Page/Parent 2 0 R/Resources<</XObject<</A 4 0 R/B 5 0 R>>>>>>",
+                            form("6 0 R"), form("7 0 R"), image, image}));
+  Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveMergeDuplicates});
+  const CosDict forms =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  EXPECT_EQ(forms.Get("A"), forms.Get("B"));
+  const auto image_of = [](CosDict form) {
+    return form.FindDict(atoms::Resources).FindDict(atoms::XObject).Get("I");
+  };
+  EXPECT_EQ(image_of(doc->catalog.FindDict("Keep")), image_of(forms.Get("A")));
+}
+
 TEST_F(Saving, HeadersAndDatesFollowTheChanges) {
   const std::string flat = FlatPdf(1), out = folder_ / "out.pdf";
   const auto header = [&] { return ReadFile(out).substr(0, 8); };
@@ -492,6 +530,15 @@ TEST_F(Saving, AnUpdateFileIsLaidOverItsFileWhenOpened) {
   EXPECT_EQ(GetInfo(doc.get(), "Title"), "changed");
   EXPECT_EQ(Tags(doc.get()), (Strings{"p0", "p1"}));
   EXPECT_RAISES(kErrCannotRecoverDoc, open_with(Write(flat)));
+
+  // The update file's header gives the version, though the file's own says less.
+  ASSERT_TRUE(ReadFile(changes).starts_with("%PDFUpdate-1.7"));
+  flat.replace(flat.find("1.7"), 3, "1.4");
+  const DocumentPtr older = open_with(changes);
+  int16_t major = 0, minor = 0;
+  PDDocGetVersion(older.get(), &major, &minor);
+  EXPECT_EQ(major, 1);
+  EXPECT_EQ(minor, 7);
 }
 
 TEST_F(Saving, CopiesTheFileAsLastSaved) {

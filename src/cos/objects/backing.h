@@ -46,8 +46,9 @@ class CosBacking : public KSAlloc {
 
   // Null for a document that was made in memory and never saved.
   virtual KSFile File() const = 0;
-  // What the file's header declares, as a packed version; and the least version that its structure
-  // needs, which is 1.5 if its newest cross-reference section is a stream and 1.0 otherwise.
+  // What the file's header declares (or the header of an update file laid over it), as a packed
+  // version; and the least version that its structure needs, which is 1.5 if its newest
+  // cross-reference section is a stream and 1.0 otherwise.
   virtual uint32_t HeaderVersion() const = 0;
   virtual uint32_t MinimumVersion() const = 0;
 

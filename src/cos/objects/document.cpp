@@ -144,9 +144,15 @@ KSFile CosDocGetCacheFile(CosDoc doc) { return BodyCache::Of(&Checked(doc)).Cach
 CosDoc CosDocCreate(uint32_t flags) {
   return Guard([&] {
     CosDocPtr doc = CosGlobalsNewDoc();
-    doc->root = CosDict::New(doc.get(), {{atoms::Type, CosValue::Name(atoms::Catalog)}},
-                             CosKind::kIndirect);
-    if (flags & kCosDocCreateInfoDict) doc->info = CosDict::New(doc.get(), CosKind::kIndirect);
+    const KSErrorCode code = Try([&] {
+      doc->root = CosDict::New(doc.get(), {{atoms::Type, CosValue::Name(atoms::Catalog)}},
+                               CosKind::kIndirect);
+      if (flags & kCosDocCreateInfoDict) doc->info = CosDict::New(doc.get(), CosKind::kIndirect);
+    });
+    if (code != kNoError) {
+      LogHandledError(code, __FILE_NAME__, __LINE__);
+      Raise(code);
+    }
     CosDocMarkDirty(doc.get(), false);
     return doc.release();
   });

@@ -17,6 +17,8 @@ namespace zolf {
 struct FileLayout {
   uint32_t base_offset = 0;  // where the header is
   PdfVersion header_version;
+  // That of an update file laid over the file, which stands for the header's from then on.
+  std::optional<PdfVersion> update_version;
   // Absent when there is no cross-reference data that an update could build on.
   std::optional<EOFSectionRec> last_marker;
   uint32_t highest_number = 0;  // that its cross-reference data covers
@@ -57,7 +59,9 @@ class CosFileContext final : public CosBacking {
   std::optional<CosFilePlace> PlaceOf(CosObj obj, bool with_length) override;
   bool NeedsSaving(CosObj obj, uint64_t change_stamp) override;
   KSFile File() const override { return file_; }
-  uint32_t HeaderVersion() const override { return layout.header_version.Pack(); }
+  uint32_t HeaderVersion() const override {
+    return layout.update_version.value_or(layout.header_version).Pack();
+  }
   uint32_t MinimumVersion() const override;
 
   CosDoc doc() const { return doc_; }

@@ -41,6 +41,9 @@ ObjectStream Decode(CosStream stream) {
     Require(number.integer >= 0 && offset.integer >= 0, kErrSyntaxExpectedUnsigned);
     decoded.members.push_back({static_cast<uint32_t>(number.integer), first + offset.integer});
   }
+  // What a filter gives is read forward only, so the objects cannot begin inside the pairs that
+  // locate them. The stored bytes of an unfiltered stream can be read again from anywhere.
+  Require(first >= header.Tell() || !stream.Has(atoms::Filter), kErrBadXrefStream);
   auto by_offset = [](const Member& a, const Member& b) { return a.offset < b.offset; };
   if (!std::is_sorted(decoded.members.begin(), decoded.members.end(), by_offset)) {
     std::stable_sort(decoded.members.begin(), decoded.members.end(), by_offset);

@@ -105,6 +105,7 @@ void CosDocOpenFile(CosDoc doc, const char* header_prefix, bool allow_repair, Re
     doc->last_open_error =
         Try([&] { CosFileContextOpen(context, header_prefix ? header_prefix : kPdfHeaderPrefix); });
     if (doc->last_open_error == 0) return;
+    LogHandledError(doc->last_open_error, __FILE_NAME__, __LINE__);
   }
   Require(doc->last_open_error == kErrNeedsRepair && allow_repair, doc->last_open_error);
   CosFileContextRepair(context, option);
@@ -134,20 +135,30 @@ CosDoc CosDocOpenWithParams(const CosDocOpenParams* params) {
     const bool by_path = params->size < sizeof(CosDocOpenParams);
     Require(by_path ? params->pathName != nullptr : params->file != nullptr);
 
+    // A file that cannot be opened is told before any document exists.
+    KSFile file = params->file;
+    if (by_path) {
+      file = nullptr;
+      RaiseIfError(KSFileSysOpenFile(params->fileSys, params->pathName, kKSFileRead, &file));
+    }
+    ScopeExit close([&] { KSFileClose(file); });
+    if (!by_path) close.Dismiss();
+
     CosDocPtr doc = CosGlobalsNewDoc();
     CosFileContext& context = CosFileContext::Of(doc.get());
+    context.SetFile(file);
     if (by_path) {
-      KSFile file = nullptr;
-      const KSErrorCode code =
-          KSFileSysOpenFile(params->fileSys, params->pathName, kKSFileRead, &file);
-      RaiseIfError(code);
-      context.SetFile(file);
       context.OwnFile();
-    } else {
-      context.SetFile(params->file);
+      close.Dismiss();
     }
-    CosDocOpenFile(doc.get(), params->headerString, (params->flags & kCosDocOpenDoRepair) != 0,
-                   RepairOption::kNone);
+    const KSErrorCode code = Try([&] {
+      CosDocOpenFile(doc.get(), params->headerString, (params->flags & kCosDocOpenDoRepair) != 0,
+                     RepairOption::kNone);
+    });
+    if (code != kNoError) {
+      LogHandledError(code, __FILE_NAME__, __LINE__);
+      Raise(code);
+    }
     return doc.release();
   });
 }

@@ -29,12 +29,19 @@ std::optional<PdfVersion> ReadUpdateHeader(ByteCursor& input) {
 }
 
 // Empty unless the file is a chain of classic tables. The saver lists only what it wrote, so the
-// tables' numbers are taken as they stand.
+// tables' numbers are taken as they stand. Once the end lines lead to a table, what is wrong with
+// the tables is raised as reading them raises it; a chain that loops is no update file.
 XrefChain ReadUpdateChain(FileCursor& input) {
+  const std::optional<EOFSectionRec> marker = FindLastEndMarker(input);
+  if (!marker) return {};
+  CosTokenSource source(input);
+  source.Seek(marker->startxref);
+  if (!source.Peek().Is("xref")) return {};
   XrefChain chain;
-  if (const std::optional<EOFSectionRec> marker = FindLastEndMarker(input)) {
-    TryDamaged([&] { chain = ReadXrefChain(input, *marker, /*repair_numbering=*/false); });
-  }
+  const KSErrorCode code =
+      TryDamaged([&] { chain = ReadXrefChain(input, *marker, /*repair_numbering=*/false); });
+  if (code == kErrMissingXref) return {};
+  RaiseIfError(code);
   auto is_stream = [](const XrefSection& section) { return section.is_stream; };
   if (std::any_of(chain.begin(), chain.end(), is_stream)) chain.clear();
   return chain;
@@ -141,6 +148,7 @@ bool CosDocApplyUpdateFile(CosDoc doc, KSFile update_file) {
 
   // The header cannot tell the extension level of the catalog that came with it.
   if (!HaveSameNumbers(doc->version, *version)) doc->version = *version;
+  context.layout.update_version = doc->version;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "cos/reading/damage.h"
 #include "cos/reading/xref_stream_reader.h"
 #include "cos/reading/xref_table_reader.h"
 #include "runtime/error.h"
@@ -50,8 +51,14 @@ XrefSection ReadSection(ByteCursor& input, uint64_t offset) {
 void ReadHybridStream(ByteCursor& input, XrefSection& section) {
   const Obj hybrid = section.Trailer().Find("XRefStm");
   if (!hybrid.IsValid() || section.is_stream) return;
-  section.hybrid_stream = std::make_unique<XrefSection>(ReadSection(input, hybrid.GetUns64()));
-  Require(section.hybrid_stream->is_stream, kErrBadXrefStream);
+  const auto read = [&] {
+    section.hybrid_stream = std::make_unique<XrefSection>(ReadSection(input, hybrid.GetUns64()));
+    Require(section.hybrid_stream->is_stream, kErrBadXrefStream);
+  };
+  if (section.Trailer().Find("Prev").IsValid()) return read();
+  // A table that is the whole file lists all that a reader without cross-reference streams needs
+  // (ISO 32000-1, 7.5.8.4), so a stream that cannot be read leaves it as it is.
+  if (TryDamaged(read) != kNoError) section.hybrid_stream.reset();
 }
 
 // Streams of zeros could list billions of entries in a few kilobytes.

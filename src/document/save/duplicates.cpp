@@ -126,20 +126,35 @@ class DuplicateRemover final : public CosResourceEnumerator {
     const CosArray space = value;
     if (!space[0].IsName(atoms::ICCBased)) return;
     if (const CosValue profile = canonical_.Of(space[1]); profile != space[1])
-      space.Put(1, profile);
+      profiles_.try_emplace(space, profile);
+  }
+
+  // The copies are still visited, so that what they use is merged too wherever else they are used.
+  // So the entries change only when the walk is over.
+  void Apply() {
+    for (const Entry& entry : entries_) CosDict(entry.dict).Put(entry.key, entry.first);
+    for (const auto& [space, profile] : profiles_) CosArray(space).Put(1, profile);
   }
 
  private:
-  // An equal object takes the entry's place, so descriptions made earlier stay true.
+  struct Entry {
+    CosDict dict;
+    CosName key;
+    CosValue first;
+  };
+
+  // Descriptions name the first equal of each member, so they stay true when the entries change.
   bool Redirect(CosDict dict, CosName key) {
     const CosValue value = dict.Get(key);
     const CosValue first = canonical_.Of(value);
-    if (first != value) dict.Put(key, first);
+    if (first != value) entries_.push_back({dict, key, first});
     return first != value;
   }
 
   CanonicalObjects canonical_;
   CosObjSet seen_categories_;
+  Vector<Entry> entries_;
+  CosObjMap<CosValue> profiles_;  // of ICCBased colour spaces, by their arrays
 };
 
 }  // namespace
@@ -148,7 +163,9 @@ void PDDocRemoveDuplicateResources(PDDoc doc, const PDDocSaveParams& params) {
   const ProgressOperation progress(params.progress, params.progressData, PDDocGetNumPages(doc));
   KSProgressMonitorSetText(params.progress, kMsgMergingImages, params.progressData);
   Require(!Canceller{params.cancel, params.cancelData}(), kErrUserCanceled);
-  DuplicateRemover().EnumDocument(doc->cos);
+  DuplicateRemover remover;
+  remover.EnumDocument(doc->cos);
+  remover.Apply();
 }
 
 }  // namespace zolf

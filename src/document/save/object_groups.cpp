@@ -39,9 +39,11 @@ class Compressor final : public CosResourceEnumerator {
     FileStructureTree(catalog.FindDict(atoms::StructTreeRoot));
     FileOutlines(catalog.FindDict(atoms::Outlines));
     if (!all_trees_) return;
+    // In this order, which is the order of the object streams in the file.
     FilePageTree(catalog.FindDict(atoms::Pages));
-    FileDestinations(catalog);
+    FileDestinations(catalog.FindDict(atoms::Dests));
     FileThreads(catalog.FindArray(atoms::Threads));
+    FileNameTrees(catalog.FindDict(atoms::Names));
     EnumResources(catalog.FindDict(format_names::kFormKey).FindDict(atoms::DR));
   }
 
@@ -181,12 +183,9 @@ class Compressor final : public CosResourceEnumerator {
     });
   }
 
-  void FileDestinations(CosDict catalog) {
-    const CosDict by_name = catalog.FindDict(atoms::Dests);
+  void FileDestinations(CosDict by_name) {
     File(kDestinations, by_name);
     for (const CosEntry entry : by_name) File(kDestinations, entry.value);
-
-    FileNameTrees(catalog.FindDict(atoms::Names));
   }
 
   // Of the document's name trees only the destinations are filed; the others are examined.

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <vector>
 
 #include "cos/new_document.h"
 #include "cos/objects/document_access.h"
@@ -53,6 +54,35 @@ TEST(Opening, ChecksItsParameters) {
   EXPECT_TRUE(CosDocWasRebuilt(repaired));
   EXPECT_EQ(CosDict(CosDocGetRoot(repaired)).FindName(atoms::Type), atoms::Catalog);
   CosDocClose(repaired);
+}
+
+// Both the reading of the file and the open around it log what they caught.
+TEST(Opening, LogsTheFailureOfTheReadAndOfTheOpen) {
+  const TempFolder folder;
+  WriteFile(folder / "a.pdf", Replaced(PdfText::OnePage().Table().text(), "%%EOF", ""));
+  const PathName path = PathName::FromString((folder / "a.pdf").c_str());
+  CosDocOpenParams params = {
+      offsetof(CosDocOpenParams, file), 0, nullptr, path.GetKSPathName(), nullptr, {}};
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrNeedsRepair, CosDocOpenWithParams(&params));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.rfind("HANDLER opening.cpp line ", 0), 0u) << logged;
+  const std::string caught = "(err 0x40010004)\n";
+  EXPECT_NE(logged.find(caught), logged.rfind(caught)) << logged;  // twice
+}
+
+// Opening the file comes first, so that what is wrong with the path is what the caller hears.
+TEST(Opening, TellsOfAFileThatCannotBeOpenedEvenWhenNoDocumentCanBeMade) {
+  const TempFolder folder;
+  const PathName path = PathName::FromString((folder / "missing.pdf").c_str());
+  CosDocOpenParams params = {
+      offsetof(CosDocOpenParams, file), 0, nullptr, path.GetKSPathName(), nullptr, {}};
+  std::vector<CosDoc> documents;
+  while (Try([&] { documents.push_back(CosDocCreate(0)); }) == kNoError) {
+  }
+  EXPECT_RAISES(kErrDocTableFull, CosDocCreate(0));
+  EXPECT_RAISES(kErrFileNotFound, CosDocOpenWithParams(&params));
+  for (CosDoc doc : documents) CosDocClose(doc);
 }
 
 TEST(Opening, ReleasesOnlyWhatReadingAgainGivesBack) {
@@ -239,6 +269,20 @@ TEST(Opening, ReadsAHybridUpdateAsWritten) {
   EXPECT_TRUE(pdf[2].AsDict().Has("MediaBox"));
 }
 
+// A table without /Prev lists every object that is not packed, so it serves without its stream.
+TEST(Opening, ReadsATableWhoseCrossReferenceStreamCannotBeRead) {
+  const std::string text = PdfText::OnePage().Table("/XRefStm 9").text();
+  const OpenPdf pdf(text);
+  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_FALSE(CosDocHasPartialCompression(pdf.doc));
+  EXPECT_EQ(DataOf(pdf[4]), "0 0 5 5 re f");
+  // An update's stream is part of what it changed, and must be had.
+  PdfText update = PdfText::OnePage();
+  update.Table();
+  update.Object(5, "(new)");
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf(update.Table("/XRefStm 9").text()));
+}
+
 TEST(Opening, DecodesCrossReferenceStreamsThroughPlainFilters) {
   const std::vector<std::string> kReadable[] = {
       {"Fl"}, {"AHx"}, {"ASCIIHexDecode", "FlateDecode"}, {"FlateDecode", "ASCIIHexDecode"}};
@@ -316,6 +360,25 @@ TEST(Opening, AnOffsetHeldTwiceInAnObjectStreamKeepsItsLastObject) {
   EXPECT_EQ(pdf[6].AsString(), "a");
   EXPECT_RAISES(kErrBadXrefStream, pdf[8].Type());
   EXPECT_RAISES(kErrBadXrefStream, pdf[9].Type());
+}
+
+// A filter gives its data forward only: the objects cannot begin inside the pairs that locate them.
+TEST(Opening, AnObjectStreamWhoseObjectsBeginInsideItsPairsIsRefused) {
+  const auto filtered = [](int first) {
+    const std::string data = "6 0 7 4 (a) (b) ";
+    std::string hex;
+    for (const unsigned char c : data)
+      hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+    PdfText text = PdfText::OnePage();
+    text.Object(
+        5, StreamText("/Type/ObjStm/N 2/First " + std::to_string(first) + "/Filter/ASCIIHexDecode",
+                      hex + ">"));
+    return text.Member(6, 5, 0).Member(7, 5, 1).XrefStream(8).text();
+  };
+  const OpenPdf sound(filtered(8));
+  EXPECT_EQ(sound[7].AsString(), "b");
+  const OpenPdf pdf(filtered(4));
+  EXPECT_RAISES(kErrBadXrefStream, pdf[6].Type());
 }
 
 TEST(Collections, HoldTheMembersOfStreamsThatExtendOneAnother) {

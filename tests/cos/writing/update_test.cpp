@@ -245,5 +245,19 @@ TEST(UpdateFile, KeepsTheNumbersOfATableThatStartsPastZero) {
   EXPECT_EQ(pdf[5].AsString(), "new");
 }
 
+// An update file whose end lines lead to a table is one; what is wrong with the table is told.
+TEST(UpdateFile, RaisesWhatIsWrongWithItsTables) {
+  const OpenPdf pdf(PdfText::OnePage().Object(5, "(old)").Table().text());
+  const std::string header = "%PDFUpdate-1.4\n";
+  const auto update = [&](const std::string& table) {
+    return ScratchFile(header + "xref\n" + table + "trailer\n<</Size 6/Root 1 0 R>>\nstartxref\n" +
+                       std::to_string(header.size()) + "\n%%EOF\n");
+  };
+  EXPECT_RAISES(kErrBadXrefEntry,
+                CosDocApplyUpdateFile(pdf.doc, update("5 1\n00000x0015 00000 n \n").get()));
+  EXPECT_RAISES(kErrBadXrefHeader, CosDocApplyUpdateFile(pdf.doc, update("5 x\n").get()));
+  EXPECT_EQ(pdf[5].AsString(), "old");
+}
+
 }  // namespace
 }  // namespace zolf::test
