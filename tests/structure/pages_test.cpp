@@ -1,6 +1,10 @@
 #include "document/catalog.h"
 #include "document/trees/tree.h"
 #include "structure/fixtures.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_forms.h"
+#include "zolf/page_content.h"
+#include "zolf/page_edit.h"
 #include "zolf/trees.h"
 
 namespace zolf::test {
@@ -124,6 +128,29 @@ TEST_F(StructureTest, BrokenParentChainsAreReportedAsDamage) {
     EXPECT_EQ(Show(doc), shown);
     PDDocClose(doc);
   }
+}
+
+// A page placed as a form is copied in and goes again; damaged tags go with the copy, and the
+// page is placed all the same.
+TEST_F(StructureTest, APagePlacedAsAFormLeavesNoCopyForItsDamagedTags) {
+  OpenTagged();
+  Object(kSect).Remove(atoms::P);
+  const PDDoc sheets = PDDocCreate();
+  const KSFixedRect media{0, 100 << 16, 100 << 16, 0};
+  const PDPage sheet = PDDocCreatePage(sheets, -1, media);
+  const PDEContent content = PDPageAcquirePDEContent(sheet, nullptr);
+  const PDPage page = PDDocAcquirePage(doc_, 0);
+  EXPECT_EQ(Try([&] {
+              PDEContentAddPage(content, -1, PDDocGetCosDoc(sheets), page, nullptr, nullptr, 0,
+                                nullptr);
+            }),
+            kNoError);
+  EXPECT_EQ(PDEContentGetNumElems(content), 1);
+  EXPECT_EQ(PDDocGetNumPages(sheets), 1);
+  PDPageRelease(page);
+  PDPageReleasePDEContent(sheet, nullptr);
+  PDPageRelease(sheet);
+  PDDocClose(sheets);
 }
 
 }  // namespace

@@ -62,16 +62,22 @@ void PDEContentAddPageDouble(PDEContent content, int32_t index, CosDoc doc, PDPa
     Require(pd_doc != nullptr);
     const int32_t count = PDDocGetNumPages(pd_doc);
     // The page is copied into the document so that what it refers to lives there, and the copy
-    // goes again however this ends.
-    PDDocInsertPages(pd_doc, count - 1, PDPageGetDoc(page), PDPageGetNumber(page), 1, 0, nullptr,
-                     nullptr, nullptr, nullptr);
+    // goes again however this ends. Damaged tags are told of once the copy is in place; they go
+    // with the copy, so they cost the placing nothing.
+    const KSErrorCode copy_error = Try([&] {
+      PDDocInsertPages(pd_doc, count - 1, PDPageGetDoc(page), PDPageGetNumber(page), 1, 0, nullptr,
+                       nullptr, nullptr, nullptr);
+    });
+    const bool copied = PDDocGetNumPages(pd_doc) > count;
     PDPage inserted = nullptr;
     ScopeExit remove([&] {
+      if (!copied) return;
       Try([&] {
         if (inserted) PDPageRelease(inserted);
         PDDocDeletePages(pd_doc, count, count, nullptr, nullptr);
       });
     });
+    if (copy_error && (copy_error != kErrBadStructure || !copied)) Raise(copy_error);
     inserted = PDDocAcquirePage(pd_doc, count);
 
     KSFixedMatrix page_matrix;
