@@ -155,9 +155,9 @@ TEST_F(ElementFontTest, Type3BoxesGoThroughTheFontMatrix) {
       {"0 0 100 100", "0.0015 0 0 0.0015 0 0", 0, 150, 150, 0},
   };
   for (const Case& c : cases) {
-    const Ref<_t_PDEFont> font = FontOf({std::string("<</Type/Font/Subtype/Type3/FontBBox[") +
-                                         c.box + "]/FontMatrix[" + c.matrix +
-                                         "]/CharProcs<<>>/Encoding<</Differences[]>>>>"});
+    const Ref<_t_PDEFont> font =
+        FontOf({std::string("<</Type/Font/Subtype/Type3/FontBBox[") + c.box + "]/FontMatrix[" +
+                c.matrix + "]/CharProcs<<>>/Encoding<</Differences[]>>>>"});
     const PDEFontAttrs attrs = font->Attrs();
     EXPECT_EQ(attrs.fontBBox.left, c.left) << c.box << " " << c.matrix;
     EXPECT_EQ(attrs.fontBBox.top, c.top) << c.box << " " << c.matrix;
