@@ -147,6 +147,9 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
       {"/Span<</Id 9876543210>> BDC 0 0 1 1 re f EMC"sv,
        "/Span <</Id 9876543210 >>BDC \n0 0 1 1 re\nf\nEMC \n"sv},
       {"/Tag MP"sv, "/Tag MP\n"sv},
+      // Strings of property lists keep the form they were written in, in arrays too.
+      {"/Span<</ActualText <FEFF0041>/Alt (\x80x)/K [<00FF> (a)]>> BDC EMC /P <</E <41>>> DP"sv,
+       "/Span <</ActualText <FEFF0041>/Alt (\x80x)/K [<00FF>(a)]>>BDC \nEMC \n/P <</E <41>>>DP\n"sv},
       {"BT /F1 12 Tf 0 0 Td (a) Tj 0 -14 TD (b) Tj T* (c) Tj ET"sv,
        "BT\n/T1_0 12 Tf\n(a)Tj\n0 -14 TD\n(b)Tj\nT*\n(c)Tj\nET\n"sv},
       // Render mode 1 strokes: the fill colour is not written.

@@ -24,6 +24,15 @@ int32_t ToInt(double value) {
   return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
 }
 
+// Thousandths of a Type 3 box, truncated toward zero. A real of the file is held a little off
+// its decimal text (0.001 is kept just below it), so the product is taken with that error
+// removed before the fraction is cut: [0 0 1000 1000] through 0.001 gives 1000, not 999.
+int32_t ToThousandths(double value) {
+  const double scaled = value * 1000;
+  const double error = (std::abs(scaled) + 1) * 1e-9;
+  return ToInt(scaled < 0 ? scaled - error : scaled + error);
+}
+
 KSAtom AtomOfString(CosValue value) {
   const std::optional<std::string_view> text = value.AsString();
   if (!text) return KSAtomNull;
@@ -107,10 +116,10 @@ void _t_PDEFont::GetAttrs(PDEFontAttrs* out, size_t size) {
       const std::array<double, 6> m = Type3Matrix();
       const double x0 = m[0] * left + m[2] * bottom + m[4], y0 = m[1] * left + m[3] * bottom + m[5];
       const double x1 = m[0] * right + m[2] * top + m[4], y1 = m[1] * right + m[3] * top + m[5];
-      left = ToInt(x0 * 1000);
-      bottom = ToInt(y0 * 1000);
-      right = ToInt(x1 * 1000);
-      top = ToInt(y1 * 1000);
+      left = ToThousandths(x0);
+      bottom = ToThousandths(y0);
+      right = ToThousandths(x1);
+      top = ToThousandths(y1);
     } else {
       attrs.ascent = ToShort(descriptor.Get(atoms::Ascent));
       attrs.capHeight = ToShort(descriptor.Get(atoms::CapHeight));

@@ -5,6 +5,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/numbers/checked.h"
+#include "zolf/cos.h"
 
 namespace zolf::reader {
 namespace {
@@ -32,8 +33,12 @@ CosObj OperandToCosObj(CosDoc doc, Operand& operand) {
       return CosValue::Bool(token.text == "true").handle();
     case kCosName:
       return CosValue::Name(CosName::FromText(doc, token.Name())).handle();
-    case kCosString:
-      return CosValue::NewString(doc, token.text).handle();
+    case kCosString: {
+      // A string keeps the form it was written in, so that a property list writes back alike.
+      const CosObj string = CosValue::NewString(doc, token.text).handle();
+      if (token.is_hex) CosStringSetHexFlag(string, true);
+      return string;
+    }
     case kCosDict:
     case kCosArray:
       return std::exchange(operand.object, kCosNullObj);

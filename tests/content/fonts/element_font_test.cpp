@@ -139,6 +139,33 @@ TEST_F(ElementFontTest, AttributesOfDescriptorsAndBuiltInMetrics) {
   EXPECT_EQ(Name(attrs.encoding), "Identity-V");
 }
 
+// A Type 3 font's box is its FontBBox through its FontMatrix, in thousandths, truncated: a
+// matrix written in decimals still maps whole units onto whole thousandths.
+TEST_F(ElementFontTest, Type3BoxesGoThroughTheFontMatrix) {
+  struct Case {
+    const char* box;
+    const char* matrix;
+    int32_t left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {"0 0 1000 1000", "0.001 0 0 0.001 0 0", 0, 1000, 1000, 0},
+      {"-10 -20 10 30", "0.001 0 0 0.001 0 0", -10, 30, 10, -20},
+      {"0 0 10 10", "0.01 0 0 0.01 0 0", 0, 100, 100, 0},
+      {"0 0 7 9", "0.5 0 0 0.25 0 0", 0, 2250, 3500, 0},
+      {"0 0 100 100", "0.0015 0 0 0.0015 0 0", 0, 150, 150, 0},
+  };
+  for (const Case& c : cases) {
+    const Ref<_t_PDEFont> font =
+        FontOf({std::string("<</Type/Font/Subtype/Type3/FontBBox[") + c.box + "]/FontMatrix[" +
+                c.matrix + "]/CharProcs<<>>/Encoding<</Differences[]>>>>"});
+    const PDEFontAttrs attrs = font->Attrs();
+    EXPECT_EQ(attrs.fontBBox.left, c.left) << c.box << " " << c.matrix;
+    EXPECT_EQ(attrs.fontBBox.top, c.top) << c.box << " " << c.matrix;
+    EXPECT_EQ(attrs.fontBBox.right, c.right) << c.box << " " << c.matrix;
+    EXPECT_EQ(attrs.fontBBox.bottom, c.bottom) << c.box << " " << c.matrix;
+  }
+}
+
 TEST_F(ElementFontTest, SimpleWidths) {
   const Ref<_t_PDEFont> missing = FontOf(
       {"<</Type/Font/Subtype/TrueType/BaseFont/X/FirstChar 32/LastChar 34/Widths[250 300 350]"
