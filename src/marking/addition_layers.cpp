@@ -72,7 +72,12 @@ PDOCG PDCDFindOCG(PDDoc doc, const AdditionLayer& layer) {
 }
 
 PDOCG PDCDCreateOCG(PDDoc doc, const AdditionLayer& layer) {
-  const PDOCG group = PDOCGCreate(doc, layer.name);
+  PDOCG group = nullptr;
+  const KSErrorCode made = Try([&] { group = PDOCGCreate(doc, layer.name); });
+  if (made) {
+    KSAssertFailed(__FILE__, __LINE__, "returnOCG != NULL");
+    Raise(made);
+  }
   const KSErrorCode error = Try([&] {
     PDOCGSetInitialState(group, PDDocGetOCConfig(doc),
                          layer.print.value_or(layer.exported.value_or(layer.view.value_or(true))));

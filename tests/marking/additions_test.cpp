@@ -2,6 +2,7 @@
 #include "layers/lists.h"
 #include "marking/addition_layers.h"
 #include "marking/piece_info.h"
+#include "runtime/thread.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cos_doc.h"
 
@@ -117,6 +118,20 @@ TEST_F(AdditionsTest, PieceInformationKeepsOtherKeysAndADateAloneChangesNothing)
   PDCDWritePieceInfo(form, "Background", doc_->cos);
   EXPECT_EQ(form.FindDict(atoms::PieceInfo).FindDict("VRNL_CompoundType").handle(), data.handle());
   PDCDSetLastModified(CosValue::Int(3));
+}
+
+TEST_F(AdditionsTest, AGroupThatCannotBeMadeIsReportedAndRaised) {
+  OpenWith("");
+  static int reports = 0;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    if (std::string_view(expression) == "returnOCG != NULL") ++reports;
+  };
+  const KSErrorCode error = Try([&] { PDCDCreateOCG(doc_, {nullptr, true, {}, {}, "FG"}); });
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_NE(error, kNoError);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(PDDocGetNumOCGs(doc_), 0u);
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "document/flags.h"
+#include "document/save/save.h"
 #include "graphics/model/color_converter.h"
 #include "io/streams/memory_streams.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
+#include "runtime/thread.h"
 #include "values/geometry/fixed.h"
 #include "zolf/cos_doc.h"
 #include "zolf/draw.h"
@@ -1028,6 +1030,39 @@ TEST_F(RedactionTest, ApplyingMarksRemovesThemAndWhatTheyMeet) {
   EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots).size(), 1);
   // With no Redact annotation left there is nothing to apply.
   EXPECT_FALSE(RedactApply(doc, nullptr));
+}
+
+// Nothing changes when applying is refused: a signed document (its signatures need an
+// incremental save) raises before any change, and an empty list of marks answers false.
+TEST_F(RedactionTest, RefusedApplicationsChangeNothing) {
+  const std::string content = "BT /F1 20 Tf 100 700 Td (secret) Tj ET";
+  const Strings mark = {"<</Type/Annot/Subtype/Redact/Rect[90 690 300 730]/P 3 0 R>>"};
+  std::string signed_pdf = OnePage(content, kFont, "/Annots[5 0 R]", mark);
+  const std::string catalog = "<</Type/Catalog/Pages 2 0 R>>";
+  signed_pdf.replace(signed_pdf.find(catalog), catalog.size(),
+                     "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]/SigFlags 3>>>>");
+  PDDoc doc = Open(signed_pdf);
+  ASSERT_TRUE(PDDocMustSaveIncrementally(doc, nullptr));
+  EXPECT_EQ(Try([&] { RedactApply(doc, nullptr); }), kErrInternal);
+  EXPECT_NE(PageContent(doc).find("secret"), std::string::npos);
+  EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots).size(), 1);
+
+  static int reports = 0;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  PDDoc plain = Open(OnePage(content, kFont, "/Annots[5 0 R]", mark));
+  PDAnnot annot = CosDocGetObjByID(plain->cos, 5);
+  RedactApplyOptions options{};
+  options.size = sizeof options;
+  options.annots = &annot;
+  options.numAnnots = 0;
+  const bool applied = RedactApply(plain, &options);
+  const bool without_document = RedactApply(nullptr, nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_FALSE(applied);
+  EXPECT_FALSE(without_document);
+  EXPECT_EQ(reports, 2);
+  EXPECT_NE(PageContent(plain).find("secret"), std::string::npos);
 }
 
 // A widget that a region meets leaves the form's fields as well as the page: its field would
