@@ -7,6 +7,7 @@
 #include "document/pages/page.h"
 #include "document/preferences.h"
 #include "graphics/print/print_port.h"
+#include "interactive/annotations/annot.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/annotations/sequence_stamp.h"
 #include "render/page/annot_selection.h"
@@ -70,6 +71,16 @@ bool DrawLiveView(PDPage page, CosDict annot, vexel::Port& port, const DrawReque
   return drawn;
 }
 
+// Whether the annotation prints by the rules of markup and form fields, rather than as one of the
+// kinds that print whenever they have a face: typewriter text, screens, watermarks, printer's
+// marks and trap networks, 3D and rich media.
+bool PrintsByTheGeneralRules(CosDict annot) {
+  const KSAtom subtype = annot.FindName(atoms::Subtype).value_or(KSAtomNull);
+  return !PDAnnotIsTypewriter(annot, false, subtype) && !PDAnnotIsScreen(annot, false, subtype) &&
+         !PDAnnotIsPrinterMarkOrTrapNet(annot, false, subtype) && subtype != atoms::Watermark &&
+         !PDAnnotIs3DOrRichMedia(annot);
+}
+
 void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
   const bool printing = request.options.IsPrinting();
   if (printing) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
@@ -77,8 +88,15 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   const bool live_view = !appearance && ShowsLiveView(annot, request.options, request.layers);
   KSFixedRect rect;
   if (appearance || live_view) PlacedRect(page, annot, request, rect);
-  // An annotation with nowhere to go is passed over: its printing is announced, and never done.
-  if (appearance && (rect.left == rect.right || rect.bottom == rect.top)) return;
+  // An annotation with nowhere to go is passed over. Its printing is announced; one that prints
+  // by the general rules (not page furniture or a printer's annotation) is then reported as not
+  // printed.
+  if (appearance && (rect.left == rect.right || rect.bottom == rect.top)) {
+    if (printing && PrintsByTheGeneralRules(annot)) {
+      Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{0});
+    }
+    return;
+  }
   if (live_view && rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return;
   bool drawn = false;
   if (appearance) {

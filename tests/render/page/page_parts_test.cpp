@@ -249,11 +249,14 @@ TEST_F(PageParts, OneOtherProblemIsLoggedAndADashWarningHidesNoFailureOfAPrint) 
 
 void NoteWillPrint(CosObj, int32_t, void* log) { *static_cast<std::string*>(log) += 'w'; }
 
+// An annotation with nowhere to print is announced and reported as not printed, unless it is of
+// a kind that prints whenever it has a face: that one is only announced.
 TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
-  MakePage(
-      "",
-      "/Annots[" + Annot("/Subtype/Widget/F 4", "10 10 10 30") + Annot("/Subtype/Widget/F 4") + "]",
-      {Form(kRed)});
+  MakePage("",
+           "/Annots[" + Annot("/Subtype/Widget/F 4", "10 10 10 30") +
+               Annot("/Subtype/Square/F 4", "0 0 0 0") +
+               Annot("/Subtype/Watermark/F 4", "0 0 0 0") + Annot("/Subtype/Widget/F 4") + "]",
+           {Form(kRed)});
   std::string log;
   Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
   Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
@@ -262,7 +265,8 @@ TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
                                 nullptr, nullptr, nullptr);
   Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
-  EXPECT_EQ(log, "ww1");
+  // The watermark's layer is beneath the others'.
+  EXPECT_EQ(log, "ww0w0w1");
 }
 
 TEST_F(PageParts, AHostsPortIsDrawnOnceOrPlacedWithLeaveToExport) {
