@@ -103,6 +103,8 @@ DictionaryDecoder::DictionaryDecoder(ByteReader reader, SymbolInputs inputs, Bud
 void DictionaryDecoder::StartCoder(std::span<const HuffmanTable* const> custom_tables) {
   if (!header_.huffman) {
     Expect(custom_tables.empty(), "an arithmetic dictionary refers only to dictionaries");
+    // The arithmetic form answers a missing start of its coded data with a refusal, not a raise.
+    Expect(!reader_.rest().empty(), "an arithmetic dictionary has coded data");
     coder_ = &arithmetic_.emplace(reader_.rest(), total_count_, budget_);
     return;
   }

@@ -530,6 +530,16 @@ TEST(Jbig2DecoderTest, ADictionaryRefusesWhatItsHeaderCannotUse) {
                                {1 << 5, 0},
                                Data(dictionary.begin() + 6, dictionary.end())});
   EXPECT_EQ(Decode(Join({table, PageSegment(8, 8), referring, text})), Picture());
+
+  // Only the arithmetic form catches the end of its data: there, a dictionary without coded data
+  // is refused, while a Huffman one and a header that ends early raise.
+  const Data header = DictionaryHeader(2 << 10, 1, 1, kNominal);
+  EXPECT_EQ(Decode(Join({PageSegment(8, 8), MakeSegment(1, kDictionary, {}, header)})), Picture());
+  EXPECT_RAISES(kErrJBIG2EndOfData,
+                Decode(Join({PageSegment(8, 8), MakeSegment(1, kDictionary, {}, {0x08})})));
+  EXPECT_RAISES(kErrJBIG2EndOfData,
+                Decode(Join({PageSegment(8, 8),
+                             MakeSegment(1, kDictionary, {}, DictionaryHeader(1, 1, 1))})));
 }
 
 // A table whose longest code has more than 27 bits is not built, and its segment fails.
