@@ -33,8 +33,10 @@ PageInformation ReadPageInformation(std::span<const Segment> segments) {
   const auto is_information = [](const Segment& s) {
     return s.header.type == SegmentType::kPageInformation;
   };
-  Expect(std::count_if(segments.begin(), segments.end(), is_information) == 1, "there is one page");
-  ByteReader reader(std::find_if(segments.begin(), segments.end(), is_information)->data);
+  // The first describes the page; the data may hold more only where a file's header counts pages.
+  const auto information = std::find_if(segments.begin(), segments.end(), is_information);
+  Expect(information != segments.end(), "a page has its information");
+  ByteReader reader(information->data);
 
   PageInformation page;
   page.width = reader.Read32();
@@ -181,11 +183,14 @@ void PageDecoder::DecodeRegion(Segment& segment) {
          "a region is well formed");
   if (segment.header.data_length == kUnknownSize)
     height = std::min(height, ByteReader(segment.data.last(4)).Read32());
+  // A region is placed on the page in 32 bits; one whose far side passes them is bad data, once
+  // it is decoded.
+  const bool placeable = uint64_t{x} + width <= UINT32_MAX && uint64_t{y} + height <= UINT32_MAX;
   // Nothing of it would show, but it could be large and slow to decode.
-  if (segment.header.immediate && (x >= page_.width() || y >= height_)) return;
+  if (segment.header.immediate && placeable && (x >= page_.width() || y >= height_)) return;
   Expect(!RefinesThePage(segment) || uint64_t{y} + height <= height_,
          "a refinement lies inside the page", Failure::Kind::kBadCode);
-  if (segment.header.immediate && !FitToDecodedRows(segment, y, height)) return;
+  if (segment.header.immediate && placeable && !FitToDecodedRows(segment, y, height)) return;
 
   Bitmap region(width, height, budget_);
   Combination combination = combination_.value_or(own_combination);
@@ -205,6 +210,7 @@ void PageDecoder::DecodeRegion(Segment& segment) {
   }
 
   if (segment.header.immediate) {
+    Expect(placeable, "a region's far side lies within 32 bits", Failure::Kind::kBadCode);
     page_.Combine(region, x, y, combination, budget_);
   } else {
     segment.result = std::move(region);

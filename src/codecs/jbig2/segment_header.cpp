@@ -29,8 +29,11 @@ size_t MeasureGenericRegion(ByteSpan data) {
   const bool mmr = BitField(flags, 0);
   if (!mmr) GenericParams(BitField(flags, 1, 2)).ReadAdaptivePixels(reader);
   const uint32_t end_marker = mmr ? 0x0000 : 0xffac;
-  for (uint32_t last_two = reader.Read16(); last_two != end_marker;)
+  // The window starts out empty, that is as two zero bytes: a first byte 0 ends fax coded data.
+  uint32_t last_two = 0;
+  do {
     last_two = (last_two & 0xff) << 8 | reader.ReadByte();
+  } while (last_two != end_marker);
   reader.Read32();
   return data.size() - reader.rest().size();
 }
@@ -63,6 +66,7 @@ SegmentHeader ReadSegmentHeader(ByteReader& reader) {
   const unsigned type = BitField(flags, 0, 6);
   const auto as_region = static_cast<SegmentType>(type & ~3u);
   header.immediate = IsRegion(as_region) && (type & kImmediateRegion) != 0;
+  header.lossless = header.immediate && (type & kLosslessRegion) != 0;
   header.type = header.immediate ? as_region : static_cast<SegmentType>(type);
 
   const uint32_t count = ReadReferredCount(reader);
@@ -75,8 +79,9 @@ SegmentHeader ReadSegmentHeader(ByteReader& reader) {
 }
 
 ByteSpan ReadSegmentData(ByteReader& reader, const SegmentHeader& header) {
-  const bool unknown = header.data_length == kUnknownSize &&
-                       header.type == SegmentType::kGenericRegion && header.immediate;
+  // Only an immediate generic region, and not its lossless form, may leave its length open.
+  const bool unknown = header.data_length == kUnknownSize && header.immediate && !header.lossless &&
+                       header.type == SegmentType::kGenericRegion;
   return reader.ReadBytes(unknown ? MeasureGenericRegion(reader.rest()) : header.data_length);
 }
 

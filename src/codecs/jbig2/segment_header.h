@@ -33,6 +33,7 @@ enum class SegmentType : uint8_t {
   kExtension = 62,
 };
 inline constexpr uint8_t kImmediateRegion = 2;
+inline constexpr uint8_t kLosslessRegion = 1;  // of an immediate one
 
 bool IsRegion(SegmentType type);
 
@@ -40,6 +41,7 @@ struct SegmentHeader {
   uint32_t number = 0;
   SegmentType type = SegmentType::kSymbolDictionary;
   bool immediate = false;  // a region that is drawn on the page, and not kept for a refinement
+  bool lossless = false;   // an immediate region whose type says it is coded without loss
   Vector<uint32_t> referred_numbers;
   uint32_t page = 0;
   uint32_t data_length = 0;

@@ -56,15 +56,23 @@ SegmentList SegmentList::ParseGlobals(ByteSpan data) {
 
 SegmentList SegmentList::ParsePage(ByteSpan data, SegmentList& globals) {
   ByteReader reader(data);
+  // Where a file's header gives the number of pages, its page information is not counted.
+  bool counts_pages = true;
   if (StartsWithFileId(data)) {
     uint32_t page_count = 1;
     const uint8_t flags = ReadFileHeader(reader, &page_count);
     Expect((flags & kFileIsSequential) != 0 && page_count == 1,
            "a file is sequential and has one page");
+    counts_pages = (flags & kFilePageCountUnknown) != 0;
   }
   SegmentList list(data.size());
-  while (!AtEndOfPageData(reader.rest()))
-    Expect(list.Append(reader).page == 1, "all segments belong to page 1");
+  size_t pages = 0;
+  while (!AtEndOfPageData(reader.rest())) {
+    const SegmentHeader& header = list.Append(reader);
+    Expect(header.page == 1, "all segments belong to page 1");
+    pages += header.type == SegmentType::kPageInformation;
+  }
+  Expect(!counts_pages || pages == 1, "the data holds one page");
   list.Link(&globals);
 
   for (Segment& segment : globals.segments_) segment.needed = false;

@@ -49,6 +49,11 @@ struct Header {
 };
 
 Header::Header(ByteReader& reader) : flags(reader.Read16()) {
+  // 7.4.2.1.1: the value 2 of either size table's selector is not used, and refuses the header.
+  constexpr unsigned kUnusedSelector = 2;
+  Expect(!huffman ||
+             (BitField(flags, 2, 2) != kUnusedSelector && BitField(flags, 4, 2) != kUnusedSelector),
+         "a dictionary's header chooses known tables");
   if (!huffman) generic.ReadAdaptivePixels(reader);
   refinement.template_number = BitField(flags, 12);
   if (aggregates) refinement.ReadAdaptivePixels(reader);
@@ -97,6 +102,9 @@ DictionaryDecoder::DictionaryDecoder(ByteReader reader, SymbolInputs inputs, Bud
 
 void DictionaryDecoder::StartCoder(std::span<const HuffmanTable* const> custom_tables) {
   if (!header_.huffman) {
+    Expect(custom_tables.empty(), "an arithmetic dictionary refers only to dictionaries");
+    // The arithmetic form answers a missing start of its coded data with a refusal, not a raise.
+    Expect(!reader_.rest().empty(), "an arithmetic dictionary has coded data");
     coder_ = &arithmetic_.emplace(reader_.rest(), total_count_, budget_);
     return;
   }

@@ -13,9 +13,14 @@ namespace zolf {
 namespace jpeg {
 namespace {
 
+// The colours' own layout, unless they are not transformed: a transform of 0, or one that the
+// filter's own APP14 segment drops for one or two colours.
 PixelLayout LayoutOf(const DCTEncodeParams& params) {
-  if (params.color_transform == 0 || params.colors < 3) return PixelLayout::kNative;
-  return params.colors == 3 ? PixelLayout::kRGB : PixelLayout::kCMYK;
+  if (params.color_transform == 0 || (params.write_app14 && params.colors < 3))
+    return PixelLayout::kNative;
+  constexpr PixelLayout kByColors[] = {PixelLayout::kGrey, PixelLayout::kNative, PixelLayout::kRGB,
+                                       PixelLayout::kCMYK};
+  return kByColors[std::clamp<size_t>(params.colors, 1, kMaxComponents) - 1];
 }
 
 GXJPEGEncodeParams Choices(const DCTEncodeParams& params) {

@@ -202,6 +202,8 @@ Bytes EncodeJpeg(const Encoder& image, KSErrorCode& failure) {
       kCoarsest *
       std::pow(kFinest / kCoarsest, static_cast<float>(image.quality) / kPixnorFinestQuality);
   params.process = jpeg::Process::kBaseline;
+  // Grey samples are coded as they are, and the encoder's own APP14 segment says so.
+  params.color_transform = colors >= 3 ? 1 : 0;
   params.write_app14 = false;
   params.jfif = DCTEncodeParams::Density{};
   Bytes out;

@@ -283,6 +283,86 @@ TEST(Jbig2DecoderTest, UnknownSizesEndWithTheRowCountAndTheLastStripe) {
   EXPECT_EQ(Decode(data), (Picture{"###", ".#.", "..."}));
 }
 
+// The search for the end of an open length starts from an empty window, so fax coded data that
+// begins with a zero byte ends there. Only the immediate generic region, and not its lossless form,
+// may leave its length open.
+TEST(Jbig2DecoderTest, AnOpenLengthEndsAtTheFirstMarker) {
+  const struct {
+    Data flags_and_data;
+    size_t length;  // of all that follows the region information, the row count included
+  } kCases[] = {
+      {{0x01, 0x00}, 6},
+      {{0x01, 0x12, 0x00, 0x00}, 8},
+      {{0x01, 0x12, 0x00, 0x34, 0x00, 0x00}, 10},
+      {{0x04, 0x02, 0xff, 0xff, 0xac}, 9},
+      {{0x00, 3, 0xff, 0xfd, 0xff, 2, 0xfe, 0xfe, 0xfe, 0x00, 0xff, 0xac}, 16},
+  };
+  SegmentHeader header;
+  header.type = SegmentType::kGenericRegion;
+  header.immediate = true;
+  header.data_length = kUnknownSize;
+  for (const auto& test : kCases) {
+    const Data data = Join(
+        {RegionInformation(3, kUnknownSize), test.flags_and_data, BigEndian(5, 4), {0xaa, 0xbb}});
+    ByteReader reader(data);
+    EXPECT_EQ(ReadSegmentData(reader, header).size(), kRegionInformationSize + test.length)
+        << testing::PrintToString(test.flags_and_data);
+  }
+
+  constexpr uint8_t kLosslessGeneric = kGeneric + 1;
+  const Data page = PageSegment(3, 3);
+  const Data known =
+      MakeSegment(1, kLosslessGeneric, {}, Join({RegionInformation(3, 3), GenericData(kTee)}));
+  EXPECT_EQ(Decode(Join({page, known})), kTee);
+  const Data open = Join({{0, 0, 0, 1, kLosslessGeneric, 0, 1},
+                          Data(4, 0xff),
+                          RegionInformation(3, kUnknownSize),
+                          GenericData(kTee),
+                          BigEndian(3, 4)});
+  EXPECT_EQ(Decode(Join({page, open})), Picture());
+}
+
+// Where a file's header gives the number of pages, the page information is not counted and the
+// first one describes the page; embedded data, and files that do not count, have exactly one.
+TEST(Jbig2DecoderTest, OnlyAFileThatCountsItsPagesMayRepeatThePageInformation) {
+  const Data first = PageSegment(2, 1, 0x04);
+  const Data second = MakeSegment(1, 48, {}, Join({BigEndian(3, 4), BigEndian(2, 4), Data(11)}));
+  const auto file = [](uint8_t flags, const Data& segments) {
+    return Join({Data(kFileId.begin(), kFileId.end()),
+                 {flags},
+                 (flags & kFilePageCountUnknown) ? Data() : BigEndian(1, 4),
+                 segments});
+  };
+  const struct {
+    Data data;
+    Picture picture;
+  } kCases[] = {
+      {file(kFileIsSequential, Join({first, second})), {"##"}},
+      {file(kFileIsSequential, first), {"##"}},
+      {file(kFileIsSequential | kFilePageCountUnknown, Join({first, second})), Picture()},
+      {file(kFileIsSequential | kFilePageCountUnknown, first), {"##"}},
+      {Join({first, second}), Picture()},
+  };
+  for (const auto& test : kCases)
+    EXPECT_EQ(Decode(test.data), test.picture) << testing::PrintToString(test.data);
+  EXPECT_EQ(Decode(file(kFileIsSequential, MakeSegment(1, 49, {}, {}))), Picture());
+}
+
+// A region is drawn on the page at 32-bit coordinates: one whose far side passes them is bad data,
+// while one that merely lies beyond the page leaves it as it was.
+TEST(Jbig2DecoderTest, ARegionWhoseFarSidePasses32BitsIsBadData) {
+  const Data page = PageSegment(3, 3);
+  const auto region = [](uint32_t x, uint32_t y) {
+    return MakeSegment(1, kGeneric, {}, Join({RegionInformation(3, 3, x, y), GenericData(kTee)}));
+  };
+  const Picture white = {"...", "...", "..."};
+  EXPECT_EQ(Decode(Join({page, region(0xfffffff0, 0)})), white);
+  EXPECT_EQ(Decode(Join({page, region(0, 0xfffffffc)})), white);
+  EXPECT_EQ(Decode(Join({page, region(0xfffffffc, 0)})), white);
+  EXPECT_RAISES(kErrBadParameter, Decode(Join({page, region(0xfffffffd, 0)})));
+  EXPECT_RAISES(kErrBadParameter, Decode(Join({page, region(0, 0xffffffff)})));
+}
+
 TEST(Jbig2DecoderTest, PlacesSymbolsByTheirCorner) {
   const std::string white(8, '.');
   const std::string black(8, '#');
@@ -422,13 +502,44 @@ TEST(Jbig2DecoderTest, ATableSelectorWithoutATableIsBadData) {
   static int reports;
   reports = 0;
   current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
-  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x0002)));              // first S
-  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x2003)));              // refined y
-  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x0003, 1 | 2 << 2)));  // height step
+  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x0002)));  // first S
+  EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x2003)));  // refined y
   EXPECT_EQ(Decode(HuffmanStream(2, 0x000f)), Picture());
   EXPECT_RAISES(kErrBadParameter, Decode(HuffmanStream(2, 0x008f)));
   current_thread->globals->assert_hook = nullptr;
-  EXPECT_EQ(reports, 4);  // one for each value that names no table
+  EXPECT_EQ(reports, 3);  // one for each value that names no table
+}
+
+// A dictionary's header refuses the unused size selectors itself, before any table is chosen; an
+// arithmetic dictionary takes symbols from dictionaries alone.
+TEST(Jbig2DecoderTest, ADictionaryRefusesWhatItsHeaderCannotUse) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  EXPECT_EQ(Decode(HuffmanStream(2, 0x0003, 1 | 2 << 2)), Picture());  // height step
+  EXPECT_EQ(Decode(HuffmanStream(2, 0x0003, 1 | 2 << 4)), Picture());  // width step
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 0);
+
+  const Data text = ArithmeticText(0);
+  const Data dictionary = ArithmeticDictionary(1);
+  EXPECT_NE(Decode(Join({PageSegment(8, 8), dictionary, text})), Picture());
+  // The same dictionary, referring to a code table that comes before it.
+  const Data table = MakeSegment(0, kCodeTable, {}, FirstSTable());
+  const Data referring = Join({Data(dictionary.begin(), dictionary.begin() + 5),
+                               {1 << 5, 0},
+                               Data(dictionary.begin() + 6, dictionary.end())});
+  EXPECT_EQ(Decode(Join({table, PageSegment(8, 8), referring, text})), Picture());
+
+  // Only the arithmetic form catches the end of its data: there, a dictionary without coded data
+  // is refused, while a Huffman one and a header that ends early raise.
+  const Data header = DictionaryHeader(2 << 10, 1, 1, kNominal);
+  EXPECT_EQ(Decode(Join({PageSegment(8, 8), MakeSegment(1, kDictionary, {}, header)})), Picture());
+  EXPECT_RAISES(kErrJBIG2EndOfData,
+                Decode(Join({PageSegment(8, 8), MakeSegment(1, kDictionary, {}, {0x08})})));
+  EXPECT_RAISES(kErrJBIG2EndOfData,
+                Decode(Join({PageSegment(8, 8),
+                             MakeSegment(1, kDictionary, {}, DictionaryHeader(1, 1, 1))})));
 }
 
 // A table whose longest code has more than 27 bits is not built, and its segment fails.

@@ -206,6 +206,37 @@ TEST(JpegEncoder, WritesTheScansAndRestartsOfEachForm) {
   }
 }
 
+// The filter's own APP14 segment gives the transform that it asks for; without it the encoder
+// writes one that names the layout, which for one colour that is to be transformed is grey.
+TEST(DctEncode, TheApp14SegmentNamesTheTransform) {
+  const auto transforms = [](const std::string& image) {
+    std::string found;
+    for (size_t at = image.find("\xff\xee"); at != std::string::npos;
+         at = image.find("\xff\xee", at + 2)) {
+      const size_t length = uint8_t(image[at + 2]) << 8 | uint8_t(image[at + 3]);
+      const uint8_t flags = uint8_t(image[at + 4 + length - 2 - 5]);
+      found += std::to_string(image[at + 2 + length - 1]) + (flags ? "+" : " ");
+    }
+    return found;
+  };
+  const struct {
+    uint8_t colors;
+    uint8_t transform;
+    bool app14;
+    const char* found;  // each segment's transform, "+" where the encoder wrote it
+  } kCases[] = {
+      {1, 1, true, "0 "},  {1, 1, false, "1+"}, {1, 0, false, "0+"}, {2, 1, true, "0 "},
+      {2, 1, false, "0+"}, {3, 1, true, "1 "},  {3, 1, false, "1+"}, {3, 0, false, "0+"},
+      {4, 1, true, "2 "},  {4, 2, false, "2+"}, {4, 0, true, "0 "},  {1, 2, false, "1+"},
+  };
+  for (const auto& test : kCases) {
+    DCTEncodeParams params = {8, 8, test.colors, 0.5f, test.transform};
+    params.write_app14 = test.app14;
+    EXPECT_EQ(transforms(Encoded(params, Picture(8, 8, test.colors))), test.found)
+        << +test.colors << " colours, transform " << +test.transform << ", APP14 " << test.app14;
+  }
+}
+
 // The filter codes rows as they come, with the fixed tables: here a flat top, so that the
 // detailed rows below need codes that the top never used.
 TEST(DctEncode, StreamsALargeImageWithTheFixedTables) {
