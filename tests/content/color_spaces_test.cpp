@@ -236,7 +236,7 @@ TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
 
   const OwnedSpace spot_alternate(PDEColorSpaceCreateFromName(atoms::DeviceRGB));
   PDESeparationRecord separation = {
-      sizeof separation, Intern("Spot"), spot_alternate.get(), Object(doc, 4), {}};
+      sizeof separation, Intern("Spot"), spot_alternate.get(), Object(doc, 4)};
   cell.record = &separation;
   const OwnedSpace spot(PDEColorSpaceCreateInCosDoc(atoms::Separation, &cell, target));
   CosObj spot_cos;
@@ -260,6 +260,17 @@ TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
   PDERelease(reinterpret_cast<PDEObject>(indexed_back->base));
   KSfree(const_cast<uint8_t*>(indexed_back->lookup));
   KSfree(indexed_back);
+
+  // The read-back fills each record's leading 64-bit size, the colorant and alternate after it.
+  auto* spot_back = static_cast<PDESeparationRecord*>(read(spot.get()));
+  uint64_t spot_size = 0;
+  std::memcpy(&spot_size, spot_back, sizeof spot_size);
+  EXPECT_EQ(spot_size, 32u);
+  KSAtom colorant = 0;
+  std::memcpy(&colorant, reinterpret_cast<const char*>(spot_back) + 8, sizeof colorant);
+  EXPECT_EQ(colorant, Intern("Spot"));
+  PDERelease(reinterpret_cast<PDEObject>(spot_back->alternate));
+  KSfree(spot_back);
 
   auto* lab = static_cast<PDELabRecord*>(read(SpaceOf(doc, 5).get()));
   EXPECT_EQ(lab->black_point[2], 0);
