@@ -235,8 +235,8 @@ TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
   KSfree(back);
 
   const OwnedSpace spot_alternate(PDEColorSpaceCreateFromName(atoms::DeviceRGB));
-  PDESeparationRecord separation = {
-      sizeof separation, Intern("Spot"), spot_alternate.get(), Object(doc, 4)};
+  PDESeparationRecord separation = {sizeof separation, Intern("Spot"), spot_alternate.get(),
+                                    Object(doc, 4)};
   cell.record = &separation;
   const OwnedSpace spot(PDEColorSpaceCreateInCosDoc(atoms::Separation, &cell, target));
   CosObj spot_cos;
