@@ -6,6 +6,7 @@
 #include "content/model/color_space.h"
 #include "graphics/model/color_space.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "zolf/content_color_spaces.h"
 
 namespace zolf::test {
@@ -125,6 +126,41 @@ TEST_F(ColorSpaceTest, LookupTables) {
   PDEColorSpaceGetCTable(SpaceOf(doc, 8).get(), table);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(table), 3), "abc");
   EXPECT_RAISES(kErrPDEShortImageColorData, PDEColorSpaceGetCTable(SpaceOf(doc, 10).get(), table));
+}
+
+// A lookup stream or tint transform that cannot be read fails with its own code, and the failure
+// is left in the document's log first.
+TEST_F(ColorSpaceTest, UnreadableTablesAndTintsAreLogged) {
+  Strings objects = {
+      "[/Indexed/DeviceGray 2 5 0 R]",
+      "<</Length 4/Filter/Bogus>>stream\nzzzz\nendstream",
+      "[/Separation/Spot/DeviceGray 7 0 R]",
+      "<</FunctionType 4/Domain[0 1]/Range[0 1]/X 8 0 R/Length 4>>stream\n{ }\nendstream",
+  };
+  for (int i = 0; i < limits::kContentCopyDepth + 10; ++i) {
+    objects.push_back("[" + std::to_string(9 + i) + " 0 R]");
+  }
+  const PDDoc doc = OpenObjects(objects);
+  const auto logged = [&](const auto& work) {
+    PDDocErrLogClear(doc);
+    const KSErrorCode code = Try(work);
+    EXPECT_NE(code, kNoError);
+    EXPECT_EQ(PDDocErrLogCount(doc), 1) << std::hex << code;
+    if (PDDocErrLogCount(doc) < 1) return std::string();
+    const LoggedError entry = LoggedAt(doc, 0);
+    EXPECT_EQ(entry.code, code);
+    return entry.text;
+  };
+  uint8_t table[3];
+  EXPECT_EQ(logged([&] {
+              PDEColorSpaceGetCTable(SpaceOf(doc, 4).get(), table);
+            }).rfind("HANDLER color_space.cpp line ", 0),
+            0u);
+  EXPECT_EQ(logged([&] {
+              void* record = nullptr;
+              PDEColorSpaceCopyRecord(SpaceOf(doc, 6).get(), &record);
+            }).rfind("HANDLER color_space.cpp line ", 0),
+            0u);
 }
 
 TEST_F(ColorSpaceTest, AnICCBasedSpaceWithoutAProfileIsNoneOnlyInARepairedFile) {
