@@ -201,7 +201,8 @@ typedef struct PDEFilterArray {
 } PDEFilterArray;
 #pragma pack(pop)
 
-/* The parameters of the colour-space families. Those that begin with a size are passed so. */
+/* The parameters of the colour-space families. Those that begin with a size are passed so: a
+ * 64-bit byte count that creation does not read and the read-back fills. */
 
 /* Points to the family's record; for Pattern it is the underlying PDEColorSpace, or null. */
 typedef struct PDEColorSpaceRecord {
@@ -228,14 +229,14 @@ typedef struct PDELabRecord {
 } PDELabRecord;
 
 typedef struct PDEICCBasedRecord {
-  uint32_t size;
+  uint64_t size;
   KSStm profile;
   uint32_t num_comps;
   PDEColorSpace alternate; /* or null */
 } PDEICCBasedRecord;
 
 typedef struct PDEIndexedRecord {
-  uint32_t size;
+  uint64_t size;
   PDEColorSpace base;
   uint16_t hival;
   const uint8_t* lookup;
@@ -243,15 +244,14 @@ typedef struct PDEIndexedRecord {
 } PDEIndexedRecord;
 
 typedef struct PDESeparationRecord {
-  uint32_t size;
+  uint64_t size;
   KSAtom colorant;
   PDEColorSpace alternate;
   CosObj tint_transform;
-  uint8_t reserved[8]; /* carries no value */
 } PDESeparationRecord;
 
 typedef struct PDEDeviceNRecord {
-  uint32_t size;
+  uint64_t size;
   KSAtom* colorants;
   uint32_t count;
   PDEColorSpace alternate;

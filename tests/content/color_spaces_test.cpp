@@ -6,6 +6,7 @@
 #include "content/model/color_space.h"
 #include "graphics/model/color_space.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "zolf/content_color_spaces.h"
 
 namespace zolf::test {
@@ -127,6 +128,41 @@ TEST_F(ColorSpaceTest, LookupTables) {
   EXPECT_RAISES(kErrPDEShortImageColorData, PDEColorSpaceGetCTable(SpaceOf(doc, 10).get(), table));
 }
 
+// A lookup stream or tint transform that cannot be read fails with its own code, and the failure
+// is left in the document's log first.
+TEST_F(ColorSpaceTest, UnreadableTablesAndTintsAreLogged) {
+  Strings objects = {
+      "[/Indexed/DeviceGray 2 5 0 R]",
+      "<</Length 4/Filter/Bogus>>stream\nzzzz\nendstream",
+      "[/Separation/Spot/DeviceGray 7 0 R]",
+      "<</FunctionType 4/Domain[0 1]/Range[0 1]/X 8 0 R/Length 4>>stream\n{ }\nendstream",
+  };
+  for (int i = 0; i < limits::kContentCopyDepth + 10; ++i) {
+    objects.push_back("[" + std::to_string(9 + i) + " 0 R]");
+  }
+  const PDDoc doc = OpenObjects(objects);
+  const auto logged = [&](const auto& work) {
+    PDDocErrLogClear(doc);
+    const KSErrorCode code = Try(work);
+    EXPECT_NE(code, kNoError);
+    EXPECT_EQ(PDDocErrLogCount(doc), 1) << std::hex << code;
+    if (PDDocErrLogCount(doc) < 1) return std::string();
+    const LoggedError entry = LoggedAt(doc, 0);
+    EXPECT_EQ(entry.code, code);
+    return entry.text;
+  };
+  uint8_t table[3];
+  EXPECT_EQ(logged([&] {
+              PDEColorSpaceGetCTable(SpaceOf(doc, 4).get(), table);
+            }).rfind("HANDLER color_space.cpp line ", 0),
+            0u);
+  EXPECT_EQ(logged([&] {
+              void* record = nullptr;
+              PDEColorSpaceCopyRecord(SpaceOf(doc, 6).get(), &record);
+            }).rfind("HANDLER color_space.cpp line ", 0),
+            0u);
+}
+
 TEST_F(ColorSpaceTest, AnICCBasedSpaceWithoutAProfileIsNoneOnlyInARepairedFile) {
   const std::string sound =
       MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
@@ -235,8 +271,8 @@ TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
   KSfree(back);
 
   const OwnedSpace spot_alternate(PDEColorSpaceCreateFromName(atoms::DeviceRGB));
-  PDESeparationRecord separation = {
-      sizeof separation, Intern("Spot"), spot_alternate.get(), Object(doc, 4), {}};
+  PDESeparationRecord separation = {sizeof separation, Intern("Spot"), spot_alternate.get(),
+                                    Object(doc, 4)};
   cell.record = &separation;
   const OwnedSpace spot(PDEColorSpaceCreateInCosDoc(atoms::Separation, &cell, target));
   CosObj spot_cos;
@@ -260,6 +296,17 @@ TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
   PDERelease(reinterpret_cast<PDEObject>(indexed_back->base));
   KSfree(const_cast<uint8_t*>(indexed_back->lookup));
   KSfree(indexed_back);
+
+  // The read-back fills each record's leading 64-bit size, the colorant and alternate after it.
+  auto* spot_back = static_cast<PDESeparationRecord*>(read(spot.get()));
+  uint64_t spot_size = 0;
+  std::memcpy(&spot_size, spot_back, sizeof spot_size);
+  EXPECT_EQ(spot_size, 32u);
+  KSAtom colorant = 0;
+  std::memcpy(&colorant, reinterpret_cast<const char*>(spot_back) + 8, sizeof colorant);
+  EXPECT_EQ(colorant, Intern("Spot"));
+  PDERelease(reinterpret_cast<PDEObject>(spot_back->alternate));
+  KSfree(spot_back);
 
   auto* lab = static_cast<PDELabRecord*>(read(SpaceOf(doc, 5).get()));
   EXPECT_EQ(lab->black_point[2], 0);

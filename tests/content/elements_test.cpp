@@ -4,8 +4,13 @@
 #include "content/fixtures.h"
 #include "content/model/clip.h"
 #include "content/model/containers.h"
+#include "content/model/ext_gstate.h"
+#include "content/model/graphic_element.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "support/failing_allocator.h"
+#include "support/library.h"
+#include "zolf/content_path.h"
 
 namespace zolf::test {
 namespace {
@@ -354,6 +359,64 @@ TEST_F(ContentTest, NestingIsBounded) {
   EXPECT_RAISES(kErrTooComplex, PDEElementCopy(deep, 0));
   PDEElementGetBBox(shallow, &box);
   PDERelease(PDEElementCopy(shallow, 0));
+}
+
+// A soft mask that cannot follow the element to its new matrix leaves the matrix set and the
+// failure in the log of the mask's document.
+TEST(ElementMatrices, ASoftMaskThatCannotMoveIsLogged) {
+  struct Run {
+    KSErrorCode code = kNoError;
+    long requests_before = 0;
+    bool moved = false;
+    int32_t logged = 0;
+    std::string text;
+  };
+  const auto run = [](long fail_at) {
+    FailingAllocator allocator(fail_at);
+    const ZolfMemProcs procs = allocator.procs();
+    ZolfInitData data = InitData();
+    data.memProcs = &procs;
+    const StartedLibrary library(data);
+    Run result;
+    const PDDoc doc = PDDocCreate();
+    const CosDoc cos = PDDocGetCosDoc(doc);
+    const CosDict mask = CosDict::New(cos, {{atoms::S, CosValue::Name(atoms::Luminosity)}});
+    const CosDict dict = CosDict::New(cos, {{atoms::SMask, mask}}, CosKind::kIndirect);
+    const double bound[6] = {2, 0, 0, 2, 0, 0};
+    const Ref<_t_PDEExtGState> state = PDEExtGStateAcquireForDict(dict, bound);
+    const PDEPath path = PDEPathCreate();
+    PDEGraphicState g;
+    PDEElementGetGState(reinterpret_cast<PDEElement>(path), &g, sizeof g);
+    g.ext_gstate = reinterpret_cast<PDEExtGState>(state.get());
+    PDEElementSetGState(reinterpret_cast<PDEElement>(path), &g, sizeof g);
+    PDDocErrLogClear(doc);
+    result.requests_before = allocator.requests();
+    const double matrix[6] = {3, 0, 0, 3, 0, 0};
+    result.code =
+        Try([&] { PDEElementSetMatrixDouble(reinterpret_cast<PDEElement>(path), matrix); });
+    PDEElementGetGState(reinterpret_cast<PDEElement>(path), &g, sizeof g);
+    result.moved = g.ext_gstate != reinterpret_cast<PDEExtGState>(state.get());
+    result.logged = PDDocErrLogCount(doc);
+    if (result.logged > 0) result.text = LoggedAt(doc, 0).text;
+    PDERelease(reinterpret_cast<PDEObject>(path));
+    PDDocClose(doc);
+    return result;
+  };
+  StopLibrary();
+  const Run whole = run(0);
+  ASSERT_EQ(whole.code, kNoError);
+  ASSERT_TRUE(whole.moved);
+  EXPECT_EQ(whole.logged, 0);
+  bool failed_once = false;
+  for (long extra = 1; extra <= 64 && !failed_once; ++extra) {
+    const Run short_of_memory = run(whole.requests_before + extra);
+    if (short_of_memory.code != kNoError || short_of_memory.moved) continue;
+    failed_once = true;
+    EXPECT_EQ(short_of_memory.logged, 1);
+    EXPECT_EQ(short_of_memory.text.rfind("HANDLER graphic_element.cpp line ", 0), 0u)
+        << short_of_memory.text;
+  }
+  EXPECT_TRUE(failed_once);
 }
 
 }  // namespace

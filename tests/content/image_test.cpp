@@ -120,6 +120,48 @@ TEST_F(ImageTest, AttributesAreCopiedBySize) {
   EXPECT_EQ(short_record[1], -1);
 }
 
+// Each image holds the thread's interned copy of its attributes, so that equal records are one.
+TEST_F(ImageTest, ImagesInternTheirAttributes) {
+  using Seen = std::vector<std::pair<int32_t, uint32_t>>;  // width, images holding it
+  const auto seen = [] {
+    Seen records;
+    PDEAttrEnumTable(
+        [](const void* data, uint32_t refs, uint32_t size, void* out) {
+          EXPECT_EQ(size, sizeof(PDEImageAttrs));
+          static_cast<Seen*>(out)->emplace_back(static_cast<const PDEImageAttrs*>(data)->width,
+                                                refs);
+        },
+        &records);
+    return records;
+  };
+  const Owned<PDEColorSpace> gray(PDEColorSpaceCreateFromName(atoms::DeviceGray));
+  const uint8_t samples[3] = {0, 128, 255};
+  PDEImageAttrs attrs{};
+  attrs.width = 3;
+  attrs.height = 1;
+  attrs.bits_per_component = 8;
+  const auto make = [&] {
+    return PDEImageCreate(&attrs, sizeof attrs, &kIdentity, 0, gray, nullptr, nullptr, nullptr,
+                          samples, 0);
+  };
+  {
+    const Owned<PDEImage> first(make()), second(make());
+    EXPECT_EQ(seen(), (Seen{{3, 2}}));
+    attrs.width = 1;
+    const Owned<PDEImage> narrow(make());
+    const Owned<PDEElement> copy(PDEElementCopy(reinterpret_cast<PDEElement>(narrow.object), 0));
+    EXPECT_EQ(seen(), (Seen{{1, 2}, {3, 2}}));
+  }
+  EXPECT_EQ(seen(), Seen{});
+
+  // An XObject's record is made from its dictionary when first asked for.
+  const PDDoc doc = OpenObjects({StreamObject(
+      "/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "ab")});
+  const Owned<PDEImage> drawn(ImageOf(doc));
+  PDEImageGetAttrs(drawn, &attrs, sizeof attrs);
+  EXPECT_EQ(seen(), (Seen{{2, 1}}));
+}
+
 TEST_F(ImageTest, XObjectsAreNotEncodedDataAndNameTheirFilter) {
   const PDDoc doc = OpenObjects({
       StreamObject("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray"

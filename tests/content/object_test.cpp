@@ -5,6 +5,7 @@
 #include "content/model/containers.h"
 #include "content/model/deep_copy.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf::test {
 namespace {
@@ -173,6 +174,27 @@ TEST_F(ContentTest, PurgingMovesObjectsAndForgetsCopies) {
   EXPECT_EQ(wrapper->cos_obj().Doc(), scratch->cos);
   PDEScratchDocCleanup();
   EXPECT_EQ(CosDict(wrapper->cos_obj()).FindInt("A"), 1);
+}
+
+// An object whose data cannot be copied into the scratch document is left with the null object,
+// and the failure goes into the log of the document that it leaves; the others still move.
+TEST_F(ContentTest, AnObjectThatCannotMoveIsLogged) {
+  Strings chain;
+  for (int i = 0; i < limits::kContentCopyDepth + 10; ++i) {
+    chain.push_back("[" + std::to_string(6 + i) + " 0 R]");
+  }
+  chain.insert(chain.begin(), "<</A 1>>");
+  const PDDoc doc = OpenObjects(chain);
+  const Ref<_t_PDECosObj> plain = Wrap(Object(doc, 4));
+  const Ref<_t_PDECosObj> deep = Wrap(Object(doc, 5));
+  PDDocErrLogClear(doc);
+  PDEPurgeCache(doc);
+  EXPECT_TRUE(deep->cos_obj().IsNull());
+  EXPECT_EQ(plain->cos_obj().Doc(), PDEGetGlobals().FindScratchDoc()->cos);
+  ASSERT_EQ(PDDocErrLogCount(doc), 1);
+  const LoggedError logged = LoggedAt(doc, 0);
+  EXPECT_EQ(logged.code, kErrTooComplex);
+  EXPECT_EQ(logged.text.rfind("HANDLER document_record.cpp line ", 0), 0u) << logged.text;
 }
 
 TEST_F(ContentTest, ALinearizedSaveForgetsCopies) {

@@ -6,6 +6,7 @@
 
 #include "content/model/deep_copy.h"
 #include "content/model/document_record.h"
+#include "content/model/utilities.h"
 #include "cos/reading/document_file.h"
 #include "runtime/atoms.h"
 #include "zolf/content_color_spaces.h"
@@ -13,6 +14,15 @@
 using namespace zolf;
 
 namespace {
+
+// Runs `work`; a failure is left in the log of `doc`'s document and raised again with its code.
+template <class Work>
+void RaiseLogged(CosDoc doc, Work&& work) {
+  const KSErrorCode code = Try(work);
+  if (code == kNoError) return;
+  PELogHandled(doc, code, __FILE_NAME__, __LINE__);
+  Raise(code);
+}
 
 // The atom that the queries answer for a missing base.
 constexpr KSAtom kNoBase = 0xFFFFFFFF;
@@ -233,7 +243,7 @@ void PDEColorSpaceGetCTable(PDEColorSpace space, uint8_t* table) {
     }
     if (const CosStream stream = lookup.AsStream()) {
       Bytes buffer(size);
-      copied = stream.ReadStart(buffer);
+      RaiseLogged(stream.Doc(), [&] { copied = stream.ReadStart(buffer); });
       if (table) std::copy_n(buffer.data(), copied, table);
     }
     Require(copied == size, kErrPDEShortImageColorData);
@@ -299,13 +309,19 @@ const _t_PDEColorSpace* OptionalSpace(const void* space) {
 // A stream keeps its filters and its data as stored; a dictionary is copied.
 CosValue CopyTintTransform(CosDoc doc, CosValue tint) {
   if (const CosStream stream = tint.AsStream()) {
-    const CosDict attributes =
-        CosDict(PDECosCopyRecursive(doc, stream.Attributes(), false)).AsDict();
-    const CosValue parms = stream.Get(atoms::DecodeParms);
-    if (!parms.IsNull()) attributes.Put(atoms::DecodeParms, PDECosCopyRecursive(doc, parms, false));
-    attributes.Remove(atoms::Length);
-    const Bytes data = stream.ReadAll(kCosOpenUnfiltered);
-    return CosStream::NewEncoded(doc, data, attributes);
+    CosValue copy;
+    RaiseLogged(stream.Doc(), [&] {
+      const CosDict attributes =
+          CosDict(PDECosCopyRecursive(doc, stream.Attributes(), false)).AsDict();
+      const CosValue parms = stream.Get(atoms::DecodeParms);
+      if (!parms.IsNull()) {
+        attributes.Put(atoms::DecodeParms, PDECosCopyRecursive(doc, parms, false));
+      }
+      attributes.Remove(atoms::Length);
+      const Bytes data = stream.ReadAll(kCosOpenUnfiltered);
+      copy = CosStream::NewEncoded(doc, data, attributes);
+    });
+    return copy;
   }
   Require(tint.IsDict(), kErrBadParameter);
   return PDECosCopyRecursive(doc, tint, false);

@@ -6,6 +6,7 @@
 
 #include "content/model/color_space.h"
 #include "content/model/graphic_element.h"
+#include "content/model/utilities.h"
 #include "cos/objects/document_access.h"
 #include "document/document.h"
 #include "zolf/cos_doc.h"
@@ -199,7 +200,9 @@ void PDEDocRecord::MoveObjectsToScratch() {
     Require(IsValidType(object->GetType()), kErrPDEWrongType);
     scratch_record.Register(object);
     CosObj copy = kCosNullObj;
-    Try([&] { copy = object->GetCosObjForDoc(scratch->cos); });
+    // One object that cannot be copied is left with the null object, and the others still move.
+    const KSErrorCode code = Try([&] { copy = object->GetCosObjForDoc(scratch->cos); });
+    if (code != kNoError) Try([&] { PELogHandled(cos_, code, __FILE_NAME__, __LINE__); });
     if (!CosValue(copy)) KSAssertFailed(__FILE__, __LINE__, "CosObjValid(newObj)");
     object->SetCosObj(copy, false);
   }

@@ -10,6 +10,7 @@
 #include "content/model/deep_copy.h"
 #include "content/model/document_record.h"
 #include "content/model/ext_gstate.h"
+#include "content/model/utilities.h"
 #include "runtime/atoms.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_elements.h"
@@ -329,6 +330,12 @@ void MoveSoftMaskMatrix(_t_PDEGraphicElement& element, const double matrix[6]) {
   element.SetGState(state);
 }
 
+// The document of the extended state that carries the element's soft mask, or null.
+CosDoc SoftMaskDoc(_t_PDEGraphicElement& element) {
+  auto* ext = reinterpret_cast<_t_PDEExtGState*>(element.gstate().ext_gstate);
+  return ext ? PDECosObjGetDocNoRaise(ext->GetCosObjValue()) : nullptr;
+}
+
 _t_PDEGraphicElement* GraphicElementOf(_t_PDEElement& element) {
   return dynamic_cast<_t_PDEGraphicElement*>(&element);
 }
@@ -342,8 +349,10 @@ void PDEElementSetMatrixDouble(PDEElement element, const double matrix[6]) {
     _t_PDEElement& checked = CheckedElement(element);
     Require(matrix != nullptr);
     if (_t_PDEGraphicElement* graphic = GraphicElementOf(checked)) {
-      // The matrix is set even where the mask cannot follow.
-      Try([&] { MoveSoftMaskMatrix(*graphic, matrix); });
+      // The matrix is set even where the mask cannot follow; the failure goes into the log of the
+      // mask's document.
+      const KSErrorCode code = Try([&] { MoveSoftMaskMatrix(*graphic, matrix); });
+      if (code != kNoError) PELogHandled(SoftMaskDoc(*graphic), code, __FILE_NAME__, __LINE__);
     }
     checked.SetMatrix(matrix);
   });

@@ -59,7 +59,25 @@ CosValue Either(CosDict dict, KSAtom key, KSAtom abbreviation) {
 
 }  // namespace
 
-_t_PDEImage::~_t_PDEImage() = default;
+_t_PDEImage::~_t_PDEImage() { ReleaseInternedAttrs(); }
+
+void _t_PDEImage::SetAttrs(const PDEImageAttrs& record) {
+  PDEGlobals& globals = PDEGetGlobals();
+  const uint8_t* interned = globals.InternAttrs(&record, sizeof record);
+  ReleaseInternedAttrs();
+  interned_attrs_ = interned;
+  attrs_owner_ = &globals;
+  attrs_ = record;
+}
+
+void _t_PDEImage::ReleaseInternedAttrs() {
+  // The thread's set goes with its globals, and with it every record still in it.
+  if (interned_attrs_ && FindThreadSlot<PDEGlobals>() == attrs_owner_) {
+    attrs_owner_->ReleaseAttrs(interned_attrs_);
+  }
+  interned_attrs_ = nullptr;
+  attrs_owner_ = nullptr;
+}
 
 void _t_PDEImage::SetColorValue(const PDEColorValueRec* value) {
   color_value_ = value ? *value : PDEColorValueRec{};
@@ -82,7 +100,7 @@ Ref<_t_PDEImage> _t_PDEImage::CreateFromData(const void* attrs, size_t attrs_siz
   image->create_flags_ = create_flags;
   PDEImageAttrs record;
   PDESizedCopy(&record, sizeof record, attrs, attrs_size);
-  image->attrs_ = record;
+  image->SetAttrs(record);
   if (record.flags & kPDEImageAttrXObject) image->image_flags_ |= kPDEImageIsXObject;
   if (filters && filters->count >= 1) image->filters_ = PDEFilterArrayCopy(*filters);
   if (create_flags & kPDEImageEncodedData) {
@@ -224,7 +242,7 @@ void _t_PDEImage::MakeAttrsFromDict() {
       PDECosArrayGetFixedValues(range, std::span<KSFixed>(record.decode, count));
     }
   }
-  attrs_ = record;
+  SetAttrs(record);
 }
 
 int32_t _t_PDEImage::Components() {
@@ -357,7 +375,7 @@ Ref<_t_PDEElement> _t_PDEImage::Copy(uint32_t flags) {
   copy->data_length_ = data_length_;
   copy->jpx_checked_ = jpx_checked_;
   copy->jpx_ = jpx_;
-  copy->attrs_ = attrs_;
+  if (attrs_) copy->SetAttrs(*attrs_);
   copy->filters_ = filters_;
   copy->space_ = space_;
   copy->SetColorValue(&color_value_);

@@ -15,6 +15,10 @@
 #include "zolf/content_objects.h"
 
 namespace zolf {
+class PDEGlobals;
+}
+
+namespace zolf {
 
 class PDEImageJPXImpl;
 
@@ -126,6 +130,9 @@ struct _t_PDEImage : _t_PDEGraphicElement {
   CosObj OwnCosObj() { return _t_PDECosElement::GetCosObjValue(); }
   zolf::CosDict Dict() { return zolf::CosDict(OwnCosObj()); }
   void SetColorValue(const PDEColorValueRec* value);
+  // Keeps the record and holds the thread's interned copy of it, which PDEAttrEnumTable reports.
+  void SetAttrs(const PDEImageAttrs& record);
+  void ReleaseInternedAttrs();
   int32_t Components();
 
   zolf::Ref<zolf::gro::PDEDataStoreRec> store_;
@@ -135,6 +142,8 @@ struct _t_PDEImage : _t_PDEGraphicElement {
   bool jpx_checked_ = false;
   zolf::Ref<zolf::PDEImageJPXImpl> jpx_;
   std::optional<PDEImageAttrs> attrs_;
+  const uint8_t* interned_attrs_ = nullptr;
+  zolf::PDEGlobals* attrs_owner_ = nullptr;  // whose set holds interned_attrs_
   zolf::PDEFilterArrayCopy filters_;
   zolf::Ref<_t_PDEColorSpace> space_;
   PDEColorValueRec color_value_{};
