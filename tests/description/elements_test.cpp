@@ -465,7 +465,6 @@ TEST(ElementValues, StatesDescribeOnlyWhatIsSet) {
   CosDocClose(doc);
 }
 
-
 // Text knockout is on where the state does not say (its default), so it is written.
 TEST(ElementValues, TransparencyIsWrittenOnlyWhereAnOpacityDiffers) {
   PDDoc pd = PDDocCreate();
