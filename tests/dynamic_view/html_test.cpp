@@ -972,6 +972,38 @@ TEST_F(HtmlViewTest, AStartThatFailsLeavesNoPageBehind) {
   }
 }
 
+// Each head resource is checked against its folder as it is linked: a name outside its folder
+// is reported twice and still linked, one of another kind is reported and left out, and each
+// name is asked for into an empty string.
+TEST_F(HtmlViewTest, HeadResourcesOutsideTheirFoldersAreReported) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  PDDoc doc = Open(TaggedReport());
+  dynamic_view::Structure2HTMLClient client;
+  client.head_count = [](void*, uint32_t*, void*) {};
+  client.head_name = [](std::string& name, uint32_t index, void*) {
+    static const char* const kNames[] = {"site.css", "js/app.js", "fonts/a.woff"};
+    if (index >= std::size(kNames)) return false;
+    name += kNames[index];
+    return true;
+  };
+  {
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client);
+    const std::string page = ReadAll(converter->Start());
+    EXPECT_NE(page.find("<link href=\"site.css\" rel=\"stylesheet\" type=\"text/css\">\t</link>\n"
+                        "<script src=\"js/app.js\" type=\"application/javascript\">\t</script>\n"),
+              std::string::npos)
+        << page;
+  }
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"ValidateHeadResourceName(res)", "inURI.find(\"css\") == 0",
+                                      "ValidateHeadResourceName(res)", "false"}));
+  PDDocClose(doc);
+}
+
 // A host that starts the page again while the worker is still writing it gets, at once, what the
 // page holds then.
 TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
