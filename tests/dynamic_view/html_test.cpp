@@ -1146,11 +1146,12 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
     KSTextDestroy(name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"fonts/VRNL_Font_9.woff", "css/style.css"}));
-  // One face rule for the shared font, with the style that its sanitizer takes.
+  // One face rule for the shared font, with the style that its sanitizer takes; the family is
+  // the one the description layer reads from the font's name.
   EXPECT_EQ(sheet,
-            ".VRNL_CM_a { \n\tfont-family : VRNL_Font_9, \"DejaVuSans\";\n"
+            ".VRNL_CM_a { \n\tfont-family : VRNL_Font_9, \"Deja Vu Sans\";\n"
             "\tfont-style : italic;\n\tfont-variant-ligatures : none;\n}\n"
-            ".VRNL_CM_b { \n\tfont-family : VRNL_Font_9, \"DejaVuSans\";\n"
+            ".VRNL_CM_b { \n\tfont-family : VRNL_Font_9, \"Deja Vu Sans\";\n"
             "\tfont-variant-ligatures : none;\n}\n"
             ".VRNL_CM_c { \n\tfont-family : \"Courier\";\n}\n"
             "@font-face { \n\tfont-family : VRNL_Font_9;\n\tfont-style : italic;\n"
