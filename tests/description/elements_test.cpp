@@ -10,6 +10,7 @@
 #include "description/error_records.h"
 #include "document/fixtures.h"
 #include "zolf/content_color_spaces.h"
+#include "zolf/content_ext_gstate.h"
 #include "zolf/cos_doc.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -462,6 +463,74 @@ TEST(ElementValues, StatesDescribeOnlyWhatIsSet) {
   EXPECT_EQ(DescribeColorSpace(nullptr, nullptr), kCosNullObj);
   EXPECT_EQ(DescribeColor(PDEColorSpec{}, nullptr), kCosNullObj);
   CosDocClose(doc);
+}
+
+// Text knockout is on where the state does not say (its default), so it is written.
+TEST(ElementValues, TransparencyIsWrittenOnlyWhereAnOpacityDiffers) {
+  PDDoc pd = PDDocCreate();
+  CosDoc doc = PDDocGetCosDoc(pd);
+  struct Case {
+    KSFixed fill;
+    KSFixed stroke;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kKSFixedOne / 2, kKSFixedOne,
+       "<</Transparency <</Fill 0.5 /Stroke 1 /Blend#20Mode /Normal /Text#20Knockout true \t>> >>"},
+      {kKSFixedOne, kKSFixedOne, "<<>>"},
+  };
+  for (const Case& c : cases) {
+    PDEExtGState ext = PDEExtGStateCreateNew(doc);
+    PDEExtGStateSetOpacityFill(ext, c.fill);
+    PDEExtGStateSetOpacityStroke(ext, c.stroke);
+    PDEExtGStateSetBlendMode(ext, KSAtomFromString("Normal"));
+    PDEGraphicState state{};
+    state.was_set = 2048;
+    state.ext_gstate = ext;
+    const CosObj d = DescribeGraphicState(state, doc);
+    EXPECT_EQ(Text(d), c.text);
+    CosObjDestroy(d);
+    PDERelease(reinterpret_cast<PDEObject>(ext));
+  }
+  PDDocClose(pd);
+}
+
+TEST(ElementValues, ColoursNameTheirSpaceAndValuesByFamily) {
+  PDDoc pd = PDDocCreate();
+  CosDoc doc = PDDocGetCosDoc(pd);
+  struct Case {
+    const char* space;
+    const char* text;
+  };
+  const char* tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0 1 0]/N 1>>";
+  const Case cases[] = {
+      {"[/Separation /Gold /DeviceCMYK FN]",
+       "<</Name (Separation) /Separation#20Name (Gold) /Values [0.5] >>"},
+      {"[/Separation (Gold) /DeviceCMYK FN]",
+       "<</Name (Separation) /Separation#20Name () /Values [0.5] >>"},
+      {"[/DeviceN [/Gold /Silver] /DeviceCMYK FN]", "<</Name (DeviceN) >>"},
+      {"[/Pattern]", "<</Name (Pattern) >>"},
+  };
+  for (const Case& c : cases) {
+    // FN stands for the tint transform, which array text cannot hold by reference.
+    std::string text = c.space;
+    const size_t fn = text.find("FN");
+    if (fn != std::string::npos) text.erase(fn, 2);
+    CosObj array = CosObjFromText(doc, text, kCosArray);
+    if (fn != std::string::npos) {
+      CosArrayPut(array, CosArrayLength(array), CosObjFromText(doc, tint, kCosDict));
+    }
+    PDEColorSpace space = PDEColorSpaceCreateFromCosObj(&array);
+    ASSERT_NE(space, nullptr) << c.space;
+    PDEColorSpec spec{};
+    spec.space = space;
+    spec.value.color[0] = kKSFixedOne / 2;
+    const CosObj d = DescribeColor(spec, doc);
+    EXPECT_EQ(Text(d), c.text) << c.space;
+    CosObjDestroy(d);
+    PDERelease(reinterpret_cast<PDEObject>(space));
+  }
+  PDDocClose(pd);
 }
 
 }  // namespace

@@ -972,6 +972,74 @@ TEST_F(HtmlViewTest, AStartThatFailsLeavesNoPageBehind) {
   }
 }
 
+// A page without head resources takes attribute objects as they stand, but never a key that
+// would run a script, and sizes an SVG rendition from the box that its element then carries.
+TEST_F(HtmlViewTest, WithoutHeadResourcesAttributesStandAsTheyAre) {
+  const std::string svg = "<svg/>";
+  PDDoc doc = Open(
+      "%PDF-1.7\n"
+      "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>> endobj\n"
+      "4 0 obj <</Type/StructTreeRoot/K[5 0 R]>> endobj\n"
+      "5 0 obj <</Type/StructElem/S/Div/P 4 0 R/K[6 0 R]"
+      "/A<</O/Layout/BBox[0 0 72 36.5]/Placement/Block/onclick(alert\\(1\\))"
+      "/href(javascript:alert\\(2\\))/Two#20words(x)>>>> endobj\n"
+      "6 0 obj <</Type/StructElem/S/Figure/P 5 0 R/AF[7 0 R]>> endobj\n"
+      "7 0 obj <</Type/Filespec/F(chart.svg)/AFRelationship/Alternative/EF<</F 8 0 R>>>> endobj\n"
+      "8 0 obj <</Type/EmbeddedFile/Subtype/image#2Fsvg+xml/Length " +
+      std::to_string(svg.size()) + ">> stream\n" + svg +
+      "\nendstream endobj\n"
+      "trailer <</Root 1 0 R/Size 9/Info<</Title(Plain)>>>>\n%%EOF\n");
+  dynamic_view::Structure2HTMLClient client;
+  client.add_resource = [](dynamic_view::DVResourceLocator* locator, void*) { delete locator; };
+  {
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client);
+    const std::string page = ReadAll(converter->Start());
+    EXPECT_NE(page.find("<div BBox=\"[0 0 72 36.5]\" Placement=\"Block\" id=\"VRNL_Obj_5\">"),
+              std::string::npos)
+        << page;
+    // 300 dots an inch: the box is 300 by 152.08 pixels.
+    EXPECT_NE(page.find("<img height=\"152\" src=\"images/chart.svg\" width=\"300\"/>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("alert"), std::string::npos) << page;
+  }
+  PDDocClose(doc);
+}
+
+// Each head resource is checked against its folder as it is linked: a name outside its folder
+// is reported twice and still linked, one of another kind is reported and left out, and each
+// name is asked for into an empty string.
+TEST_F(HtmlViewTest, HeadResourcesOutsideTheirFoldersAreReported) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  PDDoc doc = Open(TaggedReport());
+  dynamic_view::Structure2HTMLClient client;
+  client.head_count = [](void*, uint32_t*, void*) {};
+  client.head_name = [](std::string& name, uint32_t index, void*) {
+    static const char* const kNames[] = {"site.css", "js/app.js", "fonts/a.woff"};
+    if (index >= std::size(kNames)) return false;
+    name += kNames[index];
+    return true;
+  };
+  {
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client);
+    const std::string page = ReadAll(converter->Start());
+    EXPECT_NE(page.find("<link href=\"site.css\" rel=\"stylesheet\" type=\"text/css\">\t</link>\n"
+                        "<script src=\"js/app.js\" type=\"application/javascript\">\t</script>\n"),
+              std::string::npos)
+        << page;
+  }
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"ValidateHeadResourceName(res)", "inURI.find(\"css\") == 0",
+                                      "ValidateHeadResourceName(res)", "false"}));
+  PDDocClose(doc);
+}
+
 // A host that starts the page again while the worker is still writing it gets, at once, what the
 // page holds then.
 TEST_F(HtmlViewTest, ASecondStartDuringTheRunReadsThePageSoFar) {
@@ -1114,11 +1182,12 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
     KSTextDestroy(name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"fonts/VRNL_Font_9.woff", "css/style.css"}));
-  // One face rule for the shared font, with the style that its sanitizer takes.
+  // One face rule for the shared font, with the style that its sanitizer takes; the family is
+  // the one the description layer reads from the font's name.
   EXPECT_EQ(sheet,
-            ".VRNL_CM_a { \n\tfont-family : VRNL_Font_9, \"DejaVuSans\";\n"
+            ".VRNL_CM_a { \n\tfont-family : VRNL_Font_9, \"Deja Vu Sans\";\n"
             "\tfont-style : italic;\n\tfont-variant-ligatures : none;\n}\n"
-            ".VRNL_CM_b { \n\tfont-family : VRNL_Font_9, \"DejaVuSans\";\n"
+            ".VRNL_CM_b { \n\tfont-family : VRNL_Font_9, \"Deja Vu Sans\";\n"
             "\tfont-variant-ligatures : none;\n}\n"
             ".VRNL_CM_c { \n\tfont-family : \"Courier\";\n}\n"
             "@font-face { \n\tfont-family : VRNL_Font_9;\n\tfont-style : italic;\n"

@@ -1,13 +1,45 @@
 #include "dynamic_view/html/associated_files.h"
 
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <string>
 
+#include "document/preferences.h"
 #include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/html_writer.h"
 
 namespace zolf::dynamic_view {
 
 using description::CPDFStructure;
+
+namespace {
+
+// The first four numbers of a box's text, as a text stream extracts them: blanks are skipped,
+// and a text that is no number ends the reading with 0 for the rest.
+std::array<double, 4> BoxNumbers(std::string_view text) {
+  std::array<double, 4> numbers{};
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  for (double& number : numbers) {
+    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) ++at;
+    if (at < end && *at == '+') ++at;
+    const auto done = std::from_chars(at, end, number);
+    if (done.ec != std::errc()) break;
+    at = done.ptr;
+  }
+  return numbers;
+}
+
+// Rounded down, within 32 bits.
+int32_t WholePart(double value) {
+  if (!(value > INT32_MIN)) return INT32_MIN;
+  if (!(value < INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(std::floor(value));
+}
+
+}  // namespace
 
 bool TranslateAssociatedFile(Structure2HTML& converter, const CPDFStructure& node,
                              const description::CPDFFileAttachment& file,
@@ -61,6 +93,13 @@ bool TranslateAssociatedFile(Structure2HTML& converter, const CPDFStructure& nod
     announce(resource);
     const dom::NodePtr image = dom::Node::AppendChild(element, "img", "");
     image->SetAttribute("src", resource);
+    if (const std::string* box = element->FindAttribute("BBox"); box && !box->empty()) {
+      // "[x1 y1 x2 y2]" in points, shown at the raster resolution.
+      const std::array<double, 4> corners = BoxNumbers(std::string_view(*box).substr(1));
+      const double scale = Prefs().raster_dpi / 72.0;
+      image->SetNumberAttribute("width", WholePart((corners[2] - corners[0]) * scale), "");
+      image->SetNumberAttribute("height", WholePart((corners[3] - corners[1]) * scale), "");
+    }
     writer.WriteElement(image);
     return true;
   }

@@ -265,20 +265,23 @@ KSStm Structure2HTML::WriteIndex() {
 
 void Structure2HTML::AddHeadResources() {
   std::string name;
-  for (uint32_t index = 0; client_.head_name && client_.head_name(name, index, client_.data);
-       ++index) {
+  for (uint32_t index = 0; client_.head_name; ++index) {
+    name.clear();
+    if (!client_.head_name(name, index, client_.data)) break;
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
-    Expect(name.find(extension) == 0, "ValidateHeadResourceName(name)");
+    Expect(name.find(extension) == 0, "ValidateHeadResourceName(res)");
     // Its address in the page: folders are separated by "/" there.
     std::string url = name;
     std::replace(url.begin(), url.end(), '\\', '/');
     if (extension == "css") {
+      Expect(name.find("css") == 0, "inURI.find(\"css\") == 0");
       const dom::NodePtr link = dom::Node::AppendChild(head_, "link", "\t");
       link->SetAttribute("rel", "stylesheet");
       link->SetAttribute("type", "text/css");
       link->SetAttribute("href", url);
     } else if (extension == "js") {
+      Expect(name.find("js") == 0, "inURI.find(\"js\") == 0");
       const dom::NodePtr script = dom::Node::AppendChild(head_, "script", "\t");
       script->SetAttribute("type", "application/javascript");
       script->SetAttribute("src", url);

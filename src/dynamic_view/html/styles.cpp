@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "description/font_description.h"
 #include "description/structure/standard_types.h"
 #include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/sanitizers.h"
@@ -63,11 +64,12 @@ std::string TextValue(CosObj value) {
   return {};
 }
 
-// The family of a font dictionary: its BaseFont without a subset tag.
+// The family that the description layer reads from a font dictionary's name; empty for a font
+// that cannot be read.
 std::string FamilyName(CosObj font) {
-  std::string name = TextValue(CosDictGet(font, KSAtomFromString("BaseFont")));
-  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
-  return name;
+  std::string family;
+  Try([&] { family = description::CPDFFont(font).FamilyName(); });
+  return family;
 }
 
 KSBool CollectClassName(CosObj key, CosObj, void* data) {

@@ -10,7 +10,9 @@
 #include "content/model/text.h"
 #include "content/model/text_item.h"
 #include "cos/objects/object_services.h"
+#include "cos/objects/views.h"
 #include "description/annots/annotation.h"
+#include "description/cos_wrappers.h"
 #include "description/elements.h"
 #include "description/error_records.h"
 #include "description/files/file_attachment.h"
@@ -163,10 +165,39 @@ std::optional<int32_t> DecimalOf(const std::string& text) {
   return number;
 }
 
+// Whether a document's key may stand as an attribute of the page with that value: an HTML name
+// that runs no script, and no address with a script scheme.
+bool IsSafeAttribute(const std::string& name, const std::string& value) {
+  if (!IsIdentifier(name)) return false;
+  std::string lowered;
+  for (const char c : name) lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lowered.starts_with("on") || lowered == "srcdoc") return false;
+  static const std::set<std::string, std::less<>> kAddresses{
+      "action", "background", "data", "formaction", "href", "poster", "src"};
+  return !kAddresses.contains(lowered) || IsSafeHref(value);
+}
+
+// A page without head resources takes an attribute object as it stands: every entry but the
+// owner becomes an attribute with the value's text. The index file is always there, so a CSS
+// owner's entries go onto the element too.
+void CopyAttributes(CosObj attributes, dom::Node& out) {
+  for (const auto& [key, value] : CosDict(attributes)) {
+    const std::string name(key.Text());
+    if (name == "O") continue;
+    std::string text;
+    description::CCosObj(value.handle()).GetValueText(text);
+    if (IsSafeAttribute(name, text)) out.SetAttribute(name, text);
+  }
+}
+
 // What a page element takes of an attribute object: the writing direction of a Layout owner,
 // the numbering of a List owner, the spans and headers of a Table owner.
 void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& out) {
   if (CosObjGetType(attributes) != kCosDict) return;
+  if (!converter.head_resources()) {
+    CopyAttributes(attributes, out);
+    return;
+  }
   const std::string owner = NameText(Entry(attributes, "O"));
   if (owner.find("Layout") != std::string::npos) {
     const std::string mode = NameText(Entry(attributes, "WritingMode"));
