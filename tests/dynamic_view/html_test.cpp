@@ -133,7 +133,8 @@ TEST(StyleSheetTest, OrdersSelectorsByBytesAndNamesItsPath) {
   std::string path;
   EXPECT_EQ(writer.StyleSheetText(&path), "");
   EXPECT_EQ(path, "css/style.css");
-  for (const char* selector : {"p", "P", "@font-face_b", ".k", "@font-face_a", "#i", "a@font-face"}) {
+  for (const char* selector :
+       {"p", "P", "@font-face_b", ".k", "@font-face_a", "#i", "a@font-face"}) {
     Node rule(selector, "");
     rule.SetAttribute("x", selector);
     writer.AddStyleRule(rule);
