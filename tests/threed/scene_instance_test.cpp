@@ -280,6 +280,34 @@ TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
             (std::array<KSFixed, 4>{0, 0, kKSFixedOne, 0}));
 }
 
+// The run time learns the model's format from the stream's name: only U3D and PRC are named,
+// others report the unnamed stream's "model.rh".
+TEST_F(SceneInstance, TheModelStreamIsNamedByItsSubtype) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const CosDict annot = NewAnnot();
+  const auto viewport = Viewport(annot);
+  auto* instance =
+      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->model_name, u"model.u3d");
+  const struct {
+    const char* subtype;
+    std::u16string_view name;
+  } cases[] = {
+      {"PRC", u"model.prc"}, {"OBJ", u"model.rh"}, {nullptr, u"model.rh"}, {"U3D", u"model.u3d"}};
+  const CosDict stream = annot.Get("3DD").AsDict();
+  for (const auto& c : cases) {
+    if (c.subtype) {
+      stream.PutName(atoms::Subtype, CosName::FromText(doc, c.subtype));
+    } else {
+      stream.Remove(atoms::Subtype);
+    }
+    EXPECT_TRUE(PD3DSceneGraphLoadModel(*viewport->mSceneGraph, true));
+    EXPECT_EQ(instance->model_name, c.name) << (c.subtype ? c.subtype : "none");
+  }
+}
+
 TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   const auto viewport = Viewport(NewAnnot());
