@@ -14,6 +14,7 @@
 #include "support/library.h"
 #include "threed/annot_handlers.h"
 #include "threed/annot_procs.h"
+#include "threed/current_view.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/on_page.h"
@@ -306,6 +307,24 @@ TEST_F(SceneInstance, TheModelStreamIsNamedByItsSubtype) {
     EXPECT_TRUE(PD3DSceneGraphLoadModel(*viewport->mSceneGraph, true));
     EXPECT_EQ(instance->model_name, c.name) << (c.subtype ? c.subtype : "none");
   }
+}
+
+// Turning the page turns the scene's view: the viewport takes the rotation and its current view
+// goes to the instance again.
+TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  auto* instance =
+      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(PD3DViewPortGetCurrentView(*viewport));
+  const size_t before = instance->calls.size();
+  const PDPage page = PDDocAcquirePage(pd_doc, 0);
+  PDPageSetRotate(page, 90);
+  PDPageRelease(page);
+  EXPECT_EQ(viewport->mRotation, 90);
+  EXPECT_GT(instance->calls.size(), before);
 }
 
 TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {
