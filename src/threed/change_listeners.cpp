@@ -257,8 +257,8 @@ void PD3DSubscribeNotifications() {
 void PD3DUnsubscribeNotifications() {
   const std::lock_guard hold(subscription_lock);
   if (subscribed_threads == 0 || --subscribed_threads > 0) return;
-  Unsubscribe(kPDAnnotDidChange, &AnnotDidChange);
   Unsubscribe(kPDDocDidChangePages, &DocDidChangePages);
+  Unsubscribe(kPDAnnotDidChange, &AnnotDidChange);
   Unsubscribe(kPDAnnotWillChange, &AnnotWillChange);
   Unsubscribe(kPDPageDidAddAnnot, &PageDidAddAnnot);
   Unsubscribe(kPDPageWillRemoveAnnot, &PageWillRemoveAnnot);

@@ -2,6 +2,7 @@
 
 #include "runtime/error.h"
 #include "threed/color_arrays.h"
+#include "threed/dict_helpers.h"
 #include "threed/view.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
@@ -32,10 +33,12 @@ double FoldAngle(double angle, bool& flipped, bool invert) {
   return angle;
 }
 
+// A colour array that reads as DeviceRGB; any other space, or one too short, is the fallback.
 void ReadColor(CosValue value, const double (&fallback)[3], double (&out)[3]) {
-  const std::optional<PD3DRgb> color = PD3DReadRgbColor(value);
+  PD3DColorValue color;
+  const bool rgb = PD3DColorValueFromCosObj(color, value) && color.space == kColorRgb;
   for (int index = 0; index < 3; ++index) {
-    out[index] = color ? KSFixedToDouble((*color)[index]) : fallback[index];
+    out[index] = rgb ? KSFixedToDouble(color.value[index]) : fallback[index];
   }
 }
 

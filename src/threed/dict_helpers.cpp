@@ -10,6 +10,7 @@
 #include "values/encoding/pdf_text.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
+#include "zolf/cos.h"
 #include "zolf/errors.h"
 
 namespace zolf::threed {
@@ -51,9 +52,9 @@ bool PD3DColorValueFromCosObj(PD3DColorValue& out, CosValue object) {
     out.space = space;
     const int count = kSpaces[space].count;
     if (array.size() <= count) return false;
-    for (int index = 0; index < count; ++index) {
-      out.value[index] = KSDoubleToFixed(array[index + 1].AsNumber().value_or(0.0));
-    }
+    // As the object layer reads a fixed number: another type, or a value past the 16.16 range,
+    // raises and abandons the view that holds the colour.
+    for (int index = 0; index < count; ++index) out.value[index] = CosFixedValue(array[index + 1]);
     return true;
   }
   return false;

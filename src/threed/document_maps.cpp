@@ -75,7 +75,7 @@ bool PD3DViewPortBindAnnot(_t_PD3DViewPort& viewport, CosDict annot) {
 }
 
 SmartPointer<_t_PD3DViewPort> PD3DAnnotGetViewPort(PDDoc doc, CosDict annot, bool create) {
-  if (!doc || !annot || !Is3DOrRichMedia(annot)) return {};
+  if (!doc || !PDAnnotIsValid(annot) || !Is3DOrRichMedia(annot)) return {};
   DocumentViewports& maps = Checked(doc).slots.Get<DocumentViewports>();
   if (const auto found = maps.viewports.find(annot); found != maps.viewports.end()) {
     return found->second;

@@ -278,6 +278,9 @@ bool PD3DSceneGraphLoadModel(_t_PD3DSceneGraph& scene, bool force) {
     scene.mModelDigest = {};
     stream = PD3DStreamToRuntimeStream(scene.mSceneObj, true, name, &scene.mModelDigest);
     if (!stream) return;
+    // Only the two model formats are named; the run time takes any other as it finds it.
+    if (!subtype || (subtype->Text() != "PRC" && subtype->Text() != "U3D"))
+      stream->SetName(nullptr);
     scene.mModelDigest.mResult = scene.mModelDigest.md5.Finish();
     scene.mModelDigestKnown = true;
     record.host_flags = scene.mInstanceFlags & 1;

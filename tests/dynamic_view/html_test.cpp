@@ -128,6 +128,25 @@ TEST(StyleSheetTest, MergesRulesBySelector) {
             "@font-face { \n\tsrc : url(a);\n}\np { \n\tcolor : blue;\n\tmargin-top : 1%;\n}\n");
 }
 
+TEST(StyleSheetTest, OrdersSelectorsByBytesAndNamesItsPath) {
+  dynamic_view::HTMLWriterSync writer("t", "en", nullptr);
+  std::string path;
+  EXPECT_EQ(writer.StyleSheetText(&path), "");
+  EXPECT_EQ(path, "css/style.css");
+  for (const char* selector :
+       {"p", "P", "@font-face_b", ".k", "@font-face_a", "#i", "a@font-face"}) {
+    Node rule(selector, "");
+    rule.SetAttribute("x", selector);
+    writer.AddStyleRule(rule);
+  }
+  EXPECT_EQ(writer.StyleSheetText(),
+            "#i { \n\tx : #i;\n}\n.k { \n\tx : .k;\n}\n@font-face { \n\tx : @font-face_a;\n}\n"
+            "@font-face { \n\tx : @font-face_b;\n}\nP { \n\tx : P;\n}\n"
+            "a@font-face { \n\tx : a@font-face;\n}\np { \n\tx : p;\n}\n");
+  writer.Finish(true);
+  EXPECT_EQ(writer.StyleSheetText(), "");
+}
+
 TEST(JsonReaderTest, TakesOnlyStrictJson) {
   struct Case {
     const char* text;

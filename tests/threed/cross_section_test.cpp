@@ -108,6 +108,13 @@ TEST_F(CrossSections, EmptyAndUnusableArrays) {
   const CosDict entry = CosDict::New(doc);
   entry.PutString("PO", "half");
   EXPECT_RAISES(kErrExpectedNumber, PD3DViewReadCrossSections(view, CosArray::New(doc, {entry})));
+  // So does a colour component that is no number.
+  const CosDict colored = CosDict::New(doc);
+  const CosArray plane =
+      CosArray::New(doc, {CosValue::Name(CosName::FromText(doc, "DeviceRGB")), CosValue::Real(1),
+                          CosValue::NewString(doc, "x"), CosValue::Real(0)});
+  colored.Put("PC", plane);
+  EXPECT_RAISES(kErrExpectedNumber, PD3DViewReadCrossSections(view, CosArray::New(doc, {colored})));
 }
 
 }  // namespace

@@ -51,6 +51,13 @@ TEST_F(DictHelpers, ColorValuesBySpace) {
   EXPECT_EQ(written[2].AsNumber(), 0.25);
   color.space = 7;
   EXPECT_FALSE(PD3DColorValueToCosObj(color, doc, false));
+
+  // A component that is no number, or lies past the 16.16 range, raises as the object layer does.
+  const CosArray mistyped = Color("DeviceRGB", {1, 0, 0});
+  mistyped.Put(2, CosValue::NewString(doc, "x"));
+  EXPECT_RAISES(kErrExpectedNumber, PD3DColorValueFromCosObj(color, mistyped));
+  EXPECT_RAISES(kErrNumberOutOfRange,
+                PD3DColorValueFromCosObj(color, Color("DeviceGray", {40000})));
 }
 
 // Numbers join a text as "%.2f" writes them, rounded to two decimals whatever the text held.

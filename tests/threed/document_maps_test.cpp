@@ -46,6 +46,11 @@ TEST_F(DocumentMaps, OneViewportForEachAnnotation) {
   const CosDict link = CosDict::New(doc, CosKind::kIndirect);
   link.PutName(atoms::Subtype, atoms::Link);
   EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, link, true));
+  // Nor does a 3D annotation that is no valid annotation: it has no Rect.
+  const CosDict loose = CosDict::New(doc, CosKind::kIndirect);
+  loose.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+  loose.Put("3DD", stream);
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, loose, true));
 }
 
 TEST_F(DocumentMaps, ScenesComeFromTheAnnotationsData) {

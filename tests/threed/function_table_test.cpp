@@ -19,6 +19,8 @@
 namespace zolf::threed {
 namespace {
 
+PD3DChangeCallback listener_of_second = nullptr;
+
 HFT ThreeDTable() { return KSGetHFTByNameAndVersion(Intern("PD3D"), 0x80000); }
 
 TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
@@ -58,6 +60,29 @@ TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
   EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
   CosDocClose(loose);
   PDDocClose(pd_doc);
+}
+
+TEST(ThreeDTable, AListenerThatStopsAnotherSilencesIt) {
+  static std::vector<int> heard;
+  heard.clear();
+  static int first = 1, second = 2, third = 3;
+  const PD3DChangeCallback listener = [](uint32_t, void*, void* data) {
+    heard.push_back(*static_cast<int*>(data));
+    if (data == &first) PD3DUnregisterChangeCallback(listener_of_second, &second);
+  };
+  listener_of_second = [](uint32_t, void*, void* data) {
+    heard.push_back(*static_cast<int*>(data));
+  };
+  PD3DRegisterChangeCallback(listener, &first);
+  PD3DRegisterChangeCallback(listener_of_second, &second);
+  PD3DRegisterChangeCallback(listener_of_second, &third);
+  PD3DUnregisterChangeCallback(listener, &third);  // never registered: nothing changes
+  PD3DBroadcastChange(6, nullptr);
+  EXPECT_EQ(heard, (std::vector<int>{1, 3}));
+  PD3DUnregisterChangeCallback(listener, &first);
+  PD3DUnregisterChangeCallback(listener_of_second, &third);
+  PD3DBroadcastChange(6, nullptr);
+  EXPECT_EQ(heard.size(), 2u);
 }
 
 TEST(ThreeDTable, TheRunTimeIsAvailableOnceLoaded) {

@@ -14,6 +14,7 @@
 #include "support/library.h"
 #include "threed/annot_handlers.h"
 #include "threed/annot_procs.h"
+#include "threed/current_view.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/on_page.h"
@@ -278,6 +279,52 @@ TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
   ASSERT_TRUE(viewed->mCurrentView);
   EXPECT_EQ(viewed->mCurrentView->mBackgroundColor.value,
             (std::array<KSFixed, 4>{0, 0, kKSFixedOne, 0}));
+}
+
+// The run time learns the model's format from the stream's name: only U3D and PRC are named,
+// others report the unnamed stream's "model.rh".
+TEST_F(SceneInstance, TheModelStreamIsNamedByItsSubtype) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const CosDict annot = NewAnnot();
+  const auto viewport = Viewport(annot);
+  auto* instance =
+      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->model_name, u"model.u3d");
+  const struct {
+    const char* subtype;
+    std::u16string_view name;
+  } cases[] = {
+      {"PRC", u"model.prc"}, {"OBJ", u"model.rh"}, {nullptr, u"model.rh"}, {"U3D", u"model.u3d"}};
+  const CosDict stream = annot.Get("3DD").AsDict();
+  for (const auto& c : cases) {
+    if (c.subtype) {
+      stream.PutName(atoms::Subtype, CosName::FromText(doc, c.subtype));
+    } else {
+      stream.Remove(atoms::Subtype);
+    }
+    EXPECT_TRUE(PD3DSceneGraphLoadModel(*viewport->mSceneGraph, true));
+    EXPECT_EQ(instance->model_name, c.name) << (c.subtype ? c.subtype : "none");
+  }
+}
+
+// Turning the page turns the scene's view: the viewport takes the rotation and its current view
+// goes to the instance again.
+TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  auto* instance =
+      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(PD3DViewPortGetCurrentView(*viewport));
+  const size_t before = instance->calls.size();
+  const PDPage page = PDDocAcquirePage(pd_doc, 0);
+  PDPageSetRotate(page, 90);
+  PDPageRelease(page);
+  EXPECT_EQ(viewport->mRotation, 90);
+  EXPECT_GT(instance->calls.size(), before);
 }
 
 TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {

@@ -169,6 +169,22 @@ TEST(ProjectionScale, FollowsProjectionAndScaling) {
   EXPECT_EQ(PD3DViewGetProjectionScale(view, 0, 100), 1.0);
 }
 
+// OS is the run time's business: an orthographic view read from its dictionary keeps the
+// default scale until the run time reports one.
+TEST_F(ViewParts, AnOrthographicViewReadFromItsDictionaryScalesByOne) {
+  const CosDict projection = CosDict::New(doc);
+  projection.PutName(atoms::Subtype, Name("O"));
+  projection.PutNumber("OS", 4);
+  const CosDict dict = CosDict::New(doc);
+  dict.PutName(atoms::Type, Name("3DView"));
+  dict.PutString("XN", "Side");
+  dict.Put("P", projection);
+  _t_PD3DView view;
+  PD3DViewReadFromCosObj(view, dict, true);
+  EXPECT_EQ(view.mProjection, PD3DProjection::kOrthographic);
+  EXPECT_EQ(PD3DViewGetProjectionScale(view, 200, 100), 1.0);
+}
+
 TEST_F(ViewParts, SnapshotPixelsReadFourBytesAPixel) {
   const auto snapshot = [&](std::string_view bytes, int64_t width, int64_t height) {
     const CosDict attributes = CosDict::New(doc);

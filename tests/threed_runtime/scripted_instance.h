@@ -21,6 +21,7 @@ class ScriptedInstance : public XyvoInstance {
   int32_t node_count = 0;
   XyvoCameraInfo last_camera;  // as property 10 was last set
   uint32_t load_result_flags = 0;
+  std::u16string model_name;  // the name of the last model stream, empty when it had none
   // What ExchangeState hands over in mode 0, and what it took in mode 1.
   std::map<int32_t, std::u16string> state_out;
   std::map<int32_t, std::u16string> state_in;
@@ -48,8 +49,10 @@ class ScriptedInstance : public XyvoInstance {
   }
   bool QueryTool(const XyvoString&) override { return Note("QueryTool"), false; }
   void SetTool(const XyvoString&, int32_t) override { Note("SetTool"); }
-  bool LoadModel(XyvoRuntimeStream*, int32_t, XyvoLoadRecord* record) override {
+  bool LoadModel(XyvoRuntimeStream* stream, int32_t, XyvoLoadRecord* record) override {
     Note("LoadModel");
+    const char16_t* name = stream ? stream->GetName() : nullptr;
+    model_name = name ? name : u"";
     if (record) record->result_flags = load_result_flags;
     return load_answer;
   }

@@ -293,9 +293,10 @@ void Structure2HTML::AddHeadResources() {
 
 void Structure2HTML::WriteStyles() {
   AddDocumentStyles(*this);
-  const std::string sheet = writer_->StyleSheetText();
+  std::string path;
+  const std::string sheet = writer_->StyleSheetText(&path);
   if (!sheet.empty()) writer_->AddStyleSheetLink();
-  AddFileResource("css/style.css", sheet);
+  AddFileResource(path, sheet);
 }
 
 void Structure2HTML::Run() {

@@ -90,7 +90,8 @@ void HTMLWriter::AddStyleRule(const dom::Node& rule) {
   for (const auto& [key, value] : rule.attributes()) (*properties)[key] = value;
 }
 
-std::string HTMLWriter::StyleSheetText() const {
+std::string HTMLWriter::StyleSheetText(std::string* path) const {
+  if (path) *path = "css/style.css";
   std::string text;
   for (const auto& [selector, properties] : styles_) {
     if (properties->empty()) continue;

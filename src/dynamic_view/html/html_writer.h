@@ -54,7 +54,8 @@ class HTMLWriter {
   // Merges a rule (selector = name, properties = attributes) into the rules of its selector.
   void AddStyleRule(const dom::Node& rule);
   // The sheet; selectors "@font-face..." are written "@font-face", those without properties not.
-  std::string StyleSheetText() const;
+  // When `path` is given it is set to the sheet's place in the package.
+  std::string StyleSheetText(std::string* path = nullptr) const;
   uint64_t position() const { return position_; }
 
  protected:
