@@ -220,10 +220,10 @@ TEST_F(Assembly, ResolvesElementTypesThroughTheRoleMap) {
       {"", "Unknown", "Other", "one two|"},
   };
   for (const auto& [role_map, first, second, words] : kCases) {
-    const Extras tagged =
-        TaggedPage("8 0 R 9 0 R", {"<</S/" + std::string(first) + "/Pg 3 0 R/K 0>>",
-                                   "<</S/" + std::string(second) + "/Pg 3 0 R/K 1>>"},
-                   role_map);
+    const Extras tagged = TaggedPage("8 0 R 9 0 R",
+                                     {"<</S/" + std::string(first) + "/Pg 3 0 R/K 0>>",
+                                      "<</S/" + std::string(second) + "/Pg 3 0 R/K 1>>"},
+                                     role_map);
     Show("/P<</MCID 0>>BDC (one )Tj EMC /P<</MCID 1>>BDC (two)Tj EMC", tagged);
     EXPECT_EQ(Read(4), words) << role_map << " " << first << " " << second;
   }
