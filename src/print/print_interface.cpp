@@ -132,6 +132,19 @@ void PrintInterface::SetPageParams(Ref<ValueDict> page) {
 
 bool PrintInterface::PrintAsBitmap() const { return PrintGetSwitch(*job_, "PrintAsBitmap"); }
 
+bool PrintInterface::DriverSupportsCollation() {
+  const ValueDict& features = GetFeatureAvailDict();
+  PrintGet(features, "DriverSupportsCollation");
+  if (const std::optional<double> number =
+          PrintGetNumber(features, "DriverSupportsCollation", true))
+    return *number == 1;
+  return PrintGetString(features, "DriverSupportsCollation") == "true";
+}
+
+const ValueArray& PrintInterface::GetMediaList() {
+  return *PrintGetArray(GetFeatureAvailDict(), "MediaList");
+}
+
 ValueDict& PrintInterface::gathered_resources() { return *PrintGetDict(*resources_, "Resources"); }
 
 void PrintInterface::RegisterGatheredResources() {

@@ -327,6 +327,9 @@ TEST(PrintInterface, ResetJobStartsAFreshJob) {
   iface.ResetJob(true, true, u"Second");
   EXPECT_EQ(PrintGetUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Name")->text, u"Second");
   EXPECT_EQ(*PrintGetNumber(iface.GetFeatureAvailDict(), "DeviceSupportsNormalizedPostScript"), 1);
+  // An export has no driver to collate, and without a printer description file no media.
+  EXPECT_FALSE(iface.DriverSupportsCollation());
+  EXPECT_TRUE(iface.GetMediaList().items.empty());
 
   // A job for a printer asks the printer's record what it supports, and has none here.
   print::PrintInterface direct(false, true, u"", u"");
