@@ -141,6 +141,15 @@ bool PrintInterface::DriverSupportsCollation() {
   return PrintGetString(features, "DriverSupportsCollation") == "true";
 }
 
+Ref<ValueDict> PDPrintMakePageOptions(int32_t first, int32_t last, KSFixed width, KSFixed height) {
+  Ref<ValueDict> options = NewPrintDict();
+  PrintPutNumber(*options, "PageBeginRange", first);
+  PrintPutNumber(*options, "PageEndRange", last);
+  PrintPutNumber(*options, "PageWidth", width >> 16);
+  PrintPutNumber(*options, "PageHeight", height >> 16);
+  return options;
+}
+
 const ValueArray& PrintInterface::GetMediaList() {
   return *PrintGetArray(GetFeatureAvailDict(), "MediaList");
 }

@@ -139,4 +139,9 @@ class PrintInterface {
 // A dictionary number as a 32-bit integer: truncated, saturated and asserted when out of range.
 int32_t NumberToInt32(double number);
 
+// The page options of a printer that takes PDF: the pages from `first` to `last` and the page's
+// size in whole points.
+Ref<vexel::ValueDict> PDPrintMakePageOptions(int32_t first, int32_t last, KSFixed width,
+                                             KSFixed height);
+
 }  // namespace zolf::print

@@ -331,6 +331,14 @@ TEST(PrintInterface, ResetJobStartsAFreshJob) {
   EXPECT_FALSE(iface.DriverSupportsCollation());
   EXPECT_TRUE(iface.GetMediaList().items.empty());
 
+  // A printer that takes PDF is told the pages and their size in whole points.
+  const Ref<ValueDict> options =
+      print::PDPrintMakePageOptions(2, 5, 612 << 16 | 0x8000, -(10 << 16));
+  EXPECT_EQ(PrintGetNumber(*options, "PageBeginRange"), 2);
+  EXPECT_EQ(PrintGetNumber(*options, "PageEndRange"), 5);
+  EXPECT_EQ(PrintGetNumber(*options, "PageWidth"), 612);
+  EXPECT_EQ(PrintGetNumber(*options, "PageHeight"), -10);
+
   // A job for a printer asks the printer's record what it supports, and has none here.
   print::PrintInterface direct(false, true, u"", u"");
   EXPECT_EQ(Try([&] { direct.ResetJob(false, true, std::nullopt); }), kErrBadParameter);
