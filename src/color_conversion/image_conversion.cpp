@@ -120,6 +120,41 @@ CosDict JpxEncodeParams(CosDoc doc, int32_t width, int32_t height, int colors) {
   return params;
 }
 
+// A converted image XObject keeps the filters of its source, in their order: a DCT or JPEG 2000
+// filter is given the new image's colours and size to encode with, any other its defaults. Puts
+// /Filter into `dict` (nothing for a source without filters) and returns the encoding parameters,
+// one for each filter when there are several.
+CosValue KeepFilters(CosDoc doc, CosStream source, CosDict dict, int32_t width, int32_t height,
+                     int colors) {
+  const CosValue filter = source.Get(atoms::Filter);
+  const CosArray filters = filter.AsArray();
+  if (!filter.IsName() && !filters) return {};
+  const auto params_for = [&](CosValue name) -> CosValue {
+    if (name.IsName(atoms::JPXDecode)) return JpxEncodeParams(doc, width, height, colors);
+    if (!name.IsName(atoms::DCTDecode)) return kCosNullObj;
+    const CosDict params = CosDict::New(doc);
+    params.PutInt(atoms::Colors, colors);
+    params.PutInt(atoms::Columns, width);
+    params.PutInt(atoms::Rows, height);
+    return params;
+  };
+  if (filter.IsName()) {
+    dict.Put(atoms::Filter, filter);
+    return params_for(filter);
+  }
+  const CosArray names = CosArray::New(doc, {});
+  const CosArray params = CosArray::New(doc, {});
+  bool any_params = false;
+  for (const CosValue name : filters) {
+    names.Append(name);
+    const CosValue own = params_for(name);
+    any_params = any_params || !own.IsNull();
+    params.Append(own);
+  }
+  dict.Put(atoms::Filter, names);
+  return any_params ? CosValue(params) : CosValue();
+}
+
 // The Decode array of an image of `components` components; empty when absent or not two values a
 // component.
 Vector<float> ReadDecode(CosStream stream, int components) {
@@ -357,7 +392,6 @@ PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, in
   // Samples converted row by row into a new image XObject of 8 bits a component.
   const CosObj obj = stream;
   const bool indexed = space->family() == ColorFamily::kIndexed;
-  const bool jpx = HasFilter(stream, atoms::JPXDecode);
   const int32_t width = stream.FindInt(atoms::Width).value_or(0);
   const int32_t height = stream.FindInt(atoms::Height).value_or(0);
   if (width <= 0 || height <= 0) return {};
@@ -379,19 +413,7 @@ PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, in
   dict.Put(atoms::ColorSpace, CosValue(destination_obj));
   dict.PutInt(atoms::BitsPerComponent, 8);
   const int colors = destination.space->components();
-  CosDict encode_params;
-  if (HasFilter(stream, atoms::DCTDecode)) {
-    dict.Put(atoms::Filter, CosValue::Name(atoms::DCTDecode));
-    encode_params = CosDict::New(doc);
-    encode_params.PutInt(atoms::Columns, width);
-    encode_params.PutInt(atoms::Rows, height);
-    encode_params.PutInt(atoms::Colors, colors);
-  } else if (jpx) {
-    dict.Put(atoms::Filter, CosValue::Name(atoms::JPXDecode));
-    encode_params = JpxEncodeParams(doc, width, height, colors);
-  } else {
-    dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
-  }
+  const CosValue encode_params = KeepFilters(doc, stream, dict, width, height, colors);
   // A colour key masks the same colours once they are converted: its samples are read through
   // the image's Decode array, as the image's own are.
   if (const CosArray key = stream.Get(atoms::Mask).AsArray();
@@ -478,7 +500,7 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int3
   ReleaseHeld(mark);
   dict.Put(atoms::ColorSpace, CosValue(written));
   dict.PutInt(atoms::BitsPerComponent, 8);
-  dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  const CosValue encode_params = KeepFilters(doc, stream, dict, width, height, plates);
   if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
     dict.Put(atoms::SMask,
              MapSoftMaskMatte(CopyForEntry(doc, soft_mask), colorants, plates,
@@ -514,7 +536,7 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int3
   if (mapping.to_process()) rows.converter.emplace(space, mapping.space, mapping.options);
   const StmPtr source(KSProcStmRdOpen(ReadPlateRows, &rows));
   const CosObj made =
-      CosNewStream64(doc, true, source.get(), -1, true, dict, kCosNullObj, -1, false);
+      CosNewStream64(doc, true, source.get(), -1, true, dict, encode_params, -1, false);
   return ImageOver(element, made);
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
 #include "zolf/file.h"
+#include "zolf/host_text.h"
 #include "zolf/layer_context.h"
 #include "zolf/notifications.h"
 #include "zolf/print.h"
@@ -86,6 +87,13 @@ void ClampRanges(PDPrintSettings& s, int32_t page_count, bool eps, PDPrintPageRa
   ClampRangesToDocument({s.ranges, static_cast<size_t>(s.numRanges)}, page_count);
 }
 
+// A printer description file is text of the host's code page, and so are the option keywords that
+// are looked up in it.
+String InBestHostEncoding(KSText text) {
+  const KSHostEncoding encoding = KSTextGetBestEncoding(text, PDGetHostEncoding());
+  return String(KSTextGetEncoded(text, encoding));
+}
+
 // The printer features the caller chose, for the session to find in the job's PPD file.
 void TranslatePPDFeatures(vexel::ValueDict& job, const PDPrintPPDFeatures* features) {
   vexel::ValueDict& exported =
@@ -106,7 +114,7 @@ void TranslatePPDFeatures(vexel::ValueDict& job, const PDPrintPPDFeatures* featu
       if (!text) continue;
       Ref<vexel::ValueDict> feature = vexel::NewPrintDict();
       vexel::PrintPutString(*feature, "MainKeyword", keyword);
-      vexel::PrintPutString(*feature, "OptionKeyword", Utf8Of(text));
+      vexel::PrintPutString(*feature, "OptionKeyword", InBestHostEncoding(text));
       chosen->items.push_back(Ref<const vexel::ValueDict>(std::move(feature)));
     }
   }

@@ -132,6 +132,28 @@ void PrintInterface::SetPageParams(Ref<ValueDict> page) {
 
 bool PrintInterface::PrintAsBitmap() const { return PrintGetSwitch(*job_, "PrintAsBitmap"); }
 
+bool PrintInterface::DriverSupportsCollation() {
+  const ValueDict& features = GetFeatureAvailDict();
+  PrintGet(features, "DriverSupportsCollation");
+  if (const std::optional<double> number =
+          PrintGetNumber(features, "DriverSupportsCollation", true))
+    return *number == 1;
+  return PrintGetString(features, "DriverSupportsCollation") == "true";
+}
+
+Ref<ValueDict> PDPrintMakePageOptions(int32_t first, int32_t last, KSFixed width, KSFixed height) {
+  Ref<ValueDict> options = NewPrintDict();
+  PrintPutNumber(*options, "PageBeginRange", first);
+  PrintPutNumber(*options, "PageEndRange", last);
+  PrintPutNumber(*options, "PageWidth", width >> 16);
+  PrintPutNumber(*options, "PageHeight", height >> 16);
+  return options;
+}
+
+const ValueArray& PrintInterface::GetMediaList() {
+  return *PrintGetArray(GetFeatureAvailDict(), "MediaList");
+}
+
 ValueDict& PrintInterface::gathered_resources() { return *PrintGetDict(*resources_, "Resources"); }
 
 void PrintInterface::RegisterGatheredResources() {

@@ -49,6 +49,11 @@ class PrintInterface {
   bool HasPrinterDescriptionFile() const { return ppd_path_.has_value(); }
   // What the printer or the export supports, asked of the session once and cached.
   const vexel::ValueDict& GetFeatureAvailDict();
+  // Whether the printer's driver collates copies itself: the feature dictionary's number 1 or
+  // string "true". Raises when the dictionary does not say.
+  bool DriverSupportsCollation();
+  // The printer's media, as the feature dictionary lists them. Raises when it lists none.
+  const vexel::ValueArray& GetMediaList();
   // Prepares the interface for a new job: the kind of output, a fresh default job dictionary
   // (the PostScript one when the job or the device speaks PostScript) with the job's name when
   // given, and an empty gathering of resources. Raises when the feature dictionary cannot be had
@@ -133,5 +138,10 @@ class PrintInterface {
 
 // A dictionary number as a 32-bit integer: truncated, saturated and asserted when out of range.
 int32_t NumberToInt32(double number);
+
+// The page options of a printer that takes PDF: the pages from `first` to `last` and the page's
+// size in whole points.
+Ref<vexel::ValueDict> PDPrintMakePageOptions(int32_t first, int32_t last, KSFixed width,
+                                             KSFixed height);
 
 }  // namespace zolf::print

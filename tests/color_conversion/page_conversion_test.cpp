@@ -554,6 +554,16 @@ CosValue OnlyResource(PDDoc doc, KSAtom category) {
 }
 
 // The text of the one form on page 1.
+// The names of a stream's filters, in their order, between spaces.
+std::string FilterNames(CosStream stream) {
+  const CosValue filter = stream.Get(atoms::Filter);
+  if (filter.IsName()) return std::string(AtomName(*filter.AsName()));
+  std::string names;
+  for (const CosValue each : filter.AsArray())
+    names += (names.empty() ? "" : " ") + std::string(AtomName(*each.AsName()));
+  return names;
+}
+
 std::string OnlyFormText(PDDoc doc) {
   const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
   return std::string(data.begin(), data.end());
@@ -1027,6 +1037,51 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
   }
 }
 
+// A converted image is written through the filters of its source, in their order, and without
+// its decoding parameters, which described the old samples.
+TEST_F(PageConversion, AConvertedImageKeepsTheFiltersOfItsSource) {
+  const std::string rgb("\xFF\0\0\0\0\xFF", 6);
+  const std::string run_length = "\x05" + rgb + "\x80";
+  const auto hex = [](const std::string& bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+      const auto value = static_cast<uint8_t>(byte);
+      text += "0123456789ABCDEF"[value >> 4], text += "0123456789ABCDEF"[value & 15];
+    }
+    return text + '>';
+  };
+  const struct {
+    const char* entries;
+    std::string data;
+    const char* filters;
+  } cases[] = {
+      {"", rgb, ""},
+      {"/Filter/ASCIIHexDecode", hex(rgb), "ASCIIHexDecode"},
+      {"/Filter[/ASCIIHexDecode]", hex(rgb), "ASCIIHexDecode"},
+      {"/Filter/RunLengthDecode", run_length, "RunLengthDecode"},
+      {"/Filter[/ASCIIHexDecode/RunLengthDecode]", hex(run_length),
+       "ASCIIHexDecode RunLengthDecode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const std::string image =
+        StreamObject(std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8"
+                                 "/ColorSpace/DeviceRGB") +
+                         c.entries,
+                     c.data);
+    PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    EXPECT_EQ(FilterNames(converted), c.filters);
+    EXPECT_FALSE(converted.Has(atoms::DecodeParms));
+    EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    const Bytes samples = converted.ReadAll();
+    ASSERT_EQ(samples.size(), 8u);
+    EXPECT_GT(samples[1], 160);  // red's magenta
+    EXPECT_GT(samples[4], 160);  // blue's cyan
+  }
+}
+
 TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
   Bytes file;
   StmPtr encoder =
@@ -1046,12 +1101,13 @@ TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
   const struct {
     const char* entries;
     const std::string& data;
+    const char* filters;
   } cases[] = {
       // With a space of its own, and with the code stream's.
-      {"/Filter/JPXDecode/ColorSpace/DeviceRGB", raw},
-      {"/Filter/JPXDecode", raw},
+      {"/Filter/JPXDecode/ColorSpace/DeviceRGB", raw, "JPXDecode"},
+      {"/Filter/JPXDecode", raw, "JPXDecode"},
       // Behind another filter, the code stream still tells its colours and depth.
-      {"/Filter[/ASCIIHexDecode/JPXDecode]", hex},
+      {"/Filter[/ASCIIHexDecode/JPXDecode]", hex, "ASCIIHexDecode JPXDecode"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entries);
@@ -1060,7 +1116,7 @@ TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
     PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
     Convert(doc);
     const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
-    EXPECT_TRUE(converted.Get(atoms::Filter).IsName(atoms::JPXDecode));
+    EXPECT_EQ(FilterNames(converted), c.filters);
     EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
     const Bytes samples = converted.ReadAll();
     ASSERT_EQ(samples.size(), 8u);

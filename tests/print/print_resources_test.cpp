@@ -327,6 +327,17 @@ TEST(PrintInterface, ResetJobStartsAFreshJob) {
   iface.ResetJob(true, true, u"Second");
   EXPECT_EQ(PrintGetUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Name")->text, u"Second");
   EXPECT_EQ(*PrintGetNumber(iface.GetFeatureAvailDict(), "DeviceSupportsNormalizedPostScript"), 1);
+  // An export has no driver to collate, and without a printer description file no media.
+  EXPECT_FALSE(iface.DriverSupportsCollation());
+  EXPECT_TRUE(iface.GetMediaList().items.empty());
+
+  // A printer that takes PDF is told the pages and their size in whole points.
+  const Ref<ValueDict> options =
+      print::PDPrintMakePageOptions(2, 5, 612 << 16 | 0x8000, -(10 << 16));
+  EXPECT_EQ(PrintGetNumber(*options, "PageBeginRange"), 2);
+  EXPECT_EQ(PrintGetNumber(*options, "PageEndRange"), 5);
+  EXPECT_EQ(PrintGetNumber(*options, "PageWidth"), 612);
+  EXPECT_EQ(PrintGetNumber(*options, "PageHeight"), -10);
 
   // A job for a printer asks the printer's record what it supports, and has none here.
   print::PrintInterface direct(false, true, u"", u"");

@@ -1276,6 +1276,50 @@ TEST_F(DocumentTest, ChosenPrinterFeaturesStandInTheSetup) {
   EXPECT_NE(job.output.find("<</MediaPosition 1>> setpagedevice", feature), std::string::npos);
 }
 
+// The media that an export offers are those its printer description file lists, asked once.
+TEST_F(DocumentTest, TheMediaListComesFromThePrinterDescriptionFile) {
+  const std::string ppd = folder_.path() + "/media.ppd";
+  WriteFile(ppd, WithStandardNames("{ppd}: \"4.3\"\n*PaperDimension Letter/Letter: \"612 792\"\n"
+                                   "*PaperDimension A4/A4: \"595 842\"\n"));
+  print::PrintInterface iface(true, true, u"", u"");
+  iface.SetPrinterDescriptionFile(ppd);
+  const vexel::ValueArray& media = iface.GetMediaList();
+  ASSERT_EQ(media.items.size(), 2u);
+  const auto& letter = *std::get<Ref<const vexel::ValueDict>>(media.items[0]);
+  EXPECT_EQ(vexel::PrintGetNumber(letter, "Width"), 612);
+  EXPECT_EQ(vexel::PrintGetNumber(letter, "Height"), 792);
+  EXPECT_EQ(&iface.GetMediaList(), &media);
+  EXPECT_FALSE(iface.DriverSupportsCollation());
+}
+
+// The file is text of the host's code page: an option keyword beyond ASCII is found in it by its
+// bytes in that code page.
+TEST_F(DocumentTest, ChosenPrinterFeaturesAreFoundInTheHostsCodePage) {
+  const PDDoc doc = Open(TwoPages());
+  const std::string ppd = folder_.path() + "/printer.ppd";
+  WriteFile(ppd, WithStandardNames("{ppd}: \"4.3\"\n*OpenUI *InputSlot: PickOne\n"
+                                   "*InputSlot Tiroir\xE9: \"<</MediaPosition 2>> setpagedevice\"\n"
+                                   "*CloseUI: *InputSlot\n"));
+  Job job(doc);
+  PDPrintPPDFeatures features{};
+  features.InputSlot = KSTextFromUnicode("Tiroir\xC3\xA9", kKSUTF8);
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &job.settings;
+  params.ppdFeatures = &features;
+  params.ppdFile = KSTextFromEncoded(ppd.c_str(), 0);
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  KSTextDestroy(features.InputSlot);
+  KSTextDestroy(params.ppdFile);
+  const size_t feature = job.output.find("%%BeginFeature: *InputSlot Tiroir?");
+  ASSERT_NE(feature, std::string::npos);
+  EXPECT_NE(job.output.find("<</MediaPosition 2>> setpagedevice", feature), std::string::npos);
+}
+
 uint32_t Le32(const std::string& s, size_t at) {
   uint32_t v;
   std::memcpy(&v, s.data() + at, 4);

@@ -199,6 +199,36 @@ TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
   EXPECT_EQ(Read(4), "no element\n");
 }
 
+// Each element's type is looked up through the document's RoleMap: a type that leads to a block
+// type begins a block of its own, and an inline type or one that leads nowhere (an unknown name, a
+// cycle) leaves the block to its parent, here none.
+TEST_F(Assembly, ResolvesElementTypesThroughTheRoleMap) {
+  struct RoleCase {
+    const char* role_map;
+    const char* first;
+    const char* second;
+    const char* words;
+  };
+  const RoleCase kCases[] = {
+      {"", "P", "P", "one\ntwo|"},
+      {"/RoleMap<</Heading/H1/Para/P>>", "Heading", "Para", "one\ntwo|"},
+      {"/RoleMap<</A/B/B/P>>", "A", "B", "one\ntwo|"},
+      {"/RoleMap<</A/B/B/A>>", "A", "B", "one two|"},
+      {"/RoleMap<</P/Span>>", "P", "P", "one two|"},
+      {"", "Article", "Section", "one\ntwo|"},
+      {"/RoleMap<</Article/Span>>", "Article", "Article", "one two|"},
+      {"", "Unknown", "Other", "one two|"},
+  };
+  for (const auto& [role_map, first, second, words] : kCases) {
+    const Extras tagged = TaggedPage("8 0 R 9 0 R",
+                                     {"<</S/" + std::string(first) + "/Pg 3 0 R/K 0>>",
+                                      "<</S/" + std::string(second) + "/Pg 3 0 R/K 1>>"},
+                                     role_map);
+    Show("/P<</MCID 0>>BDC (one )Tj EMC /P<</MCID 1>>BDC (two)Tj EMC", tagged);
+    EXPECT_EQ(Read(4), words) << role_map << " " << first << " " << second;
+  }
+}
+
 // A BMC marks artifacts and reversed text, but nothing as suspect: only the suspect text of a BDC
 // is read as an artifact, by its geometry, which ends the line of the tagged word it goes on.
 TEST_F(Assembly, MarksSuspectTextOnlyWithProperties) {
