@@ -163,6 +163,21 @@ Bytes WriteSrgbProfile(ProfileSpace space, const char* description) {
   return WriteDisplayProfile(space, curves, kSrgbPrimaries, description);
 }
 
+Bytes WriteExtendedSrgbProfile(const char* description) {
+  // The 16-bit coding of PIMA 7667 (IEC 61966-2-1, Amendment 1): 24576 is 0 and 32640 more is 1.
+  constexpr double kZero = 24576.0 / 65535, kUnit = 32640.0 / 65535;
+  cmsUInt16Number table[kSrgbCurveEntries];
+  for (int i = 0; i < kSrgbCurveEntries; ++i) {
+    const double value = (i / (kSrgbCurveEntries - 1.0) - kZero) / kUnit;
+    table[i] = std::lround(SrgbToLinear(std::clamp(value, 0.0, 1.0)) * kFullScale);
+  }
+  Curves curves;
+  for (auto& curve : curves) {
+    curve.reset(cmsBuildTabulatedToneCurve16(nullptr, kSrgbCurveEntries, table));
+  }
+  return WriteDisplayProfile(ProfileSpace::kRgb, curves, kSrgbPrimaries, description);
+}
+
 Bytes WriteCalibratedProfile(ProfileSpace space, const Calibration& calibration,
                              const char* description) {
   if (space == ProfileSpace::kLab) {

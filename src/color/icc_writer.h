@@ -20,6 +20,7 @@ double SrgbToLinear(double value);
 
 // These raise kErrNoMemory when the data cannot be made.
 Bytes WriteSrgbProfile(ProfileSpace space, const char* description);
+Bytes WriteExtendedSrgbProfile(const char* description);
 Bytes WriteCalibratedProfile(ProfileSpace space, const Calibration& calibration,
                              const char* description);
 Bytes WritePressProfile(const char* description);

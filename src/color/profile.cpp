@@ -130,6 +130,10 @@ Ref<const Profile> Profile::SrgbGray() {
   return Ref(new Profile(Origin::kSrgb, ProfileSpace::kGray, "sRGB gray"));
 }
 
+Ref<const Profile> Profile::ExtendedSrgb() {
+  return Ref(new Profile(Origin::kExtendedSrgb, ProfileSpace::kRgb, "e-sRGB"));
+}
+
 Ref<const Profile> Profile::Press() {
   return Ref(new Profile(Origin::kPress, ProfileSpace::kCmyk, "Zolf coated press"));
 }
@@ -159,6 +163,8 @@ ByteSpan Profile::Data() const {
     data_ = WriteCalibratedProfile(space_, *calibration_, description_.c_str());
   } else if (origin_ == Origin::kSrgb) {
     data_ = WriteSrgbProfile(space_, description_.c_str());
+  } else if (origin_ == Origin::kExtendedSrgb) {
+    data_ = WriteExtendedSrgbProfile(description_.c_str());
   } else {
     data_ = WritePressProfile(description_.c_str());
   }

@@ -48,6 +48,9 @@ class Profile final : public RefCounted {
   // The built-in profiles. sRGB is also the display profile.
   static Ref<const Profile> Srgb();
   static Ref<const Profile> SrgbGray();
+  // sRGB with the extended range of e-sRGB: only the values from 0.375 to about 0.873 are
+  // within the colours of sRGB, which the profile keeps.
+  static Ref<const Profile> ExtendedSrgb();
   static Ref<const Profile> Press();
   // A profile of `device` that shows what `press` would print, as a proof does; with
   // `paper_white` the press's paper too. Null when either is no destination.
@@ -72,7 +75,7 @@ class Profile final : public RefCounted {
   bool Matches(const Profile& other) const;
 
  private:
-  enum class Origin : uint8_t { kData, kCalibration, kSrgb, kPress };
+  enum class Origin : uint8_t { kData, kCalibration, kSrgb, kExtendedSrgb, kPress };
 
   Profile(Origin origin, ProfileSpace space, const char* description);
 

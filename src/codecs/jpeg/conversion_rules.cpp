@@ -86,8 +86,8 @@ bool FrameIsUsable(ByteSpan body, CodingProcess process) {
   return blocks <= kBaselineBlocks;
 }
 
-// A scan header's band and approximation fields as the process allows them, and table numbers
-// below 2 in a baseline frame.
+// A scan header's band and approximation fields as the process allows them (a sequential scan
+// takes every coefficient at full precision), and table numbers below 2 in a baseline frame.
 bool ScanIsUsable(ByteSpan body, CodingProcess process) {
   constexpr uint8_t kLastCoefficient = 63, kLargestLowBit = 11, kBaselineTables = 2;
   if (body.empty() || body.size() < 4 + 2 * size_t{body[0]}) return true;
@@ -98,10 +98,13 @@ bool ScanIsUsable(ByteSpan body, CodingProcess process) {
       return false;
     }
   }
-  if (process != CodingProcess::kProgressive) return true;
   const ByteSpan fields = body.subspan(1 + 2 * size_t{body[0]});
   const uint8_t start = fields[0], end = fields[1];
   const uint8_t high = fields[2] >> 4, low = fields[2] & 0x0F;
+  if (process == CodingProcess::kNone) return true;
+  if (process != CodingProcess::kProgressive) {
+    return start == 0 && end == kLastCoefficient && high == 0 && low == 0;
+  }
   if (end > kLastCoefficient || end < start || low > kLargestLowBit) return false;
   if (high != 0 && high <= low) return false;
   return start > 0 || end == 0;

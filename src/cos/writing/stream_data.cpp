@@ -48,6 +48,13 @@ bool IsPlainEncoding(CosValue filter) {
          filter.IsName(atoms::RunLengthDecode) || filter.IsName(atoms::FlateDecode);
 }
 
+// A JPEG 2000 codestream may hold the colour space and depth that the image's dictionary leaves
+// out, and a crypt layer is the security handler's: data decoded through either would lose its
+// meaning.
+bool KeepsMeaningWhenDecoded(CosValue filter) {
+  return !filter.IsName(atoms::JPXDecode) && !filter.IsName(atoms::Crypt);
+}
+
 struct Plan {
   size_t layers = 0;
   size_t layers_to_remove = 0;
@@ -57,16 +64,19 @@ struct Plan {
 
 // Parameters that do not fit the filters that a conversion takes off refuse the save before any
 // data is read. Without /DecodeParms every filter has its defaults.
-void CheckLayerParams(CosValue filter, CosValue params, bool removes_ascii85, bool converts_lzw) {
+void CheckLayerParams(CosValue filter, CosValue params, size_t ascii85_layers, bool converts_lzw) {
   if (params.IsNull()) return;
   const CosArray filters = filter.AsArray();
   const CosArray list = params.AsArray();
   if (filters && filters.size() > 1) {
-    if (removes_ascii85) Require(list && list.size() == filters.size(), kErrArrayBounds);
+    if (ascii85_layers > 0) Require(list && list.size() == filters.size(), kErrArrayBounds);
     if (!converts_lzw) return;
     Require(list, kErrSyntaxExpectedArray);
     Require(list.size() == filters.size(), kErrUnexpectedArrayEnd);
-    if (IsLzw(filters[0])) Require(list[0].IsNull() || list[0].IsDict(), kErrSyntaxExpectedDict);
+    const size_t first = ascii85_layers;
+    if (filters.size() - first >= 2 && IsLzw(filters[first])) {
+      Require(list[first].IsNull() || list[first].IsDict(), kErrSyntaxExpectedDict);
+    }
     return;
   }
   if (!converts_lzw) return;
@@ -92,13 +102,23 @@ Plan MakePlan(CosStream stream, CosDocSaveFlags flags) {
       filters.front().IsName(atoms::ASCII85Decode)) {
     plan.layers_to_remove = 1;
   }
-  const auto lzw = std::find_if(filters.begin(), filters.end(), IsLzw);
-  CheckLayerParams(filter, stream.Get(atoms::DecodeParms), plan.layers_to_remove > 0,
-                   !(flags & kCosSaveKeepLZW) && lzw != filters.end());
-  if (!(flags & kCosSaveKeepLZW) && lzw != filters.end() &&
-      std::all_of(filters.begin(), lzw, IsPlainEncoding)) {
-    plan.layers_to_remove = lzw - filters.begin() + 1;
+  // LZW data is converted on what remains once the ASCII85 layer is off: an LZW layer that
+  // comes first of two or more is decoded alone, and any other chain with LZW in it is decoded
+  // whole and compressed again.
+  const size_t first = plan.layers_to_remove;
+  const auto lzw = std::find_if(filters.begin() + first, filters.end(), IsLzw);
+  const bool converts_lzw = !(flags & kCosSaveKeepLZW) && lzw != filters.end();
+  CheckLayerParams(filter, stream.Get(atoms::DecodeParms), first, converts_lzw);
+  if (!converts_lzw) return plan;
+  if (lzw == filters.begin() + first && filters.size() - first >= 2) {
+    plan.layers_to_remove = first + 1;
+  } else if (std::all_of(filters.begin(), filters.end(), KeepsMeaningWhenDecoded)) {
+    plan.layers_to_remove = filters.size();
     plan.removes_lzw = true;
+  } else if (std::all_of(filters.begin(), lzw, IsPlainEncoding)) {
+    // Short of such a layer, the layers up to the LZW one come off and the rest stay.
+    plan.layers_to_remove = lzw - filters.begin() + 1;
+    plan.removes_lzw = plan.layers_to_remove == filters.size();
   }
   return plan;
 }
@@ -111,6 +131,14 @@ bool DecodeLeadingLayers(CosStream stream, size_t count, Bytes& data) {
   const KSErrorCode code = Try([&] {
     PutLayers(stream, layers, atoms::Filter, 0, count);
     PutLayers(stream, layers, atoms::DecodeParms, 0, count);
+    layers.Put(atoms::Length,
+               CosValue::Int(static_cast<int32_t>(std::min<size_t>(data.size(), INT32_MAX))));
+    // The last filter of the whole chain may need the image's size.
+    if (count == ListOf(stream.Get(atoms::Filter)).size()) {
+      for (const KSAtom side : {atoms::Width, atoms::Height}) {
+        if (const auto value = stream.Find(side)) layers.Put(side, Unbound(layers.Doc(), *value));
+      }
+    }
     const StmPtr reader = CosOpenDecodeChain(OpenMemoryReader(data), layers);
     reader->ReadAll(decoded, limits::kWholeStreamBytes);
     Require(reader->AtEnd(), kErrTooComplex);

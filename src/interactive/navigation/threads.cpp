@@ -56,11 +56,13 @@ void PDDocThreadsSetBeadThreads(PDDoc doc) {
 
 bool PDDocThreadsNeedPageBeads(PDDoc doc) {
   if (doc->flags & kPDDocIsLinearized) return false;
+  // A thread that cannot be read needs the beads, unless the user stopped the reading.
   bool needed = true;
-  Try([&] {
+  const KSErrorCode code = Try([&] {
     const CosDict first = ThreadsOf(doc)[0];
     needed = first && !first.FindDict(atoms::F).FindDict(atoms::P).Has(atoms::B);
   });
+  if (code == kErrUserStop) Raise(code);
   return needed;
 }
 

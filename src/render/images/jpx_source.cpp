@@ -50,10 +50,11 @@ Ref<const ColorSpace> OwnColorSpace(const ResourceScope& scope, const jpx::Color
     case jpx::kGreyscale:
       return ColorSpace::Calibrated(Profile::SrgbGray());
     case jpx::kSRgb:
-    case jpx::kESRgb:
     case jpx::kSYcc:
     case jpx::kESYcc:
       return ColorSpace::Calibrated(Profile::Srgb());
+    case jpx::kESRgb:
+      return ColorSpace::Calibrated(Profile::ExtendedSrgb());
     case jpx::kRommRgb:
       return ColorSpace::Calibrated(Profile::FromCalibration(ProfileSpace::kRgb, kRommRgb));
     case jpx::kCieLab: {

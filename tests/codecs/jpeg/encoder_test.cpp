@@ -396,6 +396,21 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   ASSERT_NE(fields, std::string::npos);
   reversed[fields + 1] = static_cast<char>(reversed[fields] - 1);
   EXPECT_RAISES(kErrFileIO, converted(reversed));
+  // Sequential scans take every coefficient at full precision: a band that ends at 62, or that
+  // starts at 1, and a point transform, are refused in baseline and extended frames alike.
+  for (const Process process : {Process::kBaseline, Process::kExtended}) {
+    const std::string sequential =
+        Encoded({90, 60, 3, 0.1f, 1, {2, 1, 1}, {2, 1, 1}, process}, source);
+    const size_t at = scan_fields(sequential, 0);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(sequential.substr(at, 3), std::string("\x00\x3f\x00", 3));
+    EXPECT_NE(converted(sequential), "");
+    for (const auto& [offset, value] : {std::pair{1, 62}, {0, 1}, {2, 1}, {2, 0x10}}) {
+      std::string changed = sequential;
+      changed[at + offset] = static_cast<char>(value);
+      EXPECT_RAISES(kErrFileIO, converted(changed)) << offset << ' ' << value;
+    }
+  }
   // A JPEG extension segment, an arithmetic-coding conditioning segment, and a reserved code.
   for (const char* marker : {"\xff\xf0", "\xff\xcc", "\xff\x02"}) {
     EXPECT_RAISES(kErrFileIO, converted(image.substr(0, 2) + marker + std::string("\0\x02", 2) +

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "codecs/jpeg/encode_filter.h"
 #include "cos/objects/document.h"
 #include "cos/objects/object_services.h"
 #include "cos/streams/stream_access.h"
@@ -230,7 +231,13 @@ TEST(FullSave, ConvertsStreamsAsTheFlagsAsk) {
       {{"ASCII85Decode", "FlateDecode"}, 0, "/Filter/FlateDecode"},
       {{"ASCII85Decode", "FlateDecode"}, kCosSaveKeepASCII85, "[/ASCII85Decode/FlateDecode]"},
       {{"ASCIIHexDecode", "LZWDecode"}, 0, "/Filter/FlateDecode"},
-      {{"ASCIIHexDecode", "LZWDecode", "RunLengthDecode"}, 0, "/Filter/RunLengthDecode"},
+      {{"ASCIIHexDecode", "LZWDecode", "RunLengthDecode"}, 0, "/Filter/FlateDecode"},
+      {{"LZWDecode", "RunLengthDecode"}, 0, "/Filter/RunLengthDecode"},
+      {{"ASCII85Decode", "LZWDecode", "RunLengthDecode"}, 0, "/Filter/RunLengthDecode"},
+      {{"ASCII85Decode", "LZWDecode", "RunLengthDecode"},
+       kCosSaveKeepASCII85,
+       "/Filter/FlateDecode"},
+      {{"ASCII85Decode", "LZWDecode"}, 0, "/Filter/FlateDecode"},
       {{"LZWDecode"}, kCosSaveKeepLZW, "[/LZWDecode]"},
   };
   for (const Case& test : kCases) {
@@ -250,6 +257,53 @@ TEST(FullSave, ConvertsStreamsAsTheFlagsAsk) {
     EXPECT_EQ(DataOf(OpenPdf(BytesOf(file)).Root().Get("Data")), data);
     CosDocClose(doc);
   }
+}
+
+TEST(FullSave, DecodesAChainWhoseLzwLayerComesAfterAnImageFilterWhole) {
+  // Blocks of one shade come back from the DCT layer unchanged: 64 LZW codes 0, then the end code.
+  Bytes pixels(80, 0);
+  std::fill(pixels.begin() + 72, pixels.end(), 0x80);
+  Bytes jpeg;
+  {
+    StmPtr writer =
+        DCTEncodeStmOpen(OpenMemoryWriter(jpeg), {.columns = 80, .rows = 1, .colors = 1});
+    writer->Write(pixels);
+    ASSERT_EQ(writer.Close(), kNoError);
+  }
+  const File file = ScratchFile();
+  CosDoc doc = CosDocCreate(0);
+  const CosDict dict = CosDict::New(doc);
+  for (const KSAtom filter : {atoms::DCTDecode, atoms::LZWDecode}) {
+    dict.EnsureArray(atoms::Filter).Append(CosValue::Name(filter));
+  }
+  const CosStream stream = CosStream::NewEncoded(doc, jpeg, dict);
+  CosDict(CosDocGetRoot(doc)).Put("Data", stream);
+  const std::string data = DataOf(stream);
+  ASSERT_EQ(data, std::string(64, '\0'));
+
+  Save(doc, file.get(), kCosSaveFullSave);
+  EXPECT_EQ(Occurrences(BytesOf(file), "/Filter/FlateDecode"), 1u) << BytesOf(file);
+  EXPECT_EQ(Occurrences(BytesOf(file), "LZWDecode"), 0u);
+  EXPECT_EQ(DataOf(OpenPdf(BytesOf(file)).Root().Get("Data")), data);
+  CosDocClose(doc);
+}
+
+TEST(FullSave, DecodesNoLzwChainThroughAJpeg2000Layer) {
+  const File file = ScratchFile();
+  CosDoc doc = CosDocCreate(0);
+  const CosDict dict = CosDict::New(doc);
+  for (const KSAtom filter : {atoms::ASCIIHexDecode, atoms::LZWDecode}) {
+    dict.EnsureArray(atoms::Filter).Append(CosValue::Name(filter));
+  }
+  const std::string codestream = "a codestream that holds its own colour space";
+  const CosStream stream = CosStream::New(doc, codestream, dict);
+  stream.Get(atoms::Filter).AsArray().Append(CosValue::Name(atoms::JPXDecode));
+  CosDict(CosDocGetRoot(doc)).Put("Data", stream);
+
+  Save(doc, file.get(), kCosSaveFullSave);
+  EXPECT_EQ(Occurrences(BytesOf(file), "/Filter/JPXDecode"), 1u) << BytesOf(file);
+  EXPECT_EQ(Occurrences(BytesOf(file), "stream\r\n" + codestream + "\r\n"), 1u);
+  CosDocClose(doc);
 }
 
 TEST(FullSave, NeverCompressesMetadataOrWhatMayNotBe) {

@@ -1,12 +1,25 @@
 #include "document/pages/page.h"
 #include "interactive/navigation/threads.h"
 #include "interactive/show_object.h"
+#include "io/files/path_name.h"
 #include "values/text/text_ptr.h"
+#include "zolf/file_sys_record.h"
 
 namespace zolf::test {
 namespace {
 
 using ThreadTest = DocumentTest;
+
+// The disk, whose reads end with the user's stop once `stopped` is set.
+KSFileSysRec disk;
+bool stopped = false;
+
+size_t ReadUnlessStopped(void* buffer, size_t size, size_t count, KSMDFile file,
+                         KSErrorCode* error) {
+  if (!stopped) return disk.read(buffer, size, count, file, error);
+  *error = kErrUserStop;
+  return 0;
+}
 
 TEST_F(ThreadTest, BeadsKeepTheirRingAndTheirPages) {
   const PDDoc doc = Open(FlatPdf(2));
@@ -53,6 +66,28 @@ TEST_F(ThreadTest, ARingThatMissesItsStartEnds) {
   EXPECT_EQ(ObjectOf(doc, 3).FindArray(atoms::B).size(), 2);
   PDDocRemoveThread(doc, 0);
   EXPECT_EQ(PDDocGetNumThreads(doc), 0);
+}
+
+// Whether the pages lack their beads is read from the first thread: a thread that cannot be read
+// needs them, but the user's stop is passed on.
+TEST_F(ThreadTest, AStopWhileAskingWhetherPagesNeedTheirBeadsIsPassedOn) {
+  disk = *KSGetDefaultFileSys();
+  static KSFileSysRec files = disk;
+  files.read = ReadUnlessStopped;
+  // The thread lies far from what the opening reads.
+  const std::string padding = "(" + std::string(1 << 20, 'x') + ")";
+  const std::string path = Write(FlatPdf(
+      1, "p", "/Threads[5 0 R]",
+      {padding, "<</F 6 0 R>>", "<</T 5 0 R/N 6 0 R/V 6 0 R/P 3 0 R/R[0 0 1 1]>>", padding}));
+  stopped = false;
+  const PDDoc doc =
+      PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), &files, nullptr, false);
+  stopped = true;
+  const ScopeExit resume([] { stopped = false; });
+  EXPECT_RAISES(kErrUserStop, PDDocThreadsNeedPageBeads(doc));
+  stopped = false;
+  EXPECT_TRUE(PDDocThreadsNeedPageBeads(doc));
+  PDDocClose(doc);
 }
 
 TEST_F(ThreadTest, DamagedEntriesAreReported) {

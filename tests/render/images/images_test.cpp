@@ -261,6 +261,23 @@ TEST_F(Images, Jpeg2000ColorsComeFromTheDictionaryTheColorBoxOrTheComponents) {
   EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", codestream)), "400 040 004 000");
 }
 
+TEST_F(Images, ExtendedSrgbJpeg2000IsReadInItsOwnRange) {
+  // In e-sRGB 0.375 is black and 0.873 is the most of a primary that sRGB shows; more is clipped.
+  const std::string pixels("\xDF\x60\x60\x60\xDF\x60\x60\x60\xFF\x60\x60\x60", 12);
+  Bytes file;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 32,
+                                                     .height = 32,
+                                                     .colors = 3,
+                                                     .bits_per_component = 8,
+                                                     .lossless = true,
+                                                     .color_specs = {{.space = jpx::kESRgb}}});
+  encoder->Write(Enlarged(pixels, 32));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", std::string(AsChars(file)))),
+            "400 040 004 000");
+}
+
 TEST_F(Images, DamagedJpeg2000KeepsWhatDecodedAndIsLogged) {
   const std::string file = EncodeJpx(Enlarged(kFourColors, 64), 64, 3, 8);
   const std::string codestream = file.substr(file.find("jp2c") + 4);
