@@ -16,9 +16,10 @@ class KSHashTable : public KSAlloc {
     return buckets[hash(key, key_size, static_cast<uint16_t>(buckets.size())) % buckets.size()];
   }
 
+  // Only an answer of exactly 1 matches here; the last found record takes any non-zero answer.
   Bucket::iterator Find(Bucket& bucket, const void* key) const {
     return std::ranges::find_if(
-        bucket, [&](const Record& record) { return equal(key, record.get(), key_size) != 0; });
+        bucket, [&](const Record& record) { return equal(key, record.get(), key_size) == 1; });
   }
 
   size_t value_offset() const { return (size_t{key_size} + 7) / 8 * 8; }
@@ -30,6 +31,16 @@ class KSHashTable : public KSAlloc {
   KSHashEqualProc equal = nullptr;
   uint8_t* last_found = nullptr;
 };
+
+namespace {
+
+// Like the other containers, an operation on a null table is reported and does nothing.
+bool Present(const KSHashTable* table) {
+  if (!table) KSAssertFailed(__FILE__, __LINE__, "table != NULL");
+  return table != nullptr;
+}
+
+}  // namespace
 
 KSHashTable* KSHashTableNew(uint16_t bucket_count, uint16_t key_size, uint16_t value_size,
                             KSHashProc hash, KSHashEqualProc equal) {
@@ -46,7 +57,7 @@ KSHashTable* KSHashTableNew(uint16_t bucket_count, uint16_t key_size, uint16_t v
 void KSHashTableDestroy(KSHashTable* table) { delete table; }
 
 void KSHashTableAdd(KSHashTable* table, const void* key, const void* value) {
-  Require(table);
+  if (!Present(table)) return;
   KSHashTable::Record record(
       static_cast<uint8_t*>(KScallocOrRaise(1, table->value_offset() + table->value_size)));
   if (key) std::memcpy(record.get(), key, table->key_size);
@@ -56,7 +67,7 @@ void KSHashTableAdd(KSHashTable* table, const void* key, const void* value) {
 }
 
 void* KSHashTableFind(KSHashTable* table, const void* key) {
-  Require(table);
+  if (!Present(table)) return nullptr;
   if (!table->last_found || !table->equal(key, table->last_found, table->key_size)) {
     KSHashTable::Bucket& bucket = table->BucketOf(key);
     const auto found = table->Find(bucket, key);
@@ -67,7 +78,7 @@ void* KSHashTableFind(KSHashTable* table, const void* key) {
 }
 
 KSBool KSHashTableRemove(KSHashTable* table, const void* key) {
-  Require(table);
+  if (!Present(table)) return false;
   table->last_found = nullptr;
   KSHashTable::Bucket& bucket = table->BucketOf(key);
   const auto found = table->Find(bucket, key);
@@ -77,7 +88,7 @@ KSBool KSHashTableRemove(KSHashTable* table, const void* key) {
 }
 
 void KSHashTableEnum(KSHashTable* table, KSHashEnumProc proc, void* client_data) {
-  Require(table && proc);
+  if (!Present(table) || !proc) return;
   for (const KSHashTable::Bucket& bucket : table->buckets) {
     for (const KSHashTable::Record& record : bucket) {
       if (!proc(client_data, record.get(), record.get() + table->value_offset())) return;

@@ -10,6 +10,7 @@
 #include "runtime/notifications.h"
 #include "runtime/purge.h"
 #include "runtime/slots.h"
+#include "runtime/thread.h"
 #include "runtime/warnings.h"
 #include "runtime/workers.h"
 #include "support/failing_allocator.h"
@@ -291,6 +292,32 @@ TEST_F(Runtime, APlugInsHashTableKeepsItsWalkOrder) {
   EXPECT_EQ(trace, "adb");
   EXPECT_EQ(KSHashTableHashKey("\1\2", 2, 7), 6);
   KSHashTableDestroy(table);
+}
+
+// Past the last found record, only a compare answer of exactly 1 is a match.
+TEST_F(Runtime, APlugInsHashTableMatchesOnlyWhereItsCompareAnswersOne) {
+  KSHashTable* table =
+      KSHashTableNew(7, 1, 0, nullptr, [](const void* key, const void* record, uint16_t) -> KSBool {
+        return *static_cast<const char*>(key) == *static_cast<const char*>(record) ? 2 : 0;
+      });
+  KSHashTableAdd(table, "A", nullptr);
+  EXPECT_EQ(KSHashTableFind(table, "A"), nullptr);
+  EXPECT_FALSE(KSHashTableRemove(table, "A"));
+  KSHashTableDestroy(table);
+}
+
+// A null table is reported and gives nothing, as the other containers do.
+TEST_F(Runtime, APlugInsNullHashTableIsReportedAndLeftAlone) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  EXPECT_EQ(KSHashTableFind(nullptr, "A"), nullptr);
+  EXPECT_FALSE(KSHashTableRemove(nullptr, "A"));
+  KSHashTableAdd(nullptr, "A", nullptr);
+  KSHashTableEnum(
+      nullptr, [](void*, void*, void*) -> KSBool { return true; }, nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 4);
 }
 
 }  // namespace
