@@ -64,11 +64,11 @@ CosDict AssetOf(CosDict instance) {
   return {};
 }
 
-// StrobixVars in UTF-8, percent-escaped; empty without.
+// StrobixVars in UTF-8 up to its first NUL, percent-escaped; empty without.
 String VariablesOf(CosDict params) {
   const std::optional<std::string_view> variables = params.FindString("StrobixVars");
   if (!variables) return {};
-  return KSPercentEscape(Utf16ToUtf8(DecodePdfText(*variables)));
+  return KSPercentEscape(TextFromUtf16(DecodePdfText(*variables)).get());
 }
 
 std::string_view BindingOf(CosDict params) {

@@ -327,6 +327,37 @@ TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
   EXPECT_GT(instance->calls.size(), before);
 }
 
+// A media asset gets its StrobixVars percent-escaped, up to the first NUL, and none when empty.
+TEST_F(SceneInstance, MediaVariablesAreEscapedUpToTheirFirstNul) {
+  const std::pair<std::string_view, std::u16string_view> cases[] = {
+      {std::string_view("\xFE\xFF\0a\0 \0%\0"
+                        "4",
+                        10),
+       u"a%20%254"},
+      {"100%\xE9", u"100%25%C3%A9"},
+      {std::string_view("\xFE\xFF\0a\0\0\0b", 8), u"a"},
+      {std::string_view("a\0b", 3), u"a"},
+      {std::string_view("\0b", 2), u"(none)"},
+      {"", u"(none)"}};
+  for (const auto& [vars, escaped] : cases) {
+    _t_PD3DSceneGraph scene;
+    scripted::ScriptedInstance instance;
+    scene.mRuntimeInstance = &instance;
+    const CosDict content = CosDict::New(doc);
+    content.PutName(atoms::Type, CosName::FromText(doc, "RichMediaContent"));
+    const CosDict configuration = CosDict::New(doc);
+    content.EnsureArray("Configurations").Append(configuration);
+    const CosDict first = CosDict::New(doc);
+    configuration.EnsureArray("Instances").Append(first);
+    first.EnsureDict("Asset").PutString("UF", "movie.qvb");
+    first.EnsureDict("Params").PutString("StrobixVars", vars);
+    scene.mSceneObj = content;
+    EXPECT_FALSE(PD3DSceneGraphLoadRichMedia(scene, true));  // the script loads no asset
+    EXPECT_EQ(instance.asset_variables, std::vector<std::u16string>{std::u16string(escaped)});
+    scene.mRuntimeInstance = nullptr;
+  }
+}
+
 TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   const auto viewport = Viewport(NewAnnot());

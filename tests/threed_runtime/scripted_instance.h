@@ -22,6 +22,7 @@ class ScriptedInstance : public XyvoInstance {
   XyvoCameraInfo last_camera;  // as property 10 was last set
   uint32_t load_result_flags = 0;
   std::u16string model_name;  // the name of the last model stream, empty when it had none
+  std::vector<std::u16string> asset_variables;  // each LoadAsset's, "(none)" for none
   // What ExchangeState hands over in mode 0, and what it took in mode 1.
   std::map<int32_t, std::u16string> state_out;
   std::map<int32_t, std::u16string> state_in;
@@ -89,7 +90,8 @@ class ScriptedInstance : public XyvoInstance {
   void EnableTransparency(bool) override { Note("EnableTransparency"); }
   int32_t Render() override { return Note("Render"), 0; }
   int32_t FinishFrame() override { return Note("FinishFrame"), 0; }
-  XyvoAsset* LoadAsset(const XyvoString&, const XyvoString*, int32_t, int32_t) override {
+  XyvoAsset* LoadAsset(const XyvoString&, const XyvoString* variables, int32_t, int32_t) override {
+    asset_variables.push_back(variables && variables->Text() ? variables->Text() : u"(none)");
     return Note("LoadAsset"), nullptr;
   }
   XyvoAsset* AttachAsset(const XyvoString&, XyvoAsset*) override {

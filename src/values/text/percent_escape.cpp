@@ -22,6 +22,10 @@ String KSPercentEscape(std::string_view bytes) {
   return escaped;
 }
 
-String KSPercentEscape(KSText text) { return KSPercentEscape(Utf8Of(text)); }
+// A text's UTF-8 form counts up to its first NUL.
+String KSPercentEscape(KSText text) {
+  const String utf8 = Utf8Of(text);
+  return KSPercentEscape(std::string_view(utf8).substr(0, utf8.find('\0')));
+}
 
 }  // namespace zolf
