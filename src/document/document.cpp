@@ -137,8 +137,10 @@ KSFile PDDocGetFile(PDDoc doc) {
 void PDDocGetFilePathText(PDDoc doc, KSText text) {
   Guard([&] {
     if (!doc || !text) return;
+    // A handle that is no longer open leaves the caller's text as it was.
+    const KSFile file = PDDocGetFile(doc);
     KSTextMakeEmpty(text);
-    if (const KSFile file = PDDocGetFile(doc)) {
+    if (file) {
       const PathName path = PathName::Of(file);
       KSFileSysDisplayKSTextFromPath(path.GetFileSys(), path.GetKSPathName(), text);
     }

@@ -97,6 +97,10 @@ TEST_F(DocumentTest, ANewDocumentLivesInATemporaryFile) {
   EXPECT_TRUE(std::filesystem::exists(Utf8Of(path.get())));
   PDDocClose(doc);
   EXPECT_FALSE(std::filesystem::exists(Utf8Of(path.get())));
+  // The closed handle is refused before the caller's text is touched.
+  const auto before = Utf8Of(path.get());
+  EXPECT_RAISES(kErrBadParameter, PDDocGetFilePathText(doc, path.get()));
+  EXPECT_EQ(Utf8Of(path.get()), before);
 }
 
 // Neither way of setting an entry writes one into a document made without them.

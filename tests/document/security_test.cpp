@@ -579,6 +579,25 @@ TEST_F(Encryption, AFailingKeyRequestEndsTheInteractiveWalkInTheLog) {
   EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
 }
 
+// A handler that fails to release its data does not stop the close, and the failure is noted.
+TEST_F(Encryption, AFailingReleaseOfTheHandlersDataIsNotedAtClose) {
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.makeSecurityData = [](PDDoc, CosObj) -> void* { return KSmalloc(1); };
+  procs.releaseSecurityData = [](PDDoc, void* data) {
+    KSfree(data);
+    Raise(kErrTooComplex);
+  };
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  const PDDoc doc = Open(FlatPdf(1));
+  PDDocSetNewCryptHandler(doc, atoms::Host);
+  testing::internal::CaptureStderr();
+  PDDocClose(doc);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(PDDocIsOpen(doc));
+  EXPECT_NE(logged.find("HANDLER handlers.cpp line "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
+}
+
 // The next save's filters take the method and key version that the method calls for.
 TEST_F(Encryption, TheNextSavesFiltersFollowTheirMethodAndTheFipsMode) {
   PDDoc doc = Open(Sample());

@@ -29,7 +29,8 @@ class FullSaverRec : public SaverRec {
   void WriteFile() override {
     WriteChosenFirst();
     WriteRest();
-    if (context_.HasFlag(kCosSaveNoXref)) {
+    // An automatic save always wants the tables, whatever else the flags say.
+    if (context_.HasFlag(kCosSaveNoXref) && !context_.HasFlag(kCosSaveAutomatic)) {
       CosWriteTrailer(context_, nullptr, TrailerKeys::kAll);
       context_.output.text() += "%%EOF\r\n";
       return;

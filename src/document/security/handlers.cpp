@@ -66,8 +66,11 @@ ByteSpan HandlerKey::bytes() const {
 }
 
 DocSecurity::~DocSecurity() {
-  Try([&] { SetCurrent({}); });
-  Try([&] { SetNext({}); });
+  // A handler that fails to release its data is noted; the other side is released all the same.
+  if (const KSErrorCode code = Try([&] { SetCurrent({}); }))
+    LogHandledError(code, __FILE_NAME__, __LINE__);
+  if (const KSErrorCode code = Try([&] { SetNext({}); }))
+    LogHandledError(code, __FILE_NAME__, __LINE__);
 }
 
 void DocSecurity::Replace(Security& side, Security security, const Security& other) {

@@ -74,6 +74,14 @@ TEST(FullSave, CanLeaveOutTheCrossReferences) {
             "%FDF-1.2\r%\xE2\xE3\xCF\xD3\r\n1 0 obj\r<</Type/Catalog>>\rendobj\r"
             "trailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
   EXPECT_RAISES(kErrNeedsFullSave, Save(doc, file.get(), 0));
+  // An automatic save keeps its tables even where the trailer alone was asked for.
+  const File automatic = ScratchFile();
+  CosDocSaveToFile(doc, automatic.get(), kCosSaveFullSave | kCosSaveCopy | kCosSaveAutomatic,
+                   &params);
+  const std::string kept = BytesOf(automatic);
+  EXPECT_NE(kept.find("\rxref\r\n0 2\r\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("trailer\r\n<</Size 2/Root 1 0 R>>\r\nstartxref\r\n"), std::string::npos)
+      << kept;
   CosDocClose(doc);
 }
 
