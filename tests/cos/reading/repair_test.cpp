@@ -105,10 +105,10 @@ TEST(Repair, MendsTheLengthOfAStreamAndIgnoresObjectsInsideIt) {
 // A line that begins with "endobj" ends a stream whose "endstream" is lost, so that the objects
 // after it are still found.
 TEST(Repair, EndsAStreamWithoutItsKeywordAtTheEndOfItsObject) {
-  for (const std::string keys : {"/Length 5000", "/Length 3", ""}) {
+  for (const char* keys : {"/Length 5000", "/Length 3", ""}) {
     SCOPED_TRACE(keys);
     PdfText text = PdfText::OnePage();
-    text.Object(5, "<<" + keys + ">>stream\n0 0 m S\nnot endobj\n 1 0 obj");
+    text.Object(5, std::string("<<") + keys + ">>stream\n0 0 m S\nnot endobj\n 1 0 obj");
     text.Object(6, "(after)").Object(7, StreamText("", "seven")).Object(8, "(eight)").Table();
 
     const OpenPdf pdf(WithoutEnd(text), kCosDocOpenDoRepair);
