@@ -226,6 +226,32 @@ std::optional<uint64_t> MeasureStreamData(ByteCursor& input, uint64_t data_start
   return std::nullopt;
 }
 
+std::optional<uint64_t> FindEndobjLine(ByteCursor& input, uint64_t from, uint64_t limit) {
+  constexpr std::string_view kEndobj = "endobj";
+  input.Seek(from);
+  while (const std::optional<uint64_t> keyword = SkipPastKeyword(input, kEndobj)) {
+    if (*keyword >= limit) break;
+    const int next = input.Peek();
+    bool starts_line = *keyword == from;
+    if (!starts_line) {
+      input.Seek(*keyword - 1);
+      starts_line = input.Accept('\r') || input.Accept('\n');
+    }
+    if (starts_line && (next == '\r' || next == '\n')) return *keyword;
+    input.Seek(*keyword + kEndobj.size());
+  }
+  return std::nullopt;
+}
+
+std::optional<uint64_t> MeasureDamagedStreamData(ByteCursor& input, uint64_t data_start) {
+  const std::optional<uint64_t> measured = MeasureStreamData(input, data_start);
+  const uint64_t limit = measured ? data_start + *measured : std::numeric_limits<uint64_t>::max();
+  if (const std::optional<uint64_t> line = FindEndobjLine(input, data_start, limit)) {
+    return *line - data_start;
+  }
+  return measured;
+}
+
 std::optional<uint64_t> FindStreamLength(ByteCursor& input, const IndirectObject& stream) {
   const std::optional<uint64_t> stated = DirectLength(stream.value);
   if (stated && EndstreamFollows(input, *stream.data_start + *stated)) return stated;

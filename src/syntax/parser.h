@@ -40,6 +40,14 @@ bool EndstreamFollows(ByteCursor& input, uint64_t offset);
 // line end before the keyword included. The input is left just after the keyword.
 std::optional<uint64_t> MeasureStreamData(ByteCursor& input, uint64_t data_start);
 
+// Where an "endobj" keyword starts a line of its own, from `from` up to `limit`. A stream that
+// lacks its "endstream" ends there in a damaged file, rather than taking in the objects after it.
+std::optional<uint64_t> FindEndobjLine(ByteCursor& input, uint64_t from, uint64_t limit);
+
+// The length of a stream in a damaged file: up to its "endstream", or up to an "endobj" line that
+// comes first. The line end before the keyword is included.
+std::optional<uint64_t> MeasureDamagedStreamData(ByteCursor& input, uint64_t data_start);
+
 // A stream's direct /Length if "endstream" follows that many bytes, or else its measured length.
 // The input is left just after the keyword.
 std::optional<uint64_t> FindStreamLength(ByteCursor& input, const IndirectObject& stream);

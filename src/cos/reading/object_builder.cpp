@@ -118,7 +118,9 @@ uint64_t ObjectBuilder::MendLength(CosObj dict, uint64_t data_start) {
   FileCursor& input = context_.Input();
   if (stated && *stated >= 0 && EndstreamFollows(input, data_start + *stated)) return *stated;
 
-  const std::optional<uint64_t> measured = MeasureStreamData(input, data_start);
+  const std::optional<uint64_t> measured = context_.layout.rebuilt
+                                               ? MeasureDamagedStreamData(input, data_start)
+                                               : MeasureStreamData(input, data_start);
   Require(measured.has_value(), context_.layout.rebuilt ? kErrMissingEndStream : kErrRepairFailed);
   CosDict(dict).PutInt(atoms::Length, static_cast<int64_t>(*measured));
   if (context_.layout.rebuilt) CosDocMarkDirty(doc_, true);

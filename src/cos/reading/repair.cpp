@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <string_view>
 
 #include "cos/objects/body_access.h"
 #include "cos/reading/damage.h"
@@ -90,6 +92,7 @@ class RepairScan {
   // Every definition that the scan found, by where it starts.
   uint64_t wasted_bytes_ = 0;
   bool no_more_endstream_ = false;
+  bool no_more_endobj_line_ = false;
 };
 
 void RepairScan::Scan() {
@@ -141,17 +144,35 @@ void RepairScan::ScanObject(uint64_t start) {
 }
 
 bool RepairScan::SkipStream(IndirectObject& stream) {
+  const uint64_t data_start = *stream.data_start;
   const std::optional<uint64_t> stated = DirectLength(stream.value);
-  if (stated && (no_more_endstream_ || option_ == RepairOption::kFindCatalogStrictly)) {
-    if (!EndstreamFollows(input_, *stream.data_start + *stated)) {
-      input_.Seek(*stream.data_start);
-      return false;
-    }
-  } else if (no_more_endstream_) {
+  if (stated && EndstreamFollows(input_, data_start + *stated)) {
+    stream.end = SkipStreamObject(input_, stream).value_or(0);
+    return stream.end != 0;
+  }
+  if (stated && option_ == RepairOption::kFindCatalogStrictly) {
+    input_.Seek(data_start);
     return false;
   }
+  // The data ends at its "endstream", or else at a line that ends its object: a stream that lost
+  // its keyword must not take in the objects after it.
+  std::optional<uint64_t> measured;
+  if (!no_more_endstream_) {
+    measured = MeasureStreamData(input_, data_start);
+    no_more_endstream_ = !measured;
+  }
+  std::optional<uint64_t> line;
+  if (!no_more_endobj_line_) {
+    line = FindEndobjLine(input_, data_start,
+                          measured ? data_start + *measured : std::numeric_limits<uint64_t>::max());
+    no_more_endobj_line_ = !line && !measured;
+  }
+  if (line) {
+    stream.end = *line + std::string_view("endobj").size();
+    return true;
+  }
+  if (!measured) return false;
   const std::optional<uint64_t> end = SkipStreamObject(input_, stream);
-  if (!end) no_more_endstream_ = true;
   stream.end = end.value_or(0);
   return end.has_value();
 }

@@ -102,6 +102,26 @@ TEST(Repair, MendsTheLengthOfAStreamAndIgnoresObjectsInsideIt) {
   EXPECT_TRUE(CosDocIsDirty(mended.doc));
 }
 
+// A line that begins with "endobj" ends a stream whose "endstream" is lost, so that the objects
+// after it are still found.
+TEST(Repair, EndsAStreamWithoutItsKeywordAtTheEndOfItsObject) {
+  for (const char* keys : {"/Length 5000", "/Length 3", ""}) {
+    SCOPED_TRACE(keys);
+    PdfText text = PdfText::OnePage();
+    text.Object(5, std::string("<<") + keys + ">>stream\n0 0 m S\nnot endobj\n 1 0 obj");
+    text.Object(6, "(after)").Object(7, StreamText("", "seven")).Object(8, "(eight)").Table();
+
+    const OpenPdf pdf(WithoutEnd(text), kCosDocOpenDoRepair);
+    EXPECT_EQ(pdf[6].AsString(), "after");
+    ASSERT_TRUE(pdf[7].IsStream());
+    EXPECT_EQ(DataOf(pdf[7]), "seven");
+    EXPECT_EQ(pdf[8].AsString(), "eight");
+    ASSERT_TRUE(pdf[5].IsStream());
+    EXPECT_EQ(DataOf(pdf[5]), "0 0 m S\nnot endobj\n 1 0 obj\n");
+    EXPECT_TRUE(pdf.Root().HasName(atoms::Type, atoms::Catalog));
+  }
+}
+
 TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
   const std::string text = PdfText::OnePage().text();
   EXPECT_RAISES(kErrRepairFailed, OpenPdf(text, kCosDocOpenDoRepair));
