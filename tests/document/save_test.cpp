@@ -597,5 +597,18 @@ TEST_F(Saving, ConsolidationSharesOnlyLongPiecesAndSparesTrapping) {
   }
 }
 
+// Content that is not a stream stops the save before any page changes, and is reported unclassed.
+TEST_F(Saving, ConsolidationRefusesAContentsArrayHoldingOtherThanStreams) {
+  PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 5 0 R>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents[5 0 R<<>>]>>",
+                    StreamObject("", "0 0 m S")}));
+  EXPECT_RAISES(kErrBadParameterClass0,
+                Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveConsolidateContents}));
+  EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents).handle(),
+            CosDocGetObjByID(doc->cos, 5));
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -19,7 +19,7 @@ Vector<CosStream> StreamsOf(CosValue contents) {
   if (contents.IsStream()) return {contents};
   Vector<CosStream> streams;
   for (CosValue element : CosArray(contents)) {
-    Require(element.IsStream());
+    Require(element.IsStream(), kErrBadParameterClass0);
     streams.push_back(element);
   }
   return streams;
