@@ -22,6 +22,8 @@
 #define kErrNoMemory 0x40000002u
 #define kErrNoMemoryClass3 0x30000002u
 #define kErrBadParameter 0x40000003u
+/* "Bad parameter.", without a class: a page's Contents array holding what is not a stream */
+#define kErrBadParameterClass0 0x00000003u
 #define kErrTooComplex 0x40000004u
 #define kErrTooComplexClass2 0x20000004u
 #define kErrBadUnlock 0x40000005u

@@ -12,6 +12,14 @@ ProgressOperation::ProgressOperation(KSProgressMonitor monitor, void* data, int3
   KSProgressMonitorSetDuration(monitor, duration, data);
 }
 
+ProgressOperation::ProgressOperation(KSProgressMonitor monitor, void* data, KSErrorCode text,
+                                     int32_t duration)
+    : monitor_(monitor), data_(data) {
+  KSProgressMonitorBeginOperation(monitor, data);
+  KSProgressMonitorSetText(monitor, text, data);
+  KSProgressMonitorSetDuration(monitor, duration, data);
+}
+
 void ProgressOperation::Set(int32_t value) {
   value_ = value;
   KSProgressMonitorSetCurrValue(monitor_, value, data_);

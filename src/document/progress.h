@@ -11,6 +11,8 @@ namespace zolf {
 class ProgressOperation {
  public:
   ProgressOperation(KSProgressMonitor monitor, void* data, int32_t duration);
+  // The text is shown before the duration is set.
+  ProgressOperation(KSProgressMonitor monitor, void* data, KSErrorCode text, int32_t duration);
   ProgressOperation(const ProgressOperation&) = delete;
   ProgressOperation& operator=(const ProgressOperation&) = delete;
   ~ProgressOperation() { End(); }

@@ -5,6 +5,7 @@
 #include "document/fixtures.h"
 #include "document/info.h"
 #include "document/save/object_groups.h"
+#include "document/save/optimize.h"
 #include "io/file_systems/disk.h"
 #include "io/files/path_name.h"
 #include "runtime/format_names.h"
@@ -595,6 +596,42 @@ TEST_F(Saving, ConsolidationSharesOnlyLongPiecesAndSparesTrapping) {
     EXPECT_FALSE(CosDict(first(contents(0))).Has(atoms::Filter));
     EXPECT_EQ(first(contents(2)).handle(), CosDocGetObjByID(doc->cos, 6)) << size;
   }
+}
+
+// Content that is not a stream stops the save before any page changes, and is reported unclassed.
+TEST_F(Saving, ConsolidationRefusesAContentsArrayHoldingOtherThanStreams) {
+  PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 5 0 R>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents[5 0 R<<>>]>>",
+                    StreamObject("", "0 0 m S")}));
+  EXPECT_RAISES(kErrBadParameterClass0,
+                Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveConsolidateContents}));
+  EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents).handle(),
+            CosDocGetObjByID(doc->cos, 5));
+}
+
+using Heard = std::vector<std::string>;
+void Hear(void* data, std::string what) { static_cast<Heard*>(data)->push_back(std::move(what)); }
+
+// The monitor is told what is done, and for how long, before it hears of the first page.
+TEST_F(Saving, ConsolidationReportsItsTextBeforeItsDuration) {
+  const auto page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 5 0 R>>";
+  PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    page, page, StreamObject("", "0 0 m S")}));
+  static const KSProgressProcs procs = {
+      .size = sizeof procs,
+      .beginOperation = [](void* data) { Hear(data, "begin"); },
+      .endOperation = [](void* data) { Hear(data, "end"); },
+      .setDuration = [](int32_t n, void* data) { Hear(data, "duration " + std::to_string(n)); },
+      .setCurrValue = [](int32_t n, void* data) { Hear(data, "value " + std::to_string(n)); },
+      .getDuration = [](void*) { return int32_t{0}; },
+      .getCurrValue = [](void*) { return int32_t{0}; },
+      .setText = [](KSText, void* data) { Hear(data, "text"); }};
+  Heard heard;
+  PDDocConsolidateBackgrounds(doc, {.progress = &procs, .progressData = &heard});
+  EXPECT_EQ(heard, (Heard{"begin", "text", "duration 2", "value 0", "value 0", "value 1", "end"}));
 }
 
 }  // namespace

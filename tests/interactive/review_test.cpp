@@ -77,6 +77,20 @@ TEST_F(ReviewTest, ANewcomerTakesOverItsNameAndReplies) {
   EXPECT_EQ(Replies(AddNamed("x")), std::vector{2});
 }
 
+// Until the record is built again, an annotation that has left the page still takes part.
+TEST_F(ReviewTest, AnAnnotationOffThePageStillRepliesWhileTracked) {
+  for (const std::string page : {"", "/P 3 0 R"}) {
+    Load({page, "/IRT 4 0 R/NM(b)" + page, page});
+    EXPECT_EQ(Replies(a_[0]), std::vector{1});
+    PDPageRemoveAnnot(page_, PDPageGetAnnotIndex(page_, a_[2]));
+    PDPageSetAnnotInReplyTo(page_, a_[2], a_[0]);
+    EXPECT_EQ(PDPageGetAnnotInReplyTo(page_, a_[2]), a_[0].handle()) << page;
+    EXPECT_EQ(Replies(a_[0]), (std::vector{2, 1})) << page;
+    EXPECT_EQ(PDPageGetAnnotReplyIndex(page_, a_[2]), 0) << page;
+    EXPECT_EQ(PDPageGetNumAnnots(page_), 2) << page;
+  }
+}
+
 TEST_F(ReviewTest, RecordsFollowTheirPages) {
   Load({"/NM(x)"});
   EXPECT_TRUE(PDPageIsAnnotNameUsed(page_, "x", 1));

@@ -19,7 +19,7 @@ Vector<CosStream> StreamsOf(CosValue contents) {
   if (contents.IsStream()) return {contents};
   Vector<CosStream> streams;
   for (CosValue element : CosArray(contents)) {
-    Require(element.IsStream());
+    Require(element.IsStream(), kErrBadParameterClass0);
     streams.push_back(element);
   }
   return streams;
@@ -47,8 +47,9 @@ CosStream Decoded(CosStream stream, CosObjMap<CosStream>& shared) {
 
 void PDDocConsolidateBackgrounds(PDDoc doc, const PDDocSaveParams& params) {
   const int32_t page_count = PDDocGetNumPages(doc);
-  ProgressOperation progress(params.progress, params.progressData, page_count);
-  KSProgressMonitorSetText(params.progress, kMsgMergingBackgrounds, params.progressData);
+  ProgressOperation progress(params.progress, params.progressData, kMsgMergingBackgrounds,
+                             page_count);
+  progress.Set(0);
 
   // No page changes before all have been looked at, so cancelling leaves them as they were.
   Vector<PageContents> pages;

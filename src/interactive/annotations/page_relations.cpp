@@ -95,6 +95,11 @@ void PageRelations::Enter(CosDict annot) {
   Register(annot);
 }
 
+void PageRelations::Arrive(CosDict annot) {
+  Enter(annot);
+  comments_.at(annot).on_page = true;
+}
+
 void PageRelations::Withdraw(PDAnnot annot) {
   if (!Tracks(annot)) return;
   StopWaiting(annot);
@@ -144,7 +149,6 @@ String PageRelations::UnusedName() const {
 
 void PageRelations::Register(CosDict annot) {
   Comment& comment = comments_[annot];
-  comment.on_page = true;
   comment.created = CreationInstant(annot);
   if (const CosValue name = annot.Get(atoms::NM)) ClaimName(annot, String(CosStringBytes(name)));
 

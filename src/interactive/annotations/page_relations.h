@@ -34,7 +34,10 @@ class PageRelations : public RefCounted {
   // The annotation is to reply to the next one that gets this name.
   void AwaitParent(PDAnnot annot, std::string_view name);
 
-  // Takes in an annotation that has arrived, or whose name, parent or creation date has changed.
+  // Takes in an annotation that has arrived on the page.
+  void Arrive(CosDict annot);
+  // Takes in again an annotation, on the page or tracked still, whose name, parent or creation date
+  // has changed.
   void Enter(CosDict annot);
   // Forgets these three things about an annotation.
   void Withdraw(PDAnnot annot);

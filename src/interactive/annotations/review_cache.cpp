@@ -43,8 +43,14 @@ Ref<PageRelations> RecordConcerned(CosDict annot, KSAtom key) {
     Try([&] { record = RelationsOf(SmartPDPage(doc, PDPageTreeIndexOfPage(page))); });
   if (record && record->IsOnPage(annot)) return record;
   // /P is optional, and may be wrong.
-  for (const auto& [number, other] : doc->slots.Get<ReviewCache>().by_page_number) {
+  const auto& records = doc->slots.Get<ReviewCache>().by_page_number;
+  for (const auto& [number, other] : records) {
     if (other->IsOnPage(annot)) return other;
+  }
+  // An annotation that has left its page is still tracked there until the record is built again.
+  if (record && record->Tracks(annot)) return record;
+  for (const auto& [number, other] : records) {
+    if (other->Tracks(annot)) return other;
   }
   return nullptr;
 }
@@ -62,7 +68,7 @@ void WillAddAnnot(PDPage page, int32_t, PDAnnot, void*) { RelationsOf(page); }
 
 void DidAddAnnot(PDPage page, PDAnnot annot, KSErrorCode error, void*) {
   if (!error && CosValue(annot).IsDict() && !IsAttachedPopup(annot))
-    RelationsOf(page)->Enter(annot);
+    RelationsOf(page)->Arrive(annot);
 }
 
 void WillRemoveAnnot(PDPage page, int32_t index, void*) {
