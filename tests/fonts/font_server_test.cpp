@@ -454,6 +454,37 @@ TEST_F(FontServer, TellsWarningHandlersWhereGlyphsAreMissing) {
   EXPECT_EQ(positions, (std::vector<uint32_t>{0, 2}));
 }
 
+// A handler that raises stops the reports but not the text, and hears of every code again next
+// time.
+TEST_F(FontServer, WarningHandlersHearOfCodesInTheOrderMissedAndMayRaise) {
+  const PDFont font = OpenFont(
+      {"<</Subtype/Type1/BaseFont/Courier/Encoding<</Differences[65/nonsense 67/other]>>>>"});
+  struct Heard {
+    std::vector<uint32_t> codes;
+    bool raise = false;
+  } heard;
+  const KSExternalWarningProc handler = [](uint32_t, uint32_t, void*, uint32_t, uint16_t,
+                                           void* details, void* out) {
+    auto& into = *static_cast<Heard*>(out);
+    into.codes.push_back(static_cast<KSFontWarningDetails*>(details)->code);
+    if (into.raise) KSRaise(kErrBadParameter);
+  };
+  KSExternalWarningAddHandler(handler, kKSWarningFont, &heard);
+  const Ref<GXBoundFont> binding = PDFontGetBinding(font);
+  for (const char* code : {"C", "A", "B", "C"}) GlyphOf(font, code);
+
+  heard.raise = true;
+  EXPECT_EQ(Try([&] { binding->ReportWarnings(AsBytes("CABC")); }), kNoError);
+  EXPECT_EQ(heard.codes, (std::vector<uint32_t>{'C'}));
+  heard = {};
+  EXPECT_EQ(Try([&] { binding->ReportWarnings(AsBytes("CABC")); }), kNoError);
+  EXPECT_EQ(heard.codes, (std::vector<uint32_t>{'C', 'A'}));
+  heard = {};
+  binding->ReportWarnings(AsBytes("CABC"));
+  EXPECT_EQ(heard.codes, std::vector<uint32_t>{});
+  KSExternalWarningRemoveHandler(handler, &heard);
+}
+
 TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
   PDUserCache cache;
   EXPECT_EQ(cache.Write(),
