@@ -485,6 +485,25 @@ TEST_F(FontServer, WarningHandlersHearOfCodesInTheOrderMissedAndMayRaise) {
   KSExternalWarningRemoveHandler(handler, &heard);
 }
 
+// A Type 3 font without the procedure of a glyph draws nothing for it, and that is no font problem.
+TEST_F(FontServer, Type3FontsHaveNoFontWarnings) {
+  Open(
+      {"<</Subtype/Type3/Widths[1 1]/FirstChar 65/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+       "/Encoding<</Differences[65/a/nothere]>>/CharProcs<</a 2 0 R>>>>",
+       StreamObject({})});
+  std::vector<uint32_t> codes;
+  const KSExternalWarningProc handler = [](uint32_t, uint32_t, void*, uint32_t, uint16_t,
+                                           void* details, void* out) {
+    static_cast<std::vector<uint32_t>*>(out)->push_back(
+        static_cast<KSFontWarningDetails*>(details)->code);
+  };
+  KSExternalWarningAddHandler(handler, kKSWarningFont, &codes);
+  GlyphOf(Font(1), "B");
+  PDFontGetBinding(Font(1))->ReportWarnings(AsBytes("B"));
+  EXPECT_EQ(codes, std::vector<uint32_t>{});
+  KSExternalWarningRemoveHandler(handler, &codes);
+}
+
 TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
   PDUserCache cache;
   EXPECT_EQ(cache.Write(),

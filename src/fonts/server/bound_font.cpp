@@ -81,6 +81,8 @@ void GXBoundFont::NoteMissingGlyph(PDFontChar character) {
   // Subsets often leave out the space, and CID 0 asks for the missing glyph on purpose.
   if (character.IsWordSpace() || character.cid == 0) return;
   if (Has(kBindComposite)) PDFontReportNamedProblem(pd_font_, kErrNoSubstituteFont);
+  // A Type 3 font lacking a glyph procedure is no font that could not be found or extracted.
+  if (choice_.font->AsType3()) return;
   if (KSExternalWarningIsWanted(kKSWarningFont) && missing_codes_.insert(character.code).second) {
     missing_order_.push_back(character.code);
   }
