@@ -454,6 +454,56 @@ TEST_F(FontServer, TellsWarningHandlersWhereGlyphsAreMissing) {
   EXPECT_EQ(positions, (std::vector<uint32_t>{0, 2}));
 }
 
+// A handler that raises stops the reports but not the text, and hears of every code again next
+// time.
+TEST_F(FontServer, WarningHandlersHearOfCodesInTheOrderMissedAndMayRaise) {
+  const PDFont font = OpenFont(
+      {"<</Subtype/Type1/BaseFont/Courier/Encoding<</Differences[65/nonsense 67/other]>>>>"});
+  struct Heard {
+    std::vector<uint32_t> codes;
+    bool raise = false;
+  } heard;
+  const KSExternalWarningProc handler = [](uint32_t, uint32_t, void*, uint32_t, uint16_t,
+                                           void* details, void* out) {
+    auto& into = *static_cast<Heard*>(out);
+    into.codes.push_back(static_cast<KSFontWarningDetails*>(details)->code);
+    if (into.raise) KSRaise(kErrBadParameter);
+  };
+  KSExternalWarningAddHandler(handler, kKSWarningFont, &heard);
+  const Ref<GXBoundFont> binding = PDFontGetBinding(font);
+  for (const char* code : {"C", "A", "B", "C"}) GlyphOf(font, code);
+
+  heard.raise = true;
+  EXPECT_EQ(Try([&] { binding->ReportWarnings(AsBytes("CABC")); }), kNoError);
+  EXPECT_EQ(heard.codes, (std::vector<uint32_t>{'C'}));
+  heard = {};
+  EXPECT_EQ(Try([&] { binding->ReportWarnings(AsBytes("CABC")); }), kNoError);
+  EXPECT_EQ(heard.codes, (std::vector<uint32_t>{'C', 'A'}));
+  heard = {};
+  binding->ReportWarnings(AsBytes("CABC"));
+  EXPECT_EQ(heard.codes, std::vector<uint32_t>{});
+  KSExternalWarningRemoveHandler(handler, &heard);
+}
+
+// A Type 3 font without the procedure of a glyph draws nothing for it, and that is no font problem.
+TEST_F(FontServer, Type3FontsHaveNoFontWarnings) {
+  Open(
+      {"<</Subtype/Type3/Widths[1 1]/FirstChar 65/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+       "/Encoding<</Differences[65/a/nothere]>>/CharProcs<</a 2 0 R>>>>",
+       StreamObject({})});
+  std::vector<uint32_t> codes;
+  const KSExternalWarningProc handler = [](uint32_t, uint32_t, void*, uint32_t, uint16_t,
+                                           void* details, void* out) {
+    static_cast<std::vector<uint32_t>*>(out)->push_back(
+        static_cast<KSFontWarningDetails*>(details)->code);
+  };
+  KSExternalWarningAddHandler(handler, kKSWarningFont, &codes);
+  GlyphOf(Font(1), "B");
+  PDFontGetBinding(Font(1))->ReportWarnings(AsBytes("B"));
+  EXPECT_EQ(codes, std::vector<uint32_t>{});
+  KSExternalWarningRemoveHandler(handler, &codes);
+}
+
 TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
   PDUserCache cache;
   EXPECT_EQ(cache.Write(),

@@ -5,6 +5,7 @@
 #include "fonts/problems.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
+#include "runtime/error.h"
 #include "runtime/warnings.h"
 
 namespace zolf {
@@ -80,7 +81,11 @@ void GXBoundFont::NoteMissingGlyph(PDFontChar character) {
   // Subsets often leave out the space, and CID 0 asks for the missing glyph on purpose.
   if (character.IsWordSpace() || character.cid == 0) return;
   if (Has(kBindComposite)) PDFontReportNamedProblem(pd_font_, kErrNoSubstituteFont);
-  if (KSExternalWarningIsWanted(kKSWarningFont)) missing_codes_.insert(character.code);
+  // A Type 3 font lacking a glyph procedure is no font that could not be found or extracted.
+  if (choice_.font->AsType3()) return;
+  if (KSExternalWarningIsWanted(kKSWarningFont) && missing_codes_.insert(character.code).second) {
+    missing_order_.push_back(character.code);
+  }
 }
 
 void GXBoundFont::ReportMissingGlyphs(ByteSpan text) {
@@ -89,13 +94,18 @@ void GXBoundFont::ReportMissingGlyphs(ByteSpan text) {
   const uint32_t number = dict.IsIndirect() ? CosObjGetID(dict) : 0;
   const uint16_t generation = dict.IsIndirect() ? CosObjGetGeneration(dict) : 0;
   const KSErrorCode problem = Has(kBindEmbedded) ? kErrCannotExtractNamedFont : kErrFontNotFound;
-  for (uint32_t code : std::exchange(missing_codes_, {})) {
-    const auto positions = FindPositions(*widths, text, code);
-    KSFontWarningDetails details{0, pd_font_, code, static_cast<uint32_t>(positions.size()),
-                                 positions.data()};
-    KSExternalWarningReport(kKSWarningFont, problem, pd_font_->doc->cos, number, generation,
-                            &details);
-  }
+  // A handler that raises stops the reports, not the drawing of the text; the codes are kept for
+  // the next report.
+  const KSErrorCode raised = Try([&] {
+    for (uint32_t code : missing_order_) {
+      const auto positions = FindPositions(*widths, text, code);
+      KSFontWarningDetails details{0, pd_font_, code, static_cast<uint32_t>(positions.size()),
+                                   positions.data()};
+      KSExternalWarningReport(kKSWarningFont, problem, pd_font_->doc->cos, number, generation,
+                              &details);
+    }
+  });
+  if (raised == kNoError) DiscardWarnings();
 }
 
 }  // namespace zolf

@@ -75,7 +75,10 @@ class GXBoundFont : public RefCounted {
   }
 
   // Forgets the characters noted as having no glyph and not reported yet.
-  void DiscardWarnings() { missing_codes_.clear(); }
+  void DiscardWarnings() {
+    missing_codes_.clear();
+    missing_order_.clear();
+  }
 
   const Ref<GXFontDict>& font() const { return instance_.font(); }
   const Ref<GXEncoding>& encoding() const { return instance_.encoding(); }
@@ -92,7 +95,9 @@ class GXBoundFont : public RefCounted {
   std::optional<uint16_t> substitute_code_;
   Ref<const vexel::GlyphSource> glyph_source_;
   vexel::Matrix glyph_matrix_;
+  // The codes that had no glyph, once each, in the order in which they were missed.
   Set<uint32_t> missing_codes_;
+  Vector<uint32_t> missing_order_;
 };
 
 // Lets the graphics library draw the glyphs of a font.

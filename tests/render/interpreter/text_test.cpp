@@ -5,6 +5,7 @@
 #include "graphics/ports/recording_port.h"
 #include "render/interpreter/content_fixture.h"
 #include "render/interpreter/text_sink.h"
+#include "runtime/warnings.h"
 
 namespace zolf::test {
 namespace {
@@ -135,6 +136,28 @@ TEST_F(Text, AMissingFontDrawsHostCodes) {
   EXPECT_EQ(PDFontGetRealizeKind(font), PDFontRealizeKind::kHostCodes);
   PDFontUnrealize(font);
   EXPECT_EQ(PDFontGetRealizeKind(font), PDFontRealizeKind::kHostCodes);
+}
+
+// A warning handler that raises on hearing of a missing glyph costs none of the text, nor the page.
+TEST_F(Text, AWarningHandlerThatRaisesLeavesTheTextDrawn) {
+  const std::string content = "BT /H 60 Tf 10 20 Td (ABA) Tj ET 0 0 1 rg 0 0 9 9 re f";
+  const std::string resources =
+      "/Font<</H<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
+      "/Encoding<</Differences[65/nonsense]>>>>>>";
+  ASSERT_EQ(Draw(content, resources), kNoError);
+  const std::vector<uint8_t> quiet = Pixels();
+  ASSERT_GT(CountPixels("000"), 20);
+  int calls = 0;
+  const KSExternalWarningProc raise = [](uint32_t, uint32_t, void*, uint32_t, uint16_t, void*,
+                                         void* count) {
+    ++*static_cast<int*>(count);
+    KSRaise(kErrBadParameter);
+  };
+  KSExternalWarningAddHandler(raise, kKSWarningFont, &calls);
+  EXPECT_EQ(Draw(content, resources), kNoError);
+  KSExternalWarningRemoveHandler(raise, &calls);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Pixels(), quiet);
 }
 
 // A font that has neither a descriptor nor a standard font's name is drawn in a substitute, as
