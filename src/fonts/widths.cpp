@@ -61,6 +61,8 @@ Ref<FontWidths> ReadSimpleWidths(PDFont font) {
     return static_cast<float>(std::clamp<double>(width * scale, INT16_MIN, INT16_MAX));
   };
   const double missing = PDFontGetDescriptor(font).FindNumber(atoms::MissingWidth).value_or(0);
+  // The missing width is a 16-bit metric; one beyond that makes the widths unusable.
+  if (!(missing >= INT16_MIN && missing <= INT16_MAX)) RaiseOutOfRange();
   WidthTable table;
   table.widths.assign(kCodeCount, to_text_space(missing));
   for (int32_t code = first; code <= last; ++code) {

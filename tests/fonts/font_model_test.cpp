@@ -124,10 +124,23 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
 TEST_F(FontModel, ACharacterRangeBeyondSixteenBitsIsLoggedAsARangeError) {
   // The error itself is logged, not the font's bad widths, and the standard widths stand in.
   Open({kHelvetica + "/FirstChar 40000/LastChar 40001/Widths[1 2]>>",
-        kHelvetica + "/FirstChar -40000/LastChar 0/Widths[1]>>"});
+        kHelvetica + "/FirstChar -40000/LastChar 0/Widths[1]>>",
+        kHelvetica + "/FirstChar 65/LastChar 66/Widths[500]" +
+            Descriptor(32, "/MissingWidth 100000") + ">>",
+        kHelvetica + "/FirstChar 65/LastChar 66/Widths[500]" +
+            Descriptor(32, "/MissingWidth -40000") + ">>"});
   EXPECT_FLOAT_EQ(WidthOf(Font(1), "W"), 0.944f);
   EXPECT_FLOAT_EQ(WidthOf(Font(2), "W"), 0.944f);
-  EXPECT_EQ(Logged(), (Codes{kErrNumberOutOfRange, kErrNumberOutOfRange}));
+  // A missing width that no 16-bit metric holds is refused rather than cut to 16 bits.
+  for (const int font : {3, 4}) {
+    EXPECT_FLOAT_EQ(WidthOf(Font(font), "A"), 0.667f) << font;
+    uint16_t widths[256];
+    PDFontGetWidths(Font(font), widths);
+    EXPECT_EQ(widths[66], 667) << font;
+    EXPECT_EQ(widths[0], 278) << font;
+  }
+  EXPECT_EQ(Logged(), (Codes{kErrNumberOutOfRange, kErrNumberOutOfRange, kErrNumberOutOfRange,
+                             kErrNumberOutOfRange}));
 }
 
 TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
