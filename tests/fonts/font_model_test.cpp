@@ -172,6 +172,23 @@ TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   EXPECT_EQ(KSFixedRoundToInt(box.top), -80);
 }
 
+// DW2 is read before W and W2, so a bad DW2 leaves no W read, and a bad W leaves DW2 standing.
+TEST_F(FontModel, CIDWidthDefaultsAreReadBeforeTheWidthArrays) {
+  Open({Type0Font("/Identity-H", "Identity", kCIDFont + "/DW2[1 2 3]/W[1[500]]"),
+        Type0Font("/Identity-V", "Identity", kCIDFont + "/W[1[500] 7(x) 9]/DW2[800 -800]")});
+  EXPECT_FLOAT_EQ(WidthOf(Font(1), "\0\1"sv), 1);
+  _t_PDWidth* widths = PDFontAcquireWidths(Font(2));
+  const uint8_t codes[] = {0, 1};
+  const uint8_t* text = codes;
+  int32_t left = sizeof codes;
+  float displacement;
+  KSFloatPoint position;
+  widths->procs->float_vertical(widths, &text, &left, &displacement, &position);
+  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-0.8f, 0.25f, 0.8f));
+  widths->procs->release(widths);
+  EXPECT_FALSE(Logged().empty());
+}
+
 TEST_F(FontModel, MetricsAreRepairedAndCanBeWritten) {
   Open(
       {"<</Subtype/Type1/BaseFont/A/FontDescriptor<</FontBBox[0 0 0 0]/ItalicAngle -100/CapHeight "
