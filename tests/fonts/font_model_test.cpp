@@ -121,6 +121,22 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
+// Below the space ZapfDingbats has no width to stand in for a code it lacks; Symbol takes the
+// space's width.
+TEST_F(FontModel, StandardSymbolWidthsBelowTheSpace) {
+  Open({"<</Subtype/Type1/BaseFont/ZapfDingbats>>",
+        "<</Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[1/a1 2/nosuchglyph]>>>>",
+        "<</Subtype/Type1/BaseFont/Symbol>>"});
+  uint16_t zapf[256], named[256], symbol[256];
+  PDFontGetWidths(Font(1), zapf);
+  PDFontGetWidths(Font(2), named);
+  PDFontGetWidths(Font(3), symbol);
+  EXPECT_EQ(std::tuple(zapf[0], zapf[31], zapf[32]), std::tuple(0, 0, 278));
+  EXPECT_NE(zapf[33], 0);
+  EXPECT_EQ(std::tuple(named[1], named[2], named[3]), std::tuple(zapf[33], 0, 0));
+  EXPECT_EQ(std::tuple(symbol[0], symbol[31]), std::tuple(250, 250));
+}
+
 TEST_F(FontModel, ACharacterRangeBeyondSixteenBitsIsLoggedAsARangeError) {
   // The error itself is logged, not the font's bad widths, and the standard widths stand in.
   Open({kHelvetica + "/FirstChar 40000/LastChar 40001/Widths[1 2]>>",
