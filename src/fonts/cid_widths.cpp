@@ -93,11 +93,12 @@ WidthTable PDFontReadCIDWidths(PDFont cid_font) {
   const KSErrorCode error = TryFontData([&] {
     table.default_width =
         ToTextSpace(cid_font->dict.FindNumber(atoms::DW).value_or(kGlyphUnitsPerEm));
+    // The defaults come first, so that a bad W or W2 leaves them standing.
+    Require(PDFontReadDW2(cid_font->dict, table), kErrBadFontWidths);
     WidthArrayReader<1>(cid_font).Read(atoms::W, [&](uint16_t cid, const auto& numbers) {
       if (cid >= table.widths.size()) table.widths.resize(cid + size_t{1}, WidthTable::kNoWidth);
       table.widths[cid] = numbers[0];
     });
-    Require(PDFontReadDW2(cid_font->dict, table), kErrBadFontWidths);
     WidthArrayReader<3>(cid_font).Read(atoms::W2, [&](uint16_t cid, const auto& numbers) {
       table.vertical[cid] = {numbers[0], {numbers[1], numbers[2]}};
     });

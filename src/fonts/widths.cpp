@@ -7,6 +7,7 @@
 #include "fonts/encoding_record.h"
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
+#include "glyphs/standard_fonts.h"
 #include "runtime/atoms.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
@@ -28,7 +29,12 @@ Ref<FontWidths> StandardWidths(PDFont font, StandardFont standard) {
   for (size_t code = 0; code < kCodeCount; ++code) {
     const char* name =
         encoding && (latin || encoding->differs[code]) ? encoding->names[code] : nullptr;
-    const int width = PDStdFontFindWidth(standard, name ? name : own_names[code]);
+    const char* glyph = name ? name : own_names[code];
+    // ZapfDingbats has no glyph below the space to borrow a width from: an unknown code there
+    // is empty.
+    const bool empty = standard == StandardFont::kZapfDingbats && code < ' ' &&
+                       !(glyph && StandardGlyphWidth(standard, glyph));
+    const int width = empty ? 0 : PDStdFontFindWidth(standard, glyph);
     table.widths[code] = static_cast<float>(width) / kGlyphUnitsPerEm;
   }
   font->bbox = GlyphBoxToTextSpace(PDFontGetStdMetrics(standard).fontBBox);
@@ -61,6 +67,8 @@ Ref<FontWidths> ReadSimpleWidths(PDFont font) {
     return static_cast<float>(std::clamp<double>(width * scale, INT16_MIN, INT16_MAX));
   };
   const double missing = PDFontGetDescriptor(font).FindNumber(atoms::MissingWidth).value_or(0);
+  // The missing width is a 16-bit metric; one beyond that makes the widths unusable.
+  if (!(missing >= INT16_MIN && missing <= INT16_MAX)) RaiseOutOfRange();
   WidthTable table;
   table.widths.assign(kCodeCount, to_text_space(missing));
   for (int32_t code = first; code <= last; ++code) {

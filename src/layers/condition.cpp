@@ -49,7 +49,11 @@ class ConditionReader {
     return condition;
   }
 
-  bool Counts(PDOCG group) const { return IntentsMatch(ReadIntents(group->dict), intents_); }
+  bool Counts(PDOCG group) const {
+    const Intents intents = ReadIntents(group->dict);
+    properties_.intents.Note(intents);
+    return IntentsMatch(intents, intents_);
+  }
 
   std::optional<Condition> ReadOperand(CosValue operand, int depth) {
     too_large_ |= depth > limits::kLayerArrayDepth || ++operands_ > limits::kVisibilityOperands;

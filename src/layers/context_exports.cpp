@@ -125,7 +125,10 @@ void PDOCContextSetIntent(PDOCContext context, const KSAtom* intents) {
 
 KSBool PDOCGUsedInOCContext(PDOCG group, PDOCContext context) {
   return Guard([&] {
-    return !context || IntentsMatch(ReadGroupIntents(Checked(group).dict), context->intents());
+    const auto& record = Checked(group);
+    const Intents intents = ReadGroupIntents(record.dict);
+    record.owner.intents.Note(intents);
+    return !context || IntentsMatch(intents, context->intents());
   });
 }
 

@@ -169,7 +169,9 @@ void PDOCGSetLocked(PDOCG group, PDOCConfig config, KSBool locked) {
 
 KSBool PDOCGUsedInOCConfig(PDOCG group, PDOCConfig config) {
   return Guard([&] {
-    return IntentsMatch(ReadGroupIntents(Checked(group).dict),
-                        ReadIntents(OCConfigGetDict(Checked(config))));
+    const auto& record = Checked(group);
+    const Intents intents = ReadGroupIntents(record.dict);
+    record.owner.intents.Note(intents);
+    return IntentsMatch(intents, ReadIntents(OCConfigGetDict(Checked(config))));
   });
 }

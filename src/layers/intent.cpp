@@ -44,10 +44,20 @@ bool IntentsMatch(const Intents& a, const Intents& b) {
          std::find_first_of(a.begin(), a.end(), b.begin(), b.end()) != a.end();
 }
 
+size_t IntentNumbering::Number(KSAtom intent) const {
+  return numbers_.try_emplace(intent, numbers_.size()).first->second;
+}
+
+void IntentNumbering::Note(std::span<const KSAtom> intents) const {
+  const std::scoped_lock lock(mutex_);
+  for (const KSAtom intent : intents) Number(intent);
+}
+
 Intents IntentNumbering::Normalize(std::span<const KSAtom> intents) {
   Map<size_t, KSAtom> by_number;
-  for (const KSAtom intent : intents) {
-    by_number.emplace(numbers_.try_emplace(intent, numbers_.size()).first->second, intent);
+  {
+    const std::scoped_lock lock(mutex_);
+    for (const KSAtom intent : intents) by_number.emplace(Number(intent), intent);
   }
   if (HasAll(intents)) return {atoms::All};
   Intents ordered;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 #include "cos/objects/views.h"
@@ -27,9 +28,15 @@ class IntentNumbering {
  public:
   // Each once and in that order; All absorbs the others.
   Intents Normalize(std::span<const KSAtom> intents);
+  // Numbers the names not seen before. Comparing a group's intents sees them too, which may
+  // happen while content is drawn: the numbering is bookkeeping, so this is const and locked.
+  void Note(std::span<const KSAtom> intents) const;
 
  private:
-  HashMap<KSAtom, size_t> numbers_ = {{atoms::View, 0}, {atoms::Design, 1}};
+  size_t Number(KSAtom intent) const;
+
+  mutable std::mutex mutex_;
+  mutable HashMap<KSAtom, size_t> numbers_ = {{atoms::View, 0}, {atoms::Design, 1}};
 };
 
 }  // namespace zolf

@@ -116,13 +116,15 @@ class CPointDataSet : public KSAlloc {
     KSFixedPoint position;
     double x, y;
     const PDPointDataRec* best = nullptr;
-    double distance = std::numeric_limits<double>::infinity();
+    // Kept squared, as computed, so that a tie compares equal and keeps the earlier point.
+    double squared = std::numeric_limits<double>::infinity();
 
     KSFixedRect Ball() const {
       const auto clamped = [](double value) {
         return static_cast<KSFixed>(std::clamp(value, double{std::numeric_limits<KSFixed>::min()},
                                                double{std::numeric_limits<KSFixed>::max()}));
       };
+      const double distance = std::sqrt(squared);
       return {clamped(x - distance), clamped(y + distance), clamped(x + distance),
               clamped(y - distance)};
     }
@@ -132,9 +134,10 @@ class CPointDataSet : public KSAlloc {
       if (node.IsCell()) {
         for (const PDPointDataRec* p : node.points) {
           const double dx = x - p->point.h, dy = y - p->point.v;
-          if (dx * dx + dy * dy < distance * distance) {
+          const double d = dx * dx + dy * dy;
+          if (d < squared) {
             best = p;
-            distance = std::sqrt(dx * dx + dy * dy);
+            squared = d;
           }
         }
       } else {

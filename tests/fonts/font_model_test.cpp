@@ -121,13 +121,42 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
+// Below the space ZapfDingbats has no width to stand in for a code it lacks; Symbol takes the
+// space's width.
+TEST_F(FontModel, StandardSymbolWidthsBelowTheSpace) {
+  Open({"<</Subtype/Type1/BaseFont/ZapfDingbats>>",
+        "<</Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[1/a1 2/nosuchglyph]>>>>",
+        "<</Subtype/Type1/BaseFont/Symbol>>"});
+  uint16_t zapf[256], named[256], symbol[256];
+  PDFontGetWidths(Font(1), zapf);
+  PDFontGetWidths(Font(2), named);
+  PDFontGetWidths(Font(3), symbol);
+  EXPECT_EQ(std::tuple(zapf[0], zapf[31], zapf[32]), std::tuple(0, 0, 278));
+  EXPECT_NE(zapf[33], 0);
+  EXPECT_EQ(std::tuple(named[1], named[2], named[3]), std::tuple(zapf[33], 0, 0));
+  EXPECT_EQ(std::tuple(symbol[0], symbol[31]), std::tuple(250, 250));
+}
+
 TEST_F(FontModel, ACharacterRangeBeyondSixteenBitsIsLoggedAsARangeError) {
   // The error itself is logged, not the font's bad widths, and the standard widths stand in.
   Open({kHelvetica + "/FirstChar 40000/LastChar 40001/Widths[1 2]>>",
-        kHelvetica + "/FirstChar -40000/LastChar 0/Widths[1]>>"});
+        kHelvetica + "/FirstChar -40000/LastChar 0/Widths[1]>>",
+        kHelvetica + "/FirstChar 65/LastChar 66/Widths[500]" +
+            Descriptor(32, "/MissingWidth 100000") + ">>",
+        kHelvetica + "/FirstChar 65/LastChar 66/Widths[500]" +
+            Descriptor(32, "/MissingWidth -40000") + ">>"});
   EXPECT_FLOAT_EQ(WidthOf(Font(1), "W"), 0.944f);
   EXPECT_FLOAT_EQ(WidthOf(Font(2), "W"), 0.944f);
-  EXPECT_EQ(Logged(), (Codes{kErrNumberOutOfRange, kErrNumberOutOfRange}));
+  // A missing width that no 16-bit metric holds is refused rather than cut to 16 bits.
+  for (const int font : {3, 4}) {
+    EXPECT_FLOAT_EQ(WidthOf(Font(font), "A"), 0.667f) << font;
+    uint16_t widths[256];
+    PDFontGetWidths(Font(font), widths);
+    EXPECT_EQ(widths[66], 667) << font;
+    EXPECT_EQ(widths[0], 278) << font;
+  }
+  EXPECT_EQ(Logged(), (Codes{kErrNumberOutOfRange, kErrNumberOutOfRange, kErrNumberOutOfRange,
+                             kErrNumberOutOfRange}));
 }
 
 TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
@@ -157,6 +186,23 @@ TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   PDFontGetBBox(font, &box);
   EXPECT_EQ(KSFixedRoundToInt(box.left), -500);
   EXPECT_EQ(KSFixedRoundToInt(box.top), -80);
+}
+
+// DW2 is read before W and W2, so a bad DW2 leaves no W read, and a bad W leaves DW2 standing.
+TEST_F(FontModel, CIDWidthDefaultsAreReadBeforeTheWidthArrays) {
+  Open({Type0Font("/Identity-H", "Identity", kCIDFont + "/DW2[1 2 3]/W[1[500]]"),
+        Type0Font("/Identity-V", "Identity", kCIDFont + "/W[1[500] 7(x) 9]/DW2[800 -800]")});
+  EXPECT_FLOAT_EQ(WidthOf(Font(1), "\0\1"sv), 1);
+  _t_PDWidth* widths = PDFontAcquireWidths(Font(2));
+  const uint8_t codes[] = {0, 1};
+  const uint8_t* text = codes;
+  int32_t left = sizeof codes;
+  float displacement;
+  KSFloatPoint position;
+  widths->procs->float_vertical(widths, &text, &left, &displacement, &position);
+  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-0.8f, 0.25f, 0.8f));
+  widths->procs->release(widths);
+  EXPECT_FALSE(Logged().empty());
 }
 
 TEST_F(FontModel, MetricsAreRepairedAndCanBeWritten) {

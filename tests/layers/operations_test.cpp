@@ -91,6 +91,16 @@ TEST_F(LayersTest, IntentRulesOfGroupsAndConfigurations) {
   EXPECT_RAISES(kErrBadLayer, PDOCConfigSetIntent(config_, mixed));
 }
 
+// An intent name is numbered when it is first seen, a group's included, and a context lists
+// its intents in that order.
+TEST_F(LayersTest, IntentsAreOrderedAsFirstSeen) {
+  OpenLayers({.groups = {"", "", "/Intent/Foo"}});
+  EXPECT_FALSE(PDOCGUsedInOCContext(c_, context_));
+  const KSAtom intents[] = {KSAtomFromString("Bar"), KSAtomFromString("Foo"), KSAtomNull};
+  PDOCContextSetIntent(context_, intents);
+  EXPECT_EQ(Atoms(PDOCContextGetIntent(context_)), "/Foo/Bar");
+}
+
 TEST_F(LayersTest, MembershipsAreWrittenAsSmallAsTheirGroups) {
   OpenLayers({.more = {"<</Type/OCMD/OCGs $A/VE[/Or $A[/Not $B]]>>"}});
   EXPECT_EQ(Names(PDOCMDGetOCGs(Membership(7))).size(), 2u);

@@ -314,6 +314,22 @@ TEST(PointSetEdgesTest, EmptySets) {
   PDPointDataSetDestroy(empty);
 }
 
+// Two points mirrored about the query's axis are exactly as near; the distance must not be
+// squared back from its root, which can round above the other's and hand the tie to the later.
+TEST(PointSetEdgesTest, TieKeepsTheEarlierPoint) {
+  int first = 1, second = 2;
+  for (KSFixed a = 1; a <= 40; ++a) {
+    const PDPointDataRec records[2] = {{{a * 0x10000, 0}, nullptr, &first},
+                                       {{-a * 0x10000, 0}, nullptr, &second}};
+    CPointDataSet* set = PDPointDataSetNew(records, 2);
+    for (KSFixed b = 0; b <= 40; ++b) {
+      EXPECT_EQ(PDPointDataSetFindNearest(set, {0, b * 0x10000}).clientData, &first)
+          << "a=" << a << " b=" << b;
+    }
+    PDPointDataSetDestroy(set);
+  }
+}
+
 TEST_F(StructureTest, RootKidsAndStreamReferences) {
   OpenTagged("", "",
              {"<</S/P/P 5 0 R/K[<</Type/MCR/MCID 0/Stm 13 0 R>> 1]/Pg 3 0 R>>",

@@ -15,8 +15,10 @@ TilingPattern ReadTiling(CosStream stream) {
   constexpr int kLastTilingType = 3;
   const int paint_type = stream.FindInt(atoms::PaintType).value_or(0);
   const CosArray box = stream.FindArray(atoms::BBox);
+  double corners[4];
   // Without Resources the cell takes those of the content that paints it (ISO 32000-1, 7.8.3).
-  Require(stream && box.size() == 4 && (paint_type == kColored || paint_type == kUncolored),
+  Require(stream && box.size() == 4 && box.ReadNumbers(corners) &&
+              (paint_type == kColored || paint_type == kUncolored),
           kErrBadPattern);
   const TilingPattern tiling{.content = stream,
                              .bbox = ReadRect(box),

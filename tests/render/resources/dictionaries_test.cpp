@@ -171,8 +171,11 @@ TEST_F(Shadings, FaultsAreRefused) {
 
 TEST_F(PatternsAndForms, FaultsAreRefused) {
   const std::string tiling = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/YStep 1";
+  const std::string cell = "/PatternType 1/PaintType 1/TilingType 1/XStep 1/YStep 1/Resources<<>>";
   ExpectErrors(AcquirePattern,
                {{Stream(tiling + "/XStep 1/Resources<</Pattern<</P 1 0 R>>>>", "")},
+                {Stream(cell + "/BBox[0 0 10(a)]", ""), kErrBadPattern},
+                {Stream(cell + "/BBox[0 0 10 null]", ""), kErrBadPattern},
                 {Stream(tiling + "/XStep 0/Resources<<>>", ""), kErrBadPattern},
                 {Stream(tiling + "/XStep 1/Resources<<>>/Matrix[1 1 1 1 0 0]", ""), kErrBadPattern},
                 {"<</Type/Other/PatternType 2>>", kErrWrongOperandType},
