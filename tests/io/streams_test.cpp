@@ -25,7 +25,7 @@ TEST(Streams, PartialItemsCountOnlyForMemoryAndFileStreams) {
   EXPECT_STREQ(data, "abcdefghij");
 }
 
-// Items of no bytes are read or written whole by any stream that reads or writes, and touch nothing.
+// Items of no bytes are read or written whole by a stream that reads or writes.
 TEST(Streams, ItemsOfNoBytesAreAllThere) {
   char data[] = "0123456789";
   char out[4] = "abc";

@@ -36,7 +36,7 @@ TEST(Jbig2FiltersTest, DamageInTheDataOrTheGlobalsFailsTheStream) {
   }
 }
 
-// A raise inside the codec fails the stream and leaves its handler's note; a plain failure leaves none.
+// A raise inside the codec fails the stream and leaves the note of its handler.
 TEST(Jbig2FiltersTest, ARaiseOfTheCodecIsNotedWhereItIsHandled) {
   const Data page = PageSegment(8, 1);
   const Data cut_short = Join({page, MakeSegment(1, 38, {}, {0})});
