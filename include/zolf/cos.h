@@ -156,6 +156,12 @@ ZOLF_API void CosArrayRemoveNth(CosObj array, int32_t index);
 ZOLF_API void CosArraySetWeakReference(CosObj array, int32_t index, KSBool weak);
 // Whether an element is marked weak.
 ZOLF_API KSBool CosArrayIsWeakReference(CosObj array, int32_t index);
+// The index of the first element that CosObjEqual finds equal to `obj`, or -1.
+ZOLF_API int32_t CosArrayFind(CosObj array, CosObj obj);
+// Keeps the first `length` elements; beyond the end, the array grows with nulls.
+ZOLF_API void CosArrayTruncate(CosObj array, int32_t length);
+// Stores CosFixedValue of each of the first `count` elements, or of all the array has.
+ZOLF_API void CosArrayGetFixeds(CosObj array, KSFixed* numbers, int32_t count);
 
 // An empty dictionary; `capacity` is only a hint. The functions below also take a stream, and then
 // work on its dictionary. Each takes its key as an atom, as a name object, or as text.
@@ -188,6 +194,19 @@ ZOLF_API void CosDictRemoveKeyString(CosObj dict, const char* key);
 ZOLF_API void CosDictSetWeakReference(CosObj dict, const char* key, KSBool weak);
 // Whether a key is marked weak.
 ZOLF_API KSBool CosDictIsWeakReference(CosObj dict, const char* key);
+// The same, with a name object as the key.
+ZOLF_API KSBool CosDictIsWeakReferenceKey(CosObj dict, CosObj key);
+// The number of keys.
+ZOLF_API int32_t CosDictCountEntries(CosObj dict);
+// Stores the value (null for an absent key) and tells whether it is other than null.
+ZOLF_API KSBool CosDictGetValue(CosObj dict, KSAtom key, CosObj* value);
+// The same, with the key's name as a string.
+ZOLF_API KSBool CosDictGetValueByString(CosObj dict, const char* key, CosObj* value);
+// The bytes of the string under the key, and their number; null and 0 when `obj` is no dictionary
+// or stream, or the key holds no string.
+ZOLF_API const char* CosDictGetStringByName(CosObj obj, const char* key, int32_t* length);
+// Puts a new direct string of the dictionary's document under the key.
+ZOLF_API void CosDictPutNewString(CosObj dict, const char* key, const char* bytes, uint32_t length);
 
 // --- Streams ---
 

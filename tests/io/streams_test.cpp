@@ -25,6 +25,30 @@ TEST(Streams, PartialItemsCountOnlyForMemoryAndFileStreams) {
   EXPECT_STREQ(data, "abcdefghij");
 }
 
+// Items of no bytes are read or written whole by a stream that reads or writes.
+TEST(Streams, ItemsOfNoBytesAreAllThere) {
+  char data[] = "0123456789";
+  char out[4] = "abc";
+  const StmPtr reader(KSMemStmRdOpen(data, 10));
+  EXPECT_EQ(KSStmRead(out, 0, 5, reader.get()), 5);
+  EXPECT_EQ(KSStmRead(out, 0, 0, reader.get()), 0);
+  EXPECT_EQ(KSStmRead(out, -1, 5, reader.get()), 0);
+  EXPECT_EQ(KSStmRead(nullptr, 0, 5, reader.get()), 0);
+  EXPECT_STREQ(out, "abc");
+  EXPECT_EQ(KSStmGetc(reader.get()), '0');
+  const StmPtr writer(KSCharVecStmOpen(data, 10, false));
+  EXPECT_EQ(KSStmWrite("xy", 0, 5, writer.get()), 5);
+  EXPECT_EQ(KSStmWrite("xy", 0, -5, writer.get()), 0);
+  EXPECT_EQ(KSStmWrite("xy", 1, 2, writer.get()), 2);
+  EXPECT_EQ(std::string(data, 3), "xy2");
+  const StmPtr counter(KSCountStmNew());
+  EXPECT_EQ(KSStmWrite("xy", 0, 7, counter.get()), 7);
+  EXPECT_EQ(KSStmTell(counter.get()), 0);
+  const StmPtr closed(KSStmNewClosed());
+  EXPECT_EQ(KSStmRead(out, 0, 5, closed.get()), 0);
+  EXPECT_EQ(KSStmWrite("xy", 0, 5, closed.get()), 0);
+}
+
 // A character vector seeks within its bytes, and a write that fills it ends it.
 TEST(Streams, ACharacterVectorStaysWithinItsBuffer) {
   char data[] = "0123456789";

@@ -50,6 +50,8 @@ class JBIG2DecodeFilter final : public DecodeFilter {
       const JBIG2GlobalsInUse globals = JBIG2CachedGlobals(global_data);
       image = JBIG2DecodeEmbedded(globals.globals(), data, read_bytes);
     });
+    // The codec's raise is handled here, as a failed stream, and noted where a developer sees it.
+    if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
     if (!image) JBIG2ForgetGlobals(global_data);
     Require(image, code == kErrNoMemory ? code : kErrFileIO);
     page_ = std::move(image->rows);

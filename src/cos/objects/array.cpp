@@ -204,12 +204,6 @@ void CosArray::Resize(int32_t length) const {
   MarkChanged(array);
 }
 
-int32_t CosArrayFind(CosObj array, CosObj obj) {
-  return ExpectLiveArray(array).IndexOf(obj).value_or(-1);
-}
-
-void CosArrayTruncate(CosObj array, int32_t length) { CosArray(array).Resize(length); }
-
 }  // namespace zolf
 
 using namespace zolf;
@@ -218,6 +212,20 @@ CosObj CosNewArray(CosDoc doc, KSBool indirect, int32_t capacity) {
   return Guard([&] {
     Require(capacity >= 0, kErrArrayBoundsClass4);
     return NewObject(doc, indirect, kCosArray, capacity).obj;
+  });
+}
+
+int32_t CosArrayFind(CosObj array, CosObj obj) {
+  return Guard([&] { return ExpectLiveArray(array).IndexOf(obj).value_or(-1); });
+}
+
+void CosArrayTruncate(CosObj array, int32_t length) {
+  return Guard([&] { CosArray(array).Resize(length); });
+}
+
+void CosArrayGetFixeds(CosObj array, KSFixed* numbers, int32_t count) {
+  return Guard([&] {
+    if (numbers && count > 0) zolf::CosArrayGetFixeds(array, {numbers, static_cast<size_t>(count)});
   });
 }
 

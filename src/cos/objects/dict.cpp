@@ -130,12 +130,6 @@ void CosDict::SetWeak(CosKey key, bool weak) const {
   dict.doc->has_weak_references = true;
 }
 
-int32_t CosDictCountEntries(CosObj dict) { return ExpectDict(dict).Count(); }
-
-KSBool CosDictIsWeakReferenceKey(CosObj dict, CosObj key) {
-  return ExpectDict(dict).IsWeak(ExpectName(key));
-}
-
 bool CosDictGetValue(CosObj dict, CosKey key, CosObj* value) {
   *value = ExpectDict(dict).Get(key);
   return !CosValue(*value).IsNull();
@@ -203,4 +197,46 @@ void CosDictSetWeakReference(CosObj dict, const char* key, KSBool weak) {
 
 KSBool CosDictIsWeakReference(CosObj dict, const char* key) {
   return Guard([&] { return ExpectDict(dict).IsWeak(TextKey(key)); });
+}
+
+KSBool CosDictIsWeakReferenceKey(CosObj dict, CosObj key) {
+  return Guard([&] { return ExpectDict(dict).IsWeak(ExpectName(key)); });
+}
+
+int32_t CosDictCountEntries(CosObj dict) {
+  return Guard([&] { return ExpectDict(dict).Count(); });
+}
+
+KSBool CosDictGetValue(CosObj dict, KSAtom key, CosObj* value) {
+  return Guard([&] {
+    CosObj found{};
+    return zolf::CosDictGetValue(dict, CosKey(key), value ? value : &found);
+  });
+}
+
+KSBool CosDictGetValueByString(CosObj dict, const char* key, CosObj* value) {
+  return Guard([&] {
+    CosObj found{};
+    return zolf::CosDictGetValue(dict, TextKey(key), value ? value : &found);
+  });
+}
+
+const char* CosDictGetStringByName(CosObj obj, const char* key, int32_t* length) {
+  int32_t ignored = 0;
+  if (!length) length = &ignored;
+  *length = 0;
+  return Guard([&]() -> const char* {
+    const CosType type = CosObjGetType(obj);
+    if (type != kCosDict && type != kCosStream) return nullptr;
+    const CosObj value = ExpectDict(obj).Get(TextKey(key)).handle();
+    return CosObjGetType(value) == kCosString ? CosStringValue(value, length) : nullptr;
+  });
+}
+
+void CosDictPutNewString(CosObj dict, const char* key, const char* bytes, uint32_t length) {
+  return Guard([&] {
+    const CosKey text = TextKey(key);
+    const CosDict target = ExpectDict(dict);
+    target.Put(text, CosNewString(CosObjGetDoc(dict), false, bytes, length));
+  });
 }

@@ -22,19 +22,15 @@ CosObj CosNewNameOrNameArray(CosDoc doc, std::span<const KSAtom> names);
 KSFixed CosNumberToFixedSaturating(CosObj number);
 int32_t CosNonNegIntegerValue(CosObj number);
 
-// The index of the first equal element, or -1.
-int32_t CosArrayFind(CosObj array, CosObj obj);
-// Cuts the array, or pads it with nulls.
-void CosArrayTruncate(CosObj array, int32_t length);
 // Reads as many as the array has.
 void CosArrayGetFixeds(CosObj array, std::span<KSFixed> numbers);
+using ::CosArrayGetFixeds;
 // The array must have exactly that many.
 void CosArrayGetFloats(CosObj array, std::span<float> numbers);
 
-int32_t CosDictCountEntries(CosObj dict);
-KSBool CosDictIsWeakReferenceKey(CosObj dict, CosObj key);
 // Stores the value, and tells whether it is other than null.
 bool CosDictGetValue(CosObj dict, CosKey key, CosObj* value);
+using ::CosDictGetValue;
 // These are false for an absent key; the rectangle is then all zero.
 bool CosDictGetFixedMatrix(CosObj dict, KSAtom key, KSFixedMatrix* matrix);
 bool CosDictGetRect(CosObj dict, KSAtom key, KSFixedRect* rect);

@@ -179,8 +179,10 @@ KSFile KSStmGetFile(KSStm stm) { return stm ? stm->File() : nullptr; }
 using namespace zolf;
 
 int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
-  if (!buffer || item_size < 1 || item_count < 1) return 0;
+  if (!buffer || item_size < 0 || item_count < 1) return 0;
   return CallForHost(stm, 0, [&] {
+    // Items of no bytes are all there at once, on any stream that reads.
+    if (item_size == 0) return stm->Has(kStreamReads) ? item_count : 0;
     const bool counts_partial_items = stm->Has(kStreamCountsPartialItems);
     const int32_t items = std::min(item_count, kLargestCount / item_size);
     Require(items == item_count || !counts_partial_items, kErrFileRead);
@@ -197,8 +199,9 @@ int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm
 }
 
 int32_t KSStmWrite(const void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
-  if (!buffer || item_size < 1 || item_count < 1) return 0;
+  if (!buffer || item_size < 0 || item_count < 1) return 0;
   return CallForHost(stm, 0, [&] {
+    if (item_size == 0) return stm->Has(kStreamWrites) ? item_count : 0;
     const bool keeps_state = KeepsState(stm);
     const bool fits = item_count <= kLargestCount / item_size;
     Require(fits || !keeps_state, kErrInternal);

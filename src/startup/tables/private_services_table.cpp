@@ -496,7 +496,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDNameTreeWalkerAdvance>(371),
       Internal<PDDocCreatePageQuiet>(372),
       Internal<PDDocUpdateMetadataForSaveEntry>(373),
-      Internal<CosDictCountEntries>(374),
+      Direct(374, CosDictCountEntries),
       Internal<PDDocGetPDFAConformance>(376),
       Internal<PDDocSetOpenHook>(377),
       Internal<PDDocHasOpenHook>(378),

@@ -36,5 +36,19 @@ TEST(Jbig2FiltersTest, DamageInTheDataOrTheGlobalsFailsTheStream) {
   }
 }
 
+// A raise inside the codec fails the stream and leaves the note of its handler.
+TEST(Jbig2FiltersTest, ARaiseOfTheCodecIsNotedWhereItIsHandled) {
+  const Data page = PageSegment(8, 1);
+  const Data cut_short = Join({page, MakeSegment(1, 38, {}, {0})});
+  testing::internal::CaptureStderr();
+  const StmPtr decoder = JBIG2DecodeStmOpen(OpenMemoryReader(cut_short));
+  EXPECT_EQ(decoder->Get(), kEndOfData);
+  EXPECT_TRUE(decoder->failed());
+  const std::string noted = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(noted.rfind("HANDLER filters.cpp line ", 0), 0u) << noted;
+  EXPECT_NE(noted.find(" (err 0x"), std::string::npos) << noted;
+  EXPECT_EQ(noted.back(), '\n');
+}
+
 }  // namespace
 }  // namespace zolf::jbig2

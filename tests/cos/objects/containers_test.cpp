@@ -206,6 +206,61 @@ TEST_F(CosContainers, OnlyTheNumberGivesAnObjectMadeInMemoryItsNumber) {
   EXPECT_RAISES(kErrInvalidObject, CosObjGetIDAndGeneration(Array()));
 }
 
+TEST_F(CosContainers, ArraysAreSearchedCutPaddedAndReadAsFixedNumbers) {
+  const CosArray array = Array();
+  for (const int value : {3, 7, 7}) CosArrayInsert(array, 100, Int(value));
+  EXPECT_EQ(CosArrayFind(array, Int(7)), 1);
+  EXPECT_EQ(CosArrayFind(array, Int(8)), -1);
+  KSFixed numbers[4] = {-1, -1, -1, -1};
+  CosArrayGetFixeds(array, numbers, 4);
+  EXPECT_EQ(std::vector<KSFixed>(numbers, numbers + 4),
+            (std::vector<KSFixed>{3 << 16, 7 << 16, 7 << 16, -1}));
+  CosArrayGetFixeds(array, numbers, 1);
+  CosArrayGetFixeds(array, nullptr, 3);
+  CosArrayTruncate(array, 1);
+  EXPECT_EQ(Describe(array), "[3]");
+  CosArrayTruncate(array, 3);
+  EXPECT_EQ(Describe(array), "[3 null null]");
+  EXPECT_RAISES(kErrArrayBoundsClass4, CosArrayTruncate(array, -1));
+  EXPECT_RAISES(kErrExpectedArray, CosArrayFind(Dict(), Int(7)));
+}
+
+TEST_F(CosContainers, DictionariesAnswerValuesStringsAndWeakMarksByAnyKey) {
+  const CosDict dict = Dict({{atoms::N, Int(1)}});
+  CosDictPutNewString(dict, "T", "a\0b", 3);
+  EXPECT_EQ(CosDictCountEntries(dict), 2);
+  int32_t length = -1;
+  const char* bytes = CosDictGetStringByName(dict, "T", &length);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(bytes, length), std::string("a\0b", 3));
+  EXPECT_EQ(CosObjGetDoc(CosDictGet(dict, atoms::T)), doc);
+  for (const CosObj holder : {dict.handle(), Int(1).handle()}) {
+    for (const char* key : {"N", "Q"}) {
+      length = -1;
+      EXPECT_EQ(CosDictGetStringByName(holder, key, &length), nullptr);
+      EXPECT_EQ(length, 0);
+    }
+  }
+
+  CosObj value = Int(5);
+  EXPECT_TRUE(CosDictGetValue(dict, atoms::N, &value));
+  EXPECT_EQ(value, CosDictGet(dict, atoms::N));
+  EXPECT_FALSE(CosDictGetValueByString(dict, "Q", &value));
+  EXPECT_EQ(CosObjGetType(value), kCosNull);
+  EXPECT_TRUE(CosDictGetValueByString(dict, "T", nullptr));
+  const CosObj stream = CosNewStream(doc, true, nullptr, 0, false, dict, kCosNullObj, 0);
+  EXPECT_TRUE(CosDictGetValue(stream, atoms::N, &value));
+  EXPECT_EQ(CosDictCountEntries(stream), CosDictCountEntries(dict));
+
+  const CosDict other = Dict({{atoms::N, Int(1)}});
+  CosDictSetWeakReference(other, "N", true);
+  EXPECT_TRUE(CosDictIsWeakReferenceKey(other, CosNewName(doc, false, atoms::N)));
+  EXPECT_FALSE(CosDictIsWeakReferenceKey(other, CosNewNameFromString(doc, false, "T")));
+  EXPECT_RAISES(kErrExpectedName, CosDictIsWeakReferenceKey(other, Int(1)));
+  EXPECT_RAISES(kErrExpectedDict, CosDictCountEntries(Int(1)));
+  EXPECT_RAISES(kErrExpectedDict, CosDictPutNewString(Array(), "T", "x", 1));
+}
+
 TEST_F(CosContainers, NullPutsStreamsSharingWeakMarksAndHoldsBehave) {
   const CosDict dict = Dict({{atoms::N, Int(1)}, {atoms::T, Int(2)}});
   CosDictPut(dict, atoms::N, CosNewNull());
