@@ -4,6 +4,7 @@
 #include "document/preferences.h"
 #include "document/reference_map.h"
 #include "io/files/file.h"
+#include "support/ready_reader.h"
 #include "zolf/destination.h"
 #include "zolf/thumbnail.h"
 #include "zolf/transition.h"
@@ -85,21 +86,11 @@ TEST_F(PageTest, DirectEditsOfTheTreeAreSeen) {
 
 // A file whose mode forbids reading ahead is asked for no page before it is read.
 TEST_F(PageTest, AFileThatTakesNoReadAheadIsAskedForNoPages) {
-  class PagesAsked final : public LinearizedReader {
+  class PagesAsked final : public ReadyReader {
    public:
     std::vector<int32_t> asked;
 
-    bool IsReady() const override { return true; }
-    bool CanServe() const override { return true; }
-    void Reset() override {}
-    int32_t PageCount() override { return -1; }
-    int32_t PageNumber(CosDict) override { return -1; }
-    CosDict PageDict(int32_t) override { return {}; }
-    CosStream PageThumb(int32_t) override { return {}; }
-    bool ReadAhead(Part) override { return false; }
     void ReadAheadPages(int32_t first, int32_t) override { asked.push_back(first); }
-    void ReadAheadObject(CosValue) override {}
-    void ReadAheadEmbeddedFile(CosValue) override {}
   };
   static uint32_t mode = 0;
   KSFileSysRec record = *KSGetDefaultFileSys();

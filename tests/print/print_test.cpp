@@ -76,6 +76,27 @@ struct Job : PostScriptJob {
 
 Job& JobOf(PDPrintParams* params) { return *static_cast<Job*>(params->clientData); }
 
+// The PostScript that the export writes for the document with a printer description file and an
+// input slot chosen in it; the slot's text is given up.
+std::string PrintWithInputSlot(PDDoc doc, const std::string& ppd, KSText slot) {
+  Job job(doc);
+  PDPrintPPDFeatures features{};
+  features.InputSlot = slot;
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &job.settings;
+  params.ppdFeatures = &features;
+  params.ppdFile = KSTextFromEncoded(ppd.c_str(), 0);
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  KSTextDestroy(features.InputSlot);
+  KSTextDestroy(params.ppdFile);
+  return job.output;
+}
+
 // The settings' orientation turns the placed page on its sheet: flip mode 2 mirrors it left to
 // right, 8 turns it a half turn, 4 does both; any other mode leaves it as it stands.
 TEST_F(DocumentTest, TheFlipModeMirrorsOrTurnsThePageOnItsSheet) {
@@ -1255,25 +1276,11 @@ TEST_F(DocumentTest, ChosenPrinterFeaturesStandInTheSetup) {
       ppd, WithStandardNames(
                "{ppd}: \"4.3\"\n*OpenUI *InputSlot: PickOne\n"
                "*InputSlot Lower: \"<</MediaPosition 1>> setpagedevice\"\n*CloseUI: *InputSlot\n"));
-  Job job(doc);
-  PDPrintPPDFeatures features{};
-  features.InputSlot = KSTextFromEncoded("Lower", 0);
-  ZolfPrintDocParams params{};
-  params.size = sizeof params;
-  params.emitToPostScript = 1;
-  params.settings = &job.settings;
-  params.ppdFeatures = &features;
-  params.ppdFile = KSTextFromEncoded(ppd.c_str(), 0);
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
-  params.outputStream = stream;
-  ZolfPrintDoc(doc, &params);
-  KSStmClose(stream);
-  KSTextDestroy(features.InputSlot);
-  KSTextDestroy(params.ppdFile);
-  const size_t feature = job.output.find("%%BeginFeature: *InputSlot Lower");
+  const std::string output = PrintWithInputSlot(doc, ppd, KSTextFromEncoded("Lower", 0));
+  const size_t feature = output.find("%%BeginFeature: *InputSlot Lower");
   ASSERT_NE(feature, std::string::npos);
-  EXPECT_LT(job.output.find("%%BeginSetup"), feature);
-  EXPECT_NE(job.output.find("<</MediaPosition 1>> setpagedevice", feature), std::string::npos);
+  EXPECT_LT(output.find("%%BeginSetup"), feature);
+  EXPECT_NE(output.find("<</MediaPosition 1>> setpagedevice", feature), std::string::npos);
 }
 
 // The media that an export offers are those its printer description file lists, asked once.
@@ -1300,24 +1307,11 @@ TEST_F(DocumentTest, ChosenPrinterFeaturesAreFoundInTheHostsCodePage) {
   WriteFile(ppd, WithStandardNames("{ppd}: \"4.3\"\n*OpenUI *InputSlot: PickOne\n"
                                    "*InputSlot Tiroir\xE9: \"<</MediaPosition 2>> setpagedevice\"\n"
                                    "*CloseUI: *InputSlot\n"));
-  Job job(doc);
-  PDPrintPPDFeatures features{};
-  features.InputSlot = KSTextFromUnicode("Tiroir\xC3\xA9", kKSUTF8);
-  ZolfPrintDocParams params{};
-  params.size = sizeof params;
-  params.emitToPostScript = 1;
-  params.settings = &job.settings;
-  params.ppdFeatures = &features;
-  params.ppdFile = KSTextFromEncoded(ppd.c_str(), 0);
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
-  params.outputStream = stream;
-  ZolfPrintDoc(doc, &params);
-  KSStmClose(stream);
-  KSTextDestroy(features.InputSlot);
-  KSTextDestroy(params.ppdFile);
-  const size_t feature = job.output.find("%%BeginFeature: *InputSlot Tiroir?");
+  const std::string output =
+      PrintWithInputSlot(doc, ppd, KSTextFromUnicode("Tiroir\xC3\xA9", kKSUTF8));
+  const size_t feature = output.find("%%BeginFeature: *InputSlot Tiroir?");
   ASSERT_NE(feature, std::string::npos);
-  EXPECT_NE(job.output.find("<</MediaPosition 2>> setpagedevice", feature), std::string::npos);
+  EXPECT_NE(output.find("<</MediaPosition 2>> setpagedevice", feature), std::string::npos);
 }
 
 uint32_t Le32(const std::string& s, size_t at) {

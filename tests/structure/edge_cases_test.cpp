@@ -11,6 +11,7 @@
 #include "structure/per_page_cache.h"
 #include "structure/point_set.h"
 #include "structure/user_properties.h"
+#include "support/ready_reader.h"
 #include "values/text/text_ptr.h"
 #include "zolf/content_elements.h"
 #include "zolf/page.h"
@@ -365,24 +366,14 @@ TEST_F(StructureTest, ARootOfTheWrongType) {
 }
 
 // A file that is still arriving: it records which parts it was asked to fetch first.
-class ArrivingFile final : public LinearizedReader {
+class ArrivingFile final : public ReadyReader {
  public:
   std::vector<Part> asked;
 
-  bool IsReady() const override { return true; }
-  bool CanServe() const override { return true; }
-  void Reset() override {}
-  int32_t PageCount() override { return -1; }
-  int32_t PageNumber(CosDict) override { return -1; }
-  CosDict PageDict(int32_t) override { return {}; }
-  CosStream PageThumb(int32_t) override { return {}; }
   bool ReadAhead(Part part) override {
     asked.push_back(part);
     return true;
   }
-  void ReadAheadPages(int32_t, int32_t) override {}
-  void ReadAheadObject(CosValue) override {}
-  void ReadAheadEmbeddedFile(CosValue) override {}
 };
 
 TEST_F(StructureTest, FindingTheRootFetchesTheTreeAhead) {

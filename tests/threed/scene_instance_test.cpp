@@ -92,6 +92,12 @@ class SceneInstance : public testing::Test, private Unloaded {
   CosDoc doc;
 };
 
+// The scripted instance that the viewport makes when one is needed, or null.
+template <class ViewPort>
+scripted::ScriptedInstance* NeededInstance(ViewPort& viewport) {
+  return static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(viewport, true, 0));
+}
+
 TEST_F(SceneInstance, AMissingRunTimeIsLoggedOncePerScene) {
   const auto first = Viewport(NewAnnot());
   const auto second = Viewport(NewAnnot());
@@ -248,8 +254,7 @@ TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   load_answer = true;
   const auto viewport = Viewport(NewAnnot());
-  auto* instance =
-      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  auto* instance = NeededInstance(*viewport);
   ASSERT_NE(instance, nullptr);
   const std::vector<std::string>& calls = instance->calls;
   const auto loaded = std::find(calls.begin(), calls.end(), "LoadModel");
@@ -288,8 +293,7 @@ TEST_F(SceneInstance, TheModelStreamIsNamedByItsSubtype) {
   load_answer = true;
   const CosDict annot = NewAnnot();
   const auto viewport = Viewport(annot);
-  auto* instance =
-      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  auto* instance = NeededInstance(*viewport);
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(instance->model_name, u"model.u3d");
   const struct {
@@ -315,8 +319,7 @@ TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   load_answer = true;
   const auto viewport = Viewport(NewAnnot());
-  auto* instance =
-      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true, 0));
+  auto* instance = NeededInstance(*viewport);
   ASSERT_NE(instance, nullptr);
   ASSERT_TRUE(PD3DViewPortGetCurrentView(*viewport));
   const size_t before = instance->calls.size();

@@ -18,6 +18,16 @@ std::string Repeat(const std::string& text, int times) {
   return result;
 }
 
+// Calls `visit(step, walk)` for each step of what the port recorded.
+template <class Visit>
+void WalkRecorded(vexel::RecordingPort& port, Visit visit) {
+  vexel::GraphicIterator walk(port.Finish());
+  for (vexel::GraphicIterator::Step step;
+       (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+    visit(step, walk);
+  }
+}
+
 TEST_F(Operators, FaultsEndTheContentOrAreReported) {
   const struct {
     std::string content;
@@ -246,12 +256,10 @@ TEST_F(Operators, MarkedContentIsToldOfWithoutOtherMarkers) {
   vexel::RecordingPort port;
   DrawContent(params, port);
   std::string trace;
-  vexel::GraphicIterator walk(port.Finish());
-  for (vexel::GraphicIterator::Step step;
-       (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+  WalkRecorded(port, [&](vexel::GraphicIterator::Step step, vexel::GraphicIterator& walk) {
     if (step == vexel::GraphicIterator::Step::kMarker)
       trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
-  }
+  });
   EXPECT_EQ(trace, "MC()MC()MC()MC()");
 }
 
@@ -270,11 +278,9 @@ TEST_F(Operators, APostScriptXObjectReachesAPrinterThatAsksForIt) {
     vexel::RecordingPort port;
     DrawContent(params, port);
     int postscript = 0;
-    vexel::GraphicIterator walk(port.Finish());
-    for (vexel::GraphicIterator::Step step;
-         (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+    WalkRecorded(port, [&](vexel::GraphicIterator::Step step, vexel::GraphicIterator& walk) {
       postscript += step == vexel::GraphicIterator::Step::kMarker && walk.marker().key == "PS";
-    }
+    });
     const bool known = form_type != "/FormType 2";
     EXPECT_EQ(postscript, known ? 1 : 0);
     EXPECT_EQ(reports, known ? Codes{} : Codes{kErrXObjectNotFound});
@@ -294,14 +300,12 @@ TEST_F(Operators, APrinterHearsOfTheDeviceParameters) {
     vexel::RecordingPort port;
     DrawContent(params, port);
     std::string trace;
-    vexel::GraphicIterator walk(port.Finish());
-    for (vexel::GraphicIterator::Step step;
-         (step = walk.Next()) != vexel::GraphicIterator::Step::kDone;) {
+    WalkRecorded(port, [&](vexel::GraphicIterator::Step step, vexel::GraphicIterator& walk) {
       if (step == vexel::GraphicIterator::Step::kLeaf) trace += "leaf ";
       if (step == vexel::GraphicIterator::Step::kMarker && walk.marker().key == "PrintState") {
         trace += "state ";
       }
-    }
+    });
     EXPECT_EQ(trace, printing ? "state state leaf state leaf state " : "leaf leaf ");
   }
 }
