@@ -1,0 +1,114 @@
+#include "dynamic_view/html/attribute_objects.h"
+
+#include <charconv>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "description/cos_wrappers.h"
+#include "dynamic_view/html/converter.h"
+#include "dynamic_view/html/cos_reading.h"
+#include "dynamic_view/html/figures.h"
+#include "dynamic_view/html/translate.h"
+#include "zolf/structure.h"
+
+namespace zolf::dynamic_view {
+namespace {
+
+// A value's text: a name's or string's bytes, an integer in decimal.
+std::string ValueText(CosObj value) {
+  switch (CosObjGetType(value)) {
+    case kCosName:
+      return AtomText(CosNameValue(value));
+    case kCosInteger:
+      return std::to_string(CosIntegerValue(value));
+    case kCosString:
+      return StringBytes(value);
+    default:
+      return {};
+  }
+}
+
+// A decimal integer with an optional sign, within 32 bits.
+std::optional<int32_t> DecimalOf(const std::string& text) {
+  int32_t number = 0;
+  const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+  const auto done = std::from_chars(begin, text.data() + text.size(), number);
+  if (done.ec != std::errc() || done.ptr != text.data() + text.size() || begin == done.ptr) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// Whether a document's key may stand as an attribute of the page with that value: an HTML name
+// that runs no script, and no address with a script scheme.
+bool IsSafeAttribute(const std::string& name, const std::string& value) {
+  if (!IsIdentifier(name)) return false;
+  std::string lowered;
+  for (const char c : name) lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lowered.starts_with("on") || lowered == "srcdoc") return false;
+  static const std::set<std::string, std::less<>> kAddresses{
+      "action", "background", "data", "formaction", "href", "poster", "src"};
+  return !kAddresses.contains(lowered) || IsSafeHref(value);
+}
+
+// A page without head resources takes an attribute object as it stands: every entry but the
+// owner becomes an attribute with the value's text. The index file is always there, so a CSS
+// owner's entries go onto the element too.
+void CopyAttributes(CosObj attributes, dom::Node& out) {
+  for (const auto& [key, value] : CosDict(attributes)) {
+    const std::string name(key.Text());
+    if (name == "O") continue;
+    std::string text;
+    description::CCosObj(value.handle()).GetValueText(text);
+    if (IsSafeAttribute(name, text)) out.SetAttribute(name, text);
+  }
+}
+
+}  // namespace
+
+void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& out) {
+  if (CosObjGetType(attributes) != kCosDict) return;
+  if (!converter.head_resources()) {
+    CopyAttributes(attributes, out);
+    return;
+  }
+  const std::string owner = NameText(Entry(attributes, "O"));
+  if (owner.find("Layout") != std::string::npos) {
+    const std::string mode = NameText(Entry(attributes, "WritingMode"));
+    if (mode == "LrTb") out.SetAttribute("dir", "ltr");
+    if (mode == "RlTb") {
+      out.SetAttribute("dir", "rtl");
+      converter.set_right_to_left();
+    }
+  }
+  if (owner.find("List") != std::string::npos && out.name() == "ul") {
+    static const std::set<std::string, std::less<>> kOrdered{
+        "Ordered", "Decimal", "UpperRoman", "LowerRoman", "UpperAlpha", "LowerAlpha"};
+    if (kOrdered.contains(ValueText(Entry(attributes, "ListNumbering")))) out.SetName("ol");
+    return;
+  }
+  if (owner.find("Table") == std::string::npos) return;
+  const bool cell = out.name() == "td" || out.name() == "th";
+  if (!cell) return;
+  for (const auto& [key, attribute] : {std::pair{"ColSpan", "colspan"}, {"RowSpan", "rowspan"}}) {
+    if (const auto number = DecimalOf(ValueText(Entry(attributes, key)))) {
+      out.SetAttribute(attribute, std::to_string(*number));
+    }
+  }
+  const CosObj headers = Entry(attributes, "Headers");
+  if (CosObjGetType(headers) != kCosArray || !converter.root()) return;
+  std::string list;
+  for (int32_t i = 0; i < CosArrayLength(headers); ++i) {
+    const std::string id = ValueText(CosArrayGet(headers, i));
+    if (CosObjGetType(CosArrayGet(headers, i)) != kCosString) continue;
+    CosObj found = kCosNullObj;
+    if (PDSTreeRootGetElementFromID(converter.root()->GetCosObj(), id.data(),
+                                    static_cast<int32_t>(id.size()), &found)) {
+      list += "VRNL_Obj_" + std::to_string(CosObjGetID(found)) + " ";
+    }
+  }
+  out.SetAttribute("headers", list);
+}
+
+}  // namespace zolf::dynamic_view
