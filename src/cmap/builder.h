@@ -27,6 +27,8 @@ class CMapBuilder {
 
   Ref<PDCMap> Compile() &&;
   bool has_mappings() const { return !mappings_.empty(); }
+  // In the order in which they were added; a later range holds over an earlier one.
+  const Vector<CMapRange>& mappings() const { return mappings_; }
 
  private:
   void Add(CMapRange range);

@@ -26,14 +26,25 @@ struct ErrorLog {
     reported |= kind;
     return first;
   }
+  // As ShouldReport, for the font services' own word of problem flags.
+  bool ShouldReportFont(uint32_t kind) {
+    const bool first = (font_problems & kind) == 0;
+    font_problems |= kind;
+    return first;
+  }
   void Clear() {
     entries.clear();
     reported = 0;
+    font_problems = 0;
     unlogged_failure = kNoError;
   }
 
   Vector<Entry> entries;
   uint32_t reported = 0;  // a bit for each kind of problem that is logged only once
+  // The font services' problem flags: bit 0 a font problem was logged, 0x100 a named one, 0x200 a
+  // substitution problem; other bits may be added. Apart from `reported`, so that a font problem
+  // never silences a drawing error or a thumbnail.
+  uint32_t font_problems = 0;
   // The first drawing error that the log left out as one of a kind already logged, other than a
   // negative dash phase. A print job that passes over a logged dash warning still fails on it.
   KSErrorCode unlogged_failure = kNoError;

@@ -35,12 +35,13 @@ KSErrorCode LanguageHint(const CharacterCollection& collection) {
 void LogFontError(PDDoc doc, KSErrorCode code) { PDDocErrLogAddText(doc, code, nullptr); }
 
 void PDFontReportProblem(PDDoc doc, KSErrorCode code, std::string_view font_name) {
-  if (doc->errors.ShouldReport(kLoggedProblem)) LogWithName(doc, code, font_name);
+  if (doc->errors.ShouldReportFont(kLoggedProblem)) LogWithName(doc, code, font_name);
 }
 
 void PDFontReportNamedProblem(PDFont font, KSErrorCode code) {
   const bool characters = code == kErrNoSubstituteFont;
-  if (!font->doc->errors.ShouldReport(characters ? kLoggedMissingCharacters : kLoggedNamedProblem))
+  if (!font->doc->errors.ShouldReportFont(characters ? kLoggedMissingCharacters
+                                                     : kLoggedNamedProblem))
     return;
   LogWithName(font->doc, code, font->name);
   const CharacterCollection* collection = FindCollection(AtomName(font->collection));
@@ -54,7 +55,7 @@ void PDFontReportMissingCMap(PDFont font) {
   const CharacterCollection* collection = FindCollection(AtomName(font->collection));
   LogFontError(font->doc, kErrMissingCMap);
   LogFontError(font->doc, collection ? LanguageHint(*collection) : kErrMissingCMap);
-  font->doc->errors.reported |= kLoggedMissingCMap;
+  font->doc->errors.font_problems |= kLoggedMissingCMap;
 }
 
 }  // namespace zolf

@@ -98,6 +98,9 @@ void AdjustForm(Pass& pass, CosDict form, CosObj page_resources) {
   pass.changed = true;
 }
 
+// A pattern that is not a tiling pattern with resources (a shading pattern is a dictionary) is
+// passed over, and the page's other patterns are still widened: what one pattern lacks says
+// nothing of the next, and stopping would leave them thin by the order of their names.
 void AdjustPattern(Pass& pass, CosDict pattern) {
   const CosStream stream = pattern.AsStream();
   if (!stream || pattern.Get(atoms::PatternType).AsInt() != 1) return;

@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cmap/builder.h"
+#include "cmap/range_table.h"
 #include "content/fonts/element_font.h"
 #include "content/fonts/sys_font.h"
 #include "content/model/form.h"
 #include "content/model/text.h"
 #include "cos/objects/object_services.h"
+#include "document/document.h"
 #include "document/error_log.h"
 #include "fonts/encoding_record.h"
 #include "fonts/font.h"
@@ -110,6 +113,8 @@ void Report(Context& context, PDFont font, int32_t number, const String& detail)
   const KSErrorCode code = kProblemBase + static_cast<KSErrorCode>(number);
   const TextPtr owned = TextFromUtf8(text);
   PDDocErrLogAddText(context.doc, code, owned.get());
+  // The number joins the document's font-problem flags, which the once-only font logs read.
+  context.doc->errors.font_problems |= static_cast<uint32_t>(number);
   if (context.report) context.report(1, code, 0, owned.get(), 0, context.report_data);
 }
 
@@ -162,23 +167,60 @@ _t_PDSysFont* MatchSysFont(Context& context, PDFont font, _t_PDEFont& element) {
   return found;
 }
 
-// Whether every character that the font's ToUnicode map gives is Latin-1; reports the first one
-// that is not.
+// The code at a place of a range, the last byte counting fastest.
+uint32_t CodeAt(const CodeRange& range, uint64_t position) {
+  uint32_t code = 0;
+  for (int shift = 0; shift < 8 * range.length; shift += 8) {
+    const uint32_t low = range.first >> shift & 0xFF;
+    const uint32_t span = (range.last >> shift & 0xFF) - low + 1;
+    code |= static_cast<uint32_t>(low + position % span) << shift;
+    position /= span;
+  }
+  return code;
+}
+
+// Whether a code's mapping gives a character outside Latin-1.
+bool MapsBeyondLatin(const PDCMap& cmap, uint32_t code, uint8_t length) {
+  uint8_t bytes[kLongestCode];
+  for (uint8_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<uint8_t>(code >> 8 * (length - 1 - i));
+  const CMapCode mapped = cmap.Lookup(ByteSpan(bytes, length));
+  if (mapped.kind != CMapValueKind::kCharCode && mapped.kind != CMapValueKind::kString) {
+    return false;
+  }
+  Vector<uint8_t> value(mapped.ValueSize());
+  mapped.WriteValue(value.data());
+  for (size_t i = 0; i + 1 < value.size(); i += 2) {
+    if ((value[i] << 8 | value[i + 1]) >= 256) return true;
+  }
+  return false;
+}
+
+// Whether every character that the font's ToUnicode map gives is Latin-1, whatever the length of
+// its codes; reports the first one that is not. A ToUnicode entry that is not a stream raises.
 bool CheckLatinToUnicode(Context& context, PDFont font) {
-  Require(PDFontHasToUnicode(font));
+  Require(CosDict(font->dict.handle()).Get(atoms::ToUnicode).IsStream(), kErrBadParameter);
   const Ref<PDEncodingRec>& record = PDFontAcquireUCSRec(font);
-  if (!record->cmap) return true;
-  for (uint32_t code = 0; code < 256; ++code) {
-    const uint8_t byte = static_cast<uint8_t>(code);
-    const CMapCode mapped = record->cmap->Lookup(ByteSpan(&byte, 1));
-    if (mapped.kind != CMapValueKind::kCharCode && mapped.kind != CMapValueKind::kString) continue;
-    Vector<uint8_t> value(mapped.ValueSize());
-    mapped.WriteValue(value.data());
-    for (size_t i = 0; i + 1 < value.size(); i += 2) {
-      if ((value[i] << 8 | value[i + 1]) >= 256) {
-        Report(context, font, kProblemEmbedding, ", unicode not in latin charset range 0-255");
-        return false;
+  Require(record->cmap, kErrBadParameter);
+  CMapBuilder mappings;
+  record->cmap->CopyTo(mappings);
+  // A range wider than this is judged by its ends, between which its values count up.
+  constexpr uint64_t kCodesLookedAt = 1 << 16;
+  for (const CMapRange& range : mappings.mappings()) {
+    const CodeRange& codes = range.codes;
+    const uint64_t count = codes.CodeCount();
+    bool beyond = false;
+    if (count <= kCodesLookedAt) {
+      for (uint64_t i = 0; i < count && !beyond; ++i) {
+        beyond = MapsBeyondLatin(*record->cmap, CodeAt(codes, i), codes.length);
       }
+    } else {
+      beyond = MapsBeyondLatin(*record->cmap, codes.first, codes.length) ||
+               MapsBeyondLatin(*record->cmap, codes.last, codes.length);
+    }
+    if (beyond) {
+      Report(context, font, kProblemEmbedding, ", unicode not in latin charset range 0-255");
+      return false;
     }
   }
   return true;
@@ -263,6 +305,10 @@ void EmbedOneFont(Context& context, PDFont font) {
   CosObj dict = font->dict.handle();
   const Ref<_t_PDEFont> element = PDEFontFromCosObj(dict);
   Ref<_t_PDSysFont> sys_font(MatchSysFont(context, font, *element));
+  // Fonts that have their own programs fall back on the installed face their element font carries.
+  if (!sys_font && (context.mode & 2) && element->sys_font) {
+    sys_font = Ref<_t_PDSysFont>(static_cast<_t_PDSysFont*>(element->sys_font.get()));
+  }
   bool synthesised = false;
   if (!sys_font && context.substitute && CheckLatinToUnicode(context, font)) {
     sys_font = SynthesisedSysFont(context, font);
@@ -280,10 +326,16 @@ void EmbedOneFont(Context& context, PDFont font) {
   if (!synthesised && sys_font->Attrs().type == atoms::Type0) flags |= kPDEFontDeferWidths;
   const Ref<_t_PDEFont> replacement =
       Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontInCosDoc(sys_font.get(), flags, cos));
+  context.to_embed.push_back(replacement);
+  // Only a mode that embeds what it finds, or that takes embedded fonts, puts the face in place of
+  // the Type 3 font; otherwise the new font is only embedded.
+  if (!(context.mode & 3)) {
+    Report(context, font, kProblemCannotEmbed, ", substitute font not available");
+    return;
+  }
   if (synthesised) context.synthesised.insert(replacement.get());
   context.replacements[KeyOf(dict)] = replacement;
   context.replaced = true;
-  context.to_embed.push_back(replacement);
 }
 
 // The Unicode text of one Type 3 code, through the font's ToUnicode map.
@@ -546,6 +598,7 @@ void EmbedQueued(Context& context) {
 // The fonts of every page, each handled in turn; then the text that used them, and their embedding.
 void EmbedFontList(Context& context) {
   const PDDoc doc = context.doc;
+  if (PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, nullptr) != 0) return;
   Vector<PDFont> fonts;
   PDDocEnumFonts(
       doc, 0, PDDocGetNumPages(doc) - 1,

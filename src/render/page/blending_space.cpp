@@ -82,11 +82,11 @@ void PDPageSetBlendingColorSpace(PDPage page, VexelColorSpace space) {
     if (group.Has(atoms::CS)) group.Remove(atoms::CS);
     return;
   }
-  const CosValue object =
-      ColorSpaceObject(page->doc->cos, *reinterpret_cast<const vexel::ColorSpace*>(space));
+  // The Group and its S come first, and stay when the space has no PDF form.
   const CosDict group = dict.EnsureDict(atoms::Group, CosKind::kIndirect);
   if (!group.Has(atoms::S)) group.PutName(atoms::S, atoms::Transparency);
-  group.Put(atoms::CS, object);
+  group.Put(atoms::CS,
+            ColorSpaceObject(page->doc->cos, *reinterpret_cast<const vexel::ColorSpace*>(space)));
 }
 
 void PDPrefSetBlendInWorkingRGB(int16_t use_rgb) {

@@ -172,6 +172,12 @@ TEST_F(EmbedDocFontsTest, SubstitutesStandInForMissingLatinFonts) {
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
       "1 begincodespacerange <00> <FF> endcodespacerange "
       "2 beginbfchar <48> <0048> <69> <0416> endbfchar endcmap end end";
+  // Codes of two bytes are checked too.
+  const std::string wide_cyrillic =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+      "1 beginbfrange <0041> <0043> <0041> endbfrange "
+      "1 beginbfchar <0069> <0416> endbfchar endcmap end end";
   const struct {
     std::string map;
     std::string metrics;
@@ -180,6 +186,11 @@ TEST_F(EmbedDocFontsTest, SubstitutesStandInForMissingLatinFonts) {
   } cases[] = {
       {latin, "/XHeight 500", {"NoSuchFace, system font not found, trying font fauxing"}, true},
       {cyrillic,
+       "/XHeight 500",
+       {"NoSuchFace, unicode not in latin charset range 0-255",
+        "NoSuchFace, substitute font not available"},
+       false},
+      {wide_cyrillic,
        "/XHeight 500",
        {"NoSuchFace, unicode not in latin charset range 0-255",
         "NoSuchFace, substitute font not available"},
@@ -220,6 +231,40 @@ TEST_F(EmbedDocFontsTest, SubstitutesStandInForMissingLatinFonts) {
     EXPECT_EQ(stand_ins, c.stand_in ? 1 : 0);
     PDPageRelease(page);
   }
+}
+
+// A mode without its first two bits finds the face and embeds it, but leaves the text alone.
+TEST_F(EmbedDocFontsTest, AModeThatDoesNotEmbedLeavesType3TextInPlace) {
+  const PDDoc doc = Open(MakePdf(Objects("ABCDEF+DejaVuSans", true)));
+  Reports reports;
+  EmbedDocFonts(doc, 4, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+  ASSERT_EQ(reports.seen.size(), 1u);
+  EXPECT_EQ(reports.seen[0].first, 0x20030062u);
+  EXPECT_EQ(reports.seen[0].second, "ABCDEF+DejaVuSans, substitute font not available");
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosDict fonts =
+      CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources")).FindDict(Intern("Font"));
+  std::vector<std::string> subtypes;
+  for (const CosEntry& entry : fonts.Entries()) {
+    subtypes.push_back(NameOf(CosDictGet(entry.value.handle(), Intern("Subtype"))));
+  }
+  EXPECT_EQ(subtypes, std::vector<std::string>{"Type3"});
+  PDPageRelease(page);
+}
+
+// The Latin check reads a ToUnicode stream; any other value ends the operation.
+TEST_F(EmbedDocFontsTest, AToUnicodeThatIsNotAStreamStopsTheSubstitution) {
+  std::vector<std::string> objects = Objects("NoSuchFace", true, kToUnicode, "/XHeight 500");
+  const size_t at = objects[4].find("/ToUnicode 7 0 R");
+  ASSERT_NE(at, std::string::npos);
+  objects[4].replace(at, 16, "/ToUnicode/Identity-H");
+  const PDDoc doc = Open(MakePdf(objects));
+  Reports reports;
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrBadParameter, EmbedDocFonts(doc, 1, 1, nullptr, nullptr, nullptr, nullptr,
+                                                Reports::Take, &reports));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(reports.seen.empty());
 }
 
 TEST_F(EmbedDocFontsTest, CancellingReportsIt) {

@@ -109,6 +109,20 @@ TEST_F(Inks, TheBlendingSpaceIsWrittenAndReadBack) {
   EXPECT_FALSE(PDPageGetBlendingColorSpace(page));
 }
 
+// A space that pixels cannot be blended in is refused after the Group is made.
+TEST_F(Inks, ARefusedBlendingSpaceLeavesTheGroup) {
+  MakePage("");
+  const uint8_t table[6] = {0, 0, 0, 255, 255, 255};
+  const auto space = vexel::ColorSpace::Indexed(vexel::ColorSpace::DeviceRgb(), table);
+  ASSERT_TRUE(space);
+  EXPECT_RAISES(kErrBadColorSpace,
+                PDPageSetBlendingColorSpace(page, reinterpret_cast<VexelColorSpace>(space.get())));
+  const CosDict group = CosDict(PDPageGetCosObj(page)).FindDict(Intern("Group"));
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(group.HasName(Intern("S"), Intern("Transparency")));
+  EXPECT_FALSE(group.Has(Intern("CS")));
+}
+
 TEST_F(Inks, AnOutputProfileIsFoundByConditionOrByCheckedReference) {
   const auto profile_of = [&](const std::string& entries) {
     MakePage("", "", {}, "/OutputIntents[<</OutputConditionIdentifier" + entries + ">>]");
