@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
@@ -33,6 +34,125 @@ struct Slot {
   }
 };
 
+// Where zolf/notifications.h declares each selector. A client's failure is logged at the line
+// that defines its notification; a test keeps the list in step with the header.
+constexpr std::pair<Notification, uint16_t> kDeclarations[] = {
+    {kKVAppDidInitialize, 24},
+    {kKVAppWillQuit, 25},
+    {kPDDocWillInsertPages, 28},
+    {kPDDocDidInsertPages, 31},
+    {kPDDocWillReplacePages, 34},
+    {kPDDocDidReplacePages, 37},
+    {kPDDocWillMovePages, 39},
+    {kPDDocDidMovePages, 41},
+    {kPDDocWillDeletePages, 43},
+    {kPDDocDidDeletePages, 45},
+    {kPDDocWillChangePages, 47},
+    {kPDDocDidChangePages, 49},
+    {kPDDocDidChangeThumbs, 51},
+    {kPDDocWillPrintPages, 53},
+    {kPDDocDidPrintPages, 55},
+    {kPDDocWillPrintPage, 57},
+    {kPDDocDidPrintPage, 59},
+    {kPDDocDidAddThread, 61},
+    {kPDDocDidRemoveThread, 63},
+    {kPDDocWillSave, 65},
+    {kPDDocDidSave, 67},
+    {kPDPageContentsDidChange, 69},
+    {kPDPageWillAddAnnot, 71},
+    {kPDPageDidAddAnnot, 73},
+    {kPDPageWillRemoveAnnot, 75},
+    {kPDPageDidRemoveAnnot, 77},
+    {kPDAnnotWasCreated, 79},
+    {kPDAnnotWillChange, 81},
+    {kPDAnnotDidChange, 83},
+    {kPDThreadDidChange, 85},
+    {kPDBookmarkWasCreated, 87},
+    {kPDBookmarkDidChangePosition, 89},
+    {kPDBookmarkWillChange, 91},
+    {kPDBookmarkDidChange, 93},
+    {kPDBookmarkWillDestroy, 95},
+    {kPDBookmarkDidDestroy, 97},
+    {kPDDocWillRemoveThread, 99},
+    {kPDPageContentsDidChangeEx, 101},
+    {kPDDocWillPrintDoc, 103},
+    {kPDDocWillSaveEx, 105},
+    {kPDDocWillClose, 107},
+    {kPDDocPageLabelDidChange, 109},
+    {kPDDocWillExportAnnots, 111},
+    {kPDDocWillImportAnnots, 113},
+    {kPDDocDidExportAnnots, 115},
+    {kPSPrintAfterBeginProlog, 117},
+    {kPSPrintAfterBeginSetup, 119},
+    {kPSPrintBeforeEndSetup, 121},
+    {kPSPrintAfterBeginPageSetup, 123},
+    {kPSPrintAfterPageTrailer, 125},
+    {kPSPrintAfterTrailer, 127},
+    {kPSPrintBeforeEndComments, 129},
+    {kPDDocDidImportAnnots, 131},
+    {kPDNameTreeNameAdded, 133},
+    {kPDNameTreeNameRemoved, 135},
+    {kPDDocDidClose, 137},
+    {kPDDocDidInsertPagesEx, 139},
+    {kPDDocWillInsertPagesEx, 141},
+    {kPDNumTreeNumAdded, 143},
+    {kPDNumTreeNumRemoved, 145},
+    {kPDBookmarkDidUnlink, 147},
+    {kPDPageWillPrintAnnots, 149},
+    {kPDPageDidPrintAnnots, 151},
+    {kPDDocDidOpen, 153},
+    {kPDDocCalculateMetadata, 155},
+    {kPDDocDidChangePageAreas, 157},
+    {kPSPrintBeforeKestovaProcsets, 159},
+    {kPDPageWillPrintAnnot, 161},
+    {kPDPageDidPrintAnnot, 163},
+    {kPDBookmarkWillChangeOpenState, 165},
+    {kPDBookmarkDidChangeOpenState, 167},
+    {kPDOCContextWillChange, 169},
+    {kPDOCContextDidChange, 171},
+    {kPDDocOCWillChange, 173},
+    {kPDDocOCDidChange, 175},
+    {kPDPageDidRemoveAnnotEx, 177},
+    {kPDDocWillPrintDocInMode, 179},
+    {kKVAppDidInitExtensions, 180},
+    {kPDDocPermsReady, 182},
+    {kPDNameTreeNameWillRemove, 184},
+    {kPDDocXAPMetadataDidChange, 186},
+    {kCosDictXAPMetadataDidChange, 188},
+    {kPDDocInksDidChange, 190},
+    {kPDPageGetPrintMatrix, 192},
+    {kPDDocCallOPIHandler, 194},
+    {kPDPageCreatePrintRecord, 197},
+    {kPDPageDirectDrawToPlatform, 198},
+    {kPDFileAttachmentWillChange, 204},
+    {kPDFileAttachmentDidChange, 206},
+    {kPDCollectionDidAddFolder, 208},
+    {kPDCollectionWillRemoveFolder, 210},
+    {kPDCollectionDidRemoveFolder, 212},
+    {kPDFileAttachmentWillChangeField, 214},
+    {kPDFileAttachmentDidChangeField, 216},
+    {kPDFolderWillChange, 218},
+    {kPDFolderDidChange, 220},
+    {kPDFolderWillChangeField, 222},
+    {kPDFolderDidChangeField, 224},
+    {kPDCollectionViewDidChange, 226},
+    {kPDCollectionResourceDidChange, 228},
+    {kPDCollectionSchemaWillChange, 230},
+    {kPDCollectionSchemaDidChange, 232},
+    {kPDCollectionSortWillChange, 234},
+    {kPDCollectionSortDidChange, 236},
+    {kPDDocDidGetLocalFontsChange, 238},
+    {kPDVirtualWatermarksDidChange, 240},
+    {kPDDocWillClosePreparation, 242},
+    {kFauxFontNotification, 248},
+};
+
+constexpr std::array<uint16_t, Notification::kAllSlots> DeclarationLines() {
+  std::array<uint16_t, Notification::kAllSlots> lines{};
+  for (const auto& [notification, line] : kDeclarations) lines[notification.index] = line;
+  return lines;
+}
+
 // Held for a whole broadcast; a client may register, unregister and broadcast.
 std::recursive_mutex notification_lock;
 bool tables_exist = false;
@@ -60,7 +180,19 @@ Notification InSecond(int32_t selector) {
 }
 Notification InSingle(int32_t selector) { return Checked<KVFontNotification>(selector, 1); }
 
+// Before the first start-up and after the last shut-down there is nothing to leave, whatever the
+// selector.
+bool TablesExist() {
+  const std::lock_guard lock(notification_lock);
+  return tables_exist;
+}
+
 }  // namespace
+
+int DeclaredAt(Notification notification) {
+  static constexpr std::array<uint16_t, Notification::kAllSlots> kLines = DeclarationLines();
+  return kLines[static_cast<size_t>(notification.index)];
+}
 
 bool HasClients(Notification notification) {
   return (*slots)[notification.index].count.load(std::memory_order_relaxed) != 0;
@@ -74,7 +206,7 @@ void CallClients(Notification notification, FunctionRef<void(KVNotificationProc,
       const ScopedValue running(client->running_calls, client->running_calls + 1);
       // A client's failure is its own: it is told, and the others are still called.
       if (const KSErrorCode code = Try([&] { call(client->proc, client->client_data); })) {
-        LogHandledError(code, __FILE_NAME__, __LINE__);
+        LogHandledError(code, "notifications.h", DeclaredAt(notification));
       }
     }
     client = client->removed ? slot.Remove(client) : std::next(client);
@@ -116,7 +248,7 @@ void PINotifyRegisterSecond(int32_t selector, KSExtension owner, KVNotificationP
 
 void PINotifyUnregisterSecond(int32_t selector, KSExtension owner, KVNotificationProc proc,
                               void* client_data) {
-  RemoveClient(InSecond(selector), owner, proc, client_data);
+  if (TablesExist()) RemoveClient(InSecond(selector), owner, proc, client_data);
 }
 
 void PINotifyRegisterSingle(int32_t selector, KSExtension owner, KVNotificationProc proc,
@@ -126,7 +258,7 @@ void PINotifyRegisterSingle(int32_t selector, KSExtension owner, KVNotificationP
 
 void PINotifyUnregisterSingle(int32_t selector, KSExtension owner, KVNotificationProc proc,
                               void* client_data) {
-  RemoveClient(InSingle(selector), owner, proc, client_data);
+  if (TablesExist()) RemoveClient(InSingle(selector), owner, proc, client_data);
 }
 
 uint16_t PINotifyCountMainClients(int32_t selector) {
@@ -168,5 +300,7 @@ void KVExtensionMgrRegisterNotification(int32_t selector, KSExtension owner,
 
 void KVExtensionMgrUnregisterNotification(int32_t selector, KSExtension owner,
                                           KVNotificationProc proc, void* clientData) {
-  Guard([&] { RemoveClient(InMain(selector), owner, proc, clientData); });
+  Guard([&] {
+    if (TablesExist()) RemoveClient(InMain(selector), owner, proc, clientData);
+  });
 }

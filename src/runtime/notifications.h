@@ -21,6 +21,10 @@ struct Notification {
   int32_t index;
 };
 
+// The line of zolf/notifications.h that declares the notification's selector; 0 for a slot that
+// it does not name.
+int DeclaredAt(Notification notification);
+
 // Takes no lock. Ask before preparing costly arguments.
 bool HasClients(Notification notification);
 

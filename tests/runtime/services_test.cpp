@@ -1,5 +1,8 @@
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -137,15 +140,41 @@ TEST_F(Runtime, ClientsAreCalledInOrderWhateverOneOfThemDoes) {
   Subscribe(kPDDocDidOpen, LeaveAndRaise, Letter('b'));
   testing::internal::CaptureStderr();
   Broadcast(kPDDocDidOpen);
-  // The failure is logged, once, with its code.
+  // The failure is logged, once, with its code, at the header line that declares the notification.
   const std::string logged = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(logged.find("HANDLER "), 0u) << logged;
-  EXPECT_NE(logged.find("(err 0x40000001)\n"), std::string::npos) << logged;
-  EXPECT_EQ(logged.find("HANDLER", 1), std::string::npos) << logged;
+  EXPECT_EQ(logged, "HANDLER notifications.h line " + std::to_string(DeclaredAt(kPDDocDidOpen)) +
+                        " (err 0x40000001)\n");
   Broadcast(kPDDocDidOpen);
   EXPECT_EQ(trace, "abcac");
   EXPECT_RAISES(kErrBadParameter, PINotifyRegisterMain(
                                       137, nullptr, [] {}, nullptr, 0));
+}
+
+// Every selector that the public header declares is known by the line that declares it.
+TEST_F(Runtime, NotificationsKnowWhereTheHeaderDeclaresThem) {
+  std::ifstream header(ZOLF_INCLUDE_DIR "/zolf/notifications.h");
+  ASSERT_TRUE(header);
+  const std::regex table("typedef enum (\\w+) \\{"), entry("\\s+k\\w+ = (\\d+),.*");
+  std::string line, kind;
+  int checked = 0;
+  for (int number = 1; std::getline(header, line); ++number) {
+    std::smatch match;
+    if (std::regex_match(line, match, table)) {
+      kind = match[1];
+    } else if (line.starts_with("}")) {
+      kind.clear();
+    } else if (!kind.empty() && std::regex_match(line, match, entry)) {
+      const int value = std::stoi(match[1]);
+      const Notification notification =
+          kind == "KVNotification" ? Notification(static_cast<KVNotification>(value))
+          : kind == "KVPrivateNotification"
+              ? Notification(static_cast<KVPrivateNotification>(value))
+              : Notification(static_cast<KVFontNotification>(value));
+      EXPECT_EQ(DeclaredAt(notification), number) << line;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
 
 void LeaveItself(void* letter) {
