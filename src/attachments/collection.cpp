@@ -252,18 +252,28 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   if (path.empty() || path.back() != u'/') path += u'/';
   CheckFolderPath(path);
   const Vector<std::u16string_view> names = NamesOfPath(path);
-  // Only a folder at the top, or the root itself, makes a missing root.
-  if (names.size() <= 1 && !RootFolder(collection)) {
-    collection.Put(K().folders, NewRootFolder(cos));
+  // A missing root is made once nothing else can refuse the folder, so that a failed create
+  // leaves the collection as it was.
+  const auto make_root = [&] {
+    const CosDict root = NewRootFolder(cos);
+    collection.Put(K().folders, root);
     CosDocSetVersion(cos, kFolderVersion);
+    return root;
+  };
+  if (names.empty()) return RootFolder(collection) ? RootFolder(collection) : make_root();
+  CosDict parent = RootFolder(collection);
+  if (names.size() > 1) {
+    const std::u16string parent_path(path.substr(0, path.size() - names.back().size() - 1));
+    const std::optional<CosDict> found = FindFolderIfWellFormed(collection, parent_path);
+    Require(found && *found);
+    parent = *found;
   }
-  if (names.empty()) return RootFolder(collection);
-  const std::u16string parent_path(path.substr(0, path.size() - names.back().size() - 1));
-  const std::optional<CosDict> parent = FindFolderIfWellFormed(collection, parent_path);
-  Require(parent && *parent);
-  if (const CosDict existing = FindChild(*parent, names.back())) return existing;
+  if (parent) {
+    if (const CosDict existing = FindChild(parent, names.back())) return existing;
+  }
   PDDocRequirePermission(PDDocFromCosDoc(cos), kPDPermObjEmbeddedFile, kPDPermOpModify);
   CheckFolderName(names.back());
+  if (!parent) parent = make_root();
   const CosDict folder = CosDict::New(cos, CosKind::kIndirect);
   folder.PutName(K().type, K().folder);
   folder.PutInt(K().id, NewFolderId(collection));
@@ -274,7 +284,7 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   Broadcast(Notification(kPDFolderDidChange), CosObj(folder), K().name,
             static_cast<int32_t>(named));
   RaiseIfError(named);
-  AddFolder(collection, *parent, folder);
+  AddFolder(collection, parent, folder);
   return folder;
 }
 

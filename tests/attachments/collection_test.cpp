@@ -227,14 +227,44 @@ TEST_F(CollectionTest, DeepFoldersAreFoundByTheirOwnPaths) {
   EXPECT_EQ(attachments::FolderPath(deep), Utf16Of(text.get()));
 }
 
-// A folder whose parent is missing is refused before anything is made, the root included.
+// A folder whose parent is missing, or whose name no folder may have, is refused before anything
+// is made, the root included.
 TEST_F(CollectionTest, AFailedCreateMakesNoRoot) {
   const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<<>>"));
   const CosDict collection(PDDocGetCollection(doc));
-  EXPECT_RAISES(kErrBadParameter, Create(collection, "/M/N/"));
-  EXPECT_FALSE(collection.Has(K().folders));
+  const uint32_t version = CosDocGetVersionPacked(PDDocGetCosDoc(doc));
+  for (const char* path : {"/M/N/", "/a?b/", "/ /"}) {
+    EXPECT_RAISES(kErrBadParameter, Create(collection, path)) << path;
+    EXPECT_FALSE(collection.Has(K().folders)) << path;
+  }
+  EXPECT_EQ(CosDocGetVersionPacked(PDDocGetCosDoc(doc)), version);
   const CosDict m = Create(collection, "/M/");
   EXPECT_EQ(CosObj(collection.FindDict(K().folders)), CosObj(PDFolderGetParent(m)));
+}
+
+// A chain of 1024 folders, the root included, is longer than paths and moves follow: the last
+// folder has no path and nothing moves below it; one folder less is whole.
+TEST_F(CollectionTest, AChainOf1024FoldersIsTooLong) {
+  Strings folders = {"<</Type/Folder/ID 0/Name()/Child 5 0 R>>"};
+  for (int id = 1; id < 1024; ++id) {
+    folders.push_back("<</Type/Folder/ID " + std::to_string(id) + "/Name(f)/Parent " +
+                      std::to_string(3 + id) + " 0 R" +
+                      (id < 1023 ? "/Child " + std::to_string(5 + id) + " 0 R>>" : ">>"));
+  }
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<</Folders 4 0 R>>", folders));
+  const CosDict collection(PDDocGetCollection(doc));
+  const CosDict last = attachments::FindFolderById(collection, 1023);
+  const CosDict before = attachments::FindFolderById(collection, 1022);
+  const CosDict top = attachments::FindFolderById(collection, 1);
+  const TextPtr path(KSTextNew());
+  PDFolderGetPath(before, path.get());
+  EXPECT_EQ(Utf16Of(path.get()).size(), 1u + 2 * 1022);
+  EXPECT_RAISES(kErrUserCanceled, PDFolderGetPath(last, path.get()));
+  const CosDict other = Create(collection, "/g/");
+  PDFolderMove(other, before);
+  EXPECT_EQ(CosObj(PDFolderGetParent(other)), CosObj(before));
+  EXPECT_RAISES(kErrUserCanceled, PDFolderMove(other, last));
+  EXPECT_RAISES(kErrBadParameter, PDFolderMove(top, before));
 }
 
 TEST_F(CollectionTest, SortOrdersReadAndWriteInTheirShortForms) {
