@@ -612,6 +612,41 @@ TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
   PDDocClose(doc);
 }
 
+// An element that makes no page element of its own (a Root among the elements) is still handled
+// as an element, on its parent's: replacement text keeps its kids out of the page, and the
+// parent's tags still match.
+TEST_F(HtmlViewTest, AnElementWithoutItsOwnTagIsStillHandled) {
+  const std::string content =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Hidden) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (Kept) Tj ET EMC "
+      "/P <</MCID 2>> BDC BT /F1 12 Tf 72 660 Td (Inner) Tj ET EMC "
+      "/P <</MCID 3>> BDC BT /F1 12 Tf 72 640 Td (Shown) Tj ET EMC";
+  PDDoc doc = Open(
+      "%PDF-1.7\n"
+      "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+      "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>> endobj\n"
+      "4 0 obj <</Length " +
+      std::to_string(content.size()) + ">> stream\n" + content +
+      "\nendstream endobj\n"
+      "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+      "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 9 0 R]>> endobj\n"
+      "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K[8 0 R 1]>> endobj\n"
+      "8 0 obj <</Type/StructElem/S/Root/P 7 0 R/Pg 3 0 R/ActualText(Instead)/K 0>> endobj\n"
+      "9 0 obj <</Type/StructElem/S/Form/P 6 0 R/Pg 3 0 R/K[10 0 R 3]>> endobj\n"
+      "10 0 obj <</Type/StructElem/S/Root/P 9 0 R/Pg 3 0 R/K 2>> endobj\n"
+      "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("joined"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<span class=\"VRNL_E_Span\" id=\"VRNL_Obj_7\">Kept</span>"
+                      "<form class=\"VRNL_E_Form\" id=\"VRNL_Obj_9\">InnerShown</form>"),
+            std::string::npos)
+      << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   PDDoc doc = Open(HostileReport());
   PDDynamicView view = DVCreateView(doc, Name("hostile"));
