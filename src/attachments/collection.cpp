@@ -150,9 +150,6 @@ void CheckFolderPath(std::u16string_view path) {
   Require(path.size() == 1 || path[path.size() - 2] != u'.');
   Require(path.find_first_of(std::u16string_view(u"\"*:<>\\|\0", 8)) == std::u16string_view::npos);
   Require(path.find(u"//") == std::u16string_view::npos);
-  int depth = 0;
-  for (char16_t c : path) depth += c == u'/';
-  Require(depth <= limits::kPortfolioFolderDepth);
 }
 
 std::optional<CosDict> FindFolderIfWellFormed(CosDict collection, std::u16string_view path) {
@@ -180,21 +177,37 @@ Vector<CosDict> ChildrenOf(CosDict folder, CosObjSet& seen) {
 }
 
 void ForEachFolder(CosDict folder, FunctionRef<void(CosDict folder)> visit) {
+  // Each level holds the folders among a parent's children and the next one to visit; a folder
+  // is visited when the level of its own children is done.
+  struct Level {
+    Vector<CosDict> folders;
+    size_t next = 0;
+  };
   CosObjSet seen;
-  Vector<CosDict> stack = {folder};
-  seen.insert(folder);
+  const auto level_of = [&](CosDict parent) {
+    Level level;
+    for (const CosDict child : ChildrenOf(parent, seen)) {
+      if (IsFolder(child)) level.folders.push_back(child);
+    }
+    return level;
+  };
+  Vector<Level> stack;
+  stack.push_back(level_of(folder));
   size_t visited = 0;
-  while (!stack.empty() && visited < limits::kPortfolioFolders) {
-    const CosDict top = stack.back();
+  while (visited < limits::kPortfolioFolders) {
+    if (stack.back().next < stack.back().folders.size()) {
+      const CosDict child = stack.back().folders[stack.back().next];
+      // Past that depth, a chain that a file nests reads as if cut.
+      if (stack.size() < limits::kPortfolioFolders) {
+        stack.push_back(level_of(child));
+        continue;
+      }
+      stack.push_back({});
+    }
     stack.pop_back();
-    Vector<CosDict> children = ChildrenOf(top, seen);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if (IsFolder(*it)) stack.push_back(*it);
-    }
-    if (CosObj(top) != CosObj(folder)) {
-      visit(top);
-      ++visited;
-    }
+    if (stack.empty()) break;
+    visit(stack.back().folders[stack.back().next++]);
+    ++visited;
   }
 }
 
@@ -211,8 +224,8 @@ CosDict FindFolderById(CosDict collection, int32_t id) {
 std::u16string FolderPath(CosDict folder) {
   Vector<std::u16string> names;
   CosObjSet seen;
-  for (CosValue at = folder; at.IsDict() && seen.insert(at).second &&
-                             names.size() < static_cast<size_t>(limits::kPortfolioFolderDepth);
+  for (CosValue at = folder;
+       at.IsDict() && seen.insert(at).second && names.size() < limits::kPortfolioFolders;
        at = CosDict(at).Get(K().parent)) {
     if (!CosDict(at).Get(K().parent).IsNull()) names.push_back(NameOfFolder(CosDict(at)));
   }
@@ -239,17 +252,28 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   if (path.empty() || path.back() != u'/') path += u'/';
   CheckFolderPath(path);
   const Vector<std::u16string_view> names = NamesOfPath(path);
-  if (!RootFolder(collection)) {
-    collection.Put(K().folders, NewRootFolder(cos));
+  // A missing root is made once nothing else can refuse the folder, so that a failed create
+  // leaves the collection as it was.
+  const auto make_root = [&] {
+    const CosDict root = NewRootFolder(cos);
+    collection.Put(K().folders, root);
     CosDocSetVersion(cos, kFolderVersion);
+    return root;
+  };
+  if (names.empty()) return RootFolder(collection) ? RootFolder(collection) : make_root();
+  CosDict parent = RootFolder(collection);
+  if (names.size() > 1) {
+    const std::u16string parent_path(path.substr(0, path.size() - names.back().size() - 1));
+    const std::optional<CosDict> found = FindFolderIfWellFormed(collection, parent_path);
+    Require(found && *found);
+    parent = *found;
   }
-  if (names.empty()) return RootFolder(collection);
-  const std::u16string parent_path(path.substr(0, path.size() - names.back().size() - 1));
-  const std::optional<CosDict> parent = FindFolderIfWellFormed(collection, parent_path);
-  Require(parent && *parent);
-  if (const CosDict existing = FindChild(*parent, names.back())) return existing;
+  if (parent) {
+    if (const CosDict existing = FindChild(parent, names.back())) return existing;
+  }
   PDDocRequirePermission(PDDocFromCosDoc(cos), kPDPermObjEmbeddedFile, kPDPermOpModify);
   CheckFolderName(names.back());
+  if (!parent) parent = make_root();
   const CosDict folder = CosDict::New(cos, CosKind::kIndirect);
   folder.PutName(K().type, K().folder);
   folder.PutInt(K().id, NewFolderId(collection));
@@ -260,7 +284,7 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   Broadcast(Notification(kPDFolderDidChange), CosObj(folder), K().name,
             static_cast<int32_t>(named));
   RaiseIfError(named);
-  AddFolder(collection, *parent, folder);
+  AddFolder(collection, parent, folder);
   return folder;
 }
 

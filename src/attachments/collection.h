@@ -38,7 +38,7 @@ void SortChildren(CosDict folder);
 // The folder's path from the root, "/A/B/", or "/" for the root. A looped chain reads as cut.
 std::u16string FolderPath(CosDict folder);
 
-// Visits the folders below `folder`, parents before their children and siblings in order, each
+// Visits the folders below `folder`, children before their parent and siblings in order, each
 // once, and no more than limits::kPortfolioFolders of them.
 void ForEachFolder(CosDict folder, FunctionRef<void(CosDict folder)> visit);
 

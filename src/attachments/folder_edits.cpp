@@ -31,8 +31,8 @@ void BracketFolderChange(CosDict folder, KSAtom key, Body&& body) {
 Vector<CosDict> Ancestry(CosDict folder) {
   Vector<CosDict> chain;
   for (CosValue at = folder; IsFolder(at); at = CosDict(at).Get(K().parent)) {
-    Require(chain.size() < static_cast<size_t>(limits::kFolderParentChain), kErrUserCanceled);
     chain.push_back(CosDict(at));
+    Require(chain.size() < static_cast<size_t>(limits::kFolderParentChain), kErrUserCanceled);
   }
   return chain;
 }

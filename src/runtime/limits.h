@@ -396,9 +396,8 @@ inline constexpr size_t kMergedSelectionQuads = 9999;
 inline constexpr size_t kMimeTypeLength = 255;
 inline constexpr size_t kMimeExtensionLength = 1024;
 inline constexpr uint64_t kMimeTypesFileSize = uint64_t{1} << 24;
-// The folders of a portfolio that a walk visits, and the depth of a folder path.
+// The folders of a portfolio that a walk visits.
 inline constexpr size_t kPortfolioFolders = 1 << 16;
-inline constexpr int kPortfolioFolderDepth = 64;
 // The Parent chain of a folder that moving and paths follow.
 inline constexpr int kFolderParentChain = 1024;
 // The documents that a chain of containing portfolios passes through.

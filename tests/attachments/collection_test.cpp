@@ -186,6 +186,87 @@ TEST_F(CollectionTest, ALoopedFolderTreeReadsAsCut) {
   EXPECT_EQ(CosDict(attachments::FindFolderById(collection, 2)).FindString(K().name), "b");
 }
 
+// A folder's descendants come children first, siblings in order, so the deepest of two folders
+// that a damaged file gives one identifier is the one found. A dictionary in the chain that is
+// no folder is passed over, and its siblings after it still count.
+TEST_F(CollectionTest, DescendantsComeChildrenFirst) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<</Folders 4 0 R>>",
+                                 {
+                                     "<</Type/Folder/ID 0/Name()/Child 5 0 R>>",
+                                     "<</Type/Folder/ID 5/Name(A)/Parent 4 0 R/Child 6 0 R"
+                                     "/Next 7 0 R>>",
+                                     "<</Type/Folder/ID 5/Name(B)/Parent 5 0 R/Child 9 0 R>>",
+                                     "<</Type/Bad/ID 7/Name(X)/Parent 4 0 R/Next 8 0 R>>",
+                                     "<</Type/Folder/ID 8/Name(D)/Parent 4 0 R>>",
+                                     "<</Type/Folder/ID 9/Name(E)/Parent 6 0 R>>",
+                                 }));
+  const CosDict collection(PDDocGetCollection(doc));
+  std::string order;
+  attachments::ForEachFolder(collection.FindDict(K().folders), [&](CosDict folder) {
+    order += std::string(*folder.FindString(K().name));
+  });
+  EXPECT_EQ(order, "EBAD");
+  EXPECT_EQ(CosDict(attachments::FindFolderById(collection, 5)).FindString(K().name), "B");
+}
+
+// Nothing bounds a path but its folders: one that a file nests 70 deep is found by the path
+// that it reports, and the file system names it by the same path.
+TEST_F(CollectionTest, DeepFoldersAreFoundByTheirOwnPaths) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  std::string path = "/";
+  CosDict deep;
+  for (int depth = 0; depth < 70; ++depth) {
+    path += "d/";
+    deep = Create(collection, path.c_str());
+  }
+  const TextPtr text(KSTextNew());
+  PDFolderGetPath(deep, text.get());
+  EXPECT_EQ(Utf16Of(text.get()).size(), 141u);
+  EXPECT_EQ(CosObj(PDCollectionGetFolder(collection, text.get())), CosObj(deep));
+  EXPECT_EQ(attachments::FolderPath(deep), Utf16Of(text.get()));
+}
+
+// A folder whose parent is missing, or whose name no folder may have, is refused before anything
+// is made, the root included.
+TEST_F(CollectionTest, AFailedCreateMakesNoRoot) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<<>>"));
+  const CosDict collection(PDDocGetCollection(doc));
+  const uint32_t version = CosDocGetVersionPacked(PDDocGetCosDoc(doc));
+  for (const char* path : {"/M/N/", "/a?b/", "/ /"}) {
+    EXPECT_RAISES(kErrBadParameter, Create(collection, path)) << path;
+    EXPECT_FALSE(collection.Has(K().folders)) << path;
+  }
+  EXPECT_EQ(CosDocGetVersionPacked(PDDocGetCosDoc(doc)), version);
+  const CosDict m = Create(collection, "/M/");
+  EXPECT_EQ(CosObj(collection.FindDict(K().folders)), CosObj(PDFolderGetParent(m)));
+}
+
+// A chain of 1024 folders, the root included, is longer than paths and moves follow: the last
+// folder has no path and nothing moves below it; one folder less is whole.
+TEST_F(CollectionTest, AChainOf1024FoldersIsTooLong) {
+  Strings folders = {"<</Type/Folder/ID 0/Name()/Child 5 0 R>>"};
+  for (int id = 1; id < 1024; ++id) {
+    folders.push_back("<</Type/Folder/ID " + std::to_string(id) + "/Name(f)/Parent " +
+                      std::to_string(3 + id) + " 0 R" +
+                      (id < 1023 ? "/Child " + std::to_string(5 + id) + " 0 R>>" : ">>"));
+  }
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<</Folders 4 0 R>>", folders));
+  const CosDict collection(PDDocGetCollection(doc));
+  const CosDict last = attachments::FindFolderById(collection, 1023);
+  const CosDict before = attachments::FindFolderById(collection, 1022);
+  const CosDict top = attachments::FindFolderById(collection, 1);
+  const TextPtr path(KSTextNew());
+  PDFolderGetPath(before, path.get());
+  EXPECT_EQ(Utf16Of(path.get()).size(), 1u + 2 * 1022);
+  EXPECT_RAISES(kErrUserCanceled, PDFolderGetPath(last, path.get()));
+  const CosDict other = Create(collection, "/g/");
+  PDFolderMove(other, before);
+  EXPECT_EQ(CosObj(PDFolderGetParent(other)), CosObj(before));
+  EXPECT_RAISES(kErrUserCanceled, PDFolderMove(other, last));
+  EXPECT_RAISES(kErrBadParameter, PDFolderMove(top, before));
+}
+
 TEST_F(CollectionTest, SortOrdersReadAndWriteInTheirShortForms) {
   const PDDoc doc =
       Open(FlatPdf(1, "p", "/Collection<</Sort<</S[/Size/ModDate/F 3]/A[true false]>>>>"));

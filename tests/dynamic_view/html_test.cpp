@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -612,6 +613,41 @@ TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
   PDDocClose(doc);
 }
 
+// An element that makes no page element of its own (a Root among the elements) is still handled
+// as an element, on its parent's: replacement text keeps its kids out of the page, and the
+// parent's tags still match.
+TEST_F(HtmlViewTest, AnElementWithoutItsOwnTagIsStillHandled) {
+  const std::string content =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Hidden) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (Kept) Tj ET EMC "
+      "/P <</MCID 2>> BDC BT /F1 12 Tf 72 660 Td (Inner) Tj ET EMC "
+      "/P <</MCID 3>> BDC BT /F1 12 Tf 72 640 Td (Shown) Tj ET EMC";
+  PDDoc doc = Open(
+      "%PDF-1.7\n"
+      "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+      "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>> endobj\n"
+      "4 0 obj <</Length " +
+      std::to_string(content.size()) + ">> stream\n" + content +
+      "\nendstream endobj\n"
+      "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+      "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 9 0 R]>> endobj\n"
+      "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K[8 0 R 1]>> endobj\n"
+      "8 0 obj <</Type/StructElem/S/Root/P 7 0 R/Pg 3 0 R/ActualText(Instead)/K 0>> endobj\n"
+      "9 0 obj <</Type/StructElem/S/Form/P 6 0 R/Pg 3 0 R/K[10 0 R 3]>> endobj\n"
+      "10 0 obj <</Type/StructElem/S/Root/P 9 0 R/Pg 3 0 R/K 2>> endobj\n"
+      "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("joined"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<span class=\"VRNL_E_Span\" id=\"VRNL_Obj_7\">Kept</span>"
+                      "<form class=\"VRNL_E_Form\" id=\"VRNL_Obj_9\">InnerShown</form>"),
+            std::string::npos)
+      << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   PDDoc doc = Open(HostileReport());
   PDDynamicView view = DVCreateView(doc, Name("hostile"));
@@ -780,6 +816,12 @@ TEST_F(HtmlViewTest, LinksTheManifestsHeadResources) {
   DVLoadResourceManifest(view, KSGetDefaultFileSys(), path);
   KSFileSysReleasePathName(KSGetDefaultFileSys(), path);
   EXPECT_EQ(DVResourceCount(view), 4u);
+  // The converter learns how many of them go into the page's head.
+  const dynamic_view::Structure2HTMLClient client = dynamic_view::ClientOf(view);
+  uint32_t head = 0;
+  client.head_count(nullptr, &head, client.data);
+  EXPECT_EQ(head, 3u);
+  client.head_count(nullptr, nullptr, client.data);
   const std::string page = ReadAll(DVOpenStream(view, nullptr));
   EXPECT_NE(page.find("<link href=\"css/site.css\" rel=\"stylesheet\" type=\"text/css\">\t</link>\n"
                       "<script src=\"js/app.js\" type=\"application/javascript\">\t</script>\n"
@@ -799,6 +841,62 @@ TEST_F(HtmlViewTest, LinksTheManifestsHeadResources) {
   EXPECT_EQ(names, (std::vector<std::string>{"css\\site.css", "js/app.js", "fonts/a.woff", "b.png",
                                              "css/style.css"}));
   DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+// A host's file system may hand a file over a few bytes at a time: the manifest is read to its
+// end all the same, and its text ends at its end or at a zero byte. Only a manifest that does not
+// parse is reported.
+TEST_F(HtmlViewTest, ReadsAManifestThatComesInParts) {
+  static std::vector<std::string> heard;
+  // The process expects its manifests on one file system, which this host's is not.
+  current_thread->globals->assert_hook = +[](const char*, int32_t, const char* expression) {
+    if (std::string_view(expression) != "sDefaultFileSys == mFileSys") {
+      heard.emplace_back(expression);
+    }
+  };
+  static KSFileSysRec disk;
+  disk = *KSGetDefaultFileSys();
+  KSFileSysRec host = disk;
+  host.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+    return disk.read(buffer, size, std::min<size_t>(count, 5), file, error);
+  };
+  struct Case {
+    std::string manifest;
+    std::vector<std::string> names;
+    std::vector<std::string> reported;
+  };
+  const std::string two = R"({"resources": [{"path": "b.png"}, {"path": "c.png"}]})";
+  const Case cases[] = {
+      {std::string(3000, ' ') + two, {"b.png", "c.png"}, {}},
+      {two + std::string("\0{", 2), {"b.png", "c.png"}, {}},
+      {two.substr(0, two.size() - 1), {}, {"err == 0"}},
+  };
+  std::ofstream(folder_ / "b.png") << "picture";
+  PDDoc doc = Open(TaggedReport());
+  for (const Case& c : cases) {
+    heard.clear();
+    std::ofstream(folder_ / "m.json", std::ios::binary) << c.manifest;
+    PDDynamicView view = DVCreateView(doc, Name("parts"));
+    const std::string manifest = folder_ / "m.json";
+    KSPathName path =
+        KSFileSysCreatePathName(&host, KSAtomFromString("Cstring"), manifest.c_str(), nullptr);
+    DVLoadResourceManifest(view, &host, path);
+    KSFileSysReleasePathName(&host, path);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+      KSText name = DVResourceName(view, i);
+      names.emplace_back(KSTextGetEncoded(name, 0));
+      if (names.back() == "b.png") {
+        EXPECT_EQ(ReadAll(DVOpenStream(view, name)), "picture");
+      }
+      KSTextDestroy(name);
+    }
+    EXPECT_EQ(names, c.names) << c.manifest.size();
+    EXPECT_EQ(heard, c.reported) << c.manifest.size();
+    DVDestroyView(view);
+  }
+  current_thread->globals->assert_hook = nullptr;
   PDDocClose(doc);
 }
 

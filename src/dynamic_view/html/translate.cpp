@@ -632,6 +632,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   }
   bool go_on = true;
   bool rasterize = false;
+  const std::string parent_name = made ? std::string() : parent->name();
   const KSErrorCode code = Try([&] {
     if (kind == CPDFStructure::kContent) {
       TranslateContent(converter, static_cast<const CPDFStructureContent&>(*node), element);
@@ -643,9 +644,13 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
       if (rasterize && made) {
         made->SetName(tag == "a" || tag == "q" || tag == "span" ? "span" : "div");
       }
-      if (made) go_on = TranslateElement(converter, structure, *made);
+      // An element that makes none of its own still decides whether its kids are translated.
+      go_on = TranslateElement(converter, structure, *element);
     }
   });
+  // The parent's start tag is written (or dropped) already: its name stays, so that its end tag
+  // matches.
+  if (!made && element->name() != parent_name) element->SetName(parent_name);
   if (code == kErrUserStop) Raise(code);
   if (code != kNoError) LogHandler(converter.doc(), code, __LINE__);
   if (made && type_text == "math" && MathDisplaysAsBlock(parent->name(), *node)) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "document/document.h"
 #include "dynamic_view/html/json_reader.h"
 #include "dynamic_view/keys.h"
+#include "io/streams/file_streams.h"
+#include "io/streams/stream.h"
 #include "runtime/error.h"
 #include "runtime/memory.h"
 #include "runtime/slots.h"
@@ -53,7 +56,9 @@ void AddResourceProc(DVResourceLocator* locator, void* data) {
   static_cast<PDDynamicView>(data)->resources.Add(locator, false);
 }
 
-void HeadCountProc(void*, uint32_t*, void*) {}
+void HeadCountProc(void*, uint32_t* count, void* data) {
+  if (count) *count = static_cast<PDDynamicView>(data)->resources.HeadCount();
+}
 
 bool HeadNameProc(std::string& name, uint32_t index, void* data) {
   return static_cast<PDDynamicView>(data)->resources.HeadNameAt(index, name);
@@ -75,6 +80,10 @@ bool DrawsFromDocument(const DVResourceLocator& locator) {
 }
 
 }  // namespace
+
+Structure2HTMLClient ClientOf(PDDynamicView view) {
+  return {AddResourceProc, HeadCountProc, HeadNameProc, AbortProc, view};
+}
 
 ResourceSet::~ResourceSet() {
   const std::lock_guard hold(lock_);
@@ -116,6 +125,11 @@ uint32_t ResourceSet::Count() const {
 std::string ResourceSet::NameAt(uint32_t index) const {
   const std::lock_guard hold(lock_);
   return index < ordered_.size() ? ordered_[index]->name() : std::string();
+}
+
+uint32_t ResourceSet::HeadCount() const {
+  const std::lock_guard hold(lock_);
+  return static_cast<uint32_t>(head_.size());
 }
 
 bool ResourceSet::HeadNameAt(uint32_t index, std::string& name) const {
@@ -196,9 +210,8 @@ KSStm OpenViewStream(PDDynamicView view, KSText name, bool threaded) {
   {
     const std::lock_guard hold(view->lock);
     if (!view->converter) {
-      Structure2HTMLClient client{AddResourceProc, HeadCountProc, HeadNameProc, AbortProc, view};
       view->converter = std::make_shared<Structure2HTML>(
-          view->doc, views_made.load(std::memory_order_relaxed), threaded, client);
+          view->doc, views_made.load(std::memory_order_relaxed), threaded, ClientOf(view));
     }
     converter = view->converter;
   }
@@ -212,14 +225,28 @@ void LoadResourceManifest(PDDynamicView view, KSFileSys fs, KSPathName path) {
     Expect(false, "err == 0");
     return;
   }
+  // The manifest is read to its end through a stream, whatever parts a host's file system hands
+  // it in. The reader takes a zero byte as the end of the text.
   std::string text;
   {
-    const ScopeExit close([&] { KSFileClose(file); });
-    const uint64_t length = KSFileGetEOF64(file);
-    Require(length <= static_cast<uint64_t>(INT32_MAX), kErrNoMemory);
-    text.resize(static_cast<size_t>(length));
-    if (length && KSFileReadAtOffset(file, 0, text.data(), static_cast<int32_t>(length), 0) !=
-                      static_cast<int32_t>(length)) {
+    StmPtr stream;
+    {
+      const ScopeExit close_unowned([&] {
+        if (!stream) KSFileClose(file);
+      });
+      stream = StmPtr(KSFileStmRdOpenAndOwn(file, 0));
+    }
+    while (true) {
+      const ByteSpan window = stream->Window();
+      if (window.empty()) break;
+      const auto* const zero =
+          static_cast<const uint8_t*>(std::memchr(window.data(), 0, window.size()));
+      const size_t taken = zero ? static_cast<size_t>(zero - window.data()) : window.size();
+      text.append(reinterpret_cast<const char*>(window.data()), taken);
+      if (zero) break;
+      stream->Consume(taken);
+    }
+    if (stream->failed()) {
       Expect(false, "err == 0");
       return;
     }

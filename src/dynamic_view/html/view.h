@@ -25,6 +25,7 @@ class ResourceSet {
   std::shared_ptr<DVResourceLocator> Find(const std::string& name) const;
   uint32_t Count() const;
   std::string NameAt(uint32_t index) const;
+  uint32_t HeadCount() const;
   bool HeadNameAt(uint32_t index, std::string& name) const;
   // Drops the resources added after the last that a manifest named.
   void RemoveAfterManifest();
@@ -59,5 +60,7 @@ PDDynamicView FindView(PDDoc doc, KSText name);
 void DestroyView(PDDynamicView view);
 KSStm OpenViewStream(PDDynamicView view, KSText name, bool threaded);
 void LoadResourceManifest(PDDynamicView view, KSFileSys fs, KSPathName path);
+// The procedures through which the view's converter adds and lists the view's resources.
+Structure2HTMLClient ClientOf(PDDynamicView view);
 
 }  // namespace zolf::dynamic_view
