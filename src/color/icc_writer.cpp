@@ -181,11 +181,16 @@ Bytes WriteExtendedSrgbProfile(const char* description) {
 Bytes WriteCalibratedProfile(ProfileSpace space, const Calibration& calibration,
                              const char* description) {
   if (space == ProfileSpace::kLab) {
-    // L*a*b* is relative to its white point, so one profile serves every white.
+    // L*a*b* is relative to its white point, so one profile serves every white. Colours enter it
+    // through a table of its own: one linked to the table that they leave by cannot be read the
+    // other way, and the profile could not be a destination.
     const LcmsProfile profile(cmsCreateLab4Profile(nullptr));
     Check(profile != nullptr);
     cmsSetDeviceClass(profile.get(), cmsSigColorSpaceClass);
-    Check(cmsLinkTag(profile.get(), cmsSigBToA0Tag, cmsSigAToB0Tag));
+    Lcms<cmsPipeline> identity(cmsPipelineAlloc(nullptr, 3, 3));
+    Check(identity && cmsPipelineInsertStage(identity.get(), cmsAT_END,
+                                             cmsStageAllocToneCurves(nullptr, 3, nullptr)));
+    Check(cmsWriteTag(profile.get(), cmsSigBToA0Tag, identity.get()));
     return Save(profile, description);
   }
   Curves curves;

@@ -58,6 +58,10 @@ class ContentWalk {
   // The destination of a transparency group's space, lent; null to keep it.
   PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
+  // Whether the fill colour of a stencil mask drawn in `state` is converted at all: under a
+  // converting colour action, or, for a spot colour, when its inks do not keep it. The colour's
+  // own conversion then goes as its space and inks ask.
+  bool StencilColorConverts(const PDEGraphicState& state);
   // The conversion of image XObject `image` by colour action `action` at `intent`, made by `make`
   // once a run and drawn again wherever the image is.
   PDERef Once(PDEElement element, CosObj image, int action, int32_t intent,
@@ -77,7 +81,7 @@ class ContentWalk {
   PDERef InlineImageIn(PDEElement image, const PDEImageAttrs& attrs, PDEColorSpace space);
   // An image element over the XObject in the element's place: its matrix, clip and state.
   PDERef ImageOver(PDEElement element, CosObj xobject);
-  // A new inline image of 8 bits a component in the destination.
+  // A new inline image in the destination, of 16 bits a component for a source of 16, else 8.
   PDERef ConvertInlineSamples(PDEElement image, const PDEImageAttrs& attrs,
                               const Ref<const vexel::ColorSpace>& space,
                               const ConversionRun::Destination& destination,

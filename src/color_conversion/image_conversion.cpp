@@ -2,6 +2,7 @@
 // XObject, or given a new lookup table.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -62,17 +63,17 @@ int32_t ReadRows(char* data, int32_t count, void* client_data) {
   return given;
 }
 
-// The soft mask of a converted image: its Matte is a colour of the image's space, so a mask with
-// one is copied with the colour converted, and one whose Matte is no colour of that space is
-// copied without it; a mask without one stays shared.
-// A soft mask whose Matte of `components` values goes through `map` into `out_components`: a
-// copy, or the mask itself when it has no Matte. A Matte of the wrong count is dropped.
+// The soft mask of a converted image, copied whole into the document, so that the new image
+// shares nothing with the old one. Its Matte is a colour of the image's space: one of
+// `components` values goes through `map` into `out_components`, and one of the wrong count is
+// dropped.
 template <typename Map>
-CosValue MapSoftMaskMatte(CosValue soft_mask, int components, int out_components, Map map) {
+CosValue MapSoftMaskMatte(CosDoc doc, CosValue soft_mask, int components, int out_components,
+                          Map map) {
   const CosStream mask = soft_mask.AsStream();
-  if (!mask || !mask.Has(atoms::Matte)) return soft_mask;
-  const CosDoc doc = CosObjGetDoc(soft_mask);
-  const CosStream copy = CosValue(CosObjCopy(soft_mask, doc, false)).AsStream();
+  if (!mask) return soft_mask;
+  const CosStream copy = CosValue(CosObjCopy(soft_mask, doc, true)).AsStream();
+  if (!mask.Has(atoms::Matte)) return copy;
   const CosArray matte = mask.Get(atoms::Matte).AsArray();
   if (matte.size() != components || matte.size() > vexel::kMaxComponents) {
     copy.Remove(atoms::Matte);
@@ -87,10 +88,10 @@ CosValue MapSoftMaskMatte(CosValue soft_mask, int components, int out_components
   return copy;
 }
 
-CosValue ConvertSoftMask(CosValue soft_mask, const Ref<const ColorSpace>& space,
+CosValue ConvertSoftMask(CosDoc doc, CosValue soft_mask, const Ref<const ColorSpace>& space,
                          const Ref<const ColorSpace>& destination,
                          const vexel::ConversionOptionsDict& options) {
-  return MapSoftMaskMatte(soft_mask, space->components(), destination->components(),
+  return MapSoftMaskMatte(doc, soft_mask, space->components(), destination->components(),
                           [&](const float* in, float* out) {
                             vexel::ConvertOneColor(space, in, destination, out, options);
                           });
@@ -224,7 +225,8 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   // A stencil mask paints its fill colour.
   if (attrs.flags & kPDEImageAttrIsMask) {
     const size_t mark = held_.size();
-    if (!run_.client_.filter && ConvertGState(state, kCCObjVector, 0))
+    if (!run_.client_.filter && StencilColorConverts(state) &&
+        ConvertGState(state, kCCObjVector, 0))
       PDEElementSetGState(element, &state, sizeof(state));
     ReleaseHeld(mark);
     return {};
@@ -371,6 +373,33 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   });
 }
 
+bool ContentWalk::StencilColorConverts(const PDEGraphicState& state) {
+  if (!state.fill.space) return false;
+  // A pattern counts as matched by the first converting colour action.
+  if (PDEColorSpaceFullFamily(PDEColorSpaceGetName(state.fill.space)) == atoms::Pattern) {
+    return std::any_of(run_.colors_.begin(), run_.colors_.end(),
+                       [](const CCActionRec& action) { return action.action == kCCActionConvert; });
+  }
+  const Ref<const ColorSpace> space = SpaceOf(state.fill.space);
+  if (!space) return false;
+  uint32_t object_attributes = kCCObjVector;
+  if (state.ext_gstate) {
+    if (PDEExtGStateGetOPFill(state.ext_gstate)) object_attributes |= kCCObjOverprint;
+    if (PDEExtGStateGetOpacityFill(state.ext_gstate) < kFixedOne)
+      object_attributes |= kCCObjTransparent;
+  }
+  const int32_t intent = IntentFromName(AtomName(state.rendering_intent));
+  const ActionMatch match = MatchAction(run_.colors_, *space, object_attributes,
+                                        ColorSpaceAttributes(space.get()), intent, 0);
+  if (match.index == kNoAction) return false;
+  if (run_.colors_[match.index].action == kCCActionConvert) return true;
+  const ColorSpace& colorants = Colorants(*space);
+  if (colorants.family() != ColorFamily::kSeparation && colorants.family() != ColorFamily::kDeviceN)
+    return false;
+  const InkState inks = InkStateOf(colorants, object_attributes, 0);
+  return !inks.keep || inks.remap;
+}
+
 PDERef ContentWalk::Once(PDEElement element, CosObj image, int action, int32_t intent,
                          const std::function<PDERef()>& make) {
   for (const ConversionRun::ConvertedImage& done : run_.converted_images_)
@@ -406,7 +435,7 @@ PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, in
   const CosDoc doc = run_.cos_doc_;
   const CosDict dict = CopyImageEntries(doc, stream);
   if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
-    dict.Put(atoms::SMask, ConvertSoftMask(soft_mask, space, destination.space, options));
+    dict.Put(atoms::SMask, ConvertSoftMask(doc, soft_mask, space, destination.space, options));
   CosObj destination_obj;
   PDEColorSpaceGetCosObj(reinterpret_cast<PDEColorSpace>(destination.element_space.get()),
                          &destination_obj);
@@ -503,7 +532,7 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int3
   const CosValue encode_params = KeepFilters(doc, stream, dict, width, height, plates);
   if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
     dict.Put(atoms::SMask,
-             MapSoftMaskMatte(CopyForEntry(doc, soft_mask), colorants, plates,
+             MapSoftMaskMatte(doc, soft_mask, colorants, plates,
                               [&](const float* in, float* out) { mapping.MapValue(in, out); }));
   // A colour key masks the same colours on the plates: the decoded minima and maxima are each
   // mapped as one colour.
@@ -636,11 +665,23 @@ PDERef ContentWalk::ConvertInlineSamples(PDEElement element, const PDEImageAttrs
                              static_cast<uint32_t>(attrs.bits_per_component * space->components()),
                              destination.space, options.ToConversionOptions(),
                              static_cast<uint32_t>(attrs.width), decode);
-  Bytes converted;
-  for (ByteSpan row = reader.Read(); !row.empty(); row = reader.Read())
-    converted.insert(converted.end(), row.begin(), row.end());
+  // The new image keeps the depth of its source: a converted byte b is the 16-bit sample b x 257.
+  // Short data leave the last rows as they are drawn: empty.
+  const bool wide = attrs.bits_per_component == 16;
+  const size_t pixel_bytes = static_cast<size_t>(destination.space->components()) * (wide ? 2 : 1);
+  const uint64_t pixels =
+      uint64_t(static_cast<uint32_t>(attrs.width)) * static_cast<uint32_t>(attrs.height);
+  Require(pixels <= SIZE_MAX / pixel_bytes, kErrNoMemory);
+  Bytes converted(static_cast<size_t>(pixels) * pixel_bytes);
+  size_t done = 0;
+  for (ByteSpan row = reader.Read(); !row.empty() && done < converted.size(); row = reader.Read()) {
+    for (size_t i = 0; i < row.size() && done < converted.size(); ++i) {
+      converted[done++] = row[i];
+      if (wide) converted[done++] = row[i];
+    }
+  }
   PDEImageAttrs made_attrs = attrs;
-  made_attrs.bits_per_component = 8;
+  made_attrs.bits_per_component = wide ? 16 : 8;
   made_attrs.flags &= ~uint32_t{kPDEImageAttrHasDecode};
   KSFixedMatrix matrix;
   PDEElementGetMatrix(element, &matrix);

@@ -207,6 +207,26 @@ TEST(ColorInterface, TransformsInBothPixelFormats) {
     EXPECT_GE(from_bytes[i], 254);
     EXPECT_NEAR(from_floats[i], 1, 0.01);
   }
+
+  // The built-in Lab profile is a destination too, at every intent, and gives red its L*a*b*.
+  for (const uint32_t intent : {kKCIntentPerceptual, kKCIntentRelativeColorimetric,
+                                kKCIntentSaturation, kKCIntentAbsoluteColorimetric}) {
+    HeldTransform to_lab;
+    ASSERT_EQ(KCMakeColorTransform(&to_lab, srgb, lab, intent), kKCNoError) << intent;
+  }
+  HeldTransform to_lab;
+  ASSERT_EQ(KCMakeColorTransform(&to_lab, srgb, lab, kKCIntentRelativeColorimetric), kKCNoError);
+  std::array<float, 6> red_lab{};
+  std::array<uint8_t, 6> red_lab8{};
+  ASSERT_EQ(KCApplyTransform(to_lab, rgb, red_lab.data(), 2, kKCPixel8, kKCPixelFloat), kKCNoError);
+  ASSERT_EQ(KCApplyTransform(to_lab, rgb, red_lab8.data(), 2, kKCPixel8, kKCPixel8), kKCNoError);
+  EXPECT_NEAR(red_lab[0], 54.3, 1);
+  EXPECT_NEAR(red_lab[1], 80.8, 1.5);
+  EXPECT_NEAR(red_lab[2], 69.9, 1.5);
+  EXPECT_NEAR(red_lab[3], 100, 0.5);  // white
+  EXPECT_NEAR(red_lab[4], 0, 0.5);
+  EXPECT_NEAR(red_lab8[0], 54.3 * 2.55, 3);
+  EXPECT_NEAR(red_lab8[1], 128 + 80.8, 3);
 }
 
 // The option is one value for the whole process, apart from drawing's preference, and read

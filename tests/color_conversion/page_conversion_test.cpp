@@ -798,6 +798,19 @@ TEST_F(PageConversion, ASoftMaskMatteFollowsItsImageIntoTheDestination) {
   ASSERT_TRUE(odd);
   EXPECT_FALSE(odd.Has(atoms::Matte));
   EXPECT_NE(CosObjGetID(odd), 6u);
+
+  // A mask without Matte is copied too, samples and all: the new image shares nothing.
+  const std::string plain_mask = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+      std::string("\x80\xFF", 2));
+  doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image, plain_mask}));
+  Convert(doc);
+  const CosStream plain = OnlyResource(doc, atoms::XObject).AsStream().FindStream(atoms::SMask);
+  ASSERT_TRUE(plain);
+  EXPECT_NE(CosObjGetID(plain), 6u);
+  EXPECT_EQ(plain.ReadAll(), Bytes({0x80, 0xFF}));
+  const CosStream old_image = CosValue(CosDocGetObjByID(PDDocGetCosDoc(doc), 5)).AsStream();
+  EXPECT_EQ(CosObjGetID(old_image.FindStream(atoms::SMask)), 6u);
 }
 
 TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
@@ -1696,6 +1709,70 @@ TEST_F(PageConversion, InlineDeviceNImagesOfManyColourantsOrSixteenBitsGoOnTheir
   ASSERT_TRUE(image.space.IsArray());
   EXPECT_TRUE(image.space.AsArray()[1].IsName(Intern("Silver")));
   EXPECT_EQ(image.samples, Bytes8({0x30, 0x70}));
+}
+
+TEST_F(PageConversion, AConvertedInlineImageKeepsItsDepth) {
+  const struct {
+    const char* bits;
+    std::string samples;
+    size_t bytes;  // two pixels of CMYK
+  } cases[] = {
+      {"8", Bytes8({0xFF, 0, 0, 0xFF, 0xFF, 0xFF}), 8},
+      {"16", Bytes8({0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    PDDoc doc = Open(OnePage(std::string("q 10 0 0 10 0 0 cm BI /W 2/H 1/BPC ") + c.bits +
+                             "/CS/RGB ID " + c.samples + " EI Q"));
+    Convert(doc);
+    const ImageData image = OnlyImage(doc);
+    EXPECT_TRUE(image.space.IsName(atoms::DeviceCMYK));
+    ASSERT_EQ(image.samples.size(), c.bytes);
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(image.samples[i]); };
+    if (c.bytes == 16) {
+      // Red takes magenta; white takes no ink. Each sample is a whole byte of the 16 bits.
+      EXPECT_GT(at(2), 200);
+      for (size_t i = 0; i < 8; ++i) EXPECT_EQ(at(2 * i), at(2 * i + 1)) << i;
+      for (size_t i = 8; i < 16; ++i) EXPECT_EQ(at(i), 0) << i;
+    } else {
+      EXPECT_GT(at(1), 200);
+    }
+  }
+}
+
+TEST_F(PageConversion, AStencilMaskTakesItsColourOnlyUnderAConvertingActionOrInk) {
+  const std::string spaces =
+      std::string("/ColorSpace<</Au") + kGold + "/C[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>";
+  const std::string mask = " q 10 0 0 10 0 0 cm BI /W 8/H 1/IM true ID \xFF EI Q";
+  const struct {
+    const char* fill;
+    uint32_t action;
+    int ink_action;  // of the ink Gold; -1: no such ink
+    const char* has;
+    const char* has_not;
+  } cases[] = {
+      {"/Au cs 1 sc", kCCActionPreserve, kCCActionPreserve, " cs", " k"},
+      // The spot's own ink keeps it whatever the colour action says.
+      {"/Au cs 1 sc", kCCActionConvert, kCCActionPreserve, " cs", " k"},
+      {"/Au cs 1 sc", kCCActionPreserve, kCCActionConvert, " k", " cs"},
+      {"1 0 0 rg", kCCActionConvert, -1, " k", " rg"},
+      // Only a converting action takes the colour of a mask: a decalibrating one leaves it.
+      {"/C cs 1 0 0 sc", kCCActionDecalibrate, -1, " cs", " rg"},
+      {"/C cs 1 0 0 sc", kCCActionConvert, -1, " k", " cs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fill) + " " + std::to_string(c.action));
+    inks.clear();
+    if (c.ink_action >= 0) {
+      inks.push_back(Ink("Gold"));
+      inks.back().action = static_cast<uint32_t>(c.ink_action);
+    }
+    action.action = c.action;
+    PDDoc doc = Open(OnePage(c.fill + mask, spaces));
+    const std::string converted = Convert(doc);
+    EXPECT_NE(converted.find(c.has), std::string::npos) << converted;
+    EXPECT_EQ(converted.find(c.has_not), std::string::npos) << converted;
+  }
 }
 
 TEST_F(PageConversion, AnInlineImageOfManyComponentsIsConvertedThroughItsWholeDecodeArray) {

@@ -417,9 +417,10 @@ TEST_F(ColorSpaceTest, WhatDoesNotFitIsPassedOver) {
     uint32_t same_number;
     std::initializer_list<double> same_values;
   } pairs[] = {
-      {4, {0.2, 0.5, 0.7}, 5, {0.2, 0.5, 0.7}},    // the default matrix and gamma
-      {6, {100.7, -128, 40}, 6, {100, -100, 40}},  // L past 100, a below its range
-      {7, {2}, 6, {100, -60, -20}},                // the entry at index 2 x 3
+      {4, {0.2, 0.5, 0.7}, 5, {0.2, 0.5, 0.7}},        // the default matrix and gamma
+      {6, {100.7, -128, 40}, 6, {100, -100, 40}},      // L past 100, a below its range
+      {7, {2}, 6, {100, -60, -20}},                    // the entry at index 2 x 3
+      {5, {0.5, 0.5, 0.5}, 5, {0.499, 0.499, 0.499}},  // 127.5 and 127.2 both cut to 127
   };
   for (const auto& c : pairs) {
     const Srgb a = SrgbOf(SpaceOf(doc, c.number).get(), c.values);
@@ -443,6 +444,13 @@ TEST_F(ColorSpaceTest, DeviceColoursInSrgb) {
   const Srgb cyan = SrgbOf(cmyk.get(), {1, 0, 0, 0});
   EXPECT_LT(cyan.red, 0x4000);
   EXPECT_GT(cyan.blue, 0xA000);
+  // An ink's byte is the whole part of its value x 255.
+  const Srgb half = SrgbOf(cmyk.get(), {0.5, 0, 0, 0.5});
+  const Srgb under_half = SrgbOf(cmyk.get(), {0.499, 0, 0, 0.499});
+  EXPECT_EQ(half.red, under_half.red);
+  EXPECT_EQ(half.green, under_half.green);
+  const Srgb next = SrgbOf(cmyk.get(), {128 / 255.0, 0, 0, 128 / 255.0});
+  EXPECT_NE(half.red + half.green + half.blue, next.red + next.green + next.blue);
   // Nothing is written without all three outputs.
   PDEColorSpec spec = {gray.get(), {}};
   KSFixed red = -1, green = -1;

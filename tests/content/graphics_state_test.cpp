@@ -43,6 +43,17 @@ TEST_F(ContentTest, TheDefaultGraphicsState) {
   uint32_t flags = 0xFFFFFFFF;
   PDEDefaultGState(reinterpret_cast<PDEGraphicState*>(&flags), sizeof flags);
   EXPECT_EQ(flags, 0u);
+  // A record that ends inside the soft-mask matrix gets zero there, and nothing past its size.
+  constexpr uint32_t kShort = offsetof(PDEGraphicState, trailing) + 2 * sizeof(KSFixed);
+  std::memset(record, 0xCD, sizeof record);
+  PDEDefaultGState(state, kShort);
+  EXPECT_EQ(state->line_width, 0x10000);
+  EXPECT_EQ(state->trailing[0], 0);
+  EXPECT_EQ(state->trailing[1], 0);
+  EXPECT_EQ(record[kShort], 0xCD);
+  EXPECT_EQ(record[sizeof(PDEGraphicState) - 1], 0xCD);
+  PDERelease(reinterpret_cast<PDEObject>(state->fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(state->stroke.space));
 }
 
 TEST_F(ContentTest, EqualGraphicsStatesAreShared) {

@@ -185,6 +185,23 @@ TEST_F(TextTest, MatricesStatesAndAdvances) {
   EXPECT_TRUE(PDETextIsAtPoint(text, kPDETextByRun, 0, {F(10), F(8)}));
   EXPECT_FALSE(PDETextIsAtPoint(text, kPDETextByRun, 0, {F(40), F(8)}));
   EXPECT_TRUE(PDETextIsAtRect(text, kPDETextByRun, 0, {F(20), F(100), F(30), F(0)}));
+
+  // A stroked run reaches half the line width further on every side, rounded out.
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  gs.line_width = 19661;  // 0.3, an odd number of units
+  PDETextRunSetGState(text, 0, &gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  PDETextGetState(text, kPDETextByRun, 0, &state, sizeof state);
+  state.render_mode = 1;
+  PDETextRunSetState(text, 0, &state, sizeof state);
+  KSFixedRect stroked;
+  PDETextGetBBox(text, kPDETextByRun, 0, &stroked);
+  EXPECT_EQ(stroked.left, box.left - 9831);
+  EXPECT_EQ(stroked.right, box.right + 9831);
+  EXPECT_EQ(stroked.top, box.top + 9831);
+  EXPECT_EQ(stroked.bottom, box.bottom - 9831);
 }
 
 TEST_F(TextTest, ItemsKeepTheirRules) {

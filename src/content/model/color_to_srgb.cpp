@@ -13,6 +13,7 @@
 #include "render/resources/functions.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "values/geometry/fixed.h"
 #include "zolf/content_color_spaces.h"
 
 using namespace zolf;
@@ -38,8 +39,9 @@ struct Rgb {
   }
 };
 
+// The whole part of value x 255: a fixed value cuts down to its byte, as a float does.
 uint8_t FixedToByte(KSFixed value) {
-  const int64_t scaled = (static_cast<int64_t>(value) * 255 + 0x8000) >> 16;
+  const int64_t scaled = KSFixedMul(value, KSFixedFromInt(255)) >> 16;
   return static_cast<uint8_t>(std::clamp<int64_t>(scaled, 0, 255));
 }
 

@@ -400,6 +400,12 @@ void PDEDefaultGState(PDEGraphicState* state, uint32_t size) {
       defaults.stroke.space =
           reinterpret_cast<PDEColorSpace>(PDEColorSpaceFromName(atoms::DeviceGray).Leak());
     }
+    // A record of an older, shorter layout gets the soft-mask matrix as zero: only a whole
+    // record holds its identity default.
+    if (size < sizeof defaults) {
+      std::memset(defaults.trailing, 0, sizeof defaults.trailing);
+      defaults.trailing_value = 0.0;
+    }
     PDESizedCopy(state, size, &defaults, sizeof defaults);
   });
 }

@@ -464,8 +464,8 @@ KSFixedRect _t_PDETextItem::GetCharBBox(int32_t index, uint32_t flags, bool adju
       KSDoubleRectToFixed(MapBox(GetMatrixAt(std::max(index, 0)), CharBox(index, flags, adjust)));
   const int32_t mode = text_state().render_mode;
   if ((mode == 1 || mode == 2) && gstate_) {
-    // A stroked glyph reaches half the line width further.
-    const KSFixed half = gstate_->state().line_width >> 1;
+    // A stroked glyph reaches half the line width further, rounded out to the next unit.
+    const auto half = static_cast<KSFixed>(-(-int64_t{gstate_->state().line_width} >> 1));
     r = {r.left - half, r.top + half, r.right + half, r.bottom - half};
   }
   r = Normalized(r);
