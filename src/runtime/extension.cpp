@@ -1,5 +1,7 @@
 #include "runtime/extension.h"
 
+#include <algorithm>
+
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/hft.h"
@@ -18,6 +20,14 @@ void Unload(_t_KSExtension& plug_in) {
   HFTServersRemoveOwner(&plug_in);
   PINotifyRemoveOwner(&plug_in);
   plug_in.module = {};
+}
+
+char Lowered(char letter) {
+  return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, Lowered, Lowered);
 }
 
 void ReportProgress(const KSExtensionPhaseProcs& observer, _t_KSExtension& plug_in, int32_t phase) {
@@ -93,7 +103,7 @@ void KSExtensionsRunPhases(const KSExtensionPhaseProcs& observer) {
 void KSExtensionsUnload(const KSExtensionPhaseProcs& observer, std::string_view last) {
   for (const bool last_round : {false, true}) {
     for (_t_KSExtension& plug_in : *plug_ins) {
-      if (plug_in.unloaded || (!last_round && plug_in.file_name == last)) continue;
+      if (plug_in.unloaded || (!last_round && EqualIgnoringCase(plug_in.file_name, last))) continue;
       RunPhase(observer, plug_in, kKSPhaseUnload, [&] { Unload(plug_in); });
     }
   }

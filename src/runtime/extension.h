@@ -24,7 +24,7 @@ KSExtension GetGlobalKSExtension();
 void KSExtensionAdd(_t_KSExtension plug_in);
 void KSExtensionsRunPhases(const KSExtensionPhaseProcs& observer);
 
-// Stops the plug-ins; the one whose file has the name `last` stops last.
+// Stops the plug-ins; those whose file is named `last`, in any case of letters, stop last.
 void KSExtensionsUnload(const KSExtensionPhaseProcs& observer, std::string_view last);
 void KSExtensionsTerminate();
 

@@ -15,7 +15,6 @@ constexpr char kFileExtension[] = ".ppi";
 constexpr char kBuiltInPlugIn[] = "zolfpi.ppi";  // starts first and stops last
 
 KSExtensionPhaseProcs phase_observer;
-std::string built_in_file_name;
 
 std::string Lowered(std::string text) {
   for (char& letter : text) {
@@ -24,12 +23,19 @@ std::string Lowered(std::string text) {
   return text;
 }
 
+// The extension follows the file name's last dot, so a file named ".ppi" has one too.
+bool HasPlugInExtension(const fs::path& file) {
+  const std::string name = file.filename();
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && Lowered(name.substr(dot)) == kFileExtension;
+}
+
 void Scan(const fs::path& folder, bool with_subfolders, Vector<fs::path>& files) {
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
     if (entry->is_directory(error)) {
       if (with_subfolders) Scan(entry->path(), false, files);
-    } else if (Lowered(entry->path().extension()) == kFileExtension) {
+    } else if (HasPlugInExtension(entry->path())) {
       files.push_back(entry->path());
     }
   }
@@ -47,7 +53,6 @@ void ZolfLoadPlugIn(const fs::path& file) {
   plug_in.entry_point = plug_in.module.Find<KSPlugInMainProc>("PlugInMain");
   if (!plug_in.entry_point) return;
   plug_in.file_name = file.filename().c_str();
-  if (Lowered(file.filename()) == kBuiltInPlugIn) built_in_file_name = file.filename();
   KSExtensionAdd(std::move(plug_in));
 }
 
@@ -63,6 +68,6 @@ void ZolfLoadPlugIns(std::span<const String> folders, const KSExtensionPhaseProc
   KSExtensionsRunPhases(observer);
 }
 
-void ZolfUnloadPlugIns() { KSExtensionsUnload(phase_observer, built_in_file_name); }
+void ZolfUnloadPlugIns() { KSExtensionsUnload(phase_observer, kBuiltInPlugIn); }
 
 }  // namespace zolf::startup

@@ -44,11 +44,20 @@ std::optional<CosName> DirectRole(CosDict map, CosName type) {
   return role.AsCosName();
 }
 
-// A null replacement removes the entries.
 void ReplaceRole(CosDict map, KSAtom role, CosValue replacement) {
   for (const CosEntry& entry : map.Entries()) {
     if (entry.value.IsName(role)) map.Put(entry.key, replacement);
   }
+}
+
+// Every value is read as a name before any entry goes, so a map with a value of another type is
+// refused whole.
+void RemoveRole(CosDict map, KSAtom role) {
+  Vector<CosName> mapped;
+  for (const CosEntry& entry : map.Entries()) {
+    if (CosNameValue(entry.value) == role) mapped.push_back(entry.key);
+  }
+  for (const CosName key : mapped) map.Remove(key);
 }
 
 }  // namespace
@@ -172,7 +181,7 @@ void PDSRoleMapUnMapSrc(PDSRoleMap map, KSAtom from, KSBool reroute) {
 }
 
 void PDSRoleMapUnMapDst(PDSRoleMap map, KSAtom to) {
-  Guard([&] { ReplaceRole(CheckedDict(map), to, {}); });
+  Guard([&] { RemoveRole(CheckedDict(map), to); });
 }
 
 void PDSRoleMapCopy(PDSRoleMap map, PDSTreeRoot root, PDSRoleMap* copy) {

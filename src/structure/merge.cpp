@@ -45,13 +45,16 @@ class StructureMerger {
     }
   }
 
-  bool met_damage() const { return met_damage_; }
+  bool met_malformed() const { return met_malformed_; }
 
  private:
   CosDoc cos() const { return merge_.destination->cos; }
 
+  // A malformed entry is left out and copying goes on, to raise at the end: stopping at the
+  // first would leave the copied pages with the source's StructParents keys, which name other
+  // entries of this parent tree.
   bool Expect(bool is_sound) {
-    met_damage_ |= !is_sound;
+    met_malformed_ |= !is_sound;
     return is_sound;
   }
 
@@ -88,13 +91,11 @@ class StructureMerger {
     Expect(error == kNoError);
   }
 
-  // With its ancestors. A chain that ends before the root is damage.
+  // With its ancestors. A chain that ends before the root leaves the rest of its element out of
+  // the copy; that is damage, not an error, and later chains are still followed to the root so
+  // that intact elements are not lost with it.
   void MarkRelevant(CosDict element) {
-    while (element && relevant_.insert(element).second) {
-      const CosDict parent = element.FindDict(atoms::P);
-      Expect(parent || element == source_root_);
-      element = parent;
-    }
+    while (element && relevant_.insert(element).second) element = element.FindDict(atoms::P);
   }
 
   void CopyElements() {
@@ -102,8 +103,9 @@ class StructureMerger {
     // In one document the top level grows while it is read.
     const Vector<CosValue> top_level = KidsOf(source_root_).Values();
     for (const CosValue entry : top_level) {
+      // Only elements belong at the top; anything else there has nothing to be copied with.
       const Kid kid(source_root_, entry);
-      if (entry && Expect(kid.kind == Kid::kElement)) AddElement(kid.dict, root_);
+      if (entry && kid.kind == Kid::kElement) AddElement(kid.dict, root_);
     }
     for (size_t next = 0; next < elements_.size(); ++next) {
       const CosDict element = elements_[next];
@@ -225,16 +227,12 @@ class StructureMerger {
     }
   }
 
-  // An element that the parent tree names but that was not copied is damage; a null stays null.
+  // An element that the parent tree names but that was not copied (damage, not an error) becomes
+  // null, as a null stays null.
   CosValue CopyParents(CosValue entry) {
-    const auto copy_of = [&](CosValue element) {
-      const CosDict copy = CopyOf(element);
-      Expect(copy || !element.IsDict());
-      return copy;
-    };
-    if (!entry.IsArray()) return copy_of(entry);
+    if (!entry.IsArray()) return CopyOf(entry);
     const CosArray parents = CosArray::New(cos(), CosKind::kIndirect);
-    for (const CosValue element : CosArray(entry)) parents.Append(copy_of(element));
+    for (const CosValue element : CosArray(entry)) parents.Append(CopyOf(element));
     return parents;
   }
 
@@ -242,7 +240,7 @@ class StructureMerger {
   const CosDict root_;
   const CosDict source_root_;
   MergedNames names_;
-  bool met_damage_ = false;
+  bool met_malformed_ = false;
 
   // All of these hold objects of the source.
   Vector<CosDict> keyed_objects_;
@@ -263,7 +261,7 @@ void PDMergeStructure(MergeRecord& merge) {
   if (merge.destination_was_empty && PDDocIsTagged(merge.source)) {
     merge.destination->catalog.EnsureDict(atoms::MarkInfo).PutBool(atoms::Marked, true);
   }
-  Require(!merger.met_damage(), kErrBadStructure);
+  Require(!merger.met_malformed(), kErrBadStructure);
 }
 
 }  // namespace zolf

@@ -54,6 +54,9 @@ bool MergedNames::RoleClashes(CosName role, CosName target) const {
   return !agrees || leads_on(root_) || leads_on(source_root_);
 }
 
+// Free in both documents' maps of both kinds: the source's own "Heading+1" is written beside the
+// renamed "Heading", and a class takes the new name of a role of the same name. Maps are renamed
+// whatever their size, since a clash left in place remaps the destination's own elements.
 String MergedNames::NewName(CosName name) {
   const auto is_taken = [&](std::string_view candidate) {
     for (const CosDict root : {root_, source_root_}) {

@@ -1,10 +1,12 @@
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
@@ -245,6 +247,18 @@ TEST(CabinetUtilities, TolerantReadsAndColours) {
   EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "up", 0), 2);
   EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "down", 0), -2);
   EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "all", 0), -1);
+  // An absent key is no mistake; a value of another type is, and the assertion hook hears of it.
+  static int reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reports += std::string_view(expression) == "false";
+  };
+  EXPECT_EQ(KSCabGetAtomTolerant(cab.get(), "none", 7), 7u);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "none", 7), 7);
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(KSCabGetAtomTolerant(cab.get(), "up", 7), 7u);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "text", 7), 7);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 2);
 
   const PDColorValue orange = {kPDDeviceRGB, {kKSFixedOne, kKSFixedOne / 2, 0}};
   const CabPtr colour(KSCabFromDeviceColor(&orange));

@@ -3,6 +3,7 @@
 #include "runtime/extension.h"
 #include "runtime/hft.h"
 #include "support/failing_allocator.h"
+#include "support/files.h"
 #include "support/library.h"
 #include "zolf/atom.h"
 
@@ -76,6 +77,29 @@ TEST_F(PlugIns, KeepTheFileOfOneThatRefusesItsEntryPoint) {
   EXPECT_TRUE(platform::Module::IfLoaded(file.c_str()));
   EXPECT_FALSE(
       platform::Module::IfLoaded((platform::ExecutableFolder() + "/plug_ins/alpha.ppi").c_str()));
+}
+
+// Every file named like the built-in plug-in, in any case, starts first and stops last; a file
+// named only by its extension is a plug-in as well.
+TEST_F(PlugIns, KeepTheBuiltInOnesLastWhateverTheirCase) {
+  namespace fs = std::filesystem;
+  const test::TempFolder first, second;
+  const fs::path built = fs::path(platform::ExecutableFolder()) / "plug_ins";
+  fs::copy_file(built / "alpha.ppi", first / "ZOLFPI.PPI");
+  fs::copy_file(built / "zolfpi.ppi", second / "zolfpi.ppi");
+  fs::copy_file(built.parent_path() / "spare/plug_ins/gamma.ppi", second / ".ppi");
+  const std::u16string named[2] = {fs::path(first.path()).u16string(),
+                                   fs::path(second.path()).u16string()};
+  const KSUTF16* const folders[2] = {named[0].c_str(), named[1].c_str()};
+  ZolfInitData data = Record();
+  data.plugInFolderCount = 2;
+  data.plugInFolders = folders;
+  test::RestartLibrary(data);
+  test::StopLibrary();
+  const Log starts(log_.begin(), log_.begin() + 3);
+  const Log stops(log_.end() - 3, log_.end());
+  EXPECT_EQ(starts, (Log{"0 ZOLFPI.PPI", "0 zolfpi.ppi", "0 .ppi"}));
+  EXPECT_EQ(stops, (Log{"4 .ppi", "4 ZOLFPI.PPI", "4 zolfpi.ppi"}));
 }
 
 TEST_F(PlugIns, AreLeftAloneWhenTheFlagsSaySo) {

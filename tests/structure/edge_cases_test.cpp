@@ -162,6 +162,11 @@ TEST_F(StructureTest, AttributeObjectsClassesAndRoles) {
   EXPECT_EQ(PDSRoleMapGetDirectMap(roles, atoms::A), atoms::B);
   PDSRoleMapUnMapDst(roles, atoms::B);
   EXPECT_EQ(roles.Count(), 0);
+  // A value that is no name is refused before anything is removed.
+  roles.PutName(atoms::A, atoms::C);
+  roles.Put(atoms::B, CosValue::Int(1));
+  EXPECT_RAISES(kErrExpectedName, PDSRoleMapUnMapDst(roles, atoms::C));
+  EXPECT_EQ(PDSRoleMapGetDirectMap(roles, atoms::A), atoms::C);
 }
 
 TEST_F(StructureTest, ObjectReferencesAndParentTreeKeys) {

@@ -108,8 +108,9 @@ TEST_F(StructureTest, DamageIsReportedAfterTheRestIsCopied) {
 }
 
 // An element whose parent chain breaks before the root, or a page whose parent tree names an
-// element that the tree does not hold, is damage: what can be copied is, and then it is reported.
-TEST_F(StructureTest, BrokenParentChainsAreReportedAsDamage) {
+// element that the tree does not hold, is damage: what can be copied is, and the insertion
+// succeeds, whole document or not.
+TEST_F(StructureTest, BrokenParentChainsCostOnlyWhatTheyCut) {
   const struct {
     bool parent_goes;  // else Doc no longer lists Sect
     std::string shown;
@@ -123,9 +124,12 @@ TEST_F(StructureTest, BrokenParentChainsAreReportedAsDamage) {
       CosArray(Object(kDoc).Get(atoms::K)).RemoveAt(0);
     }
     const PDDoc doc = PDDocCreate();
-    EXPECT_RAISES(kErrBadStructure, InsertPages(doc, -1, doc_, 0, 1));
+    EXPECT_EQ(Try([&] { InsertPages(doc, -1, doc_, 0, 1); }), kNoError);
     EXPECT_EQ(PDDocGetNumPages(doc), 1);
     EXPECT_EQ(Show(doc), shown);
+    EXPECT_EQ(Try([&] { InsertPages(doc, -1, doc_, kPDAllPages, kPDAllPages, PDInsertFlagAll); }),
+              kNoError);
+    EXPECT_EQ(PDDocGetNumPages(doc), 3);
     PDDocClose(doc);
   }
 }

@@ -70,6 +70,8 @@ KSErrorCode GXMachine::Run() {
     Begin();
     state_ = kBegun;
   }
+  // An XObject that failed in an earlier run fails this one, which then ends and reports like
+  // any other failed run.
   const bool xobject_had_failed = summary().xobject_failed;
   KSErrorCode error = kNoError;
   if (!parser_->done()) {
@@ -77,6 +79,7 @@ KSErrorCode GXMachine::Run() {
   } else if (state() == kBegun) {
     error = StartRendering();
   }
+  if (xobject_had_failed) error = kErrBadNestedContent;
   if (state() == kRendered) {
     End();
     state_ = kEnded;
@@ -84,7 +87,6 @@ KSErrorCode GXMachine::Run() {
     End();
   }
   if (error || (parser_->done() && summary().unknown_operators > 1)) Report(kErrPageHasErrors);
-  if (xobject_had_failed) error = kErrBadNestedContent;
   return error;
 }
 

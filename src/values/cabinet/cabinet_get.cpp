@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "values/c_strings.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/cabinet/cabinet_record.h"
@@ -58,17 +59,31 @@ auto* Borrow(KSCab cab, const char* key) {
 
 namespace zolf {
 
+// A value of a type that no tolerant reading takes is a caller's mistake, which the assertion
+// hook hears of; the reading then gives the default.
 KSAtom KSCabGetAtomTolerant(KSCab cab, const char* key, KSAtom fallback) {
-  if (const KSText text = KSCabGetText(cab, key)) return Intern(Utf8Of(text));
-  if (const char* string = KSCabGetString(cab, key)) return Intern(string);
-  return KSCabGetAtom(cab, key, fallback);
+  switch (KSCabGetType(cab, key)) {
+    case kKSCabValueUnknown:
+      return fallback;
+    case kKSCabValueAtom:
+      return KSCabGetAtom(cab, key, fallback);
+    case kKSCabValueText:
+      return Intern(Utf8Of(KSCabGetText(cab, key)));
+    case kKSCabValueString:
+      return Intern(KSCabGetString(cab, key));
+    default:
+      KSAssertFailed(__FILE__, __LINE__, "false");
+      return fallback;
+  }
 }
 
 int32_t KSCabGetIntTolerant(KSCab cab, const char* key, int32_t fallback) {
   const Value* value = Find(cab, key).value;
+  if (!value) return fallback;
   if (const auto* number = std::get_if<int32_t>(value)) return *number;
   if (const auto* number = std::get_if<uint32_t>(value)) return static_cast<int32_t>(*number);
   if (const auto* number = std::get_if<double>(value)) return TruncateOrMin(*number);
+  KSAssertFailed(__FILE__, __LINE__, "false");
   return fallback;
 }
 

@@ -112,6 +112,17 @@ TEST_F(Rendering, EachBatchIsFollowedByAPassOverWhatTheTreeHolds) {
   EXPECT_TRUE(machine.Draw().done);  // an ended drawing only answers
 }
 
+TEST_F(Rendering, ARunResumedAfterAnXObjectFailedReportsThePageAndRaises) {
+  MakePage(
+      "/X Do " + kManyBatches, "/XObject<</X 1 0 R>>",
+      {Stream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 7/ColorSpace/DeviceGray", "\x80")});
+  GXMachine machine(params, NewPort(), {.should_yield = [] { return true; }});
+  EXPECT_FALSE(machine.Draw().done);
+  reports.clear();
+  EXPECT_EQ(Try([&] { machine.Draw(); }), kErrBadNestedContent);
+  EXPECT_EQ(reports, Codes{kErrPageHasErrors});
+}
+
 TEST_F(Rendering, ACancelInAPassEndsTheRendering) {
   MakePage("q 0 0 50 50 re W n 1 0 0 rg 0 0 9 9 re f 0 1 0 rg 20 0 9 9 re f Q");
   int asked = 0;
