@@ -803,6 +803,57 @@ TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {
             kErrPDEWrongOperandType);
 }
 
+// A text operator that fails is left out whole, as drawing leaves it out: a TJ keeps neither the
+// runs before its bad element nor its adjustments, and ', " and Tf change no state first.
+TEST_F(ReaderTest, ATextOperatorThatFailsLeavesNothingBehind) {
+  struct Case {
+    const char* content;
+    int runs;             // of the one text element; the last one shows "c"
+    double origin;        // the horizontal offset of the last run's current point
+    double line;          // its line origin's vertical offset
+    double char_spacing;  // and its text state's
+    double size;
+  };
+  const Case cases[] = {
+      {"[(a) /BOGUS (b)] TJ (c) Tj", 1, 0, 0, 0, 10},
+      {"[-500 /BOGUS] TJ (c) Tj", 1, 0, 0, 0, 10},
+      {"[(a) -500 (b) [1]] TJ (c) Tj", 1, 0, 0, 0, 10},
+      {"(a) Tj [(b) 1000000000000000000000000000000000000000000.0 (c)] TJ (c) Tj", 2, 5.56, 0, 0,
+       10},
+      // " without its word spacing.
+      {"(a) Tj 5 (b) \" (c) Tj", 2, 5.56, 0, 0, 10},
+      // Tf without its name.
+      {"12 Tf (c) Tj", 1, 0, 0, 0, 10},
+  };
+  for (const Case& c : cases) {
+    const std::string stream = std::string("BT /F1 10 Tf 12 TL ") + c.content + " ET";
+    const Ref<_t_PDEContent> content = Read(stream, kFontResources);
+    EXPECT_NE(FirstLogged(), kNoError) << c.content;
+    ASSERT_EQ(content->size(), 1) << c.content;
+    auto* text = static_cast<_t_PDEText*>(content->Get(0));
+    ASSERT_EQ(text->num_runs(), c.runs) << c.content;
+    _t_PDETextItem& last = text->Run(c.runs - 1);
+    KSDoubleMatrix matrix;
+    KSDoublePoint delta, advance, adjust;
+    last.GetPlacement(&matrix, &delta, &advance, &adjust);
+    EXPECT_NEAR(advance.h, c.origin, 1e-6) << c.content;
+    EXPECT_EQ(delta.v, c.line) << c.content;
+    EXPECT_EQ(adjust.h, 0) << c.content;
+    EXPECT_EQ(last.text_len(), 1) << c.content;
+    EXPECT_EQ(last.text_state().char_spacing, F(c.char_spacing)) << c.content;
+    EXPECT_EQ(last.text_state().font_size, F(c.size)) << c.content;
+  }
+  // ' without a font does not move to the next line.
+  const Ref<_t_PDEContent> content = Read("BT 12 TL (x) ' /F1 10 Tf (c) Tj ET", kFontResources);
+  EXPECT_EQ(FirstLogged(), kErrPDEWrongType);
+  ASSERT_EQ(content->size(), 1);
+  KSDoubleMatrix matrix;
+  KSDoublePoint delta, advance, adjust;
+  RunOf(content->Get(0), 0).GetPlacement(&matrix, &delta, &advance, &adjust);
+  EXPECT_EQ(delta.v, 0);
+  EXPECT_EQ(RunOf(content->Get(0), 0).GetLineCount(), 0);
+}
+
 // As drawing reads them, a line end stands between two parts, and a string may go on into the
 // next one; a null part is no part.
 TEST_F(ReaderTest, AStringGoesOnIntoTheNextStreamOfAnArray) {

@@ -298,7 +298,7 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
     const std::string text((std::istreambuf_iterator<char>(file)), {});
     EXPECT_EQ(entry.path().filename().string().rfind("Log_", 0), 0u);
     EXPECT_NE(text.find("<!-- PDEContainer with 1 elements -->"), std::string::npos) << text;
-    EXPECT_NE(text.find("</svg>\n</svg>\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 12), "</g>\n</svg>\n") << text;
   }
   EXPECT_EQ(logs, 1u);
   std::filesystem::remove_all(home);
@@ -331,6 +331,52 @@ TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
                       "PDEPath -->"),
             std::string::npos)
       << text;
+}
+
+// The log is the document as it is written, each comment where it was made, with one line for
+// each image and shading and a note before a text's runs; it closes its root once, and numbers
+// clips as the document does, so that two conversions log the same.
+TEST_F(SvgTest, TheDebugLogFollowsTheDocumentAndNumbersClipsAsItDoes) {
+  const std::string content =
+      "q 0 0 50 50 re W n BT /F1 10 Tf 100 700 Td (Hi) Tj 20 0 Td (A) Tj ET Q "
+      "q 20 0 0 10 100 600 cm /Im0 Do Q /Sh0 sh";
+  const std::string resources =
+      "<</Font<</F1 6 0 R>>/XObject<</Im0 7 0 R>>/Shading<</Sh0 8 0 R>>>>";
+  const Strings more = {
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+      StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                   "/ColorSpace/DeviceGray",
+                   "\x80"),
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 9 0 R>>",
+      "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>"};
+  // Without the line that names the log's own file.
+  const auto log_of = [&] {
+    std::string text = LogOf(content, resources, more);
+    const size_t name = text.find("<!-- Log_");
+    if (name != std::string::npos) text.erase(name, text.find('\n', name) + 1 - name);
+    return text;
+  };
+  const std::string text = log_of();
+  size_t at = 0;
+  for (const char* line : {
+           "<!-- Creating PDEClip with id = 0x00000001 -->\n",
+           "<!-- Creating PDEImage BBox = 100 610 120 600 Matrix = 20 0 0 10 100 600 -->\n",
+           "<!-- Creating PDEShading BBox = ",
+           "<svg version=\"1.1\" ",
+           "<!-- Outputting our Clip paths -->\n<defs>\n<clipPath id=\"0x00000001\">\n",
+           "</defs>\n<!-- Outputting our Content -->\n<g>\n",
+           "<!-- <text x = \"120\" y = \"92\"> -->\n<text ",
+           ">Hi</text>\n<text ",
+           ">A</text>\n<rect ",
+           "<!-- ERROR Currently unable to handle shading -->\n</g>\n</svg>\n",
+       }) {
+    const size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+    at = found;
+  }
+  EXPECT_EQ(text.find("</svg>"), text.rfind("</svg>")) << text;
+  EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+  EXPECT_EQ(log_of(), text);
 }
 
 TEST_F(SvgTest, TheDebugLogFollowsPathSegmentsAndClips) {

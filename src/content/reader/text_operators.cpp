@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "content/fonts/element_font_create.h"
 #include "content/reader/reader_state.h"
@@ -135,9 +136,11 @@ void _t_PDEState::SetLeading() {
 
 void _t_PDEState::SetFont() {
   FullStateRec& state = cur();
-  state.text_state.font_size = ContentFixed(ops_.PopNumber());
-  state.text_state.flags |= kTextFontSize;
+  // Both operands are taken before anything changes: a Tf that fails is left out whole.
+  const double size = ops_.PopNumber();
   const std::string_view name = ops_.PopNameText();
+  state.text_state.font_size = ContentFixed(size);
+  state.text_state.flags |= kTextFontSize;
   if (name == std::string_view(state.font_name)) return;
   if (!state.font_name.empty()) {
     state.font = {};
@@ -254,17 +257,23 @@ void _t_PDEState::ShowText() {
   cur().pending_adjustment = 0;
 }
 
+// ' and " move to the next line only when they can show their string: one that fails, for its
+// operands or for want of a font, is left out whole, as drawing leaves it out.
 void _t_PDEState::NextLineShowText() {
   const std::string_view bytes = ops_.PopString();
+  RequireFont(cur());
   NextLine();
   ShowString(bytes, 0);
 }
 
 void _t_PDEState::SpacedShowText() {
   const std::string_view bytes = ops_.PopString();
+  const double char_spacing = ops_.PopNumber();
+  const double word_spacing = ops_.PopNumber();
+  RequireFont(cur());
   PDETextState& text = cur().text_state;
-  text.char_spacing = ContentFixed(ops_.PopNumber());
-  text.word_spacing = ContentFixed(ops_.PopNumber());
+  text.char_spacing = ContentFixed(char_spacing);
+  text.word_spacing = ContentFixed(word_spacing);
   text.flags |= kTextCharSpacing | kTextWordSpacing;
   NextLine();
   ShowString(bytes, 0);
@@ -275,30 +284,38 @@ void _t_PDEState::ShowTextArray() {
   _t_PDEFont& font = RequireFont(state);
   double scale = KSFixedToDouble(state.text_state.font_size);
   if (!font.IsVertical()) scale *= KSFixedToDouble(state.text_state.h_scale) / 100;
-  // The elements as their Cos objects would give them: reals in single precision.
-  for (const Operand& element : ops_.PopArrayElements()) {
-    if (element.kind == kCosInteger || element.kind == kCosReal) {
-      const double number = element.kind == kCosInteger
-                                ? static_cast<double>(element.token.integer)
-                                : KSDoubleToFloatChecked(element.token.real);
-      cur().pending_adjustment -= static_cast<float>(number) * scale / 1000;
-    } else if (element.kind == kCosString) {
+  // A TJ that fails is left out whole, as drawing leaves it out, so every element is checked
+  // before any run is added or any adjustment made. The numbers as their Cos objects would give
+  // them: reals in single precision.
+  const PoppedElements elements = ops_.PopArrayElements();
+  const auto number = [](const Operand& element) -> std::optional<double> {
+    if (element.kind == kCosInteger) return static_cast<double>(element.token.integer);
+    if (element.kind == kCosReal) return KSDoubleToFloatChecked(element.token.real);
+    return std::nullopt;
+  };
+  for (const Operand& element : elements) {
+    if (element.kind != kCosString && !number(element)) Raise(kErrPDEWrongOperandType);
+  }
+  for (const Operand& element : elements) {
+    if (element.kind == kCosString) {
       ShowString(element.token.text, cur().pending_adjustment);
       cur().pending_adjustment = 0;
     } else {
-      Raise(kErrPDEWrongOperandType);
+      cur().pending_adjustment -= static_cast<float>(*number(element)) * scale / 1000;
     }
   }
 }
 
 void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
   FullStateRec& state = cur();
+  // Every run needs the font, so a show without one changes nothing.
+  _t_PDEFont& font = RequireFont(state);
   const int32_t mode = state.text_state.render_mode;
   const bool clipping = mode >= kFirstClipMode && mode <= kLastClipMode;
   const bool visible = mode != kInvisibleClipMode;
   KSDoublePoint displacement = {0, 0};
   if (adjustment != 0) {
-    if (RequireFont(state).IsVertical()) {
+    if (font.IsVertical()) {
       displacement.v = adjustment;
     } else {
       displacement.h = adjustment;
@@ -315,7 +332,6 @@ void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
   }
   first_show_pending_ = false;
 
-  _t_PDEFont& font = RequireFont(state);
   const KSDoubleMatrix matrix = state.text_matrix;
   const KSDoublePoint origin = state.line_origin;
   const KSDoublePoint point = state.current_point;

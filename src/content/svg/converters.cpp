@@ -95,6 +95,17 @@ class GraphicConverter : public ElementConverter {
     element->GetGState(&gstate_, sizeof gstate_);
   }
 
+  // The debug line of a graphic element that has none of its own: its kind, box and matrix.
+  void LogCreation() const {
+    Log& log = owner_->log();
+    if (!log.IsOpen()) return;
+    const KSFixedMatrix fixed{FloatToFixedSaturated(matrix_[0]), FloatToFixedSaturated(matrix_[1]),
+                              FloatToFixedSaturated(matrix_[2]), FloatToFixedSaturated(matrix_[3]),
+                              FloatToFixedSaturated(matrix_[4]), FloatToFixedSaturated(matrix_[5])};
+    log.Comment("Creating %s BBox = %s Matrix = %s", element_->GetTypeName(),
+                RectText(bbox_, 2).c_str(), MatrixText(fixed, 2).c_str());
+  }
+
   // A point of the element's space in the frame, through the single-precision matrix.
   void TransformPoint(float x, float y, float& out_x, float& out_y) const {
     const float a = static_cast<float>(matrix_[0]), b = static_cast<float>(matrix_[1]);
@@ -558,21 +569,45 @@ class TextConverter : public ElementConverter {
 
   bool Step() override {
     if (next_ >= count_) return false;
-    auto run = std::make_unique<TextItemConverter>(&text_->Run(next_++), this);
+    _t_PDETextItem& item = text_->Run(next_++);
+    auto run = std::make_unique<TextItemConverter>(&item, this);
     BuildConverter(*run);
     runs_.push_back(std::move(run));
+    // The last run's text matrix and where in its text space it starts, for the debug log.
+    KSDoubleMatrix matrix{};
+    KSDoublePoint delta{}, advance{}, adjust{};
+    item.GetPlacement(&matrix, &delta, &advance, &adjust);
+    run_matrix_ = {FloatToFixedSaturated(matrix.a), FloatToFixedSaturated(matrix.b),
+                   FloatToFixedSaturated(matrix.c), FloatToFixedSaturated(matrix.d),
+                   FloatToFixedSaturated(matrix.h), FloatToFixedSaturated(matrix.v)};
+    run_origin_ = {FloatToFixedSaturated(delta.h + advance.h + adjust.h),
+                   FloatToFixedSaturated(delta.v + advance.v + adjust.v)};
     return true;
   }
 
   void Write(std::string& out) override {
+    if (owner_->log().IsOpen() && !runs_.empty()) {
+      const KSFixedPoint at = MapRunPoint(run_origin_);
+      owner_->log().Comment("<text x = \"%s\" y = \"%s\">", FixedText(at.h, 2).c_str(),
+                            FixedText(at.v, 2).c_str());
+    }
     for (const std::unique_ptr<TextItemConverter>& run : runs_) run->Write(out);
   }
 
  private:
+  // A point of the last run's text space in the frame.
+  KSFixedPoint MapRunPoint(KSFixedPoint point) const {
+    KSFixedPoint page{};
+    KSFixedMatrixTransform(&page, &run_matrix_, &point);
+    return {MapFixedX(page.h), MapFixedY(page.v)};
+  }
+
   _t_PDEText* text_;
   int32_t count_;
   int32_t next_ = 0;
   Vector<std::unique_ptr<TextItemConverter>> runs_;
+  KSFixedMatrix run_matrix_{kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
+  KSFixedPoint run_origin_{};
 };
 
 // --- Images and shadings ---
@@ -581,7 +616,9 @@ class ImageConverter : public GraphicConverter {
  public:
   ImageConverter(_t_PDEImage* image, const KSFixedRect* frame, Converter* parent,
                  _t_PDESVGContent* owner)
-      : GraphicConverter(image, frame, parent, owner), image_(image) {}
+      : GraphicConverter(image, frame, parent, owner), image_(image) {
+    LogCreation();
+  }
 
   bool Step() override {
     if (!image_->is_xobject()) {
@@ -637,7 +674,11 @@ class ImageConverter : public GraphicConverter {
 
 class ShadingConverter : public GraphicConverter {
  public:
-  using GraphicConverter::GraphicConverter;
+  ShadingConverter(_t_PDEElement* shading, const KSFixedRect* frame, Converter* parent,
+                   _t_PDESVGContent* owner)
+      : GraphicConverter(shading, frame, parent, owner) {
+    LogCreation();
+  }
 
   void Write(std::string&) override {
     owner_->log().Comment("ERROR Currently unable to handle shading");
@@ -705,11 +746,6 @@ std::unique_ptr<Converter> CreateConverter(_t_PDEObject* object, const KSFixedRe
 
 namespace {
 
-// How the debug log names a clip: the low 32 bits of its address.
-uint32_t LogId(const _t_PDEClip* clip) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clip));
-}
-
 // A path of one rectangle and nothing else.
 bool IsSingleRect(std::span<const float> data) {
   return data.size() == 1 + kPathOperandCount[kPDERect] &&
@@ -719,16 +755,16 @@ bool IsSingleRect(std::span<const float> data) {
 }  // namespace
 
 ClipConverter::ClipConverter(_t_PDEClip* clip, const KSFixedRect& frame, _t_PDESVGContent* owner)
-    : Converter(clip, &frame, nullptr, owner), clip_(clip) {
+    : Converter(clip, &frame, nullptr, owner), clip_(clip), id_(owner_->NextClipId()) {
   Log& log = owner_->log();
-  if (log.IsOpen()) log.Comment("Creating %s with id = 0x%08X", "PDEClip", LogId(clip_));
+  if (log.IsOpen()) log.Comment("Creating %s with id = 0x%08X", "PDEClip", id_);
 }
 
 ClipConverter::~ClipConverter() = default;
 
 bool ClipConverter::Step() {
   Log& log = owner_->log();
-  const uint32_t id = LogId(clip_);
+  const uint32_t id = id_;
   if (log.IsOpen()) log.Comment("vvvv Clipping Elements for id = 0x%08X vvvv", id);
   clip_->FlattenedEnum([&](_t_PDEElement* element) {
     bool hit = true;  // an element without an exact test counts as meeting the frame
@@ -751,7 +787,7 @@ bool ClipConverter::Step() {
       auto path = std::make_unique<PathConverter>(path_element, nullptr, this, nullptr, true);
       BuildConverter(*path);
       children_.push_back(std::move(path));
-      ids_.push_back(owner_->NextClipId());
+      ids_.push_back(ids_.empty() ? id_ : owner_->NextClipId());
     }
     return true;
   });

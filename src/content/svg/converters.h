@@ -64,6 +64,9 @@ class ClipConverter : public Converter {
  private:
   _t_PDEClip* clip_;
   Vector<std::unique_ptr<Converter>> children_;
+  // The clip's number in the debug log, which its first definition takes: numbers are given in
+  // the order clips are met, so that two conversions of one content write the same text.
+  uint32_t id_;
   Vector<uint32_t> ids_;
   bool visible_ = false;
 };

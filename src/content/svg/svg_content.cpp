@@ -66,7 +66,11 @@ const std::string* _t_PDESVGContent::GetImageName(CosObj image) const {
 
 bool _t_PDESVGContent::WriteSVG(std::string& out) {
   zolf::svg::AppendHeader(out);
-  const size_t start = out.size();
+  // The log has a header of its own and closes its root itself, when it closes: it takes the
+  // rest of the document as it is written, with the comments made on the way in their places.
+  log_.Comment("%s", log_.name().c_str());
+  log_.Follow(out);
+  const zolf::ScopeExit unfollow([&] { log_.Unfollow(); });
   zolf::svg::AppendRootElement(out, root_->frame(), raster_dpi_);
   if (!clips_.empty()) {
     log_.Comment("Outputting our Clip paths");
@@ -78,8 +82,8 @@ bool _t_PDESVGContent::WriteSVG(std::string& out) {
   }
   log_.Comment("Outputting our Content");
   root_->Write(out);
+  log_.Unfollow();
   out += "</svg>\n";
-  if (log_.IsOpen()) log_.Write(std::string_view(out).substr(start));
   return !error_;
 }
 

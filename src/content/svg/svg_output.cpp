@@ -124,6 +124,12 @@ std::string RectText(const KSFixedRect& rect, int16_t precision) {
          PointText(rect.right, rect.bottom, precision);
 }
 
+std::string MatrixText(const KSFixedMatrix& m, int16_t precision) {
+  return FixedText(m.a, precision) + " " + FixedText(m.b, precision) + " " +
+         FixedText(m.c, precision) + " " + FixedText(m.d, precision) + " " +
+         PointText(m.h, m.v, precision);
+}
+
 KSFixed FloatToFixedSaturated(double value) {
   if (std::isnan(value)) return 0;
   if (value < -32767) return static_cast<KSFixed>(0x80000000u);
@@ -234,9 +240,10 @@ Log::Log() {
   if (!platform::IsFolder(folder.c_str())) return;
   const int32_t counter = ++log_counter;
   char name[96];
-  std::snprintf(name, sizeof name, "/Log_%s_%03i.svg", LogTimeStamp().c_str(), counter);
-  file_ = std::fopen((folder + name).c_str(), "w");
+  std::snprintf(name, sizeof name, "Log_%s_%03i.svg", LogTimeStamp().c_str(), counter);
+  file_ = std::fopen((folder + "/" + name).c_str(), "w");
   if (!file_) return;
+  name_ = name;
   std::string header;
   AppendHeader(header);
   Write(header);
@@ -250,19 +257,44 @@ Log::~Log() {
 
 void Log::Write(std::string_view text) {
   if (!file_) return;
+  CatchUp();
+  Put(text);
+}
+
+void Log::Put(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file_);
   std::fflush(file_);
 }
 
+void Log::Follow(const std::string& out) {
+  if (!file_) return;
+  followed_ = &out;
+  followed_at_ = out.size();
+}
+
+void Log::Unfollow() {
+  CatchUp();
+  followed_ = nullptr;
+}
+
+void Log::CatchUp() {
+  if (!followed_) return;
+  // A group that failed takes back what its member began; the log keeps what was written.
+  followed_at_ = std::min(followed_at_, followed_->size());
+  Put(std::string_view(*followed_).substr(followed_at_));
+  followed_at_ = followed_->size();
+}
+
 void Log::Comment(const char* format, ...) {
   if (!file_) return;
+  CatchUp();
   std::string text = "<!-- ";
   va_list args;
   va_start(args, format);
   AppendFormatV(text, format, args);
   va_end(args);
   text += " -->\n";
-  Write(text);
+  Put(text);
 }
 
 // --- The document's frame ---

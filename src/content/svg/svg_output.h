@@ -16,6 +16,8 @@ namespace zolf::svg {
 std::string FixedText(KSFixed value, int16_t precision);
 std::string PointText(KSFixed x, KSFixed y, int16_t precision);
 std::string RectText(const KSFixedRect& rect, int16_t precision);
+// a, b, c, d, h and v separated by single spaces.
+std::string MatrixText(const KSFixedMatrix& matrix, int16_t precision);
 // Each value to fixed (rounded half away from zero, saturated), then as PointText.
 std::string FloatPointText(float x, float y, int16_t precision);
 KSFixed FloatToFixedSaturated(double value);
@@ -51,12 +53,26 @@ class Log {
   Log& operator=(const Log&) = delete;
 
   bool IsOpen() const { return file_ != nullptr; }
+  // The log file's name, without its folder.
+  const std::string& name() const { return name_; }
   // "<!-- text -->" and a line break in the log; nothing while it is closed.
   void Comment(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Write(std::string_view text);
 
+  // While a document is written into `out`, the log takes what it gains, each piece before
+  // the next comment, so that the comments stand where they were made. Ends with Unfollow,
+  // which takes the rest; `out` must outlive it.
+  void Follow(const std::string& out);
+  void Unfollow();
+
  private:
+  void CatchUp();
+  void Put(std::string_view text);
+
   std::FILE* file_ = nullptr;
+  std::string name_;
+  const std::string* followed_ = nullptr;
+  size_t followed_at_ = 0;  // how much of the followed document the log holds
 };
 
 // The XML declaration and the document type declaration.
