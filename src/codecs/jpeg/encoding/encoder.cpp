@@ -91,7 +91,10 @@ void JPEGEncoder::WritePixels(ByteSpan pixels) {
                               : std::min(pixels.size(), row_size - partial_row_.size()));
     pixels = pixels.subspan(taken.size());
     bytes_missing_ -= taken.size();
-    if (!in_place) partial_row_.Append(taken);
+    if (!in_place) {
+      partial_row_.reserve(row_size);  // one row of MCUs, and no more
+      partial_row_.Append(taken);
+    }
     if (in_place || partial_row_.size() == row_size || bytes_missing_ == 0) {
       coder_->Code(in_place ? taken : ByteSpan(partial_row_));
       partial_row_.clear();
