@@ -60,13 +60,13 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
 // they come, with the fixed tables, unless so few come at a time that this is not worth doing.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
+  // Nothing is written before the image has found its memory: a refused opening leaves the sink
+  // as it was.
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
       : EncodeFilter(std::move(out)),
         encoder_(sink(), Choices(params)),
-        image_size_(encoder_.bytes_missing()) {
-    image_.reset(static_cast<uint8_t*>(KSmalloc(image_size_)));
-    const size_t band_size = size_t{params.columns} * params.colors * kBandRows;
-    Require(image_ || band_size >= limits::kDctLeastBandBytes, kErrNoMemory);
+        image_size_(encoder_.bytes_missing()),
+        image_(HeldImage(params, image_size_)) {
     if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
     if (params.write_app14)
       encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
@@ -74,6 +74,14 @@ class DCTEncodeFilter final : public EncodeFilter {
 
  private:
   static constexpr size_t kBandRows = 8;
+
+  // Null when the rows are to be coded as they come.
+  static uint8_t* HeldImage(const DCTEncodeParams& params, size_t size) {
+    auto* image = static_cast<uint8_t*>(KSmalloc(size));
+    const size_t band_size = size_t{params.columns} * params.colors * kBandRows;
+    Require(image || band_size >= limits::kDctLeastBandBytes, kErrNoMemory);
+    return image;
+  }
 
   size_t Accepts() const override {
     return image_ ? image_size_ - received_ : encoder_.bytes_missing();

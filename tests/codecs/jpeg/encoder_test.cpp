@@ -390,6 +390,7 @@ TEST(DctEncode, CodesBandsAsTheyComeWithoutMemoryForTheImage) {
     const std::string logged = testing::internal::GetCapturedStderr();
     memory.refused_from = SIZE_MAX;
     EXPECT_EQ(bool(filter), band.opens) << band.width << " x " << +band.colors;
+    EXPECT_EQ(out.size(), 0u);
     EXPECT_EQ(std::regex_match(logged, HandlerNote("encode_filter\\.cpp", kErrNoMemory)),
               !band.opens)
         << logged;
@@ -452,8 +453,9 @@ TEST(DctEncode, ChecksItsParametersAndItsData) {
   EXPECT_NE(filter.Close(), kNoError);
 }
 
-// A refused opening answers no stream and notes why, where a developer sees it: a bad parameter,
-// or what the coder refused. The opener for function tables notes what it cannot pass on.
+// A refused opening answers no stream, writes nothing, and notes why where a developer sees it: a
+// bad parameter, or what the coder refused. The opener for function tables notes what it cannot
+// pass on.
 TEST(DctEncode, NotesARefusedOpening) {
   const struct {
     DCTEncodeParams params;
@@ -468,6 +470,7 @@ TEST(DctEncode, NotesARefusedOpening) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(DCTEncodeStmOpen(OpenMemoryWriter(out), test.params));
     const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.size(), 0u);
     EXPECT_TRUE(std::regex_match(logged, HandlerNote("encode_filter\\.cpp", test.code))) << logged;
   }
   Bytes out;

@@ -1,6 +1,7 @@
 #include "codecs/jpeg/encoding/encoder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "codecs/jpeg/error.h"
 
@@ -53,18 +54,22 @@ JPEGEncoder::JPEGEncoder(Stream& out, const GXJPEGEncodeParams& params)
     : params_(params),
       plan_(MakePlan(params)),
       out_(out),
-      bytes_missing_(plan_.RowBytes() * params.height) {
-  out_.WriteMarker(kSoi);
+      bytes_missing_(plan_.RowBytes() * params.height) {}
+
+void JPEGEncoder::Start() {
+  if (!std::exchange(started_, true)) out_.WriteMarker(kSoi);
 }
 
 void JPEGEncoder::WriteSegment(uint8_t marker, ByteSpan body) {
   Expect(!coder_, eGXJPEGErrorMarkerAfterImageData);
+  Start();
   out_.WriteSegment(marker, body);
   has_app14_ |= marker == kApp14;
 }
 
 void JPEGEncoder::Begin(ByteSpan whole_image) {
   const bool is_progressive = params_.process == Process::kProgressive;
+  Start();
   out_.WriteQuantTables(std::span(params_.quantisers).first(params_.component_count));
   out_.WriteRestartInterval(is_progressive ? 0 : plan_.frame.McuColumns());
   if (!has_app14_) WriteSegment(kApp14, App14Body(kOwnApp14Flags, TransformCode(params_.layout)));
