@@ -248,8 +248,13 @@ KSStm KSStmOpenDCTDecode(KSStm source, KSBool close_base, const KSDCTDecodeParam
 }
 
 KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsRec* params) {
-  const auto choices = HasValidSize(params) ? DctEncodeParamsOf(Widened(*params)) : std::nullopt;
-  if (!choices) return nullptr;
+  if (!HasValidSize(params)) return nullptr;
+  const auto choices = DctEncodeParamsOf(Widened(*params));
+  if (!choices) {
+    // A process or a size that the filter does not know is a bad parameter of its opening.
+    LogHandledError(kErrBadParameter, __FILE_NAME__, __LINE__);
+    return nullptr;
+  }
   return OpenOver(sink, close_base,
                   [&](StmPtr base) { return DCTEncodeStmOpen(std::move(base), *choices); });
 }

@@ -55,37 +55,65 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
   return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
 }
 
-// Holds an image of up to kDctHeldImageBytes and codes it at the close, with tables fitted to it.
-// A larger one, or one that finds no memory, is coded as its rows come, with the fixed tables.
+// Holds the whole image and codes it at the close, so that the encoder has all of it at hand and a
+// sequential frame gets tables fitted to it. When there is no memory for that, rows are coded as
+// they come, with the fixed tables, unless so few come at a time that this is not worth doing.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
+  // Nothing is written before the image has found its memory: a refused opening leaves the sink
+  // as it was.
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
-      : EncodeFilter(std::move(out)), encoder_(sink(), Choices(params)) {
+      : EncodeFilter(std::move(out)),
+        encoder_(sink(), Choices(params)),
+        image_size_(encoder_.bytes_missing()),
+        image_(HeldImage(params, image_size_)) {
     if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
     if (params.write_app14)
       encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
-    holds_ = encoder_.bytes_missing() <= limits::kDctHeldImageBytes &&
-             Try([&] { image_.reserve(encoder_.bytes_missing()); }) == kNoError;
   }
 
  private:
-  size_t Accepts() const override { return encoder_.bytes_missing() - image_.size(); }
+  static constexpr size_t kBandRows = 8;
+
+  // Null when the rows are to be coded as they come.
+  static uint8_t* HeldImage(const DCTEncodeParams& params, size_t size) {
+    auto* image = static_cast<uint8_t*>(KSmalloc(size));
+    const size_t band_size = size_t{params.columns} * params.colors * kBandRows;
+    Require(image || band_size >= limits::kDctLeastBandBytes, kErrNoMemory);
+    return image;
+  }
+
+  size_t Accepts() const override {
+    return image_ ? image_size_ - received_ : encoder_.bytes_missing();
+  }
 
   void Encode(ByteSpan bytes) override {
     bytes = bytes.first(std::min(bytes.size(), Accepts()));
-    if (holds_) return image_.Append(bytes);
-    if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
+    if (!image_) {
+      if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
+      return;
+    }
+    std::copy(bytes.begin(), bytes.end(), image_.get() + received_);
+    received_ += bytes.size();
   }
 
+  // What was not written is coded as zeros.
   void EncodeEnd() override {
-    static constexpr std::array<uint8_t, 4096> kZeros = {};
-    while (Accepts() > 0) Encode(kZeros);
-    if (holds_) RaisingCodecErrors([&] { encoder_.EncodeImage(image_); });
+    if (!image_) {
+      static constexpr std::array<uint8_t, 4096> kZeros = {};
+      while (Accepts() > 0) Encode(kZeros);
+      return;
+    }
+    std::fill(image_.get() + received_, image_.get() + image_size_, uint8_t{0});
+    received_ = image_size_;
+    RaisingCodecErrors([&] { encoder_.EncodeImage({image_.get(), image_size_}); });
+    image_.reset();
   }
 
   JPEGEncoder encoder_;
-  bool holds_ = false;
-  Bytes image_;
+  const size_t image_size_;
+  zolf::Block<uint8_t> image_;  // null when rows are coded as they come
+  size_t received_ = 0;         // into the image
 };
 
 }  // namespace
@@ -94,12 +122,17 @@ class DCTEncodeFilter final : public EncodeFilter {
 StmPtr DCTEncodeStmOpen(StmPtr sink, const DCTEncodeParams& params) {
   const bool knows_transform = !params.write_app14 || params.color_transform < 2 ||
                                (params.color_transform == 2 && params.colors == 4);
-  if (!(params.quality_factor >= 0) || !knows_transform) return nullptr;
-  try {
-    return OpenFilter<jpeg::DCTEncodeFilter>(std::move(sink), params);
-  } catch (const jpeg::Exception&) {
-    return nullptr;
-  }
+  StmPtr filter;
+  const KSErrorCode failure = Try([&] {
+    Require(params.quality_factor >= 0 && params.colors >= 1 &&
+                params.colors <= jpeg::kMaxComponents && knows_transform,
+            kErrBadParameter);
+    filter = jpeg::RaisingCodecErrors(
+        [&] { return OpenFilter<jpeg::DCTEncodeFilter>(std::move(sink), params); });
+  });
+  // The opener handles its own failure: the caller gets no stream, and a developer the note.
+  if (failure != kNoError) LogHandledError(failure, __FILE_NAME__, __LINE__);
+  return filter;
 }
 
 }  // namespace zolf

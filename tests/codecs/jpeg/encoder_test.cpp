@@ -1,6 +1,7 @@
 #include "codecs/jpeg/encoding/encoder.h"
 
 #include <cmath>
+#include <regex>
 
 #include "codecs/filter_entries.h"
 #include "codecs/filter_tools.h"
@@ -237,20 +238,6 @@ TEST(DctEncode, TheApp14SegmentNamesTheTransform) {
   }
 }
 
-// The filter codes rows as they come, with the fixed tables: here a flat top, so that the
-// detailed rows below need codes that the top never used.
-TEST(DctEncode, StreamsALargeImageWithTheFixedTables) {
-  constexpr uint16_t kWidth = 1500, kHeight = 1500, kFlatRows = 1000;
-  const std::string source = std::string(size_t{kWidth} * kFlatRows * 3, '\x80') +
-                             Picture(kWidth, kHeight - kFlatRows, 3, 60);
-  const DCTEncodeParams params = {kWidth, kHeight, 3, 0.1f};
-  const std::string image = Encoded(params, source);
-  EXPECT_TRUE(test::EncodeWith([&](StmPtr out) { return DCTEncodeStmOpen(std::move(out), params); },
-                               source, 65536) == image);
-  EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
-  EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
-}
-
 // The Huffman tables of the segments, each as its class and slot, its counts of codes of each
 // length and its values.
 std::vector<std::string> HuffmanTables(const std::string& image) {
@@ -274,19 +261,145 @@ std::vector<std::string> HuffmanTables(const std::string& image) {
   return tables;
 }
 
-// An image too large to hold is coded as its rows come, which cannot be read twice: the filter
-// writes the fixed tables, the first specification for the first component's tables and the
-// second for the others'.
-TEST(DctEncode, WritesTheFixedTablesForAnImageItCannotHold) {
+// Only a baseline image in grey or in YCbCr gets the JFIF segment that it asks for, and only with a
+// unit that the segment knows; a density of 0 stands for 100 by 100 without a unit.
+TEST(DctEncode, WritesTheJfifSegmentWhereItBelongs) {
+  using Density = DCTEncodeParams::Density;
+  const auto jfif = [](const std::string& image) {
+    const size_t at = image.find("\xff\xe0");
+    if (at == std::string::npos) return std::string("none");
+    if (at != 2) return std::string("after other segments");
+    const size_t length = uint8_t(image[at + 2]) << 8 | uint8_t(image[at + 3]);
+    std::string fields;
+    for (const char byte : image.substr(at + 4 + 5, length - 2 - 5))
+      fields += std::to_string(uint8_t(byte)) + " ";
+    return image.substr(at + 4, 5) == std::string("JFIF\0", 5) ? fields : "not JFIF";
+  };
+  const struct {
+    Process process;
+    uint8_t colors;
+    uint8_t transform;
+    Density density;
+    const char* fields;  // version, unit, densities and thumbnail size, or "none"
+  } kCases[] = {
+      {Process::kBaseline, 1, 1, {1, 300, 72}, "1 2 1 1 44 0 72 0 0 "},
+      {Process::kBaseline, 3, 1, {2, 0, 50}, "1 2 0 0 100 0 100 0 0 "},
+      {Process::kBaseline, 1, 0, {0, 0, 0}, "1 2 0 0 100 0 100 0 0 "},
+      {Process::kBaseline, 1, 1, {3, 72, 72}, "none"},
+      {Process::kBaseline, 3, 0, {1, 72, 72}, "none"},
+      {Process::kBaseline, 2, 1, {1, 72, 72}, "none"},
+      {Process::kBaseline, 4, 1, {1, 72, 72}, "none"},
+      {Process::kExtended, 1, 1, {1, 72, 72}, "none"},
+      {Process::kProgressive, 3, 1, {1, 72, 72}, "none"},
+  };
+  for (const auto& test : kCases) {
+    DCTEncodeParams params = {16, 8, test.colors, 0.5f, test.transform};
+    params.process = test.process;
+    params.jfif = test.density;
+    const std::string image = Encoded(params, Picture(16, 8, test.colors));
+    EXPECT_EQ(jfif(image), test.fields)
+        << +test.colors << " colours, process " << static_cast<int>(test.process) << ", unit "
+        << test.density.unit;
+    params.jfif.reset();
+    EXPECT_EQ(jfif(Encoded(params, Picture(16, 8, test.colors))), "none");
+  }
+}
+
+// The note of a failure that the opener handled, from a source file that matches `file`.
+std::regex HandlerNote(const char* file, KSErrorCode code) {
+  char rest[64];
+  std::snprintf(rest, sizeof rest, " line [0-9]+ \\(err 0x%x\\)\n", static_cast<unsigned>(code));
+  return std::regex(std::string("HANDLER ") + file + rest);
+}
+
+// A host allocator that refuses every block of `refused_from` bytes or more.
+struct ScarceMemory {
+  ZolfMemProcs procs() {
+    const auto allocate = [](void* self, size_t size) {
+      return size >= static_cast<ScarceMemory*>(self)->refused_from ? nullptr : std::malloc(size);
+    };
+    const auto resize = [](void* self, void* block, size_t size) {
+      return size >= static_cast<ScarceMemory*>(self)->refused_from ? nullptr
+                                                                    : std::realloc(block, size);
+    };
+    return {allocate, resize, [](void*, void* block) { std::free(block); }, nullptr, this};
+  }
+  std::atomic<size_t> refused_from = SIZE_MAX;
+};
+
+// A large image is held like a small one, and coded at the close with tables fitted to it.
+TEST(DctEncode, HoldsALargeImageToFitItsTables) {
   constexpr uint16_t kWidth = 1500, kHeight = 1000;
-  static_assert(size_t{kWidth} * kHeight * 3 > limits::kDctHeldImageBytes);
-  const std::vector<std::string> tables =
-      HuffmanTables(Encoded({kWidth, kHeight, 3}, Picture(kWidth, kHeight, 3)));
+  const std::string source = Picture(kWidth, kHeight, 3);
+  const DCTEncodeParams params = {kWidth, kHeight, 3, 0.1f};
+  const std::string image = Encoded(params, source);
+  const std::vector<std::string> tables = HuffmanTables(image);
+  ASSERT_EQ(tables.size(), 4u);
+  EXPECT_NE(tables[0].rfind("0: 0 0 7 1 1 1 1 1 0 0 0 0 0 0 0 0 /", 0), 0u) << tables[0];
+  EXPECT_NE(tables[2].rfind("16: 0 2 1 3 3 2 4 2 6 7 3 4 2 6 2 115 /", 0), 0u) << tables[2];
+  EXPECT_TRUE(test::EncodeWith([&](StmPtr out) { return DCTEncodeStmOpen(std::move(out), params); },
+                               source, 65536) == image);
+  EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
+}
+
+// Without memory for the whole image, the filter codes bands of rows as they come, which cannot be
+// read twice: it writes the fixed tables, the first specification for the first component's
+// tables and the second for the others'. Bands of fewer than 8192 bytes are not coded that way:
+// the opening fails for want of memory.
+TEST(DctEncode, CodesBandsAsTheyComeWithoutMemoryForTheImage) {
+  static ScarceMemory memory;
+  const ZolfMemProcs procs = memory.procs();
+  ZolfInitData data = test::InitData();
+  data.memProcs = &procs;
+  test::RestartLibrary(data);
+  const auto refusing_the_image = [&](const DCTEncodeParams& params, const std::string& source) {
+    memory.refused_from = source.size();
+    const std::string image = Encoded(params, source);
+    memory.refused_from = SIZE_MAX;
+    return image;
+  };
+
+  // A flat top, so that the detailed rows below need codes that the top never used.
+  constexpr uint16_t kWidth = 1500, kHeight = 1500, kFlatRows = 1000;
+  const std::string source = std::string(size_t{kWidth} * kFlatRows * 3, '\x80') +
+                             Picture(kWidth, kHeight - kFlatRows, 3, 60);
+  const DCTEncodeParams params = {kWidth, kHeight, 3, 0.1f};
+  const std::string image = refusing_the_image(params, source);
+  const std::vector<std::string> tables = HuffmanTables(image);
   ASSERT_EQ(tables.size(), 4u);
   EXPECT_EQ(tables[0], "0: 0 0 7 1 1 1 1 1 0 0 0 0 0 0 0 0 / 4 5 3 2 6 1 0 7 8 9 10 11");
   EXPECT_EQ(tables[1], "1: 0 2 2 3 1 1 1 1 1 0 0 0 0 0 0 0 / 1 0 2 3 4 5 6 7 8 9 10 11");
   EXPECT_EQ(tables[2].rfind("16: 0 2 1 3 3 2 4 2 6 7 3 4 2 6 2 115 / 1 2 3 17 4 0 5 33 ", 0), 0u);
   EXPECT_EQ(tables[3].rfind("17: 0 2 2 1 2 3 5 5 4 5 6 4 8 3 3 109 / 1 0 2 17 3 4 33 ", 0), 0u);
+  EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
+  EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
+  EXPECT_NE(Encoded(params, source), image);
+
+  const struct {
+    uint16_t width;
+    uint8_t colors;
+    bool opens;
+  } kBands[] = {{1024, 1, true}, {1023, 1, false}, {342, 3, true},
+                {341, 3, false}, {256, 4, true},   {255, 4, false}};
+  for (const auto& band : kBands) {
+    const std::string pixels = Picture(band.width, 20, band.colors);
+    memory.refused_from = pixels.size();
+    Bytes out;
+    testing::internal::CaptureStderr();
+    StmPtr filter = DCTEncodeStmOpen(OpenMemoryWriter(out), {band.width, 20, band.colors, 0.1f});
+    const std::string logged = testing::internal::GetCapturedStderr();
+    memory.refused_from = SIZE_MAX;
+    EXPECT_EQ(bool(filter), band.opens) << band.width << " x " << +band.colors;
+    EXPECT_EQ(out.size(), 0u);
+    EXPECT_EQ(std::regex_match(logged, HandlerNote("encode_filter\\.cpp", kErrNoMemory)),
+              !band.opens)
+        << logged;
+    if (!filter) continue;
+    EXPECT_TRUE(filter->Write(AsBytes(pixels)));
+    ASSERT_EQ(filter.Close(), kNoError);
+    EXPECT_EQ(HuffmanTables(std::string(AsChars(out)))[0].rfind("0: 0 0 7 1 1 1 1 1 0 ", 0), 0u);
+    EXPECT_LT(MeanDifference(OurPixels(std::string(AsChars(out))), pixels), 3);
+  }
 }
 
 // An image that the filter holds is coded at the close with tables fitted to it, not with the
@@ -338,6 +451,49 @@ TEST(DctEncode, ChecksItsParametersAndItsData) {
   char room[100];
   StmPtr filter = DCTEncodeStmOpen(StmPtr(KSCharVecStmOpen(room, sizeof room, false)), {8, 16, 1});
   EXPECT_NE(filter.Close(), kNoError);
+}
+
+// A refused opening answers no stream, writes nothing, and notes why where a developer sees it: a
+// bad parameter, or what the coder refused. The opener for function tables notes what it cannot
+// pass on.
+TEST(DctEncode, NotesARefusedOpening) {
+  const struct {
+    DCTEncodeParams params;
+    KSErrorCode code;
+  } kCases[] = {
+      {{8, 8, 5}, kErrBadParameter},     {{8, 8, 0}, kErrBadParameter},
+      {{8, 8, 1, -1}, kErrBadParameter}, {{8, 8, 3, 1, 2}, kErrBadParameter},
+      {{0, 8, 1}, kErrJpegCodec},        {{8, 8, 3, 1, 1, {5, 1, 1}}, kErrJpegCodec},
+  };
+  for (const auto& test : kCases) {
+    Bytes out;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DCTEncodeStmOpen(OpenMemoryWriter(out), test.params));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.size(), 0u);
+    EXPECT_TRUE(std::regex_match(logged, HandlerNote("encode_filter\\.cpp", test.code))) << logged;
+  }
+  Bytes out;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(DCTEncodeStmOpen(OpenMemoryWriter(out), {8, 8, 1}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  // A process that the record cannot name, and a width past 16 bits; the sink stays open.
+  for (const auto& [process, width] : {std::pair{3, 8}, {0, 65536}}) {
+    const KSDCTEncodeParamsRec record = {.size = sizeof record,
+                                         .quality_factor = 0.5f,
+                                         .width = static_cast<uint32_t>(width),
+                                         .height = 8,
+                                         .components = 1,
+                                         .process = static_cast<uint16_t>(process)};
+    const StmPtr sink = OpenMemoryWriter(out);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KSStmOpenDCTEncode(sink.get(), true, &record), nullptr);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(logged, HandlerNote("filter_entries\\.cpp", kErrBadParameter)))
+        << logged;
+    EXPECT_TRUE(sink->Write("still open"));
+  }
 }
 
 TEST(JpegConversion, KeepsThePictureOrRaises) {

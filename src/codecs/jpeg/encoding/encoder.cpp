@@ -1,6 +1,7 @@
 #include "codecs/jpeg/encoding/encoder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "codecs/jpeg/error.h"
 
@@ -53,18 +54,22 @@ JPEGEncoder::JPEGEncoder(Stream& out, const GXJPEGEncodeParams& params)
     : params_(params),
       plan_(MakePlan(params)),
       out_(out),
-      bytes_missing_(plan_.RowBytes() * params.height) {
-  out_.WriteMarker(kSoi);
+      bytes_missing_(plan_.RowBytes() * params.height) {}
+
+void JPEGEncoder::Start() {
+  if (!std::exchange(started_, true)) out_.WriteMarker(kSoi);
 }
 
 void JPEGEncoder::WriteSegment(uint8_t marker, ByteSpan body) {
   Expect(!coder_, eGXJPEGErrorMarkerAfterImageData);
+  Start();
   out_.WriteSegment(marker, body);
   has_app14_ |= marker == kApp14;
 }
 
 void JPEGEncoder::Begin(ByteSpan whole_image) {
   const bool is_progressive = params_.process == Process::kProgressive;
+  Start();
   out_.WriteQuantTables(std::span(params_.quantisers).first(params_.component_count));
   out_.WriteRestartInterval(is_progressive ? 0 : plan_.frame.McuColumns());
   if (!has_app14_) WriteSegment(kApp14, App14Body(kOwnApp14Flags, TransformCode(params_.layout)));
@@ -91,7 +96,10 @@ void JPEGEncoder::WritePixels(ByteSpan pixels) {
                               : std::min(pixels.size(), row_size - partial_row_.size()));
     pixels = pixels.subspan(taken.size());
     bytes_missing_ -= taken.size();
-    if (!in_place) partial_row_.Append(taken);
+    if (!in_place) {
+      partial_row_.reserve(row_size);  // one row of MCUs, and no more
+      partial_row_.Append(taken);
+    }
     if (in_place || partial_row_.size() == row_size || bytes_missing_ == 0) {
       coder_->Code(in_place ? taken : ByteSpan(partial_row_));
       partial_row_.clear();

@@ -24,7 +24,7 @@ struct GXJPEGEncodeParams {
 // Codes one image, whose pixels come row by row with their components interleaved.
 class JPEGEncoder {
  public:
-  // Checks the parameters, and writes the start marker.
+  // Checks the parameters. The start marker goes before the first segment or the pixels.
   JPEGEncoder(Stream& out, const GXJPEGEncodeParams& params);
 
   // Only before the pixels. An APP14 segment takes the place of the encoder's own.
@@ -39,11 +39,13 @@ class JPEGEncoder {
   size_t mcu_row_bytes() const { return plan_.McuRowBytes(); }
 
  private:
+  void Start();
   void Begin(ByteSpan whole_image);
 
   const GXJPEGEncodeParams params_;
   const ImagePlan plan_;
   SegmentWriter out_;
+  bool started_ = false;
   bool has_app14_ = false;
   std::unique_ptr<FrameCoder> coder_;
   size_t bytes_missing_;
