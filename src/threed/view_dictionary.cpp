@@ -1,5 +1,6 @@
 #include <array>
 
+#include "cos/objects/object_services.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/change_listeners.h"
@@ -284,10 +285,13 @@ CosArray ParamsToCosObj(const _t_PD3DView& view, CosDoc doc) {
   return params;
 }
 
-// Empties the view's own dictionary when it belongs to `doc`; else makes a new one.
+// Empties the view's own dictionary when it belongs to `doc`; else makes a new one. A direct
+// dictionary that lies in a container is not reused: a file may keep its views directly in VA,
+// and the new array the view is written into could not take one still in the old array.
 CosDict TargetDictionary(const _t_PD3DView& view, CosDoc doc) {
   const CosDict own = view.mCosObj.AsDict();
-  if (own && !own.IsStream() && own.Doc() == doc) {
+  if (own && !own.IsStream() && own.Doc() == doc &&
+      (own.IsIndirect() || CosObjGetContainer(own) == kCosNullObj)) {
     for (const CosEntry& entry : own.Entries()) own.Remove(entry.key);
     return own;
   }

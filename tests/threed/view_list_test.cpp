@@ -78,6 +78,45 @@ TEST_F(ViewList, AppendingRewritesEveryView) {
   EXPECT_EQ(scene.mViews.size(), 2u);
 }
 
+// A file may hold its views as direct dictionaries of VA; the new array cannot take those in.
+TEST_F(ViewList, DirectViewsOfTheFileAreWrittenIntoTheNewArray) {
+  for (const bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    scene.mViews.clear();
+    const CosArray old = CosArray::New(doc);
+    for (const std::string_view name : {"One", "Two"}) {
+      const CosDict dict = CosDict::New(doc);
+      dict.PutName(atoms::Type, CosName::FromText(doc, "3DView"));
+      dict.PutString("XN", name);
+      dict.PutName("MS", CosName::FromText(doc, "M"));
+      const CosArray matrix = CosArray::New(doc);
+      for (int at = 0; at < 12; ++at) matrix.Append(CosValue::Int(at % 4 == 0 ? 1 : 0));
+      dict.Put("C2W", matrix);
+      old.Append(dict);
+    }
+    stream.Put("VA", old);
+    for (const CosValue entry : old) {
+      SmartPointer<_t_PD3DView> view(new _t_PD3DView);
+      PD3DViewReadFromCosObj(*view, entry.AsDict(), true);
+      scene.mViews.push_back(std::move(view));
+    }
+    const PD3DViewList list = append
+                                  ? PD3DViewList{NewView(u"New")}
+                                  : PD3DViewList{scene.mViews[1], scene.mViews[0], NewView(u"New")};
+    ASSERT_TRUE(PD3DSceneGraphSetViews(scene, list, true, append));
+    EXPECT_EQ(Written(), append ? (std::vector<std::string_view>{"One", "Two", "New"})
+                                : (std::vector<std::string_view>{"Two", "One", "New"}));
+    for (const CosValue entry : stream.FindArray("VA")) {
+      EXPECT_TRUE(entry.IsIndirect());
+    }
+    const CosDict first = stream.FindArray("VA")[0].AsDict();
+    EXPECT_TRUE(first.Get("MS").IsName());
+    EXPECT_EQ(first.FindArray("C2W").size(), 12);
+    EXPECT_EQ(scene.mViews.size(), 3u);
+  }
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(ViewList, RichMediaViewsKeepSnapshotAndStateWhenAppended) {
   const CosDict content = CosDict::New(doc);
   scene.mSceneObj = content;
