@@ -60,8 +60,8 @@ static const uint8_t* CodesOf(const char* utf8, bool unicode, int32_t* length) {
   return codes;
 }
 
-/* Glyph runs index their characters in 16 bits. */
-enum { kMaxGlyphText = 0xFFFF };
+/* Glyph runs index their characters in 16 signed bits. */
+enum { kMaxGlyphText = 0x8000 };
 
 /* The Unicode values of TEXT, owned; UTF-16 pairs become one value. */
 static uint32_t* CharsOf(const char* utf8, uint32_t* count) {
@@ -103,13 +103,13 @@ static bool AddGlyphText(PDEText text, const char* utf8, const char* name, PDSys
     return false;
   }
   PDEGlyphDescription* glyphs = Own(calloc((size_t)count + 1, sizeof *glyphs), free);
-  uint16_t* indexes = Own(malloc((size_t)count * sizeof *indexes + 1), free);
+  int16_t* indexes = Own(malloc((size_t)count * sizeof *indexes + 1), free);
   for (uint32_t i = 0; i < count; ++i) {
     if (glyph_ids[i] == 0 || glyph_ids[i] > 0xFFFF) {
       Report(0, "%s has no glyph for U+%04X", name, chars[i]);
       return false;
     }
-    indexes[i] = (uint16_t)i;
+    indexes[i] = (int16_t)i;
     glyphs[i].glyph_id = glyph_ids[i];
     glyphs[i].text_indexes = &indexes[i];
     glyphs[i].text_index_count = 1;

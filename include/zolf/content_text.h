@@ -27,7 +27,7 @@ enum {
 typedef struct PDEGlyphDescription {
   uint32_t glyph_id; /* the code; bits 16 to 23 name the component of a composite font */
   uint32_t reserved;
-  uint16_t* text_indexes; /* into the run's Unicode values */
+  int16_t* text_indexes; /* into the run's Unicode values; a negative one is refused */
   uint32_t text_index_count;
   float x_position; /* 0, 0: no position of its own */
   float y_position;

@@ -105,10 +105,8 @@ String Filter(const _t_PDWord& word, std::span<const CharRecord> records) {
   const auto starts_text = [&] {
     const CharRecord& first = records[0];
     if (is_unclassified(first) && looks_kept(first.byte)) return true;
-    if (!is_numeric) {
-      return (first.type & (kLetters | kPDCharDigit | kPDCharAccent)) != 0 ||
-             (first.type & kPDCharUnclassified && word.Has2(kPDWordUnicode));
-    }
+    // A character without a class, such as an ideograph, starts no text of a Unicode word.
+    if (!is_numeric) return (first.type & (kLetters | kPDCharDigit | kPDCharAccent)) != 0;
     return first.type & kPDCharDigit ||
            (first.type & kJoiners && (records.size() <= step || records[step].type & kPDCharDigit));
   };

@@ -293,7 +293,7 @@ TEST_F(TextTest, SplitsMoveTheTail) {
 
 TEST_F(TextTest, GlyphRunsAreChecked) {
   const Owned<PDEText> text(PDETextCreate());
-  uint16_t indexes[] = {0, 1};
+  int16_t indexes[] = {0, 1};
   uint32_t unicode[] = {'A', 'B', 0x200000};
   PDEGlyphDescription glyphs[2] = {};
   glyphs[0].glyph_id = 'A';
@@ -321,6 +321,15 @@ TEST_F(TextTest, GlyphRunsAreChecked) {
   run = {nullptr, 2, nullptr, 0};
   EXPECT_RAISES(kErrBadParameter, PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr, 0,
                                                    nullptr, 0, &kIdentity, nullptr));
+  // Indexes are signed: a negative one is refused even where the text is long enough to hold
+  // its unsigned reading.
+  std::vector<uint32_t> long_text(70000, 'a');
+  for (const int16_t negative : {int16_t{-1}, int16_t{INT16_MIN}}) {
+    indexes[0] = negative;
+    run = {glyphs, 1, long_text.data(), 70000};
+    EXPECT_RAISES(kErrBadParameter, PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr,
+                                                     0, nullptr, 0, &kIdentity, nullptr));
+  }
   EXPECT_EQ(PDETextGetNumRuns(text), 2);
 }
 

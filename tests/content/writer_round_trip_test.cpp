@@ -24,7 +24,8 @@ class WriterRoundTripTest : public ContentTest {
     doc_ = OpenObjects(
         {"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 R/G 7 0 "
          "R/Cs2[/Pattern/DeviceRGB]/Cs3[/CalGray<</WhitePoint[1 1 1]>>]>>"
-         "/ExtGState<</G1 8 0 R/G2<</SMask<</S/Luminosity/G 9 0 R>>>>>>/Pattern<</P1 9 0 R>>>>",
+         "/ExtGState<</G1 8 0 R/G2<</SMask<</S/Luminosity/G 9 0 R>>>>>>/Pattern<</P1 9 0 R>>"
+         "/XObject<</Fm0 10 0 R>>>>",
          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
          "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
          "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X"
@@ -37,7 +38,8 @@ class WriterRoundTripTest : public ContentTest {
          "[/Indexed/DeviceRGB 1<FF000000FF00>]", "<</Type/ExtGState/ca 0.5>>",
          StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]"
                       "/XStep 1/YStep 1/Resources<<>>",
-                      "0 0 1 1 re f")});
+                      "0 0 1 1 re f"),
+         StreamObject("/Subtype/Form/BBox[0 0 9 9]/Resources<<>>", "BT (X) Tj ET")});
   }
 
   // Reads `stream` with the resources of object 4 and writes it back.
@@ -182,6 +184,14 @@ TEST_F(WriterRoundTripTest, AnInlineIndexedSpaceStaysOutOfTheResources) {
   // A space that an inline image cannot spell is still named.
   RoundTrip("BI /W 1 /H 1 /BPC 8 /CS /Cs3 ID \x01 EI");
   EXPECT_TRUE(CosDict(resources_).FindDict(atoms::ColorSpace).Has(Intern("CS0")));
+}
+
+// A form whose text shows in the font in force where it is drawn gets that font back before Do,
+// whatever its size: without it the form's text has no font at all.
+TEST_F(WriterRoundTripTest, AFormGetsBackTheFontInForceWhereItIsDrawn) {
+  EXPECT_EQ(RoundTrip("BT /F1 9 Tf ET 12 TL /Fm0 Do"), "q\n/T1_0 9 Tf\n12 TL\n/Fm0 Do\nQ\n");
+  EXPECT_EQ(RoundTrip("BT /F1 0 Tf ET /Fm0 Do"), "q\n/T1_0 0 Tf\n0 TL\n/Fm0 Do\nQ\n");
+  EXPECT_EQ(RoundTrip("/Fm0 Do"), "q\n0 TL\n/Fm0 Do\nQ\n");
 }
 
 TEST_F(WriterRoundTripTest, StringsAreGatheredUpTo128Bytes) {

@@ -645,7 +645,7 @@ TEST_F(WriterTest, AContainerThatNeedsTKIsWrittenAgainOutsideTheTextObject) {
 }
 
 TEST_F(WriterTest, ActualTextSpansTheRun) {
-  uint16_t indexes[2] = {0, 1};
+  int16_t indexes[2] = {0, 1};
   PDEGlyphDescription glyph{};
   glyph.glyph_id = 'X';
   glyph.text_indexes = indexes;

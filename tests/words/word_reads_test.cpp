@@ -79,5 +79,45 @@ TEST_F(WordReads, FilteredWordsLoseTheirQuotationMarks) {
   EXPECT_EQ(length, 4);
 }
 
+// In Unicode output only letters, digits and accents start the kept text: an ideograph, which has
+// no class there, does not; one after a letter stays, as only hyphens and punctuation trail.
+TEST_F(WordReads, FilteredUnicodeWordsStartAtALetter) {
+  const HeldWords ideograph(PDDocGetWordFinder(Show("/U 10 Tf (~)Tj"), 3), 0);
+  ASSERT_EQ(ideograph.count(), 1);
+  ASSERT_EQ(ideograph[0].Text(), "N-");
+  char text[16] = "xx";
+  int16_t length = 5;
+  EXPECT_TRUE(PDWordFilterWord(&ideograph[0], text, sizeof text, &length));
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(std::string(text, 2), std::string(2, '\0'));
+
+  // Each UTF-16 unit is two records of the unit's type.
+  const struct {
+    std::u16string units;
+    std::string filtered;
+    bool shorter;
+  } kCases[] = {
+      {u"x\u4E2D", std::string("\0xN-", 4), false},
+      {u"\u4E2Dx", std::string("\0x", 2), true},
+      {u"(x\u4E2D).", std::string("\0xN-", 4), true},
+  };
+  for (const auto& [units, filtered, shorter] : kCases) {
+    Vector<words::CharRecord> records;
+    for (const char16_t unit : units) {
+      const uint16_t type = unit == u'x'  ? uint16_t{kPDCharLetter}
+                            : unit > 0xFF ? uint16_t{kPDCharUnclassified}
+                                          : uint16_t{kPDCharPunctuation};
+      records.push_back({.type = type, .byte = static_cast<uint8_t>(unit >> 8)});
+      records.push_back({.type = type, .byte = static_cast<uint8_t>(unit)});
+    }
+    _t_PDWord word;
+    word.records = records;
+    word.attributes = kPDWordHasLetter | kPDWordHasUnmapped;
+    word.attributes2 = kPDWordUnicode;
+    EXPECT_EQ(PDWordFilterWord(&word, text, sizeof text, &length) != 0, shorter);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), filtered);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kMaxUnicode = 0x1FFFFF;
 
-std::span<const uint16_t> IndexesOf(const PDEGlyphDescription& glyph) {
+std::span<const int16_t> IndexesOf(const PDEGlyphDescription& glyph) {
   return {glyph.text_indexes, glyph.text_index_count};
 }
 
@@ -57,7 +57,7 @@ std::optional<uint16_t> SpaceCode(const _t_PDEFont& font) {
 // Records the glyph's characters under its code; false when they are not consecutive or the
 // code already stands for other text.
 bool RecordGlyphText(_t_PDEFont& font, const PDEGlyphDescription& glyph, const uint32_t* unicode) {
-  const std::span<const uint16_t> indexes = IndexesOf(glyph);
+  const std::span<const int16_t> indexes = IndexesOf(glyph);
   for (size_t i = 1; i < indexes.size(); ++i) {
     if (indexes[i] != indexes[i - 1] + 1) return false;
   }
@@ -73,7 +73,7 @@ bool RecordGlyphText(_t_PDEFont& font, const PDEGlyphDescription& glyph, const u
     }
   }
   Vector<uint32_t> text;
-  for (const uint16_t index : indexes) text.push_back(unicode[index]);
+  for (const int16_t index : indexes) text.push_back(unicode[index]);
   const auto key = static_cast<uint16_t>(glyph.glyph_id);
   const auto [entry, added] = target->glyph_to_unicode.try_emplace(key, text);
   return added || entry->second == text;
@@ -103,8 +103,8 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
   const std::span<const PDEGlyphDescription> glyphs(run.glyphs, n);
   Vector<uint32_t> refs(m, 0);
   for (const PDEGlyphDescription& glyph : glyphs) {
-    for (const uint16_t index : IndexesOf(glyph)) {
-      Require(index < m, kErrBadParameter);
+    for (const int16_t index : IndexesOf(glyph)) {
+      Require(index >= 0 && static_cast<uint32_t>(index) < m, kErrBadParameter);
       ++refs[index];
     }
   }
@@ -142,10 +142,10 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
       }
       const uint32_t counted = end;
       for (uint32_t k = g; k < counted; ++k) {
-        for (const uint16_t index : IndexesOf(glyphs[k])) ++inside[index];
+        for (const int16_t index : IndexesOf(glyphs[k])) ++inside[index];
       }
       for (uint32_t k = g; k < end && !grew; ++k) {
-        for (const uint16_t index : IndexesOf(glyphs[k])) {
+        for (const int16_t index : IndexesOf(glyphs[k])) {
           if (inside[index] == refs[index]) continue;
           for (uint32_t later = end; later < n; ++later) {
             if (same_indexes(k, later)) {
@@ -158,12 +158,12 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
         }
       }
       for (uint32_t k = g; k < counted; ++k) {
-        for (const uint16_t index : IndexesOf(glyphs[k])) inside[index] = 0;
+        for (const int16_t index : IndexesOf(glyphs[k])) inside[index] = 0;
       }
     }
     uint32_t unicode_end = u;
     for (uint32_t k = g; k < end; ++k) {
-      for (const uint16_t index : IndexesOf(glyphs[k])) {
+      for (const int16_t index : IndexesOf(glyphs[k])) {
         unicode_end = std::max<uint32_t>(unicode_end, index + 1u);
       }
     }

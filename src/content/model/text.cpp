@@ -357,6 +357,7 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
       }
       uint32_t low = UINT32_MAX, high = 0;
       for (uint32_t k = 0; k < glyph.text_index_count; ++k) {
+        Require(glyph.text_indexes[k] >= 0);
         low = std::min<uint32_t>(low, glyph.text_indexes[k]);
         high = std::max<uint32_t>(high, glyph.text_indexes[k]);
       }

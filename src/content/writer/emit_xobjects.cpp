@@ -189,10 +189,14 @@ void EmitState::EmitXObject(_t_PDEElement& element) {
   if (name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "objName != KSAtomNull");
   if (element.GetType() == kPDEForm) {
     auto& form = static_cast<_t_PDEForm&>(element);
-    // A form that shows text in the font in force where it is drawn gets that font again.
-    if (_t_PDEFont* font = form.font(); font && form.text_state().font_size != 0) {
+    // A form that shows text in the font in force where it is drawn gets that font again, at
+    // any size: a size of 0 is odd but the form's text still needs its font.
+    if (_t_PDEFont* font = form.font()) {
       const KSAtom font_name = ResourceName(*font);
       if (font_name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "resName != KSAtomNull");
+      if (form.text_state().font_size == 0) {
+        KSAssertFailed(__FILE_NAME__, __LINE__, "textState.fontSize != 0");
+      }
       PEStmPutNameSp(out(), font_name);
       PEStmPutDouble(out(), form.text_state().font_size / 65536.0, 3);
       Op("Tf");

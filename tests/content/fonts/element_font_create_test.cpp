@@ -95,7 +95,7 @@ class ElementFontCreateTest : public ContentTest {
   static void AddGlyphA(PDEFont font, PDSysFont sys_font) {
     const GlyphID a =
         reinterpret_cast<_t_PDSysFont*>(sys_font)->face()->GlyphOfCode(CharMap::kUnicode, 'A');
-    uint16_t first[] = {0};
+    int16_t first[] = {0};
     uint32_t text[] = {'A'};
     PDEGlyphDescription glyphs[1] = {{a, 0, first, 1, 0, 0, 0}};
     const PDEGlyphRun run = {glyphs, 1, text, 1};
@@ -782,7 +782,7 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
   const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sans, kPDEFontCreateNotEmbedded, cos_);
-  uint16_t a[] = {0}, fi[] = {1, 2}, both[] = {0, 1}, beyond[] = {5};
+  int16_t a[] = {0}, fi[] = {1, 2}, both[] = {0, 1}, beyond[] = {5};
   uint32_t text[] = {'A', 'f', 'i'};
   // A one-to-one glyph and a ligature go into the map; a glyph without text is a span.
   PDEGlyphDescription simple[3] = {
@@ -816,6 +816,14 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
   bad[0] = {0x141, 0, a, 1, 0, 0, 0};
   EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
+  // Indices are signed, so a negative one is refused in a text long enough to hold its unsigned
+  // reading too.
+  Vector<uint32_t> long_text(70000, 'a');
+  for (int16_t negative : {int16_t{-1}, int16_t{INT16_MIN}}) {
+    bad[0] = {0x41, 0, &negative, 1, 0, 0, 0};
+    const PDEGlyphRun long_run = {bad, 1, long_text.data(), 70000};
+    EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &long_run, 0));
+  }
   PDERelease(reinterpret_cast<PDEObject>(font));
 
   // Codes that are glyph ids have no space to seed; a CJK CMap's space is its code 0x20, where
@@ -905,7 +913,7 @@ TEST_F(ElementFontCreateTest, AddedGlyphsGetWidths) {
   const GlyphID a = face.GlyphOfCode(CharMap::kUnicode, 'A');
   const GlyphID w = face.GlyphOfCode(CharMap::kUnicode, 'W');
   ASSERT_EQ(w, a + 22);
-  uint16_t first[] = {0}, second[] = {1};
+  int16_t first[] = {0}, second[] = {1};
   uint32_t text[] = {'A', 'W'};
   PDEGlyphDescription glyphs[2] = {{a, 0, first, 1, 0, 0, 0}, {w, 0, second, 1, 0, 0, 0}};
   const PDEGlyphRun run = {glyphs, 2, text, 2};
