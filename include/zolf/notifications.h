@@ -190,7 +190,8 @@ typedef enum KVNotification {
   kPDDocInksDidChange = 129,
   /* PDPage, pointer */
   kPDPageGetPrintMatrix = 131,
-  /* PDDoc, pointer, pointer */
+  /* OPI record, KSStm output stream, uint16_t* handled (0; a client that handled the record */
+  /* sets it nonzero) */
   kPDDocCallOPIHandler = 132,
   /* ZolfDevModeW* device mode of the sheet, int16_t* changed flag (0; a client that changes the */
   /* mode sets it to 1) */

@@ -308,6 +308,7 @@ struct PDPrintParams {
 
 /* The printer features a PPD file may offer, null where not given. */
 typedef struct PDPrintPPDFeatures {
+  void* reserved; /* not read */
   KSText InputSlot;
   KSText OutputBin;
   KSText Duplex;

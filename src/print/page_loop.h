@@ -9,6 +9,7 @@
 #include "print/resource_tree.h"
 #include "print/tiles.h"
 
+#include "graphics/model/group.h"
 #include "print/page_list.h"
 #include "print/print_interface.h"
 #include "print/separations/separations.h"
@@ -44,6 +45,8 @@ struct Controller {
   std::unique_ptr<ResourceTree> tree;
   int16_t resource_phase = 0;
   std::map<PDFont, uint16_t> fonts;
+  // The drawings of the forms registered so far, each built once for the run.
+  std::map<CosObj, Ref<const vexel::Group>, CosObjLess> form_graphics;
   // For separations made on the host: the page's plates, of which the job prints the one that
   // its separation record emits.
   HostPlates* host_plates = nullptr;

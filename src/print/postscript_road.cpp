@@ -245,6 +245,9 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
   s.printInterface = &iface;
   const int32_t first_page = s.ranges[0].firstPage;
   PDDocPrintPages(&job);
+  // The interface's session may still hold PostScript of a cancelled or failed page, which it
+  // writes into the output when it goes: it goes before the temporary file closes.
+  made.reset();
   if (preview) {
     temp->Close();
     WriteEpsWithPreview(doc, first_page, temp->fs(), temp->path(), params.outputStream);

@@ -33,6 +33,8 @@ static_assert(offsetof(PDSeparationSpec, plates) == 280);
 static_assert(offsetof(PDSeparationSpec, marksValue) == 304);
 static_assert(sizeof(PDSeparationPlate) == kPDSeparationPlateSize);
 static_assert(offsetof(PDSeparationPlate, Alias) == 52);
+static_assert(offsetof(PDPrintPPDFeatures, InputSlot) == sizeof(void*));
+static_assert(sizeof(PDPrintPPDFeatures) == 9 * sizeof(void*));
 
 // Copies the first min(given, known) bytes of a caller's record over `base`.
 template <class Record>

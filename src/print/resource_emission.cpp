@@ -12,9 +12,9 @@
 #include "print/job_options.h"
 #include "print/opi_record.h"
 #include "print/page_loop.h"
+#include "print/resource_registration.h"
 #include "print/resource_registry.h"
 #include "print/trapping.h"
-#include "render/resources/functions.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/font.h"
@@ -90,8 +90,8 @@ class Walk {
     const KSAtom category = node.Category();
     if (params_.resourceBegin)
       params_.resourceBegin(stream_, category, kCosNullObj, node.object, &params_);
-    // What cannot be read here is written, and its fault reported, where a page draws it.
-    Try([&] { Register(node); });
+    // A resource that cannot be read fails the run.
+    RegisterResource(iface_, controller_, node, Scope());
     if (params_.resourceEnd)
       params_.resourceEnd(stream_, category, kCosNullObj, node.object, &params_);
     Flush();
@@ -120,49 +120,6 @@ class Walk {
 
   int16_t Scope() const {
     return controller_.resource_phase == kPhaseDocument ? kScopeOncePerDoc : kScopeByRange;
-  }
-
-  // Registers what the session can download once: colour spaces, functions and halftones.
-  void Register(const ResNode& node) {
-    const int32_t first = node.first_page + 1, last = node.last_page + 1;
-    const PDDoc doc = controller_.doc;
-    const bool halftones = settings_.halftone != 0;
-    switch (node.kind) {
-      case ResKind::kBlackGeneration:
-      case ResKind::kFunction:
-      case ResKind::kTransferFunction:
-      case ResKind::kUndercolorRemoval:
-        RegisterFunction(iface_, AcquireFunction(doc, node.object), Scope(), first, last);
-        break;
-      case ResKind::kSpotFunction:
-        if (halftones) {
-          RegisterFunction(iface_, AcquireFunction(doc, node.object), Scope(), first, last);
-        }
-        break;
-      case ResKind::kHalftone:
-        if (halftones) {
-          RegisterHalftone(iface_, AcquireHalftone(doc, node.object), Scope(), first, last);
-        }
-        break;
-      case ResKind::kColorSpace: {
-        // A Pattern space downloads its underlying space, when it has one.
-        CosValue object(node.object);
-        if (object.IsName() && object.AsName() == atoms::Pattern) break;
-        if (const CosArray array = object.AsArray(); array && array.size() > 0 &&
-                                                     array.Get(0).IsName() &&
-                                                     array.Get(0).AsName() == atoms::Pattern) {
-          if (array.size() < 2) break;
-          object = array.Get(1);
-        }
-        if (Ref<const vexel::ColorSpace> space = gro::MakeVexelColorSpaceFromCos(object)) {
-          RegisterColorSpace(iface_, std::move(space), Scope(), first, last);
-        }
-        break;
-      }
-      default:
-        // Shadings and forms are written where the pages use them.
-        break;
-    }
   }
 
   void EmitFont(ResNode& node) {

@@ -16,6 +16,7 @@
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/errors.h"
+#include "zolf/notifications.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
 
@@ -283,6 +284,51 @@ TEST_F(OpiTest, TheJobsOpiProcedureWritesForTheImage) {
         output.find(" image") == std::string::npos && output.find("ZIm") == output.rfind("ZIm"),
         handle)
         << output;
+  }
+}
+
+// Printed as PostScript, a document's OPI records go to the clients of the OPI notification with
+// the output stream and the answer, which starts at 0; a client that sets it takes the proxy's
+// place. Without a client the proxy is printed.
+TEST_F(OpiTest, TheOpiNotificationsClientsWriteForTheImage) {
+  const PDDoc doc = Open(
+      ProxyPdf("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", "\x80"));
+  const auto print = [&] {
+    std::string output;
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    ZolfPrintDocParams params{};
+    params.size = sizeof params;
+    params.emitToPostScript = 1;
+    params.settings = &settings;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+    params.outputStream = stream;
+    EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &params); }), kNoError);
+    KSStmClose(stream);
+    return output;
+  };
+  const auto proxy_printed = [](const std::string& output) {
+    return output.find(" image") != std::string::npos || output.find("ZIm") != output.rfind("ZIm");
+  };
+  EXPECT_TRUE(proxy_printed(print()));
+  for (const bool handle : {false, true}) {
+    static uint16_t started;
+    started = 7;
+    const Listener client(
+        kPDDocCallOPIHandler,
+        [](void* given, KSStm stm, uint16_t* handled, void* data) {
+          const auto& record = *static_cast<OPIRecord*>(given);
+          const std::string line = std::string("%ALDImageID: ") +
+                                   static_cast<const OPI13Record*>(record.record)->id + "\n";
+          KSStmWrite(line.data(), 1, static_cast<int32_t>(line.size()), stm);
+          started = *handled;
+          *handled = data != nullptr;
+        },
+        reinterpret_cast<void*>(handle));
+    const std::string output = print();
+    EXPECT_NE(output.find("%ALDImageID: proxy-7"), std::string::npos) << handle;
+    EXPECT_EQ(started, 0) << handle;
+    EXPECT_EQ(proxy_printed(output), !handle) << handle;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "print/records.h"
 #include "print/resource_emission.h"
 #include "print/resource_registry.h"
+#include "print/setup.h"
 #include "runtime/atoms.h"
 #include "support/files.h"
 #include "zolf/font.h"
@@ -388,6 +389,98 @@ TEST_F(DocumentTest, FormsDrawnTwiceAreOfferedAsResources) {
     };
     job.Run();
     EXPECT_EQ(job.Count("%FormBegin"), offers) << counting;
+  }
+}
+
+// What a job had registered of forms and of shadings each time its resource procedure heard of
+// one: the pages of the last entry, "none" without one.
+struct Registered {
+  std::string forms, shades;
+};
+
+void NoteRegistered(KSStm, KSAtom category, CosObj, CosObj, PDPrintParams* params) {
+  const bool form = category == atoms::XObject;
+  if (!form && category != atoms::Shading) return;
+  auto& iface = *static_cast<print::PrintInterface*>(params->settings->printInterface);
+  std::string& out = form ? static_cast<Registered*>(params->clientData)->forms
+                          : static_cast<Registered*>(params->clientData)->shades;
+  const ValueDict* list = PrintGetDict(iface.gathered_resources(), "ResourceList", true);
+  const ValueArray* entries =
+      list ? PrintGetArray(*list, form ? "Forms" : "Shades", true) : nullptr;
+  if (!entries || entries->items.empty()) {
+    out += "none;";
+    return;
+  }
+  const ValueDict& entry = *std::get<Ref<const ValueDict>>(entries->items.back());
+  const ValueDict& scope = *PrintGetDict(entry, "Scope");
+  out += std::to_string(static_cast<int>(PrintGetNumber(scope, "FirstPage").value_or(-1))) + "-" +
+         std::to_string(static_cast<int>(PrintGetNumber(scope, "LastPage").value_or(-1)));
+  if (!PrintGetPointer(entry, form ? "Form" : "Shade", true)) out += " bare";
+  out += ";";
+}
+
+// A form drawn twice on each of pages 2 to 4 (from 0) is registered for the pages of its first
+// use, which alone the tree keeps of a form: page 3 (from 1). It is not registered when that page
+// is flattened (for transparency, or for overprint that the job simulates), nor when it carries
+// PostScript. A mesh shading painted on each of those pages is registered for pages 3 to 5. A
+// fault of the form's content fails the job.
+TEST_F(DocumentTest, FormsAndShadingsAreRegisteredForTheirPages) {
+  const auto document = [&](const std::string& form, const std::string& content,
+                            const std::string& state) {
+    Strings objects = {"<</Type/Catalog/Pages 2 0 R>>",
+                       "<</Type/Pages/Count 5/Kids[3 0 R 4 0 R 5 0 R 6 0 R 7 0 R]>>"};
+    for (int i = 0; i < 5; ++i) {
+      objects.push_back(
+          std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents ") +
+          (i >= 2 ? "8 0 R/Resources<</XObject<</Fm0 9 0 R>>/Shading<</Sh0 12 0 R>>" : "13 0 R") +
+          (i == 2 ? "/ExtGState<</G0 11 0 R>>" : "") + (i >= 2 ? ">>>>" : ">>"));
+    }
+    objects.push_back(StreamObject("", "/Fm0 Do 1 0 0 1 20 20 cm /Fm0 Do /Sh0 sh"));
+    objects.push_back(StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]" + form, content));
+    objects.push_back(StreamObject("", "0 0 moveto"));
+    objects.push_back("<</Type/ExtGState" + state + ">>");
+    objects.push_back(
+        StreamObject("/ShadingType 4/ColorSpace/DeviceGray/BitsPerCoordinate 8/BitsPerComponent 8"
+                     "/BitsPerFlag 8/Decode[0 100 0 100 0 1]",
+                     std::string("\0\0\0\0\0\x64\0\xFF\0\0\x64\x80", 12)));
+    objects.push_back(StreamObject("", ""));
+    return Open(MakePdf(objects));
+  };
+  const std::string own = "/Resources<<>>", square = "0 0 10 10 re f";
+  struct Case {
+    std::string form, content, state;
+    uint16_t blending;
+    std::string forms;
+  };
+  for (const Case& c :
+       {Case{own, square, "", 0, "3-3;"}, Case{own, square, "/ca 0.5", 0, "none;"},
+        Case{own, square, "/OP true/op true/OPM 1", 0, "3-3;"},
+        Case{own, square, "/OP true/op true/OPM 1", 1, "none;"},
+        Case{own + "/PS 10 0 R", square, "", 0, "none;"}, Case{"", square, "", 0, "3-3 bare;"}}) {
+    Job job(document(c.form, c.content, c.state));
+    job.range = {0, 4, kPDPrintAllPages};
+    job.settings.psLevel = 3;
+    job.settings.resourceMode = 4;
+    job.settings.blending = c.blending;
+    Registered registered;
+    job.params.clientData = &registered;
+    job.params.resourceEnd = NoteRegistered;
+    std::unique_ptr<print::PrintInterface> iface;
+    EXPECT_EQ(job.Print([&] {
+      iface = print::MakePostScriptInterface(job.settings, job.params);
+      job.settings.printInterface = iface.get();
+    }),
+              kNoError);
+    EXPECT_EQ(registered.forms, c.forms) << c.form << c.state << c.blending;
+    EXPECT_EQ(registered.shades, "3-5;") << c.form << c.state << c.blending;
+  }
+
+  // What the job cannot read of a resource that it registers fails it.
+  for (const auto& [content, state, error] :
+       {std::tuple{"0 0 10 re f", "", kErrTooFewOperands},
+        {square.c_str(), "/TR<</FunctionType 9/Domain[0 1]>>", kErrBadFunction}}) {
+    Job broken(document(own, content, state));
+    EXPECT_EQ(broken.Print(), error) << content << state;
   }
 }
 

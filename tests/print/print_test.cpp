@@ -1283,6 +1283,45 @@ TEST_F(DocumentTest, ChosenPrinterFeaturesStandInTheSetup) {
   EXPECT_NE(output.find("<</MediaPosition 1>> setpagedevice", feature), std::string::npos);
 }
 
+// A host lays the features record out as nine pointers, the first of which is not read: each of
+// the other eight names its feature's option, in the order of the record.
+TEST_F(DocumentTest, EveryChosenPrinterFeatureStandsInTheSetup) {
+  const PDDoc doc = Open(TwoPages());
+  const std::string ppd = folder_.path() + "/printer.ppd";
+  WriteFile(ppd, WithStandardNames("{ppd}: \"4.3\"\n"));
+  const char* const kKeywords[] = {"InputSlot",         "OutputBin", "Duplex",
+                                   "StapleLocation",    "StapleX",   "StapleY",
+                                   "StapleOrientation", "StapleWhen"};
+  KSText fields[9];
+  fields[0] = KSTextFromEncoded("Unread", 0);
+  for (int i = 1; i < 9; ++i)
+    fields[i] = KSTextFromEncoded(("Choice" + std::to_string(i)).c_str(), 0);
+  Job job(doc);
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &job.settings;
+  params.ppdFeatures = reinterpret_cast<PDPrintPPDFeatures*>(fields);
+  params.ppdFile = KSTextFromEncoded(ppd.c_str(), 0);
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  for (KSText text : fields) KSTextDestroy(text);
+  KSTextDestroy(params.ppdFile);
+  const std::string& output = job.output;
+  size_t at = output.find("%%BeginSetup");
+  for (int i = 0; i < 8; ++i) {
+    const std::string feature =
+        std::string("%%BeginFeature: *") + kKeywords[i] + " Choice" + std::to_string(i + 1) + "\n";
+    const size_t found = output.find(feature);
+    EXPECT_NE(found, std::string::npos) << feature;
+    EXPECT_GT(found, at) << feature;
+    at = found;
+  }
+  EXPECT_EQ(output.find("Unread"), std::string::npos);
+}
+
 // The media that an export offers are those its printer description file lists, asked once.
 TEST_F(DocumentTest, TheMediaListComesFromThePrinterDescriptionFile) {
   const std::string ppd = folder_.path() + "/media.ppd";
@@ -1385,6 +1424,36 @@ TEST_F(DocumentTest, EpsPreviewIsSmoothedByThePreference) {
     EXPECT_NE(pixel, 215);                       // and 215 white
   }
   PDPrefSetAntialiasLevel(kept);
+}
+
+// A preview job cancelled after its first page has begun still ends in a whole EPS file: what the
+// session held of the page reaches the PostScript before the preview is made of it.
+TEST_F(DocumentTest, ACancelledPreviewJobEndsInAnEpsFile) {
+  const PDDoc doc = Open(TwoPages());
+  for (const uint16_t mode : {kPDOutputEPSPreview, kPDOutputEPSPreview2}) {
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.outputMode = mode;
+    int calls = 0;
+    std::string out;
+    ZolfPrintDocParams params{};
+    params.size = sizeof params;
+    params.emitToPostScript = 1;
+    params.settings = &settings;
+    params.cancelProc = [](PDDoc, void* data, void*) -> KSBool {
+      return ++*static_cast<int*>(data) > 1;
+    };
+    params.cancelData = &calls;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+    params.outputStream = stream;
+    EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &params); }), 0) << mode;
+    KSStmClose(stream);
+    EXPECT_EQ(calls, 2) << mode;
+    ASSERT_GT(out.size(), 32u) << mode;
+    EXPECT_EQ(out.substr(0, 4), "\xC5\xD0\xD3\xC6") << mode;
+    EXPECT_EQ(out.substr(32, 23), WithStandardNames("{eps}")) << mode;
+    EXPECT_EQ(out.size(), size_t{Le32(out, 20)} + Le32(out, 24)) << mode;
+  }
 }
 
 TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {

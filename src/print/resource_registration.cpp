@@ -1,0 +1,141 @@
+#include "print/resource_registration.h"
+
+#include <algorithm>
+
+#include "content/graphics/color_space_bridge.h"
+#include "document/pages/detectors.h"
+#include "document/pages/page.h"
+#include "graphics/ports/recording_port.h"
+#include "print/page_loop.h"
+#include "print/resource_registry.h"
+#include "render/interpreter/drawing.h"
+#include "render/resources/functions.h"
+#include "render/resources/resources.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+
+namespace zolf::print {
+namespace {
+
+// What the pages of a form's range are looked at for: the appearances that the print mode prints
+// with them.
+uint32_t PrintedAppearances(const PDPrintSettings& s) {
+  uint32_t options = kVisitWidgets;
+  if (s.printWhat >= kPDPrintDocumentAndComments && s.printWhat <= kPDPrintFormFieldsOnly) {
+    options |= kVisitAnnots;
+  }
+  if (s.printWhat == kPDPrintFormFieldsOnly) options |= kVisitForPrinting;
+  return options;
+}
+
+// A page that is flattened draws its forms into its own picture, which a downloaded form would
+// not reach.
+bool AnyPageIsFlattened(const Controller& controller, const ResNode& node) {
+  const PDPrintSettings& s = *controller.settings;
+  const uint32_t options = PrintedAppearances(s);
+  for (int32_t number = std::max(node.first_page, 0); number <= node.last_page; ++number) {
+    const SmartPDPage page(controller.doc, number);
+    if (PDPageDetectTransparency(CosDict(PDPageGetCosObj(page)), options) ||
+        (s.blending != 0 && PDPageHasOverprintAll(page))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The form's drawing in its own space, clipped to its box and grouped as it says, with the colour
+// set-up of a PostScript print. The first problem of its content ends it and is raised.
+Ref<const vexel::Group> BuildFormGraphic(const Controller& controller, CosStream form) {
+  const CosDict resources = form.FindDict(atoms::Resources);
+  ContentParams params{.doc = controller.doc,
+                       .content = form,
+                       .as_form = true,
+                       .resources = resources,
+                       .layers = controller.layers};
+  params.colors = MakeRef<ColorSetupObject>(
+      form, resources, ColorSetupFlags{.is_printing = true, .is_ps_printing = true});
+  params.report_error = [](KSErrorCode code, const char*) {
+    RaiseFormContentError(static_cast<uint16_t>(code));
+  };
+  params.operator_errors_end_run = true;
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+  return port.Finish();
+}
+
+void RegisterFormResource(PrintInterface& iface, Controller& controller, const ResNode& node,
+                          int16_t scope) {
+  const CosStream form = CosValue(node.object).AsStream();
+  // A form that carries PostScript is written where a page draws it.
+  if (form.Has(atoms::PS)) return;
+  AcquireForm(controller.doc, form);
+  if (AnyPageIsFlattened(controller, node)) return;
+  // A form without resources of its own takes those of where it is drawn: it has no drawing of
+  // its own.
+  Ref<const vexel::Group> graphic;
+  if (form.Has(atoms::Resources)) {
+    auto found = controller.form_graphics.find(node.object);
+    if (found == controller.form_graphics.end()) {
+      found =
+          controller.form_graphics.emplace(node.object, BuildFormGraphic(controller, form)).first;
+    }
+    graphic = found->second;
+  }
+  RegisterForm(iface, std::move(graphic), scope, node.first_page + 1, node.last_page + 1);
+}
+
+}  // namespace
+
+void RaiseFormContentError(uint16_t code) { Raise(kErrContentNone | code); }
+
+void RegisterResource(PrintInterface& iface, Controller& controller, const ResNode& node,
+                      int16_t scope) {
+  const int32_t first = node.first_page + 1, last = node.last_page + 1;
+  const PDDoc doc = controller.doc;
+  const bool halftones = controller.settings->halftone != 0;
+  switch (node.kind) {
+    case ResKind::kBlackGeneration:
+    case ResKind::kFunction:
+    case ResKind::kTransferFunction:
+    case ResKind::kUndercolorRemoval:
+      RegisterFunction(iface, AcquireFunction(doc, node.object), scope, first, last);
+      break;
+    case ResKind::kSpotFunction:
+      if (halftones) RegisterFunction(iface, AcquireFunction(doc, node.object), scope, first, last);
+      break;
+    case ResKind::kHalftone:
+      if (halftones) RegisterHalftone(iface, AcquireHalftone(doc, node.object), scope, first, last);
+      break;
+    case ResKind::kColorSpace: {
+      // A Pattern space downloads its underlying space, when it has one: a pattern is a paint.
+      CosValue object(node.object);
+      if (object.IsName() && object.AsName() == atoms::Pattern) break;
+      if (const CosArray array = object.AsArray(); array && array.size() > 0 &&
+                                                   array.Get(0).IsName() &&
+                                                   array.Get(0).AsName() == atoms::Pattern) {
+        if (array.size() < 2) break;
+        object = array.Get(1);
+      }
+      if (Ref<const vexel::ColorSpace> space = gro::MakeVexelColorSpaceFromCos(object)) {
+        RegisterColorSpace(iface, std::move(space), scope, first, last);
+      }
+      break;
+    }
+    case ResKind::kShading: {
+      const CosDict shading(node.object);
+      const Ref<ColorSetupObject> colors = MakeRef<ColorSetupObject>(
+          shading, CosDict(), ColorSetupFlags{.is_printing = true, .is_ps_printing = true});
+      RegisterShade(iface, AcquireShading({doc, {}, *colors}, node.object), scope, first, last);
+      break;
+    }
+    case ResKind::kForm:
+      RegisterFormResource(iface, controller, node, scope);
+      break;
+    default:
+      // PostScript XObjects are written where the pages draw them; fonts have a walk of their
+      // own; the other kinds are written inline.
+      break;
+  }
+}
+
+}  // namespace zolf::print
