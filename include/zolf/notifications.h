@@ -190,8 +190,7 @@ typedef enum KVNotification {
   kPDDocInksDidChange = 129,
   /* PDPage, pointer */
   kPDPageGetPrintMatrix = 131,
-  /* OPI record, KSStm output stream, uint16_t* handled (0; a client that handled the record */
-  /* sets it nonzero) */
+  /* OPI record, KSStm output stream, uint16_t* handled (0; set nonzero once handled) */
   kPDDocCallOPIHandler = 132,
   /* ZolfDevModeW* device mode of the sheet, int16_t* changed flag (0; a client that changes the */
   /* mode sets it to 1) */

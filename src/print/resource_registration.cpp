@@ -44,7 +44,8 @@ bool AnyPageIsFlattened(const Controller& controller, const ResNode& node) {
 }
 
 // The form's drawing in its own space, clipped to its box and grouped as it says, with the colour
-// set-up of a PostScript print. The first problem of its content ends it and is raised.
+// set-up of a PostScript print. The first problem of its content ends it and is raised, but for
+// the dash warning, which fails no print.
 Ref<const vexel::Group> BuildFormGraphic(const Controller& controller, CosStream form) {
   const CosDict resources = form.FindDict(atoms::Resources);
   ContentParams params{.doc = controller.doc,
@@ -55,11 +56,12 @@ Ref<const vexel::Group> BuildFormGraphic(const Controller& controller, CosStream
   params.colors = MakeRef<ColorSetupObject>(
       form, resources, ColorSetupFlags{.is_printing = true, .is_ps_printing = true});
   params.report_error = [](KSErrorCode code, const char*) {
-    RaiseFormContentError(static_cast<uint16_t>(code));
+    if (code != kErrBadDash) RaiseFormContentError(static_cast<uint16_t>(code));
   };
   params.operator_errors_end_run = true;
   vexel::RecordingPort port;
-  DrawContent(params, port);
+  const KSErrorCode code = Try([&] { DrawContent(params, port); });
+  if (code != kNoError && code != kErrBadDash) Raise(code);
   return port.Finish();
 }
 

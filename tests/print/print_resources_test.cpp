@@ -482,6 +482,9 @@ TEST_F(DocumentTest, FormsAndShadingsAreRegisteredForTheirPages) {
     Job broken(document(own, content, state));
     EXPECT_EQ(broken.Print(), error) << content << state;
   }
+  // A dash whose phase is negative is drawn on, in a form as in a page: it fails no print.
+  Job dashed(document(own, "[2 1] -1 d 0 0 10 10 re S", ""));
+  EXPECT_EQ(dashed.Print(), kNoError);
 }
 
 // A DeviceN colourant without a space of its own prints with the Separation space that the
