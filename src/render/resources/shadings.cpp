@@ -34,8 +34,13 @@ vexel::ShadingInfo ReadCommonEntries(const ResourceScope& scope, CosDict dict) {
   if (const CosValue box = dict.Get(atoms::BBox)) info.bbox = ReadRect(box);
   info.anti_alias = dict.FindBool(atoms::AntiAlias) == true;
 
+  // One function of n outputs, or an array of n functions of one output each (ISO 32000-1,
+  // 8.7.4.5.1): a short array leaves components without a value.
   const CosValue functions = dict.Get(atoms::Function);
-  Require(!functions || functions.IsArray() || functions.AsDict(), kErrBadShading);
+  Require(!functions || functions.AsDict() ||
+              (functions.IsArray() &&
+               CosArray(functions).size() == static_cast<int32_t>(colors->space->components())),
+          kErrBadShading);
   if (functions.AsDict()) info.functions.push_back(AcquireFunction(scope.doc, functions));
   for (const CosValue function : functions.AsArray()) {
     info.functions.push_back(AcquireFunction(scope.doc, function));

@@ -162,6 +162,8 @@ TEST_F(Shadings, FaultsAreRefused) {
       {{"<<" + rgb + "10>>", kErrWrongOperandType},
        {"<<" + rgb + "2/Coords[0 0 1 1]>>", kErrBadShading},
        {"<<" + rgb + "2/Coords[0 0 1 1]/Function" + kSquare + ">>", kErrBadShading},
+       {"<<" + rgb + "2/Coords[0 0 1 1]/Function[" + kRedToBlue.substr(9) + "]>>", kErrBadShading},
+       {"<<" + rgb + "2/Coords[0 0 1 1]/Function[" + kSquare + kSquare + kSquare + "]>>"},
        {"<<" + rgb + "2" + kRedToBlue + ">>", kErrArrayBounds},
        {"<<" + rgb + "3/Coords[0 0 -1 0 0 1]" + kRedToBlue + ">>", kErrBadShading},
        {Stream(rgb + "9/Decode[0 1 0 1 0 1 0 1 0 1]" + bits, "")},
