@@ -101,10 +101,13 @@ class CMapParser {
     const CodeRange code = ReadCode();
     Advance();
     const ByteSpan destination = AddDestinations(code);
-    if (destination.size() <= kLongestCode) Sample(ReadBigEndianCode(destination));
+    if (destination.size() > kLongestCode) return;
+    if (const uint32_t value = ReadBigEndianCode(destination); value >= kFirstSampledValue) {
+      Sample(value);
+    }
   }
 
-  // A range is sampled by its first destination, where that is whole UTF-16.
+  // A range is sampled by its first destination, where that is whole UTF-16, even within ASCII.
   void ReadDestinationRange() {
     bool first = true;
     ReadRangeEntry([&](const CodeRange& codes) {
@@ -135,7 +138,7 @@ class CMapParser {
 
   void Sample(uint32_t value) {
     const int size = value > 0xFFFF ? 4 : 2;
-    if (!sample_ || value < kFirstSampledValue || sample_->size() + size > kSampleBytes) return;
+    if (!sample_ || sample_->size() + size > kSampleBytes) return;
     for (int place = size; place-- > 0;)
       sample_->push_back(static_cast<uint8_t>(value >> 8 * place));
   }

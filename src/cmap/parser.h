@@ -9,8 +9,9 @@ namespace zolf {
 // Only the mappings are read; the CMap's dictionary entries are passed over. Raises
 // kErrCorruptCMap, or the lexer's error, for malformed text.
 //
-// `sample`, when given, receives the first destinations beyond ASCII as big-endian UTF-16. They
-// hint at the script of a ToUnicode CMap's text.
+// `sample`, when given, receives as big-endian UTF-16 the single destinations beyond ASCII and the
+// first destination of each range, until it is full. They hint at the script of a ToUnicode CMap's
+// text.
 Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample = nullptr);
 
 }  // namespace zolf

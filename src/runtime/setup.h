@@ -4,6 +4,7 @@
 #include "runtime/containers.h"
 #include "runtime/slots.h"
 #include "zolf/init.h"
+#include "zolf/plug_in.h"
 
 namespace zolf {
 
@@ -29,6 +30,8 @@ struct ThreadSetup {
   String font_library_path_a;
   String font_library_path_b;
   Vector<String> plug_in_folders;
+  // How the host follows the plug-ins' phases; all null when this thread starts none.
+  KSExtensionPhaseProcs phase_procs = {};
   Vector<String> color_profile_folders;
 };
 

@@ -77,8 +77,7 @@ void StartThread(const ZolfInitData& record, bool is_first) {
   StartThreadServices();
   if (!is_first || reduced) return;
   if (!(setup.flags & kZolfInitNoPlugIns)) {
-    ZolfLoadPlugIns(setup.plug_in_folders,
-                    record.phaseProcs ? *record.phaseProcs : KSExtensionPhaseProcs{});
+    ZolfLoadPlugIns(setup.plug_in_folders, setup.phase_procs);
   }
   StartServicesLeftByPlugIns();
   Broadcast(kKVAppDidInitExtensions);
@@ -87,7 +86,11 @@ void StartThread(const ZolfInitData& record, bool is_first) {
 
 void StopThread(bool is_last) {
   if (current_thread) Try(CloseThreadDocuments);
-  if (is_last) Try(ZolfUnloadPlugIns);
+  // The thread that stops last tells its own observer: the one that started may be gone.
+  if (is_last) {
+    const ThreadSetup* setup = FindThreadSlot<ThreadSetup>();
+    Try([&] { ZolfUnloadPlugIns(setup ? setup->phase_procs : KSExtensionPhaseProcs{}); });
+  }
   KSThreadDataTerm();
   if (is_last) StopProcess();
 }

@@ -72,6 +72,7 @@ ThreadSetup MakeThreadSetup(const ZolfInitData& record) {
       PathList(record.colorProfileFolders, record.colorProfileFolderCount);
   if (!(setup.flags & kZolfInitNoPlugIns)) {
     setup.plug_in_folders = PathList(record.plugInFolders, record.plugInFolderCount);
+    if (record.phaseProcs) setup.phase_procs = *record.phaseProcs;
   }
   return setup;
 }

@@ -14,8 +14,6 @@ constexpr char kDefaultFolder[] = "pdfplug_ins";
 constexpr char kFileExtension[] = ".ppi";
 constexpr char kBuiltInPlugIn[] = "zolfpi.ppi";  // starts first and stops last
 
-KSExtensionPhaseProcs phase_observer;
-
 std::string Lowered(std::string text) {
   for (char& letter : text) {
     if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
@@ -59,7 +57,6 @@ void ZolfLoadPlugIn(const fs::path& file) {
 }  // namespace
 
 void ZolfLoadPlugIns(std::span<const String> folders, const KSExtensionPhaseProcs& observer) {
-  phase_observer = observer;
   Vector<fs::path> files;
   if (folders.empty()) Scan(fs::path(platform::ExecutableFolder()) / kDefaultFolder, true, files);
   for (const String& folder : folders) Scan(folder.c_str(), true, files);
@@ -68,6 +65,8 @@ void ZolfLoadPlugIns(std::span<const String> folders, const KSExtensionPhaseProc
   KSExtensionsRunPhases(observer);
 }
 
-void ZolfUnloadPlugIns() { KSExtensionsUnload(phase_observer, kBuiltInPlugIn); }
+void ZolfUnloadPlugIns(const KSExtensionPhaseProcs& observer) {
+  KSExtensionsUnload(observer, kBuiltInPlugIn);
+}
 
 }  // namespace zolf::startup

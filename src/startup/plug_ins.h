@@ -11,7 +11,7 @@ namespace zolf::startup {
 // Scans the folders, or the default folder when there are none, and runs the start phases.
 void ZolfLoadPlugIns(std::span<const String> folders, const KSExtensionPhaseProcs& observer);
 
-// Stops whatever was started, telling the same observer.
-void ZolfUnloadPlugIns();
+// Stops whatever was started, telling `observer`.
+void ZolfUnloadPlugIns(const KSExtensionPhaseProcs& observer);
 
 }  // namespace zolf::startup

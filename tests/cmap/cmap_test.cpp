@@ -142,6 +142,10 @@ TEST(CMap, SamplesEachCharAndTheFirstDestinationOfARange) {
     return bytes;
   };
   EXPECT_EQ(sample("1 beginbfrange <01> <03> [<0100> <0041> <0300>] endbfrange"), FromHex("0100"));
+  // A range's first destination counts even within ASCII; a single one only beyond it.
+  EXPECT_EQ(sample("2 beginbfrange <20> <7E> <0020> <A0> <A1> <00A0> endbfrange 1 beginbfchar "
+                   "<01> <0041> endbfchar"),
+            FromHex("002000A0"));
   EXPECT_EQ(sample("1 beginbfrange <01> <02> <00012345> endbfrange"), FromHex(""));
   EXPECT_EQ(sample("1 beginbfrange <01> <02> <D835DC00> endbfrange"), FromHex("D835DC00"));
   EXPECT_EQ(sample("2 beginbfchar <01> <00012345> <02> <0041> endbfchar"), FromHex("00012345"));

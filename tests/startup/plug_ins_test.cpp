@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <semaphore>
+#include <thread>
 
 #include "runtime/extension.h"
 #include "runtime/hft.h"
@@ -100,6 +102,30 @@ TEST_F(PlugIns, KeepTheBuiltInOnesLastWhateverTheirCase) {
   const Log stops(log_.end() - 3, log_.end());
   EXPECT_EQ(starts, (Log{"0 ZOLFPI.PPI", "0 zolfpi.ppi", "0 .ppi"}));
   EXPECT_EQ(stops, (Log{"4 .ppi", "4 ZOLFPI.PPI", "4 zolfpi.ppi"}));
+}
+
+// The thread that stops the library last tells its own observer, which the host still holds; the
+// first thread's may be gone with it.
+TEST_F(PlugIns, StopUnderTheObserverOfTheThreadThatStopsLast) {
+  test::RestartLibrary(Record());
+  Log last_log;
+  const KSExtensionPhaseProcs last_observer{Progress, Failure, &last_log};
+  std::binary_semaphore started(0), first_stopped(0);
+  std::thread last([&] {
+    ZolfInitData data = Record();
+    data.phaseProcs = &last_observer;
+    EXPECT_EQ(ZolfInit(&data), kNoError);
+    started.release();
+    first_stopped.acquire();
+    ZolfTerm();
+  });
+  started.acquire();
+  test::StopLibrary();
+  first_stopped.release();
+  last.join();
+  EXPECT_EQ(std::ranges::count_if(log_, [](const std::string& line) { return line[0] == '4'; }),
+            0);
+  EXPECT_EQ(last_log, (Log{"4 alpha.ppi", "4 zolfpi.ppi"}));
 }
 
 TEST_F(PlugIns, AreLeftAloneWhenTheFlagsSaySo) {
