@@ -31,6 +31,7 @@ uint32_t companion_count = 0;  // calls of ZolfInit that are not yet undone
 uint32_t support_count = 0;    // the same for ZolfInitFriends, which ZolfInit calls
 bool process_is_up = false;    // also during the first start-up and the last shut-down
 void* resource_module = nullptr;
+Vector<String> color_profile_folders;  // from the record of the process's first start
 
 bool IsValid(const ZolfInitData* data, uint64_t longest_first_record) {
   return data && data->size >= kShortestInitRecord &&
@@ -54,6 +55,7 @@ KSErrorCode StartProcess(ZolfInitData& data) {
 }
 
 void StopProcess() {
+  color_profile_folders = {};  // before the host's allocator is let go
   GXThreading::DestroyThreadPool();
   KSCryptTerm();
   geo::PDGeospatialTerm();
@@ -69,7 +71,9 @@ void StopProcess() {
 
 void StartThread(const ZolfInitData& record, bool is_first) {
   const bool reduced = record.flags & kZolfInitReduced;
-  const ThreadSetup& setup = ThreadSlot<ThreadSetup>() = MakeThreadSetup(record);
+  ThreadSetup& setup = ThreadSlot<ThreadSetup>() = MakeThreadSetup(record);
+  if (is_first) color_profile_folders = ColorProfileFolders(record);
+  setup.color_profile_folders = color_profile_folders;
   if (is_first) {
     RegisterBuiltInTables(/*with_private_table=*/!reduced);
     StartProcessServices();

@@ -68,13 +68,15 @@ ThreadSetup MakeThreadSetup(const ZolfInitData& record) {
   AddWorkingFolders(setup);
   setup.font_library_path_a = PathBytes(record.fontLibraryPathA);
   setup.font_library_path_b = PathBytes(record.fontLibraryPathB);
-  setup.color_profile_folders =
-      PathList(record.colorProfileFolders, record.colorProfileFolderCount);
   if (!(setup.flags & kZolfInitNoPlugIns)) {
     setup.plug_in_folders = PathList(record.plugInFolders, record.plugInFolderCount);
     if (record.phaseProcs) setup.phase_procs = *record.phaseProcs;
   }
   return setup;
+}
+
+Vector<String> ColorProfileFolders(const ZolfInitData& record) {
+  return PathList(record.colorProfileFolders, record.colorProfileFolderCount);
 }
 
 }  // namespace zolf::startup

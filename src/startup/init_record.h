@@ -15,4 +15,7 @@ ZolfInitData CompleteRecord(const ZolfInitData& given);
 // The thread's own copy of the flags and folders, with the system's folders added.
 ThreadSetup MakeThreadSetup(const ZolfInitData& record);
 
+// The colour engine's profile folders. They are the process's: only its first record gives them.
+Vector<String> ColorProfileFolders(const ZolfInitData& record);
+
 }  // namespace zolf::startup

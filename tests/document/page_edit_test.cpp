@@ -2,6 +2,7 @@
 
 #include "document/fixtures.h"
 #include "document/hooks.h"
+#include "document/trees/tree.h"
 #include "zolf/destination.h"
 #include "zolf/trees.h"
 
@@ -247,6 +248,33 @@ TEST_F(PageEditTest, LinksAndThreadsLeadToTheCopies) {
 
   InsertPages(doc, kPDLastPage, doc, 0, 1);
   EXPECT_TRUE(Annot(doc, 4, 0).FindArray(atoms::Dest)[0].IsNull()) << "its target was not copied";
+}
+
+// Readers look a name up among both kinds of named destinations, so a new name is free in both.
+TEST_F(PageEditTest, ANameGivenToAMergedDestinationIsNewToTheDictionaryAndTheTree) {
+  const std::string both = "/Dests<</Old[3 0 R/Fit]>>/Names<</Dests<</Names[(Old)[3 0 R/Fit]]>>>>";
+  const auto one_page = [&] {
+    return Open(MakePdf({"<</Pages 2 0 R" + both + ">>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                         "<</Type/Page/Parent 2 0 R>>"}));
+  };
+  const PDDoc doc = one_page();
+  InsertPages(doc, kPDLastPage, one_page(), 0, 0, PDInsertFlagAll);
+  // The name that each kind gained beside Old.
+  const auto added = [](Strings names) {
+    std::erase(names, "Old");
+    EXPECT_EQ(names.size(), 1u);
+    return names.empty() ? "" : names[0];
+  };
+  Strings in_dictionary, in_tree;
+  for (const CosEntry& entry : doc->catalog.FindDict(atoms::Dests).Entries())
+    in_dictionary.emplace_back(entry.key.Text());
+  PDNTreeEnum(PDDocGetNameTree(doc, atoms::Dests), [&](CosValue key, CosValue) {
+    in_tree.emplace_back(*key.AsString());
+    return true;
+  });
+  EXPECT_TRUE(added(in_dictionary).starts_with("Old."));
+  EXPECT_TRUE(added(in_tree).starts_with("Old."));
+  EXPECT_NE(added(in_dictionary), added(in_tree));
 }
 
 TEST_F(PageEditTest, CopiedBeadsTakeTheFreePlacesOfTheirPageInTheOrderOfTheirThreads) {

@@ -1,10 +1,12 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "color/catalog.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
@@ -12,6 +14,7 @@
 #include "runtime/thread.h"
 #include "startup/optional_modules.h"
 #include "support/failing_allocator.h"
+#include "support/files.h"
 #include "support/library.h"
 #include "zolf/security.h"
 
@@ -64,6 +67,36 @@ TEST(Init, CopiesTheHostsFoldersInFrontOfTheSystems) {
   test::RestartLibrary(data);
   ASSERT_EQ(CurrentSetup().resource_folders.size(), 1u);
   EXPECT_EQ(CurrentSetup().resource_folders[0].path, "/fonts/\xC3\xA9");
+}
+
+// The colour engine is the process's, so a later thread's record neither adds folders nor takes
+// them away.
+TEST(Init, EveryThreadFindsTheProfilesOfTheFirstRecordsFolders) {
+  const test::TempFolder folder, other;
+  const auto press = kce::Profile::Press();
+  test::WriteFile(folder / "press.icc", AsChars(press->Data()));
+  const auto from_host_file = [&] {
+    return !kce::ProfileFromDescription(press->description())->is_press();
+  };
+  const std::u16string path = std::filesystem::path(folder.path()).u16string();
+  const std::u16string other_path = std::filesystem::path(other.path()).u16string();
+  const KSUTF16* const folders[] = {path.c_str()};
+  const KSUTF16* const other_folders[] = {other_path.c_str()};
+  ZolfInitData data = test::InitData();
+  data.colorProfileFolderCount = 1;
+  data.colorProfileFolders = folders;
+  test::RestartLibrary(data);
+  EXPECT_TRUE(from_host_file());
+
+  data.colorProfileFolders = other_folders;
+  for (const ZolfInitData& later : {test::InitData(), data}) {
+    std::thread([&] {
+      const test::StartedLibrary library(later);
+      EXPECT_TRUE(from_host_file());
+    }).join();
+  }
+  test::RestartLibrary(test::InitData());
+  EXPECT_FALSE(from_host_file());
 }
 
 TEST(Init, EightThreadsShareAtomsClientsAndTheHostsAllocator) {

@@ -36,11 +36,21 @@ String UnusedName(std::string_view name, IsTaken is_taken) {
   }
 }
 
-// The name itself if it is free; otherwise a new one, which is recorded.
+// A new name must be free in both kinds of named destinations, since readers look a name up in
+// either.
+bool HasDestination(PDDoc doc, std::string_view name) {
+  if (doc->catalog.FindDict(atoms::Dests).Has(name)) return true;
+  const CosDict tree = PDDocGetNameTree(doc, atoms::Dests);
+  return tree.IsDict() && PDNTreeGetEntry(tree, name).has_value();
+}
+
+// The name itself if it is free where it goes; otherwise a new one, which is recorded.
 template <typename IsTaken>
-String ChooseName(std::string_view name, HashMap<String, String>& renames, IsTaken is_taken) {
+String ChooseName(PDDoc doc, std::string_view name, HashMap<String, String>& renames,
+                  IsTaken is_taken) {
   if (!is_taken(name)) return String(name);
-  return renames.try_emplace(String(name), UnusedName(name, is_taken)).first->second;
+  const auto is_used = [doc](std::string_view candidate) { return HasDestination(doc, candidate); };
+  return renames.try_emplace(String(name), UnusedName(name, is_used)).first->second;
 }
 
 void MergeDestsDictionary(MergeRecord& merge, HashMap<String, String>& renames) {
@@ -48,8 +58,8 @@ void MergeDestsDictionary(MergeRecord& merge, HashMap<String, String>& renames) 
   if (entries.empty()) return;
   const CosDict dests = merge.destination->catalog.EnsureDict(atoms::Dests, CosKind::kIndirect);
   for (const CosEntry& entry : entries) {
-    const String name =
-        ChooseName(entry.key.Text(), renames, [&](std::string_view key) { return dests.Has(key); });
+    const String name = ChooseName(merge.destination, entry.key.Text(), renames,
+                                   [&](std::string_view key) { return dests.Has(key); });
     dests.Put(name, merge.Copy(entry.value));
   }
 }
@@ -76,9 +86,10 @@ void MergeDestsTree(MergeRecord& merge, HashMap<String, String>& renames) {
   for (const auto& [key, value] : entries) {
     const CosValue dest = merge.Copy(value.IsDict() ? CosDict(value).Get(atoms::D) : value);
     if (!dest.IsArray() && !dest.IsDict()) continue;
-    const String name = ChooseName(*key.AsString(), renames, [&](std::string_view candidate) {
-      return PDNTreeGetEntry(tree, candidate).has_value();
-    });
+    const String name =
+        ChooseName(merge.destination, *key.AsString(), renames, [&](std::string_view candidate) {
+          return PDNTreeGetEntry(tree, candidate).has_value();
+        });
     PDNameTreePut(tree, CosValue::NewString(merge.destination->cos, name), MakeIndirect(dest));
   }
 }
