@@ -120,6 +120,13 @@ TEST(Cabinet, SharedPointersAreDestroyedOnceByTheLastEntry) {
   EXPECT_EQ(KSCabDetachPointerRaw(cab.get(), "q", "T", &was_last), &object);
   EXPECT_TRUE(was_last);
   EXPECT_EQ(destroyed, 1);
+
+  // Asking for a pointer by a type name makes that name known to the thread, found or not.
+  KSCabPutPointerRaw(cab.get(), "p", "T", &object, nullptr);
+  EXPECT_EQ(KSCabGetPointerRaw(cab.get(), "p", "asked type"), nullptr);
+  EXPECT_EQ(KSCabDetachPointerRaw(cab.get(), "p", "detached type", &was_last), nullptr);
+  for (const char* type : {"asked type", "detached type"}) KSCabRename(cab.get(), type, "r");
+  EXPECT_FALSE(KSCabKnown(cab.get(), "r"));
 }
 
 TEST(Cabinet, RenamingReplacesAndRefusesPaths) {

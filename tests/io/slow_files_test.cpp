@@ -179,5 +179,28 @@ TEST(SlowFiles, ARequestAsksForTheMissingRunsOfABlock) {
   EXPECT_EQ(last.asked[0].length, 64);
 }
 
+// A whole file of a file system that takes range requests: an update goes beside it, never into it.
+TEST(RemoteFiles, AnUpdateIsAppendedBesideTheFile) {
+  static KSFileSysRec record = *KSGetDefaultFileSys();
+  record.getFileFlags = [](KSMDFile) -> uint32_t { return kKSFileUseMRead; };
+  record.slot0D8 = [](KSMDFile, KSFile, const BlockPair32*, int32_t) {
+    return KSErrorCode{kNoError};
+  };
+  const TempFolder folder;
+  std::string original(1000, 'o');
+  for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<char>('a' + i % 26);
+  WriteFile(folder / "remote", original);
+  const File file(PathName::Copy(&record, PathOf(folder / "remote").GetKSPathName()), kReadWrite);
+  EXPECT_EQ(Contents(file), original);
+  WriteAt(file, 1000, std::string(20, 'N'));
+  EXPECT_EQ(file.GetEOF64(), 1020u);
+  char bytes[20];
+  EXPECT_EQ(KSFileReadAtOffset(file.get(), 990, bytes, 20, 0), 20);
+  EXPECT_EQ(std::string_view(bytes, 20), original.substr(990) + std::string(10, 'N'));
+  EXPECT_RAISES(kErrFileWriteDenied, WriteAt(file, 500, "x"));
+  EXPECT_RAISES(kErrFileWriteDenied, KSFileSetEOF64(file.get(), 999));
+  EXPECT_EQ(ReadFile(folder / "remote"), original);
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -63,6 +63,31 @@ TEST(Streams, ACharacterVectorStaysWithinItsBuffer) {
   const StmPtr writer(KSCharVecStmOpen(data, 10, false));
   EXPECT_EQ(KSStmWrite("abcdefghijk", 1, 11, writer.get()), 10);
   EXPECT_EQ(KSStmWrite("a", 1, 1, writer.get()), 0);
+  EXPECT_EQ(writer->DirectAccess(8, 3), nullptr);
+  EXPECT_EQ(writer->DirectAccess(7, 3), reinterpret_cast<uint8_t*>(data) + 7);
+}
+
+// A seek outside the buffer changes nothing, and one back into a full buffer may write again.
+TEST(Streams, ACharacterVectorSeekKeepsItsPlaceOrReopensTheBuffer) {
+  char data[] = "0123456789";
+  StmPtr reader(KSCharVecStmOpen(data, 10, true));
+  EXPECT_EQ(KSStmSeek(reader.get(), 4, 0), 0);
+  for (const auto& [offset, whence] : {std::pair(11, 0), {-5, 1}, {1, 2}}) {
+    EXPECT_EQ(KSStmSeek(reader.get(), offset, whence), -1);
+    EXPECT_EQ(KSStmTell(reader.get()), 4);
+  }
+  EXPECT_EQ(KSStmGetc(reader.get()), '4');
+  EXPECT_EQ(KSStmClose(reader.release()), 0);
+
+  StmPtr writer(KSCharVecStmOpen(data, 10, false));
+  EXPECT_EQ(KSStmWrite("abcdefghijk", 1, 11, writer.get()), 10);
+  EXPECT_EQ(KSStmSeek(writer.get(), 1, 0), 0);
+  EXPECT_EQ(KSStmWrite("Q", 1, 1, writer.get()), 1);
+  EXPECT_EQ(KSStmTell(writer.get()), 2);
+  EXPECT_EQ(KSStmSeek(writer.get(), 20, 0), -1);
+  EXPECT_EQ(KSStmTell(writer.get()), 2);
+  EXPECT_EQ(KSStmClose(writer.release()), -1);
+  EXPECT_EQ(std::string(data, 10), "aQcdefghij");
 }
 
 // The stand-in for a missing stream has nothing, takes nothing, and is read safely by anyone.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <random>
 
+#include "cos/reading/document_file.h"
 #include "document/pages/page.h"
 #include "io/files/file.h"
 #include "linearization/reading/hints.h"
@@ -341,6 +342,37 @@ TEST_F(Progressive, MissingBytesAreAskedForOnceAndInSubBlocks) {
   KSFileSetRaiseOnBytesNotReady(file.get(), false);
   EXPECT_EQ(ReadFileAt(file.get(), 0, buffer), bytes.size());
   EXPECT_EQ(AsChars(buffer), bytes);
+}
+
+// Pages that the last request covered are not asked for again.
+TEST_F(Progressive, ARangeWithinTheLastRequestAsksForNothing) {
+  SlowFile file(Linearize(Open(SamplePdf("", kContentLength))));
+  const DocumentPtr doc = OpenSlowly(file);
+  ASSERT_TRUE(ServingReader(doc.get()));
+  const size_t opened = file.history.size();
+  file.Retry([&] { PDDocReadAheadPages(doc.get(), 0, 10); });
+  file.Deliver();
+  const size_t before = file.history.size();
+  EXPECT_GT(before, opened);
+  file.Retry([&] { PDDocReadAheadPages(doc.get(), 1, 2); });
+  EXPECT_EQ(file.history.size(), before);
+  file.Retry([&] { PDDocReadAheadPages(doc.get(), 0, kSamplePages); });
+  EXPECT_EQ(file.history.size(), before);
+}
+
+// A linearized file whose cross-reference table had to be rebuilt is read without its hints.
+TEST_F(Progressive, ARebuiltFileIsNotServedFromItsHints) {
+  std::string bytes = ReadFile(Linearize(Open(SamplePdf("", kContentLength))));
+  const size_t first_xref = bytes.find("xref", bytes.find("endobj"));
+  ASSERT_NE(first_xref, std::string::npos);
+  bytes.replace(first_xref, 4, "xxxx");
+  SlowFile file(Write(bytes));
+  DocumentPtr doc;
+  file.Retry([&] { doc.reset(PDDocOpenFromKSFile(file.get(), nullptr, true)); });
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(CosDocWasRebuilt(doc->cos));
+  EXPECT_FALSE(ServingReader(doc.get()));
+  file.Retry([&] { EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages); });
 }
 
 }  // namespace

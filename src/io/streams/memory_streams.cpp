@@ -42,6 +42,15 @@ class MemoryReader : public Stream {
   ByteSpan data_;
 };
 
+// A target outside the caller's buffer is refused and leaves the place as it was.
+class CharVectorReader : public MemoryReader {
+ public:
+  explicit CharVectorReader(ByteSpan data) : MemoryReader(data, kRandomAccessReader) {}
+
+ private:
+  bool KeepsPlaceOnFailedSeek() const override { return true; }
+};
+
 class OwningMemoryReader : public MemoryReader {
  public:
   explicit OwningMemoryReader(Bytes data) : MemoryReader(data), owned_(std::move(data)) {}
@@ -109,10 +118,20 @@ class FixedBufferWriter : public Stream {
   MutableByteSpan Overflow(ByteSpan written) override {
     return buffer_.subspan(static_cast<size_t>(position()) + written.size());
   }
+  // A full buffer ends the data without failing, so a seek back may write again. The bytes that
+  // did not fit are still reported at the close.
+  bool Full() const override {
+    const bool full = position() >= static_cast<int64_t>(buffer_.size());
+    cut_short_ = cut_short_ || full;
+    return full;
+  }
+  KSErrorCode Release() override { return cut_short_ ? kErrFileWrite : kNoError; }
   bool MoveTo(int64_t target) override { return target <= Length(); }
   std::optional<int64_t> Length() override { return static_cast<int64_t>(buffer_.size()); }
+  bool KeepsPlaceOnFailedSeek() const override { return true; }
 
   MutableByteSpan buffer_;
+  mutable bool cut_short_ = false;
 };
 
 class ClosedStream : public Stream {
@@ -144,7 +163,7 @@ KSStm KSCharVecStmOpen(char* buffer, int32_t size, KSBool reading) {
   const MutableByteSpan bytes(reinterpret_cast<uint8_t*>(buffer), std::max(size, 0));
   if (!reading) return new FixedBufferWriter(bytes);
   // The whole buffer is in the window from the start, so that its bytes count as available.
-  auto* reader = new MemoryReader(bytes, kRandomAccessReader);
+  auto* reader = new CharVectorReader(bytes);
   reader->Window();
   return reader;
 }

@@ -214,6 +214,13 @@ bool _t_KSStmRec::Finish() {
 }
 
 bool _t_KSStmRec::Seek(int64_t offset, zolf::SeekOrigin origin) {
+  const bool was_lost = position_lost_;
+  const bool moved = MoveBy(offset, origin);
+  if (!moved && KeepsPlaceOnFailedSeek()) position_lost_ = was_lost;
+  return moved;
+}
+
+bool _t_KSStmRec::MoveBy(int64_t offset, zolf::SeekOrigin origin) {
   if (!Has(zolf::kStreamSeeks)) return false;
   if (put_ != put_begin_ && !HandOver()) return false;
   std::optional<int64_t> base = origin == zolf::SeekOrigin::kCurrent ? Tell() : 0;

@@ -190,6 +190,8 @@ struct _t_KSStmRec : zolf::KSAlloc {
   virtual std::optional<int64_t> Length() { return std::nullopt; }
   // Remaining may ask for the length only where that has no effect that a host could see.
   virtual bool LengthIsFree() const { return false; }
+  // Whether a seek that fails leaves the position to tell, rather than losing it.
+  virtual bool KeepsPlaceOnFailedSeek() const { return false; }
   // A step back with an empty window: a reader has handed out no byte of it and keeps its place.
   virtual bool StepBackPastWindow() { return Has(zolf::kStreamReads); }
 
@@ -212,6 +214,8 @@ struct _t_KSStmRec : zolf::KSAlloc {
   bool MakeRoom();
   bool HandOver();
   bool CanWrite();
+  // Seek, but a failure may leave the position lost.
+  bool MoveBy(int64_t offset, zolf::SeekOrigin origin);
   template <class Step>
   bool Attempt(Step step);
 

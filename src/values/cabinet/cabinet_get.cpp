@@ -178,8 +178,10 @@ KSCab KSCabGetCab(KSCab cab, const char* key) {
 
 void* KSCabGetPointerRaw(KSCab cab, const char* key, const char* type) {
   return Guard([&] {
+    // The type name joins the thread's keys even when nothing is found, as a store would have it.
+    const std::string_view wanted = InternKey(ViewOf(type));
     const SharedPointer* shared = Borrow<PointerValue>(cab, key);
-    return shared && shared->type == ViewOf(type) ? shared->pointer : nullptr;
+    return shared && shared->type == wanted ? shared->pointer : nullptr;
   });
 }
 

@@ -202,8 +202,9 @@ void* KSCabDetachPointerRaw(KSCab cab, const char* key, const char* type, KSBool
   return Guard([&]() -> void* {
     if (was_last) *was_last = false;
     Require(cab && key);
+    const std::string_view wanted = InternKey(ViewOf(type));
     const auto* stored = FindAs<PointerValue>(cab, key);
-    if (!stored || (*stored)->type != ViewOf(type)) return nullptr;
+    if (!stored || (*stored)->type != wanted) return nullptr;
     const PointerValue shared = Detach<PointerValue>(cab, key);
     if (shared->ref_count() == 1) {
       shared->destroy = nullptr;

@@ -469,6 +469,26 @@ TEST_F(Bitmaps, ARecordOfParametersDrawsOnASurface) {
   EXPECT_EQ(ColorsAt({{5, 5}}), "222");
 }
 
+// An object is erased within its box, put in order, or everywhere when it has none. The update
+// rectangle of the record plays no part, and a cancelled drawing is no failure.
+TEST_F(Bitmaps, AnObjectIsErasedWithinItsBoxOrEverywhere) {
+  const std::string blue = "0 0 1 rg 0 0 10 10 re f";
+  MakePage("", "", {Stream("/Subtype/Form/BBox[20 20 0 0]", blue), Stream("/Subtype/Form", blue)});
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
+  PDPageDrawParams params = {.size = sizeof params,
+                             .displayContext = &surface,
+                             .matrix = kIdentity,
+                             .flags = kPDDrawErase,
+                             .updateRect = {0, Fixed(1), Fixed(1), 0}};
+  PDDrawCosObjWithParams(Object(1), &params);
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 15}, {30, 30}}), "004 444 222");
+  Clear(3);
+  PDDrawCosObjWithParams(Object(2), &params);
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 15}, {30, 30}}), "004 444 444");
+  params.cancelProc = [](void*) -> KSBool { return true; };
+  EXPECT_EQ(Try([&] { PDDrawCosObjWithParams(Object(2), &params); }), kNoError);
+}
+
 TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {
   MakePage("", "", {Form("0 1 0 rg 0 0 10 10 re f 0 g 0 0 4 4 re f"), Form("1 re")});
   PDSurface surface = Surface(kPDSurfaceRGB, 3);
