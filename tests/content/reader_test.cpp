@@ -1203,6 +1203,24 @@ TEST_F(ReaderTest, Type3FontsWithoutResourcesGetThoseTheirGlyphsName) {
   EXPECT_EQ(Object(doc_, 8).AsDict().FindDict(atoms::Resources).Count(), 0);
 }
 
+// The scan steps over an inline image by its size: one component for an Indexed image, and the
+// ASCII filters' data as they stand.
+TEST_F(ReaderTest, GlyphProceduresAreScannedPastTheirInlineImages) {
+  for (const char* image : {"/CS [/I /RGB 1 <FF000000FF00>] /BPC 8 ID \x01\x02",
+                            "/ColorSpace [/Indexed /DeviceCMYK 0 <00000000>] /BPC 8 ID \x01\x02",
+                            "/CS /G /BPC 8 /F /AHx ID 0102>"}) {
+    const Strings more = {
+        "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<</a 7 0 R>>"
+        "/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[1]>>",
+        StreamObject("", std::string("1 0 d0 BI /W 2 /H 1 ") + image + " EI /Im1 Do"), "<<>>",
+        StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                     "\x7f")};
+    Read("", "<</Font<</T3 6 0 R>>/XObject<</Im1 9 0 R>>>>", more);
+    const CosDict repaired = Object(doc_, 6).AsDict().FindDict(atoms::Resources);
+    EXPECT_EQ(repaired.FindDict(atoms::XObject).Get("Im1"), Object(doc_, 9)) << image;
+  }
+}
+
 TEST_F(ReaderTest, AGlyphProcedureThatCannotBeReadKeepsWhatItNamedBefore) {
   const Strings more = {
       "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<</a 7 0 R>>"

@@ -44,6 +44,7 @@ struct Subset {
   std::string glyf_tail;           // after the last glyph, reached by no offset
   bool format12 = false;           // a (3,10) format 12 record last, which is not read
   std::string cmap;                // in place of the one the codes make
+  std::string name_table;          // in place of the one the names make
 
   std::string Format4() const {
     std::string ends, starts, deltas, offsets;
@@ -91,6 +92,7 @@ struct Subset {
                                                  {"hmtx", hmtx},
                                                  {"loca", loca},
                                                  {"maxp", U32(0x5000) + U16(glyph_count)}};
+    if (!name_table.empty()) name = name_table;
     if (!name.empty()) tables["name"] = name;
     std::string directory =
         U32(0x00010000) + U16(uint32_t(tables.size())) + U16(0) + U16(0) + U16(0);
@@ -174,6 +176,18 @@ TEST(MergeTrueType, SubsetsThatDisagreeStayApart) {
     c.change(other);
     EXPECT_FALSE(Merge(base, other)) << c.what;
   }
+  // Fonts that agree but whose glyphs do not fail in the writing, which the caller gets to log;
+  // fonts that do not agree are no failure.
+  Subset clash = base, other = base;
+  clash.glyphs[3] = "THREE";
+  other.hmtx[7] = 'M';
+  for (const auto& [second, expected] :
+       {std::pair{clash, kErrInternal}, std::pair{other, KSErrorCode{kNoError}}}) {
+    const std::string first_program = base.Program(), second_program = second.Program();
+    KSErrorCode caught = kNoError;
+    EXPECT_FALSE(PDMFMergeTrueType(AsBytes(first_program), AsBytes(second_program), &caught));
+    EXPECT_EQ(caught, expected);
+  }
   // Overlapping segments under many records would map the same codes for hours.
   Subset endless = base;
   std::string segments = U16(4) + U16(16 + 8 * 2000) + U16(0) + U16(4000) + std::string(6, '\0');
@@ -251,6 +265,15 @@ TEST(MergeTrueType, RenamingWritesANewNameTable) {
                                              "3/4 ABCDEF+Sans-Bold", "3/6 ABCDEF+Sans-Bold"};
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(Glyph(font, 3), "three");
+  // Names that outgrow the 16-bit offsets of a new table make no font, and the caller learns why.
+  Subset crowded = a;
+  const std::string text(40000, 'c');
+  crowded.name_table = U16(0) + U16(2) + U16(30) + U16(0) + U16(3) + U16(0) + U16(0) + U16(40000) +
+                       U16(0) + U16(0) + U16(3) + U16(0) + U16(0) + U16(40000) + U16(0) + text;
+  const std::string crowded_program = crowded.Program();
+  KSErrorCode caught = kNoError;
+  EXPECT_FALSE(PDMFRenameTrueType(AsBytes(crowded_program), "Sans", &caught));
+  EXPECT_EQ(caught, kErrNumberOutOfRange);
   // Without a Windows map there is nothing to rename.
   a.codes.clear();
   const std::string unmapped = a.Program();

@@ -90,10 +90,15 @@ bool SkipInlineImage(CosDoc doc, StreamCursor& input) {
     bits = InlineEntry(dict, atoms::BPC, atoms::BitsPerComponent).AsInt().value_or(0);
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return false;
     CosValue space = InlineEntry(dict, atoms::CS, atoms::ColorSpace);
-    // An Indexed space is judged by its base.
-    if (space.IsArray()) space = CosArray(space).Get(1);
+    // An Indexed space is judged by its base, but its samples are indexes: one component.
+    bool indexed = false;
+    if (const CosArray array = space.AsArray()) {
+      indexed = array.Get(0).IsName(atoms::I) || array.Get(0).IsName(atoms::Indexed);
+      space = array.Get(1);
+    }
     components = DeviceComponents(space);
     if (components == 0) return false;
+    if (indexed) components = 1;
   }
   const int64_t width = InlineEntry(dict, atoms::W, atoms::Width).AsInt64().value_or(0);
   const int64_t height = InlineEntry(dict, atoms::H, atoms::Height).AsInt64().value_or(0);

@@ -21,7 +21,9 @@ std::optional<Bytes> PDMFMergeTrueType(ByteSpan first, ByteSpan second,
 std::optional<Bytes> PDMFMergeCFF(ByteSpan first, ByteSpan second, KSErrorCode* caught = nullptr);
 
 // The TrueType program with a new name table for `name`, or nothing when the program has no
-// usable Windows cmap or cannot be read. Never raises.
-std::optional<Bytes> PDMFRenameTrueType(ByteSpan program, std::string_view name);
+// usable Windows cmap or cannot be read; what was raised on the way is stored in *caught. Never
+// raises.
+std::optional<Bytes> PDMFRenameTrueType(ByteSpan program, std::string_view name,
+                                        KSErrorCode* caught = nullptr);
 
 }  // namespace zolf::merging

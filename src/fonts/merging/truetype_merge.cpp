@@ -243,6 +243,8 @@ class TTFWrite {
   TTFWrite& operator=(const TTFWrite&) = delete;
 
   bool Write();
+  // What a table's writer raised, which ended the writing; kNoError when none did.
+  KSErrorCode raised() const { return raised_; }
 
  private:
   static int FillTable(FkSfntTableClient* record, int*) { return record->client ? 0 : 1; }
@@ -268,6 +270,7 @@ class TTFWrite {
   Vector<uint32_t> new_loca_;
   Bytes built_;
   bool error_ = false;
+  KSErrorCode raised_ = kNoError;
 };
 
 TTFWrite::TTFWrite(TTFRead& first, TTFRead* second, std::optional<std::string_view> name,
@@ -318,6 +321,8 @@ int TTFWrite::WriteTableProc(FkSfntTableClient* record, FkStreamCallbacks* strea
   std::optional<ByteSpan> bytes;
   const KSErrorCode error = Try([&] { bytes = self.WriteTable(record->tag, supplied, checksum); });
   if (error != kNoError || !bytes) {
+    // No raise may pass through the font kit: its code is kept for when the writing has stopped.
+    if (self.raised_ == kNoError) self.raised_ = error;
     self.error_ = true;
     return 1;
   }
@@ -513,15 +518,20 @@ std::optional<Bytes> PDMFMergeTrueType(ByteSpan first, ByteSpan second, KSErrorC
     TTFRead a(first), b(second);
     if (!Mergeable(a, b)) return;
     PDMFStm out;
-    if (TTFWrite(a, &b, std::nullopt, &out).Write()) merged = std::move(out.data);
+    TTFWrite writer(a, &b, std::nullopt, &out);
+    // Fonts found mergeable that cannot be written, glyphs that differ among them, are a failure
+    // of the merge, which the caller logs.
+    if (!writer.Write()) Raise(writer.raised() != kNoError ? writer.raised() : kErrInternal);
+    merged = std::move(out.data);
   });
   if (caught) *caught = error;
   return merged;
 }
 
-std::optional<Bytes> PDMFRenameTrueType(ByteSpan program, std::string_view name) {
+std::optional<Bytes> PDMFRenameTrueType(ByteSpan program, std::string_view name,
+                                        KSErrorCode* caught) {
   std::optional<Bytes> renamed;
-  Try([&] {
+  const KSErrorCode error = Try([&] {
     TTFRead font(program);
     if (font.error()) return;
     font.ReadCmap();
@@ -529,8 +539,14 @@ std::optional<Bytes> PDMFRenameTrueType(ByteSpan program, std::string_view name)
     const CmapMaps& win = font.win;
     if (win.map.empty() || (win.kind == kCmapWinSymbol && win.map.begin()->first < 0xF000)) return;
     PDMFStm out;
-    if (TTFWrite(font, nullptr, name, &out).Write()) renamed = std::move(out.data);
+    TTFWrite writer(font, nullptr, name, &out);
+    if (writer.Write()) {
+      renamed = std::move(out.data);
+    } else if (writer.raised() != kNoError) {
+      Raise(writer.raised());
+    }
   });
+  if (caught) *caught = error;
   return renamed;
 }
 
