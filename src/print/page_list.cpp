@@ -101,12 +101,11 @@ PageList PageList::FromRanges(std::span<const PDPrintPageRange> ranges, int32_t 
   list.slots_.assign(static_cast<size_t>(RoundUpToSheets(count, list.slots_per_sheet_)), kBlank);
   size_t at = 0;
   for (const Span& span : spans) {
-    if (span.descending) {
-      for (int32_t page = span.upper; page >= span.lower; page -= span.step)
-        list.slots_[at++] = page;
-    } else {
-      for (int32_t page = span.lower; page <= span.upper; page += span.step)
-        list.slots_[at++] = page;
+    // Counted, so that a range ending at the largest index does not step past it.
+    const int32_t pages = (span.upper - span.lower) / span.step + 1;
+    for (int32_t i = 0; i < pages; ++i) {
+      const int32_t offset = i * span.step;
+      list.slots_[at++] = span.descending ? span.upper - offset : span.lower + offset;
     }
   }
   list.page_count_ = static_cast<int32_t>(count);

@@ -3,6 +3,7 @@
 #include "color/profile.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/graphics_fixture.h"
+#include "cos/objects/object_services.h"
 
 namespace zolf::test {
 namespace {
@@ -144,10 +145,13 @@ TEST_F(GraphicsColorSpaces, EntriesHaveTheirDefaults) {
   EXPECT_TRUE(icc.SetRange(range, 6));
   EXPECT_EQ(ModelError([&] { PDFDeviceCSpace(PDFColorSpace(doc, Object(8)), atoms::DeviceGray); }),
             kErrInternal);
+  // A refused Separation space leaves no object in the document.
+  const CosObj before = CosNewDict(target, true, 0);
   EXPECT_EQ(ModelError([&] {
               PDFSeparationCSpace(PDFDoc(target), atoms::All, PDFColorSpace(), PDFFunction());
             }),
             kErrInternal);
+  EXPECT_EQ(CosObjGetObjNum(CosNewDict(target, true, 0)), CosObjGetObjNum(before) + 1);
 }
 
 // An RGB profile in a space of one component once made a space of three, which no image of the

@@ -715,6 +715,37 @@ TEST(PrintSession, ColourRenderingsKeepTheirPqrComponents) {
   EXPECT_EQ(run.output, "0.25\n(mark)\n0.25\n(mark)\n0.25\n(mark)\n");
 }
 
+// The mapping that the session's information gives is the one that it draws the page with.
+TEST(PrintSession, InformationMapsThePageAsItIsDrawn) {
+  const auto numbers = [](const Value* value) {
+    std::vector<double> out;
+    for (const Value& item : std::get<Ref<const ValueArray>>(*value)->items) {
+      out.push_back(std::get<double>(item));
+    }
+    return out;
+  };
+  for (const auto& [marks, eps] : {std::pair(false, false), {true, false}, {true, true}}) {
+    Job job(1, eps);
+    if (marks) {
+      PrintPutNumber(PrintEnsureDict(*PrintGetDict(*job.dict, "PageMarks"), "Crop"), "Enabled", 1);
+    }
+    Ref<PrintSession> session = PrintSession::New();
+    session->BeginPrint(job.dict, std::nullopt);
+    ASSERT_EQ(PrintGetString(*session->GetNextPrintEvent(), "eventID"), "BeginPage");
+    Ref<ValueDict> page = CreateDefaultPrintPageParams();
+    ValueDict& media = PrintEnsureDict(*page, "Media");
+    PrintPutNumber(media, "Width", 200);
+    PrintPutNumber(media, "Height", 100);
+    session->SetPrintPageParams(page);
+    const Ref<const ValueDict> draw = session->GetNextPrintEvent();
+    ASSERT_EQ(PrintGetString(*draw, "eventID"), "DrawPage");
+    const Ref<ValueDict> info = PrintInfo::New(job.dict, page)->Info({0, 0, 200, 100}, {});
+    EXPECT_EQ(numbers(PrintGet(*PrintGetDict(*info, "PageMapping"), "PSMappingMatrix")),
+              numbers(PrintGet(*draw, "drawingMatrix")))
+        << marks << eps;
+  }
+}
+
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {
   Job job(3, true);
   const std::vector<std::string> events =

@@ -61,6 +61,28 @@ TEST(PrintPageList, NoValidPageIsRefusedByTheValidityTest) {
   }
 }
 
+// Ranges that end at the top of the index range are walked without running past it.
+TEST(PrintPageList, RangesAtTheLargestIndex) {
+  constexpr int32_t kTop = INT32_MAX;
+  const struct {
+    PDPrintPageRange range;
+    std::vector<int32_t> slots;
+  } cases[] = {
+      {{kTop - 1, kTop, kPDPrintAllPages}, {kTop - 1, kTop}},
+      {{kTop, kTop - 1, kPDPrintAllPages}, {kTop, kTop - 1}},
+      {{kTop - 4, kTop, kPDPrintOddIndices}, {kTop - 4, kTop - 2, kTop}},
+      {{kTop - 2, kTop, 0}, {kTop - 2, kTop}},
+  };
+  for (const auto& c : cases) {
+    const PDPrintPageRange ranges[] = {{0, 0, kPDPrintAllPages}, c.range};
+    std::vector<int32_t> slots = {0};
+    slots.insert(slots.end(), c.slots.begin(), c.slots.end());
+    const PageList list = PageList::FromRanges(ranges, 1, false);
+    EXPECT_EQ(Slots(list), slots);
+    EXPECT_EQ(list.highest_page(), kTop);
+  }
+}
+
 TEST(PrintPageList, ReverseKeepsSlotsWithinASheet) {
   const PDPrintPageRange ranges[] = {{0, 2, kPDPrintAllPages}};
   EXPECT_EQ(Slots(PageList::FromRanges(ranges, 1, true)), (std::vector<int32_t>{2, 1, 0}));

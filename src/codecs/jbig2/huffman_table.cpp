@@ -1,5 +1,9 @@
 #include "codecs/jbig2/huffman_table.h"
 
+#include <algorithm>
+
+#include "runtime/error.h"
+
 namespace zolf::jbig2 {
 namespace {
 
@@ -13,6 +17,7 @@ HuffmanTable::HuffmanTable(std::span<const HuffmanLine> lines) {
   for (const HuffmanLine& line : lines) {
     Expect(line.prefix_bits <= kMaxPrefixBits, "a code has at most 27 bits");
     ++counts_[line.prefix_bits];
+    longest_ = std::max<size_t>(longest_, line.prefix_bits);
   }
   std::array<size_t, kMaxPrefixBits + 1> next_place = {};
   size_t used = 0;
@@ -69,12 +74,23 @@ HuffmanTable HuffmanTable::Read(ByteReader reader, Budget& budget) {
 }
 
 std::optional<int32_t> HuffmanTable::Decode(ByteReader& reader) const {
-  // `rank` counts from the first code that the shorter prefixes leave free.
+  // `rank` counts from the first code that the shorter prefixes leave free. Bits that match no
+  // code are read on while they could still be a code of the longest length: leading zeros
+  // never end the search by themselves, the end of the data or a value past the longest codes
+  // does (B.4).
+  const uint64_t code_space = uint64_t{1} << longest_;
+  uint64_t code = 0;
   size_t first_line = 0;
   size_t rank = 0;
   for (size_t length = 1;; ++length) {
-    Expect(first_line < lines_.size(), "a code is in its table", Failure::Kind::kBadCode);
-    rank = rank * 2 + reader.ReadBit();
+    const uint32_t bit = reader.ReadBit();
+    code = code * 2 + bit;
+    if (code >= code_space) {
+      KSAssertFailed(__FILE__, __LINE__, "false");
+      throw Failure{Failure::Kind::kBadCode, "a code is in its table"};
+    }
+    if (length > kMaxPrefixBits) continue;
+    rank = rank * 2 + bit;
     if (rank < counts_[length]) break;
     rank -= counts_[length];
     first_line += counts_[length];

@@ -43,6 +43,7 @@ class HuffmanTable {
 
   Vector<HuffmanLine> lines_;                             // in the order of their codes
   std::array<uint32_t, kMaxPrefixBits + 1> counts_ = {};  // by prefix length
+  size_t longest_ = 0;                                    // the longest prefix, in bits
 };
 
 std::span<const HuffmanLine> StandardHuffmanLines(int number);

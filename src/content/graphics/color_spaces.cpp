@@ -21,6 +21,13 @@ void ReadOrDefault(CosObj dict, KSAtom key, float* out, int32_t n, const float* 
   }
 }
 
+// The family of a new Separation space, once its parts are known to be valid: a refused space
+// leaves no object behind in the document.
+KSAtom SeparationFamily(const PDFColorSpace& alternate, const PDFFunction& tint) {
+  if (!alternate.IsValid() || !tint.IsValid()) throw PDFError(kErrInternal);
+  return atoms::Separation;
+}
+
 }  // namespace
 
 PDFColorSpace::PDFColorSpace(PDFDoc doc, KSAtom family, int32_t capacity)
@@ -175,8 +182,7 @@ PDFSeparationCSpace::PDFSeparationCSpace(const PDFColorSpace& space)
 
 PDFSeparationCSpace::PDFSeparationCSpace(PDFDoc doc, KSAtom colorant,
                                          const PDFColorSpace& alternate, const PDFFunction& tint)
-    : PDFColorSpace(doc, atoms::Separation, 4) {
-  if (!alternate.IsValid() || !tint.IsValid()) throw PDFError(kErrInternal);
+    : PDFColorSpace(doc, SeparationFamily(alternate, tint), 4) {
   const CosDoc cos_doc = doc.GetCosDoc();
   CosArrayPut(obj_, 1, CosNewName(cos_doc, false, colorant));
   CosArrayPut(obj_, 2, alternate.GetCosObj());

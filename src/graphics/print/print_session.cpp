@@ -820,9 +820,15 @@ Ref<PrintInfo> PrintInfo::New(Ref<const ValueDict> job, Ref<const ValueDict> pag
 }
 
 Ref<ValueDict> PrintInfo::Info(const vexel::Rect& paper, const vexel::Rect&) const {
-  // The sheet's space has its origin at the paper's lower left corner.
+  // The sheet's space has its origin at the paper's lower left corner; the page stands inside the
+  // margin of the job's printer marks, as the session draws it (an EPS file has none).
+  const ValueDict* postscript = PrintGetDict(*job_, "PostScript", true);
+  const ValueDict* export_dict = postscript ? PrintGetDict(*postscript, "Export", true) : nullptr;
+  const bool eps =
+      export_dict && PrintGetString(*export_dict, "ExportFormat", true) == std::string_view("EPS");
+  const double margin = !eps && MarksOf(*job_).any() ? kMarksMargin : 0;
   Ref<ValueArray> matrix = NewPrintArray();
-  matrix->items = {1.0, 0.0, 0.0, 1.0, -paper.x0, -paper.y0};
+  matrix->items = {1.0, 0.0, 0.0, 1.0, margin - paper.x0, margin - paper.y0};
   Ref<ValueDict> mapping = NewPrintDict();
   PrintPutArray(*mapping, "PSMappingMatrix", matrix);
   Ref<ValueDict> info = NewPrintDict();

@@ -193,6 +193,35 @@ TEST(Jbig2DecoderTest, StandardTablesGiveThePrintedCodes) {
   EXPECT_EQ(table.Decode(reader), std::nullopt);
 }
 
+// Bits that match no code are read on until they pass the longest code's values, and only then
+// are bad data (with an assertion); before that, the end of the data ends the search.
+TEST(Jbig2DecoderTest, ACodeThatMatchesNothingIsReadUntilItPassesTheLongest) {
+  const HuffmanLine only[] = {{8, 0, 5}};  // the one code 00000000
+  const HuffmanTable table{std::span(only)};
+  const auto failure = [&](Data bits) -> std::optional<Failure::Kind> {
+    ByteReader reader(bits);
+    try {
+      EXPECT_EQ(table.Decode(reader), 5);
+      return std::nullopt;
+    } catch (const Failure& failure) {
+      return failure.kind;
+    }
+  };
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  EXPECT_EQ(failure({0x00}), std::nullopt);
+  EXPECT_EQ(reports, 0);
+  // 00000001 and 10000000 could still go on.
+  EXPECT_EQ(failure({0x01}), Failure::Kind::kEndOfData);
+  EXPECT_EQ(failure({0x80}), Failure::Kind::kEndOfData);
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(failure({0x01, 0x00}), Failure::Kind::kBadCode);  // 256 after 16 bits
+  EXPECT_EQ(failure({0x80, 0x00}), Failure::Kind::kBadCode);  // 256 after 9 bits
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 2);
+}
+
 TEST(Jbig2DecoderTest, DecodesEveryGenericTemplate) {
   const Picture picture = Noise(203, 20, 1);
   const std::pair<int, Neighbours> kCases[] = {{0, {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}},

@@ -44,6 +44,14 @@ TEST(Jbig2EncoderTest, WritesExactlyTheseBytes) {
   }
   // The bits beyond the width do not keep a page from being blank.
   EXPECT_EQ(Encode({0x80, 0xff}, {.width = 1, .height = 2, .omit_blank = true}), PageSegment(1, 2));
+  // A file: its header, then the end of the page takes the number that the region would have.
+  EXPECT_EQ(
+      Encode(
+          {0, 0},
+          {.width = 9, .height = 1, .black_is_1 = true, .stand_alone = true, .omit_blank = true}),
+      Join({{0x97, 0x4a, 0x42, 0x32, 0x0d, 0x0a, 0x1a, 0x0a, 0x03},
+            PageSegment(9, 1),
+            MakeSegment(1, 49, {}, {})}));
 }
 
 TEST(Jbig2EncoderTest, ImagesComeBackExactFromJbig2decAndFromUs) {
