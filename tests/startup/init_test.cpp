@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "crypto/random.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
@@ -54,6 +55,34 @@ TEST(Init, NestsAndIgnoresAStopOnAThreadThatHasNotStarted) {
   test::RestartLibrary(test::InitData());
   EXPECT_EQ(quits, 1);
   EXPECT_FALSE(FindAtom("kept until the last shut-down"));
+}
+
+// Every stop, nested or on another thread, lets the next draw come from a fresh seed, and from the
+// procedure that the host registered by then.
+TEST(Init, EveryStopLetsTheNextDrawBeSeededAnew) {
+  static std::string seeds;
+  const auto draw = [] { RandomBytes<16>(); };
+  ZolfLibraryRegisterRNG([](uint32_t size, uint8_t* bytes) {
+    seeds += 'a';
+    std::fill_n(bytes, size, 1);
+  });
+  draw();
+  draw();
+  EXPECT_EQ(seeds, "a");
+  { const test::StartedLibrary nested; }
+  draw();
+  EXPECT_EQ(seeds, "aa");
+  ZolfLibraryRegisterRNG([](uint32_t size, uint8_t* bytes) {
+    seeds += 'b';
+    std::fill_n(bytes, size, 2);
+  });
+  draw();
+  EXPECT_EQ(seeds, "aa") << "a generator that exists is kept";
+  std::thread([] { const test::StartedLibrary other; }).join();
+  draw();
+  EXPECT_EQ(seeds, "aab");
+  ZolfLibraryRegisterRNG(nullptr);
+  KSCryptTerm();
 }
 
 TEST(Init, CopiesTheHostsFoldersInFrontOfTheSystems) {
