@@ -64,6 +64,7 @@ void StopProcess() {
   KSAtomTableTerm();
   KSThreadLocalTerm();
   KSResetMemoryProcs();
+  resource_module = nullptr;  // a later start names its own, or gets the library's
   process_is_up = false;
 }
 

@@ -38,6 +38,26 @@ TEST(Init, ChecksTheRecordOnEveryCall) {
   EXPECT_NE(data.resourceModule, nullptr);
 }
 
+// A module that a host names for resources serves until the last stop; a later start that names
+// none is told of the library's own.
+TEST(Init, AHostsResourceModuleLastsUntilTheLastStop) {
+  ZolfInitData own = test::InitData();
+  test::StopLibrary();
+  ASSERT_EQ(ZolfInit(&own), kNoError);
+  static int host_module;
+  ZolfInitData host = test::InitData();
+  host.resourceModule = &host_module;
+  test::RestartLibrary(host);
+  ZolfInitData nested = test::InitData();
+  ASSERT_EQ(ZolfInit(&nested), kNoError);
+  ZolfTerm();
+  EXPECT_EQ(nested.resourceModule, nullptr) << "only the first start is told";
+  ZolfInitData later = test::InitData();
+  test::StopLibrary();
+  ASSERT_EQ(ZolfInit(&later), kNoError);
+  EXPECT_EQ(later.resourceModule, own.resourceModule);
+}
+
 TEST(Init, NestsAndIgnoresAStopOnAThreadThatHasNotStarted) {
   static int quits;
   quits = 0;
