@@ -85,7 +85,8 @@ ZOLF_API void* KSGetConfiguration(KSAtom key);
 typedef void (*ZolfRNGProc)(uint32_t size, uint8_t* bytes);
 
 /* Has keys, salts and initialisation vectors come from a generator that `proc` seeds, in place of
- * the system's; NULL undoes that. A generator that is seeded already lasts until a thread stops. */
+ * the system's; NULL undoes that. A generator that is seeded already lasts until the next ZolfTerm
+ * or ZolfTermFriends on any thread. */
 ZOLF_API void ZolfLibraryRegisterRNG(ZolfRNGProc proc);
 
 #endif /* ZOLF_INIT_H_ */

@@ -22,6 +22,7 @@ struct ThreadSetup {
   uint32_t flags = 0;                       // kZolfInit..., as ZolfGetFlags reports them
   bool fixed_time = false;                  // also in a reduced start-up, which hides the flag
   bool ram_files_may_spill = false;         // likewise
+  bool alternate_metrics = false;           // likewise
   Vector<ResourceFolder> resource_folders;  // the host's, then the system's
   // The Font, CIDFont and CMap folders of the folder that the host worked in when it started; the
   // font server is given all three, and CMaps are looked for only in the library's and the

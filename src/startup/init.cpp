@@ -66,6 +66,7 @@ void StopProcess() {
   KSAtomTableTerm();
   KSThreadLocalTerm();
   KSResetMemoryProcs();
+  resource_module = nullptr;  // a later start names its own, or gets the library's
   process_is_up = false;
 }
 
@@ -156,6 +157,8 @@ void ZolfTermFriends() {
   const std::lock_guard lock(startup_lock);
   if (ZolfGetInitCount() == 0) return;
   if (support_count == 1 && current_thread->start_count == 1) Broadcast(kKVAppWillQuit);
+  // The next key or vector comes from a generator seeded anew, by the procedure registered then.
+  KSCryptTerm();
   --support_count;
   if (current_thread->start_count > 1) {
     --current_thread->start_count;

@@ -64,6 +64,7 @@ ThreadSetup MakeThreadSetup(const ZolfInitData& record) {
   setup.flags = record.flags & kZolfInitReduced ? uint32_t{kZolfInitNoPlugIns} : record.flags;
   setup.fixed_time = record.flags & kZolfInitFixedTime;
   setup.ram_files_may_spill = record.flags & kZolfInitRamFilesMaySpill;
+  setup.alternate_metrics = record.flags & kZolfInitAlternateMetrics;
   setup.resource_folders = ResourceFolders(record, !(setup.flags & kZolfInitNoDefaultFolders));
   AddWorkingFolders(setup);
   setup.font_library_path_a = PathBytes(record.fontLibraryPathA);

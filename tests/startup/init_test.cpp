@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "color/catalog.h"
+#include "crypto/random.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
@@ -40,6 +41,26 @@ TEST(Init, ChecksTheRecordOnEveryCall) {
   EXPECT_NE(data.resourceModule, nullptr);
 }
 
+// A module that a host names for resources serves until the last stop; a later start that names
+// none is told of the library's own.
+TEST(Init, AHostsResourceModuleLastsUntilTheLastStop) {
+  ZolfInitData own = test::InitData();
+  test::StopLibrary();
+  ASSERT_EQ(ZolfInit(&own), kNoError);
+  static int host_module;
+  ZolfInitData host = test::InitData();
+  host.resourceModule = &host_module;
+  test::RestartLibrary(host);
+  ZolfInitData nested = test::InitData();
+  ASSERT_EQ(ZolfInit(&nested), kNoError);
+  ZolfTerm();
+  EXPECT_EQ(nested.resourceModule, nullptr) << "only the first start is told";
+  ZolfInitData later = test::InitData();
+  test::StopLibrary();
+  ASSERT_EQ(ZolfInit(&later), kNoError);
+  EXPECT_EQ(later.resourceModule, own.resourceModule);
+}
+
 TEST(Init, NestsAndIgnoresAStopOnAThreadThatHasNotStarted) {
   static int quits;
   quits = 0;
@@ -57,6 +78,34 @@ TEST(Init, NestsAndIgnoresAStopOnAThreadThatHasNotStarted) {
   test::RestartLibrary(test::InitData());
   EXPECT_EQ(quits, 1);
   EXPECT_FALSE(FindAtom("kept until the last shut-down"));
+}
+
+// Every stop, nested or on another thread, lets the next draw come from a fresh seed, and from the
+// procedure that the host registered by then.
+TEST(Init, EveryStopLetsTheNextDrawBeSeededAnew) {
+  static std::string seeds;
+  const auto draw = [] { RandomBytes<16>(); };
+  ZolfLibraryRegisterRNG([](uint32_t size, uint8_t* bytes) {
+    seeds += 'a';
+    std::fill_n(bytes, size, 1);
+  });
+  draw();
+  draw();
+  EXPECT_EQ(seeds, "a");
+  { const test::StartedLibrary nested; }
+  draw();
+  EXPECT_EQ(seeds, "aa");
+  ZolfLibraryRegisterRNG([](uint32_t size, uint8_t* bytes) {
+    seeds += 'b';
+    std::fill_n(bytes, size, 2);
+  });
+  draw();
+  EXPECT_EQ(seeds, "aa") << "a generator that exists is kept";
+  std::thread([] { const test::StartedLibrary other; }).join();
+  draw();
+  EXPECT_EQ(seeds, "aab");
+  ZolfLibraryRegisterRNG(nullptr);
+  KSCryptTerm();
 }
 
 TEST(Init, CopiesTheHostsFoldersInFrontOfTheSystems) {

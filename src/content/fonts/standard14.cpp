@@ -239,7 +239,7 @@ const Standard14Metrics* FindStandard14Metrics(KSAtom name) {
   if (name == KSAtomNull) return nullptr;
   const char* canonical = CanonicalOf(AtomName(name), true);
   if (!canonical) return nullptr;
-  const bool gapped = (CurrentSetup().flags & kZolfInitAlternateMetrics) != 0;
+  const bool gapped = CurrentSetup().alternate_metrics;
   return &MetricsOf(gapped).records[ListIndex(canonical)];
 }
 

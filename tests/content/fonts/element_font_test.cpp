@@ -265,6 +265,20 @@ TEST_F(ElementFontTest, BuiltInWidths) {
   EXPECT_EQ(Standard14CanonicalName(Intern("Arial"), false), KSAtomNull);
 }
 
+// The choice of metrics holds in a reduced start-up too, whose flags no longer show it.
+TEST_F(ElementFontTest, TheAlternateMetricsFollowTheHostsFlag) {
+  const auto metrics = [](uint32_t flags) {
+    RestartLibrary(InitData(flags));
+    return FindStandard14Metrics(Intern("Helvetica"));
+  };
+  const Standard14Metrics* const plain = metrics(0);
+  const Standard14Metrics* const alternate = metrics(kZolfInitAlternateMetrics);
+  EXPECT_NE(plain, alternate);
+  EXPECT_EQ(metrics(kZolfInitReduced | kZolfInitAlternateMetrics), alternate);
+  EXPECT_EQ(metrics(kZolfInitReduced), plain);
+  RestartLibrary(InitData());
+}
+
 TEST_F(ElementFontTest, CodePoints) {
   const Ref<_t_PDEFont> font =
       FontOf({"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
