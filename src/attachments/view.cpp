@@ -11,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "zip/navigator.h"
 #include "zolf/memory.h"
 #include "zolf/trees.h"
 
@@ -71,8 +72,16 @@ void ReadView(CosDict collection, PDCollectionViewData& view) {
     return;
   }
   if (kind && *kind == Intern("T")) view.viewKind = kPDCollectionViewTiles;
-  // Without a player a custom view falls back to tiles.
-  if (kind && *kind == Intern("C")) view.viewKind = kPDCollectionViewTiles;
+  if (kind && *kind == Intern("C")) {
+    // Without a player a custom view falls back to tiles: this library knows no built-in
+    // navigator that would fall back to details.
+    if (pkg::NavDocPlayerAvailable()) {
+      view.viewKind = kPDCollectionViewNavigator;
+      view.navigator = collection.Get(Intern("Navigator"));
+    } else {
+      view.viewKind = kPDCollectionViewTiles;
+    }
+  }
   ReadSplit(collection.Get(K().split), view);
   Normalize(view);
 }
@@ -253,8 +262,8 @@ KSBool PDCollectionGetInitialDocument(PDCollection collection, char** key, int32
     give(*bytes);
     return 1;
   }
-  // No player exists here: without one, a navigator's first file is the one shown.
-  if (!dict.Get(Intern("Navigator")).IsDict()) return 0;
+  // A navigator shown without its player shows its first file.
+  if (pkg::NavDocPlayerAvailable() || !dict.Get(Intern("Navigator")).IsDict()) return 0;
   const PDNameTree tree =
       PDDocGetNameTree(PDDocFromCosDoc(dict.Doc()), attachments::K().embedded_files);
   if (!PDNameTreeIsValid(tree)) return 0;

@@ -7,6 +7,7 @@
 #include "runtime/atoms.h"
 #include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
+#include "zip/navigator.h"
 #include "zolf/attachments.h"
 #include "zolf/cos_doc.h"
 
@@ -321,6 +322,37 @@ TEST_F(CollectionTest, ReadsTheViewAsShown) {
   }
   PDCollectionViewData small = {.size = 8};
   EXPECT_RAISES(kErrBadParameter, PDCollectionGetViewData(CosNewNull(), &small));
+}
+
+// Where a player can show navigators, a custom view is the navigator's, and the initial document
+// is only the one that the collection names.
+TEST_F(CollectionTest, ACustomViewIsTheNavigatorsWhereAPlayerShowsIt) {
+  const PDDoc doc =
+      Open(FlatPdf(1, "p",
+                   "/Collection<</View/C/Navigator 4 0 R>>/Names<</EmbeddedFiles<</Names[(a.txt) "
+                   "<</Type/Filespec/F(a.txt)>>]>>>>",
+                   {"<</Name(nav)/ID(urn:nav)>>"}));
+  const PDCollection collection = PDDocGetCollection(doc);
+  const auto read = [&] {
+    PDCollectionViewData view = {.size = sizeof view};
+    PDCollectionGetViewData(collection, &view);
+    return view;
+  };
+  char* key = nullptr;
+  int32_t length = 0;
+  EXPECT_EQ(read().viewKind, kPDCollectionViewTiles);
+  ASSERT_TRUE(PDCollectionGetInitialDocument(collection, &key, &length));
+  KSfree(key);
+
+  pkg::player_plug_in_installed.Connect([] { return true; });
+  const PDCollectionViewData view = read();
+  const bool initial = PDCollectionGetInitialDocument(collection, &key, &length);
+  pkg::player_plug_in_installed.Connect(nullptr);
+  EXPECT_EQ(view.viewKind, kPDCollectionViewNavigator);
+  EXPECT_TRUE(CosObjEqual(view.navigator, CosDictGetKeyString(collection, "Navigator")));
+  EXPECT_EQ(view.splitKind, kPDCollectionSplitNone);
+  EXPECT_EQ(view.splitPosition, -1);
+  EXPECT_FALSE(initial);
 }
 
 }  // namespace

@@ -470,6 +470,16 @@ TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
   const PDDoc portfolio = Open(Carrier(FlatPdf(1, "b"), "/Collection<</View/H>>"));
   EXPECT_TRUE(PDCollectionIsHiddenSingleFile(portfolio));
   EXPECT_FALSE(PDCollectionIsHiddenSingleFile(plain));
+  // Only a hidden view, and only with one file.
+  EXPECT_FALSE(PDCollectionIsHiddenSingleFile(Open(Carrier("x", "/Collection<</View/T>>"))));
+  EXPECT_FALSE(PDCollectionIsHiddenSingleFile(
+      Open(FlatPdf(1, "outer",
+                   "/Collection<</View/H>>/Names<</EmbeddedFiles<</Names[(a.txt) 4 0 R (b.txt) 6 "
+                   "0 R]>>>>",
+                   {Embedded("a.txt"), StreamObject("/Type/EmbeddedFile", "a"),
+                    "<</Type/Filespec/F(b.txt)/UF(b.txt)/EF<</F 7 0 R>>>>",
+                    StreamObject("/Type/EmbeddedFile", "b")}))));
+  EXPECT_FALSE(PDCollectionIsHiddenSingleFile(nullptr));
   path = PathOf(portfolio, "inner.pdf", &fs);
   inner = PDDocOpen(path, fs, nullptr, 0);
   EXPECT_EQ(PDDocGetContainingPortfolio(inner), portfolio);

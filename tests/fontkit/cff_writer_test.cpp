@@ -209,6 +209,16 @@ std::string SecondCharstring(const std::string& program) {
   return program.substr(info.charstring.begin, info.charstring.end - info.charstring.begin);
 }
 
+// Fifty alternating lines of 10: the stack holds 48 operands, so the run starts again.
+const char* LongRun() {
+  static const std::string text = [] {
+    std::string run = "0 vmoveto ";
+    for (int i = 0; i < 48; ++i) run += "10 ";
+    return run + "hlineto 10 10 hlineto endchar";
+  }();
+  return text.c_str();
+}
+
 TEST(FkCffWrite, PathsBecomeCompactOperators) {
   using test::Charstring;
   struct Case {
@@ -251,6 +261,29 @@ TEST(FkCffWrite, PathsBecomeCompactOperators) {
        },
        "0.5 hmoveto 1 hlineto endchar"},
       {"a moveto at the end is dropped", [](FkGlyphCallbacks* g) { g->move(g, 5, 5); }, "endchar"},
+      {"a line and a curve share one operator",
+       [](FkGlyphCallbacks* g) {
+         g->move(g, 0, 0);
+         g->line(g, 10, 10);
+         g->curve(g, 20, 30, 40, 50, 60, 70);
+         g->curve(g, 70, 90, 100, 110, 120, 130);
+         g->line(g, 130, 140);
+       },
+       "0 vmoveto 10 10 10 20 20 20 20 20 rlinecurve "
+       "10 20 30 20 20 20 10 10 rcurveline endchar"},
+      {"flex1",
+       [](FkGlyphCallbacks* g) {
+         g->move(g, 0, 0);
+         g->flex(g, 50, 10, 5, 20, 10, 30, 10, 40, 5, 50, 2, 60, 0);
+       },
+       "0 vmoveto 10 5 10 5 10 0 10 -5 10 -3 10 flex1 endchar"},
+      {"seac", [](FkGlyphCallbacks* g) { g->seac(g, 10, 20, 65, 97); }, "10 20 65 97 endchar"},
+      {"a run longer than the stack",
+       [](FkGlyphCallbacks* g) {
+         g->move(g, 0, 0);
+         for (int i = 1; i <= 50; ++i) g->line(g, 10.0f * ((i + 1) / 2), 10.0f * (i / 2));
+       },
+       LongRun()},
   };
   for (const Case& c : cases) {
     const std::string program = OneGlyph(c.draw);

@@ -1,3 +1,6 @@
+#include <cstring>
+#include <vector>
+
 #include "content/model/containers.h"
 #include "content/model/text.h"
 #include "runtime/atoms.h"
@@ -6,6 +9,8 @@
 #include "words/fixtures.h"
 #include "words/runs/element_runs.h"
 #include "zolf/content_elements.h"
+#include "zolf/cos.h"
+#include "zolf/cos_doc.h"
 
 namespace zolf::test {
 namespace {
@@ -247,6 +252,41 @@ TEST_F(AltText, OptionsPlaceArtifactsAndAnnotations) {
   Builder other(broken);
   EXPECT_RAISES(kErrBadStructure,
                 other.Build(SmartPDPage(broken, 0), nullptr, Builder::kAnnotationRefs));
+}
+
+TEST_F(AltText, TheThreadKeepsTheTenPagesAskedLast) {
+  // Every document's figure 8 (MCID 0) shows a 20 by 20 image at 10, 10.
+  const std::string content =
+      "ET /Figure<</MCID 0>>BDC q 20 0 0 20 10 10 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q EMC "
+      "BT";
+  const auto alt = [](PDDoc doc) {
+    const TextPtr text(words::WXEGetAltTextAtPoint(SmartPDPage(doc, 0), {F(20), F(20)}));
+    return text ? std::string(Utf8Of(text.get())) : "-";
+  };
+  const auto rename = [](PDDoc doc, const char* text) {
+    CosDictPutKeyString(CosDocGetObjByID(doc->cos, 8), "Alt",
+                        CosNewString(doc->cos, false, text, static_cast<uint32_t>(strlen(text))));
+  };
+  const PDDoc first = Tagged("/P 10 0 R/Alt(A cat)", content);
+  EXPECT_EQ(alt(first), "A cat");
+  rename(first, "A dog");
+  EXPECT_EQ(alt(first), "A cat");  // the table is kept while the page is among the last ten
+
+  // Ten pages of other documents push it out.
+  std::vector<PDDoc> others;
+  for (int i = 0; i < 10; ++i) {
+    others.push_back(Tagged("/P 10 0 R/Alt(other)", content));
+    EXPECT_EQ(alt(others.back()), "other");
+  }
+  EXPECT_EQ(alt(first), "A dog");
+
+  // A document that closes takes its tables along; the others keep theirs.
+  rename(others[9], "renamed");
+  rename(others[8], "renamed");
+  PDDocClose(others[9]);
+  EXPECT_EQ(alt(others[8]), "other");
+  const PDDoc reopened = Tagged("/P 10 0 R/Alt(again)", content);
+  EXPECT_EQ(alt(reopened), "again");
 }
 
 TEST_F(AltText, UntaggedPagesHaveNone) {

@@ -6,6 +6,7 @@
 #include "document/pages/page.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "runtime/notifications.h"
 
 namespace zolf::words {
 
@@ -81,21 +82,39 @@ KSText WXEPointToTextTable::Lookup(KSFixedPoint point) const {
   return nullptr;
 }
 
+namespace {
+
+void OnWillClose(PDDoc doc, WXEAltTextMap* map) {
+  // Clients hear every thread's documents; each map looks after its own thread.
+  if (map && map == FindThreadSlot<WXEAltTextMap>()) Try([&] { map->DropDocument(doc); });
+}
+
+}  // namespace
+
+WXEAltTextMap::WXEAltTextMap() { Subscribe(kPDDocWillClose, OnWillClose, this); }
+
+WXEAltTextMap::~WXEAltTextMap() { Unsubscribe(kPDDocWillClose, OnWillClose, this); }
+
 const WXEPointToTextTable& WXEAltTextMap::Get(PDPage page) {
-  const CosObj dict = Checked(page).dict.handle();
-  for (const auto& [key, table] : tables_) {
-    if (key == dict) return *table;
+  const PDDoc doc = Checked(page).doc;
+  const CosObj dict = page->dict.handle();
+  for (const Pair& pair : tables_) {
+    if (pair.page == dict && pair.doc == doc && pair.serial == doc->serial) return *pair.table;
   }
-  WXEStructBuilder builder(page->doc);
-  tables_.emplace_front(dict, WXEPointToTextTable::Build(builder.Build(page)));
+  WXEStructBuilder builder(doc);
+  tables_.push_front({dict, doc, doc->serial, WXEPointToTextTable::Build(builder.Build(page))});
   if (tables_.size() > kPages) tables_.pop_back();
-  return *tables_.front().second;
+  return *tables_.front().table;
+}
+
+void WXEAltTextMap::DropDocument(PDDoc doc) {
+  std::erase_if(tables_, [doc](const Pair& pair) { return pair.doc == doc; });
 }
 
 KSText WXEGetAltTextAtPoint(PDPage page, KSFixedPoint point) {
   const PDDoc doc = Checked(page).doc;
   if (!PDDocIsTagged(doc)) return nullptr;
-  return doc->slots.Get<WXEAltTextMap>().Get(page).Lookup(point);
+  return ThreadSlot<WXEAltTextMap>().Get(page).Lookup(point);
 }
 
 }  // namespace zolf::words

@@ -1,6 +1,6 @@
 // The alternate text of the figure under a point: for each page asked about, the images that are
-// drawn inside structure elements with Alt, with their boxes and texts, kept for the ten pages of
-// a document that were asked about last.
+// drawn inside structure elements with Alt, with their boxes and texts, kept for the ten pages
+// that the thread asked about last.
 #pragma once
 
 #include <deque>
@@ -36,17 +36,31 @@ class WXEPointToTextTable : public KSAlloc {
   Vector<Entry> entries_;
 };
 
-// A document's tables, newest first.
+// A thread's tables, newest first, over all its documents. A closing document takes its tables
+// with it.
 class WXEAltTextMap : public KSAlloc {
  public:
   static constexpr Layer kLayer = Layer::kWords;
   static constexpr size_t kPages = 10;
 
+  WXEAltTextMap();
+  ~WXEAltTextMap();
+  WXEAltTextMap(const WXEAltTextMap&) = delete;
+  WXEAltTextMap& operator=(const WXEAltTextMap&) = delete;
+
   // The page's table, built when the page is not among the last asked.
   const WXEPointToTextTable& Get(PDPage page);
+  // Destroys the tables of the document's pages.
+  void DropDocument(PDDoc doc);
 
  private:
-  std::deque<std::pair<CosObj, std::unique_ptr<WXEPointToTextTable>>> tables_;
+  struct Pair {
+    CosObj page;
+    PDDoc doc;  // with its serial, so that a table never outlives its document unseen
+    uint32_t serial;
+    std::unique_ptr<WXEPointToTextTable> table;
+  };
+  std::deque<Pair> tables_;
 };
 
 // A new text, which the caller destroys, or null: untagged documents and points over no image
