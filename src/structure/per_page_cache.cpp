@@ -34,7 +34,8 @@ struct CachesOfDocument {
 
 class CPerPageCache : public KSAlloc {
  public:
-  explicit CPerPageCache(uint64_t capacity) : capacity_(capacity) {}
+  CPerPageCache(uint64_t capacity, uint64_t most_adds)
+      : capacity_(capacity), most_adds_(most_adds) {}
 
   ~CPerPageCache() {
     for (const PDDoc doc : documents_) doc->slots.Find<CachesOfDocument>()->caches.erase(this);
@@ -52,6 +53,12 @@ class CPerPageCache : public KSAlloc {
       if (old->data.clientData == data.clientData) return;
       Drop(old);
     }
+    // The count of adds has a ceiling; reaching it flushes the cache.
+    if (adds_ >= most_adds_) {
+      while (!entries_.empty()) Drop(entries_.begin());
+      adds_ = 0;
+    }
+    ++adds_;
     entries_.push_back({doc, page, data});
     if (entries_.size() > capacity_) Drop(entries_.begin());
   }
@@ -91,6 +98,8 @@ class CPerPageCache : public KSAlloc {
   }
 
   const uint64_t capacity_;
+  const uint64_t most_adds_;
+  uint64_t adds_ = 0;
   List<Entry> entries_;  // the oldest first
   HashSet<PDDoc> documents_;
 };
@@ -99,10 +108,14 @@ CachesOfDocument::~CachesOfDocument() {
   for (CPerPageCache* cache : caches) cache->Forget(doc);
 }
 
-CPerPageCache* PDPerPageCacheNew(uint64_t capacity) {
+CPerPageCache* NewPerPageCache(uint64_t capacity, uint64_t most_adds) {
   CPerPageCache* cache = nullptr;
-  Try([&] { cache = new CPerPageCache(capacity); });
+  Try([&] { cache = new CPerPageCache(capacity, most_adds); });
   return cache;
+}
+
+CPerPageCache* PDPerPageCacheNew(uint64_t capacity) {
+  return NewPerPageCache(capacity, kPerPageCacheMostAdds);
 }
 
 void PDPerPageCacheAdd(CPerPageCache* cache, PDDoc doc, int32_t page,

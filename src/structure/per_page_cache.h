@@ -16,8 +16,13 @@ struct PDPerPageCacheEntryRec {
   void* clientData;
 };
 
+// How many entries a cache takes before it starts afresh: it then drops all that it holds.
+inline constexpr uint64_t kPerPageCacheMostAdds = 0xFFFFFFFF;
+
 // Null if there is no memory. With room for 0 entries it drops each at once.
 CPerPageCache* PDPerPageCacheNew(uint64_t capacity);
+// The same, starting afresh after `most_adds` entries.
+CPerPageCache* NewPerPageCache(uint64_t capacity, uint64_t most_adds);
 void PDPerPageCacheAdd(CPerPageCache* cache, PDDoc doc, int32_t page,
                        const PDPerPageCacheEntryRec* entry);
 // `entry` may be null.

@@ -148,6 +148,48 @@ TEST_F(PageEditTest, AFullRootSplitsInHalves) {
   }
 }
 
+// The number of kids of each kid of the root, and what the last one holds first: a node, or the
+// tag of a page ("new" for one without).
+std::string RootShape(PDDoc doc) {
+  std::string shape;
+  CosDict last;
+  for (const CosValue kid : doc->pages.FindArray(atoms::Kids)) {
+    last = kid;
+    shape += std::to_string(last.FindArray(atoms::Kids).size()) + " ";
+  }
+  const CosDict first = last.FindArray(atoms::Kids)[0];
+  if (first.Has(atoms::Kids)) return shape + "node";
+  return shape + std::string(first.FindString("Tag").value_or("new"));
+}
+
+TEST_F(PageEditTest, FullNodesOnTheWayToANewPageKeepTheirFirstFiveKids) {
+  const std::tuple<int, int32_t, std::string> cases[] = {
+      {10, -1, "6 5 p5"}, {10, 4, "5 6 new"}, {10, 8, "5 6 p5"}, {15, 9, "5 5 6 new"}};
+  for (const auto& [pages, after, shape] : cases) {
+    const PDDoc doc = Open(FlatPdf(pages));
+    PDPageRelease(PDDocCreatePage(doc, after, Rect(0, 0, 9, 9)));
+    EXPECT_EQ(RootShape(doc), shape) << pages << " pages, after " << after;
+    ExpectSoundTree(doc);
+  }
+
+  // A full node is split even when the page goes further down.
+  Strings objects = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 10/Kids["};
+  for (int i = 0; i < 10; ++i) {
+    objects[1] += std::to_string(3 + i) + " 0 R ";
+    objects.push_back("<</Type/Pages/Parent 2 0 R/Count 1/Kids[" + std::to_string(13 + i) +
+                      " 0 R]>>");
+  }
+  objects[1] += "]>>";
+  for (int i = 0; i < 10; ++i) {
+    objects.push_back("<</Type/Page/Parent " + std::to_string(3 + i) + " 0 R/Tag(p" +
+                      std::to_string(i) + ")>>");
+  }
+  const PDDoc doc = Open(MakePdf(objects));
+  PDPageRelease(PDDocCreatePage(doc, 0, Rect(0, 0, 9, 9)));
+  EXPECT_EQ(RootShape(doc), "5 5 node");
+  ExpectSoundTree(doc);
+}
+
 TEST_F(PageEditTest, HeldPagesStayWithTheirStructure) {
   static std::vector<std::pair<int32_t, int32_t>> detached;
   detached.clear();

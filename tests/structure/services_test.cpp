@@ -26,6 +26,29 @@ TEST_F(StructureTest, PageCacheDropsTheOldestAndWhatIsClosed) {
   PDPerPageCacheDestroy(cache);
 }
 
+TEST_F(StructureTest, PageCacheStartsAfreshAtItsCeilingOfAdds) {
+  const PDDoc doc = Open(FlatPdf(4));
+  CPerPageCache* cache = NewPerPageCache(8, 3);
+  int destroyed[4] = {};
+  const auto add = [&](int32_t page) {
+    const PDPerPageCacheEntryRec entry = {CountDestruction, &destroyed[page]};
+    PDPerPageCacheAdd(cache, doc, page, &entry);
+  };
+  for (int32_t page = 0; page < 3; ++page) add(page);
+  // The same data again is no add, so it neither counts nor flushes.
+  add(2);
+  EXPECT_EQ(destroyed[2], 0);
+  EXPECT_TRUE(PDPerPageCacheLookup(cache, doc, 0, nullptr));
+  add(3);
+  for (int32_t page = 0; page < 3; ++page) {
+    EXPECT_FALSE(PDPerPageCacheLookup(cache, doc, page, nullptr)) << page;
+    EXPECT_EQ(destroyed[page], 1) << page;
+  }
+  EXPECT_TRUE(PDPerPageCacheLookup(cache, doc, 3, nullptr));
+  PDPerPageCacheDestroy(cache);
+  EXPECT_EQ(destroyed[3], 1);
+}
+
 TEST(PointSetTest, FindsWhatAFullSearchFinds) {
   std::minstd_rand random;
   const auto any_point = [&] {

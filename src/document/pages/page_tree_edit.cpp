@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "document/document.h"
 #include "document/objects.h"
@@ -11,7 +12,10 @@
 namespace zolf {
 namespace {
 
-constexpr int32_t kMaxKids = 10;
+// A node that holds this many kids is split on the way to a new page, so that no node grows much
+// beyond it. Its first kids stay.
+constexpr int32_t kFullNode = 10;
+constexpr int32_t kKeptKids = 5;
 
 void SetParent(CosValue kid, CosDict parent) {
   if (parent.IsIndirect() && ReadableDict(kid)) CosDict(kid).Put(atoms::Parent, parent);
@@ -42,48 +46,40 @@ CosDict NewNode(CosDoc doc, CosArray from, int32_t begin, int32_t end, CosDict a
   return node;
 }
 
-// Where the groups begin, and the last ends, when `size` kids are spread evenly over as few nodes
-// as can hold them. The larger groups lie on the side of `grown_at`.
-Vector<int32_t> GroupBounds(int32_t size, int32_t grown_at) {
-  const int64_t groups = (size + kMaxKids - 1) / kMaxKids;
-  const int64_t rounding = grown_at <= size / 2 ? groups - 1 : 0;
-  Vector<int32_t> bounds;
-  for (int64_t i = 0; i <= groups; ++i)
-    bounds.push_back(static_cast<int32_t>((i * size + rounding) / groups));
-  return bounds;
+// How many kids stay in a node that is split. `grew` says that the node has gained a kid, just
+// after the one at `step.index` or there; the node was split before that, and the new kid lies on
+// the side of the way down.
+std::optional<int32_t> KeptKids(CosArray kids, PageTreeStep step, bool grew) {
+  if (kids.size() - int32_t{grew} < kFullNode) return std::nullopt;
+  return kKeptKids + int32_t{grew && step.index < kKeptKids};
 }
 
-// The node keeps the first group of its kids; the others go to new nodes beside it.
-void SplitNode(CosDoc doc, PageTreeStep step, PageTreeStep parent) {
+// The node's first kids stay, and the others go to a new node just after it. Returns whether it
+// was split.
+bool SplitNode(CosDoc doc, PageTreeStep step, PageTreeStep parent, bool grew) {
   const CosArray kids = step.node.FindArray(atoms::Kids);
-  if (kids.size() <= kMaxKids) return;
-  const Vector<int32_t> bounds = GroupBounds(kids.size(), step.index);
-  Vector<CosObj> siblings;
-  int32_t moved = 0;
-  for (size_t i = 1; i + 1 < bounds.size(); ++i) {
-    const CosDict sibling = NewNode(doc, kids, bounds[i], bounds[i + 1], step.node);
-    SetParent(sibling, parent.node);
-    moved += *sibling.FindInt(atoms::Count);
-    siblings.push_back(sibling);
-  }
-  parent.node.FindArray(atoms::Kids).InsertRange(parent.index + 1, siblings);
-  kids.Resize(bounds[1]);
-  AddToCount(step.node, -moved);
+  const std::optional<int32_t> kept = KeptKids(kids, step, grew);
+  if (!kept) return false;
+  const CosDict sibling = NewNode(doc, kids, *kept, kids.size(), step.node);
+  SetParent(sibling, parent.node);
+  parent.node.FindArray(atoms::Kids).Insert(parent.index + 1, sibling);
+  kids.Resize(*kept);
+  AddToCount(step.node, -*sibling.FindInt(atoms::Count));
+  return true;
 }
 
-// The root keeps its identity, so the tree grows beneath it.
-void SplitRoot(CosDoc doc, PageTreeStep root) {
+// The root keeps its identity, so the tree grows beneath it: two copies of it share its kids. The
+// copy on the way down is split in turn if it is still full.
+void SplitRoot(CosDoc doc, PageTreeStep root, bool grew) {
   const CosArray kids = root.node.FindArray(atoms::Kids);
-  while (kids.size() > kMaxKids) {
-    const Vector<int32_t> bounds = GroupBounds(kids.size(), root.index);
-    Vector<CosObj> nodes;
-    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-      nodes.push_back(NewNode(doc, kids, bounds[i], bounds[i + 1], {}));
-      SetParent(nodes.back(), root.node);
-    }
-    kids.InsertRange(0, nodes);
-    kids.Resize(static_cast<int32_t>(nodes.size()));
-  }
+  const std::optional<int32_t> kept = KeptKids(kids, root, grew);
+  if (!kept) return;
+  const CosObj halves[] = {NewNode(doc, kids, 0, *kept, root.node),
+                           NewNode(doc, kids, *kept, kids.size(), root.node)};
+  for (const CosObj half : halves) SetParent(half, root.node);
+  kids.Resize(0);
+  kids.InsertRange(0, halves);
+  if (root.index >= *kept) SplitNode(doc, {halves[1], root.index - *kept}, {root.node, 1}, grew);
 }
 
 // The way to the place in /Kids where a page must go to get the number `position`.
@@ -95,6 +91,34 @@ Vector<PageTreeStep> FindGap(PDDoc doc, int32_t position, int32_t page_count) {
   Require(!path.empty(), kErrBadPageTreeNode);
   if (position >= page_count) ++path.back().index;
   return path;
+}
+
+// Puts a page into the tree so that it gets the number `position`, splitting the full nodes on the
+// way down to it.
+void InsertPage(PDDoc doc, int32_t position, int32_t page_count, CosObj page) {
+  doc->page_index.Refresh(doc->cos);
+  const Vector<PageTreeStep> path = FindGap(doc, position, page_count);
+
+  doc->page_count.reset();
+  SetParent(page, path.back().node);
+  path.back().node.FindArray(atoms::Kids).Insert(path.back().index, page);
+  for (const PageTreeStep& step : path) {
+    AddToCount(step.node, 1);
+    doc->page_index.Forget(step.node);
+  }
+  // The page is in. A tree that cannot be split, for a damaged sibling say, is only slower.
+  const KSErrorCode error = Try([&] {
+    bool grew = true;
+    for (size_t level = path.size() - 1; level > 0; --level) {
+      grew = SplitNode(doc->cos, path[level], path[level - 1], grew);
+    }
+    SplitRoot(doc->cos, path.front(), grew);
+  });
+  if (error) {
+    Try([&] { PDPageTreeRepairCounts(doc->pages); });
+  } else {
+    doc->page_index.AcceptEdits(doc->cos);
+  }
 }
 
 // Removes some pages of a node. Kids that lose all theirs go whole, so that only the two at the
@@ -129,27 +153,10 @@ Box ReadBox(CosValue box) {
 void PDPageTreeInsertPages(PDDoc doc, int32_t position, std::span<const CosObj> pages) {
   const int32_t page_count = PDDocGetNumPages(doc);
   Require(std::ssize(pages) <= INT32_MAX - page_count, kErrNumberOutOfRange);
-  doc->page_index.Refresh(doc->cos);
-  const Vector<PageTreeStep> path = FindGap(doc, position, page_count);
-
-  doc->page_count.reset();
-  for (const CosObj page : pages) SetParent(page, path.back().node);
-  path.back().node.FindArray(atoms::Kids).InsertRange(path.back().index, pages);
-  for (const PageTreeStep& step : path) {
-    AddToCount(step.node, static_cast<int32_t>(pages.size()));
-    doc->page_index.Forget(step.node);
-  }
-  // The pages are in. A tree that cannot be balanced, for a damaged sibling say, is only slower.
-  const KSErrorCode error = Try([&] {
-    for (size_t level = path.size() - 1; level > 0; --level) {
-      SplitNode(doc->cos, path[level], path[level - 1]);
-    }
-    SplitRoot(doc->cos, path.front());
-  });
-  if (error) {
-    Try([&] { PDPageTreeRepairCounts(doc->pages); });
-  } else {
-    doc->page_index.AcceptEdits(doc->cos);
+  const int32_t first = std::clamp(position, 0, page_count);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const auto inserted = static_cast<int32_t>(i);
+    InsertPage(doc, first + inserted, page_count + inserted, pages[i]);
   }
 }
 
