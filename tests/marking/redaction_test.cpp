@@ -1032,6 +1032,36 @@ TEST_F(RedactionTest, ApplyingMarksRemovesThemAndWhatTheyMeet) {
   EXPECT_FALSE(RedactApply(doc, nullptr));
 }
 
+// A mark's overlay appearance (RO) is drawn where the content went; reading the page back does
+// not take it for content left under the mark. A page whose marks all lie under the mark is
+// replaced by a blank page of the same boxes and turn, with only the overlay on it.
+TEST_F(RedactionTest, AMarksOverlayIsDrawnWhereTheContentWent) {
+  const std::string overlay =
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 60 60]", "1 0 0 rg 0 0 60 60 re f");
+  for (const bool whole_page : {false, true}) {
+    SCOPED_TRACE(whole_page);
+    const std::string rect = whole_page ? "[0 0 612 792]" : "[95 95 155 155]";
+    PDDoc doc = Open(
+        OnePage("0 0 1 rg 100 100 50 50 re f 400 400 50 50 re f", kFont,
+                "/CropBox[0 0 600 780]/Rotate 90/Annots[5 0 R]",
+                {"<</Type/Annot/Subtype/Redact/Rect" + rect + "/P 3 0 R/RO 6 0 R>>", overlay}));
+    ASSERT_EQ(Try([&] { EXPECT_TRUE(RedactApply(doc, nullptr)); }), kNoError);
+    const CosDict page(PDDocGetPageObjByNum(doc, 0));
+    EXPECT_EQ(page.FindArray(atoms::Annots).size(), 0);
+    const std::string content = PageContent(doc);
+    EXPECT_EQ(content.find("100 100"), std::string::npos) << content;
+    EXPECT_EQ(content.find("400 400") == std::string::npos, whole_page) << content;
+    EXPECT_NE(content.find("Do"), std::string::npos) << content;
+    const PDPage handle = PDDocAcquirePage(doc, 0);
+    KSFixedRect crop;
+    PDPageGetCropBox(handle, &crop);
+    EXPECT_EQ(crop.right, 600 * 65536);
+    EXPECT_EQ(crop.top, 780 * 65536);
+    EXPECT_EQ(PDPageGetRotate(handle), 90);
+    PDPageRelease(handle);
+  }
+}
+
 // Nothing changes when applying is refused: a signed document (its signatures need an
 // incremental save) raises before any change, and an empty list of marks answers false.
 TEST_F(RedactionTest, RefusedApplicationsChangeNothing) {

@@ -239,11 +239,15 @@ void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSetting
     step();
     RemoveMetAnnots(page.get(), regions, settings, step);
     step();
-    changed |= DrawOverlays(content, regions, settings);
-    if (changed) {
+    // Success is only what reading the page back confirms: a host publishes what it was told is
+    // redacted. The page is read before the overlays go on, which paint over the regions.
+    if (changed) WriteFinely(page.get());
+    if (!settings.Cancelled()) VerifyPage(doc, index, regions);
+    if (DrawOverlays(content, regions, settings)) {
       WriteFinely(page.get());
-      PDPageNotifyContentsDidChangeEx(page.get(), true);
+      changed = true;
     }
+    if (changed) PDPageNotifyContentsDidChangeEx(page.get(), true);
   });
   PDPageReleasePDEContent(page.get(), nullptr);
   RaiseIfError(error);
@@ -332,9 +336,6 @@ bool ApplyRegions(PDDoc doc, const RegionMap& map, bool remove_annots, PassSetti
   settings.doc = doc;
   const ProgressLayer layer(settings.progress, remove_annots ? 2 : 1);
   const bool result = PagesPass(doc, map, remove_annots, settings);
-  // Success is only what reading the pages back confirms: a host publishes what it was told is
-  // redacted.
-  if (result && !settings.Cancelled()) VerifyRedaction(doc, map);
   layer.Step();
   if (remove_annots) RemoveAppliedAnnots(doc, map, settings);
   if (result) PDDocSetAllFlags(doc, kPDDocContentWasRemoved);

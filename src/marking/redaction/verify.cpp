@@ -292,20 +292,20 @@ class ElementCheck {
 
 }  // namespace
 
+void VerifyPage(PDDoc doc, int32_t page, const RegionList& regions) {
+  if (page < 0 || page >= PDDocGetNumPages(doc) || regions.empty()) return;
+  const Bounded bounded(regions);
+  VerifyWords(doc, page, bounded);
+  const PDPage handle = PDDocAcquirePage(doc, page);
+  const ScopeExit release([&] { PDPageRelease(handle); });
+  // A page whose content the element reader refuses cannot be known to be redacted.
+  const PDEContent content = PDPageAcquirePDEContent(handle, nullptr);
+  const ScopeExit done([&] { PDPageReleasePDEContent(handle, nullptr); });
+  if (content) ElementCheck(doc, page, regions, bounded).Walk(content, Matrix{1, 0, 0, 1, 0, 0}, 0);
+}
+
 void VerifyRedaction(PDDoc doc, const RegionMap& map) {
-  const int32_t pages = PDDocGetNumPages(doc);
-  for (const auto& [page, regions] : map) {
-    if (page < 0 || page >= pages || regions.empty()) continue;
-    const Bounded bounded(regions);
-    VerifyWords(doc, page, bounded);
-    const PDPage handle = PDDocAcquirePage(doc, page);
-    const ScopeExit release([&] { PDPageRelease(handle); });
-    // A page whose content the element reader refuses cannot be known to be redacted.
-    const PDEContent content = PDPageAcquirePDEContent(handle, nullptr);
-    const ScopeExit done([&] { PDPageReleasePDEContent(handle, nullptr); });
-    if (content)
-      ElementCheck(doc, page, regions, bounded).Walk(content, Matrix{1, 0, 0, 1, 0, 0}, 0);
-  }
+  for (const auto& [page, regions] : map) VerifyPage(doc, page, regions);
 }
 
 }  // namespace zolf::redaction

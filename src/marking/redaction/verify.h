@@ -12,4 +12,7 @@ namespace zolf::redaction {
 // raises, so a page that cannot be read back is never taken for redacted.
 void VerifyRedaction(PDDoc doc, const RegionMap& map);
 
+// The same for one page and its regions.
+void VerifyPage(PDDoc doc, int32_t page, const RegionList& regions);
+
 }  // namespace zolf::redaction
