@@ -123,8 +123,7 @@ TEST_F(PlugIns, StopUnderTheObserverOfTheThreadThatStopsLast) {
   test::StopLibrary();
   first_stopped.release();
   last.join();
-  EXPECT_EQ(std::ranges::count_if(log_, [](const std::string& line) { return line[0] == '4'; }),
-            0);
+  EXPECT_EQ(std::ranges::count_if(log_, [](const std::string& line) { return line[0] == '4'; }), 0);
   EXPECT_EQ(last_log, (Log{"4 alpha.ppi", "4 zolfpi.ppi"}));
 }
 

@@ -86,10 +86,9 @@ void MergeDestsTree(MergeRecord& merge, HashMap<String, String>& renames) {
   for (const auto& [key, value] : entries) {
     const CosValue dest = merge.Copy(value.IsDict() ? CosDict(value).Get(atoms::D) : value);
     if (!dest.IsArray() && !dest.IsDict()) continue;
-    const String name =
-        ChooseName(merge.destination, *key.AsString(), renames, [&](std::string_view candidate) {
-          return PDNTreeGetEntry(tree, candidate).has_value();
-        });
+    const String name = ChooseName(
+        merge.destination, *key.AsString(), renames,
+        [&](std::string_view candidate) { return PDNTreeGetEntry(tree, candidate).has_value(); });
     PDNameTreePut(tree, CosValue::NewString(merge.destination->cos, name), MakeIndirect(dest));
   }
 }
