@@ -624,6 +624,31 @@ TEST_F(Encryption, AFailingReleaseOfTheHandlersDataIsNotedAtClose) {
   EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
 }
 
+// Security is copied only between documents that will be saved with the same handler; a copy
+// that fails denies opening the copy, and is noted.
+TEST_F(Encryption, SecurityIsCopiedOnlyUnderTheSameHandler) {
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.copySecurityFrom = [](PDDoc, CosObj, PDDoc, CosObj, void**) -> KSBool {
+    Raise(kErrTooComplex);
+  };
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  const PDDoc doc = Open(FlatPdf(1)), source = Open(FlatPdf(1));
+  // Two documents without security share no handler.
+  EXPECT_FALSE(PDDocCopySecurityIfSameHandler(doc, source));
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+
+  PDDocSetNewCryptHandler(source, atoms::Host);
+  EXPECT_FALSE(PDDocCopySecurityIfSameHandler(doc, source));
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+
+  PDDocSetNewCryptHandler(doc, atoms::Host);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PDDocCopySecurityIfSameHandler(doc, source));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
+  EXPECT_NE(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+}
+
 // The next save's filters take the method and key version that the method calls for.
 TEST_F(Encryption, TheNextSavesFiltersFollowTheirMethodAndTheFipsMode) {
   PDDoc doc = Open(Sample());
