@@ -477,6 +477,32 @@ TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
   ExpectSample(OpenWith(path, nullptr));
 }
 
+// A handler that names its key's version must name one that the library writes, or the save is
+// refused rather than claim an encryption that it does not have.
+TEST_F(Encryption, AHandlersKeyVersionOutsideTheKnownOnesRefusesTheSave) {
+  static int32_t reported = 0;
+  static const PDSecHandlerProcs procs = {
+      .size = sizeof procs,
+      .checkAuthorization = [](PDDoc, void*, PDPermFlags) -> PDPermFlags { return kPDPermOpen; },
+      .fileKeyAndVersion =
+          [](PDDoc, char** key, int32_t* length, int32_t* version) {
+            *key = std::strcpy(static_cast<char*>(KSmalloc(6)), "12345"), *length = 5;
+            *version = reported;
+          }};
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  for (const int32_t version : {0, -1, CosCryptGetVersion() + 1, 2}) {
+    reported = version;
+    PDDoc doc = Open(Sample());
+    PDDocSetNewCryptHandler(doc, atoms::Host);
+    if (version == 2) {
+      EXPECT_EQ(ReadFile(Save(doc)).find("secret"), std::string::npos);
+    } else {
+      EXPECT_RAISES(kErrBadParameterClass0, Save(doc)) << version;
+    }
+    PDDocClose(doc);
+  }
+}
+
 // The parameters of a stream's crypt filter name it, or are its name; nothing else will do.
 TEST_F(Encryption, AStreamNamesItsOwnCryptFilterOrIsRefused) {
   PDRegisterCryptHandler(&FlippingHandler(), "Host", "Host");
@@ -596,6 +622,31 @@ TEST_F(Encryption, AFailingReleaseOfTheHandlersDataIsNotedAtClose) {
   EXPECT_FALSE(PDDocIsOpen(doc));
   EXPECT_NE(logged.find("HANDLER handlers.cpp line "), std::string::npos) << logged;
   EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
+}
+
+// Security is copied only between documents that will be saved with the same handler; a copy
+// that fails denies opening the copy, and is noted.
+TEST_F(Encryption, SecurityIsCopiedOnlyUnderTheSameHandler) {
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.copySecurityFrom = [](PDDoc, CosObj, PDDoc, CosObj, void**) -> KSBool {
+    Raise(kErrTooComplex);
+  };
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  const PDDoc doc = Open(FlatPdf(1)), source = Open(FlatPdf(1));
+  // Two documents without security share no handler.
+  EXPECT_FALSE(PDDocCopySecurityIfSameHandler(doc, source));
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+
+  PDDocSetNewCryptHandler(source, atoms::Host);
+  EXPECT_FALSE(PDDocCopySecurityIfSameHandler(doc, source));
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+
+  PDDocSetNewCryptHandler(doc, atoms::Host);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PDDocCopySecurityIfSameHandler(doc, source));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
+  EXPECT_NE(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
 }
 
 // The next save's filters take the method and key version that the method calls for.

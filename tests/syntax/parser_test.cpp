@@ -109,5 +109,22 @@ TEST_F(ParserTest, AStatedLengthMayBeFollowedByCommentsBeforeEndstream) {
   EXPECT_FALSE(follows("0123456789\n% note\nmore\nendstream", 10));
 }
 
+TEST_F(ParserTest, SkippingAnObjectNeverCombinesIntegersIntoReferences) {
+  const std::pair<const char*, KSErrorCode> kCases[] = {
+      {"<< /A [1 (s) /N] /B << >> >> next", 0},
+      {"<< /A 1 0 R >>", kErrBadDictKey},
+      {"[1 0 R]", kErrUnknownObjectName},
+      {"[1 2", kErrUnexpectedEndOfFile},
+  };
+  for (const auto& [text, code] : kCases) {
+    ByteCursor input(text);
+    CosTokenSource source(input);
+    EXPECT_EQ(Try([&] { CosSkipObject(source); }), code) << text;
+    if (code == 0) {
+      EXPECT_TRUE(source.Next().Is("next"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolf

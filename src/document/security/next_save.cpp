@@ -70,11 +70,14 @@ void SaveKey::Prepare(PDDoc doc, SecHandler handler) {
 
   key_.emplace(doc, handler, 1);
   crypt_ = {key_->bytes(), key_->version()};
-  Require(crypt_.version >= 0 && crypt_.version <= kNewestCryptVersion);
+  // Only a handler without key procedures leaves the version 0: it encrypts nothing itself.
+  const bool names_version = handler->Find(&PDSecHandlerProcs::fileKeyAndVersion) != nullptr;
+  Require(crypt_.version >= (names_version ? 1 : 0) && crypt_.version <= kNewestCryptVersion,
+          kErrBadParameterClass0);
   if (dict.FindInt(atoms::V) != crypt_.version) dict.PutInt(atoms::V, crypt_.version);
   if (crypt_.version == 2 || crypt_.version == 3) {
     const int64_t bits = 8 * std::ssize(crypt_.key);
-    Require(bits <= 8 * MaxFileKeyBytes(crypt_.version));
+    Require(bits <= 8 * MaxFileKeyBytes(crypt_.version), kErrBadParameterClass0);
     if (dict.FindInt(atoms::Length) != bits) dict.PutInt(atoms::Length, bits);
   }
   CosDocSetNewEncryptDict(doc->cos, dict);

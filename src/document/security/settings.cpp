@@ -70,15 +70,17 @@ Security SecurityFromSettings(PDDoc doc, KSCab settings, const char* handler_key
 
 KSBool PDDocCopySecurityIfSameHandler(PDDoc doc, PDDoc source) {
   const SecHandler handler = SecurityOf(doc).next().handler;
-  if (handler != SecurityOf(source).next().handler) return false;
+  // Documents without a handler have no name in common, and no answer of theirs may change.
+  if (!handler || handler != SecurityOf(source).next().handler) return false;
   bool copied = false;
-  if (const auto copy = handler ? handler->Find(&PDSecHandlerProcs::copySecurityFrom) : nullptr) {
-    Try([&] {
+  if (const auto copy = handler->Find(&PDSecHandlerProcs::copySecurityFrom)) {
+    const KSErrorCode code = Try([&] {
       void* data = nullptr;
       copied = copy(doc, EncryptDictOf(doc->cos), source, EncryptDictOf(source->cos), &data);
       SecurityOf(doc).SetNext({handler, data});
       SecurityOf(doc).SetCurrent({handler, data});
     });
+    if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
   }
   (copied ? PDDocGrantPermission : PDDocDenyPermission)(doc, kPDPermObjDoc, kPDPermOpOpen);
   return copied;
