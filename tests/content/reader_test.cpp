@@ -343,6 +343,13 @@ TEST_F(ReaderTest, StrokesThatContinueEachOtherJoin) {
   EXPECT_EQ(Read("0 0 m 10 0 l S 2 w 10 0 m 10 10 l S")->size(), 2);
   EXPECT_EQ(Read("0 0 5 5 re S 5 5 m 10 10 l S")->size(), 2);
   EXPECT_EQ(Read("0 0 m 10 0 l S 10 0 m 10 10 l f")->size(), 2);
+  // Any operator but those of paths, text and glyph metrics ends the stroke that can go on, so an
+  // operator that is not known stays between the two strokes.
+  content = Read("0 0 m 10 0 l S foo 10 0 m 10 10 l S");
+  ASSERT_EQ(content->size(), 3);
+  EXPECT_EQ(content->Get(1)->GetType(), kPDEUnknown);
+  EXPECT_EQ(Read("0 0 m 10 0 l S BX foo EX 10 0 m 10 10 l S")->size(), 3);
+  EXPECT_EQ(Read("0 0 m 10 0 l S 1 0 0 RG 10 0 m 10 10 l S")->size(), 2);
 }
 
 TEST_F(ReaderTest, PathConstructionDropsMovetosThatDoNothing) {

@@ -130,3 +130,58 @@ TEST(PrintOptions, AtomTextsAreUtf8OrHostText) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+using namespace vexel;
+
+TEST(PrintOptions, FontDownloadsAndPostScriptEmission) {
+  Ref<ValueDict> job = CreateDefaultPrintJobParams();
+  print::SetFontOptions(*job, {.save_vm = false, .vm_threshold = 9, .asian_fonts_mode = 1});
+  const ValueDict* font = PrintGetDict(*job, "Font");
+  EXPECT_EQ(PrintGetString(*font, "DownloadAsianFonts"), "false");
+  EXPECT_EQ(PrintGetString(*font, "SubstitutionPolicy"), "UseSubstitute");
+  EXPECT_EQ(PrintGetNumber(*PrintGetDict(*font, "DownloadMode"), "VMThreshold", true),
+            std::nullopt);
+  print::SetFontOptions(*job, {.save_vm = true, .vm_threshold = 9, .asian_fonts_mode = 2});
+  font = PrintGetDict(*job, "Font");
+  EXPECT_EQ(PrintGetString(*font, "DownloadAsianFonts"), "true");
+  EXPECT_EQ(PrintGetNumber(*PrintGetDict(*font, "DownloadMode"), "VMThreshold"), 9);
+  print::SetFontOptions(*job, {.download_none = true, .include_printer_resident = true});
+  font = PrintGetDict(*job, "Font");
+  EXPECT_EQ(PrintGetString(*font, "DownloadMode"), "None");
+  EXPECT_EQ(PrintGetString(*font, "IncludePrinterResident"), "true");
+  EXPECT_EQ(PrintGetString(*font, "DownloadAsianFonts", true), std::nullopt);
+
+  const struct {
+    int32_t level;
+    bool no_compression;
+    std::optional<std::string_view> compression;
+  } kLevels[] = {{2, false, std::nullopt},
+                 {3, false, "CompressionFlate"},
+                 {2, true, "CompressionNone"},
+                 {3, true, "CompressionNone"}};
+  for (const auto& c : kLevels) {
+    Ref<ValueDict> ps_job = CreateDefaultPrintJobParams();
+    print::SetPostScriptOptions(*ps_job, {.level = c.level, .no_compression = c.no_compression});
+    EXPECT_EQ(PrintGetString(*PrintGetDict(*ps_job, "PostScript"), "ImageCompression", true),
+              c.compression)
+        << c.level << c.no_compression;
+  }
+  const PDPrintPageRange kRanges[][1] = {{{2, 6, kPDPrintEvenIndices}},
+                                         {{2, 6, kPDPrintOddIndices}},
+                                         {{6, 2, kPDPrintAllPages}},
+                                         {{3, 3, kPDPrintEvenIndices}}};
+  const int32_t kCounts[] = {3, 2, 5, 0};
+  for (size_t i = 0; i < std::size(kRanges); ++i) {
+    EXPECT_EQ(print::CountRangePages(kRanges[i]), kCounts[i]) << i;
+  }
+  print::SetPrintAsBitmap(*job, true, 0);
+  EXPECT_EQ(PrintGetNumber(*job, "PrintAsBitmapMaxDPI"), 150);
+  print::SetPrintAsBitmap(*job, true, 600);
+  EXPECT_EQ(PrintGetNumber(*job, "PrintAsBitmapMaxDPI"), 600);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -279,6 +279,8 @@ void _t_PDEState::Compatibility(bool begins) {
 
 void _t_PDEState::Unknown(std::string_view keyword) {
   if (!keyword.empty() && keyword.front() == '/') keyword.remove_prefix(1);
+  // A stroke after it must not join one before it, or it would be drawn before the operator.
+  DropLastStroke();
   auto element = MakeRef<_t_PDEUnknown>(Intern(keyword));
   AddElement(element.get());
   NotePotentialClipObj();

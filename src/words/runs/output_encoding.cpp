@@ -56,6 +56,9 @@ std::string_view WithoutVariantSuffix(std::string_view glyph_name) {
 }
 
 bool OutputEncoding::IsLigatureName(std::string_view name) const {
+  // A ligature is spelt by its name, and no ligature has more than five letters.
+  constexpr size_t kLongestLigature = 5;
+  if (name.size() > kLongestLigature) return false;
   for (const char* const* entry = ligatures ? ligatures : kLigatureNames; *entry; ++entry) {
     if (name == *entry) return true;
   }

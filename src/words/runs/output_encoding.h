@@ -20,7 +20,8 @@ struct Spelling {
 
 // The tables belong to the host. Where they are null, the built-in ones serve.
 struct OutputEncoding {
-  // Whether the name is that of a ligature, whose letters are the name's own.
+  // Whether the name is that of a ligature, whose letters are the name's own: one of the
+  // finder's ligature names, of at most five letters.
   bool IsLigatureName(std::string_view name) const;
   // The code of this glyph or of one that looks like it, or kNoOutputCode.
   uint16_t CodeOf(std::string_view name, uint8_t preferred) const {
