@@ -3,6 +3,7 @@
 #include "cmap/named_cmaps.h"
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
+#include "content/fonts/element_font_create.h"
 #include "content/fonts/font_library_entries.h"
 #include "content/fonts/sys_font.h"
 #include "fonts/font.h"
@@ -1227,6 +1228,34 @@ TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
     EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 780);
   }
   ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
+}
+
+// An array of integers and arrays of them as it would be written.
+std::string Flat(CosObj array) {
+  std::string text;
+  for (int32_t i = 0; i < CosArrayLength(array); ++i) {
+    const CosObj item = CosArrayGet(array, i);
+    if (!text.empty()) text += ' ';
+    text += CosObjGetType(item) == kCosArray ? "[" + Flat(item) + "]"
+                                             : std::to_string(CosIntegerValue(item));
+  }
+  return text;
+}
+
+TEST_F(ElementFontCreateTest, WidthArraysGroupRangesAndLists) {
+  const struct {
+    Vector<CIDWidth> records;
+    const char* w;
+  } widths[] = {
+      {{{1, 500}, {2, 500}, {3, 500}, {5, 600}, {6, 700}}, "1 3 500 5 [600 700]"},
+      {{{1, 400}, {2, 500}, {3, 500}}, "1 [400] 2 3 500"},
+      {{{3, 300}, {1, 100}, {2, 200}, {2, 900}}, "1 [100 200 300]"},
+      {{{1, 400}, {2, 500}, {3, 600}, {4, 600}, {9, 100}}, "1 [400 500] 3 4 600 9 [100]"},
+  };
+  for (const auto& c : widths) EXPECT_EQ(Flat(PDEFontWArray(cos_, c.records)), c.w);
+  const Vector<CIDVertical> vertical = {{7, 500, 880}, {3, 500, 880}, {8, 400, 880}};
+  EXPECT_EQ(Flat(PDEFontW2Array(cos_, vertical)), "3 7 -1000 500 880 8 8 -1000 400 880");
+  EXPECT_EQ(Flat(PDEFontW2Array(cos_, {{4, -20, 880}})), "4 4 -1000 -20 880");
 }
 
 }  // namespace
