@@ -253,7 +253,9 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       uint32_t code = 0;
       for (const uint8_t byte : bytes) code = code << 8 | byte;
       uint32_t cid = code;
-      if (!identity) {
+      // Code 0 carries the width of .notdef as CID 0, whatever CID the CMap gives it: the CID it
+      // maps to belongs to another code, whose width it must not take.
+      if (!identity && code != 0) {
         const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
         if (mapped.kind != CMapValueKind::kCID) continue;
         cid = mapped.value;

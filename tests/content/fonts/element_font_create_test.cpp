@@ -727,6 +727,11 @@ TEST_F(ElementFontCreateTest, Type0FontsMadeForAllTheirGlyphs) {
   EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), a.value), 500);
   EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), kanji.value), -1);  // left to /DW 1000
   EXPECT_GT(CosArrayLength(Get(cid_font, "W")), 10);
+  // Code 0 gives .notdef's width to CID 0, not to the CID that the CMap maps it to, the space's.
+  const CMapCode space = cmap->Lookup(AsBytes(std::string_view("\0 ", 2)));
+  ASSERT_EQ(cmap->Lookup(AsBytes(std::string_view("\0\0", 2))).value, space.value);
+  EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), 0),
+            static_cast<int32_t>(gothic->face()->Advance(0) + 0.5f));
   Show(all, std::string_view("\0B", 2));
   EXPECT_EQ(PDEFontGetCreateNeedFlags(all) & kPDEFontNeedWidths, 0u);
   PDERelease(reinterpret_cast<PDEObject>(all));
