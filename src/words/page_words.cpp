@@ -17,11 +17,18 @@ namespace zolf::words {
 namespace {
 
 constexpr size_t kKeptFontMappings = 256;
+// The most of the Creator entry that is read for the typesetter's name.
+constexpr size_t kCreatorBytes = 256;
 
-// The troff family shows the parts of a word apart.
+// The troff family shows the parts of a word apart. Its name is sought as finders of old sought
+// it: in the first 256 bytes of the entry, up to a zero byte, so that a UTF-16 text never names it
+// (its first character's high byte ends it); bytes below 0x80 read the same in every encoding.
 bool CreatorSplitsWords(PDDoc doc) {
   if (ServingReader(doc)) return false;
-  return Utf8Of(TextFromPdfString(GetInfo(doc, "Creator")).get()).find("roff") != String::npos;
+  const String creator = GetInfo(doc, "Creator");
+  std::string_view read = std::string_view(creator).substr(0, kCreatorBytes);
+  read = read.substr(0, read.find('\0'));
+  return read.find("roff") != std::string_view::npos;
 }
 
 bool MayExportText(PDDoc doc) {

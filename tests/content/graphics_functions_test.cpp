@@ -1,5 +1,7 @@
 // Functions from PDF objects to the graphics library and back, and calculator programs.
 
+#include <functional>
+
 #include "content/graphics/calculator_items.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/graphics/function_bridge.h"
@@ -111,6 +113,38 @@ TEST_F(GraphicsFunctions, SamplesBeyondTheLimitAreRefused) {
       "/FunctionType 0/Domain[0 1 0 1 0 1]/Range[0 1]/Size[65536 65536 2]/BitsPerSample 8", "x"));
   EXPECT_EQ(ModelError([&] { MakeVexelFunction(PDFFunction(PDFDoc(huge.Doc()), huge)); }),
             kErrBadFunction);
+}
+
+// Entries of the wrong type fail as the model's errors, each noted in the document's log; only the
+// output count lets the Cos layer's raise leave as it is.
+TEST_F(GraphicsFunctions, EntriesOfTheWrongTypeAreLoggedModelErrors) {
+  const CosValue bad = LoadOne(
+      "<</FunctionType 3/Domain/Oops/Range 1/C0 5/N(x)/Size 3/Bounds 2/Functions 7"
+      "/Order/Three>>");
+  const PDFFunction function(PDFDoc(bad.Doc()), bad);
+  float values[2];
+  const std::function<void()> readers[] = {
+      [&] { function.GetDomain(); },          [&] { function.GetDecode(); },
+      [&] { function.GetC0(values, 2); },     [&] { function.GetN(); },
+      [&] { function.GetSize(nullptr, 0); },  [&] { function.GetSampleCount(); },
+      [&] { function.GetBounds(values, 2); }, [&] { function.GetFunctions(); },
+      [&] { function.GetOrder(); },
+  };
+  PDDocErrLogClear(source);
+  int32_t logged = 0;
+  for (const auto& read : readers) {
+    const KSErrorCode thrown = ModelError(read);
+    EXPECT_NE(thrown, kNoError) << logged;
+    ASSERT_EQ(PDDocErrLogCount(source), ++logged);
+    KSErrorCode code = kNoError;
+    char text[256] = "";
+    PDDocErrLogGet(source, logged - 1, &code, text, sizeof text);
+    EXPECT_EQ(code, thrown);
+    EXPECT_EQ(std::string(text).rfind("HANDLER ", 0), 0u) << text;
+  }
+  EXPECT_EQ(Try([&] { EXPECT_EQ(ModelError([&] { function.GetOutputCount(); }), kNoError); }),
+            kErrExpectedArray);
+  EXPECT_EQ(PDDocErrLogCount(source), logged);
 }
 
 TEST_F(GraphicsFunctions, StitchingThatHoldsItselfStops) {

@@ -1,5 +1,6 @@
 #include <regex>
 
+#include "document/info.h"
 #include "values/text/text_ptr.h"
 #include "words/fixtures.h"
 #include "words/supplied_text.h"
@@ -56,6 +57,27 @@ TEST_F(Assembly, CutsWords) {
   for (const auto& [content, words] : kCases) {
     Show(content);
     EXPECT_EQ(Read(), words) << content;
+  }
+}
+
+// Finders of the first versions know the typesetters that show the parts of a word apart from the
+// Creator entry, read as they read it: its first 256 bytes, up to a zero byte. Later versions do
+// not ask.
+TEST_F(Assembly, EarlyVersionsKnowTypesettersByTheirCreator) {
+  const struct {
+    std::string creator;
+    bool splits;
+  } cases[] = {
+      {"groff version 1.22.4", true},          {"", false},
+      {std::string("by\0troff", 9), false},    {std::string(252, 'x') + "troff", false},
+      {std::string(251, 'x') + "troff", true},
+  };
+  for (const auto& c : cases) {
+    Show("(hy-)Tj (phen next)'");
+    // As a file holds it, with no metadata beside it.
+    PDDocGetOrMakeInfo(doc_).PutString("Creator", c.creator);
+    EXPECT_EQ(Read(2), c.splits ? "hy-\nphen next\n" : "hyphen\nnext\n") << c.creator;
+    EXPECT_EQ(Read(3), "hyphen\nnext\n") << c.creator;
   }
 }
 

@@ -43,6 +43,25 @@ struct FontCode {
 // Raises kErrPDEFontWidths for a composite font or one without a system font.
 Vector<FontCode> PDEFontAllCodes(_t_PDEFont& font);
 
+// The width of one CID, and where its vertical origin lies from its horizontal one (its vertical
+// advance is always -1000).
+struct CIDWidth {
+  uint16_t cid;
+  uint16_t width;
+};
+struct CIDVertical {
+  uint16_t cid;
+  int32_t vx;
+  int32_t vy;
+};
+
+// A descendant's /W array of `records`, in ranges of one width and lists of different ones; the
+// first record of a CID counts.
+CosObj PDEFontWArray(CosDoc doc, Vector<CIDWidth> records);
+// A descendant's /W2 array of `records`: each run of neighbours with one origin as one range from
+// its first CID to its last, each other record as a range of its own.
+CosObj PDEFontW2Array(CosDoc doc, Vector<CIDVertical> records);
+
 // Writes /Widths, /FirstChar and /LastChar, or the descendant's /DW and /W, into the font's
 // dictionary in `doc` (null: its own), if widths are still owed there.
 void PDEFontCreateWidthsNowIn(_t_PDEFont& font, CosDoc doc);

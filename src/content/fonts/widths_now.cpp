@@ -12,19 +12,6 @@ using namespace zolf;
 
 namespace {
 
-struct CIDWidth {
-  uint16_t cid;
-  uint16_t width;
-};
-
-// Where a CID's vertical origin lies from its horizontal one; its vertical advance is always
-// -1000.
-struct CIDVertical {
-  uint16_t cid;
-  int32_t vx;
-  int32_t vy;
-};
-
 constexpr int32_t kVerticalAdvance = -1000;
 
 // The bytes of a recorded code.
@@ -94,8 +81,12 @@ void WriteSimpleWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool all_cod
   PDEFontWriteSimpleWidthsOfCodes(font, doc, target, codes);
 }
 
+}  // namespace
+
+namespace zolf {
+
 // The /W array of records: ranges of one width, lists of different ones (ISO 32000-1, 9.7.4.3).
-CosObj WArray(CosDoc doc, Vector<CIDWidth> records) {
+CosObj PDEFontWArray(CosDoc doc, Vector<CIDWidth> records) {
   std::stable_sort(records.begin(), records.end(),
                    [](const CIDWidth& a, const CIDWidth& b) { return a.cid < b.cid; });
   records.erase(std::unique(records.begin(), records.end(),
@@ -142,7 +133,7 @@ CosObj WArray(CosDoc doc, Vector<CIDWidth> records) {
 
 // The /W2 array of records: each run of neighbours with the same origin as one range over the CIDs
 // from its first to its last, each other record as a range of its own (ISO 32000-1, 9.7.4.3).
-CosObj W2Array(CosDoc doc, Vector<CIDVertical> records) {
+CosObj PDEFontW2Array(CosDoc doc, Vector<CIDVertical> records) {
   std::stable_sort(records.begin(), records.end(),
                    [](const CIDVertical& a, const CIDVertical& b) { return a.cid < b.cid; });
   const CosObj w2 = CosNewArray(doc, false, 100);
@@ -165,6 +156,10 @@ CosObj W2Array(CosDoc doc, Vector<CIDVertical> records) {
   }
   return w2;
 }
+
+}  // namespace zolf
+
+namespace {
 
 // The vertical origins of a vertical font's CIDs: one /DW2 for all when every origin lies half
 // the width across and at one height, else /W2.
@@ -193,7 +188,7 @@ class VerticalOrigins {
       CosArrayPut(dw2, 1, CosNewInteger(doc, false, kVerticalAdvance));
       CosDictPut(descendant, atoms::DW2, dw2);
     } else if (!records_.empty()) {
-      CosDictPut(descendant, atoms::W2, W2Array(doc, records_));
+      CosDictPut(descendant, atoms::W2, PDEFontW2Array(doc, records_));
     }
   }
 
@@ -258,7 +253,9 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       uint32_t code = 0;
       for (const uint8_t byte : bytes) code = code << 8 | byte;
       uint32_t cid = code;
-      if (!identity) {
+      // Code 0 carries the width of .notdef as CID 0, whatever CID the CMap gives it: the CID it
+      // maps to belongs to another code, whose width it must not take.
+      if (!identity && code != 0) {
         const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
         if (mapped.kind != CMapValueKind::kCID) continue;
         cid = mapped.value;
@@ -287,7 +284,7 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       }
     }
   }
-  if (!records.empty()) CosDictPut(descendant, atoms::W, WArray(doc, std::move(records)));
+  if (!records.empty()) CosDictPut(descendant, atoms::W, PDEFontWArray(doc, std::move(records)));
   if (vertical) origins.Write(doc, descendant);
   if (own && all_glyphs) font.ClearCreatorNeedFlags(kPDEFontCreateNeedWidths);
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedWidths);

@@ -1,7 +1,12 @@
 #include "content/graphics/functions.h"
 
+#include <new>
+#include <type_traits>
+
 #include "content/graphics/cos_access.h"
+#include "content/model/utilities.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 
 namespace zolf::gro {
@@ -12,6 +17,27 @@ enum : int32_t { kSampled = 0, kExponential = 2, kStitching = 3, kCalculator = 4
 // Size entries beyond these do not count.
 constexpr int32_t kCountedSizes = 128;
 
+// Runs `work`: a raise of the Cos layer inside it, such as an entry of the wrong type, is noted in
+// the log of `doc`'s document with this file and `line` and thrown on as the model's error of the
+// same code. The model's own errors pass as they are.
+template <class Work>
+auto Logged(CosDoc doc, int line, Work&& work) -> decltype(work()) {
+  KSErrorCode code = kNoError;
+  {
+    const LibraryFrame frame;
+    try {
+      return work();
+    } catch (const _KSExceptionInfo& raise) {
+      code = raise.code;
+    } catch (const std::bad_alloc&) {
+      code = kErrNoMemory;
+    }
+  }
+  PELogHandled(doc, code, __FILE_NAME__, line);
+  if (code != kNoError) throw PDFError(code);
+  if constexpr (!std::is_void_v<decltype(work())>) return {};
+}
+
 int32_t ReadCs(CosObj dict, KSAtom key, float* out, int32_t max, float fallback) {
   const CosObj array = PDFCosDictGetObj(dict, key);
   if (CosObjGetType(array) != kCosNull) return PDFCosArrayGetFloats(array, out, max);
@@ -21,13 +47,17 @@ int32_t ReadCs(CosObj dict, KSAtom key, float* out, int32_t max, float fallback)
 
 }  // namespace
 
-PDFFunction::PDFFunction(PDFDoc doc, int32_t function_type) : PDFResource(doc, kCosDict, 2) {
-  PDFCosDictPutInt(GetCosDoc(), obj_, atoms::FunctionType, function_type);
+PDFFunction::PDFFunction(PDFDoc doc, int32_t function_type)
+    : PDFResource(
+          Logged(doc.GetCosDoc(), __LINE__, [&] { return PDFResource(doc, kCosDict, 2); })) {
+  Logged(GetCosDoc(), __LINE__,
+         [&] { PDFCosDictPutInt(GetCosDoc(), obj_, atoms::FunctionType, function_type); });
 }
 
 PDFFunction::PDFFunction(PDFDoc doc, const PDFStream& stream, int32_t function_type)
     : PDFResource(doc, stream) {
-  PDFCosDictPutInt(GetCosDoc(), obj_, atoms::FunctionType, function_type);
+  Logged(GetCosDoc(), __LINE__,
+         [&] { PDFCosDictPutInt(GetCosDoc(), obj_, atoms::FunctionType, function_type); });
 }
 
 KSAtom PDFFunction::GetType() const { return atoms::Function; }
@@ -37,7 +67,8 @@ int32_t PDFFunction::FunctionType() const {
 }
 
 KSAtom PDFFunction::GetSubtype() const {
-  switch (FunctionType()) {
+  const int32_t type = Logged(GetCosDoc(), __LINE__, [&] { return FunctionType(); });
+  switch (type) {
     case kSampled:
       return KSAtomFromString("Sampled");
     case kExponential:
@@ -51,47 +82,56 @@ KSAtom PDFFunction::GetSubtype() const {
   }
 }
 
+bool PDFFunction::SetBounds(KSAtom key, const PDFBoundList& list) const {
+  return Logged(GetCosDoc(), __LINE__,
+                [&] { return PDFCosDictPutObj(obj_, key, BoundListToCos(list, doc_)); });
+}
 bool PDFFunction::SetDomain(const PDFBoundList& list) const {
-  return PDFCosDictPutObj(obj_, atoms::Domain, BoundListToCos(list, doc_));
+  return SetBounds(atoms::Domain, list);
 }
-bool PDFFunction::SetRange(const PDFBoundList& list) const {
-  return PDFCosDictPutObj(obj_, atoms::Range, BoundListToCos(list, doc_));
-}
+bool PDFFunction::SetRange(const PDFBoundList& list) const { return SetBounds(atoms::Range, list); }
 bool PDFFunction::SetEncode(const PDFBoundList& list) const {
-  return PDFCosDictPutObj(obj_, atoms::Encode, BoundListToCos(list, doc_));
+  return SetBounds(atoms::Encode, list);
 }
 bool PDFFunction::SetDecode(const PDFBoundList& list) const {
-  return PDFCosDictPutObj(obj_, atoms::Decode, BoundListToCos(list, doc_));
+  return SetBounds(atoms::Decode, list);
 }
 
 void PDFFunction::SetC0(const float* values, int32_t n) const {
-  PDFCosDictPutFloatArray(GetCosDoc(), obj_, atoms::C0, values, n);
+  Logged(GetCosDoc(), __LINE__,
+         [&] { PDFCosDictPutFloatArray(GetCosDoc(), obj_, atoms::C0, values, n); });
 }
 void PDFFunction::SetC1(const float* values, int32_t n) const {
-  PDFCosDictPutFloatArray(GetCosDoc(), obj_, atoms::C1, values, n);
+  Logged(GetCosDoc(), __LINE__,
+         [&] { PDFCosDictPutFloatArray(GetCosDoc(), obj_, atoms::C1, values, n); });
 }
 
 void PDFFunction::SetOrder(int32_t order) const {
-  if (order == 1 || order == 3) PDFCosDictPutInt(GetCosDoc(), obj_, atoms::Order, order);
+  if (order != 1 && order != 3) return;
+  Logged(GetCosDoc(), __LINE__, [&] { PDFCosDictPutInt(GetCosDoc(), obj_, atoms::Order, order); });
 }
 
-PDFBoundList PDFFunction::GetDomain() const {
-  return BoundListFromCos(PDFCosDictGetObj(obj_, atoms::Domain));
+PDFBoundList PDFFunction::GetBoundsOf(KSAtom key) const {
+  return Logged(GetCosDoc(), __LINE__,
+                [&] { return BoundListFromCos(PDFCosDictGetObj(obj_, key)); });
 }
-PDFBoundList PDFFunction::GetRange() const {
-  return BoundListFromCos(PDFCosDictGetObj(obj_, atoms::Range));
-}
+PDFBoundList PDFFunction::GetDomain() const { return GetBoundsOf(atoms::Domain); }
+PDFBoundList PDFFunction::GetRange() const { return GetBoundsOf(atoms::Range); }
 
 PDFBoundList PDFFunction::GetDecode() const {
-  const CosObj decode = PDFCosDictGetObj(obj_, atoms::Decode);
-  return CosObjGetType(decode) != kCosNull ? BoundListFromCos(decode) : GetRange();
+  const bool has_decode = Logged(GetCosDoc(), __LINE__, [&] {
+    return CosObjGetType(PDFCosDictGetObj(obj_, atoms::Decode)) != kCosNull;
+  });
+  return has_decode ? GetBoundsOf(atoms::Decode) : GetRange();
 }
 
 PDFBoundList PDFFunction::GetEncode() const {
-  const CosObj encode = PDFCosDictGetObj(obj_, atoms::Encode);
-  if (CosObjGetType(encode) != kCosNull) return BoundListFromCos(encode);
+  const bool has_encode = Logged(GetCosDoc(), __LINE__, [&] {
+    return CosObjGetType(PDFCosDictGetObj(obj_, atoms::Encode)) != kCosNull;
+  });
+  if (has_encode) return GetBoundsOf(atoms::Encode);
   PDFBoundList defaults;
-  if (FunctionType() != kSampled) return defaults;
+  if (Logged(GetCosDoc(), __LINE__, [&] { return FunctionType(); }) != kSampled) return defaults;
   const int32_t n = GetSize(nullptr, 0);
   if (n < 1) return defaults;
   Vector<int32_t> sizes(static_cast<size_t>(n));
@@ -101,9 +141,10 @@ PDFBoundList PDFFunction::GetEncode() const {
 }
 
 int32_t PDFFunction::GetSize(int32_t* out, int32_t max) const {
-  const CosObj size = PDFCosDictGetObj(obj_, atoms::Size);
-  if (CosObjGetType(size) == kCosNull) return -1;
-  return PDFCosArrayGetInts(size, out, max);
+  return Logged(GetCosDoc(), __LINE__, [&] {
+    const CosObj size = PDFCosDictGetObj(obj_, atoms::Size);
+    return CosObjGetType(size) == kCosNull ? -1 : PDFCosArrayGetInts(size, out, max);
+  });
 }
 
 uint64_t PDFFunction::GetSampleCount() const {
@@ -121,32 +162,42 @@ uint64_t PDFFunction::GetSampleCount() const {
 }
 
 int32_t PDFFunction::GetBitsPerSample() const {
-  return PDFCosDictGetInt(obj_, atoms::BitsPerSample);
+  return Logged(GetCosDoc(), __LINE__,
+                [&] { return PDFCosDictGetInt(obj_, atoms::BitsPerSample); });
 }
 
-int32_t PDFFunction::GetOrder() const { return PDFCosDictGetIntDefault(obj_, atoms::Order, 1); }
+int32_t PDFFunction::GetOrder() const {
+  return Logged(GetCosDoc(), __LINE__,
+                [&] { return PDFCosDictGetIntDefault(obj_, atoms::Order, 1); });
+}
 
 int32_t PDFFunction::GetC0(float* out, int32_t max) const {
-  return ReadCs(obj_, atoms::C0, out, max, 0.f);
+  return Logged(GetCosDoc(), __LINE__, [&] { return ReadCs(obj_, atoms::C0, out, max, 0.f); });
 }
 int32_t PDFFunction::GetC1(float* out, int32_t max) const {
-  return ReadCs(obj_, atoms::C1, out, max, 1.f);
+  return Logged(GetCosDoc(), __LINE__, [&] { return ReadCs(obj_, atoms::C1, out, max, 1.f); });
 }
 
-float PDFFunction::GetN() const { return PDFCosDictGetFloat(obj_, atoms::N); }
+float PDFFunction::GetN() const {
+  return Logged(GetCosDoc(), __LINE__, [&] { return PDFCosDictGetFloat(obj_, atoms::N); });
+}
 
 int32_t PDFFunction::GetBounds(float* out, int32_t max) const {
-  return PDFCosDictGetFloats(obj_, atoms::Bounds, out, max);
+  return Logged(GetCosDoc(), __LINE__,
+                [&] { return PDFCosDictGetFloats(obj_, atoms::Bounds, out, max); });
 }
 
 PDFFunctionList PDFFunction::GetFunctions() const {
-  const CosObj functions = PDFCosDictGetObj(obj_, atoms::Functions);
   PDFFunctionList list;
-  const int32_t length = CosArrayLength(functions);
-  for (int32_t k = 0; k < length; ++k) list.Append(PDFFunction(doc_, CosArrayGet(functions, k)));
+  Logged(GetCosDoc(), __LINE__, [&] {
+    const CosObj functions = PDFCosDictGetObj(obj_, atoms::Functions);
+    const int32_t length = CosArrayLength(functions);
+    for (int32_t k = 0; k < length; ++k) list.Append(PDFFunction(doc_, CosArrayGet(functions, k)));
+  });
   return list;
 }
 
+// Unlike the other readers, a raise here leaves as it is, and is not logged.
 int32_t PDFFunction::GetOutputCount() const { return OutputCountAtDepth(0); }
 
 int32_t PDFFunction::OutputCountAtDepth(int depth) const {
@@ -179,16 +230,18 @@ PDFSampledFunction::PDFSampledFunction(PDFDoc doc, const PDFBoundList& domain,
   SetDomain(domain);
   SetRange(range);
   const CosDoc cos_doc = GetCosDoc();
-  if (domain.GetCount() >= 1 && size) {
-    PDFCosDictPutIntArray(cos_doc, obj_, atoms::Size, size, domain.GetCount());
-  }
-  PDFCosDictPutInt(cos_doc, obj_, atoms::BitsPerSample, bits_per_sample);
+  Logged(cos_doc, __LINE__, [&] {
+    if (domain.GetCount() >= 1 && size) {
+      PDFCosDictPutIntArray(cos_doc, obj_, atoms::Size, size, domain.GetCount());
+    }
+    PDFCosDictPutInt(cos_doc, obj_, atoms::BitsPerSample, bits_per_sample);
+  });
 }
 
 PDFExponentFunction::PDFExponentFunction(PDFDoc doc, const PDFBoundList& domain, float n)
     : PDFFunction(doc, kExponential) {
   SetDomain(domain);
-  PDFCosDictPutFloat(GetCosDoc(), obj_, atoms::N, n);
+  Logged(GetCosDoc(), __LINE__, [&] { PDFCosDictPutFloat(GetCosDoc(), obj_, atoms::N, n); });
 }
 
 PDFStitchFunction::PDFStitchFunction(PDFDoc doc, const PDFBoundList& domain, const float* bounds,
@@ -197,16 +250,18 @@ PDFStitchFunction::PDFStitchFunction(PDFDoc doc, const PDFBoundList& domain, con
     : PDFFunction(doc, kStitching) {
   SetDomain(domain);
   const CosDoc cos_doc = GetCosDoc();
-  if (bounds && bounds_count >= 1) {
-    PDFCosDictPutFloatArray(cos_doc, obj_, atoms::Bounds, bounds, bounds_count);
-  } else {
-    CosDictPut(obj_, atoms::Bounds, CosNewArray(cos_doc, false, 0));
-  }
-  CosDictPut(obj_, atoms::Encode, BoundListToCos(encode, doc));
-  const CosObj array = CosNewArray(cos_doc, false, 4);
-  int32_t k = 0;
-  for (const PDFFunction& function : functions) CosArrayPut(array, k++, function.GetCosObj());
-  CosDictPut(obj_, atoms::Functions, array);
+  Logged(cos_doc, __LINE__, [&] {
+    if (bounds && bounds_count >= 1) {
+      PDFCosDictPutFloatArray(cos_doc, obj_, atoms::Bounds, bounds, bounds_count);
+    } else {
+      CosDictPut(obj_, atoms::Bounds, CosNewArray(cos_doc, false, 0));
+    }
+    CosDictPut(obj_, atoms::Encode, BoundListToCos(encode, doc));
+    const CosObj array = CosNewArray(cos_doc, false, 4);
+    int32_t k = 0;
+    for (const PDFFunction& function : functions) CosArrayPut(array, k++, function.GetCosObj());
+    CosDictPut(obj_, atoms::Functions, array);
+  });
 }
 
 PDFPostScriptFunction::PDFPostScriptFunction(PDFDoc doc, const PDFBoundList& domain,

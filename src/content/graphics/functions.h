@@ -13,6 +13,8 @@ namespace zolf::gro {
 class PDFFunction;
 using PDFFunctionList = PDFList<PDFFunction>;
 
+// A raise of the Cos layer in a constructor, setter or reader, such as an entry of the wrong type,
+// is noted in the document's log and thrown on as a PDFError of the same code.
 class PDFFunction : public PDFResource {
  public:
   PDFFunction() = default;
@@ -60,6 +62,8 @@ class PDFFunction : public PDFResource {
   int32_t GetOutputCount() const;
 
  private:
+  bool SetBounds(KSAtom key, const PDFBoundList& list) const;
+  PDFBoundList GetBoundsOf(KSAtom key) const;
   int32_t FunctionType() const;
   int32_t OutputCountAtDepth(int depth) const;
 };

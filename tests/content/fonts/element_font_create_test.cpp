@@ -3,6 +3,7 @@
 #include "cmap/named_cmaps.h"
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
+#include "content/fonts/element_font_create.h"
 #include "content/fonts/font_library_entries.h"
 #include "content/fonts/sys_font.h"
 #include "fonts/font.h"
@@ -726,6 +727,11 @@ TEST_F(ElementFontCreateTest, Type0FontsMadeForAllTheirGlyphs) {
   EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), a.value), 500);
   EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), kanji.value), -1);  // left to /DW 1000
   EXPECT_GT(CosArrayLength(Get(cid_font, "W")), 10);
+  // Code 0 gives .notdef's width to CID 0, not to the CID that the CMap maps it to, the space's.
+  const CMapCode space = cmap->Lookup(AsBytes(std::string_view("\0 ", 2)));
+  ASSERT_EQ(cmap->Lookup(AsBytes(std::string_view("\0\0", 2))).value, space.value);
+  EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), 0),
+            static_cast<int32_t>(gothic->face()->Advance(0) + 0.5f));
   Show(all, std::string_view("\0B", 2));
   EXPECT_EQ(PDEFontGetCreateNeedFlags(all) & kPDEFontNeedWidths, 0u);
   PDERelease(reinterpret_cast<PDEObject>(all));
@@ -1227,6 +1233,34 @@ TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
     EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 780);
   }
   ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
+}
+
+// An array of integers and arrays of them as it would be written.
+std::string Flat(CosObj array) {
+  std::string text;
+  for (int32_t i = 0; i < CosArrayLength(array); ++i) {
+    const CosObj item = CosArrayGet(array, i);
+    if (!text.empty()) text += ' ';
+    text += CosObjGetType(item) == kCosArray ? "[" + Flat(item) + "]"
+                                             : std::to_string(CosIntegerValue(item));
+  }
+  return text;
+}
+
+TEST_F(ElementFontCreateTest, WidthArraysGroupRangesAndLists) {
+  const struct {
+    Vector<CIDWidth> records;
+    const char* w;
+  } widths[] = {
+      {{{1, 500}, {2, 500}, {3, 500}, {5, 600}, {6, 700}}, "1 3 500 5 [600 700]"},
+      {{{1, 400}, {2, 500}, {3, 500}}, "1 [400] 2 3 500"},
+      {{{3, 300}, {1, 100}, {2, 200}, {2, 900}}, "1 [100 200 300]"},
+      {{{1, 400}, {2, 500}, {3, 600}, {4, 600}, {9, 100}}, "1 [400 500] 3 4 600 9 [100]"},
+  };
+  for (const auto& c : widths) EXPECT_EQ(Flat(PDEFontWArray(cos_, c.records)), c.w);
+  const Vector<CIDVertical> vertical = {{7, 500, 880}, {3, 500, 880}, {8, 400, 880}};
+  EXPECT_EQ(Flat(PDEFontW2Array(cos_, vertical)), "3 7 -1000 500 880 8 8 -1000 400 880");
+  EXPECT_EQ(Flat(PDEFontW2Array(cos_, {{4, -20, 880}})), "4 4 -1000 -20 880");
 }
 
 }  // namespace
