@@ -513,6 +513,39 @@ TEST(PackageStreams, RawBytesWrittenOutsideAnUpdateWaitInTheEntry) {
   EXPECT_EQ(CodeOf([&] { package->GetFile("new.txt", false)->OpenStream(kModeWrite, true); }), 19);
 }
 
+// A deflate entry that is given no bytes is stored empty: method 0, sizes 0 and CRC-32 0; one
+// read in single bytes gives what one block read gives.
+TEST(PackageStreams, AnEntryWrittenEmptyIsStoredAndBytesReadOneByOneMatch) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i * 7919 % 1000) + " ";
+  {
+    auto package = ZipPackage::NewPackage(path, "t/x", true);
+    auto empty = package->GetFile("empty.txt", false);
+    EXPECT_EQ(empty->GetCompression(), 8);
+    empty->OpenStream(kModeWrite)->Close();
+    auto full = package->GetFile("full.txt", false)->OpenStream(kModeWrite);
+    WriteText(*full, text);
+    full->Close();
+    package->CommitUpdate();
+  }
+  auto package = ZipPackage::Open(path, kModeRead);
+  const auto empty = package->GetFile("empty.txt", true);
+  EXPECT_EQ(empty->GetCompression(), 0);
+  EXPECT_EQ(empty->GetSize(), 0u);
+  EXPECT_EQ(empty->GetCompressedSize(), 0u);
+  EXPECT_EQ(empty->GetCRC(), 0u);
+  const auto full = package->GetFile("full.txt", true);
+  EXPECT_EQ(full->GetCompression(), 8);
+  auto stream = full->OpenStream(kModeRead);
+  std::string bytes;
+  uint8_t byte = 0;
+  while (stream->Read(&byte, 1) == 1) bytes.push_back(static_cast<char>(byte));
+  EXPECT_EQ(bytes, text);
+  EXPECT_EQ(ReadSome(*full->OpenStream(kModeRead), text.size() + 10), text);
+}
+
 TEST(PackageStreams, WriteStreamsGoIntoTheUpdateOneAtATime) {
   TempFolder folder;
   const std::string path = folder / "p.zip";
