@@ -204,14 +204,13 @@ bool PointInQuad(RealPoint p, const KSFixedQuad& q) {
   RealPoint at;
   if (SegmentIntersection(p, a, b, a, at) == 2) return RightOf(a, p) != RightOf(b, p);
   if (SegmentIntersection(p, a, c, a, at) == 2) return RightOf(c, p) != RightOf(a, p);
-  // The line from A through p, followed to x = E.x; a vertical one meets it at p's own height.
-  RealPoint f;
-  if (std::fabs(a.x - p.x) <= 0.001) {
-    f = {e.x, p.y};
-  } else {
-    const double slope = (p.y - a.y) / (p.x - a.x);
-    f = {e.x, a.y + slope * (e.x - a.x)};
-  }
+  // A point level with A, the rightmost corner, on neither edge that meets there: the vertical
+  // line through them leaves the quadrilateral at A, so the point is outside. (A ray of another
+  // direction could cross the edges at A as well, which the count below leaves out.)
+  if (std::fabs(a.x - p.x) <= 0.001) return false;
+  // The line from A through p, followed to x = E.x.
+  const double slope = (p.y - a.y) / (p.x - a.x);
+  const RealPoint f = {e.x, a.y + slope * (e.x - a.x)};
   if (f == d) return true;
   const int n =
       (SegmentIntersection(p, f, d, b, at) > 0) + (SegmentIntersection(p, f, d, c, at) > 0);
