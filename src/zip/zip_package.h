@@ -70,7 +70,7 @@ class ZipPkgStream {
   int mode_;
   bool open_ = true;
   bool direct_ = false;                  // writing into the update's target
-  bool raw_ = false;                     // writing compressed bytes into `memory_`
+  bool raw_ = false;                     // compressed bytes, read or written as stored data
   std::unique_ptr<EntryReader> reader_;  // over the archive
   std::unique_ptr<Spill> spill_;         // over a spill store
   std::optional<std::string> memory_;    // over bytes not yet written, or being written

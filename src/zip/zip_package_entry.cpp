@@ -138,6 +138,7 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
     stored.method = 0;
     stored.uncompressed = stored.compressed;
     stream->reader_ = std::make_unique<EntryReader>(package.file_, stored, true);
+    stream->raw_ = true;
     return stream;
   }
   if (state_.changed) {

@@ -451,6 +451,15 @@ TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
   EXPECT_LT(raw.size(), text.size());
   EXPECT_EQ(ReadFile(path).find(raw) != std::string::npos, true);
   EXPECT_EQ(ReadSome(*package->GetFile("b.txt", true)->OpenStream(kModeRead, true), 10), "b");
+  // A raw stream seeks in the compressed bytes: they are stored data to it.
+  {
+    auto stream = a->OpenStream(kModeRead, true);
+    EXPECT_EQ(ReadSome(*stream, 4), raw.substr(0, 4));
+    EXPECT_EQ(stream->Seek(1, SeekFrom::kStart), 1u);
+    EXPECT_EQ(ReadSome(*stream, 10000), raw.substr(1));
+    EXPECT_EQ(stream->Seek(-3, SeekFrom::kEnd), raw.size() - 3);
+    EXPECT_EQ(ReadSome(*stream, 10000), raw.substr(raw.size() - 3));
+  }
 
   // Written back raw into an update, the bytes keep the entry's CRC-32 and sizes.
   {
