@@ -267,6 +267,7 @@ class ZipPackage {
   std::unique_ptr<Snapshot> snapshot_;
   int32_t conformance_ = 0;
   bool repair_pending_ = false;
+  bool mimetype_conformant_ = false;  // a conformant "mimetype" was read or written
   IXMLParser* parser_;
   PkgPropertyMgr properties_;
 };

@@ -247,6 +247,13 @@ TEST(ZipPackage, MimetypeRulesFollowThePolicies) {
   EXPECT_EQ(check->GetFile("mimetype", true)->Read(), "t/x");
   EXPECT_EQ(check->GetFile("mimetype", true)->GetCompression(), 0);
 
+  // A conformant "mimetype", whether read or written, is not written again through a stream.
+  auto conformant = ZipPackage::Open(folder / "fixed2.zip", kModeRead | kModeWrite, &enforced);
+  EXPECT_EQ(CodeOf([&] { conformant->GetFile("mimetype", true)->OpenStream(kModeWrite); }), 45);
+  EXPECT_EQ(CodeOf([&] { lacking->GetFile("mimetype", true)->OpenStream(kModeWrite); }), 45);
+  auto unchecked = ZipPackage::Open(folder / "fixed2.zip", kModeRead | kModeWrite);
+  EXPECT_EQ(CodeOf([&] { unchecked->GetFile("mimetype", true)->OpenStream(kModeWrite); }), -1);
+
   TempFolder empty;
   auto fresh = ZipPackage::Open(empty / "n.zip", kModeWrite | kModeTruncate, &enforced);
   fresh->BeginUpdateInPlace();
