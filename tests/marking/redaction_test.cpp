@@ -234,6 +234,19 @@ TEST(RedactionCoverage, PointsInASlantedQuad) {
   for (const auto& [point, inside] : cases) {
     EXPECT_EQ(redaction::PointInQuad(point, quad), inside) << point.x << " " << point.y;
   }
+  // Level with the rightmost corner: on a steep edge there, or just inside or outside it.
+  KSFixedQuad steep;
+  steep.tl = {F(0), F(10)};
+  steep.tr = {F(10), F(10.0017)};
+  steep.bl = {F(0), F(0)};
+  steep.br = {F(10.0017), F(0)};
+  for (const auto& [point, inside] :
+       std::initializer_list<std::pair<redaction::RealPoint, bool>>{{{10.0009, 5}, true},
+                                                                    {{10.0011, 3.5}, true},
+                                                                    {{10.0017, 12}, false},
+                                                                    {{10.0017, -2}, false}}) {
+    EXPECT_EQ(redaction::PointInQuad(point, steep), inside) << point.x << " " << point.y;
+  }
   // A box that juts out past the right edge is not inside, though its corners share A's x.
   KSFixedRect jutting = {F(6), F(8), F(12), F(6)};
   EXPECT_FALSE(RedactRectInQuad(&jutting, &quad));
