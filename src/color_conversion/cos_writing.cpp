@@ -1,6 +1,7 @@
 #include "color_conversion/cos_writing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "color_conversion/calculator_text.h"
 #include "runtime/atoms.h"
@@ -129,6 +130,15 @@ CosValue WriteColorSpace(CosDoc doc, const vexel::ColorSpace& space) {
     default:
       return CosValue();
   }
+}
+
+bool IsIdentityMatrix(const std::array<double, 6>& matrix) {
+  constexpr double kTolerance = 1.0 / (1 << 19);
+  constexpr std::array<double, 6> kIdentity = {1, 0, 0, 1, 0, 0};
+  for (size_t i = 0; i < matrix.size(); ++i) {
+    if (!(std::fabs(matrix[i] - kIdentity[i]) < kTolerance)) return false;
+  }
+  return true;
 }
 
 CosValue WriteFunction(CosDoc doc, const Function& function) {

@@ -3,6 +3,8 @@
 // compressed with FlateDecode.
 #pragma once
 
+#include <array>
+
 #include "cos/objects/views.h"
 #include "graphics/model/color_space.h"
 
@@ -15,5 +17,9 @@ CosValue WriteColorSpace(CosDoc doc, const vexel::ColorSpace& space);
 // An indirect dictionary for types 2 and 3, a stream for types 0 and 4. Raises kErrBadFunction
 // for a function that has no PDF form.
 CosValue WriteFunction(CosDoc doc, const vexel::Function& function);
+
+// Whether a matrix [a b c d e f] is the identity to within 2^-19 in each element, so that a
+// written shading can leave its Matrix out.
+bool IsIdentityMatrix(const std::array<double, 6>& matrix);
 
 }  // namespace zolf::color_conversion

@@ -26,7 +26,8 @@ namespace {
 using vexel::ColorFamily;
 using vexel::ColorSpace;
 
-// Axial and radial shadings (ISO 32000-1, 8.7.4.5.3 and 8.7.4.5.4).
+// Function-based, axial and radial shadings (ISO 32000-1, 8.7.4.5.2 to 8.7.4.5.4).
+constexpr int32_t kFunctionBased = 1;
 constexpr int32_t kAxial = 2;
 constexpr int32_t kRadial = 3;
 // Meshes: free-form, lattice-form, Coons and tensor-product (8.7.4.5.5 to 8.7.4.5.8).
@@ -40,9 +41,34 @@ bool ValidBits(int bits, std::span<const int> allowed) {
   return std::ranges::find(allowed, bits) != allowed.end();
 }
 
-// Whether an axial or radial shading's entry holds its default value, which a written shading
-// leaves out: Domain [0 1] and Extend [false false].
+// Whether a function-based shading's entry holds its default value, which a written shading
+// leaves out: Domain exactly [0 1 0 1], and a Matrix that is the identity to within 2^-19.
+bool IsDefaultFunctionBasedEntry(KSAtom key, CosArray array) {
+  if (key == atoms::Domain) {
+    if (array.size() != 4) return false;
+    constexpr double kDefault[] = {0, 1, 0, 1};
+    for (size_t i = 0; i < 4; ++i) {
+      if (array[i].AsNumber() != kDefault[i]) return false;
+    }
+    return true;
+  }
+  if (key == atoms::Matrix) {
+    if (array.size() != 6) return false;
+    std::array<double, 6> matrix{};
+    for (size_t i = 0; i < 6; ++i) {
+      const std::optional<double> value = array[i].AsNumber();
+      if (!value) return false;
+      matrix[i] = *value;
+    }
+    return IsIdentityMatrix(matrix);
+  }
+  return false;
+}
+
+// Whether a shading's entry holds its default value, which a written shading leaves out: for an
+// axial or radial one, Domain [0 1] and Extend [false false].
 bool IsDefaultEntry(int32_t type, KSAtom key, CosValue value) {
+  if (type == kFunctionBased) return IsDefaultFunctionBasedEntry(key, value.AsArray());
   if (type != kAxial && type != kRadial) return false;
   const CosArray array = value.AsArray();
   if (!array || array.size() != 2) return false;

@@ -1,5 +1,8 @@
 #include "print/resource_registry.h"
 
+#include <optional>
+
+#include "graphics/model/graphic.h"
 #include "graphics/print/print_color.h"
 #include "graphics/print/print_values.h"
 #include "print/print_interface.h"
@@ -14,15 +17,31 @@ void ReleaseObject(void* object) {
   Ref<const RefCounted>::Adopt(static_cast<const RefCounted*>(object)).reset();
 }
 
+std::optional<std::string_view> IntentName(kce::Intent intent) {
+  switch (intent) {
+    case kce::Intent::kPerceptual:
+      return "Perceptual";
+    case kce::Intent::kRelativeColorimetric:
+      return "RelColorimetric";
+    case kce::Intent::kSaturation:
+      return "Saturation";
+    case kce::Intent::kAbsoluteColorimetric:
+      return "AbsColorimetric";
+  }
+  return std::nullopt;
+}
+
 // The colour settings of a new graphics state, with overprint mode 1: the session starts each
 // downloaded colour resource from them. A new state has no black-generation or undercolor-removal
 // function of its own (the printer's stay), so "BG" and "UCR" hold null.
 Ref<ValueDict> DefaultGStateColorOptions() {
+  ColorRendering state;
+  state.nonzero_overprint = true;
   Ref<ValueDict> options = NewPrintDict();
-  PrintPutString(*options, "RI", "RelColorimetric");
-  PrintPutNumber(*options, "OPM", 1);
-  PrintPutObject(*options, "BG", nullptr);
-  PrintPutObject(*options, "UCR", nullptr);
+  if (const auto intent = IntentName(state.intent)) PrintPutString(*options, "RI", *intent);
+  PrintPutNumber(*options, "OPM", state.nonzero_overprint ? 1 : 0);
+  PrintPutObject(*options, "BG", state.black_generation);
+  PrintPutObject(*options, "UCR", state.undercolor_removal);
   return options;
 }
 

@@ -122,8 +122,9 @@ struct _t_PD3DViewPort : KSAlloc {
   bool mInteractive = true;  // 3DI
   uint16_t mRotation = 0;    // of the annotation's page
   bool mActivated = false;
-  bool mSharesScene = false;  // scenes are never shared, so this stays clear
-  bool mHasViewBox = false;   // 3DB given
+  // Another active viewport shows the same scene, reached through a 3D reference dictionary.
+  bool mSharesScene = false;
+  bool mHasViewBox = false;  // 3DB given
   bool mViewBoxComputed = false;
   KSFixedRect mViewRect = {};  // where the scene is drawn on the page
   KSFixedRect mViewBox = {};   // 3DB, or the annotation's own box

@@ -35,6 +35,7 @@ struct ZipPackage::Snapshot {
   std::vector<std::shared_ptr<ZipPkgEntry>> pending;
   bool modified = false;
   bool repair_pending = false;
+  bool mimetype_conformant = false;
   int32_t conformance = 0;
 };
 
@@ -94,6 +95,7 @@ void ZipPackage::OpenArchive() {
     return;
   }
   if (mimetype->method == 0 && mimetype->offset == 0 && LocalHeaderMethod(*file_, *mimetype) == 0) {
+    mimetype_conformant_ = true;
     return;
   }
   if (rule & kMimetypeStrict) Raise(46);
@@ -248,6 +250,7 @@ void ZipPackage::SetMimeType(const std::string& text) {
   auto file = GetFile(kMimetype, false);
   file->SetCompression(0);
   file->Write(text);
+  mimetype_conformant_ = true;
 }
 
 std::string ZipPackage::GetMimeType() {
@@ -354,6 +357,7 @@ void ZipPackage::Start(std::shared_ptr<IPkgFSFile> target, bool separate) {
   snapshot->pending = pending_;
   snapshot->modified = modified_;
   snapshot->repair_pending = repair_pending_;
+  snapshot->mimetype_conformant = mimetype_conformant_;
   snapshot->conformance = conformance_;
   snapshot_ = std::move(snapshot);
   target_ = std::move(target);
@@ -508,6 +512,7 @@ void ZipPackage::CancelUpdate() {
   properties_.Cancel();
   modified_ = snapshot_->modified;
   repair_pending_ = snapshot_->repair_pending;
+  mimetype_conformant_ = snapshot_->mimetype_conformant;
   conformance_ = snapshot_->conformance;
   update_mode_ = mode_;
   if (target_ != file_) target_->Close();

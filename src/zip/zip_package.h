@@ -70,7 +70,7 @@ class ZipPkgStream {
   int mode_;
   bool open_ = true;
   bool direct_ = false;                  // writing into the update's target
-  bool raw_ = false;                     // writing compressed bytes into `memory_`
+  bool raw_ = false;                     // compressed bytes, read or written as stored data
   std::unique_ptr<EntryReader> reader_;  // over the archive
   std::unique_ptr<Spill> spill_;         // over a spill store
   std::optional<std::string> memory_;    // over bytes not yet written, or being written
@@ -267,6 +267,7 @@ class ZipPackage {
   std::unique_ptr<Snapshot> snapshot_;
   int32_t conformance_ = 0;
   bool repair_pending_ = false;
+  bool mimetype_conformant_ = false;  // a conformant "mimetype" was read or written
   IXMLParser* parser_;
   PkgPropertyMgr properties_;
 };

@@ -90,13 +90,18 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
   if (!read && !write) Raise(22);
   if (read && write) Raise(19);
   if (write) {
-    if (path_ == kMimetype && package.Enforced() && state_.method != 0) Raise(45);
+    // Under the UCF rule "mimetype" is written once, stored.
+    if (path_ == kMimetype && package.Enforced() &&
+        (state_.method != 0 || package.mimetype_conformant_)) {
+      Raise(45);
+    }
     // Compressed bytes keep the old header: only an entry of the archive has one.
     if (raw && !old_) Raise(19);
   }
   std::shared_ptr<ZipPkgStream> stream(new ZipPkgStream(shared_from_this(), mode));
   if (write) {
     state_.write_opened = true;
+    if (path_ == kMimetype) package.mimetype_conformant_ = true;
     if (raw && package.updating_ && !package.writing_) {
       package.writer_->Drop(path_);
       package.writer_->BeginRaw(*old_);
@@ -138,6 +143,7 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
     stored.method = 0;
     stored.uncompressed = stored.compressed;
     stream->reader_ = std::make_unique<EntryReader>(package.file_, stored, true);
+    stream->raw_ = true;
     return stream;
   }
   if (state_.changed) {

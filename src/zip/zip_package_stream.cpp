@@ -91,8 +91,9 @@ uint64_t ZipPkgStream::Seek(int64_t offset, SeekFrom origin) {
   const uint64_t target = static_cast<uint64_t>(base + offset);
   if (target == position_) return position_;
   if (direct_) Raise(23);
-  if (reader_ && entry_->old_->method != 0) {
-    // Deflated data cannot be entered in the middle: inflate it once into a spill store.
+  if (reader_ && !raw_ && entry_->old_->method != 0) {
+    // Deflated data cannot be entered in the middle: inflate it once into a spill store. A raw
+    // stream reads the compressed bytes as stored data, and seeks in them.
     auto spill = std::make_unique<Spill>();
     ReadEntry(entry_->Owner().file_, *entry_->old_, [&](const uint8_t* data, size_t size) {
       spill->store->Write(data, size);

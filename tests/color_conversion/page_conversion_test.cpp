@@ -746,6 +746,42 @@ TEST_F(PageConversion, AConvertedShadingLeavesOutItsDefaults) {
   }
 }
 
+// A function-based shading written anew leaves out a Domain of exactly [0 1 0 1] and a Matrix
+// within 2^-19 of the identity.
+TEST_F(PageConversion, ARewrittenFunctionBasedShadingLeavesOutItsDefaults) {
+  const std::string gold =
+      "/ColorSpace[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]"
+      "/C1[1 0.8 0]/N 1>>]";
+  const struct {
+    std::string entries;
+    bool domain, matrix;
+  } cases[] = {
+      {"/Domain[0 1 0 1]/Matrix[1 0 0 1 0 0]", false, false},
+      {"/Domain[0.0 1.0 0.0 1.0]/Matrix[1.000001 0 0 1 0 -0.000001]", false, false},
+      {"/Domain[0 2 0 1]/Matrix[1.00001 0 0 1 0 0]", true, true},
+      {"/Matrix[1 0 0 1 0 0.00001]", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    PDDoc doc = Open(OnePage("/Sh sh", "/Shading<</Sh 5 0 R>>",
+                             {"<</ShadingType 1" + c.entries + gold + "/Function 6 0 R>>",
+                              StreamObject("/FunctionType 0/Domain[0 1 0 1]/Range[0 1]/Size[2 2]"
+                                           "/BitsPerSample 8",
+                                           std::string("\x00\x40\x80\xFF", 4))}));
+    action.action = kCCActionConvert;
+    action.csAttrsAny = kCCCsAlternate;
+    Convert(doc);
+    const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
+    ASSERT_TRUE(made);
+    // The spot stays and its alternate goes to the destination.
+    ASSERT_TRUE(made.FindArray(atoms::ColorSpace));
+    EXPECT_TRUE(made.FindArray(atoms::ColorSpace)[2].IsName(atoms::DeviceCMYK));
+    EXPECT_EQ(made.Has(atoms::Domain), c.domain);
+    EXPECT_EQ(made.Has(atoms::Matrix), c.matrix);
+    EXPECT_TRUE(made.Has(atoms::Function));
+  }
+}
+
 TEST_F(PageConversion, AShadingThatCannotBeReadStaysAsItIs) {
   PDDoc doc = Open(OnePage("0 0 1 rg 0 0 5 5 re f /S sh", "/Shading<</S 5 0 R>>",
                            {"<</ShadingType 3/ColorSpace/DeviceRGB/Coords[0 0 -1 0 0 10]"

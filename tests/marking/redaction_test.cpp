@@ -218,6 +218,49 @@ TEST(RedactionCoverage, WholeAndPartialRegions) {
   EXPECT_FALSE(redaction::RegionsCoveringRect(low, box, 0xFFFF, nullptr, 0.3).counts);
 }
 
+// A slanted quadrilateral holds the points of its edges and corners and nothing past them, also
+// level with its rightmost corner.
+TEST(RedactionCoverage, PointsInASlantedQuad) {
+  KSFixedQuad quad;
+  quad.tl = {F(0), F(10)};
+  quad.tr = {F(10), F(12)};
+  quad.bl = {F(2), F(0)};
+  quad.br = {F(12), F(2)};
+  const std::pair<redaction::RealPoint, bool> cases[] = {
+      {{5, 11}, true},    {{1, 5}, true},     {{11, 7}, true},   {{7, 1}, true},
+      {{6, 6}, true},     {{0, 10}, true},    {{12, 2}, true},   {{0, 0}, false},
+      {{12, 12}, false},  {{5, 11.5}, false}, {{7, 0.5}, false}, {{0.5, 2}, false},
+      {{11.5, 10}, false}};
+  for (const auto& [point, inside] : cases) {
+    EXPECT_EQ(redaction::PointInQuad(point, quad), inside) << point.x << " " << point.y;
+  }
+  // Level with the rightmost corner: on a steep edge there, or just inside or outside it.
+  KSFixedQuad steep;
+  steep.tl = {F(0), F(10)};
+  steep.tr = {F(10), F(10.0017)};
+  steep.bl = {F(0), F(0)};
+  steep.br = {F(10.0017), F(0)};
+  for (const auto& [point, inside] :
+       std::initializer_list<std::pair<redaction::RealPoint, bool>>{{{10.0009, 5}, true},
+                                                                    {{10.0011, 3.5}, true},
+                                                                    {{10.0017, 12}, false},
+                                                                    {{10.0017, -2}, false}}) {
+    EXPECT_EQ(redaction::PointInQuad(point, steep), inside) << point.x << " " << point.y;
+  }
+  // A box that juts out past the right edge is not inside, though its corners share A's x.
+  KSFixedRect jutting = {F(6), F(8), F(12), F(6)};
+  EXPECT_FALSE(RedactRectInQuad(&jutting, &quad));
+  KSFixedRect within = {F(4), F(8), F(10), F(4)};
+  EXPECT_TRUE(RedactRectInQuad(&within, &quad));
+  redaction::RealPoint at;
+  EXPECT_EQ(redaction::SegmentIntersection({0, 0}, {10, 10}, {0, 10}, {10, 0}, at), 1);
+  EXPECT_NEAR(at.x, 5, 1e-9);
+  EXPECT_NEAR(at.y, 5, 1e-9);
+  EXPECT_EQ(redaction::SegmentIntersection({0, 0}, {4, 4}, {2, 2}, {6, 6}, at), 2);
+  EXPECT_EQ(redaction::SegmentIntersection({0, 0}, {4, 4}, {5, 5}, {6, 6}, at), 0);
+  EXPECT_EQ(redaction::SegmentIntersection({1, 0}, {1, 4}, {1, 2}, {1, 6}, at), 2);
+}
+
 TEST(RedactionCoverage, PointsInQuads) {
   const KSFixedQuad quad = Quad(0, 0, 10, 10);
   const std::pair<redaction::RealPoint, bool> cases[] = {

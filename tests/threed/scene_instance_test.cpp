@@ -176,6 +176,32 @@ TEST_F(SceneInstance, AnAnnotationShowsItsAppearanceUntilItsSceneRuns) {
   EXPECT_EQ(info_flags(), kPD3DInfoInactive);
 }
 
+// Switching a viewport to the state it is in tells nobody; nested dirty locks all end.
+TEST_F(SceneInstance, ActivatingTwiceBroadcastsOnce) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  const auto count = [&](uint32_t kind) { return std::count(heard.begin(), heard.end(), kind); };
+  PD3DViewPortSetActive(*viewport, false, true);
+  EXPECT_EQ(count(kChangeDeactivated), 0);
+  PD3DViewPortSetActive(*viewport, true, true);
+  PD3DViewPortSetActive(*viewport, true, true);
+  EXPECT_EQ(count(kChangeActivated), 1);
+  EXPECT_TRUE(viewport->mViewReadable);
+  PD3DViewPortSetActive(*viewport, false, true);
+  PD3DViewPortSetActive(*viewport, false, true);
+  EXPECT_EQ(count(kChangeDeactivated), 1);
+  {
+    const _t_PD3DViewPort::DirtyLock outer(*viewport);
+    {
+      const _t_PD3DViewPort::DirtyLock inner(*viewport);
+      EXPECT_EQ(viewport->mDirtyLockCount, 2);
+    }
+    EXPECT_EQ(viewport->mDirtyLockCount, 1);
+  }
+  EXPECT_EQ(viewport->mDirtyLockCount, 0);
+}
+
 TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   load_answer = true;

@@ -247,6 +247,13 @@ TEST(ZipPackage, MimetypeRulesFollowThePolicies) {
   EXPECT_EQ(check->GetFile("mimetype", true)->Read(), "t/x");
   EXPECT_EQ(check->GetFile("mimetype", true)->GetCompression(), 0);
 
+  // A conformant "mimetype", whether read or written, is not written again through a stream.
+  auto conformant = ZipPackage::Open(folder / "fixed2.zip", kModeRead | kModeWrite, &enforced);
+  EXPECT_EQ(CodeOf([&] { conformant->GetFile("mimetype", true)->OpenStream(kModeWrite); }), 45);
+  EXPECT_EQ(CodeOf([&] { lacking->GetFile("mimetype", true)->OpenStream(kModeWrite); }), 45);
+  auto unchecked = ZipPackage::Open(folder / "fixed2.zip", kModeRead | kModeWrite);
+  EXPECT_EQ(CodeOf([&] { unchecked->GetFile("mimetype", true)->OpenStream(kModeWrite); }), -1);
+
   TempFolder empty;
   auto fresh = ZipPackage::Open(empty / "n.zip", kModeWrite | kModeTruncate, &enforced);
   fresh->BeginUpdateInPlace();
@@ -451,6 +458,15 @@ TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
   EXPECT_LT(raw.size(), text.size());
   EXPECT_EQ(ReadFile(path).find(raw) != std::string::npos, true);
   EXPECT_EQ(ReadSome(*package->GetFile("b.txt", true)->OpenStream(kModeRead, true), 10), "b");
+  // A raw stream seeks in the compressed bytes: they are stored data to it.
+  {
+    auto stream = a->OpenStream(kModeRead, true);
+    EXPECT_EQ(ReadSome(*stream, 4), raw.substr(0, 4));
+    EXPECT_EQ(stream->Seek(1, SeekFrom::kStart), 1u);
+    EXPECT_EQ(ReadSome(*stream, 10000), raw.substr(1));
+    EXPECT_EQ(stream->Seek(-3, SeekFrom::kEnd), raw.size() - 3);
+    EXPECT_EQ(ReadSome(*stream, 10000), raw.substr(raw.size() - 3));
+  }
 
   // Written back raw into an update, the bytes keep the entry's CRC-32 and sizes.
   {
@@ -511,6 +527,39 @@ TEST(PackageStreams, RawBytesWrittenOutsideAnUpdateWaitInTheEntry) {
   a->Write(longer, true);
   EXPECT_EQ(CodeOf([&] { a->Read(); }), 31);
   EXPECT_EQ(CodeOf([&] { package->GetFile("new.txt", false)->OpenStream(kModeWrite, true); }), 19);
+}
+
+// A deflate entry that is given no bytes is stored empty: method 0, sizes 0 and CRC-32 0; one
+// read in single bytes gives what one block read gives.
+TEST(PackageStreams, AnEntryWrittenEmptyIsStoredAndBytesReadOneByOneMatch) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i * 7919 % 1000) + " ";
+  {
+    auto package = ZipPackage::NewPackage(path, "t/x", true);
+    auto empty = package->GetFile("empty.txt", false);
+    EXPECT_EQ(empty->GetCompression(), 8);
+    empty->OpenStream(kModeWrite)->Close();
+    auto full = package->GetFile("full.txt", false)->OpenStream(kModeWrite);
+    WriteText(*full, text);
+    full->Close();
+    package->CommitUpdate();
+  }
+  auto package = ZipPackage::Open(path, kModeRead);
+  const auto empty = package->GetFile("empty.txt", true);
+  EXPECT_EQ(empty->GetCompression(), 0);
+  EXPECT_EQ(empty->GetSize(), 0u);
+  EXPECT_EQ(empty->GetCompressedSize(), 0u);
+  EXPECT_EQ(empty->GetCRC(), 0u);
+  const auto full = package->GetFile("full.txt", true);
+  EXPECT_EQ(full->GetCompression(), 8);
+  auto stream = full->OpenStream(kModeRead);
+  std::string bytes;
+  uint8_t byte = 0;
+  while (stream->Read(&byte, 1) == 1) bytes.push_back(static_cast<char>(byte));
+  EXPECT_EQ(bytes, text);
+  EXPECT_EQ(ReadSome(*full->OpenStream(kModeRead), text.size() + 10), text);
 }
 
 TEST(PackageStreams, WriteStreamsGoIntoTheUpdateOneAtATime) {

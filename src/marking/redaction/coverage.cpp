@@ -1,6 +1,7 @@
 #include "marking/redaction/coverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <optional>
@@ -95,6 +96,27 @@ void Order(RealPoint& a, RealPoint& b) {
 // A corner lies on p's right side when its x is larger, or with equal x its y.
 bool RightOf(RealPoint corner, RealPoint p) {
   return corner.x > p.x || (corner.x == p.x && corner.y > p.y);
+}
+
+// Whether p lies within 0.001 of the segment from u to v.
+bool NearSegment(RealPoint p, RealPoint u, RealPoint v) {
+  const double dx = v.x - u.x, dy = v.y - u.y;
+  const double length = dx * dx + dy * dy;
+  const double t =
+      length > 0 ? std::clamp(((p.x - u.x) * dx + (p.y - u.y) * dy) / length, 0.0, 1.0) : 0;
+  return std::hypot(p.x - (u.x + t * dx), p.y - (u.y + t * dy)) <= 0.001;
+}
+
+// Whether a ray from p towards smaller x crosses the closed boundary `ring` an odd number of
+// times; a corner at p's height counts for the edge that lies above it.
+bool CrossesOddly(RealPoint p, const std::array<RealPoint, 4>& ring) {
+  bool odd = false;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const RealPoint u = ring[i], v = ring[(i + 1) % ring.size()];
+    if ((u.y > p.y) == (v.y > p.y)) continue;
+    if (u.x + (p.y - u.y) * (v.x - u.x) / (v.y - u.y) < p.x) odd = !odd;
+  }
+  return odd;
 }
 
 }  // namespace
@@ -204,14 +226,15 @@ bool PointInQuad(RealPoint p, const KSFixedQuad& q) {
   RealPoint at;
   if (SegmentIntersection(p, a, b, a, at) == 2) return RightOf(a, p) != RightOf(b, p);
   if (SegmentIntersection(p, a, c, a, at) == 2) return RightOf(c, p) != RightOf(a, p);
-  // The line from A through p, followed to x = E.x; a vertical one meets it at p's own height.
-  RealPoint f;
+  // The line through p and A is vertical, and never reaches x = E.x: the point is inside when
+  // it lies on an edge at A, or when a ray from it to the left crosses the boundary an odd number
+  // of times (counting the edges at A too, which such a ray can also cross).
   if (std::fabs(a.x - p.x) <= 0.001) {
-    f = {e.x, p.y};
-  } else {
-    const double slope = (p.y - a.y) / (p.x - a.x);
-    f = {e.x, a.y + slope * (e.x - a.x)};
+    return NearSegment(p, a, b) || NearSegment(p, a, c) || CrossesOddly(p, {a, c, d, b});
   }
+  // The line from A through p, followed to x = E.x.
+  const double slope = (p.y - a.y) / (p.x - a.x);
+  const RealPoint f = {e.x, a.y + slope * (e.x - a.x)};
   if (f == d) return true;
   const int n =
       (SegmentIntersection(p, f, d, b, at) > 0) + (SegmentIntersection(p, f, d, c, at) > 0);

@@ -76,5 +76,54 @@ TEST(JpegKernelsTest, NearlyNeutralChromaGivesGrey) {
   EXPECT_EQ(rgb[0][1], 129);
 }
 
+// Blocks of a DC coefficient alone, with the quantiser at its position 0 (where the transform's
+// scale factor is 1): every sample is the descaled value, limited to the sample range, in every
+// kernel set.
+TEST(JpegKernelsTest, AFlatBlockIsLimitedAsAWhole) {
+  struct Case {
+    int16_t dc;
+    uint16_t step;
+    int16_t sample;
+  } cases[] = {
+      {10, 16, 160}, {-125, 16, -1024}, {125, 16, 1016}, {2000, 16, 1016}, {-2000, 16, -1024},
+  };
+  for (const Case& c : cases) {
+    QuantSpec steps;
+    steps.fill(1);
+    steps[0] = c.step;
+    const QuantTableRecord quant(steps);
+    Block block{};
+    block[0] = c.dc;
+    for (const Kernels* kernels : {&kPortableKernels, &FastestKernels()}) {
+      for (InverseTransform* transform :
+           {kernels->inverse_dct, &InverseDct8x8Coarse, &InverseDct8x8}) {
+        Block samples;
+        transform(block, quant, samples.data(), kBlockSide);
+        for (const int16_t sample : samples) ASSERT_EQ(sample, c.sample) << c.dc << " " << c.step;
+      }
+    }
+    int16_t one = 0;
+    InverseDct1x1(block, quant, &one, 1);
+    EXPECT_EQ(one, c.sample) << c.dc << " " << c.step;
+  }
+}
+
+// A reduced block of zeros is mid-grey: level 128, stored as 8 * 128 - 1027.
+TEST(JpegKernelsTest, AZeroReducedBlockIsMidGrey) {
+  QuantSpec steps;
+  steps.fill(16);
+  const QuantTableRecord quant(steps);
+  const Block block{};
+  for (const auto& [transform, side] :
+       {std::pair{&InverseDct2x2, 2}, {&InverseDct4x4, 4}, {&InverseDct6x6, 6}}) {
+    Block samples;
+    samples.fill(0);
+    transform(block, quant, samples.data(), kBlockSide);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) EXPECT_EQ(samples[y * kBlockSide + x], -3) << side;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zolf::jpeg
