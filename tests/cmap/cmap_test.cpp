@@ -226,6 +226,25 @@ TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
   EXPECT_RAISES(kErrMissingCMap, PDCMapByName("../Identity-H"));
 }
 
+// A chain of "usecmap" too long to follow from its head may be short enough from further down.
+TEST(NamedCMaps, AChainCutShortLeavesItsLinksToBeHad) {
+  const test::TempFolder folder;
+  constexpr int kLinks = 10;
+  for (int i = 0; i + 1 < kLinks; ++i) {
+    test::WriteFile(folder / std::to_string(i), "/CMapName /C" + std::to_string(i) + " def /C" +
+                                                    std::to_string(i + 1) + " usecmap");
+  }
+  test::WriteFile(folder / std::to_string(kLinks - 1), "/CMapName /C" + std::to_string(kLinks - 1) +
+                                                           " def 1 begincidchar <41> 9 endcidchar");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("C0"));
+  ExpectMappings(*PDCMapByName("C5"), {{"41", "0009"}});
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("C0"));
+  PDCMapCacheFree(false);
+}
+
 TEST(NamedCMaps, AFileIsReadAgainOnceEveryUserHasReleasedIt) {
   const test::TempFolder folder;
   test::WriteFile(folder / "a", "/CMapName/Mine-H\n1 begincidchar <41> 34 endcidchar");
