@@ -49,7 +49,10 @@ Ref<PDCMap> LoadFile(std::string_view name, ThreadCMaps& thread) {
 
   const ScopedValue loading(thread.loading, thread.loading + 1);
   Ref<PDCMap> cmap;
-  Require(Try([&] { cmap = PDCMapParse(*text); }) != kErrNoMemory, kErrNoMemory);
+  const KSErrorCode error = Try([&] { cmap = PDCMapParse(*text); });
+  Require(error != kErrNoMemory, kErrNoMemory);
+  // The name goes on the missing list, so this is the only word of what was wrong with the file.
+  if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   return cmap;
 }
 

@@ -226,6 +226,23 @@ TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
   EXPECT_RAISES(kErrMissingCMap, PDCMapByName("../Identity-H"));
 }
 
+TEST(NamedCMaps, ADamagedFileIsLoggedAndThenMissing) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "a", "/CMapName /Damaged-H def 1 begincidchar <41> endcidchar");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("Damaged-H"));
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("Damaged-H"));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("HANDLER "), 0u) << logged;
+  EXPECT_NE(logged.find("(err 0x2003003c)\n"), logged.npos) << logged;
+  // Once on the missing list, the file is not read again.
+  EXPECT_EQ(logged.find("HANDLER ", 1), logged.npos) << logged;
+  PDCMapCacheFree(false);
+}
+
 // A chain of "usecmap" too long to follow from its head may be short enough from further down.
 TEST(NamedCMaps, AChainCutShortLeavesItsLinksToBeHad) {
   const test::TempFolder folder;
