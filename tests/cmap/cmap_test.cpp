@@ -214,6 +214,13 @@ TEST(NamedCMaps, EveryInstalledFileLoadsByItsName) {
   EXPECT_GT(count, 100u);
 }
 
+TEST(NamedCMaps, OnlyThePredefinedHalfWidthCMapsAreListed) {
+  for (const char* name : {"90ms-RKSJ-H", "RKSJ-V", "KSC-Johab-V", "GB-EUC-H", "CNS-EUC-V"})
+    EXPECT_FALSE(PDCMapIsUnlistedName(name)) << name;
+  for (const char* name : {"90msp-RKSJ-H", "RKSJ", "GB-EUC", "UniJIS-UCS2-H", "ETen-B5-X", ""})
+    EXPECT_TRUE(PDCMapIsUnlistedName(name)) << name;
+}
+
 TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
   const test::TempFolder folder;
   test::WriteFile(folder / "a", "/CMapName/GB-EUC-H\n1 begincidchar <41> 9 endcidchar");
