@@ -176,8 +176,13 @@ void PDPageDrawContentsToWindowWithCab(PDPage page, void* window, PDSurface* sur
                                        const KSDoubleMatrix* matrix, KSCab params,
                                        const KSDoubleRect* update, KSCancelProc cancel,
                                        void* cancel_data) {
+  DrawOptions options = DrawOptions::FromDrawingCab(params);
+  // Bicubic resampling is a way of smoothing images, and asks for it even alone.
+  if (params && KSCabGetBool(params, "SmoothImageUsingBicubicResampling", false)) {
+    options.antialias |= kAntialiasImages;
+  }
   DrawPage(page, window, surface, matrix,
-           {DrawOptions::FromDrawingCab(params), ToOptionalRect(update), {cancel, cancel_data}});
+           {std::move(options), ToOptionalRect(update), {cancel, cancel_data}});
 }
 
 }  // namespace zolf

@@ -302,6 +302,22 @@ TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
 }
 
 // Black and white are matched to within a thousandth, the bound itself left out.
+// Bicubic resampling is a way of smoothing images, and asks for it alone.
+TEST_F(CabinetOnSurface, BicubicResamplingSmoothsImages) {
+  std::string stripes;
+  for (int i = 0; i < 16 * 16; ++i) stripes += i % 2 ? '\xFF' : '\0';
+  MakePage("40 0 0 40 0 0 cm BI /W 16/H 16/BPC 8/CS/G ID " + stripes + " EI");
+  const auto draw = [&](const char* key) {
+    const CabPtr cab(KSCabDup(params.get()));
+    if (key) KSCabPutBool(cab.get(), key, true);
+    DrawPage(cab.get());
+    return pixels;
+  };
+  const std::vector<uint8_t> plain = draw(nullptr), smooth = draw("SmoothImage");
+  EXPECT_NE(plain, smooth);
+  EXPECT_EQ(draw("SmoothImageUsingBicubicResampling"), smooth);
+}
+
 TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
   MakePage(
       "0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
