@@ -318,6 +318,33 @@ TEST_F(CabinetOnSurface, BicubicResamplingSmoothsImages) {
   EXPECT_EQ(draw("SmoothImageUsingBicubicResampling"), smooth);
 }
 
+// As in memory, the host's procedures hear the drawing's smoothing: the thread's, and the
+// cabinet's.
+TEST_F(CabinetOnSurface, TheThreadSmoothsAsTheDrawingDoesWhileItDraws) {
+  std::string filler;
+  for (int i = 0; i < 1000; ++i) filler += "q Q ";
+  MakePage(kRedCorner + filler);
+  using DrawWithCab = void(PDPage, void*, PDSurface*, KSBool, const KSDoubleMatrix*, KSCab,
+                           const KSDoubleRect*, KSCancelProc, void*);
+  auto* const draw =
+      reinterpret_cast<DrawWithCab*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0xD0000)[651]);
+  const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
+  KSCabPutBool(params.get(), "SmoothText", true);
+  KSCabPutBool(params.get(), "SmoothImageUsingBicubicResampling", true);
+  PDPrefSetAntialiasLevel(kAntialiasLineArt);
+  const KSCancelProc look = [](void*) -> KSBool {
+    smoothing_seen = PDPrefGetAntialiasLevel();
+    return false;
+  };
+  smoothing_seen = -1;
+  draw(page, nullptr, &surface, false, &identity, params.get(), nullptr, look, nullptr);
+  EXPECT_EQ(smoothing_seen, kAntialiasText | kAntialiasLineArt);
+  EXPECT_EQ(PDPrefGetAntialiasLevel(), kAntialiasLineArt);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+  PDPrefSetAntialiasLevel(0);
+}
+
 TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
   MakePage(
       "0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
