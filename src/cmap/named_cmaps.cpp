@@ -23,6 +23,9 @@ struct ThreadCMaps {
   // Null for a missing name. A CMap that only this map holds is read again when next asked for.
   Map<String, Ref<PDCMap>> by_name;
   int loading = 0;  // The files being parsed, each for the "usecmap" of the last.
+  // How often a chain of "usecmap" was cut short. A file whose chain was cut short from further up
+  // is not missing: asked for itself, it may load.
+  int cut_short = 0;
 };
 
 bool IsIdentityName(std::string_view name) {
@@ -36,13 +39,20 @@ bool IsIdentityName(std::string_view name) {
 
 Ref<PDCMap> LoadFile(std::string_view name, ThreadCMaps& thread) {
   const auto path = KSCMapFindFile(name);
-  if (!path || thread.loading >= limits::kCMapUseDepth) return nullptr;
+  if (!path) return nullptr;
+  if (thread.loading >= limits::kCMapUseDepth) {
+    ++thread.cut_short;
+    return nullptr;
+  }
   const auto text = KSCMapReadByName(name);
   if (!text) return nullptr;
 
   const ScopedValue loading(thread.loading, thread.loading + 1);
   Ref<PDCMap> cmap;
-  Require(Try([&] { cmap = PDCMapParse(*text); }) != kErrNoMemory, kErrNoMemory);
+  const KSErrorCode error = Try([&] { cmap = PDCMapParse(*text); });
+  Require(error != kErrNoMemory, kErrNoMemory);
+  // The name goes on the missing list, so this is the only word of what was wrong with the file.
+  if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   return cmap;
 }
 
@@ -54,7 +64,9 @@ Ref<PDCMap> PDCMapFindByName(std::string_view name) {
   if (known != thread.by_name.end() && (!known->second || known->second->ref_count() > 1)) {
     return known->second;
   }
+  const int cut_short = thread.cut_short;
   Ref<PDCMap> cmap = IsIdentityName(name) ? PDCMapNewIdentity() : LoadFile(name, thread);
+  if (!cmap && thread.loading > 0 && thread.cut_short != cut_short) return nullptr;
   return thread.by_name[String(name)] = std::move(cmap);
 }
 

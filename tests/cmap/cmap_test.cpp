@@ -214,6 +214,13 @@ TEST(NamedCMaps, EveryInstalledFileLoadsByItsName) {
   EXPECT_GT(count, 100u);
 }
 
+TEST(NamedCMaps, OnlyThePredefinedHalfWidthCMapsAreListed) {
+  for (const char* name : {"90ms-RKSJ-H", "RKSJ-V", "KSC-Johab-V", "GB-EUC-H", "CNS-EUC-V"})
+    EXPECT_FALSE(PDCMapIsUnlistedName(name)) << name;
+  for (const char* name : {"90msp-RKSJ-H", "RKSJ", "GB-EUC", "UniJIS-UCS2-H", "ETen-B5-X", ""})
+    EXPECT_TRUE(PDCMapIsUnlistedName(name)) << name;
+}
+
 TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
   const test::TempFolder folder;
   test::WriteFile(folder / "a", "/CMapName/GB-EUC-H\n1 begincidchar <41> 9 endcidchar");
@@ -224,6 +231,42 @@ TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
   ExpectMappings(*PDCMapByName("GB-EUC-H"), {{"41", "0009"}});
   EXPECT_RAISES(kErrMissingCMap, PDCMapByName("Loop"));
   EXPECT_RAISES(kErrMissingCMap, PDCMapByName("../Identity-H"));
+}
+
+TEST(NamedCMaps, ADamagedFileIsLoggedAndThenMissing) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "a", "/CMapName /Damaged-H def 1 begincidchar <41> endcidchar");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("Damaged-H"));
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("Damaged-H"));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("HANDLER "), 0u) << logged;
+  EXPECT_NE(logged.find("(err 0x2003003c)\n"), logged.npos) << logged;
+  // Once on the missing list, the file is not read again.
+  EXPECT_EQ(logged.find("HANDLER ", 1), logged.npos) << logged;
+  PDCMapCacheFree(false);
+}
+
+// A chain of "usecmap" too long to follow from its head may be short enough from further down.
+TEST(NamedCMaps, AChainCutShortLeavesItsLinksToBeHad) {
+  const test::TempFolder folder;
+  constexpr int kLinks = 10;
+  for (int i = 0; i + 1 < kLinks; ++i) {
+    test::WriteFile(folder / std::to_string(i), "/CMapName /C" + std::to_string(i) + " def /C" +
+                                                    std::to_string(i + 1) + " usecmap");
+  }
+  test::WriteFile(folder / std::to_string(kLinks - 1), "/CMapName /C" + std::to_string(kLinks - 1) +
+                                                           " def 1 begincidchar <41> 9 endcidchar");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("C0"));
+  ExpectMappings(*PDCMapByName("C5"), {{"41", "0009"}});
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("C0"));
+  PDCMapCacheFree(false);
 }
 
 TEST(NamedCMaps, AFileIsReadAgainOnceEveryUserHasReleasedIt) {

@@ -48,6 +48,11 @@ TEST(RichText, OnlyForeignParagraphsEndInABreak) {
       "<body APIVersion='Kestform:1'><p style='font-size:10pt'>"
       "<span style='font-size:6.6pt;vertical-align:+3pt'>2</span></p></body>");
   EXPECT_EQ(KSCabGetDouble(runs.get(), "0:textSize", 0), 10);
+  // Without a size around it, raised text is taken to be at its share of one.
+  const CabPtr alone = Parse(
+      "<body APIVersion='Kestform:1'><p>"
+      "<span style='font-size:6.6pt;vertical-align:+3pt'>2</span></p></body>");
+  EXPECT_EQ(KSCabGetDouble(alone.get(), "0:textSize", 0), 10.0);
 }
 
 TEST(RichText, MalformedTextIsKeptWhole) {

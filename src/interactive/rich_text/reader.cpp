@@ -20,8 +20,8 @@ namespace {
 using namespace run_keys;
 
 constexpr std::string_view kFormsApiVersion = "Kestform:";
-// Form fields give raised and lowered text this share of the size around it.
-constexpr double kFormsScriptScale = 0.66;
+// Form fields give raised and lowered text 0.66 of the size around it, which this brings back.
+constexpr double kFormsScriptUndoScale = 1.5151515151515151;
 constexpr size_t kChunkBytes = 65536;
 
 // The parser puts a name's namespace straight in front of it.
@@ -137,7 +137,10 @@ class RichTextParser {
   // In a run, raised and lowered text has the size of its surroundings.
   void RestoreScriptSize(double size) {
     if (!KSCabKnown(style(), kSuperscript) && !KSCabKnown(style(), kSubscript)) return;
-    if (size < 0) size = KSCabGetDouble(style(), kTextSize, -1) / kFormsScriptScale;
+    if (size < 0) {
+      size = KSCabGetDouble(style(), kTextSize, -1);
+      if (size > 0) size *= kFormsScriptUndoScale;
+    }
     if (size > 0) KSCabPutDouble(style(), kTextSize, size);
   }
 

@@ -176,8 +176,16 @@ void PDPageDrawContentsToWindowWithCab(PDPage page, void* window, PDSurface* sur
                                        const KSDoubleMatrix* matrix, KSCab params,
                                        const KSDoubleRect* update, KSCancelProc cancel,
                                        void* cancel_data) {
+  DrawOptions options = DrawOptions::FromDrawingCab(params);
+  // While it draws, the thread smooths as the drawing does: as it did, and as the cabinet asks.
+  const auto level = static_cast<int16_t>(Prefs().antialias_level | options.antialias);
+  const ScopedValue antialias(Prefs().antialias_level, level);
+  // Bicubic resampling is a way of smoothing images, and asks for it even alone.
+  if (params && KSCabGetBool(params, "SmoothImageUsingBicubicResampling", false)) {
+    options.antialias |= kAntialiasImages;
+  }
   DrawPage(page, window, surface, matrix,
-           {DrawOptions::FromDrawingCab(params), ToOptionalRect(update), {cancel, cancel_data}});
+           {std::move(options), ToOptionalRect(update), {cancel, cancel_data}});
 }
 
 }  // namespace zolf

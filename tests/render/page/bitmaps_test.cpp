@@ -302,6 +302,49 @@ TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
 }
 
 // Black and white are matched to within a thousandth, the bound itself left out.
+// Bicubic resampling is a way of smoothing images, and asks for it alone.
+TEST_F(CabinetOnSurface, BicubicResamplingSmoothsImages) {
+  std::string stripes;
+  for (int i = 0; i < 16 * 16; ++i) stripes += i % 2 ? '\xFF' : '\0';
+  MakePage("40 0 0 40 0 0 cm BI /W 16/H 16/BPC 8/CS/G ID " + stripes + " EI");
+  const auto draw = [&](const char* key) {
+    const CabPtr cab(KSCabDup(params.get()));
+    if (key) KSCabPutBool(cab.get(), key, true);
+    DrawPage(cab.get());
+    return pixels;
+  };
+  const std::vector<uint8_t> plain = draw(nullptr), smooth = draw("SmoothImage");
+  EXPECT_NE(plain, smooth);
+  EXPECT_EQ(draw("SmoothImageUsingBicubicResampling"), smooth);
+}
+
+// As in memory, the host's procedures hear the drawing's smoothing: the thread's, and the
+// cabinet's.
+TEST_F(CabinetOnSurface, TheThreadSmoothsAsTheDrawingDoesWhileItDraws) {
+  std::string filler;
+  for (int i = 0; i < 1000; ++i) filler += "q Q ";
+  MakePage(kRedCorner + filler);
+  using DrawWithCab = void(PDPage, void*, PDSurface*, KSBool, const KSDoubleMatrix*, KSCab,
+                           const KSDoubleRect*, KSCancelProc, void*);
+  auto* const draw =
+      reinterpret_cast<DrawWithCab*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0xD0000)[651]);
+  const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
+  KSCabPutBool(params.get(), "SmoothText", true);
+  KSCabPutBool(params.get(), "SmoothImageUsingBicubicResampling", true);
+  PDPrefSetAntialiasLevel(kAntialiasLineArt);
+  const KSCancelProc look = [](void*) -> KSBool {
+    smoothing_seen = PDPrefGetAntialiasLevel();
+    return false;
+  };
+  smoothing_seen = -1;
+  draw(page, nullptr, &surface, false, &identity, params.get(), nullptr, look, nullptr);
+  EXPECT_EQ(smoothing_seen, kAntialiasText | kAntialiasLineArt);
+  EXPECT_EQ(PDPrefGetAntialiasLevel(), kAntialiasLineArt);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+  PDPrefSetAntialiasLevel(0);
+}
+
 TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
   MakePage(
       "0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
