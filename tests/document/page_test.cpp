@@ -4,6 +4,7 @@
 #include "document/preferences.h"
 #include "document/reference_map.h"
 #include "io/files/file.h"
+#include "runtime/purge.h"
 #include "support/ready_reader.h"
 #include "zolf/destination.h"
 #include "zolf/thumbnail.h"
@@ -125,6 +126,34 @@ TEST_F(PageTest, RecordsAreCountedAndReused) {
   EXPECT_RAISES(kErrBadUnlock, PDPageRelease(records[0]));
   EXPECT_EQ(doc->ref_count, 1);
   EXPECT_RAISES(kErrBadParameter, PDDocAcquirePage(doc, 10));
+}
+
+// Drawing content that a drawing under way still holds.
+struct HeldContent : DrawingContent {
+  void Reset() override {}
+};
+
+TEST_F(PageTest, LowMemoryKeepsWhatADrawingHoldsAndRebuildsTheRest) {
+  const PDDoc doc = Open(FlatPdf(3));
+  Ref<DrawingContent> in_use = MakeRef<HeldContent>();
+  PDPage drawn = nullptr;
+  PDPage idle = nullptr;
+  {
+    const SmartPDPage first(doc, 0), second(doc, 1);
+    drawn = first.get();
+    idle = second.get();
+    drawn->drawing = in_use;
+    idle->drawing = MakeRef<HeldContent>();
+    idle->flags = 0x40;
+  }
+  KSCallPurgeProcs(UINT64_MAX);
+  EXPECT_EQ(doc->page_cache.Find(0), drawn);
+  EXPECT_EQ(drawn->drawing, in_use);
+  EXPECT_EQ(doc->page_cache.Find(1), nullptr);
+  EXPECT_EQ(idle->drawing, nullptr);
+  const SmartPDPage again(doc, 1);
+  EXPECT_EQ(again->drawing, nullptr);
+  EXPECT_EQ(again->flags, 0x40u);
 }
 
 TEST_F(PageTest, APageDictionaryGivesItsPageOrNothing) {
