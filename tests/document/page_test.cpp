@@ -307,6 +307,25 @@ TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   EXPECT_EQ(page->doc->errors.entries[0].code, kErrBadThumbnail);
 }
 
+TEST_F(PageTest, AThumbnailInUseOutlivesALowMemoryPurge) {
+  const SmartPDPage page = OpenPage("/MediaBox[0 0 72 72]");
+  const PDThumbMakerProcs maker = {sizeof maker, nullptr,
+                                   [](PDPage, KSFixed, uint16_t, uint16_t, void* rows,
+                                      void*) -> KSBool { return *static_cast<char*>(rows) = 'x'; },
+                                   nullptr};
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &maker, nullptr, atoms::DeviceGray, 8, 1, "ab",
+                    nullptr, nullptr, nullptr, nullptr);
+  const PDThumb thumb = PDPageAcquireThumb(page);
+  KSCallPurgeProcs(UINT64_MAX);
+  int32_t height = 0, width = 0;
+  const KSStm samples = PDThumbGetImageData(thumb, &height, &width, nullptr, nullptr);
+  char first = 0;
+  KSStmRead(&first, 1, 1, samples);
+  KSStmClose(samples);
+  EXPECT_EQ(first, 'x');
+  PDThumbRelease(thumb);
+}
+
 TEST_F(PageTest, IndexedThumbnailsMayHaveTheBitsOfTheirTable) {
   // Sixteen colours take four bits a pixel, although BitsPerComponent says eight: 4 x 2 pixels.
   const std::string table(16 * 3, 'c');
