@@ -44,6 +44,8 @@ PDFontMetricsRec PDFontGetStdMetrics(StandardFont font) {
   metrics.ascent = info.ascent;
   metrics.descent = info.descent;
   metrics.italicAngle = info.italic_angle;
+  // What the widths give a code that the font lacks.
+  metrics.missingWidth = static_cast<int16_t>(PDStdFontFindWidth(font, nullptr));
   return metrics;
 }
 
@@ -61,7 +63,6 @@ void PDGetStdFontMetricsAndWidths(const char* name, PDFontMetricsRec* metrics, u
     const StandardFontInfo& info = GetStandardFontInfo(*font);
     *metrics = PDFontGetStdMetrics(*font);
     metrics->fontBBox = {info.left, info.top, info.right, info.bottom};
-    metrics->missingWidth = static_cast<int16_t>(PDStdFontFindWidth(*font, nullptr));
   }
   if (!widths) return;
   const NamedEncoding encoding =

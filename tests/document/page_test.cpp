@@ -4,6 +4,7 @@
 #include "document/preferences.h"
 #include "document/reference_map.h"
 #include "io/files/file.h"
+#include "runtime/purge.h"
 #include "support/ready_reader.h"
 #include "zolf/destination.h"
 #include "zolf/thumbnail.h"
@@ -125,6 +126,34 @@ TEST_F(PageTest, RecordsAreCountedAndReused) {
   EXPECT_RAISES(kErrBadUnlock, PDPageRelease(records[0]));
   EXPECT_EQ(doc->ref_count, 1);
   EXPECT_RAISES(kErrBadParameter, PDDocAcquirePage(doc, 10));
+}
+
+// Drawing content that a drawing under way still holds.
+struct HeldContent : DrawingContent {
+  void Reset() override {}
+};
+
+TEST_F(PageTest, LowMemoryKeepsWhatADrawingHoldsAndRebuildsTheRest) {
+  const PDDoc doc = Open(FlatPdf(3));
+  Ref<DrawingContent> in_use = MakeRef<HeldContent>();
+  PDPage drawn = nullptr;
+  PDPage idle = nullptr;
+  {
+    const SmartPDPage first(doc, 0), second(doc, 1);
+    drawn = first.get();
+    idle = second.get();
+    drawn->drawing = in_use;
+    idle->drawing = MakeRef<HeldContent>();
+    idle->flags = 0x40;
+  }
+  KSCallPurgeProcs(UINT64_MAX);
+  EXPECT_EQ(doc->page_cache.Find(0), drawn);
+  EXPECT_EQ(drawn->drawing, in_use);
+  EXPECT_EQ(doc->page_cache.Find(1), nullptr);
+  EXPECT_EQ(idle->drawing, nullptr);
+  const SmartPDPage again(doc, 1);
+  EXPECT_EQ(again->drawing, nullptr);
+  EXPECT_EQ(again->flags, 0x40u);
 }
 
 TEST_F(PageTest, APageDictionaryGivesItsPageOrNothing) {
@@ -276,6 +305,25 @@ TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   // The failure is noted in the document's log once, when it is met.
   ASSERT_EQ(page->doc->errors.entries.size(), 1u);
   EXPECT_EQ(page->doc->errors.entries[0].code, kErrBadThumbnail);
+}
+
+TEST_F(PageTest, AThumbnailInUseOutlivesALowMemoryPurge) {
+  const SmartPDPage page = OpenPage("/MediaBox[0 0 72 72]");
+  const PDThumbMakerProcs maker = {sizeof maker, nullptr,
+                                   [](PDPage, KSFixed, uint16_t, uint16_t, void* rows,
+                                      void*) -> KSBool { return *static_cast<char*>(rows) = 'x'; },
+                                   nullptr};
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &maker, nullptr, atoms::DeviceGray, 8, 1, "ab",
+                    nullptr, nullptr, nullptr, nullptr);
+  const PDThumb thumb = PDPageAcquireThumb(page);
+  KSCallPurgeProcs(UINT64_MAX);
+  int32_t height = 0, width = 0;
+  const KSStm samples = PDThumbGetImageData(thumb, &height, &width, nullptr, nullptr);
+  char first = 0;
+  KSStmRead(&first, 1, 1, samples);
+  KSStmClose(samples);
+  EXPECT_EQ(first, 'x');
+  PDThumbRelease(thumb);
 }
 
 TEST_F(PageTest, IndexedThumbnailsMayHaveTheBitsOfTheirTable) {

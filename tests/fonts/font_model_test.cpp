@@ -121,6 +121,21 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
+// A standard font's missing width is that of its space, as its widths have it.
+TEST_F(FontModel, StandardFontsMissWithTheWidthOfTheirSpace) {
+  Open({kHelvetica + ">>", "<</Subtype/Type1/BaseFont/Courier>>",
+        "<</Subtype/Type1/BaseFont/Symbol>>", "<</Subtype/TrueType/BaseFont/TimesNewRoman,Bold>>"});
+  const int16_t expected[] = {278, 600, 250, 250};
+  for (uint32_t number = 1; number <= 4; ++number) {
+    PDFontMetricsRec metrics;
+    PDFontGetMetrics(Font(number), &metrics, sizeof metrics);
+    EXPECT_EQ(metrics.missingWidth, expected[number - 1]) << number;
+    uint16_t widths[256];
+    PDFontGetWidths(Font(number), widths);
+    EXPECT_EQ(widths[' '], expected[number - 1]) << number;
+  }
+}
+
 // Below the space ZapfDingbats has no width to stand in for a code it lacks; Symbol takes the
 // space's width.
 TEST_F(FontModel, StandardSymbolWidthsBelowTheSpace) {

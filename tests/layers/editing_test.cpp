@@ -65,6 +65,32 @@ TEST_F(LayersTest, FindsAnEqualMembershipBeforeMakingOne) {
   EXPECT_RAISES(kErrDifferentDocuments, PDOCMDCreate(Open(FlatPdf(1)), both, kOCMDAllOn));
 }
 
+TEST_F(LayersTest, AnnotationMembershipChangesAreAnnouncedWithTheirOutcome) {
+  const PDDoc other = OpenLayers({});
+  const PDOCMD foreign = PDOCMDGetFromCosObj(PDOCGGetCosObj(a_));
+  OpenLayers({.page = "/Annots[7 0 R]", .more = {"<</Subtype/Text>>"}});
+  std::string heard;
+  const Listener will(
+      kPDAnnotWillChange,
+      [](CosObj, KSAtom key, std::string* log) { *log += "<" + std::string(AtomName(key)); },
+      &heard);
+  const Listener did(
+      kPDAnnotDidChange,
+      [](CosObj, KSAtom key, KSErrorCode error, std::string* log) {
+        *log += std::string(AtomName(key)) + (error ? "!" : ">");
+      },
+      &heard);
+  PDAnnotSetOCMD(Object(7), Membership(4));
+  EXPECT_EQ(PDAnnotGetOCMD(Object(7)), Membership(4));
+  EXPECT_RAISES(kErrDifferentDocuments, PDAnnotSetOCMD(Object(7), foreign));
+  EXPECT_EQ(PDAnnotGetOCMD(Object(7)), Membership(4));
+  PDAnnotRemoveOCMD(Object(7));
+  EXPECT_FALSE(Object(7).Has(atoms::OC));
+  EXPECT_TRUE(PDAnnotIsCurrentlyVisible(Object(7), context_));
+  EXPECT_EQ(heard, "<OCOC><OCOC!<OCOC>");
+  EXPECT_NE(other, doc_);
+}
+
 TEST_F(LayersTest, RadioButtonsOfAnAlternateLeaveTheDefaultAlone) {
   OpenLayers({.properties = "/D<</RBGroups[[$A $C][]]>>"});
   const PDOCConfig alternate = PDOCConfigCreate(doc_);

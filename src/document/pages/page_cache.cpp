@@ -79,7 +79,9 @@ bool PageCache::PurgeContent() {
 
 void PageCache::UnbindIdle() {
   ForEach([&](PDPage page) {
-    if (page->ref_count == 0) Unbind(page);
+    // Content that a drawing under way still holds keeps its page's record, so that drawing and
+    // the next use of the page share it.
+    if (page->ref_count == 0 && !page->drawing) Unbind(page);
   });
 }
 

@@ -45,7 +45,8 @@ class PageCache {
 
   // Drops the drawing content that is not in use. Returns whether there was any.
   bool PurgeContent();
-  // Drops the records that nobody holds, so that their pages are read afresh.
+  // Drops the records that nobody holds, so that their pages are read afresh; a record whose
+  // drawing content is still in use stays.
   void UnbindIdle();
   // Destroys all records, held or not.
   void Clear();
