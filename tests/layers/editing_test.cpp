@@ -105,6 +105,13 @@ TEST_F(LayersTest, AMadeMembershipStatesOnlyWhatItsGroupsNeed) {
   EXPECT_TRUE(PDOCMDsAreCurrentlyVisible(both, context_));
 }
 
+TEST_F(LayersTest, AGroupNamedDirectlyIsTheMembershipOfItsOwn) {
+  OpenLayers({});
+  const PDOCG one[] = {a_, nullptr};
+  EXPECT_EQ(PDOCMDGetCosObj(PDOCMDFindOrCreate(doc_, one, kOCMDAnyOn)), Object(4).handle());
+  EXPECT_NE(PDOCMDGetCosObj(PDOCMDFindOrCreate(doc_, one, kOCMDAllOff)), Object(4).handle());
+}
+
 TEST_F(LayersTest, RadioButtonsOfAnAlternateLeaveTheDefaultAlone) {
   OpenLayers({.properties = "/D<</RBGroups[[$A $C][]]>>"});
   const PDOCConfig alternate = PDOCConfigCreate(doc_);
