@@ -133,6 +133,7 @@ TEST(Filters, DecodeKnownAndDamagedData) {
       {lzw, "\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", {"-----A---B"}},  // ISO 32000-1, 7.4.4.2
       {lzw, "\x80\x10\x60\x40", {"AAA", kErrFileIO}},
       {lzw, "\x80\x40\x80", {"", kErrFileIO}},
+      {lzw, "\x20\x90\xA0\x20", {"AB"}},  // no clear code before the data
       {Flate().decode, "", {""}},
       {Flate().decode, "not flate", {"", kErrFileIO}},
       {Flate({kPredictorPngUp, 2}).decode,

@@ -18,6 +18,7 @@
 #include "document/fixtures.h"
 #include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/dom_node.h"
+#include "dynamic_view/html/figures.h"
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
 #include "dynamic_view/html/locators.h"
@@ -191,6 +192,12 @@ TEST(LinkTargetTest, LeavesOutScriptSchemes) {
   EXPECT_TRUE(dynamic_view::IsIdentifier("a-b_1"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("a{}*"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("1a"));
+  for (const char* name : {"h1", "my-class_2", "x"}) {
+    EXPECT_TRUE(dynamic_view::IsIdentifier(name)) << name;
+  }
+  for (const char* name : {"", "a b", "-a", "caf\xc3\xa9", "\xe9t\xe9"}) {
+    EXPECT_FALSE(dynamic_view::IsIdentifier(name)) << name;
+  }
 }
 
 // The host may open a resource while a worker's failed run removes it, or a newer file of the
@@ -1049,6 +1056,50 @@ TEST_F(HtmlViewTest, DrawsOnePictureForEachPageThatContentMeets) {
   EXPECT_EQ(page.find("Drawn two"), std::string::npos);
   EXPECT_NE(page.find("<div class=\"VRNL_E_P\""), std::string::npos);
   DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+// Content on pages 2, 1, 2 of one element: one group a page, in the order the walk meets them;
+// object references and elements without content add nothing.
+TEST_F(HtmlViewTest, GroupsAnElementsContentByPageInWalkOrder) {
+  const std::string mark =
+      "/P <</MCID 0>> BDC 0 0 1 rg 10 10 20 20 re f EMC "
+      "/P <</MCID 1>> BDC 0 0 1 rg 40 40 20 20 re f EMC";
+  PDDoc doc = Open(
+      "%PDF-1.7\n1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 7 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>> endobj\n"
+      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 5 0 R>> endobj\n"
+      "4 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Contents 6 0 R>> endobj\n"
+      "5 0 obj <</Length " +
+      std::to_string(mark.size()) + ">> stream\n" + mark +
+      "\nendstream endobj\n6 0 obj <</Length " + std::to_string(mark.size()) + ">> stream\n" +
+      mark +
+      "\nendstream endobj\n"
+      "7 0 obj <</Type/StructTreeRoot/K[8 0 R]>> endobj\n"
+      "8 0 obj <</Type/StructElem/S/Figure/P 7 0 R/K[<</Type/MCR/Pg 4 0 R/MCID 0>> "
+      "<</Type/OBJR/Pg 3 0 R/Obj 2 0 R>> 9 0 R <</Type/MCR/Pg 4 0 R/MCID 1>>]>> endobj\n"
+      "9 0 obj <</Type/StructElem/S/Span/P 8 0 R/K[<</Type/MCR/Pg 3 0 R/MCID 0>> 10 0 R]>> endobj\n"
+      "10 0 obj <</Type/StructElem/S/Span/P 9 0 R>> endobj\n"
+      "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+  const description::CPDFStructureElement node(doc, CosDocGetObjByID(PDDocGetCosDoc(doc), 8));
+  std::vector<uint32_t> pages;
+  dynamic_view::ElementGroups groups;
+  std::vector<dynamic_view::StructurePtr> held;
+  const auto kid_at = [](const description::CPDFStructure& parent, int32_t index) {
+    return parent.GetKid(index);
+  };
+  dynamic_view::CollectPageGroups(node, 0, node.GetNumKids(), kid_at, pages, groups, held);
+  EXPECT_EQ(pages, (std::vector<uint32_t>{1, 0}));
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0]->Elements().size(), 2u);
+  EXPECT_EQ(groups[1]->Elements().size(), 1u);
+  // Only the kids asked for: the first two.
+  pages.clear();
+  groups.clear();
+  dynamic_view::CollectPageGroups(node, 0, 2, kid_at, pages, groups, held);
+  EXPECT_EQ(pages, (std::vector<uint32_t>{1}));
+  held.clear();
+  groups.clear();
   PDDocClose(doc);
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "document/pages/page.h"
 #include "layers/config.h"
 #include "layers/fixtures.h"
@@ -89,6 +91,51 @@ TEST_F(LayersTest, AnnotationMembershipChangesAreAnnouncedWithTheirOutcome) {
   EXPECT_TRUE(PDAnnotIsCurrentlyVisible(Object(7), context_));
   EXPECT_EQ(heard, "<OCOC><OCOC!<OCOC>");
   EXPECT_NE(other, doc_);
+}
+
+TEST_F(LayersTest, AMadeMembershipStatesOnlyWhatItsGroupsNeed) {
+  OpenLayers({.more = {"[/Or $A]", "<</Type/OCMD/OCGs $A/VE[/Or $A[/Not $B]]>>"}});
+  const PDOCG one[] = {a_, nullptr};
+  const PDOCG two[] = {a_, b_, nullptr};
+  const PDOCG swapped[] = {b_, a_, nullptr};
+  const PDOCG none[] = {nullptr};
+  const auto dict = [](PDOCMD membership) { return CosDict(PDOCMDGetCosObj(membership)); };
+  const CosDict all_on = dict(PDOCMDCreate(doc_, one, kOCMDAllOn));
+  EXPECT_EQ(all_on.Get(atoms::OCGs), Object(4));
+  EXPECT_FALSE(all_on.Has(atoms::P));
+  EXPECT_TRUE(
+      dict(PDOCMDCreate(doc_, one, kOCMDAllOff)).HasName(atoms::P, KSAtomFromString("AllOff")));
+  const PDOCMD any_on = PDOCMDFindOrCreate(doc_, two, kOCMDAnyOn);
+  EXPECT_EQ(Show(dict(any_on).Get(atoms::OCGs)), "[AB]");
+  EXPECT_FALSE(dict(any_on).Has(atoms::P));
+  EXPECT_EQ(PDOCMDFindOrCreate(doc_, swapped, kOCMDAnyOn), any_on);
+  EXPECT_NE(PDOCMDFindOrCreate(doc_, swapped, kOCMDAllOn), any_on);
+  EXPECT_EQ(PDOCMDCreate(doc_, none, kOCMDAllOn), nullptr);
+  EXPECT_EQ(PDOCMDFindOrCreate(doc_, nullptr, kOCMDAllOn), nullptr);
+  // An expression is matched by the object itself; a request without one never finds one that
+  // has it.
+  const PDOCMD with_ve = PDOCMDFindOrCreateEx(doc_, one, kOCMDAnyOn, Object(7));
+  EXPECT_EQ(dict(with_ve).Get(atoms::VE), Object(7));
+  EXPECT_EQ(PDOCMDFindOrCreateEx(doc_, one, kOCMDAnyOn, Object(7)), with_ve);
+  EXPECT_NE(PDOCMDFindOrCreate(doc_, one, kOCMDAnyOn), with_ve);
+  std::string named = Names(PDOCMDGetOCGs(Membership(8)));
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, "AB");
+  CosObj expression = kCosNullObj;
+  EXPECT_TRUE(PDOCMDGetVisibilityExpression(Membership(8), &expression));
+  EXPECT_EQ(Show(expression), "[/A[/B]]");
+  EXPECT_FALSE(PDOCMDGetVisibilityExpression(any_on, &expression));
+  EXPECT_TRUE(PDOCMDIsCurrentlyVisible(nullptr, context_));
+  const PDOCMD both[] = {any_on, nullptr};
+  EXPECT_TRUE(PDOCMDsAreCurrentlyVisible(nullptr, context_));
+  EXPECT_TRUE(PDOCMDsAreCurrentlyVisible(both, context_));
+}
+
+TEST_F(LayersTest, AGroupNamedDirectlyIsTheMembershipOfItsOwn) {
+  OpenLayers({});
+  const PDOCG one[] = {a_, nullptr};
+  EXPECT_EQ(PDOCMDGetCosObj(PDOCMDFindOrCreate(doc_, one, kOCMDAnyOn)), Object(4).handle());
+  EXPECT_NE(PDOCMDGetCosObj(PDOCMDFindOrCreate(doc_, one, kOCMDAllOff)), Object(4).handle());
 }
 
 TEST_F(LayersTest, RadioButtonsOfAnAlternateLeaveTheDefaultAlone) {

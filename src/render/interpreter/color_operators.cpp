@@ -58,8 +58,10 @@ void IPParser::SetColorSpace(PaintState& side, std::string_view name) {
   side.pattern.reset();
 }
 
+// The count is checked before the space changes: a refused operator leaves the colour as it was.
 void IPParser::SetDeviceColor(PaintState& side, Family family) {
   const Ref<const vexel::ColorSpace>& space = colors_->DeviceSpace(family);
+  Require(operands_.count() == static_cast<size_t>(space->components()), kErrBadColorArgumentCount);
   if (side.color.space != space) side.color.space = space;
   side.is_pattern_space = false;
   SetComponents(side);

@@ -131,6 +131,15 @@ TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
   }
 }
 
+// A device colour of the wrong count is refused before its space is taken: the colour in force
+// stays as it was.
+TEST_F(Painting, ARefusedDeviceColorLeavesTheColorAsItWas) {
+  for (const char* content : {"0 0 1 rg 0.5 0.5 k", "0 0 1 rg 0.5 0.5 g", "0 g 0 0 1 rg 1 0 g"}) {
+    EXPECT_EQ(Draw(content + kEverywhere, "", {}), kErrBadColorArgumentCount) << content;
+    EXPECT_EQ(ColorsAt({{5, 5}}), "004") << content;
+  }
+}
+
 TEST_F(Painting, ASoftMaskStaysWhereItWasSet) {
   Draw("/G gs 1 0 0 1 -50 0 cm 0 0 200 100 re f",
        "/ExtGState<</G<</SMask<</S/Luminosity/G 1 0 R>>>>>>",
