@@ -255,7 +255,9 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   if (!has_function && !mesh) return kCosNullObj;
 
   const vexel::ConversionOptionsDict options = OptionsFor(match.index, intent);
-  const auto target = action.embedProfile ? destination.space : Decalibrate(destination.space);
+  // The destination profile's numbers, also where the shading is then labelled with the device
+  // space of its family, as fills and images are.
+  const Ref<const ColorSpace>& target = destination.space;
   Ref<const vexel::Function> sampled;
   if (has_function) {
     const Ref<const vexel::Function> function = ShadingFunction(function_obj, space->components());

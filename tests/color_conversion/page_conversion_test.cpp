@@ -1,6 +1,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -721,6 +722,35 @@ TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
       EXPECT_EQ(made.AsStream().ReadAll().size(), 37u);
     }
   }
+}
+
+// A destination that is not embedded still gives its own numbers to a shading, as to a fill.
+TEST_F(PageConversion, AShadingTakesTheNumbersOfTheDestinationProfileAsAFillDoes) {
+  const std::string data = ReadFile("/usr/share/color/icc/ghostscript/ps_cmyk.icc");
+  KCEProfile other = nullptr;
+  ASSERT_EQ(KCMakeBufferProfile(&other, data.data(), static_cast<uint32_t>(data.size())),
+            kKCNoError);
+  action.destProfile = other;
+  action.embedProfile = 0;
+  PDDoc doc =
+      Open(OnePage("0.2 0.6 0.9 rg 0 0 10 10 re f /S sh", "/Shading<</S 5 0 R>>",
+                   {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function"
+                    "<</FunctionType 2/Domain[0 1]/C0[0.2 0.6 0.9]/C1[0.2 0.6 0.9]/N 1>>>>"}));
+  const std::string content = Convert(doc);
+  KCUnReferenceProfile(other);
+  std::istringstream fill(content.substr(0, content.find(" k")));
+  std::vector<float> filled(4);
+  for (float& value : filled) fill >> value;
+  const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+  const Ref<const vexel::Function> function =
+      color_conversion::ReadFunction(made.Get(atoms::Function));
+  ASSERT_TRUE(function);
+  std::vector<float> shaded(4);
+  const float start = 0;
+  function->Evaluate(&start, shaded.data());
+  for (size_t c = 0; c < 4; ++c) EXPECT_NEAR(shaded[c], filled[c], 1.5f / 255) << content;
 }
 
 TEST_F(PageConversion, AConvertedShadingLeavesOutItsDefaults) {

@@ -169,6 +169,22 @@ TEST_F(Linearizing, APageWithoutContentLeavesItsResourceDictionariesAsTheyAre) {
   page.Remove(atoms::Contents);
   SetNumerators(page, references);
   EXPECT_EQ(references[0].numerator, kHintDenominator);
+
+  // Nor does it need a colour space that an earlier page named and did not select.
+  const CosArray space = CosArray::New(doc->cos, CosKind::kIndirect);
+  space.Append(CosValue::Name(atoms::DeviceRGB));
+  const CosDict earlier = Page(doc, 3);
+  earlier.FindDict(atoms::Resources)
+      .Put(atoms::ColorSpace, CosDict::New(doc->cos, {{atoms::G, space}}));
+  earlier.FindStream(atoms::Contents).SetData(AsBytes("q Q"));
+  resources.Put(atoms::ColorSpace, CosDict::New(doc->cos, {{atoms::G, space}}));
+  SharedNumerators numerators;
+  references = {{space}};
+  numerators.SetNumerators(earlier, references);
+  EXPECT_EQ(references[0].numerator, 0);
+  references = {{space}};
+  numerators.SetNumerators(page, references);
+  EXPECT_EQ(references[0].numerator, kHintDenominator);
 }
 
 // The resources are looked for by name, and of two kinds with one name the later kind is.

@@ -55,9 +55,11 @@ class DivisorCalc {
       ScanContent();
     }
     // Images and the defaults use colour spaces without an operator. Other pages may still
-    // select them by name.
-    for (const auto& [name, resource] : pending_) {
-      if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);
+    // select them by name. A page without content draws nothing that would need them.
+    if (page_.Has(atoms::Contents)) {
+      for (const auto& [name, resource] : pending_) {
+        if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);
+      }
     }
     // An appearance dictionary of the annotation's own may still hold shared appearances.
     for (const CosDict annot : page_.FindArray(atoms::Annots)) {
