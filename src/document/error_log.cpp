@@ -37,8 +37,9 @@ int32_t PDDocErrLogGet(PDDoc doc, int32_t index, KSErrorCode* code, char* buffer
     Require(index >= 0 && index < PDDocErrLogCount(doc), kErrBadParameter);
     const ErrorLog::Entry& entry = doc->errors.entries[index];
     if (code) *code = entry.code;
-    buffer[0] = '\0';
+    // An entry without text leaves the caller's buffer as it was.
     if (!entry.text) return 0;
+    buffer[0] = '\0';
     return CopyOut(ToHostText(TextFromUtf8(*entry.text).get()), buffer, buffer_size);
   });
 }

@@ -3,6 +3,7 @@
 #include "cos/objects/version.h"
 #include "document/catalog.h"
 #include "document/claims.h"
+#include "document/error_log.h"
 #include "document/fixtures.h"
 #include "document/text_strings.h"
 #include "io/files/file.h"
@@ -222,10 +223,19 @@ TEST_F(DocumentTest, TheErrorLogKeepsCodesAndTexts) {
   EXPECT_EQ(PDDocErrLogGet(doc, 0, &code, text, sizeof text), 4);
   EXPECT_STREQ(text, "caf\xE9");
   EXPECT_EQ(code, kErrInternal);
+  // An entry without text answers its code and leaves the buffer as it was; a null C string is
+  // an empty text, which empties it.
   PDDocErrLogAddText(doc, kErrBadParameter, nullptr);
+  PDDocErrLogAdd(doc, kErrNoPages, nullptr);
   EXPECT_EQ(PDDocErrLogGet(doc, 1, &code, text, sizeof text), 0);
-  EXPECT_STREQ(text, "");
+  EXPECT_STREQ(text, "caf\xE9");
   EXPECT_EQ(code, kErrBadParameter);
+  EXPECT_EQ(PDDocErrLogGet(doc, 2, &code, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(code, kErrNoPages);
+  // Without room, nothing is read, and the index is not checked.
+  EXPECT_EQ(PDDocErrLogGet(doc, 9, &code, text, 0), 0);
+  EXPECT_RAISES(kErrBadParameter, PDDocErrLogGet(doc, -1, &code, text, sizeof text));
   PDDocErrLogClear(doc);
   EXPECT_RAISES(kErrBadParameter, PDDocErrLogGet(doc, 0, &code, text, sizeof text));
   EXPECT_TRUE(doc->errors.ShouldReport(2));
