@@ -150,5 +150,29 @@ TEST_F(ExtGStateTest, FoldingStatesAndTheWayBack) {
   EXPECT_TRUE(PDEExtGStateEqualsDict(*masked, Object(doc, 8)));
 }
 
+// A fold or a transition that ends with a dictionary the document already has makes no object.
+TEST_F(ExtGStateTest, FoldsAndTransitionsThatChangeNothingLeaveNoObjectBehind) {
+  const PDDoc doc =
+      OpenObjects({"<</TR/Identity>>", "<</TR2/Identity>>", "<</CA 0.5>>", "<</CA 0.7>>"});
+  const auto count_objects = [&] {
+    int32_t count = 0;
+    CosDocEnumIndirect(
+        doc->cos,
+        [](CosObj, CosObj, void* data) -> KSBool {
+          ++*static_cast<int32_t*>(data);
+          return true;
+        },
+        &count);
+    return count;
+  };
+  const int32_t before = count_objects();
+  const OwnedState transfer = StateOf(doc, 4), stroke = StateOf(doc, 6), lighter = StateOf(doc, 7);
+  const Ref<_t_PDEExtGState> folded = PDEExtGStateMergeDict(*transfer, Object(doc, 5), nullptr);
+  EXPECT_TRUE(CosObjEqual(folded->GetCosObjValue(), Object(doc, 5)));
+  EXPECT_TRUE(CosObjEqual(PDEExtGStateMakeResetDict(stroke.get(), lighter.get(), doc->cos),
+                          Object(doc, 7)));
+  EXPECT_EQ(count_objects(), before);
+}
+
 }  // namespace
 }  // namespace zolf::test

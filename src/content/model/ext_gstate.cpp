@@ -305,7 +305,11 @@ Ref<_t_PDEExtGState> PDEExtGStateMergeDict(_t_PDEExtGState& state, CosObj new_di
     if (IsPaired(key) || entry.value.IsNull() || copy.Has(key)) continue;
     copy.Put(key, TakenOver(doc, entry.value));
   }
-  if (CountEntries(copy) == CountEntries(next)) return PDEExtGStateAcquireForDict(next, matrix);
+  if (CountEntries(copy) == CountEntries(next)) {
+    // Nothing was added: the copy would stay behind in the document, unused.
+    CosObjDestroy(copy);
+    return PDEExtGStateAcquireForDict(next, matrix);
+  }
   // A merge that comes back shares the dictionary of the first; a state bound to a matrix stays
   // a state of its own.
   const Ref<_t_PDEExtGState> shared = PDEDocExtGStateForNewDict(copy);
@@ -349,6 +353,8 @@ CosObj PDEExtGStateMakeResetDict(_t_PDEExtGState* previous, _t_PDEExtGState* cur
   reset(atoms::AIS, CosValue::Bool(false));
   reset(atoms::BM, CosValue::Name(atoms::Normal));
   if (put || !current) return working;
+  // The current state already sets all that the previous one did; its copy is not needed.
+  CosObjDestroy(working);
   return current->GetCosObjValue();
 }
 

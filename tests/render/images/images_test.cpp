@@ -206,6 +206,47 @@ TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
             "400 004 004 400");
 }
 
+// A palette may have more entries than one byte can index; an index past its end paints entry 0.
+// A YCC codestream is drawn in RGB.
+TEST_F(Images, Jpeg2000PalettesOfAnySizeAndYccAreDrawnInRgb) {
+  constexpr size_t kEntries = 300;
+  std::string columns[3] = {std::string(kEntries, '\0'), std::string(kEntries, '\0'),
+                            std::string(kEntries, '\0')};
+  columns[0][0] = '\xFF';                                    // 0: red
+  columns[1][1] = '\xFF';                                    // 1: green
+  columns[2][kEntries - 1] = '\xFF';                         // 299: blue
+  for (std::string& column : columns) column[256] = '\xFF';  // 256: white
+  JpxEncodeParams params = {.width = 32,
+                            .height = 32,
+                            .colors = 1,
+                            .bits_per_component = 16,
+                            .lossless = true,
+                            .color_specs = {{.space = jpx::kSRgb}}};
+  params.palette = jpx::Palette{.entries = kEntries};
+  for (const std::string& column : columns) params.palette->AddColumn(8, AsBytes(column));
+  const auto encode = [](const JpxEncodeParams& with, const std::string& samples) {
+    Bytes file;
+    StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(file), with);
+    encoder->Write(samples);
+    EXPECT_EQ(encoder.Close(), kNoError);
+    return std::string(AsChars(file));
+  };
+  const std::string indices(std::string("\x00\x01\x01\x2B\x01\x00\x01\x90", 8));
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", encode(params, Enlarged(indices, 32)))),
+            "040 004 444 400");
+
+  JpxEncodeParams ycc = {.width = 32,
+                         .height = 32,
+                         .colors = 3,
+                         .bits_per_component = 8,
+                         .lossless = true,
+                         .color_specs = {{.space = jpx::kSYcc}}};
+  // Grey, and the red and blue ends of the chroma axes.
+  const std::string samples("\x80\x80\x80\x4C\x55\xFF\x1D\xFF\x6B\xFF\x80\x80", 12);
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", encode(ycc, Enlarged(samples, 32)))),
+            "222 400 004 444");
+}
+
 // Other readers draw every level of a codestream of 5 to 7 bits, so none is dropped.
 TEST_F(Images, Jpeg2000OfFewBitsKeepsEveryLevel) {
   // Rows of 16 samples of 33 and 16 of 34, packed at 6 bits: 24 bits hold four samples.
