@@ -415,8 +415,6 @@ class Reader {
         key = text.substr(at + 1, end - at - 1);
         at = end;
         while (at < text.size() && IsPDFWhiteSpace(text[at])) ++at;
-        // A key at the end of the text has no value to put.
-        if (at >= text.size()) break;
       }
       const CosValue value = ReadValue(text, at, type, depth);
       if (type == kDictType) {
@@ -434,6 +432,8 @@ class Reader {
  private:
   CosValue ReadValue(std::string_view text, size_t& at, int32_t type, int depth) {
     const size_t n = text.size();
+    // A key at the end of the text has the empty token for its value, without reading past it.
+    if (at >= n) return CosValue::Real(0.0);
     const char c = text[at];
     if (c == '(') {
       std::string bytes;

@@ -139,14 +139,17 @@ TEST_F(TextFormTest, StringsReadBackAsTheyWere) {
   EXPECT_EQ(Text(dict), "<</S (\xFE\xFF\x00)\x80(open) >>"sv);
 }
 
-// Nothing past the text is read: here the byte after it would start a string.
-TEST_F(TextFormTest, AKeyAtTheEndHasNoValue) {
-  const std::string_view buffer = "/A 1 /!(";
-  for (const size_t length : {size_t{2}, size_t{7}}) {
-    const std::string_view text = buffer.substr(buffer.size() - 1 - length, length);
-    EXPECT_EQ(Text(CosObjFromText(scratch_, text, kCosDict), 6, false, true),
-              length == 2 ? "<<>>" : "<</A 1 >>")
-        << text;
+// Nothing past the text is read (here the byte after it would start a string), and a key at the
+// end takes the empty token's value, the real 0, as any other key without a value does.
+TEST_F(TextFormTest, AKeyAtTheEndTakesTheEmptyValue) {
+  const std::string_view buffer = "/A 1 /! (";
+  const struct {
+    size_t start, length;
+    std::string_view read;
+  } cases[] = {{5, 2, "<</! 0 >>"}, {5, 3, "<</! 0 >>"}, {0, 7, "<</A 1 /! 0 >>"}};
+  for (const auto& c : cases) {
+    const std::string_view text = buffer.substr(c.start, c.length);
+    EXPECT_EQ(Text(CosObjFromText(scratch_, text, kCosDict), 6, false, true), c.read) << text;
   }
 }
 
