@@ -3,6 +3,7 @@
 #include "interactive/annotations/appearance.h"
 #include "interactive/annotations/properties.h"
 #include "interactive/annotations/sequence_stamp.h"
+#include "runtime/thread.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/color_value.h"
 #include "values/text/text_ptr.h"
@@ -155,8 +156,13 @@ TEST_F(AnnotationTest, LinksHaveBordersAndAnnounceFailedChanges) {
   EXPECT_EQ(border.dashCount, 2);
 
   ChangeLog log;
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
   border.dashCount = 99;
   PDLinkAnnotSetBorder(a_[0], &border);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 1);
   EXPECT_EQ(a_[0].FindDict(atoms::BS).FindArray(atoms::D).size(), kPDAnnotMaxDashes);
   EXPECT_RAISES(kErrBadAction, PDLinkAnnotSetAction(a_[0], CosValue::Int(1)));
   EXPECT_TRUE(CosValue(PDLinkAnnotGetAction(a_[0])).IsName());
