@@ -2,6 +2,8 @@
 
 #include "file_tools.h"
 #include "io/file_systems/disk.h"
+#include "io/files/file_client.h"
+#include "io/files/handle_table.h"
 #include "io/streams/file_streams.h"
 #include "runtime/thread.h"
 #include "zolf/cabinet.h"
@@ -143,6 +145,25 @@ TEST(Files, AClosedOrMadeUpHandleIsRefusedWithoutBeingRead) {
   EXPECT_EQ(KSFileClose(nullptr), 1u);
   WriteAt(next, 0, "still");
   EXPECT_EQ(Contents(next), "still");
+}
+
+// Counts the ranges that it hears of.
+struct CountingReader : KSFileReadClient {
+  void RangeWillChange(uint64_t, uint64_t) override { ++heard; }
+  int heard = 0;
+};
+
+TEST(Files, AClientAddedTwiceIsThereOnceAndLetsTheHandleGo) {
+  File file = File::Temporary(nullptr);
+  const KSFile handle = file.get();
+  CountingReader reader;
+  KSFileAddReadClient(handle, &reader);
+  KSFileAddReadClient(handle, &reader);
+  WriteAt(file, 0, "abc");
+  EXPECT_EQ(reader.heard, 1);
+  KSFileRemoveReadClient(handle, &reader);
+  EXPECT_EQ(file.Close(), kNoError);
+  EXPECT_EQ(file_handles::Find(handle), nullptr);
 }
 
 TEST(Files, OpenFilesSurviveANewDefaultButNotUnregistering) {

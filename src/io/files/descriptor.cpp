@@ -239,14 +239,18 @@ void FileNumDesc::Flush() {
   file_.fs->Flush(file_.handle);
 }
 
-void FileNumDesc::AddClient(KSFileReadClient* client) {
+bool FileNumDesc::AddClient(KSFileReadClient* client) {
   const std::lock_guard hold(clients_lock_);
+  if (std::ranges::find(readers_, client) != readers_.end()) return false;
   readers_.push_back(client);
+  return true;
 }
 
-void FileNumDesc::AddClient(KSFileWriteClient* client) {
+bool FileNumDesc::AddClient(KSFileWriteClient* client) {
   const std::lock_guard hold(clients_lock_);
+  if (std::ranges::find(writers_, client) != writers_.end()) return false;
   writers_.push_back(client);
+  return true;
 }
 
 void FileNumDesc::RemoveClient(KSFileReadClient* client) {
@@ -275,13 +279,13 @@ void FileNumDesc::TellWriters(uint64_t offset, uint64_t count) {
 }
 
 void KSFileAddReadClient(KSFile file, KSFileReadClient* client) {
-  DescriptorOf(file).AddClient(client);
-  RecordOf(file).AddRef();
+  // A client added twice is there once, and holds the handle once.
+  if (DescriptorOf(file).AddClient(client)) RecordOf(file).AddRef();
 }
 
 void KSFileAddWriteClient(KSFile file, KSFileWriteClient* client) {
-  DescriptorOf(file).AddClient(client);
-  RecordOf(file).AddRef();
+  // A client added twice is there once, and holds the handle once.
+  if (DescriptorOf(file).AddClient(client)) RecordOf(file).AddRef();
 }
 
 void KSFileRemoveReadClient(KSFile file, KSFileReadClient* client) {
