@@ -126,6 +126,20 @@ TEST(Files, ARangeHandleIsReadOnlyAndKeepsTheFileOpen) {
   EXPECT_EQ(Contents(owner), "0123");
 }
 
+TEST(Files, RemovingAFileThatAnotherHandleUsesIsReportedAndLeavesIt) {
+  File file = File::Temporary(nullptr);
+  WriteAt(file, 0, "kept");
+  KSFile range = nullptr;
+  ASSERT_EQ(KSFileOpenRange(file.get(), 4, &range), kNoError);
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  EXPECT_EQ(KSFileCloseRemove(range), kNoError);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(Contents(file), "kept");
+}
+
 TEST(Files, AClosedOrMadeUpHandleIsRefusedWithoutBeingRead) {
   File file = File::Temporary(nullptr);
   const KSFile closed = file.get();

@@ -119,6 +119,9 @@ KSErrorCode FileNumDesc::CloseHandle(_t_KSFile& handle, bool remove) {
   }
   handle.is_open = false;
   std::erase(handles_, &handle);
+  // The file stays where it is while another handle uses it.
+  if (remove && !handles_.empty())
+    KSAssertFailed(__FILE__, __LINE__, "!removeAfterClose || (mOpenCount == 0)");
   if (cache_) cache_->SetHandle(first_handle());
   if (is_open_ && (mode_ & kKSFileWrite)) error.Run([&] { cache().Flush(); });
   if (handles_.empty()) error.Run([&] { RaiseIfError(CloseFile(remove)); });
