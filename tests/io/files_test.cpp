@@ -140,6 +140,28 @@ TEST(Files, RemovingAFileThatAnotherHandleUsesIsReportedAndLeavesIt) {
   EXPECT_EQ(Contents(file), "kept");
 }
 
+// Gaining the read mode reopens the file; when neither mode opens it again, that is reported.
+TEST(Files, AFileThatCannotBeReopenedInEitherModeIsReported) {
+  static bool refuse;
+  static int reports;
+  refuse = false;
+  reports = 0;
+  KSFileSysRec host = HostFileSys();
+  host.reopen = nullptr;
+  host.open64 = [](KSPathName path, KSFileMode mode, KSMDFile* file) {
+    return refuse ? kErrFileLocked : DiskFileSys()->open64(path, mode, file);
+  };
+  const TempFolder folder;
+  File file(PathOf(folder / "a", &host), kKSFileWrite | kKSFileCreate);
+  refuse = true;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  KSFile range = nullptr;
+  EXPECT_NE(KSFileOpenRange(file.get(), 0, &range), kNoError);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 1);
+  refuse = false;
+}
+
 TEST(Files, AClosedOrMadeUpHandleIsRefusedWithoutBeingRead) {
   File file = File::Temporary(nullptr);
   const KSFile closed = file.get();

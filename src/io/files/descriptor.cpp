@@ -177,7 +177,9 @@ void FileNumDesc::ReopenByPath(KSFileMode mode) {
     OpenLowLevelFile(mode);
   });
   if (error == kNoError) return;
-  Try([&] { OpenLowLevelFile(mode_); });
+  // Back to the old mode; a file that cannot be opened even so is closed for good.
+  if (Try([&] { OpenLowLevelFile(mode_); }) != kNoError)
+    KSAssertFailed(__FILE__, __LINE__, "fileError2 == 0");
   Raise(error);
 }
 
