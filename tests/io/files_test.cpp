@@ -140,26 +140,35 @@ TEST(Files, RemovingAFileThatAnotherHandleUsesIsReportedAndLeavesIt) {
   EXPECT_EQ(Contents(file), "kept");
 }
 
-// Gaining the read mode reopens the file; when neither mode opens it again, that is reported.
-TEST(Files, AFileThatCannotBeReopenedInEitherModeIsReported) {
+// A handle that needs a mode the file lacks reopens it, which is reported; so is a file that opens
+// in neither mode then.
+TEST(Files, AFileIsReopenedForAHandleThatNeedsMoreAndReportsIt) {
   static bool refuse;
-  static int reports;
+  static std::vector<std::string> heard;
   refuse = false;
-  reports = 0;
+  heard.clear();
   KSFileSysRec host = HostFileSys();
   host.reopen = nullptr;
   host.open64 = [](KSPathName path, KSFileMode mode, KSMDFile* file) {
     return refuse ? kErrFileLocked : DiskFileSys()->open64(path, mode, file);
   };
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
   const TempFolder folder;
-  File file(PathOf(folder / "a", &host), kKSFileWrite | kKSFileCreate);
-  refuse = true;
-  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  File writer(PathOf(folder / "a", &host), kKSFileWrite | kKSFileCreate);
+  WriteAt(writer, 0, "read");
   KSFile range = nullptr;
-  EXPECT_NE(KSFileOpenRange(file.get(), 0, &range), kNoError);
+  ASSERT_EQ(KSFileOpenRange(writer.get(), 4, &range), kNoError);
+  EXPECT_EQ(Contents(File(range, File::Disposal::kClose)), "read");
+  EXPECT_EQ(heard, (std::vector<std::string>{"SharedOpenWithWriteError"}));
+
+  File other(PathOf(folder / "b", &host), kKSFileWrite | kKSFileCreate);
+  refuse = true;
+  EXPECT_NE(KSFileOpenRange(other.get(), 0, &range), kNoError);
   current_thread->globals->assert_hook = nullptr;
-  EXPECT_EQ(reports, 1);
   refuse = false;
+  EXPECT_EQ(heard, (std::vector<std::string>{"SharedOpenWithWriteError", "SharedOpenWithWriteError",
+                                             "fileError2 == 0"}));
 }
 
 TEST(Files, AClosedOrMadeUpHandleIsRefusedWithoutBeingRead) {

@@ -101,7 +101,11 @@ KSFile FileNumDesc::Open(KSPathName path, KSFileMode mode) {
 
 KSFile FileNumDesc::AddHandle(KSFileMode mode) {
   const KSFileMode missing = mode & ~mode_ & (kKSFileRead | kKSFileWrite);
-  if (missing != 0) Reopen(mode_ | missing);
+  if (missing != 0) {
+    // Handles share the descriptor's mode, so the file is opened again for both.
+    KSAssertFailed(__FILE__, __LINE__, "SharedOpenWithWriteError");
+    Reopen(mode_ | missing);
+  }
   Ref<_t_KSFile> handle = MakeRef<_t_KSFile>();
   handle->descriptor = Ref(this);
   handle->mode = WithoutCreate(mode);
