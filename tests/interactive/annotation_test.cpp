@@ -3,6 +3,7 @@
 #include "interactive/annotations/appearance.h"
 #include "interactive/annotations/properties.h"
 #include "interactive/annotations/sequence_stamp.h"
+#include "runtime/thread.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/color_value.h"
 #include "values/text/text_ptr.h"
@@ -124,7 +125,20 @@ TEST_F(AnnotationTest, PopupsShareTheTextOfTheirParent) {
   PDAnnotSetTitleKSText(a_[1], TextFromUtf16(u"\u4E2D").get());
   PDTextAnnotSetContents(a_[1], "hello", 5);
   EXPECT_EQ(log.keys, (Strings{"T", "M", "Contents"}));
-  EXPECT_EQ(StringAt(a_[0], atoms::T), "\xFE\xFF\x4E\x2D");
+  // Texts are stored with their terminator, and read back without it.
+  EXPECT_EQ(StringAt(a_[0], atoms::T), std::string("\xFE\xFF\x4E\x2D\0\0", 6));
+  const TextPtr read(KSTextNew());
+  PDAnnotGetTitleKSText(a_[1], read.get());
+  EXPECT_EQ(Utf16Of(read.get()), u"\u4E2D");
+  PDAnnotSetTitleKSText(a_[1], TextFromUtf16(u"Ann").get());
+  EXPECT_EQ(StringAt(a_[0], atoms::T), std::string("Ann\0", 4));
+  PDAnnotGetTitleKSText(a_[1], read.get());
+  EXPECT_EQ(Utf16Of(read.get()), u"Ann");
+  PDTextAnnotSetContentsKSText(a_[0], TextFromUtf16(u"\u4E2D").get());
+  EXPECT_EQ(StringAt(a_[0], atoms::Contents), std::string("\xFE\xFF\x4E\x2D\0\0", 6));
+  PDTextAnnotGetContentsKSText(a_[0], read.get());
+  EXPECT_EQ(Utf16Of(read.get()), u"\u4E2D");
+  PDTextAnnotSetContents(a_[1], "hello", 5);
   KSTimeRec time;
   EXPECT_TRUE(PDAnnotGetDate(a_[0], &time));
   char buffer[4] = "xyz";
@@ -142,8 +156,13 @@ TEST_F(AnnotationTest, LinksHaveBordersAndAnnounceFailedChanges) {
   EXPECT_EQ(border.dashCount, 2);
 
   ChangeLog log;
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
   border.dashCount = 99;
   PDLinkAnnotSetBorder(a_[0], &border);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 1);
   EXPECT_EQ(a_[0].FindDict(atoms::BS).FindArray(atoms::D).size(), kPDAnnotMaxDashes);
   EXPECT_RAISES(kErrBadAction, PDLinkAnnotSetAction(a_[0], CosValue::Int(1)));
   EXPECT_TRUE(CosValue(PDLinkAnnotGetAction(a_[0])).IsName());

@@ -2,6 +2,8 @@
 
 #include "file_tools.h"
 #include "io/file_systems/disk.h"
+#include "io/files/file_client.h"
+#include "io/files/handle_table.h"
 #include "io/streams/file_streams.h"
 #include "runtime/thread.h"
 #include "zolf/cabinet.h"
@@ -124,6 +126,51 @@ TEST(Files, ARangeHandleIsReadOnlyAndKeepsTheFileOpen) {
   EXPECT_EQ(Contents(owner), "0123");
 }
 
+TEST(Files, RemovingAFileThatAnotherHandleUsesIsReportedAndLeavesIt) {
+  File file = File::Temporary(nullptr);
+  WriteAt(file, 0, "kept");
+  KSFile range = nullptr;
+  ASSERT_EQ(KSFileOpenRange(file.get(), 4, &range), kNoError);
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  EXPECT_EQ(KSFileCloseRemove(range), kNoError);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(Contents(file), "kept");
+}
+
+// A handle that needs a mode the file lacks reopens it, which is reported; so is a file that opens
+// in neither mode then.
+TEST(Files, AFileIsReopenedForAHandleThatNeedsMoreAndReportsIt) {
+  static bool refuse;
+  static std::vector<std::string> heard;
+  refuse = false;
+  heard.clear();
+  KSFileSysRec host = HostFileSys();
+  host.reopen = nullptr;
+  host.open64 = [](KSPathName path, KSFileMode mode, KSMDFile* file) {
+    return refuse ? kErrFileLocked : DiskFileSys()->open64(path, mode, file);
+  };
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const TempFolder folder;
+  File writer(PathOf(folder / "a", &host), kKSFileWrite | kKSFileCreate);
+  WriteAt(writer, 0, "read");
+  KSFile range = nullptr;
+  ASSERT_EQ(KSFileOpenRange(writer.get(), 4, &range), kNoError);
+  EXPECT_EQ(Contents(File(range, File::Disposal::kClose)), "read");
+  EXPECT_EQ(heard, (std::vector<std::string>{"SharedOpenWithWriteError"}));
+
+  File other(PathOf(folder / "b", &host), kKSFileWrite | kKSFileCreate);
+  refuse = true;
+  EXPECT_NE(KSFileOpenRange(other.get(), 0, &range), kNoError);
+  current_thread->globals->assert_hook = nullptr;
+  refuse = false;
+  EXPECT_EQ(heard, (std::vector<std::string>{"SharedOpenWithWriteError", "SharedOpenWithWriteError",
+                                             "fileError2 == 0"}));
+}
+
 TEST(Files, AClosedOrMadeUpHandleIsRefusedWithoutBeingRead) {
   File file = File::Temporary(nullptr);
   const KSFile closed = file.get();
@@ -143,6 +190,25 @@ TEST(Files, AClosedOrMadeUpHandleIsRefusedWithoutBeingRead) {
   EXPECT_EQ(KSFileClose(nullptr), 1u);
   WriteAt(next, 0, "still");
   EXPECT_EQ(Contents(next), "still");
+}
+
+// Counts the ranges that it hears of.
+struct CountingReader : KSFileReadClient {
+  void RangeWillChange(uint64_t, uint64_t) override { ++heard; }
+  int heard = 0;
+};
+
+TEST(Files, AClientAddedTwiceIsThereOnceAndLetsTheHandleGo) {
+  File file = File::Temporary(nullptr);
+  const KSFile handle = file.get();
+  CountingReader reader;
+  KSFileAddReadClient(handle, &reader);
+  KSFileAddReadClient(handle, &reader);
+  WriteAt(file, 0, "abc");
+  EXPECT_EQ(reader.heard, 1);
+  KSFileRemoveReadClient(handle, &reader);
+  EXPECT_EQ(file.Close(), kNoError);
+  EXPECT_EQ(file_handles::Find(handle), nullptr);
 }
 
 TEST(Files, OpenFilesSurviveANewDefaultButNotUnregistering) {

@@ -68,6 +68,10 @@ void PDAnnotGetBorderStyle(PDAnnot annot, PDAnnotBorderStyle* style) {
 void PDAnnotSetBorderStyle(PDAnnot annot, const PDAnnotBorderStyle* style) {
   const CosDict dict = PDAnnotValidate(annot);
   Require(style);
+  // A host that passes more dashes than the record holds has a fault of its own; only those that
+  // fit are written.
+  if (style->dash_count > kPDAnnotMaxDashes)
+    KSAssertFailed(__FILE__, __LINE__, "dash_count <= kPDAnnotMaxDashes");
   const KSErrorCode error =
       Try([&] { ChangeAnnot(annot, atoms::Border, [&] { WriteBorder(dict, *style); }); });
   Broadcast(kPDAnnotDidChange, annot, KSAtom{atoms::BS}, error);

@@ -101,7 +101,11 @@ KSFile FileNumDesc::Open(KSPathName path, KSFileMode mode) {
 
 KSFile FileNumDesc::AddHandle(KSFileMode mode) {
   const KSFileMode missing = mode & ~mode_ & (kKSFileRead | kKSFileWrite);
-  if (missing != 0) Reopen(mode_ | missing);
+  if (missing != 0) {
+    // Handles share the descriptor's mode, so the file is opened again for both.
+    KSAssertFailed(__FILE__, __LINE__, "SharedOpenWithWriteError");
+    Reopen(mode_ | missing);
+  }
   Ref<_t_KSFile> handle = MakeRef<_t_KSFile>();
   handle->descriptor = Ref(this);
   handle->mode = WithoutCreate(mode);
@@ -119,6 +123,9 @@ KSErrorCode FileNumDesc::CloseHandle(_t_KSFile& handle, bool remove) {
   }
   handle.is_open = false;
   std::erase(handles_, &handle);
+  // The file stays where it is while another handle uses it.
+  if (remove && !handles_.empty())
+    KSAssertFailed(__FILE__, __LINE__, "!removeAfterClose || (mOpenCount == 0)");
   if (cache_) cache_->SetHandle(first_handle());
   if (is_open_ && (mode_ & kKSFileWrite)) error.Run([&] { cache().Flush(); });
   if (handles_.empty()) error.Run([&] { RaiseIfError(CloseFile(remove)); });
@@ -174,7 +181,9 @@ void FileNumDesc::ReopenByPath(KSFileMode mode) {
     OpenLowLevelFile(mode);
   });
   if (error == kNoError) return;
-  Try([&] { OpenLowLevelFile(mode_); });
+  // Back to the old mode; a file that cannot be opened even so is closed for good.
+  if (Try([&] { OpenLowLevelFile(mode_); }) != kNoError)
+    KSAssertFailed(__FILE__, __LINE__, "fileError2 == 0");
   Raise(error);
 }
 
@@ -239,14 +248,18 @@ void FileNumDesc::Flush() {
   file_.fs->Flush(file_.handle);
 }
 
-void FileNumDesc::AddClient(KSFileReadClient* client) {
+bool FileNumDesc::AddClient(KSFileReadClient* client) {
   const std::lock_guard hold(clients_lock_);
+  if (std::ranges::find(readers_, client) != readers_.end()) return false;
   readers_.push_back(client);
+  return true;
 }
 
-void FileNumDesc::AddClient(KSFileWriteClient* client) {
+bool FileNumDesc::AddClient(KSFileWriteClient* client) {
   const std::lock_guard hold(clients_lock_);
+  if (std::ranges::find(writers_, client) != writers_.end()) return false;
   writers_.push_back(client);
+  return true;
 }
 
 void FileNumDesc::RemoveClient(KSFileReadClient* client) {
@@ -275,13 +288,13 @@ void FileNumDesc::TellWriters(uint64_t offset, uint64_t count) {
 }
 
 void KSFileAddReadClient(KSFile file, KSFileReadClient* client) {
-  DescriptorOf(file).AddClient(client);
-  RecordOf(file).AddRef();
+  // A client added twice is there once, and holds the handle once.
+  if (DescriptorOf(file).AddClient(client)) RecordOf(file).AddRef();
 }
 
 void KSFileAddWriteClient(KSFile file, KSFileWriteClient* client) {
-  DescriptorOf(file).AddClient(client);
-  RecordOf(file).AddRef();
+  // A client added twice is there once, and holds the handle once.
+  if (DescriptorOf(file).AddClient(client)) RecordOf(file).AddRef();
 }
 
 void KSFileRemoveReadClient(KSFile file, KSFileReadClient* client) {

@@ -41,8 +41,9 @@ class FileNumDesc : public RefCounted {
   void SetEOF(uint64_t length);
   void Flush();
 
-  void AddClient(KSFileReadClient* client);
-  void AddClient(KSFileWriteClient* client);
+  // False when the client was there already.
+  bool AddClient(KSFileReadClient* client);
+  bool AddClient(KSFileWriteClient* client);
   void RemoveClient(KSFileReadClient* client);
   void RemoveClient(KSFileWriteClient* client);
   bool HasClients();

@@ -93,6 +93,14 @@ TEST(JpegEncoder, CopesWithExtremeImages) {
   DCTEncodeParams params = refined;
   params.columns = params.rows = 1600;  // more flat blocks than one end-of-band run holds
   EXPECT_LT(round_trip(params, std::string(1600 * 1600, '\xFF')), 1);
+  {
+    const std::string flat(1600 * 1600, '\xFF');
+    EXPECT_LT(MeanDifference(RefereesPixels(Encoded(params, flat), flat.size()), flat), 1);
+    std::string noisy = test::SampleData(1600 * 1600);
+    for (size_t i = 0; i < noisy.size(); i += 7) noisy[i] = '\xFF';
+    const std::string image = Encoded(params, noisy);
+    EXPECT_LT(MeanDifference(RefereesPixels(image, noisy.size()), OurPixels(image)), 1);
+  }
   params.columns = params.rows = 200;
   EXPECT_LT(round_trip(params, test::SampleData(200 * 200)), 1);
   EXPECT_LT(round_trip({200, 200, 1, 0}, test::SampleData(200 * 200)), 1);
