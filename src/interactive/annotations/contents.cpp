@@ -34,7 +34,7 @@ CabPtr ReadRuns(CosDict markup) {
 }
 
 bool SaysTheSame(KSCab runs, std::string_view contents) {
-  const TextPtr rich(PDRichTextGetPlainText(runs)), plain = TextFromStoredString(contents);
+  const TextPtr rich(PDRichTextGetPlainText(runs)), plain = TextFromPdfString(contents);
   KSTextNormalizeEndOfLine(rich.get());
   KSTextNormalizeEndOfLine(plain.get());
   return Utf16Of(rich.get()) == Utf16Of(plain.get());
@@ -63,7 +63,7 @@ KSCab PDAnnotGetRichContents(PDAnnot annot) {
   CabPtr runs = ReadRuns(markup);
   const std::optional<std::string_view> contents = markup.FindString(atoms::Contents);
   if (!contents || (runs && SaysTheSame(runs.get(), *contents))) return runs.release();
-  return PDRichTextFromPlainText(TextFromStoredString(*contents).get());
+  return PDRichTextFromPlainText(TextFromPdfString(*contents).get());
 }
 
 void PDAnnotSetRichContents(PDAnnot annot, KSCab runs) {
@@ -89,7 +89,7 @@ int32_t PDTextAnnotGetContents(PDAnnot annot, char* buffer, int32_t buffer_size)
 }
 
 void PDTextAnnotGetContentsKSText(PDAnnot annot, KSText contents) {
-  Guard([&] { KSTextCopy(contents, TextFromStoredString(ContentsOf(annot)).get()); });
+  Guard([&] { KSTextCopy(contents, TextFromPdfString(ContentsOf(annot)).get()); });
 }
 
 void PDTextAnnotSetContents(PDAnnot annot, const char* bytes, int32_t length) {
@@ -98,8 +98,7 @@ void PDTextAnnotSetContents(PDAnnot annot, const char* bytes, int32_t length) {
 
 void PDTextAnnotSetContentsKSText(PDAnnot annot, KSText contents) {
   Guard([&] {
-    SetContents(annot,
-                contents && !KSTextIsEmpty(contents) ? TerminatedPdfString(contents) : String());
+    SetContents(annot, contents && !KSTextIsEmpty(contents) ? PdfStringOf(contents) : String());
   });
 }
 

@@ -19,10 +19,6 @@ constexpr PDColorValue kNoteYellow = {kPDDeviceRGB, {kKSFixedOne, kKSFixedOne, 3
 constexpr PDColorValue kBlack = {kPDDeviceRGB, {}};
 constexpr size_t kDateLength = 63;
 
-bool IsUtf16(std::string_view bytes) {
-  return bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE");
-}
-
 PDColorValue DefaultColor(CosDict markup) {
   const CosValue subtype = markup.Get(atoms::Subtype);
   return subtype.IsName(atoms::Text) || subtype.IsName(atoms::Popup) ? kNoteYellow : kBlack;
@@ -78,23 +74,6 @@ bool GetDate(PDAnnot annot, KSAtom key, KSTimeRec* time) {
 }
 
 }  // namespace
-
-String TerminatedPdfString(KSText text) {
-  String bytes = PdfStringOf(text);
-  bytes.append(IsUtf16(bytes) ? 2 : 1, '\0');
-  return bytes;
-}
-
-TextPtr TextFromStoredString(std::string_view bytes) {
-  size_t end = 0;
-  if (IsUtf16(bytes)) {
-    for (end = 2; end + 1 < bytes.size() && (bytes[end] || bytes[end + 1]); end += 2) {
-    }
-  } else {
-    end = bytes.find('\0');
-  }
-  return TextFromPdfString(bytes.substr(0, end));
-}
 
 }  // namespace zolf
 
@@ -184,7 +163,7 @@ int32_t PDAnnotGetTitle(PDAnnot annot, char* buffer, int32_t buffer_size) {
 }
 
 void PDAnnotGetTitleKSText(PDAnnot annot, KSText title) {
-  Guard([&] { KSTextCopy(title, TextFromStoredString(TitleOf(annot)).get()); });
+  Guard([&] { KSTextCopy(title, TextFromPdfString(TitleOf(annot)).get()); });
 }
 
 void PDAnnotSetTitle(PDAnnot annot, const char* bytes, int32_t length) {
@@ -192,9 +171,7 @@ void PDAnnotSetTitle(PDAnnot annot, const char* bytes, int32_t length) {
 }
 
 void PDAnnotSetTitleKSText(PDAnnot annot, KSText title) {
-  Guard([&] {
-    SetTitle(annot, title && !KSTextIsEmpty(title) ? TerminatedPdfString(title) : String());
-  });
+  Guard([&] { SetTitle(annot, title && !KSTextIsEmpty(title) ? PdfStringOf(title) : String()); });
 }
 
 KSBool PDAnnotGetDate(PDAnnot annot, KSTimeRec* time) {

@@ -5,18 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/containers.h"
-#include "values/text/text_ptr.h"
 #include "zolf/annot.h"
 #include "zolf/cabinet.h"
 
 namespace zolf {
-
-// A text as the PDF text string that the text setters store: with its terminator, of two zero
-// bytes after a byte-order mark and of one otherwise.
-String TerminatedPdfString(KSText text);
-// A stored text string read as far as its terminator, when it has one.
-TextPtr TextFromStoredString(std::string_view bytes);
 
 // Stores /Contents without announcing that, and sets the date to now.
 void PDAnnotPutContents(PDAnnot annot, std::string_view bytes);
