@@ -887,6 +887,46 @@ TEST_F(FileAttachmentTest, SetsTheViewAndTheInitialDocument) {
   EXPECT_FALSE(PDCollectionGetInitialDocument(collection, &key, &length));
 }
 
+// A key "<number>name" puts its file in that portfolio folder only when the prefix is well formed
+// and the folder exists; any other key leaves the file in the root folder under its safe name.
+TEST_F(FileAttachmentTest, AFolderPrefixPlacesAFileInItsFolder) {
+  const PDDoc doc = Open(ThreeFiles());
+  const PDCollection collection = PDDocCreateCollection(doc);
+  const PDFolder reports = PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/").get());
+  const std::string id = std::to_string(PDFolderGetID(reports));
+  const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const struct {
+    std::string key;
+    const char* name;
+    const char* parent;
+  } cases[] = {{"<" + id + ">report.pdf", "report.pdf", "Reports"},
+               {"<0" + id + ">report.pdf", "b.txt", ""},
+               {"<" + id + ">a.", "b.txt", ""},
+               {"<" + id + ">x/y", "b.txt", ""},
+               {"<99>report.pdf", "b.txt", ""}};
+  for (const auto& [key, name, parent] : cases) {
+    SCOPED_TRACE(key);
+    PDNameTreePut(tree, CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
+                  CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
+    KSFileSys made_fs = nullptr;
+    const KSPathName path = PathOf(doc, key, &made_fs);
+    EXPECT_EQ(Text(fs, path, false), name);
+    const KSPathName up = KSFileSysAcquireParent(fs, path);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(Text(fs, up, false), parent);
+    KSFileSysReleasePathName(fs, up);
+    KSFileSysReleasePathName(fs, path);
+  }
+  // Names that differ only in case name the same file.
+  KSFileSys made_fs = nullptr;
+  const KSPathName lower = PathOf(doc, "b.txt", &made_fs);
+  const KSPathName upper = PathOf(doc, "B.TXT", &made_fs);
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, lower, upper));
+  KSFileSysReleasePathName(fs, lower);
+  KSFileSysReleasePathName(fs, upper);
+}
+
 TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {
   EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpAll), kPDPermDenied);
   EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpCreate), kPDPermNotApplicable);
