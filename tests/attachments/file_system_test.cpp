@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
@@ -925,6 +926,31 @@ TEST_F(FileAttachmentTest, AFolderPrefixPlacesAFileInItsFolder) {
   EXPECT_TRUE(KSFileSysIsSamePath(fs, lower, upper));
   KSFileSysReleasePathName(fs, lower);
   KSFileSysReleasePathName(fs, upper);
+}
+
+// A folder text with an empty last component names nothing: the name is empty and an error.
+TEST_F(FileAttachmentTest, AMalformedFolderHasNoName) {
+  const PDDoc doc = Open(ThreeFiles());
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  KSFileSys root_fs = nullptr;
+  KSPathName root = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(doc, &root_fs, &root));
+  const KSPathName folder = PathAt(doc, "a//");
+  const TextPtr name = TextFromUtf8("left over");
+  EXPECT_EQ(KSFileSysGetNameFromPathAsKSText(fs, root, name.get()), kNoError);
+  EXPECT_EQ(Utf8Of(name.get()), "");
+  EXPECT_TRUE(heard.empty());
+  KSTextSetSizedUnicode(name.get(), u"x", kKSUTF16HostEndian, 2);
+  EXPECT_EQ(KSFileSysGetNameFromPathAsKSText(fs, folder, name.get()), kErrFileGeneral);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(Utf8Of(name.get()), "");
+  EXPECT_EQ(heard, std::vector<std::string>{"false"});
+  KSFileSysReleasePathName(fs, folder);
+  KSFileSysReleasePathName(fs, root);
 }
 
 TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {

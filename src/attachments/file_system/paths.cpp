@@ -272,8 +272,10 @@ std::u16string NameOf(EmbeddedPath& path) {
     return slash == std::u16string::npos ? text : text.substr(slash + 1);
   }
   if (text == u"/") return {};
-  Require(text.size() >= 3 && text.back() == u'/' && text[text.size() - 2] != u'/',
-          kErrFileGeneral);
+  if (text.size() < 3 || text.back() != u'/' || text[text.size() - 2] == u'/') {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    Raise(kErrFileGeneral);
+  }
   const size_t start = text.rfind(u'/', text.size() - 2);
   return text.substr(start + 1, text.size() - start - 2);
 }
