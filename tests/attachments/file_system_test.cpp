@@ -953,6 +953,19 @@ TEST_F(FileAttachmentTest, AMalformedFolderHasNoName) {
   KSFileSysReleasePathName(fs, root);
 }
 
+// An annotation's file is shown by its own name, and where it sits.
+TEST_F(FileAttachmentTest, AnAnnotationsFileIsShownByItsNameAndPage) {
+  const PDDoc doc = Open(ThreeFiles());
+  PDFileAttachmentOpenParamsRec params = {sizeof params, nullptr, 0, 1, 0};
+  KSFileSys fs = nullptr;
+  KSPathName path = nullptr;
+  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &path));
+  EXPECT_EQ(Text(fs, path, false), "c.txt");
+  const std::string shown = Text(fs, path, true);
+  EXPECT_EQ(shown.substr(0, 19), "c.txt on page 2 of ") << shown;
+  KSFileSysReleasePathName(fs, path);
+}
+
 TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {
   EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpAll), kPDPermDenied);
   EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpCreate), kPDPermNotApplicable);

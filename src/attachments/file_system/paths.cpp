@@ -365,10 +365,15 @@ std::u16string DisplayText(const EmbeddedPath& path) {
     return {};
   }
   std::u16string shown;
-  EmbeddedPath level(Kind::kFile, path.root, path.levels);
+  EmbeddedPath level(Kind::kFile, path.root, path.levels,
+                     path.kind == Kind::kFile ? path.text : std::u16string());
   while (!level.levels.empty()) {
-    shown += NameOf(level);
     const Level& last = level.levels.back();
+    // The file of an annotation has no key, but it has a name of its own all the same.
+    if (!last.name && level.text.empty()) {
+      level.text = FileText(ContainerDoc(level), last).value_or(u"");
+    }
+    shown += NameOf(level);
     if (last.name) {
       shown += u" in ";
     } else {
