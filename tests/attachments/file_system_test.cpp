@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
@@ -885,6 +886,84 @@ TEST_F(FileAttachmentTest, SetsTheViewAndTheInitialDocument) {
   PDCollectionSetInitialDocument(collection, nullptr, 0);
   CosDictRemoveKeyString(collection, "Navigator");
   EXPECT_FALSE(PDCollectionGetInitialDocument(collection, &key, &length));
+}
+
+// A key "<number>name" puts its file in that portfolio folder only when the prefix is well formed
+// and the folder exists; any other key leaves the file in the root folder under its safe name.
+TEST_F(FileAttachmentTest, AFolderPrefixPlacesAFileInItsFolder) {
+  const PDDoc doc = Open(ThreeFiles());
+  const PDCollection collection = PDDocCreateCollection(doc);
+  const PDFolder reports = PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/").get());
+  const std::string id = std::to_string(PDFolderGetID(reports));
+  const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const struct {
+    std::string key;
+    const char* name;
+    const char* parent;
+  } cases[] = {{"<" + id + ">report.pdf", "report.pdf", "Reports"},
+               {"<0" + id + ">report.pdf", "b.txt", ""},
+               {"<" + id + ">a.", "b.txt", ""},
+               {"<" + id + ">x/y", "b.txt", ""},
+               {"<99>report.pdf", "b.txt", ""}};
+  for (const auto& [key, name, parent] : cases) {
+    SCOPED_TRACE(key);
+    PDNameTreePut(tree, CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
+                  CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
+    KSFileSys made_fs = nullptr;
+    const KSPathName path = PathOf(doc, key, &made_fs);
+    EXPECT_EQ(Text(fs, path, false), name);
+    const KSPathName up = KSFileSysAcquireParent(fs, path);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(Text(fs, up, false), parent);
+    KSFileSysReleasePathName(fs, up);
+    KSFileSysReleasePathName(fs, path);
+  }
+  // Names that differ only in case name the same file.
+  KSFileSys made_fs = nullptr;
+  const KSPathName lower = PathOf(doc, "b.txt", &made_fs);
+  const KSPathName upper = PathOf(doc, "B.TXT", &made_fs);
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, lower, upper));
+  KSFileSysReleasePathName(fs, lower);
+  KSFileSysReleasePathName(fs, upper);
+}
+
+// A folder text with an empty last component names nothing: the name is empty and an error.
+TEST_F(FileAttachmentTest, AMalformedFolderHasNoName) {
+  const PDDoc doc = Open(ThreeFiles());
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  KSFileSys root_fs = nullptr;
+  KSPathName root = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(doc, &root_fs, &root));
+  const KSPathName folder = PathAt(doc, "a//");
+  const TextPtr name = TextFromUtf8("left over");
+  EXPECT_EQ(KSFileSysGetNameFromPathAsKSText(fs, root, name.get()), kNoError);
+  EXPECT_EQ(Utf8Of(name.get()), "");
+  EXPECT_TRUE(heard.empty());
+  KSTextSetSizedUnicode(name.get(), u"x", kKSUTF16HostEndian, 2);
+  EXPECT_EQ(KSFileSysGetNameFromPathAsKSText(fs, folder, name.get()), kErrFileGeneral);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(Utf8Of(name.get()), "");
+  EXPECT_EQ(heard, std::vector<std::string>{"false"});
+  KSFileSysReleasePathName(fs, folder);
+  KSFileSysReleasePathName(fs, root);
+}
+
+// An annotation's file is shown by its own name, and where it sits.
+TEST_F(FileAttachmentTest, AnAnnotationsFileIsShownByItsNameAndPage) {
+  const PDDoc doc = Open(ThreeFiles());
+  PDFileAttachmentOpenParamsRec params = {sizeof params, nullptr, 0, 1, 0};
+  KSFileSys fs = nullptr;
+  KSPathName path = nullptr;
+  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &path));
+  EXPECT_EQ(Text(fs, path, false), "c.txt");
+  const std::string shown = Text(fs, path, true);
+  EXPECT_EQ(shown.substr(0, 19), "c.txt on page 2 of ") << shown;
+  KSFileSysReleasePathName(fs, path);
 }
 
 TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {

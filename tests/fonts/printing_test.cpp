@@ -1,5 +1,7 @@
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fonts/font_document.h"
 #include "fonts/font_name_parser.h"
@@ -8,6 +10,7 @@
 #include "fonts/printing/truetype_names.h"
 #include "fonts/server/queries.h"
 #include "runtime/limits.h"
+#include "runtime/thread.h"
 
 namespace zolf {
 namespace {
@@ -142,6 +145,39 @@ TEST(FontHandleCache, EvictsTheHandleUsedLongestAgo) {
   EXPECT_FALSE(get(0, 0, false));
   WinRemoveTempFont(path);
   EXPECT_RAISES(kErrBadFont, get(0, 0, true));
+}
+
+// A handle that cannot be made is told to the assert hook; the entry it would have taken the
+// place of is emptied all the same.
+TEST(FontHandleCache, AFontThatCannotBeMadeEmptiesTheEntryUsedLongestAgo) {
+  const test::TempFolder folder;
+  const String path(folder / "font");
+  test::WriteFile(path.c_str(), AsChars(test::SymbolicTrueType()));
+  LogicalFont font = WinInstallTempFont(path).value();
+  FontHandleCache cache;
+  for (int32_t height = 0; height < 20; ++height) {
+    font.height = height;
+    size_t slot = FontHandleCache::kNoSlot;
+    cache.Get(font, slot, true);
+  }
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  LogicalFont missing = font;
+  missing.face_name = "NoSuchFace";
+  size_t slot = FontHandleCache::kNoSlot;
+  EXPECT_RAISES(kErrBadFont, cache.Get(missing, slot, true));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>{"hFont"});
+  EXPECT_EQ(slot, FontHandleCache::kNoSlot);
+  font.height = 0;
+  slot = 0;
+  EXPECT_FALSE(cache.Get(font, slot, false));
+  font.height = 1;
+  slot = 1;
+  EXPECT_TRUE(cache.Get(font, slot, false));
+  WinRemoveTempFont(path);
 }
 
 // A file of the given tables, each padded to four bytes, as a font installer reads it.

@@ -8,7 +8,9 @@
 #include "document/security/permissions.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
+#include "runtime/thread.h"
 #include "support/library.h"
+#include "zolf/action.h"
 #include "zolf/alternates.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
@@ -47,6 +49,26 @@ TEST(Tables, OnlyTheClientsFormAsksForPermission) {
   EXPECT_EQ(PDDocGetInfo(doc, "Title", nullptr, 0), 3);
 
   EXPECT_RAISES(kErrUnfilledSelector, client[kUnfilled]());
+  PDDocClose(doc);
+}
+
+// A new action with no document or no type is told to the assert hook before it is asked for.
+TEST(Tables, TheClientsNewActionReportsAMissingDocumentOrType) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const HFT client = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
+  const auto new_action = EntryLike<PDActionNew>(client, 1);
+  const PDDoc doc = PDDocCreate();
+  EXPECT_TRUE(CosObjGetType(new_action(doc, atoms::GoTo)) == kCosDict);
+  EXPECT_TRUE(heard.empty());
+  Try([&] { new_action(doc, KSAtomNull); });
+  Try([&] { new_action(nullptr, atoms::GoTo); });
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpModify);
+  EXPECT_RAISES(kErrNotPermitted, new_action(doc, atoms::GoTo));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"type != KSAtomNull", "doc"}));
   PDDocClose(doc);
 }
 

@@ -272,8 +272,10 @@ std::u16string NameOf(EmbeddedPath& path) {
     return slash == std::u16string::npos ? text : text.substr(slash + 1);
   }
   if (text == u"/") return {};
-  Require(text.size() >= 3 && text.back() == u'/' && text[text.size() - 2] != u'/',
-          kErrFileGeneral);
+  if (text.size() < 3 || text.back() != u'/' || text[text.size() - 2] == u'/') {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    Raise(kErrFileGeneral);
+  }
   const size_t start = text.rfind(u'/', text.size() - 2);
   return text.substr(start + 1, text.size() - start - 2);
 }
@@ -363,10 +365,15 @@ std::u16string DisplayText(const EmbeddedPath& path) {
     return {};
   }
   std::u16string shown;
-  EmbeddedPath level(Kind::kFile, path.root, path.levels);
+  EmbeddedPath level(Kind::kFile, path.root, path.levels,
+                     path.kind == Kind::kFile ? path.text : std::u16string());
   while (!level.levels.empty()) {
-    shown += NameOf(level);
     const Level& last = level.levels.back();
+    // The file of an annotation has no key, but it has a name of its own all the same.
+    if (!last.name && level.text.empty()) {
+      level.text = FileText(ContainerDoc(level), last).value_or(u"");
+    }
+    shown += NameOf(level);
     if (last.name) {
       shown += u" in ";
     } else {

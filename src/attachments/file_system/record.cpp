@@ -118,6 +118,8 @@ KSBool IsSameProc(KSMDFile, KSPathName path, KSPathName other) {
 KSErrorCode NameAsTextProc(KSPathName path, KSText name) {
   return Try([&] {
     Require(path && name, kErrBadParameter);
+    // A folder whose text is malformed has no name.
+    KSTextSetSizedUnicode(name, u"", kKSUTF16HostEndian, 0);
     const std::u16string text = NameOf(*Checked(path));
     KSTextSetSizedUnicode(name, text.data(), kKSUTF16HostEndian,
                           static_cast<int32_t>(text.size() * 2));

@@ -13,13 +13,19 @@ bool FontHandleCache::Holds(size_t slot, const LogicalFont& font) const {
 SystemFontHandle* FontHandleCache::Get(const LogicalFont& font, size_t& slot, bool create) {
   if (!Holds(slot, font)) {
     if (!create) return nullptr;
+    // A free entry, or else the one used longest ago, makes room first: it stays free when no
+    // handle comes.
+    Entry& chosen =
+        *std::min_element(entries_.begin(), entries_.end(),
+                          [](const Entry& a, const Entry& b) { return a.last_use < b.last_use; });
+    chosen = {};
     Ref<SystemFontHandle> handle = CreateSystemFont(font);
-    Require(handle, kErrBadFont);
-    const auto oldest =
-        std::min_element(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.last_use < b.last_use; });
-    *oldest = {0, font, std::move(handle), std::nullopt};
-    slot = static_cast<size_t>(oldest - entries_.begin());
+    if (!handle) {
+      KSAssertFailed(__FILE__, __LINE__, "hFont");
+      Raise(kErrBadFont);
+    }
+    chosen = {0, font, std::move(handle), std::nullopt};
+    slot = static_cast<size_t>(&chosen - entries_.data());
   }
   entries_[slot].last_use = ++uses_;
   return entries_[slot].handle.get();

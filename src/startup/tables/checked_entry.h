@@ -6,10 +6,12 @@
 #include "document/document.h"
 #include "document/pages/page.h"
 #include "document/security/access.h"
+#include "runtime/error.h"
 #include "startup/tables/built_in_table.h"
 #include "words/find/session.h"
 #include "words/finder.h"
 #include "words/selection/selection.h"
+#include "zolf/action.h"
 #include "zolf/trees.h"
 
 namespace zolf::startup {
@@ -62,6 +64,13 @@ TableEntry Requiring(int32_t selector) {
 template <auto Function, PDPermObject kObject, PDPermOperation kOperation>
 TableEntry Asking(int32_t selector) {
   return Internal<PermissionCheck<Function, kObject, kOperation>::Ask>(selector);
+}
+
+// A new action on no document or of no type is told to the assert hook, and then asked for.
+inline PDAction NewActionAskingFirst(PDDoc doc, KSAtom type) {
+  if (!doc) KSAssertFailed(__FILE_NAME__, __LINE__, "doc");
+  if (type == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "type != KSAtomNull");
+  return PermissionCheck<PDActionNew, kPDPermObjDoc, kPDPermOpModify>::Require(doc, type);
 }
 
 // For an entry that does nothing but ask.

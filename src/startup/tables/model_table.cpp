@@ -734,7 +734,7 @@ TableEntries ModelEntries() {
 
 TableEntries CheckedModelEntries() {
   static const TableEntry entries[] = {
-      Requiring<PDActionNew, kPDPermObjDoc, kPDPermOpModify>(1),
+      Internal<NewActionAskingFirst>(1),
       Requiring<PDPageCreateAnnot, kPDPermObjAnnot, kPDPermOpCreate>(14),
       Requiring<PDDocCreatePage, kPDPermObjPage, kPDPermOpCreate>(85),
       Requiring<PDDocSetInfo, kPDPermObjDoc, kPDPermOpModify>(105),
