@@ -132,7 +132,7 @@ TEST_F(FontModel, StandardFontsMissWithTheWidthOfTheirSpace) {
     EXPECT_EQ(metrics.missingWidth, expected[number - 1]) << number;
     uint16_t widths[256];
     PDFontGetWidths(Font(number), widths);
-    EXPECT_EQ(widths[' '], expected[number - 1]) << number;
+    EXPECT_EQ(widths[0x20], expected[number - 1]) << number;
   }
 }
 
