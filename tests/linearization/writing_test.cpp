@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "cos/objects/object_services.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/numerators.h"
@@ -318,6 +320,48 @@ TEST_F(Linearizing, AContentIsNeededAtOnceOnlyWhereItUsesSomethingShared) {
   references = {{content}, {font}, {parameters}};
   SetNumerators(page, references);
   for (const LinSORefRec& reference : references) EXPECT_EQ(reference.numerator, 0);
+}
+
+// The bar of the planning goes from the objects to the pages: objects that no walk meets count
+// for their part, and the part's end is shown before the pages begin.
+TEST_F(Linearizing, ProgressShowsTheEndOfTheObjectsBeforeThePages) {
+  struct Bar {
+    bool planning = false;
+    int32_t duration = 0;
+    Vector<int32_t> values;
+  } bar;
+  static const KSProgressProcs procs = {
+      .size = sizeof(KSProgressProcs),
+      .beginOperation = [](void*) {},
+      .endOperation = [](void* data) { static_cast<Bar*>(data)->planning = false; },
+      .setDuration = [](int32_t value, void* data) { static_cast<Bar*>(data)->duration = value; },
+      .setCurrValue =
+          [](int32_t value, void* data) {
+            Bar& bar = *static_cast<Bar*>(data);
+            if (bar.planning) bar.values.push_back(value);
+          },
+      .getDuration = [](void* data) { return static_cast<Bar*>(data)->duration; },
+      .getCurrValue = [](void*) { return int32_t{0}; },
+      .setText =
+          [](KSText text, void* data) {
+            static_cast<Bar*>(data)->planning =
+                std::string(KSTextGetEncoded(text, kKSEncodingWestern)) ==
+                "Optimizing for Fast Web Viewing";
+          },
+  };
+  const PDDoc doc = Open(SamplePdf());
+  // Nothing refers to these, so no walk meets them.
+  for (int i = 0; i < 20; ++i) CosNewDict(doc->cos, true, 0);
+  const auto pages = static_cast<size_t>(PDDocGetNumPages(doc));
+  Linearize(doc, {.progress = &procs, .progressData = &bar});
+  // The last page reaches the duration, which is not reported: the end of the objects and the
+  // pages before the last are the values that close the list, a page's step apart.
+  const Vector<int32_t>& values = bar.values;
+  ASSERT_GT(values.size(), pages + 1);
+  const int32_t step = values.back() - values[values.size() - 2];
+  const int32_t end_of_objects = values[values.size() - pages];
+  EXPECT_NEAR(512 - end_of_objects, static_cast<int32_t>(pages) * step, pages);
+  EXPECT_TRUE(std::is_sorted(bar.values.begin(), bar.values.end()));
 }
 
 }  // namespace

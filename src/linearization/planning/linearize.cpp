@@ -34,7 +34,9 @@ class PDLinMonitor {
   }
 
   void ObjectDone() { Report(std::min(done_ + kObjectWork, objects_end_)); }
-  void PageDone() { Report(std::min(std::max(done_, objects_end_) + kPageWork, total_)); }
+  // Objects that no walk meets still count, so the bar moves on to the end of their part.
+  void ObjectsDone() { Report(objects_end_); }
+  void PageDone() { Report(std::min(done_ + kPageWork, total_)); }
 
  private:
   static constexpr uint32_t kDuration = 512;
@@ -83,6 +85,7 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
   }
 
   LinC plan = AttributeObjects(doc->cos, pages, [&] { monitor.ObjectDone(); });
+  monitor.ObjectsDone();
   plan.compression = CompressionFor(params.flags2);
   CosObjSet shared;
   for (const LinPage& page : std::span(plan.pages).subspan(1)) {

@@ -277,7 +277,10 @@ void IPParser::AddGlyphs(ByteSpan codes, ByteSpan measured) {
     if (moving.IsWordSpace()) distance += text.word_spacing;
   }
   text.pen = text.pen + unit * distance;
+  // Each string is reported on its own: a handler that raised is not told the same again with
+  // the next string.
   binding.ReportWarnings(codes);
+  binding.DiscardWarnings();
   // Ports that write text need it for every font: what a ToUnicode map or the encoding gives.
   const vexel::Port* port = output_.port();
   if (params_.emit_unicode || (port && port->WantsText())) AppendUnicode(*text.font, codes, run_);

@@ -158,6 +158,13 @@ TEST_F(Text, AWarningHandlerThatRaisesLeavesTheTextDrawn) {
   KSExternalWarningRemoveHandler(raise, &calls);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(Pixels(), quiet);
+
+  // What a raising handler was told of is not told again with a later string that lacks it.
+  calls = 0;
+  KSExternalWarningAddHandler(raise, kKSWarningFont, &calls);
+  EXPECT_EQ(Draw("BT /H 60 Tf 10 20 Td (ABA) Tj (B) Tj (BB) Tj ET", resources), kNoError);
+  KSExternalWarningRemoveHandler(raise, &calls);
+  EXPECT_EQ(calls, 1);
 }
 
 // A font that has neither a descriptor nor a standard font's name is drawn in a substitute, as
