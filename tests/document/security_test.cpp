@@ -937,5 +937,21 @@ TEST_F(Encryption, DataForSavingAnAes256FileDrawsFreshSaltsAndKeepsThePasswords)
   PDDocClose(doc);
 }
 
+// An update to a file whose encryption stays writes no Encrypt dictionary of its own (from
+// revision 5 on, its /Perms is drawn afresh).
+TEST_F(Encryption, AnUpdateLeavesAnUnchangedEncryptDictionaryAlone) {
+  for (const int32_t revision : {2, 3, 4}) {
+    SCOPED_TRACE(revision);
+    const std::string first = Encrypted(revision);
+    const size_t before = ReadFile(first).size();
+    PDDoc doc = OpenWith(first, "owner");
+    SetInfo(doc, "Title", "changed");
+    const std::string update = ReadFile(Save(doc, kPDSaveForceIncremental)).substr(before);
+    EXPECT_NE(update.find("/Info"), std::string::npos);
+    EXPECT_EQ(update.find("/Standard"), std::string::npos);
+    PDDocClose(doc);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
