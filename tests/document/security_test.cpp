@@ -953,5 +953,24 @@ TEST_F(Encryption, AnUpdateLeavesAnUnchangedEncryptDictionaryAlone) {
   }
 }
 
+// The handler reads the key length of an Encrypt dictionary in whole bytes, and refuses what it
+// cannot read with the codes of its own.
+TEST_F(Encryption, TheStandardHandlerReadsKeyLengthsAndRefusesWhatItCannotRead) {
+  PDDoc doc = Open(Sample());
+  const auto read = [&](int32_t revision, int32_t version, int32_t bits) {
+    const CosDict dict = CosDict::New(doc->cos, {{atoms::R, CosValue::Int(revision)},
+                                                 {atoms::V, CosValue::Int(version)},
+                                                 {atoms::Length, CosValue::Int(bits)}});
+    return StdDataPtr(static_cast<StdSecurityData*>(StandardHandler().makeSecurityData(doc, dict)));
+  };
+  EXPECT_EQ(read(3, 2, 44)->keyLength, 5);
+  EXPECT_EQ(read(3, 2, 128)->keyLength, 16);
+  EXPECT_RAISES(kErrBadEncryptDictClass2, read(3, 2, 32));
+  EXPECT_RAISES(kErrNeedsNewerVersionClass2, read(6, 6, 256));
+  EXPECT_RAISES(kErrNeedsNewerVersionClass2, read(7, 2, 128));
+  EXPECT_RAISES(kErrCannotDecrypt, read(0, 2, 128));
+  PDDocClose(doc);
+}
+
 }  // namespace
 }  // namespace zolf::test
