@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cos/encryption/encryption.h"
 #include "cos/objects/cipher.h"
@@ -15,6 +17,8 @@
 #include "document/security/perm_handlers.h"
 #include "document/security/permissions.h"
 #include "document/security/standard_data.h"
+#include "document/security/standard_handler.h"
+#include "document/security/standard_rules.h"
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
 #include "io/files/path_name.h"
@@ -883,6 +887,89 @@ TEST_F(Encryption, TheTrustManagerDecidesByModeTrustAndHandlers) {
   TMRegisterPermHandler(&allow, "allow", nullptr);
   EXPECT_RAISES(kErrDuplicatePermissionHandler, TMRegisterPermHandler(&allow, "allow", nullptr));
   EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
+}
+
+// New encryption starts from AES-128 with every right, and requests outside the handler's table
+// are told apart from a denial.
+TEST_F(Encryption, TheStandardHandlerStartsNewDataAndSortsRequestsItCannotAnswer) {
+  PDDoc doc = Open(Sample());
+  PDDocSetNewCryptHandler(doc, atoms::Standard);
+  auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(doc));
+  EXPECT_EQ(data->size, sizeof *data);
+  EXPECT_EQ(data->revision, 4);
+  EXPECT_EQ(data->version, 4);
+  EXPECT_EQ(data->cryptMethod, kCryptMethodAESV2);
+  EXPECT_EQ(data->keyLength, 16);
+  EXPECT_EQ(data->P, 0xFFFFFFFCu);
+  EXPECT_TRUE(data->encryptMetadata);
+  PDDocSetNewSecurityData(doc, data);
+  const auto answer = StandardHandler().answerPermission;
+  EXPECT_EQ(answer(doc, kLastPermObject + 1, kPDPermOpAll, nullptr), kPDPermUnknownObject);
+  EXPECT_EQ(answer(doc, kPDPermObjDoc, kPermOperations, nullptr), kPDPermUnknownOperation);
+  EXPECT_EQ(answer(doc, kPDPermObjDoc, kPDPermOpCreate, nullptr), kPDPermNotApplicable);
+  PDDocClose(doc);
+}
+
+// Revision 2 cannot deny high-quality printing, so printing alone allows it there.
+TEST(StandardRules, HighQualityPrintingNeedsItsOwnBitFromRevisionThree) {
+  const uint32_t print_only = 0xFFFFF0C4 & ~uint32_t{kStdPermHighQualityPrint};
+  EXPECT_TRUE(AllowedOperations(kPDPermObjDoc, print_only, 2) >> kPDPermOpPrintHigh & 1);
+  EXPECT_FALSE(AllowedOperations(kPDPermObjDoc, print_only, 3) >> kPDPermOpPrintHigh & 1);
+  EXPECT_TRUE(AllowedOperations(kPDPermObjDoc, print_only, 3) >> kPDPermOpPrintLow & 1);
+}
+
+// Data prepared for a save of an AES-256 file that its owner opened draws a fresh owner entry
+// each time, keeps the user entry that it cannot make again, and both passwords still count.
+TEST_F(Encryption, DataForSavingAnAes256FileDrawsFreshSaltsAndKeepsThePasswords) {
+  PDDoc doc = OpenWith(Encrypted(6), "owner");
+  std::vector<StdDataPtr> prepared;
+  for (int save = 0; save < 2; ++save) {
+    void* out = nullptr;
+    EXPECT_TRUE(StandardHandler().securityDataForSaving(doc, nullptr, &out));
+    prepared.emplace_back(static_cast<StdSecurityData*>(out));
+    StdSecurityData& data = *prepared.back();
+    UnmaskPasswords(data);
+    EXPECT_TRUE(Authorize(data, PermanentId(doc), "owner", kPDPermSecure) & kPDPermSecure);
+    EXPECT_TRUE(Authorize(data, PermanentId(doc), "user", kPDPermOpen) & kPDPermOpen);
+  }
+  EXPECT_FALSE(std::ranges::equal(prepared[0]->O, prepared[1]->O));
+  EXPECT_TRUE(std::ranges::equal(prepared[0]->U, prepared[1]->U));
+  PDDocClose(doc);
+}
+
+// An update to a file whose encryption stays writes no Encrypt dictionary of its own (from
+// revision 5 on, its /Perms is drawn afresh).
+TEST_F(Encryption, AnUpdateLeavesAnUnchangedEncryptDictionaryAlone) {
+  for (const int32_t revision : {2, 3, 4}) {
+    SCOPED_TRACE(revision);
+    const std::string first = Encrypted(revision);
+    const size_t before = ReadFile(first).size();
+    PDDoc doc = OpenWith(first, "owner");
+    SetInfo(doc, "Title", "changed");
+    const std::string update = ReadFile(Save(doc, kPDSaveForceIncremental)).substr(before);
+    EXPECT_NE(update.find("/Info"), std::string::npos);
+    EXPECT_EQ(update.find("/Standard"), std::string::npos);
+    PDDocClose(doc);
+  }
+}
+
+// The handler reads the key length of an Encrypt dictionary in whole bytes, and refuses what it
+// cannot read with the codes of its own.
+TEST_F(Encryption, TheStandardHandlerReadsKeyLengthsAndRefusesWhatItCannotRead) {
+  PDDoc doc = Open(Sample());
+  const auto read = [&](int32_t revision, int32_t version, int32_t bits) {
+    const CosDict dict = CosDict::New(doc->cos, {{atoms::R, CosValue::Int(revision)},
+                                                 {atoms::V, CosValue::Int(version)},
+                                                 {atoms::Length, CosValue::Int(bits)}});
+    return StdDataPtr(static_cast<StdSecurityData*>(StandardHandler().makeSecurityData(doc, dict)));
+  };
+  EXPECT_EQ(read(3, 2, 44)->keyLength, 5);
+  EXPECT_EQ(read(3, 2, 128)->keyLength, 16);
+  EXPECT_RAISES(kErrBadEncryptDictClass2, read(3, 2, 32));
+  EXPECT_RAISES(kErrNeedsNewerVersionClass2, read(6, 6, 256));
+  EXPECT_RAISES(kErrNeedsNewerVersionClass2, read(7, 2, 128));
+  EXPECT_RAISES(kErrCannotDecrypt, read(0, 2, 128));
+  PDDocClose(doc);
 }
 
 }  // namespace
