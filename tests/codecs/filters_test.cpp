@@ -125,6 +125,10 @@ TEST(Filters, DecodeKnownAndDamagedData) {
       {ASCII85DecodeStmOpen, "zs8W-\"", {"\0\0\0\0"s, kErrFileIO}},
       {ASCII85DecodeStmOpen, "!z", {"", kErrFileIO}},
       {ASCII85DecodeStmOpen, "87cUR!~>", {"Hell", kErrFileIO}},
+      {ASCII85DecodeStmOpen,
+       "*'!~>",
+       {"\x1C"
+        "9"}},  // a short group that no encoder writes
       {RunLengthDecodeStmOpen,
        "\2ABC\xFE"
        "D",

@@ -65,8 +65,11 @@ class Ascii85Decoder : public DecodeFilter {
                : is_clean && digits_ != 1 ? kNoError
                                           : kErrFileIO;
     if (digits_ < 2 || source().failed()) return;
-    // The encoder cut its padded group short, so the missing digits are taken as the highest.
-    for (int i = digits_; i < kGroupDigits; ++i) value_ = value_ * kBase + (kBase - 1);
+    // The encoder cut its padded group short: the group is taken as one more than its digits,
+    // scaled by each missing digit, and wraps as a 32-bit value.
+    value_ += 1;
+    for (int i = digits_; i < kGroupDigits; ++i) value_ = value_ * kBase;
+    value_ &= UINT32_MAX;
     OfferGroup();
   }
 
