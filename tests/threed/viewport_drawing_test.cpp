@@ -291,6 +291,8 @@ TEST_F(Poster, AStillWithAlphaHasASoftMask) {
     EXPECT_EQ(decoded(mask), Bytes(size_t{208} * 104, 255));
     EXPECT_EQ(decoded(still), Bytes(size_t{208} * 104 * 3, 255));
   }
+  EXPECT_RAISES(kErrNumberOutOfRange, PD3DViewPortCreateImage(*viewport, doc, 100, 50, 100, 50,
+                                                              false, -150, true, {}, false));
   const std::vector<std::string> calls = Calls();
   const auto at = [&](const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) - calls.begin();
