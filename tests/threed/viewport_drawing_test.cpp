@@ -263,6 +263,48 @@ TEST_F(Poster, APendingSnapshotStandsInForTheRendering) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 1);
 }
 
+// With alpha the still has a soft mask of the frame's opacity, asked for after rendering; a turned
+// page keeps the image's unturned size; without rendering the frame is opaque white.
+TEST_F(Poster, AStillWithAlphaHasASoftMask) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  viewport->mRotation = 90;
+  const auto decoded = [](CosStream stream) {
+    StmPtr read(CosStreamOpenStm(stream, kCosOpenFiltered));
+    Bytes got;
+    read->ReadAll(got);
+    return got;
+  };
+  for (const bool render : {true, false}) {
+    const CosStream still =
+        PD3DViewPortCreateImage(*viewport, doc, 100, 50, 100, 50, render, 150, true, {}, false);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still.FindInt(atoms::Width), 208);
+    EXPECT_EQ(still.FindInt(atoms::Height), 104);
+    const CosStream mask = still.Get(atoms::SMask);
+    ASSERT_TRUE(mask);
+    EXPECT_TRUE(mask.HasName(atoms::ColorSpace, atoms::DeviceGray));
+    EXPECT_TRUE(mask.HasName(atoms::Filter, atoms::FlateDecode));
+    EXPECT_EQ(mask.FindInt(atoms::Width), 208);
+    EXPECT_EQ(mask.FindInt(atoms::Height), 104);
+    EXPECT_EQ(decoded(mask), Bytes(size_t{208} * 104, 255));
+    EXPECT_EQ(decoded(still), Bytes(size_t{208} * 104 * 3, 255));
+  }
+  EXPECT_RAISES(kErrNumberOutOfRange, PD3DViewPortCreateImage(*viewport, doc, 100, 50, 100, 50,
+                                                              false, -150, true, {}, false));
+  const std::vector<std::string> calls = Calls();
+  const auto at = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 1);
+  EXPECT_LT(at("Render"), at("SetProperty 78"));
+  EXPECT_LT(at("SetProperty 78"), at("EnableTransparency"));
+  EXPECT_LT(at("EnableTransparency"), at("SetProperty 85"));
+  EXPECT_LT(at("SetProperty 85"), at("ReadPixels"));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 59"), 0);
+}
+
 // An annotation prints its appearance unless its 3D content is switched on, when the live view
 // prints in its place.
 TEST_F(Poster, PrintsItsAppearanceUnlessItsSceneIsOn) {
