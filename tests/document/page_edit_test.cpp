@@ -373,13 +373,17 @@ TEST_F(PageEditTest, AFailedReplacementStillMergesTheSubsetsOfItsRange) {
         return true;
       });
   const PDDoc doc = Open(FlatPdf(3));
-  // The second source page is no page: the replacement fails, and the subsets of the range are
-  // merged all the same.
-  const PDDoc broken = Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 2/Kids[3 0 R 4 0 R]>>",
-                                     "<</Type/Page/Parent 2 0 R/Tag(a)>>",
-                                     "<</Type/Pages/Parent 2 0 R/Kids[]/Tag(b)>>"}));
+  // The second source page is no page: the replacement fails, the first page keeps its new
+  // contents, and the subsets of the range are merged all the same.
+  const PDDoc broken = Open(
+      MakePdf({"<</Pages 2 0 R>>", "<</Count 2/Kids[3 0 R 4 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/Tag(a)/Contents 5 0 R>>",
+               "<</Type/Pages/Parent 2 0 R/Kids[]/Tag(b)>>", StreamObject("", "0 0 5 5 re f")}));
   EXPECT_RAISES(kErrBadPage, ReplacePages(doc, 1, broken, 0, 2));
   EXPECT_EQ(merged, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}}));
+  EXPECT_TRUE(CosDict(PDDocGetPageObjByNum(doc, 1)).Has(atoms::Contents));
+  EXPECT_FALSE(CosDict(PDDocGetPageObjByNum(doc, 2)).Has(atoms::Contents));
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "p1", "p2"}));
 }
 
 }  // namespace

@@ -62,16 +62,20 @@ class PageReplacer {
     for (int32_t step = 0; step < kPreparationSteps; ++step) progress.Advance();
     const PageRange range = merge_.source_pages;
     bool stopped = false;
-    for (int32_t i = 0; i < range.count() && !stopped; ++i) {
-      CopyAppearance(range.first + i, merge_.first_page + i);
-      progress.Set(kPreparationSteps + i);
-      stopped = cancelled();
-    }
+    // Pages copied before a failure are replaced all the same: there is no undo.
+    const KSErrorCode error = Try([&] {
+      for (int32_t i = 0; i < range.count() && !stopped; ++i) {
+        CopyAppearance(range.first + i, merge_.first_page + i);
+        progress.Set(kPreparationSteps + i);
+        stopped = cancelled();
+      }
+    });
     merge_.ResolvePageReferences();
 
     document_hooks::detach_structure(doc_, merge_.first_page,
                                      static_cast<int32_t>(replacements_.size()));
     for (const Replacement& replacement : replacements_) Apply(replacement);
+    RaiseIfError(error);
     // A cancelled replacement brings no layers along.
     if (!stopped) document_hooks::merge_layers(merge_);
     progress.Set(range.count() + kPreparationSteps + 1);
