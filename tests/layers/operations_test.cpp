@@ -179,6 +179,13 @@ TEST_F(LayersTest, DocumentsWithoutLayersAnswerEmpty) {
   EXPECT_EQ(calls, 1);
   const SmartPDPage page(flat, 0);
   EXPECT_EQ(PDPageGetOCGs(page.get()), nullptr);
+  // Only the document's own context stands for layers that are not there.
+  EXPECT_EQ(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, flat), nullptr);
+  EXPECT_EQ(PDOCContextNewWithInitialState(flat), nullptr);
+  EXPECT_EQ(PDOCContextMakeCopy(PDDocGetOCContext(flat)), nullptr);
+  EXPECT_EQ(PDOCContextMakeCopyWithAutoStateChanges(PDDocGetOCContext(flat), PDDocGetOCConfig(flat),
+                                                    atoms::View),
+            nullptr);
 
   const PDDoc nulls = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[null]>>>>",
                                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",
