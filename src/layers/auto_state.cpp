@@ -194,8 +194,9 @@ KSBool PDOCContextApplyAutoStateChanges(PDOCContext context, PDOCConfig config, 
 
 PDOCContext PDOCContextMakeCopyWithAutoStateChanges(PDOCContext context, PDOCConfig config,
                                                     KSAtom event) {
-  return Guard([&] {
+  return Guard([&]() -> PDOCContext {
     AutoFreeOCContext copy(PDOCContextMakeCopy(context));
+    if (!copy) return nullptr;
     copy->quiet = true;
     PDOCContextApplyAutoStateChanges(copy.get(), config, event);
     copy->quiet = false;

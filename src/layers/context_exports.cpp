@@ -34,8 +34,11 @@ PDOCContext PDDocGetOCContext(PDDoc doc) {
 
 PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                            PDDoc doc) {
-  return Guard([&] {
-    AutoFreeOCContext context(OCProperties::Of(doc).NewContext());
+  return Guard([&]() -> PDOCContext {
+    OCProperties& properties = OCProperties::Of(doc);
+    // A document without optional content has only its own context.
+    if (!properties.Dict()) return nullptr;
+    AutoFreeOCContext context(properties.NewContext());
     context->Init(mode, other, config);
     return context.release();
   });

@@ -49,9 +49,12 @@ PageList ListOf(const PDPrintSettings& settings, int32_t page_count) {
 }
 
 PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
-  if (given) return PDOCContextMakeCopy(given);
-  return PDOCContextMakeCopyWithAutoStateChanges(PDDocGetOCContext(doc), PDDocGetOCConfig(doc),
-                                                 atoms::Print);
+  const PDOCContext layers = given
+                                 ? PDOCContextMakeCopy(given)
+                                 : PDOCContextMakeCopyWithAutoStateChanges(
+                                       PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print);
+  // Without optional content everything prints.
+  return layers ? layers : PDOCContextNewWithOCDisabled(doc);
 }
 
 // The tree of a print run: the printed appearances of the annotations that the settings print,

@@ -179,6 +179,13 @@ TEST_F(LayersTest, DocumentsWithoutLayersAnswerEmpty) {
   EXPECT_EQ(calls, 1);
   const SmartPDPage page(flat, 0);
   EXPECT_EQ(PDPageGetOCGs(page.get()), nullptr);
+  // Only the document's own context stands for layers that are not there.
+  EXPECT_EQ(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, flat), nullptr);
+  EXPECT_EQ(PDOCContextNewWithInitialState(flat), nullptr);
+  EXPECT_EQ(PDOCContextMakeCopy(PDDocGetOCContext(flat)), nullptr);
+  EXPECT_EQ(PDOCContextMakeCopyWithAutoStateChanges(PDDocGetOCContext(flat), PDDocGetOCConfig(flat),
+                                                    atoms::View),
+            nullptr);
 
   const PDDoc nulls = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[null]>>>>",
                                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",
@@ -226,6 +233,44 @@ TEST_F(LayersTest, AnnotationsFollowTheDrawingType) {
   }
   EXPECT_EQ(seen, "011100");
   EXPECT_EQ(PDAnnotGetOCMD(Object(7)), Membership(4));
+}
+
+// Each notified change is heard twice, the did-change with its outcome; a change of nothing that
+// is not an edit is not announced.
+TEST_F(LayersTest, ContextChangesAreAnnounced) {
+  OpenLayers({});
+  static std::string heard;
+  heard.clear();
+  using Will = void (*)(PDOCContext, uint8_t, void*, void*);
+  using Did = void (*)(PDOCContext, uint8_t, void*, int32_t, void*);
+  const Will will = [](PDOCContext, uint8_t what, void*, void*) {
+    heard += "w" + std::to_string(what);
+  };
+  const Did did = [](PDOCContext, uint8_t what, void*, int32_t error, void*) {
+    heard += "d" + std::to_string(what) + (error ? "!" : "");
+  };
+  const auto will_proc = reinterpret_cast<KVNotificationProc>(will);
+  const auto did_proc = reinterpret_cast<KVNotificationProc>(did);
+  KVExtensionMgrRegisterNotification(kPDOCContextWillChange, nullptr, will_proc, nullptr);
+  KVExtensionMgrRegisterNotification(kPDOCContextDidChange, nullptr, did_proc, nullptr);
+
+  const AutoFreeOCContext copy(PDOCContextMakeCopy(context_));
+  const PDOCContext context = copy.get();
+  EXPECT_EQ(heard, "");
+  const uint32_t count = PDOCContextGetChangeCount(context);
+  PDOCContextSetOCDrawEnumType(context, static_cast<PDOCDrawEnumType>(5));
+  EXPECT_EQ(PDOCContextGetChangeCount(context), count);
+  const PDOCG none[] = {nullptr};
+  PDOCContextSetOCGStates(context, none, nullptr);
+  PDOCContextSetOCGStates(context, nullptr, nullptr);
+  PDOCContextSetNonOCDrawing(context, true);
+  PDOCContextSetIntent(context, nullptr);
+  PDOCContextInit(context, kOCInitAllOff, nullptr, nullptr);
+  const PDOCG groups[] = {a_, nullptr};
+  EXPECT_RAISES(kErrBadParameter, PDOCContextSetOCGStates(context, groups, nullptr));
+  KVExtensionMgrUnregisterNotification(kPDOCContextWillChange, nullptr, will_proc, nullptr);
+  KVExtensionMgrUnregisterNotification(kPDOCContextDidChange, nullptr, did_proc, nullptr);
+  EXPECT_EQ(heard, "w1d1w2d2w3d3w4d4w0d0!");
 }
 
 }  // namespace

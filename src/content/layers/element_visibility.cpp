@@ -32,7 +32,9 @@ bool VisibilityOf(_t_PDEElement& element, PDOCContext copy) {
 }
 
 void Walk(_t_PDEContent& content, PDOCContext context, Visitor visit) {
-  const PDOCContext copy = PDOCContextMakeCopy(context);
+  // Without optional content a document's content is all visible.
+  PDOCContext copy = PDOCContextMakeCopy(context);
+  if (!copy) copy = PDOCContextNewWithOCDisabled(PDOCContextGetPDDoc(context));
   ScopeExit free([&] { PDOCContextFree(copy); });
   PDOCContextResetOCMDStack(copy);
   Vector<Level> stack;

@@ -26,7 +26,7 @@ namespace {
 // has made of them since.
 AutoFreeOCContext PrintingLayers(PDDoc doc) {
   AutoFreeOCContext layers(PDOCContextNewWithInitialState(doc));
-  PDOCContextApplyAutoStateChanges(layers.get(), PDDocGetOCConfig(doc), atoms::Print);
+  if (layers) PDOCContextApplyAutoStateChanges(layers.get(), PDDocGetOCConfig(doc), atoms::Print);
   return layers;
 }
 

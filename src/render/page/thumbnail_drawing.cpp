@@ -58,7 +58,8 @@ std::optional<Bytes> DrawPixels(PDPage page, const ThumbnailRequest& request) {
   port->SetMatrix(ToMatrix(flipped) * vexel::Matrix::Scale(scale, scale));
 
   const AutoFreeOCContext layers(PDOCContextNewWithInitialState(page->doc));
-  PDOCContextApplyAutoStateChanges(layers.get(), PDDocGetOCConfig(page->doc), atoms::View);
+  if (layers)
+    PDOCContextApplyAutoStateChanges(layers.get(), PDDocGetOCConfig(page->doc), atoms::View);
   CancelLatch latch{request.cancelled};
   PDPageDrawCore(
       page, *port,
