@@ -110,6 +110,9 @@ void PDPageRemoveAnnot(PDPage page, int32_t index) {
     const PDAnnot annot = AnnotsOf(page)[index];
     NoteContentRemoved(page->doc);
     Broadcast(kPDPageWillRemoveAnnot, page, index);
+    // Listeners may have removed other annotations (the comments of a 3D annotation) and so moved
+    // the announced one: what follows tells of where it stands now.
+    if (const auto now = AnnotsOf(page).IndexOf(annot)) index = static_cast<int32_t>(*now);
     const KSErrorCode error = Try([&] { Unlist(page, index, annot); });
     Broadcast(kPDPageDidRemoveAnnot, page, index, error);
     Broadcast(kPDPageDidRemoveAnnotEx, page, annot, error);
