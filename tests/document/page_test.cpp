@@ -279,15 +279,19 @@ TEST_F(PageTest, APageWithoutATrapPresetSetsOnlyTheFirstFieldOfTheRecord) {
   static_assert(sizeof(PDTrapPresetRec) == 60);
 }
 
+// A thumbnail maker whose pictures start with the byte 'x'.
+const PDThumbMakerProcs kXThumbMaker = {
+    sizeof(PDThumbMakerProcs), nullptr,
+    [](PDPage, KSFixed, uint16_t, uint16_t, void* rows, void*) -> KSBool {
+      return *static_cast<char*>(rows) = 'x';
+    },
+    nullptr};
+
 TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   const SmartPDPage page = OpenPage("/MediaBox[0 0 850 1100]");
-  const PDThumbMakerProcs maker = {sizeof maker, nullptr,
-                                   [](PDPage, KSFixed, uint16_t, uint16_t, void* rows,
-                                      void*) -> KSBool { return *static_cast<char*>(rows) = 'x'; },
-                                   nullptr};
   // Two colours would fit into one bit, but the image says eight.
-  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &maker, nullptr, atoms::DeviceRGB, 8, 1, "abcdef",
-                    nullptr, nullptr, nullptr, nullptr);
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &kXThumbMaker, nullptr, atoms::DeviceRGB, 8, 1,
+                    "abcdef", nullptr, nullptr, nullptr, nullptr);
 
   const PDThumb thumb = PDPageAcquireThumb(page);
   int32_t height, width;
@@ -309,12 +313,8 @@ TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
 
 TEST_F(PageTest, AThumbnailInUseOutlivesALowMemoryPurge) {
   const SmartPDPage page = OpenPage("/MediaBox[0 0 72 72]");
-  const PDThumbMakerProcs maker = {sizeof maker, nullptr,
-                                   [](PDPage, KSFixed, uint16_t, uint16_t, void* rows,
-                                      void*) -> KSBool { return *static_cast<char*>(rows) = 'x'; },
-                                   nullptr};
-  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &maker, nullptr, atoms::DeviceGray, 8, 1, "ab",
-                    nullptr, nullptr, nullptr, nullptr);
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 1,
+                    "ab", nullptr, nullptr, nullptr, nullptr);
   const PDThumb thumb = PDPageAcquireThumb(page);
   KSCallPurgeProcs(UINT64_MAX);
   int32_t height = 0, width = 0;

@@ -325,6 +325,23 @@ TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
   PDDocClose(doc);
 }
 
+constexpr char kHelveticaResources[] =
+    "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>";
+
+// The first objects of a one-page tagged file: its catalog (with the structure tree at 5), its
+// page with the content given, and the content itself.
+std::string TaggedPage(const std::string& content, const std::string& catalog_entries = "",
+                       const std::string& page_entries = kHelveticaResources) {
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R" +
+         catalog_entries +
+         ">> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R" +
+         page_entries + ">> endobj\n4 0 obj <</Length " + std::to_string(content.size()) +
+         ">> stream\n" + content + "\nendstream endobj\n";
+}
+
 // A one-page tagged report: a heading and a paragraph of marked content, and a link.
 std::string TaggedReport() {
   const std::string content =
@@ -463,15 +480,7 @@ std::string HintedReport() {
       "/H1 <</MCID 0>> BDC BT /F1 18 Tf 72 700 Td (Hinted) Tj ET EMC "
       "/P <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (Target) Tj ET EMC "
       "/Link <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (go) Tj ET EMC";
-  return "%PDF-1.7\n"
-         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
-         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
-         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
-         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>"
-         "/Annots[10 0 R]>> endobj\n"
-         "4 0 obj <</Length " +
-         std::to_string(content.size()) + ">> stream\n" + content +
-         "\nendstream endobj\n"
+  return TaggedPage(content, "", std::string(kHelveticaResources) + "/Annots[10 0 R]") +
          "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
          "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 9 0 R]>> endobj\n"
          "7 0 obj <</Type/StructElem/S/H1/P 6 0 R/Pg 3 0 R/K 0/Ref[8 0 R]"
@@ -491,14 +500,7 @@ std::string FormulaReport() {
       "/Formula <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC "
       "/Formula <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (y) Tj ET EMC";
   const std::string x = "<math><mi>x</mi></math>", y = "<math><mi>y</mi></math>";
-  return "%PDF-1.7\n"
-         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
-         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
-         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
-         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>> endobj\n"
-         "4 0 obj <</Length " +
-         std::to_string(content.size()) + ">> stream\n" + content +
-         "\nendstream endobj\n"
+  return TaggedPage(content) +
          "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
          "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R]>> endobj\n"
          "7 0 obj <</Type/StructElem/S/Formula/P 6 0 R/Pg 3 0 R/K 0/AF[9 0 R]>> endobj\n"
@@ -629,22 +631,15 @@ TEST_F(HtmlViewTest, AnElementWithoutItsOwnTagIsStillHandled) {
       "/P <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (Kept) Tj ET EMC "
       "/P <</MCID 2>> BDC BT /F1 12 Tf 72 660 Td (Inner) Tj ET EMC "
       "/P <</MCID 3>> BDC BT /F1 12 Tf 72 640 Td (Shown) Tj ET EMC";
-  PDDoc doc = Open(
-      "%PDF-1.7\n"
-      "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
-      "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
-      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
-      "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>> endobj\n"
-      "4 0 obj <</Length " +
-      std::to_string(content.size()) + ">> stream\n" + content +
-      "\nendstream endobj\n"
-      "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
-      "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 9 0 R]>> endobj\n"
-      "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K[8 0 R 1]>> endobj\n"
-      "8 0 obj <</Type/StructElem/S/Root/P 7 0 R/Pg 3 0 R/ActualText(Instead)/K 0>> endobj\n"
-      "9 0 obj <</Type/StructElem/S/Form/P 6 0 R/Pg 3 0 R/K[10 0 R 3]>> endobj\n"
-      "10 0 obj <</Type/StructElem/S/Root/P 9 0 R/Pg 3 0 R/K 2>> endobj\n"
-      "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+  PDDoc doc =
+      Open(TaggedPage(content) +
+           "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+           "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 9 0 R]>> endobj\n"
+           "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K[8 0 R 1]>> endobj\n"
+           "8 0 obj <</Type/StructElem/S/Root/P 7 0 R/Pg 3 0 R/ActualText(Instead)/K 0>> endobj\n"
+           "9 0 obj <</Type/StructElem/S/Form/P 6 0 R/Pg 3 0 R/K[10 0 R 3]>> endobj\n"
+           "10 0 obj <</Type/StructElem/S/Root/P 9 0 R/Pg 3 0 R/K 2>> endobj\n"
+           "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
   PDDynamicView view = DVCreateView(doc, Name("joined"));
   const std::string page = ReadAll(DVOpenStream(view, nullptr));
   EXPECT_NE(page.find("<span class=\"VRNL_E_Span\" id=\"VRNL_Obj_7\">Kept</span>"

@@ -126,17 +126,32 @@ TEST_F(Printing, InstallsAnEmbeddedTrueTypeProgramUnderANewName) {
   EXPECT_EQ(GXFntSvrMakeSystemFont(font->handle, font, text, kAllowEmbeddedTrueType), installed);
 }
 
-TEST(FontHandleCache, EvictsTheHandleUsedLongestAgo) {
+// A cache of handles for an installed temporary font, with twenty heights of it made.
+struct FontHandleCacheTest : testing::Test {
+  FontHandleCacheTest() {
+    test::WriteFile(path.c_str(), AsChars(test::SymbolicTrueType()));
+    font = WinInstallTempFont(path).value();
+  }
+  void MakeTwentyHeights() {
+    for (int32_t height = 0; height < 20; ++height) {
+      font.height = height;
+      size_t slot = FontHandleCache::kNoSlot;
+      cache.Get(font, slot, true);
+    }
+  }
+
   const test::TempFolder folder;
-  const String path(folder / "font");
-  test::WriteFile(path.c_str(), AsChars(test::SymbolicTrueType()));
-  LogicalFont font = WinInstallTempFont(path).value();
+  const String path{folder / "font"};
+  LogicalFont font;
   FontHandleCache cache;
+};
+
+TEST_F(FontHandleCacheTest, EvictsTheHandleUsedLongestAgo) {
   const auto get = [&](int32_t height, size_t slot, bool create) {
     font.height = height;
     return cache.Get(font, slot, create);
   };
-  for (int32_t height = 0; height < 20; ++height) get(height, FontHandleCache::kNoSlot, true);
+  MakeTwentyHeights();
   EXPECT_TRUE(get(0, 0, false));
   get(20, 0, true);
   EXPECT_TRUE(get(0, 0, false));
@@ -149,17 +164,8 @@ TEST(FontHandleCache, EvictsTheHandleUsedLongestAgo) {
 
 // A handle that cannot be made is told to the assert hook; the entry it would have taken the
 // place of is emptied all the same.
-TEST(FontHandleCache, AFontThatCannotBeMadeEmptiesTheEntryUsedLongestAgo) {
-  const test::TempFolder folder;
-  const String path(folder / "font");
-  test::WriteFile(path.c_str(), AsChars(test::SymbolicTrueType()));
-  LogicalFont font = WinInstallTempFont(path).value();
-  FontHandleCache cache;
-  for (int32_t height = 0; height < 20; ++height) {
-    font.height = height;
-    size_t slot = FontHandleCache::kNoSlot;
-    cache.Get(font, slot, true);
-  }
+TEST_F(FontHandleCacheTest, AFontThatCannotBeMadeEmptiesTheEntryUsedLongestAgo) {
+  MakeTwentyHeights();
   static std::vector<std::string> heard;
   heard.clear();
   current_thread->globals->assert_hook =

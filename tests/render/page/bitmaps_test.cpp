@@ -266,14 +266,14 @@ class CabinetOnSurface : public Bitmaps {
   }
 
   void DrawPage() { DrawPage(params.get()); }
-  void DrawPage(KSCab cab) {
+  void DrawPage(KSCab cab, KSCancelProc cancel = nullptr) {
     using DrawWithCab = void(PDPage, void*, PDSurface*, KSBool, const KSDoubleMatrix*, KSCab,
                              const KSDoubleRect*, KSCancelProc, void*);
     auto* const draw =
         reinterpret_cast<DrawWithCab*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0xD0000)[651]);
     const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
     PDSurface surface = Surface(kPDSurfaceRGB, 3);
-    draw(page, nullptr, &surface, false, &identity, cab, nullptr, nullptr, nullptr);
+    draw(page, nullptr, &surface, false, &identity, cab, nullptr, cancel, nullptr);
   }
 
   // Plain colours are drawn yellow, and the page blue.
@@ -301,7 +301,6 @@ TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
   EXPECT_RAISES(kErrNumberOutOfRange, DrawPage());
 }
 
-// Black and white are matched to within a thousandth, the bound itself left out.
 // Bicubic resampling is a way of smoothing images, and asks for it alone.
 TEST_F(CabinetOnSurface, BicubicResamplingSmoothsImages) {
   std::string stripes;
@@ -324,12 +323,6 @@ TEST_F(CabinetOnSurface, TheThreadSmoothsAsTheDrawingDoesWhileItDraws) {
   std::string filler;
   for (int i = 0; i < 1000; ++i) filler += "q Q ";
   MakePage(kRedCorner + filler);
-  using DrawWithCab = void(PDPage, void*, PDSurface*, KSBool, const KSDoubleMatrix*, KSCab,
-                           const KSDoubleRect*, KSCancelProc, void*);
-  auto* const draw =
-      reinterpret_cast<DrawWithCab*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0xD0000)[651]);
-  const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
-  PDSurface surface = Surface(kPDSurfaceRGB, 3);
   KSCabPutBool(params.get(), "SmoothText", true);
   KSCabPutBool(params.get(), "SmoothImageUsingBicubicResampling", true);
   PDPrefSetAntialiasLevel(kAntialiasLineArt);
@@ -338,13 +331,14 @@ TEST_F(CabinetOnSurface, TheThreadSmoothsAsTheDrawingDoesWhileItDraws) {
     return false;
   };
   smoothing_seen = -1;
-  draw(page, nullptr, &surface, false, &identity, params.get(), nullptr, look, nullptr);
+  DrawPage(params.get(), look);
   EXPECT_EQ(smoothing_seen, kAntialiasText | kAntialiasLineArt);
   EXPECT_EQ(PDPrefGetAntialiasLevel(), kAntialiasLineArt);
   EXPECT_EQ(ColorsAt({{5, 5}}), "400");
   PDPrefSetAntialiasLevel(0);
 }
 
+// Black and white are matched to within a thousandth, the bound itself left out.
 TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
   MakePage(
       "0 0 0 0.999 k 0 0 10 10 re f 0.9995 0.9995 0.9995 0 k 10 0 10 10 re f "
