@@ -1308,7 +1308,7 @@ std::string FontReport() {
          std::to_string(content.size()) + ">> stream\n" + content +
          "\nendstream endobj\n"
          "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R]]>>/ClassMap<<"
-         "/a<</O/VRNL_FT-Style/font-family 9 0 R/font-style/italic/font-weight/x#3B>>"
+         "/a<</O/VRNL_FT-Style/font-family 9 0 R/font-style(italic)/font-weight(bold;}p{)>>"
          "/b<</O/VRNL_FT-Style/font-family 9 0 R>>"
          "/c<</O/VRNL_FT-Style/font-family<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>> "
          "endobj\n"
@@ -1345,11 +1345,12 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
     KSTextDestroy(name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"fonts/VRNL_Font_9.woff", "css/style.css"}));
-  // One face rule for the shared font, with the style that its sanitizer takes; the family is
-  // the one the description layer reads from the font's name.
+  // One face rule for the shared font, which takes the class's style as text, from a string as
+  // from a name, and leaves out a weight that is no keyword; the class rule keeps only what its
+  // sanitizer takes. The family is the one the description layer reads from the font's name.
   EXPECT_EQ(sheet,
             ".VRNL_CM_a { \n\tfont-family : VRNL_Font_9, \"Deja Vu Sans\";\n"
-            "\tfont-style : italic;\n\tfont-variant-ligatures : none;\n}\n"
+            "\tfont-variant-ligatures : none;\n}\n"
             ".VRNL_CM_b { \n\tfont-family : VRNL_Font_9, \"Deja Vu Sans\";\n"
             "\tfont-variant-ligatures : none;\n}\n"
             ".VRNL_CM_c { \n\tfont-family : \"Courier\";\n}\n"

@@ -1,7 +1,10 @@
 // The document's class styles as rules of the package's style sheet.
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
+#include "description/cos_wrappers.h"
 #include "description/font_description.h"
 #include "description/structure/standard_types.h"
 #include "dynamic_view/html/converter.h"
@@ -9,6 +12,7 @@
 #include "dynamic_view/html/translate.h"
 #include "fonts/font_program.h"
 #include "fonts/web_font.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
 #include "zolf/structure.h"
@@ -72,6 +76,22 @@ std::string FamilyName(CosObj font) {
   return family;
 }
 
+// The text of a face's style or weight, whether the file gives a name, a string or a number, when
+// it is one of the keywords that the property takes: nothing else of the file enters the rule.
+std::optional<std::string> FaceKeyword(CosDoc doc, const char* key, CosObj value) {
+  if (CosObjGetType(value) == kCosNull) return std::nullopt;
+  std::string text;
+  description::CCosObj(value).GetValueText(text);
+  const bool keyword = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+  if (!keyword) return std::nullopt;
+  std::string property, declaration;
+  const CosObj name = CosNewNameFromString(doc, false, text.c_str());
+  if (SanitizeStyleProperty(key, name, property, declaration) != 0) return std::nullopt;
+  return declaration;
+}
+
 KSBool CollectClassName(CosObj key, CosObj, void* data) {
   static_cast<std::vector<KSAtom>*>(data)->push_back(CosNameValue(key));
   return true;
@@ -92,12 +112,9 @@ std::string EmbedFont(Structure2HTML& converter, CosObj dict, const CosObj& styl
     face.SetAttribute("src", "url(../" + file + ")");
     face.SetAttribute("font-family", id);
     for (const char* key : {"font-style", "font-weight"}) {
-      std::string property, declaration;
-      const CosObj value = CosDictGet(style, KSAtomFromString(key));
-      if (CosObjGetType(value) != kCosNull &&
-          SanitizeStyleProperty(key, value, property, declaration) == 0) {
-        face.SetAttribute(property, declaration);
-      }
+      const std::optional<std::string> text =
+          FaceKeyword(CosObjGetDoc(style), key, CosDictGet(style, Intern(key)));
+      if (text) face.SetAttribute(key, *text);
     }
     converter.writer().AddStyleRule(face);
     const std::optional<Bytes> program = PDFontMakeWebFont(font);
