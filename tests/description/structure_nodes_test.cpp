@@ -11,6 +11,7 @@
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/errors.h"
+#include "zolf/structure.h"
 
 namespace zolf::test {
 namespace {
@@ -138,6 +139,30 @@ TEST_F(StructureNodesTest, DescribesExpandedTextAndNamespaceByTheirKeys) {
   for (const auto& c : cases) {
     EXPECT_EQ(Described(*root.GetKid(c.kid), PDDocGetCosDoc(doc)), c.described) << c.kid;
   }
+}
+
+TEST_F(StructureNodesTest, TheRootTellsItsMapsAndBothTakeNewKids) {
+  const CPDFStructureRoot root(doc_, Obj(4));
+  EXPECT_TRUE(root.HasRoleMap());
+  EXPECT_TRUE(CosDict(root.GetRoleMap()).Get(Intern("Chap")).IsName(CosName(Intern("Sect"))));
+  EXPECT_FALSE(root.HasClassMap());
+  EXPECT_EQ(root.GetClassMap(), kCosNullObj);
+  EXPECT_TRUE(root.HasIDTree());
+  EXPECT_TRUE(CosValue(root.GetIDTree()).IsDict());
+
+  PDSElement first = kCosNullObj, inner = kCosNullObj;
+  PDSElementCreate(doc_, &first);
+  PDSElementCreate(doc_, &inner);
+  root.InsertKid(first, -1);
+  ASSERT_EQ(root.GetNumKids(), 2);
+  EXPECT_TRUE(CosObjEqual(root.GetKid(0)->GetCosObj(), first));
+  const auto chapter = root.GetKid(1);
+  chapter->InsertKid(inner, 0);
+  ASSERT_EQ(chapter->GetNumKids(), 5);
+  EXPECT_TRUE(CosObjEqual(chapter->GetKid(1)->GetCosObj(), inner));
+  // Other kinds have no kids to take one.
+  chapter->GetKid(2)->InsertKid(first, -1);
+  EXPECT_EQ(chapter->GetNumKids(), 5);
 }
 
 TEST_F(StructureNodesTest, OnlyARootHasAPathPrefixAndSeparator) {

@@ -4,6 +4,7 @@
 
 #include "cos/objects/views.h"
 #include "description/annots/annotation.h"
+#include "description/cos_values.h"
 #include "description/error_records.h"
 #include "description/files/file_attachment.h"
 #include "description/forms/form_field.h"
@@ -199,8 +200,32 @@ std::shared_ptr<CPDFStructure> CPDFStructureRoot::GetRoot() const {
   return std::make_shared<CPDFStructureRoot>(GetDocument(), tree_root_);
 }
 
-bool CPDFStructureRoot::HasIDTree() const {
-  return usable_ && CosDict(tree_root_).Get(KSAtomFromString("IDTree")).IsDict();
+CosObj CPDFStructureRoot::GetRoleMap() const {
+  return LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] {
+    PDSRoleMap map = kCosNullObj;
+    PDSTreeRootGetRoleMap(tree_root_, &map);
+    return map;
+  });
+}
+
+bool CPDFStructureRoot::HasRoleMap() const { return CosObjIsValidType(GetRoleMap()); }
+
+CosObj CPDFStructureRoot::GetClassMap() const {
+  PDSClassMap map = kCosNullObj;
+  PDSTreeRootGetClassMap(tree_root_, &map);
+  return map;
+}
+
+bool CPDFStructureRoot::HasClassMap() const { return CosObjIsValidType(GetClassMap()); }
+
+CosObj CPDFStructureRoot::GetIDTree() const {
+  return CosDict(tree_root_).Get(KSAtomFromString("IDTree")).handle();
+}
+
+bool CPDFStructureRoot::HasIDTree() const { return CosValue(GetIDTree()).IsDict(); }
+
+void CPDFStructureRoot::InsertKid(CosObj kid, int32_t insert_after) const {
+  PDSTreeRootInsertKid(tree_root_, kid, insert_after);
 }
 
 KSAtom CPDFStructureRoot::MapRole(KSAtom type) const {

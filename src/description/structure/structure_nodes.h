@@ -58,6 +58,9 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   void SetPageNumber(uint32_t number) { page_number_ = number; }
   // Adds the node's facts to `description`, a dictionary in any document.
   virtual void Describe(const CCosDict& description) const { (void)description; }
+  // Puts `kid` among the node's kids after the one at `insert_after` (first after -1); only a root
+  // and an element have kids to put it among.
+  virtual void InsertKid(CosObj kid, int32_t insert_after) const { (void)kid, (void)insert_after; }
   // The object whose associated files the node has: only an element has any.
   virtual CosObj GetAFCosObj() const { return kCosNullObj; }
   int32_t GetNumAssociatedFiles() const;
@@ -99,7 +102,15 @@ class CPDFStructureRoot : public CPDFStructure {
   std::shared_ptr<CPDFStructure> GetRoot() const override;
   std::string GetPathPrefix() const override { return "//"; }
   std::string GetPathSeparator() const override { return "/"; }
+  // The role map, the class map and the IDTree entry of the tree root; the null object when it
+  // has none. GetRoleMap leaves a failure in the document's log and raises it again.
+  CosObj GetRoleMap() const;
+  bool HasRoleMap() const;
+  CosObj GetClassMap() const;
+  bool HasClassMap() const;
+  CosObj GetIDTree() const;
   bool HasIDTree() const;
+  void InsertKid(CosObj kid, int32_t insert_after) const override;
   // Where `type` leads through the role map, then the alias map.
   KSAtom MapRole(KSAtom type) const;
   void Describe(const CCosDict& description) const override;
@@ -129,6 +140,9 @@ class CPDFStructureElement : public CPDFStructure {
   int32_t GetIndexInParent() const;
   void AddClass(KSAtom name) const { PDSElementAddClass(element_, name); }
   void RemoveAttrObj(CosObj attributes) const { PDSElementRemoveAttrObj(element_, attributes); }
+  void InsertKid(CosObj kid, int32_t insert_after) const override {
+    PDSElementInsertKid(element_, kid, insert_after);
+  }
   int32_t GetNumAttrObjs() const;
   CosObj GetAttrObj(int32_t index) const;
   int32_t GetNumClasses() const;
