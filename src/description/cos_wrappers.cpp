@@ -132,9 +132,8 @@ CCosObj CCosDict::Get(const char* key) const {
     absent.SetCosDoc(GetDocument());
     return absent;
   }
-  CCosObj value(CosDict(object_).Get(key));
-  if (!value.StoredDoc()) value.SetCosDoc(document_);
-  return value;
+  // A value that lives in its handle (a number, a boolean, a name) has no document of its own.
+  return CCosObj(CosDict(object_).Get(key));
 }
 
 CCosObj CCosDict::GetByAtom(KSAtom key) const {

@@ -106,7 +106,7 @@ class CCosDict : public CCosObj {
   using CCosObj::CCosObj;
   using CCosObj::operator=;
 
-  // The value; absent, a null wrapper that keeps this dictionary's document.
+  // The value with its own document; absent, a null wrapper that keeps this dictionary's document.
   CCosObj Get(const char* key) const;
   // The value; absent, a null wrapper with no document.
   CCosObj GetByAtom(KSAtom key) const;

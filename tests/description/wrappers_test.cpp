@@ -72,6 +72,10 @@ TEST_F(WrappersTest, DictionaryAccessorsAnswerOnlyForTheirType) {
 
   EXPECT_EQ(wrapper.Get("X").StoredDoc(), doc_);
   EXPECT_EQ(wrapper.GetByAtom(Intern("X")).StoredDoc(), nullptr);
+  // A value that lives in its handle has no document, wherever it was read.
+  EXPECT_EQ(wrapper.Get("I").StoredDoc(), nullptr);
+  EXPECT_EQ(Try([&] { wrapper.Get("N").GetCosDoc(); }), kErrInvalidObject);
+  EXPECT_EQ(wrapper.Get("S").StoredDoc(), doc_);
   KSAtom atom = atoms::B;
   EXPECT_FALSE(wrapper.GetName("I", atom));
   EXPECT_EQ(atom, KSAtomNull);
