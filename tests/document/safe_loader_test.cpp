@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -41,17 +42,22 @@ class SafeLoader : public ::testing::Test {
 };
 
 TEST_F(SafeLoader, ACompanionComesOnlyFromBesideTheLibrary) {
-  EXPECT_TRUE(IsCompanionModule(threed::kRuntimeFile));
-  const std::string planted = (planted_ / "LibDovra.SO").string();
-  const std::string relative = "../planted/" + std::string(threed::kRuntimeFile);
-  for (const std::string& name : {planted.substr(1), relative, std::string("LIBDOVRA.so")}) {
-    void* module = SafeLoadModuleFrom(name.c_str(), beside_.string());
-    EXPECT_NE(module, nullptr) << name;
-    Unload(module);
-    fs::remove(beside_ / threed::kRuntimeFile);
-    EXPECT_EQ(SafeLoadModuleFrom(name.c_str(), beside_.string()), nullptr) << name;
-    EXPECT_EQ(SafeLoadModuleFrom(name.c_str(), "library"), nullptr) << name;
-    fs::copy_file(library_, beside_ / threed::kRuntimeFile);
+  for (const std::string companion : {threed::kRuntimeFile, "libPlexan.so", "libOstrel.so"}) {
+    EXPECT_TRUE(IsCompanionModule(companion)) << companion;
+    std::string shouted = companion;
+    for (char& letter : shouted) letter = static_cast<char>(std::toupper(letter));
+    fs::copy_file(library_, beside_ / companion, fs::copy_options::overwrite_existing);
+    fs::copy_file(library_, planted_ / shouted, fs::copy_options::overwrite_existing);
+    const std::string planted = (planted_ / shouted).string();
+    for (const std::string& name : {planted.substr(1), "../planted/" + companion, shouted}) {
+      void* module = SafeLoadModuleFrom(name.c_str(), beside_.string());
+      EXPECT_NE(module, nullptr) << name;
+      Unload(module);
+      fs::remove(beside_ / companion);
+      EXPECT_EQ(SafeLoadModuleFrom(name.c_str(), beside_.string()), nullptr) << name;
+      EXPECT_EQ(SafeLoadModuleFrom(name.c_str(), "library"), nullptr) << name;
+      fs::copy_file(library_, beside_ / companion);
+    }
   }
 }
 

@@ -13,8 +13,9 @@ namespace {
 // Longer names are refused, as the system's own paths are.
 constexpr size_t kMaxName = 1024;
 
-// The 3D run time. Only what sits beside the library may be loaded under these names.
-constexpr std::string_view kCompanions[] = {"libdovra.so"};
+// The 3D run time, the flattener's port library and the optional start-up module. Only what sits
+// beside the library may be loaded under these names.
+constexpr std::string_view kCompanions[] = {"libdovra.so", "libPlexan.so", "libOstrel.so"};
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(
