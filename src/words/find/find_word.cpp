@@ -15,14 +15,18 @@ const PDFindWord& Checked(const PDFindWord* word) {
   return *word;
 }
 
-// The first range stays first; the others are listed newest first.
+// The first range stays first; the others are listed newest first. A range that the added one
+// starts in or right after grows before any that it ends in or right before, so the start of the
+// first range, which a search reads, moves only when no range can take the added one at its end.
 void AddRange(Vector<OffsetRange>& ranges, OffsetRange added) {
   for (OffsetRange& range : ranges) {
     if (range.first <= added.first && added.first <= range.last + 1) {
       range.last = std::max(range.last, added.last);
       return;
     }
-    if (range.first - 1 <= added.last && added.last <= range.last) {
+  }
+  for (OffsetRange& range : ranges) {
+    if (range.first <= added.last + 1 && added.last <= range.last) {
       range.first = std::min(range.first, added.first);
       return;
     }
