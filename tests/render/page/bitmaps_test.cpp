@@ -554,9 +554,10 @@ TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {
 TEST_F(Bitmaps, AProblemInAnObjectsContentIsRaised) {
   MakePage("", "",
            {Form("0 0 1 rg 0 0 4 4 re f /Missing Do 6 6 4 4 re f"),
-            Form("0 0 1 rg 0 0 4 4 re f 1 2 3 4 5 6 7 cm 6 6 4 4 re f")});
+            Form("0 0 1 rg 0 0 4 4 re f 1 2 3 4 5 6 7 cm 6 6 4 4 re f"),
+            Form("0 0 1 rg 0 0 4 4 re f /Missing 1 Tf 6 6 4 4 re f")});
   PDSurface surface = Surface(kPDSurfaceRGB, 3);
-  for (const int number : {1, 2}) {
+  for (const int number : {1, 2, 3}) {
     Clear(3);
     testing::internal::CaptureStderr();
     EXPECT_RAISES(kErrPageHasErrors, PDDrawCosObjToWindow(Object(number), nullptr, &surface, false,
