@@ -69,10 +69,9 @@ void IPParser::SetFont() {
   state_.text.font_size = operands_.PopFloat();
   const std::string_view name = operands_.PopName();
   const CosValue dict = LookupResource(atoms::Font, name);
-  if (!dict.IsDict() && missing_fonts_->emplace(name).second) {
-    Try([&] { Report(kErrFontReplaced, name); });
-  }
   state_.text.font = &context_.Font(dict.IsDict() ? dict : CosValue());
+  // Where there is no error procedure the report raises: the font in its place is set already.
+  if (!dict.IsDict() && missing_fonts_->emplace(name).second) Report(kErrFontReplaced, name);
 }
 
 void IPParser::SetRenderMode() {

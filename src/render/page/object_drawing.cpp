@@ -27,7 +27,9 @@ void PDDrawCosObjCore(CosDict content, vexel::Port& port, const DrawRequest& req
   const DrawOptions& options = request.options;
   const vexel::Rect area = AreaOf(content);
   ContentParams params = MakeContentParams(DocumentOf(content), content, request);
-  params.report_error = nullptr;
+  // The drawing has no error procedure, so the first problem of the content ends it, and the
+  // machine raises kErrPageHasErrors for it.
+  params.report_error = [](KSErrorCode code, const char*) { Raise(code); };
   if (options.Has(kPDDrawIgnorePageClip)) params.ignored_page_clip = area;
   UserColors user_colors(ColorReplacementPreference(), area);
   if (ColorReplacementPreference().on) params.color_replacer = &user_colors;

@@ -269,19 +269,20 @@ TEST_F(Text, Type3GlyphsClipToWhatTheyPaint) {
 }
 
 TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
-  // b paints without d0 or d1, c is no stream, d has a bad operator and e one that is unknown:
-  // any problem of its procedure costs the glyph, and only the glyph, and the font's problem is
-  // logged.
-  MakePage("BT /T 20 Tf (abcdea) Tj ET",
+  // b paints without d0 or d1, c is no stream, d has a bad operator, e one that is unknown and f
+  // names a font that its resources lack: any problem of its procedure costs the glyph, and only
+  // the glyph, and the font's problem is logged.
+  MakePage("BT /T 10 Tf (abcdefa) Tj ET",
            "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[.1 0 0 .1 0 0]"
-           "/FirstChar 97/LastChar 101/Widths[10 10 10 10 10]"
-           "/Encoding<</Differences[97/a/b/c/d/e]>>"
-           "/CharProcs<</a 1 0 R/b 2 0 R/c 7/d 3 0 R/e 4 0 R>>>>>>",
+           "/FirstChar 97/LastChar 102/Widths[10 10 10 10 10 10]"
+           "/Encoding<</Differences[97/a/b/c/d/e/f]>>"
+           "/CharProcs<</a 1 0 R/b 2 0 R/c 7/d 3 0 R/e 4 0 R/f 5 0 R>>>>>>",
            {Stream("", "10 0 d0 0 0 10 10 re f"), Stream("", "0 0 10 10 re f"),
-            Stream("", "10 0 d0 w 0 0 10 10 re f"), Stream("", "10 0 d0 0 0 10 10 re 7 zork f")});
+            Stream("", "10 0 d0 w 0 0 10 10 re f"), Stream("", "10 0 d0 0 0 10 10 re 7 zork f"),
+            Stream("", "10 0 d0 /Missing 1 Tf 0 0 10 10 re f")});
   EXPECT_EQ(Draw(), 0);
-  EXPECT_EQ(ColorsAt({{10, 10}, {30, 10}, {50, 10}, {70, 10}, {90, 10}, {110, 10}}),
-            "000 444 444 444 444 000");
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}, {45, 5}, {55, 5}, {65, 5}}),
+            "000 444 444 444 444 444 000");
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
 }
 

@@ -549,6 +549,24 @@ TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {
   EXPECT_EQ(AdjustColorContrast({0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}, 20), (RgbColor{0, 0, 0}));
 }
 
+// Without an error procedure, a problem that page drawing would only log ends the drawing of an
+// object: what came before and after it is drawn, and the drawing raises.
+TEST_F(Bitmaps, AProblemInAnObjectsContentIsRaised) {
+  MakePage("", "",
+           {Form("0 0 1 rg 0 0 4 4 re f /Missing Do 6 6 4 4 re f"),
+            Form("0 0 1 rg 0 0 4 4 re f 1 2 3 4 5 6 7 cm 6 6 4 4 re f"),
+            Form("0 0 1 rg 0 0 4 4 re f /Missing 1 Tf 6 6 4 4 re f")});
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
+  for (const int number : {1, 2, 3}) {
+    Clear(3);
+    testing::internal::CaptureStderr();
+    EXPECT_RAISES(kErrPageHasErrors, PDDrawCosObjToWindow(Object(number), nullptr, &surface, false,
+                                                          &kIdentity, nullptr, nullptr, nullptr));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ColorsAt({{2, 2}, {8, 8}}), "004 004") << number;
+  }
+}
+
 TEST_F(Bitmaps, AThumbnailShowsThePageFromTheTop) {
   MakePage("0 32 16 8 re f");
   PDDocCreateThumbs(doc, 0, 0, nullptr, nullptr, atoms::DeviceGray, 1, 0, nullptr, nullptr, nullptr,
