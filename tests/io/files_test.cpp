@@ -1,6 +1,7 @@
 #include <random>
 
 #include "file_tools.h"
+#include "io/file_systems/block_store.h"
 #include "io/file_systems/disk.h"
 #include "io/files/file_client.h"
 #include "io/files/handle_table.h"
@@ -93,6 +94,23 @@ TEST(RamFiles, TemporaryNamesCountUpInTheFolderOfTheirSibling) {
   char next[] = "/Kest00000000";
   std::snprintf(next + 5, 9, "%08lX", std::stoul(first.substr(first.size() - 8), nullptr, 16) + 1);
   EXPECT_EQ(temporary_beside(PathName()), next);
+}
+
+TEST(RamFiles, BlocksSpillBeforeTheirBuffersReachTheLimit) {
+  for (const size_t limit : {1, 4}) {
+    BlockStore store;
+    store.set_limit(limit);
+    std::vector<BlockStore::DataBlock> blocks(10);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const MutableByteSpan bytes = store.Access(blocks[i], BlockStore::Use::kOverwrite);
+      std::fill(bytes.begin(), bytes.end(), static_cast<uint8_t>(i));
+      EXPECT_EQ(store.blocks_in_memory(), std::min(i + 1, std::max<size_t>(limit - 1, 1)));
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(store.Access(blocks[i], BlockStore::Use::kRead)[100], i) << limit;
+    }
+    for (BlockStore::DataBlock& block : blocks) store.Forget(block);
+  }
 }
 
 TEST(Files, ACopyOnAnotherFileSystem) {

@@ -32,8 +32,9 @@ class BlockStore {
   // Must be called before a block is destroyed.
   void Forget(DataBlock& block);
 
-  // 0 means no limit.
+  // 0 means no limit; otherwise at most `blocks` - 1 buffers, and at least one, stay in memory.
   void set_limit(size_t blocks) { limit_ = blocks; }
+  size_t blocks_in_memory() const { return in_memory_.size(); }
   void set_encrypts(bool encrypts) { encrypts_ = encrypts; }
 
   void OpenSpillFile();
