@@ -35,6 +35,8 @@ class BlockStore {
   // 0 means no limit; otherwise at most `blocks` - 1 buffers, and at least one, stay in memory.
   void set_limit(size_t blocks) { limit_ = blocks; }
   size_t blocks_in_memory() const { return in_memory_.size(); }
+  // The length of the spill file in blocks; 0 while there is none.
+  size_t blocks_on_disk() const { return spill_file_ ? slots_.size() : 0; }
   void set_encrypts(bool encrypts) { encrypts_ = encrypts; }
 
   void OpenSpillFile();

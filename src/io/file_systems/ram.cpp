@@ -317,6 +317,11 @@ void KSRamFileSysTrimSpillFile() {
   if (ram_disk) Try([] { ram_disk->store.Trim(); });
 }
 
+size_t KSRamFileSysSpillFileBlocks() {
+  const std::lock_guard hold(ram_lock);
+  return ram_disk ? ram_disk->store.blocks_on_disk() : 0;
+}
+
 }  // namespace zolf
 
 using namespace zolf;
