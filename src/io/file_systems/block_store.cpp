@@ -28,7 +28,10 @@ MutableByteSpan BlockStore::Access(DataBlock& block, Use use) {
     in_memory_.splice(in_memory_.end(), in_memory_, block.place_);
   } else {
     // Room is made before the new buffer is taken, so that the buffers stay below the limit.
-    while (limit_ != 0 && !in_memory_.empty() && in_memory_.size() + 1 >= limit_) SpillOldest();
+    while (limit_ != 0 && !in_memory_.empty() &&
+           static_cast<int64_t>(in_memory_.size()) + 1 >= limit_) {
+      SpillOldest();
+    }
     Load(block, use != Use::kOverwrite);
   }
   if (use != Use::kRead) ReleaseSlot(block);

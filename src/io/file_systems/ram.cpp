@@ -337,5 +337,7 @@ KSFileSys KSGetRamFileSys() {
 }
 
 void KSRamFileSysSetLimitKB(int32_t kilobytes) {
-  Guard([&] { LockedDisk()->store.set_limit(std::max(kilobytes, 0) / kKilobytesPerBlock); });
+  // A negative limit is below any count of buffers: every block but the one in use spills.
+  Guard(
+      [&] { LockedDisk()->store.set_limit(kilobytes / static_cast<int32_t>(kKilobytesPerBlock)); });
 }
