@@ -1,8 +1,10 @@
 #include <random>
 
 #include "file_tools.h"
+#include "io/file_systems/block_store.h"
 #include "io/file_systems/disk.h"
 #include "io/files/file_client.h"
+#include "io/files/file_entries.h"
 #include "io/files/handle_table.h"
 #include "io/streams/file_streams.h"
 #include "runtime/thread.h"
@@ -93,6 +95,32 @@ TEST(RamFiles, TemporaryNamesCountUpInTheFolderOfTheirSibling) {
   char next[] = "/Kest00000000";
   std::snprintf(next + 5, 9, "%08lX", std::stoul(first.substr(first.size() - 8), nullptr, 16) + 1);
   EXPECT_EQ(temporary_beside(PathName()), next);
+}
+
+TEST(RamFiles, BlocksSpillBeforeTheirBuffersReachTheLimit) {
+  for (const int64_t limit : {-1, 1, 4}) {
+    BlockStore store;
+    store.set_limit(limit);
+    std::vector<BlockStore::DataBlock> blocks(10);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const MutableByteSpan bytes = store.Access(blocks[i], BlockStore::Use::kOverwrite);
+      std::fill(bytes.begin(), bytes.end(), static_cast<uint8_t>(i));
+      EXPECT_EQ(store.blocks_in_memory(),
+                std::min<int64_t>(i + 1, std::max<int64_t>(limit - 1, 1)));
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(store.Access(blocks[i], BlockStore::Use::kRead)[100], i) << limit;
+    }
+    for (BlockStore::DataBlock& block : blocks) store.Forget(block);
+  }
+  // A negative limit in kilobytes is a negative count of blocks too.
+  const KSFileSys ram = KSGetRamFileSys();
+  KSRamFileSysSetLimitKB(-8);
+  const File file = File::Temporary(ram);
+  WriteAt(file, 0, std::string(4 * kRamBlockSize, 'x'));
+  EXPECT_EQ(KSRamFileSysSpillFileBlocks(), 3u);
+  EXPECT_EQ(Contents(file), std::string(4 * kRamBlockSize, 'x'));
+  KSGetRamFileSys();
 }
 
 TEST(Files, ACopyOnAnotherFileSystem) {

@@ -9,6 +9,7 @@
 #include "cos/writing/save_listeners.h"
 #include "cos/writing/saver.h"
 #include "io/files/file.h"
+#include "io/files/file_entries.h"
 #include "runtime/error.h"
 #include "syntax/spelling.h"
 #include "values/progress.h"
@@ -179,6 +180,8 @@ void CosDocSaveWorker(CosDoc doc, KSFile file, const CosSaveRequest& request) {
     ScopeExit done([doc] {
       doc->saving = false;
       CosFileContext::Of(doc).DropBuffers();
+      // The temporary data of the save have gone, and with them their place in the spill file.
+      KSRamFileSysTrimSpillFile();
     });
     Save save(doc, file, request);
     effective_flags = save.flags();

@@ -27,7 +27,11 @@ MutableByteSpan BlockStore::Access(DataBlock& block, Use use) {
   if (block.buffer_) {
     in_memory_.splice(in_memory_.end(), in_memory_, block.place_);
   } else {
-    while (limit_ != 0 && in_memory_.size() >= limit_) SpillOldest();
+    // Room is made before the new buffer is taken, so that the buffers stay below the limit.
+    while (limit_ != 0 && !in_memory_.empty() &&
+           static_cast<int64_t>(in_memory_.size()) + 1 >= limit_) {
+      SpillOldest();
+    }
     Load(block, use != Use::kOverwrite);
   }
   if (use != Use::kRead) ReleaseSlot(block);

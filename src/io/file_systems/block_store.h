@@ -32,8 +32,11 @@ class BlockStore {
   // Must be called before a block is destroyed.
   void Forget(DataBlock& block);
 
-  // 0 means no limit.
-  void set_limit(size_t blocks) { limit_ = blocks; }
+  // 0 means no limit; otherwise at most `blocks` - 1 buffers, and at least one, stay in memory.
+  void set_limit(int64_t blocks) { limit_ = blocks; }
+  size_t blocks_in_memory() const { return in_memory_.size(); }
+  // The length of the spill file in blocks; 0 while there is none.
+  size_t blocks_on_disk() const { return spill_file_ ? slots_.size() : 0; }
   void set_encrypts(bool encrypts) { encrypts_ = encrypts; }
 
   void OpenSpillFile();
@@ -49,7 +52,7 @@ class BlockStore {
   void ReadSlot(uint64_t slot, MutableByteSpan out);
   void WriteSlot(uint64_t slot, ByteSpan bytes);
 
-  size_t limit_ = 0;
+  int64_t limit_ = 0;
   bool encrypts_ = false;
   List<DataBlock*> in_memory_;  // the oldest first
 

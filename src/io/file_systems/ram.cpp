@@ -317,6 +317,11 @@ void KSRamFileSysTrimSpillFile() {
   if (ram_disk) Try([] { ram_disk->store.Trim(); });
 }
 
+size_t KSRamFileSysSpillFileBlocks() {
+  const std::lock_guard hold(ram_lock);
+  return ram_disk ? ram_disk->store.blocks_on_disk() : 0;
+}
+
 }  // namespace zolf
 
 using namespace zolf;
@@ -332,5 +337,7 @@ KSFileSys KSGetRamFileSys() {
 }
 
 void KSRamFileSysSetLimitKB(int32_t kilobytes) {
-  Guard([&] { LockedDisk()->store.set_limit(std::max(kilobytes, 0) / kKilobytesPerBlock); });
+  // A negative limit is below any count of buffers: every block but the one in use spills.
+  Guard(
+      [&] { LockedDisk()->store.set_limit(kilobytes / static_cast<int32_t>(kKilobytesPerBlock)); });
 }

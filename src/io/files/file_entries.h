@@ -41,5 +41,7 @@ void KSFileAddLoadableFileSys(KSAtom name, void (*load)(void* client_data), void
 
 // Shortens or deletes the file that RAM files spill to.
 void KSRamFileSysTrimSpillFile();
+// How many blocks that file holds, gaps included; 0 when there is none.
+size_t KSRamFileSysSpillFileBlocks();
 
 }  // namespace zolf

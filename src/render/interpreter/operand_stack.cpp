@@ -11,11 +11,12 @@ Operand StoredOperand(OperandKind kind, size_t offset, size_t size) {
   return operand;
 }
 
+// A key that is no name is told before a missing last value, as the object parser tells it.
 void CheckEntries(std::span<const Operand> entries) {
-  Require(entries.size() % 2 == 0, kErrBadDict);
   for (size_t i = 0; i < entries.size(); i += 2) {
     Require(entries[i].kind == OperandKind::kName, kErrBadDictKey);
   }
+  Require(entries.size() % 2 == 0, kErrBadDict);
 }
 
 }  // namespace

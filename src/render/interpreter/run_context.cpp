@@ -12,11 +12,14 @@
 namespace zolf {
 namespace {
 
-// The parts of a page's contents divide between tokens (ISO 32000-1, 7.7.3.3). A part that is no
-// stream is left out, as common viewers leave it out, and the document's log says so.
+// The parts of a page's contents are read as one stream, with one space after each part but the
+// last (ISO 32000-1, 7.8.2). A part that is no stream is left out, as common viewers leave it out,
+// and the document's log says so.
 Bytes ReadParts(CosArray parts, PDDoc doc) {
   Bytes data;
-  for (const CosValue part : parts) {
+  const int32_t count = parts.size();
+  for (int32_t i = 0; i < count; ++i) {
+    const CosValue part = parts[i];
     if (part.IsNull()) continue;
     if (!part.IsStream()) {
       if (doc)
@@ -24,14 +27,10 @@ Bytes ReadParts(CosArray parts, PDDoc doc) {
                        "a part of the contents that is no stream is left out");
       continue;
     }
-    Bytes piece = CosStream(part).ReadAll();
+    const Bytes piece = CosStream(part).ReadAll();
     Require(data.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
-    if (data.empty()) {
-      data = std::move(piece);
-    } else {
-      data.push_back('\n');
-      data.Append(piece);
-    }
+    data.Append(piece);
+    if (i + 1 < count) data.push_back(' ');
   }
   return data;
 }

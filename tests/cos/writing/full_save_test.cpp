@@ -5,6 +5,7 @@
 #include "cos/objects/object_services.h"
 #include "cos/streams/stream_access.h"
 #include "cos/writing/saving.h"
+#include "io/files/file_entries.h"
 #include "io/streams/memory_streams.h"
 
 namespace zolf::test {
@@ -23,6 +24,27 @@ TEST(FullSave, WritesTheExactSyntax) {
             "0000000002 65535 f\r\n0000000016 00000 n\r\n0000000000 00000 f\r\n"
             "0000000075 00000 n\r\n0000000000 00000 f\r\n0000000000 00000 f\r\n"
             "trailer\r\n<</Size 6/Root 1 0 R/ID[<61><62>]>>\r\nstartxref\r\n126\r\n%%EOF\r\n");
+}
+
+TEST(FullSave, ShortensTheFileThatRamFilesSpilledTo) {
+  const KSFileSys ram = KSGetRamFileSys();
+  KSRamFileSysSetLimitKB(32);
+  const KSPathName path =
+      KSFileSysCreatePathName(nullptr, KSAtomFromString("Cstring"), "spilled", nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(ram, path, kKSFileRead | kKSFileWrite | kKSFileCreate, &file), 0);
+  const std::string data(16 * 8192, 'x');
+  EXPECT_EQ(KSFileWrite(file, data.data(), static_cast<int32_t>(data.size())), data.size());
+  KSFileClose(file);
+  EXPECT_EQ(KSFileSysRemove(ram, path), 0);
+  KSFileSysReleasePathName(nullptr, path);
+  // The removed file's blocks leave gaps that only a trim closes.
+  EXPECT_GT(KSRamFileSysSpillFileBlocks(), 0u);
+  CosDoc doc = CosDocCreate(0);
+  SavedCopy(doc);
+  EXPECT_EQ(KSRamFileSysSpillFileBlocks(), 0u);
+  CosDocClose(doc);
+  KSGetRamFileSys();
 }
 
 TEST(FullSave, WritesStringsInTheirForms) {

@@ -51,6 +51,8 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"<<1 2>>", kErrBadDictKey},
       {"BI /W 1 /H 1 /F ID 1 0 0 rg 0 0 5 5 re f EI", kErrBadDict},
       {"BI /W 1 /H 1 1 /CS ID 1 0 0 rg 0 0 5 5 re f EI", kErrBadDictKey},
+      {"<</A 1 2 3 /B>>", kErrBadDictKey},
+      {"BI /W 1 /H 1 /BPC 8 /CS /G 5 /F /AHx ID 00> EI", kErrBadDictKey},
       {"1 foo 2 bar 1 w", 0, {kErrUnknownToken}},
       {"<4x1> foo", 0, {kErrUnknownContentToken, kErrUnknownToken}},
       {"BX 1 [ foo 1 w EX", 0},

@@ -82,6 +82,16 @@ TEST_F(Text, ThePenFollowsTheTextState) {
   }
 }
 
+// The parts of the contents read as one stream with a space after each part but the last, so a
+// string that runs over their ends keeps a space for each of them.
+TEST_F(Text, TheContentsPartsAreReadAsOneStreamJoinedBySpaces) {
+  Open({Stream("", "BT /F 10 Tf (a"), Stream("", ""), Stream("", "b) Tj ET")},
+       {"/Contents[1 0 R 2 0 R 3 0 R]/Resources<</Font<</F<</Type/Font/Subtype/Type1"
+        "/BaseFont/Courier>>>>>>"});
+  params = {.doc = doc, .content = SmartPDPage(doc, 0)->dict};
+  EXPECT_EQ(Capture(), "a  b@0,0 ");
+}
+
 // A string of an array is measured before the codes without glyphs that end lines or stand for
 // nothing become spaces, so those keep their own widths; only a tab is measured as a space.
 TEST_F(Text, AnArraysCodesWithoutGlyphsKeepTheirWidths) {
