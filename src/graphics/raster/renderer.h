@@ -101,6 +101,7 @@ class Renderer final : public Port {
 
   // renderer_text.cpp
   void DrawText(const Leaf& leaf, const Matrix& to_device);
+  void DrawTextAsOne(const Leaf& leaf, const Matrix& to_device);
   void DrawRun(const Leaf& leaf, const TextRun& run, const Matrix& to_device, const IntRect& area,
                Painter& painter);
   void DrawGlyphDirectly(const Leaf& leaf, const GlyphSource& source, uint32_t glyph,

@@ -50,9 +50,21 @@ Place PlaceOf(double position, Placing placing) {
           static_cast<uint16_t>(whole_pixels ? 0 : subpixel)};
 }
 
+bool HasSeveralGlyphs(const Shape& text) {
+  size_t glyphs = 0;
+  for (const TextRun& run : text.runs()) {
+    glyphs += run.glyphs.size();
+    if (glyphs > 1) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Renderer::DrawText(const Leaf& leaf, const Matrix& to_device) {
+  if (!leaf.compositing.IsOpaque() && HasSeveralGlyphs(*leaf.shape)) {
+    return DrawTextAsOne(leaf, to_device);
+  }
   IntRect area = clip().bounds;
   // Finding the bounds of text takes its outlines, and a plain colour does not need them.
   const Ref<const Paint>& paint = leaf.paint && !ignores_paints_ ? leaf.paint : inherited_.paint;
@@ -65,6 +77,26 @@ void Renderer::DrawText(const Leaf& leaf, const Matrix& to_device) {
   for (const TextRun& run : leaf.shape->runs()) {
     if (run.source) DrawRun(leaf, run, to_device, area, painter);
   }
+}
+
+// Transparent glyphs of one shape meet their backdrop as one object, so that where two of them
+// overlap it is covered once: the glyphs of a text object knock each other out (ISO 32000-1,
+// 9.3.8). Glyphs that are to show through each other come as shapes of their own.
+void Renderer::DrawTextAsOne(const Leaf& leaf, const Matrix& to_device) {
+  const Rect bounds = leaf.shape->Bounds();
+  if (bounds.IsNothing()) return;
+  const std::optional<Matrix> from_device = to_device.Inverse();
+  const double margin = from_device ? kGlyphMargin * from_device->MaxScale() : 0;
+  GroupAttributes whole =
+      GroupAttributes::ForClip(Shape::Rectangle(bounds.Inflate(margin)), leaf.matrix);
+  whole.transparency.emplace().compositing = leaf.compositing;
+  const int depth = open_groups();
+  if (!BeginGroup(whole)) return;
+  const ScopeExit close_after_raise([&] { EndGroupsDownTo(depth); });
+  Leaf opaque = leaf;
+  opaque.compositing = {};
+  Draw(opaque);
+  EndGroup();
 }
 
 void Renderer::DrawRun(const Leaf& leaf, const TextRun& run, const Matrix& to_device,

@@ -256,7 +256,8 @@ TEST_F(Painting, MeasuringAHugeFormTellsAndCountsNothing) {
   const std::string huge_box = "/Subtype/Form/BBox[-10000000 -10000000 10000000 10000000]";
   Draw("/X Do", "/XObject<</X 1 0 R>>", {Stream(huge_box, "1 2 3 4 5 re f zz 10 10 20 20 re f")});
   EXPECT_EQ(ColorsAt({{15, 15}, {45, 45}}), "000 444");
-  EXPECT_EQ(reports, (Codes{kErrTooManyArguments, kErrUnknownToken}));
+  // The operand that re leaves is one too many for f as well.
+  EXPECT_EQ(reports, (Codes{kErrTooManyArguments, kErrTooManyArguments, kErrUnknownToken}));
   EXPECT_EQ(summary.unknown_operators, 1);
   EXPECT_EQ(summary.xobjects, 1);
 }

@@ -339,12 +339,26 @@ TEST_F(Text, ABaselineOffsetRaisesTheGlyphsOfACompositeSubstitute) {
   }
 }
 
+// Also where the glyphs of one string overlap.
 TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
-  for (const std::string knockout : {"true", "false"}) {
-    Draw("/G gs BT /F 150 Tf 5 5 Td (H) Tj 0 0 Td (H) Tj ET",
-         "/ExtGState<</G<</ca .5/TK " + knockout + ">>>>");
-    EXPECT_EQ(CountPixels("111") > 0, knockout == "false");
+  for (const std::string shown : {"(H) Tj 0 0 Td (H) Tj", "-90 Tc (HH) Tj"}) {
+    for (const std::string knockout : {"true", "false"}) {
+      SCOPED_TRACE(shown + " /TK " + knockout);
+      Draw("/G gs BT /F 150 Tf 5 5 Td " + shown + " ET",
+           "/ExtGState<</G<</ca .5/TK " + knockout + ">>>>");
+      EXPECT_EQ(CountPixels("111") > 0, knockout == "false");
+    }
   }
+}
+
+TEST_F(Text, Type3GlyphsOfOneStringKnockEachOtherOut) {
+  MakePage("/G gs BT /T 100 Tf 0 10 Td [(a) 250 (a)] TJ ET",
+           "/ExtGState<</G<</ca .5>>>>/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 500 700]"
+           "/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[500]"
+           "/Encoding<</Differences[97/a]>>/CharProcs<</a 1 0 R>>>>>>",
+           {Stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f")});
+  EXPECT_EQ(Draw(), 0);
+  EXPECT_EQ(ColorsAt({{10, 50}, {35, 50}, {60, 50}}), "222 222 222");
 }
 
 // The group that makes them knock out is as large as what they paint, not as their font's box
