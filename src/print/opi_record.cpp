@@ -297,7 +297,8 @@ OPI20Record* Parse20(CosDict dict) {
     r.presence |= 0x1;
   }
   if (const CosValue size = dict.Get(atoms::Size); !size.IsNull()) {
-    Numbers(size, r.size, kErrArrayBounds);
+    // A size of another length is out of range, as a negative one is.
+    Numbers(size, r.size, kErrValueOutOfRange);
     Require(r.size[0] >= 0 && r.size[1] >= 0, kErrValueOutOfRange);
     r.presence |= 0x2;
   }
@@ -545,20 +546,27 @@ OPI20Record* Session20(const ValueDict& d, PDDoc doc) {
   return b.Release();
 }
 
+// The dictionary of one version. An entry that is there is that version's, so one that is not a
+// dictionary is refused rather than passed over for the other version.
+CosDict VersionDict(CosValue entry) {
+  Require(entry.IsDict(), kErrExpectedOperandType);
+  return entry.AsDict();
+}
+
 }  // namespace
 
 OPIRecord* OPIParseDict(CosDict opi) {
   uint32_t version = 0;
   void* record = nullptr;
-  if (const CosDict first = opi.FindDict("1.3")) {
-    OPI13Record* r = Parse13(first);
+  if (const CosValue first = opi.Get("1.3"); !first.IsNull()) {
+    OPI13Record* r = Parse13(VersionDict(first));
     record = r;
     if ((r->size[0] == 0 || r->size[1] == 0)) {
       Try([&] { ReportEmptySize(opi); });
     }
-  } else if (const CosDict second = opi.FindDict("2.0")) {
+  } else if (const CosValue second = opi.Get("2.0"); !second.IsNull()) {
     version = 1;
-    OPI20Record* r = Parse20(second);
+    OPI20Record* r = Parse20(VersionDict(second));
     record = r;
     if ((r->presence & 0x2) && (r->size[0] == 0 || r->size[1] == 0)) {
       Try([&] { ReportEmptySize(opi); });

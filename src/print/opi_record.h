@@ -9,7 +9,8 @@
 namespace zolf::print {
 
 // Reads the "1.3" dictionary of `opi`, or else its "2.0" one, into a new record that the caller
-// frees with OPIRecordFree. Raises kErrExpectedOperandType without either, and the checks' codes
+// frees with OPIRecordFree. Raises kErrExpectedOperandType without either or for an entry that is
+// not a dictionary, and the checks' codes
 // (kErrBadArrayLength, kErrValueOutOfRange, ...) for keys that break the OPI rules; nothing is
 // kept of a record that raised. Reports a size of 0 to the warning handlers.
 OPIRecord* OPIParseDict(CosDict opi);

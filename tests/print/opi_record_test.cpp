@@ -117,6 +117,11 @@ TEST_F(OpiTest, RefusesWhatBreaksTheRules) {
       {"<</2.0<</F(x)/Inks[/monochrome(Black)1.5]>>>>", kErrValueOutOfRange},
       {"<</2.0<</F(x)/Inks/grey>>>>", kErrValueOutOfRange},
       {"<</2.0<</F(x)/CropRect[0 0 100 100]/Size[50 200]>>>>", kErrValueOutOfRange},
+      {"<</2.0<</F(x)/Size[50 200 1]>>>>", kErrValueOutOfRange},
+      {"<</2.0<</F(x)/Size[50]>>>>", kErrValueOutOfRange},
+      // A version entry that is there is read, whatever it holds.
+      {"<</1.3 5/2.0<</F(x)>>>>", kErrExpectedOperandType},
+      {"<</2.0[/F(x)]>>", kErrExpectedOperandType},
       {"<</2.0<</Size[50 200]>>>>", kErrBadFileSpec},
       {"<</1.3" + k13 + "/GrayMap[0 1 2]>>>>", kErrValueOutOfRange},
       {"<</1.3" + k13 + "/GrayMap[0 70000]>>>>", kErrValueOutOfRange},
