@@ -162,6 +162,27 @@ TEST_F(DocumentTest, TheDocumentsRootIsItsStructTreeRootDictionary) {
   EXPECT_EQ(Try([&] { CPDFStructureRoot{broken}; }), kErrBadStructure);
 }
 
+// A root without its Type, as many writers make it, is still the top of every climb.
+TEST_F(DocumentTest, ARootWithoutItsTypeIsReachedFromItsKids) {
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "/StructTreeRoot 4 0 R",
+      {"<</K 5 0 R/RoleMap<</Chap/Sect>>>>", "<</S/Chap/P 4 0 R/K 6 0 R>>", "<</S/P/P 5 0 R>>"}));
+  const CPDFStructureRoot root(doc);
+  ASSERT_TRUE(root.IsValid());
+  const auto chapter = root.GetKid(0);
+  ASSERT_TRUE(chapter->HasParent());
+  EXPECT_EQ(chapter->GetParent()->GetNodeKind(), CPDFStructure::kRoot);
+  EXPECT_EQ(static_cast<const CPDFStructureElement&>(*chapter).GetIndexInParent(), 0);
+  const auto paragraph = chapter->GetKid(0);
+  ASSERT_NE(paragraph->GetRoot(), nullptr);
+  EXPECT_EQ(paragraph->GetRoot()->GetCosObj(), root.GetCosObj());
+  const CosObj described = CosNewDict(PDDocGetCosDoc(doc), false, 10);
+  chapter->Describe(description::CCosDict(described));
+  std::string text;
+  description::CosObjToText(described, text, 6, false, false, false, false);
+  EXPECT_EQ(text, "<</mapped_role /Sect >>");
+}
+
 // Marked content found in the page's content, and marked content that the content lacks.
 class MarkedContentNodesTest : public DocumentTest {
  protected:

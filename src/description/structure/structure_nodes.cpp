@@ -13,6 +13,7 @@
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "structure/attributes.h"
+#include "structure/handles.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/geometry.h"
@@ -142,7 +143,7 @@ void CPDFStructure::AddAssociatedFiles(const CCosDict& description) const {
 std::shared_ptr<CPDFStructure> CPDFStructure::ElementOrRoot(CosObj parent) const {
   const CosDict dict(parent);
   if (!dict) return {};
-  if (dict.Get(atoms::Type).IsName(CosName(atoms::StructTreeRoot))) {
+  if (IsRoot(dict)) {
     return std::make_shared<CPDFStructureRoot>(GetDocument(), parent);
   }
   return std::make_shared<CPDFStructureElement>(GetDocument(), parent);
