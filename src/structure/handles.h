@@ -15,7 +15,18 @@ inline CosValue FirstOf(CosValue value) { return value.IsArray() ? CosArray(valu
 inline bool HasType(CosValue object, KSAtom type) {
   return object.IsDict() && FirstOf(CosDict(object).Get(atoms::Type)).IsName(type);
 }
-inline bool IsRoot(CosValue object) { return HasType(object, atoms::StructTreeRoot); }
+// Null if the document has none, or something else in its place.
+inline CosDict FindRoot(CosDoc doc) {
+  const CosValue root = CosDict(CosDocGetRoot(doc)).Get(atoms::StructTreeRoot);
+  return root.IsDict() ? root : CosValue();
+}
+
+// The root is the dictionary that the catalog names. Its Type is required, yet many writers leave
+// it out; a dictionary that the catalog does not name is a root only when its Type says so.
+inline bool IsRoot(CosValue object) {
+  if (!object.IsDict()) return false;
+  return HasType(object, atoms::StructTreeRoot) || object == FindRoot(object.Doc());
+}
 
 // The Checked functions raise kErrStructWrongParameter.
 inline CosDict CheckedIf(bool is_sound, CosValue object) {
@@ -35,12 +46,6 @@ inline CosDict CheckedElement(CosValue object) {
 inline CosDict RequiredDict(CosValue entry) {
   Require(entry.IsDict(), kErrBadStructure);
   return entry;
-}
-
-// Null if the document has none, or something else in its place.
-inline CosDict FindRoot(CosDoc doc) {
-  const CosValue root = CosDict(CosDocGetRoot(doc)).Get(atoms::StructTreeRoot);
-  return root.IsDict() ? root : CosValue();
 }
 
 // Writes an optional output.

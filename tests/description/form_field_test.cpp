@@ -7,6 +7,7 @@
 #include "document/fixtures.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
+#include "zolf/errors.h"
 
 namespace zolf::test {
 namespace {
@@ -85,8 +86,16 @@ TEST_F(FormFieldTest, NamesFieldsAsUtf8AndBoundsTheClimb) {
                       }));
   EXPECT_EQ(Field(5).GetName(true), "a");
   EXPECT_EQ(Field(7).GetName(true), ".b");
+  // A partial name with a full stop leaves no name, and a line in the document's log each time.
+  ASSERT_EQ(PDDocErrLogCount(doc_), 0);
   EXPECT_EQ(Field(9).GetName(true), "");
   EXPECT_EQ(Field(9).GetLabel(), "");
+  ASSERT_EQ(PDDocErrLogCount(doc_), 2);
+  for (const int32_t index : {0, 1}) {
+    const LoggedError logged = LoggedAt(doc_, index);
+    EXPECT_EQ(logged.code, kErrBadObject);
+    EXPECT_EQ(logged.text.rfind("HANDLER form_field.cpp line ", 0), 0u) << logged.text;
+  }
   EXPECT_EQ(Field(8).GetName(true), "x.y");  // a root's name is not scanned
   EXPECT_EQ(Field(10).GetName(true), "");    // a ring of parents ends
   EXPECT_EQ(Field(12).GetName(true), "\xc4\x81.\xc3\xa9");

@@ -123,18 +123,21 @@ TEST_F(StructureNodesTest, DescribesIntoAnotherDocument) {
 TEST_F(StructureNodesTest, DescribesExpandedTextAndNamespaceByTheirKeys) {
   const PDDoc doc = Open(
       FlatPdf(1, "p", "",
-              {"<</Type/StructTreeRoot/K[5 0 R 6 0 R 7 0 R 8 0 R]>>", "<</S/P/P 4 0 R/E 5/ID()>>",
-               "<</S/P/P 4 0 R/NS 5>>", "<</S/P/P 4 0 R/NS 9 0 R>>",
-               "<</S/P/P 4 0 R/E(exp)/ID(x1)>>", "<</Type/Namespace/NS(http://ns.example/a)>>"}));
+              {"<</Type/StructTreeRoot/K[5 0 R 6 0 R 7 0 R 8 0 R 10 0 R]>>",
+               "<</S/P/P 4 0 R/E 5/ID()>>", "<</S/P/P 4 0 R/NS 5>>", "<</S/P/P 4 0 R/NS 9 0 R>>",
+               "<</S/P/P 4 0 R/E(exp)/ID(x1)>>", "<</Type/Namespace/NS(http://ns.example/a)>>",
+               "<</S/P/P 4 0 R/ActualText/AT/Alt 1/Lang()>>"}));
   const CPDFStructureRoot root(doc, CosDocGetObjByID(PDDocGetCosDoc(doc), 4));
   const struct {
     int32_t kid;
     const char* described;
   } cases[] = {
-      {0, "<</expanded_text () /ID () >>"},  // an E that is not a string
-      {1, "<</namespace () >>"},             // an NS that is not a namespace dictionary
+      {0, "<</expanded_text () >>"},  // an E that is not a string, an empty ID
+      {1, "<</namespace () >>"},      // an NS that is not a namespace dictionary
       {2, "<</namespace (http://ns.example/a) >>"},
       {3, "<</expanded_text (exp) /ID (x1) >>"},
+      // Texts that are there but are no strings.
+      {4, "<</actual_text () /alternate_text () /replacement_text () /language () >>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Described(*root.GetKid(c.kid), PDDocGetCosDoc(doc)), c.described) << c.kid;
@@ -185,6 +188,27 @@ TEST_F(DocumentTest, TheDocumentsRootIsItsStructTreeRootDictionary) {
                                      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
                                      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
   EXPECT_EQ(Try([&] { CPDFStructureRoot{broken}; }), kErrBadStructure);
+}
+
+// A root without its Type, as many writers make it, is still the top of every climb.
+TEST_F(DocumentTest, ARootWithoutItsTypeIsReachedFromItsKids) {
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "/StructTreeRoot 4 0 R",
+      {"<</K 5 0 R/RoleMap<</Chap/Sect>>>>", "<</S/Chap/P 4 0 R/K 6 0 R>>", "<</S/P/P 5 0 R>>"}));
+  const CPDFStructureRoot root(doc);
+  ASSERT_TRUE(root.IsValid());
+  const auto chapter = root.GetKid(0);
+  ASSERT_TRUE(chapter->HasParent());
+  EXPECT_EQ(chapter->GetParent()->GetNodeKind(), CPDFStructure::kRoot);
+  EXPECT_EQ(static_cast<const CPDFStructureElement&>(*chapter).GetIndexInParent(), 0);
+  const auto paragraph = chapter->GetKid(0);
+  ASSERT_NE(paragraph->GetRoot(), nullptr);
+  EXPECT_EQ(paragraph->GetRoot()->GetCosObj(), root.GetCosObj());
+  const CosObj described = CosNewDict(PDDocGetCosDoc(doc), false, 10);
+  chapter->Describe(description::CCosDict(described));
+  std::string text;
+  description::CosObjToText(described, text, 6, false, false, false, false);
+  EXPECT_EQ(text, "<</mapped_role /Sect >>");
 }
 
 // Marked content found in the page's content, and marked content that the content lacks.
@@ -277,18 +301,26 @@ TEST_F(MarkedContentNodesTest, WhatCannotBeFoundIsLogged) {
 TEST_F(MarkedContentNodesTest, AFailedStepIsRecordedAndRaisedAgain) {
   description::CPDFErrorCollector errors;
   description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &errors);
-  // A class entry that is no name.
-  CosDict(CosDocGetObjByID(PDDocGetCosDoc(doc_), 7))
-      .Put(atoms::C, CosValue(CosNewInteger(PDDocGetCosDoc(doc_), false, 5)));
-  const CPDFStructureElement paragraph(doc_, CosDocGetObjByID(PDDocGetCosDoc(doc_), 7));
-  const CosObj dict = CosNewDict(PDDocGetCosDoc(doc_), false, 10);
-  const KSErrorCode failed = Try([&] { paragraph.Describe(description::CCosDict(dict)); });
-  CosObjDestroy(dict);
-  ASSERT_NE(failed, kNoError);
-  ASSERT_EQ(errors.errors.size(), 1u);
-  EXPECT_EQ(errors.errors[0].Code(), failed);
-  EXPECT_EQ(errors.errors[0].Message().rfind("Error Adding Classes ('':'P'): ", 0), 0u)
-      << errors.errors[0].Message();
+  const CosDict element = CosDocGetObjByID(PDDocGetCosDoc(doc_), 7);
+  // A class entry that is no name, an identifier that is no string.
+  const struct {
+    KSAtom key;
+    const char* message;
+  } cases[] = {{atoms::C, "Error Adding Classes ('':'P'): "},
+               {atoms::ID, "Error Adding simple values ('':'P'): "}};
+  for (const auto& c : cases) {
+    element.Put(c.key, CosValue(CosNewInteger(PDDocGetCosDoc(doc_), false, 5)));
+    const CPDFStructureElement paragraph(doc_, element);
+    const CosObj dict = CosNewDict(PDDocGetCosDoc(doc_), false, 10);
+    const KSErrorCode failed = Try([&] { paragraph.Describe(description::CCosDict(dict)); });
+    CosObjDestroy(dict);
+    element.Remove(c.key);
+    ASSERT_NE(failed, kNoError) << c.message;
+    ASSERT_EQ(errors.errors.size(), 1u) << c.message;
+    EXPECT_EQ(errors.errors[0].Code(), failed);
+    EXPECT_EQ(errors.errors[0].Message().rfind(c.message, 0), 0u) << errors.errors[0].Message();
+    errors.errors.clear();
+  }
   description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), nullptr);
 }
 

@@ -561,6 +561,20 @@ TEST_F(HtmlViewTest, WritesThePageOnEitherThread) {
   PDDocClose(doc);
 }
 
+// Many writers leave out the Type of the structure tree's root; the page is written all the same.
+TEST_F(HtmlViewTest, ARootWithoutItsTypeStillGivesThePage) {
+  std::string file = TaggedReport();
+  const std::string typed = "<</Type/StructTreeRoot/K";
+  file.replace(file.find(typed), typed.size(), "<</K");
+  PDDoc doc = Open(file);
+  PDDynamicView view = DVCreateView(doc, Name("untyped"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find(">Title &amp; more</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find(">Body text.</p>"), std::string::npos) << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
   std::string file = TaggedReport();
   const std::string lang = "/Lang(en-GB)>>";

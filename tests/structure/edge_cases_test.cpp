@@ -370,6 +370,37 @@ TEST_F(StructureTest, ARootOfTheWrongType) {
   EXPECT_RAISES(kErrBadStructure, PDDocCreateStructTreeRoot(doc_, &root));
 }
 
+// Many writers leave out the root's Type: the dictionary that the catalog names is the root all
+// the same, and any other dictionary without it is still none.
+TEST_F(StructureTest, ARootWithoutItsType) {
+  OpenTagged("/RoleMap<</Doc/Div>>");
+  Object(kRoot).Remove(atoms::Type);
+  PDSTreeRoot root = kCosNullObj;
+  ASSERT_TRUE(PDDocGetStructTreeRoot(doc_, &root));
+  EXPECT_EQ(PDSTreeRootGetNumKids(root), 1);
+  PDSElement kid = kCosNullObj;
+  PDSTreeRootGetKid(root, 0, &kid);
+  EXPECT_EQ(kid, Object(kDoc).handle());
+  PDSElement parent = Object(kSect);
+  KSBool parent_is_root = false;
+  PDSElementGetParent(Object(kDoc), &parent, &parent_is_root);
+  EXPECT_TRUE(parent_is_root);
+  EXPECT_EQ(parent, kCosNullObj);
+  PDSRoleMap roles = kCosNullObj;
+  EXPECT_TRUE(PDSTreeRootGetRoleMap(root, &roles));
+  EXPECT_TRUE(PDSRoleMapDoesMap(roles, Atom("Doc"), Atom("Div")));
+  PDSElement found = kCosNullObj;
+  EXPECT_TRUE(PDSTreeRootGetElementFromID(root, "h", 1, &found));
+  EXPECT_EQ(found, Object(kHead).handle());
+  EXPECT_EQ(Show(doc_), "Doc(Sect(Head(m1)) P(m1 m2 s2) Link(o1 o2))");
+
+  EXPECT_RAISES(kErrStructWrongParameter, PDSTreeRootGetNumKids(Object(kSect)));
+  EXPECT_RAISES(kErrStructWrongParameter, PDSElementInsertKid(Object(kSect), root, -1));
+  PDSElementGetParent(Object(kSect), &parent, &parent_is_root);
+  EXPECT_FALSE(parent_is_root);
+  EXPECT_EQ(parent, Object(kDoc).handle());
+}
+
 // A file that is still arriving: it records which parts it was asked to fetch first.
 class ArrivingFile final : public ReadyReader {
  public:

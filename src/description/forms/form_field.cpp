@@ -217,7 +217,7 @@ std::string CPDFKestFormField::GetFullName(CosObj dict) {
 std::string CPDFKestFormField::GetName(bool full) const {
   std::string name;
   if (!IsValid()) return name;
-  if (Try([&] {
+  if (const KSErrorCode code = Try([&] {
         if (full) {
           name = GetFullName(object_);
         } else {
@@ -225,6 +225,10 @@ std::string CPDFKestFormField::GetName(bool full) const {
           if (partial.GetType() == kCosString) partial.GetValueText(name);
         }
       })) {
+    // The name is given up, not the description: what went wrong stays in the document's log.
+    PDDoc doc = nullptr;
+    Try([&] { doc = GetPDDoc(); });
+    LogHandled(doc, code, __FILE_NAME__, __LINE__);
     name.clear();
   }
   return name;

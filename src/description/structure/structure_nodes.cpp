@@ -14,6 +14,7 @@
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "structure/attributes.h"
+#include "structure/handles.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/geometry.h"
@@ -143,7 +144,7 @@ void CPDFStructure::AddAssociatedFiles(const CCosDict& description) const {
 std::shared_ptr<CPDFStructure> CPDFStructure::ElementOrRoot(CosObj parent) const {
   const CosDict dict(parent);
   if (!dict) return {};
-  if (dict.Get(atoms::Type).IsName(CosName(atoms::StructTreeRoot))) {
+  if (IsRoot(dict)) {
     return std::make_shared<CPDFStructureRoot>(GetDocument(), parent);
   }
   return std::make_shared<CPDFStructureElement>(GetDocument(), parent);
@@ -373,17 +374,17 @@ void CPDFStructureElement::Describe(const CCosDict& description) const {
     if (const int32_t revision = PDSElementGetRevision(element_)) {
       description.PutInteger("revision", revision);
     }
-    const auto text = [&](const char* key, CosName entry) {
-      const CosValue value = element.Get(entry);
-      if (value.IsString()) description.PutText(key, TextOf(value));
+    // An entry is there whatever its value; what is not a string reads as an empty text.
+    const auto text = [&](const char* key, KSAtom entry) {
+      if (element.Has(entry)) description.PutText(key, TextOf(element.Get(entry)));
     };
-    text("actual_text", CosName(atoms::ActualText));
-    text("alternate_text", CosName(atoms::Alt));
-    // E is there whatever its value; what is not a string reads as an empty text.
-    if (element.Has(atoms::E)) description.PutText("expanded_text", TextOf(element.Get(atoms::E)));
-    text("replacement_text", CosName(atoms::ActualText));
-    text("language", CosName(atoms::Lang));
-    text("ID", CosName(atoms::ID));
+    text("actual_text", atoms::ActualText);
+    text("alternate_text", atoms::Alt);
+    text("expanded_text", atoms::E);
+    text("replacement_text", atoms::ActualText);
+    text("language", atoms::Lang);
+    // An empty identifier is none; one that is no string is a broken element, and raises.
+    if (PDSElementGetID(element_, nullptr) > 0) text("ID", atoms::ID);
     // A namespace entry is described whatever it holds: the URI of a namespace dictionary, else
     // an empty string.
     if (const CosValue ns = element.Get(KSAtomFromString("NS")); !ns.IsNull()) {
