@@ -12,6 +12,7 @@
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "document/security/crypt_filters.h"
+#include "document/security/handlers.h"
 #include "document/security/next_save.h"
 #include "document/security/passwords.h"
 #include "document/security/perm_handlers.h"
@@ -425,6 +426,46 @@ TEST_F(Encryption, AHostsHandlerThatDealsInFlagsEncryptsWithItsOwnKey) {
   PDDoc saved = OpenWith(path, nullptr);
   ExpectSample(saved);
   EXPECT_EQ(PDDocGetPermissions(saved), kPDPermOpen | kPDPermPrint);
+}
+
+// A host's record holds its first nine procedures at least, and says its size in 16 bits. A name
+// may be another handler's display name, but neither kind of name is taken twice.
+TEST_F(Encryption, HandlersAreRegisteredWithRecordsOfEightyBytesToTheMostThatASizeHolds) {
+  static PDSecHandlerProcs records[4];
+  const std::pair<size_t, bool> kSizes[] = {{79, false}, {80, true}, {65535, true}, {65536, false}};
+  for (size_t i = 0; i < std::size(kSizes); ++i) {
+    const auto [size, taken] = kSizes[i];
+    records[i].size = size;
+    const std::string name = "Sized" + std::to_string(size);
+    if (taken) {
+      PDRegisterCryptHandler(&records[i], name.c_str(), name.c_str());
+    } else {
+      EXPECT_RAISES(kErrBadParameter, PDRegisterCryptHandler(&records[i], name.c_str(), "Shown"));
+    }
+    EXPECT_EQ(PDFindCryptHandler(KSAtomFromString(name.c_str())) != nullptr, taken) << size;
+  }
+  PDRegisterCryptHandlerEx(&records[1], "Shown", "Sized80 again", &records[1]);
+  EXPECT_RAISES(kErrDuplicateSecurityHandler,
+                PDRegisterCryptHandler(&records[1], "Standard", "Not yet shown"));
+  EXPECT_RAISES(kErrDuplicateSecurityHandler,
+                PDRegisterCryptHandler(&records[1], "Not yet named", "Sized80 again"));
+}
+
+// The RC4 that hosts are given is the 40-bit one of the first encryption version.
+TEST_F(Encryption, TheExportedCipherUsesAKeyToItsFifthByteAndNeedsOne) {
+  const std::string plain = "attack at dawn";
+  std::string long_key = plain, short_key = plain;
+  CosEncryptData(plain.data(), std::ssize(plain), long_key.data(), "0123456789abcdef", 16);
+  CosEncryptData(plain.data(), std::ssize(plain), short_key.data(), "01234", 5);
+  EXPECT_EQ(long_key, short_key);
+  EXPECT_NE(long_key, plain);
+  CosDecryptData(long_key.data(), std::ssize(long_key), long_key.data(), "01234xyz", 8);
+  EXPECT_EQ(long_key, plain);
+  std::string out = plain;
+  EXPECT_RAISES(kErrNoMemory, CosEncryptData(plain.data(), std::ssize(plain), out.data(), "0", 0));
+  EXPECT_EQ(CosEncryptGetMaxKeyBytes(1), 5);
+  EXPECT_EQ(CosDecryptGetMaxKeyBytes(5), 32);
+  EXPECT_EQ(CosEncryptGetMaxKeyBytes(6), -1);
 }
 
 // A cipher of the handler's own, which flips every bit.
