@@ -170,5 +170,21 @@ TEST(Fixed, AgreesWithWideArithmetic) {
   }
 }
 
+// A float that holds a 16.16 value exactly gives that value back; halves round away from zero.
+TEST(Fixed, FloatsRoundToTheNearestValue) {
+  for (const KSFixed edge : {1 << 23, 1 << 24}) {
+    for (KSFixed value = edge - 4096; value <= edge; ++value) {
+      ASSERT_EQ(FloatToKSFixed(KSFixedToFloat(value)), value) << value;
+      ASSERT_EQ(FloatToKSFixed(KSFixedToFloat(-value)), -value) << value;
+    }
+  }
+  const std::pair<double, KSFixed> cases[] = {
+      {1.5, 0x00018000},        {-0.00000762939453125, -1},
+      {0.00000762939453125, 1}, {128.0000152587890625, 0x00800001},
+      {32768.0, INT32_MAX},     {1e10, INT32_MAX},
+      {-32768.0, INT32_MIN},    {-1e10, INT32_MIN}};
+  for (const auto& [number, fixed] : cases) EXPECT_EQ(FloatToKSFixed(number), fixed) << number;
+}
+
 }  // namespace
 }  // namespace zolf
