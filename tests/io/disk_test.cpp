@@ -219,6 +219,10 @@ TEST_F(Disk, DeviceIndependentPathsAndUrls) {
   EXPECT_EQ(KSFileSysPathFromDIPath(nullptr, "../x/a.pdf", anchor.GetKSPathName()), nullptr);
   EXPECT_EQ(Taken(KSFileSysURLFromPath(nullptr, PathOf("/A B/é#1%.pdf").GetKSPathName())),
             "file:///A%20B/%C3%A9%231%25.pdf");
+  // Nothing else is escaped, not even what a web address would.
+  EXPECT_EQ(
+      Taken(KSFileSysURLFromPath(nullptr, PathOf("/a?b[1]{x}|~^:\\\"<>`.pdf").GetKSPathName())),
+      "file:///a?b[1]{x}|~^:\\\"<>`.pdf");
   EXPECT_FALSE(PathOf("/").GetParent());
 }
 
