@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "values/numbers/number_text.h"
 #include "values/numbers/print.h"
@@ -168,6 +169,20 @@ TEST(Fixed, AgreesWithWideArithmetic) {
     ASSERT_LE(std::abs(KSFixedMul(a, b) - saturated(__int128{a} * b / 65536)), 1) << a << " " << b;
     ASSERT_LE(std::abs(KSFixedDiv(a, b) - saturated(__int128{a} * 65536 / b)), 1) << a << " " << b;
   }
+}
+
+// A floating-point error of the C run time raises by its number; 0 is told to the assert hook.
+TEST(FloatErrors, RaiseByTheirNumber) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  EXPECT_RAISES(0x00000204, KSRaiseFloatError(33));
+  EXPECT_RAISES(0x00000207, KSRaiseFloatError(34));
+  EXPECT_TRUE(heard.empty());
+  EXPECT_RAISES(0x00000207, KSRaiseFloatError(0));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>{"false"});
 }
 
 // A float that holds a 16.16 value exactly gives that value back; halves round away from zero.

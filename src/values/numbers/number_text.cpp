@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "runtime/error.h"
 #include "values/c_strings.h"
 
 namespace zolf {
@@ -171,6 +172,12 @@ double KSCStringToDouble(const char* text) {
   if (*end == '.') ++end;
   while (KSisdigit(*end)) ++end;
   return KSCheckedAtof({text, end});
+}
+
+void KSRaiseFloatError(int32_t error_number) {
+  constexpr int32_t kDomainError = 33;
+  if (error_number == 0) KSAssertFailed(__FILE__, __LINE__, "false");
+  Raise(error_number == kDomainError ? kErrFloatDomain : kErrFloatOther);
 }
 
 double KSCheckedAtof(std::string_view text) { return KSCheckedStrtod(text, nullptr); }
