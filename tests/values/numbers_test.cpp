@@ -171,6 +171,24 @@ TEST(Fixed, AgreesWithWideArithmetic) {
   }
 }
 
+// A missing buffer or text, and too many decimals, are told to the assert hook.
+TEST(NumberText, SlipsAreToldToTheAssertHook) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  char buffer[32] = "untouched";
+  KSDoubleToCString(1.5, nullptr, 8, 2);
+  KSDoubleToCString(1.5, buffer, 0, 2);
+  EXPECT_STREQ(buffer, "untouched");
+  KSDoubleToCString(1.5, buffer, sizeof buffer, 12);
+  EXPECT_STREQ(buffer, "1.5000000000");
+  EXPECT_EQ(KSCStringToDouble(nullptr), 0.0);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"s != NULL && size > 0", "s != NULL && size > 0",
+                                             "precision <= maxSupportedPrecision", "s != NULL"}));
+}
+
 // A floating-point error of the C run time raises by its number; 0 is told to the assert hook.
 TEST(FloatErrors, RaiseByTheirNumber) {
   static std::vector<std::string> heard;

@@ -125,6 +125,10 @@ DecimalDigits KSDoubleToDigits(double value, int digits, DigitMode mode) {
 }
 
 void KSDoubleToCString(double value, char* buffer, size_t size, uint32_t precision) {
+  if (!buffer || size == 0) return KSAssertFailed(__FILE__, __LINE__, "s != NULL && size > 0");
+  if (precision > kMaxTextPrecision) {
+    KSAssertFailed(__FILE__, __LINE__, "precision <= maxSupportedPrecision");
+  }
   KSstrcpy_safe(buffer, size, "");
   if (!std::isfinite(value)) return;
   const int places = static_cast<int>(std::min<uint32_t>(precision, kMaxTextPrecision));
@@ -166,7 +170,11 @@ int32_t KSCStringToInt32(const char* text) {
 }
 
 double KSCStringToDouble(const char* text) {
-  const char* end = text = text ? text : "";
+  if (!text) {
+    KSAssertFailed(__FILE__, __LINE__, "s != NULL");
+    return 0;
+  }
+  const char* end = text;
   if (*end == '-') ++end;
   while (KSisdigit(*end)) ++end;
   if (*end == '.') ++end;
