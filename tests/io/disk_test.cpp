@@ -190,6 +190,15 @@ TEST_F(Disk, TheProcessTakesItsPrivateFolderWithItWhenItExits) {
   EXPECT_FALSE(fs::exists(own)) << own;
 }
 
+// A file or folder that is yet to be made is asked about the volume that would hold it.
+TEST_F(Disk, FreeSpaceOfAPathYetToBeMadeIsThatOfItsVolume) {
+  for (const std::string& path : {folder_ / "new.pdf", folder_ / "a/b/new.pdf", folder_ / "a/b/"}) {
+    EXPECT_GT(KSFileSysGetStorageFreeSpace64(nullptr, PathOf(path).GetKSPathName()), 0u) << path;
+    EXPECT_GT(KSFileSysGetStorageFreeSpace(nullptr, PathOf(path).GetKSPathName()), 0u) << path;
+  }
+  EXPECT_EQ(KSFileSysGetStorageFreeSpace64(nullptr, nullptr), 0u);
+}
+
 TEST_F(Disk, OffsetsPassFourGibibytes) {
   constexpr uint64_t kFar = (uint64_t{5} << 30) + 1;
   const File file(PathOf(folder_ / "sparse"), kCreateReadWrite);
