@@ -86,9 +86,18 @@ bool IsLocked(const char* path) {
 }
 
 // A file that is yet to be made has the free space of its folder.
+// A path that is yet to be made asks about the volume of the nearest folder of it that exists, as a
+// drive is asked about whatever its path.
 uint64_t FreeSpace(const char* path) {
+  std::string current = path;
   struct statvfs volume;
-  if (statvfs(path, &volume) != 0 && statvfs(FolderOf(path).c_str(), &volume) != 0) return 0;
+  while (statvfs(current.c_str(), &volume) != 0) {
+    // Each turn drops one component, so the walk ends at the root or the current folder.
+    const size_t end = current.find_last_not_of('/');
+    if (end == std::string::npos || current == ".") return 0;
+    const size_t slash = current.rfind('/', end);
+    current = slash == std::string::npos ? "." : current.substr(0, slash + 1);
+  }
   return uint64_t{volume.f_bavail} * volume.f_frsize;
 }
 

@@ -1,7 +1,10 @@
 #include "runtime/error_messages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "runtime/containers.h"
 #include "runtime/error.h"
@@ -21,6 +24,36 @@ struct Message {
 constexpr Message kMessages[] = {
 #include "runtime/error_messages.inc"
 };
+
+// The message of system S, number N is the string resource 10000 + base(S) + N. The systems'
+// ranges overlap, so a number that its own system does not list may read another system's message.
+constexpr uint32_t kFirstResource = 10000;
+constexpr int32_t kNoBase = -1;
+constexpr int32_t kResourceBases[] = {26, 40,  98,      239, 389,     374, kNoBase, 160, 150, 426,
+                                      0,  432, kNoBase, 447, kNoBase, 364, 401,     395, 370};
+
+constexpr std::optional<uint32_t> ResourceOf(uint32_t system, uint32_t number) {
+  if (system >= std::size(kResourceBases) || kResourceBases[system] == kNoBase) return std::nullopt;
+  return kFirstResource + static_cast<uint32_t>(kResourceBases[system]) + number;
+}
+
+struct Resource {
+  uint32_t id;
+  const char* text;
+};
+
+// The catalogue by resource id, in ascending order.
+constexpr auto kResources = [] {
+  std::array<Resource, std::size(kMessages)> resources{};
+  for (size_t i = 0; i < resources.size(); ++i) {
+    resources[i] = {*ResourceOf(kMessages[i].system, kMessages[i].number), kMessages[i].text};
+  }
+  std::ranges::sort(resources, {}, &Resource::id);
+  return resources;
+}();
+
+static_assert(std::ranges::adjacent_find(kResources, {}, &Resource::id) == kResources.end(),
+              "two messages share a resource id");
 
 struct ThreadMessages {
   static constexpr Layer kLayer = Layer::kRuntime;
@@ -59,11 +92,10 @@ std::optional<std::string_view> MessageOf(KSErrorCode code) {
     const Deque<String>& registered = ThreadSlot<ThreadMessages>().registered;
     return number < registered.size() ? registered[number] : std::string_view();
   }
-  const auto first = std::ranges::lower_bound(kMessages, system, {}, &Message::system);
-  const auto last = std::ranges::upper_bound(kMessages, system, {}, &Message::system);
-  if (first == last) return "Bad error code";
-  const auto found = std::ranges::find(first, last, number, &Message::number);
-  if (found == last) return std::nullopt;
+  const std::optional<uint32_t> id = ResourceOf(system, number);
+  if (!id) return "Bad error code";
+  const auto found = std::ranges::lower_bound(kResources, *id, {}, &Resource::id);
+  if (found == kResources.end() || found->id != *id) return std::nullopt;
   return found->text;
 }
 

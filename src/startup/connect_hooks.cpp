@@ -47,6 +47,7 @@
 #include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
 #include "render/resources/resource_cache.h"
+#include "startup/sasl_profile.h"
 #include "startup/steps.h"
 #include "structure/kid.h"
 #include "structure/merge.h"
@@ -54,6 +55,7 @@
 #include "threed/markups.h"
 #include "threed/viewport_drawing.h"
 #include "values/encoding/code_pages.h"
+#include "values/encoding/password.h"
 #include "values/text/text_entries.h"
 #include "words/finder.h"
 #include "words/runs/page_runs.h"
@@ -66,6 +68,7 @@ void ConnectHooks() {
   host_encoding_hook.Connect(PDGetHostEncoding);
   convert_through_cmap_hook.Connect(ConvertThroughCMap);
   installed_font_has_language_hook.Connect(InstalledFontsHaveLanguage);
+  sasl_prep_profile_hook.Connect(SaslPrepProfile);
   crypt_hooks::authorize_filter.Connect(AuthorizeFilterOnUse);
   crypt_hooks::open_handler_stream.Connect(OpenHandlerStream);
   crypt_hooks::handler_string_proc.Connect(HandlerStringProc);

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
@@ -127,6 +129,40 @@ TEST(Cabinet, SharedPointersAreDestroyedOnceByTheLastEntry) {
   EXPECT_EQ(KSCabDetachPointerRaw(cab.get(), "p", "detached type", &was_last), nullptr);
   for (const char* type : {"asked type", "detached type"}) KSCabRename(cab.get(), type, "r");
   EXPECT_FALSE(KSCabKnown(cab.get(), "r"));
+}
+
+// Sharing one pointer under another type or destroy procedure, and a key component with a space
+// at either end, are told to the assert hook; the operation goes on all the same.
+TEST(Cabinet, SlipsAreToldToTheAssertHook) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  static int object;
+  const auto destroy = [](void*) {};
+  const auto other_destroy = [](void*) {};
+  const CabPtr cab(KSCabNew());
+  KSCabPutPointerRaw(cab.get(), "p", "T", &object, destroy);
+  KSCabPutPointerRaw(cab.get(), "q", "T", &object, destroy);
+  const std::vector<std::string> alike = std::exchange(heard, {});
+  KSCabPutPointerRaw(cab.get(), "r", "U", &object, other_destroy);
+  const std::vector<std::string> other = std::exchange(heard, {});
+  KSCabPutPointerRaw(cab.get(), "s", "T", &object, nullptr);
+  const std::vector<std::string> without = std::exchange(heard, {});
+  KSCabPutInt(cab.get(), "n: m ", 1);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "n: m ", 0), 1);
+  current_thread->globals->assert_hook = nullptr;
+
+  EXPECT_TRUE(alike.empty());
+  EXPECT_EQ(other, (std::vector<std::string>{"pointerRef->destroyProc == destroyProc",
+                                             "pointerRef->itsType == typeKey"}));
+  EXPECT_EQ(without, std::vector<std::string>{"pointerRef->destroyProc == NULL"});
+  const std::string leading = "thisBit[0] != ' '";
+  const std::string trailing = "thisBit[numCharsInThisBit - 1] != ' '";
+  EXPECT_EQ(heard, (std::vector<std::string>{leading, trailing, leading, trailing}));
+  // All four entries share the first record, which its own procedure destroys once.
+  EXPECT_EQ(KSCabGetPointerDestroyProc(cab.get(), "r"), +destroy);
+  EXPECT_EQ(KSCabGetPointerRaw(cab.get(), "s", "T"), &object);
 }
 
 TEST(Cabinet, RenamingReplacesAndRefusesPaths) {

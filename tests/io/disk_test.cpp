@@ -190,6 +190,15 @@ TEST_F(Disk, TheProcessTakesItsPrivateFolderWithItWhenItExits) {
   EXPECT_FALSE(fs::exists(own)) << own;
 }
 
+// A file or folder that is yet to be made is asked about the volume that would hold it.
+TEST_F(Disk, FreeSpaceOfAPathYetToBeMadeIsThatOfItsVolume) {
+  for (const std::string& path : {folder_ / "new.pdf", folder_ / "a/b/new.pdf", folder_ / "a/b/"}) {
+    EXPECT_GT(KSFileSysGetStorageFreeSpace64(nullptr, PathOf(path).GetKSPathName()), 0u) << path;
+    EXPECT_GT(KSFileSysGetStorageFreeSpace(nullptr, PathOf(path).GetKSPathName()), 0u) << path;
+  }
+  EXPECT_EQ(KSFileSysGetStorageFreeSpace64(nullptr, nullptr), 0u);
+}
+
 TEST_F(Disk, OffsetsPassFourGibibytes) {
   constexpr uint64_t kFar = (uint64_t{5} << 30) + 1;
   const File file(PathOf(folder_ / "sparse"), kCreateReadWrite);
@@ -219,6 +228,10 @@ TEST_F(Disk, DeviceIndependentPathsAndUrls) {
   EXPECT_EQ(KSFileSysPathFromDIPath(nullptr, "../x/a.pdf", anchor.GetKSPathName()), nullptr);
   EXPECT_EQ(Taken(KSFileSysURLFromPath(nullptr, PathOf("/A B/é#1%.pdf").GetKSPathName())),
             "file:///A%20B/%C3%A9%231%25.pdf");
+  // Nothing else is escaped, not even what a web address would.
+  EXPECT_EQ(
+      Taken(KSFileSysURLFromPath(nullptr, PathOf("/a?b[1]{x}|~^:\\\"<>`.pdf").GetKSPathName())),
+      "file:///a?b[1]{x}|~^:\\\"<>`.pdf");
   EXPECT_FALSE(PathOf("/").GetParent());
 }
 

@@ -88,8 +88,24 @@ TEST(Messages, ComeFromTheCatalogue) {
   EXPECT_EQ(MessageOf(kErrNoMemory, 5), "Out ");
   EXPECT_EQ(MessageOf(0x400D0005), "Access denied.");
   EXPECT_EQ(MessageOf(0x00140001), "Bad error code");
-  EXPECT_EQ(MessageOf(0x40000018), "untouched");
+  EXPECT_EQ(MessageOf(0x400A0002), "untouched");
   EXPECT_EQ(MessageOf(0x400C0007), "");
+}
+
+// A number is looked up by the resource id 10000 + base + number, and the systems' ranges
+// overlap: one that its system does not list may read a neighbour's message, or none.
+TEST(Messages, NumbersBeyondTheirSystemsListReadTheNextResource) {
+  const std::pair<KSErrorCode, const char*> cases[] = {
+      {0x00000011, "Syntax error."},                                   // 10043, object layer 3
+      {0x40000018, "Operation or data is too complex."},               // 10050, object layer 10
+      {0x4000000E, "No error"},                                        // 10040, object layer 0
+      {0x4001003A, "No syntax error."},                                // 10098, syntax 0
+      {0x400A001A, "No error."},                                       // 10026, general 0
+      {0x40040006, "A required field was missing from a dictionary"},  // 10395, structure 0
+      {0x4000000B, "untouched"},                                       // 10037, none
+      {0x40090005, "untouched"},                                       // 10431, none
+      {0x400DFFFF, "untouched"}};
+  for (const auto& [code, message] : cases) EXPECT_EQ(MessageOf(code), message) << std::hex << code;
 }
 
 TEST(Messages, InBytesAlsoEndTheBuffer) {

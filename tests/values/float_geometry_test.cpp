@@ -58,5 +58,24 @@ TEST(FloatGeometry, OnlyVectorsSkipTheCrossTerms) {
   EXPECT_EQ(point.v, INFINITY);
 }
 
+// Without cross terms a zero coordinate is left as it is; a product is formed term by term.
+TEST(FloatGeometry, ZeroCoordinatesStayAsTheyAre) {
+  const KSDoubleMatrix flip = {-1, 0, 0, INFINITY, 0, 0};
+  const KSDoublePoint zero = KSDoubleVectorTransform(flip, {0, 0});
+  EXPECT_FALSE(std::signbit(zero.h));
+  EXPECT_EQ(zero.v, 0);
+  EXPECT_TRUE(std::signbit(KSDoubleVectorTransform(flip, {-0.0, 1}).h));
+  EXPECT_EQ(KSDoubleVectorTransform(flip, {2, 1}).h, -2);
+
+  KSDoubleMatrix product;
+  const KSDoubleMatrix mirror = {-1, 0, 0, 1, 0, 0}, swap = {0, 1, 1, 0, 0, 0};
+  KSDoubleMatrixConcat(&product, &mirror, &swap);
+  // a = swap.a * mirror.a + swap.b * mirror.c = -0 + 0, which is +0.
+  EXPECT_FALSE(std::signbit(product.a));
+  EXPECT_EQ(product.b, 1);
+  EXPECT_EQ(product.c, -1);
+  EXPECT_EQ(product.d, 0);
+}
+
 }  // namespace
 }  // namespace zolf

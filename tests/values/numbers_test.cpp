@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "values/numbers/number_text.h"
 #include "values/numbers/print.h"
@@ -168,6 +169,54 @@ TEST(Fixed, AgreesWithWideArithmetic) {
     ASSERT_LE(std::abs(KSFixedMul(a, b) - saturated(__int128{a} * b / 65536)), 1) << a << " " << b;
     ASSERT_LE(std::abs(KSFixedDiv(a, b) - saturated(__int128{a} * 65536 / b)), 1) << a << " " << b;
   }
+}
+
+// A missing buffer or text, and too many decimals, are told to the assert hook.
+TEST(NumberText, SlipsAreToldToTheAssertHook) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  char buffer[32] = "untouched";
+  KSDoubleToCString(1.5, nullptr, 8, 2);
+  KSDoubleToCString(1.5, buffer, 0, 2);
+  EXPECT_STREQ(buffer, "untouched");
+  KSDoubleToCString(1.5, buffer, sizeof buffer, 12);
+  EXPECT_STREQ(buffer, "1.5000000000");
+  EXPECT_EQ(KSCStringToDouble(nullptr), 0.0);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"s != NULL && size > 0", "s != NULL && size > 0",
+                                             "precision <= maxSupportedPrecision", "s != NULL"}));
+}
+
+// A floating-point error of the C run time raises by its number; 0 is told to the assert hook.
+TEST(FloatErrors, RaiseByTheirNumber) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  EXPECT_RAISES(0x00000204, KSRaiseFloatError(33));
+  EXPECT_RAISES(0x00000207, KSRaiseFloatError(34));
+  EXPECT_TRUE(heard.empty());
+  EXPECT_RAISES(0x00000207, KSRaiseFloatError(0));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>{"false"});
+}
+
+// A float that holds a 16.16 value exactly gives that value back; halves round away from zero.
+TEST(Fixed, FloatsRoundToTheNearestValue) {
+  for (const KSFixed edge : {1 << 23, 1 << 24}) {
+    for (KSFixed value = edge - 4096; value <= edge; ++value) {
+      ASSERT_EQ(FloatToKSFixed(KSFixedToFloat(value)), value) << value;
+      ASSERT_EQ(FloatToKSFixed(KSFixedToFloat(-value)), -value) << value;
+    }
+  }
+  const std::pair<double, KSFixed> cases[] = {
+      {1.5, 0x00018000},        {-0.00000762939453125, -1},
+      {0.00000762939453125, 1}, {128.0000152587890625, 0x00800001},
+      {32768.0, INT32_MAX},     {1e10, INT32_MAX},
+      {-32768.0, INT32_MIN},    {-1e10, INT32_MIN}};
+  for (const auto& [number, fixed] : cases) EXPECT_EQ(FloatToKSFixed(number), fixed) << number;
 }
 
 }  // namespace

@@ -44,9 +44,10 @@ std::string_view WithoutFinalSlashes(std::string_view path) {
   return path.substr(0, path.find_last_not_of('/') + 1);
 }
 
-bool IsPlainInUrl(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("/-._~!$&'()*+,;=:@").find(c) != std::string_view::npos;
+// A file URL keeps every byte of its path but these, which would end or escape it, and the bytes of
+// multi-byte characters.
+bool IsEscapedInUrl(uint8_t byte) {
+  return byte == ' ' || byte == '#' || byte == '%' || byte >= 0x80;
 }
 
 }  // namespace
@@ -82,10 +83,10 @@ String UrlFromPath(std::string_view path) {
   String url = "file://";
   for (const char c : path) {
     const auto byte = static_cast<uint8_t>(c);
-    if (IsPlainInUrl(c)) {
-      url += c;
-    } else {
+    if (IsEscapedInUrl(byte)) {
       url += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
+    } else {
+      url += c;
     }
   }
   return url;

@@ -152,7 +152,7 @@ void KSCabPutCab(KSCab cab, const char* key, KSCab value) {
 void KSCabPutPointerRaw(KSCab cab, const char* key, const char* type, void* pointer,
                         KSCabPointerDestroyProc destroy) {
   Guard([&] {
-    PointerValue shared = SharedPointer::For(pointer, ViewOf(type), destroy != nullptr);
+    PointerValue shared = SharedPointer::For(pointer, ViewOf(type), destroy);
     const Place place = PlaceForStoring(cab, key);
     if (!place.value) return;
     if (shared->ref_count() == 1) shared->destroy = destroy;

@@ -22,6 +22,11 @@ void CheckComponents(std::string_view path) {
   for (;;) {
     const size_t length = std::min(path.find(kSeparator), path.size());
     Require(length > 0 && length <= limits::kCabinetKeyBytes, kErrInternal);
+    // Such a component is a caller's slip, but it is used as it stands.
+    if (path.front() == ' ') KSAssertFailed(__FILE__, __LINE__, "thisBit[0] != ' '");
+    if (path[length - 1] == ' ') {
+      KSAssertFailed(__FILE__, __LINE__, "thisBit[numCharsInThisBit - 1] != ' '");
+    }
     if (length == path.size()) return;
     path.remove_prefix(length + 1);
   }
@@ -53,15 +58,27 @@ Place Walk(KSCab cab, std::string_view path, bool make) {
 }  // namespace
 
 Ref<SharedPointer> SharedPointer::For(void* pointer, std::string_view type,
-                                      bool will_be_destroyed) {
+                                      KSCabPointerDestroyProc destroy) {
   Vector<SharedPointer*>& known = ThreadSlot<CabinetState>().pointers;
+  const std::string_view interned = InternKey(type);
+  SharedPointer* taken = nullptr;
   for (SharedPointer* record : known) {
+    if (!pointer || record->pointer != pointer) continue;
     // An object that gets destroyed has one record, whatever types it is stored under.
-    if (pointer && record->pointer == pointer && (will_be_destroyed || record->type == type)) {
+    if (destroy) {
+      if (record->destroy != destroy) {
+        KSAssertFailed(__FILE__, __LINE__, "pointerRef->destroyProc == destroyProc");
+      }
+      if (record->type != interned) {
+        KSAssertFailed(__FILE__, __LINE__, "pointerRef->itsType == typeKey");
+      }
       return Ref(record);
     }
+    if (record->destroy) KSAssertFailed(__FILE__, __LINE__, "pointerRef->destroyProc == NULL");
+    if (!taken && record->type == interned) taken = record;
   }
-  auto record = MakeRef<SharedPointer>(pointer, InternKey(type));
+  if (taken) return Ref(taken);
+  auto record = MakeRef<SharedPointer>(pointer, interned);
   known.push_back(record.get());
   return record;
 }

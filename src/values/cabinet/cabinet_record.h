@@ -24,8 +24,10 @@ struct BinaryValue {
 // Shared by all the entries of a thread that hold one pointer.
 class SharedPointer : public RefCounted {
  public:
-  // The record for this pointer. A new one has no destroy procedure yet.
-  static Ref<SharedPointer> For(void* pointer, std::string_view type, bool will_be_destroyed);
+  // The record for this pointer. A new one has no destroy procedure yet. A record that is shared
+  // under another type or destroy procedure is reported to the assert hook, and taken all the same.
+  static Ref<SharedPointer> For(void* pointer, std::string_view type,
+                                KSCabPointerDestroyProc destroy);
 
   SharedPointer(void* object, std::string_view type_name) : pointer(object), type(type_name) {}
   ~SharedPointer() override;

@@ -1,8 +1,11 @@
 #include "values/encoding/icu.h"
 
+#include <cstring>
+
 #define U_SHOW_CPLUSPLUS_API 0
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
+#include <unicode/udata.h>
 #include <unicode/unorm.h>
 #include <unicode/usprep.h>
 
@@ -22,6 +25,14 @@ namespace {
 
 constexpr int32_t kUnicode32Option = 0x20;
 
+// The layout of a StringPrep profile: sixteen 32-bit indexes, of which the first two give the
+// sizes of the trie and of the mapping data that follow them.
+constexpr size_t kProfileIndexes = 16;
+// An ICU data file begins with its header: its size, two magic bytes, and the data's UDataInfo,
+// padded to sixteen bytes.
+constexpr uint16_t kDataHeaderSize = 32;
+constexpr uint8_t kDataMagic[] = {0xDA, 0x27};
+
 using NormalizeProc = int32_t (*)(const UChar*, int32_t, UNormalizationMode, int32_t, UChar*,
                                   int32_t, UErrorCode*);
 
@@ -35,6 +46,11 @@ struct CommonLibrary {
   decltype(&ucnv_toUChars) decode = ZOLF_ICU_FIND(ucnv_toUChars);
   decltype(&ucnv_fromUChars) encode = ZOLF_ICU_FIND(ucnv_fromUChars);
   decltype(&usprep_openByType) open_profile = ZOLF_ICU_FIND(usprep_openByType);
+  decltype(&usprep_open) open_profile_file = ZOLF_ICU_FIND(usprep_open);
+  decltype(&udata_open) open_data = ZOLF_ICU_FIND(udata_open);
+  decltype(&udata_getMemory) data_of = ZOLF_ICU_FIND(udata_getMemory);
+  decltype(&udata_getInfo) info_of = ZOLF_ICU_FIND(udata_getInfo);
+  decltype(&udata_close) close_data = ZOLF_ICU_FIND(udata_close);
   decltype(&usprep_close) close_profile = ZOLF_ICU_FIND(usprep_close);
   decltype(&usprep_prepare) prepare = ZOLF_ICU_FIND(usprep_prepare);
   NormalizeProc normalize = module.Find<NormalizeProc>(ZOLF_ICU_NAME(unorm_normalize));
@@ -118,17 +134,45 @@ std::optional<U16String> Normalize(std::u16string_view text, NormalForm form) {
   });
 }
 
-std::optional<U16String> SaslPrep(std::u16string_view text) {
+std::optional<U16String> SaslPrep(std::u16string_view text, const char* folder, const char* name) {
   const auto* icu = Load<CommonLibrary>();
   if (!icu) return std::nullopt;
   UErrorCode opened = U_ZERO_ERROR;
-  UStringPrepProfile* profile = icu->open_profile(USPREP_RFC4013_SASLPREP, &opened);
+  UStringPrepProfile* profile = folder && name
+                                    ? icu->open_profile_file(folder, name, &opened)
+                                    : icu->open_profile(USPREP_RFC4013_SASLPREP, &opened);
   if (!profile) return std::nullopt;
   const ScopeExit close([&] { icu->close_profile(profile); });
   return Collect<U16String>([&](UChar* out, int32_t capacity, UErrorCode* status) {
     return icu->prepare(profile, text.data(), LengthOf(text), out, capacity,
                         USPREP_ALLOW_UNASSIGNED, nullptr, status);
   });
+}
+
+std::optional<String> SaslPrepProfileFile() {
+  const auto* icu = Load<CommonLibrary>();
+  if (!icu) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  UDataMemory* data = icu->open_data(nullptr, "spp", "rfc4013", &status);
+  if (!data) return std::nullopt;
+  const ScopeExit close([&] { icu->close_data(data); });
+  UDataInfo info = {};
+  info.size = sizeof info;
+  icu->info_of(data, &info);
+  const auto* body = static_cast<const uint8_t*>(icu->data_of(data));
+  if (!body) return std::nullopt;
+  int32_t indexes[kProfileIndexes];
+  std::memcpy(indexes, body, sizeof indexes);
+  if (indexes[0] < 0 || indexes[1] < 0) return std::nullopt;
+  const size_t body_size =
+      sizeof indexes + static_cast<size_t>(indexes[0]) + static_cast<size_t>(indexes[1]);
+
+  String file(kDataHeaderSize, '\0');
+  std::memcpy(file.data(), &kDataHeaderSize, sizeof kDataHeaderSize);
+  std::memcpy(file.data() + sizeof kDataHeaderSize, kDataMagic, sizeof kDataMagic);
+  std::memcpy(file.data() + sizeof kDataHeaderSize + sizeof kDataMagic, &info, sizeof info);
+  file.append(reinterpret_cast<const char*>(body), body_size);
+  return file;
 }
 
 std::optional<int> Collate(std::u16string_view a, std::u16string_view b) {

@@ -50,8 +50,12 @@ std::optional<U16String> EncNormalize(std::u16string_view text, NormalForm form)
 }
 
 U16String EncSASLPrep(std::u16string_view text) {
+  // The profile is written on the first preparation, whatever the text.
+  const std::optional<SaslPrepProfilePlace> profile = sasl_prep_profile_hook();
   if (std::ranges::all_of(text, IsPrintableAscii)) return U16String(text);
-  std::optional<U16String> prepared = icu_calls::SaslPrep(text);
+  std::optional<U16String> prepared =
+      profile ? icu_calls::SaslPrep(text, profile->folder.c_str(), profile->name.c_str())
+              : icu_calls::SaslPrep(text);
   if (!prepared) prepared = EncNormalize(text, NormalForm::kNFKC);
   return prepared ? std::move(*prepared) : U16String(text);
 }

@@ -6,8 +6,18 @@
 #include <string_view>
 
 #include "runtime/containers.h"
+#include "runtime/hook.h"
 
 namespace zolf {
+
+// The SASLprep profile that password preparation hands to ICU, as a file of a folder of its own:
+// its folder, ending in a separator, and its name without the ".spp". The first use of a process
+// writes it, and raises what writing raised; none where there is no such file.
+struct SaslPrepProfilePlace {
+  String folder;
+  String name;
+};
+inline Hook<std::optional<SaslPrepProfilePlace>()> sasl_prep_profile_hook;
 
 enum class NormalForm { kNFD, kNFC, kNFKD, kNFKC };
 

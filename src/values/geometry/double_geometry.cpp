@@ -27,10 +27,16 @@ void KSDoubleMatrixConcat(KSDoubleMatrix* result, const KSDoubleMatrix* m1,
   } else if (KSDoubleMatrixIsIdentity(*m2)) {
     *result = *m1;
   } else {
-    const KSDoublePoint x_axis = KSDoubleVectorTransform(*m1, {m2->a, m2->b});
-    const KSDoublePoint y_axis = KSDoubleVectorTransform(*m1, {m2->c, m2->d});
-    const KSDoublePoint origin = KSDoublePointTransform(*m1, {m2->h, m2->v});
-    *result = {x_axis.h, x_axis.v, y_axis.h, y_axis.v, origin.h, origin.v};
+    // Every term, as for fixed-point matrices: a skipped one could change the sign of a zero.
+    // `inner` applies first.
+    const KSDoubleMatrix& outer = *m1;
+    const KSDoubleMatrix& inner = *m2;
+    *result = {inner.a * outer.a + inner.b * outer.c,
+               inner.a * outer.b + inner.b * outer.d,
+               inner.c * outer.a + inner.d * outer.c,
+               inner.c * outer.b + inner.d * outer.d,
+               inner.h * outer.a + inner.v * outer.c + outer.h,
+               inner.h * outer.b + inner.v * outer.d + outer.v};
   }
 }
 
@@ -87,8 +93,11 @@ KSDoublePoint KSDoublePointTransform(const KSDoubleMatrix& m, KSDoublePoint poin
 }
 
 KSDoublePoint KSDoubleVectorTransform(const KSDoubleMatrix& m, KSDoublePoint vector) {
-  // Skipping the cross terms keeps an infinite coordinate from turning the other into NaN.
-  if (m.b == 0 && m.c == 0) return {vector.h * m.a, vector.v * m.d};
+  // Skipping the cross terms keeps an infinite coordinate from turning the other into NaN, and a
+  // zero coordinate is left as it is.
+  if (m.b == 0 && m.c == 0) {
+    return {vector.h == 0 ? vector.h : vector.h * m.a, vector.v == 0 ? vector.v : vector.v * m.d};
+  }
   return {vector.v * m.c + vector.h * m.a, vector.v * m.d + vector.h * m.b};
 }
 

@@ -31,7 +31,10 @@ KSFixed KSDoubleToFixed(double value) { return KSDoubleToInt32Saturate(value * k
 KSFixed KSFloatToFixedRound(float value) {
   const float units = value * 65536.0f;
   if (units >= 0x1p31f) return kKSFixedMax;
-  return TruncateOrMin(units < 0 ? units - 0.5f : units + 0.5f);
+  // The half is added in double: from 2^23 up a float cannot hold it, and would round an odd
+  // number of units up to the next even one.
+  const double whole = units;
+  return TruncateOrMin(whole < 0 ? whole - 0.5 : whole + 0.5);
 }
 
 KSFixed KSFixedMulFast(KSFixed a, KSFixed b) {

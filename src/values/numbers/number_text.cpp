@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "runtime/error.h"
 #include "values/c_strings.h"
 
 namespace zolf {
@@ -124,6 +125,10 @@ DecimalDigits KSDoubleToDigits(double value, int digits, DigitMode mode) {
 }
 
 void KSDoubleToCString(double value, char* buffer, size_t size, uint32_t precision) {
+  if (!buffer || size == 0) return KSAssertFailed(__FILE__, __LINE__, "s != NULL && size > 0");
+  if (precision > kMaxTextPrecision) {
+    KSAssertFailed(__FILE__, __LINE__, "precision <= maxSupportedPrecision");
+  }
   KSstrcpy_safe(buffer, size, "");
   if (!std::isfinite(value)) return;
   const int places = static_cast<int>(std::min<uint32_t>(precision, kMaxTextPrecision));
@@ -165,12 +170,22 @@ int32_t KSCStringToInt32(const char* text) {
 }
 
 double KSCStringToDouble(const char* text) {
-  const char* end = text = text ? text : "";
+  if (!text) {
+    KSAssertFailed(__FILE__, __LINE__, "s != NULL");
+    return 0;
+  }
+  const char* end = text;
   if (*end == '-') ++end;
   while (KSisdigit(*end)) ++end;
   if (*end == '.') ++end;
   while (KSisdigit(*end)) ++end;
   return KSCheckedAtof({text, end});
+}
+
+void KSRaiseFloatError(int32_t error_number) {
+  constexpr int32_t kDomainError = 33;
+  if (error_number == 0) KSAssertFailed(__FILE__, __LINE__, "false");
+  Raise(error_number == kDomainError ? kErrFloatDomain : kErrFloatOther);
 }
 
 double KSCheckedAtof(std::string_view text) { return KSCheckedStrtod(text, nullptr); }

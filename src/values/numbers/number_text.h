@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zolf/base.h"
+
 namespace zolf {
 
 // A double rounded to decimal digits: its magnitude is 0.d1d2d3... times ten to `point`.
@@ -39,6 +41,14 @@ const char* KSParseInt32(const char* text, int32_t* value);
 int32_t KSCStringToInt32(const char* text);
 // Reads "-", digits, "." and digits, each of them optional, and nothing else.
 double KSCStringToDouble(const char* text);
+// What a floating-point error of the C run time raises: its domain error (error number 33), and
+// any other. Neither carries data.
+inline constexpr KSErrorCode kErrFloatDomain = 0x00000204;
+inline constexpr KSErrorCode kErrFloatOther = 0x00000207;
+// Raises for a C run-time floating-point error number; 0, which is no error, is a caller's slip
+// that the assert hook hears of first.
+[[noreturn]] void KSRaiseFloatError(int32_t error_number);
+
 // Reads a number as atof does in the C locale; beyond a double's range it is infinite or zero.
 double KSCheckedAtof(std::string_view text);
 // Reads a number as strtod does in the C locale, and sets `used` (if given) to the count of bytes
