@@ -624,6 +624,32 @@ TEST_F(Saving, CopiesALargeFileInStepsAndNamesWhatFailed) {
   }
 }
 
+// A failed write is recorded in the document's log as well as raised, whatever the way of saving.
+TEST_F(Saving, LogsAFailedWriteInTheDocumentsLog) {
+  static KSFileSysRec refusing = *DiskFileSys();
+  refusing.getFileSysName = [] { return KSAtomFromString("WriteRefuser"); };
+  refusing.write = [](const void*, size_t, size_t, KSMDFile, KSErrorCode* error) -> size_t {
+    *error = kErrFileIO;
+    return 0;
+  };
+  const DocumentPtr doc(Open(FlatPdf(1)));
+  SetInfo(doc.get(), "Title", "new");
+  const std::string out = folder_ / "out.pdf";
+  for (const int flags : {kPDSaveFull | kPDSaveCopy, int{kPDSaveForceIncremental}}) {
+    SCOPED_TRACE(flags);
+    PDDocErrLogClear(doc.get());
+    const KSErrorCode error = Try([&] {
+      Save(doc.get(), static_cast<PDSaveFlags>(flags), out, {.targetFileSys = &refusing});
+    });
+    EXPECT_NE(error, kNoError);
+    ASSERT_EQ(PDDocErrLogCount(doc.get()), 1);
+    const LoggedError logged = LoggedAt(doc.get(), 0);
+    EXPECT_EQ(logged.code, error);
+    EXPECT_TRUE(logged.text.starts_with("HANDLER save_job.cpp line ")) << logged.text;
+  }
+  EXPECT_TRUE(IsModified(doc.get()));
+}
+
 TEST_F(Saving, ANewDocumentTakesPagesAtEitherEnd) {
   const PDDoc doc = PDDocCreate();
   EXPECT_EQ(PDDocGetNumPages(doc), 0);
