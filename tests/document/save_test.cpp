@@ -563,6 +563,93 @@ TEST_F(Saving, CopiesTheFileAsLastSaved) {
   EXPECT_EQ(TitleIn(out), "new");
 }
 
+// A file of a mebibyte or more is copied in steps that the monitor hears of, each of 8192 bytes.
+TEST_F(Saving, CopiesALargeFileInStepsAndNamesWhatFailed) {
+  struct Heard {
+    int32_t duration = 0;
+    std::vector<int32_t> values;
+  };
+  static Heard heard;
+  static const KSProgressProcs procs = {
+      sizeof procs,
+      [](void*) {},
+      [](void*) {},
+      [](int32_t duration, void*) { heard.duration = duration; },
+      [](int32_t value, void*) { heard.values.push_back(value); },
+      [](void*) { return heard.duration; },
+      [](void*) { return heard.values.empty() ? 0 : heard.values.back(); },
+      [](KSText, void*) {}};
+  static KSFileSysRec refusing = *DiskFileSys();
+  refusing.getFileSysName = [] { return KSAtomFromString("WriteRefuser"); };
+  refusing.write = [](const void*, size_t, size_t, KSMDFile, KSErrorCode* error) -> size_t {
+    *error = kErrFileIO;
+    return 0;
+  };
+
+  constexpr size_t kStepSize = 8192, kLarge = 1 << 20;
+  for (const size_t size : {kLarge - 1, kLarge}) {
+    SCOPED_TRACE(size);
+    // The padding string grows the file byte for byte.
+    std::string original;
+    for (size_t padding = size - 1000; original.size() != size;) {
+      original = FlatPdf(1, "p", "", {"(" + std::string(padding, 'x') + ")"});
+      padding += size - original.size();
+    }
+    const std::string out = folder_ / "copy.pdf";
+    const DocumentPtr doc(Open(original));
+    const PathName target = PathName::FromString(out.c_str());
+    PDDocCopyParams params{.size = sizeof params,
+                           .targetPath = target.GetKSPathName(),
+                           .targetFileSys = KSGetDefaultFileSys(),
+                           .progress = &procs};
+    heard = {};
+    PDDocCopyToFile(doc.get(), &params);
+    EXPECT_EQ(ReadFile(out), original);
+    if (size < kLarge) {
+      EXPECT_TRUE(heard.values.empty());
+    } else {
+      EXPECT_EQ(heard.duration, 1 << 24);
+      // The monitor passes on neither the start nor the end.
+      std::vector<int32_t> steps;
+      for (size_t copied = kStepSize; copied < size; copied += kStepSize) {
+        steps.push_back(static_cast<int32_t>(copied * (1 << 24) / size));
+      }
+      EXPECT_EQ(heard.values, steps);
+    }
+
+    const PathName refused = PathName::FromString((folder_ / "refused.pdf").c_str());
+    params.targetFileSys = &refusing;
+    params.targetPath = refused.GetKSPathName();
+    EXPECT_RAISES(kErrCannotWriteDoc, PDDocCopyToFile(doc.get(), &params));
+  }
+}
+
+// A failed write is recorded in the document's log as well as raised, whatever the way of saving.
+TEST_F(Saving, LogsAFailedWriteInTheDocumentsLog) {
+  static KSFileSysRec refusing = *DiskFileSys();
+  refusing.getFileSysName = [] { return KSAtomFromString("WriteRefuser"); };
+  refusing.write = [](const void*, size_t, size_t, KSMDFile, KSErrorCode* error) -> size_t {
+    *error = kErrFileIO;
+    return 0;
+  };
+  const DocumentPtr doc(Open(FlatPdf(1)));
+  SetInfo(doc.get(), "Title", "new");
+  const std::string out = folder_ / "out.pdf";
+  for (const int flags : {kPDSaveFull | kPDSaveCopy, int{kPDSaveForceIncremental}}) {
+    SCOPED_TRACE(flags);
+    PDDocErrLogClear(doc.get());
+    const KSErrorCode error = Try([&] {
+      Save(doc.get(), static_cast<PDSaveFlags>(flags), out, {.targetFileSys = &refusing});
+    });
+    EXPECT_NE(error, kNoError);
+    ASSERT_EQ(PDDocErrLogCount(doc.get()), 1);
+    const LoggedError logged = LoggedAt(doc.get(), 0);
+    EXPECT_EQ(logged.code, error);
+    EXPECT_TRUE(logged.text.starts_with("HANDLER save_job.cpp line ")) << logged.text;
+  }
+  EXPECT_TRUE(IsModified(doc.get()));
+}
+
 TEST_F(Saving, ANewDocumentTakesPagesAtEitherEnd) {
   const PDDoc doc = PDDocCreate();
   EXPECT_EQ(PDDocGetNumPages(doc), 0);

@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kShortestParams = offsetof(PDDocCopyParams, saveChanges);
 constexpr size_t kLongestParams = 262144;
 constexpr uint64_t kChunkSize = 256 << 10;
+constexpr uint64_t kStepSize = 8192;
 constexpr uint64_t kSizeWorthReporting = 1 << 20;
 constexpr uint32_t kProgressDuration = 1 << 24;
 
@@ -63,22 +64,26 @@ void PDDocCopyFileContents(KSFile from, KSFile to, KSProgressMonitorC& monitor) 
   RequireDistinct(from, to);
   Try([&] { KSFileRequestWhole(from); });
   const uint64_t size = KSFileGetEOF64(from);
+  // A large copy goes in small steps, each of which the host hears of and may cancel.
+  const bool in_steps = size >= kSizeWorthReporting;
   std::optional<PMScope> progress;
-  if (size >= kSizeWorthReporting) {
+  if (in_steps) {
     progress.emplace(monitor);
     monitor.SetDuration(kProgressDuration);
     monitor.SetTextFromCode(kMsgCopyingFile);
+    monitor.SetCurrValue(0);
   }
   Bytes chunk;
-  for (uint64_t copied = 0; copied < size; copied += chunk.size()) {
-    if (progress) {
-      Require(!monitor.IsCancelled(), kErrSaveCanceled);
-      monitor.SetCurrValue(static_cast<uint32_t>(static_cast<double>(copied) /
-                                                 static_cast<double>(size) * kProgressDuration));
-    }
-    chunk.ResizeForOverwrite(std::min(kChunkSize, size - copied));
+  for (uint64_t copied = 0; copied < size;) {
+    if (in_steps) Require(!monitor.IsCancelled(), kErrSaveCanceled);
+    chunk.ResizeForOverwrite(std::min(in_steps ? kStepSize : kChunkSize, size - copied));
     Require(ReadFileAt(from, copied, chunk) == chunk.size(), kErrCannotReadDoc);
-    WriteFileAt(to, copied, chunk);
+    if (Try([&] { WriteFileAt(to, copied, chunk); }) != kNoError) Raise(kErrCannotWriteDoc);
+    copied += chunk.size();
+    if (in_steps) {
+      monitor.SetCurrValue(static_cast<uint32_t>(static_cast<double>(copied) *
+                                                 (kProgressDuration / static_cast<double>(size))));
+    }
   }
   RaiseIfError(KSFileHardFlush(to));
 }

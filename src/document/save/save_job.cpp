@@ -6,6 +6,7 @@
 #include "cos/reading/document_file.h"
 #include "document/claims.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/flags.h"
 #include "document/save/object_groups.h"
 #include "document/save/save.h"
@@ -218,13 +219,26 @@ void SaveJob::GroupObjects(CosSaveRequest& request) {
 void SaveJob::WriteFull(TargetFile& file) {
   CosSaveRequest request = MakeRequest();
   GroupObjects(request);
-  const String header = SettleVersion("%PDF-", /*is_full=*/true);
-  request.header = header;
-  request.commit = [&] { return Commit(file), file.get(); };
-  Write(doc_->cos, file.get(), request);
+  LogFailureOf([&] {
+    const String header = SettleVersion("%PDF-", /*is_full=*/true);
+    request.header = header;
+    request.commit = [&] { return Commit(file), file.get(); };
+    Write(doc_->cos, file.get(), request);
+  });
 }
 
 void SaveJob::WriteUpdate(TargetFile& file) {
+  LogFailureOf([&] { CopyAndUpdate(file); });
+}
+
+void SaveJob::LogFailureOf(FunctionRef<void()> writing) {
+  if (const KSErrorCode code = Try(writing)) {
+    PDDocLogHandled(doc_, code, __FILE_NAME__, __LINE__);
+    Raise(code);
+  }
+}
+
+void SaveJob::CopyAndUpdate(TargetFile& file) {
   KSFile source = PDDocGetFile(doc_);
   Require(source, kErrNeedsSaveAs);
   Require(KSFileGetEOF64(source) <= PDDocSaveFreeSpace(PathName::Of(file.get())), kErrDiskFull);

@@ -4,6 +4,7 @@
 #include "cos/writing/save.h"
 #include "document/save/save_plan.h"
 #include "document/save/target_file.h"
+#include "runtime/function_ref.h"
 #include "values/progress.h"
 
 namespace zolf {
@@ -26,6 +27,9 @@ class SaveJob {
   TargetFile::Way ChooseWay(bool is_own_file);
   void WriteFull(TargetFile& file);
   void WriteUpdate(TargetFile& file);
+  void CopyAndUpdate(TargetFile& file);
+  // Records a failure in the document's log before it goes on.
+  void LogFailureOf(FunctionRef<void()> writing);
   void GroupObjects(CosSaveRequest& request);
   void Commit(TargetFile& file);
   void Adopt(TargetFile& file, bool replaced_own_file);
