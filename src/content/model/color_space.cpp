@@ -237,6 +237,8 @@ void PDEColorSpaceGetCTable(PDEColorSpace space, uint8_t* table) {
     size_t copied = 0;
     if (const std::optional<std::string_view> bytes = lookup.AsString()) {
       copied = std::min(bytes->size(), size);
+      // A string without bytes leaves a table of zeros behind its error.
+      if (table && bytes->empty()) std::fill_n(table, size, uint8_t{0});
       if (table) std::copy_n(bytes->data(), copied, table);
       Require(bytes->size() == size, kErrPDEShortImageColorData);
       return;
