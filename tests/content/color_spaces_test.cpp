@@ -111,6 +111,7 @@ TEST_F(ColorSpaceTest, LookupTables) {
       "<</Length 3>>stream\nabc\nendstream",
       "[/Indexed/DeviceGray 3 9 0 R]",
       "[/Indexed/DeviceGray 2()]",
+      "[/Indexed/DeviceGray 4294967297<0000>]",
   });
   uint8_t table[8] = {};
   PDEColorSpaceGetCTable(SpaceOf(doc, 4).get(), table);
@@ -121,7 +122,7 @@ TEST_F(ColorSpaceTest, LookupTables) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(table), 6),
             std::string("\x10\x20\x30\x40\x50\0", 6));
 
-  for (const uint32_t number : {6u, 7u}) {
+  for (const uint32_t number : {6u, 7u, 12u}) {
     EXPECT_RAISES(kErrPDEImageParse, PDEColorSpaceGetHiVal(SpaceOf(doc, number).get()));
   }
   PDEColorSpaceGetCTable(SpaceOf(doc, 8).get(), table);
