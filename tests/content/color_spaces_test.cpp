@@ -110,6 +110,8 @@ TEST_F(ColorSpaceTest, LookupTables) {
       "[/Indexed/DeviceGray 2 9 0 R]",
       "<</Length 3>>stream\nabc\nendstream",
       "[/Indexed/DeviceGray 3 9 0 R]",
+      "[/Indexed/DeviceGray 2()]",
+      "[/Indexed/DeviceGray 4294967297<0000>]",
   });
   uint8_t table[8] = {};
   PDEColorSpaceGetCTable(SpaceOf(doc, 4).get(), table);
@@ -120,12 +122,16 @@ TEST_F(ColorSpaceTest, LookupTables) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(table), 6),
             std::string("\x10\x20\x30\x40\x50\0", 6));
 
-  for (const uint32_t number : {6u, 7u}) {
+  for (const uint32_t number : {6u, 7u, 12u}) {
     EXPECT_RAISES(kErrPDEImageParse, PDEColorSpaceGetHiVal(SpaceOf(doc, number).get()));
   }
   PDEColorSpaceGetCTable(SpaceOf(doc, 8).get(), table);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(table), 3), "abc");
   EXPECT_RAISES(kErrPDEShortImageColorData, PDEColorSpaceGetCTable(SpaceOf(doc, 10).get(), table));
+  // A string without bytes leaves zeros where the table goes, and only there.
+  std::memset(table, 0xAB, sizeof table);
+  EXPECT_RAISES(kErrPDEShortImageColorData, PDEColorSpaceGetCTable(SpaceOf(doc, 11).get(), table));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(table), 4), std::string("\0\0\0\xAB", 4));
 }
 
 // A lookup stream or tint transform that cannot be read fails with its own code, and the failure

@@ -253,6 +253,20 @@ TEST_F(SvgTest, TheCheckedConversionTakesOnlyPathsWithoutPatternsAndContainers) 
                          "0 0 1 1 re f")});
   EXPECT_FALSE(PDEElementToSVGContent(*pattern, nullptr));
   EXPECT_FALSE(PDEElementToSVGContent(*paths->GetContent()->Get(1), nullptr));
+
+  // A container without a content cannot be converted, alone or inside another; an empty
+  // content can.
+  const auto bare = MakeRef<_t_PDEContainer>(Intern("Span"), nullptr, false);
+  EXPECT_FALSE(PDEElementToSVGContent(*bare, nullptr));
+  const auto outer = MakeRef<_t_PDEContainer>(Intern("Span"), nullptr, false);
+  const auto holding = MakeRef<_t_PDEContent>();
+  holding->Insert(0, bare.get());
+  outer->SetContent(holding.get());
+  EXPECT_FALSE(PDEElementToSVGContent(*outer, nullptr));
+  const auto empty = MakeRef<_t_PDEContent>();
+  bare->SetContent(empty.get());
+  EXPECT_TRUE(PDEElementToSVGContent(*bare, nullptr));
+  EXPECT_TRUE(PDEElementToSVGContent(*outer, nullptr));
 }
 
 TEST_F(SvgTest, ConversionsOnTwoThreadsKeepToTheirOwnDocuments) {

@@ -306,7 +306,21 @@ TEST(Tables, TheContentEntriesOfTheClientsFormRefuseWhatMayNotBeRead) {
   EXPECT_EQ(EntryLike<PDEContainerGetContent>(client_read, 62)(allowed),
             PDEContainerGetContent(allowed));
 
+  const CosObj contents =
+      CosNewStream(PDDocGetCosDoc(doc), true, nullptr, 0, false, CosNewNull(), CosNewNull(), 0);
+  const CosObj number = CosNewInteger(PDDocGetCosDoc(doc), false, 1);
+
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpExport);
+  EXPECT_RAISES(kErrNotPermitted,
+                EntryLike<PDEContentCreateFromCosObj>(client_read, 1)(&contents, nullptr));
+  // What is no contents at all is refused as such, before the document is asked.
+  EXPECT_RAISES(kErrBadParameter,
+                EntryLike<PDEContentCreateFromCosObj>(client_read, 1)(&number, nullptr));
+  EXPECT_RAISES(kErrBadParameter,
+                EntryLike<PDEContentCreateFromCosObj>(client_read, 1)(nullptr, nullptr));
+  const PDEContent read = EntryLike<PDEContentCreateFromCosObj>(plain_read, 1)(&contents, nullptr);
+  EXPECT_EQ(PDEContentGetNumElems(read), 0);
+  PDERelease(reinterpret_cast<PDEObject>(read));
   EXPECT_RAISES(kErrNotPermitted,
                 EntryLike<PDEContainerCreate>(client_write, 47)(tag, &dict, false));
   EXPECT_RAISES(kErrNotPermitted, EntryLike<PDEContainerGetContent>(client_read, 62)(allowed));

@@ -61,10 +61,9 @@ _t_PDEColorSpace& CheckedIndexedOrPattern(const void* space) {
 }
 
 int32_t HiVal(CosValue space) {
-  const std::optional<int64_t> value = Element(space, 2).AsInt64();
-  // Read as unsigned, so that -1 is as far out of range as 256.
-  const uint32_t hival = static_cast<uint32_t>(value.value_or(0));
-  Require(hival <= 255, kErrPDEImageParse);
+  const int64_t hival = Element(space, 2).AsInt64().value_or(0);
+  // -1 is as far out of range as 256, and so is a number that 32 bits cannot hold.
+  Require(hival >= 0 && hival <= 255, kErrPDEImageParse);
   return static_cast<int32_t>(hival);
 }
 
@@ -237,6 +236,8 @@ void PDEColorSpaceGetCTable(PDEColorSpace space, uint8_t* table) {
     size_t copied = 0;
     if (const std::optional<std::string_view> bytes = lookup.AsString()) {
       copied = std::min(bytes->size(), size);
+      // A string without bytes leaves a table of zeros behind its error.
+      if (table && bytes->empty()) std::fill_n(table, size, uint8_t{0});
       if (table) std::copy_n(bytes->data(), copied, table);
       Require(bytes->size() == size, kErrPDEShortImageColorData);
       return;

@@ -217,27 +217,6 @@ void _t_PDEContent::SetDefaultColorSpace(KSAtom key, _t_PDEObject* space) {
   if (Ref<_t_PDEObject>* slot = DefaultSlot(key)) *slot = Ref(space);
 }
 
-void _t_PDEContent::PutDefaultColorSpaces(CosDict resources) const {
-  if (!resources) return;
-  if (!default_spaces_[0] && !default_spaces_[1] && !default_spaces_[2]) return;
-  CosDict spaces = resources.FindDict(atoms::ColorSpace);
-  if (!spaces) {
-    spaces = CosDict::New(resources.Doc());
-    resources.Put(atoms::ColorSpace, spaces);
-  }
-  const std::pair<KSAtom, const Ref<_t_PDEObject>*> order[] = {
-      {atoms::DefaultRGB, &default_spaces_[2]},
-      {atoms::DefaultCMYK, &default_spaces_[1]},
-      {atoms::DefaultGray, &default_spaces_[0]}};
-  for (const auto& [key, space] : order) {
-    if (!*space || spaces.Has(key)) continue;
-    CosValue value = (*space)->GetCosObjForDoc(resources.Doc());
-    // A direct space already stands in the dictionary it was read from.
-    if (!value.IsIndirect()) value = CosObjCopy(value, resources.Doc(), false);
-    spaces.Put(key, value);
-  }
-}
-
 // --- Exports ---
 
 PDEContent PDEContentCreate(void) {

@@ -61,9 +61,6 @@ struct _t_PDEContent : _t_PDEObject {
   // Null for another key than DefaultGray, DefaultRGB and DefaultCMYK, or when it is not set.
   _t_PDEObject* DefaultColorSpace(KSAtom key) const;
   void SetDefaultColorSpace(KSAtom key, _t_PDEObject* space);
-  // Puts the default spaces into the resources, as they stand in their document, unless the
-  // resources name the key already.
-  void PutDefaultColorSpaces(zolf::CosDict resources) const;
 
   // The first record of the structure layer's chain, or null.
   zolf::PEMCInfoRec* mc_info() const { return mc_info_.get(); }

@@ -122,8 +122,9 @@ bool PDEElementCanConvertToSVG(_t_PDEElement& element) {
              ((op & kPDEStroke) && PatternColored(state.stroke)));
   }
   if (element.GetType() != kPDEContainer) return false;
+  // A container that was never given a content has nothing to convert; an empty one has.
   const Ref<_t_PDEContent> content = element.GetContent();
-  if (!content) return true;
+  if (!content) return false;
   const ContentDepth depth;
   for (int32_t i = 0; i < content->size(); ++i) {
     _t_PDEElement* member = content->Get(i);
