@@ -187,8 +187,12 @@ std::optional<int32_t> IndexWithoutRecord(PDFont font, CosValue encoding) {
 
 int32_t PDDocGetEncodingIndex(PDFont font, CosValue encoding) {
   DocResourcesRec& resources = font->resources;
-  if (const auto index = IndexWithoutRecord(font, encoding)) return *index;
+  // An object that a font of the same kind has given a record keeps it, whatever this font would
+  // make of it: only simple fonts give dictionaries records, and only Type 0 fonts CMaps.
   const auto known = resources.encoding_indexes.find(encoding);
+  const bool same_kind = encoding.IsDict() != font->IsType0();
+  if (known != resources.encoding_indexes.end() && same_kind) return known->second;
+  if (const auto index = IndexWithoutRecord(font, encoding)) return *index;
   if (known != resources.encoding_indexes.end()) return known->second;
 
   const int32_t index = kPDFirstDocumentEncoding + static_cast<int32_t>(resources.encodings.size());

@@ -65,10 +65,15 @@ TEST_F(FontModel, ChoosesAndSharesEncodingIndexes) {
         symbolic + "/Encoding<</Differences[]>>>>", kHelvetica + "/Encoding 8 0 R>>",
         kHelvetica + "/Encoding 8 0 R>>", kHelvetica + "/Encoding<</Differences[]>>>>",
         "<</Differences[32/space/Asmall 300/B]>>",
-        kHelvetica + "/Encoding<</Differences[65/Agrave 66 67/Eacute]>>>>"});
+        kHelvetica + "/Encoding<</Differences[65/Agrave 66 67/Eacute]>>>>", "<</Differences[]>>",
+        kHelvetica + "/Encoding 10 0 R>>", symbolic + "/Encoding 10 0 R>>"});
   uint32_t number = 0;
   for (int32_t index : {3, -1, 2, -1, 5, 5, 6})
     EXPECT_EQ(PDFontGetEncodingIndex(Font(++number)), index);
+  // Once an encoding object has a record, every font that names it shares that record.
+  const int32_t shared = PDFontGetEncodingIndex(Font(11));
+  EXPECT_EQ(shared, 7);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(12)), shared);
   EXPECT_EQ(PDFontAcquireEncodingArray(Font(2)), nullptr);
   EXPECT_EQ(PDFontGetEncodingRec(Font(5))->char_set, kPDExpertCharSet);
   // A code must be followed by a name, or the rest is not read.
