@@ -99,8 +99,11 @@ void RunEvents(PrintInterface& iface, PageList& list, Controller& controller) {
   const vexel::ValueDict* event = &iface.NextPrintEvent();
   while (!controller.cancelled && !controller.aborted) {
     if (*vexel::PrintGetString(*event, "eventID") == "EndPrinting") break;
+    // The page procedure hears of the page that the list stood at when the event came: the
+    // event that begins a sheet moves the list on, and so reports the page before it.
+    const int32_t page = list.CurrentPage();
     iface.HandleEvent(*event, list, &controller);
-    if (params.pageDone) params.pageDone(list.CurrentPage(), &params);
+    if (params.pageDone) params.pageDone(page, &params);
     if (controller.IsCancelled()) break;
     event = &iface.NextPrintEvent();
   }

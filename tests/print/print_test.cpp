@@ -2748,3 +2748,34 @@ TEST_F(DocumentTest, PrintsThePartOfThePageAskedFor) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// The page procedure is told, at each event, the page that the job stood at when the event came:
+// the event that begins the second page still reports the first, which is then done.
+TEST_F(DocumentTest, ThePageProcedureHearsThePageThatEachEventFinds) {
+  const PDDoc doc = Open(TwoPages());
+  HeardPrinting heard;
+  static std::vector<std::string>* lines;
+  lines = &heard.heard;
+  Job job(doc);
+  job.params.pageDone = [](int32_t page, PDPrintParams*) {
+    lines->push_back("proc " + std::to_string(page));
+  };
+  EXPECT_EQ(job.Run(), 2);
+  const std::vector<std::string>& all = heard.heard;
+  const auto second = std::ranges::find(all, "page 1");
+  ASSERT_NE(second, all.end());
+  ASSERT_NE(second + 1, all.end());
+  EXPECT_EQ(second[1], "proc 0");
+  EXPECT_EQ(std::ranges::count(all.begin(), second, "proc 1"), 0);
+  const auto last = std::find_if(all.rbegin(), all.rend(),
+                                 [](const std::string& line) { return line.starts_with("proc"); });
+  ASSERT_NE(last, all.rend());
+  EXPECT_EQ(*last, "proc 1");
+  EXPECT_EQ(all.back(), "end 0");
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -229,8 +229,7 @@ TEST_F(DocumentTest, ARangeIsNotPrintedWithoutPermission) {
   const Ref<MemoryDevice> device = MemoryDevice::Make(Letter());
   EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);  // printing at low quality is enough
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
-  EXPECT_RAISES(KSErrorCode{1},
-                PrintRange(doc, *device, nullptr));  // the bare code, as hosts expect
+  EXPECT_RAISES(kErrNotPermitted, PrintRange(doc, *device, nullptr));
   EXPECT_FALSE(device->in_document());
 }
 

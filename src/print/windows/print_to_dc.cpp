@@ -161,9 +161,6 @@ int32_t PDPrintPagesToDC(PDDoc doc, vexel::MemoryDevice& device, int32_t first, 
   return device.EndDoc();
 }
 
-// The code that a refused print permission raises from the device-context entry.
-constexpr KSErrorCode kPrintRefusedCode = 1;
-
 int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice handle, const int32_t* const* range) {
   vexel::MemoryDevice& device = DeviceOf(handle);
   const int32_t count = PDDocGetNumPages(doc);
@@ -176,12 +173,13 @@ int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice handle, const int32_t* c
   if (last < 0 || last > count - 1) last = count - 1;
   if (first > count - 1 || first > last) return count;
   first = std::max(first, 0);
-  // A document that refuses printing raises the bare code 1, as hosts of this entry expect.
+  // A document that refuses printing at either quality refuses the whole range, with the
+  // library's own code for a refused operation.
   if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
       !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
     std::fprintf(stderr, "KSRaise %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
-                 kPrintRefusedCode);
-    Raise(kPrintRefusedCode);
+                 static_cast<unsigned>(kErrNotPermitted));
+    Raise(kErrNotPermitted);
   }
   return PDPrintPagesToDC(doc, device, first, last, nullptr);
 }
