@@ -14,6 +14,7 @@
 #include "values/time/pdf_date.h"
 #include "zolf/host_text.h"
 #include "zolf/memory.h"
+#include "zolf/read_ahead.h"
 
 namespace zolf::attachments {
 
@@ -147,10 +148,20 @@ String ExtensionOf(CosDict spec) {
   return dot == std::string_view::npos ? String() : String(host.substr(dot));
 }
 
+// The data stream, fetched first when the file is still arriving; a fetch that fails is no
+// error, as the stream then reads as it stands.
+CosStream FetchedData(CosDict spec) {
+  const CosStream data = DataOf(spec);
+  if (data && data.IsIndirect()) {
+    Try([&] { PDDocReadAheadEmbeddedFile(PDDocFromCosDoc(spec.Doc()), data.handle()); });
+  }
+  return data;
+}
+
 KSBool ReadDate(PDFileAttachment attachment, KSAtom key, KSTimeRec* date) {
   const CosDict spec = CheckEmbeddedFile(attachment);
   Require(date != nullptr);
-  const auto text = DataOf(spec).FindDict(K().params).FindString(key);
+  const auto text = FetchedData(spec).FindDict(K().params).FindString(key);
   if (!text) return false;
   const String terminated(*text);
   return PDDateStringToTimeRec(terminated.c_str(), date);
@@ -190,7 +201,7 @@ KSBool PDFileAttachmentIsDataIndirect(CosObj obj) {
 uint32_t PDFileAttachmentGetSize(PDFileAttachment attachment) {
   return Guard([&] {
     if (!CosValue(attachment).IsDict()) return uint32_t{0};
-    const auto size = DataOf(CosDict(attachment)).FindDict(K().params).FindInt64(K().size);
+    const auto size = FetchedData(CosDict(attachment)).FindDict(K().params).FindInt64(K().size);
     return size ? static_cast<uint32_t>(*size) : uint32_t{0};
   });
 }
