@@ -111,9 +111,10 @@ std::u16string SafeName(std::u16string_view name) {
   return safe;
 }
 
-void SetName(CosDict spec, KSText name) {
+void SetName(CosDict spec, KSText name, bool base_only) {
   Require(name != nullptr);
-  const TextPtr base = TextFromUtf16(BaseName(Utf16Of(name)));
+  const std::u16string_view whole = Utf16Of(name);
+  const TextPtr base = TextFromUtf16(base_only ? BaseName(whole) : whole);
   const CosDoc doc = spec.Doc();
   spec.Put(K().f, CosValue::NewString(doc, ToHostText(base.get())));
   const String pdf_text = PdfStringOf(base.get());

@@ -241,14 +241,14 @@ void RemoveCryptFilters(CosStream stream) {
 
 }  // namespace
 
-CosDict NewFileSpec(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params,
-                    KSText name) {
+CosDict NewFileSpec(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params, KSText name,
+                    bool base_only) {
   PDDocPrepareEmbeddedFileFilter(doc);
   const CosDict attributes = FilterAttributes(doc, filters, count, params);
   const CosDict spec = CosDict::New(doc, CosKind::kIndirect);
   const CosStream stream(CosNewStream(doc, true, nullptr, 0, false, attributes, CosNewNull(), 0));
   spec.EnsureDict(K().ef).Put(K().f, stream);
-  SetName(spec, name);
+  SetName(spec, name, base_only);
   return spec;
 }
 
@@ -372,8 +372,9 @@ PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const c
   return Guard([&] {
     const Monitoring monitoring(monitor, monitor_data, kUnknownDuration, monitor_text);
     Require(source != nullptr && name != nullptr);
+    // The caller names the file as it is to be stored, folders included.
     const TextPtr text = FromHostText(name);
-    const CosDict spec = NewFileSpec(doc, filters, count, params, text.get());
+    const CosDict spec = NewFileSpec(doc, filters, count, params, text.get(), /*base_only=*/false);
     const CosStream stream = DataOf(spec);
     WriteData(stream, source, Monitoring(nullptr, nullptr, 0, nullptr));
     if (mime_type) {

@@ -211,11 +211,15 @@ TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
   procs.setDuration = [](int32_t duration, void*) { durations.push_back(duration); };
   procs.endOperation = [](void*) { ++ends; };
   source = KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size()));
-  PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "a.txt", nullptr, nullptr, nullptr,
-                                nullptr, 0, CosNewNull(), &procs, nullptr, nullptr);
+  const CosObj named =
+      PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "docs/a.txt", nullptr, nullptr,
+                                    nullptr, nullptr, 0, CosNewNull(), &procs, nullptr, nullptr);
   KSStmClose(source);
   EXPECT_EQ(durations, std::vector<int32_t>{static_cast<int32_t>(0xFFFFFFFFu)});
   EXPECT_EQ(ends, 1);
+  // The name is stored as the caller gives it, its folders included.
+  EXPECT_EQ(Utf8(PDFileAttachmentGetName(named, nullptr)), "docs/a.txt");
+  EXPECT_EQ(Taken(PDFileAttachmentCopyFString(named)), "docs/a.txt");
 }
 
 TEST_F(EmbeddedFileTest, RefusesFiltersThatDoNotFitTheirParameters) {
