@@ -9,6 +9,7 @@
 #include "attachments/mime_types.h"
 #include "crypto/md5.h"
 #include "document/document.h"
+#include "document/flags.h"
 #include "document/security/access.h"
 #include "document/security/crypt_filters.h"
 #include "document/text_strings.h"
@@ -358,7 +359,8 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
       WriteData(stream, file, monitoring);
       const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
       WriteDates(stream, path.file_sys, path.path);
-      PDDocSetFlags(PDDocFromCosDoc(spec.Doc()), kPDDocNeedsSave);
+      // The old data were replaced, as removed pages and annotations are.
+      NoteContentRemoved(PDDocFromCosDoc(spec.Doc()));
     });
   });
 }

@@ -6,6 +6,7 @@
 #include "attachments/embedded_file.h"
 #include "crypto/md5.h"
 #include "document/fixtures.h"
+#include "document/flags.h"
 #include "io/files/file.h"
 #include "runtime/atoms.h"
 #include "runtime/notifications.h"
@@ -244,7 +245,10 @@ TEST_F(EmbeddedFileTest, ReplacingDataDropsCryptFiltersAndThumbnail) {
       "<<>>",
   });
   const File file(PathName::FromString(path.c_str()), kKSFileRead);
+  EXPECT_FALSE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
   PDFileAttachmentUpdateFromFile(Object(doc, 4), file.get(), nullptr, nullptr, nullptr);
+  // The old data count as removed content.
+  EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
   const CosDict spec(Object(doc, 4));
   const CosStream stream = attachments::DataOf(spec);
   EXPECT_FALSE(spec.Has(K().thumb));
