@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
@@ -46,17 +47,22 @@ KSStm OpenData(PDFileAttachment attachment) {
   return CosStreamOpenStm(data, kCosOpenFiltered);
 }
 
-// Calls the monitor's end when it leaves, whether or not the work succeeded.
+// Calls the monitor's end when it leaves: always, or only when the work succeeded.
 class Monitoring {
  public:
-  Monitoring(KSProgressMonitor monitor, void* data, int32_t duration, KSText text)
-      : monitor_(monitor), data_(data) {
+  enum class Ends { kAlways, kOnSuccess };
+
+  Monitoring(KSProgressMonitor monitor, void* data, int32_t duration, KSText text,
+             Ends ends = Ends::kAlways)
+      : monitor_(monitor), data_(data), ends_(ends), failures_(std::uncaught_exceptions()) {
     if (!monitor_) return;
     if (monitor_->beginOperation) monitor_->beginOperation(data_);
     if (monitor_->setDuration) monitor_->setDuration(duration, data_);
     if (text && monitor_->setText) monitor_->setText(text, data_);
   }
   ~Monitoring() {
+    const bool failed = std::uncaught_exceptions() > failures_;
+    if (failed && ends_ == Ends::kOnSuccess) return;
     if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
   }
   bool active() const { return monitor_ != nullptr; }
@@ -74,6 +80,8 @@ class Monitoring {
  private:
   KSProgressMonitor monitor_;
   void* data_;
+  Ends ends_;
+  int failures_;  // exceptions in flight when the work began
 };
 
 // The stream dictionary's /Filter and /DecodeParms for the caller's encode filters.
@@ -348,7 +356,9 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
     Require(file != nullptr);
     const uint64_t eof = KSFileGetEOF64(file);
     const auto duration = static_cast<int32_t>(std::min<uint64_t>(eof * 2, INT32_MAX));
-    const Monitoring monitoring(monitor, monitor_data, duration, monitor_text);
+    // A replacement that fails leaves the monitor to its caller.
+    const Monitoring monitoring(monitor, monitor_data, duration, monitor_text,
+                                Monitoring::Ends::kOnSuccess);
     const CosDict spec = CheckEmbeddedFile(attachment);
     const CosStream stream = DataOf(spec);
     Require(static_cast<bool>(stream), kErrBadFileSpec);

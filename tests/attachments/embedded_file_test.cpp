@@ -409,7 +409,7 @@ TEST_F(EmbeddedFileTest, ChangesComeBetweenTheirNotifications) {
   EXPECT_EQ(Utf16Of(desc.get()), u"über");
 }
 
-// A replacement that fails is reported with its code and raised.
+// A replacement that fails is reported with its code and raised, and leaves the monitor open.
 TEST_F(EmbeddedFileTest, AFailedReplacementIsReportedAndRaised) {
   const std::string path = folder_ / "new.bin";
   WriteFile(path, "fresh bytes");
@@ -417,6 +417,8 @@ TEST_F(EmbeddedFileTest, AFailedReplacementIsReportedAndRaised) {
   const PDDoc doc = OpenWith({
       "<</Type/Filespec/F(old.bin)/EF<</F 5 0 R>>>>",
       "<</Filter/NoSuchFilter/Length 0>>stream\n\nendstream",
+      "<</Type/Filespec/F(ok.bin)/EF<</F 7 0 R>>>>",
+      "<</Length 0>>stream\n\nendstream",
   });
   static std::string calls;
   calls.clear();
@@ -434,8 +436,10 @@ TEST_F(EmbeddedFileTest, AFailedReplacementIsReportedAndRaised) {
   Unsubscribe(Notification(kPDFileAttachmentDidChange), DidChange);
   EXPECT_NE(code, kNoError);
   EXPECT_EQ(heard, "<EFEF!");
-  // The monitor that was begun is ended, failure or not.
-  EXPECT_EQ(calls, "begin end ");
+  // Only a replacement that succeeds ends the monitor.
+  EXPECT_EQ(calls, "begin ");
+  PDFileAttachmentUpdateFromFile(Object(doc, 6), file.get(), &procs, nullptr, nullptr);
+  EXPECT_EQ(calls, "begin begin end ");
 }
 
 }  // namespace
