@@ -14,6 +14,7 @@
 #include "values/time/pdf_date.h"
 #include "zolf/host_text.h"
 #include "zolf/memory.h"
+#include "zolf/read_ahead.h"
 
 namespace zolf::attachments {
 
@@ -110,9 +111,10 @@ std::u16string SafeName(std::u16string_view name) {
   return safe;
 }
 
-void SetName(CosDict spec, KSText name) {
+void SetName(CosDict spec, KSText name, bool base_only) {
   Require(name != nullptr);
-  const TextPtr base = TextFromUtf16(BaseName(Utf16Of(name)));
+  const std::u16string_view whole = Utf16Of(name);
+  const TextPtr base = TextFromUtf16(base_only ? BaseName(whole) : whole);
   const CosDoc doc = spec.Doc();
   spec.Put(K().f, CosValue::NewString(doc, ToHostText(base.get())));
   const String pdf_text = PdfStringOf(base.get());
@@ -147,10 +149,20 @@ String ExtensionOf(CosDict spec) {
   return dot == std::string_view::npos ? String() : String(host.substr(dot));
 }
 
+// The data stream, fetched first when the file is still arriving; a fetch that fails is no
+// error, as the stream then reads as it stands.
+CosStream FetchedData(CosDict spec) {
+  const CosStream data = DataOf(spec);
+  if (data && data.IsIndirect()) {
+    Try([&] { PDDocReadAheadEmbeddedFile(PDDocFromCosDoc(spec.Doc()), data.handle()); });
+  }
+  return data;
+}
+
 KSBool ReadDate(PDFileAttachment attachment, KSAtom key, KSTimeRec* date) {
   const CosDict spec = CheckEmbeddedFile(attachment);
   Require(date != nullptr);
-  const auto text = DataOf(spec).FindDict(K().params).FindString(key);
+  const auto text = FetchedData(spec).FindDict(K().params).FindString(key);
   if (!text) return false;
   const String terminated(*text);
   return PDDateStringToTimeRec(terminated.c_str(), date);
@@ -190,7 +202,7 @@ KSBool PDFileAttachmentIsDataIndirect(CosObj obj) {
 uint32_t PDFileAttachmentGetSize(PDFileAttachment attachment) {
   return Guard([&] {
     if (!CosValue(attachment).IsDict()) return uint32_t{0};
-    const auto size = DataOf(CosDict(attachment)).FindDict(K().params).FindInt64(K().size);
+    const auto size = FetchedData(CosDict(attachment)).FindDict(K().params).FindInt64(K().size);
     return size ? static_cast<uint32_t>(*size) : uint32_t{0};
   });
 }

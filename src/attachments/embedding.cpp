@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
 #include "attachments/mime_types.h"
 #include "crypto/md5.h"
 #include "document/document.h"
+#include "document/flags.h"
 #include "document/security/access.h"
 #include "document/security/crypt_filters.h"
 #include "document/text_strings.h"
@@ -45,17 +47,22 @@ KSStm OpenData(PDFileAttachment attachment) {
   return CosStreamOpenStm(data, kCosOpenFiltered);
 }
 
-// Calls the monitor's end when it leaves, whether or not the work succeeded.
+// Calls the monitor's end when it leaves: always, or only when the work succeeded.
 class Monitoring {
  public:
-  Monitoring(KSProgressMonitor monitor, void* data, int32_t duration, KSText text)
-      : monitor_(monitor), data_(data) {
+  enum class Ends { kAlways, kOnSuccess };
+
+  Monitoring(KSProgressMonitor monitor, void* data, int32_t duration, KSText text,
+             Ends ends = Ends::kAlways)
+      : monitor_(monitor), data_(data), ends_(ends), failures_(std::uncaught_exceptions()) {
     if (!monitor_) return;
     if (monitor_->beginOperation) monitor_->beginOperation(data_);
     if (monitor_->setDuration) monitor_->setDuration(duration, data_);
     if (text && monitor_->setText) monitor_->setText(text, data_);
   }
   ~Monitoring() {
+    const bool failed = std::uncaught_exceptions() > failures_;
+    if (failed && ends_ == Ends::kOnSuccess) return;
     if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
   }
   bool active() const { return monitor_ != nullptr; }
@@ -73,6 +80,8 @@ class Monitoring {
  private:
   KSProgressMonitor monitor_;
   void* data_;
+  Ends ends_;
+  int failures_;  // exceptions in flight when the work began
 };
 
 // The stream dictionary's /Filter and /DecodeParms for the caller's encode filters.
@@ -241,14 +250,14 @@ void RemoveCryptFilters(CosStream stream) {
 
 }  // namespace
 
-CosDict NewFileSpec(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params,
-                    KSText name) {
+CosDict NewFileSpec(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params, KSText name,
+                    bool base_only) {
   PDDocPrepareEmbeddedFileFilter(doc);
   const CosDict attributes = FilterAttributes(doc, filters, count, params);
   const CosDict spec = CosDict::New(doc, CosKind::kIndirect);
   const CosStream stream(CosNewStream(doc, true, nullptr, 0, false, attributes, CosNewNull(), 0));
   spec.EnsureDict(K().ef).Put(K().f, stream);
-  SetName(spec, name);
+  SetName(spec, name, base_only);
   return spec;
 }
 
@@ -347,7 +356,9 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
     Require(file != nullptr);
     const uint64_t eof = KSFileGetEOF64(file);
     const auto duration = static_cast<int32_t>(std::min<uint64_t>(eof * 2, INT32_MAX));
-    const Monitoring monitoring(monitor, monitor_data, duration, monitor_text);
+    // A replacement that fails leaves the monitor to its caller.
+    const Monitoring monitoring(monitor, monitor_data, duration, monitor_text,
+                                Monitoring::Ends::kOnSuccess);
     const CosDict spec = CheckEmbeddedFile(attachment);
     const CosStream stream = DataOf(spec);
     Require(static_cast<bool>(stream), kErrBadFileSpec);
@@ -358,7 +369,8 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
       WriteData(stream, file, monitoring);
       const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
       WriteDates(stream, path.file_sys, path.path);
-      PDDocSetFlags(PDDocFromCosDoc(spec.Doc()), kPDDocNeedsSave);
+      // The old data were replaced, as removed pages and annotations are.
+      NoteContentRemoved(PDDocFromCosDoc(spec.Doc()));
     });
   });
 }
@@ -372,8 +384,9 @@ PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const c
   return Guard([&] {
     const Monitoring monitoring(monitor, monitor_data, kUnknownDuration, monitor_text);
     Require(source != nullptr && name != nullptr);
+    // The caller names the file as it is to be stored, folders included.
     const TextPtr text = FromHostText(name);
-    const CosDict spec = NewFileSpec(doc, filters, count, params, text.get());
+    const CosDict spec = NewFileSpec(doc, filters, count, params, text.get(), /*base_only=*/false);
     const CosStream stream = DataOf(spec);
     WriteData(stream, source, Monitoring(nullptr, nullptr, 0, nullptr));
     if (mime_type) {

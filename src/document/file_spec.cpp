@@ -235,7 +235,9 @@ PDDoc PDFileSpecGetDoc(PDFileSpec spec) {
 KSFileSys PDFileSpecGetFileSys(PDFileSpec spec) {
   return Guard([&] {
     const KSFileSys home = HomeFileSys(FindDocument(spec));
-    const auto handler = FindHandler(home, CosDict(spec).FindName(atoms::FS).value_or(KSAtomNull));
+    // Only a specification that names its file system can be on another one.
+    const std::optional<KSAtom> name = CosDict(spec).FindName(atoms::FS);
+    const auto handler = name ? FindHandler(home, *name) : std::nullopt;
     return handler && handler->Procs().fileSys ? handler->Procs().fileSys : home;
   });
 }

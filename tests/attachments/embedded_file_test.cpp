@@ -6,9 +6,11 @@
 #include "attachments/embedded_file.h"
 #include "crypto/md5.h"
 #include "document/fixtures.h"
+#include "document/flags.h"
 #include "io/files/file.h"
 #include "runtime/atoms.h"
 #include "runtime/notifications.h"
+#include "support/ready_reader.h"
 #include "zolf/attachments.h"
 #include "zolf/memory.h"
 #include "zolf/stream.h"
@@ -210,11 +212,15 @@ TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
   procs.setDuration = [](int32_t duration, void*) { durations.push_back(duration); };
   procs.endOperation = [](void*) { ++ends; };
   source = KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size()));
-  PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "a.txt", nullptr, nullptr, nullptr,
-                                nullptr, 0, CosNewNull(), &procs, nullptr, nullptr);
+  const CosObj named =
+      PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "docs/a.txt", nullptr, nullptr,
+                                    nullptr, nullptr, 0, CosNewNull(), &procs, nullptr, nullptr);
   KSStmClose(source);
   EXPECT_EQ(durations, std::vector<int32_t>{static_cast<int32_t>(0xFFFFFFFFu)});
   EXPECT_EQ(ends, 1);
+  // The name is stored as the caller gives it, its folders included.
+  EXPECT_EQ(Utf8(PDFileAttachmentGetName(named, nullptr)), "docs/a.txt");
+  EXPECT_EQ(Taken(PDFileAttachmentCopyFString(named)), "docs/a.txt");
 }
 
 TEST_F(EmbeddedFileTest, RefusesFiltersThatDoNotFitTheirParameters) {
@@ -239,7 +245,10 @@ TEST_F(EmbeddedFileTest, ReplacingDataDropsCryptFiltersAndThumbnail) {
       "<<>>",
   });
   const File file(PathName::FromString(path.c_str()), kKSFileRead);
+  EXPECT_FALSE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
   PDFileAttachmentUpdateFromFile(Object(doc, 4), file.get(), nullptr, nullptr, nullptr);
+  // The old data count as removed content.
+  EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
   const CosDict spec(Object(doc, 4));
   const CosStream stream = attachments::DataOf(spec);
   EXPECT_FALSE(spec.Has(K().thumb));
@@ -341,6 +350,39 @@ TEST_F(EmbeddedFileTest, OpenParametersOwnTheirNameAndCompareByItOrByPlace) {
   EXPECT_FALSE(attachments::SameFile(unnamed, elsewhere));
 }
 
+// A file that is still arriving is asked for a file's data before its size or dates are read; a
+// fetch that fails leaves the answers as the stream stands.
+TEST_F(EmbeddedFileTest, SizeAndDatesFetchTheDataFirst) {
+  class Fetches final : public ReadyReader {
+   public:
+    std::vector<CosObj> asked;
+    bool fail = false;
+
+    void ReadAheadEmbeddedFile(CosValue stream) override {
+      asked.push_back(stream.handle());
+      if (fail) Raise(kErrBytesNotReady);
+    }
+  };
+  const PDDoc doc = OpenWith({
+      "<</Type/Filespec/F(a.txt)/EF<</F 5 0 R>>>>",
+      "<</Params<</Size 7/ModDate(D:20200102030405Z)>>/Length 0>>stream\n\nendstream",
+  });
+  const Ref<Fetches> reader = MakeRef<Fetches>();
+  doc->reader = reader;
+  const CosObj spec = Object(doc, 4);
+  KSTimeRec date = {};
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 7u);
+  EXPECT_TRUE(PDFileAttachmentGetModDate(spec, &date));
+  EXPECT_EQ(date.day, 2);
+  EXPECT_FALSE(PDFileAttachmentGetCreationDate(spec, &date));
+  EXPECT_EQ(reader->asked, std::vector<CosObj>(3, Object(doc, 5)));
+  reader->fail = true;
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 7u);
+  EXPECT_TRUE(PDFileAttachmentGetModDate(spec, &date));
+  EXPECT_EQ(reader->asked.size(), 5u);
+  doc->reader = nullptr;
+}
+
 std::string heard;
 void WillChange(CosObj, KSAtom key, void*) { heard += "<" + std::string(AtomName(key)); }
 void DidChange(CosObj, KSAtom key, int32_t error, void*) {
@@ -365,6 +407,39 @@ TEST_F(EmbeddedFileTest, ChangesComeBetweenTheirNotifications) {
   const TextPtr desc(KSTextFromSizedPDText(
       spec.FindString(K().desc)->data(), static_cast<int32_t>(spec.FindString(K().desc)->size())));
   EXPECT_EQ(Utf16Of(desc.get()), u"über");
+}
+
+// A replacement that fails is reported with its code and raised, and leaves the monitor open.
+TEST_F(EmbeddedFileTest, AFailedReplacementIsReportedAndRaised) {
+  const std::string path = folder_ / "new.bin";
+  WriteFile(path, "fresh bytes");
+  // No filter of this name exists, so the new data cannot be stored.
+  const PDDoc doc = OpenWith({
+      "<</Type/Filespec/F(old.bin)/EF<</F 5 0 R>>>>",
+      "<</Filter/NoSuchFilter/Length 0>>stream\n\nendstream",
+      "<</Type/Filespec/F(ok.bin)/EF<</F 7 0 R>>>>",
+      "<</Length 0>>stream\n\nendstream",
+  });
+  static std::string calls;
+  calls.clear();
+  KSProgressProcs procs = {.size = sizeof procs};
+  procs.beginOperation = [](void*) { calls += "begin "; };
+  procs.endOperation = [](void*) { calls += "end "; };
+  heard.clear();
+  Subscribe(Notification(kPDFileAttachmentWillChange), WillChange);
+  Subscribe(Notification(kPDFileAttachmentDidChange), DidChange);
+  const File file(PathName::FromString(path.c_str()), kKSFileRead);
+  const KSErrorCode code = Try([&] {
+    PDFileAttachmentUpdateFromFile(Object(doc, 4), file.get(), &procs, nullptr, nullptr);
+  });
+  Unsubscribe(Notification(kPDFileAttachmentWillChange), WillChange);
+  Unsubscribe(Notification(kPDFileAttachmentDidChange), DidChange);
+  EXPECT_NE(code, kNoError);
+  EXPECT_EQ(heard, "<EFEF!");
+  // Only a replacement that succeeds ends the monitor.
+  EXPECT_EQ(calls, "begin ");
+  PDFileAttachmentUpdateFromFile(Object(doc, 6), file.get(), &procs, nullptr, nullptr);
+  EXPECT_EQ(calls, "begin begin end ");
 }
 
 }  // namespace

@@ -298,6 +298,12 @@ TEST_F(DocumentTest, AHandlerRecordIsReadByItsSize) {
     PDRegisterFileSpecHandlerByName(name, disk, &procs, nullptr);
     EXPECT_EQ(PDFileSpecGetFileSys(spec), size >= 33 ? KSGetRamFileSys() : disk) << size;
   }
+  // A specification that names no file system is on the document's, whatever is registered.
+  PDRegisterFileSpecHandlerByName(KSAtomNull, disk, &procs, nullptr);
+  const CosDict unnamed = CosDict::New(doc->cos, CosKind::kIndirect);
+  unnamed.PutString(atoms::F, "a.pdf");
+  EXPECT_EQ(PDFileSpecGetFileSys(unnamed), disk);
+  EXPECT_EQ(PDFileSpecGetFileSys(CosNewString(doc->cos, false, "a.pdf", 5)), disk);
   procs.size = 9;
   PDRegisterFileSpecHandlerByName(KSFileSysGetFileSysName(KSGetRamFileSys()), disk, &procs,
                                   nullptr);
