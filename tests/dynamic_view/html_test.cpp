@@ -694,6 +694,30 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   PDDocClose(doc);
 }
 
+// A file named by its address gets its type from its name's extension: a name that has none, or
+// ends in a full stop, is of no known type and puts nothing into the page.
+TEST_F(HtmlViewTest, AnAddressWithoutAnExtensionIsNoPicture) {
+  const std::string content = "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC";
+  PDDoc doc = Open(TaggedPage(content) +
+                   "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/AF[7 0 R 8 0 R 9 0 R]>> "
+                   "endobj\n"
+                   "7 0 obj <</Type/Filespec/FS/URL/F(png)/AFRelationship/Alternative>> endobj\n"
+                   "8 0 obj <</Type/Filespec/FS/URL/F(a.png.)/AFRelationship/Alternative>> endobj\n"
+                   "9 0 obj <</Type/Filespec/FS/URL/F( Pic.PNG )/AFRelationship/Alternative>> "
+                   "endobj\n"
+                   "trailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("addresses"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_EQ(page.find("images/png"), std::string::npos) << page;
+  EXPECT_EQ(page.find("images/a.png."), std::string::npos) << page;
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_6\"><img src = \"images/Pic.PNG\"></p>"),
+            std::string::npos)
+      << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 // An embedded file that its filter cannot read is a failure of the resource, logged and raised;
 // a whole one is served as it is.
 TEST_F(HtmlViewTest, AnEmbeddedFileThatCannotBeReadIsNoResource) {
