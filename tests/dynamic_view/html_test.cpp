@@ -738,6 +738,33 @@ TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
   PDDocClose(doc);
 }
 
+// Attribute values are read as their text, whatever the kind of object that holds them.
+TEST_F(HtmlViewTest, AttributesAreReadAsTheirValuesText) {
+  const std::string content =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC "
+      "/TD <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (y) Tj ET EMC";
+  PDDoc doc =
+      Open(TaggedPage(content, "", std::string(kHelveticaResources) + "/StructParents 0") +
+           "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R 10 0 R]]>>>> endobj\n"
+           "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R]>> endobj\n"
+           "7 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0/A<</O/Layout/WritingMode(RlTb)>>>> "
+           "endobj\n"
+           "8 0 obj <</Type/StructElem/S/Table/P 6 0 R/K[9 0 R]>> endobj\n"
+           "9 0 obj <</Type/StructElem/S/TR/P 8 0 R/K[10 0 R]>> endobj\n"
+           "10 0 obj <</Type/StructElem/S/TD/P 9 0 R/Pg 3 0 R/K 1"
+           "/A<</O/Table/ColSpan 2.0/RowSpan( 3)>>>> endobj\n"
+           "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("values"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" dir=\"rtl\" id=\"VRNL_Obj_7\">x</p>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("colspan=\"2\" id=\"VRNL_Obj_10\" rowspan=\"3\">y</td>"), std::string::npos)
+      << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 // A file named by its address gets its type from its name's extension: a name that has none, or
 // ends in a full stop, is of no known type and puts nothing into the page.
 TEST_F(HtmlViewTest, AnAddressWithoutAnExtensionIsNoPicture) {
