@@ -698,35 +698,39 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
 // the words and numbers of left-to-right scripts in it are drawn in reading order already, and
 // text with no right-to-left character stays as it is stored.
 TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
-  // Codes a, b and c are the Hebrew letters alef, bet and gimel; the others are ASCII.
+  // Codes a, b and c are the Hebrew letters alef, bet and gimel, codes 7F and 80 the Syriac
+  // letters alaph and beth; the others are ASCII.
   const std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /H def "
       "1 begincodespacerange <00> <FF> endcodespacerange "
-      "3 beginbfchar <61> <05D0> <62> <05D1> <63> <05D2> endbfchar "
+      "5 beginbfchar <61> <05D0> <62> <05D1> <63> <05D2> <7F> <0710> <80> <0712> endbfchar "
       "2 beginbfrange <20> <60> <0020> <64> <7E> <0064> endbfrange endcmap "
       "CMapName currentdict /CMap defineresource pop end end";
   const std::string content =
       "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (One \\(two\\)) Tj ET EMC "
       "/P <</MCID 1>> BDC BT /F2 12 Tf 72 680 Td (cba No. 12) Tj ET EMC "
       "/P <</MCID 2>> BDC BT /F2 12 Tf 72 660 Td (\\(ba\\)) Tj ET EMC "
-      "/P <</MCID 3>> BDC BT /F1 12 Tf 72 640 Td (Four) Tj ET EMC";
-  PDDoc doc = Open(
-      TaggedPage(content, "",
-                 "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
-                 "/F2<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 12 0 R>>>>>>"
-                 "/StructParents 0") +
-      "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R 8 0 R 9 0 R 10 0 R]]>>"
-      ">> endobj\n"
-      "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 9 0 R 10 0 R]"
-      "/A<</O/Layout/WritingMode/RlTb>>>> endobj\n"
-      "7 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
-      "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1>> endobj\n"
-      "9 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 2>> endobj\n"
-      "10 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 3/A<</O/Layout/WritingMode/LrTb>>>> "
-      "endobj\n"
-      "12 0 obj <</Length " +
-      std::to_string(cmap.size()) + ">> stream\n" + cmap +
-      "\nendstream endobj\ntrailer <</Root 1 0 R/Size 13>>\n%%EOF\n");
+      "/P <</MCID 3>> BDC BT /F1 12 Tf 72 640 Td (Four) Tj ET EMC "
+      "/P <</MCID 4>> BDC BT /F2 12 Tf 72 620 Td (\\200\\177) Tj ET EMC";
+  PDDoc doc =
+      Open(TaggedPage(content, "",
+                      "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
+                      "/F2<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 12 0 R>>>>>>"
+                      "/StructParents 0") +
+           "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R 8 0 R 9 0 R 10 0 R "
+           "11 0 R]]>>"
+           ">> endobj\n"
+           "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 9 0 R 10 0 R 11 0 R]"
+           "/A<</O/Layout/WritingMode/RlTb>>>> endobj\n"
+           "7 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+           "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1>> endobj\n"
+           "9 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 2>> endobj\n"
+           "10 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 3/A<</O/Layout/WritingMode/LrTb>>>> "
+           "endobj\n"
+           "11 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 4>> endobj\n"
+           "12 0 obj <</Length " +
+           std::to_string(cmap.size()) + ">> stream\n" + cmap +
+           "\nendstream endobj\ntrailer <</Root 1 0 R/Size 13>>\n%%EOF\n");
   PDDynamicView view = DVCreateView(doc, Name("directions"));
   const std::string page = ReadAll(DVOpenStream(view, nullptr));
   EXPECT_NE(page.find("id=\"VRNL_Obj_7\">One (two)</p>"), std::string::npos) << page;
@@ -734,6 +738,7 @@ TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
       << page;
   EXPECT_NE(page.find("id=\"VRNL_Obj_9\">(\xd7\x90\xd7\x91)</p>"), std::string::npos) << page;
   EXPECT_NE(page.find("dir=\"ltr\" id=\"VRNL_Obj_10\">Four</p>"), std::string::npos) << page;
+  EXPECT_NE(page.find("id=\"VRNL_Obj_11\">\xdc\x90\xdc\x92</p>"), std::string::npos) << page;
   DVDestroyView(view);
   PDDocClose(doc);
 }

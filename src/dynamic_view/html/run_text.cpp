@@ -79,7 +79,12 @@ bool KeepsItsOrder(char16_t unit) {
 
 bool IsRightToLeft(char16_t unit) {
   const uint32_t flags = EncCharClass(unit);
-  return !(flags & kCharDigit) && (flags & (kCharRightToLeft | kCharArabic));
+  if (flags & kCharDigit) return false;
+  // The blocks from Hebrew to Arabic Extended-A, their presentation forms, and by their lead
+  // surrogates the right-to-left blocks beyond the Basic Multilingual Plane.
+  return (flags & (kCharRightToLeft | kCharArabic)) || (unit >= 0x0590 && unit <= 0x08FF) ||
+         (unit >= 0xFB1D && unit <= 0xFDFF) || (unit >= 0xFE70 && unit <= 0xFEFF) ||
+         (unit >= 0xD802 && unit <= 0xD803) || (unit >= 0xD83A && unit <= 0xD83B);
 }
 
 // Right-to-left text is stored in the order in which it is drawn, from the left, but the words and
