@@ -117,6 +117,14 @@ CPDETextStateEx CPDFTextElement::GetRunTextStateEx(int32_t run, bool vertical) c
 
 void CPDFTextElement::ReverseUnits(std::u16string& units) {
   std::reverse(units.begin(), units.end());
+  // The characters are reversed, not their UTF-16 units: a surrogate pair keeps its order.
+  for (size_t i = 0; i + 1 < units.size(); ++i) {
+    if (units[i] >= 0xDC00 && units[i] < 0xE000 && units[i + 1] >= 0xD800 &&
+        units[i + 1] < 0xDC00) {
+      std::swap(units[i], units[i + 1]);
+      ++i;
+    }
+  }
   for (char16_t& u : units) {
     switch (u) {
       case u'(':

@@ -414,7 +414,15 @@ TEST(ElementValues, PathDataSplitsIntoWholeSegments) {
 
 TEST(ElementValues, ReversedTextMirrorsItsBrackets) {
   const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"(ab)", u"(ba)"}, {u"a(b", u"b)a"}, {u"[", u"]"}, {u"", u""}, {u"{x}", u"{x}"}};
+      {u"(ab)", u"(ba)"},
+      {u"a(b", u"b)a"},
+      {u"[", u"]"},
+      {u"", u""},
+      {u"{x}", u"{x}"},
+      // A character beyond the Basic Multilingual Plane is one character, its surrogates kept in
+      // their order.
+      {u"a\U0001F600b", u"b\U0001F600a"},
+      {u"\U00010900\U00010901", u"\U00010901\U00010900"}};
   for (auto [in, out] : cases) {
     CPDFTextElement::ReverseUnits(in);
     EXPECT_EQ(in, out);

@@ -694,6 +694,106 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   PDDocClose(doc);
 }
 
+// Right-to-left text is stored as drawn, from the left, and is turned into its reading order;
+// the words and numbers of left-to-right scripts in it are drawn in reading order already, and
+// text with no right-to-left character stays as it is stored.
+TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
+  // Codes a, b and c are the Hebrew letters alef, bet and gimel, codes 7F and 80 the Syriac
+  // letters alaph and beth; the others are ASCII.
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /H def "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "5 beginbfchar <61> <05D0> <62> <05D1> <63> <05D2> <7F> <0710> <80> <0712> endbfchar "
+      "2 beginbfrange <20> <60> <0020> <64> <7E> <0064> endbfrange endcmap "
+      "CMapName currentdict /CMap defineresource pop end end";
+  const std::string content =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (One \\(two\\)) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F2 12 Tf 72 680 Td (cba No. 12) Tj ET EMC "
+      "/P <</MCID 2>> BDC BT /F2 12 Tf 72 660 Td (\\(ba\\)) Tj ET EMC "
+      "/P <</MCID 3>> BDC BT /F1 12 Tf 72 640 Td (Four) Tj ET EMC "
+      "/P <</MCID 4>> BDC BT /F2 12 Tf 72 620 Td (\\200\\177) Tj ET EMC";
+  PDDoc doc =
+      Open(TaggedPage(content, "",
+                      "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
+                      "/F2<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 12 0 R>>>>>>"
+                      "/StructParents 0") +
+           "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R 8 0 R 9 0 R 10 0 R "
+           "11 0 R]]>>"
+           ">> endobj\n"
+           "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 9 0 R 10 0 R 11 0 R]"
+           "/A<</O/Layout/WritingMode/RlTb>>>> endobj\n"
+           "7 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+           "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1>> endobj\n"
+           "9 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 2>> endobj\n"
+           "10 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 3/A<</O/Layout/WritingMode/LrTb>>>> "
+           "endobj\n"
+           "11 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 4>> endobj\n"
+           "12 0 obj <</Length " +
+           std::to_string(cmap.size()) + ">> stream\n" + cmap +
+           "\nendstream endobj\ntrailer <</Root 1 0 R/Size 13>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("directions"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("id=\"VRNL_Obj_7\">One (two)</p>"), std::string::npos) << page;
+  EXPECT_NE(page.find("id=\"VRNL_Obj_8\">No. 12 \xd7\x90\xd7\x91\xd7\x92</p>"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("id=\"VRNL_Obj_9\">(\xd7\x90\xd7\x91)</p>"), std::string::npos) << page;
+  EXPECT_NE(page.find("dir=\"ltr\" id=\"VRNL_Obj_10\">Four</p>"), std::string::npos) << page;
+  EXPECT_NE(page.find("id=\"VRNL_Obj_11\">\xdc\x90\xdc\x92</p>"), std::string::npos) << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+// Attribute values are read as their text, whatever the kind of object that holds them.
+TEST_F(HtmlViewTest, AttributesAreReadAsTheirValuesText) {
+  const std::string content =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC "
+      "/TD <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (y) Tj ET EMC";
+  PDDoc doc =
+      Open(TaggedPage(content, "", std::string(kHelveticaResources) + "/StructParents 0") +
+           "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R 10 0 R]]>>>> endobj\n"
+           "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R]>> endobj\n"
+           "7 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0/A<</O/Layout/WritingMode(RlTb)>>>> "
+           "endobj\n"
+           "8 0 obj <</Type/StructElem/S/Table/P 6 0 R/K[9 0 R]>> endobj\n"
+           "9 0 obj <</Type/StructElem/S/TR/P 8 0 R/K[10 0 R]>> endobj\n"
+           "10 0 obj <</Type/StructElem/S/TD/P 9 0 R/Pg 3 0 R/K 1"
+           "/A<</O/Table/ColSpan 2.0/RowSpan( 3)>>>> endobj\n"
+           "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("values"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" dir=\"rtl\" id=\"VRNL_Obj_7\">x</p>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("colspan=\"2\" id=\"VRNL_Obj_10\" rowspan=\"3\">y</td>"), std::string::npos)
+      << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+// A file named by its address gets its type from its name's extension: a name that has none, or
+// ends in a full stop, is of no known type and puts nothing into the page.
+TEST_F(HtmlViewTest, AnAddressWithoutAnExtensionIsNoPicture) {
+  const std::string content = "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC";
+  PDDoc doc = Open(TaggedPage(content) +
+                   "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0/AF[7 0 R 8 0 R 9 0 R]>> "
+                   "endobj\n"
+                   "7 0 obj <</Type/Filespec/FS/URL/F(png)/AFRelationship/Alternative>> endobj\n"
+                   "8 0 obj <</Type/Filespec/FS/URL/F(a.png.)/AFRelationship/Alternative>> endobj\n"
+                   "9 0 obj <</Type/Filespec/FS/URL/F( Pic.PNG )/AFRelationship/Alternative>> "
+                   "endobj\n"
+                   "trailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("addresses"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_EQ(page.find("images/png"), std::string::npos) << page;
+  EXPECT_EQ(page.find("images/a.png."), std::string::npos) << page;
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_6\"><img src = \"images/Pic.PNG\"></p>"),
+            std::string::npos)
+      << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 // An embedded file that its filter cannot read is a failure of the resource, logged and raised;
 // a whole one is served as it is.
 TEST_F(HtmlViewTest, AnEmbeddedFileThatCannotBeReadIsNoResource) {

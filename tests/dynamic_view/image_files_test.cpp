@@ -164,6 +164,10 @@ TEST_F(ImageFilesTest, ContainersAndElementsBecomeEmbeddedFiles) {
       dynamic_view::RavloStructElemToImageFile(CosDocGetObjByID(cos, 8), Text("element.svg"));
   ASSERT_EQ(CosObjGetType(vector), kCosDict);
   EXPECT_NE(ReadAll(PDFileAttachmentOpenStream(vector)).find("<svg"), std::string::npos);
+  // No picture is made in a format outside the raster and SVG ones, so nothing is embedded.
+  EXPECT_EQ(CosObjGetType(dynamic_view::RavloStructElemToImageFile(CosDocGetObjByID(cos, 8),
+                                                                   Text("element.tiff"))),
+            kCosNull);
   // Content on two pages makes no picture.
   EXPECT_EQ(CosObjGetType(dynamic_view::RavloStructElemToImageFile(CosDocGetObjByID(cos, 9),
                                                                    Text("both.png"))),

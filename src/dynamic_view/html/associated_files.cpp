@@ -55,8 +55,8 @@ bool TranslateAssociatedFile(Structure2HTML& converter, const CPDFStructure& nod
     lowered = first == std::string::npos ? "" : lowered.substr(first);
     while (!lowered.empty() && lowered.back() == ' ') lowered.pop_back();
     if (lowered.starts_with("file:")) return false;
-    const size_t dot = lowered.rfind('.');
-    mime = converter.MimeType(dot == std::string::npos ? lowered : lowered.substr(dot + 1));
+    // A name without an extension has no known type.
+    mime = converter.MimeType(FileExtension(lowered));
     if (mime.empty()) return false;
   } else {
     mime = file.GetMIMEType();

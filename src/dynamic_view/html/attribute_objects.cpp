@@ -15,18 +15,11 @@
 namespace zolf::dynamic_view {
 namespace {
 
-// A value's text: a name's or string's bytes, an integer in decimal.
+// A value's text as the description layer gives it: a name's characters, a string as UTF-8, a
+// number as PDF writes it.
 std::string ValueText(CosObj value) {
-  switch (CosObjGetType(value)) {
-    case kCosName:
-      return AtomText(CosNameValue(value));
-    case kCosInteger:
-      return std::to_string(CosIntegerValue(value));
-    case kCosString:
-      return StringBytes(value);
-    default:
-      return {};
-  }
+  std::string text;
+  return description::CCosObj(value).GetValueText(text);
 }
 
 // A decimal integer with an optional sign, within 32 bits.
@@ -75,7 +68,7 @@ void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& ou
   }
   const std::string owner = NameText(Entry(attributes, "O"));
   if (owner.find("Layout") != std::string::npos) {
-    const std::string mode = NameText(Entry(attributes, "WritingMode"));
+    const std::string mode = ValueText(Entry(attributes, "WritingMode"));
     if (mode == "LrTb") out.SetAttribute("dir", "ltr");
     if (mode == "RlTb") {
       out.SetAttribute("dir", "rtl");
@@ -100,8 +93,9 @@ void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& ou
   if (CosObjGetType(headers) != kCosArray || !converter.root()) return;
   std::string list;
   for (int32_t i = 0; i < CosArrayLength(headers); ++i) {
-    const std::string id = ValueText(CosArrayGet(headers, i));
+    // An id is a byte string, matched byte for byte.
     if (CosObjGetType(CosArrayGet(headers, i)) != kCosString) continue;
+    const std::string id = StringBytes(CosArrayGet(headers, i));
     CosObj found = kCosNullObj;
     if (PDSTreeRootGetElementFromID(converter.root()->GetCosObj(), id.data(),
                                     static_cast<int32_t>(id.size()), &found)) {

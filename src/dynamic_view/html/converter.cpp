@@ -47,6 +47,11 @@ std::pair<std::string, std::string> FormulaScript() {
   return StoredFormulaScript();
 }
 
+std::string FileExtension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
+}
+
 void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file) {
   // The path from the source folder on, as the project names its files.
   const std::string_view path(file);

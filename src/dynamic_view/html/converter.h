@@ -122,6 +122,9 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
 // The formula script's address and integrity hash, both empty unless a host set both.
 std::pair<std::string, std::string> FormulaScript();
 
+// The text after the last "." of a file name; empty when it has no "." or ends in one.
+std::string FileExtension(std::string_view name);
+
 // Logs a failure that a handler takes, in the document's log.
 void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file = __builtin_FILE());
 

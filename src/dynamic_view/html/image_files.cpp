@@ -236,8 +236,8 @@ CosObj RavloStructElemToImageFile(CosObj element, KSText format) {
             CPDFPageRasterizer::RasterizeElementGroup(group, file, options);
           });
         } else {
-          // Another format writes no picture: the file is embedded empty.
-          bytes = std::string();
+          // No picture is made in another format, so nothing is embedded.
+          return;
         }
         if (bytes) result = EmbeddedFile(cos_doc, *bytes, name, mime);
       }));

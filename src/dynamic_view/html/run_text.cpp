@@ -7,6 +7,7 @@
 #include "content/model/text.h"
 #include "content/model/text_item.h"
 #include "description/elements.h"
+#include "values/encoding/char_class.h"
 #include "values/encoding/unicode.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_text.h"
@@ -68,6 +69,45 @@ class RunReader {
   std::vector<uint8_t> out_;
 };
 
+// Numbers are laid out left to right in right-to-left text too, so digits of every script count
+// with the letters of left-to-right scripts.
+bool KeepsItsOrder(char16_t unit) {
+  const uint32_t flags = EncCharClass(unit);
+  if (flags & kCharDigit) return true;
+  return (flags & kCharLetter) && (flags & kCharLeftToRight);
+}
+
+bool IsRightToLeft(char16_t unit) {
+  const uint32_t flags = EncCharClass(unit);
+  if (flags & kCharDigit) return false;
+  // The blocks from Hebrew to Arabic Extended-A, their presentation forms, and by their lead
+  // surrogates the right-to-left blocks beyond the Basic Multilingual Plane.
+  return (flags & (kCharRightToLeft | kCharArabic)) || (unit >= 0x0590 && unit <= 0x08FF) ||
+         (unit >= 0xFB1D && unit <= 0xFDFF) || (unit >= 0xFE70 && unit <= 0xFEFF) ||
+         (unit >= 0xD802 && unit <= 0xD803) || (unit >= 0xD83A && unit <= 0xD83B);
+}
+
+// Right-to-left text is stored in the order in which it is drawn, from the left, but the words and
+// numbers of left-to-right scripts in it are drawn in their reading order already: once the whole
+// text is turned, each stretch of them from its first to its last such character turns back.
+void RestoreLeftToRight(std::u16string& units) {
+  for (size_t at = 0; at < units.size();) {
+    if (!KeepsItsOrder(units[at])) {
+      ++at;
+      continue;
+    }
+    size_t last = at;
+    size_t end = at;
+    for (; end < units.size() && !IsRightToLeft(units[end]); ++end) {
+      if (KeepsItsOrder(units[end])) last = end;
+    }
+    std::u16string stretch = units.substr(at, last + 1 - at);
+    description::CPDFTextElement::ReverseUnits(stretch);
+    units.replace(at, stretch.size(), stretch);
+    at = end;
+  }
+}
+
 }  // namespace
 
 std::string TextUTF8(PDEText text, bool reverse) {
@@ -75,6 +115,15 @@ std::string TextUTF8(PDEText text, bool reverse) {
   RunReader reader;
   const int32_t runs = PDETextGetNumRuns(text);
   for (int32_t run = 0; run < runs; ++run) reader.Append(text, run, reverse, all);
+  if (reverse) {
+    if (std::none_of(all.begin(), all.end(), IsRightToLeft)) {
+      // Text of left-to-right scripts alone reads as it is stored.
+      all.clear();
+      for (int32_t run = 0; run < runs; ++run) reader.Append(text, run, false, all);
+    } else {
+      RestoreLeftToRight(all);
+    }
+  }
   std::string utf8;
   utf8.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
