@@ -102,7 +102,7 @@ int32_t PDBeadGetIndex(PDBead bead) {
 
 PDPage PDBeadAcquirePage(PDBead bead, PDDoc doc) {
   PDPage page = nullptr;
-  Try([&] {
+  TryNoted(doc, [&] {
     const CosDict dict = CosDict(bead).FindDict(atoms::P);
     const int32_t number = dict ? PDPageNumFromCosObj(dict) : kNoPage;
     if (number != kNoPage) page = PDDocAcquirePage(doc, number);
