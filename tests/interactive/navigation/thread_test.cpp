@@ -57,6 +57,21 @@ TEST_F(ThreadTest, BeadsKeepTheirRingAndTheirPages) {
   EXPECT_FALSE(doc->catalog.Has(atoms::Threads));
 }
 
+// A new bead's entries are written in the order they are made: page, rectangle, then its ring.
+TEST_F(ThreadTest, ANewBeadIsWrittenPageFirst) {
+  const SmartPDPage page(Open(FlatPdf(1)), 0);
+  const KSFixedRect rect = Rect(1, 2, 3, 4);
+  std::string keys;
+  CosObjEnum(
+      PDBeadNew(page, &rect),
+      [](CosObj key, CosObj, void* keys) {
+        *static_cast<std::string*>(keys) += KSAtomGetString(CosNameValue(key));
+        return KSBool{true};
+      },
+      &keys);
+  EXPECT_EQ(keys, "PRVN");
+}
+
 TEST_F(ThreadTest, ARingThatMissesItsStartEnds) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "/Threads[4 0 R]",
