@@ -129,7 +129,11 @@ void PDItemSetAction(CosObj item, PDAction action) {
 void PDItemRemoveAction(CosObj item) { PDItemSetAction(item, kCosNullObj); }
 
 bool PDActionEnum(PDAction action, FunctionRef<bool(PDAction)> visit) {
-  return PDActionIsValid(action) && ChainWalker(visit).Walk(action);
+  if (!PDActionIsValid(action)) {
+    KSAssertFailed(__FILE_NAME__, __LINE__, "PDActionIsValid(pdac) && fEnum");
+    return false;
+  }
+  return ChainWalker(visit).Walk(action);
 }
 
 }  // namespace zolf

@@ -28,10 +28,12 @@ void TakeOffPage(CosDict bead) {
 PDBead PDBeadNew(PDPage page, const KSFixedRect* rect) {
   return Guard([&] {
     RequireEditPermission(Checked(page).doc);
+    Require(rect);
     const CosDict bead = CosDict::New(page->doc->cos, CosKind::kIndirect);
-    PDBeadSetRect(bead, rect);
     PDBeadSetPage(bead, page);
-    Join(bead, bead);
+    PDBeadSetRect(bead, rect);
+    bead.Put(atoms::V, bead);
+    bead.Put(atoms::N, bead);
     return bead.handle();
   });
 }
@@ -102,7 +104,7 @@ int32_t PDBeadGetIndex(PDBead bead) {
 
 PDPage PDBeadAcquirePage(PDBead bead, PDDoc doc) {
   PDPage page = nullptr;
-  Try([&] {
+  TryNoted(doc, [&] {
     const CosDict dict = CosDict(bead).FindDict(atoms::P);
     const int32_t number = dict ? PDPageNumFromCosObj(dict) : kNoPage;
     if (number != kNoPage) page = PDDocAcquirePage(doc, number);

@@ -47,10 +47,14 @@ KSBool CanCopy(PDAnnotHandler*, PDPage page, PDAnnot annot) {
   bool result = false;
   Try([&] {
     const PDDoc doc = page ? Checked(page).doc : FindDocument(annot);
+    if (!IsPermitted(doc, kPDPermObjLink, kPDPermOpExport)) return;
+    // A host may hand this handler, which it can look up, an annotation of another kind.
+    if (PDAnnotGetSubtype(annot) != atoms::Link) {
+      KSAssertFailed(__FILE_NAME__, __LINE__, "PDAnnotGetSubtype(annot) == Link_K");
+      return;
+    }
     const LinkActions actions(annot);
-    result = IsPermitted(doc, kPDPermObjLink, kPDPermOpExport) &&
-             PDAnnotGetSubtype(annot) == atoms::Link && can_copy(actions.action) &&
-             can_copy(actions.previous_action);
+    result = can_copy(actions.action) && can_copy(actions.previous_action);
   });
   return result;
 }

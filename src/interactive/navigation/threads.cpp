@@ -15,7 +15,7 @@ CosArray ThreadsOf(PDDoc doc) { return doc->catalog.FindArray(atoms::Threads); }
 
 template <typename Visit>
 void ForEachBead(PDDoc doc, Visit visit) {
-  Try([&] {
+  TryNoted(doc, [&] {
     for (const CosDict thread : ThreadsOf(doc)) {
       for (const CosDict bead : BeadRing(thread.FindDict(atoms::F))) visit(thread, bead);
     }
@@ -63,6 +63,7 @@ bool PDDocThreadsNeedPageBeads(PDDoc doc) {
     needed = first && !first.FindDict(atoms::F).FindDict(atoms::P).Has(atoms::B);
   });
   if (code == kErrUserStop) Raise(code);
+  if (code) PDDocLogHandled(doc, code, __FILE_NAME__, __LINE__);
   return needed;
 }
 
@@ -77,13 +78,14 @@ void PDDocThreadsAddPageBeads(PDDoc doc) {
 
 int32_t PDDocGetNumThreads(PDDoc doc) {
   int32_t count = 0;
-  Try([&] { count = ThreadsOf(&Checked(doc)).size(); });
+  TryNoted(doc, [&] { count = ThreadsOf(&Checked(doc)).size(); });
   return count;
 }
 
 PDThread PDDocGetThread(PDDoc doc, int32_t index) {
   PDThread thread = kCosNullObj;
-  Try([&] { thread = PDThreadGetCosObj(ThreadsOf(&Checked(doc))[index]); });
+  // What is no thread, also past the end, is reported as such.
+  TryNoted(doc, [&] { thread = PDThreadFromCosObj(ThreadsOf(&Checked(doc))[index].handle()); });
   return thread;
 }
 

@@ -74,6 +74,23 @@ TEST_F(ActionTest, HostileChainsEnd) {
   EXPECT_FALSE(Walk(OpenAction(shared)).first);
 }
 
+// Copying what is no action copies nothing, and the client's mistake is told to the assert hook.
+TEST_F(ActionTest, CopyingWhatIsNoActionIsReported) {
+  static Strings heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const CosDict no_subtype = OpenAction({"<</D[3 0 R/Fit]>>"});
+  EXPECT_EQ(Walk(ObjectOf(doc_, 6)), std::pair(false, 0));
+  EXPECT_EQ(PDActionCopy(CosValue::Int(1)), nullptr);
+  const PDActionClipboardData data = PDActionCopy(OpenAction({"<</S/URI/URI(a)>>"}));
+  EXPECT_NE(data, nullptr);
+  PDActionDestroyClipboardData(data);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_FALSE(PDActionCanCopy(no_subtype));
+  EXPECT_EQ(heard, Strings(2, "PDActionIsValid(pdac) && fEnum"));
+}
+
 TEST_F(ActionTest, ActionsTravelToAnotherDocument) {
   const std::string file = "F={F=(a.pdf) Type=Filespec UF=(a.pdf)}";
   const std::pair<std::string, std::string> cases[] = {

@@ -1,5 +1,7 @@
 #include "document/pages/page.h"
+#include "document/security/permissions.h"
 #include "interactive/show_object.h"
+#include "runtime/thread.h"
 #include "zolf/annot_handler.h"
 #include "zolf/url.h"
 
@@ -47,6 +49,26 @@ TEST_F(LinkTest, APastedLinkKeepsItsLookAndTarget) {
   EXPECT_FALSE(PDAnnotCanPaste(page, nullptr, layered));
   EXPECT_RAISES(kErrNotPermittedClass2, PDAnnotPaste(page, nullptr, layered));
   PDAnnotDestroyClipboardData(layered);
+}
+
+// A host that hands the Link handler another kind of annotation hears of it and gets no copy.
+TEST_F(LinkTest, TheLinkHandlerCopiesOnlyLinks) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  PDAnnotHandler* handler = PDGetAnnotHandlerByName(atoms::Link);
+  const PDDoc doc = OpenLink("");
+  const CosDict link = ObjectOf(doc, 4);
+  EXPECT_TRUE(handler->CanCopy(handler, nullptr, link));
+  link.PutName(atoms::Subtype, atoms::Square);
+  EXPECT_FALSE(handler->CanCopy(handler, nullptr, link));
+  EXPECT_EQ(handler->Copy(handler, nullptr, link), nullptr);
+  // A document that refuses the copy is asked first.
+  PDDocDenyPermission(doc, kPDPermObjLink, kPDPermOpExport);
+  EXPECT_FALSE(handler->CanCopy(handler, nullptr, link));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>(2, "PDAnnotGetSubtype(annot) == Link_K"));
 }
 
 TEST_F(LinkTest, APastedLinkIsHalvedByRoundingDivision) {

@@ -3,6 +3,7 @@
 #include "interactive/show_object.h"
 #include "io/files/path_name.h"
 #include "values/text/text_ptr.h"
+#include "zolf/errors.h"
 #include "zolf/file_sys_record.h"
 
 namespace zolf::test {
@@ -56,6 +57,21 @@ TEST_F(ThreadTest, BeadsKeepTheirRingAndTheirPages) {
   EXPECT_FALSE(doc->catalog.Has(atoms::Threads));
 }
 
+// A new bead's entries are written in the order they are made: page, rectangle, then its ring.
+TEST_F(ThreadTest, ANewBeadIsWrittenPageFirst) {
+  const SmartPDPage page(Open(FlatPdf(1)), 0);
+  const KSFixedRect rect = Rect(1, 2, 3, 4);
+  std::string keys;
+  CosObjEnum(
+      PDBeadNew(page, &rect),
+      [](CosObj key, CosObj, void* keys) {
+        *static_cast<std::string*>(keys) += KSAtomGetString(CosNameValue(key));
+        return KSBool{true};
+      },
+      &keys);
+  EXPECT_EQ(keys, "PRVN");
+}
+
 TEST_F(ThreadTest, ARingThatMissesItsStartEnds) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "/Threads[4 0 R]",
@@ -101,6 +117,26 @@ TEST_F(ThreadTest, DamagedEntriesAreReported) {
   EXPECT_RAISES(kErrBadBead, PDBeadFromCosObj(CosValue::Int(3)));
   KSFixedRect rect;
   EXPECT_RAISES(kErrInvalidObject, PDBeadGetRect(ObjectOf(doc, 6), &rect));
+}
+
+// What the thread functions pass over stays in the document's log, with where it was met.
+TEST_F(ThreadTest, WhatIsPassedOverIsLogged) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Threads[4 0 R 5 0 R]",
+                                 {"<</F 6 0 R>>", "7", "<</N 6 0 R/V 6 0 R/P 3 0 R/R[0 0 1 1]>>"}));
+  EXPECT_TRUE(CosObjEqual(PDDocGetThread(doc, 0), ObjectOf(doc, 4)));
+  EXPECT_EQ(PDDocErrLogCount(doc), 0);
+  EXPECT_TRUE(CosObjEqual(PDDocGetThread(doc, 1), kCosNullObj));
+  EXPECT_TRUE(CosObjEqual(PDDocGetThread(doc, 2), kCosNullObj));
+  // A bead whose page is in no page tree has no page, which is no failure.
+  const CosDict stray = ObjectOf(doc, 6);
+  stray.Put(atoms::P, CosDict::New(doc->cos, CosKind::kIndirect));
+  EXPECT_EQ(PDBeadAcquirePage(stray, doc), nullptr);
+  ASSERT_EQ(PDDocErrLogCount(doc), 2);
+  for (const int32_t index : {0, 1}) {
+    const LoggedError logged = LoggedAt(doc, index);
+    EXPECT_EQ(logged.code, kErrBadThread);
+    EXPECT_EQ(logged.text.rfind("HANDLER threads.cpp line ", 0), 0u) << logged.text;
+  }
 }
 
 }  // namespace
