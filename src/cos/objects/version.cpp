@@ -172,7 +172,11 @@ void CosDocDeriveVersion(CosDoc doc) {
   if (Checked(doc).root == kCosNullObj) return;
   PdfVersion version = PdfVersion::Unpack(doc->Backing().HeaderVersion());
   version = std::max(version, CosDocGetCatalogVersion(doc).value_or(version));
-  if (version == kExtensible) Try([&] { version.level = DeclaredLevel(doc); });
+  if (version == kExtensible) {
+    // A damaged /Extensions costs the file its level, not its opening.
+    const KSErrorCode code = Try([&] { version.level = DeclaredLevel(doc); });
+    if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
+  }
   doc->file_version = version;
 
   version = std::max(version, PdfVersion::Unpack(doc->Backing().MinimumVersion()));

@@ -1,5 +1,6 @@
 #include "cos/new_document.h"
 #include "cos/objects/document.h"
+#include "cos/reading/pdf_text.h"
 #include "runtime/format_names.h"
 
 namespace zolf::test {
@@ -45,6 +46,29 @@ TEST_F(CosVersion, AHeaderDeclaresAVersionWithinBounds) {
   EXPECT_EQ(CosDocVersionForHeader(doc).Pack(), 0x10600u);
   CosDocSetExactVersion(doc, 2, 1);
   EXPECT_EQ(CosDocVersionForHeader(doc).Pack(), 0x20000u);
+}
+
+// A damaged /Extensions costs a file its level, not its opening, and the log tells why.
+TEST(CosVersionAtOpen, ADamagedExtensionLevelIsLoggedAndCountsAsNone) {
+  const auto opened = [](const std::string& level) {
+    PdfText text = PdfText::OnePage();
+    text.Object(1, "<</Type/Catalog/Pages 2 0 R/Extensions<</" +
+                       std::string(format_names::kExtensionPrefix) +
+                       "<</BaseVersion/1.7/ExtensionLevel " + level + ">>>>>>");
+    std::string bytes = text.Table().text();
+    bytes.replace(bytes.find("1.6"), 3, "1.7");
+    testing::internal::CaptureStderr();
+    const OpenPdf pdf(bytes);
+    const uint32_t version = CosDocGetVersionPacked(pdf.doc);
+    return std::make_pair(version, testing::internal::GetCapturedStderr());
+  };
+  const auto [sound, quiet] = opened("8");
+  EXPECT_EQ(sound, 0x10708u);
+  EXPECT_EQ(quiet, "");
+  const auto [damaged, logged] = opened("(8)");
+  EXPECT_EQ(damaged, 0x10700u);
+  EXPECT_EQ(logged.rfind("HANDLER version.cpp line ", 0), 0u) << logged;
+  EXPECT_NE(logged.find("(err 0x20010010)"), std::string::npos) << logged;
 }
 
 }  // namespace
