@@ -756,6 +756,28 @@ TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   EXPECT_EQ(job.output.find("%%Page: 2"), std::string::npos);
 }
 
+// A client that stops the job while a page is being set up (here, when a plug-in writes the
+// page's set-up) gets no drawing of that page.
+TEST_F(DocumentTest, ACancelDuringAPagesSetUpLeavesThePageUndrawn) {
+  const PDDoc doc = Open(TwoPages());
+  static bool stop;
+  stop = false;
+  const Listener setup(
+      kPSPrintAfterBeginPageSetup, [](PDDoc, int32_t page, KSStm, void*) { stop = page == 1; },
+      nullptr);
+  static std::vector<int32_t> drawn;
+  drawn.clear();
+  Job job(doc);
+  job.params.cancel = [](PDPrintParams*) -> uint16_t { return stop; };
+  job.params.cancelled = [](PDPrintParams* params) { JobOf(params).cancelled = true; };
+  job.params.clientDraw = [](void*, int32_t page, PDPage, PDPrintParams*) {
+    drawn.push_back(page);
+  };
+  job.Run();
+  EXPECT_TRUE(job.cancelled);
+  EXPECT_EQ(drawn, std::vector<int32_t>{0});
+}
+
 // Three pages: one with transparency, one that overprints a process colour and one that
 // overprints a spot colour.
 std::string FlattenedPages(const std::string& media) {
