@@ -159,6 +159,11 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
       list.highest_page() >= page_count) {
     return 0;
   }
+  // The job's own copy of the ranges that it prints, which its procedures see: the caller's may
+  // select no page, and stay the caller's.
+  Vector<PDPrintPageRange> ranges = list.ranges();
+  settings.ranges = ranges.data();
+  settings.numRanges = static_cast<int32_t>(ranges.size());
   // Separations and EPS print one page.
   if (settings.separations) {
     settings.psLevel = 1;

@@ -2451,6 +2451,40 @@ TEST_F(DocumentTest, PrintPagesFallsBackToAllPagesInOrderAndPrintsNothingWithout
   EXPECT_EQ(PageComments(none.output), 0u);
 }
 
+// The job's procedures see the ranges that the job prints: the caller's, normalised, or all pages
+// when they select none; never the caller's own array.
+TEST_F(DocumentTest, TheJobsProceduresSeeTheRangesItPrints) {
+  const PDDoc doc = Open(SixPages());
+  struct Case {
+    PDPrintPageRange given;
+    PDPrintPageRange seen;
+  };
+  const Case cases[] = {
+      {{0, 4, kPDPrintOddIndices}, {1, 3, kPDPrintOddIndices}},
+      {{1, 1, kPDPrintEvenIndices}, {0, 5, kPDPrintAllPages}},
+      {{4, 6, kPDPrintAllPages}, {0, 5, kPDPrintAllPages}},
+  };
+  for (const Case& c : cases) {
+    PostScriptJob job(doc, c.given);
+    static std::vector<PDPrintPageRange> seen;
+    static const PDPrintPageRange* given;
+    seen.clear();
+    given = &job.range;
+    job.params.docSetup = [](PDPrintPageRange* ranges, int32_t count, KSStm) {
+      EXPECT_NE(ranges, given);
+      seen.assign(ranges, ranges + count);
+    };
+    ASSERT_EQ(job.Print(), kNoError);
+    ASSERT_EQ(seen.size(), 1u) << c.given.firstPage;
+    EXPECT_EQ(std::tie(seen[0].firstPage, seen[0].lastPage, seen[0].kind),
+              std::tie(c.seen.firstPage, c.seen.lastPage, c.seen.kind))
+        << c.given.firstPage;
+    // The caller's record is as it was.
+    EXPECT_EQ(std::tie(job.range.firstPage, job.range.lastPage, job.range.kind),
+              std::tie(c.given.firstPage, c.given.lastPage, c.given.kind));
+  }
+}
+
 // A document prints through PostScript only with full-quality printing; without settings every
 // page prints; the copy count counts only in a record long enough to hold it.
 TEST_F(DocumentTest, PostScriptNeedsFullQualityAndReadsTheCopyCountByItsSize) {
