@@ -2753,6 +2753,30 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
   EXPECT_EQ(none.output.find("%%Page:"), std::string::npos);
 }
 
+// A separation record and its plates are read only as far as their sizes go: what lies beyond
+// is the record's defaults, whatever the caller's memory holds there.
+TEST_F(DocumentTest, SeparationRecordsAreReadUpToTheirSizes) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate plates[2] = {};
+  PDSeparationPlate* pointers[2];
+  for (int i = 0; i < 2; ++i) {
+    // An older plate record that ends before its emit state: the plate prints.
+    plates[i].size = offsetof(PDSeparationPlate, EmitState);
+    plates[i].Colorant = KSAtomFromString(i == 0 ? "Cyan" : "Black");
+    plates[i].EmitState = 1;
+    pointers[i] = &plates[i];
+  }
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 2;
+  spec.plates = pointers;
+  Job job(doc);
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_EQ(PageComments(job.output), 4u);
+  EXPECT_EQ(plates[0].EmitState, 1);
+}
+
 // A page whose drawing is stopped by the user cancels the job, which ends without an error; one
 // that runs out of spool space ends the job with that error. No later page is drawn.
 TEST_F(DocumentTest, APageThatStopsTheJobEndsIt) {
