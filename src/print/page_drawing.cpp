@@ -130,6 +130,9 @@ void DrawPage(Controller& controller, PDPage page) {
   vexel::PrintPort& port = *controller.target_port;
   const PDPrintParams& params = *controller.params;
   const PDPrintSettings& settings = *params.settings;
+  // The client may have stopped the job since the last event, while the page was set up: the
+  // page is then not drawn.
+  if (controller.IsCancelled()) return;
   if (params.pageDone) params.pageDone(PDPageGetNumber(page), controller.params);
   if (params.clientDraw) {
     params.clientDraw(params.clientData, PDPageGetNumber(page), page, controller.params);

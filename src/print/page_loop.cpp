@@ -144,6 +144,28 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   params.settings = &settings;
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
+  // The job's own copies of the separation record and its plates, each read only as far as the
+  // caller's size goes; a missing plate stays missing.
+  PDSeparationSpec separation_copy;
+  Vector<PDSeparationPlate> plate_copies;
+  Vector<PDSeparationPlate*> plate_pointers;
+  if (params.separation) {
+    Require(AcceptedSize(params.separation->size), kErrBadParameter);
+    separation_copy = CopySeparationSpec(*params.separation);
+    if (separation_copy.plates) {
+      plate_copies.reserve(separation_copy.plateCount);
+      for (uint32_t i = 0; i < separation_copy.plateCount; ++i) {
+        const PDSeparationPlate* plate = separation_copy.plates[i];
+        if (plate) Require(AcceptedSize(plate->size), kErrBadParameter);
+        plate_copies.push_back(plate ? CopySeparationPlate(*plate) : PDSeparationPlate{});
+      }
+      for (uint32_t i = 0; i < separation_copy.plateCount; ++i) {
+        plate_pointers.push_back(separation_copy.plates[i] ? &plate_copies[i] : nullptr);
+      }
+      separation_copy.plates = plate_pointers.data();
+    }
+    params.separation = &separation_copy;
+  }
 
   // A plate made on the host asks no permission of its own, as the separations it belongs to.
   if (!host_plates) RequirePrinting(doc);
@@ -159,6 +181,11 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
       list.highest_page() >= page_count) {
     return 0;
   }
+  // The job's own copy of the ranges that it prints, which its procedures see: the caller's may
+  // select no page, and stay the caller's.
+  Vector<PDPrintPageRange> ranges = list.ranges();
+  settings.ranges = ranges.data();
+  settings.numRanges = static_cast<int32_t>(ranges.size());
   // Separations and EPS print one page.
   if (settings.separations) {
     settings.psLevel = 1;

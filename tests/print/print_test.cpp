@@ -756,6 +756,28 @@ TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   EXPECT_EQ(job.output.find("%%Page: 2"), std::string::npos);
 }
 
+// A client that stops the job while a page is being set up (here, when a plug-in writes the
+// page's set-up) gets no drawing of that page.
+TEST_F(DocumentTest, ACancelDuringAPagesSetUpLeavesThePageUndrawn) {
+  const PDDoc doc = Open(TwoPages());
+  static bool stop;
+  stop = false;
+  const Listener setup(
+      kPSPrintAfterBeginPageSetup, [](PDDoc, int32_t page, KSStm, void*) { stop = page == 1; },
+      nullptr);
+  static std::vector<int32_t> drawn;
+  drawn.clear();
+  Job job(doc);
+  job.params.cancel = [](PDPrintParams*) -> uint16_t { return stop; };
+  job.params.cancelled = [](PDPrintParams* params) { JobOf(params).cancelled = true; };
+  job.params.clientDraw = [](void*, int32_t page, PDPage, PDPrintParams*) {
+    drawn.push_back(page);
+  };
+  job.Run();
+  EXPECT_TRUE(job.cancelled);
+  EXPECT_EQ(drawn, std::vector<int32_t>{0});
+}
+
 // Three pages: one with transparency, one that overprints a process colour and one that
 // overprints a spot colour.
 std::string FlattenedPages(const std::string& media) {
@@ -2429,6 +2451,40 @@ TEST_F(DocumentTest, PrintPagesFallsBackToAllPagesInOrderAndPrintsNothingWithout
   EXPECT_EQ(PageComments(none.output), 0u);
 }
 
+// The job's procedures see the ranges that the job prints: the caller's, normalised, or all pages
+// when they select none; never the caller's own array.
+TEST_F(DocumentTest, TheJobsProceduresSeeTheRangesItPrints) {
+  const PDDoc doc = Open(SixPages());
+  struct Case {
+    PDPrintPageRange given;
+    PDPrintPageRange seen;
+  };
+  const Case cases[] = {
+      {{0, 4, kPDPrintOddIndices}, {1, 3, kPDPrintOddIndices}},
+      {{1, 1, kPDPrintEvenIndices}, {0, 5, kPDPrintAllPages}},
+      {{4, 6, kPDPrintAllPages}, {0, 5, kPDPrintAllPages}},
+  };
+  for (const Case& c : cases) {
+    PostScriptJob job(doc, c.given);
+    static std::vector<PDPrintPageRange> seen;
+    static const PDPrintPageRange* given;
+    seen.clear();
+    given = &job.range;
+    job.params.docSetup = [](PDPrintPageRange* ranges, int32_t count, KSStm) {
+      EXPECT_NE(ranges, given);
+      seen.assign(ranges, ranges + count);
+    };
+    ASSERT_EQ(job.Print(), kNoError);
+    ASSERT_EQ(seen.size(), 1u) << c.given.firstPage;
+    EXPECT_EQ(std::tie(seen[0].firstPage, seen[0].lastPage, seen[0].kind),
+              std::tie(c.seen.firstPage, c.seen.lastPage, c.seen.kind))
+        << c.given.firstPage;
+    // The caller's record is as it was.
+    EXPECT_EQ(std::tie(job.range.firstPage, job.range.lastPage, job.range.kind),
+              std::tie(c.given.firstPage, c.given.lastPage, c.given.kind));
+  }
+}
+
 // A document prints through PostScript only with full-quality printing; without settings every
 // page prints; the copy count counts only in a record long enough to hold it.
 TEST_F(DocumentTest, PostScriptNeedsFullQualityAndReadsTheCopyCountByItsSize) {
@@ -2695,6 +2751,30 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
   none.params.separation = &spec;
   EXPECT_EQ(none.Run(), 0);
   EXPECT_EQ(none.output.find("%%Page:"), std::string::npos);
+}
+
+// A separation record and its plates are read only as far as their sizes go: what lies beyond
+// is the record's defaults, whatever the caller's memory holds there.
+TEST_F(DocumentTest, SeparationRecordsAreReadUpToTheirSizes) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate plates[2] = {};
+  PDSeparationPlate* pointers[2];
+  for (int i = 0; i < 2; ++i) {
+    // An older plate record that ends before its emit state: the plate prints.
+    plates[i].size = offsetof(PDSeparationPlate, EmitState);
+    plates[i].Colorant = KSAtomFromString(i == 0 ? "Cyan" : "Black");
+    plates[i].EmitState = 1;
+    pointers[i] = &plates[i];
+  }
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 2;
+  spec.plates = pointers;
+  Job job(doc);
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_EQ(PageComments(job.output), 4u);
+  EXPECT_EQ(plates[0].EmitState, 1);
 }
 
 // A page whose drawing is stopped by the user cancels the job, which ends without an error; one
