@@ -92,6 +92,26 @@ TEST_F(ImageTest, DataSizesOfImagesMadeFromData) {
   EXPECT_RAISES(kErrNumberOutOfRange, PDEImageSetData(large, 0, few, 0));
 }
 
+// A stencil mask made from data paints in its colour: it answers no colour space, even when it
+// was given one, and keeps none that it is given later; an image that is not a mask answers its
+// own.
+TEST_F(ImageTest, AStencilMaskMadeFromDataHasNoColorSpace) {
+  const Owned<PDEColorSpace> rgb(PDEColorSpaceCreateFromName(atoms::DeviceRGB));
+  const Owned<PDEColorSpace> gray(PDEColorSpaceCreateFromName(atoms::DeviceGray));
+  const uint8_t data[10] = {};
+  for (const uint32_t flags : {uint32_t{0}, uint32_t{kPDEImageAttrIsMask}}) {
+    PDEImageAttrs attrs{};
+    attrs.flags = flags;
+    attrs.width = 10;
+    attrs.height = 1;
+    attrs.bits_per_component = flags ? 1 : 8;
+    const Owned<PDEImage> image(PDEImageCreate(&attrs, sizeof attrs, &kIdentity, 0, gray, nullptr,
+                                               nullptr, nullptr, data, 0));
+    PDEImageSetColorSpace(image, rgb);
+    EXPECT_EQ(PDEImageGetColorSpace(image), flags ? nullptr : PDEColorSpace(rgb)) << flags;
+  }
+}
+
 TEST_F(ImageTest, AttributesAreCopiedBySize) {
   const PDDoc doc = OpenObjects({StreamObject(
       "/Subtype/Image/Width 2/Height 3/BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB 0<000000>]"

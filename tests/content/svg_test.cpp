@@ -252,6 +252,16 @@ TEST_F(SvgTest, TheCheckedConversionTakesOnlyPathsWithoutPatternsAndContainers) 
                          "/Resources<<>>",
                          "0 0 1 1 re f")});
   EXPECT_FALSE(PDEElementToSVGContent(*pattern, nullptr));
+  // A Pattern colour space in either colour refuses the path, whether or not that colour paints.
+  for (const char* ops : {"/Pattern CS /P0 SCN 0 0 1 1 re f", "/Pattern cs /P0 scn 0 0 1 1 re S",
+                          "/Pattern cs /P0 scn 0 0 1 1 re n"}) {
+    const Ref<_t_PDEContainer> unpainted =
+        Read(ops, "<</Pattern<</P0 6 0 R>>>>",
+             {StreamObject("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1"
+                           "/YStep 1/Resources<<>>",
+                           "0 0 1 1 re f")});
+    EXPECT_FALSE(PDEElementToSVGContent(*unpainted, nullptr)) << ops;
+  }
   EXPECT_FALSE(PDEElementToSVGContent(*paths->GetContent()->Get(1), nullptr));
 
   // A container without a content cannot be converted, alone or inside another; an empty

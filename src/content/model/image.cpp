@@ -280,11 +280,13 @@ bool _t_PDEImage::space_is_inline_array() {
   return entry.IsArray() && space_->cos_obj() == entry;
 }
 
+// A stencil mask made from data paints in its colour and has no space of its own.
+bool _t_PDEImage::IsDataMask() const {
+  return !is_xobject() && !is_inline() && attrs_ && (attrs_->flags & kPDEImageAttrIsMask) != 0;
+}
+
 void _t_PDEImage::SetColorSpace(_t_PDEColorSpace& space) {
-  // A stencil mask made from data paints in its colour and has no space to replace.
-  const bool data_mask =
-      !is_xobject() && !is_inline() && attrs_ && (attrs_->flags & kPDEImageAttrIsMask) != 0;
-  if (!data_mask) space_ = Ref(&space);
+  if (!IsDataMask()) space_ = Ref(&space);
 }
 
 KSAtom _t_PDEImage::GetFilterType() {
@@ -339,7 +341,7 @@ _t_PDEColorSpace* _t_PDEImage::GetColorSpaceEx(uint32_t options) {
     if (!substitute_space_) substitute_space_ = PDEDeviceProfileSpace(Components(), OwnCosObj());
     return substitute_space_.get();
   }
-  return space_.get();
+  return IsDataMask() ? nullptr : space_.get();
 }
 
 int32_t _t_PDEImage::GetDecodeArray(KSFixed* values, int32_t count) {

@@ -93,6 +93,7 @@ struct _t_PDEImage : _t_PDEGraphicElement {
   const PDEColorValueRec& color_value() const { return color_value_; }
   // With option bit 0 the substitute of an image of more than 8 bits; lent.
   _t_PDEColorSpace* GetColorSpaceEx(uint32_t options);
+  bool IsDataMask() const;
   void SetColorSpace(_t_PDEColorSpace& space);
   // The element's own filters; empty for most XObjects.
   const zolf::PDEFilterArrayCopy& filters() const { return filters_; }

@@ -114,12 +114,11 @@ bool PatternColored(const PDEColorSpec& spec) {
 
 bool PDEElementCanConvertToSVG(_t_PDEElement& element) {
   if (element.GetType() == kPDEPath) {
+    // SVG has no pattern paint: a Pattern space in either colour refuses the path, even in a
+    // colour that this path does not paint with.
     PDEGraphicState state{};
     element.GetGState(&state, sizeof state);
-    const uint32_t op = static_cast<_t_PDEPath&>(element).paint_op();
-    const bool fills = (op & (kPDEFill | kPDEEoFill)) != 0;
-    return !((fills && PatternColored(state.fill)) ||
-             ((op & kPDEStroke) && PatternColored(state.stroke)));
+    return !PatternColored(state.fill) && !PatternColored(state.stroke);
   }
   if (element.GetType() != kPDEContainer) return false;
   // A container that was never given a content has nothing to convert; an empty one has.
