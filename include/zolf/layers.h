@@ -46,13 +46,14 @@ typedef KSBool (*PDOCConfigEnumProc)(PDOCConfig config, void* client_data);
 
 // Whether the document's list of groups has entries. False for a document that is not open.
 ZOLF_API KSBool PDDocHasOC(PDDoc doc);
-// The number of groups in the document's list.
+// The number of groups in the document's list; 0 without a document.
 ZOLF_API uint32_t PDDocGetNumOCGs(PDDoc doc);
-// A new list of the document's groups, which may be empty.
+// A new list of the document's groups, which may be empty; null without a document. The caller
+// frees it with KSfree.
 ZOLF_API PDOCG* PDDocGetOCGs(PDDoc doc);
 // Calls `proc` with each of the document's groups until it returns false.
 ZOLF_API void PDDocEnumOCGs(PDDoc doc, PDOCGEnumProc proc, void* client_data);
-// The default configuration, which every document has.
+// The default configuration, which every document has; null without a document.
 ZOLF_API PDOCConfig PDDocGetOCConfig(PDDoc doc);
 // The default configuration first. Returns the last answer for an alternate one, or false.
 ZOLF_API KSBool PDDocEnumOCConfigs(PDDoc doc, PDOCConfigEnumProc proc, void* client_data);

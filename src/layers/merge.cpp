@@ -58,16 +58,53 @@ Vector<CosValue> GroupsInState(const _t_PDOCConfig& config, KSAtom state, bool w
   return groups;
 }
 
+// Whether both configurations bear the same Name and Creator, or neither bears either.
+bool IdentitiesMatch(CosDict a, CosDict b) {
+  const KSAtom keys[] = {atoms::Name, atoms::Creator};
+  if (std::none_of(std::begin(keys), std::end(keys),
+                   [&](KSAtom key) { return a.Has(key) || b.Has(key); })) {
+    return true;
+  }
+  return std::all_of(std::begin(keys), std::end(keys), [&](KSAtom key) {
+    const std::optional<std::string_view> ours = a.Get(key).AsString();
+    return ours && ours == b.Get(key).AsString();
+  });
+}
+
+// An /Intent that is absent, View or [/View] asks for viewing only.
+bool IsViewOnly(CosValue intent) {
+  if (!intent || intent.IsName(atoms::View)) return true;
+  const CosArray names = intent;
+  return intent.IsArray() && names.size() == 1 && names[0].IsName(atoms::View);
+}
+
+bool IntentsMatch(CosValue ours, CosValue theirs) {
+  if (IsViewOnly(ours) || IsViewOnly(theirs)) return IsViewOnly(ours) && IsViewOnly(theirs);
+  // A list of one intent says what the intent alone says.
+  const auto alone = [](CosValue intent) {
+    const CosArray names = intent;
+    return intent.IsArray() && names.size() == 1 ? names[0] : intent;
+  };
+  ours = alone(ours);
+  theirs = alone(theirs);
+  if (ours.IsName() || theirs.IsName()) return ours.IsName() && ours.AsName() == theirs.AsName();
+  if (!ours.IsArray() || !theirs.IsArray()) return false;
+  Vector<KSAtom> a, b;
+  for (const auto& [array, names] :
+       {std::pair(CosArray(ours), &a), std::pair(CosArray(theirs), &b)}) {
+    for (const CosValue element : array) {
+      const std::optional<KSAtom> name = element.AsName();
+      if (!name) return false;
+      names->push_back(*name);
+    }
+  }
+  return std::is_permutation(a.begin(), a.end(), b.begin(), b.end());
+}
+
 // Whether two alternate configurations are the same one of two documents.
 bool ConfigsMatch(CosDict a, CosDict b) {
-  const auto identity = [](CosDict config) {
-    return std::pair(config.FindString(atoms::Name), config.FindString(atoms::Creator));
-  };
-  if (identity(a) != identity(b)) return false;
-  if (identity(a).first.has_value() != identity(a).second.has_value()) return false;
-  const Intents ours = ReadIntents(a);
-  const Intents theirs = ReadIntents(b);
-  return std::is_permutation(ours.begin(), ours.end(), theirs.begin(), theirs.end());
+  return a && b && IdentitiesMatch(a, b) &&
+         IntentsMatch(a.Get(atoms::Intent), b.Get(atoms::Intent));
 }
 
 class LayerMerger {

@@ -29,12 +29,16 @@ KSBool PDDocHasOC(PDDoc doc) {
   });
 }
 
+// Without a document there is no optional content to tell of, and these three say so.
 uint32_t PDDocGetNumOCGs(PDDoc doc) {
-  return Guard([&] { return static_cast<uint32_t>(OCProperties::Of(doc).groups.live_count()); });
+  return Guard([&]() -> uint32_t {
+    return doc ? static_cast<uint32_t>(OCProperties::Of(doc).groups.live_count()) : 0;
+  });
 }
 
 PDOCG* PDDocGetOCGs(PDDoc doc) {
-  return Guard([&] { return NewList(OCProperties::Of(doc).groups.Live()); });
+  return Guard(
+      [&]() -> PDOCG* { return doc ? NewList(OCProperties::Of(doc).groups.Live()) : nullptr; });
 }
 
 void PDDocEnumOCGs(PDDoc doc, PDOCGEnumProc proc, void* client_data) {
@@ -47,7 +51,8 @@ void PDDocEnumOCGs(PDDoc doc, PDOCGEnumProc proc, void* client_data) {
 }
 
 PDOCConfig PDDocGetOCConfig(PDDoc doc) {
-  return Guard([&] { return &OCProperties::Of(doc).default_config; });
+  return Guard(
+      [&]() -> PDOCConfig { return doc ? &OCProperties::Of(doc).default_config : nullptr; });
 }
 
 KSBool PDDocEnumOCConfigs(PDDoc doc, PDOCConfigEnumProc proc, void* client_data) {

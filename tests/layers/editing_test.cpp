@@ -172,6 +172,37 @@ TEST_F(LayersTest, InsertedPagesBringTheGroupsThatTheyUse) {
   EXPECT_EQ(Show(joined.Get(atoms::ON)) + Show(joined.Get(atoms::OFF)), "[BC][AB]");
 }
 
+TEST_F(LayersTest, InsertedPagesJoinOnlyTheAlternateThatIsTheSame) {
+  struct Case {
+    const char* ours;
+    const char* theirs;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"/Name(n)/Creator(c)/Intent[/View/Design]", "/Name(n)/Creator(c)/Intent[/Design/View]",
+       true},
+      {"/Name(n)/Creator(c)/Intent[/View/Design]", "/Name(n)/Creator(c)/Intent[/View/View]", false},
+      {"", "/Intent[/View]", true},
+      {"/Intent[/Design]", "/Intent/Design", true},
+      {"/Name(n)", "/Name(n)", false},
+      {"/Name(n)/Creator(c)", "/Name(n)/Creator(d)", false},
+      {"/Name/n/Creator/c", "/Name/n/Creator/c", false},
+      {"/Intent 5", "", false},
+      {"/Intent[/Design 1]", "/Intent[/Design]", false},
+  };
+  for (const Case& c : cases) {
+    const PDDoc source =
+        OpenLayers({.properties = std::string("/D<<>>/Configs[<<") + c.theirs + "/OFF[$A]>>]"});
+    OpenLayers({.properties = std::string("/D<<>>/Configs[<<") + c.ours + ">>]"});
+    InsertPages(doc_, 0, source, kPDAllPages, kPDAllPages, 0);
+    const CosArray alternates =
+        doc_->catalog.FindDict(atoms::OCProperties).FindArray(atoms::Configs);
+    EXPECT_EQ(alternates.size(), c.joined ? 1 : 2) << c.ours << " | " << c.theirs;
+    EXPECT_EQ(Show(CosDict(alternates[0]).Get(atoms::OFF)), c.joined ? "[A]" : "-")
+        << c.ours << " | " << c.theirs;
+  }
+}
+
 TEST_F(LayersTest, AnAutomaticStateListLeftEmptyByAMergeIsRemoved) {
   const PDDoc source =
       OpenLayers({.properties = "/D<</AS[<</Event/Print/Category[/Print]/OCGs[$C]>>]>>",

@@ -192,6 +192,12 @@ TEST_F(LayersTest, DocumentsWithoutLayersAnswerEmpty) {
                                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
   EXPECT_TRUE(PDDocHasOC(nulls));
   EXPECT_EQ(PDDocGetNumOCGs(nulls), 0);
+
+  // Nor has the absence of a document any.
+  EXPECT_FALSE(PDDocHasOC(nullptr));
+  EXPECT_EQ(PDDocGetNumOCGs(nullptr), 0);
+  EXPECT_EQ(PDDocGetOCGs(nullptr), nullptr);
+  EXPECT_EQ(PDDocGetOCConfig(nullptr), nullptr);
 }
 
 TEST_F(LayersTest, ReplacingAGroupRewritesWhatPagesUse) {
