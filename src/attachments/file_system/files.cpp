@@ -225,6 +225,21 @@ bool EnsureCopy(EmbeddedPath& path) {
   return true;
 }
 
+TemporaryFileRef MadeCopy(const EmbeddedPath& path) {
+  if (path.data) return path.data;
+  if (path.temporary || path.kind != Kind::kFile || path.levels.empty()) return nullptr;
+  const PDDoc doc = ContainerDoc(path);
+  if (!doc) return nullptr;
+  const TemporaryCopies* kept = Checked(doc).slots.Find<TemporaryCopies>();
+  if (!kept) return nullptr;
+  const CosObj spec = SpecOf(doc, path.levels.back());
+  if (CosObjGetType(spec) == kCosNull) return nullptr;
+  for (const auto& [key, copy] : kept->copies) {
+    if (CosObjEqual(key, spec)) return copy;
+  }
+  return nullptr;
+}
+
 KSPathName ExtractTo(const EmbeddedPath& path, KSFileSys target) {
   Require(path.kind == Kind::kFile && !path.levels.empty(), kErrBadParameter);
   const PDDoc doc = ContainerDoc(path);

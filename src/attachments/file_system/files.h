@@ -37,6 +37,9 @@ PathPtr TemporaryPathBeside(const EmbeddedPath& sibling);
 PathPtr TemporaryPathAlone();
 // Gives the path its temporary copy when it has none; false when its file cannot be found.
 bool EnsureCopy(EmbeddedPath& path);
+// The copy that the path carries, else the one that its document keeps of the file for another
+// path; none when no copy is made yet. Nothing is extracted.
+TemporaryFileRef MadeCopy(const EmbeddedPath& path);
 // A new file on `target` (the default file system when null) with the embedded file's data.
 KSPathName ExtractTo(const EmbeddedPath& path, KSFileSys target);
 // The temporary copy of an embedded file that `doc` keeps, made on first need.
