@@ -166,11 +166,19 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
 
   EXPECT_EQ(Contents(fs, path), "old bytes");
 
-  // A copy on another file system is the caller's.
+  // A copy on another file system is the caller's: the file's own name, in a new folder.
   const KSPathName copy = KSFileSysAcquireFileSysPath(fs, path, KSGetDefaultFileSys());
   ASSERT_TRUE(copy);
   EXPECT_EQ(Contents(nullptr, copy), "old bytes");
+  const std::filesystem::path copied = PathText(PathName::Copy(nullptr, copy));
+  EXPECT_EQ(copied.filename(), "inner.pdf");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copied.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
   EXPECT_EQ(KSFileSysRemove(nullptr, copy), kNoError);
+  KSPathName copy_folder = KSFileSysAcquireParent(nullptr, copy);
+  EXPECT_EQ(KSFileSysRemoveFolder(nullptr, copy_folder), kNoError);
+  KSFileSysReleasePathName(nullptr, copy_folder);
   KSFileSysReleasePathName(nullptr, copy);
 
   // The platform path is that of the temporary copy, released through its own file system.
