@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,11 +166,19 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
 
   EXPECT_EQ(Contents(fs, path), "old bytes");
 
-  // A copy on another file system is the caller's.
+  // A copy on another file system is the caller's: the file's own name, in a new folder.
   const KSPathName copy = KSFileSysAcquireFileSysPath(fs, path, KSGetDefaultFileSys());
   ASSERT_TRUE(copy);
   EXPECT_EQ(Contents(nullptr, copy), "old bytes");
+  const std::filesystem::path copied = PathText(PathName::Copy(nullptr, copy));
+  EXPECT_EQ(copied.filename(), "inner.pdf");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copied.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
   EXPECT_EQ(KSFileSysRemove(nullptr, copy), kNoError);
+  KSPathName copy_folder = KSFileSysAcquireParent(nullptr, copy);
+  EXPECT_EQ(KSFileSysRemoveFolder(nullptr, copy_folder), kNoError);
+  KSFileSysReleasePathName(nullptr, copy_folder);
   KSFileSysReleasePathName(nullptr, copy);
 
   // The platform path is that of the temporary copy, released through its own file system.
@@ -727,6 +739,29 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   EXPECT_EQ(KSFileSysGetItemProps(fs, a, &props), kNoError);
   EXPECT_FALSE(props.isThere);
   KSFileSysReleasePathName(fs, a);
+}
+
+// A temporary copy that another program holds keeps its file from being removed, whichever path
+// of the file asks: the document keeps one copy for all of them.
+TEST_F(FileAttachmentTest, AFileWhoseCopyIsHeldIsBusyForEveryPath) {
+  const PDDoc outer = Open(Carrier("data"));
+  KSFileSys fs = nullptr;
+  const KSPathName first = PathOf(outer, "inner.pdf", &fs);
+  char* url = KSFileSysURLFromPath(fs, first);
+  ASSERT_TRUE(url);
+  const std::string copy = std::string(url).substr(std::string_view(url).find("://") + 3);
+  KSfree(url);
+  const int held = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0) << copy;
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const KSPathName second = PathOf(outer, "inner.pdf", &fs);
+  EXPECT_TRUE(KSFileSysQuerySlot210(fs, second));
+  EXPECT_EQ(KSFileSysRemove(fs, second), kErrFileBusy);
+  close(held);
+  EXPECT_FALSE(KSFileSysQuerySlot210(fs, second));
+  EXPECT_EQ(KSFileSysRemove(fs, second), kNoError);
+  KSFileSysReleasePathName(fs, first);
+  KSFileSysReleasePathName(fs, second);
 }
 
 // Writing a file back or removing it is news of the folder that holds it.

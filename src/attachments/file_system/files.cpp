@@ -55,8 +55,8 @@ CosObj SpecOf(PDDoc doc, const Level& level) {
 }
 
 // A new temporary copy of the embedded file's data, in a folder of its own, under its safe name.
-TemporaryFileRef Extract(CosObj spec) {
-  TemporaryFileRef copy = NewCopyPlace(spec);
+TemporaryFileRef Extract(CosObj spec, KSFileSys target = nullptr) {
+  TemporaryFileRef copy = NewCopyPlace(spec, target);
   KSFile file = nullptr;
   RaiseIfError(KSFileSysOpenFile(copy->file.GetFileSys(), copy->file.GetKSPathName(),
                                  kKSFileWrite | kKSFileCreate | kKSFileSequential, &file));
@@ -164,9 +164,9 @@ void WriteBack(PDDoc container, const EmbeddedPath& path) {
                                            : path.text);
 }
 
-TemporaryFileRef NewCopyPlace(CosObj spec) {
+TemporaryFileRef NewCopyPlace(CosObj spec, KSFileSys target) {
   auto copy = std::make_shared<TemporaryFile>();
-  copy->folder = PathName::Adopt(nullptr, KSFileSysGetTempPathName(nullptr, nullptr));
+  copy->folder = PathName::Adopt(target, KSFileSysGetTempPathName(target, nullptr));
   Require(static_cast<bool>(copy->folder), kErrFileGeneral);
   RaiseIfError(KSFileSysCreateFolder(copy->folder.GetFileSys(), copy->folder.GetKSPathName(), 0));
   const TextPtr safe(PDFileAttachmentGetSafeFileName(spec));
@@ -225,25 +225,35 @@ bool EnsureCopy(EmbeddedPath& path) {
   return true;
 }
 
+TemporaryFileRef MadeCopy(const EmbeddedPath& path) {
+  if (path.data) return path.data;
+  if (path.temporary || path.kind != Kind::kFile || path.levels.empty()) return nullptr;
+  const PDDoc doc = ContainerDoc(path);
+  if (!doc) return nullptr;
+  const TemporaryCopies* kept = Checked(doc).slots.Find<TemporaryCopies>();
+  if (!kept) return nullptr;
+  const CosObj spec = SpecOf(doc, path.levels.back());
+  if (CosObjGetType(spec) == kCosNull) return nullptr;
+  for (const auto& [key, copy] : kept->copies) {
+    if (CosObjEqual(key, spec)) return copy;
+  }
+  return nullptr;
+}
+
 KSPathName ExtractTo(const EmbeddedPath& path, KSFileSys target) {
   Require(path.kind == Kind::kFile && !path.levels.empty(), kErrBadParameter);
   const PDDoc doc = ContainerDoc(path);
   Require(doc, kErrFileNotFound);
   const CosObj spec = SpecOf(doc, path.levels.back());
   Require(CosObjGetType(spec) != kCosNull, kErrFileNotFound);
-  const PathName made = PathName::Adopt(target, KSFileSysGetTempPathName(target, nullptr));
-  Require(static_cast<bool>(made), kErrFileGeneral);
-  ScopeExit discard([&] { made.Remove(); });
-  KSFile file = nullptr;
-  RaiseIfError(KSFileSysOpenFile(made.GetFileSys(), made.GetKSPathName(),
-                                 kKSFileWrite | kKSFileCreate | kKSFileSequential, &file));
-  const KSErrorCode code = Try([&] { PDFileAttachmentSaveToFile(spec, file); });
-  const KSErrorCode closed = KSFileClose(file);
-  RaiseIfError(code);
-  RaiseIfError(closed);
-  const KSPathName result = KSFileSysCopyPathName(made.GetFileSys(), made.GetKSPathName());
+  // Under the file's safe name, as every copy, so that what opens it sees its name and extension.
+  const TemporaryFileRef made = Extract(spec, target);
+  const KSPathName result =
+      KSFileSysCopyPathName(made->file.GetFileSys(), made->file.GetKSPathName());
   Require(result != nullptr, kErrNoMemory);
-  discard.Dismiss();
+  // The file and its folder are the caller's now.
+  made->file = PathName();
+  made->folder = PathName();
   return result;
 }
 

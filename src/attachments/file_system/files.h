@@ -28,8 +28,9 @@ std::unique_ptr<OpenFile> Open(const EmbeddedPath& path, KSFileMode mode);
 KSErrorCode Close(std::unique_ptr<OpenFile> file);
 KSErrorCode Reopen(OpenFile& file, KSFileMode mode);
 OpenFile* OpenFileOf(KSFile file);
-// A place for a temporary copy of the embedded file, in a new folder of its own; not written.
-TemporaryFileRef NewCopyPlace(CosObj spec);
+// A place for a temporary copy of the embedded file, in a new folder of its own on `target` (the
+// default file system when null); not written.
+TemporaryFileRef NewCopyPlace(CosObj spec, KSFileSys target = nullptr);
 // A path that writes to a file of its own and can then be renamed onto `sibling`.
 PathPtr TemporaryPathBeside(const EmbeddedPath& sibling);
 // A new clone of the thread's temporary path that belongs to no document: "/TempPath" below a
@@ -37,7 +38,11 @@ PathPtr TemporaryPathBeside(const EmbeddedPath& sibling);
 PathPtr TemporaryPathAlone();
 // Gives the path its temporary copy when it has none; false when its file cannot be found.
 bool EnsureCopy(EmbeddedPath& path);
-// A new file on `target` (the default file system when null) with the embedded file's data.
+// The copy that the path carries, else the one that its document keeps of the file for another
+// path; none when no copy is made yet. Nothing is extracted.
+TemporaryFileRef MadeCopy(const EmbeddedPath& path);
+// A new file on `target` (the default file system when null) with the embedded file's data,
+// named by the file's safe name in a new folder; both are the caller's.
 KSPathName ExtractTo(const EmbeddedPath& path, KSFileSys target);
 // The temporary copy of an embedded file that `doc` keeps, made on first need.
 TemporaryFileRef CopyOf(PDDoc doc, CosObj spec);

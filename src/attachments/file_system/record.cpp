@@ -169,17 +169,19 @@ void ReleasePlatformProc(KSPlatformPath platform) {
   KSFileSysReleasePlatformPath(owner, platform);
 }
 
-// Whether another holds the temporary copy open. A copy that is not made yet is held by none.
+// Whether another holds the temporary copy open, also one made for another path of the same file.
+// A copy that is not made yet is held by none.
 KSBool InUseProc(KSPathName path) {
   KSBool busy = 0;
   if (!path) return 0;
   Try([&] {
     const EmbeddedPath& item = *Checked(path);
-    if (item.kind != Kind::kFile || !item.data) return;
-    const auto in_use = item.data->file.GetFileSys()->size > offsetof(KSFileSysRec, slot210)
-                            ? item.data->file.GetFileSys()->slot210
-                            : nullptr;
-    if (in_use) busy = in_use(item.data->file.GetKSPathName());
+    if (item.kind != Kind::kFile) return;
+    const TemporaryFileRef copy = MadeCopy(item);
+    if (!copy) return;
+    const KSFileSys owner = copy->file.GetFileSys();
+    const auto in_use = owner->size > offsetof(KSFileSysRec, slot210) ? owner->slot210 : nullptr;
+    if (in_use) busy = in_use(copy->file.GetKSPathName());
   });
   return busy;
 }
