@@ -318,6 +318,13 @@ TEST_F(TextTest, GlyphRunsAreChecked) {
   run.num_unicode = 3;
   EXPECT_RAISES(kErrBadParameter, PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr, 0,
                                                    nullptr, 0, &kIdentity, nullptr));
+  run.num_glyphs = 0;  // no glyphs to add, but values that no glyph may stand for
+  EXPECT_RAISES(kErrBadParameter, PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr, 0,
+                                                   nullptr, 0, &kIdentity, nullptr));
+  run.num_unicode = 2;
+  PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr, 0, nullptr, 0, &kIdentity,
+                   nullptr);
+  EXPECT_EQ(PDETextGetNumRuns(text), 2);
   run = {nullptr, 2, nullptr, 0};
   EXPECT_RAISES(kErrBadParameter, PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr, 0,
                                                    nullptr, 0, &kIdentity, nullptr));

@@ -313,7 +313,6 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
   _t_PDEFont& font = ElementFontOf(font_object);
   Require(glyphs.num_unicode == 0 || glyphs.unicode != nullptr);
   Require(glyphs.num_glyphs == 0 || glyphs.glyphs != nullptr);
-  if (glyphs.num_glyphs == 0) return;
   const _t_PDSysEncoding* encoding = font.sys_encoding();
   const bool single_byte = !encoding || !encoding->IsMultiByte();
   const bool two_byte = encoding && encoding->IsTwoByte();
@@ -325,6 +324,8 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
     Require((glyph.glyph_id & ~mask) == 0);
   }
   for (uint32_t i = 0; i < glyphs.num_unicode; ++i) Require(glyphs.unicode[i] <= 0x1FFFFF);
+  // Checked first: a run of no glyphs with bad values is refused too, and adds nothing otherwise.
+  if (glyphs.num_glyphs == 0) return;
 
   // Every glyph's code, one or two bytes, in one buffer; a two-byte encoding takes two bytes for
   // every code, another multi-byte one only for codes above 0xFF.
