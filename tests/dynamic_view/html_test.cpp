@@ -857,6 +857,30 @@ TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   PDDocClose(doc);
 }
 
+// A span's ActualText stands for its kids, an empty one too: it says they read as nothing.
+TEST_F(HtmlViewTest, ASpanWithActualTextWritesItInPlaceOfItsKids) {
+  const std::string content =
+      "/Span <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (shown) Tj ET EMC "
+      "/Span <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (replaced) Tj ET EMC "
+      "/Span <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (decoration) Tj ET EMC";
+  PDDoc doc = Open(TaggedPage(content) +
+                   "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/P/P 5 0 R/K[7 0 R 8 0 R 9 0 R]>> endobj\n"
+                   "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+                   "8 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 1"
+                   "/ActualText(a<b)>> endobj\n"
+                   "9 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 2/ActualText()>> endobj\n"
+                   "trailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("spans"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find(">shown</span>"), std::string::npos) << page;
+  EXPECT_NE(page.find("id=\"VRNL_Obj_8\">a&lt;b</span>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("replaced"), std::string::npos) << page;
+  EXPECT_EQ(page.find("decoration"), std::string::npos) << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 // A form of two fields and a link whose object reference names no annotation.
 std::string FormReport() {
   const std::string content =

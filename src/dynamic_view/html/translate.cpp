@@ -188,9 +188,10 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
     // A form whose one kid is a field has nothing else to carry its attributes: they stay on
     // the form's own element.
   } else if (tag == "Span" || tag == "span") {
-    const std::string actual = TextOf(Entry(dict, "ActualText"));
-    if (!actual.empty()) {
-      out.SetText(actual, false);
+    // An empty ActualText still stands for the span's content: it says the content reads as
+    // nothing (ISO 32000-1, 14.9.4).
+    if (const CosObj actual = Entry(dict, "ActualText"); CosObjGetType(actual) != kCosNull) {
+      out.SetText(TextOf(actual), false);
       go_on = false;
     }
   } else if (tag == "h") {
