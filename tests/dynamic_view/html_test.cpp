@@ -29,6 +29,7 @@
 #include "io/files/descriptor.h"
 #include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
+#include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "runtime/thread.h"
 #include "support/library.h"
@@ -1305,6 +1306,36 @@ TEST_F(HtmlViewTest, WithoutHeadResourcesAttributesStandAsTheyAre) {
               std::string::npos)
         << page;
     EXPECT_EQ(page.find("alert"), std::string::npos) << page;
+  }
+  PDDocClose(doc);
+}
+
+// A vector image that fails once its file is written is no image: the figure is drawn instead.
+TEST_F(HtmlViewTest, AFigureWhoseVectorImageFailsIsDrawn) {
+  const std::string content =
+      "/Figure <</MCID 0>> BDC 0 0 1 rg 72 300 100 100 re f 1 0 0 rg 200 300 50 50 re f EMC";
+  PDDoc doc = Open(TaggedPage(content) +
+                   "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/Alt(Bars)/K 0>> endobj\n"
+                   "trailer <</Root 1 0 R/Size 7>>\n%%EOF\n");
+  dynamic_view::Structure2HTMLClient client;
+  static std::string announced;
+  announced.clear();
+  client.add_resource = [](dynamic_view::DVResourceLocator* locator, void*) {
+    const std::string name = locator->name();
+    delete locator;
+    if (name.ends_with(".svg")) Raise(kErrNoMemory);
+    announced += name + ";";
+  };
+  {
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client);
+    const std::string page = ReadAll(converter->Start());
+    EXPECT_EQ(page.find("VRNL_CM_vectorizedContent"), std::string::npos) << page;
+    EXPECT_NE(page.find("<img alt=\"Bars\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+                        "src=\"images/1.png\"/>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(announced.find("images/1.png;"), std::string::npos) << announced;
   }
   PDDocClose(doc);
 }
