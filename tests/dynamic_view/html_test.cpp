@@ -858,16 +858,17 @@ TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   PDDocClose(doc);
 }
 
-// A span's ActualText stands for its kids, an empty one too: it says they read as nothing.
-TEST_F(HtmlViewTest, ASpanWithActualTextWritesItInPlaceOfItsKids) {
+// A span's ActualText stands for its kids, an empty one too: it says they read as nothing. An
+// empty Lang is kept too.
+TEST_F(HtmlViewTest, EmptyActualTextAndEmptyLangStillCount) {
   const std::string content =
       "/Span <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (shown) Tj ET EMC "
       "/Span <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (replaced) Tj ET EMC "
       "/Span <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (decoration) Tj ET EMC";
   PDDoc doc = Open(TaggedPage(content) +
                    "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
-                   "6 0 obj <</Type/StructElem/S/P/P 5 0 R/K[7 0 R 8 0 R 9 0 R]>> endobj\n"
-                   "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/P/P 5 0 R/Lang(fr)/K[7 0 R 8 0 R 9 0 R]>> endobj\n"
+                   "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/Lang()/K 0>> endobj\n"
                    "8 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 1"
                    "/ActualText(a<b)>> endobj\n"
                    "9 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 2/ActualText()>> endobj\n"
@@ -875,6 +876,9 @@ TEST_F(HtmlViewTest, ASpanWithActualTextWritesItInPlaceOfItsKids) {
   PDDynamicView view = DVCreateView(doc, Name("spans"));
   const std::string page = ReadAll(DVOpenStream(view, nullptr));
   EXPECT_NE(page.find(">shown</span>"), std::string::npos) << page;
+  // An empty Lang says the language is unknown, inside a paragraph in French.
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_6\" lang=\"fr\">"), std::string::npos);
+  EXPECT_NE(page.find("id=\"VRNL_Obj_7\" lang=\"\">shown</span>"), std::string::npos);
   EXPECT_NE(page.find("id=\"VRNL_Obj_8\">a&lt;b</span>"), std::string::npos) << page;
   EXPECT_EQ(page.find("replaced"), std::string::npos) << page;
   EXPECT_EQ(page.find("decoration"), std::string::npos) << page;
