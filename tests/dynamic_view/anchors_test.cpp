@@ -4,6 +4,9 @@
 
 #include "document/fixtures.h"
 #include "zolf/annot.h"
+#include "zolf/atom.h"
+#include "zolf/cos.h"
+#include "zolf/cos_doc.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/notifications.h"
 #include "zolf/page.h"
@@ -130,6 +133,24 @@ TEST_F(AnchorsTest, AnnotationsWithoutAnchorsGetNoSelector) {
   EXPECT_EQ(CosObjGetType(DVAnnotStructSelector(Annot(4))), kCosNull);
   EXPECT_FALSE(DVAnnotHasStructInfo(Annot(4)));
   EXPECT_EQ(CosObjGetType(DVAnnotStructSelector(CosNewNull())), kCosNull);
+}
+
+// An annotation that belongs to no open document has nothing to point at: it gets no selector,
+// alone or as the first of a group, and nothing is raised.
+TEST(SelectorsWithoutDocumentTest, AnAnnotationOfNoDocumentGetsNoSelector) {
+  const CosDoc cos = CosDocCreate(0);
+  const CosObj square = CosNewDict(cos, true, 3);
+  CosDictPutKeyString(square, "Type", CosNewName(cos, false, KSAtomFromString("Annot")));
+  CosDictPutKeyString(square, "Subtype", CosNewName(cos, false, KSAtomFromString("Square")));
+  const CosObj rect = CosNewArray(cos, false, 4);
+  for (int32_t i = 0; i < 4; ++i) CosArrayInsert(rect, i, CosNewInteger(cos, false, 10 * i));
+  CosDictPutKeyString(square, "Rect", rect);
+  const PDAnnot annot = PDAnnotFromCosObj(square);
+  EXPECT_EQ(CosObjGetType(DVAnnotStructSelector(annot)), kCosNull);
+  const DVAnnotGroup group{1, &annot};
+  EXPECT_EQ(CosObjGetType(DVAnnotGroupStructSelector(&group)), kCosNull);
+  EXPECT_FALSE(CosDictKnownKeyString(square, "VRNL_FT-Annot"));
+  CosDocClose(cos);
 }
 
 TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {

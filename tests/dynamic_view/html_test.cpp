@@ -29,6 +29,7 @@
 #include "io/files/descriptor.h"
 #include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
+#include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "runtime/thread.h"
 #include "support/library.h"
@@ -857,6 +858,34 @@ TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   PDDocClose(doc);
 }
 
+// A span's ActualText stands for its kids, an empty one too: it says they read as nothing. An
+// empty Lang is kept too.
+TEST_F(HtmlViewTest, EmptyActualTextAndEmptyLangStillCount) {
+  const std::string content =
+      "/Span <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (shown) Tj ET EMC "
+      "/Span <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (replaced) Tj ET EMC "
+      "/Span <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (decoration) Tj ET EMC";
+  PDDoc doc = Open(TaggedPage(content) +
+                   "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/P/P 5 0 R/Lang(fr)/K[7 0 R 8 0 R 9 0 R]>> endobj\n"
+                   "7 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/Lang()/K 0>> endobj\n"
+                   "8 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 1"
+                   "/ActualText(a<b)>> endobj\n"
+                   "9 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 2/ActualText()>> endobj\n"
+                   "trailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
+  PDDynamicView view = DVCreateView(doc, Name("spans"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find(">shown</span>"), std::string::npos) << page;
+  // An empty Lang says the language is unknown, inside a paragraph in French.
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_6\" lang=\"fr\">"), std::string::npos);
+  EXPECT_NE(page.find("id=\"VRNL_Obj_7\" lang=\"\">shown</span>"), std::string::npos);
+  EXPECT_NE(page.find("id=\"VRNL_Obj_8\">a&lt;b</span>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("replaced"), std::string::npos) << page;
+  EXPECT_EQ(page.find("decoration"), std::string::npos) << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 // A form of two fields and a link whose object reference names no annotation.
 std::string FormReport() {
   const std::string content =
@@ -1281,6 +1310,36 @@ TEST_F(HtmlViewTest, WithoutHeadResourcesAttributesStandAsTheyAre) {
               std::string::npos)
         << page;
     EXPECT_EQ(page.find("alert"), std::string::npos) << page;
+  }
+  PDDocClose(doc);
+}
+
+// A vector image that fails once its file is written is no image: the figure is drawn instead.
+TEST_F(HtmlViewTest, AFigureWhoseVectorImageFailsIsDrawn) {
+  const std::string content =
+      "/Figure <</MCID 0>> BDC 0 0 1 rg 72 300 100 100 re f 1 0 0 rg 200 300 50 50 re f EMC";
+  PDDoc doc = Open(TaggedPage(content) +
+                   "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/Alt(Bars)/K 0>> endobj\n"
+                   "trailer <</Root 1 0 R/Size 7>>\n%%EOF\n");
+  dynamic_view::Structure2HTMLClient client;
+  static std::string announced;
+  announced.clear();
+  client.add_resource = [](dynamic_view::DVResourceLocator* locator, void*) {
+    const std::string name = locator->name();
+    delete locator;
+    if (name.ends_with(".svg")) Raise(kErrNoMemory);
+    announced += name + ";";
+  };
+  {
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client);
+    const std::string page = ReadAll(converter->Start());
+    EXPECT_EQ(page.find("VRNL_CM_vectorizedContent"), std::string::npos) << page;
+    EXPECT_NE(page.find("<img alt=\"Bars\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+                        "src=\"images/1.png\"/>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(announced.find("images/1.png;"), std::string::npos) << announced;
   }
   PDDocClose(doc);
 }

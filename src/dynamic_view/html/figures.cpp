@@ -202,7 +202,8 @@ void TranslateImage(Structure2HTML& converter, const CPDFElement& image,
 bool VectorizeContainer(Structure2HTML& converter, const CPDFContainerElement& container,
                         const CPDFStructureContent* node, const dom::NodePtr& element) {
   bool handled = false;
-  Handled(converter, [&] {
+  // A failure at any step is no image, so that the caller draws the content instead.
+  const bool finished = Handled(converter, [&] {
     const CPDFElementGroup group(container.GetContainer(), container.GetPage());
     if (CPDFFixedRect::IsEmpty(group.GetBounds())) return;
     const PDEContainer handle = container.GetContainer();
@@ -222,9 +223,7 @@ bool VectorizeContainer(Structure2HTML& converter, const CPDFContainerElement& c
     }
     {
       const ScopeExit close([&] { KSFileClose(file); });
-      handled = false;
       PDESVGContentWriteToFile(*svg, file, 0);
-      handled = true;
     }
     converter.AddLocator(new DVResourceLocatorTempFile(name, path));
     const dom::NodePtr made = AppendImage(element, node ? LangOf(*node) : std::string());
@@ -234,7 +233,7 @@ bool VectorizeContainer(Structure2HTML& converter, const CPDFContainerElement& c
     made->SetAttribute("src", name);
     WriteImageTags(converter, made);
   });
-  return handled;
+  return finished && handled;
 }
 
 void RasterizeGroup(Structure2HTML& converter, const CPDFElementGroup& group,

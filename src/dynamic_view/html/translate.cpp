@@ -140,8 +140,11 @@ void ApplyClasses(Structure2HTML& converter, const CPDFStructureElement& element
 bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& element,
                       dom::Node& out) {
   const CosObj dict = element.GetDictionary();
-  const std::string lang = TextOf(Entry(dict, "Lang"));
-  if (!lang.empty()) out.SetAttribute("lang", lang);
+  // An empty Lang says that the language is unknown (ISO 32000-1, 14.9.2.1): it still overrides
+  // the language of the elements around.
+  if (const CosObj lang = Entry(dict, "Lang"); CosObjGetType(lang) != kCosNull) {
+    out.SetAttribute("lang", TextOf(lang));
+  }
   out.SetAttribute("id", "VRNL_Obj_" + std::to_string(CosObjGetID(dict)));
   if (converter.head_resources()) {
     const std::string refs = element.GetRefObjIDs();
@@ -188,9 +191,10 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
     // A form whose one kid is a field has nothing else to carry its attributes: they stay on
     // the form's own element.
   } else if (tag == "Span" || tag == "span") {
-    const std::string actual = TextOf(Entry(dict, "ActualText"));
-    if (!actual.empty()) {
-      out.SetText(actual, false);
+    // An empty ActualText still stands for the span's content: it says the content reads as
+    // nothing (ISO 32000-1, 14.9.4).
+    if (const CosObj actual = Entry(dict, "ActualText"); CosObjGetType(actual) != kCosNull) {
+      out.SetText(TextOf(actual), false);
       go_on = false;
     }
   } else if (tag == "h") {

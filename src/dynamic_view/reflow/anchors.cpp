@@ -760,7 +760,9 @@ CosObj ComputeSelector(const std::vector<PDAnnot>& group, bool single) {
   const CosObj first = PDAnnotGetCosObj(group.front());
   if (CosObjGetType(first) != kCosDict) return CosNewNull();
   const CosDoc cos = CosObjGetDoc(first);
-  const PDDoc doc = cos ? PDDocFromCosDoc(cos) : nullptr;
+  // An annotation of no open document has no structure to point at.
+  PDDoc doc = nullptr;
+  if (cos && Try([&] { doc = PDDocFromCosDoc(cos); }) != kNoError) return CosNewNull();
   if (!doc) return CosNewNull();
   const std::string subtype = NameOf(Entry(first, "Subtype"));
   if (single && subtype == "Popup") return CosNewNull();
