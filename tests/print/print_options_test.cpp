@@ -122,8 +122,8 @@ TEST(PrintOptions, AtomTextsAreUtf8OrHostText) {
   ink.neutralDensity = 1;
   print::SetCompositeInks(*job, {&ink, 1}, false, false);
   const ValueArray& list = *PrintGetArray(*PrintGetDict(*job, "Color"), "InkList");
-  ASSERT_EQ(list.items.size(), 1u);
-  const ValueDict& spot = *std::get<Ref<const ValueDict>>(list.items[0]);
+  ASSERT_EQ(list.items.size(), 5u);  // after the four process inks
+  const ValueDict& spot = *std::get<Ref<const ValueDict>>(list.items.back());
   EXPECT_EQ(PrintGetUnicode(spot, "UName")->text, u"Gr\u00fcn");
   EXPECT_EQ(PrintGetString(spot, "Name"), "Gr\xfcn");
 }

@@ -1713,10 +1713,6 @@ const vexel::ValueDict& InkAt(vexel::ValueDict& job, size_t i) {
 // plate, screens below 0 taking their defaults.
 TEST(SpotInks, CompositeInksAndSeparationPlatesFillTheInkList) {
   Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
-  Ref<vexel::ValueDict> cyan = vexel::NewPrintDict();
-  vexel::PrintPutString(*cyan, "Type", "Cyan");
-  vexel::PrintGetArray(*vexel::PrintGetDict(*job, "Color"), "InkList")
-      ->items.push_back(Ref<const vexel::ValueDict>(cyan));
   const auto ink = [](const char* name, uint8_t emit, float density, uint8_t trap) {
     PDPageInkRec r{};
     r.size = sizeof r;
@@ -1735,13 +1731,20 @@ TEST(SpotInks, CompositeInksAndSeparationPlatesFillTheInkList) {
   const vexel::ValueDict& color = *vexel::PrintGetDict(*job, "Color");
   EXPECT_EQ(vexel::PrintGetString(color, "SeparationMode"), "Composite");
   EXPECT_EQ(vexel::PrintGetNumber(color, "SpotsToProcess"), 1);
-  ASSERT_EQ(InkList(*job).items.size(), 2u);  // Cyan, Teal: Gold left out, Black not listed
+  // The four process inks head the list; Teal joins them, Gold is left out.
+  ASSERT_EQ(InkList(*job).items.size(), 5u);
+  EXPECT_EQ(vexel::PrintGetString(InkAt(*job, 0), "Type"), "Cyan");
   EXPECT_EQ(vexel::PrintGetNumber(InkAt(*job, 0), "NeutralDensity"), 10.0);
   EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(InkAt(*job, 0), "Trapping"), "Type"),
             "Transparent");
-  EXPECT_EQ(vexel::PrintGetString(InkAt(*job, 1), "Name"), "Teal");
-  EXPECT_TRUE(vexel::PrintGetSwitch(InkAt(*job, 1), "ConvertToProcess"));
-  EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(InkAt(*job, 1), "Trapping"), "Type"),
+  EXPECT_EQ(vexel::PrintGetNumber(*vexel::PrintGetDict(InkAt(*job, 0), "Halftoning"), "Angle"),
+            15.0);
+  EXPECT_EQ(vexel::PrintGetString(InkAt(*job, 3), "Type"), "Black");
+  EXPECT_EQ(vexel::PrintGetNumber(InkAt(*job, 3), "NeutralDensity"), 1.0);
+  EXPECT_FALSE(vexel::PrintGetDict(InkAt(*job, 1), "Halftoning", true));  // no Magenta ink given
+  EXPECT_EQ(vexel::PrintGetString(InkAt(*job, 4), "Name"), "Teal");
+  EXPECT_TRUE(vexel::PrintGetSwitch(InkAt(*job, 4), "ConvertToProcess"));
+  EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(InkAt(*job, 4), "Trapping"), "Type"),
             "OpaqueIgnore");
 
   PDSeparationPlate gold{};
@@ -1758,11 +1761,11 @@ TEST(SpotInks, CompositeInksAndSeparationPlatesFillTheInkList) {
   spec.plates = plates;
   print::SetSeparations(*job, "InRIP", false, true, &spec);
   EXPECT_EQ(vexel::PrintGetString(color, "SeparationMode"), "InRIP");
-  ASSERT_EQ(InkList(*job).items.size(), 3u);
-  const vexel::ValueDict& halftone = *vexel::PrintGetDict(InkAt(*job, 2), "Halftoning");
+  ASSERT_EQ(InkList(*job).items.size(), 6u);
+  const vexel::ValueDict& halftone = *vexel::PrintGetDict(InkAt(*job, 5), "Halftoning");
   EXPECT_EQ(vexel::PrintGetNumber(halftone, "Frequency"), 80.0);
   EXPECT_EQ(vexel::PrintGetNumber(halftone, "Angle"), 75.0);
-  EXPECT_EQ(vexel::PrintGetNumber(InkAt(*job, 2), "NeutralDensity"), 0.001);
+  EXPECT_EQ(vexel::PrintGetNumber(InkAt(*job, 5), "NeutralDensity"), 0.001);
 }
 
 TEST(SpotInks, SeparationSpacesJoinTheInkListOnce) {
@@ -2260,6 +2263,47 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   big.settings.trappingMode = 0x8000;
   big.params.separation = &spec;
   EXPECT_EQ(Try([&] { big.Run(); }), kErrNumberOutOfRange);
+}
+
+// The screens, densities and trapping that a job gives its process plates reach the device as
+// they do for spot plates.
+TEST_F(DocumentTest, InRipProcessPlatesKeepTheirScreensAndTrapping) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate cyan{};
+  cyan.size = sizeof cyan;
+  cyan.Colorant = KSAtomFromString("Cyan");
+  cyan.Frequency = 133;
+  cyan.Angle = 15;
+  cyan.Sequence = 2;
+  cyan.Density = 0.61f;
+  cyan.InkType = 2;
+  PDSeparationPlate black = cyan;
+  black.Colorant = KSAtomFromString("Black");
+  black.Frequency = -1;  // the default screen
+  black.Angle = -1;
+  black.Sequence = 1;
+  black.Density = 1.7f;
+  black.InkType = 3;
+  PDSeparationPlate* plates[] = {&cyan, &black};
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 2;
+  spec.plates = plates;
+  Job job(doc);
+  job.settings.separationsInRIP = 1;
+  job.settings.trappingMode = 4;
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  const std::string& out = job.output;
+  const auto has = [&](std::string_view text) { return out.find(text) != std::string::npos; };
+  EXPECT_TRUE(has("<< /HalftoneType 5 /Default << /HalftoneType 1 /Frequency 133 /Angle 15 "));
+  EXPECT_TRUE(has(">>\n/Cyan << /HalftoneType 1 /Frequency 133 /Angle 15 "));
+  EXPECT_TRUE(has(">>\n/Black << /HalftoneType 1 /Frequency 80 /Angle 75 "));
+  EXPECT_TRUE(has("/Cyan << /ColorantType /Opaque /NeutralDensity 0.61 >>"));
+  EXPECT_TRUE(has("/Black << /ColorantType /OpaqueIgnore /NeutralDensity 1.7 >>"));
+  EXPECT_TRUE(has("/TrappingOrder [/Black /Cyan /Magenta /Yellow ]"));
+  // The process inks stay the device's own: no plate names them as spots.
+  EXPECT_TRUE(has("/SeparationColorNames [] /SeparationOrder [/Cyan /Magenta /Yellow /Black ]"));
 }
 
 // A composite job of a document that keeps an ink list leaves out the spots that no printed page

@@ -1,5 +1,6 @@
 // The factory defaults of job and page dictionaries.
 
+#include "graphics/model/color_space.h"
 #include "graphics/print/print_session.h"
 
 namespace zolf::vexel {
@@ -35,7 +36,15 @@ void PutDefaultJobParts(ValueDict& job) {
 
   ValueDict& color = PrintEnsureDict(job, "Color");
   PrintPutString(color, "SeparationMode", "Composite");
-  PrintPutArray(color, "InkList", NewPrintArray());
+  // The process inks head the list, so that the screens, densities and trapping that a job gives
+  // them have entries to go to; spot inks are appended after them.
+  Ref<ValueArray> inks = NewPrintArray();
+  for (const std::string_view process : kProcessInks) {
+    Ref<ValueDict> ink = NewPrintDict();
+    PrintPutString(*ink, "Type", process);
+    inks->items.emplace_back(Ref<const ValueDict>(std::move(ink)));
+  }
+  PrintPutArray(color, "InkList", std::move(inks));
 
   ValueDict& font = PrintEnsureDict(job, "Font");
   ValueDict& download = PrintEnsureDict(font, "DownloadMode");
