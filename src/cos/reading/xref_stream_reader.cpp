@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <numeric>
 
 #include "codecs/ascii/simple_filters.h"
@@ -61,6 +62,15 @@ PredictorParams ReadPredictor(Obj parameters) {
   read("Columns", predictor.columns);
   read("Colors", predictor.colors);
   read("BitsPerComponent", predictor.bits_per_component);
+  // Entries are whole bytes, so parameters that no row layout allows mark the stream as damaged
+  // even where no prediction would use them.
+  const int32_t kind = predictor.predictor;
+  const bool known_kind = kind == kPredictorNone || kind == kPredictorTiff ||
+                          (kind >= kPredictorPngNone && kind <= kPredictorPngOptimum);
+  const auto bits = static_cast<uint32_t>(predictor.bits_per_component);
+  Require(known_kind && predictor.columns >= 1 && predictor.colors >= 1 &&
+              std::has_single_bit(bits) && bits <= 16,
+          kErrFlateFilter);
   return predictor;
 }
 

@@ -296,6 +296,31 @@ TEST(Opening, DecodesCrossReferenceStreamsThroughPlainFilters) {
   EXPECT_RAISES(kErrNeedsRepair, OpenPdf(text.XrefStream(5, "", {"DCTDecode"}).text()));
 }
 
+TEST(Opening, RefusesCrossReferenceStreamsWithImpossiblePredictorParameters) {
+  const std::string kAccepted[] = {"", "/DecodeParms<</Predictor 1/Columns 4/Colors 2>>",
+                                   "/DP<</BitsPerComponent 16>>"};
+  for (const std::string& keys : kAccepted) {
+    PdfText text = PdfText::OnePage();
+    const OpenPdf pdf(
+        text.ObjectStream(5, {{6, "(six)"}}).XrefStream(7, keys, {"FlateDecode"}).text());
+    EXPECT_EQ(pdf[6].AsString(), "six") << keys;
+  }
+  // None of these describes rows of whole bytes, even without prediction.
+  const std::string kRefused[] = {"/DecodeParms<</Predictor 0>>",
+                                  "/DecodeParms<</Predictor 3>>",
+                                  "/DecodeParms<</Predictor 16>>",
+                                  "/DecodeParms<</Columns 0>>",
+                                  "/DP<</Colors 0>>",
+                                  "/DecodeParms<</BitsPerComponent 3>>",
+                                  "/DecodeParms<</BitsPerComponent 32>>",
+                                  "/DecodeParms<</BitsPerComponent -8>>"};
+  for (const std::string& keys : kRefused) {
+    PdfText text = PdfText::OnePage();
+    EXPECT_RAISES(kErrNeedsRepair, OpenPdf(text.XrefStream(5, keys, {"FlateDecode"}).text()))
+        << keys;
+  }
+}
+
 TEST(Opening, ReadsTableEntriesWhoseLineEndsAreTooShortOrTooLong) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "(old)").Table();
