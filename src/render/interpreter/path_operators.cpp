@@ -91,6 +91,8 @@ bool IPParser::RepeatsPageClip() const {
   constexpr double kMargin = 37;
   if (!params_.ignored_page_clip || state_.ctm != params_.matrix) return false;
   const vexel::Rect& page = *params_.ignored_page_clip;
+  // Only a rectangle and nothing else: a move after it would make a second subpath.
+  if (path_.nodes().back().kind == vexel::PointKind::kMove) return false;
   const std::optional<vexel::Rect> clip = path_.AsRectangle();
   return clip && clip->x0 - page.x0 <= kMargin && page.x1 - clip->x1 <= kMargin &&
          clip->y0 - page.y0 <= kMargin && page.y1 - clip->y1 <= kMargin;

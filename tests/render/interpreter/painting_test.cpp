@@ -22,11 +22,15 @@ TEST_F(Painting, ClipsLastUntilTheStateIsRestored) {
 }
 
 TEST_F(Painting, OnlyAClipNearThePageBoxIsIgnored) {
-  for (const bool near : {true, false}) {
-    MakePage((near ? "30 30 40 40" : "40 40 20 20") + (" re W n" + kEverywhere));
+  // A rectangle with a move after it is a path of two subpaths, and clips as any other.
+  for (const auto& [clip, ignored] : {std::pair{"30 30 40 40 re", true},
+                                      {"0 0 100 100 re", true},
+                                      {"40 40 20 20 re", false},
+                                      {"30 30 40 40 re 0 0 m", false}}) {
+    MakePage(clip + (" W n" + kEverywhere));
     params.ignored_page_clip = {0, 0, 100, 100};
     Draw();
-    EXPECT_EQ(ColorsAt({{5, 5}}), near ? "000" : "444");
+    EXPECT_EQ(ColorsAt({{5, 5}}), ignored ? "000" : "444") << clip;
   }
 }
 
