@@ -177,17 +177,16 @@ uint16_t AddText(PDDoc doc, WatermarkTextParams* text, WatermarkParams* params,
   });
 }
 
-// A negative last page runs to the document's last page; the two ends may come in either order.
-// With both ends negative the range holds no page.
+// A negative end leaves the range open: a negative last page runs from the first page to the
+// document's last, a negative first page from the last page on. The two ends may come in either
+// order; with both negative the range holds no page.
 bool InRange(const Record& r, int32_t number) {
-  if (r.first < 0 && r.last < 0) return false;
-  int32_t first = r.first < 0 ? 0 : r.first;
-  int32_t last = r.last;
-  if (last >= 0 && last < first) std::swap(first, last);
-  if (number < first || (last >= 0 && number > last)) return false;
-  if (r.selector == kWatermarkEvenIndexes) return number % 2 == 0;
-  if (r.selector == kWatermarkOddIndexes) return number % 2 == 1;
-  return true;
+  if (number < 0 || (r.first < 0 && r.last < 0)) return false;
+  if (r.selector == kWatermarkEvenIndexes && number % 2 != 0) return false;
+  if (r.selector == kWatermarkOddIndexes && number % 2 == 0) return false;
+  if (r.first < 0) return number >= r.last;
+  if (r.last < 0) return number >= r.first;
+  return number >= std::min(r.first, r.last) && number <= std::max(r.first, r.last);
 }
 
 bool Applies(const Record& r, PDPage page, bool printing) {
