@@ -247,7 +247,11 @@ void RunWorker(PDDoc doc, const WatermarkParams* params, const WorkerOptions& op
   const int32_t first = MapPage(params->firstPage, count);
   if (progress.active()) progress.Begin(MapPage(params->lastPage, count) - first + 2);
   PDEForm form = build();
-  if (!form) return;
+  if (!form) {
+    // The form's step is done, though it made nothing to place.
+    progress.Set(1);
+    return;
+  }
   const KSErrorCode error = Try([&] {
     progress.Set(1);
     if (Cancelled(*params)) return;

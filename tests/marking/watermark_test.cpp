@@ -261,6 +261,17 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   PDDocAddWatermarkFromText(doc_, &text, &params);
   EXPECT_EQ(calls.seen,
             (std::vector<std::string>{"begin", "d6", "0", "1", "2", "3", "4", "5", "6", "end"}));
+
+  // A source page without content makes no form: the progress still counts the form's step.
+  calls.seen.clear();
+  const PDDoc empty =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]>>"}));
+  PDPage page = PDDocAcquirePage(empty, 0);
+  PDDocAddWatermarkFromPDPage(doc_, page, &params);
+  EXPECT_EQ(calls.seen, (std::vector<std::string>{"begin", "d6", "0", "1", "end"}));
+  PDPageRelease(page);
+  PDDocClose(empty);
 }
 
 TEST_F(WatermarkTest, RefusedDocumentsStayAsTheyWere) {
