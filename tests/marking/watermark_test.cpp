@@ -4,6 +4,7 @@
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "document/security/access.h"
+#include "interactive/annotations/appearance.h"
 #include "marking/additions.h"
 #include "marking/fixed_print.h"
 #include "marking/page_ranges.h"
@@ -431,6 +432,31 @@ TEST_F(WatermarkTest, FixedPrintRectAndMatrixFollowTheAlignment) {
 
 namespace zolf::test {
 namespace {
+
+// The upright page's lower-left corner, as the reader sees it, lands on the crop box's corner.
+TEST_F(WatermarkTest, TheUnrotateMatrixMapsTheUprightPageOntoTheCropBox) {
+  const struct {
+    int rotation;
+    KSFloatMatrix expected;
+  } cases[] = {{0, {1, 0, 0, 1, 10, 20}},
+               {90, {0, 1, -1, 0, 110, 20}},
+               {180, {-1, 0, 0, -1, 110, 220}},
+               {270, {0, -1, 1, 0, 10, 220}}};
+  for (const auto& c : cases) {
+    const PDDoc doc = Open(
+        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/CropBox[10 20 110 220]/Rotate " +
+                     std::to_string(c.rotation) + ">>"}));
+    PDPage page = PDDocAcquirePage(doc, 0);
+    const KSFloatMatrix m = PDPageGetUnrotateMatrix(page);
+    EXPECT_EQ((std::vector<float>{m.a, m.b, m.c, m.d, m.h, m.v}),
+              (std::vector<float>{c.expected.a, c.expected.b, c.expected.c, c.expected.d,
+                                  c.expected.h, c.expected.v}))
+        << c.rotation;
+    PDPageRelease(page);
+    PDDocClose(doc);
+  }
+}
 
 TEST_F(WatermarkTest, APosterOfAFormIsTheFormsOwnStream) {
   const CosDoc cos = doc_->cos;
