@@ -111,7 +111,9 @@ enum { kVirtualWatermarkNone = 0xFFFF };
 typedef KSBool (*PDVirtualWatermarkProc)(PDPage page, uint32_t id, CosObj annot, KSBool printing,
                                          void* clientData);
 
-/* 495 to 504 of "RaroRudu". */
+/* 495 to 504 of "RaroRudu". A virtual watermark applies to the pages of its range, whose ends may
+ * come in either order: a negative last page runs from the first page on, a negative first page
+ * from the last page on, and with both negative no page is in the range. */
 typedef uint16_t (*PDDocAddVirtualWatermarkFromAnnotProc)(PDDoc doc, CosObj annot,
                                                           const WatermarkPageRange* range,
                                                           KSBool showOnScreen, KSBool showOnPrint,

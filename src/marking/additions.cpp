@@ -237,17 +237,25 @@ void AddToPages(PDDoc doc, PDEForm form, const WatermarkParams* params,
   }
 }
 
-// Steps 3 to 5 of both workers, once a cancel at the start has been asked: the form is built
-// between them.
+// Begins the progress of a worker; the first page's index, from which the progress counts.
+int32_t BeginProgress(PDCDProgWrapper& progress, PDDoc doc, const WatermarkParams& params) {
+  const int32_t count = PDDocGetNumPages(doc);
+  const int32_t first = MapPage(params.firstPage, count);
+  if (progress.active()) progress.Begin(MapPage(params.lastPage, count) - first + 2);
+  return first;
+}
+
+// Steps 4 and 5 of both workers, once the progress has begun: the form is built between them.
 template <class Build>
 void RunWorker(PDDoc doc, const WatermarkParams* params, const WorkerOptions& options,
-               Build&& build, void (*after)(PDEForm, void*) = nullptr, void* after_data = nullptr) {
-  PDCDProgWrapper progress(*params);
-  const int32_t count = PDDocGetNumPages(doc);
-  const int32_t first = MapPage(params->firstPage, count);
-  if (progress.active()) progress.Begin(MapPage(params->lastPage, count) - first + 2);
+               PDCDProgWrapper& progress, int32_t first, Build&& build,
+               void (*after)(PDEForm, void*) = nullptr, void* after_data = nullptr) {
   PDEForm form = build();
-  if (!form) return;
+  if (!form) {
+    // The form's step is done, though it made nothing to place.
+    progress.Set(1);
+    return;
+  }
   const KSErrorCode error = Try([&] {
     progress.Set(1);
     if (Cancelled(*params)) return;
@@ -302,7 +310,10 @@ void PDCDAddWatermarkFromPage(PDDoc doc, PDPage page, const WatermarkParams* par
     return;
   }
   if (Cancelled(*params)) return;
-  RunWorker(doc, params, options, [&] { return PDCDFormFromPage(page, doc, KindOf(*params)); });
+  PDCDProgWrapper progress(*params);
+  const int32_t first = BeginProgress(progress, doc, *params);
+  RunWorker(doc, params, options, progress, first,
+            [&] { return PDCDFormFromPage(page, doc, KindOf(*params)); });
 }
 
 void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
@@ -315,6 +326,9 @@ void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
   if (params->size < kMinRecordSize || text->size < kMinRecordSize) return;
   // Before the font is made: a font made and finished would be written into the document.
   if (Cancelled(*params)) return;
+  // The progress ends when the worker leaves, after the font that it made is finished.
+  PDCDProgWrapper progress(*params);
+  const int32_t first = BeginProgress(progress, doc, *params);
   const CosDoc cos = PDDocGetCosDoc(doc);
   const KSScript script = ScriptOf(text->text);
   PDEFont font = text->font;
@@ -341,7 +355,7 @@ void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
       KSText text;
     } after{options, text->text};
     RunWorker(
-        doc, params, options, [&] { return PDCDTextForm(cos, request); },
+        doc, params, options, progress, first, [&] { return PDCDTextForm(cos, request); },
         [](PDEForm form, void* data) {
           const After& a = *static_cast<After*>(data);
           if (a.options.form) PDEFormGetCosObj(form, a.options.form);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cos/graph/copy.h"
 #include "document/document.h"
 #include "fonts/merging/records.h"
 #include "marking/additions.h"
@@ -143,6 +144,16 @@ uint16_t Add(PDDoc doc, Work&& work) {
   return id;
 }
 
+// A copy of an annotation into `target` without the pages that it names (its /P, a popup's /P): a
+// copy of a page would bring the page's whole document along, and be a page of neither.
+CosObj CopyWithoutPages(CosObj annot, CosDoc target) {
+  static constexpr CosCopyProcs kProcs = {
+      .decide = [](void*, CosObj object, CosObj, CosObj, int32_t, CosDoc, CosObj*) -> uint32_t {
+        return CosDict(object).HasName(atoms::Type, atoms::Page) ? kCosCopyDrop : kCosCopyObject;
+      }};
+  return CosObjCopyGuided(annot, target, &kProcs, nullptr);
+}
+
 // The copy that the scratch document gets: the first page only, as a fixed-print annotation.
 WatermarkParams ScratchParams(const WatermarkParams& params) {
   WatermarkParams copy = params;
@@ -177,17 +188,16 @@ uint16_t AddText(PDDoc doc, WatermarkTextParams* text, WatermarkParams* params,
   });
 }
 
-// A negative last page runs to the document's last page; the two ends may come in either order.
-// With both ends negative the range holds no page.
+// A negative end leaves the range open: a negative last page runs from the first page to the
+// document's last, a negative first page from the last page on. The two ends may come in either
+// order; with both negative the range holds no page.
 bool InRange(const Record& r, int32_t number) {
-  if (r.first < 0 && r.last < 0) return false;
-  int32_t first = r.first < 0 ? 0 : r.first;
-  int32_t last = r.last;
-  if (last >= 0 && last < first) std::swap(first, last);
-  if (number < first || (last >= 0 && number > last)) return false;
-  if (r.selector == kWatermarkEvenIndexes) return number % 2 == 0;
-  if (r.selector == kWatermarkOddIndexes) return number % 2 == 1;
-  return true;
+  if (number < 0 || (r.first < 0 && r.last < 0)) return false;
+  if (r.selector == kWatermarkEvenIndexes && number % 2 != 0) return false;
+  if (r.selector == kWatermarkOddIndexes && number % 2 == 0) return false;
+  if (r.first < 0) return number >= r.last;
+  if (r.last < 0) return number >= r.first;
+  return number >= std::min(r.first, r.last) && number <= std::max(r.first, r.last);
 }
 
 bool Applies(const Record& r, PDPage page, bool printing) {
@@ -278,7 +288,7 @@ void WillPrintPage(PDDoc doc, int32_t number, void*, void*) {
     for (const auto& record : Applying(page, true)) {
       if (!record->placed) {
         record->placed_annot = record->scratch_owned
-                                   ? CosObjCopy(record->annot, PDDocGetCosDoc(doc), true)
+                                   ? CopyWithoutPages(record->annot, PDDocGetCosDoc(doc))
                                    : record->annot;
         record->placed = true;
       }
@@ -362,7 +372,7 @@ uint16_t PDDocAddVirtualWatermarkFromAnnot(PDDoc doc, CosObj annot, const Waterm
     record.show_on_print = show_on_print != 0;
     record.proc = proc;
     record.client_data = client_data;
-    record.annot = CosObjCopy(annot, PDDocGetCosDoc(ScratchOf(store)), true);
+    record.annot = CopyWithoutPages(annot, PDDocGetCosDoc(ScratchOf(store)));
   });
 }
 

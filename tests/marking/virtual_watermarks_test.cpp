@@ -107,6 +107,40 @@ TEST_F(VirtualWatermarksTest, PrintingPlacesCopiesPageByPageAndTakesThemAway) {
   EXPECT_EQ(PDDocGetFlags(doc_) & kPDDocNeedsSave, 0);
 }
 
+// An annotation names its page: neither its copy nor the copy that prints brings that page along,
+// and after the job the document holds what it held before.
+TEST_F(VirtualWatermarksTest, AnAnnotationsPageStaysBehind) {
+  const auto objects = [](CosDoc doc) {
+    int32_t n = 0;
+    CosDocEnumIndirect(
+        doc,
+        [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<int32_t*>(count) > 0; },
+        &n);
+    return n;
+  };
+  PDPage page = PDDocAcquirePage(doc_, 1);
+  CosDict(annot_).Put(atoms::P, CosValue(PDPageGetCosObj(page)));
+  PDPageRelease(page);
+  // The objects of the scratch document, and those that the document gains while the copy prints
+  // and keeps after, for an annotation without a page and then for one with.
+  std::vector<int32_t> counts[2];
+  for (const CosObj annot : {CosDocGetObjByID(doc_->cos, 7), annot_}) {
+    std::vector<int32_t>& seen = counts[annot == annot_];
+    const int32_t start = objects(doc_->cos);
+    const uint16_t id =
+        PDDocAddVirtualWatermarkFromAnnot(doc_, annot, nullptr, true, true, nullptr, nullptr);
+    const CosDict copy = PDDocGetVirtualWatermarkAnnot(doc_, id);
+    EXPECT_FALSE(copy.Has(atoms::P));
+    seen.push_back(objects(copy.Doc()));
+    Broadcast(kPDDocWillPrintPage, doc_, int32_t{0}, static_cast<void*>(nullptr));
+    seen.push_back(objects(doc_->cos) - start);
+    Broadcast(kPDDocDidPrintPages, doc_, int32_t{0}, int32_t{0}, int32_t{0});
+    seen.push_back(objects(doc_->cos) - start);
+    PDDocRemoveAllVirtualWatermarks(doc_);
+  }
+  EXPECT_EQ(counts[1], counts[0]);
+}
+
 TEST_F(VirtualWatermarksTest, APrintedCopyGoesThoughDrawingStillHoldsPartOfIt) {
   WatermarkParams params = FromPage(0);
   const TextPtr words = TextFromUtf8("Draft");
@@ -143,6 +177,10 @@ TEST_F(VirtualWatermarksTest, ARangeHoldsThePagesBetweenItsEndsInEitherOrder) {
       {{0, 2, kWatermarkEvenIndexes}, "101"},
       {{1, kWatermarkLastPage, kWatermarkAllPages}, "011"},
       {{1, 1, kWatermarkAllPages}, "010"},
+      // An open end: from the first page on, or from the last page on.
+      {{1, -1, kWatermarkOddIndexes}, "010"},
+      {{-1, 1, kWatermarkAllPages}, "011"},
+      {{-1, 2, kWatermarkEvenIndexes}, "001"},
       // What the range parser makes of an empty item: no page.
       {{-1, -1, kWatermarkAllPages}, "000"}};
   for (const auto& [range, expected] : cases) {

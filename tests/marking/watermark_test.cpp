@@ -4,6 +4,7 @@
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "document/security/access.h"
+#include "interactive/annotations/appearance.h"
 #include "marking/additions.h"
 #include "marking/fixed_print.h"
 #include "marking/page_ranges.h"
@@ -224,13 +225,28 @@ TEST_F(WatermarkTest, ABackgroundComesFirstAndAWatermarkLast) {
   PDPageRelease(page);
 }
 
+int32_t IndirectObjects(CosDoc doc) {
+  int32_t n = 0;
+  CosDocEnumIndirect(
+      doc,
+      [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<int32_t*>(count) > 0; },
+      &n);
+  return n;
+}
+
 TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   struct Calls {
     std::vector<std::string> seen;
-  } calls;
+    CosDoc doc;
+    int32_t objects_at_end = -1;
+  } calls{{}, doc_->cos};
   KSProgressProcs procs = {sizeof procs};
   procs.beginOperation = [](void* d) { static_cast<Calls*>(d)->seen.push_back("begin"); };
-  procs.endOperation = [](void* d) { static_cast<Calls*>(d)->seen.push_back("end"); };
+  procs.endOperation = [](void* d) {
+    auto& c = *static_cast<Calls*>(d);
+    c.seen.push_back("end");
+    c.objects_at_end = IndirectObjects(c.doc);
+  };
   procs.setDuration = [](int32_t n, void* d) {
     static_cast<Calls*>(d)->seen.push_back("d" + std::to_string(n));
   };
@@ -241,26 +257,33 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   params.progressMonitor = &procs;
   params.progressClientData = &calls;
   params.cancelProc = [](void*) -> KSBool { return true; };
-  const auto objects = [&] {
-    int32_t n = 0;
-    CosDocEnumIndirect(
-        PDDocGetCosDoc(doc_),
-        [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<int32_t*>(count) > 0; },
-        &n);
-    return n;
-  };
-  const int32_t before = objects();
+  const int32_t before = IndirectObjects(doc_->cos);
   WatermarkTextParams text = Text("DRAFT");
   PDDocAddWatermarkFromText(doc_, &text, &params);
   EXPECT_EQ(Marks(), "11111");
   EXPECT_TRUE(calls.seen.empty());
-  EXPECT_EQ(objects(), before);  // not even the font
+  EXPECT_EQ(IndirectObjects(doc_->cos), before);  // not even the font
 
   params.cancelProc = nullptr;
   params.lastPage = 4;
+  // Text that no one host encoding holds: its font owes the document a subset and its widths.
+  text = Text("DRAFT \u0100\u03a9\u0416");
   PDDocAddWatermarkFromText(doc_, &text, &params);
   EXPECT_EQ(calls.seen,
             (std::vector<std::string>{"begin", "d6", "0", "1", "2", "3", "4", "5", "6", "end"}));
+  // The work ends once the font that it made is finished in the document.
+  EXPECT_EQ(calls.objects_at_end, IndirectObjects(doc_->cos));
+
+  // A source page without content makes no form: the progress still counts the form's step.
+  calls.seen.clear();
+  const PDDoc empty =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]>>"}));
+  PDPage page = PDDocAcquirePage(empty, 0);
+  PDDocAddWatermarkFromPDPage(doc_, page, &params);
+  EXPECT_EQ(calls.seen, (std::vector<std::string>{"begin", "d6", "0", "1", "end"}));
+  PDPageRelease(page);
+  PDDocClose(empty);
 }
 
 TEST_F(WatermarkTest, RefusedDocumentsStayAsTheyWere) {
@@ -420,6 +443,31 @@ TEST_F(WatermarkTest, FixedPrintRectAndMatrixFollowTheAlignment) {
 
 namespace zolf::test {
 namespace {
+
+// The upright page's lower-left corner, as the reader sees it, lands on the crop box's corner.
+TEST_F(WatermarkTest, TheUnrotateMatrixMapsTheUprightPageOntoTheCropBox) {
+  const struct {
+    int rotation;
+    KSFloatMatrix expected;
+  } cases[] = {{0, {1, 0, 0, 1, 10, 20}},
+               {90, {0, 1, -1, 0, 110, 20}},
+               {180, {-1, 0, 0, -1, 110, 220}},
+               {270, {0, -1, 1, 0, 10, 220}}};
+  for (const auto& c : cases) {
+    const PDDoc doc = Open(
+        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/CropBox[10 20 110 220]/Rotate " +
+                     std::to_string(c.rotation) + ">>"}));
+    PDPage page = PDDocAcquirePage(doc, 0);
+    const KSFloatMatrix m = PDPageGetUnrotateMatrix(page);
+    EXPECT_EQ((std::vector<float>{m.a, m.b, m.c, m.d, m.h, m.v}),
+              (std::vector<float>{c.expected.a, c.expected.b, c.expected.c, c.expected.d,
+                                  c.expected.h, c.expected.v}))
+        << c.rotation;
+    PDPageRelease(page);
+    PDDocClose(doc);
+  }
+}
 
 TEST_F(WatermarkTest, APosterOfAFormIsTheFormsOwnStream) {
   const CosDoc cos = doc_->cos;
