@@ -114,9 +114,13 @@ const KeptProfile& CurrentProfile(PDDoc doc) {
   KeptProfile& kept = doc->slots.Get<KeptProfile>();
   if (kept.sources == sources) return kept;
 
-  const std::optional<Bytes> data = condition ? ReadOutputProfile(doc) : std::nullopt;
-  kept = {sources, data ? kce::Profile::FromData(*data) : ProfileOfCondition(condition.AsString()),
-          data.has_value()};
+  // The intent's own profile comes first; the identifier names one for an intent that gives none
+  // that can be used.
+  const std::optional<Bytes> data = ReadOutputProfile(doc);
+  Ref<const kce::Profile> profile = data ? kce::Profile::FromData(*data) : nullptr;
+  const bool has_data = profile != nullptr;
+  if (!has_data) profile = ProfileOfCondition(condition.AsString());
+  kept = {sources, std::move(profile), has_data};
   return kept;
 }
 

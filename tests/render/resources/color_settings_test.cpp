@@ -105,6 +105,27 @@ TEST_F(OutputProfiles, ANameFindsAProfileOrAFallback) {
   EXPECT_EQ(named("Unknown", false, true), "Embedded RGB (intent)");
 }
 
+// The identifier only names a profile for an intent that gives none.
+TEST_F(OutputProfiles, AnIntentsOwnProfileNeedsNoIdentifier) {
+  Load(StreamObject(LinearRgb("Embedded RGB"), "/N 3"), {}, "",
+       "/OutputIntents[<</S/GTS_PDFX/DestOutputProfile 1 0 R>>]");
+  const Ref<const kce::Profile> profile = DocumentOutputProfile(doc);
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(std::string_view(profile->description()), "Embedded RGB");
+  KSBool has_data = false;
+  const auto handle = Ref<const kce::Profile>::Adopt(PDDocGetOutputProfileHandle(doc, &has_data));
+  EXPECT_TRUE(handle);
+  EXPECT_TRUE(has_data);
+
+  // A profile that cannot be read leaves the identifier to name one.
+  Load(StreamObject(AsBytes(std::string_view("not a profile")), "/N 4"), {}, "",
+       "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(CGATS TR 001)"
+       "/DestOutputProfile 1 0 R>>]");
+  const Ref<const kce::Profile> named = DocumentOutputProfile(doc);
+  ASSERT_TRUE(named);
+  EXPECT_TRUE(named->Matches(*kce::ProfileFromDescription(kce::kDefaultPressCondition)));
+}
+
 TEST_F(OutputProfiles, AReferenceIsFollowedOnlyToPlainFilesThatMatch) {
   const TempFolder folder;
   const Bytes profile = LinearRgb("Referenced RGB");
