@@ -112,8 +112,8 @@ typedef KSBool (*PDVirtualWatermarkProc)(PDPage page, uint32_t id, CosObj annot,
                                          void* clientData);
 
 /* 495 to 504 of "RaroRudu". A virtual watermark applies to the pages of its range, whose ends may
- * come in either order: a negative last page runs from the first page on, a negative first page
- * from the last page on, and with both negative no page is in the range. */
+ * come in either order: a negative first page lets every page in, a negative last page runs from
+ * the first page on, and with both negative no page is in the range. */
 typedef uint16_t (*PDDocAddVirtualWatermarkFromAnnotProc)(PDDoc doc, CosObj annot,
                                                           const WatermarkPageRange* range,
                                                           KSBool showOnScreen, KSBool showOnPrint,

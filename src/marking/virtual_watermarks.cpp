@@ -188,14 +188,14 @@ uint16_t AddText(PDDoc doc, WatermarkTextParams* text, WatermarkParams* params,
   });
 }
 
-// A negative end leaves the range open: a negative last page runs from the first page to the
-// document's last, a negative first page from the last page on. The two ends may come in either
-// order; with both negative the range holds no page.
+// The page test of drawing: a negative first page lets every page in, a negative last page every
+// page from the first on; otherwise the two ends may come in either order. With both negative the
+// range holds no page.
 bool InRange(const Record& r, int32_t number) {
   if (number < 0 || (r.first < 0 && r.last < 0)) return false;
   if (r.selector == kWatermarkEvenIndexes && number % 2 != 0) return false;
   if (r.selector == kWatermarkOddIndexes && number % 2 == 0) return false;
-  if (r.first < 0) return number >= r.last;
+  if (r.first < 0) return true;
   if (r.last < 0) return number >= r.first;
   return number >= std::min(r.first, r.last) && number <= std::max(r.first, r.last);
 }

@@ -177,10 +177,10 @@ TEST_F(VirtualWatermarksTest, ARangeHoldsThePagesBetweenItsEndsInEitherOrder) {
       {{0, 2, kWatermarkEvenIndexes}, "101"},
       {{1, kWatermarkLastPage, kWatermarkAllPages}, "011"},
       {{1, 1, kWatermarkAllPages}, "010"},
-      // An open end: from the first page on, or from the last page on.
+      // An open end: from the first page on, or, with the first page open, every page.
       {{1, -1, kWatermarkOddIndexes}, "010"},
-      {{-1, 1, kWatermarkAllPages}, "011"},
-      {{-1, 2, kWatermarkEvenIndexes}, "001"},
+      {{-1, 1, kWatermarkAllPages}, "111"},
+      {{-1, 2, kWatermarkEvenIndexes}, "101"},
       // What the range parser makes of an empty item: no page.
       {{-1, -1, kWatermarkAllPages}, "000"}};
   for (const auto& [range, expected] : cases) {
