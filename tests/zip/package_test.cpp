@@ -348,6 +348,33 @@ TEST(PackageProperties, EntryKeysLiveInThePropertiesPartAndArchiveKeysInTheArchi
   EXPECT_EQ(Names(folder / "none.zip"), std::vector<std::string>{"mimetype"});
 }
 
+// The part may first be read inside an update; cancelling that update must not lose what it held.
+TEST(PackageProperties, ACancelledUpdateKeepsThePropertiesThatThePartHolds) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", "a", 0}, {"b.txt", "b", 0}});
+  ExpatXMLParser parser;
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+    package->BeginUpdateInPlace();
+    package->GetFile("a.txt", true)->SetProperty(kPropMacType, "KEEP");
+    package->CommitUpdate();
+  }
+  auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+  package->BeginUpdateInPlace();
+  package->GetFile("b.txt", true)->SetProperty(kPropMacType, "DROP");
+  package->CancelUpdate();
+  EXPECT_EQ(package->GetFile("a.txt", true)->GetProperty(kPropMacType), "KEEP");
+  EXPECT_EQ(package->GetFile("b.txt", true)->GetProperty(kPropMacType), "");
+  package->BeginUpdateInPlace();
+  package->GetFile("b.txt", true)->SetProperty(kPropMacCreator, "NEW");
+  package->CommitUpdate();
+  auto reread = ZipPackage::Open(path, kModeRead, nullptr, &parser);
+  EXPECT_EQ(reread->GetFile("a.txt", true)->GetProperty(kPropMacType), "KEEP");
+  EXPECT_EQ(reread->GetFile("b.txt", true)->GetProperty(kPropMacType), "");
+  EXPECT_EQ(reread->GetFile("b.txt", true)->GetProperty(kPropMacCreator), "NEW");
+}
+
 TEST(PackageProperties, AnInvalidPartIsIgnoredWhole) {
   const char* kParts[] = {
       "<pkgProperties><entries/><entries/></pkgProperties>",
