@@ -196,6 +196,7 @@ std::string PkgPropertyMgr::Document() const {
 
 void PkgPropertyMgr::Begin() {
   snapshot_ = map_;
+  loaded_before_update_ = loaded_;
   in_update_ = true;
 }
 
@@ -207,6 +208,8 @@ void PkgPropertyMgr::EndCommit() {
 void PkgPropertyMgr::Cancel() {
   map_ = std::move(snapshot_);
   snapshot_.clear();
+  // The snapshot holds nothing of a part first read during the update, so it is read again.
+  loaded_ = loaded_before_update_;
   in_update_ = false;
 }
 

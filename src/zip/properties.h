@@ -82,6 +82,7 @@ class PkgPropertyMgr {
  private:
   bool loaded_ = false;
   bool in_update_ = false;
+  bool loaded_before_update_ = false;
   Map map_;
   Map snapshot_;
 };

@@ -564,6 +564,8 @@ void ZipPackage::LoadProperties() {
 }
 
 void ZipPackage::WriteProperties() {
+  // An update that never asked for a property has not read the part yet; what it holds stays.
+  LoadProperties();
   if (!properties_.HasEntryKeys()) {
     // No empty properties part is kept.
     if (GetEntryType(kPropertiesPart) == EntryKind::kFile) {

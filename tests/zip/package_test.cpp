@@ -348,6 +348,59 @@ TEST(PackageProperties, EntryKeysLiveInThePropertiesPartAndArchiveKeysInTheArchi
   EXPECT_EQ(Names(folder / "none.zip"), std::vector<std::string>{"mimetype"});
 }
 
+// The part may first be read inside an update; cancelling that update must not lose what it held.
+TEST(PackageProperties, ACancelledUpdateKeepsThePropertiesThatThePartHolds) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", "a", 0}, {"b.txt", "b", 0}});
+  ExpatXMLParser parser;
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+    package->BeginUpdateInPlace();
+    package->GetFile("a.txt", true)->SetProperty(kPropMacType, "KEEP");
+    package->CommitUpdate();
+  }
+  auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+  package->BeginUpdateInPlace();
+  package->GetFile("b.txt", true)->SetProperty(kPropMacType, "DROP");
+  package->CancelUpdate();
+  EXPECT_EQ(package->GetFile("a.txt", true)->GetProperty(kPropMacType), "KEEP");
+  EXPECT_EQ(package->GetFile("b.txt", true)->GetProperty(kPropMacType), "");
+  package->BeginUpdateInPlace();
+  package->GetFile("b.txt", true)->SetProperty(kPropMacCreator, "NEW");
+  package->CommitUpdate();
+  auto reread = ZipPackage::Open(path, kModeRead, nullptr, &parser);
+  EXPECT_EQ(reread->GetFile("a.txt", true)->GetProperty(kPropMacType), "KEEP");
+  EXPECT_EQ(reread->GetFile("b.txt", true)->GetProperty(kPropMacType), "");
+  EXPECT_EQ(reread->GetFile("b.txt", true)->GetProperty(kPropMacCreator), "NEW");
+}
+
+// An update that never asks for a property still writes back those the part holds.
+TEST(PackageProperties, AnUpdateThatLeavesPropertiesAloneKeepsThem) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", "a", 0}});
+  ExpatXMLParser parser;
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+    package->BeginUpdateInPlace();
+    package->GetFile("a.txt", true)->SetProperty(kPropMacType, "KEEP");
+    package->CommitUpdate();
+  }
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+    package->BeginUpdateInPlace();
+    package->GetFile("b.txt", false)->Write("b");
+    package->CommitUpdate();
+    package->SaveAs(folder / "copy.zip", kModeWrite | kModeTruncate);
+  }
+  for (const std::string& name : {path, folder / "copy.zip"}) {
+    auto reread = ZipPackage::Open(name, kModeRead, nullptr, &parser);
+    EXPECT_EQ(reread->GetFile("a.txt", true)->GetProperty(kPropMacType), "KEEP") << name;
+    EXPECT_EQ(reread->GetFile("b.txt", true)->Read(), "b") << name;
+  }
+}
+
 TEST(PackageProperties, AnInvalidPartIsIgnoredWhole) {
   const char* kParts[] = {
       "<pkgProperties><entries/><entries/></pkgProperties>",
