@@ -82,7 +82,10 @@ void PDPageDrawContentsForPrinting(PDPage page, VexelPort port, KSBool, const vo
         !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
       PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
     }
-    DrawOptions options = DrawOptions::FromDrawingCab(params);
+    // A print draws with a copy of the caller's cabinet, which carries its flags, smoothing,
+    // alpha and inline-image keys and no more: the user's colours, large images and map masks
+    // are the thread's, not the caller's.
+    DrawOptions options = DrawOptions::FromCab(params);
     options.flags |= kPDDrawForPrinting | kPDDrawNoRetainedTree;
     PDPageDrawToPort(page, *HoldPort(port),
                      {.options = options,

@@ -220,20 +220,20 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
 
-// A print job reads the drawing cabinet whole: a colour of the user's out of range is refused.
-TEST_F(PageParts, PrintingReadsTheUsersColorsFromItsCabinet) {
+// A print job draws with a copy of its cabinet that leaves out the user's colours, so that a
+// colour out of range there is never read.
+TEST_F(PageParts, PrintingLeavesTheUsersColorsOutOfItsCabinet) {
   MakePage(kRed);
   const CabPtr params(KSCabNew());
-  KSCabPutBool(params.get(), "UserPreferredColors", true);
   const auto print = [&] {
     const auto port = MakeRef<vexel::RecordingPort>();
     PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, params.get(), nullptr,
                                   nullptr, nullptr, nullptr, nullptr);
     return Edges(ToFixedRect(port->Finish()->Bounds()));
   };
-  EXPECT_EQ(print(), "0 0 10 10");
+  KSCabPutBool(params.get(), "UserPreferredColors", true);
   KSCabPutDouble(params.get(), "BackgroundR", 1e39);
-  EXPECT_RAISES(kErrNumberOutOfRange, print());
+  EXPECT_EQ(print(), "0 0 10 10");
 }
 
 // Problems other than those of fonts, images and text objects are logged once a document, the
