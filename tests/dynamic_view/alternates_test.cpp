@@ -316,11 +316,11 @@ TEST_F(AlternatesTest, AMainFileThatIsNoFileSpecificationRaisesAndIsLogged) {
   EXPECT_EQ(logged.code, kErrBadFileSpec);
   EXPECT_TRUE(logged.text && logged.text->starts_with("HANDLER ") &&
               logged.text->ends_with("(err 0x20030038)\n"));
-  // A named resource that fails gives nothing, and so does one without /Type, though its type
-  // is still told.
+  // A named resource that fails gives nothing; a file specification without /Type but with
+  // embedded files opens as one.
   EXPECT_EQ(ReadResource(alt, "bad.css"), "");
   std::string mime;
-  EXPECT_EQ(ReadResource(alt, "plain.css", &mime), "");
+  EXPECT_EQ(ReadResource(alt, "plain.css", &mime), "p {}");
   EXPECT_EQ(mime, "text/css");
 }
 
