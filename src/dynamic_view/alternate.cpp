@@ -92,7 +92,11 @@ _t_PDAlt::_t_PDAlt(PDDoc doc, CosValue dict)
     name_ = TextFromPdfString(*name);
   }
   alt_params_ = entries.Get(K().alt_params);
-  if (alt_params_.IsNull()) alt_params_ = entries.Get(K().ap_params);
+  if (alt_params_.IsNull()) {
+    alt_params_ = entries.Get(K().ap_params);
+    // The older key is read, but a dictionary that still uses it is reported.
+    Expect(alt_params_.IsNull(), "CosNewNull() == mAltParams");
+  }
   if (alt_params_.IsDict()) name_tree_ = CosDict(alt_params_).Get(K().resources);
 }
 

@@ -83,7 +83,8 @@ KSStm OpenResourceData(CosValue resource, KSText name, KSText mime_type) {
   Expect(!resource.IsNull(), "CosObjValid(resObj)");
   const CosDict dict(resource);
   const std::optional<KSAtom> type = dict.FindName(K().type);
-  if (type == K().filespec) {
+  // A file specification may leave out its /Type; its embedded files still say what it is.
+  if (type == K().filespec || (!type && dict.Has(K().ef))) {
     return PDFileAttachmentOpenStream(attachments::CheckEmbeddedFile(dict));
   }
   if (type == K().xobject) {

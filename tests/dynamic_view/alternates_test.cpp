@@ -12,6 +12,8 @@
 #include "dynamic_view/resources.h"
 #include "io/files/path_name.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/thread.h"
 #include "values/text/text_ptr.h"
 #include "zolf/alternates.h"
 #include "zolf/attachments.h"
@@ -113,6 +115,13 @@ TEST_F(AlternatesTest, ADocumentWithoutAlternatesGetsTheCatalogEntryWithTheFirst
 }
 
 TEST_F(AlternatesTest, TheOlderFormKeepsItsArrayUnderAlternates) {
+  // Parameters found only under the older key are used, and the host's assert hook is told.
+  static std::vector<std::string> reports;
+  reports.clear();
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reports.emplace_back(expression);
+  };
+  const ScopeExit unhook([] { current_thread->globals->assert_hook = nullptr; });
   const PDDoc doc =
       Open(FlatPdf(1, "p", "/Alternates<</Type/Alternates/Alternates[4 0 R]>>",
                    {"<</Type/Alternate/Subtype/HTML/Name(old)/APParams<</Resources<</Names[(//"
@@ -125,6 +134,7 @@ TEST_F(AlternatesTest, TheOlderFormKeepsItsArrayUnderAlternates) {
   const PDAlt old = PDDocFindAlternateByName(doc, T("old").get(), &index);
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(index, 0);
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), "CosNewNull() == mAltParams"), 1);
   EXPECT_EQ(PDDocFindAlternateByName(doc, T("OLD").get(), nullptr), nullptr);
 
   // The resources under APParams are found, and the script's type is the one a page uses.
@@ -306,11 +316,11 @@ TEST_F(AlternatesTest, AMainFileThatIsNoFileSpecificationRaisesAndIsLogged) {
   EXPECT_EQ(logged.code, kErrBadFileSpec);
   EXPECT_TRUE(logged.text && logged.text->starts_with("HANDLER ") &&
               logged.text->ends_with("(err 0x20030038)\n"));
-  // A named resource that fails gives nothing, and so does one without /Type, though its type
-  // is still told.
+  // A named resource that fails gives nothing; a file specification without /Type but with
+  // embedded files opens as one.
   EXPECT_EQ(ReadResource(alt, "bad.css"), "");
   std::string mime;
-  EXPECT_EQ(ReadResource(alt, "plain.css", &mime), "");
+  EXPECT_EQ(ReadResource(alt, "plain.css", &mime), "p {}");
   EXPECT_EQ(mime, "text/css");
 }
 
