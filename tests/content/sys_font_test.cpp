@@ -493,6 +493,16 @@ TEST_F(ContentTest, SysFontNativeNames) {
   ASSERT_NE(vertical, nullptr);
   EXPECT_EQ(AttrsOf(vertical).wMode, 1);
   EXPECT_EQ(Name(AttrsOf(Find("DejaVuSans")).platformName), "");
+
+  // A record of the same face made outside the set is named the same way; a Latin face is not.
+  for (const char* name : {"IPAGothic", "DejaVuSans"}) {
+    const _t_PDSysFont& listed = *Find(name);
+    ASSERT_TRUE(listed.file) << name;
+    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(*listed.file), Intern("X"));
+    ASSERT_TRUE(record) << name;
+    EXPECT_EQ(Name(record->native_name), Name(listed.native_name)) << name;
+  }
+  EXPECT_NE(Find("IPAGothic")->native_name, KSAtomNull);
 }
 
 }  // namespace
