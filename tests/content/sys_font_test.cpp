@@ -15,6 +15,7 @@
 #include "support/failing_allocator.h"
 #include "support/library.h"
 #include "zolf/file_sys.h"
+#include "zolf/host_text.h"
 #include "zolf/memory.h"
 
 // These need the fonts of fonts-urw-base35, fonts-dejavu-core, fonts-noto-cjk and
@@ -360,23 +361,46 @@ TEST(SysFontPlatformData, IsNullWhenMemoryIsShort) {
   EXPECT_FALSE(made);
 }
 
-// A family name longer than the narrow record ends before a whole character, not inside one.
-TEST_F(ContentTest, SysFontPlatformDataCutsLongNamesAtACharacter) {
-  FontFile file;
-  file.names.postscript = "DejaVuSans";
-  file.names.family = "\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4";
-  file.technology = FontTechnology::kTrueType;
-  file.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Long"));
-  ASSERT_TRUE(record);
-  record->file = file;
-  PDSysFontPlatformData* data = PDSysFontAcquirePlatformData(record.get());
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(std::string(data->narrowRecord.faceName), std::string(file.names.family).substr(0, 30));
-  EXPECT_EQ(std::char_traits<char16_t>::length(
-                reinterpret_cast<const char16_t*>(data->wideRecord.faceName)),
-            11u);
-  PDSysFontReleasePlatformData(data);
+// The narrow record's face name is in the host encoding: code page 1252 unless the host chose
+// another, and at most 31 bytes.
+TEST_F(ContentTest, SysFontPlatformDataNamesTheFaceInTheHostEncoding) {
+  const struct {
+    const char* family;
+    KSHostEncoding encoding;
+    std::string narrow;
+    size_t wide_units;
+  } cases[] = {
+      {"Cr\u00E8me Sans", kKSEncodingWestern, "Cr\xE8me Sans", 10},
+      {"\u30B4\u30B7\u30C3\u30AF\u4F53", kKSEncodingJapanese,
+       "\x83\x53\x83\x56\x83\x62\x83\x4E\x91\xCC", 5},
+      {"\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4\u30B7\u30C3\u30AF\u4F53"
+       "\u30B4",
+       kKSEncodingJapanese, "", 16},
+  };
+  for (const auto& c : cases) {
+    FontFile file;
+    file.names.postscript = "DejaVuSans";
+    file.names.family = c.family;
+    file.technology = FontTechnology::kTrueType;
+    file.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Named"));
+    ASSERT_TRUE(record);
+    record->file = file;
+    PDSetHostEncoding(c.encoding, nullptr);
+    PDSysFontPlatformData* data = PDSysFontAcquirePlatformData(record.get());
+    PDSetHostEncoding(kKSEncodingWestern, nullptr);
+    ASSERT_NE(data, nullptr);
+    const std::string narrow = data->narrowRecord.faceName;
+    if (c.narrow.empty()) {
+      EXPECT_EQ(narrow.size(), 31u) << c.family;  // 16 characters need 32 bytes
+    } else {
+      EXPECT_EQ(narrow, c.narrow) << c.family;
+    }
+    EXPECT_EQ(std::char_traits<char16_t>::length(
+                  reinterpret_cast<const char16_t*>(data->wideRecord.faceName)),
+              c.wide_units);
+    PDSysFontReleasePlatformData(data);
+  }
 }
 
 TEST_F(ContentTest, SysFontOfAFace) {
@@ -469,6 +493,16 @@ TEST_F(ContentTest, SysFontNativeNames) {
   ASSERT_NE(vertical, nullptr);
   EXPECT_EQ(AttrsOf(vertical).wMode, 1);
   EXPECT_EQ(Name(AttrsOf(Find("DejaVuSans")).platformName), "");
+
+  // A record of the same face made outside the set is named the same way; a Latin face is not.
+  for (const char* name : {"IPAGothic", "DejaVuSans"}) {
+    const _t_PDSysFont& listed = *Find(name);
+    ASSERT_TRUE(listed.file) << name;
+    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(*listed.file), Intern("X"));
+    ASSERT_TRUE(record) << name;
+    EXPECT_EQ(Name(record->native_name), Name(listed.native_name)) << name;
+  }
+  EXPECT_NE(Find("IPAGothic")->native_name, KSAtomNull);
 }
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "values/text/text_ptr.h"
 #include "zolf/file_sys.h"
+#include "zolf/host_text.h"
+#include "zolf/text.h"
 
 namespace zolf {
 namespace {
@@ -487,11 +490,13 @@ void FillLogFonts(_t_PDSysFont& record, PDSysFontPlatformData& data) {
     if (c > 0xFFFF) continue;
     wide.faceName[units++] = static_cast<uint16_t>(c);
   }
+  // The narrow record is the wide one with its face name in the host encoding (code page 1252
+  // unless the host chose another), as a desktop host reads it.
   data.narrowRecord.head = data.wideRecord.head;
-  // The host's encoding is UTF-8; a name too long for the record ends before a whole character.
-  size_t bytes = std::min<size_t>(family.size(), sizeof data.narrowRecord.faceName - 1);
-  while (bytes > 0 && bytes < family.size() && (family[bytes] & 0xC0) == 0x80) --bytes;
-  std::memcpy(data.narrowRecord.faceName, family.data(), bytes);
+  const TextPtr face_name =
+      TextFromUtf16({reinterpret_cast<const char16_t*>(wide.faceName), units});
+  KSTextGetHostEncodedInto(face_name.get(), PDGetHostEncoding(), data.narrowRecord.faceName,
+                           sizeof data.narrowRecord.faceName);
   data.wideLogFont = &data.wideRecord;
   data.narrowLogFont = &data.narrowRecord;
 }

@@ -514,7 +514,13 @@ Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name) {
   const int32_t script = font->GetWritingScript();
   auto record =
       NewRecord(std::move(font), file, name, static_cast<uint32_t>(file.technology), 0, script);
-  if (record) record->file.reset();
+  if (!record) return record;
+  record->file.reset();
+  // A face outside the set is named in its own code page as the set's faces are.
+  if (const Face* face = record->face()) {
+    record->native_name =
+        NativeName({.script = script, .native_full_name = face->NativeFullName()});
+  }
   return record;
 }
 
