@@ -13,15 +13,23 @@ namespace {
 
 bool IsOwnIndex(CosValue index) { return index.AsDict().HasName(atoms::Name, atoms::PDX); }
 
+// Callers of the index setter have always seen the bare number of kErrBadParameter when a path
+// cannot be made into a file specification, whatever the reason.
+constexpr KSErrorCode kErrUnusableIndexPath = kErrBadParameter & 0xFFFF;
+
 CosValue MakeIndexSpec(PDDoc doc, std::string_view path) {
   const KSFileSys file_sys = KSGetDefaultFileSys();
   const PathName base = path.starts_with('/') ? PathName() : PathName::Of(PDDocGetFile(doc));
   const KSPathName relative_to = base.GetFileSys() == file_sys ? base.GetKSPathName() : nullptr;
-  const PathName index =
-      PathName::Create(file_sys, atoms::DIPathWithKSText, TextFromUtf8(path).get(), relative_to);
-  Require(index);
-  const CosValue spec = PDFileSpecNewFromKSPath(doc, file_sys, index.GetKSPathName(), relative_to);
-  Require(spec);
+  CosValue spec;
+  const KSErrorCode error = Try([&] {
+    const PathName index =
+        PathName::Create(file_sys, atoms::DIPathWithKSText, TextFromUtf8(path).get(), relative_to);
+    Require(index);
+    spec = PDFileSpecNewFromKSPath(doc, file_sys, index.GetKSPathName(), relative_to);
+    Require(spec);
+  });
+  Require(error == kNoError, kErrUnusableIndexPath);
   return spec;
 }
 

@@ -256,6 +256,10 @@ TEST_F(DocumentTest, AFileSpecificationLeadsBackToItsFile) {
   for (const char* path : {"old.pdx", "  index.pdx"}) PDDocSetSearchIndex(doc, path);
   PDDocGetSearchIndexPath(doc, name, sizeof name);
   EXPECT_STREQ(name, "index.pdx");
+  // A path that names no file is refused with the bare number, and the index stays.
+  EXPECT_RAISES(kErrBadParameter & 0xFFFF, PDDocSetSearchIndex(doc, "\xff\xfe"));
+  PDDocGetSearchIndexPath(doc, name, sizeof name);
+  EXPECT_STREQ(name, "index.pdx");
   PDDocSetSearchIndex(doc, nullptr);
   EXPECT_EQ(PDDocGetSearchIndexPath(doc, name, sizeof name), 0);
 }
