@@ -132,8 +132,11 @@ void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
     if (const CosValue value = dict.Get(atoms::HT)) state.halftone = AcquireHalftone(doc, value);
   });
   ReadEntry(state, [&] {
-    if (const CosValue value = dict.Get(atoms::HTP))
-      Require(CosArray(value).size() == 2, kErrBadArrayLength);
+    if (const CosValue value = dict.Get(atoms::HTP)) {
+      const CosArray phase = value;
+      Require(phase.size() == 2 && phase[0].IsInteger() && phase[1].IsInteger(),
+              kErrBadArrayLength);
+    }
   });
 
   ReadEntry(state, [&] { state.smoothness = FindInRange(dict, atoms::SM, 0, 1); });

@@ -255,6 +255,8 @@ TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
       {"/HT<</HalftoneType 5/Default" + by_colorant + ">>", kErrWrongOperandType},
       {"/HT<<>>", kErrBadHalftone},
       {"/Font[1 0]", kErrValueOutOfRange},
+      {"/HTP[1 2]"},
+      {"/HTP[1(a)]", kErrBadArrayLength},
   };
   for (const auto& [entries, fault] : cases) {
     SCOPED_TRACE(entries);
