@@ -260,6 +260,8 @@ KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsR
 }
 
 KSStm KSStmReencodeJPEG(KSStm source) {
+  // No source is no image to convert, which the caller hears of as a failed conversion.
+  Require(source != nullptr, kErrFileIO);
   Bytes data;
   {
     const StmPtr whole = StmPtr::Share(source);

@@ -57,7 +57,8 @@ struct KSDCTEncodeParamsRec {
 KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsRec* params);
 
 // Decodes a JPEG image and encodes it again, without subsampling, into a temporary file that goes
-// with the stream that reads it. Raises kErrFileIO for data that cannot be converted.
+// with the stream that reads it. Raises kErrFileIO for no source and for data that cannot be
+// converted.
 KSStm KSStmReencodeJPEG(KSStm source);
 
 enum KSJPXColorMethod : uint16_t { kKSJPXNone, kKSJPXEnumerated, kKSJPXProfile, kKSJPXVendor };

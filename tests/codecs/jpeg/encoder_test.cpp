@@ -514,6 +514,7 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
   };
   EXPECT_LT(MeanDifference(RefereesPixels(converted(image), source.size()), source), 3);
   EXPECT_RAISES(kErrFileIO, converted("not an image"));
+  EXPECT_RAISES(kErrFileIO, KSStmReencodeJPEG(nullptr));
   // What the decoder would read, but the conversion refuses: a quantiser of 0, and data that
   // ends before its end-of-image marker.
   std::string zero_quantiser = image;
