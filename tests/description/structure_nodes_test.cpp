@@ -132,8 +132,8 @@ TEST_F(StructureNodesTest, DescribesExpandedTextAndNamespaceByTheirKeys) {
     int32_t kid;
     const char* described;
   } cases[] = {
-      {0, "<</expanded_text () >>"},  // an E that is not a string, an empty ID
-      {1, "<</namespace () >>"},      // an NS that is not a namespace dictionary
+      {0, "<</expanded_text () /ID () >>"},  // an E that is not a string, an empty ID
+      {1, "<</namespace () >>"},             // an NS that is not a namespace dictionary
       {2, "<</namespace (http://ns.example/a) >>"},
       {3, "<</expanded_text (exp) /ID (x1) >>"},
       // Texts that are there but are no strings.
@@ -302,12 +302,11 @@ TEST_F(MarkedContentNodesTest, AFailedStepIsRecordedAndRaisedAgain) {
   description::CPDFErrorCollector errors;
   description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &errors);
   const CosDict element = CosDocGetObjByID(PDDocGetCosDoc(doc_), 7);
-  // A class entry that is no name, an identifier that is no string.
+  // A class entry that is no name.
   const struct {
     KSAtom key;
     const char* message;
-  } cases[] = {{atoms::C, "Error Adding Classes ('':'P'): "},
-               {atoms::ID, "Error Adding simple values ('':'P'): "}};
+  } cases[] = {{atoms::C, "Error Adding Classes ('':'P'): "}};
   for (const auto& c : cases) {
     element.Put(c.key, CosValue(CosNewInteger(PDDocGetCosDoc(doc_), false, 5)));
     const CPDFStructureElement paragraph(doc_, element);

@@ -383,8 +383,11 @@ void CPDFStructureElement::Describe(const CCosDict& description) const {
     text("expanded_text", atoms::E);
     text("replacement_text", atoms::ActualText);
     text("language", atoms::Lang);
-    // An empty identifier is none; one that is no string is a broken element, and raises.
-    if (PDSElementGetID(element_, nullptr) > 0) text("ID", atoms::ID);
+    // An identifier is described as the file gives it, empty or not; one that is no string is
+    // left out, so that the rest of the tree is still described.
+    if (const CosValue id = element.Get(atoms::ID); id.IsString()) {
+      description.PutText("ID", TextOf(id));
+    }
     // A namespace entry is described whatever it holds: the URI of a namespace dictionary, else
     // an empty string.
     if (const CosValue ns = element.Get(KSAtomFromString("NS")); !ns.IsNull()) {
