@@ -292,6 +292,34 @@ TEST_F(FontModel, TranslatesToUnicode) {
   EXPECT_RAISES(kErrBadParameter, PDFontXlateToScript(Font(2), kKSScriptKorean, AsBytes("A"), out));
 }
 
+TEST_F(FontModel, ScriptComesFromTheLanguageAndTranslationStaysWithinIt) {
+  const std::string differences = "/Encoding<</Differences[1/A]>>";
+  Open({kHelvetica + differences + Descriptor(32, "/Lang/ru") + ">>",
+        kHelvetica + differences + Descriptor(32, "/Lang/xy") + ">>",
+        kHelvetica + differences + Descriptor(32, "/Lang/el") + ">>",
+        Type0Font("/Identity-H", "Identity", kCIDFont), kHelvetica + ">>",
+        kHelvetica + differences + "/ToUnicode 7 0 R>>",
+        StreamObject(AsBytes("1 beginbfrange <01> <7f> <0001> endbfrange"))});
+  EXPECT_EQ(PDFontComputeScript(Font(1)), kKSScriptCyrillic);
+  EXPECT_EQ(PDFontComputeScript(Font(2)), kKSScriptUnknown);
+  EXPECT_EQ(PDFontGetScript(Font(2)), kKSScriptRoman);
+  EXPECT_EQ(PDFontComputeScript(Font(4)), kKSScriptUnknown);
+  EXPECT_EQ(PDFontGetScript(Font(4)), kKSScriptRoman);
+  EXPECT_EQ(PDFontGetScript(Font(5)), kKSScriptRoman);
+  EXPECT_EQ(PDFontGetScript(Font(6)), kScriptUnicode);
+  EXPECT_FALSE(PDFontIsRealized(Font(6)));
+
+  uint8_t out[8]{};
+  EXPECT_EQ(PDFontXlateToScript(Font(5), kScriptUnicode, AsBytes("Hi"), {}), 4);
+  EXPECT_EQ(PDFontXlateToScript(Font(3), kKSScriptGreek, AsBytes("abc"), {}), 0);
+  EXPECT_EQ(PDFontXlateToScript(Font(3), kKSScriptGreek, AsBytes("abc"), out), 3);
+  EXPECT_EQ(AsChars(ByteSpan(out, 3)), "abc");
+  EXPECT_RAISES(kErrBadParameter,
+                PDFontXlateToScript(Font(3), kKSScriptCyrillic, AsBytes("a"), out));
+  EXPECT_RAISES(kErrBadParameter,
+                PDFontXlateToScript(Font(3), kKSScriptUnknown, AsBytes("a"), out));
+}
+
 // A destination of one byte is a UTF-16 unit whose high byte the producer left out.
 TEST_F(FontModel, AOneByteToUnicodeValueIsAUnit) {
   Open({kHelvetica + "/ToUnicode 2 0 R>>",

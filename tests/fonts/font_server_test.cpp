@@ -302,6 +302,38 @@ TEST_F(FontServer, InstalledFontsServeByNameWhileLocalFontsAreOn) {
   EXPECT_TRUE(PDFontGetBinding(font)->font()->shadow_font());
 }
 
+// A family and style of another vendor is served by the standard font of its group as it stands,
+// and each binding of the thread gets a handle of its own.
+TEST_F(FontServer, AnAliasServesWithoutSynthesisAndHandlesAreNotReused) {
+  Open({"<</Subtype/TrueType/BaseFont/Arial,Bold>>"});
+  const PDFont font = Font(1);
+  EXPECT_EQ(UsedName(font), "NimbusSans-Bold");
+  const Ref<GXBoundFont> binding = PDFontGetBinding(font);
+  EXPECT_FALSE(binding->Has(kBindSynthesized));
+  EXPECT_FALSE(binding->Has(kBindFallback));
+  EXPECT_EQ(binding->choice().requested_style, 0);
+  const uint32_t first = PDFontRealize(font, false);
+  PDFontUnrealize(font);
+  const uint32_t second = PDFontRealize(font, false);
+  EXPECT_GT(second, first);
+  EXPECT_FALSE(GXFntSvrLookupFont(first));
+}
+
+// Underscores and digits would make the name pass for an instance of a multiple-master font; a
+// composite font of several descendants has no collection of its own to substitute for.
+TEST_F(FontServer, AFauxFontNameCannotPassForAnInstanceAndCollectionsMustAgree) {
+  Open({"<</Subtype/Type1/BaseFont/My_Font#202/FirstChar 65/LastChar 65/Widths[500]" +
+            Descriptor(32) + ">>",
+        "<</Subtype/Type0/BaseFont/Two/Encoding/UniJIS-UCS2-H/DescendantFonts[3 0 R 3 0 R]>>",
+        "<</Subtype/CIDFontType0/BaseFont/Absent/CIDSystemInfo<</Registry(" +
+            std::string(format_names::kRegistry) + ")/Ordering(Japan1)/Supplement 0>>" +
+            Descriptor(4) + ">>"});
+  EXPECT_EQ(PDFontGetBinding(Font(1))->font()->names().postscript, "My.FontC");
+  EXPECT_TRUE(PDFontGetBinding(Font(1))->Has(kBindSynthesized));
+  EXPECT_FALSE(PDFontGetBinding(Font(2))->Has(kBindComposite));
+  EXPECT_EQ(Logged(), Codes{0x20030070u});
+}
+
 TEST_F(FontServer, AMissingSymbolicFontDrawsBullets) {
   Open({"<</Subtype/TrueType/BaseFont/Absent/Widths[1]" + Descriptor(4) + ">>",
         "<</Subtype/TrueType/BaseFont/Absent>>"});

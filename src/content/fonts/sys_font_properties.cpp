@@ -31,16 +31,17 @@ KSAtom SubtypeOfAttrs(const PDEFontAttrs& attrs) {
 }
 
 // The caller's record gets as much as it has room for and keeps its own size.
-void CopyOut(const OSFontProperties& properties, OSFontProperties* out) {
+void CopyOut(OSFontProperties properties, OSFontProperties* out) {
   Require(out != nullptr, kErrBadParameter);
   const uint64_t size = out->size;
+  // Even a record too short for the whole size field keeps its own bytes of it.
+  properties.size = size;
   const size_t given = static_cast<size_t>(std::min<uint64_t>(size, sizeof properties));
   std::memcpy(out, &properties, given);
   if (size > sizeof properties) {
     std::memset(reinterpret_cast<uint8_t*>(out) + sizeof properties, 0,
                 static_cast<size_t>(size - sizeof properties));
   }
-  if (given >= sizeof size) out->size = size;
 }
 
 const _t_PDSysFont& SysFontOf(PDSysFont font) { return CheckedAs<_t_PDSysFont>(font); }

@@ -79,6 +79,12 @@ TEST_F(SysFontPropertiesTest, CallersRecordsGetWhatFits) {
   EXPECT_EQ(reinterpret_cast<OSFontProperties*>(small)->weight, 700);
   EXPECT_EQ(small[24], 0xAB);  // past the record's size
 
+  // A record shorter than its size field gets only its size back.
+  std::memset(small, 0xAB, sizeof small);
+  reinterpret_cast<OSFontProperties*>(small)->size = 4;
+  PDSysFontGetOSFontProperties(font, reinterpret_cast<OSFontProperties*>(small));
+  EXPECT_EQ(reinterpret_cast<OSFontProperties*>(small)->size, 4u);
+
   uint8_t large[64];
   std::memset(large, 0xAB, sizeof large);
   reinterpret_cast<OSFontProperties*>(large)->size = sizeof large;
