@@ -13,6 +13,7 @@
 #include "document/save/save.h"
 #include "graphics/model/color_converter.h"
 #include "io/streams/memory_streams.h"
+#include "marking/redaction/cleanup.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
 #include "runtime/atoms.h"
@@ -785,6 +786,48 @@ TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
   EXPECT_FALSE(CosStream(CosDocGetObjByID(doc->cos, 5)).Attributes().Has(atoms::Metadata));
   EXPECT_TRUE(CosStream(CosDocGetObjByID(doc->cos, 6)).Attributes().Has(atoms::Metadata));
   EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 8)).Has(atoms::Alt));
+}
+
+// Only the XObjects whose redacted area meets their own box count as redacted; without a box
+// that can be read, the area alone decides.
+TEST_F(RedactionTest, ReconcilingKeepsTheXObjectsWhoseBoxTheRedactedAreaMeets) {
+  const std::string form = "/Type/XObject/Subtype/Form/BBox";
+  PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[7 0 R]/Count 1>>",
+                    StreamObject(form + "[0 0 100 100]", ""), StreamObject(form + "[0 0 100]", ""),
+                    StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1", ""),
+                    StreamObject("/Type/XObject/Subtype/PS", ""),
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"}));
+  const auto regions = [](std::initializer_list<vexel::Rect> rects) {
+    redaction::RegionList list;
+    for (const vexel::Rect& rect : rects) {
+      list.emplace_back().outline = vexel::AreaPath::FromRect(rect);
+    }
+    return list;
+  };
+  const vexel::Rect inside{10, 10, 50, 50}, far{200, 200, 300, 300}, pixel{0.2, 0.2, 0.8, 0.8};
+  const struct {
+    const char* what;
+    int object;
+    std::vector<redaction::RegionList> drawings;
+    bool kept;
+  } cases[] = {
+      {"a form cut inside its box", 3, {regions({inside})}, true},
+      {"a form cut only beyond its box", 3, {regions({far})}, false},
+      {"a form changed at one drawing of two", 3, {regions({}), regions({far, inside})}, true},
+      {"a form never changed", 3, {regions({}), regions({})}, false},
+      {"a form with a short box", 4, {regions({far})}, true},
+      {"an image in its samples' space", 5, {regions({pixel})}, true},
+      {"an image cut beside its samples", 5, {regions({far})}, false},
+      {"another kind of XObject", 6, {regions({far})}, true},
+  };
+  for (const auto& c : cases) {
+    redaction::PassSettings settings;
+    const CosObj xobject = CosDocGetObjByID(doc->cos, c.object);
+    for (const redaction::RegionList& drawing : c.drawings)
+      settings.RecordDrawing(xobject, drawing);
+    EXPECT_EQ(redaction::ReconcileXObjects(settings).size(), c.kept ? 1u : 0u) << c.what;
+  }
 }
 
 // An image or a form that a region covers whole goes from the page, and the object the structure

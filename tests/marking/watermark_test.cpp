@@ -15,9 +15,11 @@
 #include "values/geometry/fixed.h"
 #include "values/text/text_ptr.h"
 #include "zolf/annot.h"
+#include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_forms.h"
+#include "zolf/content_images.h"
 #include "zolf/content_text.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -489,6 +491,45 @@ TEST_F(WatermarkTest, APosterOfAFormIsTheFormsOwnStream) {
   EXPECT_FALSE(PDAnnotSetNormalAppearance(annot, CosArray::New(cos).handle()));
   PDPageRelease(page);
   PDERelease(reinterpret_cast<PDEObject>(form));
+}
+
+// Another element is shown unscaled at the box's lower left, framed inside its own rectangle.
+TEST_F(WatermarkTest, APosterOfAnotherElementSitsAtTheLowerLeftInItsFrame) {
+  const CosDoc cos = doc_->cos;
+  PDEImageAttrs attrs{};
+  attrs.flags = kPDEImageAttrXObject;
+  attrs.width = 2;
+  attrs.height = 1;
+  attrs.bits_per_component = 8;
+  attrs.intent = 0xFFFFFFFF;
+  const PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
+  const uint8_t samples[] = {1, 2};
+  // Drawn 30 by 20 with its corner at (10, 10).
+  const KSFixedMatrix at = {30 * kKSFixedOne, 0, 0, 20 * kKSFixedOne, 10 * kKSFixedOne,
+                            10 * kKSFixedOne};
+  PDEImage image =
+      PDEImageCreate(&attrs, sizeof attrs, &at, 0, gray, nullptr, nullptr, nullptr, samples, 0);
+  PDERelease(reinterpret_cast<PDEObject>(gray));
+  const KSFixedRect box = Rect(100, 200, 250, 300);
+  const PosterBorder border = {0, 2};
+  const CosStream poster = PDCDPosterForm(cos, reinterpret_cast<PDEElement>(image), box, &border);
+  PDERelease(reinterpret_cast<PDEObject>(image));
+  ASSERT_TRUE(poster);
+  const auto numbers = [&](KSAtom key) {
+    const CosArray array = poster.FindArray(key);
+    std::vector<double> values(array.size());
+    EXPECT_TRUE(array.ReadNumbers(values));
+    return values;
+  };
+  EXPECT_EQ(numbers(atoms::BBox), (std::vector<double>{100, 200, 130, 220}));
+  EXPECT_EQ(numbers(atoms::Matrix), (std::vector<double>{1, 0, 0, 1, -100, -200}));
+  const Bytes bytes = poster.ReadAll();
+  const std::string content(bytes.begin(), bytes.end());
+  EXPECT_NE(content.find("101 201 28 18 re"), std::string::npos) << content;
+  EXPECT_NE(content.find("2 w"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 0 0 RG"), std::string::npos) << content;
+  // The frame is drawn over the image.
+  EXPECT_LT(content.find(" Do"), content.find(" S")) << content;
 }
 
 }  // namespace
