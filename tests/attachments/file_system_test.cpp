@@ -75,6 +75,11 @@ class FileAttachmentTest : public DocumentTest {
     KSStmClose(stm);
     return bytes;
   }
+  // The path of the file that the first annotation of the second page holds, found by its place.
+  static bool AcquireByPlace(PDDoc doc, KSFileSys* fs, KSPathName* path) {
+    PDFileAttachmentOpenParamsRec params = {sizeof params, nullptr, 0, 1, 0};
+    return PDDocAcquireEmbeddedFilePath(doc, &params, fs, path);
+  }
   // The path of `relative` against the document's root folder.
   static KSPathName PathAt(PDDoc doc, const char* relative) {
     KSFileSys fs = nullptr;
@@ -637,10 +642,9 @@ std::string ThreeFiles() {
 // document keeps it under that name: an annotation's file has no key to be found by.
 TEST_F(FileAttachmentTest, AFileIsFoundAgainByTheNameOfAPathMadeForIt) {
   const PDDoc doc = Open(ThreeFiles());
-  PDFileAttachmentOpenParamsRec params = {sizeof params, nullptr, 0, 1, 0};
   KSFileSys fs = nullptr;
   KSPathName by_place = nullptr;
-  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &by_place));
+  ASSERT_TRUE(AcquireByPlace(doc, &fs, &by_place));
   KSPathName by_name = PathAt(doc, "c.txt");
   EXPECT_TRUE(KSFileSysIsSamePath(fs, by_name, by_place));
   EXPECT_EQ(Contents(fs, by_name), "c");
@@ -656,7 +660,7 @@ TEST_F(FileAttachmentTest, AFileIsFoundAgainByTheNameOfAPathMadeForIt) {
   KSFileSysReleasePathName(fs, by_place);
 
   // Nor does a file whose page has gone.
-  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &by_place));
+  ASSERT_TRUE(AcquireByPlace(doc, &fs, &by_place));
   KSFileSysReleasePathName(fs, by_place);
   PDDocDeletePages(doc, 1, 1, nullptr, nullptr);
   by_name = PathAt(doc, "d.txt");
@@ -991,10 +995,9 @@ TEST_F(FileAttachmentTest, AMalformedFolderHasNoName) {
 // An annotation's file is shown by its own name, and where it sits.
 TEST_F(FileAttachmentTest, AnAnnotationsFileIsShownByItsNameAndPage) {
   const PDDoc doc = Open(ThreeFiles());
-  PDFileAttachmentOpenParamsRec params = {sizeof params, nullptr, 0, 1, 0};
   KSFileSys fs = nullptr;
   KSPathName path = nullptr;
-  ASSERT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, &fs, &path));
+  ASSERT_TRUE(AcquireByPlace(doc, &fs, &path));
   EXPECT_EQ(Text(fs, path, false), "c.txt");
   const std::string shown = Text(fs, path, true);
   EXPECT_EQ(shown.substr(0, 19), "c.txt on page 2 of ") << shown;

@@ -154,17 +154,7 @@ TEST_F(ExtGStateTest, FoldingStatesAndTheWayBack) {
 TEST_F(ExtGStateTest, FoldsAndTransitionsThatChangeNothingLeaveNoObjectBehind) {
   const PDDoc doc =
       OpenObjects({"<</TR/Identity>>", "<</TR2/Identity>>", "<</CA 0.5>>", "<</CA 0.7>>"});
-  const auto count_objects = [&] {
-    int32_t count = 0;
-    CosDocEnumIndirect(
-        doc->cos,
-        [](CosObj, CosObj, void* data) -> KSBool {
-          ++*static_cast<int32_t*>(data);
-          return true;
-        },
-        &count);
-    return count;
-  };
+  const auto count_objects = [&] { return IndirectObjectCount(doc->cos); };
   const int32_t before = count_objects();
   const OwnedState transfer = StateOf(doc, 4), stroke = StateOf(doc, 6), lighter = StateOf(doc, 7);
   const Ref<_t_PDEExtGState> folded = PDEExtGStateMergeDict(*transfer, Object(doc, 5), nullptr);

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "content/fixtures.h"
+#include "content/gray_image.h"
 #include "content/model/form.h"
 #include "runtime/atoms.h"
 #include "zolf/content_color_spaces.h"
@@ -228,21 +229,10 @@ class FormContentTest : public FormTest {
  protected:
   // A content of one image XObject made from two gray samples.
   static PDEContent ImageContent() {
-    PDEImageAttrs attrs{};
-    attrs.flags = kPDEImageAttrXObject;
-    attrs.width = 2;
-    attrs.height = 1;
-    attrs.bits_per_component = 8;
-    attrs.intent = 0xFFFFFFFF;
-    const PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
-    const uint8_t data[] = {1, 2};
-    const KSFixedMatrix matrix = {F(10), 0, 0, F(10), 0, 0};
-    const PDEImage image =
-        PDEImageCreate(&attrs, sizeof attrs, &matrix, 0, gray, nullptr, nullptr, nullptr, data, 0);
+    const PDEImage image = TwoSampleGrayImage({F(10), 0, 0, F(10), 0, 0});
     const PDEContent content = PDEContentCreate();
     PDEContentAddElem(content, 0, reinterpret_cast<PDEElement>(image));
     PDERelease(reinterpret_cast<PDEObject>(image));
-    PDERelease(reinterpret_cast<PDEObject>(gray));
     return content;
   }
 };

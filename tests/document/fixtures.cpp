@@ -78,6 +78,14 @@ LoggedError LoggedAt(PDDoc doc, int32_t index) {
   return entry;
 }
 
+int32_t IndirectObjectCount(CosDoc doc) {
+  int32_t count = 0;
+  CosDocEnumIndirect(
+      doc, [](CosObj, CosObj, void* n) -> KSBool { return ++*static_cast<int32_t*>(n) > 0; },
+      &count);
+  return count;
+}
+
 Strings Tags(PDDoc doc) {
   Strings tags;
   for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i) {

@@ -34,6 +34,8 @@ constexpr KSFixedRect Rect(int left, int bottom, int right, int top) {
 
 // The /Tag of each page; "?" for a page that has none.
 Strings Tags(PDDoc doc);
+// The number of indirect objects that `doc` holds.
+int32_t IndirectObjectCount(CosDoc doc);
 // Expects every /Count and /Parent to be right, and every page to know its number.
 void ExpectSoundTree(PDDoc doc);
 void InsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first = kPDAllPages,

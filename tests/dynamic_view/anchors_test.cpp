@@ -191,13 +191,7 @@ TEST_F(DocumentTest, AFailedSelectorLeavesTheStoredOneAsItWas) {
       "<</Selector<</StartStructElem 7 0 R/LeftOffset 1/BottomOffset 2>>>>",
   }));
   const PDPage page = PDDocAcquirePage(doc, 0);
-  const auto objects = [&] {
-    int count = 0;
-    CosDocEnumIndirect(
-        PDDocGetCosDoc(doc),
-        [](CosObj, CosObj, void* n) -> KSBool { return ++*static_cast<int*>(n) > 0; }, &count);
-    return count;
-  };
+  const auto objects = [&] { return IndirectObjectCount(PDDocGetCosDoc(doc)); };
   const int before = objects();
   EXPECT_RAISES(0x40010015, DVAnnotStructSelector(PDPageGetAnnot(page, 0)));
   DVStructSelector stored{};

@@ -526,6 +526,13 @@ class HtmlViewTest : public DocumentTest {
   ~HtmlViewTest() override {
     for (KSText name : names_) KSTextDestroy(name);
   }
+  // The page that a view of `doc` named `name` writes; the view is gone again.
+  std::string PageOfView(PDDoc doc, const char* name) {
+    PDDynamicView view = DVCreateView(doc, Name(name));
+    std::string page = ReadAll(DVOpenStream(view, nullptr));
+    DVDestroyView(view);
+    return page;
+  }
   std::vector<KSText> names_;
 };
 
@@ -568,11 +575,9 @@ TEST_F(HtmlViewTest, ARootWithoutItsTypeStillGivesThePage) {
   const std::string typed = "<</Type/StructTreeRoot/K";
   file.replace(file.find(typed), typed.size(), "<</K");
   PDDoc doc = Open(file);
-  PDDynamicView view = DVCreateView(doc, Name("untyped"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "untyped");
   EXPECT_NE(page.find(">Title &amp; more</h1>"), std::string::npos) << page;
   EXPECT_NE(page.find(">Body text.</p>"), std::string::npos) << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -583,12 +588,10 @@ TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
       file.find(lang), lang.size(),
       "/Lang(en-GB)/" + std::string(format_names::kFormKey) + "<</NeedAppearances true>>>>");
   PDDoc doc = Open(file);
-  PDDynamicView view = DVCreateView(doc, Name("no fields"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "no fields");
   EXPECT_NE(page.find(">Body text.</p>"), std::string::npos) << page;
   EXPECT_EQ(page.find("kestform"), std::string::npos) << page;
   EXPECT_TRUE(page.ends_with("</body>\n</html>\n")) << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -603,15 +606,13 @@ TEST_F(HtmlViewTest, TheFieldsOfAnUntaggedDocumentStillGetTheirForm) {
       "4 0 obj <</FT/Tx/T(a)/Type/Annot/Subtype/Widget/Rect[10 10 50 30]/P 3 0 R>> endobj\n"
       "trailer <</Root 1 0 R/Size 5/Info<</Title(Fields)>>>>\n%%EOF\n";
   PDDoc doc = Open(file);
-  PDDynamicView view = DVCreateView(doc, Name("untagged"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "untagged");
   // Without structure nothing is translated, but the form that holds the fields is there.
   const size_t form = page.find("<form class=\"main\" name=\"kestform\">");
   ASSERT_NE(form, std::string::npos) << page;
   EXPECT_LT(page.find("<body>"), form) << page;
   EXPECT_LT(form, page.find("</form>")) << page;
   EXPECT_LT(page.find("</form>"), page.find("</body>")) << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -626,14 +627,12 @@ TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
           "9 0 obj <</Type/StructElem/S/Div/P 6 0 R/K[9 0 R 6 0 R 8 0 R]>> endobj\n"
           "trailer <</Root 1 0 R/Size 10");
   PDDoc doc = Open(file);
-  PDDynamicView view = DVCreateView(doc, Name("again"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "again");
   const size_t first = page.find(">Body text.</p>");
   ASSERT_NE(first, std::string::npos) << page;
   EXPECT_EQ(page.find(">Body text.</p>", first + 1), std::string::npos) << page;
   EXPECT_NE(page.find("<div class=\"VRNL_E_Div\" id=\"VRNL_Obj_9\"></div>"), std::string::npos)
       << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -655,13 +654,11 @@ TEST_F(HtmlViewTest, AnElementWithoutItsOwnTagIsStillHandled) {
            "9 0 obj <</Type/StructElem/S/Form/P 6 0 R/Pg 3 0 R/K[10 0 R 3]>> endobj\n"
            "10 0 obj <</Type/StructElem/S/Root/P 9 0 R/Pg 3 0 R/K 2>> endobj\n"
            "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
-  PDDynamicView view = DVCreateView(doc, Name("joined"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "joined");
   EXPECT_NE(page.find("<span class=\"VRNL_E_Span\" id=\"VRNL_Obj_7\">Kept</span>"
                       "<form class=\"VRNL_E_Form\" id=\"VRNL_Obj_9\">InnerShown</form>"),
             std::string::npos)
       << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -732,15 +729,13 @@ TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
            "12 0 obj <</Length " +
            std::to_string(cmap.size()) + ">> stream\n" + cmap +
            "\nendstream endobj\ntrailer <</Root 1 0 R/Size 13>>\n%%EOF\n");
-  PDDynamicView view = DVCreateView(doc, Name("directions"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "directions");
   EXPECT_NE(page.find("id=\"VRNL_Obj_7\">One (two)</p>"), std::string::npos) << page;
   EXPECT_NE(page.find("id=\"VRNL_Obj_8\">No. 12 \xd7\x90\xd7\x91\xd7\x92</p>"), std::string::npos)
       << page;
   EXPECT_NE(page.find("id=\"VRNL_Obj_9\">(\xd7\x90\xd7\x91)</p>"), std::string::npos) << page;
   EXPECT_NE(page.find("dir=\"ltr\" id=\"VRNL_Obj_10\">Four</p>"), std::string::npos) << page;
   EXPECT_NE(page.find("id=\"VRNL_Obj_11\">\xdc\x90\xdc\x92</p>"), std::string::npos) << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -760,14 +755,12 @@ TEST_F(HtmlViewTest, AttributesAreReadAsTheirValuesText) {
            "10 0 obj <</Type/StructElem/S/TD/P 9 0 R/Pg 3 0 R/K 1"
            "/A<</O/Table/ColSpan 2.0/RowSpan( 3)>>>> endobj\n"
            "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
-  PDDynamicView view = DVCreateView(doc, Name("values"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "values");
   EXPECT_NE(page.find("<p class=\"VRNL_E_P\" dir=\"rtl\" id=\"VRNL_Obj_7\">x</p>"),
             std::string::npos)
       << page;
   EXPECT_NE(page.find("colspan=\"2\" id=\"VRNL_Obj_10\" rowspan=\"3\">y</td>"), std::string::npos)
       << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -784,14 +777,12 @@ TEST_F(HtmlViewTest, AnAddressWithoutAnExtensionIsNoPicture) {
                    "9 0 obj <</Type/Filespec/FS/URL/F( Pic.PNG )/AFRelationship/Alternative>> "
                    "endobj\n"
                    "trailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
-  PDDynamicView view = DVCreateView(doc, Name("addresses"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "addresses");
   EXPECT_EQ(page.find("images/png"), std::string::npos) << page;
   EXPECT_EQ(page.find("images/a.png."), std::string::npos) << page;
   EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_6\"><img src = \"images/Pic.PNG\"></p>"),
             std::string::npos)
       << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -843,8 +834,7 @@ TEST(ManifestLocatorTest, OnlyTheFirstFileSystemIsValid) {
 
 TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   PDDoc doc = Open(HintedReport());
-  PDDynamicView view = DVCreateView(doc, Name("hinted"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "hinted");
   EXPECT_NE(page.find("<h1 class=\"VRNL_E_H1 VRNL_Ref_P\" data-ref=\"VRNL_Obj_8\" "
                       "data-vrnl-baseline-font-size=\"14.5\" data-vrnl-fallback=\"plain\" "
                       "id=\"VRNL_Obj_7\">"),
@@ -854,7 +844,6 @@ TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_8\">"), std::string::npos);
   EXPECT_NE(page.find("<a class=\"VRNL_E_Link\" href=\"#VRNL_Obj_8\" id=\"VRNL_Obj_9\">"),
             std::string::npos);
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -873,8 +862,7 @@ TEST_F(HtmlViewTest, EmptyActualTextAndEmptyLangStillCount) {
                    "/ActualText(a<b)>> endobj\n"
                    "9 0 obj <</Type/StructElem/S/Span/P 6 0 R/Pg 3 0 R/K 2/ActualText()>> endobj\n"
                    "trailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
-  PDDynamicView view = DVCreateView(doc, Name("spans"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "spans");
   EXPECT_NE(page.find(">shown</span>"), std::string::npos) << page;
   // An empty Lang says the language is unknown, inside a paragraph in French.
   EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_6\" lang=\"fr\">"), std::string::npos);
@@ -882,7 +870,6 @@ TEST_F(HtmlViewTest, EmptyActualTextAndEmptyLangStillCount) {
   EXPECT_NE(page.find("id=\"VRNL_Obj_8\">a&lt;b</span>"), std::string::npos) << page;
   EXPECT_EQ(page.find("replaced"), std::string::npos) << page;
   EXPECT_EQ(page.find("decoration"), std::string::npos) << page;
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -919,8 +906,7 @@ TEST_F(HtmlViewTest, FormsFindTheirFieldsPagesAndLinksLogWhatIsNoAnnotation) {
   description::CPDFErrorCollector errors;
   description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc), &errors);
   const int32_t flags = PDDocGetFlags(doc);
-  PDDynamicView view = DVCreateView(doc, Name("form"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "form");
   EXPECT_NE(page.find("<form class=\"VRNL_E_Form\" id=\"VRNL_Obj_7\">"), std::string::npos) << page;
   EXPECT_NE(page.find("<a class=\"VRNL_E_Link\" id=\"VRNL_Obj_8\">"), std::string::npos);
   const PDPage first = PDDocAcquirePage(doc, 0);
@@ -944,7 +930,6 @@ TEST_F(HtmlViewTest, FormsFindTheirFieldsPagesAndLinksLogWhatIsNoAnnotation) {
   EXPECT_TRUE(errors.errors[0].Message().starts_with("Error outputting kid #1: '"))
       << errors.errors[0].Message();
   description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc), nullptr);
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 
@@ -1170,8 +1155,7 @@ TEST_F(HtmlViewTest, AFormulaOfItsOwnLineNeedsAParentTaggedFormula) {
 
 TEST_F(HtmlViewTest, DrawsOnePictureForEachPageThatContentMeets) {
   PDDoc doc = Open(DrawnReport());
-  PDDynamicView view = DVCreateView(doc, Name("drawn"));
-  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::string page = PageOfView(doc, "drawn");
   const std::vector<std::string> images = {
       "<img alt=\"Both\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
       "src=\"images/0.png\"/>",
@@ -1193,7 +1177,6 @@ TEST_F(HtmlViewTest, DrawsOnePictureForEachPageThatContentMeets) {
   EXPECT_EQ(page.find("Drawn one"), std::string::npos);
   EXPECT_EQ(page.find("Drawn two"), std::string::npos);
   EXPECT_NE(page.find("<div class=\"VRNL_E_P\""), std::string::npos);
-  DVDestroyView(view);
   PDDocClose(doc);
 }
 

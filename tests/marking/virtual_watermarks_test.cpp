@@ -110,14 +110,7 @@ TEST_F(VirtualWatermarksTest, PrintingPlacesCopiesPageByPageAndTakesThemAway) {
 // An annotation names its page: neither its copy nor the copy that prints brings that page along,
 // and after the job the document holds what it held before.
 TEST_F(VirtualWatermarksTest, AnAnnotationsPageStaysBehind) {
-  const auto objects = [](CosDoc doc) {
-    int32_t n = 0;
-    CosDocEnumIndirect(
-        doc,
-        [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<int32_t*>(count) > 0; },
-        &n);
-    return n;
-  };
+  const auto objects = IndirectObjectCount;
   PDPage page = PDDocAcquirePage(doc_, 1);
   CosDict(annot_).Put(atoms::P, CosValue(PDPageGetCosObj(page)));
   PDPageRelease(page);

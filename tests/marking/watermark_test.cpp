@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "content/gray_image.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "document/security/access.h"
@@ -227,15 +228,6 @@ TEST_F(WatermarkTest, ABackgroundComesFirstAndAWatermarkLast) {
   PDPageRelease(page);
 }
 
-int32_t IndirectObjects(CosDoc doc) {
-  int32_t n = 0;
-  CosDocEnumIndirect(
-      doc,
-      [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<int32_t*>(count) > 0; },
-      &n);
-  return n;
-}
-
 TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   struct Calls {
     std::vector<std::string> seen;
@@ -247,7 +239,7 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   procs.endOperation = [](void* d) {
     auto& c = *static_cast<Calls*>(d);
     c.seen.push_back("end");
-    c.objects_at_end = IndirectObjects(c.doc);
+    c.objects_at_end = IndirectObjectCount(c.doc);
   };
   procs.setDuration = [](int32_t n, void* d) {
     static_cast<Calls*>(d)->seen.push_back("d" + std::to_string(n));
@@ -259,12 +251,12 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   params.progressMonitor = &procs;
   params.progressClientData = &calls;
   params.cancelProc = [](void*) -> KSBool { return true; };
-  const int32_t before = IndirectObjects(doc_->cos);
+  const int32_t before = IndirectObjectCount(doc_->cos);
   WatermarkTextParams text = Text("DRAFT");
   PDDocAddWatermarkFromText(doc_, &text, &params);
   EXPECT_EQ(Marks(), "11111");
   EXPECT_TRUE(calls.seen.empty());
-  EXPECT_EQ(IndirectObjects(doc_->cos), before);  // not even the font
+  EXPECT_EQ(IndirectObjectCount(doc_->cos), before);  // not even the font
 
   params.cancelProc = nullptr;
   params.lastPage = 4;
@@ -274,7 +266,7 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   EXPECT_EQ(calls.seen,
             (std::vector<std::string>{"begin", "d6", "0", "1", "2", "3", "4", "5", "6", "end"}));
   // The work ends once the font that it made is finished in the document.
-  EXPECT_EQ(calls.objects_at_end, IndirectObjects(doc_->cos));
+  EXPECT_EQ(calls.objects_at_end, IndirectObjectCount(doc_->cos));
 
   // A source page without content makes no form: the progress still counts the form's step.
   calls.seen.clear();
@@ -496,20 +488,9 @@ TEST_F(WatermarkTest, APosterOfAFormIsTheFormsOwnStream) {
 // Another element is shown unscaled at the box's lower left, framed inside its own rectangle.
 TEST_F(WatermarkTest, APosterOfAnotherElementSitsAtTheLowerLeftInItsFrame) {
   const CosDoc cos = doc_->cos;
-  PDEImageAttrs attrs{};
-  attrs.flags = kPDEImageAttrXObject;
-  attrs.width = 2;
-  attrs.height = 1;
-  attrs.bits_per_component = 8;
-  attrs.intent = 0xFFFFFFFF;
-  const PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
-  const uint8_t samples[] = {1, 2};
   // Drawn 30 by 20 with its corner at (10, 10).
-  const KSFixedMatrix at = {30 * kKSFixedOne, 0, 0, 20 * kKSFixedOne, 10 * kKSFixedOne,
-                            10 * kKSFixedOne};
-  PDEImage image =
-      PDEImageCreate(&attrs, sizeof attrs, &at, 0, gray, nullptr, nullptr, nullptr, samples, 0);
-  PDERelease(reinterpret_cast<PDEObject>(gray));
+  PDEImage image = TwoSampleGrayImage(
+      {30 * kKSFixedOne, 0, 0, 20 * kKSFixedOne, 10 * kKSFixedOne, 10 * kKSFixedOne});
   const KSFixedRect box = Rect(100, 200, 250, 300);
   const PosterBorder border = {0, 2};
   const CosStream poster = PDCDPosterForm(cos, reinterpret_cast<PDEElement>(image), box, &border);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <regex>
+#include <span>
 #include <string>
 #include <tuple>
 
@@ -75,6 +76,25 @@ struct Job : PostScriptJob {
 };
 
 Job& JobOf(PDPrintParams* params) { return *static_cast<Job*>(params->clientData); }
+
+// A plate record of its whole size for the ink named.
+PDSeparationPlate PlateOf(const char* colorant) {
+  return {.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(colorant)};
+}
+
+// A separation record of `plates`, which must outlive it.
+PDSeparationSpec SpecOf(std::span<PDSeparationPlate*> plates) {
+  return {.size = sizeof(PDSeparationSpec),
+          .plateCount = static_cast<uint32_t>(plates.size()),
+          .plates = plates.data()};
+}
+
+// Has the device separate the plates of `spec` and trap as `trapping` says.
+void SeparateOnDevice(Job& job, PDSeparationSpec& spec, uint32_t trapping) {
+  job.settings.separationsInRIP = 1;
+  job.settings.trappingMode = trapping;
+  job.params.separation = &spec;
+}
 
 // The PostScript that the export writes for the document with a printer description file and an
 // input slot chosen in it; the slot's text is given up.
@@ -1747,18 +1767,13 @@ TEST(SpotInks, CompositeInksAndSeparationPlatesFillTheInkList) {
   EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(InkAt(*job, 4), "Trapping"), "Type"),
             "OpaqueIgnore");
 
-  PDSeparationPlate gold{};
-  gold.size = sizeof gold;
-  gold.Colorant = KSAtomFromString("Gold");
+  PDSeparationPlate gold = PlateOf("Gold");
   gold.EmitState = 1;
   gold.Frequency = -1;
   gold.Angle = -1;
   gold.Density = 0;
   PDSeparationPlate* plates[] = {&gold};
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = 1;
-  spec.plates = plates;
+  PDSeparationSpec spec = SpecOf(plates);
   print::SetSeparations(*job, "InRIP", false, true, &spec);
   EXPECT_EQ(vexel::PrintGetString(color, "SeparationMode"), "InRIP");
   ASSERT_EQ(InkList(*job).items.size(), 6u);
@@ -1777,15 +1792,10 @@ TEST(SpotInks, SeparationSpacesJoinTheInkListOnce) {
   const auto gold = vexel::ColorSpace::Separation("Gold", cmyk, tint);
   const auto again = vexel::ColorSpace::Separation("Gold", cmyk, tint);
   ASSERT_TRUE(gold && again);
-  PDSeparationPlate plate{};
-  plate.size = sizeof plate;
-  plate.Colorant = KSAtomFromString("Copper");
+  PDSeparationPlate plate = PlateOf("Copper");
   plate.Alias = KSAtomFromString("Gold");
   PDSeparationPlate* plates[] = {&plate};
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = 1;
-  spec.plates = plates;
+  PDSeparationSpec spec = SpecOf(plates);
 
   print::AddSpotInk(*job, gold, &spec);
   ASSERT_EQ(InkList(*job).items.size(), before + 1);
@@ -2064,12 +2074,10 @@ TEST_F(DocumentTest, APageThatKeepsItsMediaPrintsItsMediaBox) {
 struct GoldPlates {
   GoldPlates() {
     for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
-      plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
+      plates.push_back(PlateOf(ink));
     }
     for (PDSeparationPlate& plate : plates) pointers.push_back(&plate);
-    spec.size = sizeof spec;
-    spec.plateCount = static_cast<uint32_t>(plates.size());
-    spec.plates = pointers.data();
+    spec = SpecOf(pointers);
   }
   GoldPlates(const GoldPlates&) = delete;
   GoldPlates& operator=(const GoldPlates&) = delete;
@@ -2096,9 +2104,7 @@ TEST_F(DocumentTest, InRipSeparationsLeaveOutThePlatesAPageDoesNotUse) {
   PDSeparationSpec& spec = record.spec;
   const auto page_setups = [&] {
     Job job(doc);
-    job.settings.separationsInRIP = 1;
-    job.settings.trappingMode = 1;
-    job.params.separation = &spec;
+    SeparateOnDevice(job, spec, 1);
     EXPECT_EQ(job.Run(), 2);
     std::vector<std::string> setups;
     for (size_t at = job.output.find("%%BeginPageSetup"); at != std::string::npos;
@@ -2142,11 +2148,8 @@ TEST_F(DocumentTest, InRipSeparationsKeepTheProcessPlatesOfDeviceIndependentColo
                     StreamObject("", "/L cs 50 20 20 sc 0 0 50 50 re f"),
                     StreamObject("", "0 g 0 0 50 50 re f")}));
   GoldPlates record;
-  PDSeparationSpec& spec = record.spec;
   Job job(doc);
-  job.settings.separationsInRIP = 1;
-  job.settings.trappingMode = 1;
-  job.params.separation = &spec;
+  SeparateOnDevice(job, record.spec, 1);
   EXPECT_EQ(job.Run(), 2);
   const std::string& ps = job.output;
   const size_t second = ps.find("%%Page: 2");
@@ -2168,21 +2171,15 @@ TEST_F(DocumentTest, AnAliasedInkPrintsOnItsAliasesPlate) {
                           "/S[/Separation/Silver/DeviceCMYK " +
                           tint + "]>>>>",
                       "/G cs 1 scn 0 0 50 50 re f /S cs 0.5 scn 50 0 50 50 re f"));
-  PDSeparationPlate gold{.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString("Gold")};
+  PDSeparationPlate gold = PlateOf("Gold");
   gold.Alias = KSAtomFromString("Silver");
-  PDSeparationPlate silver{.size = sizeof(PDSeparationPlate),
-                           .Colorant = KSAtomFromString("Silver")};
+  PDSeparationPlate silver = PlateOf("Silver");
   silver.Alias = KSAtomNull;
   PDSeparationPlate* plates[] = {&gold, &silver};
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = 2;
-  spec.plates = plates;
+  PDSeparationSpec spec = SpecOf(plates);
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
-  job.settings.separationsInRIP = 1;
-  job.settings.trappingMode = 1;
-  job.params.separation = &spec;
+  SeparateOnDevice(job, spec, 1);
   job.Run();
   const std::string& ps = job.output;
   EXPECT_NE(ps.find("/SeparationColorNames [/Silver ]"), std::string::npos);
@@ -2197,18 +2194,13 @@ TEST_F(DocumentTest, AnAliasedInkPrintsOnItsAliasesPlate) {
 // job separated on the host only asks for trapping, and a composite job says nothing of either.
 TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   const PDDoc doc = Open(TwoPages());
-  PDSeparationPlate gold{};
-  gold.size = sizeof gold;
-  gold.Colorant = KSAtomFromString("Pale Gold");
+  PDSeparationPlate gold = PlateOf("Pale Gold");
   gold.Frequency = 100;
   gold.Angle = 30;
   gold.Sequence = 5;
   gold.Density = 0.3f;
   PDSeparationPlate* plates[] = {&gold};
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = 1;
-  spec.plates = plates;
+  PDSeparationSpec spec = SpecOf(plates);
   const auto run = [&](bool in_rip, uint32_t trapping, bool separate = true) {
     Job job(doc);
     job.settings.separationsInRIP = in_rip;
@@ -2247,10 +2239,8 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   EXPECT_NE(host.find("/Trapping true"), std::string::npos);
   // A tiled job neither separates nor traps.
   Job tiled(doc);
-  tiled.settings.separationsInRIP = 1;
-  tiled.settings.trappingMode = 4;
+  SeparateOnDevice(tiled, spec, 4);
   tiled.settings.tilingMode = 1;
-  tiled.params.separation = &spec;
   tiled.Run();
   EXPECT_EQ(tiled.output.find("/Separations true"), std::string::npos);
   EXPECT_EQ(tiled.output.find("/Trapping true"), std::string::npos);
@@ -2259,9 +2249,7 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   EXPECT_EQ(composite.find("/Separations true"), std::string::npos);
   EXPECT_EQ(composite.find("settrapzone"), std::string::npos);
   Job big(doc);
-  big.settings.separationsInRIP = 1;
-  big.settings.trappingMode = 0x8000;
-  big.params.separation = &spec;
+  SeparateOnDevice(big, spec, 0x8000);
   EXPECT_EQ(Try([&] { big.Run(); }), kErrNumberOutOfRange);
 }
 
@@ -2269,9 +2257,7 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
 // they do for spot plates.
 TEST_F(DocumentTest, InRipProcessPlatesKeepTheirScreensAndTrapping) {
   const PDDoc doc = Open(TwoPages());
-  PDSeparationPlate cyan{};
-  cyan.size = sizeof cyan;
-  cyan.Colorant = KSAtomFromString("Cyan");
+  PDSeparationPlate cyan = PlateOf("Cyan");
   cyan.Frequency = 133;
   cyan.Angle = 15;
   cyan.Sequence = 2;
@@ -2285,14 +2271,9 @@ TEST_F(DocumentTest, InRipProcessPlatesKeepTheirScreensAndTrapping) {
   black.Density = 1.7f;
   black.InkType = 3;
   PDSeparationPlate* plates[] = {&cyan, &black};
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = 2;
-  spec.plates = plates;
+  PDSeparationSpec spec = SpecOf(plates);
   Job job(doc);
-  job.settings.separationsInRIP = 1;
-  job.settings.trappingMode = 4;
-  job.params.separation = &spec;
+  SeparateOnDevice(job, spec, 4);
   EXPECT_EQ(job.Run(), 2);
   const std::string& out = job.output;
   const auto has = [&](std::string_view text) { return out.find(text) != std::string::npos; };
@@ -2766,15 +2747,11 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
   const char* inks[] = {"Cyan", "Magenta", "Blue Spot"};
   PDSeparationPlate* pointers[3];
   for (int i = 0; i < 3; ++i) {
-    plates[i].size = sizeof plates[i];
-    plates[i].Colorant = KSAtomFromString(inks[i]);
+    plates[i] = PlateOf(inks[i]);
     plates[i].EmitState = i == 1 ? 1 : 0;
     pointers[i] = &plates[i];
   }
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = 3;
-  spec.plates = pointers;
+  PDSeparationSpec spec = SpecOf(pointers);
   Job job(doc);
   job.params.separation = &spec;
   EXPECT_EQ(job.Run(), 2);
@@ -2810,10 +2787,7 @@ TEST_F(DocumentTest, SeparationRecordsAreReadUpToTheirSizes) {
     plates[i].EmitState = 1;
     pointers[i] = &plates[i];
   }
-  PDSeparationSpec spec{};
-  spec.size = sizeof spec;
-  spec.plateCount = 2;
-  spec.plates = pointers;
+  PDSeparationSpec spec = SpecOf(pointers);
   Job job(doc);
   job.params.separation = &spec;
   EXPECT_EQ(job.Run(), 2);

@@ -303,6 +303,14 @@ TEST(ZipPackage, ResolvesReferencesFromAFile) {
 namespace zolf::pkg::zip {
 namespace {
 
+// Gives a.txt of the package at `path` the Mac type "KEEP", in an update in place.
+void KeepMacTypeOfA(const std::string& path, ExpatXMLParser& parser) {
+  auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+  package->BeginUpdateInPlace();
+  package->GetFile("a.txt", true)->SetProperty(kPropMacType, "KEEP");
+  package->CommitUpdate();
+}
+
 TEST(PackageProperties, EntryKeysLiveInThePropertiesPartAndArchiveKeysInTheArchive) {
   TempFolder folder;
   const std::string path = folder / "p.zip";
@@ -354,12 +362,7 @@ TEST(PackageProperties, ACancelledUpdateKeepsThePropertiesThatThePartHolds) {
   const std::string path = folder / "p.zip";
   WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", "a", 0}, {"b.txt", "b", 0}});
   ExpatXMLParser parser;
-  {
-    auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
-    package->BeginUpdateInPlace();
-    package->GetFile("a.txt", true)->SetProperty(kPropMacType, "KEEP");
-    package->CommitUpdate();
-  }
+  KeepMacTypeOfA(path, parser);
   auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
   package->BeginUpdateInPlace();
   package->GetFile("b.txt", true)->SetProperty(kPropMacType, "DROP");
@@ -381,12 +384,7 @@ TEST(PackageProperties, AnUpdateThatLeavesPropertiesAloneKeepsThem) {
   const std::string path = folder / "p.zip";
   WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", "a", 0}});
   ExpatXMLParser parser;
-  {
-    auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
-    package->BeginUpdateInPlace();
-    package->GetFile("a.txt", true)->SetProperty(kPropMacType, "KEEP");
-    package->CommitUpdate();
-  }
+  KeepMacTypeOfA(path, parser);
   {
     auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
     package->BeginUpdateInPlace();

@@ -351,11 +351,17 @@ TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
   }
 }
 
+// Resources of a half-transparent state G and a Type 3 font T of one glyph, "a", whose procedure
+// is object 1.
+std::string HalfAlphaType3(const std::string& box, const std::string& matrix, int width) {
+  return "/ExtGState<</G<</ca .5>>>>/Font<</T<</Type/Font/Subtype/Type3/FontBBox[" + box +
+         "]/FontMatrix[" + matrix + "]/FirstChar 97/LastChar 97/Widths[" + std::to_string(width) +
+         "]/Encoding<</Differences[97/a]>>/CharProcs<</a 1 0 R>>>>>>";
+}
+
 TEST_F(Text, Type3GlyphsOfOneStringKnockEachOtherOut) {
   MakePage("/G gs BT /T 100 Tf 0 10 Td [(a) 250 (a)] TJ ET",
-           "/ExtGState<</G<</ca .5>>>>/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 500 700]"
-           "/FontMatrix[.001 0 0 .001 0 0]/FirstChar 97/LastChar 97/Widths[500]"
-           "/Encoding<</Differences[97/a]>>/CharProcs<</a 1 0 R>>>>>>",
+           HalfAlphaType3("0 0 500 700", ".001 0 0 .001 0 0", 500),
            {Stream("", "500 0 0 0 500 700 d1 0 0 500 700 re f")});
   EXPECT_EQ(Draw(), 0);
   EXPECT_EQ(ColorsAt({{10, 50}, {35, 50}, {60, 50}}), "222 222 222");
@@ -365,9 +371,7 @@ TEST_F(Text, Type3GlyphsOfOneStringKnockEachOtherOut) {
 // says: readers at large show the parts of a glyph that lie outside the box.
 TEST_F(Text, TransparentGlyphsShowBeyondTheirFontsBox) {
   MakePage("/G gs BT /T 20 Tf 80 80 Td (a) Tj (a) Tj ET",
-           "/ExtGState<</G<</ca .5>>>>/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]"
-           "/FontMatrix[.1 0 0 .1 0 0]/FirstChar 97/LastChar 97/Widths[20]"
-           "/Encoding<</Differences[97/a]>>/CharProcs<</a 1 0 R>>>>>>",
+           HalfAlphaType3("0 0 10 10", ".1 0 0 .1 0 0", 20),
            {Stream("", "20 0 d0 -30 -30 10 10 re f")});
   EXPECT_EQ(Draw(), 0);
   EXPECT_EQ(ColorsAt({{30, 30}, {70, 30}, {50, 50}}), "222 222 444");
