@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/thread.h"
 #include "support/failing_allocator.h"
 #include "support/library.h"
 #include "values/text/text_entries.h"
@@ -141,6 +142,32 @@ TEST(TextExports, Replacing) {
   KSTextReplaceBadChars(zeroed.get(), "/", '\0');
   EXPECT_EQ(KSTextGetUnicodeByteLength(zeroed.get()), 6);
   EXPECT_EQ(KSTextGetUnicode(zeroed.get())[2], u'b');
+}
+
+// A missing text is told to the assert hook by its name before it raises, and so is each pair of a
+// bad-character list that is out of order, which is used all the same.
+TEST(TextExports, MissingArgumentsAndListsOutOfOrderAreReported) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const Text text = FromUtf8("a/b:c");
+  const KSErrorCode codes[] = {
+      Try([&] { KSTextCatMany(nullptr, text.get(), nullptr); }),
+      Try([&] { KSTextReplace(nullptr, text.get(), nullptr); }),
+      Try([&] { KSTextReplace(text.get(), nullptr, nullptr); }),
+      Try([&] { KSTextReplaceBadChars(nullptr, "/", '_'); }),
+      Try([&] { KSTextReplaceBadChars(text.get(), nullptr, '_'); }),
+      Try([&] { KSTextFilter(nullptr, kKSTextFilterUpperCase); }),
+      Try([&] { KSTextRaiseAsError(2, nullptr); }),
+  };
+  KSTextReplaceBadChars(text.get(), "/;:", '_');
+  current_thread->globals->assert_hook = nullptr;
+  for (const KSErrorCode code : codes) EXPECT_EQ(code, kErrBadParameter);
+  const char* const disorder = "pszBadCharList[i - 1] < pszBadCharList[i]";
+  EXPECT_EQ(heard, (std::vector<std::string>{"toStr", "src", "toReplace", "str", "pszBadCharList",
+                                             "text", "text", disorder}));
+  EXPECT_EQ(Utf8(text.get()), "a_b:c");
 }
 
 TEST(TextExports, Filters) {

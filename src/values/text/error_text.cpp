@@ -3,6 +3,7 @@
 #include "runtime/error_messages.h"
 #include "runtime/slots.h"
 #include "values/encoding/unicode.h"
+#include "values/text/text_argument.h"
 #include "values/text/text_entries.h"
 #include "values/text/text_ptr.h"
 #include "values/text/text_record.h"
@@ -18,7 +19,7 @@ struct RaisedMessages {
 };
 
 KSErrorCode CodeForMessage(uint16_t severity, TextPtr text) {
-  const String& message = Checked(text.get()).Encoded(host_encoding_hook());
+  const String& message = Asserted(text.get(), "text").Encoded(host_encoding_hook());
   KSErrorCode& code = ThreadSlot<RaisedMessages>().codes[{severity, message}];
   if (code == kNoError) code = KSRegisterErrorString(severity, message.c_str());
   return code;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "values/c_strings.h"
+#include "values/text/text_argument.h"
 #include "values/text/text_ptr.h"
 #include "values/text/text_record.h"
 
@@ -34,6 +35,15 @@ bool IsListed(int value, std::string_view list) {
   return false;
 }
 
+// A list out of order still serves, as far as its order goes; each pair out of order is told.
+void ReportDisorder(std::string_view list) {
+  for (size_t at = 1; at < list.size(); ++at) {
+    if (static_cast<signed char>(list[at - 1]) >= static_cast<signed char>(list[at])) {
+      KSAssertFailed(__FILE__, __LINE__, "pszBadCharList[i - 1] < pszBadCharList[i]");
+    }
+  }
+}
+
 template <class Char>
 void ReplaceListed(BasicString<Char>& text, std::string_view list, char replacement) {
   for (Char& c : text) {
@@ -59,15 +69,15 @@ void KSTextCatMany(KSText to, ...) {
   va_start(texts, to);
   Guard([&] {
     const ScopeExit end([&] { va_end(texts); });
-    Require(to);
+    Asserted(to, "toStr");
     while (const KSText next = va_arg(texts, KSText)) KSTextCat(to, next);
   });
 }
 
 void KSTextReplace(KSText text, KSText to_replace, KSText replacement) {
   Guard([&] {
-    const std::u16string_view units = Utf16Of(text);
-    const std::u16string_view pattern = Utf16Of(to_replace);
+    const std::u16string_view units = Asserted(text, "src").Unicode();
+    const std::u16string_view pattern = Asserted(to_replace, "toReplace").Unicode();
     if (pattern.empty()) return;
     const std::u16string_view with = replacement ? Utf16Of(replacement) : u"";
     if (with.size() > pattern.size() && units.find(pattern) == units.npos) return;
@@ -84,7 +94,9 @@ void KSTextReplaceASCII(KSText text, const char* to_replace, KSText replacement)
 
 void KSTextReplaceBadChars(KSText text, const char* bad_chars, char replacement) {
   Guard([&] {
-    Require(text && bad_chars);
+    Asserted(text, "str");
+    Asserted(bad_chars, "pszBadCharList");
+    ReportDisorder(bad_chars);
     if (text->encoded) ReplaceListed(*text->encoded, bad_chars, replacement);
     if (text->unicode) ReplaceListed(*text->unicode, bad_chars, replacement);
   });

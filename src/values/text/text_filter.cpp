@@ -3,7 +3,7 @@
 #include "values/c_strings.h"
 #include "values/encoding/char_class.h"
 #include "values/encoding/char_maps.h"
-#include "values/text/text_record.h"
+#include "values/text/text_argument.h"
 
 using namespace zolf;
 
@@ -109,7 +109,7 @@ void Filter(_t_KSTextRec& text, KSTextFilterKind kind) {
 // held, where swallowing the failure would hand back a text left as it was, or half rewritten, as
 // if it were done.
 void KSTextFilter(KSText text, KSTextFilterKind kind) {
-  Guard([&] { Filter(Checked(text), kind); });
+  Guard([&] { Filter(Asserted(text, "text"), kind); });
 }
 
 void KSTextNormalizeEndOfLine(KSText text) { KSTextFilter(text, kKSTextFilterLineEndings); }
