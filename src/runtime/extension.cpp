@@ -15,7 +15,10 @@ Immortal<_t_KSExtension> host;
 Immortal<List<_t_KSExtension>> plug_ins;
 
 void Unload(_t_KSExtension& plug_in) {
-  if (const auto unload = std::exchange(plug_in.phases.unload, nullptr)) Try(unload);
+  if (const auto unload = std::exchange(plug_in.phases.unload, nullptr)) {
+    // What the plug-in's own stop raises does not keep it loaded, but it is logged.
+    if (const KSErrorCode code = Try(unload)) LogHandledError(code, __FILE__, __LINE__);
+  }
   plug_in.unloaded = true;
   HFTServersRemoveOwner(&plug_in);
   PINotifyRemoveOwner(&plug_in);
@@ -42,6 +45,7 @@ void RunPhase(const KSExtensionPhaseProcs& observer, _t_KSExtension& plug_in, in
     body();
   });
   if (!code) return;
+  LogHandledError(code, __FILE__, __LINE__);
   if (observer.error) Try([&] { observer.error(&plug_in, phase, code, observer.clientData); });
   Unload(plug_in);
 }

@@ -71,6 +71,18 @@ TEST_F(PlugIns, GoThroughAllPhasesInOrder) {
                        "The plug-in failed to initialize.", "4 alpha.ppi", "4 zolfpi.ppi"}));
 }
 
+// Each plug-in that fails a phase leaves a handler line with its code on the standard error stream.
+TEST_F(PlugIns, LogEachFailedPhase) {
+  testing::internal::CaptureStderr();
+  test::RestartLibrary(Record());
+  test::StopLibrary();
+  const std::string logged = testing::internal::GetCapturedStderr();
+  for (const char* code : {"(err 0x400b0005)\n", "(err 0x400b0008)\n", "(err 0x400b0004)\n"}) {
+    EXPECT_NE(logged.find(std::string("extension.cpp line ")), std::string::npos) << logged;
+    EXPECT_NE(logged.find(code), std::string::npos) << code << logged;
+  }
+}
+
 // A plug-in that refuses its entry point may have left code of its own running.
 TEST_F(PlugIns, KeepTheFileOfOneThatRefusesItsEntryPoint) {
   const std::string file = platform::ExecutableFolder() + "/plug_ins/refusing.ppi";
