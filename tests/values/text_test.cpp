@@ -117,7 +117,8 @@ TEST(TextEval, ComputesExpressions) {
       {"%a->b . (a = 1)%", "1"},
       {"50% off", "50% off"},
       {"%1, 2, 3%", "%1, 2, 3%"},
-      {"%length%", "%length%"}};
+      {"%length%", "%length%"},
+      {"%1 / 0% %-1 / 0% %1 / 0 + 1% %1 / 0 > 5%", "inf -inf inf 1"}};
   for (const auto& [source, result] : cases) EXPECT_EQ(Expanded(source, names.get()), result);
 
   // Parentheses count one entry each against the parser's stack.

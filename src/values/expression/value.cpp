@@ -1,5 +1,6 @@
 #include "values/expression/value.h"
 
+#include <cmath>
 #include <limits>
 
 #include "runtime/error.h"
@@ -11,7 +12,12 @@
 namespace zolf::expression {
 namespace {
 
+// As the C library's "%g" prints it: the library's own printf spells the infinities and NaN out.
 U16String NumberText(double number) {
+  if (!std::isfinite(number)) {
+    const std::u16string_view word = std::isnan(number) ? u"nan" : u"inf";
+    return (std::signbit(number) ? u"-" : u"") + U16String(word);
+  }
   const String printed = PrintToString("%g", number);
   return {printed.begin(), printed.end()};
 }
