@@ -20,6 +20,8 @@ using namespace zolf;
 namespace {
 
 constexpr size_t kCMapBlock = 100;
+// The text that a glyph run gave one code, in UTF-16 units.
+constexpr size_t kMaxCodeTextUnits = 64;
 
 // The codes a font shows in a document, each as its bytes read as a big-endian number, with the
 // glyph of each.
@@ -203,6 +205,18 @@ void PutUTF16(String& out, char32_t value) {
   out.append(hex);
 }
 
+// The characters that fit whole into `units` UTF-16 units.
+Vector<uint32_t> FirstUnits(const Vector<uint32_t>& text, size_t units) {
+  Vector<uint32_t> kept;
+  for (const uint32_t value : text) {
+    const size_t size = value > 0xFFFF ? 2 : 1;
+    if (size > units) break;
+    units -= size;
+    kept.push_back(value);
+  }
+  return kept;
+}
+
 bool IsPrivateUse(const Vector<uint32_t>& text) {
   if (text.size() != 1) return false;
   const uint32_t value = text[0];
@@ -250,7 +264,7 @@ String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
     Vector<uint32_t> values;
     if (const auto entry = font.glyph_to_unicode.find(static_cast<uint16_t>(code));
         entry != font.glyph_to_unicode.end()) {
-      values = entry->second;
+      values = FirstUnits(entry->second, kMaxCodeTextUnits);
       font.glyph_to_unicode.erase(entry);
     } else if (glyph_text) {
       values = glyph_text->Of(used.text_glyphs[i]);

@@ -1,3 +1,4 @@
+#include <numeric>
 #include <string>
 
 #include "cmap/named_cmaps.h"
@@ -854,6 +855,37 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   EXPECT_EQ(map_of(gothic, "90ms-RKSJ-H", 0x41), (Vector<uint16_t>{0x20, 0x41}));
   EXPECT_EQ(map_of(gothic, "UniJIS-UCS2-H", 0x41), (Vector<uint16_t>{0x20, 0x41}));
   EXPECT_EQ(map_of(gothic, "H", 0x2422), (Vector<uint16_t>{0x2422}));
+}
+
+// A code's text in the map is at most 64 UTF-16 units; a character that does not fit whole is
+// left out rather than split.
+TEST_F(ElementFontCreateTest, ToUnicodeTextOfACodeIsAtMostSixtyFourUnits) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const struct {
+    uint32_t last;  // after 63 letters
+    std::string written;
+  } kCases[] = {{'b', "0062"}, {0x1F600, ""}};
+  for (const auto& [last, written] : kCases) {
+    const PDEFont font = PDEFontCreateFromSysFontInCosDoc(
+        sans, kPDEFontCreateNotEmbedded | kPDEFontCreateToUnicode, cos_);
+    Vector<uint32_t> text(63, 'a');
+    text.push_back(last);
+    text.push_back('c');
+    Vector<int16_t> indices(text.size());
+    std::iota(indices.begin(), indices.end(), int16_t{0});
+    PDEGlyphDescription glyph[1] = {
+        {0x41, 0, indices.data(), static_cast<uint32_t>(indices.size()), 0, 0, 0}};
+    const PDEGlyphRun run = {glyph, 1, text.data(), static_cast<uint32_t>(text.size())};
+    EXPECT_EQ(PDEFontAddGlyphs(font, &run, 0), nullptr);
+    Show(font, "A");
+    PDEFontCreateToUnicodeNow(font, cos_);
+    std::string units;
+    for (int i = 0; i < 63; ++i) units += "0061";
+    const std::string map = Decoded(Get(PDEFontGetCosObj(font), "ToUnicode"));
+    EXPECT_NE(map.find("<41> <" + units + written + ">\n"), std::string::npos) << map;
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  }
 }
 
 TEST_F(ElementFontCreateTest, DescriptorsNameTheWidthOfTheFace) {
