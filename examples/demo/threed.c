@@ -89,19 +89,13 @@ static bool IsRuntimeAvailable(HFT table) {
 static void PrintRuntime(HFT table) {
   volatile KSBool available = false;
   volatile KSErrorCode code = kNoError;
-  const void* volatile detail = NULL;
   KS_TRY { available = ((uint16_t(*)(void))table[kRuntimeIsAvailable])() != 0; }
-  KS_HANDLER {
-    code = KS_ERROR_CODE;
-    detail = KS_ERROR_DATA;
-  }
+  KS_HANDLER { code = KS_ERROR_CODE; }
   KS_END_TRY
   if (available) {
     printf("run time: available\n");
   } else {
     printf("run time: missing (0x%08x)\n", (unsigned)(code ? code : kErrNeeds3DSupport));
-    /* Which file is missing, and where it was sought. */
-    if (detail) ReportRaise(code, detail, "warning");
   }
 }
 

@@ -29,8 +29,9 @@ enum {
 /* Writes the content as a new indirect stream of `doc` into `*contents`, and the dictionary of
  * the resources that it names into `*resources`. `attrs` (null for the content's own) gives a
  * glyph's metrics and a form's box and matrix; its size is not read. `filters`, which may be null,
- * are the filters that encode the stream. The objects belong to `doc`. Raises kErrPDEWrongType
- * for what is no content and kErrBadParameter for a null out argument. */
+ * encode the stream, each with its encode_parms, which the stream records as its DecodeParms;
+ * decode_parms are not read. The objects belong to `doc`. Raises kErrPDEWrongType for what is no
+ * content and kErrBadParameter for a null out argument. */
 ZOLF_API void PDEContentToCosObj(PDEContent content, uint32_t flags, const PDEContentAttrs* attrs,
                                  uint32_t attrs_size, CosDoc doc, const PDEFilterArray* filters,
                                  CosObj* contents, CosObj* resources);

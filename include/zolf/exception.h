@@ -15,8 +15,8 @@ typedef void (*KSExceptionHandler)(KSExceptionFrame* frame, KSErrorCode code, vo
 struct KSExceptionFrame {
   KSExceptionFrame* next;
   KSExceptionHandler handler; /* NULL: a raise unlinks the frame, fills it in and jumps */
-  /* NULL, or a NUL-terminated UTF-8 text that says more than the code's message, such as which
-   * module file was missing and where it was sought; valid until the thread's next raise. */
+  /* The raise's data: NULL for every raise that a library function passes on, which carries
+   * its code alone. A failure's details, such as a missing module, go to the document's log. */
   void* errorData;
   KSErrorCode errorCode;
   jmp_buf jumpBuffer;

@@ -1,7 +1,6 @@
 #include "color_conversion/calculator_text.h"
 
-#include <charconv>
-#include <cmath>
+#include <array>
 
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -10,15 +9,10 @@ namespace zolf::color_conversion {
 namespace {
 
 void AppendReal(String& text, float value) {
-  Require(std::isfinite(value), kErrBadFunction);
-  // PDF numbers have no exponent (ISO 32000-1, 7.3.3), and the widest float is 39 digits.
-  char digits[64];
-  const auto result =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-  const std::string_view written(digits, static_cast<size_t>(result.ptr - digits));
+  std::array<char, 64> room;
+  const std::string_view written = gro::CalculatorRealText(value, room);
+  Require(!written.empty(), kErrBadFunction);
   text += written;
-  // Without a point the reader would take it for an integer.
-  if (written.find('.') == std::string_view::npos) text += ".0";
 }
 
 void AppendItems(String& text, const gro::PDFPCItemList& items) {

@@ -81,7 +81,8 @@ KSErrorCode CaughtErrorCode(void** data) {
   try {
     throw;
   } catch (const _KSExceptionInfo& raise) {
-    if (data) *data = raise.data;
+    // The data was the first raise's, which the raise observer heard: a re-raise passes on the
+    // code alone, so a module's text never reaches a host's frame as if it were its own data.
     return raise.code;
   } catch (const std::bad_alloc&) {
     return kErrNoMemory;

@@ -31,12 +31,12 @@ inline void RaiseIfError(KSErrorCode code) { Require(code == kNoError, code); }
 [[noreturn]] void KSRaiseWithData(KSErrorCode code, void* data);
 
 // Raises `code` with a text that says more than the code's message, such as which file was
-// missing and where it was sought. The text is the raise's data, which reaches the host's frame
-// as its errorData, and lives until the thread's next raise with a text.
+// missing and where it was sought, as the raise's data: the raise observer hears it, a re-raise
+// passes the code on without it, and it lives until the thread's next raise with a text.
 [[noreturn, gnu::cold]] void RaiseWithDetail(KSErrorCode code, std::string_view detail);
 
 // Inside a catch block: the code of what was caught, with a failed allocation as kErrNoMemory,
-// and in `data` the raise's data. Anything else, such as a host's own exception, is thrown on.
+// and null in `data`, as a re-raise carries no data. Anything else, such as a host's, is thrown on.
 KSErrorCode CaughtErrorCode(void** data = nullptr);
 // The same, with kErrInternal for what CaughtErrorCode throws on.
 KSErrorCode CaughtOrInternalErrorCode() noexcept;

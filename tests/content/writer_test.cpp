@@ -517,6 +517,25 @@ TEST_F(WriterTest, FiltersAndFormEntries) {
   EXPECT_TRUE(params[0].IsNull());
   EXPECT_TRUE(params[1].IsDict());
   EXPECT_FALSE(dict.Has(atoms::Subtype));
+  EXPECT_EQ(AsChars(CosStream(contents_).ReadAll()), "0 0 1 1 re\nf\n");
+
+  // Only the parameters to encode with are written: decoding ones, as a filter array read from a
+  // stream holds them, are not this stream's.
+  const CosValue predicted =
+      Dict(doc_->cos, {{"Columns", CosValue::Int(1)}, {"Predictor", CosValue::Int(12)}});
+  filters.spec[1].decode_parms = predicted.handle();
+  filters.spec[1].encode_parms = kCosNullObj;
+  EXPECT_EQ(Write(0, reinterpret_cast<const PDEFilterArray*>(&filters)), "0 0 1 1 re\nf\n");
+  EXPECT_FALSE(CosDict(contents_).Has(atoms::DecodeParms));
+  EXPECT_EQ(AsChars(CosStream(contents_).ReadAll()), "0 0 1 1 re\nf\n");
+  filters.count = 1;
+  filters.spec[0] = filters.spec[1];
+  EXPECT_EQ(Write(0, reinterpret_cast<const PDEFilterArray*>(&filters)), "0 0 1 1 re\nf\n");
+  EXPECT_FALSE(CosDict(contents_).Has(atoms::DecodeParms));
+  filters.spec[0].encode_parms = predicted.handle();
+  EXPECT_EQ(Write(0, reinterpret_cast<const PDEFilterArray*>(&filters)), "0 0 1 1 re\nf\n");
+  EXPECT_TRUE(CosDict(contents_).FindDict(atoms::DecodeParms).FindInt(atoms::Predictor) == 12);
+  EXPECT_EQ(AsChars(CosStream(contents_).ReadAll()), "0 0 1 1 re\nf\n");
 
   PDEContentAttrs attrs{};
   attrs.form_bbox = {0, F(20), F(10), 0};

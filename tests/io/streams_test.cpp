@@ -6,6 +6,7 @@
 #include "io/streams/file_streams.h"
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
+#include "runtime/thread.h"
 
 namespace zolf::test {
 namespace {
@@ -25,28 +26,50 @@ TEST(Streams, PartialItemsCountOnlyForMemoryAndFileStreams) {
   EXPECT_STREQ(data, "abcdefghij");
 }
 
-// Items of no bytes are read or written whole by a stream that reads or writes.
-TEST(Streams, ItemsOfNoBytesAreAllThere) {
+// Items of no bytes are read or written whole by a stream that reads or writes, but a record's
+// stream reports the request as a mistake and answers none.
+TEST(Streams, ItemsOfNoBytes) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
   char data[] = "0123456789";
   char out[4] = "abc";
-  const StmPtr reader(KSMemStmRdOpen(data, 10));
-  EXPECT_EQ(KSStmRead(out, 0, 5, reader.get()), 5);
-  EXPECT_EQ(KSStmRead(out, 0, 0, reader.get()), 0);
-  EXPECT_EQ(KSStmRead(out, -1, 5, reader.get()), 0);
-  EXPECT_EQ(KSStmRead(nullptr, 0, 5, reader.get()), 0);
+  const File file = File::Temporary(nullptr);
+  struct Case {
+    const char* name;
+    KSStm stm;
+    int32_t read, written, reports;
+  };
+  const Case cases[] = {
+      {"memory record", KSMemStmRdOpen(data, 10), 0, 0, 2},
+      {"file writer record", KSFileStmWrOpen(file.get(), 0), 0, 0, 2},
+      {"character vector reader", KSCharVecStmOpen(data, 10, true), 5, 0, 0},
+      {"character vector writer", KSCharVecStmOpen(data, 10, false), 0, 5, 0},
+      {"counter", KSCountStmNew(), 0, 5, 0},
+      {"closed", KSStmNewClosed(), 0, 0, 0},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const StmPtr stm(one.stm);
+    reports = 0;
+    EXPECT_EQ(KSStmRead(out, 0, 5, stm.get()), one.read);
+    EXPECT_EQ(KSStmWrite("xy", 0, 5, stm.get()), one.written);
+    EXPECT_EQ(reports, one.reports);
+    EXPECT_EQ(KSStmRead(out, 0, 0, stm.get()), 0);
+    EXPECT_EQ(KSStmRead(out, -1, 5, stm.get()), 0);
+    EXPECT_EQ(KSStmRead(nullptr, 0, 5, stm.get()), 0);
+    EXPECT_EQ(KSStmWrite("xy", 0, -5, stm.get()), 0);
+  }
+  current_thread->globals->assert_hook = nullptr;
   EXPECT_STREQ(out, "abc");
+  EXPECT_STREQ(data, "0123456789");
+  // Nothing was taken or written by them.
+  const StmPtr reader(KSMemStmRdOpen(data, 10));
+  EXPECT_EQ(KSStmRead(out, 0, 3, reader.get()), 0);
   EXPECT_EQ(KSStmGetc(reader.get()), '0');
-  const StmPtr writer(KSCharVecStmOpen(data, 10, false));
-  EXPECT_EQ(KSStmWrite("xy", 0, 5, writer.get()), 5);
-  EXPECT_EQ(KSStmWrite("xy", 0, -5, writer.get()), 0);
-  EXPECT_EQ(KSStmWrite("xy", 1, 2, writer.get()), 2);
-  EXPECT_EQ(std::string(data, 3), "xy2");
   const StmPtr counter(KSCountStmNew());
   EXPECT_EQ(KSStmWrite("xy", 0, 7, counter.get()), 7);
   EXPECT_EQ(KSStmTell(counter.get()), 0);
-  const StmPtr closed(KSStmNewClosed());
-  EXPECT_EQ(KSStmRead(out, 0, 5, closed.get()), 0);
-  EXPECT_EQ(KSStmWrite("xy", 0, 5, closed.get()), 0);
 }
 
 // A character vector seeks within its bytes, and a write that fills it ends it.

@@ -1,6 +1,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "runtime/thread.h"
 #include "support/library.h"
@@ -50,28 +52,44 @@ TEST(Frames, AHandlerThatReturnsPassesTheRaiseOn) {
   EXPECT_EQ(KCGetExceptionErrorCode(), kErrInternal);
 }
 
-TEST(Frames, ARaiseWithADetailBringsItsTextToTheHostsFrame) {
+TEST(Frames, AReRaiseReachesTheHostWithNoDataWhileTheObserverHearsTheText) {
   static const std::string detail = "libmissing.so, sought in /opt/zolf/lib: no such file";
-  volatile KSErrorCode code = 0;
-  const char* volatile data = nullptr;
-  KS_TRY {
-    Guard([] { Guard([] { RaiseWithDetail(kErrRasterizerInit, detail); }); });
+  static std::vector<std::pair<KSErrorCode, std::string>> heard;
+  heard.clear();
+  KSSetRaiseObserver([](KSErrorCode code, void* data) {
+    heard.emplace_back(code, data ? static_cast<const char*>(data) : "(null)");
+  });
+  struct Case {
+    void (*raise)();
+    KSErrorCode code;
+  };
+  const Case cases[] = {
+      {[] { Guard([] { Guard([] { RaiseWithDetail(kErrRasterizerInit, detail); }); }); },
+       kErrRasterizerInit},
+      {[] { Guard([] { KSRaiseWithData(kErrInternal, const_cast<char*>("a text")); }); },
+       kErrInternal},
+      {[] { Guard([] { Raise(kErrBadParameter); }); }, kErrBadParameter},
+  };
+  for (const Case& one : cases) {
+    volatile KSErrorCode code = 0;
+    void* volatile data = &heard;
+    KS_TRY { one.raise(); }
+    KS_HANDLER {
+      code = KS_ERROR_CODE;
+      data = KS_ERROR_DATA;
+    }
+    KS_END_TRY
+    EXPECT_EQ(code, one.code);
+    EXPECT_EQ(data, nullptr);
   }
-  KS_HANDLER {
-    code = KS_ERROR_CODE;
-    data = static_cast<const char*>(KS_ERROR_DATA);
-  }
-  KS_END_TRY
-  EXPECT_EQ(code, kErrRasterizerInit);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(std::string(data), detail);
-  // A plain raise carries nothing.
-  KS_TRY {
-    Guard([] { Raise(kErrBadParameter); });
-  }
-  KS_HANDLER { data = static_cast<const char*>(KS_ERROR_DATA); }
-  KS_END_TRY
-  EXPECT_EQ(data, nullptr);
+  // The first raise brings its text; the guard's re-raise to the host brings none.
+  using Heard = std::vector<std::pair<KSErrorCode, std::string>>;
+  EXPECT_EQ(heard, (Heard{{kErrRasterizerInit, detail},
+                          {kErrRasterizerInit, "(null)"},
+                          {kErrInternal, "a text"},
+                          {kErrInternal, "(null)"},
+                          {kErrBadParameter, "(null)"},
+                          {kErrBadParameter, "(null)"}}));
 }
 
 TEST(Frames, ColorFramesCallTheirRestoreProcedure) {

@@ -52,6 +52,27 @@ TEST(CodePages, AgreeWithIconv) {
   }
 }
 
+// Every character that a byte of PDFDocEncoding stands for goes back to that byte, whichever
+// road it takes: a host's encoding or a PDF string.
+TEST(CodePages, PdfDocEncodingGoesBackToTheByteThatItCameFrom) {
+  for (int byte = 1; byte < 256; ++byte) {
+    const char in = static_cast<char>(byte);
+    const U16String units(Utf16Of(TextFromPdfString(std::string(1, in)).get()));
+    ASSERT_FALSE(units.empty());
+    if (units.size() != 1 || units[0] == 0xFFFD) continue;  // the ligatures and undefined bytes
+    SCOPED_TRACE(byte);
+    const char big_endian[2] = {static_cast<char>(units[0] >> 8), static_cast<char>(units[0])};
+    char out[4] = {};
+    uint32_t status = 0;
+    EXPECT_EQ(EncUCSToMultiByte(kKSEncodingPDFDoc, big_endian, 2, out, sizeof out, &status), 1);
+    EXPECT_EQ(status, kEncComplete);
+    EXPECT_EQ(out[0], in);
+    if (byte >= 0x18) {
+      EXPECT_EQ(std::string_view(PdfStringOf(TextFromUtf16(units).get())), std::string(1, in));
+    }
+  }
+}
+
 TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
   const auto best = [](std::u16string_view text, KSHostEncoding preferred) {
     const TextPtr made(KSTextFromSizedUnicode(text.data(), kKSUTF16HostEndian,

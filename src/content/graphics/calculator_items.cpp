@@ -1,6 +1,7 @@
 #include "content/graphics/calculator_items.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "cos/objects/views.h"
@@ -63,25 +64,20 @@ PDFPCItemList ParseLevel(ByteCursor& input, int depth) {
   }
 }
 
-// How reals are written: as a function's stream holds them, six decimals, or every digit that
-// tells the value apart, for the graphics library, whose function must compute what the items do.
-enum class Reals { kSixDecimals, kExact };
+void AppendInteger(PDFBuffer& buffer, int32_t value) {
+  char text[16];
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+  buffer.Append(AsBytes(std::string_view(text, static_cast<size_t>(result.ptr - text))));
+  buffer.AppendCString(" ");
+}
 
-void AppendNumber(PDFBuffer& buffer, double value, bool is_real, Reals reals) {
-  char text[400];
-  std::to_chars_result result;
-  if (!is_real) {
-    result = std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
-  } else if (reals == Reals::kSixDecimals) {
-    result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-  } else {
-    result = std::to_chars(text, text + sizeof text, static_cast<float>(value),
-                           std::chars_format::fixed);
-  }
-  const std::string_view written(text, static_cast<size_t>(result.ptr - text));
-  buffer.Append(AsBytes(written));
-  // Without a point the graphics library would read an integer.
-  if (is_real && written.find('.') == std::string_view::npos) buffer.AppendCString(".0");
+// Every digit that tells the value apart: a function's stream read back and the graphics
+// library's program must compute what the items do.
+void AppendReal(PDFBuffer& buffer, float value) {
+  std::array<char, 64> room;
+  const std::string_view text = CalculatorRealText(value, room);
+  if (text.empty()) throw PDFError(kErrBadFunction);
+  buffer.Append(AsBytes(text));
   buffer.AppendCString(" ");
 }
 
@@ -112,6 +108,20 @@ std::string_view CalculatorOperatorName(int32_t code) {
   return code >= 0 && code < kUnknownOperator ? kOperatorNames[code] : std::string_view();
 }
 
+std::string_view CalculatorRealText(float value, std::array<char, 64>& room) {
+  if (!std::isfinite(value)) return {};
+  // The widest float is 39 digits before the point, the smallest 45 after it.
+  const std::to_chars_result result =
+      std::to_chars(room.data(), room.data() + room.size() - 2, value, std::chars_format::fixed);
+  size_t size = static_cast<size_t>(result.ptr - room.data());
+  // Without a point a reader would take it for an integer.
+  if (std::string_view(room.data(), size).find('.') == std::string_view::npos) {
+    room[size++] = '.';
+    room[size++] = '0';
+  }
+  return {room.data(), size};
+}
+
 PDFPCItemList ParseProgram(ByteCursor& input) { return ParseLevel(input, 0); }
 
 PDFPCItemList GetProgram(const PDFPostScriptFunction& function) {
@@ -122,21 +132,21 @@ PDFPCItemList GetProgram(const PDFPostScriptFunction& function) {
 
 namespace {
 
-int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter, Reals reals) {
+int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter) {
   buffer.AppendCString("{");
   for (const PDFPCItem& item : program) {
     switch (item.GetKind()) {
       case PDFPCItem::kInteger:
-        AppendNumber(buffer, item.GetInt(), false, reals);
+        AppendInteger(buffer, item.GetInt());
         break;
       case PDFPCItem::kReal:
-        AppendNumber(buffer, item.GetReal(), true, reals);
+        AppendReal(buffer, item.GetReal());
         break;
       case PDFPCItem::kBoolean:
         buffer.AppendCString(item.GetBool() ? "true " : "false ");
         break;
       case PDFPCItem::kProcedure:
-        counter = WriteItems(item.GetList(), buffer, counter, reals);
+        counter = WriteItems(item.GetList(), buffer, counter);
         break;
       case PDFPCItem::kOperator: {
         const std::string_view name = KSAtomGetString(static_cast<KSAtom>(item.GetInt()));
@@ -156,13 +166,13 @@ int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t coun
 }  // namespace
 
 int32_t WriteCalculatorProgram(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter) {
-  return WriteItems(program, buffer, counter, Reals::kSixDecimals);
+  return WriteItems(program, buffer, counter);
 }
 
 std::optional<vexel::CalculatorProgram> ToVexelProgram(const PDFPCItemList& program) {
   PDFBuffer text;
   try {
-    WriteItems(Unwrap(program), text, 0, Reals::kExact);
+    WriteItems(Unwrap(program), text, 0);
   } catch (const PDFError&) {
     return std::nullopt;  // an operator that the graphics library does not know
   }

@@ -3,6 +3,7 @@
 // library.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -54,8 +55,14 @@ PDFPCItemList ParseProgram(ByteCursor& input);
 // The program of a calculator function's stream.
 PDFPCItemList GetProgram(const PDFPostScriptFunction& function);
 
+// The text of a real of a program: the shortest decimal that reads back as the same float, with a
+// point and without an exponent (ISO 32000-1, 7.3.3), in `room`. Empty for one that is no finite
+// number.
+std::string_view CalculatorRealText(float value, std::array<char, 64>& room);
+
 // Appends the text of the items, in braces, and answers the counter of items written, which puts
-// a line break after every 15th. Throws PDFError(kErrInternal) for an operator without a name.
+// a line break after every 15th. Throws PDFError: kErrInternal for an operator without a name,
+// kErrBadFunction for a real that is no finite number.
 int32_t WriteCalculatorProgram(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter);
 
 // The graphics library's own program, compiled from the items' text; nothing when it cannot run

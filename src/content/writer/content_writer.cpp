@@ -42,11 +42,9 @@ bool IsNamedResource(_t_PDEObject& object) {
   }
 }
 
-// The parameters of a filter: what the caller gave to encode with, else its decoding ones.
-CosValue FilterParams(const PDEFilterSpec& spec) {
-  const CosValue encode = spec.encode_parms;
-  return encode.IsNull() ? CosValue(spec.decode_parms) : encode;
-}
+// The parameters that a filter encodes with and that the stream records. The decoding ones that a
+// filter array read from a stream holds describe that stream's data, not what is written now.
+CosValue FilterParams(const PDEFilterSpec& spec) { return spec.encode_parms; }
 
 void PutFormEntries(CosDict dict, CosDoc doc, const PDEContentAttrs& attrs, bool no_bbox) {
   dict.PutName(atoms::Subtype, atoms::Form);

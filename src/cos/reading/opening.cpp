@@ -1,4 +1,5 @@
 // Opening a file as a Cos document, and what can be asked about that file.
+#include <algorithm>
 #include <cstddef>
 
 #include "cos/objects/body_access.h"
@@ -51,6 +52,19 @@ void TakeTrailer(CosFileContext& context, Obj trailer) {
   DeriveVersionUnlessEncrypted(context);
 }
 
+// A table with no subsection lists nothing: when the catalog is among what it left out, the file's
+// objects can only be found by the repair scan.
+void RequireListedRoot(CosFileContext& context) {
+  const XrefChain& chain = context.Sections();
+  const bool has_empty_table = std::ranges::any_of(
+      chain, [](const XrefSection& section) { return section.subsections.empty(); });
+  if (!has_empty_table) return;
+  // A reference to a number that no section lists reads as null.
+  const CosObj root = context.doc()->root;
+  const bool listed = cos_handle::IsIndirect(root) && context.PlaceOf(root, false).has_value();
+  Require(listed || cos_handle::IsDirectStored(root), kErrBadRoot);
+}
+
 void ReadStructure(CosFileContext& context) {
   if (const std::optional<uint64_t> offset = context.first_page_section) {
     const auto read = [&] {
@@ -63,6 +77,7 @@ void ReadStructure(CosFileContext& context) {
   Require(marker.has_value(), kErrNoStartXref);
   context.ReadCrossReferences(*marker);
   TakeTrailer(context, context.Sections().front().Trailer());
+  RequireListedRoot(context);
 }
 
 void CosFileContextOpen(CosFileContext& context, std::string_view prefix) {

@@ -50,6 +50,16 @@ int32_t CallForHost(KSStm stm, int32_t without_stream, Body body) {
 // with what went wrong in them: a failure of the stream's, or a refusal.
 bool KeepsState(KSStm stm) { return stm->Has(kStreamKeepsHostState); }
 
+// Items of no bytes are all there at once on a stream that reads or writes them, except on a
+// record's stream, which reports the request as a mistake and answers none.
+int32_t ItemsOfNoBytes(KSStm stm, StreamTrait direction, int32_t item_count) {
+  if (KeepsState(stm)) {
+    KSAssertFailed(__FILE_NAME__, __LINE__, "itemSize > 0");
+    return 0;
+  }
+  return stm->Has(direction) ? item_count : 0;
+}
+
 void StartAfresh(Stream& stream) {
   stream.ClearHostState();
   stream.ForgetLostPosition();
@@ -181,8 +191,7 @@ using namespace zolf;
 int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
   if (!buffer || item_size < 0 || item_count < 1) return 0;
   return CallForHost(stm, 0, [&] {
-    // Items of no bytes are all there at once, on any stream that reads.
-    if (item_size == 0) return stm->Has(kStreamReads) ? item_count : 0;
+    if (item_size == 0) return ItemsOfNoBytes(stm, kStreamReads, item_count);
     const bool counts_partial_items = stm->Has(kStreamCountsPartialItems);
     const int32_t items = std::min(item_count, kLargestCount / item_size);
     Require(items == item_count || !counts_partial_items, kErrFileRead);
@@ -201,7 +210,7 @@ int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm
 int32_t KSStmWrite(const void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
   if (!buffer || item_size < 0 || item_count < 1) return 0;
   return CallForHost(stm, 0, [&] {
-    if (item_size == 0) return stm->Has(kStreamWrites) ? item_count : 0;
+    if (item_size == 0) return ItemsOfNoBytes(stm, kStreamWrites, item_count);
     const bool keeps_state = KeepsState(stm);
     const bool fits = item_count <= kLargestCount / item_size;
     Require(fits || !keeps_state, kErrInternal);

@@ -8,7 +8,6 @@ namespace {
 constexpr char16_t kUndefined = 0xFFFD;
 constexpr char16_t kLigatureFi = 0xFB01;
 constexpr char16_t kLigatureFl = 0xFB02;
-constexpr char16_t kRingAbove = 0x02DA;
 constexpr uint8_t kReplacementByte = 0x95;
 constexpr uint8_t kBulletByte = 0x80;
 constexpr uint8_t kPoundByte = 0xA3;
@@ -26,7 +25,6 @@ bool IsBidiEmbedding(char16_t unit) { return unit >= 0x202A && unit <= 0x202E; }
 
 // The byte that stands in for a character without counting as a loss.
 std::optional<uint8_t> NearestByte(char16_t unit) {
-  if (unit == kRingAbove) return std::nullopt;  // hosts expect its decomposition
   if (unit < 0x7F) return unit;
   if (unit == 0x7F || unit == kUndefined) return kReplacementByte;
   if (unit < 0xA0) return kBulletByte;

@@ -136,6 +136,23 @@ TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
   CosDocClose(doc);
 }
 
+// A table with no subsection lists no object. When the catalog is among those it leaves out, the
+// file is damaged and the repair finds them; an update that lists nothing changes nothing.
+TEST(Repair, FindsWhatATableWithNoSubsectionLeftOut) {
+  std::string bare = PdfText::OnePage().Table().text();
+  const size_t entries = bare.find("xref\n") + 5;
+  bare.erase(entries, bare.find("trailer") - entries);
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf{bare});
+  const OpenPdf repaired(bare, kCosDocOpenDoRepair);
+  EXPECT_TRUE(CosDocWasRebuilt(repaired.doc));
+  EXPECT_TRUE(repaired.Root().HasName(atoms::Type, atoms::Catalog));
+  EXPECT_TRUE(repaired[4].IsStream());
+
+  const OpenPdf updated(PdfText::OnePage().Table().Table().text());
+  EXPECT_FALSE(CosDocWasRebuilt(updated.doc));
+  EXPECT_TRUE(updated.Root().HasName(atoms::Type, atoms::Catalog));
+}
+
 TEST(Repair, ScansAnyFileThatIsNotPdf) {
   const OpenPdf pdf("%FDF-1.2\n1 0 obj<</FDF<<>>>>endobj trailer<</Root 1 0 R>>", 0, "%FDF-");
   EXPECT_TRUE(pdf.Root().Has("FDF"));

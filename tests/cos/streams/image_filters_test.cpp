@@ -59,5 +59,31 @@ TEST_F(CosImageFilters, DctParametersOutOfRangeAreRefusedAsSuch) {
   EXPECT_RAISES(kErrNumberOutOfRange, encode(atoms::Columns, Int(70000)));
 }
 
+// An image's encoder takes its Columns x Rows x Colors samples and ignores what follows them.
+TEST_F(CosImageFilters, DctEncodingTakesTheImageAndIgnoresBytesPastIt) {
+  const CosDict params =
+      Dict({{atoms::Columns, Int(2)}, {atoms::Rows, Int(2)}, {atoms::Colors, Int(1)}});
+  const auto encode = [&](const std::string& samples, int32_t length) {
+    const StmPtr source = OpenMemoryReader(AsBytes(samples));
+    const CosStream stream =
+        CosNewStream(doc, true, source.get(), 0, true,
+                     Dict({{atoms::Filter, Name(atoms::DCTDecode)}}), params, length);
+    // What followed the image was read, as every byte of the source is.
+    EXPECT_EQ(source->Tell(), std::min<int64_t>(static_cast<int64_t>(samples.size()),
+                                                length < 0 ? 1 << 30 : length));
+    return std::string(AsChars(stream.ReadAll()));
+  };
+  const std::string pixels = "\x10\x50\x90\xd0";
+  const std::string image = encode(pixels, -1);
+  ASSERT_EQ(image.size(), 4u);
+  for (const auto& [samples, length] : std::initializer_list<std::pair<std::string, int32_t>>{
+           {pixels + "x", -1}, {pixels + "xyz", 5}, {pixels + std::string(20000, 'x'), -1}}) {
+    SCOPED_TRACE(samples.size());
+    EXPECT_EQ(encode(samples, length), image);
+  }
+  // A length that the source cannot give is still too short.
+  EXPECT_RAISES(kErrStreamTooShort, encode(pixels + "x", 9));
+}
+
 }  // namespace
 }  // namespace zolf::test
