@@ -47,7 +47,9 @@ uint32_t Extent(KSFixed from, KSFixed to) {
   return KSDoubleToUns32Trunc(points);
 }
 
-// Pushes the current view into the instance; the result is the push's.
+// Pushes the current view into the instance and tells it the view is applied; the result is the
+// push's. Camera moves that the instance reports meanwhile are the push's own, so they leave the
+// current view clean.
 uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* instance, bool shared_scene) {
   viewport.mViewDirty = false;
   const _t_PD3DViewPort::DirtyLock lock(viewport);
@@ -57,14 +59,19 @@ uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* instance, bool
   const uint32_t width = Extent(rect.left, rect.right);
   const uint32_t height = Extent(rect.bottom, rect.top);
   _t_PD3DView& view = *viewport.mCurrentView;
-  const bool hide_measurements = !viewport.mKeepMeasurements && view.mHasMeasurements;
-  if (hide_measurements) view.mHasMeasurements = false;
-  const ScopeExit restore([&] {
-    if (hide_measurements) view.mHasMeasurements = true;
-  });
-  return PD3DViewApplyToRuntime(view, instance, viewport.mRotation, width, height,
-                                shared_scene && !viewport.mSharesScene,
-                                scene ? &scene->mNodeParams : nullptr);
+  uint16_t result = 0;
+  {
+    const bool hide_measurements = !viewport.mKeepMeasurements && view.mHasMeasurements;
+    if (hide_measurements) view.mHasMeasurements = false;
+    const ScopeExit restore([&] {
+      if (hide_measurements) view.mHasMeasurements = true;
+    });
+    result = PD3DViewApplyToRuntime(view, instance, viewport.mRotation, width, height,
+                                    shared_scene && !viewport.mSharesScene,
+                                    scene ? &scene->mNodeParams : nullptr);
+  }
+  PD3DViewPortSetProperty3(viewport);
+  return result;
 }
 
 }  // namespace
@@ -178,7 +185,6 @@ uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView
     }
     if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
       result = ApplyToInstance(viewport, instance, shared_scene);
-      PD3DViewPortSetProperty3(viewport);
     }
   }
   if (notify) {
