@@ -380,6 +380,21 @@ TEST_F(SceneInstance, AViewPushLeavesTheCurrentViewClean) {
   EXPECT_TRUE(viewport->mViewDirty);
 }
 
+// A side of the drawing rectangle is counted in whole points toward zero: a view box a fraction of
+// a point the wrong way round is no side at all, not a number out of range.
+TEST_F(SceneInstance, AViewBoxSideUnderAPointTheWrongWayIsZero) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const CosDict annot = NewAnnot();
+  annot.Put("3DB", CosArray::NewNumbers(doc, std::vector<double>{10, 10, 9.5, 50}));
+  const auto viewport = Viewport(annot);
+  auto* instance = NeededInstance(*viewport);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(Try([&] { PD3DViewPortGetCurrentView(*viewport); }), kNoError);
+  EXPECT_EQ(instance->last_camera.view_width, 0);
+  EXPECT_EQ(instance->last_camera.view_height, 40);
+}
+
 // A media asset gets its StrobixVars percent-escaped, up to the first NUL, and none when empty.
 TEST_F(SceneInstance, MediaVariablesAreEscapedUpToTheirFirstNul) {
   const std::pair<std::string_view, std::u16string_view> cases[] = {
