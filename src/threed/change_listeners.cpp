@@ -15,7 +15,6 @@
 #include "threed/scene_instance.h"
 #include "threed/scene_views.h"
 #include "threed/viewport_binding.h"
-#include "values/numbers/checked.h"
 #include "zolf/notifications.h"
 #include "zolf/page.h"
 
@@ -23,15 +22,6 @@ namespace zolf::threed {
 namespace {
 
 constexpr uint16_t kPagesRotated = 4;
-
-// A side of a drawing rectangle in whole points; beyond 32 bits it raises.
-uint32_t Points(KSFixed from, KSFixed to) {
-  const float points = KSFixedToFloat(to - from);
-  if (!(points > -1.0f && points < 4294967296.0f)) {
-    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
-  }
-  return KSDoubleToUns32Trunc(points);
-}
 
 SmartPointer<_t_PD3DViewPort> ViewPortOf(CosDict annot, bool create) {
   return PD3DAnnotGetViewPort(FindDocument(annot), annot, create);
@@ -125,8 +115,8 @@ void DocDidChangePages(PDDoc doc, uint16_t operation, int32_t first, int32_t las
       PD3DViewPortGetViewRect(*viewport, &rect);
       const uint16_t old_rotation = std::exchange(viewport->mRotation, rotation);
       XyvoInstance* instance = PD3DViewPortGetInstance(*viewport);
-      const uint32_t width = Points(rect.left, rect.right);
-      const uint32_t height = Points(rect.bottom, rect.top);
+      const uint32_t width = PD3DRectSidePoints(rect.left, rect.right);
+      const uint32_t height = PD3DRectSidePoints(rect.bottom, rect.top);
       const SmartPointer<_t_PD3DSceneGraph> scene = viewport->mSceneGraph;
       const PD3DNodeParamsMap* nodes = scene ? &scene->mNodeParams : nullptr;
       if (PD3DViewPortHasPendingView(*viewport)) {

@@ -1,5 +1,7 @@
 #include "threed/current_view.h"
 
+#include <cmath>
+
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -38,36 +40,42 @@ SmartPointer<_t_PD3DView> CopyOf(const _t_PD3DView& view) {
   return SmartPointer<_t_PD3DView>(new _t_PD3DView(view));
 }
 
-// A side of the drawing rectangle in whole points, truncated; beyond 32 bits it raises.
-uint32_t Extent(KSFixed from, KSFixed to) {
-  const float points = KSFixedToFloat(to - from);
-  if (!(points > -1.0f && points < 4294967296.0f)) {
-    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
-  }
-  return KSDoubleToUns32Trunc(points);
-}
-
-// Pushes the current view into the instance; the result is the push's.
+// Pushes the current view into the instance and tells it the view is applied; the result is the
+// push's. Camera moves that the instance reports meanwhile are the push's own, so they leave the
+// current view clean.
 uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* instance, bool shared_scene) {
   viewport.mViewDirty = false;
   const _t_PD3DViewPort::DirtyLock lock(viewport);
   const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(viewport);
   KSFixedRect rect{};
   PD3DViewPortGetViewRect(viewport, &rect);
-  const uint32_t width = Extent(rect.left, rect.right);
-  const uint32_t height = Extent(rect.bottom, rect.top);
+  const uint32_t width = PD3DRectSidePoints(rect.left, rect.right);
+  const uint32_t height = PD3DRectSidePoints(rect.bottom, rect.top);
   _t_PD3DView& view = *viewport.mCurrentView;
-  const bool hide_measurements = !viewport.mKeepMeasurements && view.mHasMeasurements;
-  if (hide_measurements) view.mHasMeasurements = false;
-  const ScopeExit restore([&] {
-    if (hide_measurements) view.mHasMeasurements = true;
-  });
-  return PD3DViewApplyToRuntime(view, instance, viewport.mRotation, width, height,
-                                shared_scene && !viewport.mSharesScene,
-                                scene ? &scene->mNodeParams : nullptr);
+  uint16_t result = 0;
+  {
+    const bool hide_measurements = !viewport.mKeepMeasurements && view.mHasMeasurements;
+    if (hide_measurements) view.mHasMeasurements = false;
+    const ScopeExit restore([&] {
+      if (hide_measurements) view.mHasMeasurements = true;
+    });
+    result = PD3DViewApplyToRuntime(view, instance, viewport.mRotation, width, height,
+                                    shared_scene && !viewport.mSharesScene,
+                                    scene ? &scene->mNodeParams : nullptr);
+  }
+  PD3DViewPortSetProperty3(viewport);
+  return result;
 }
 
 }  // namespace
+
+uint32_t PD3DRectSidePoints(KSFixed from, KSFixed to) {
+  const double points = std::trunc(KSFixedToFloat(to - from));
+  if (!(points >= 0 && points <= 4294967295.0)) {
+    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
+  }
+  return KSDoubleToUns32Trunc(points);
+}
 
 CosDict PD3DViewGetCosDict(_t_PD3DView& view, CosDoc doc) {
   if (view.mCosObj.IsDict()) return view.mCosObj.AsDict();
@@ -178,7 +186,6 @@ uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView
     }
     if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
       result = ApplyToInstance(viewport, instance, shared_scene);
-      PD3DViewPortSetProperty3(viewport);
     }
   }
   if (notify) {

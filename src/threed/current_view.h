@@ -36,6 +36,10 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
 // RichMedia's activation view), as against one the run time makes.
 bool PD3DViewPortHasStoredDefaultView(_t_PD3DViewPort& viewport);
 
+// A side of a drawing rectangle in whole points, truncated toward zero; what then lies beyond 32
+// unsigned bits raises 0x4000000c after an assertion report.
+uint32_t PD3DRectSidePoints(KSFixed from, KSFixed to);
+
 // Sets a view on the viewport, merging it into the current view; `apply` pushes the current
 // view to the run time, `notify` tells listeners the annotation's view changed. The result is
 // the push's: 1 when the run time took the view with its transition, else 0.

@@ -356,6 +356,45 @@ TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
   EXPECT_GT(instance->calls.size(), before);
 }
 
+// A camera that the run time reports moved while a view is being pushed to it is the pushed
+// view's own move: the current view stays as pushed and is not read back.
+TEST_F(SceneInstance, AViewPushLeavesTheCurrentViewClean) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  auto* instance = NeededInstance(*viewport);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(PD3DViewPortGetCurrentView(*viewport));
+  instance->event_on_view_applied = true;
+  instance->view_applied_event = 3;  // the camera moved
+  PD3DViewPortResetToDefaultView(*viewport);
+  EXPECT_FALSE(viewport->mViewDirty);
+  const auto view = SmartPointer<_t_PD3DView>(new _t_PD3DView);
+  view->mExternalName = u"Pushed";
+  PD3DViewPortSetView(*viewport, view, true, false, false);
+  EXPECT_FALSE(viewport->mViewDirty);
+  // Outside a push the same report marks the view for reading back.
+  XyvoInstance* running = instance;
+  const int32_t one = 1;
+  running->SetProperty(kXyvoViewApplied, &one);
+  EXPECT_TRUE(viewport->mViewDirty);
+}
+
+// A side of the drawing rectangle is counted in whole points toward zero: a view box a fraction of
+// a point the wrong way round is no side at all, not a number out of range.
+TEST_F(SceneInstance, AViewBoxSideUnderAPointTheWrongWayIsZero) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const CosDict annot = NewAnnot();
+  annot.Put("3DB", CosArray::NewNumbers(doc, std::vector<double>{10, 10, 9.5, 50}));
+  const auto viewport = Viewport(annot);
+  auto* instance = NeededInstance(*viewport);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(Try([&] { PD3DViewPortGetCurrentView(*viewport); }), kNoError);
+  EXPECT_EQ(instance->last_camera.view_width, 0);
+  EXPECT_EQ(instance->last_camera.view_height, 40);
+}
+
 // A media asset gets its StrobixVars percent-escaped, up to the first NUL, and none when empty.
 TEST_F(SceneInstance, MediaVariablesAreEscapedUpToTheirFirstNul) {
   const std::pair<std::string_view, std::u16string_view> cases[] = {

@@ -26,6 +26,10 @@ class ScriptedInstance : public XyvoInstance {
   // What ExchangeState hands over in mode 0, and what it took in mode 1.
   std::map<int32_t, std::u16string> state_out;
   std::map<int32_t, std::u16string> state_in;
+  // When set, the instance reports this event while it is told that a view was applied, as a run
+  // time whose camera moves on that does.
+  bool event_on_view_applied = false;
+  uint32_t view_applied_event = 0;
 
   bool Initialize(int32_t) override { return Note("Initialize"), initialize_answer; }
   void SetToolChangedProc(XyvoToolChangedProc, void*) override { Note("SetToolChangedProc"); }
@@ -35,7 +39,11 @@ class ScriptedInstance : public XyvoInstance {
   }
   void SetCheckedItemProc(XyvoCheckedItemProc, void*) override { Note("SetCheckedItemProc"); }
   void SetToolButtonProc(XyvoToolButtonProc, void*) override { Note("SetToolButtonProc"); }
-  void SetEventProc(XyvoEventProc, void*) override { Note("SetEventProc"); }
+  void SetEventProc(XyvoEventProc proc, void* client) override {
+    Note("SetEventProc");
+    event_proc_ = proc;
+    event_client_ = client;
+  }
   void SetTextOutlineProc(XyvoTextOutlineProc, void*) override { Note("SetTextOutlineProc"); }
   void ExchangeState(XyvoStateInfo& state) override {
     Note("ExchangeState");
@@ -64,6 +72,9 @@ class ScriptedInstance : public XyvoInstance {
   int32_t GetProperty(uint32_t id, void*) override { return Note("GetProperty", id), Status(id); }
   int32_t SetProperty(uint32_t id, const void* value) override {
     if (id == kXyvoCamera && value) last_camera = *static_cast<const XyvoCameraInfo*>(value);
+    if (id == kXyvoViewApplied && event_on_view_applied && event_proc_) {
+      event_proc_(view_applied_event, event_client_, nullptr);
+    }
     return Note("SetProperty", id), Status(id);
   }
   void* GetFirstChild(void*) override { return Note("GetFirstChild"), nullptr; }
@@ -114,6 +125,8 @@ class ScriptedInstance : public XyvoInstance {
   int32_t CreateMaterial(const XyvoMaterialRecord&) override { return Note("CreateMaterial"), 1; }
 
  private:
+  XyvoEventProc event_proc_ = nullptr;
+  void* event_client_ = nullptr;
   void Note(std::string call) { calls.push_back(std::move(call)); }
   // Not std::to_string: its table would keep the module from being unloaded.
   void Note(const char* call, uint32_t id) {
