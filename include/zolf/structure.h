@@ -158,7 +158,8 @@ ZOLF_API int32_t PDSMCGetMCID(void* container);
 ZOLF_API void* PDSMCGetPDEContainer(void* marked_content);
 // The element of a container of marked content in a page or stream. Raises
 // kErrStructWrongParameter for an owner that is neither, kErrBadStructure when the owner has no
-// parent array, the container no MCID (`parent` becomes null) or its entry is no element.
+// parent array, the container no MCID (`parent` becomes null) or its entry is no element. With a
+// null `parent` only the owner is checked.
 ZOLF_API void PDSMCGetParent(CosObj owner, void* container, PDSElement* parent);
 // Makes the marked content of a page-content container a kid of the element, after
 // `insert_after`: an integer on the element's page, else a reference, under a new MCID of the

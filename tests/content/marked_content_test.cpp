@@ -125,6 +125,9 @@ TEST_F(MarkedContentTest, ContainersWithoutParents) {
             kErrStructWrongParameter);
   EXPECT_EQ(Try([&] { PDSMCGetMCID(page.Get(0)->GetContent()->Get(0)); }), kErrPDEWrongType);
   PDSMCGetInfo(Object(3), note, nullptr);  // nothing to fill
+  // Without a place for the parent only the owner is checked: form 8 has no parent array.
+  EXPECT_EQ(Try([&] { PDSMCGetParent(Object(8), Container(6), nullptr); }), kNoError);
+  EXPECT_EQ(Try([&] { PDSMCGetParent(Object(8), Container(6), &parent); }), kErrBadStructure);
 
   // A kid whose content holds no such container.
   CosDictPut(Object(6), KSAtomFromString("K"), CosNewInteger(doc_->cos, false, 7));

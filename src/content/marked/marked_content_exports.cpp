@@ -29,15 +29,17 @@ int32_t PDSMCGetMCID(void* container) {
 
 void PDSMCGetParent(CosObj owner, void* container, PDSElement* parent) {
   Guard([&] {
-    const CosArray parents = ParentArrayOf(CheckedOwner(owner));
+    const CosDict checked = CheckedOwner(owner);
+    if (!parent) return;
+    const CosArray parents = ParentArrayOf(checked);
     const std::optional<int32_t> mcid = ContainerMCID(CheckedMarked(container));
     if (!mcid) {
-      if (parent) *parent = kCosNullObj;
+      *parent = kCosNullObj;
       Raise(kErrBadStructure);
     }
     const CosValue entry = *mcid >= 0 && *mcid < parents.size() ? parents[*mcid] : CosValue();
     Require(entry.IsDict(), kErrBadStructure);
-    if (parent) *parent = entry.handle();
+    *parent = entry.handle();
   });
 }
 

@@ -37,10 +37,10 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"w", kErrTooFewOperands},
       {"/N w", kErrWrongOperandType},
       {"1 2 3 w", 0, {kErrTooManyArguments}},
-      // Painting takes no operands, and saving and restoring do not count theirs.
+      // Painting, saving and restoring take no operands; those left over stay for the next.
       {"0 0 1 1 re 7 f", 0, {kErrTooManyArguments}},
       {"7 n", 0, {kErrTooManyArguments}},
-      {"7 q 8 Q", 0},
+      {"7 q 8 Q", 0, {kErrTooManyArguments, kErrTooManyArguments}},
       {"-1 w", kErrValueOutOfRange},
       {"3 J", kErrOperandTooLarge},
       {"-1 J", kErrOperandTooLarge},
