@@ -121,7 +121,7 @@ class FontSearch {
   }
 
   FontChoice TryDocumentFonts() {
-    const DocumentFontSet& fonts = GXFntSvrAcquireDocFontSet();
+    const DocumentFontSet& fonts = GXFntSvrAcquireDocFontSet(font_);
     const auto found = fonts.find(name_);
     if (found == fonts.end()) return {};
     return Plain(found->second, IsPlainIdentityCIDFont(font_) ? kBindIdentityByName : 0u);
