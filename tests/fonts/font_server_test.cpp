@@ -292,6 +292,21 @@ TEST_F(FontServer, TheWorkingFolderLendsItsFontFolders) {
   EXPECT_FALSE(KSCMapFindFile("WorkingProbe-H"));
 }
 
+// A font found for a glyph-index font is copied under a tagged name: its own PostScript name, or
+// the requested one when it has none.
+TEST_F(FontServer, AFontCopiedForGlyphIndexesKeepsANameAfterItsTag) {
+  const test::TempFolder working;
+  std::filesystem::create_directories(working / "Font");
+  test::WriteFile(working / "Font/squares.ttf", AsChars(test::SymbolicTrueType()));
+  const WorkingIn started(working.path());
+
+  const PDFont font = OpenFont({Type0Font(
+      "/Identity-H", "Identity", "/Subtype/CIDFontType2/BaseFont/Squares" + Descriptor(4))});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  ASSERT_TRUE(bound->choice().flags & kBindTaggedCopy);
+  EXPECT_EQ(bound->font()->names().postscript, SubsetTagOf(doc->serial) + "Squares");
+}
+
 TEST_F(FontServer, InstalledFontsServeByNameWhileLocalFontsAreOn) {
   const PDFont font = OpenFont({"<</Subtype/Type1/BaseFont/C059-Roman,BoldItalic" +
                                 Descriptor(32, "/ItalicAngle -12") + ">>"});
