@@ -96,10 +96,10 @@ static bool AddGlyphText(PDEText text, const char* utf8, const char* name, PDSys
     return false;
   }
   uint32_t* glyph_ids = Own(malloc((size_t)count * sizeof *glyph_ids + 1), free);
-  if (attrs.fontType != 2 || !FaceGlyphsOf(sys_font, chars, count, glyph_ids)) {
+  if (!FaceGlyphsOf(sys_font, chars, count, glyph_ids)) {
     Report(0,
-           "an Identity CMap shows glyph ids, which only a TrueType face in a file of its own "
-           "gives here");
+           "an Identity CMap shows glyph ids, which only a face with a Unicode cmap, in a file of "
+           "its own, gives here");
     return false;
   }
   PDEGlyphDescription* glyphs = Own(calloc((size_t)count + 1, sizeof *glyphs), free);

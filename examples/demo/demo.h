@@ -124,9 +124,9 @@ int RunPs(const Options* options);
 int RunResources(const Options* options);
 int RunWatermarkCommand(const Options* options);
 int RunHidden(const Options* options);
-/* The glyph of each of `count` Unicode values in the installed TrueType face, through the face's
- * own cmap, 0 for a value it lacks; false when the font is no face in a file of its own that has a
- * Unicode cmap. */
+/* The glyph of each of `count` Unicode values in the installed TrueType or OpenType face, through
+ * the face's own cmap, 0 for a value it lacks; false when the font is no face in a file of its own
+ * that has a Unicode cmap. */
 bool FaceGlyphsOf(PDSysFont font, const uint32_t* chars, uint32_t count, uint32_t* glyphs);
 
 /* Shows TEXT on every page of the open document, as "watermark --text TEXT --fixed-print" would,

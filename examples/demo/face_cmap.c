@@ -1,5 +1,6 @@
-/* The glyphs of Unicode values in an installed TrueType face, read from the face's own cmap table
- * (the subtables of Unicode: format 12 for the whole range, else format 4 for the first plane). */
+/* The glyphs of Unicode values in an installed TrueType or OpenType face, read from the face's own
+ * cmap table (the subtables of Unicode: format 12 for the whole range, else format 4 for the first
+ * plane). */
 #include <stdlib.h>
 #include <string.h>
 
@@ -40,7 +41,10 @@ static Bytes ReadCmap(KSPathName path) {
   const Bytes header = {head, sizeof head};
   const uint32_t version = U32(header, 0);
   /* A collection does not say which of its faces the installed font is. */
-  if (version != 0x00010000 && version != 0x74727565 /* 'true' */) return none;
+  if (version != 0x00010000 && version != 0x74727565 /* 'true' */ &&
+      version != 0x4F54544F /* 'OTTO' */) {
+    return none;
+  }
   const uint32_t tables = U16(header, 4);
   if (tables > kMaxFaceTables) return none;
   const uint32_t directory_bytes = tables * kTableRecordBytes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include "color/little_cms.h"
 #include "color/press_model.h"
@@ -145,6 +147,168 @@ cmsUInt32Number PixelType(ProfileSpace space) {
   }
 }
 
+uint16_t SrgbCurveEntry(int index) {
+  return static_cast<uint16_t>(
+      std::floor(SrgbToLinear(index / (kSrgbCurveEntries - 1.0)) * kFullScale + 0.5));
+}
+
+// Big-endian ICC data, written in order.
+class IccData {
+ public:
+  void U8(uint8_t value) { data_.push_back(value); }
+  void U16(uint16_t value) {
+    U8(value >> 8);
+    U8(value & 0xFF);
+  }
+  void U32(uint32_t value) {
+    U16(value >> 16);
+    U16(value & 0xFFFF);
+  }
+  void Signature(const char (&text)[5]) {
+    for (int i = 0; i < 4; ++i) U8(text[i]);
+  }
+  void Zeros(size_t count) { data_.resize(data_.size() + count); }
+  void Text(std::string_view text) {
+    for (char c : text) U8(c);
+  }
+  void Align() { Zeros(-data_.size() & 3); }
+  size_t size() const { return data_.size(); }
+  void Patch32(size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) data_[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  }
+  Bytes Take() { return std::move(data_); }
+
+ private:
+  Bytes data_;
+};
+
+// The profile that IEC 61966-2-1 publishes, byte for byte: version 2.1 tags, with one tone curve
+// of 1,024 entries that the three channels share.
+Bytes WritePublishedSrgbProfile() {
+  constexpr size_t kHeaderSize = 128;
+  constexpr uint32_t kD50[] = {0xF6D6, 0x10000, 0xD32D};
+  IccData icc;
+  icc.Zeros(4);  // The size, once known.
+  icc.Signature("Lino");
+  icc.U32(0x02100000);
+  icc.Signature("mntr");
+  icc.Signature("RGB ");
+  icc.Signature("XYZ ");
+  for (uint16_t part : {1998, 2, 9, 6, 49, 0}) icc.U16(part);
+  icc.Signature("acsp");
+  icc.Signature("MSFT");
+  icc.U32(0);
+  icc.Signature("IEC ");
+  icc.Signature("sRGB");
+  icc.Zeros(12);  // Attributes and rendering intent.
+  for (uint32_t value : kD50) icc.U32(value);
+  icc.Signature("HP  ");
+  icc.Zeros(kHeaderSize - icc.size());
+
+  struct Tag {
+    char signature[5];
+    int content;  // Tags of one content share it.
+  };
+  constexpr Tag kTags[] = {{"cprt", 0},  {"desc", 1},  {"wtpt", 2},  {"bkpt", 3},  {"rXYZ", 4},
+                           {"gXYZ", 5},  {"bXYZ", 6},  {"dmnd", 7},  {"dmdd", 8},  {"vued", 9},
+                           {"view", 10}, {"lumi", 11}, {"meas", 12}, {"tech", 13}, {"rTRC", 14},
+                           {"gTRC", 14}, {"bTRC", 14}};
+  constexpr size_t kTagCount = std::size(kTags);
+  icc.U32(kTagCount);
+  const size_t table = icc.size();
+  icc.Zeros(12 * kTagCount);
+
+  const auto xyz = [&](std::array<uint32_t, 3> values) {
+    icc.Signature("XYZ ");
+    icc.U32(0);
+    for (uint32_t value : values) icc.U32(value);
+  };
+  const auto description = [&](std::string_view text) {
+    constexpr size_t kScriptCodeRoom = 67;
+    const auto length = static_cast<uint32_t>(text.size() + 1);
+    icc.Signature("desc");
+    icc.U32(0);
+    icc.U32(length);
+    icc.Text(text);
+    icc.U8(0);
+    icc.Zeros(8);  // No Unicode form.
+    icc.U16(0);
+    icc.U8(static_cast<uint8_t>(length));
+    icc.Text(text);
+    icc.Zeros(kScriptCodeRoom - text.size());
+  };
+  const std::function<void()> contents[] = {
+      [&] {
+        icc.Signature("text");
+        icc.U32(0);
+        icc.Text("Copyright (c) 1998 Hewlett-Packard Company");
+        icc.U8(0);
+      },
+      [&] { description("sRGB IEC61966-2.1"); },
+      [&] {
+        xyz({0xF351, 0x10000, 0x116CC});
+      },
+      [&] {
+        xyz({0, 0, 0});
+      },
+      [&] {
+        xyz({0x6FA2, 0x38F5, 0x0390});
+      },
+      [&] {
+        xyz({0x6299, 0xB785, 0x18DA});
+      },
+      [&] {
+        xyz({0x24A0, 0x0F84, 0xB6CF});
+      },
+      [&] { description("IEC http://www.iec.ch"); },
+      [&] { description("IEC 61966-2.1 Default RGB colour space - sRGB"); },
+      [&] { description("Reference Viewing Condition in IEC61966-2.1"); },
+      [&] {
+        icc.Signature("view");
+        icc.U32(0);
+        for (uint32_t value : {0x13A4FE, 0x145F2E, 0x10CF14, 0x3EDCC, 0x4130B, 0x35C9E, 1})
+          icc.U32(value);
+      },
+      [&] {
+        xyz({0x4C0956, 0x500000, 0x571FE7});
+      },
+      [&] {
+        icc.Signature("meas");
+        icc.U32(0);
+        for (uint32_t value : {1, 0, 0, 0, 0, 0x28F, 2}) icc.U32(value);
+      },
+      [&] {
+        icc.Signature("sig ");
+        icc.U32(0);
+        icc.Signature("CRT ");
+      },
+      [&] {
+        icc.Signature("curv");
+        icc.U32(0);
+        icc.U32(kSrgbCurveEntries);
+        for (int i = 0; i < kSrgbCurveEntries; ++i) icc.U16(SrgbCurveEntry(i));
+      },
+  };
+  std::array<std::pair<uint32_t, uint32_t>, std::size(contents)> placed;
+  for (size_t i = 0; i < std::size(contents); ++i) {
+    icc.Align();
+    const size_t start = icc.size();
+    contents[i]();
+    placed[i] = {static_cast<uint32_t>(start), static_cast<uint32_t>(icc.size() - start)};
+  }
+  for (size_t i = 0; i < kTagCount; ++i) {
+    const size_t entry = table + 12 * i;
+    icc.Patch32(entry, static_cast<uint32_t>(kTags[i].signature[0]) << 24 |
+                           static_cast<uint32_t>(kTags[i].signature[1]) << 16 |
+                           static_cast<uint32_t>(kTags[i].signature[2]) << 8 |
+                           static_cast<uint32_t>(kTags[i].signature[3]));
+    icc.Patch32(entry + 4, placed[kTags[i].content].first);
+    icc.Patch32(entry + 8, placed[kTags[i].content].second);
+  }
+  icc.Patch32(0, static_cast<uint32_t>(icc.size()));
+  return icc.Take();
+}
+
 }  // namespace
 
 double SrgbToLinear(double value) {
@@ -152,10 +316,9 @@ double SrgbToLinear(double value) {
 }
 
 Bytes WriteSrgbProfile(ProfileSpace space, const char* description) {
+  if (space == ProfileSpace::kRgb) return WritePublishedSrgbProfile();
   cmsUInt16Number table[kSrgbCurveEntries];
-  for (int i = 0; i < kSrgbCurveEntries; ++i) {
-    table[i] = std::lround(SrgbToLinear(i / (kSrgbCurveEntries - 1.0)) * kFullScale);
-  }
+  for (int i = 0; i < kSrgbCurveEntries; ++i) table[i] = SrgbCurveEntry(i);
   Curves curves;
   for (auto& curve : curves) {
     curve.reset(cmsBuildTabulatedToneCurve16(nullptr, kSrgbCurveEntries, table));

@@ -3,6 +3,7 @@
 #include "color/catalog.h"
 #include "color/settings.h"
 #include "color/transform.h"
+#include "crypto/md5.h"
 #include "runtime/setup.h"
 #include "support/files.h"
 #include "support/library.h"
@@ -82,6 +83,36 @@ TEST(ColorEngine, ProfilesFromData) {
   EXPECT_EQ(Transform::Get(linear, srgb), Transform::Get(linear, copy));
   EXPECT_FALSE(Profile::FromData(srgb->Data().first(100)));
   EXPECT_FALSE(Profile::FromCalibration(ProfileSpace::kGray, {.gamma{0, 0, 0}}));
+}
+
+// A host that reads the built-in sRGB profile gets the profile that IEC 61966-2-1 publishes.
+TEST(ColorEngine, TheBuiltInSrgbProfileIsThePublishedOne) {
+  const auto srgb = Profile::Srgb();
+  const ByteSpan data = srgb->Data();
+  ASSERT_EQ(data.size(), 3144u);
+  const auto u32 = [&](size_t at) {
+    return uint32_t{data[at]} << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+  };
+  EXPECT_EQ(u32(0), 3144u);
+  EXPECT_EQ(u32(8), 0x02100000u);
+  EXPECT_EQ(std::string(AsChars(data.subspan(12, 12))), "mntrRGB XYZ ");
+  // The red, green and blue tone curves are one curve of 1,024 entries.
+  ASSERT_EQ(u32(128), 17u);
+  const size_t curves = 132 + 14 * 12;
+  EXPECT_EQ(std::string(AsChars(data.subspan(curves, 4))), "rTRC");
+  for (size_t tag = 0; tag < 3; ++tag) {
+    EXPECT_EQ(u32(curves + 12 * tag + 4), 0x43Cu);
+    EXPECT_EQ(u32(curves + 12 * tag + 8), 2060u);
+  }
+  EXPECT_EQ(u32(0x43C + 8), 1024u);
+  const auto digest = Md5::Of(data);
+  std::string hex;
+  for (uint8_t byte : digest)
+    hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
+  EXPECT_EQ(hex, "1d3fda2edb4a89ab60a23c5f7c7d81dd");
+  // The gray form keeps its own data.
+  const auto gray = Profile::SrgbGray();
+  EXPECT_EQ(Profile::FromData(gray->Data())->space(), ProfileSpace::kGray);
 }
 
 TEST(ColorEngine, TheHostsFilesComeFirst) {

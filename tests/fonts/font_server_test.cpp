@@ -74,31 +74,34 @@ TEST_F(FontServer, AnEmbeddedFontIsSharedByFontsOfOneDescriptorAndOneEncoding) {
   ASSERT_NE(made(1), made(5)) << "another descriptor of the same program";
   EXPECT_TRUE(made(1)->names().postscript.ends_with("+A"));
   EXPECT_TRUE(made(5)->names().postscript.ends_with("+B"));
-  // The last font to let go of a made font takes its name out of the thread's names.
+  // The last font to let go of a made font takes its name out of the document's names.
   const String name = made(1)->names().postscript;
-  const auto& names = GXFntSvrAcquireDocFontSet();
+  const auto& names = GXFntSvrAcquireDocFontSet(Font(1));
   PDFontUnrealize(Font(1));
   EXPECT_TRUE(names.contains(name));
   PDFontUnrealize(Font(2));
   EXPECT_FALSE(names.contains(name));
 }
 
-// A font that only names a font made from a program finds it in any document of the thread.
-TEST_F(FontServer, AFontMadeFromAProgramServesTheThreadsDocuments) {
-  Open({"<</Subtype/TrueType/BaseFont/A" + Descriptor(32, "/FontFile2 2 0 R") + ">>",
-        StreamObject(test::UnicodeTrueType())});
+// A font that only names a font made from a program finds it in its own document alone: what a
+// document draws must not hang on which other documents are open.
+TEST_F(FontServer, AFontMadeFromAProgramServesOnlyItsOwnDocument) {
+  const auto open = [&](ByteSpan program) {
+    Open({"<</Subtype/TrueType/BaseFont/A" + Descriptor(32, "/FontFile2 3 0 R") + ">>",
+          "<</Subtype/TrueType/BaseFont/BAAAAA+A" + Descriptor(32) + ">>", StreamObject(program)});
+    return PDFontGetBinding(Font(1))->font();
+  };
+  const Ref<GXFontDict> first_made = open(test::SymbolicTrueType());
   const PDDoc first = doc;
-  const Ref<GXFontDict> made = PDFontGetBinding(Font(1))->font();
-  const std::string name(made->names().postscript);
-  Open({"<</Subtype/TrueType/BaseFont/A" + Descriptor(32, "/FontFile2 3 0 R") + ">>",
-        "<</Subtype/TrueType/BaseFont/" + name + Descriptor(32) + ">>",
-        StreamObject(test::UnicodeTrueType())});
+  ASSERT_EQ(first_made->names().postscript, "BAAAAA+A");
+  EXPECT_EQ(PDFontGetBinding(Font(2))->font(), first_made);
+  const Ref<GXFontDict> made = open(test::UnicodeTrueType());
+  EXPECT_EQ(made->names().postscript, "BAAAAA+A") << "names are unique within a document";
   EXPECT_EQ(PDFontGetBinding(Font(2))->font(), made);
-  // A program of another document is registered under a name of its own.
-  EXPECT_NE(std::string(PDFontGetBinding(Font(1))->font()->names().postscript), name);
-  PDDocClose(std::exchange(doc, nullptr));
+  EXPECT_TRUE(GXFntSvrAcquireDocFontSet(Font(1)).contains("BAAAAA+A"));
   PDDocClose(first);
-  EXPECT_FALSE(GXFntSvrAcquireDocFontSet().contains(String(name)));
+  EXPECT_EQ(PDFontGetBinding(Font(2))->font(), made);
+  PDDocClose(std::exchange(doc, nullptr));
 }
 
 TEST_F(FontServer, TheNameOfAnEmbeddedFontIsEscapedWithinItsBuffer) {
@@ -287,6 +290,21 @@ TEST_F(FontServer, TheWorkingFolderLendsItsFontFolders) {
 
   EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("WorkingProbe", FontTechnology::kAny));
   EXPECT_FALSE(KSCMapFindFile("WorkingProbe-H"));
+}
+
+// A font found for a glyph-index font is copied under a tagged name: its own PostScript name, or
+// the requested one when it has none.
+TEST_F(FontServer, AFontCopiedForGlyphIndexesKeepsANameAfterItsTag) {
+  const test::TempFolder working;
+  std::filesystem::create_directories(working / "Font");
+  test::WriteFile(working / "Font/squares.ttf", AsChars(test::SymbolicTrueType()));
+  const WorkingIn started(working.path());
+
+  const PDFont font = OpenFont({Type0Font(
+      "/Identity-H", "Identity", "/Subtype/CIDFontType2/BaseFont/Squares" + Descriptor(4))});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  ASSERT_TRUE(bound->choice().flags & kBindTaggedCopy);
+  EXPECT_EQ(bound->font()->names().postscript, SubsetTagOf(doc->serial) + "Squares");
 }
 
 TEST_F(FontServer, InstalledFontsServeByNameWhileLocalFontsAreOn) {

@@ -59,6 +59,10 @@ bool FaceHasCodePage(_t_PDSysFont& font, int32_t code_page) {
   }
 }
 
+bool HasUnicodeCmap(_t_PDSysFont& font) {
+  return font.face()->HasCmap(3, 1) || font.face()->HasCmap(3, 10);
+}
+
 }  // namespace
 
 namespace zolf {
@@ -89,6 +93,8 @@ uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding
                  : kSysFontUnusable;
     }
     if (technology == 1) {
+      // Under a Unicode CMap the face's own Unicode cmap finds the glyphs of the codes.
+      if (encoding.IsUnicodeCMap()) return HasUnicodeCmap(font) ? flags : kSysFontUnusable;
       return FaceHasCodePage(font, encoding.code_page()) ? flags | kCodePageNeeds
                                                          : kSysFontUnusable;
     }

@@ -18,12 +18,12 @@ namespace {
 // Prime to the number of tags, so that stepping visits them all.
 constexpr uint32_t kTagStep = 6221;
 
-// Different programs of one document, or of the thread's documents, often bear the same name.
+// Different programs of one document often bear the same name.
 String UniqueTaggedName(PDFont font) {
   const String base = EscapeFontName(WithoutSubsetTag(font->name),
                                      limits::kRegisteredFontNameBytes - kSubsetTagLength);
   uint32_t seed = font->dict.IsIndirect() ? CosObjGetID(font->dict) : font->index;
-  while (GXFntSvrAcquireDocFontSet().contains(SubsetTagOf(seed) + base)) {
+  while (GXFntSvrAcquireDocFontSet(font).contains(SubsetTagOf(seed) + base)) {
     seed = (seed + kTagStep) % kSubsetTagCount;
   }
   return SubsetTagOf(seed) + base;
@@ -67,7 +67,7 @@ Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program) {
   });
   if (entry == fonts.rend()) {
     Ref<GXFontDict> made = MakeFont(font, program);
-    GXFntSvrAcquireDocFontSet()[made->names().postscript] = made;
+    GXFntSvrAcquireDocFontSet(font)[made->names().postscript] = made;
     fonts.push_back({descriptor, encoding, std::move(made)});
     entry = fonts.rbegin();
   }
@@ -81,7 +81,7 @@ void ReleaseEmbeddedFont(PDFont font, const GXFontDict* made) {
   const auto entry = std::find_if(state.embedded_fonts.begin(), state.embedded_fonts.end(),
                                   [&](const auto& known) { return known.font.get() == made; });
   if (!made || entry == state.embedded_fonts.end() || --entry->bindings > 0) return;
-  DocumentFontSet& registered = GXFntSvrAcquireDocFontSet();
+  DocumentFontSet& registered = state.registered_fonts;
   const auto name = registered.find(made->names().postscript);
   if (name != registered.end() && name->second.get() == made) registered.erase(name);
   state.embedded_fonts.erase(entry);

@@ -121,7 +121,7 @@ class FontSearch {
   }
 
   FontChoice TryDocumentFonts() {
-    const DocumentFontSet& fonts = GXFntSvrAcquireDocFontSet();
+    const DocumentFontSet& fonts = GXFntSvrAcquireDocFontSet(font_);
     const auto found = fonts.find(name_);
     if (found == fonts.end()) return {};
     return Plain(found->second, IsPlainIdentityCIDFont(font_) ? kBindIdentityByName : 0u);
@@ -149,10 +149,12 @@ class FontSearch {
     return Plain(FindFallbackFont(), kBindFallback);
   }
 
-  // A font that is addressed by glyph index must not pass for the font of its name.
+  // A font that is addressed by glyph index must not pass for the font of its name. A font without
+  // a PostScript name of its own, as one in a font folder may be, takes the requested one.
   FontChoice TaggedCopy(const Ref<GXFontDict>& found, uint32_t flags) const {
-    const String tag = SubsetTagOf(font_->doc->serial);
-    return Plain(NewCopiedFont(found, tag + found->names().postscript), flags | kBindTaggedCopy);
+    const String& postscript = found->names().postscript;
+    const String name = SubsetTagOf(font_->doc->serial) + (postscript.empty() ? name_ : postscript);
+    return Plain(NewCopiedFont(found, name), flags | kBindTaggedCopy);
   }
 
   FontChoice WithStyle(FontChoice choice, uint8_t style) const {

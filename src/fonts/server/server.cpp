@@ -35,7 +35,6 @@ struct FontServer {
   };
 
   Ref<GXFontSet> fonts = MakeRef<GXFontSet>();
-  DocumentFontSet document_fonts;
   HashMap<uint32_t, Ref<GXBoundFont>> bindings;
   HashMap<uint64_t, SharedSource> sources;  // By font.
   uint32_t last_handle = 0;
@@ -118,7 +117,9 @@ Ref<GXBoundFont> GXFntSvrLookupFont(uint32_t handle) {
 
 const Ref<GXFontSet>& GXFntSvrAcquireContext() { return Server().fonts; }
 
-DocumentFontSet& GXFntSvrAcquireDocFontSet() { return Server().document_fonts; }
+DocumentFontSet& GXFntSvrAcquireDocFontSet(PDFont font) {
+  return font->resources.server.registered_fonts;
+}
 
 bool GXFntSvrAddFontFolder(const String& folder) {
   if (!platform::IsFolder(folder.c_str())) return false;

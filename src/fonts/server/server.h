@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fonts/server/bound_font.h"
+#include "fonts/server/document_state.h"
 #include "fonts/server/user_cache.h"
 #include "glyphs/font_set.h"
 
@@ -19,10 +20,8 @@ Ref<GXBoundFont> GXFntSvrLookupFont(uint32_t handle);
 
 // The thread's main font set: the fonts of its resource folders, and the installed ones.
 const Ref<GXFontSet>& GXFntSvrAcquireContext();
-// The fonts made from the programs of the thread's documents, by the unique names under which
-// they are registered, so that a font of any of its documents that only names one finds it.
-using DocumentFontSet = Map<String, Ref<GXFontDict>>;
-DocumentFontSet& GXFntSvrAcquireDocFontSet();
+// The fonts made from the programs of the font's document; see ServerDocumentState.
+DocumentFontSet& GXFntSvrAcquireDocFontSet(PDFont font);
 // False when there is no such folder.
 bool GXFntSvrAddFontFolder(const String& folder);
 // Calls `visit` with each font that the per-user cache knows.

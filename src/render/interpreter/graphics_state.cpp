@@ -33,7 +33,7 @@ IEGStateRec IEGStateRec::WithInheritedColor() {
   return state;
 }
 
-void IEGStateRec::Apply(const EGState& entries) {
+void IEGStateRec::Apply(const EGState& entries, Entries which) {
   Take(line.width, entries.line_width);
   Take(line.cap, entries.line_cap);
   Take(line.join, entries.line_join);
@@ -50,7 +50,6 @@ void IEGStateRec::Apply(const EGState& entries) {
   Take(stroke.alpha, entries.stroke_alpha);
   Take(compositing.blend_mode, entries.blend_mode);
   Take(compositing.alpha_is_shape, entries.alpha_is_shape);
-  Take(text.knockout, entries.text_knockout);
 
   // OP stands for op too, where that is absent (ISO 32000-1, Table 58).
   Take(stroke.overprint, entries.stroke_overprint);
@@ -58,9 +57,11 @@ void IEGStateRec::Apply(const EGState& entries) {
   if (entries.overprint_mode) rendering.nonzero_overprint = *entries.overprint_mode == 1;
   Take(rendering.intent, entries.intent);
   Take(rendering.black_generation, entries.black_generation);
+  Take(rendering.halftone, entries.halftone);
+  if (which == Entries::kUpToKnockout) return;
+  Take(text.knockout, entries.text_knockout);
   Take(rendering.undercolor_removal, entries.undercolor_removal);
   Take(rendering.transfer, entries.transfer);
-  Take(rendering.halftone, entries.halftone);
 }
 
 void IEGStateRec::ResetTransparency() {

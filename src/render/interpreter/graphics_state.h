@@ -79,8 +79,10 @@ struct IEGStateRec {
   // The state at the start of a Type 3 glyph or an uncoloured pattern cell.
   static IEGStateRec WithInheritedColor();
 
-  // All entries but the font and the soft mask, which need more than a copy.
-  void Apply(const EGState& entries);
+  // All entries but the font and the soft mask, which need more than a copy. Up to the knockout, it
+  // leaves out TK and the entries that come after it in the state's order (TR, TR2, UCR, UCR2).
+  enum class Entries : uint8_t { kAll, kUpToKnockout };
+  void Apply(const EGState& entries, Entries which = Entries::kAll);
   // As a transparency group's content starts (ISO 32000-1, 11.6.6).
   void ResetTransparency();
   // The soft mask does not count.

@@ -109,7 +109,8 @@ void IPParser::SetExtGState(std::string_view name) {
 }
 
 void IPParser::ApplyExtGState(const EGState& entries) {
-  Require(!entries.text_knockout || !state_.text.in_text_object, kErrIllegalInText);
+  // Inside a text object TK is refused, and so are the entries after it, but those before it hold.
+  const bool refuses_knockout = entries.text_knockout && state_.text.in_text_object;
   ContentFont* const font = entries.font ? &context_.Font(entries.font->dict) : nullptr;
   if (entries.soft_mask) {
     const bool is_needed = *entries.soft_mask && !state_.clipped_out;
@@ -121,8 +122,10 @@ void IPParser::ApplyExtGState(const EGState& entries) {
     state_.text.font_size = entries.font->size;
   }
   if (entries.dash && entries.dash->phase < 0) Report(kErrBadDash, {});
-  state_.Apply(entries);
+  state_.Apply(entries,
+               refuses_knockout ? IEGStateRec::Entries::kUpToKnockout : IEGStateRec::Entries::kAll);
   if (entries.halftone || entries.flatness || entries.smoothness) markers_.WritePrintState(state_);
+  Require(!refuses_knockout, kErrIllegalInText);
 }
 
 void IPParser::CaptureExtGStateFont(CosDict dict) {

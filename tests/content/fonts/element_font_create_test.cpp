@@ -277,6 +277,46 @@ TEST_F(ElementFontCreateTest, TrueTypeFacesShowTheCharactersOfCodePageCMaps) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+// A TrueType face of no CJK collection takes a Unicode CMap through its own Unicode cmap: each CID
+// of the CMap shows the face's glyph of its character.
+TEST_F(ElementFontCreateTest, LatinTrueTypeFacesShowTheCharactersOfUnicodeCMaps) {
+  const PDSysFont sys = Find("DejaVuSans");
+  ASSERT_NE(sys, nullptr);
+  const PDSysEncoding ucs2 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UCS2-H"));
+  const PDSysEncoding rksj = PDSysEncodingCreateFromCMapName(Intern("90ms-RKSJ-H"));
+  EXPECT_EQ(PDSysFontGetCreateFlags(sys, ucs2), 0u);
+  EXPECT_EQ(PDSysFontGetCreateFlags(sys, rksj), 0xFFFFFFFFu) << "no Japanese code page";
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      sys, ucs2, KSAtomNull, kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type0");
+  EXPECT_EQ(NameOf(Get(dict, "Encoding")), "UniJIS-UCS2-H");
+  Show(font, std::string_view("\0H\0\xFC\0\xDF", 6));  // "Hüß"
+  PDEFontEmbedNow(font, cos_);
+  PDEFontCreateWidthsNow(font, cos_);
+  const CosObj cid_font = CosArrayGet(Get(dict, "DescendantFonts"), 0);
+  EXPECT_EQ(NameOf(Get(cid_font, "Subtype")), "CIDFontType2");
+  EXPECT_TRUE(Has(Get(cid_font, "FontDescriptor"), "FontFile2"));
+  const std::string map = Decoded(Get(cid_font, "CIDToGIDMap"));
+  const Ref<PDCMap> cmap = PDCMapFindByName("UniJIS-UCS2-H");
+  ASSERT_NE(cmap, nullptr);
+  for (const char32_t character : {U'H', U'\u00FC', U'\u00DF'}) {
+    SCOPED_TRACE(static_cast<uint32_t>(character));
+    const char code[] = {static_cast<char>(character >> 8), static_cast<char>(character)};
+    const CMapCode mapped = cmap->Lookup(AsBytes(std::string_view(code, 2)));
+    ASSERT_EQ(mapped.kind, CMapValueKind::kCID);
+    const size_t at = 2 * size_t{mapped.value};
+    ASSERT_LT(at + 1, map.size());
+    const GlyphID glyph = static_cast<uint8_t>(map[at]) << 8 | static_cast<uint8_t>(map[at + 1]);
+    EXPECT_NE(glyph, kNotdefGlyph);
+    EXPECT_EQ(glyph, sys->face()->GlyphOfCode(CharMap::kUnicode, character));
+  }
+  for (const PDSysEncoding encoding : {ucs2, rksj}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
   const PDSysFont sys = Find("DejaVuSans");
   ASSERT_NE(sys, nullptr);
@@ -405,15 +445,15 @@ TEST_F(ElementFontCreateTest, UnusablePairsKeepTheSubset) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
   const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
-  const PDSysEncoding ucs2 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UCS2-H"));
+  const PDSysEncoding rksj = PDSysEncodingCreateFromCMapName(Intern("90ms-RKSJ-H"));
   const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, identity, KSAtomNull,
                                                                    kPDEFontCreateSubset, cos_);
-  PDEFontSetSysEncoding(font, ucs2);
-  ASSERT_EQ(PDSysFontGetCreateFlags(sans, ucs2), 0xFFFFFFFFu);
+  PDEFontSetSysEncoding(font, rksj);
+  ASSERT_EQ(PDSysFontGetCreateFlags(sans, rksj), 0xFFFFFFFFu);
   Show(font, std::string_view("\0A", 2));
   PDEFontEmbedNowDontSubset(font, cos_);
   EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "BaseFont")).substr(6), "+DejaVuSans");
-  for (const PDSysEncoding encoding : {identity, ucs2}) {
+  for (const PDSysEncoding encoding : {identity, rksj}) {
     PDERelease(reinterpret_cast<PDEObject>(encoding));
   }
   PDERelease(reinterpret_cast<PDEObject>(font));

@@ -351,6 +351,17 @@ TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
   }
 }
 
+// Inside a text object TK is refused and reported, and so are the entries after it, TR among them;
+// those before it, such as ca, hold.
+TEST_F(Text, KnockoutInsideATextObjectIsRefusedButTheEntriesBeforeItHold) {
+  Draw("BT /F 150 Tf 5 5 Td /G gs (H) Tj 0 0 Td (H) Tj ET",
+       "/ExtGState<</G<</ca .5/TK false/TR<</FunctionType 2/Domain[0 1]/C0[1]/C1[1]/N 1>>>>>>");
+  EXPECT_EQ(reports, Codes{kErrIllegalInText});
+  EXPECT_GT(CountPixels("222"), 0) << "half alpha";
+  EXPECT_EQ(CountPixels("111"), 0) << "the glyphs still knock each other out";
+  EXPECT_EQ(CountPixels("000"), 0);
+}
+
 // Resources of a half-transparent state G and a Type 3 font T of one glyph, "a", whose procedure
 // is object 1.
 std::string HalfAlphaType3(const std::string& box, const std::string& matrix, int width) {
