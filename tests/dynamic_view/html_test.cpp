@@ -284,6 +284,14 @@ TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
       {"color", "[255 0 0 1.5]", 4, ""},
       {"color", "[255 0]", 1, ""},
       {"color", "[255 0 0 /x]", 2, ""},
+      // Red, green and blue are integers, which is asked before their range; a real alpha is
+      // measured in 16.16.
+      {"color", "[1.0 0 0]", 2, ""},
+      {"color", "[256 0 0.5]", 2, ""},
+      {"color", "[255 0 0 1.000001]", 0, "rgba(255,0,0,1)"},
+      {"color", "[255 0 0 -0.000001]", 0, "rgba(255,0,0,0)"},
+      {"color", "[255 0 0 1.0001]", 4, ""},
+      {"color", "[255 0 0 1000000000.5]", 4, ""},
       {"transform-rotate", "90", 0, "rotate(90deg)"},
       {"transform-rotate", "361", 4, ""},
       {"transform-rotate", "-361", 4, ""},
