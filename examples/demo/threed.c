@@ -77,7 +77,7 @@ static const char* AtomOrNone(KSAtom atom) {
   return atom == (KSAtom)-1 ? "none" : KSAtomGetString(atom);
 }
 
-/* Whether the run time could be started; why not is told where it was first asked for. */
+/* Whether the run time could be started; PrintRuntime tells why not. */
 static bool IsRuntimeAvailable(HFT table) {
   volatile KSBool available = false;
   KS_TRY { available = ((uint16_t(*)(void))table[kRuntimeIsAvailable])() != 0; }
@@ -300,6 +300,7 @@ int RunThreeD(const Options* options) {
       if (request.out) {
         if (!EditAnnot(table, doc, annot, &request)) {
           ReportProblems(doc);
+          PrintRuntime(table);
           Report(kNoError, "page %d annot %d: no %s without the 3D run time", index + 1, (int)i + 1,
                  request.poster ? "poster" : "views");
           return kExitFailure;

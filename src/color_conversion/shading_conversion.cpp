@@ -238,6 +238,8 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
       const bool function_based = dict.FindInt(atoms::ShadingType).value_or(0) == 1;
       return device == space || function_based ? kCosNullObj : ShadingIn(shading, device);
     }
+    // Every other action that keeps no colour takes the shading into its destination.
+    convert = action.action != kCCActionPreserve;
   }
   if (!convert || !destination.space) return kCosNullObj;
   // A spot whose ink goes into its alternate takes the shading there.

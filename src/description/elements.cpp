@@ -391,11 +391,21 @@ std::shared_ptr<CPDFElementGroup> CPDFContainerElement::GetElements() const {
   return std::make_shared<CPDFElementGroup>(GetContent(), GetCosDoc());
 }
 
+// A form whose content cannot be read, such as one without a BBox of four numbers, is no form
+// element: the failure passes to whoever makes one.
 CPDFFormElement::CPDFFormElement(const CPDFElement& source)
-    : CPDFElement(source, Retyped{}), form_(reinterpret_cast<PDEForm>(source.GetPDEElement())) {}
+    : CPDFElement(source, Retyped{}), form_(reinterpret_cast<PDEForm>(source.GetPDEElement())) {
+  if (GetType() == kPDEForm) content_.reset(PDEFormGetContent(form_));
+}
 
 CPDFFormElement::CPDFFormElement(PDEForm form, PDPage page)
-    : CPDFElement(reinterpret_cast<PDEElement>(form), page, true), form_(form) {}
+    : CPDFElement(reinterpret_cast<PDEElement>(form), page, true), form_(form) {
+  if (GetType() == kPDEForm) content_.reset(PDEFormGetContent(form_));
+}
+
+void CPDFFormElement::ContentRelease::operator()(PDEContent content) const {
+  Try([&] { PDERelease(reinterpret_cast<PDEObject>(content)); });
+}
 
 CosObj CPDFFormElement::GetCosObj() const {
   CosObj obj = kCosNullObj;
@@ -418,13 +428,7 @@ bool CPDFFormElement::HasOPI() const { return HasDictEntry(GetCosObj(), "OPI"); 
 bool CPDFFormElement::HasPrivateData() const { return HasDictEntry(GetCosObj(), "PieceInfo"); }
 
 std::shared_ptr<CPDFElementGroup> CPDFFormElement::GetElements() const {
-  // A form whose content cannot be read, such as one without a BBox of four numbers, is kept
-  // with no children, and the failure is recorded.
-  PDEContent content = nullptr;
-  if (const KSErrorCode code = Try([&] { content = GetContent(); })) {
-    RecordFailure(GetCosDoc(), code, "Error ('%s') getting properties for CPDFFormElement #%d",
-                  static_cast<int32_t>(GetIndex()));
-  }
+  PDEContent content = GetContent();
   const ScopeExit release([&] {
     if (content) PDERelease(reinterpret_cast<PDEObject>(content));
   });

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "description/cos_text.h"
@@ -176,7 +177,13 @@ class CPDFFormElement : public CPDFElement {
   static void GetFormMatrix(PDEForm form, KSFixedMatrix* out);
 
  private:
+  struct ContentRelease {
+    void operator()(PDEContent content) const;
+  };
+
   PDEForm form_ = nullptr;
+  // Fetched when the element is made, which is where a form that cannot be read fails.
+  std::unique_ptr<std::remove_pointer_t<PDEContent>, ContentRelease> content_;
 };
 
 class CPDFGroupElement : public CPDFElement {

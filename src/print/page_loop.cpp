@@ -136,6 +136,31 @@ bool Controller::IsCancelled() {
   return cancelled;
 }
 
+namespace {
+
+// Plates separated on the host send every font and resource whole, and take their language
+// level, layers, polarity and marks from the separation record rather than from the settings.
+void ApplyPlateSettings(const PDSeparationSpec& separation, PDPrintSettings& settings) {
+  constexpr uint16_t kDownloadWhole = 3;
+  constexpr uint16_t kResourcesWhole = 1;
+  constexpr uint32_t kPlateVMThreshold = 500000;
+  settings.embeddedFontMode = kDownloadWhole;
+  settings.type1FontMode = kDownloadWhole;
+  settings.trueTypeFontMode = kDownloadWhole;
+  settings.cidFontMode = kDownloadWhole;
+  settings.resourceMode = kResourcesWhole;
+  settings.optimizeForSpeed = 0;
+  settings.vmThreshold = kPlateVMThreshold;
+  settings.ocContext = separation.ocContext;
+  settings.psLevel = static_cast<int32_t>(separation.psLevel);
+  settings.negative = separation.negative;
+  settings.orientation = separation.orientation;
+  settings.marks = separation.marks;
+  settings.marksValue = separation.marksValue;
+}
+
+}  // namespace
+
 int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host_plates) {
   Require(AcceptedSize(given.size) && given.settings && AcceptedSize(given.settings->size),
           kErrBadParameter);
@@ -225,6 +250,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
       }
     }
     list = PageList::FromRanges(sheets, 1, false);
+    ApplyPlateSettings(*separation, settings);
   }
   const bool on_host = host_plates || !controller.emitted_plates.empty();
   controller.host_plates = host_plates;

@@ -85,6 +85,10 @@ class XmlWriter {
     Write(name);
   }
 
+  // A level without a tag of its own, for an element that has no name.
+  void Descend() { ++level_; }
+  void Ascend() { --level_; }
+
   void Attribute(const String& name, std::string_view value) {
     if (!name.empty()) Write(" " + name + "=\"" + Escaped(value) + "\"");
   }
@@ -135,16 +139,24 @@ struct ModelTreeWriter {
   void WriteElement(CosDict element, size_t depth) {
     Require(depth < limits::kStructureDepth, kErrTooComplex);
     if (!written.insert(element).second) return;
-    const std::optional<String> name = ElementName(element);
-    const bool has_tag = name && element.Has(atoms::S) && PDSElementHasUserProperties(element);
-    if (has_tag) {
+    // A title names an element that has no type too; one with neither still takes a level, which
+    // its kids are written below.
+    const bool has_properties = HasUserProperties(element);
+    const std::optional<String> name = has_properties ? ElementName(element) : std::nullopt;
+    if (name) {
       xml.Open(names.element);
       xml.Attribute(names.element_name, *name);
       WriteProperties(OwnUserAttributes(element));
       for (const CosName class_name : ClassesOf(element)) WriteClass(element.Doc(), class_name);
+    } else if (has_properties) {
+      xml.Descend();
     }
     WriteKids(element, depth + 1);
-    if (has_tag) xml.Close(names.element);
+    if (name) {
+      xml.Close(names.element);
+    } else if (has_properties) {
+      xml.Ascend();
+    }
   }
 
   void WriteKids(CosDict parent, size_t depth) {

@@ -30,8 +30,6 @@ Vector<CosDict> AllUserAttributes(CosDict element) {
   return all;
 }
 
-bool HasUserProperties(CosDict element) { return !AllUserAttributes(element).empty(); }
-
 CosDict NearestWithUserProperties(CosDict element) {
   const PDDoc doc = FindDocument(element);
   if (!doc || !FindRoot(doc->cos)) return {};
@@ -62,6 +60,8 @@ Vector<CosDict> PropertiesOf(PDSElement element, bool include_hidden) {
 }
 
 }  // namespace
+
+bool HasUserProperties(CosDict element) { return !AllUserAttributes(element).empty(); }
 
 Vector<CosDict> OwnUserAttributes(CosDict element) {
   Vector<CosDict> found;

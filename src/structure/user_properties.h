@@ -8,6 +8,8 @@
 
 namespace zolf {
 
+// Whether the element, or one of its classes, has an attribute object of user properties.
+bool HasUserProperties(CosDict element);
 // The attribute objects of user properties: an element's own, and those of one class.
 Vector<CosDict> OwnUserAttributes(CosDict element);
 Vector<CosDict> ClassUserAttributes(CosDoc doc, CosName name);

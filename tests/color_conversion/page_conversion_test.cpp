@@ -707,7 +707,13 @@ TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
       "8/BitsPerFlag 8/Decode[0 255 0 255 0 1]/Function<</FunctionType 2/Domain[0 "
       "1]/C0[1 0 0]/C1[0 0 1]/N 1>>",
       Bytes8({0}) + std::string(32, '\x11') + Bytes8({0, 80, 160, 255}));
-  for (const std::string& shading : {axial, coons}) {
+  // Every action that neither keeps nor decalibrates converts.
+  for (const auto& [shading, kind] : {std::pair{axial, kCCActionConvert},
+                                      {coons, kCCActionConvert},
+                                      {axial, kCCActionPlainDeviceN},
+                                      {axial, kCCActionConvertInk}}) {
+    SCOPED_TRACE(kind);
+    action.action = kind;
     PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {shading}));
     Convert(doc);
     const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();

@@ -132,7 +132,8 @@ TEST_F(ElementKindsTest, FormsMapTheirContentByTheirMatrixThenThePlacement) {
 
 TEST_F(ElementKindsTest, AFormWhoseContentCannotBeReadIsKeptAndRecorded) {
   // The element model refuses the content of a form whose BBox is no rectangle of four numbers;
-  // the form is still an element, with nothing in it and nothing to bound.
+  // the form is still a member of its group, with nothing to bound, but no form element: its
+  // description fails as a plain element's, and keeps nothing.
   for (const char* box : {"/BBox 7", "/BBox[0 0 1]"}) {
     SCOPED_TRACE(box);
     errors_.errors.clear();
@@ -142,10 +143,14 @@ TEST_F(ElementKindsTest, AFormWhoseContentCannotBeReadIsKeptAndRecorded) {
     EXPECT_EQ(kept.GetPDEElement(), Elem(2));
     EXPECT_EQ(kept.GetBounds(), CPDFFixedRect::kEmpty);
     EXPECT_TRUE(errors_.errors.empty());
-    EXPECT_TRUE(CPDFFormElement(kept).GetElements()->Elements().empty());
+    EXPECT_RAISES(kErrBadParameter, CPDFFormElement form(kept));
+    const CosObj d = kept.DescribeToCosObj();
+    EXPECT_EQ(CosDictCountEntries(d), 0);
+    CosObjDestroy(d);
     ASSERT_EQ(errors_.errors.size(), 1u);
-    EXPECT_TRUE(errors_.errors[0].Message().starts_with(
-        "Error ('Bad parameter.') getting properties for CPDFFormElement #"));
+    EXPECT_EQ(errors_.errors[0].Message(),
+              "Error ('Bad parameter.') getting properties for CPDFElement #" +
+                  std::to_string(kept.GetIndex()));
     TearDown();
   }
 }

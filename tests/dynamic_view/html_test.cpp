@@ -284,6 +284,14 @@ TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
       {"color", "[255 0 0 1.5]", 4, ""},
       {"color", "[255 0]", 1, ""},
       {"color", "[255 0 0 /x]", 2, ""},
+      // Red, green and blue are integers, which is asked before their range; a real alpha is
+      // measured in 16.16.
+      {"color", "[1.0 0 0]", 2, ""},
+      {"color", "[256 0 0.5]", 2, ""},
+      {"color", "[255 0 0 1.000001]", 0, "rgba(255,0,0,1)"},
+      {"color", "[255 0 0 -0.000001]", 0, "rgba(255,0,0,0)"},
+      {"color", "[255 0 0 1.0001]", 4, ""},
+      {"color", "[255 0 0 1000000000.5]", 4, ""},
       {"transform-rotate", "90", 0, "rotate(90deg)"},
       {"transform-rotate", "361", 4, ""},
       {"transform-rotate", "-361", 4, ""},
@@ -569,6 +577,32 @@ TEST_F(HtmlViewTest, WritesThePageOnEitherThread) {
   PDDocClose(doc);
 }
 
+// An object's resource name is "VRNL_Obj_" and its number; reading one back takes the number as
+// far as it goes.
+TEST_F(HtmlViewTest, ObjectsAndTheirResourceNamesConvert) {
+  PDDoc doc = Open(TaggedReport());
+  PDDynamicView view = DVCreateView(doc, Name("objects"));
+  const CosObj page = CosDocGetObjByID(PDDocGetCosDoc(doc), 3);
+  const std::vector<std::pair<const char*, int32_t>> cases{
+      {"VRNL_Obj_3", 3}, {"VRNL_Obj_3x", 3}, {"VRNL_Obj_3.css", 3},
+      {"VRNL_Obj_", -1}, {"image1", -1},     {"VRNL_obj_3", -1}};
+  for (const auto& [text, number] : cases) {
+    const CosObj found = DVObjFromResourceName(view, Name(text));
+    if (number < 0) {
+      EXPECT_TRUE(CosObjEqual(found, kCosNullObj)) << text;
+    } else {
+      EXPECT_EQ(CosObjGetID(found), number) << text;
+    }
+  }
+  EXPECT_TRUE(CosObjEqual(DVObjFromResourceName(nullptr, Name("VRNL_Obj_3")), kCosNullObj));
+  KSText name = KSTextNew();
+  DVResourceNameFromObj(view, page, name);
+  EXPECT_STREQ(KSTextGetEncoded(name, 0), "VRNL_Obj_3");
+  KSTextDestroy(name);
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 // Many writers leave out the Type of the structure tree's root; the page is written all the same.
 TEST_F(HtmlViewTest, ARootWithoutItsTypeStillGivesThePage) {
   std::string file = TaggedReport();
@@ -762,6 +796,33 @@ TEST_F(HtmlViewTest, AttributesAreReadAsTheirValuesText) {
   EXPECT_NE(page.find("colspan=\"2\" id=\"VRNL_Obj_10\" rowspan=\"3\">y</td>"), std::string::npos)
       << page;
   PDDocClose(doc);
+}
+
+// A span is a decimal integer with at most one sign; any other text sets no attribute.
+TEST_F(HtmlViewTest, ASpanTakesOneSignAtMost) {
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"(+-5)", nullptr}, {"(-+5)", nullptr}, {"(++5)", nullptr}, {"(+)", nullptr},
+      {"(5x)", nullptr},  {"(+7)", "7"},      {"(-5)", "-5"},     {"(12)", "12"}};
+  for (const auto& [value, expected] : cases) {
+    const std::string content = "/TD <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (y) Tj ET EMC";
+    PDDoc doc =
+        Open(TaggedPage(content, "", std::string(kHelveticaResources) + "/StructParents 0") +
+             "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[9 0 R]]>>>> endobj\n"
+             "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R]>> endobj\n"
+             "7 0 obj <</Type/StructElem/S/Table/P 6 0 R/K[8 0 R]>> endobj\n"
+             "8 0 obj <</Type/StructElem/S/TR/P 7 0 R/K[9 0 R]>> endobj\n"
+             "9 0 obj <</Type/StructElem/S/TD/P 8 0 R/Pg 3 0 R/K 0/A<</O/Table/ColSpan " +
+             value + ">>>> endobj\ntrailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
+    const std::string page = PageOfView(doc, "spans");
+    if (expected) {
+      EXPECT_NE(page.find("colspan=\"" + std::string(expected) + "\" id=\"VRNL_Obj_9\""),
+                std::string::npos)
+          << value << page;
+    } else {
+      EXPECT_EQ(page.find("colspan"), std::string::npos) << value << page;
+    }
+    PDDocClose(doc);
+  }
 }
 
 // A file named by its address gets its type from its name's extension: a name that has none, or

@@ -2774,6 +2774,39 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
   EXPECT_EQ(none.output.find("%%Page:"), std::string::npos);
 }
 
+// Plates made on the host take their language level and marks from the separation
+// record: the settings' own have no say.
+TEST_F(DocumentTest, HostPlatesFollowTheSeparationRecord) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate cyan = PlateOf("Cyan");
+  PDSeparationPlate* pointers[] = {&cyan};
+  const auto print = [&](auto&& adjust) {
+    PDSeparationSpec spec = SpecOf(pointers);
+    spec.psLevel = 2;
+    Job job(doc);
+    job.settings.psLevel = 2;
+    job.params.separation = &spec;
+    adjust(spec, job.settings);
+    EXPECT_EQ(job.Run(), 2);
+    return job.output;
+  };
+  const auto none = [](PDSeparationSpec&, PDPrintSettings&) {};
+  const std::string plain = print(none);
+  EXPECT_NE(plain.find("%%LanguageLevel: 2\n"), std::string::npos);
+  const std::string level3 = print([](PDSeparationSpec& spec, PDPrintSettings& settings) {
+    spec.psLevel = 3;
+    settings.psLevel = 2;
+  });
+  EXPECT_NE(level3.find("%%LanguageLevel: 3\n"), std::string::npos);
+  EXPECT_EQ(print([](PDSeparationSpec&, PDPrintSettings& settings) { settings.psLevel = 3; }),
+            plain);
+  EXPECT_EQ(
+      print([](PDSeparationSpec&, PDPrintSettings& settings) { settings.marks = kPDMarkCrop; }),
+      plain);
+  EXPECT_NE(print([](PDSeparationSpec& spec, PDPrintSettings&) { spec.marks = kPDMarkCrop; }),
+            plain);
+}
+
 // A separation record and its plates are read only as far as their sizes go: what lies beyond
 // is the record's defaults, whatever the caller's memory holds there.
 TEST_F(DocumentTest, SeparationRecordsAreReadUpToTheirSizes) {

@@ -247,6 +247,33 @@ TEST_F(StructureTest, UserPropertiesExport) {
   EXPECT_NE(hidden.find("ClassDefinition"), std::string::npos) << hidden;
 }
 
+// An element is named by its title when it has one, also without a type: one that has neither
+// gets no tag of its own, but takes its level, below which its kids are still written.
+TEST_F(StructureTest, UserPropertiesExportNamesAnElementByItsTitle) {
+  const std::string properties = "/A<</O/UserProperties/P[<</N(w)/V 2>>]>>";
+  OpenTagged(
+      "", properties,
+      {"<</T(Titled)/P 8 0 R" + properties + "/K 15 0 R>>",
+       "<</P 14 0 R" + properties + "/K 16 0 R>>", "<</S/Part/P 15 0 R" + properties + ">>"});
+  Object(kHead).Put(atoms::K, CosArray::New(doc_->cos, {CosValue::Int(0), Object(14)}));
+  for (const bool whole : {true, false}) {
+    const std::string xml = Export(Object(kHead), whole, false, true);
+    EXPECT_EQ(xml,
+              "<ModelTree Version = \"1.0\">\n"
+              "\t<Element Name=\"Head\">\n"
+              "\t\t<Property Name=\"w\" Value=\"2\" Type=\"Integer\"/>\n"
+              "\t\t<Element Name=\"Titled\">\n"
+              "\t\t\t<Property Name=\"w\" Value=\"2\" Type=\"Integer\"/>\n"
+              "\t\t\t\t<Element Name=\"Part\">\n"
+              "\t\t\t\t\t<Property Name=\"w\" Value=\"2\" Type=\"Integer\"/>\n"
+              "\t\t\t\t</Element>\n"
+              "\t\t</Element>\n"
+              "\t</Element>\n"
+              "</ModelTree>")
+        << whole;
+  }
+}
+
 // Class definitions follow the order of the class names' atoms, not of their texts.
 TEST_F(StructureTest, UserPropertiesExportDefinesClassesInAtomOrder) {
   const KSAtom later_letter = Atom("ModelTreeClassZulu");

@@ -106,6 +106,12 @@ TEST_F(SceneInstance, AMissingRunTimeIsLoggedOncePerScene) {
     EXPECT_EQ(PD3DViewPortGetInstance(*second, true, 0), nullptr);
   }
   EXPECT_EQ(Logged(kErrNeeds3DSupport), 2u);
+  // The entry is the code alone, without the loader's text.
+  for (const ErrorLog::Entry& entry : Checked(pd_doc).errors.entries) {
+    if (entry.code == kErrNeeds3DSupport) {
+      EXPECT_FALSE(entry.text.has_value());
+    }
+  }
   // Without the create flag nothing is tried, and nothing logged.
   EXPECT_EQ(PD3DViewPortGetInstance(*Viewport(NewAnnot())), nullptr);
   EXPECT_EQ(Logged(kErrNeeds3DSupport), 2u);

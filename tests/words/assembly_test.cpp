@@ -251,6 +251,33 @@ TEST_F(Assembly, ResolvesElementTypesThroughTheRoleMap) {
   }
 }
 
+// A finder reads the RoleMap once, on its first tagged page: edits made after that do not change
+// the types of the pages that it reads later.
+TEST_F(Assembly, KeepsTheRoleMapItFirstRead) {
+  Show("/P<</MCID 0>>BDC (one )Tj EMC /P<</MCID 1>>BDC (two)Tj EMC",
+       TaggedPage("8 0 R 9 0 R",
+                  {"<</S/Para/Pg 3 0 R/K 0>>", "<</S/Para/Pg 3 0 R/K 1>>", "<</Para/P>>"},
+                  "/RoleMap 10 0 R"));
+  const PDWordFinder finder = PDDocGetWordFinder(doc_, 4);
+  EXPECT_EQ(Read(finder), "one\ntwo|");
+  const CosDoc cos = PDDocGetCosDoc(doc_);
+  const CosObj roles = CosDocGetObjByID(cos, 10);
+  CosDictPutKeyString(roles, "Heading", CosNewNameFromString(cos, false, "H1"));
+  CosDictPutKeyString(roles, "Para", CosNewNameFromString(cos, false, "Span"));
+  for (const int32_t element : {8, 9}) {
+    CosDictPutKeyString(CosDocGetObjByID(cos, element), "S",
+                        CosNewNameFromString(cos, false, "Heading"));
+  }
+  // The page's words are then read anew.
+  const PDPage page = PDDocAcquirePage(doc_, 0);
+  PDPageNotifyContentsDidChange(page);
+  PDPageRelease(page);
+  EXPECT_EQ(Read(finder), "one two|");
+  // A new finder reads the RoleMap as it is now.
+  const WordFinderPtr fresh(PDDocCreateWordFinderUCS(doc_, 4, 0, nullptr));
+  EXPECT_EQ(Read(fresh.get()), "one\ntwo|");
+}
+
 // A BMC marks artifacts and reversed text, but nothing as suspect: only the suspect text of a BDC
 // is read as an artifact, by its geometry, which ends the line of the tagged word it goes on.
 TEST_F(Assembly, MarksSuspectTextOnlyWithProperties) {

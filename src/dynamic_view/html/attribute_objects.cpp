@@ -26,6 +26,10 @@ std::string ValueText(CosObj value) {
 std::optional<int32_t> DecimalOf(const std::string& text) {
   int32_t number = 0;
   const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+  // One sign only: from_chars would take a "-" after the "+" as a second one.
+  if (begin != text.data() && begin < text.data() + text.size() && *begin == '-') {
+    return std::nullopt;
+  }
   const auto done = std::from_chars(begin, text.data() + text.size(), number);
   if (done.ec != std::errc() || done.ptr != text.data() + text.size() || begin == done.ptr) {
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "dynamic_view/html/sanitizers.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "description/cos_wrappers.h"
 #include "zolf/atom.h"
+#include "zolf/geometry.h"
 
 namespace zolf::dynamic_view {
 namespace {
@@ -108,23 +110,29 @@ int CheckRgba(CosObj value, std::string& text) {
   if (CosObjGetType(value) != kCosArray) return kKind;
   const int32_t count = CosArrayLength(value);
   if (count != 3 && count != 4) return kLength;
+  // Every element has its kind before any is measured.
+  for (int32_t i = 0; i < 3; ++i) {
+    if (CosObjGetType(CosArrayGet(value, i)) != kCosInteger) return kNumber;
+  }
+  const CosObj alpha = count == 4 ? CosArrayGet(value, 3) : kCosNullObj;
+  if (count == 4 && !IsNumber(alpha)) return kNumber;
   std::string parts;
   for (int32_t i = 0; i < 3; ++i) {
-    const CosObj part = CosArrayGet(value, i);
-    if (CosObjGetType(part) != kCosInteger) return kKind;
-    const int64_t number = CosInteger64Value(part);
+    const int64_t number = CosInteger64Value(CosArrayGet(value, i));
     if (number < 0 || number > 255) return kRange;
     parts += (i ? "," : "") + std::to_string(number);
   }
-  if (count == 4) {
-    const CosObj alpha = CosArrayGet(value, 3);
-    if (!IsNumber(alpha)) return kNumber;
-    const double a = CosDoubleValue(alpha);
-    if (!(a >= 0.0 && a <= 1.0)) return kRange;
-    text = "rgba(" + parts + "," + NumberText(alpha) + ")";
-  } else {
+  if (count == 3) {
     text = "rgb(" + parts + ")";
+    return kAccepted;
   }
+  // A real alpha is measured as its 16.16 value, so that one a hair past 1 still counts as 1;
+  // one past the range of 16.16 numbers is out of range anyway.
+  if (!(std::abs(CosDoubleValue(alpha)) < 2.0)) return kRange;
+  const float a = CosObjGetType(alpha) == kCosReal ? KSFixedToFloat(CosFixedValue(alpha))
+                                                   : static_cast<float>(CosInteger64Value(alpha));
+  if (!(a >= 0.0f && a <= 1.0f)) return kRange;
+  text = "rgba(" + parts + "," + NumberText(alpha) + ")";
   return kAccepted;
 }
 

@@ -348,9 +348,9 @@ CosObj DVObjFromResourceName(PDDynamicView view, KSText name) {
   return Guard([&]() -> CosObj {
     if (!view) return kCosNullObj;
     const std::string key = PDTextKey(name);
+    // The number is scanned as far as it goes; what follows it does not matter.
     unsigned number = 0;
-    char rest = 0;
-    if (std::sscanf(key.c_str(), "VRNL_Obj_%u%c", &number, &rest) != 1) return kCosNullObj;
+    if (std::sscanf(key.c_str(), "VRNL_Obj_%u", &number) != 1) return kCosNullObj;
     return CosDocGetObjByID(PDDocGetCosDoc(view->doc), number);
   });
 }

@@ -7,17 +7,19 @@ namespace zolf::words {
 
 class RoleMap : public KSAlloc {
  public:
-  // The structure tree root's /RoleMap; may be null.
-  explicit RoleMap(CosDict roles) : roles_(roles) {}
+  // Built at once from the structure tree root's /RoleMap, which may be null; later edits of the
+  // dictionary do not change the map.
+  explicit RoleMap(CosDict roles);
 
   // Whether the type stands for a standard type that is not inline.
-  bool IsBlock(KSAtom type);
+  bool IsBlock(KSAtom type) const;
 
  private:
-  std::string_view Resolve(KSAtom type) const;
+  std::optional<KSAtom> Resolve(KSAtom type) const;
+  std::optional<KSAtom> ResolveChain(CosDict roles, KSAtom type) const;
 
-  const CosDict roles_;
-  HashMap<KSAtom, bool> answers_;
+  HashMap<KSAtom, KSAtom> roles_;  // a document's own types and the older names, to standard ones
+  HashMap<KSAtom, bool> inline_;   // each standard type: whether it is inline
 };
 
 }  // namespace zolf::words
