@@ -161,8 +161,7 @@ void PDBookmarkSetColor(PDBookmark bookmark, const PDColorValue* color) {
     PDColorValue old;
     PDBookmarkGetColor(bookmark, &old);
     if (PDColorValueNearlyEqual(old, *color, kColorTolerance)) return;
-    // A colour that cannot be stored is announced, but not raised.
-    TryBookmarkChange(bookmark, atoms::C, [&] {
+    ChangeBookmark(bookmark, atoms::C, [&] {
       const CosDict item = bookmark;
       if (PDColorValueNearlyEqual(kBlack, *color, kColorTolerance)) return item.Remove(atoms::C);
       double components[kRgbComponents];
@@ -185,8 +184,7 @@ int32_t PDBookmarkGetFlags(PDBookmark bookmark) {
 void PDBookmarkSetFlags(PDBookmark bookmark, int32_t flags) {
   Guard([&] {
     if (flags == PDBookmarkGetFlags(bookmark)) return;
-    // Flags that cannot be stored are announced, but not raised.
-    TryBookmarkChange(bookmark, atoms::F, [&] {
+    ChangeBookmark(bookmark, atoms::F, [&] {
       CosDict(bookmark).Put(atoms::F, flags ? CosValue::Int(flags) : CosValue());
     });
   });

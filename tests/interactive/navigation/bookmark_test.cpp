@@ -145,9 +145,9 @@ TEST_F(BookmarkTest, ChangesAreAnnouncedAndTheirErrorsRaised) {
   PDBookmarkSetColor(item, &nearly_black);
   EXPECT_FALSE(item.Has(atoms::C));
   EXPECT_RAISES(kErrBadAction, PDBookmarkSetAction(item, CosValue::Int(1)));
-  // Flags and colours that cannot be stored are only announced; a title is only raised.
-  EXPECT_EQ(Try([] { PDBookmarkSetFlags(CosValue::Int(1), kPDBookmarkBold); }), kNoError);
-  EXPECT_EQ(Try([&] { PDBookmarkSetColor(CosValue::Int(1), &red); }), kNoError);
+  // Flags and colours that cannot be stored are announced and then raised; a title is only raised.
+  EXPECT_NE(Try([] { PDBookmarkSetFlags(CosValue::Int(1), kPDBookmarkBold); }), kNoError);
+  EXPECT_NE(Try([&] { PDBookmarkSetColor(CosValue::Int(1), &red); }), kNoError);
   EXPECT_NE(Try([] { PDBookmarkSetTitle(CosValue::Int(1), "t", 1); }), kNoError);
   EXPECT_EQ(heard, (Strings{"C", "C", "A!", "F!", "C!"}));
 
