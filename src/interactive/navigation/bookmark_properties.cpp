@@ -47,15 +47,13 @@ void SetTitle(CosDict bookmark, std::string_view title) {
   Broadcast(kPDBookmarkDidChange, bookmark.handle(), atoms::Title, KSErrorCode{0});
 }
 
+// Titles match as texts, whatever form each is stored in.
 CosDict FindByTitle(CosDict root, std::string_view title, int32_t max_depth) {
   const TextPtr wanted = TextFromPdfString(title);
   for (OutlineWalker walker(root, max_depth); walker.Next();) {
     if (walker.is_leaving()) continue;
-    // The same form, or UTF-16 for single bytes.
-    const std::string_view own = TitleOf(walker.item());
-    if (own.size() != title.size() && own.size() != 2 * title.size() + 2) continue;
-    const TextPtr text = TextFromPdfString(own);
-    if (Utf16Of(text.get()) == Utf16Of(wanted.get())) return walker.item();
+    const TextPtr own = TextFromPdfString(TitleOf(walker.item()));
+    if (Utf16Of(own.get()) == Utf16Of(wanted.get())) return walker.item();
   }
   return {};
 }

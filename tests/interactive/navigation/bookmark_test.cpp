@@ -121,8 +121,12 @@ TEST_F(BookmarkTest, TitlesAreTexts) {
   EXPECT_EQ(Utf8Of(read_back.get()), "Hello");
   EXPECT_EQ(PDBookmarkGetTitle(wide, nullptr, 0), 5);
   EXPECT_EQ(PDBookmarkGetByTitleKSText(root, TextFromUtf8("Hello").get(), 2), wide);
-  // A title is looked for in its own form, or as UTF-16 for a query of single bytes.
-  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2)));
+  // Titles match as texts, in either form.
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2), wide);
+  const PDBookmark accented = PDBookmarkAddNewChild(root, "\xE9t\xE9");
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFE\xFF\0\xE9\0t\0\xE9", 8, 1), accented);
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFF\xFE\xE9\0t\0\xE9\0", 8, 1), accented);
+  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "\xFE\xFF\0\xE9\0t", 6, 1)));
   PDBookmarkSetTitleKSText(wide, TextFromUtf8("\u4E2D").get());
   EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "\xFE\xFF\x4E\x2D\0\0"s);
   PDBookmarkSetTitleKSText(wide, nullptr);
