@@ -92,12 +92,8 @@ void PDBookmarkSetTitle(PDBookmark bookmark, const char* title, int32_t length) 
 }
 
 void PDBookmarkSetTitleKSText(PDBookmark bookmark, KSText title) {
-  Guard([&] {
-    // Stored with its terminating zero, two bytes of it for UTF-16.
-    String bytes = TitleBytes(title);
-    if (!bytes.empty()) bytes.append(HasByteOrderMark(bytes) ? 2 : 1, '\0');
-    SetTitle(bookmark, bytes);
-  });
+  // Stored without a terminating zero, which other readers would show as a character.
+  Guard([&] { SetTitle(bookmark, TitleBytes(title)); });
 }
 
 PDBookmark PDBookmarkGetByTitle(PDBookmark bookmark, const char* title, int32_t length,

@@ -115,7 +115,7 @@ TEST_F(BookmarkTest, TitlesAreTexts) {
   EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "A", 1, 1)));
 
   PDBookmarkSetTitleKSText(wide, TextFromUtf8("Hello").get());
-  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "Hello\0"s);
+  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "Hello");
   const TextPtr read_back = TextFromUtf8("");
   PDBookmarkGetTitleKSText(wide, read_back.get());
   EXPECT_EQ(Utf8Of(read_back.get()), "Hello");
@@ -128,7 +128,7 @@ TEST_F(BookmarkTest, TitlesAreTexts) {
   EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFF\xFE\xE9\0t\0\xE9\0", 8, 1), accented);
   EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "\xFE\xFF\0\xE9\0t", 6, 1)));
   PDBookmarkSetTitleKSText(wide, TextFromUtf8("\u4E2D").get());
-  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "\xFE\xFF\x4E\x2D\0\0"s);
+  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "\xFE\xFF\x4E\x2D");
   PDBookmarkSetTitleKSText(wide, nullptr);
   EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "");
 }
