@@ -62,7 +62,7 @@ class Save {
 
  private:
   std::unique_ptr<SaverRec> BeginFull(const CosSaveCrypt& crypt);
-  std::unique_ptr<SaverRec> BeginIncremental(const CosSaveCrypt& crypt);
+  std::unique_ptr<SaverRec> BeginIncremental();
   std::unique_ptr<SaverRec> BeginAutomatic();
   void AppendAt(uint64_t end);
 
@@ -96,10 +96,8 @@ void Save::AppendAt(uint64_t end) {
   if (!input.Accept('\n') && !input.Accept('\r')) context_.output.text() += kLineEnd;
 }
 
-std::unique_ptr<SaverRec> Save::BeginIncremental(const CosSaveCrypt& crypt) {
+std::unique_ptr<SaverRec> Save::BeginIncremental() {
   CosFileContext& source = context_.source;
-  const bool allow_version_change = context_.HasFlag(kCosSaveUpdateVersion);
-  Require(!CosSaveNeedsFullSave(context_.doc, crypt, allow_version_change), kErrNeedsFullSave);
   context_.crypt = source.crypt;
   context_.layout = source.layout;
   source.DropBuffers();
@@ -132,11 +130,17 @@ std::unique_ptr<SaverRec> Save::BeginAutomatic() {
 
 void Save::Write() {
   const CosSaveRequest& request = context_.request;
-  const CosSaveCrypt crypt = CosSaveCheckCryptData(context_.doc, request.crypt);
-  const std::unique_ptr<SaverRec> saver = kind_ == SaveKind::kFull ? BeginFull(crypt)
-                                          : kind_ == SaveKind::kIncremental
-                                              ? BeginIncremental(crypt)
-                                              : BeginAutomatic();
+  // In this order: the stated key length, whether an update can be made, the key itself.
+  CosSaveCheckCryptData(context_.doc);
+  if (kind_ == SaveKind::kIncremental) {
+    const bool allow_version_change = context_.HasFlag(kCosSaveUpdateVersion);
+    Require(!CosSaveNeedsFullSave(context_.doc, request.crypt, allow_version_change),
+            kErrNeedsFullSave);
+  }
+  const CosSaveCrypt crypt = CosSaveCheckFileKey(context_.doc, request.crypt);
+  const std::unique_ptr<SaverRec> saver = kind_ == SaveKind::kFull          ? BeginFull(crypt)
+                                          : kind_ == SaveKind::kIncremental ? BeginIncremental()
+                                                                            : BeginAutomatic();
   CosSavePrepareVersion(context_);
   {
     std::optional<PMScope> progress;

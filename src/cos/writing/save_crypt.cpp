@@ -22,13 +22,15 @@ int32_t MaxFileKeyBytes(int32_t version) {
   return version == 5 ? 32 : -1;
 }
 
-CosSaveCrypt CosSaveCheckCryptData(CosDoc doc, CosSaveCrypt crypt) {
+void CosSaveCheckCryptData(CosDoc doc) {
   const CosDict encrypt = doc->next_crypt.encrypt_dict;
   if (const int32_t version = encrypt.FindInt(atoms::V).value_or(0); version == 2 || version == 3) {
     Require(encrypt.FindInt(atoms::Length).value_or(0) / 8 <= MaxFileKeyBytes(version),
             kErrStatedKeyLengthTooLong);
   }
+}
 
+CosSaveCrypt CosSaveCheckFileKey(CosDoc doc, CosSaveCrypt crypt) {
   const int32_t longest = MaxFileKeyBytes(crypt.version);
   if (crypt.key.empty() || std::ssize(crypt.key) <= longest) return crypt;
   Require(crypt.version == 1, kErrOverlongFileKey);

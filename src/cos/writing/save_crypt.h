@@ -19,9 +19,11 @@ struct CosSaveCrypt {
 // The longest file key of an encryption version, or -1 for an unknown version.
 int32_t MaxFileKeyBytes(int32_t version);
 
-// Raises for a key or an encryption dictionary that no version allows, and returns `crypt` with the
-// key cut to size where that is tolerated.
-CosSaveCrypt CosSaveCheckCryptData(CosDoc doc, CosSaveCrypt crypt);
+// Raises for an encryption dictionary whose stated key length its version does not allow.
+void CosSaveCheckCryptData(CosDoc doc);
+// Raises for a key that its version does not allow, and returns `crypt` with the key cut to size
+// where that is tolerated.
+CosSaveCrypt CosSaveCheckFileKey(CosDoc doc, CosSaveCrypt crypt);
 // Whether the next save would be encrypted otherwise than the document's file.
 bool CosSaveCryptChanged(CosDoc doc, const CosSaveCrypt& crypt);
 // The encryption that a full save writes.

@@ -47,15 +47,13 @@ void SetTitle(CosDict bookmark, std::string_view title) {
   Broadcast(kPDBookmarkDidChange, bookmark.handle(), atoms::Title, KSErrorCode{0});
 }
 
+// Titles match as texts, whatever form each is stored in.
 CosDict FindByTitle(CosDict root, std::string_view title, int32_t max_depth) {
   const TextPtr wanted = TextFromPdfString(title);
   for (OutlineWalker walker(root, max_depth); walker.Next();) {
     if (walker.is_leaving()) continue;
-    // The same form, or UTF-16 for single bytes.
-    const std::string_view own = TitleOf(walker.item());
-    if (own.size() != title.size() && own.size() != 2 * title.size() + 2) continue;
-    const TextPtr text = TextFromPdfString(own);
-    if (Utf16Of(text.get()) == Utf16Of(wanted.get())) return walker.item();
+    const TextPtr own = TextFromPdfString(TitleOf(walker.item()));
+    if (Utf16Of(own.get()) == Utf16Of(wanted.get())) return walker.item();
   }
   return {};
 }
@@ -94,12 +92,8 @@ void PDBookmarkSetTitle(PDBookmark bookmark, const char* title, int32_t length) 
 }
 
 void PDBookmarkSetTitleKSText(PDBookmark bookmark, KSText title) {
-  Guard([&] {
-    // Stored with its terminating zero, two bytes of it for UTF-16.
-    String bytes = TitleBytes(title);
-    if (!bytes.empty()) bytes.append(HasByteOrderMark(bytes) ? 2 : 1, '\0');
-    SetTitle(bookmark, bytes);
-  });
+  // Stored without a terminating zero, which other readers would show as a character.
+  Guard([&] { SetTitle(bookmark, TitleBytes(title)); });
 }
 
 PDBookmark PDBookmarkGetByTitle(PDBookmark bookmark, const char* title, int32_t length,
@@ -161,8 +155,7 @@ void PDBookmarkSetColor(PDBookmark bookmark, const PDColorValue* color) {
     PDColorValue old;
     PDBookmarkGetColor(bookmark, &old);
     if (PDColorValueNearlyEqual(old, *color, kColorTolerance)) return;
-    // A colour that cannot be stored is announced, but not raised.
-    TryBookmarkChange(bookmark, atoms::C, [&] {
+    ChangeBookmark(bookmark, atoms::C, [&] {
       const CosDict item = bookmark;
       if (PDColorValueNearlyEqual(kBlack, *color, kColorTolerance)) return item.Remove(atoms::C);
       double components[kRgbComponents];
@@ -185,8 +178,7 @@ int32_t PDBookmarkGetFlags(PDBookmark bookmark) {
 void PDBookmarkSetFlags(PDBookmark bookmark, int32_t flags) {
   Guard([&] {
     if (flags == PDBookmarkGetFlags(bookmark)) return;
-    // Flags that cannot be stored are announced, but not raised.
-    TryBookmarkChange(bookmark, atoms::F, [&] {
+    ChangeBookmark(bookmark, atoms::F, [&] {
       CosDict(bookmark).Put(atoms::F, flags ? CosValue::Int(flags) : CosValue());
     });
   });

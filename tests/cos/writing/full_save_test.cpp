@@ -116,12 +116,18 @@ TEST(FullSave, RefusesKeysLongerThanTheirVersionAllows) {
                                      nullptr,         nullptr, 2};
   EXPECT_RAISES(kErrBadParameter & 0xFFFF,
                 CosDocSaveWithParams(pdf.doc, file.get(), kCosSaveFullSave, &long_key));
+  // An update that cannot be made is refused as such before its key is looked at.
+  CosDoc fresh = CosDocCreate(0);
+  EXPECT_RAISES(kErrNeedsFullSave, CosDocSaveWithParams(fresh, file.get(), 0, &long_key));
+  CosDocClose(fresh);
 
   const CosDict encrypt = CosDict::New(pdf.doc, CosKind::kIndirect);
   encrypt.PutInt("V", 2);
   encrypt.PutInt("Length", 256);
   pdf.doc->next_crypt.encrypt_dict = encrypt;
   EXPECT_RAISES(kErrInternal & 0xFFFF, Save(pdf.doc, file.get(), kCosSaveFullSave));
+  // The stated length comes before whether an update can be made.
+  EXPECT_RAISES(kErrInternal & 0xFFFF, CosDocSaveWithParams(pdf.doc, file.get(), 0, &long_key));
 }
 
 TEST(FullSave, MovesTheDocumentOntoTheNewFile) {

@@ -115,16 +115,20 @@ TEST_F(BookmarkTest, TitlesAreTexts) {
   EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "A", 1, 1)));
 
   PDBookmarkSetTitleKSText(wide, TextFromUtf8("Hello").get());
-  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "Hello\0"s);
+  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "Hello");
   const TextPtr read_back = TextFromUtf8("");
   PDBookmarkGetTitleKSText(wide, read_back.get());
   EXPECT_EQ(Utf8Of(read_back.get()), "Hello");
   EXPECT_EQ(PDBookmarkGetTitle(wide, nullptr, 0), 5);
   EXPECT_EQ(PDBookmarkGetByTitleKSText(root, TextFromUtf8("Hello").get(), 2), wide);
-  // A title is looked for in its own form, or as UTF-16 for a query of single bytes.
-  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2)));
+  // Titles match as texts, in either form.
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2), wide);
+  const PDBookmark accented = PDBookmarkAddNewChild(root, "\xE9t\xE9");
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFE\xFF\0\xE9\0t\0\xE9", 8, 1), accented);
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFF\xFE\xE9\0t\0\xE9\0", 8, 1), accented);
+  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "\xFE\xFF\0\xE9\0t", 6, 1)));
   PDBookmarkSetTitleKSText(wide, TextFromUtf8("\u4E2D").get());
-  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "\xFE\xFF\x4E\x2D\0\0"s);
+  EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "\xFE\xFF\x4E\x2D");
   PDBookmarkSetTitleKSText(wide, nullptr);
   EXPECT_EQ(CosDict(wide).FindString(atoms::Title), "");
 }
@@ -145,9 +149,9 @@ TEST_F(BookmarkTest, ChangesAreAnnouncedAndTheirErrorsRaised) {
   PDBookmarkSetColor(item, &nearly_black);
   EXPECT_FALSE(item.Has(atoms::C));
   EXPECT_RAISES(kErrBadAction, PDBookmarkSetAction(item, CosValue::Int(1)));
-  // Flags and colours that cannot be stored are only announced; a title is only raised.
-  EXPECT_EQ(Try([] { PDBookmarkSetFlags(CosValue::Int(1), kPDBookmarkBold); }), kNoError);
-  EXPECT_EQ(Try([&] { PDBookmarkSetColor(CosValue::Int(1), &red); }), kNoError);
+  // Flags and colours that cannot be stored are announced and then raised; a title is only raised.
+  EXPECT_NE(Try([] { PDBookmarkSetFlags(CosValue::Int(1), kPDBookmarkBold); }), kNoError);
+  EXPECT_NE(Try([&] { PDBookmarkSetColor(CosValue::Int(1), &red); }), kNoError);
   EXPECT_NE(Try([] { PDBookmarkSetTitle(CosValue::Int(1), "t", 1); }), kNoError);
   EXPECT_EQ(heard, (Strings{"C", "C", "A!", "F!", "C!"}));
 
