@@ -48,7 +48,8 @@ class CosObjBuilder {
   void PutNumber(KSAtom key, float value) { PutValue(key, CosValue::Real(value)); }
   void PutNumbers(KSAtom key, std::span<const int32_t> values);
   void PutNumbers(KSAtom key, std::span<const float> values);
-  // Leaves out a black point of zeros, which is the default (ISO 32000-1, 8.6.5.2).
+  // Puts a black point only when none of its values is 0; [0 0 0] is the default
+  // (ISO 32000-1, 8.6.5.2).
   void PutWhiteBlackPoint(std::span<const float, 3> white, std::span<const float, 3> black);
 
   CosValue GetResult() const { return result_; }
