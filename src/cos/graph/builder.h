@@ -42,7 +42,10 @@ class CosObjBuilder {
   void AddNameString(std::string_view text) { Add(CosValue::Name(CosName::FromText(doc_, text))); }
 
   // The innermost container must be a dictionary.
-  void PutValue(KSAtom key, CosValue value) { CosDict(open_.Top()).Put(key, value); }
+  // The innermost container must be a dictionary.
+  void PutValue(KSAtom key, CosValue value) {
+    CosDict(open_.empty() ? CosValue() : open_.Top()).Put(key, value);
+  }
   void PutInteger(KSAtom key, int32_t value) { PutValue(key, CosValue::Int(value)); }
   void PutBoolean(KSAtom key, bool value) { PutValue(key, CosValue::Bool(value)); }
   void PutNumber(KSAtom key, float value) { PutValue(key, CosValue::Real(value)); }

@@ -86,8 +86,10 @@ TEST_F(CosWalks, TheStackAndTheBuilderAtTheirEnds) {
   builder.BeginArray();
   builder.AddInteger(1);
   builder.AddInteger(2);
+  EXPECT_RAISES(kErrExpectedDict, builder.PutInteger(atoms::N, 3));
   builder.End();
   EXPECT_EQ(Describe(builder.GetResult()), "#1=[1 2]");
+  EXPECT_RAISES(kErrExpectedDict, builder.PutInteger(atoms::N, 3));
 }
 
 struct ResourceLog : CosResourceEnumerator {
