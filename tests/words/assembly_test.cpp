@@ -351,6 +351,14 @@ TEST_F(Assembly, CutsSuppliedText) {
   EXPECT_TRUE(
       PDWordFinderEnumWordsStr(finder.get(), text.data(), 2 * text.size(), 2, note, &words));
   EXPECT_EQ(words, (Strings{"𝐀1000", "fin,1006", "end1014"}));
+  // Long text reaches the words in runs of 500 units; neither a word nor a character that lies
+  // across a cut is split, and the offsets go on counting bytes.
+  words.clear();
+  const std::u16string long_text =
+      std::u16string(498, u' ') + u"abcd " + std::u16string(496, u' ') + u"𝐀 end";
+  EXPECT_TRUE(PDWordFinderEnumWordsStr(finder.get(), long_text.data(), 2 * long_text.size(), 0,
+                                       note, &words));
+  EXPECT_EQ(words, (Strings{"abcd996", "𝐀1998", "end2004"}));
 }
 
 TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {
