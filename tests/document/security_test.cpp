@@ -449,6 +449,18 @@ TEST_F(Encryption, HandlersAreRegisteredWithRecordsOfEightyBytesToTheMostThatASi
                 PDRegisterCryptHandler(&records[1], "Standard", "Not yet shown"));
   EXPECT_RAISES(kErrDuplicateSecurityHandler,
                 PDRegisterCryptHandler(&records[1], "Not yet named", "Sized80 again"));
+
+  // Each kind of name finds its own handler: "Shown" names a handler that shows another name.
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Shown")), nullptr);
+  const SecHandler shown = PDFindCryptHandlerByDisplayName(KSAtomFromString("Sized80 again"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown, PDFindCryptHandler(KSAtomFromString("Shown")));
+  EXPECT_EQ(shown->client_data, &records[1]);
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Sized80")),
+            PDFindCryptHandler(KSAtomFromString("Sized80")));
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Standard")),
+            PDFindCryptHandler(KSAtomFromString("Standard")));
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Never shown")), nullptr);
 }
 
 // The RC4 that hosts are given is the 40-bit one of the first encryption version.
