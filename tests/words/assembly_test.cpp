@@ -324,6 +324,21 @@ TEST_F(Assembly, ReadsAnnotationsAfterTheContent) {
   EXPECT_EQ(Read(WordFinderPtr(PDDocCreateWordFinderEx(doc_, 3, true, &config)).get()), "page\n");
 }
 
+// An annotation's text that lies on a line of the page, but before the page's text there, joins
+// that line: the line is put back in order with it.
+TEST_F(Assembly, AnnotationTextOnAPageLineIsOrderedWithIt) {
+  Show("200 0 Td (abc)Tj ET BT /F 10 Tf 400 700 Td (ghi)Tj",
+       {.page = "/Annots[<</Subtype/FreeText/Rect[100 695 200 715]/AP<</N 8 0 R>>>>]",
+        .objects = {StreamObject("/BBox[0 0 100 20]/Resources<</Font<</F 5 0 R>>>>",
+                                 "BT /F 10 Tf 5 5 Td (def)Tj ET")}});
+  for (const int16_t version : {3, 4}) {
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    ASSERT_EQ(words.count(), 3) << version;
+    EXPECT_EQ(TextOf(&words[0]) + TextOf(&words[1]) + TextOf(&words[2]), "defabcghi") << version;
+    EXPECT_EQ(words->line_lengths, Vector<uint32_t>{3}) << version;
+  }
+}
+
 TEST_F(Assembly, TakesRunsFromTheThreadsHook) {
   PDWordFinderSetTextRunHook(
       [](PDPage, PDWordFinder finder, WXEHookRunProc proc, uint32_t) -> KSBool {
