@@ -201,9 +201,8 @@ XyvoInstance* PD3DSceneGraphGetInstance(_t_PD3DSceneGraph& scene, bool create, b
     if (!IsMissingRuntime(error)) Raise(error);
     if (!scene.mRuntimeErrorLogged) {
       if (const PDDoc doc = DocumentOf(scene)) {
-        // The raise passes on its code alone, so the log names the missing module and where it
-        // was sought, as the flattener's does.
-        PDDocErrLogAddText(doc, error, TextFromUtf8(PD3DRuntimeLoadFailure()).get());
+        // The code alone says what the user can do; the loader's text stays in the raise.
+        PDDocErrLogAddText(doc, error, nullptr);
       }
       scene.mRuntimeErrorLogged = true;
     }

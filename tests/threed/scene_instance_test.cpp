@@ -106,11 +106,10 @@ TEST_F(SceneInstance, AMissingRunTimeIsLoggedOncePerScene) {
     EXPECT_EQ(PD3DViewPortGetInstance(*second, true, 0), nullptr);
   }
   EXPECT_EQ(Logged(kErrNeeds3DSupport), 2u);
-  // The entry names the module and where it was sought, as the raise passes on its code alone.
+  // The entry is the code alone, without the loader's text.
   for (const ErrorLog::Entry& entry : Checked(pd_doc).errors.entries) {
     if (entry.code == kErrNeeds3DSupport) {
-      const std::string_view text = entry.text ? std::string_view(*entry.text) : "";
-      EXPECT_TRUE(text.starts_with(std::string(kRuntimeFile) + ", sought in ")) << text;
+      EXPECT_FALSE(entry.text.has_value());
     }
   }
   // Without the create flag nothing is tried, and nothing logged.
