@@ -82,8 +82,10 @@ int32_t MarkRects(vexel::ValueDict& dict, PDPage page, bool keep_bleed, bool ign
     PutOffsets(dict, 0, 0, 0, 0);
     return 1;
   }
+  // A page without a bleed or trim box of its own bleeds, and is trimmed, at its crop box
+  // (ISO 32000-1, 14.11.2).
   Rect t = Mirror(trim.value_or(crop), media);
-  Rect b = Mirror(bleed.value_or(trim.value_or(crop)), media);
+  Rect b = Mirror(bleed.value_or(crop), media);
   const int32_t r = ((PDPageGetRotate(page) % 360) + 360) % 360;
   const double w = media.x1, m = media.y1;
   double dx = 0, dy = 0;

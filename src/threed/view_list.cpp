@@ -8,6 +8,7 @@
 #include "threed/runtime_views.h"
 #include "threed/scene_instance.h"
 #include "threed/scene_views.h"
+#include "values/encoding/icu.h"
 #include "values/encoding/pdf_text.h"
 #include "zolf/cos.h"
 
@@ -30,6 +31,14 @@ void SetName(_t_PD3DView& view, U16String& field, std::u16string_view name, std:
   field.assign(name);
   if (const CosDict dict = view.mCosObj.AsDict()) dict.PutString(key, EncodePdfText(name));
   if (scene) PD3DBroadcastChange(kChangeViews, scene);
+}
+
+// Names compare as texts do (KSTextCmp): by the root collation, so that canonically equal
+// spellings name the same view.
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a == b) return true;
+  const std::optional<int> order = icu_calls::Collate(a, b);
+  return order && *order == 0;
 }
 
 struct CameraRequest {
@@ -168,7 +177,7 @@ int32_t PD3DSceneGraphIndexOfViewDict(const _t_PD3DSceneGraph& scene, CosValue d
 SmartPointer<_t_PD3DView> PD3DSceneGraphFindViewByName(const _t_PD3DSceneGraph& scene,
                                                        std::u16string_view name) {
   for (const SmartPointer<_t_PD3DView>& view : scene.mViews) {
-    if (view && !view->mExternalName.empty() && view->mExternalName == name) return view;
+    if (view && !view->mExternalName.empty() && SameName(view->mExternalName, name)) return view;
   }
   return {};
 }

@@ -1524,6 +1524,22 @@ TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {
   EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Bottom"), 5);
 }
 
+// A page that names a trim box and no bleed box bleeds to its crop box.
+TEST_F(DocumentTest, MarksTakeTheCropBoxForAMissingBleedBox) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 200]/CropBox[2 4 98 196]"
+                    "/TrimBox[10 20 90 190]>>"}));
+  Ref<vexel::ValueDict> marked = vexel::NewPrintDict();
+  EXPECT_EQ(print::MarkRects(*marked, SmartPDPage(doc, 0), false, true), 0);
+  const vexel::ValueDict& offsets = *vexel::PrintGetDict(*marked, "BleedOffsetRect");
+  // Top and Bottom count in mark coordinates, mirrored within the media box.
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Left"), 8);
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Right"), 8);
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Top"), 6);
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Bottom"), 16);
+}
+
 TEST_F(DocumentTest, BleedOffsetsAreTheBleedBoxBeyondTheTrimBox) {
   const PDDoc doc =
       Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",

@@ -43,6 +43,16 @@ class ViewList : public testing::Test {
   _t_PD3DSceneGraph scene;
 };
 
+// A name is found as texts compare: a decomposed spelling finds the view of the composed one.
+TEST_F(ViewList, FindsAViewByACanonicallyEqualName) {
+  const PD3DViewList list = {NewView(u"Fa\u00E7ade"), NewView(u"Side")};
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, list, false, false));
+  EXPECT_EQ(PD3DSceneGraphFindViewByName(scene, u"Fac\u0327ade"), list[0]);
+  EXPECT_EQ(PD3DSceneGraphFindViewByName(scene, u"Fa\u00E7ade"), list[0]);
+  EXPECT_FALSE(PD3DSceneGraphFindViewByName(scene, u"Facade"));
+  EXPECT_FALSE(PD3DSceneGraphFindViewByName(scene, u"side"));
+}
+
 TEST_F(ViewList, ReplacesWritesAndRemoves) {
   const PD3DViewList list = {NewView(u"A"), {}, NewView(u"C")};
   ASSERT_TRUE(PD3DSceneGraphSetViews(scene, list, true, false));
@@ -58,6 +68,7 @@ TEST_F(ViewList, ReplacesWritesAndRemoves) {
   EXPECT_EQ(PD3DSceneGraphIndexOfViewDict(scene, CosDict::New(doc)), -1);
   EXPECT_EQ(PD3DSceneGraphFindViewByName(scene, u"C"), list[2]);
   EXPECT_FALSE(PD3DSceneGraphFindViewByName(scene, u""));
+  EXPECT_FALSE(PD3DSceneGraphFindViewByName(scene, u"c"));
 
   ASSERT_TRUE(PD3DSceneGraphSetViews(scene, {}, true, false));
   EXPECT_FALSE(stream.Has("VA"));
