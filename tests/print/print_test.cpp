@@ -36,6 +36,7 @@
 #include "print/tiles.h"
 #include "print/trapping.h"
 #include "render/page/inks.h"
+#include "runtime/atoms.h"
 #include "runtime/limits.h"
 #include "support/files.h"
 #include "support/standard_names.h"
@@ -43,6 +44,7 @@
 #include "zolf/cos.h"
 #include "zolf/exception.h"
 #include "zolf/file.h"
+#include "zolf/file_sys.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
 #include "zolf/preferences.h"
@@ -1236,6 +1238,28 @@ std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 
   KSStmClose(stream);
   RaiseIfError(error);
   return out;
+}
+
+// An export whose bytes the caller's stream cannot take fails, even when the stream still held
+// them all when the last page ended.
+TEST_F(DocumentTest, AnExportIntoAStreamThatRefusesItsBytesFails) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]", "0 0 1 rg 0 0 50 40 re f"));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &settings;
+  // A file stream holds a small page back until it is flushed.
+  KSPathName path = KSFileSysCreatePathName(nullptr, atoms::Cstring, "/dev/full", nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(nullptr, path, kKSFileWrite, &file), kNoError);
+  KSStm stream = KSFileStmWrOpen(file, 0);
+  params.outputStream = stream;
+  EXPECT_RAISES(kErrCosWrite, ZolfPrintDoc(doc, &params));
+  KSStmClose(stream);
+  KSFileClose(file);
+  KSFileSysReleasePathName(nullptr, path);
 }
 
 // A negative dash phase is only a warning to a print job; a later page's error still fails it.
