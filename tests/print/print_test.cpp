@@ -1262,6 +1262,30 @@ TEST_F(DocumentTest, AnExportIntoAStreamThatRefusesItsBytesFails) {
   KSFileSysReleasePathName(nullptr, path);
 }
 
+// A watermark fixed to the paper prints where its FixedPrint dictionary puts it on the paper, also
+// on a page that needs no flattening.
+TEST_F(DocumentTest, AFixedPrintWatermarkPrintsWhereItsDictionaryPutsIt) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots[5 0 R]>>",
+               StreamObject("", "0 0 1 rg 300 300 50 50 re f"),
+               "<</Type/Annot/Subtype/Watermark/Rect[10 70 30 80]/F 4/AP<</N 6 0 R>>"
+               "/FixedPrint<</Type/FixedPrint/H 0.5/V 0>>>>",
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 20 10]", "0 0 20 10 re f")}));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  PDPrintPageLayout layout{};
+  layout.paperWidth = layout.printableWidth = 612;
+  layout.paperHeight = layout.printableHeight = 792;
+  layout.pageScale = 100;
+  layout.tileScale = 1;
+  settings.pageLayout = &layout;
+  const std::string ps = PrintToString(doc, &settings);
+  // Half the paper's width across, on its bottom edge, and not at the annotation's Rect.
+  EXPECT_EQ(ps.find("10 70 m 30 70 l"), std::string::npos);
+  EXPECT_NE(ps.find("306 0 m 326 0 l"), std::string::npos);
+}
+
 // A negative dash phase is only a warning to a print job; a later page's error still fails it.
 TEST_F(DocumentTest, ADashWarningDoesNotHideALaterErrorOfThePrint) {
   const auto two_pages = [](const char* first, const char* second) {
