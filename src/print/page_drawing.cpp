@@ -183,9 +183,10 @@ void DrawPage(Controller& controller, PDPage page) {
     if (controller.bitmap_dpi > 0) {
       return DrawPageAsBitmap(page, port, request, g.crop, controller.bitmap_dpi);
     }
+    // A watermark fixed to the paper is placed on it whether or not the page is flattened.
+    request.placement = &placement;
     const bool overprint = PageNeedsOverprint(page, settings);
     if (overprint || PageNeedsFlattening(page, settings)) {
-      request.placement = &placement;
       return DrawPageFlattened(page, port, params, request, g.crop, overprint);
     }
     PDPageDrawToPort(page, port, request);

@@ -36,6 +36,7 @@
 #include "print/tiles.h"
 #include "print/trapping.h"
 #include "render/page/inks.h"
+#include "runtime/atoms.h"
 #include "runtime/limits.h"
 #include "support/files.h"
 #include "support/standard_names.h"
@@ -43,6 +44,7 @@
 #include "zolf/cos.h"
 #include "zolf/exception.h"
 #include "zolf/file.h"
+#include "zolf/file_sys.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
 #include "zolf/preferences.h"
@@ -1236,6 +1238,52 @@ std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 
   KSStmClose(stream);
   RaiseIfError(error);
   return out;
+}
+
+// An export whose bytes the caller's stream cannot take fails, even when the stream still held
+// them all when the last page ended.
+TEST_F(DocumentTest, AnExportIntoAStreamThatRefusesItsBytesFails) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]", "0 0 1 rg 0 0 50 40 re f"));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &settings;
+  // A file stream holds a small page back until it is flushed.
+  KSPathName path = KSFileSysCreatePathName(nullptr, atoms::Cstring, "/dev/full", nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(nullptr, path, kKSFileWrite, &file), kNoError);
+  KSStm stream = KSFileStmWrOpen(file, 0);
+  params.outputStream = stream;
+  EXPECT_RAISES(kErrCosWrite, ZolfPrintDoc(doc, &params));
+  KSStmClose(stream);
+  KSFileClose(file);
+  KSFileSysReleasePathName(nullptr, path);
+}
+
+// A watermark fixed to the paper prints where its FixedPrint dictionary puts it on the paper, also
+// on a page that needs no flattening.
+TEST_F(DocumentTest, AFixedPrintWatermarkPrintsWhereItsDictionaryPutsIt) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots[5 0 R]>>",
+               StreamObject("", "0 0 1 rg 300 300 50 50 re f"),
+               "<</Type/Annot/Subtype/Watermark/Rect[10 70 30 80]/F 4/AP<</N 6 0 R>>"
+               "/FixedPrint<</Type/FixedPrint/H 0.5/V 0>>>>",
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 20 10]", "0 0 20 10 re f")}));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  PDPrintPageLayout layout{};
+  layout.paperWidth = layout.printableWidth = 612;
+  layout.paperHeight = layout.printableHeight = 792;
+  layout.pageScale = 100;
+  layout.tileScale = 1;
+  settings.pageLayout = &layout;
+  const std::string ps = PrintToString(doc, &settings);
+  // Half the paper's width across, on its bottom edge, and not at the annotation's Rect.
+  EXPECT_EQ(ps.find("10 70 m 30 70 l"), std::string::npos);
+  EXPECT_NE(ps.find("306 0 m 326 0 l"), std::string::npos);
 }
 
 // A negative dash phase is only a warning to a print job; a later page's error still fails it.

@@ -99,6 +99,10 @@ TEST_F(Finder, UsesAndChecksTheCallersTables) {
   // A range inside a wider one hides none of the wider one's characters, and a character listed
   // twice keeps its first replacement.
   EXPECT_EQ(read(u"[~\2\\\\\2", {}), "a_b x fi\n");
+  // Nor do ranges that begin after a wider one and end before the character.
+  const std::string wide = read({u"\0~\2", 3}, {});
+  EXPECT_NE(wide, read({}, {}));
+  EXPECT_EQ(read({u"\0~\2\1\1\2\2\2\2", 9}, {}), wide);
   EXPECT_EQ(read({}, {u"x1\0x2\0", 6}), "a_|b 1 fi\n");
   EXPECT_RAISES(kErrBadParameter, read(u"__\2a", {}));
   EXPECT_RAISES(kErrBadParameter, read({}, u"xks"));

@@ -50,6 +50,11 @@ class KSStmPrintStream final : public PrintStream {
 
   bool IsValid() const override { return stream_ != nullptr; }
   bool HasFailed() const override { return failed_ || (stream_ && stream_->failed()); }
+  // The caller's stream may still hold the last pages; only writing them out tells whether they
+  // could be written.
+  void Finish() override {
+    if (stream_ && !stream_->Flush()) failed_ = true;
+  }
 
  private:
   KSStm stream_;

@@ -68,9 +68,11 @@ void CharacterRules::IndexTypes() {
   for (std::u16string_view rest = type_table_; !rest.empty(); rest.remove_prefix(1)) {
     const uint32_t first = TakeKey(rest), last = TakeKey(rest);
     Require(!rest.empty());
-    type_ranges_.push_back({first, last, rest[0]});
+    type_ranges_.push_back({first, last, rest[0], static_cast<uint32_t>(type_ranges_.size()), 0});
   }
   std::ranges::stable_sort(type_ranges_, {}, &TypeRange::first);
+  uint32_t reach = 0;
+  for (TypeRange& range : type_ranges_) range.reach = reach = std::max(reach, range.last);
 }
 
 void CharacterRules::IndexDecompositions() {
@@ -84,22 +86,18 @@ void CharacterRules::IndexDecompositions() {
   }
 }
 
-// Ranges may overlap and are not merged: a range that holds the key is found wherever the halving
-// meets it, so one inside a wider range does not hide the wider one's other characters.
+// Ranges may overlap: of those that hold the key, the one listed first in the caller's table
+// gives the type. The ranges that begin at or before the key are walked back only as far as some
+// range could still reach it.
 const CharacterRules::TypeRange* CharacterRules::FindRange(uint32_t key) const {
-  size_t low = 0, high = type_ranges_.size();
-  while (low < high) {
-    const size_t middle = low + (high - low - 1) / 2;
-    const TypeRange& range = type_ranges_[middle];
-    if (key < range.first) {
-      high = middle;
-    } else if (key <= range.last) {
-      return &range;
-    } else {
-      low = middle + 1;
-    }
+  auto at = std::ranges::upper_bound(type_ranges_, key, {}, &TypeRange::first);
+  const TypeRange* found = nullptr;
+  while (at != type_ranges_.begin()) {
+    const TypeRange& range = *--at;
+    if (range.reach < key) break;
+    if (range.last >= key && (!found || range.order < found->order)) found = &range;
   }
-  return nullptr;
+  return found;
 }
 
 uint32_t CharacterRules::TypeOf(std::u16string_view character) const {

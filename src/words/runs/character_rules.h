@@ -31,6 +31,8 @@ class CharacterRules {
   struct TypeRange {
     uint32_t first, last;
     uint16_t type;
+    uint32_t order;  // in the caller's table
+    uint32_t reach;  // the greatest last character of this range and those sorted before it
   };
 
   void IndexTypes();
