@@ -308,6 +308,8 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   if (settings.loopValue == 0) settings.loopValue = 1;
 
   const KSErrorCode error = Try([&] { RunEvents(*iface, list, controller); });
+  // The job still ends as it should; the log tells where it was stopped.
+  if (error != kNoError) LogHandledError(error, __FILE_NAME__, __LINE__);
   Broadcast(kPDDocDidPrintPages, doc, list.lowest_page(), list.highest_page(),
             static_cast<int32_t>(error));
   const KSErrorCode finish = Try([&] {

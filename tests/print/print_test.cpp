@@ -2908,5 +2908,22 @@ TEST_F(DocumentTest, ThePageProcedureHearsThePageThatEachEventFinds) {
   EXPECT_EQ(all.back(), "end 0");
 }
 
+// An error in the event loop stops the job: the document hears of it, the host gets it, and the
+// log says where it was caught.
+TEST_F(DocumentTest, AnErrorInTheEventLoopIsLoggedAndRaised) {
+  const PDDoc doc = Open(TwoPages());
+  HeardPrinting heard;
+  Job job(doc);
+  job.params.pageDone = [](int32_t, PDPrintParams*) { Raise(kErrBadParameter); };
+  testing::internal::CaptureStderr();
+  const KSErrorCode error = job.Print();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, kErrBadParameter);
+  EXPECT_EQ(heard.heard.back(), "end " + std::to_string(static_cast<int32_t>(kErrBadParameter)));
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("HANDLER page_loop\\.cpp line [0-9]+ \\(err 0x40000003\\)\n")))
+      << log;
+}
+
 }  // namespace
 }  // namespace zolf::test
