@@ -7,6 +7,7 @@
 #include "document/security/access.h"
 #include "fonts/server/bound_font.h"
 #include "graphics/print/print_values.h"
+#include "layers/visibility.h"
 #include "print/form_use.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
@@ -48,11 +49,15 @@ PageList ListOf(const PDPrintSettings& settings, int32_t page_count) {
   return PageList::FromRange(0, page_count - 1, 1, 1);
 }
 
+// A context that the settings give is the job's own, held for the run: what its host changes in
+// it while the job runs shows on the pages printed after.
 PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
-  const PDOCContext layers = given
-                                 ? PDOCContextMakeCopy(given)
-                                 : PDOCContextMakeCopyWithAutoStateChanges(
-                                       PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print);
+  if (given) {
+    PDOCContextAddRef(given);
+    return given;
+  }
+  const PDOCContext layers = PDOCContextMakeCopyWithAutoStateChanges(
+      PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print);
   // Without optional content everything prints.
   return layers ? layers : PDOCContextNewWithOCDisabled(doc);
 }
