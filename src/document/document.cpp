@@ -12,6 +12,19 @@
 
 using namespace zolf;
 
+namespace zolf {
+namespace {
+
+// Runs one step of closing a document: a failure is logged with the step's line and the close
+// goes on.
+template <class Body>
+void CloseStep(int line, Body&& body) {
+  if (const KSErrorCode code = Try(body)) LogHandledError(code, __FILE_NAME__, line);
+}
+
+}  // namespace
+}  // namespace zolf
+
 _t_PDDoc::_t_PDDoc(CosDoc cos_doc)
     : cos(cos_doc), serial(++PDGetGlobals().documents_made), page_cache(this) {
   PDGetGlobals().documents.push_back(this);
@@ -20,12 +33,12 @@ _t_PDDoc::_t_PDDoc(CosDoc cos_doc)
 
 _t_PDDoc::~_t_PDDoc() {
   // Whatever fails, the remaining steps still run.
-  if (announced) Try([&] { Broadcast(kPDDocWillClose, this); });
+  if (announced) CloseStep(__LINE__, [&] { Broadcast(kPDDocWillClose, this); });
   page_cache.Clear();
   slots.Clear();
-  Try([&] { PDDocReleaseSecurity(this); });
+  CloseStep(__LINE__, [&] { PDDocReleaseSecurity(this); });
   errors.Clear();
-  if (announced) Try([&] { Broadcast(kPDDocDidClose, this); });
+  if (announced) CloseStep(__LINE__, [&] { Broadcast(kPDDocDidClose, this); });
   // A listener may have used the document once more.
   page_cache.Clear();
   slots.Clear();
@@ -38,7 +51,7 @@ namespace {
 
 void Destroy(PDDoc doc) {
   doc->destroying = true;
-  Try([&] { Broadcast(kPDDocWillClosePreparation, doc); });
+  CloseStep(__LINE__, [&] { Broadcast(kPDDocWillClosePreparation, doc); });
 
   const CosDoc cos = doc->cos;
   const KSFile own_file = doc->owns_file ? doc->file : nullptr;
@@ -47,8 +60,12 @@ void Destroy(PDDoc doc) {
   delete doc;
   if (keep) return;
 
-  Try([&] { CosDocClose(cos); });
-  if (own_file) Try([&] { remove_file ? KSFileCloseRemove(own_file) : KSFileClose(own_file); });
+  CloseStep(__LINE__, [&] { CosDocClose(cos); });
+  if (own_file) {
+    CloseStep(__LINE__, [&] {
+      RaiseIfError(remove_file ? KSFileCloseRemove(own_file) : KSFileClose(own_file));
+    });
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "document/security/access.h"
 #include "fonts/server/bound_font.h"
 #include "graphics/print/print_values.h"
+#include "layers/visibility.h"
 #include "print/form_use.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
@@ -48,11 +49,15 @@ PageList ListOf(const PDPrintSettings& settings, int32_t page_count) {
   return PageList::FromRange(0, page_count - 1, 1, 1);
 }
 
+// A context that the settings give is the job's own, held for the run: what its host changes in
+// it while the job runs shows on the pages printed after.
 PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
-  const PDOCContext layers = given
-                                 ? PDOCContextMakeCopy(given)
-                                 : PDOCContextMakeCopyWithAutoStateChanges(
-                                       PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print);
+  if (given) {
+    PDOCContextAddRef(given);
+    return given;
+  }
+  const PDOCContext layers = PDOCContextMakeCopyWithAutoStateChanges(
+      PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print);
   // Without optional content everything prints.
   return layers ? layers : PDOCContextNewWithOCDisabled(doc);
 }
@@ -278,36 +283,45 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     iface->insertions->first_page = list.lowest_page();
     iface->insertions->last_page = list.highest_page();
   }
-  controller.layers = PrintLayers(doc, settings.ocContext);
-  for (const auto& [first, count] : ReadAheadRuns(list, page_count)) {
-    PDDocReadAheadPages(doc, first, count);
-  }
-  Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
-  iface->client_params = &params;
-  if (!on_host) PreScanPages(controller, list);
-  // Separations made by the device: it is told the plates, and how to trap them. A plate made on
-  // the host is a picture of its ink, which needs none of the pages' resources.
-  if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
-    SetSeparations(iface->job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
-    // A page's separations (the host plates of one page) are not trapped.
-    if (!host_plates) {
-      RegisterTrapStyles(iface->job(), doc, list, settings.trappingMode, DefaultTrapStyle());
+  const auto prepare = [&] {
+    controller.layers = PrintLayers(doc, settings.ocContext);
+    for (const auto& [first, count] : ReadAheadRuns(list, page_count)) {
+      PDDocReadAheadPages(doc, first, count);
     }
-  } else if (!params.separation && !host_plates && iface->postscript()) {
-    SetDocumentInks(iface->job(), doc, list);
+    Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
+    iface->client_params = &params;
+    if (!on_host) PreScanPages(controller, list);
+    // Separations made by the device: it is told the plates, and how to trap them. A plate made
+    // on the host is a picture of its ink, which needs none of the pages' resources.
+    if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
+      SetSeparations(iface->job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
+      // A page's separations (the host plates of one page) are not trapped.
+      if (!host_plates) {
+        RegisterTrapStyles(iface->job(), doc, list, settings.trappingMode, DefaultTrapStyle());
+      }
+    } else if (!params.separation && !host_plates && iface->postscript()) {
+      SetDocumentInks(iface->job(), doc, list);
+    }
+    if (on_host) {
+      controller.tree = PrintTree(settings);
+    } else {
+      ScanResources(*iface, controller, params.separation);
+    }
+    SetDocMetadata(*iface, doc);
+    iface->BeginPrint();
+    if (iface->postscript() && iface->exporting()) EmitDocResources(*iface, controller);
+    iface->RegisterGatheredResources();
+    if (settings.loopValue == 0) settings.loopValue = 1;
+  };
+  // A failure while the job makes ready ends it before any page; the log tells where.
+  if (const KSErrorCode prepared = Try(prepare)) {
+    LogHandledError(prepared, __FILE_NAME__, __LINE__);
+    Raise(prepared);
   }
-  if (on_host) {
-    controller.tree = PrintTree(settings);
-  } else {
-    ScanResources(*iface, controller, params.separation);
-  }
-  SetDocMetadata(*iface, doc);
-  iface->BeginPrint();
-  if (iface->postscript() && iface->exporting()) EmitDocResources(*iface, controller);
-  iface->RegisterGatheredResources();
-  if (settings.loopValue == 0) settings.loopValue = 1;
 
   const KSErrorCode error = Try([&] { RunEvents(*iface, list, controller); });
+  // The job still ends as it should; the log tells where it was stopped.
+  if (error != kNoError) LogHandledError(error, __FILE_NAME__, __LINE__);
   Broadcast(kPDDocDidPrintPages, doc, list.lowest_page(), list.highest_page(),
             static_cast<int32_t>(error));
   const KSErrorCode finish = Try([&] {

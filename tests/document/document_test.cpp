@@ -48,6 +48,31 @@ TEST_F(DocumentTest, ReopeningSharesTheDocumentAndPagesKeepItOpen) {
   PDDocClose(doc);
 }
 
+// A step of closing that fails stops none of the others: the document is gone all the same, and
+// the log says what failed where.
+TEST_F(DocumentTest, AFailureWhileClosingIsLoggedAndTheCloseGoesOn) {
+  static KSFileSysRec record;
+  static KSErrorCode (*close_file)(KSMDFile);
+  record = *KSGetDefaultFileSys();
+  close_file = record.close;
+  record.close = [](KSMDFile file) {
+    close_file(file);
+    return static_cast<KSErrorCode>(kErrBadParameter);
+  };
+  int closed = 0;
+  const Listener on_close(kPDDocDidClose, Count, &closed);
+  const std::string path = Write(FlatPdf(1));
+  const PDDoc doc =
+      PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), &record, nullptr, false);
+  testing::internal::CaptureStderr();
+  PDDocClose(doc);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(PDDocIsOpen(doc));
+  EXPECT_NE(log.find("HANDLER document.cpp line "), std::string::npos) << log;
+  EXPECT_NE(log.find(" (err 0x40000003)\n"), std::string::npos) << log;
+}
+
 TEST_F(DocumentTest, AFailedOpenLeavesNothingOpenAndIsNotAnnounced) {
   std::string damaged = FlatPdf(1);
   damaged.replace(damaged.find("xref"), 4, "junk");

@@ -134,6 +134,27 @@ void Note(KSStm stm, const char* text) {
   KSStmWrite(text, 1, static_cast<int32_t>(strlen(text)), stm);
 }
 
+// A failure while the job makes ready, here in the document's resources, ends it before any page:
+// the host gets the error and the log says where it was caught.
+TEST_F(DocumentTest, AFailureBeforeThePagesIsLoggedAndRaised) {
+  const PDDoc doc = Open(FontPage("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>", 2));
+  int ended = 0;
+  const Listener on_end(
+      kPDDocDidPrintPages,
+      [](PDDoc, int32_t, int32_t, int32_t, void* n) { ++*static_cast<int*>(n); }, &ended);
+  Job job(doc);
+  job.params.resourceBegin = [](KSStm, KSAtom, CosObj, CosObj, PDPrintParams*) {
+    Raise(kErrBadParameter);
+  };
+  testing::internal::CaptureStderr();
+  const KSErrorCode error = job.Print();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, kErrBadParameter);
+  EXPECT_EQ(ended, 0);
+  EXPECT_NE(log.find("HANDLER page_loop.cpp line "), std::string::npos) << log;
+  EXPECT_NE(log.find(" (err 0x40000003)\n"), std::string::npos) << log;
+}
+
 // A spot colour space used on every page is downloaded once in the set-up, where the job's
 // resource procedures write around it; each page refers to it.
 TEST_F(DocumentTest, ASharedSpotSpaceIsDownloadedOnceInTheSetup) {

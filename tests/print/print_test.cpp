@@ -2972,5 +2972,59 @@ TEST_F(DocumentTest, ThePageProcedureHearsThePageThatEachEventFinds) {
   EXPECT_EQ(all.back(), "end 0");
 }
 
+// A layer context that the settings give is the one that the job draws with: what its host
+// changes in it while the job runs shows on the pages printed after the change.
+TEST_F(DocumentTest, TheGivenLayerContextIsTheOneThatDrawsThePages) {
+  const std::string content = "/OC /L BDC 0 0 1 rg 10 10 50 50 re f EMC";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<</ON[6 0 R]>>>>>>",
+                    "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R"
+                    "/Resources<</Properties<</L 6 0 R>>>>>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R"
+                    "/Resources<</Properties<</L 6 0 R>>>>>>",
+                    StreamObject("", content), "<</Type/OCG/Name(L)>>"}));
+  static PDOCContext given;
+  static PDOCG layer;
+  given = PDOCContextMakeCopy(PDDocGetOCContext(doc));
+  layer = PDOCGGetFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 6));
+  PDOCGSetCurrentState(layer, given, false);
+  const Listener turn_on(
+      kPDDocWillPrintPage,
+      [](PDDoc, int32_t page, void*, void*) {
+        if (page == 1) PDOCGSetCurrentState(layer, given, true);
+      },
+      nullptr);
+  Job job(doc);
+  job.settings.ocContext = given;
+  EXPECT_EQ(job.Run(), 2);
+  const size_t second = job.output.find("%%Page: 2 2");
+  ASSERT_NE(second, std::string::npos);
+  const size_t first = job.output.find("%%Page: 1 1");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(job.output.substr(first, second - first).find("0 0 1 setcolor"), std::string::npos);
+  EXPECT_NE(job.output.find("0 0 1 setcolor", second), std::string::npos);
+  // The job has given back what it held: the host's context is the host's to free.
+  EXPECT_TRUE(PDOCGGetCurrentState(layer, given));
+  PDOCContextFree(given);
+}
+
+// An error in the event loop stops the job: the document hears of it, the host gets it, and the
+// log says where it was caught.
+TEST_F(DocumentTest, AnErrorInTheEventLoopIsLoggedAndRaised) {
+  const PDDoc doc = Open(TwoPages());
+  HeardPrinting heard;
+  Job job(doc);
+  job.params.pageDone = [](int32_t, PDPrintParams*) { Raise(kErrBadParameter); };
+  testing::internal::CaptureStderr();
+  const KSErrorCode error = job.Print();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, kErrBadParameter);
+  EXPECT_EQ(heard.heard.back(), "end " + std::to_string(static_cast<int32_t>(kErrBadParameter)));
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("HANDLER page_loop\\.cpp line [0-9]+ \\(err 0x40000003\\)\n")))
+      << log;
+}
+
 }  // namespace
 }  // namespace zolf::test
