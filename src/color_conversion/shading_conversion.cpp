@@ -202,42 +202,53 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     return rebuilt == space ? kCosNullObj : ShadingIn(shading, rebuilt);
   }
   bool convert = action.action == kCCActionConvert;
+  // A function-based shading that an action would convert keeps its colours; it is reported as
+  // skipped, as an image whose samples cannot be converted is, so that no count calls it converted.
+  const bool function_based = dict.FindInt(atoms::ShadingType).value_or(0) == kFunctionBased;
   const ColorSpace& colorants = Colorants(*space);
   if (colorants.family() == ColorFamily::kSeparation ||
       colorants.family() == ColorFamily::kDeviceN) {
     const InkState state = InkStateOf(colorants, kind, 0);
-    Report(kind, attributes,
-           action.action == kCCActionPreserve && !state.keep ? uint32_t{kCCActionConvert}
-                                                             : action.action);
-    if (state.keep) return kCosNullObj;
+    const uint32_t reported = action.action == kCCActionPreserve && !state.keep
+                                  ? uint32_t{kCCActionConvert}
+                                  : action.action;
+    if (state.keep) {
+      Report(kind, attributes, reported);
+      return kCosNullObj;
+    }
     // A kept spot with an alias is drawn on its alias ink's plate, with the same tints.
     const CCActionRec* ink = state.remap && colorants.family() == ColorFamily::kSeparation
                                  ? run_.InkActionNamed(Intern(colorants.colorants()[0]))
                                  : nullptr;
     if (ink) {
+      Report(kind, attributes, reported);
       const Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
       return alias && space->family() == ColorFamily::kSeparation ? ShadingIn(shading, alias)
                                                                   : kCosNullObj;
     }
     // A DeviceN shading is drawn on the plates of its colourants' aliases.
     if (state.remap) {
-      if (const CosObj mapped = RemapShading(shading, space, action); !CosValue(mapped).IsNull())
+      if (const CosObj mapped = RemapShading(shading, space, action); !CosValue(mapped).IsNull()) {
+        Report(kind, attributes, reported);
         return mapped;
+      }
     }
+    Report(kind, attributes, reported, function_based ? 1 : 0);
     convert = true;
   } else {
-    Report(kind, attributes, action.action);
+    const Ref<const ColorSpace> device =
+        action.action == kCCActionDecalibrate ? Decalibrate(space) : space;
+    const bool changes = action.action == kCCActionDecalibrate ? device != space
+                                                               : action.action != kCCActionPreserve;
+    Report(kind, attributes, action.action, function_based && changes ? 1 : 0);
     // Kept gray is drawn on the plate of the Black ink's alias, as tints 1 - g.
     if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
         !space->profile())
       return GrayShadingOnBlackAlias(shading, action);
     // A calibrated shading keeps its values in the device space of its family; a function-based
     // one keeps its colours, as under conversion.
-    if (action.action == kCCActionDecalibrate) {
-      const Ref<const ColorSpace> device = Decalibrate(space);
-      const bool function_based = dict.FindInt(atoms::ShadingType).value_or(0) == 1;
+    if (action.action == kCCActionDecalibrate)
       return device == space || function_based ? kCosNullObj : ShadingIn(shading, device);
-    }
     // Every other action that keeps no colour takes the shading into its destination.
     convert = action.action != kCCActionPreserve;
   }

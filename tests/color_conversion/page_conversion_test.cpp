@@ -2086,6 +2086,39 @@ TEST_F(PageConversion, ShadingsOfACalibratedSpaceAreDecalibrated) {
   }
 }
 
+// A function-based shading keeps its colours, so it is reported as skipped and not as converted.
+TEST_F(PageConversion, AFunctionBasedShadingThatKeepsItsColoursIsReportedSkipped) {
+  const std::string rgb =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", "{ 0 exch }");
+  const std::string tint = StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1]", "{ pop }");
+  const std::string cal = "/ColorSpace[/CalRGB<</WhitePoint[0.95 1 1.09]>>]";
+  const std::string axial =
+      "/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]"
+      "/C1[0 0 1]/N 1>>>>";
+  const struct {
+    std::string shading, function;
+    uint32_t action;
+    int skipped;  // both flags
+  } cases[] = {
+      {"<</ShadingType 1/ColorSpace/DeviceRGB/Function 6 0 R>>", rgb, kCCActionConvert, 2},
+      {"<</ShadingType 1" + cal + "/Function 6 0 R>>", rgb, kCCActionDecalibrate, 2},
+      {"<</ShadingType 1/ColorSpace" + std::string(kGold) + "/Function 6 0 R>>", tint,
+       kCCActionConvert, 2},
+      // Nothing to change: a device space under decalibration, or colours that are kept.
+      {"<</ShadingType 1/ColorSpace/DeviceRGB/Function 6 0 R>>", rgb, kCCActionDecalibrate, 0},
+      {"<</ShadingType 1/ColorSpace/DeviceRGB/Function 6 0 R>>", rgb, kCCActionPreserve, 0},
+      {"<</ShadingType 2/ColorSpace/DeviceRGB" + axial, rgb, kCCActionConvert, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shading + " under " + std::to_string(c.action));
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {c.shading, c.function}));
+    action.action = c.action;
+    reported = {};
+    Convert(doc);
+    EXPECT_EQ(reported.skipped, c.skipped);
+  }
+}
+
 TEST_F(PageConversion, ASpotShadingIsReportedWithItsAction) {
   const std::string axial = std::string("<</ShadingType 2/Coords[0 0 10 0]/ColorSpace") + kGold +
                             "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
