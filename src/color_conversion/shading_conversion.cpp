@@ -65,6 +65,22 @@ bool IsDefaultFunctionBasedEntry(KSAtom key, CosArray array) {
   return false;
 }
 
+// Whether a written shading of `type` carries the entry: those that say how it draws, and
+// nothing else of the source's. Length, Filter and DecodeParms belong to a mesh's data.
+bool IsWrittenEntry(int32_t type, KSAtom key) {
+  static const KSAtom kCommon[] = {atoms::ShadingType, atoms::ColorSpace, atoms::Background,
+                                   atoms::BBox,        atoms::AntiAlias,  atoms::Function};
+  if (std::ranges::find(kCommon, key) != std::end(kCommon)) return true;
+  if (type == kFunctionBased) return key == atoms::Matrix || key == atoms::Domain;
+  if (type == kAxial || type == kRadial)
+    return key == atoms::Coords || key == atoms::Domain || key == atoms::Extend;
+  if (type < kFreeForm || type > kTensor) return false;
+  if (key == atoms::BitsPerCoordinate || key == atoms::BitsPerComponent || key == atoms::Decode ||
+      key == atoms::Length || key == atoms::Filter || key == atoms::DecodeParms)
+    return true;
+  return key == (type == kLattice ? atoms::VerticesPerRow : atoms::BitsPerFlag);
+}
+
 // Whether a shading's entry holds its default value, which a written shading leaves out: for an
 // axial or radial one, Domain [0 1] and Extend [false false].
 bool IsDefaultEntry(int32_t type, KSAtom key, CosValue value) {
@@ -117,11 +133,12 @@ std::optional<MappedMesh> MapMesh(CosDict dict, CosStream stream, int32_t type, 
 CosObj MeshStreamOver(CosDoc doc, CosDict dict, CosObj space, const MappedMesh& mesh,
                       CosValue background) {
   const CosDict made = CosDict::New(doc, CosKind::kDirect);
+  const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   for (const CosEntry entry : dict) {
     const KSAtom key = entry.key.Atom();
-    if (key != atoms::ColorSpace && key != atoms::Function && key != atoms::Background &&
-        key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms &&
-        key != atoms::Decode && key != atoms::BitsPerComponent)
+    if (IsWrittenEntry(type, key) && key != atoms::ColorSpace && key != atoms::Function &&
+        key != atoms::Background && key != atoms::Length && key != atoms::Filter &&
+        key != atoms::DecodeParms && key != atoms::Decode && key != atoms::BitsPerComponent)
       made.Put(key, CopyForEntry(doc, entry.value));
   }
   made.Put(atoms::ColorSpace, CosValue(space));
@@ -315,8 +332,9 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   const CosDict made = CosDict::New(doc, mesh ? CosKind::kDirect : CosKind::kIndirect);
   for (const CosEntry entry : dict) {
     const KSAtom key = entry.key.Atom();
-    if (key != atoms::ColorSpace && key != atoms::Function && key != atoms::Background &&
-        key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms &&
+    if (IsWrittenEntry(type, key) && key != atoms::ColorSpace && key != atoms::Function &&
+        key != atoms::Background && key != atoms::Length && key != atoms::Filter &&
+        key != atoms::DecodeParms &&
         !(mesh_bits && (key == atoms::Decode || key == atoms::BitsPerComponent)) &&
         !IsDefaultEntry(type, key, entry.value))
       made.Put(key, CopyForEntry(doc, entry.value));
@@ -445,15 +463,20 @@ CosObj ContentWalk::ShadingIn(CosObj shading, const Ref<const ColorSpace>& space
   PDEColorSpaceGetCosObj(ElementSpace(space, nullptr), &written);
   ReleaseHeld(mark);
   const CosValue old(shading);
+  const int32_t type = old.AsDict().FindInt(atoms::ShadingType).value_or(0);
   if (old.IsStream()) {
     const CosDict copy = CosValue(CosObjCopy(shading, doc, false)).AsDict();
+    Vector<KSAtom> dropped;
+    for (const CosEntry entry : copy)
+      if (!IsWrittenEntry(type, entry.key.Atom())) dropped.push_back(entry.key.Atom());
+    for (const KSAtom key : dropped) copy.Remove(key);
     copy.Put(atoms::ColorSpace, CosValue(written));
     return copy;
   }
   const CosDict made = CosDict::New(doc, CosKind::kIndirect);
-  const int32_t type = old.AsDict().FindInt(atoms::ShadingType).value_or(0);
   for (const CosEntry entry : old.AsDict()) {
-    if (!IsDefaultEntry(type, entry.key.Atom(), entry.value))
+    if (IsWrittenEntry(type, entry.key.Atom()) &&
+        !IsDefaultEntry(type, entry.key.Atom(), entry.value))
       made.Put(entry.key, CopyForEntry(doc, entry.value));
   }
   made.Put(atoms::ColorSpace, CosValue(written));
