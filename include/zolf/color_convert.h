@@ -142,7 +142,8 @@ ZOLF_CC_ASSERT(sizeof(CCParamsRecV1) == 32, "CCParamsRecV1");
 #undef ZOLF_CC_ASSERT
 
 // Told of every colour, image or shading that matched an action, before it changes. `skipped`
-// and `skipped2` are 1 for an image left as it is because its samples cannot be converted.
+// and `skipped2` are 1 for an image left as it is because its samples cannot be converted, and
+// for a function-based shading, whose colours stay as they are under an action that changes them.
 typedef void (*CCReportProc)(uint32_t objectAttributes, uint32_t colorSpaceAttributes,
                              uint32_t action, uint32_t skipped, uint32_t skipped2,
                              void* reportData);

@@ -4,6 +4,7 @@
 
 #include "color_conversion/content_walk.h"
 #include "color_conversion/handles.h"
+#include "color_conversion/ink_manager.h"
 #include "color_conversion/matching.h"
 #include "cos/objects/views.h"
 #include "document/color_preferences.h"
@@ -184,39 +185,6 @@ const CCActionRec* ConversionRun::InkActionNamed(KSAtom name) const {
     if (ink.inkName == name) return &ink;
   return nullptr;
 }
-
-namespace {
-
-// A process ink's Separation over the device space of its family, tinted by a calculator function
-// that puts the tint on the ink's own component; null for a spot ink.
-Ref<const ColorSpace> ProcessInkSpace(std::string_view name) {
-  struct Process {
-    std::string_view name;
-    ColorFamily family;
-    std::string_view program;
-  };
-  static constexpr Process kInks[] = {{"Cyan", ColorFamily::kCmyk, "{0 0 0}"},
-                                      {"Magenta", ColorFamily::kCmyk, "{0 exch 0 0}"},
-                                      {"Yellow", ColorFamily::kCmyk, "{0 0 3 -1 roll 0}"},
-                                      // Black goes into gray, as 1 - t.
-                                      {"Black", ColorFamily::kGray, "{1 exch sub}"},
-                                      {"Red", ColorFamily::kRgb, "{0 0}"},
-                                      {"Green", ColorFamily::kRgb, "{0 exch 0}"},
-                                      {"Blue", ColorFamily::kRgb, "{0 0 3 -1 roll}"}};
-  for (const Process& ink : kInks) {
-    if (ink.name != name) continue;
-    const Ref<const ColorSpace> device = ColorSpace::Device(ink.family);
-    std::optional<vexel::CalculatorProgram> program = vexel::CalculatorProgram::Parse(ink.program);
-    Require(program.has_value(), kErrInternal);
-    const Vector<vexel::Interval> range(static_cast<size_t>(device->components()),
-                                        vexel::Interval{0, 1});
-    return ColorSpace::Separation(ink.name, device,
-                                  vexel::Function::Make({{0, 1}}, range, std::move(*program)));
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 Ref<const ColorSpace> ConversionRun::InkColorSpace(KSAtom name, bool follow_aliases) const {
   KSAtom ink = name;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "color_conversion/tint_resampling.h"
+#include "graphics/model/calculator.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 
 namespace zolf::color_conversion {
@@ -13,12 +15,6 @@ using vexel::ColorSpace;
 
 bool IsSpecial(std::string_view colorant) {
   return colorant == vexel::kAllColorants || colorant == vexel::kNoColorant;
-}
-
-int ProcessComponent(std::string_view name) {
-  for (int i = 0; i < 4; ++i)
-    if (name == vexel::kProcessInks[i]) return i;
-  return -1;
 }
 
 // A DeviceN space over `plates`, colourants on one plate taking the larger tint, that keeps the
@@ -46,6 +42,35 @@ Ref<const ColorSpace> SharedPlatesSpace(const ColorSpace& source, Vector<String>
 }
 
 }  // namespace
+
+// A process ink's Separation over the device space of its family, tinted by a calculator function
+// that puts the tint on the ink's own component; null for a spot ink.
+Ref<const ColorSpace> ProcessInkSpace(std::string_view name) {
+  struct Process {
+    std::string_view name;
+    ColorFamily family;
+    std::string_view program;
+  };
+  static constexpr Process kInks[] = {{"Cyan", ColorFamily::kCmyk, "{0 0 0}"},
+                                      {"Magenta", ColorFamily::kCmyk, "{0 exch 0 0}"},
+                                      {"Yellow", ColorFamily::kCmyk, "{0 0 3 -1 roll 0}"},
+                                      // Black goes into gray, as 1 - t.
+                                      {"Black", ColorFamily::kGray, "{1 exch sub}"},
+                                      {"Red", ColorFamily::kRgb, "{0 0}"},
+                                      {"Green", ColorFamily::kRgb, "{0 exch 0}"},
+                                      {"Blue", ColorFamily::kRgb, "{0 0 3 -1 roll}"}};
+  for (const Process& ink : kInks) {
+    if (ink.name != name) continue;
+    const Ref<const ColorSpace> device = ColorSpace::Device(ink.family);
+    std::optional<vexel::CalculatorProgram> program = vexel::CalculatorProgram::Parse(ink.program);
+    Require(program.has_value(), kErrInternal);
+    const Vector<vexel::Interval> range(static_cast<size_t>(device->components()),
+                                        vexel::Interval{0, 1});
+    return ColorSpace::Separation(ink.name, device,
+                                  vexel::Function::Make({{0, 1}}, range, std::move(*program)));
+  }
+  return nullptr;
+}
 
 void InkMapping::MapValue(const float* in, float* out) const {
   if (to_process()) {
@@ -93,8 +118,7 @@ std::optional<String> InkMgrUtils::PlateOf(std::string_view name, bool& too_long
 
 Ref<const ColorSpace> InkMgrUtils::PlateSpace(std::string_view plate,
                                               const ColorSpace& source) const {
-  if (const int component = ProcessComponent(plate); component >= 0 && process_)
-    return ColorSpace::ProcessSeparation(process_, component);
+  if (Ref<const ColorSpace> process = ProcessInkSpace(plate)) return process;
   if (const uint32_t index = inks_.IndexOfName(plate); index != vexel::IExtInkList::kNotFound)
     if (Ref<const ColorSpace> space = inks_.InkAt(index).Space()) return space;
   const auto& colorants = source.colorants();

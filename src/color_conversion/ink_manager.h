@@ -11,6 +11,11 @@
 
 namespace zolf::color_conversion {
 
+// A process colourant's Separation over the device space of its family (Cyan, Magenta, Yellow:
+// CMYK; Black: gray; Red, Green, Blue: RGB), tinted by a calculator function; null for any other
+// name. Raises kErrInternal only if a built-in program fails to parse.
+Ref<const vexel::ColorSpace> ProcessInkSpace(std::string_view name);
+
 // Where the colourants of one space print.
 struct InkMapping {
   // The Separation or DeviceN space mapped (the base of an Indexed space).

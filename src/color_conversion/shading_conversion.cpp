@@ -65,6 +65,22 @@ bool IsDefaultFunctionBasedEntry(KSAtom key, CosArray array) {
   return false;
 }
 
+// Whether a written shading of `type` carries the entry: those that say how it draws, and
+// nothing else of the source's. Length, Filter and DecodeParms belong to a mesh's data.
+bool IsWrittenEntry(int32_t type, KSAtom key) {
+  static const KSAtom kCommon[] = {atoms::ShadingType, atoms::ColorSpace, atoms::Background,
+                                   atoms::BBox,        atoms::AntiAlias,  atoms::Function};
+  if (std::ranges::find(kCommon, key) != std::end(kCommon)) return true;
+  if (type == kFunctionBased) return key == atoms::Matrix || key == atoms::Domain;
+  if (type == kAxial || type == kRadial)
+    return key == atoms::Coords || key == atoms::Domain || key == atoms::Extend;
+  if (type < kFreeForm || type > kTensor) return false;
+  if (key == atoms::BitsPerCoordinate || key == atoms::BitsPerComponent || key == atoms::Decode ||
+      key == atoms::Length || key == atoms::Filter || key == atoms::DecodeParms)
+    return true;
+  return key == (type == kLattice ? atoms::VerticesPerRow : atoms::BitsPerFlag);
+}
+
 // Whether a shading's entry holds its default value, which a written shading leaves out: for an
 // axial or radial one, Domain [0 1] and Extend [false false].
 bool IsDefaultEntry(int32_t type, KSAtom key, CosValue value) {
@@ -117,11 +133,12 @@ std::optional<MappedMesh> MapMesh(CosDict dict, CosStream stream, int32_t type, 
 CosObj MeshStreamOver(CosDoc doc, CosDict dict, CosObj space, const MappedMesh& mesh,
                       CosValue background) {
   const CosDict made = CosDict::New(doc, CosKind::kDirect);
+  const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   for (const CosEntry entry : dict) {
     const KSAtom key = entry.key.Atom();
-    if (key != atoms::ColorSpace && key != atoms::Function && key != atoms::Background &&
-        key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms &&
-        key != atoms::Decode && key != atoms::BitsPerComponent)
+    if (IsWrittenEntry(type, key) && key != atoms::ColorSpace && key != atoms::Function &&
+        key != atoms::Background && key != atoms::Length && key != atoms::Filter &&
+        key != atoms::DecodeParms && key != atoms::Decode && key != atoms::BitsPerComponent)
       made.Put(key, CopyForEntry(doc, entry.value));
   }
   made.Put(atoms::ColorSpace, CosValue(space));
@@ -202,42 +219,53 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     return rebuilt == space ? kCosNullObj : ShadingIn(shading, rebuilt);
   }
   bool convert = action.action == kCCActionConvert;
+  // A function-based shading that an action would convert keeps its colours; it is reported as
+  // skipped, as an image whose samples cannot be converted is, so that no count calls it converted.
+  const bool function_based = dict.FindInt(atoms::ShadingType).value_or(0) == kFunctionBased;
   const ColorSpace& colorants = Colorants(*space);
   if (colorants.family() == ColorFamily::kSeparation ||
       colorants.family() == ColorFamily::kDeviceN) {
     const InkState state = InkStateOf(colorants, kind, 0);
-    Report(kind, attributes,
-           action.action == kCCActionPreserve && !state.keep ? uint32_t{kCCActionConvert}
-                                                             : action.action);
-    if (state.keep) return kCosNullObj;
+    const uint32_t reported = action.action == kCCActionPreserve && !state.keep
+                                  ? uint32_t{kCCActionConvert}
+                                  : action.action;
+    if (state.keep) {
+      Report(kind, attributes, reported);
+      return kCosNullObj;
+    }
     // A kept spot with an alias is drawn on its alias ink's plate, with the same tints.
     const CCActionRec* ink = state.remap && colorants.family() == ColorFamily::kSeparation
                                  ? run_.InkActionNamed(Intern(colorants.colorants()[0]))
                                  : nullptr;
     if (ink) {
+      Report(kind, attributes, reported);
       const Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
       return alias && space->family() == ColorFamily::kSeparation ? ShadingIn(shading, alias)
                                                                   : kCosNullObj;
     }
     // A DeviceN shading is drawn on the plates of its colourants' aliases.
     if (state.remap) {
-      if (const CosObj mapped = RemapShading(shading, space, action); !CosValue(mapped).IsNull())
+      if (const CosObj mapped = RemapShading(shading, space, action); !CosValue(mapped).IsNull()) {
+        Report(kind, attributes, reported);
         return mapped;
+      }
     }
+    Report(kind, attributes, reported, function_based ? 1 : 0);
     convert = true;
   } else {
-    Report(kind, attributes, action.action);
+    const Ref<const ColorSpace> device =
+        action.action == kCCActionDecalibrate ? Decalibrate(space) : space;
+    const bool changes = action.action == kCCActionDecalibrate ? device != space
+                                                               : action.action != kCCActionPreserve;
+    Report(kind, attributes, action.action, function_based && changes ? 1 : 0);
     // Kept gray is drawn on the plate of the Black ink's alias, as tints 1 - g.
     if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
         !space->profile())
       return GrayShadingOnBlackAlias(shading, action);
     // A calibrated shading keeps its values in the device space of its family; a function-based
     // one keeps its colours, as under conversion.
-    if (action.action == kCCActionDecalibrate) {
-      const Ref<const ColorSpace> device = Decalibrate(space);
-      const bool function_based = dict.FindInt(atoms::ShadingType).value_or(0) == 1;
+    if (action.action == kCCActionDecalibrate)
       return device == space || function_based ? kCosNullObj : ShadingIn(shading, device);
-    }
     // Every other action that keeps no colour takes the shading into its destination.
     convert = action.action != kCCActionPreserve;
   }
@@ -304,8 +332,9 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   const CosDict made = CosDict::New(doc, mesh ? CosKind::kDirect : CosKind::kIndirect);
   for (const CosEntry entry : dict) {
     const KSAtom key = entry.key.Atom();
-    if (key != atoms::ColorSpace && key != atoms::Function && key != atoms::Background &&
-        key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms &&
+    if (IsWrittenEntry(type, key) && key != atoms::ColorSpace && key != atoms::Function &&
+        key != atoms::Background && key != atoms::Length && key != atoms::Filter &&
+        key != atoms::DecodeParms &&
         !(mesh_bits && (key == atoms::Decode || key == atoms::BitsPerComponent)) &&
         !IsDefaultEntry(type, key, entry.value))
       made.Put(key, CopyForEntry(doc, entry.value));
@@ -434,15 +463,20 @@ CosObj ContentWalk::ShadingIn(CosObj shading, const Ref<const ColorSpace>& space
   PDEColorSpaceGetCosObj(ElementSpace(space, nullptr), &written);
   ReleaseHeld(mark);
   const CosValue old(shading);
+  const int32_t type = old.AsDict().FindInt(atoms::ShadingType).value_or(0);
   if (old.IsStream()) {
     const CosDict copy = CosValue(CosObjCopy(shading, doc, false)).AsDict();
+    Vector<KSAtom> dropped;
+    for (const CosEntry entry : copy)
+      if (!IsWrittenEntry(type, entry.key.Atom())) dropped.push_back(entry.key.Atom());
+    for (const KSAtom key : dropped) copy.Remove(key);
     copy.Put(atoms::ColorSpace, CosValue(written));
     return copy;
   }
   const CosDict made = CosDict::New(doc, CosKind::kIndirect);
-  const int32_t type = old.AsDict().FindInt(atoms::ShadingType).value_or(0);
   for (const CosEntry entry : old.AsDict()) {
-    if (!IsDefaultEntry(type, entry.key.Atom(), entry.value))
+    if (IsWrittenEntry(type, entry.key.Atom()) &&
+        !IsDefaultEntry(type, entry.key.Atom(), entry.value))
       made.Put(entry.key, CopyForEntry(doc, entry.value));
   }
   made.Put(atoms::ColorSpace, CosValue(written));

@@ -100,6 +100,36 @@ TEST_F(InkManager, ColourantsPrintOnTheirAliasesPlates) {
   EXPECT_FALSE(manager->Map(ColorSpace::DeviceRgb()));
 }
 
+// A spot on a process colourant's plate prints in that colourant's own Separation, over the
+// device space the colourant belongs to, the tint on its own component.
+TEST_F(InkManager, ASpotOnAProcessPlatePrintsInThatColourantsFamily) {
+  PDPageInkRec red = Ink("Red");
+  red.isProcess = true;
+  const struct {
+    const char* plate;
+    ColorFamily family;
+    std::vector<float> look;  // of tint 0.25
+  } cases[] = {
+      {"Magenta", ColorFamily::kCmyk, {0, 0.25f, 0, 0}},
+      {"Black", ColorFamily::kGray, {0.75f}},
+      {"Red", ColorFamily::kRgb, {0.25f, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plate);
+    Use({Ink("Gold", c.plate), red});
+    float out[vexel::kMaxComponents] = {};
+    const float quarter[] = {0.25f};
+    const auto space = manager->MapColorSpaceAndValue(Spot("Gold", 0.2f, 0.8f), quarter, out);
+    ASSERT_TRUE(space);
+    ASSERT_EQ(space->family(), ColorFamily::kSeparation);
+    EXPECT_EQ(space->colorants()[0], c.plate);
+    EXPECT_EQ(space->base()->family(), c.family);
+    float look[vexel::kMaxComponents] = {};
+    space->ToBase(out, look);
+    for (size_t i = 0; i < c.look.size(); ++i) EXPECT_NEAR(look[i], c.look[i], 1e-4) << i;
+  }
+}
+
 TEST_F(InkManager, AConvertedSpotGoesThroughItsAlternateIntoTheProcessSpace) {
   Use({Ink("Gold", {}, true), Ink("Copper")});
   float out[vexel::kMaxComponents] = {};

@@ -818,6 +818,66 @@ TEST_F(PageConversion, ARewrittenFunctionBasedShadingLeavesOutItsDefaults) {
   }
 }
 
+// A shading written anew carries what says how it draws, and nothing else of the source's.
+TEST_F(PageConversion, ARewrittenShadingCarriesOnlyWhatDraws) {
+  const std::string extras = "/Name/Sh1/Private 7/Type/Shading/VerticesPerRow 2";
+  const std::string function = "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
+  const std::string drawing = "/BBox[0 0 50 50]/AntiAlias true/Background[0 1 0]";
+  const std::string triangle(
+      "\x00\x00\x00\xFF\x00\x00\x00\xFF\x00\x00\xFF\x00"
+      "\x00\x00\xFF\x00\x00\xFF",
+      18);
+  const struct {
+    std::string shading;
+    uint32_t action;
+    Strings kept;
+  } cases[] = {
+      {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Extend[true false]" + function +
+           drawing + extras + ">>",
+       kCCActionConvert,
+       {"ShadingType", "ColorSpace", "Coords", "Extend", "Function", "BBox", "AntiAlias",
+        "Background"}},
+      {"<</ShadingType 3/ColorSpace[/CalRGB<</WhitePoint[0.95 1 1.09]>>]/Coords[0 0 0 0 0 50]"
+       "/Domain[0 2]" +
+           function + drawing + extras + ">>",
+       kCCActionDecalibrate,
+       {"ShadingType", "ColorSpace", "Coords", "Domain", "Function", "BBox", "AntiAlias",
+        "Background"}},
+      {StreamObject("/ShadingType 4/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8"
+                    "/BitsPerFlag 8/Decode[0 100 0 100 0 1 0 1 0 1]" +
+                        drawing + extras,
+                    triangle),
+       kCCActionConvert,
+       {"ShadingType", "ColorSpace", "BitsPerCoordinate", "BitsPerComponent", "BitsPerFlag",
+        "Decode", "BBox", "AntiAlias", "Background", "Filter", "Length"}},
+      {StreamObject("/ShadingType 4/ColorSpace[/CalRGB<</WhitePoint[0.95 1 1.09]>>]"
+                    "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+                    "/Decode[0 100 0 100 0 1 0 1 0 1]" +
+                        drawing + extras,
+                    triangle),
+       kCCActionDecalibrate,
+       {"ShadingType", "ColorSpace", "BitsPerCoordinate", "BitsPerComponent", "BitsPerFlag",
+        "Decode", "BBox", "AntiAlias", "Background", "Length"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shading);
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {c.shading}));
+    action.action = c.action;
+    Convert(doc);
+    const CosValue made = OnlyResource(doc, atoms::Shading);
+    const CosDict dict = made.IsStream() ? made.AsStream().Attributes() : made.AsDict();
+    ASSERT_TRUE(dict);
+    EXPECT_FALSE(dict.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB) &&
+                 c.action == kCCActionConvert);
+    Strings keys;
+    for (const CosEntry entry : dict) keys.emplace_back(AtomName(entry.key.Atom()));
+    std::ranges::sort(keys);
+    Strings kept = c.kept;
+    std::ranges::sort(kept);
+    EXPECT_EQ(keys, kept);
+  }
+}
+
 TEST_F(PageConversion, AShadingThatCannotBeReadStaysAsItIs) {
   PDDoc doc = Open(OnePage("0 0 1 rg 0 0 5 5 re f /S sh", "/Shading<</S 5 0 R>>",
                            {"<</ShadingType 3/ColorSpace/DeviceRGB/Coords[0 0 -1 0 0 10]"
@@ -2083,6 +2143,39 @@ TEST_F(PageConversion, ShadingsOfACalibratedSpaceAreDecalibrated) {
     // The values stay: the function is the one the shading had.
     EXPECT_EQ(made.FindDict(atoms::Function).FindInt(atoms::FunctionType), c.device ? 2 : 4);
     EXPECT_EQ(reported.last_action, uint32_t{kCCActionDecalibrate});
+  }
+}
+
+// A function-based shading keeps its colours, so it is reported as skipped and not as converted.
+TEST_F(PageConversion, AFunctionBasedShadingThatKeepsItsColoursIsReportedSkipped) {
+  const std::string rgb =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", "{ 0 exch }");
+  const std::string tint = StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1]", "{ pop }");
+  const std::string cal = "/ColorSpace[/CalRGB<</WhitePoint[0.95 1 1.09]>>]";
+  const std::string axial =
+      "/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]"
+      "/C1[0 0 1]/N 1>>>>";
+  const struct {
+    std::string shading, function;
+    uint32_t action;
+    int skipped;  // both flags
+  } cases[] = {
+      {"<</ShadingType 1/ColorSpace/DeviceRGB/Function 6 0 R>>", rgb, kCCActionConvert, 2},
+      {"<</ShadingType 1" + cal + "/Function 6 0 R>>", rgb, kCCActionDecalibrate, 2},
+      {"<</ShadingType 1/ColorSpace" + std::string(kGold) + "/Function 6 0 R>>", tint,
+       kCCActionConvert, 2},
+      // Nothing to change: a device space under decalibration, or colours that are kept.
+      {"<</ShadingType 1/ColorSpace/DeviceRGB/Function 6 0 R>>", rgb, kCCActionDecalibrate, 0},
+      {"<</ShadingType 1/ColorSpace/DeviceRGB/Function 6 0 R>>", rgb, kCCActionPreserve, 0},
+      {"<</ShadingType 2/ColorSpace/DeviceRGB" + axial, rgb, kCCActionConvert, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shading + " under " + std::to_string(c.action));
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {c.shading, c.function}));
+    action.action = c.action;
+    reported = {};
+    Convert(doc);
+    EXPECT_EQ(reported.skipped, c.skipped);
   }
 }
 

@@ -367,9 +367,15 @@ TEST(MergeCFF, OneGlyphPerNameAndOneNamePerCode) {
   // A name on two charstrings, a code on two names, and a program that does not parse.
   const std::string other_b = CffSubset(cff, {{".notdef", notdef}, {"D", {"B", 66}}});
   const std::string other_code = CffSubset(cff, {{".notdef", notdef}, {"Aacute", {"Aacute", 65}}});
-  EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(other_b)));
-  EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(other_code)));
-  EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(a.substr(0, a.size() / 2))));
+  // Subsets that disagree are refused as such, and a program that does not parse is no failure.
+  const std::pair<std::string, KSErrorCode> refused[] = {{other_b, kErrSubsetFontClash},
+                                                         {other_code, kErrSubsetFontClash},
+                                                         {a.substr(0, a.size() / 2), kNoError}};
+  for (const auto& [second, expected] : refused) {
+    KSErrorCode caught = kNoError;
+    EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(second), &caught));
+    EXPECT_EQ(caught, expected);
+  }
 }
 
 // A subset keeps a slot that draws nothing for each glyph that it left out: such a slot is no

@@ -304,6 +304,19 @@ TEST_F(FormTest, DefaultAppearancesReadBackAsWritten) {
   for (const char* text : {"0 g", "/Helv 9 Tf 0 1 g"})
     EXPECT_RAISES(kErrNoStartXref, FormParseDA(text));
 
+  // Only tokens that start with ".", "0" or "1" are colour components, at most four at a time.
+  const std::pair<const char*, const char*> read[] = {{"/Helv 9 Tf 2 0.5 g", "/Helv 9 Tf 0.5 g "},
+                                                      {"/Helv 9 Tf 1.5 g", "/Helv 9 Tf 1 g "},
+                                                      {"12 Tf .25 g", "/Helv 12 Tf 0.25 g "},
+                                                      {"/Helv 9 Tf -0.5 g", nullptr},
+                                                      {"/F1 9 Tf 0 0 0 0 0 1 Tr", nullptr}};
+  for (const auto& [text, written] : read) {
+    if (written)
+      EXPECT_EQ(FormFormatDA(FormParseDA(text)), written) << text;
+    else
+      EXPECT_RAISES(kErrNoStartXref, FormParseDA(text)) << text;
+  }
+
   const CosDict form = FormMakeDict(Open(FlatPdf(1)));
   FormWriteDA(form, {.base_font = "HeiseiMin-W3-UniJIS-UCS2-H", .quadding = 1});
   EXPECT_EQ(StringAt(form, atoms::DA), "/KaMi 0 Tf 0 g ");

@@ -17,7 +17,8 @@ std::optional<Bytes> PDMFMergeTrueType(ByteSpan first, ByteSpan second,
                                        KSErrorCode* caught = nullptr);
 
 // The merged program, or nothing as above. The fonts' top DICTs and FSType must agree; one
-// glyph name (or CID) keeps one charstring and one code names one glyph. Never raises.
+// glyph name (or CID) keeps one charstring and one code names one glyph, else *caught is
+// kErrSubsetFontClash. Never raises.
 std::optional<Bytes> PDMFMergeCFF(ByteSpan first, ByteSpan second, KSErrorCode* caught = nullptr);
 
 // The TrueType program with a new name table for `name`, or nothing when the program has no

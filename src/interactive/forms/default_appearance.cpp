@@ -15,6 +15,7 @@ namespace {
 constexpr KSErrorCode kErrBadAppearance = kErrNoStartXref;
 constexpr int16_t kDecimals = 4;
 constexpr int32_t kRightAligned = 2;
+constexpr size_t kColorOperands = 4;
 enum RenderMode { kFill, kStroke, kFillAndStroke, kInvisible };
 
 struct TextParameter {
@@ -46,22 +47,46 @@ Vector<String> Tokens(std::string_view text) {
   return tokens;
 }
 
+// The operator's second letter says which text parameter its operand sets.
 void ApplyTextOperator(std::string_view op, KSFixed operand, FormDARec& record) {
-  if (op == "Tf") record.font_size = operand;
-  if (op == "Tr") record.render_mode = operand / kKSFixedOne;
-  for (const TextParameter& parameter : kTextParameters) {
-    if (op == parameter.op) record.*parameter.value = operand;
+  switch (op.size() > 1 ? op[1] : '\0') {
+    case 'L':
+      record.leading = operand;
+      break;
+    case 'c':
+      record.char_spacing = operand;
+      break;
+    case 'f':
+      record.font_size = operand;
+      break;
+    case 'r':
+      record.render_mode = operand / kKSFixedOne;
+      break;
+    case 's':
+      record.rise = operand;
+      break;
+    case 'w':
+      record.word_spacing = operand;
+      break;
+    case 'z':
+      record.scaling = operand;
+      break;
+    default:
+      break;
   }
 }
 
-void ApplyColorOperator(std::string_view op, std::span<const KSFixed> operands, FormDARec& record) {
+// False when `op` is not a colour operator.
+bool ApplyColorOperator(std::string_view op, std::span<const KSFixed> operands, FormDARec& record) {
   for (const ColorOperators& operators : kColorOperators) {
     if (op != operators.stroke && op != operators.fill) continue;
     Require(operands.size() == operators.components, kErrBadAppearance);
     PDColorValue& color = op == operators.fill ? record.fill : record.stroke;
     color = {operators.space, {}};
     std::ranges::copy(operands, color.value);
+    return true;
   }
+  return false;
 }
 
 // The operands and the operator, each followed by a space.
@@ -95,21 +120,28 @@ void Simplify(PDColorValue& color, bool is_used) {
 FormDARec FormParseDA(std::string_view text) {
   FormDARec record;
   Vector<KSFixed> operands;
-  std::string_view name;
+  bool has_font = false;
   const Vector<String> tokens = Tokens(text);
-  for (const String& token : tokens) {
-    if (token.starts_with('/')) {
-      name = token;
-    } else if (!KSisalpha(token.front())) {
-      operands.push_back(KSCStringToFixed(token.c_str()));
-    } else {
-      if (token == "Tf" && !name.empty()) record.font_resource = name.substr(1);
-      if (!operands.empty()) ApplyTextOperator(token, operands.back(), record);
-      ApplyColorOperator(token, operands, record);
+  const auto at = [&](size_t i) -> std::string_view {
+    return i < tokens.size() ? std::string_view(tokens[i]) : std::string_view();
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string_view token = tokens[i];
+    if (token.starts_with('/') && at(i + 2) == "Tf") {
+      record.font_resource = token.substr(1);
+    } else if (at(i + 1).starts_with('T')) {
+      const std::string_view op = at(++i);
+      ApplyTextOperator(op, KSCStringToFixed(tokens[i - 1].c_str()), record);
+      has_font |= op.size() > 1 && op[1] == 'f';
+    } else if (token.front() == '.' || token.front() == '0' || token.front() == '1') {
+      // Colour components lie in [0, 1]; a token that starts with 1 can only mean 1.
+      Require(operands.size() < kColorOperands, kErrBadAppearance);
+      operands.push_back(token.front() == '1' ? kKSFixedOne : KSCStringToFixed(tokens[i].c_str()));
+    } else if (ApplyColorOperator(token, operands, record)) {
       operands.clear();
     }
   }
-  Require(std::ranges::count(tokens, "Tf"), kErrBadAppearance);
+  Require(has_font, kErrBadAppearance);
   return record;
 }
 

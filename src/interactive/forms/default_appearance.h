@@ -26,7 +26,7 @@ struct FormDARec {
 };
 
 // Raises kErrBadParameter for a text that is too long, and kErrNoStartXref for one that sets no
-// font or gives a colour the wrong number of components.
+// font, stacks more than four colour components or gives a colour the wrong number of them.
 FormDARec FormParseDA(std::string_view text);
 // Raises kErrBadParameter for a value out of range.
 String FormFormatDA(const FormDARec& record);
