@@ -68,10 +68,13 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"1 1 l", 0, {kErrTooFewPathOperands}},
       {"W W n", kErrUnexpectedOperator},
       {"0 0 g", kErrBadColorArgumentCount},
-      // Any count other than the space's is the wrong count, however long.
-      {Repeat("0 ", 33) + "g", kErrBadColorArgumentCount},
-      {"/DeviceGray cs " + Repeat("0 ", 33) + "sc", kErrBadColorArgumentCount},
-      {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrBadPattern},
+      // More than a colour can have is too many, whatever the space; fewer is the wrong count.
+      {Repeat("0 ", 32) + "g", kErrBadColorArgumentCount},
+      {Repeat("0 ", 33) + "g", kErrTooManyComponents},
+      {"/DeviceGray cs " + Repeat("0 ", 33) + "sc", kErrTooManyComponents},
+      {"/DeviceGray cs " + Repeat("0 ", 33) + "scn", kErrTooManyComponents},
+      {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrTooManyComponents},
+      {"/Pattern cs " + Repeat("0 ", 32) + "sc", kErrBadPattern},
       {"/P scn", kErrBadColorSpace},
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
