@@ -105,7 +105,10 @@ void IPParser::SetPattern(PaintState& side) {
   const std::string_view name = operands_.PopName();
   Require(operands_.count() <= vexel::kMaxComponents, kErrTooManyArguments);
   const CosValue object = LookupResource(atoms::Pattern, name);
-  Require(object, kErrPatternNotFound);
+  if (!object) {
+    failure_detail_ = String(name);
+    Raise(kErrPatternNotFound);
+  }
   Ref<const PatternResource> pattern = AcquirePattern(Scope(), object);
   const bool needs_color = pattern->tiling && !pattern->tiling->is_colored;
 

@@ -200,6 +200,20 @@ TEST_F(Operators, AnIntegerOutOfRangeIsReportedWithItsText) {
   EXPECT_EQ(details, (std::vector<std::string>{"2147483648", "-99999999999"}));
 }
 
+TEST_F(Operators, AMissingPatternIsReportedByItsName) {
+  MakePage("/Pattern cs /Missing scn 0 0 5 5 re f 1 w /Missing scn");
+  std::vector<std::string> details;
+  params.report_error = [&](KSErrorCode code, const char* detail) {
+    reports.push_back(code);
+    details.emplace_back(detail ? detail : "");
+  };
+  const auto port = NewPort();
+  // Reported as the content's problem, the first failed operator does not fail the drawing.
+  EXPECT_EQ(Try([&] { DrawContent(params, *port, OperatorErrors::kReported); }), kNoError);
+  EXPECT_EQ(reports, (Codes{kErrPatternNotFound}));
+  EXPECT_EQ(details, (std::vector<std::string>{"Missing"}));
+}
+
 TEST_F(Operators, TheCancelIsAskedAfterTheLastBatchToo) {
   const std::string mark = "0 0 5 5 re f";
   for (const int batches : {1, 3}) {
