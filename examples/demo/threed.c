@@ -1,6 +1,8 @@
 /* 3d: each 3D and RichMedia annotation, whether it is active, whether the 3D run time is there,
  * and its current view, through the "PD3D" table; with OUT, the views and animation of each
  * written and the document saved in full. */
+#define _GNU_SOURCE /* dladdr */
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -86,6 +88,32 @@ static bool IsRuntimeAvailable(HFT table) {
   return available;
 }
 
+/* The library logs a missing run time by its code alone, so the demo looks for the module where
+ * the library does, beside the library itself, to tell the user which file is missing and why. */
+static void PrintMissingModule(void) {
+  static const char kModule[] = "libdovra.so";
+  Dl_info info;
+  if (!dladdr((void*)&KSTextNew, &info) || !info.dli_fname) return;
+  char folder[4096];
+  snprintf(folder, sizeof folder, "%s", info.dli_fname);
+  char* slash = strrchr(folder, '/');
+  if (!slash) return;
+  *slash = '\0';
+  char path[4096 + sizeof kModule];
+  snprintf(path, sizeof path, "%s/%s", folder, kModule);
+  void* module = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
+  if (module) {
+    dlclose(module);
+    printf("%s, sought in %s: loaded, but the run time did not start\n", kModule, folder);
+    return;
+  }
+  const char* why = dlerror();
+  const size_t length = strlen(path);
+  if (why && strncmp(why, path, length) == 0 && strncmp(why + length, ": ", 2) == 0)
+    why += length + 2;
+  printf("%s, sought in %s: %s\n", kModule, folder, why ? why : "cannot be loaded");
+}
+
 static void PrintRuntime(HFT table) {
   volatile KSBool available = false;
   volatile KSErrorCode code = kNoError;
@@ -96,6 +124,7 @@ static void PrintRuntime(HFT table) {
     printf("run time: available\n");
   } else {
     printf("run time: missing (0x%08x)\n", (unsigned)(code ? code : kErrNeeds3DSupport));
+    PrintMissingModule();
   }
 }
 

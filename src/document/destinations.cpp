@@ -111,11 +111,15 @@ KSFixedRect ReadRect(CosArray dest, KSAtom fit) {
   return rect;
 }
 
+// A caller that asks for no rectangle keeps its own zoom unless the destination holds one.
 void ReadFit(CosArray dest, KSAtom* fit_out, KSFixedRect* rect, KSFixed* zoom) {
   const KSAtom fit = dest[1].AsName().value_or(atoms::FitR);
   if (fit_out) *fit_out = fit;
-  if (rect) *rect = ReadRect(dest, fit);
-  if (zoom) *zoom = fit == atoms::XYZ ? ReadArgument(dest, 2) : kUnspecified;
+  if (rect) {
+    *rect = ReadRect(dest, fit);
+    if (zoom) *zoom = kUnspecified;
+  }
+  if (zoom && fit == atoms::XYZ && dest[4]) *zoom = ReadArgument(dest, 2);
 }
 
 CosValue FindNamedDest(PDDoc doc, CosValue name) {

@@ -173,7 +173,7 @@ uint32_t NumberToUint32(double number) {
 }  // namespace
 
 void TakePaperGeometry(PDPrintPageLayout& layout, const Rect& paper, const Rect& imageable,
-                       std::string_view orientation) {
+                       std::string_view orientation, bool keep_paper) {
   const Rect& p = paper;
   const Rect& i = imageable;
   const bool landscape = orientation == "Landscape" || orientation == "ReverseLandscape";
@@ -189,10 +189,19 @@ void TakePaperGeometry(PDPrintPageLayout& layout, const Rect& paper, const Rect&
   } else if (orientation == "ReverseLandscape") {
     x = p.y1 - i.y1, y = p.x1 - i.x1;
   }
-  layout.paperWidth = NumberToInt32(width);
-  layout.paperHeight = NumberToInt32(height);
-  layout.printableWidth = NumberToInt32(printable_width);
-  layout.printableHeight = NumberToInt32(printable_height);
+  const int32_t paper_width = NumberToInt32(width), paper_height = NumberToInt32(height);
+  const int32_t across = NumberToInt32(printable_width), down = NumberToInt32(printable_height);
+  if (keep_paper) {
+    layout.printableWidth =
+        NumberToInt32(static_cast<double>(layout.paperWidth) - paper_width + across);
+    layout.printableHeight =
+        NumberToInt32(static_cast<double>(layout.paperHeight) - paper_height + down);
+  } else {
+    layout.paperWidth = paper_width;
+    layout.paperHeight = paper_height;
+    layout.printableWidth = across;
+    layout.printableHeight = down;
+  }
   layout.printableXOffset = NumberToUint32(x);
   layout.printableYOffset = NumberToUint32(y);
 }

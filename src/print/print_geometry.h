@@ -85,9 +85,11 @@ void SetClipPage(vexel::ValueDict& page, bool clip);
 // its top edge) and with the record's orientation ("Landscape", "ReversePortrait",
 // "ReverseLandscape" or any other for portrait), into `layout` in the sheet's orientation: the
 // paper's and the printable area's sizes, and the printable area's offsets from the sheet's left
-// and bottom edges, in whole points.
+// and bottom edges, in whole points. With `keep_paper` (a job that keeps its pages' media) the
+// layout keeps its paper's size, and its printable area is that paper less the record's margins.
 void TakePaperGeometry(PDPrintPageLayout& layout, const vexel::Rect& paper,
-                       const vexel::Rect& imageable, std::string_view orientation);
+                       const vexel::Rect& imageable, std::string_view orientation,
+                       bool keep_paper = false);
 
 // The drawing matrix of a "DrawPage" event, its translation moved by the event's "tileOffset"
 // ({"x", "y"}) as the matrix turns it; none when the event has no matrix.

@@ -3,6 +3,7 @@
 #include "document/catalog.h"
 #include "document/document.h"
 #include "document/merging/merge_record.h"
+#include "document/objects.h"
 #include "document/trees/tree.h"
 #include "structure/kid.h"
 #include "structure/merged_names.h"
@@ -27,8 +28,12 @@ Vector<CosValue> CurrentValues(CosDict element, KSAtom key) {
 
 class StructureMerger {
  public:
-  StructureMerger(MergeRecord& merge, CosDict root, CosDict source_root)
-      : merge_(merge), root_(root), source_root_(source_root), names_(root, source_root) {}
+  StructureMerger(MergeRecord& merge, CosDict root, CosDict source_root, bool had_root)
+      : merge_(merge),
+        root_(root),
+        source_root_(source_root),
+        had_root_(had_root),
+        names_(root, source_root) {}
 
   void Run() {
     FindPageContent();
@@ -182,7 +187,7 @@ class StructureMerger {
   void CopyAttributes(CosDict element, CosDict copy) {
     for (const CosDict attributes : CurrentValues(element, atoms::A)) {
       if (!Expect(static_cast<bool>(attributes))) continue;
-      const CosDict attributes_copy = merge_.Copy(attributes);
+      const CosDict attributes_copy = CopyAttributeObject(attributes);
       RenameHeaders(attributes, attributes_copy);
       if (attributes_copy) MultiValue(copy, atoms::A).Append(attributes_copy);
     }
@@ -190,6 +195,22 @@ class StructureMerger {
       if (!Expect(name.IsName())) continue;
       MultiValue(copy, atoms::C).Append(CosValue::Name(names_.Class(*name.AsCosName())));
     }
+  }
+
+  // An attribute object of its own, also where the source writes it in place.
+  CosValue CopyAttributeObject(CosValue attributes) {
+    const CosValue copy = merge_.Copy(attributes);
+    return copy.IsDict() && !copy.IsIndirect() ? MakeIndirect(copy) : copy;
+  }
+
+  // A new class map holds attribute objects of their own, as elements do; classes added to a map
+  // of the destination's keep the form they have.
+  CosValue CopyClass(CosValue attributes) {
+    if (had_root_) return merge_.Copy(attributes);
+    if (!attributes.IsArray()) return CopyAttributeObject(attributes);
+    const CosArray copy = CosArray::New(cos());
+    for (const CosValue each : CosArray(attributes)) copy.Append(CopyAttributeObject(each));
+    return copy;
   }
 
   // A table cell names its header cells by their identifiers (ISO 32000-1, 14.8.5.7).
@@ -210,7 +231,7 @@ class StructureMerger {
     }
     for (const CosEntry& entry : source_root_.FindDict(atoms::ClassMap).Entries()) {
       root_.EnsureDict(atoms::ClassMap, CosKind::kIndirect)
-          .Put(names_.Class(entry.key), merge_.Copy(entry.value));
+          .Put(names_.Class(entry.key), CopyClass(entry.value));
     }
   }
 
@@ -239,6 +260,7 @@ class StructureMerger {
   MergeRecord& merge_;
   const CosDict root_;
   const CosDict source_root_;
+  const bool had_root_;  // the destination had a tree before the merge
   MergedNames names_;
   bool met_malformed_ = false;
 
@@ -255,8 +277,9 @@ class StructureMerger {
 void PDMergeStructure(MergeRecord& merge) {
   PDSTreeRoot source_root, root;
   if (merge.pages.empty() || !PDDocGetStructTreeRoot(merge.source, &source_root)) return;
+  const bool had_root = PDDocGetStructTreeRoot(merge.destination, &root);
   PDDocCreateStructTreeRoot(merge.destination, &root);
-  StructureMerger merger(merge, root, source_root);
+  StructureMerger merger(merge, root, source_root, had_root);
   merger.Run();
   if (merge.destination_was_empty && PDDocIsTagged(merge.source)) {
     merge.destination->catalog.EnsureDict(atoms::MarkInfo).PutBool(atoms::Marked, true);

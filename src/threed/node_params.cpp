@@ -3,6 +3,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/render_modes.h"
+#include "values/encoding/icu.h"
 #include "values/encoding/pdf_text.h"
 #include "values/numbers/checked.h"
 #include "zolf/cos.h"
@@ -96,6 +97,11 @@ CosDict PD3DNodeParamsToCosObj(const PD3DNodeParams& params, CosDoc doc, std::u1
   }
   if (!name.empty()) node.PutString("N", EncodePdfText(name));
   return node;
+}
+
+bool PD3DNodeNameLess::operator()(std::u16string_view a, std::u16string_view b) const {
+  if (a == b) return false;
+  return icu_calls::Collate(a, b).value_or(a < b ? -1 : 1) < 0;
 }
 
 PD3DNodeParamsMap PD3DNodeParamsMapFromCosObj(CosValue array) {

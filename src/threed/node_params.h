@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "cos/objects/views.h"
 #include "runtime/containers.h"
@@ -44,7 +45,13 @@ PD3DNodeParams PD3DNodeParamsFromCosObj(CosValue object, U16String* name);
 // (kErrNumberOutOfRange).
 CosDict PD3DNodeParamsToCosObj(const PD3DNodeParams& params, CosDoc doc, std::u16string_view name);
 
-using PD3DNodeParamsMap = Map<U16String, PD3DNodeParams>;
+// Node names in the order in which the library compares texts (KSTextCmp): equal units are the
+// same name, others go by the root collation, or by their units where it is not to be had.
+struct PD3DNodeNameLess {
+  bool operator()(std::u16string_view a, std::u16string_view b) const;
+};
+
+using PD3DNodeParamsMap = Map<U16String, PD3DNodeParams, PD3DNodeNameLess>;
 
 // The NA array: a later node of a name replaces an earlier one.
 PD3DNodeParamsMap PD3DNodeParamsMapFromCosObj(CosValue array);

@@ -2,6 +2,7 @@
 
 #include "document/pages/page.h"
 #include "runtime/error.h"
+#include "values/encoding/unicode.h"
 #include "values/text/text_ptr.h"
 #include "words/assembly/assembly.h"
 #include "words/finder.h"
@@ -44,9 +45,22 @@ bool EnumWordsOf(PDWordFinder finder, const char16_t* text, uint32_t size, uint3
 
   const ScopedValue plain(finder->rules.follows_structure, false);
   LooseWords words(finder->AssemblyParams(kUnicodeOutput));
-  RunDraft draft;
-  finder->builder.FromText({text, size / sizeof(char16_t)}, first_offset, draft);
-  words.assembly.Add(draft);
+  // Long text goes to the assembly in runs of at most 500 units; a run that would end between
+  // the two halves of a surrogate pair ends before it, so that the character stays whole.
+  constexpr size_t kRunUnits = 500;
+  std::u16string_view rest(text, size / sizeof(char16_t));
+  for (uint32_t offset = first_offset; !rest.empty();) {
+    size_t units = std::min(rest.size(), kRunUnits);
+    if (units < rest.size() && IsHighSurrogate(rest[units - 1]) && IsLowSurrogate(rest[units])) {
+      --units;
+    }
+    const std::u16string_view piece = rest.substr(0, units);
+    RunDraft draft;
+    finder->builder.FromText(piece, offset, draft);
+    words.assembly.Add(draft);
+    rest.remove_prefix(piece.size());
+    offset += static_cast<uint32_t>(piece.size() * sizeof(char16_t));
+  }
   words.assembly.Finish();
   return words.Report(report);
 }

@@ -11,6 +11,7 @@
 #include "content/writer/content_writer.h"
 #include "content/writer/emit_state.h"
 #include "runtime/atoms.h"
+#include "values/geometry/fixed.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
@@ -549,6 +550,14 @@ TEST_F(WriterTest, FiltersAndFormEntries) {
   ASSERT_TRUE(form.FindArray(atoms::BBox).ReadNumbers(box));
   EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 10, 20}));
   EXPECT_EQ(form.FindArray(atoms::Matrix).size(), 6);
+  // The entries are the fixed numbers themselves, whatever their size.
+  constexpr KSFixed kFine = 0x75305555;  // 30000.33333
+  attrs.form_bbox.right = kFine;
+  attrs.form_matrix.h = kFine;
+  PDEContentToCosObj(content_.get(), kPDEContentWriteForm, &attrs, sizeof attrs, doc_->cos, nullptr,
+                     &contents_, &resources_);
+  EXPECT_EQ(CosDict(contents_).FindArray(atoms::BBox)[2].AsNumber(), KSFixedToDouble(kFine));
+  EXPECT_EQ(CosDict(contents_).FindArray(atoms::Matrix)[4].AsNumber(), KSFixedToDouble(kFine));
   PDEContentToCosObj(content_.get(), kPDEContentWriteForm | kPDEContentWriteNoBBox, &attrs,
                      sizeof attrs, doc_->cos, nullptr, &contents_, &resources_);
   EXPECT_FALSE(CosDict(contents_).Has(atoms::BBox));

@@ -16,7 +16,7 @@ TEST_F(DestinationProbe, ReadsFitsAsFilesHoldThem) {
       {"<</Pages 2 0 R/Dests<</old<</D[3 0 R/Fit]>>>>"
        "/Names<</Dests<</Names[<FEFF006B00E9> [3 0 R/FitH 5]]>>>>>>",
        "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>", "[3 0 R/FitR 0 500 400 100]",
-       "[3 0 R 7 8 9 10]", "[<</S/P/P 1 0 R>>/XYZ 1 2 null]"}));
+       "[3 0 R 7 8 9 10]", "[<</S/P/P 1 0 R>>/XYZ 1 2 null]", "[3 0 R/XYZ 1 2 3]", "[3 0 R/Fit]"}));
   const auto Object = [&](uint32_t number) { return CosDocGetObjByID(doc->cos, number); };
   const auto attr = [](CosObj dest) {
     KSAtom fit;
@@ -29,6 +29,26 @@ TEST_F(DestinationProbe, ReadsFitsAsFilesHoldThem) {
   // A second element that is no name reads as FitR over the elements that follow it; the missing
   // top, unspecified, lies below the bottom and trades places with it.
   EXPECT_EQ(attr(Object(5)), std::tuple(std::string("FitR"), 8, -32768, 10, 9));
+
+  // The zoom starts as unspecified only when a rectangle is asked for too; otherwise only a zoom
+  // that the destination holds is written.
+  constexpr KSFixed kCallers = 42;
+  const struct {
+    uint32_t object;
+    bool with_rect;
+    KSFixed zoom;
+  } zooms[] = {
+      {7, false, 3 << 16},  {7, true, 3 << 16},
+      {6, false, kCallers}, {6, true, kPDViewDestUnspecified},
+      {8, false, kCallers}, {8, true, kPDViewDestUnspecified},
+  };
+  for (const auto& expected : zooms) {
+    KSFixedRect r;
+    KSFixed zoom = kCallers;
+    PDViewDestGetAttr(Object(expected.object), nullptr, nullptr, expected.with_rect ? &r : nullptr,
+                      &zoom);
+    EXPECT_EQ(zoom, expected.zoom) << expected.object << " " << expected.with_rect;
+  }
 
   const CosArray by_name =
       PDViewDestResolve(CosValue::Name(CosName::FromText(doc->cos, "old")), doc);

@@ -250,6 +250,31 @@ TEST_F(PageEditTest, AFailedInsertionLeavesThePagesAsTheyWere) {
   EXPECT_EQ(Tags(doc), (Strings{"p0", "a", "b", "p1"}));
 }
 
+// The pages of an insertion whose bookmarks could not be copied stay, and so do the labels; the
+// caller and the listeners hear of the failure.
+TEST_F(PageEditTest, AFailedBookmarkCopyKeepsThePagesAndLeavesTheLabels) {
+  const PDDoc doc = Open(FlatPdf(2, "p", "/PageLabels<</Nums[0<</S/r>>1<</S/D>>]>>"));
+  KSErrorCode told = kNoError;
+  const Listener listener(
+      kPDDocDidInsertPagesEx,
+      [](PDDocInsertPagesExRec* insertion, void* out) {
+        *static_cast<KSErrorCode*>(out) = insertion->error;
+      },
+      &told);
+  const CosArray nums = doc->catalog.FindDict(atoms::PageLabels).FindArray(atoms::Nums);
+  InsertPages(doc, 0, Open(FlatPdf(1, "s")), kPDAllPages, kPDAllPages, PDInsertFlagBookmarks);
+  EXPECT_EQ(nums[2].AsInt(), 2);
+  {
+    const ScopedValue restore(document_hooks::copy_bookmarks, document_hooks::copy_bookmarks);
+    document_hooks::copy_bookmarks.Connect([](MergeRecord&) { Raise(kErrTooComplex); });
+    EXPECT_RAISES(kErrTooComplex, InsertPages(doc, 0, Open(FlatPdf(1, "t")), kPDAllPages,
+                                              kPDAllPages, PDInsertFlagBookmarks));
+  }
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "t0", "s0", "p1"}));
+  EXPECT_EQ(nums[2].AsInt(), 2);
+  EXPECT_EQ(told, kErrTooComplex);
+}
+
 std::string LinkedPdf() {
   return MakePdf(
       {"<</Pages 2 0 R/Dests<</Old[4 0 R/Fit]>>/Threads[<</F 6 0 R/I<</Title(t)>>>>]"

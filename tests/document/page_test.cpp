@@ -259,6 +259,41 @@ TEST_F(PageTest, Detectors) {
   EXPECT_FALSE(PDPageDetectTransparency(page->dict, kVisitAnnots | kIgnoreZeroAlpha));
 }
 
+// Proxies are looked for among the page's own forms; a form without OPI is not entered.
+TEST_F(PageTest, OpiProxiesGiveTheirInks) {
+  const Strings forms = {
+      StreamObject("/Subtype/Form/OPI<</1.3<</Color[0 0.5 0 0(Gold)]>>>>", ""),
+      StreamObject("/Subtype/Form/Resources<</XObject<</O 4 0 R>>>>", ""),
+      StreamObject("/Subtype/Form/OPI<</2.0<</Inks[/full_color]>>>>", ""),
+      StreamObject("/Subtype/Form/OPI<</1.3<</Color[1 1 1 1]>>>>", ""),
+      StreamObject("/Subtype/Form/OPI<</1.3<</Color[1 0 0 0(Cyan)]>>>>", ""),
+  };
+  const struct {
+    std::string xobjects;
+    std::array<bool, 4> inks;
+    std::string spots;
+  } cases[] = {
+      {"/O 4 0 R", {false, true, false, false}, "Gold "},
+      {"/N 5 0 R", {false, false, false, false}, ""},
+      {"/N 5 0 R/O 4 0 R", {false, true, false, false}, "Gold "},
+      {"/A 6 0 R", {true, true, true, true}, ""},
+      {"/S 7 0 R", {false, false, false, false}, ""},
+      {"/C 8 0 R", {true, false, false, false}, ""},
+  };
+  for (const auto& expected : cases) {
+    const SmartPDPage page =
+        OpenPage("", "/Resources<</XObject<<" + expected.xobjects + ">>>>", forms);
+    std::string spots;
+    const std::array<bool, 4> inks =
+        PDPageDetectOPIColors(page, [&](std::string_view name, const std::array<double, 4>&) {
+          spots += std::string(name) + " ";
+          return true;
+        });
+    EXPECT_EQ(inks, expected.inks) << expected.xobjects;
+    EXPECT_EQ(spots, expected.spots) << expected.xobjects;
+  }
+}
+
 // No document keeps trap presets: a page answers that it has none, and says so in the first field
 // of the record alone.
 TEST_F(PageTest, APageWithoutATrapPresetSetsOnlyTheFirstFieldOfTheRecord) {

@@ -276,6 +276,35 @@ TEST_F(Encryption, MetadataOrAllButAttachmentsCanStayInTheClear) {
   }
 }
 
+// An attachment that names its crypt filter is encrypted with its own object's key, like every
+// other stream, so that other readers open it (ISO 32000-1, 7.6.5: a filter's V2 or AESV2 method
+// works as Algorithm 1 does).
+TEST_F(Encryption, AttachmentsThatNameTheirCryptFilterAreReadByOthers) {
+  for (const int32_t revision : {3, 4, 6}) {
+    SCOPED_TRACE(revision);
+    PDDoc doc = Open(FlatPdf(1, "p", "/Names<</EmbeddedFiles<</Names[(a.txt) 4 0 R]>>>>",
+                             {"<</Type/Filespec/F(a.txt)/UF(a.txt)/EF<</F 5 0 R>>>>",
+                              StreamObject("/Type/EmbeddedFile", "attachment")}));
+    StdSecurityData* data = NewData(doc, revision, UINT32_MAX);
+    data->attachmentsOnly = revision != 3;
+    PDDocSetNewSecurityData(doc, data);
+    const std::string path = Save(doc);
+    EXPECT_EQ(ReadFile(path).find("attachment"), std::string::npos);
+    const CommandResult shown =
+        RunCommand("qpdf --password=user --show-attachment=a.txt " + path + " 2>&1");
+    EXPECT_EQ(shown.output, "attachment");
+    EXPECT_EQ(shown.status, 0);
+
+    PDDoc saved = OpenWith(path, "user");
+    PDDocPermRequest(saved, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>("user"));
+    const CosDict files = saved->catalog.FindDict("Names").FindDict("EmbeddedFiles");
+    const CosStream file = files.FindArray("Names")[1].AsDict().FindDict("EF").FindStream("F");
+    EXPECT_EQ(AsChars(file.ReadAll()), "attachment");
+    PDDocClose(saved);
+    PDDocClose(doc);
+  }
+}
+
 TEST_F(Encryption, TheDefaultFiltersOfTheNextSaveNeedTheRightToChangeSecurity) {
   const PDDoc doc = PDDocCreate();
   const KSAtom streams = KSAtomFromString("StmF1"), strings = KSAtomFromString("StrF1");
@@ -449,6 +478,18 @@ TEST_F(Encryption, HandlersAreRegisteredWithRecordsOfEightyBytesToTheMostThatASi
                 PDRegisterCryptHandler(&records[1], "Standard", "Not yet shown"));
   EXPECT_RAISES(kErrDuplicateSecurityHandler,
                 PDRegisterCryptHandler(&records[1], "Not yet named", "Sized80 again"));
+
+  // Each kind of name finds its own handler: "Shown" names a handler that shows another name.
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Shown")), nullptr);
+  const SecHandler shown = PDFindCryptHandlerByDisplayName(KSAtomFromString("Sized80 again"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown, PDFindCryptHandler(KSAtomFromString("Shown")));
+  EXPECT_EQ(shown->client_data, &records[1]);
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Sized80")),
+            PDFindCryptHandler(KSAtomFromString("Sized80")));
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Standard")),
+            PDFindCryptHandler(KSAtomFromString("Standard")));
+  EXPECT_EQ(PDFindCryptHandlerByDisplayName(KSAtomFromString("Never shown")), nullptr);
 }
 
 // The RC4 that hosts are given is the 40-bit one of the first encryption version.

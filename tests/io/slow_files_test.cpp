@@ -1,6 +1,9 @@
 // Files whose bytes come only when asked for: tokens, their arrival, and idle time.
+#include <map>
+
 #include "file_tools.h"
 #include "io/files/descriptor.h"
+#include "io/files/statics.h"
 
 namespace zolf::test {
 namespace {
@@ -20,6 +23,7 @@ class ArrivingFile {
     };
     record_.slot0D8 = [](KSMDFile, KSFile handle, const BlockPair32* pairs, int32_t count) {
       if (count == 0) current->told.push_back(handle);
+      if (count > 0) ++current->calls;
       current->asked.insert(current->asked.end(), pairs, pairs + count);
       if (current->pushes_at_once_) current->Deliver();
       return KSErrorCode{kNoError};
@@ -49,6 +53,7 @@ class ArrivingFile {
   }
 
   std::vector<BlockPair32> asked;
+  int calls = 0;  // requests for something
   std::vector<uint64_t> arrived;
   std::vector<KSFile> told;  // the handles of requests for nothing
   bool stopped = false;      // what the file system says of the user
@@ -130,6 +135,53 @@ TEST(SlowFiles, IdleTimeSendsWhatWaitedBehindEarlierRequests) {
   EXPECT_EQ(file.asked[0].offset, 4 * 16384);
   file.Deliver();
   EXPECT_FALSE(KSFileHasOutstandingMReads(file.get()));
+}
+
+// A file's settings are read when it opens; a file system may take several blocks in one request.
+TEST(SlowFiles, SettingsShapeRequestsAndPartialReads) {
+  static std::map<std::string, int32_t> settings;
+  const ScopedValue restore(FileStatics().get_pref_int, FileStatics().get_pref_int);
+  FileStatics().get_pref_int = [](const char* section, const char* key, int32_t default_value) {
+    EXPECT_STREQ(section, "KVPrivate");
+    const auto found = settings.find(key);
+    return found == settings.end() ? default_value : found->second;
+  };
+  std::vector<uint8_t> buffer(4096);
+  const struct {
+    std::map<std::string, int32_t> settings;
+    // After the request, and after each idle turn that follows it; idle turns ask for the rest of
+    // the file, two blocks at a time.
+    std::vector<int> calls;
+    size_t partial_read;
+  } cases[] = {
+      {{}, {3, 2, 2}, 512},
+      {{{"iBlockRequestCount", 3}}, {1, 1, 2}, 512},
+      {{{"iBlockRequestCount", 3}, {"iIdleRequestFix", 0}}, {1, 1, 0, 1}, 512},
+      {{{"iBlockSizeK", 32}}, {3, 2, 2}, 1024},
+      {{{"iAllowPartialReads", 0}}, {3, 2, 2}, 0},
+  };
+  for (const auto& expected : cases) {
+    settings = expected.settings;
+    ArrivingFile file(std::string(200000, 'x'));
+    // Five blocks, of which only three may be under way at once; then what is idle time asks for.
+    KSFileMReadRequestRange(file.get(), 16384, 5 * 16384);
+    std::vector<int> calls = {std::exchange(file.calls, 0)};
+    for (size_t turn = 1; turn < expected.calls.size(); ++turn) {
+      file.Deliver();
+      file.cache().Idle();
+      calls.push_back(std::exchange(file.calls, 0));
+    }
+    EXPECT_EQ(calls, expected.calls) << testing::PrintToString(expected.settings);
+
+    file.Push(100, 1200);
+    size_t got = 0;
+    const KSErrorCode error = Try([&] {
+      got = DescriptorOf(file.get())
+                .Read(0, MutableByteSpan(buffer),
+                      kKSFileRaiseOnBytesNotReady | kKSFileAllowPartialReads);
+    });
+    EXPECT_EQ(error ? 0 : got, expected.partial_read) << testing::PrintToString(expected.settings);
+  }
 }
 
 // A partial read gives a 512-byte unit when that much is there, and nothing when less is.

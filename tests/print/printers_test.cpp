@@ -571,6 +571,65 @@ TEST_F(PrinterTest, AClientGivesASheetThePaperAndOrientationOfItsOwnDeviceMode) 
                                        reinterpret_cast<KVNotificationProc>(Proc{proc}), &client);
 }
 
+// The page layout that a job is given follows the paper of each sheet as its print record gives it,
+// also of a sheet whose device mode a client changed; a job that keeps its pages' media keeps the
+// layout's paper and takes the sheet's margins off it.
+TEST_F(PrinterTest, ThePageLayoutFollowsThePaperOfEachSheet) {
+  // 72 by 144 points; margins of 7.2 points left and top, 14.4 right and bottom.
+  AddPrinter("margins",
+             "dpi = 10\nphysical size = 10 20\nprintable size = 7 17\nprintable offset = 1 1\n"
+             "planes = 3\n");
+  struct Client {
+    int sheet = 0;
+    int change = -1;
+  };
+  static Client client;
+  const auto proc = [](ZolfDevModeW* mode, int16_t* changed, void* data) {
+    auto& c = *static_cast<Client*>(data);
+    if (c.sheet++ != c.change) return;
+    mode->fields |= kZolfDMOrientation;
+    mode->orientation = 2;
+    *changed = 1;
+  };
+  using Proc = void (*)(ZolfDevModeW*, int16_t*, void*);
+  KVExtensionMgrRegisterNotification(kPDPageCreatePrintRecord, nullptr,
+                                     reinterpret_cast<KVNotificationProc>(Proc{proc}), &client);
+  // What the layout says of the paper as each page is printed: paper, printable area and offsets.
+  using Seen = std::vector<std::vector<int64_t>>;
+  static Seen seen;
+  static PDPrintPageLayout* watched = nullptr;
+  const Listener after(
+      kPDDocDidPrintPage,
+      [](PDDoc, int32_t, void*, int32_t, void*) {
+        const PDPrintPageLayout& l = *watched;
+        seen.push_back({l.paperWidth, l.paperHeight, l.printableWidth, l.printableHeight,
+                        l.printableXOffset, l.printableYOffset});
+      },
+      nullptr);
+  const PDDoc doc = Open(TwoColours());
+  const auto run = [&](int change, bool keep_media) {
+    client = {.change = change};
+    seen.clear();
+    PDPrintPageLayout layout{};
+    watched = &layout;
+    PDPrintSettings settings = DefaultSettings();
+    settings.keepMedia = keep_media;
+    settings.pageLayout = &layout;
+    PrintWith(doc, "margins", settings, 2);
+    watched = nullptr;
+    return seen;
+  };
+  const std::vector<int64_t> upright{72, 144, 50, 122, 7, 14};
+  const std::vector<int64_t> turned{144, 72, 122, 50, 7, 7};
+  EXPECT_EQ(run(-1, false), (Seen{upright, upright}));
+  // The second sheet's device mode asks for landscape: that sheet's layout is its paper's.
+  EXPECT_EQ(run(1, false), (Seen{upright, turned}));
+  // A job that keeps its pages' media keeps the layout's paper, less the turned sheet's margins.
+  EXPECT_EQ(run(1, true), (Seen{upright, {72, 144, 50, 122, 7, 7}}));
+  KVExtensionMgrUnregisterNotification(kPDPageCreatePrintRecord, nullptr,
+                                       reinterpret_cast<KVNotificationProc>(Proc{proc}), &client);
+}
+
 // The record of the printer's names and device mode: the device mode's paper read from its
 // fields, and the paper it gives the printer.
 TEST(Printers, APrintRecordTakesThePaperOfItsDeviceMode) {

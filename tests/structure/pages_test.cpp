@@ -98,6 +98,35 @@ TEST_F(StructureTest, ClashingNamesAreRenamedWithTheirUsers) {
   EXPECT_EQ(CosArray(head.FindDict(atoms::A).FindArray("X")[0]).size(), 1);
 }
 
+// An attribute object written in place becomes one of its own in the copy, whether an element
+// names it or, in a document that had no tree, a class of the class map.
+TEST_F(StructureTest, CopiedAttributeObjectsStandAlone) {
+  const PDDoc source = OpenTagged("/ClassMap<</c<</O/Layout/W 5>>/d[<</O/List>>14 0 R]>>",
+                                  "/C/c/A<</O/Layout/H 1>>", {"<</O/Table/RowSpan 2>>"});
+  for (const bool tagged : {false, true}) {
+    const PDDoc doc = tagged ? Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>",
+                                             "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                                             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>",
+                                             "<</Type/StructTreeRoot>>"}))
+                             : PDDocCreate();
+    InsertPages(doc, -1, source, 0, 1);
+    const CosDict root = FindRoot(OpenPath(SaveCopy(doc))->cos);
+    PDSElement found;
+    ASSERT_TRUE(PDSTreeRootGetElementFromID(root, "h", 1, &found));
+    const CosValue attributes = CosDict(found).Get(atoms::A);
+    EXPECT_TRUE(attributes.IsIndirect()) << tagged;
+    EXPECT_EQ(CosDict(attributes).FindInt(KSAtomFromString("H")), 1);
+    const CosDict classes = root.FindDict(atoms::ClassMap);
+    EXPECT_EQ(classes.FindDict("c").FindInt(KSAtomFromString("W")), 5);
+    const CosArray list = classes.FindArray("d");
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_TRUE(list[1].IsIndirect());
+    // A tree of its own keeps the class map's values as they are written.
+    EXPECT_NE(classes.Get("c").IsIndirect(), tagged);
+    EXPECT_NE(list[0].IsIndirect(), tagged);
+  }
+}
+
 TEST_F(StructureTest, DamageIsReportedAfterTheRestIsCopied) {
   OpenTagged("", "/Alt 5");
   KidsOf(Object(kHead)).Append(Object(kDoc));

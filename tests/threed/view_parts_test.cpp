@@ -144,6 +144,21 @@ TEST_F(ViewParts, NodeMapsKeepTheLastOfAName) {
   EXPECT_RAISES(kErrNumberOutOfRange, PD3DNodeParamsToCosObj(huge, doc, u"x"));
 }
 
+// A view's NA array lists its nodes in the order in which the library compares texts, as the
+// map that holds them keeps them: "a", "b", "B", "c" rather than by code units ("B" first).
+TEST_F(ViewParts, NodeMapsAreWrittenInTextOrder) {
+  const CosArray array = CosArray::New(doc);
+  for (const char* name : {"c", "B", "b", "a"}) {
+    const CosDict node = CosDict::New(doc);
+    node.PutString("N", name);
+    array.Append(node);
+  }
+  const CosArray written = PD3DNodeParamsMapToCosObj(PD3DNodeParamsMapFromCosObj(array), doc);
+  std::string order;
+  for (const CosValue node : written) order += node.AsDict().FindString("N").value_or("?");
+  EXPECT_EQ(order, "abBc");
+}
+
 TEST(ProjectionScale, FollowsProjectionAndScaling) {
   _t_PD3DView view;
   EXPECT_EQ(PD3DViewGetProjectionScale(view, 200, 100), 1.0);  // no projection

@@ -324,6 +324,21 @@ TEST_F(Assembly, ReadsAnnotationsAfterTheContent) {
   EXPECT_EQ(Read(WordFinderPtr(PDDocCreateWordFinderEx(doc_, 3, true, &config)).get()), "page\n");
 }
 
+// An annotation's text that lies on a line of the page, but before the page's text there, joins
+// that line: the line is put back in order with it.
+TEST_F(Assembly, AnnotationTextOnAPageLineIsOrderedWithIt) {
+  Show("200 0 Td (abc)Tj ET BT /F 10 Tf 400 700 Td (ghi)Tj",
+       {.page = "/Annots[<</Subtype/FreeText/Rect[100 695 200 715]/AP<</N 8 0 R>>>>]",
+        .objects = {StreamObject("/BBox[0 0 100 20]/Resources<</Font<</F 5 0 R>>>>",
+                                 "BT /F 10 Tf 5 5 Td (def)Tj ET")}});
+  for (const int16_t version : {3, 4}) {
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    ASSERT_EQ(words.count(), 3) << version;
+    EXPECT_EQ(TextOf(&words[0]) + TextOf(&words[1]) + TextOf(&words[2]), "defabcghi") << version;
+    EXPECT_EQ(words->line_lengths, Vector<uint32_t>{3}) << version;
+  }
+}
+
 TEST_F(Assembly, TakesRunsFromTheThreadsHook) {
   PDWordFinderSetTextRunHook(
       [](PDPage, PDWordFinder finder, WXEHookRunProc proc, uint32_t) -> KSBool {
@@ -351,6 +366,14 @@ TEST_F(Assembly, CutsSuppliedText) {
   EXPECT_TRUE(
       PDWordFinderEnumWordsStr(finder.get(), text.data(), 2 * text.size(), 2, note, &words));
   EXPECT_EQ(words, (Strings{"𝐀1000", "fin,1006", "end1014"}));
+  // Long text reaches the words in runs of 500 units; neither a word nor a character that lies
+  // across a cut is split, and the offsets go on counting bytes.
+  words.clear();
+  const std::u16string long_text =
+      std::u16string(498, u' ') + u"abcd " + std::u16string(496, u' ') + u"𝐀 end";
+  EXPECT_TRUE(PDWordFinderEnumWordsStr(finder.get(), long_text.data(), 2 * long_text.size(), 0,
+                                       note, &words));
+  EXPECT_EQ(words, (Strings{"abcd996", "𝐀1998", "end2004"}));
 }
 
 TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {

@@ -15,6 +15,7 @@
 #include "io/streams/stream.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "values/geometry/fixed.h"
 #include "zolf/document.h"
 
 namespace zolf {
@@ -48,16 +49,17 @@ CosValue FilterParams(const PDEFilterSpec& spec) { return spec.encode_parms; }
 
 void PutFormEntries(CosDict dict, CosDoc doc, const PDEContentAttrs& attrs, bool no_bbox) {
   dict.PutName(atoms::Subtype, atoms::Form);
+  // The entries are the fixed numbers themselves: a float would round those above 256.
   if (!no_bbox) {
     const KSFixedRect& box = attrs.form_bbox;
-    const double values[4] = {KSFixedToFloat(box.left), KSFixedToFloat(box.bottom),
-                              KSFixedToFloat(box.right), KSFixedToFloat(box.top)};
+    const double values[4] = {KSFixedToDouble(box.left), KSFixedToDouble(box.bottom),
+                              KSFixedToDouble(box.right), KSFixedToDouble(box.top)};
     dict.Put(atoms::BBox, CosArray::NewNumbers(doc, values));
   }
   if (attrs.flags & kPDEContentHasFormMatrix) {
     const KSFixedMatrix& m = attrs.form_matrix;
-    const double values[6] = {KSFixedToFloat(m.a), KSFixedToFloat(m.b), KSFixedToFloat(m.c),
-                              KSFixedToFloat(m.d), KSFixedToFloat(m.h), KSFixedToFloat(m.v)};
+    const double values[6] = {KSFixedToDouble(m.a), KSFixedToDouble(m.b), KSFixedToDouble(m.c),
+                              KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)};
     dict.Put(atoms::Matrix, CosArray::NewNumbers(doc, values));
   }
 }

@@ -62,15 +62,15 @@ class FileCipher final : public CosCipher {
     Key key;
   };
 
-  // Nothing for data that stays in the clear. Without `id` the filter's key is used as it is.
-  std::optional<Choice> Choose(KSAtom name, std::optional<FileObjNumAndGen> id, bool for_writing) {
+  // Nothing for data that stays in the clear.
+  std::optional<Choice> Choose(KSAtom name, FileObjNumAndGen id, bool for_writing) {
     CosCryptFilterInfoRec filter{kCryptMethodV2, file_key, static_cast<uint32_t>(version)};
     if (version >= kFirstFilterVersion) {
       if (name == atoms::Identity) return std::nullopt;
       filter = UsableFilter(name, for_writing);
     }
     const Key key = filter.key.Reveal();
-    return Choice{name, filter.method, id ? CosCryptDeriveKey(key, filter.key_version, *id) : key};
+    return Choice{name, filter.method, CosCryptDeriveKey(key, filter.key_version, id)};
   }
 
   const CosCryptFilterInfoRec& UsableFilter(KSAtom name, bool for_writing) {
@@ -90,9 +90,11 @@ class FileCipher final : public CosCipher {
 
   std::optional<Choice> ChooseForStream(FileObjNumAndGen id, CosDict dict, bool for_writing) {
     if (version < kFirstFilterVersion) return Choose(stream_filter, id, for_writing);
-    // A stream that names its own filter does not get a key of its own (ISO 32000-1, 7.4.10).
+    // A stream that names its own filter still gets its own object's key from that filter's:
+    // the V2 and AESV2 methods work as Algorithm 1 does (ISO 32000-1, 7.6.5), and other readers
+    // decrypt such streams so.
     if (const KSAtom own = CosStreamGetCryptFilter(dict); own != KSAtomNull) {
-      return Choose(own, std::nullopt, for_writing);
+      return Choose(own, id, for_writing);
     }
     if (!encrypts_metadata_ && IsCatalogMetadata(dict)) return std::nullopt;
     const bool is_embedded_file = dict.HasName(atoms::Type, atoms::EmbeddedFile);

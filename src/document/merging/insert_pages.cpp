@@ -102,15 +102,27 @@ class PageInserter {
       document_hooks::merge_page_font_subsets(doc_, merge_.first_page, copied(), monitor,
                                               monitor_data, nullptr, nullptr);
     });
-    TryStep([&] { UpdateLabelsAfterInsertion(doc_, merge_.first_page - 1, copied()); });
+    // A bookmark or thread copy that failed leaves the labels where they were, since the
+    // caller is told that the insertion did not go through whole.
+    if (!late_error_) late_error_ = copy_error_;
+    if (!late_error_) {
+      TryStep([&] { UpdateLabelsAfterInsertion(doc_, merge_.first_page - 1, copied()); });
+    }
     TryStep([&] { PDMergeMarkInfo(merge_); });
     return late_error_;
   }
 
-  // Runs a step whose failure is reported at the end.
+  // Runs a step whose failure is reported at the end; the first failure is the one reported.
   template <typename Step>
   void TryStep(Step step) {
-    if (const KSErrorCode error = Try(step)) late_error_ = error;
+    if (const KSErrorCode error = Try(step); error && !late_error_) late_error_ = error;
+  }
+
+  // Runs a copy of bookmarks or threads, whose failure leaves the pages in place; of two
+  // failures, the later is reported.
+  template <typename Step>
+  void TryCopy(Step step) {
+    if (const KSErrorCode error = Try(step)) copy_error_ = error;
   }
 
   // The tree takes all the copies at once. So it is balanced once, and a source that is the
@@ -143,11 +155,11 @@ class PageInserter {
   void CopyDocumentData() {
     document_hooks::merge_layers(merge_);
     if (flags_ & PDInsertFlagBookmarks) {
-      TryStep([&] { document_hooks::copy_bookmarks(merge_); });
+      TryCopy([&] { document_hooks::copy_bookmarks(merge_); });
       progress_.Advance();
     }
     if (flags_ & PDInsertFlagThreads) {
-      TryStep([&] { PDMergeCopyThreads(merge_); });
+      TryCopy([&] { PDMergeCopyThreads(merge_); });
       progress_.Advance();
     }
     if (merge_.whole_document) renames_ = PDMergeNamedDests(merge_);
@@ -180,6 +192,7 @@ class PageInserter {
   const Canceller cancelled_;
   PDMergeRenames renames_;
   bool in_tree_ = false;
+  KSErrorCode copy_error_ = kNoError;
   KSErrorCode late_error_ = kNoError;
 };
 

@@ -113,7 +113,9 @@ class OPIColorDetector final : public ResourceEnumerator {
       : ResourceEnumerator(kVisitAnnots | kVisitWidgets), visit_spot_(visit_spot) {}
 
   void EnumForm(CosDict form) override {
-    if (!form.Has(atoms::OPI)) return ResourceEnumerator::EnumForm(form);
+    // Proxies are looked for among the page's own resources: a form without OPI has only its
+    // image entries looked at, and its own resources are not walked.
+    if (!form.Has(atoms::OPI)) return ResourceEnumerator::EnumImage(form);
     const CosArray color = form.FindDict(atoms::OPI).FindDict("1.3").FindArray(atoms::Color);
     if (!color) {
       inks_.fill(true);  // the proxy may stand for anything

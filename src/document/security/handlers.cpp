@@ -40,6 +40,12 @@ SecHandler PDFindCryptHandler(KSAtom name) {
   return found == entries.end() ? nullptr : &*found;
 }
 
+SecHandler PDFindCryptHandlerByDisplayName(KSAtom display_name) {
+  const auto& entries = RegisteredCryptHandlers();
+  const auto found = std::ranges::find(entries, display_name, &PDSecHandlerEntry::display_name);
+  return found == entries.end() ? nullptr : &*found;
+}
+
 HandlerKey::HandlerKey(PDDoc doc, SecHandler handler, int32_t version)
     : doc_(doc), handler_(handler), version_(version) {
   if (const auto with_version = handler->Find(&PDSecHandlerProcs::fileKeyAndVersion)) {

@@ -38,6 +38,8 @@ using SecHandler = const PDSecHandlerEntry*;
 // The newest first.
 const List<PDSecHandlerEntry>& RegisteredCryptHandlers();
 SecHandler PDFindCryptHandler(KSAtom name);
+// The handler shown under that name, or null.
+SecHandler PDFindCryptHandlerByDisplayName(KSAtom display_name);
 
 // The key that a handler gives for the next save, which at open is the file's. It is handed back
 // to the handler, or wiped and freed, when this goes.

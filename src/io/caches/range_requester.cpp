@@ -1,5 +1,6 @@
 #include "io/caches/range_requester.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace zolf {
@@ -67,6 +68,13 @@ bool RangeRequester::ThrottleAllows(RequestPriority priority) const {
 
 bool RangeRequester::WantNextIdleBlock() {
   const uint64_t first = arrived_.FirstGap(0) / kRequestBlockSize;
+  if (!settings_.idle_skips_asked) {
+    // The next block is asked for again even while it is under way; when it is sent, only what
+    // is not under way goes.
+    const uint32_t bits = MissingBits(first);
+    if (bits) Waiting(kQueued).push_back({first, bits, kQueued});
+    return bits != 0;
+  }
   for (uint64_t block = first; block < first + kIdleLookAhead; ++block) {
     if (const uint32_t bits = UnaskedBits(block)) {
       Waiting(kQueued).push_back({block, bits, kQueued});
@@ -74,6 +82,15 @@ bool RangeRequester::WantNextIdleBlock() {
     }
   }
   return false;
+}
+
+bool RangeRequester::SendNode(Node node, Request& request) {
+  node.bits &= UnaskedBits(node.block);
+  if (node.bits == 0) return false;
+  AppendRangesOf(node, request);
+  sent_.push_back(node);
+  has_sent_ = true;
+  return true;
 }
 
 std::optional<RangeRequester::Request> RangeRequester::TakeNext(RequestPriority lowest) {
@@ -85,23 +102,31 @@ std::optional<RangeRequester::Request> RangeRequester::TakeNext(RequestPriority 
     if (priority < lowest || !ThrottleAllows(priority)) return std::nullopt;
     Deque<Node>& waiting = Waiting(priority);
     if (waiting.empty()) {
-      if (WantNextIdleBlock()) continue;
+      // Without the skip, what the idle request asks for waits for the next turn.
+      if (WantNextIdleBlock() && settings_.idle_skips_asked) continue;
       return std::nullopt;
     }
 
-    Node node = waiting.front();
-    waiting.pop_front();
-    node.bits &= UnaskedBits(node.block);
-    if (node.bits == 0) continue;
-    Request request = RangesOf(node);
-    sent_.push_back(node);
+    Request request;
+    if (priority == kImmediate || settings_.blocks_per_request == 1) {
+      const Node node = waiting.front();
+      waiting.pop_front();
+      if (!SendNode(node, request)) continue;
+      return request;
+    }
+    // The blocks go together in one request; one that needs nothing now still takes its turn.
+    const int32_t most = std::max(settings_.blocks_per_request, 1);
+    for (int32_t taken = 0; taken < most && !waiting.empty(); ++taken) {
+      const Node node = waiting.front();
+      waiting.pop_front();
+      SendNode(node, request);
+    }
     has_sent_ = true;
     return request;
   }
 }
 
-RangeRequester::Request RangeRequester::RangesOf(const Node& node) const {
-  Request request;
+void RangeRequester::AppendRangesOf(const Node& node, Request& request) const {
   uint64_t start = node.block * kRequestBlockSize;
   for (uint64_t bits = node.bits; bits != 0;) {
     const int gap = std::countr_zero(bits);
@@ -112,7 +137,6 @@ RangeRequester::Request RangeRequester::RangesOf(const Node& node) const {
     start += length;
     bits >>= gap + run;
   }
-  return request;
 }
 
 void RangeRequester::DidArrive() {

@@ -17,7 +17,15 @@ enum class RequestPriority : uint8_t {
   kImmediate,  // a read is waiting for them
 };
 
-// Requests are made in sub-blocks of 512 bytes, and one request stays within a block of 32 of them.
+// How waiting requests are sent.
+struct RequestSettings {
+  // Up to this many blocks of one priority go out in one request; immediate ones one by one.
+  int32_t blocks_per_request = 1;
+  // An idle request passes over blocks already asked for, and more is sent after it.
+  bool idle_skips_asked = true;
+};
+
+// Requests are made in sub-blocks of 512 bytes, and one node stays within a block of 32 of them.
 // It calls nobody and is not locked.
 class RangeRequester {
  public:
@@ -25,13 +33,16 @@ class RangeRequester {
 
   explicit RangeRequester(const ByteRanges& arrived) : arrived_(arrived) {}
 
+  void set_settings(const RequestSettings& settings) { settings_ = settings; }
+
   // No request reaches beyond it.
   void set_length(uint64_t length) { length_ = length; }
 
   // Notes the missing part of a range for a later request, and tells whether there is one.
   bool Want(uint64_t start, uint64_t end, RequestPriority priority);
-  // The next request of at least that priority, which from now on counts as sent. Nothing while
-  // too many others are outstanding.
+  // The next request of at least that priority, which from now on counts as sent; it is empty
+  // when what it was to ask for has come meanwhile, and there may be more. Nothing while too
+  // many others are outstanding.
   std::optional<Request> TakeNext(RequestPriority lowest);
   // Forgets the requests whose bytes have all come.
   void DidArrive();
@@ -47,14 +58,17 @@ class RangeRequester {
     RequestPriority priority;
   };
 
+  // Moves a node on to the sent ones; false when all it asked for has come or is asked for.
+  bool SendNode(Node node, Request& request);
   uint32_t MissingBits(uint64_t block) const;
   uint32_t UnaskedBits(uint64_t block) const;
   bool ThrottleAllows(RequestPriority priority) const;
   bool WantNextIdleBlock();
-  Request RangesOf(const Node& node) const;
+  void AppendRangesOf(const Node& node, Request& request) const;
   Deque<Node>& Waiting(RequestPriority priority) { return waiting_[static_cast<size_t>(priority)]; }
 
   const ByteRanges& arrived_;
+  RequestSettings settings_;
   uint64_t length_ = 0;
   std::array<Deque<Node>, 4> waiting_;
   Vector<Node> sent_;

@@ -6,6 +6,7 @@
 
 #include "io/caches/range_requester.h"
 #include "io/file_systems/block_store.h"
+#include "io/files/statics.h"
 
 namespace zolf {
 namespace {
@@ -14,14 +15,39 @@ constexpr size_t kBlocksInMemory = 65536 / kRamBlockSize;
 // With kKSFileRaiseOnBytesNotReady: a read that fails does not hurry its bytes.
 constexpr uint32_t kModeDoNotRequest = 8;
 constexpr uint32_t kStatusUserStop = 1;
-// A read that allows partial reads gets this much when the rest is not there: a 32nd of the
-// 16 KB block that the file is fetched in.
-constexpr size_t kPartialReadUnit = 16 * 1024 / 32;
+
+// Settings of the section "KVPrivate", read once for each file.
+struct SlowFileSettings {
+  // A read that allows partial reads may get one unit when the rest is not there.
+  bool allows_partial_reads = true;
+  // The unit is a 32nd of this many kilobytes.
+  int32_t block_size_k = 16;
+  RequestSettings requests;
+
+  size_t partial_read_unit() const {
+    return static_cast<size_t>(std::max(block_size_k, 0)) * 1024 / 32;
+  }
+};
+
+SlowFileSettings ReadSettings() {
+  const auto get = FileStatics().get_pref_int;
+  if (!get) KSAssertFailed(__FILE_NAME__, __LINE__, "mGetPrefInt");
+  const auto read = [&](const char* key, int32_t default_value) {
+    return get ? get("KVPrivate", key, default_value) : default_value;
+  };
+  SlowFileSettings settings;
+  settings.allows_partial_reads = read("iAllowPartialReads", 1) != 0;
+  settings.block_size_k = read("iBlockSizeK", 16);
+  settings.requests.blocks_per_request = read("iBlockRequestCount", 1);
+  settings.requests.idle_skips_asked = read("iIdleRequestFix", 1) != 0;
+  return settings;
+}
 
 // The lock is never held while the file system is called, since that may push at once.
 class SlowFileCache final : public FileCache {
  public:
-  explicit SlowFileCache(const LowLevelFile& file) : file_(file) {
+  explicit SlowFileCache(const LowLevelFile& file) : file_(file), settings_(ReadSettings()) {
+    requester_.set_settings(settings_.requests);
     store_.set_limit(kBlocksInMemory);
     store_.set_encrypts(true);
     RemoteEOF();
@@ -42,7 +68,7 @@ class SlowFileCache final : public FileCache {
       out = out.first(std::min<uint64_t>(out.size(), length - std::min(length, offset)));
       if (out.empty()) return 0;
       Fetch(offset, offset + out.size(), priority);
-      const size_t count = CopyOut(offset, out, allow_partial);
+      const size_t count = CopyOut(offset, out, allow_partial && settings_.allows_partial_reads);
       const auto yield = FindSlot(fs(), &KSFileSysRec::slot0D0);
       Require(count > 0 || (priority == RequestPriority::kImmediate && yield), kErrBytesNotReady);
       // The user's stop is asked after each attempt, also one that found its bytes.
@@ -223,6 +249,7 @@ class SlowFileCache final : public FileCache {
       return MayRequest() ? requester_.TakeNext(lowest) : std::nullopt;
     };
     while (const std::optional<RangeRequester::Request> request = next()) {
+      if (request->empty()) continue;
       RequireSlot(fs(), &KSFileSysRec::slot0D8)(file_.handle, handle_, request->data(),
                                                 static_cast<int32_t>(request->size()));
     }
@@ -254,10 +281,10 @@ class SlowFileCache final : public FileCache {
     const size_t there = gap >= remote_end_ ? out.size() : std::min(out.size(), gap - offset);
     size_t count = out.size();
     if (there < out.size()) {
-      const bool has_unit =
-          allow_partial && out.size() > kPartialReadUnit && there >= kPartialReadUnit;
-      if (!has_unit) return 0;
-      count = kPartialReadUnit;
+      const size_t unit = settings_.partial_read_unit();
+      const bool has_unit = allow_partial && out.size() > unit && there >= unit;
+      if (!has_unit || unit == 0) return 0;
+      count = unit;
     }
     ForEachPart(offset, count, BlockStore::Use::kRead, [&](ByteSpan part, size_t done) {
       std::memcpy(out.data() + done, part.data(), part.size());
@@ -266,6 +293,7 @@ class SlowFileCache final : public FileCache {
   }
 
   const LowLevelFile& file_;
+  const SlowFileSettings settings_;
   KSFile handle_ = nullptr;
   bool has_told_handle_ = false;
   mutable std::mutex lock_;

@@ -46,6 +46,9 @@ struct KSFileStatics {
   Set<KSAtom> marked_names;
   Map<KSFileSys, Ref<KSFileSysInterface>> interfaces;
   Ref<OpenFileList> open_files = MakeRef<OpenFileList>();
+  // Reads an integer setting of a section, or gives the default. The library sets none; a host
+  // build that keeps settings may.
+  int32_t (*get_pref_int)(const char* section, const char* key, int32_t default_value) = nullptr;
 };
 
 // Raises kErrFileNone on a thread that has not started the library.

@@ -334,6 +334,17 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   if (job.gray) MakeSheetGray(*s.dc->device);
 }
 
+// The paper of a print record: in the paper's upright space, turned by the record's orientation.
+// A layout that keeps its paper takes only the record's margins off it.
+void TakeGdiPaper(PDPrintPageLayout& layout, const vexel::DeviceDescription& printer,
+                  const GdiPrintRecord& record, bool keep_paper) {
+  GdiPrintRecord upright = record;
+  upright.landscape = false;
+  const vexel::DeviceDescription d = PaperOf(printer, upright);
+  TakePaperGeometry(layout, PaperRectOf(d), ImageableRectOf(d),
+                    record.landscape ? "Landscape" : "Portrait", keep_paper);
+}
+
 // The GDI job's answer to one event of its session: the sheet set up on "BeginPage", drawn on
 // "DrawPage" and its parameters put back on "EndPage"; an "Error" that reports a cancel cancels
 // the job, any other fails it.
@@ -344,6 +355,12 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     SetUpGdiSheet(job, job.PageOf(event));
   } else if (id == "DrawPage") {
     const int32_t index = job.PageOf(event);
+    // The layout follows the paper of each sheet, which a client may have changed for it.
+    if (PDPrintPageLayout* layout = job.settings.pageLayout) {
+      TakeGdiPaper(*layout, job.printer,
+                   job.sheet_record ? job.sheet_record->record() : job.record->record(),
+                   job.settings.keepMedia != 0);
+    }
     if (!job.page || PDPageGetNumber(job.page) != index) {
       job.page = SmartPDPage(s.doc, index);
     }
@@ -367,18 +384,6 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
   } else if (id == "Error") {
     HandleGdiError(event, s.cancelled);
   }
-}
-
-// The printer's paper, which every sheet of the job prints on, as its print record gives it: in
-// the paper's upright space, turned by the record's orientation. The medium of a job that keeps
-// its pages' media is that same paper, so the layout takes the paper's sizes then too.
-void TakeGdiPaper(PDPrintPageLayout& layout, const vexel::DeviceDescription& printer,
-                  const GdiPrintRecord& record) {
-  GdiPrintRecord upright = record;
-  upright.landscape = false;
-  const vexel::DeviceDescription d = PaperOf(printer, upright);
-  TakePaperGeometry(layout, PaperRectOf(d), ImageableRectOf(d),
-                    record.landscape ? "Landscape" : "Portrait");
 }
 
 // The sheets of a job that tiles its pages: the layout, which holds the printer's paper, and its
@@ -423,8 +428,10 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   Broadcast(kPDDocWillPrintDoc, s.doc, static_cast<void*>(nullptr), int32_t{0});
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
+  // The printer's paper, which the sheets print on unless a client changes it for one.
+  job.printer = s.dc->device->description();
   if (settings.pageLayout) {
-    TakeGdiPaper(*settings.pageLayout, s.dc->device->description(), job.iface.record());
+    TakeGdiPaper(*settings.pageLayout, job.printer, job.iface.record(), false);
   }
   job.tiles = PlanGdiTiles(settings, s, job.pages);
   // The session prints the job through the printer's record, a sheet for each tile when the job

@@ -30,8 +30,10 @@ struct GdiJobClient {
   bool gray = false;  // the printer's colour family is gray
   SmartPDPage page;   // of the sheet being printed
   WinPrintInterface iface;
-  bool driver_collates = false;  // the printer's driver collates the copies that it makes
-  Ref<const GdiRecord> record;   // the job's print record, while the job prints
+  bool driver_collates = false;        // the printer's driver collates the copies that it makes
+  Ref<const GdiRecord> record;         // the job's print record, while the job prints
+  Ref<const GdiRecord> sheet_record;   // of the sheet being printed, when a client changed it
+  vexel::DeviceDescription printer{};  // the printer's paper when the job began
   vexel::PrintSession* session = nullptr;
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
   bool overprint = false;                                   // the sheet simulates overprinting
@@ -72,9 +74,9 @@ struct GdiJobClient {
   // the sheet, handed to the session with the page dictionary.
   void SetPageParams(bool per_page) {
     const GdiPrintRecord* changed = iface.PageRecord(per_page);
-    const Ref<const GdiRecord> sheet =
+    sheet_record =
         changed ? MakeRef<GdiRecord>(record->device(), *changed, driver_collates) : nullptr;
-    session->SetPrintPageParams(page_params, sheet.get());
+    session->SetPrintPageParams(page_params, sheet_record.get());
   }
 };
 

@@ -243,6 +243,9 @@ uint32_t PDPageDrawContentsToMemoryEx(PDPage page, KSCab params, const KSDoubleM
                                       void* buffer, uint32_t buffer_size, KSCancelProc cancel,
                                       void* cancel_data) {
   Require(matrix && destination);
+  // The drawing keeps no tree of graphics for later drawings, and the caller's cabinet says so
+  // from now on.
+  if (params) KSCabPutBool(params, "NoRetainedGOTree", true);
   DrawRequest request{.options = DrawOptions::FromDrawingCab(params),
                       .update = ToOptionalRect(update),
                       .cancel = {cancel, cancel_data}};

@@ -104,7 +104,7 @@ bool RunIntake::MarkBoundary(RunDraft& draft) {
     last.breaks |= kDirectionChanges;
   }
   const bool is_off_line = relation.shifted ? !geometry_ends_words : relation.other_line;
-  return differ_in(kArtifact) || tail.annot_subtype != run.annot_subtype ||
+  return differ_in(kArtifact) ||
          (is_off_line && !line_has_right_to_left_ && !run.Has(kRightToLeft));
 }
 

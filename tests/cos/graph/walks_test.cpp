@@ -1,3 +1,5 @@
+#include <array>
+
 #include "cos/graph/builder.h"
 #include "cos/graph/graph_walker.h"
 #include "cos/graph/resource_enumerator.h"
@@ -35,7 +37,7 @@ TEST_F(CosWalks, TheWalkerOpensEachObjectOnce) {
 
 TEST_F(CosWalks, TheBuilderNests) {
   const float white[] = {1, 1, 1};
-  const float black[] = {0, 0.5, 0};
+  const float black[] = {0.5, 0.5, 0.5};
   CosObjBuilder builder(doc);
   builder.BeginArray();
   builder.AddName(atoms::CalRGB);
@@ -46,7 +48,7 @@ TEST_F(CosWalks, TheBuilderNests) {
   builder.End();
   EXPECT_EQ(Describe(builder.GetResult()),
             "#1=[/CalRGB <</WhitePoint [1.000000 1.000000 1.000000]"
-            "/BlackPoint [0.000000 0.500000 0.000000]>>]");
+            "/BlackPoint [0.500000 0.500000 0.500000]>>]");
   EXPECT_RAISES(kErrParseStackUnderflow, builder.End());
 }
 
@@ -62,18 +64,32 @@ TEST_F(CosWalks, TheStackAndTheBuilderAtTheirEnds) {
   EXPECT_RAISES(kErrParseStackUnderflow, stack.Pop());
   EXPECT_RAISES(kErrParseStackUnderflow, stack.Top());
 
+  // A black point goes in only when none of its values is 0.
   const float white[] = {0.9505f, 1, 1.089f};
-  const float black[] = {0, 0, 0};
+  const struct {
+    std::array<float, 3> black;
+    const char* dict;
+  } points[] = {
+      {{0, 0, 0}, "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>"},
+      {{0, 0.5f, 0}, "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>"},
+      {{0.1f, 0.1f, 0}, "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>"},
+      {{0.1f, 0.1f, 0.1f},
+       "#1=<</WhitePoint [0.950500 1.000000 1.089000]/BlackPoint [0.100000 0.100000 0.100000]>>"},
+  };
   CosObjBuilder builder(doc);
-  builder.BeginDict();
-  builder.PutWhiteBlackPoint(white, black);
-  builder.End();
-  EXPECT_EQ(Describe(builder.GetResult()), "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>");
+  for (const auto& point : points) {
+    builder.BeginDict();
+    builder.PutWhiteBlackPoint(white, point.black);
+    builder.End();
+    EXPECT_EQ(Describe(builder.GetResult()), point.dict);
+  }
   builder.BeginArray();
   builder.AddInteger(1);
   builder.AddInteger(2);
+  EXPECT_RAISES(kErrExpectedDict, builder.PutInteger(atoms::N, 3));
   builder.End();
   EXPECT_EQ(Describe(builder.GetResult()), "#1=[1 2]");
+  EXPECT_RAISES(kErrExpectedDict, builder.PutInteger(atoms::N, 3));
 }
 
 struct ResourceLog : CosResourceEnumerator {

@@ -202,6 +202,8 @@ TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {
   EXPECT_EQ(draw(page, params.get(), &identity, &lower, atoms::DeviceRGB, 8, &area, nullptr, 0,
                  nullptr, nullptr),
             size);
+  // The drawing retains no graphics, and marks the caller's cabinet so.
+  EXPECT_TRUE(KSCabGetBool(params.get(), "NoRetainedGOTree", false));
   EXPECT_EQ(draw(page, params.get(), &identity, &lower, atoms::DeviceRGB, 8, &area, pixels.data(),
                  size, nullptr, nullptr),
             size);

@@ -78,8 +78,9 @@ TEST_F(Inks, APageSeparatesItsFirst27SpotsAndPaintsTheRestInProcessInks) {
 }
 
 TEST_F(Inks, ProcessInksComeBeforeSpotsAndProxies) {
-  MakePage("", "/Resources<</XObject<</X 1 0 R>>>>",
-           {Form("", "/Resources<</XObject<</Y 2 0 R/Z 3 0 R>>>>"), Form("", kPressResources),
+  // Spots are found inside forms; proxies among the page's own forms.
+  MakePage("", "/Resources<</XObject<</X 1 0 R/Z 3 0 R>>>>",
+           {Form("", "/Resources<</XObject<</Y 2 0 R>>>>"), Form("", kPressResources),
             Form("", "/OPI<</1.3<</Color[0 1 0 0 (Rose)]>>>>")});
   std::string names;
   PDPageEnumInks(
