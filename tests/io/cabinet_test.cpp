@@ -269,8 +269,15 @@ TEST(CabinetUtilities, ItemPropertiesBothWays) {
             std::tuple(2024, 1, 2, 3, 4, 5, 3));
   EXPECT_FALSE(back.modDateKnown);
 
+  // A date that cannot be read is refused, and the record does not call it known.
   KSCabPutInt(dated.get(), "creationDate", 1);
+  back.creationDateKnown = false;
   EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, dated.get()), kErrBadParameter);
+  EXPECT_FALSE(back.creationDateKnown);
+  const CabPtr garbled(KSCabNew());
+  CabPutString(garbled.get(), "modDate", "garbage");
+  EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, garbled.get()), kErrBadParameter);
+  EXPECT_FALSE(back.modDateKnown);
   for (const size_t size : {size_t{0}, sizeof(KSFileSysItemPropsRec) + 1}) {
     props.size = back.size = size;
     EXPECT_EQ(KSFileSysConvertItemPropsToCab(all.get(), &props), kErrBadParameter);

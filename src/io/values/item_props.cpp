@@ -28,9 +28,19 @@ void CopyFields(const Props& from, Props& to, size_t size) {
               size - kFirst);
 }
 
+// A date is known only once it has been read: one of another type, or one that does not parse,
+// is refused and leaves the record's flag as it was.
 bool ReadDate(KSCab cab, const char* key, KSBool& known, KSTimeRec& date) {
-  known = KSCabKnown(cab, key);
-  return !known || PDDateStringToTimeRec(KSCabGetString(cab, key), &date);
+  if (!KSCabKnown(cab, key)) {
+    known = false;
+    return true;
+  }
+  if (KSCabGetType(cab, key) != kKSCabValueString ||
+      !PDDateStringToTimeRec(KSCabGetString(cab, key), &date)) {
+    return false;
+  }
+  known = true;
+  return true;
 }
 
 KSErrorCode ReadProps(KSCab cab, Props& props) {

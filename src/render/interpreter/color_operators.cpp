@@ -23,6 +23,12 @@ void IPParser::RunColorOperator(Op op, PaintState& side) {
   if (op != Op::kColorSpace) glyph_.sets_color = true;
   if (ignores_colors_) return operands_.DropToMark();
   if (CapturesText()) return CaptureColor(op, side);
+  const bool names_pattern =
+      op == Op::kColorOrPattern && operands_.Top().kind == OperandKind::kName;
+  // However many a space takes, no colour has more than 32 components.
+  if (op != Op::kColorSpace && !names_pattern) {
+    Require(operands_.count() <= static_cast<size_t>(vexel::kMaxComponents), kErrTooManyComponents);
+  }
   switch (op) {
     case Op::kColorSpace:
       SetColorSpace(side, operands_.PopName());
@@ -37,7 +43,7 @@ void IPParser::RunColorOperator(Op op, PaintState& side) {
       SetDeviceColor(side, Family::kCmyk);
       break;
     default:
-      if (op == Op::kColorOrPattern && operands_.Top().kind == OperandKind::kName) {
+      if (names_pattern) {
         SetPattern(side);
       } else {
         SetComponents(side);
@@ -99,7 +105,10 @@ void IPParser::SetPattern(PaintState& side) {
   const std::string_view name = operands_.PopName();
   Require(operands_.count() <= vexel::kMaxComponents, kErrTooManyArguments);
   const CosValue object = LookupResource(atoms::Pattern, name);
-  Require(object, kErrPatternNotFound);
+  if (!object) {
+    failure_detail_ = String(name);
+    Raise(kErrPatternNotFound);
+  }
   Ref<const PatternResource> pattern = AcquirePattern(Scope(), object);
   const bool needs_color = pattern->tiling && !pattern->tiling->is_colored;
 

@@ -122,10 +122,11 @@ bool IPParser::SkipFailedOperator(KSErrorCode error) {
       (error & kNumberMask) == (kErrMissingCMap & kNumberMask)) {
     return false;
   }
+  const String detail = std::exchange(failure_detail_, {});
   if (!skipped_error_) {
     skipped_error_ = error;
     if (!parent_ && !measures_ && context_.reports_operator_errors && params_.report_error) {
-      params_.report_error(error, nullptr);
+      params_.report_error(error, detail.empty() ? nullptr : detail.c_str());
     }
   }
   operands_.Truncate(0);

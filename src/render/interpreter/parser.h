@@ -225,6 +225,8 @@ class IPParser : public KSAlloc {
   bool reported_unknown_operator_ = false;
   bool running_operator_ = false;
   KSErrorCode skipped_error_ = kNoError;  // of the first operator that failed
+  // What the failing operator named that its error's message has room for, such as a resource.
+  String failure_detail_;
   bool read_to_end_ = false;
   bool ends_run_ = false;  // the error that an operator raises is not to be skipped
 

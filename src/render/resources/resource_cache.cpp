@@ -22,7 +22,14 @@ Ref<const RefCounted> ResCache::Acquire(const Key& key,
   Require(pending_.size() < limits::kNestedResources, kErrTooComplex);
   pending_.push_back(identity);
   const ScopeExit unmark([this] { pending_.pop_back(); });
-  Ref<const RefCounted> resource = build();
+  Ref<const RefCounted> resource;
+  try {
+    resource = build();
+  } catch (...) {
+    // Each resource whose build fails notes it, so that a chain of them can be followed.
+    LogHandledError(CaughtOrInternalErrorCode(), __FILE_NAME__, __LINE__);
+    throw;
+  }
   // Only between builds: a build must find again what it has already used.
   if (pending_.size() == 1 && !retain_ && entries_.size() >= limits::kCachedResources) {
     entries_.clear();

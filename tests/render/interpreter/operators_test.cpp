@@ -68,10 +68,13 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"1 1 l", 0, {kErrTooFewPathOperands}},
       {"W W n", kErrUnexpectedOperator},
       {"0 0 g", kErrBadColorArgumentCount},
-      // Any count other than the space's is the wrong count, however long.
-      {Repeat("0 ", 33) + "g", kErrBadColorArgumentCount},
-      {"/DeviceGray cs " + Repeat("0 ", 33) + "sc", kErrBadColorArgumentCount},
-      {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrBadPattern},
+      // More than a colour can have is too many, whatever the space; fewer is the wrong count.
+      {Repeat("0 ", 32) + "g", kErrBadColorArgumentCount},
+      {Repeat("0 ", 33) + "g", kErrTooManyComponents},
+      {"/DeviceGray cs " + Repeat("0 ", 33) + "sc", kErrTooManyComponents},
+      {"/DeviceGray cs " + Repeat("0 ", 33) + "scn", kErrTooManyComponents},
+      {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrTooManyComponents},
+      {"/Pattern cs " + Repeat("0 ", 32) + "sc", kErrBadPattern},
       {"/P scn", kErrBadColorSpace},
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
@@ -195,6 +198,20 @@ TEST_F(Operators, AnIntegerOutOfRangeIsReportedWithItsText) {
   EXPECT_EQ(Draw(), 0);
   EXPECT_EQ(reports, (Codes{kErrUnknownContentToken, kErrUnknownContentToken}));
   EXPECT_EQ(details, (std::vector<std::string>{"2147483648", "-99999999999"}));
+}
+
+TEST_F(Operators, AMissingPatternIsReportedByItsName) {
+  MakePage("/Pattern cs /Missing scn 0 0 5 5 re f 1 w /Missing scn");
+  std::vector<std::string> details;
+  params.report_error = [&](KSErrorCode code, const char* detail) {
+    reports.push_back(code);
+    details.emplace_back(detail ? detail : "");
+  };
+  const auto port = NewPort();
+  // Reported as the content's problem, the first failed operator does not fail the drawing.
+  EXPECT_EQ(Try([&] { DrawContent(params, *port, OperatorErrors::kReported); }), kNoError);
+  EXPECT_EQ(reports, (Codes{kErrPatternNotFound}));
+  EXPECT_EQ(details, (std::vector<std::string>{"Missing"}));
 }
 
 TEST_F(Operators, TheCancelIsAskedAfterTheLastBatchToo) {

@@ -118,6 +118,23 @@ TEST_F(ColorSpaces, EachFamilyPaints) {
   }
 }
 
+// A build that fails is noted for each resource that was being built, inmost first.
+TEST_F(ColorSpaces, AFailedBuildIsNotedForEachResourceItWasPartOf) {
+  const CosValue space = Load("[/Indexed 2 0 R 0<00>]", {"[/Indexed 2 0 R 0<00>]"});
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrInternal, AcquireColorSpace(Scope(), space));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  const std::string line = "(err 0x40000001)\n";
+  EXPECT_EQ(logged.find("HANDLER resource_cache.cpp line "), 0u) << logged;
+  const size_t first = logged.find(line);
+  ASSERT_NE(first, std::string::npos) << logged;
+  EXPECT_NE(logged.find(line, first + 1), std::string::npos) << logged;
+  // Nothing was kept of it: the same request fails the same way.
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrInternal, AcquireColorSpace(Scope(), space));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("HANDLER "), std::string::npos);
+}
+
 TEST_F(ColorSpaces, ALongChainIsRefusedAndLeavesTheCacheUsable) {
   std::vector<std::string> chain;
   for (int next = 3; next < 500; ++next)
