@@ -20,6 +20,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "values/geometry/fixed.h"
 #include "values/geometry/float_geometry.h"
 #include "zolf/annot.h"
 #include "zolf/notifications.h"
@@ -60,6 +61,17 @@ std::optional<LayoutPaper> PaperOfLayout(const PDPrintSettings& s) {
     paper.turn_height -= 2 * down + 0.5;
   }
   return paper;
+}
+
+// The printed part of a page turned a quarter that stands taller than wide, moved along its width
+// by how much wider it is than the paper's height; none when it fits.
+std::optional<KSFixedRect> MovedToPaper(const PageGeometry& g, double paper_height) {
+  const Rect& r = g.crop;
+  const bool on_side = g.rotation == 90 || g.rotation == 270;
+  if (!on_side || !(r.height() > r.width()) || !(r.width() > paper_height)) return std::nullopt;
+  const double by = r.width() - paper_height;
+  return KSFixedRect{KSDoubleToFixed(r.x0 + by), KSDoubleToFixed(r.y1), KSDoubleToFixed(r.x1 + by),
+                     KSDoubleToFixed(r.y0)};
 }
 
 int32_t SheetNumber(const ValueDict& event) {
@@ -162,6 +174,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     PageGeometry g = GeometryOf(page, std::nullopt, part);
     double paper_width = g.width, paper_height = g.height;
     controller->rotation.reset();
+    controller->moved_part.reset();
     // A page layout gives the paper, unless the job keeps the page's media; else the paper-size
     // procedure does.
     const std::optional<LayoutPaper> layout_paper =
@@ -180,6 +193,12 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       // The page turns to the way its paper stands, unless the job keeps the page's media.
       const bool auto_rotate =
           (settings.rotateAndCenter || settings.autoRotate) && !settings.keepMedia;
+      // A page on its side printed at its size that stands taller than the paper moves along its
+      // width by what it stands over.
+      if (layout_paper && !auto_rotate && !settings.shrinkToFit) {
+        controller->moved_part = MovedToPaper(g, turn_height);
+        if (controller->moved_part) g = GeometryOf(page, std::nullopt, &*controller->moved_part);
+      }
       const int32_t turned =
           AutoRotation(g.rotation, g.crop.width(), g.crop.height(), turn_width, turn_height);
       if (auto_rotate && turned != g.rotation) {

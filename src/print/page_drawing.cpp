@@ -143,8 +143,9 @@ void DrawPage(Controller& controller, PDPage page) {
   // An empty part of the page to print prints nothing of it.
   if (IsEmptyPart(settings.pageRect)) return;
   KSFixedRect media;
-  const PageGeometry g =
-      GeometryOf(page, controller.rotation, PrintedPartOf(page, settings, media));
+  const KSFixedRect* part =
+      controller.moved_part ? &*controller.moved_part : PrintedPartOf(page, settings, media);
+  const PageGeometry g = GeometryOf(page, controller.rotation, part);
   if (controller.host_plates || !controller.emitted_plates.empty()) {
     return DrawHostPlate(controller, page, g);
   }

@@ -40,6 +40,8 @@ struct Controller {
   vexel::Matrix drawing_matrix;
   // The rotation of the sheet's page when the paper turns it from its own.
   std::optional<int32_t> rotation;
+  // The part of the sheet's page that prints, when its placement on the paper moved it.
+  std::optional<KSFixedRect> moved_part;
   // The resources of the pages to print, which of them the walk in progress handles, and for
   // each font whether it may be downloaded.
   std::unique_ptr<ResourceTree> tree;

@@ -768,6 +768,40 @@ TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
   expect(told[1].second, {0, -1, 1, 0, 0, 400});
 }
 
+// A page turned on its side that stands taller than the paper, printed at its size (not fitted,
+// not turned to the paper), moves by what it stands over, so that its far edge meets the paper's.
+TEST_F(DocumentTest, ATurnedPageTallerThanItsPaperMovesByTheOverhang) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 800 1000]/Rotate 90", "0 g 10 10 80 80 re f"));
+  static std::vector<KSFixedMatrix> told;
+  PDPrintPageLayout layout{};
+  layout.paperWidth = 612;
+  layout.paperHeight = 792;
+  layout.printableWidth = 600;
+  layout.printableHeight = 780;
+  layout.tileScale = 1;
+  const auto print = [&](float scale) {
+    told.clear();
+    const Listener listener(
+        kPDPageGetPrintMatrix, [](PDPage, KSFixedMatrix* m, void*) { told.push_back(*m); },
+        nullptr);
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.pageLayout = &layout;
+    job.settings.center = job.settings.autoRotate = 0;
+    job.settings.scale = scale;
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(told.size(), 1u);
+    return told.empty() ? KSFixedMatrix{} : told.front();
+  };
+  // Page x runs down the sheet from its right edge, the sheet's top at 792. The page stands 800
+  // high, 8 over the paper: its window moves 8 along x and the page 8 up, to 800.
+  const KSFixedMatrix at_size = print(100);
+  EXPECT_EQ(at_size.b, -kKSFixedOne);
+  EXPECT_EQ(at_size.v, 800 * kKSFixedOne);
+  // At 200 percent the paper holds 396 of the page's 800: it moves 404, to 2 x 1204 - 808.
+  EXPECT_EQ(print(200).v, 1600 * kKSFixedOne);
+}
+
 TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);
