@@ -90,6 +90,31 @@ TEST(Streams, ACharacterVectorStaysWithinItsBuffer) {
   EXPECT_EQ(writer->DirectAccess(7, 3), reinterpret_cast<uint8_t*>(data) + 7);
 }
 
+// A character vector reports a seek from an unknown origin and takes it from the start; other
+// streams refuse it.
+TEST(Streams, ACharacterVectorTakesAnUnknownOriginAsTheStart) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  char data[] = "0123456789";
+  const StmPtr reader(KSCharVecStmOpen(data, 10, true));
+  EXPECT_EQ(KSStmSeek(reader.get(), 6, 0), 0);
+  EXPECT_EQ(KSStmSeek(reader.get(), 3, 7), 0);
+  EXPECT_EQ(KSStmTell(reader.get()), 3);
+  EXPECT_EQ(KSStmGetc(reader.get()), '3');
+  EXPECT_EQ(KSStmSeek(reader.get(), 11, -1), -1);
+  EXPECT_EQ(KSStmTell(reader.get()), 4);
+  const StmPtr writer(KSCharVecStmOpen(data, 10, false));
+  EXPECT_EQ(KSStmSeek(writer.get(), 2, 3), 0);
+  EXPECT_EQ(KSStmWrite("Q", 1, 1, writer.get()), 1);
+  EXPECT_EQ(reports, 3);
+  const StmPtr memory(KSMemStmRdOpen(data, 10));
+  EXPECT_EQ(KSStmSeek(memory.get(), 3, 7), -1);
+  EXPECT_EQ(reports, 3);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(std::string(data, 10), "01Q3456789");
+}
+
 // A seek outside the buffer changes nothing, and one back into a full buffer may write again.
 TEST(Streams, ACharacterVectorSeekKeepsItsPlaceOrReopensTheBuffer) {
   char data[] = "0123456789";

@@ -114,7 +114,7 @@ void DecodeHalftoneRegion(ByteReader reader, const PatternDictionary& dictionary
   const auto combination = static_cast<Combination>(BitField(flags, 4, 3));
   const bool starts_black = BitField(flags, 7);
   const Grid grid(reader);
-  Expect(grid.columns > 0 && grid.rows > 0, "a grid has cells");
+  Expect(grid.rows > 0, "a grid has rows");
   // Cells a pixel apart, turned any way, cover the region with fewer than this. Each one costs some
   // work even where its pattern falls outside.
   const uint64_t most_cells =
@@ -122,6 +122,9 @@ void DecodeHalftoneRegion(ByteReader reader, const PatternDictionary& dictionary
   Expect(static_cast<uint64_t>(grid.columns) * static_cast<uint64_t>(grid.rows) <= most_cells,
          "a grid's cells lie over its region");
   const Vector<Bitmap>& patterns = dictionary.patterns;
+  if (starts_black) region.Invert();
+  // A grid without columns has no cells, so nothing but the default pixel shows.
+  if (grid.columns == 0) return;
 
   GenericParams params(BitField(flags, 1, 2));
   const Bitmap outside = skips ? CellsOutside(grid, patterns[0], region, budget) : Bitmap();
@@ -129,7 +132,6 @@ void DecodeHalftoneRegion(ByteReader reader, const PatternDictionary& dictionary
   const Vector<Bitmap> planes = ReadGreyPlanes(PlaneReader(reader.rest(), mmr, params, budget),
                                                grid, BitsToIndex(patterns.size()), budget);
 
-  if (starts_black) region.Invert();
   grid.ForEachCell([&](int64_t column, int64_t row, int64_t x, int64_t y) {
     size_t grey = 0;
     for (const Bitmap& plane : planes) grey = grey << 1 | plane.Pixel(column, row);

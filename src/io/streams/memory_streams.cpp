@@ -46,6 +46,7 @@ class MemoryReader : public Stream {
 class CharVectorReader : public MemoryReader {
  public:
   explicit CharVectorReader(ByteSpan data) : MemoryReader(data, kRandomAccessReader) {}
+  bool SeeksFromStartForUnknownOrigin() const override { return true; }
 
  private:
   bool KeepsPlaceOnFailedSeek() const override { return true; }
@@ -113,6 +114,7 @@ class FixedBufferWriter : public Stream {
   const uint8_t* DirectAccess(int64_t offset, int64_t length) override {
     return AddressIn(buffer_, offset, length);
   }
+  bool SeeksFromStartForUnknownOrigin() const override { return true; }
 
  private:
   MutableByteSpan Overflow(ByteSpan written) override {

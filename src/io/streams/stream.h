@@ -151,6 +151,9 @@ struct _t_KSStmRec : zolf::KSAlloc {
   void RaiseIfFailed() const;
   void SetRaising(bool raising) { raising_ = raising; }
 
+  // Whether a seek from an origin that it does not know is reported and taken from the start,
+  // rather than refused.
+  virtual bool SeeksFromStartForUnknownOrigin() const { return false; }
   // The file that this stream reads or writes directly, if any.
   virtual KSFile File() const { return nullptr; }
   // Bytes that lie in memory for the stream's whole life, or null.

@@ -114,7 +114,11 @@ int32_t KSStmScanf(KSStm stm, const char* format, ...) {
 }
 
 int32_t KSStmSeek(KSStm stm, int32_t offset, int32_t whence) {
-  if (whence < 0 || whence > static_cast<int32_t>(SeekOrigin::kEnd)) return -1;
+  if (whence < 0 || whence > static_cast<int32_t>(SeekOrigin::kEnd)) {
+    if (!stm || !stm->SeeksFromStartForUnknownOrigin()) return -1;
+    KSAssertFailed(__FILE__, __LINE__, "whence is 0, 1 or 2");
+    whence = static_cast<int32_t>(SeekOrigin::kStart);
+  }
   return CallForHost(stm, -1, [&] {
     const bool moved = stm->Seek(offset, static_cast<SeekOrigin>(whence));
     if (!KeepsState(stm)) return Status(moved);

@@ -578,6 +578,30 @@ TEST(Jbig2DecoderTest, RefusesATableWithCodesOfMoreThan27Bits) {
   EXPECT_EQ(Decode(HuffmanStream(2, 0x0003, 1, FirstSTable(28))), Picture());
 }
 
+// A grid of no columns has no cells: the region shows its default pixel, in either coding. One of
+// no rows is refused.
+TEST(Jbig2DecoderTest, AHalftoneGridWithoutColumnsLeavesTheDefaultPixel) {
+  const Data patterns =
+      Join({{2 << 1, 2, 1},
+            BigEndian(3, 4),
+            ArithmeticWriter().Generic({"...##.##"}, TemplatePixels(2, {{-2, 0}})).Finish()});
+  const auto halftone = [&](uint8_t flags, uint32_t columns, uint32_t rows) {
+    const Data region = Join({RegionInformation(8, 1),
+                              {flags},
+                              BigEndian(columns, 4),
+                              BigEndian(rows, 4),
+                              Data(8),
+                              {2, 0, 0, 0},
+                              {0, 0}});
+    return Join({PageSegment(8, 1), MakeSegment(1, kPatterns, {}, patterns),
+                 MakeSegment(2, kHalftone, {1}, region)});
+  };
+  EXPECT_EQ(Decode(halftone(0xc4, 0, 1)), Picture{"########"});
+  EXPECT_EQ(Decode(halftone(0xc1, 0, 1)), Picture{"########"});
+  EXPECT_EQ(Decode(halftone(0x44, 0, 1)), Picture{"........"});
+  EXPECT_EQ(Decode(halftone(0xc4, 3, 0)), Picture());
+}
+
 // A halftone needs at least two patterns to choose from.
 TEST(Jbig2DecoderTest, RefusesADictionaryOfOnePattern) {
   const auto patterns = [](uint32_t gray_max, const std::string& collective) {
