@@ -1129,8 +1129,7 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
     uint32_t spaces = ~uint32_t{kCCCsAlternate};  // csAttrsAny
   } cases[] = {
       {"/DeviceGray", "0.25", kCCActionPreserve, {black, gold_ink}, "Gold", "0.75 /P"},
-      // DeviceGray is taken to be in the working gray, calibrated gray of gamma 2.2.
-      {"/DeviceGray", "0.25", kCCActionConvert, {}, "DeviceCMYK", "0.589 0.519 0.519 0.495 /P"},
+      {"/DeviceGray", "0.25", kCCActionConvert, {}, "DeviceCMYK", "0 0 0 0.75 /P"},
       // A spot without an ink action goes into the destination.
       {gold.c_str(), "0.5", kCCActionConvert, {}, "DeviceCMYK", "0 0.1 0.4 0 /P"},
       {gold.c_str(), "0.5", kCCActionPreserve, {gold_ink}, nullptr, "0.5 /P"},

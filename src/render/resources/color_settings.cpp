@@ -36,9 +36,7 @@ Ref<const kce::Profile> DefaultWorkingProfile(Family family) {
   constexpr float kGrayGamma = 2.2f;
   if (family == Family::kRgb) return DisplayProfile();
   if (family == Family::kCmyk) return kce::DefaultCmykProfile();
-  // Gray reads only the first gamma, but a calibration is usable only when all three are.
-  return kce::Profile::FromCalibration(kce::ProfileSpace::kGray,
-                                       {.gamma = {kGrayGamma, kGrayGamma, kGrayGamma}});
+  return kce::Profile::FromCalibration(kce::ProfileSpace::kGray, {.gamma = {kGrayGamma}});
 }
 
 struct ThreadPreset {

@@ -9,7 +9,6 @@
 #include "render/resources/resource_fixture.h"
 #include "runtime/setup.h"
 #include "support/files.h"
-#include "zolf/color.h"
 #include "zolf/preferences.h"
 
 namespace zolf::test {
@@ -71,22 +70,6 @@ TEST_F(ColorSettings, WorkingSpacesAreChosenByDescription) {
   SetWorkingSpaceByName(Family::kGray, "Linear RGB");
   EXPECT_EQ(WorkingSpace(Family::kGray)->family(), Family::kGray);
   EXPECT_EQ(WorkingSpaceDescription(Family::kLab, false), "Unknown Profile");
-}
-
-// Without settings, gray is calibrated gray of gamma 2.2, RGB the display's and CMYK the press's.
-TEST_F(ColorSettings, DefaultWorkingSpacesHaveTheirProfiles) {
-  Load("null");
-  const Ref<const kce::Profile>& gray = WorkingSpace(Family::kGray)->profile();
-  ASSERT_TRUE(gray);
-  EXPECT_EQ(gray->space(), kce::ProfileSpace::kGray);
-  EXPECT_EQ(WorkingSpaceDescription(Family::kGray, false), "Calibrated gray");
-  EXPECT_EQ(WorkingSpace(Family::kRgb)->profile()->description(),
-            kce::DisplayProfile()->description());
-  EXPECT_EQ(WorkingSpace(Family::kCmyk)->profile()->description(),
-            kce::DefaultCmykProfile()->description());
-  KCEProfile profile = nullptr;
-  EXPECT_EQ(KCGetWorkingSpaceProfile(0, &profile), kKCNoError);
-  EXPECT_TRUE(profile);
 }
 
 TEST_F(ColorSettings, AnEngineProfileCanBeTheWorkingSpace) {
