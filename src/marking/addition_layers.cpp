@@ -33,8 +33,10 @@ bool Covers(CosValue entry, PDOCG group, KSAtom event, KSAtom category) {
   if (!in_category) return false;
   for (const CosValue listed : application.FindArray(atoms::OCGs)) {
     bool same = false;
-    // An element that cannot be read covers nothing.
-    Try([&] { same = PDOCGGetFromCosObj(listed) == group; });
+    // An element that cannot be read covers nothing; it is noted and the others are read.
+    if (const KSErrorCode error = Try([&] { same = PDOCGGetFromCosObj(listed) == group; })) {
+      LogHandledError(error, __FILE_NAME__, __LINE__);
+    }
     if (same) return true;
   }
   return false;

@@ -150,7 +150,7 @@ class DCTDecodeFilter final : public DecodeFilter {
  private:
   size_t Decode(MutableByteSpan out) override {
     size_t count = 0;
-    if (undelivered_.empty()) count = RaisingCodecErrors([&] { return DecodeBand(out); });
+    if (undelivered_.empty()) count = DecodeBand(out);
     if (count == 0) {
       count = std::min(out.size(), undelivered_.size());
       std::copy_n(undelivered_.begin(), count, out.begin());
@@ -163,11 +163,10 @@ class DCTDecodeFilter final : public DecodeFilter {
   // The window shows each band where it was decoded.
   ByteSpan DecodeInPlace() override {
     if (undelivered_.empty() && decoder_.HasMoreRows()) {
-      // Finding the band's size can read the next scan, and so meet damage too.
-      RaisingCodecErrors([&] {
-        band_.ResizeForOverwrite(BandSize());
-        DecodeRows(band_.data());
-      });
+      // Finding the band's size can read the next scan, and so meet damage too. The band's
+      // buffer is the filter's own, and its lack is the library's.
+      band_.ResizeForOverwrite(RaisingDecoderErrors([&] { return BandSize(); }));
+      RaisingDecoderErrors([&] { DecodeRows(band_.data()); });
       undelivered_ = band_;
     }
     if (!decoder_.HasMoreRows()) EndData();
@@ -190,7 +189,7 @@ class DCTDecodeFilter final : public DecodeFilter {
   size_t DecodeBand(MutableByteSpan out) {
     const JPEGImageInfo image = decoder_.GetInfo();
     const size_t row_size = image.width * image.channel_count;
-    const size_t rows = decoder_.GetCurrentBand().rows;
+    const size_t rows = RaisingDecoderErrors([&] { return decoder_.GetCurrentBand().rows; });
     const size_t fitting = std::min(rows, out.size() / row_size);
     // Room for a whole band at once: the spill's size changes with each read, and growing it
     // by doubling would hold twice a band.
@@ -199,7 +198,7 @@ class DCTDecodeFilter final : public DecodeFilter {
     OutputDescriptor target =
         OutputDescriptor::Interleaved(out.data(), image.channel_count, row_size);
     if (fitting < rows) target = target.SpillingAt(fitting, band_.data());
-    decoder_.DecodeRows(target);
+    RaisingDecoderErrors([&] { decoder_.DecodeRows(target); });
     undelivered_ = band_;
     return fitting * row_size;
   }
@@ -219,7 +218,7 @@ StmPtr DCTDecodeStmOpen(StmPtr source, const DCTDecodeParams& params, DCTDecodeI
   if (info) *info = {};
   StmPtr filter;
   const KSErrorCode code = Try([&] {
-    filter = jpeg::RaisingCodecErrors([&] {
+    filter = jpeg::RaisingDecoderErrors([&] {
       return MakeStream<jpeg::DCTDecodeFilter>(std::move(source), jpeg::Choices(params, info), info,
                                                uncached);
     });

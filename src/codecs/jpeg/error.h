@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 
 #include "runtime/error.h"
 
@@ -63,6 +64,23 @@ auto RaisingCodecErrors(Body body) {
   try {
     return body();
   } catch (const Exception&) {
+    Raise(kErrJpegCodec);
+  }
+}
+
+// The same for the decoder, whose own blocks come from the host's memory procedures: when they
+// run out, the codec has failed (it cannot go on), which is what its callers hear. The decoder
+// passes on no library error of that code from its source, so none is mistaken for it.
+template <typename Body>
+auto RaisingDecoderErrors(Body body) {
+  try {
+    return body();
+  } catch (const Exception&) {
+    Raise(kErrJpegCodec);
+  } catch (const _KSExceptionInfo& raised) {
+    if (raised.code == kErrNoMemory) Raise(kErrJpegCodec);
+    throw;
+  } catch (const std::bad_alloc&) {
     Raise(kErrJpegCodec);
   }
 }

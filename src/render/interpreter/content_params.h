@@ -156,6 +156,9 @@ struct ContentParams {
   bool operator_errors_end_run = false;
   // Asked after each batch of tokens, also inside forms; true stops for good.
   std::function<bool()> should_cancel;
+  // Asked before each band of an image's rows; null asks `should_cancel`. Drawings that ask
+  // `should_cancel` less often keep the host's own procedure here.
+  std::function<bool()> should_cancel_between_bands;
 };
 
 // What a run has met so far.

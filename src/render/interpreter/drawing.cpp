@@ -37,6 +37,8 @@ RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
 
 GXMachine::GXMachine(ContentParams params, Ref<vexel::Port> port, MachineOptions options)
     : port_(std::move(port)), options_(std::move(options)) {
+  if (!params.should_cancel_between_bands)
+    params.should_cancel_between_bands = params.should_cancel;
   params.should_cancel = Throttled(std::move(params.should_cancel));
   context_ = std::make_unique<RunContext>(std::move(params));
 }

@@ -69,8 +69,11 @@ bool HasTooManyMemberships(const ContentParams& params) {
 RunContext::RunContext(ContentParams content_params, TextSink* text_sink)
     : params(std::move(content_params)),
       sink(text_sink),
-      images(
-          MakeRef<LiveImages>([this] { return params.should_cancel && params.should_cancel(); })),
+      images(MakeRef<LiveImages>([this] {
+        const auto& ask = params.should_cancel_between_bands ? params.should_cancel_between_bands
+                                                             : params.should_cancel;
+        return ask && ask();
+      })),
       shows_all_layers_(!text_sink && HasTooManyMemberships(params)) {}
 
 // Readings that a display tree keeps beyond the run no longer reach the host.

@@ -42,6 +42,8 @@ PageGroupMode PageGroupModeOf(const DrawOptions& options) {
 }
 
 bool DrawInOnePass(ContentParams params, vexel::Port& port, const DrawOptions& options) {
+  if (!params.should_cancel_between_bands)
+    params.should_cancel_between_bands = params.should_cancel;
   params.should_cancel = Throttled(std::move(params.should_cancel));
   RunSummary summary;
   const KSErrorCode error =

@@ -136,6 +136,37 @@ TEST_F(Rendering, ACancelInAPassEndsTheRendering) {
   EXPECT_FALSE(KSRenderingThreadIsActive());
 }
 
+// A host that cancels is heard before every band of an image's rows, however quickly they come.
+TEST_F(Rendering, AnImageAsksTheCancelProcedureBeforeEachBand) {
+  // 4096 black rows of 256 bytes: four bands of 1024 rows, the first read unasked.
+  const std::vector<std::string> image = {
+      Stream("/Type/XObject/Subtype/Image/Width 256/Height 4096/ColorSpace/DeviceGray"
+             "/BitsPerComponent 8",
+             std::string(256 * 4096, '\0'))};
+  const std::string content = "q 100 0 0 100 0 0 cm /Im Do Q";
+  struct Case {
+    int cancel_at;    // the question answered true, or 0
+    int min_asked;    // the questions asked at least
+    int black_bands;  // the image's bands drawn, from its first row
+  };
+  for (const Case& c : {Case{0, 3, 4}, Case{2, 2, 2}}) {
+    SCOPED_TRACE(c.cancel_at);
+    MakePage(content, "/XObject<</Im 1 0 R>>", image);
+    int asked = 0;
+    params.should_cancel = [&] { return ++asked == c.cancel_at; };
+    GXMachine machine(params, NewPort(), {});
+    DrawByMachine(machine);
+    EXPECT_GE(asked, c.min_asked);
+    if (c.cancel_at) {
+      EXPECT_EQ(asked, c.cancel_at);
+    }
+    for (int band = 0; band < 4; ++band) {
+      // The image's first row is at the top of the page, the port's last row.
+      EXPECT_EQ(ColorsAt({{50, 87 - band * 25}}), band < c.black_bands ? "000" : "444") << band;
+    }
+  }
+}
+
 TEST_F(Rendering, ADrawingThatIsNotResumedClosesWhatItsPassesOpened) {
   MakePage("q 0 0 50 50 re W n " + Repeat("1 w ", 700) + "1 0 0 rg 0 0 9 9 re f Q");
   params.should_cancel = [] { return true; };
