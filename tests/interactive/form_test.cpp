@@ -310,7 +310,8 @@ TEST_F(FormTest, DefaultAppearancesReadBackAsWritten) {
                                                       {"12 Tf .25 g", "/Helv 12 Tf 0.25 g "},
                                                       {"/Helv 9 Tf -0.5 g", nullptr},
                                                       {"/F1 9 Tf 0 0 0 0 0 1 Tr", nullptr}};
-  for (const auto& [text, written] : read) {
+  for (const auto& [case_text, written] : read) {
+    const char* const text = case_text;
     if (written)
       EXPECT_EQ(FormFormatDA(FormParseDA(text)), written) << text;
     else
