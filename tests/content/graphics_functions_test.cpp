@@ -250,7 +250,11 @@ TEST_F(GraphicsFunctions, ProgramsReachTheGraphicsLibraryWithTheirReals) {
     ByteCursor input{std::string_view(text)};
     const std::optional<vexel::CalculatorProgram> program = ToVexelProgram(ParseProgram(input));
     float out = -1;
-    EXPECT_TRUE(program && program->Run(std::span(&in, 1), std::span(&out, 1))) << text;
+    using Outcome = vexel::CalculatorProgram::Outcome;
+    EXPECT_TRUE(program) << text;
+    if (program) {
+      EXPECT_EQ(program->Run(std::span(&in, 1), std::span(&out, 1)), Outcome::kDone);
+    }
     return out;
   };
   // Six decimals would make the factor 0.

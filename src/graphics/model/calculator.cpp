@@ -123,10 +123,17 @@ std::optional<Operand> Binary(Op op, Operand a, Operand b) {
   }
 }
 
+// Where the PostScript language raises undefinedresult or rangecheck: a result that is not a
+// finite number, and the root of a negative number (worked out here as that of 0).
+bool IsUndefined(Op op, Operand operand, Operand result) {
+  return !std::isfinite(result.value) || (op == Op::kSqrt && operand.value < 0);
+}
+
 // The first error sticks, so that operators need not test each step.
 class Machine {
  public:
   bool failed() const { return failed_; }
+  bool undefined() const { return undefined_; }
   void Fail() { failed_ = true; }
 
   void Push(Operand operand) {
@@ -139,12 +146,17 @@ class Machine {
   void Calculate(Op op) {
     if (op < Op::kAbs) return Rearrange(op);
     const Operand last = Pop();
-    if (op < Op::kAdd) return Push(Unary(op, last));
+    if (op < Op::kAdd) return Push(Checked(op, last, Unary(op, last)));
     const std::optional<Operand> result = Binary(op, Pop(), last);
-    result ? Push(*result) : Fail();
+    result ? Push(Checked(op, last, *result)) : Fail();
   }
 
  private:
+  Operand Checked(Op op, Operand operand, Operand result) {
+    undefined_ = undefined_ || IsUndefined(op, operand, result);
+    return result;
+  }
+
   bool Holds(int64_t count) {
     if (count < 0 || count > size_) Fail();
     return !failed_;
@@ -187,11 +199,13 @@ class Machine {
   Operand stack_[limits::kCalculatorStack];
   int size_ = 0;
   bool failed_ = false;
+  bool undefined_ = false;
 };
 
 }  // namespace
 
-bool CalculatorProgram::Run(std::span<const float> in, std::span<float> out) const {
+CalculatorProgram::Outcome CalculatorProgram::Run(std::span<const float> in,
+                                                  std::span<float> out) const {
   Machine machine;
   for (const float value : in) machine.Push(Real(value));
   for (size_t next = 0; next < code_.size() && !machine.failed();) {
@@ -220,7 +234,8 @@ bool CalculatorProgram::Run(std::span<const float> in, std::span<float> out) con
     }
   }
   for (size_t i = out.size(); i-- > 0;) out[i] = static_cast<float>(machine.Pop().value);
-  return !machine.failed();
+  if (machine.failed()) return Outcome::kFailed;
+  return machine.undefined() ? Outcome::kUndefined : Outcome::kDone;
 }
 
 }  // namespace zolf::vexel

@@ -25,8 +25,16 @@ class CalculatorProgram {
 
   const String& text() const { return text_; }
 
-  // False after a stack or type error; `out` is then undefined.
-  bool Run(std::span<const float> in, std::span<float> out) const;
+  enum class Outcome : uint8_t {
+    kDone,
+    // A result was one that PostScript leaves undefined (a division by zero, the logarithm of a
+    // number that is not positive, the root of a negative one, an overflow); the run went on
+    // with the value that arithmetic gave.
+    kUndefined,
+    kFailed,  // a stack or type error stopped the run; `out` is undefined
+  };
+
+  Outcome Run(std::span<const float> in, std::span<float> out) const;
 
  private:
   String text_;

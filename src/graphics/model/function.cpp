@@ -92,8 +92,8 @@ SampleCell LocateCell(const Function& function, const SampledDefinition& sampled
   return cell;
 }
 
-bool Apply(const Function& function, const SampledDefinition& sampled, const float* in,
-           float* out) {
+bool Apply(const Function& function, const SampledDefinition& sampled, const float* in, float* out,
+           bool) {
   const SampleCell cell = LocateCell(function, sampled, in);
   const int outputs = function.outputs();
   const int bits = sampled.bits_per_sample;
@@ -115,7 +115,7 @@ bool Apply(const Function& function, const SampledDefinition& sampled, const flo
 }
 
 bool Apply(const Function& function, const ExponentialDefinition& exponential, const float* in,
-           float* out) {
+           float* out, bool) {
   float power = exponential.exponent == 1 ? in[0] : std::pow(in[0], exponential.exponent);
   if (!std::isfinite(power)) power = 0;
   for (int i = 0; i < function.outputs(); ++i) {
@@ -125,20 +125,29 @@ bool Apply(const Function& function, const ExponentialDefinition& exponential, c
 }
 
 bool Apply(const Function& function, const StitchingDefinition& stitching, const float* in,
-           float* out) {
+           float* out, bool exactly) {
   const auto& bounds = stitching.bounds;
   const Interval domain = function.domain()[0];
   const size_t piece = std::upper_bound(bounds.begin(), bounds.end(), in[0]) - bounds.begin();
   const float min = piece == 0 ? domain.min : bounds[piece - 1];
   const float max = piece == bounds.size() ? domain.max : bounds[piece];
   const float encoded = stitching.encode[piece].At(FractionOf(in[0], min, max));
-  return stitching.functions[piece]->TryEvaluate(&encoded, out);
+  const Function& chosen = *stitching.functions[piece];
+  return exactly ? chosen.EvaluateExactly(&encoded, out) : chosen.TryEvaluate(&encoded, out);
 }
 
-bool Apply(const Function& function, const CalculatorProgram& program, const float* in,
-           float* out) {
+bool Apply(const Function& function, const CalculatorProgram& program, const float* in, float* out,
+           bool exactly) {
+  using Outcome = CalculatorProgram::Outcome;
   const std::span results(out, function.outputs());
-  if (program.Run(std::span(in, function.inputs()), results)) return true;
+  switch (program.Run(std::span(in, function.inputs()), results)) {
+    case Outcome::kDone:
+      return true;
+    case Outcome::kUndefined:
+      return !exactly;
+    case Outcome::kFailed:
+      break;
+  }
   std::fill(results.begin(), results.end(), 0.f);
   return false;
 }
@@ -179,13 +188,17 @@ int Function::type() const {
   return kTypes[definition_.index()];
 }
 
-void Function::Evaluate(const float* in, float* out) const { TryEvaluate(in, out); }
+void Function::Evaluate(const float* in, float* out) const { Run(in, out, false); }
 
-bool Function::TryEvaluate(const float* in, float* out) const {
+bool Function::TryEvaluate(const float* in, float* out) const { return Run(in, out, false); }
+
+bool Function::EvaluateExactly(const float* in, float* out) const { return Run(in, out, true); }
+
+bool Function::Run(const float* in, float* out, bool exactly) const {
   float clamped[kMaxValues] = {};
   for (int i = 0; i < inputs(); ++i) clamped[i] = domain_[i].Clamp(in[i]);
-  const bool ran =
-      std::visit([&](const auto& kind) { return Apply(*this, kind, clamped, out); }, definition_);
+  const bool ran = std::visit(
+      [&](const auto& kind) { return Apply(*this, kind, clamped, out, exactly); }, definition_);
   for (size_t i = 0; i < range_.size(); ++i) out[i] = range_[i].Clamp(out[i]);
   return ran;
 }

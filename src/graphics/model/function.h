@@ -74,15 +74,19 @@ class Function final : public RefCounted {
   const Vector<Interval>& range() const { return range_; }
   const Definition& definition() const { return definition_; }
 
-  // Never fails: a calculator program that goes wrong gives zeros, clamped to the range.
+  // Never fails: a calculator program that goes wrong gives zeros, clamped to the range, and one
+  // that divides by zero or the like goes on with what arithmetic gives.
   void Evaluate(const float* in, float* out) const;
   // The same, but false when a calculator program went wrong on the way.
   bool TryEvaluate(const float* in, float* out) const;
+  // The same, but also false when a calculator program worked out a result that is undefined.
+  bool EvaluateExactly(const float* in, float* out) const;
   // For a function of one input: its first output.
   float Evaluate(float in) const;
 
  private:
   Function(Vector<Interval> domain, Vector<Interval> range, Definition definition);
+  bool Run(const float* in, float* out, bool exactly) const;
 
   Vector<Interval> domain_;
   Vector<Interval> range_;

@@ -166,7 +166,7 @@ void PDApplyFunctionWithCounts(CosObj function, const float* inputs, uint32_t in
   const Ref<const Function> found = FunctionOfHost(function);
   Require(inputs && outputs && input_count == static_cast<uint32_t>(found->inputs()) &&
           output_count == static_cast<uint32_t>(found->outputs()));
-  Check(found->TryEvaluate(inputs, outputs));
+  Check(found->EvaluateExactly(inputs, outputs));
 }
 
 }  // namespace zolf
@@ -174,8 +174,8 @@ void PDApplyFunctionWithCounts(CosObj function, const float* inputs, uint32_t in
 void PDApplyFunction(CosObj function, const float* inputs, float* outputs) {
   zolf::Guard([&] {
     zolf::Require(inputs && outputs);
-    // A host asks for the values, so one that could not be worked out is an error; drawing
-    // takes the zeros instead.
-    zolf::Check(zolf::FunctionOfHost(function)->TryEvaluate(inputs, outputs));
+    // A host asks for the values, so one that could not be worked out, or that a division by
+    // zero or the like left undefined, is an error; drawing goes on with what it has instead.
+    zolf::Check(zolf::FunctionOfHost(function)->EvaluateExactly(inputs, outputs));
   });
 }

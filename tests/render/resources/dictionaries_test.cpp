@@ -72,6 +72,48 @@ TEST_F(Functions, AHostIsToldOfAProgramThatFailsWhileDrawingTakesZeros) {
   }
 }
 
+TEST_F(Functions, AHostIsToldOfAnUndefinedResultWhileDrawingGoesOnWithIt) {
+  const float input = 0.25f;
+  const std::string divide = Stream("/FunctionType 4" + kUnit, "{pop 1 0 div}");
+  struct Case {
+    std::string function;
+    std::vector<std::string> others;
+    float drawn;
+    bool undefined = true;
+  };
+  const Case cases[] = {
+      {divide, {}, 1},
+      {Stream("/FunctionType 4" + kUnit, "{0 div}"), {}, 1},
+      {Stream("/FunctionType 4" + kUnit, "{pop 0 ln}"), {}, 0},
+      {Stream("/FunctionType 4" + kUnit, "{pop -1 log}"), {}, 0},
+      {Stream("/FunctionType 4" + kUnit, "{pop -1 sqrt}"), {}, 0},
+      {Stream("/FunctionType 4" + kUnit, "{pop 0 -1 exp}"), {}, 1},
+      {"<</FunctionType 3/Domain[0 1]/Bounds[.5]/Encode[0 1 0 1]/Functions[2 0 R " + kSquare +
+           "]>>",
+       {divide},
+       1},
+      // Defined on the way: a root of 0 and a quotient that only the range cuts.
+      {Stream("/FunctionType 4" + kUnit, "{1 exch div 0 sqrt add}"), {}, 1, false},
+      {Stream("/FunctionType 4" + kUnit, "{dup 0 eq {pop 1} {0 exch div} ifelse}"), {}, 0, false},
+  };
+  using Apply = void(CosObj, const float*, uint32_t, float*, uint32_t);
+  auto* const apply = reinterpret_cast<Apply*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0)[647]);
+  for (const Case& entry : cases) {
+    const CosValue function = Load(entry.function, entry.others);
+    float output = -1;
+    if (entry.undefined) {
+      EXPECT_RAISES(kErrBadFunction, PDApplyFunction(function, &input, &output)) << entry.function;
+      EXPECT_RAISES(kErrBadFunction, apply(function, &input, 1, &output, 1)) << entry.function;
+    } else {
+      PDApplyFunction(function, &input, &output);
+      EXPECT_EQ(output, entry.drawn) << entry.function;
+    }
+    const auto acquired = AcquireFunction(doc, function);
+    EXPECT_EQ(acquired->Evaluate(input), entry.drawn) << entry.function;
+    EXPECT_TRUE(acquired->TryEvaluate(&input, &output)) << entry.function;
+  }
+}
+
 TEST_F(Functions, FaultsAreRefused) {
   const std::string stitching = "<</FunctionType 3/Domain[0 1]";
   ExpectErrors(
