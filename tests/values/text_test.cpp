@@ -109,6 +109,26 @@ TEST(Password, IsPreparedAsInRfc4013) {
   for (const auto& [given, prepared] : cases) EXPECT_EQ(EncSASLPrep(given), prepared);
 }
 
+// The old scheme's bytes stop at 254, short of a double-byte character that would not fit whole.
+TEST(Password, OldSchemeBytesEndWithAWholeCharacter) {
+  const std::u16string hiragana(127, u'\u3042');  // 82 A0 in Shift-JIS, taken as 91 20
+  const struct {
+    std::u16string password;
+    size_t length;
+    std::string_view last;
+  } cases[] = {
+      {std::u16string(300, u'a'), 254, "aa"},
+      {hiragana, 254, "\x91 "},
+      {u"z" + hiragana, 253, "\x91 "},
+      {u"zz" + hiragana, 254, "\x91 "},
+  };
+  for (const auto& [password, length, last] : cases) {
+    const String bytes = PreparePassword(password, kPasswordPDFDoc);
+    EXPECT_EQ(bytes.size(), length);
+    EXPECT_TRUE(std::string_view(bytes).ends_with(last)) << length;
+  }
+}
+
 String Expanded(std::string_view source, KSCab names) {
   const TextPtr text = TextFromUtf8(source);
   KSTextEval(text.get(), names);

@@ -26,15 +26,29 @@ char PasswordByteOf(char16_t unit) {
   return static_cast<char>(ExactPdfDocByte(unit).value_or(' '));
 }
 
+// The bytes up to a lead byte that has lost its trail byte.
+std::string_view WholeCharacters(KSHostEncoding encoding, std::string_view bytes) {
+  size_t end = 0;
+  while (end < bytes.size()) {
+    const size_t next = end + (KSHostMBLen(encoding, static_cast<uint8_t>(bytes[end])) ? 2 : 1);
+    if (next > bytes.size()) break;
+    end = next;
+  }
+  return bytes.substr(0, end);
+}
+
 // The password is put into the code page of its script, whose bytes are then taken for Western
-// ones. That garbles other scripts, but it is what the files that exist were encrypted with.
+// ones. That garbles other scripts, but it is what the files that exist were encrypted with. A
+// double-byte character that the length limit splits is left out whole.
 String PdfDocPassword(std::u16string_view password) {
   const KSScript script =
       KSScriptFromHostEncoding(EncBestCharsetPreferring(password, kKSEncodingWestern));
-  String host = Utf16ToHost(KSScriptToHostEncoding(script), password);
+  const KSHostEncoding encoding = KSScriptToHostEncoding(script);
+  String host = Utf16ToHost(encoding, password);
   const auto wipe_host = WipeAtExit(host);
   U16String western =
-      *HostToUtf16(kKSEncodingWestern, std::string_view(host).substr(0, kMaxPdfDocPassword));
+      *HostToUtf16(kKSEncodingWestern,
+                   WholeCharacters(encoding, std::string_view(host).substr(0, kMaxPdfDocPassword)));
   const auto wipe_western = WipeAtExit(western);
 
   String bytes(western.size(), 0);
