@@ -78,6 +78,8 @@ class ColorReplacer {
   // `path` is null unless a path is filled; `ctm` maps it to the port's user space.
   virtual Ref<const vexel::Paint> GraphicPaint(const ContentColor& color, const vexel::Path* path,
                                                const vexel::Matrix& ctm) = 0;
+  // A stroke is never the background, but may have its colour.
+  virtual Ref<const vexel::Paint> StrokePaint(const ContentColor& color) = 0;
   virtual Ref<const vexel::Paint> TextPaint(const ContentColor& color) = 0;
   virtual bool HidesShadings() const = 0;
 };

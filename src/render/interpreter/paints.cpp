@@ -44,8 +44,11 @@ vexel::Leaf IPParser::PaintedLeaf(Ref<const vexel::Shape> shape, PaintState& sid
 Ref<const Paint> IPParser::ReplacedPaint(const vexel::Shape& shape, const PaintState& side) const {
   ColorReplacer& replacer = *params_.color_replacer;
   if (shape.kind() == vexel::ShapeKind::kText) return replacer.TextPaint(side.color);
-  const bool fills_path = shape.kind() == vexel::ShapeKind::kPath && !shape.stroke();
-  return replacer.GraphicPaint(side.color, fills_path ? &shape.path() : nullptr, state_.ctm);
+  if (shape.kind() != vexel::ShapeKind::kPath) {
+    return replacer.GraphicPaint(side.color, nullptr, state_.ctm);
+  }
+  if (shape.stroke()) return replacer.StrokePaint(side.color);
+  return replacer.GraphicPaint(side.color, &shape.path(), state_.ctm);
 }
 
 Ref<const Paint> IPParser::MakePatternPaint(const PaintState& side) {

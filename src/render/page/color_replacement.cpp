@@ -49,6 +49,31 @@ RgbColor ToRgb(const ContentColor& color) {
 
 bool IsPlain(const ContentColor& color) { return IsBlack(color) || ToRgb(color) == kBlack; }
 
+// A background is drawn as one closed rectangle along the axes: a move, three lines, and a line
+// back to the start, a close or both. Four points left open do not make one, though filling them
+// fills the same area.
+std::optional<vexel::Rect> DrawnRectangle(const vexel::Path& path) {
+  using Kind = vexel::PointKind;
+  const auto nodes = path.nodes();
+  if (nodes.size() != 5 && nodes.size() != 6) return std::nullopt;
+  const vexel::Point p0 = nodes[0].point, p1 = nodes[1].point, p2 = nodes[2].point,
+                     p3 = nodes[3].point;
+  const bool returns = nodes[4].kind == Kind::kLine && nodes[4].point == p0;
+  const bool closes = nodes.size() == 5 ? returns || nodes[4].kind == Kind::kClose
+                                        : returns && nodes[5].kind == Kind::kClose;
+  if (nodes[0].kind != Kind::kMove || !closes ||
+      !std::ranges::all_of(nodes.subspan(1, 3),
+                           [](const auto& node) { return node.kind == Kind::kLine; })) {
+    return std::nullopt;
+  }
+  const bool across_first =
+      p0.y == p1.y && p0.x != p1.x && p2.x == p1.x && p2.y != p1.y && p3.y == p2.y && p3.x == p0.x;
+  const bool upright_first =
+      p0.x == p1.x && p0.y != p1.y && p2.y == p1.y && p2.x != p1.x && p3.x == p2.x && p3.y == p0.y;
+  if (!across_first && !upright_first) return std::nullopt;
+  return vexel::Rect::Between(p0, p2);
+}
+
 }  // namespace
 
 RgbColor AdjustColorContrast(const RgbColor& reference, const RgbColor& color, double target) {
@@ -75,6 +100,14 @@ Ref<const vexel::Paint> UserColors::GraphicPaint(const ContentColor& color, cons
     if (CoversArea(*path, ctm)) background_ = color;
     if (IsBackground(color)) return PaintOf(settings_.background);
   }
+  return LineArtPaint(color);
+}
+
+Ref<const vexel::Paint> UserColors::StrokePaint(const ContentColor& color) {
+  return IsBackground(color) ? PaintOf(settings_.background) : LineArtPaint(color);
+}
+
+Ref<const vexel::Paint> UserColors::LineArtPaint(const ContentColor& color) const {
   if (!settings_.includes_line_art) return nullptr;
   if (IsPlain(color)) return PaintOf(settings_.foreground);
   if (!settings_.replaces_all) return nullptr;
@@ -87,7 +120,7 @@ Ref<const vexel::Paint> UserColors::TextPaint(const ContentColor& color) {
 }
 
 bool UserColors::CoversArea(const vexel::Path& path, const vexel::Matrix& ctm) const {
-  const std::optional<vexel::Rect> rect = path.AsRectangle();
+  const std::optional<vexel::Rect> rect = DrawnRectangle(path);
   if (!rect) return false;
   const vexel::Rect covered = vexel::Rect::From(ctm.MapRect(*rect).RoundOut()).Intersect(area_);
   return !covered.IsNothing() &&

@@ -35,10 +35,12 @@ class UserColors final : public ColorReplacer {
 
   Ref<const vexel::Paint> GraphicPaint(const ContentColor& color, const vexel::Path* path,
                                        const vexel::Matrix& ctm) override;
+  Ref<const vexel::Paint> StrokePaint(const ContentColor& color) override;
   Ref<const vexel::Paint> TextPaint(const ContentColor& color) override;
   bool HidesShadings() const override { return settings_.includes_line_art; }
 
  private:
+  Ref<const vexel::Paint> LineArtPaint(const ContentColor& color) const;
   bool CoversArea(const vexel::Path& path, const vexel::Matrix& ctm) const;
   bool IsBackground(const ContentColor& color) const;
 

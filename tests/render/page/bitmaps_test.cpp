@@ -240,6 +240,39 @@ TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
   EXPECT_RAISES(kErrNumberOutOfRange, PDPageRasterize(page, kCosNullObj, &record, nullptr));
 }
 
+// Without line art, only the background and what has its colour take colour A (blue here): the
+// background is one closed rectangle, and a stroke may have its colour but is never it.
+TEST_F(Bitmaps, TheUsersColorsFindTheBackgroundByItsClosedRectangle) {
+  const CabPtr params(KSCabNew());
+  KSCabPutBool(params.get(), "UserPreferredColors", true);
+  KSCabPutDouble(params.get(), "BackgroundB", 1);
+  const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
+  const KSDoubleRect area = {0, kSide, kSide, 0};
+  const std::string red = "1 0 0 rg 0 0 m 40 0 l 40 40 l 0 40 l ";
+  const std::string stroke = "0 1 0 rg 0 0 20 40 re f 10 w 0 20 m 20 20 l S";
+  const std::pair<std::string, std::string> cases[] = {
+      {red + "f", "400 400 400"},
+      {red + "0 0 l f", "004 004 004"},
+      {red + "h f", "004 004 004"},
+      {red + "0 0 l h f", "004 004 004"},
+      {red + "0 0 l h 0 0 m f", "400 400 400"},
+      {red + "1 1 l f", "400 400 400"},
+      {"1 0 0 rg 0 0 40 40 re f 1 0 0 RG " + stroke, "004 040 004"},
+      {"1 0 0 rg 0 0 40 40 re f .5 G " + stroke, "222 040 004"},
+      {"1 0 0 rg 0 0 40 40 re 0 0 m f 1 0 0 RG " + stroke, "400 040 400"},
+  };
+  for (const auto& [content, colors] : cases) {
+    MakePage(content);
+    Clear(3);
+    const auto size = static_cast<uint32_t>(pixels.size());
+    EXPECT_EQ(PDPageDrawContentsToMemoryEx(page, params.get(), &identity, nullptr, atoms::DeviceRGB,
+                                           8, &area, pixels.data(), size, nullptr, nullptr),
+              size);
+    // On the stroke, off it in the green, and clear of both.
+    EXPECT_EQ(ColorsAt({{10, 20}, {10, 5}, {30, 20}}), colors) << content;
+  }
+}
+
 // A proof's paper white goes beneath the drawing, or over it where the cabinet asks for the matte
 // at the end: what the page leaves unpainted then keeps what was there.
 TEST_F(Bitmaps, TheCabinetChoosesWhenAProofsPaperWhiteIsApplied) {
