@@ -20,7 +20,8 @@ class CMapParser {
  public:
   CMapParser(ByteSpan text, Bytes* sample) : input_(text), sample_(sample) {}
 
-  Ref<PDCMap> Parse() {
+  Ref<PDCMap> Parse(const PDCMap* parent) {
+    if (parent) parent->CopyTo(builder_);
     int32_t last_integer = 0;
     String last_name;
     for (Advance(); !token_.IsEnd() && !token_.Is("endcmap"); Advance()) {
@@ -183,6 +184,8 @@ class CMapParser {
 
 }  // namespace
 
-Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample) { return CMapParser(text, sample).Parse(); }
+Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample, const PDCMap* parent) {
+  return CMapParser(text, sample).Parse(parent);
+}
 
 }  // namespace zolf

@@ -12,6 +12,8 @@ namespace zolf {
 // `sample`, when given, receives as big-endian UTF-16 the single destinations beyond ASCII and the
 // first destination of each range, until it is full. They hint at the script of a ToUnicode CMap's
 // text.
-Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample = nullptr);
+//
+// `parent`, when given, holds the mappings that the text's own replace, as "usecmap" would.
+Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample = nullptr, const PDCMap* parent = nullptr);
 
 }  // namespace zolf

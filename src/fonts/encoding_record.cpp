@@ -8,6 +8,7 @@
 #include "fonts/font_table.h"
 #include "fonts/problems.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "runtime/slots.h"
 
 namespace zolf {
@@ -268,10 +269,29 @@ void PDFontComputeEncodingIndex(PDFont font) {
   }
 }
 
+namespace {
+
+// An embedded CMap may name its parent in its stream dictionary as well as by "usecmap": a
+// predefined CMap's name, or another CMap stream with a parent of its own (ISO 32000-1, 9.7.5.3).
+// A parent that cannot be found, or a chain deeper than the bound (a loop), leaves the CMap
+// without one, as the entry were absent.
+Ref<PDCMap> ParseCMapStream(CosStream stream, Bytes* sample, int depth) {
+  Ref<PDCMap> parent;
+  const CosValue used = stream.Get(atoms::UseCMap);
+  if (const auto name = used.AsCosName()) {
+    parent = PDCMapFindByName(name->Text());
+  } else if (used.IsStream() && depth < limits::kCMapUseDepth) {
+    parent = ParseCMapStream(used.AsStream(), nullptr, depth + 1);
+  }
+  return PDCMapParse(stream.ReadAll(), sample, parent.get());
+}
+
+}  // namespace
+
 Ref<PDCMap> PDCMapNewFromCosObj(CosValue object, Bytes* sample) {
   if (const auto name = object.AsCosName()) return PDCMapByName(name->Text());
   if (!object.IsStream()) return nullptr;
-  return PDCMapParse(object.AsStream().ReadAll(), sample);
+  return ParseCMapStream(object.AsStream(), sample, 0);
 }
 
 }  // namespace zolf

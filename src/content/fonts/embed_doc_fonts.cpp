@@ -391,7 +391,10 @@ bool RewriteText(Context& context, _t_PDEText& text) {
       Try([&] {
         length = PDFontXlateToScript(pd_font, PDFontGetScript(target), bytes, converted);
       });
-      if (length <= 0) {
+      // A code that the Unicode map does not cover is left out of the conversion: the run stays
+      // as it is rather than lose that glyph.
+      const ByteSpan result(converted, static_cast<size_t>(std::max(length, 0)));
+      if (length <= 0 || replacement.CountChars(result) < run.GetNumChars()) {
         String detail = " textString ";
         char hex[4];
         for (const uint8_t byte : bytes) {
@@ -403,7 +406,7 @@ bool RewriteText(Context& context, _t_PDEText& text) {
       }
       const KSDoubleMatrix matrix = run.GetMatrixAt(0);
       TextItemParts parts;
-      parts.bytes = std::span<const uint8_t>(converted, static_cast<size_t>(length));
+      parts.bytes = result;
       parts.font = &replacement;
       parts.gstate = gstate.get();
       parts.text_state = &state;

@@ -231,6 +231,53 @@ TEST_F(ElementFontTest, CIDWidths) {
   EXPECT_RAISES(kErrBadParameter, font->GetWidths(widths));
 }
 
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<<" + dict + "/Length " + std::to_string(data.size()) + ">>stream\n" + data +
+         "\nendstream";
+}
+
+// An embedded CMap takes the codes that it does not map itself from its parent, whether the
+// stream's dictionary names the parent or its text does.
+TEST_F(ElementFontTest, EmbeddedCMapsTakeTheirParentsCodes) {
+  const auto cmap = [](const std::string& text) {
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " + text +
+           "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+           "1 begincidrange <0041> <0041> 500 endcidrange endcmap "
+           "CMapName currentdict /CMap defineresource pop end end";
+  };
+  // The child maps <0041> to CID 500; the parent, when there is one, <0042> to CID 66.
+  const std::string info =
+      "/Type/CMap/CMapName/T-H/CIDSystemInfo<</Registry(A)/Ordering(Identity)/Supplement 0>>";
+  const std::string parent = Stream(info + "/UseCMap/Identity-H", cmap(""));
+  const struct {
+    const char* what;
+    std::string encoding;
+    int32_t sum;
+  } cases[] = {
+      {"a predefined parent in the dictionary", Stream(info + "/UseCMap/Identity-H", cmap("")),
+       555 + 777},
+      {"a parent by usecmap", Stream(info, cmap("/Identity-H usecmap ")), 555 + 777},
+      {"a parent stream with a parent of its own", Stream(info + "/UseCMap 7 0 R", cmap("")),
+       555 + 777},
+      {"no parent", Stream(info, cmap("")), 555 + 1000},
+      {"a parent that is not installed", Stream(info + "/UseCMap/No-Such-H", cmap("")), 555 + 1000},
+      {"a parent of another type", Stream(info + "/UseCMap 12", cmap("")), 555 + 1000},
+      // A chain that comes back to itself ends at the bound, with the codes of its own.
+      {"a parent that loops", Stream(info + "/UseCMap 6 0 R", cmap("")), 555 + 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ref<_t_PDEFont> font =
+        FontOf({"<</Type/Font/Subtype/Type0/BaseFont/X/Encoding 6 0 R/DescendantFonts[5 0 R]>>",
+                "<</Subtype/CIDFontType2/FontDescriptor<<>>/DW 1000/W[66[777] 500[555]]>>",
+                c.encoding, parent});
+    const uint8_t text[] = {0, 0x41, 0, 0x42};
+    EXPECT_EQ(font->SumWidths(text), c.sum);
+    const uint8_t lone[] = {0, 0x42};
+    EXPECT_EQ(font->SumWidths(lone), c.sum - 555);
+  }
+}
+
 TEST_F(ElementFontTest, CIDRangesHaveABudget) {
   // Each range covers every CID; past the budget the rest of /W is not read.
   std::string ranges;

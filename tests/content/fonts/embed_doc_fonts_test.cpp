@@ -141,6 +141,39 @@ TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToType0Faces) {
   PDPageRelease(page);
 }
 
+// A run with a code that the Unicode map leaves out cannot be converted whole: it keeps its
+// Type 3 font, and is reported, rather than lose that glyph. The form's run converts.
+TEST_F(EmbedDocFontsTest, RunsThatConvertShortKeepTheirType3Font) {
+  const std::string no_ligature =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "2 beginbfchar <48> <0048> <69> <0069> endbfchar endcmap end end";
+  const PDDoc doc = Open(MakePdf(Objects("IPAGothic", true, no_ligature)));
+  Reports reports;
+  EmbedDocFonts(doc, 0, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+  ASSERT_EQ(reports.seen.size(), 1u);
+  EXPECT_EQ(reports.seen[0].first, 0x2003003au);
+  EXPECT_EQ(reports.seen[0].second, "IPAGothic textString 486966 conversion failed");
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosDict resources = CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources"));
+  const auto subtypes = [](CosDict fonts) {
+    std::string found;
+    for (const CosEntry& entry : fonts.Entries()) {
+      found += " " + NameOf(CosDictGet(entry.value.handle(), Intern("Subtype")));
+    }
+    return found;
+  };
+  EXPECT_NE(subtypes(resources.FindDict(Intern("Font"))).find("Type3"), std::string::npos);
+  const Bytes content = CosStream(CosDict(PDPageGetCosObj(page)).Get(Intern("Contents"))).ReadAll();
+  EXPECT_NE(std::string(content.begin(), content.end()).find("(Hif)Tj"), std::string::npos);
+  for (const CosEntry& xobject : resources.FindDict(Intern("XObject")).Entries()) {
+    const CosDict fonts =
+        CosDict(xobject.value).FindDict(Intern("Resources")).FindDict(Intern("Font"));
+    EXPECT_NE(subtypes(fonts).find("Type0"), std::string::npos) << subtypes(fonts);
+  }
+  PDPageRelease(page);
+}
+
 TEST_F(EmbedDocFontsTest, FontsThatCannotBeReplacedAreReported) {
   const struct {
     const char* name;
