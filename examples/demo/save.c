@@ -69,8 +69,10 @@ static KSBool CountRevision(CosDoc doc, uint64_t end, void* count) {
 }
 
 /* The library has the last word on the form; say so where it differs from what was asked for.
- * New security needs a full save, which is the end of a signed document's signatures. */
-static void ReportForm(PDDoc doc, const Options* options, bool breaks_signatures) {
+ * New security needs a full save, which is the end of a signed document's signatures; a document
+ * that is still signed as it was opened is otherwise saved as an update, whatever was asked. */
+static void ReportForm(PDDoc doc, const Options* options, bool breaks_signatures,
+                       bool keeps_signatures) {
   CosDoc cos = PDDocGetCosDoc(doc);
   const bool linearized = PDDocGetFlags(doc) & kPDDocIsLinearized;
   int revisions = 0;
@@ -79,10 +81,11 @@ static void ReportForm(PDDoc doc, const Options* options, bool breaks_signatures
     Report(kNoError,
            "note: saved in full for the new security, so the document's signatures no "
            "longer verify");
-  } else if (revisions > 1 && !options->incremental) {
+  } else if ((keeps_signatures || revisions > 1) && !options->incremental) {
     const bool packed = CosDocHasFullCompression(cos) || CosDocHasPartialCompression(cos);
     Report(kNoError,
-           "note: saved as an update, since rewriting would break the document's signatures%s",
+           "note: saved as an update, since rewriting would break the document's signatures%s%s",
+           options->linearize && !linearized ? ", so not linearized" : "",
            options->object_streams && !packed ? ", and with a classic table" : "");
   } else if (revisions == 1 && options->incremental) {
     Report(kNoError, "note: saved in full, since a repair or new encryption rules out an update");
@@ -92,7 +95,8 @@ static void ReportForm(PDDoc doc, const Options* options, bool breaks_signatures
   }
 }
 
-static void Save(PDDoc doc, const char* path, const Options* options, bool breaks_signatures) {
+static void Save(PDDoc doc, const char* path, const Options* options, bool breaks_signatures,
+                 bool keeps_signatures) {
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(path),
                             .progress = ProgressMonitor(),
@@ -105,7 +109,7 @@ static void Save(PDDoc doc, const char* path, const Options* options, bool break
   const bool may_be_plain_copy =
       options->incremental && !(PDDocGetFlags(doc) & kPDDocNeedsSave) && !options->encrypt;
   PDDocSaveWithParams(doc, &params);
-  if (!may_be_plain_copy) ReportForm(doc, options, breaks_signatures);
+  if (!may_be_plain_copy) ReportForm(doc, options, breaks_signatures, keeps_signatures);
 }
 
 static void CloseFile(void* file) { fclose(file); }
@@ -147,6 +151,7 @@ int RunSave(const Options* options) {
     return kExitUsage;
   }
   PDDoc doc = OpenDocument(options->operands[0], options);
+  const bool signed_when_opened = PDDocIsSigned(doc);
   if (options->virtual_watermark) AddVirtualWatermark(doc, options->virtual_watermark);
   if (KSFileIsSame(PDDocGetFile(doc), PathOf(options->operands[1]), NULL)) {
     Report(kNoError, "save writes a new file, so OUT cannot be %s", options->operands[0]);
@@ -163,7 +168,8 @@ int RunSave(const Options* options) {
       cipher && (cipher->revision != 0 || PDDocGetNewCryptHandler(doc) != KSAtomNull);
   const bool breaks_signatures = changes_security && PDDocIsSigned(doc);
   if (cipher) SetSecurity(doc, cipher, options);
-  Save(doc, options->operands[1], options, breaks_signatures);
+  const bool keeps_signatures = !breaks_signatures && signed_when_opened && PDDocIsSigned(doc);
+  Save(doc, options->operands[1], options, breaks_signatures, keeps_signatures);
   return kExitSuccess;
 }
 
@@ -192,6 +198,6 @@ int RunMerge(const Options* options) {
     ReleaseTo(mark);
   }
   ReportProblems(merged);
-  Save(merged, options->operands[0], options, false);
+  Save(merged, options->operands[0], options, false, false);
   return kExitSuccess;
 }

@@ -6,6 +6,7 @@
 
 #include "cos/objects/views.h"
 #include "graphics/print/print_port.h"
+#include "graphics/print/print_session.h"
 #include "graphics/print/print_values.h"
 #include "print/color_management.h"
 #include "print/insertions.h"
@@ -122,6 +123,47 @@ void ReportProgress(int stage, const PrintInterface& iface, Controller* controll
     answer = params.progress(done, total, percent, name, nullptr, params.progressData);
   }
   if (answer != 0) controller->cancelled = true;
+}
+
+// How the session maps the sheet's page space onto the output for the page dictionary `page`:
+// the sheet's paper, or its page rectangle when it names no media, seen through the print
+// information that the job and the page's placement keys give.
+Matrix SheetOutputMatrix(const Ref<ValueDict>& job, const ValueDict& page) {
+  Ref<ValueDict> q = NewPrintDict();
+  if (const Value* bleed = PrintGet(page, "BleedOffsetRect", true)) {
+    q->Set("BleedOffsetRect", *bleed);
+  } else {
+    Ref<ValueDict> none = NewPrintDict();
+    for (const char* side : {"Left", "Right", "Top", "Bottom"}) PrintPutNumber(*none, side, 0);
+    PrintPutDict(*q, "BleedOffsetRect", std::move(none));
+  }
+  for (const char* key : {"PageRect", "PageLabel", "Orientation", "Media"}) {
+    if (const Value* value = PrintGet(page, key, true)) q->Set(key, *value);
+  }
+  Rect r;
+  const ValueDict* media = PrintGetDict(page, "Media", true);
+  const ValueArray* paper = media ? PrintGetArray(*media, "PaperRect", true) : nullptr;
+  const auto number = [](const Value& v) {
+    const double* d = std::get_if<double>(&v);
+    return d ? *d : 0.0;
+  };
+  if (!media) {
+    if (PrintGetDict(page, "PageRect", true)) r = PrintGetRect(page, "PageRect");
+  } else if (paper && paper->items.size() == 4) {
+    r = {number(paper->items[0]), number(paper->items[1]), number(paper->items[2]),
+         number(paper->items[3])};
+  } else {
+    double width = PrintGetNumber(*media, "Width", true).value_or(0);
+    double height = PrintGetNumber(*media, "Height", true).value_or(0);
+    if (PrintGetSwitch(*media, "Transverse")) std::swap(width, height);
+    r = {0, 0, width, height};
+  }
+  const Ref<ValueDict> info = PrintInfo::New(job, q)->Info(r, r);
+  const ValueDict* mapping = PrintGetDict(*info, "PageMapping", true);
+  const ValueArray* six = mapping ? PrintGetArray(*mapping, "PSMappingMatrix", true) : nullptr;
+  if (!six || six->items.size() != 6) return {};
+  const auto& m = six->items;
+  return {number(m[0]), number(m[1]), number(m[2]), number(m[3]), number(m[4]), number(m[5])};
 }
 
 }  // namespace
@@ -284,7 +326,8 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     page_ = std::move(sheet);
     // Who asks is told how the page's space maps onto the sheet's.
     if (HasClients(kPDPageGetPrintMatrix)) {
-      const Matrix& m = tile ? tile->page_to_sheet : g.page_to_sheet;
+      const Matrix m =
+          (tile ? tile->page_to_sheet : g.page_to_sheet) * SheetOutputMatrix(job_, *page_);
       KSFixedMatrix matrix = KSFixedMatrixFromFloat(
           {static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
            static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)});

@@ -185,9 +185,11 @@ void SetPageMarks(ValueDict& job, uint32_t marks, int32_t style, float line_widt
 
 void SetDocMetadata(PrintInterface& iface, PDDoc doc) {
   if (!iface.postscript() && !iface.exporting()) return;
-  // A document whose metadata cannot be read prints without it, as it draws without it.
-  String packet;
-  if (Try([&] { packet = XMPSerializeForClient(PDDocGetXMPMeta(doc)); }) != kNoError) return;
+  // A document whose metadata cannot be read prints without it, as it draws without it; a
+  // packet that the toolkit cannot write out fails the job with the toolkit's error.
+  const xmp::XmpMeta* meta = nullptr;
+  if (Try([&] { meta = &PDDocGetXMPMeta(doc); }) != kNoError) return;
+  const String packet = XMPSerializeForClient(*meta);
   if (packet.empty()) return;
   PrintPutUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Metadata", Utf8ToUtf16(packet));
 }

@@ -3,6 +3,7 @@
 #include "cos/objects/object_services.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/numerators.h"
+#include "linearization/reading/hints.h"
 #include "linearization/sample.h"
 #include "zolf/cos_file.h"
 
@@ -42,6 +43,33 @@ TEST_F(Linearizing, EveryFormHasHintsThatDescribeTheFile) {
       }
     }
   }
+}
+
+// The threads' information dictionaries have a hint table of their own, though the first page
+// reaches them through its beads; the threads themselves open with the document.
+TEST_F(Linearizing, AThreadsInformationHasAHintTable) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Threads[5 0 R]>>",
+                    "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 10 10]>>",
+                    "<</Type/Page/Parent 2 0 R/B[6 0 R]>>", "<</Type/Page/Parent 2 0 R/B[8 0 R]>>",
+                    "<</Type/Thread/F 6 0 R/I 7 0 R>>",
+                    "<</Type/Bead/T 5 0 R/N 8 0 R/V 8 0 R/P 3 0 R/R[0 0 5 5]>>",
+                    "<</Title(poem)/Author(someone)>>",
+                    "<</Type/Bead/T 5 0 R/N 6 0 R/V 6 0 R/P 4 0 R/R[0 0 5 5]>>"}));
+  const std::string bytes = ReadFile(Linearize(doc));
+  const std::optional<LinParameters> parameters = ReadLinParameters(AsBytes(bytes), bytes.size());
+  ASSERT_TRUE(parameters);
+  const uint32_t hint_number = std::stoul(bytes.substr(parameters->hint_start, 12));
+  const Hints hints = ReadHints(CosDocGetObjByID(doc->cos, hint_number), *parameters);
+  ASSERT_TRUE(hints.features.contains('A'));
+  const HintedRun& threads = hints.features.at('A');
+  EXPECT_EQ(threads.object_count, 1u);
+  const CosDict info = CosDocGetObjByID(doc->cos, threads.first_object);
+  EXPECT_EQ(info.FindString(atoms::Title), "poem");
+  // The thread's own dictionary comes before the first page's end.
+  const CosDict thread = doc->catalog.FindArray(atoms::Threads)[0];
+  EXPECT_LT(bytes.find("\r" + std::to_string(CosObjGetID(thread)) + " 0 obj"),
+            parameters->first_page_end);
 }
 
 TEST_F(Linearizing, PagesGetTheirAttributesAndDeadDestinationsGo) {

@@ -739,33 +739,44 @@ TEST_F(DocumentTest, TheJobsPagesAreAnnouncedBeforeItsFirstPage) {
   EXPECT_EQ(ps.find("%%EndComments"), ps.rfind("%%EndComments"));
 }
 
-// A plug-in that asks is told, for each page, how its space maps onto its sheet, and when each
-// sheet has ended.
+// A plug-in that asks is told, for each page, how its space maps onto its sheet as the sheet
+// prints it (inside the margin of printer marks, when the job has them), and when each sheet has
+// ended.
 TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
   const PDDoc doc = Open(TwoPages());
   static std::vector<std::pair<int32_t, KSFixedMatrix>> told;
-  told.clear();
-  const Listener listener(
-      kPDPageGetPrintMatrix,
-      [](PDPage page, KSFixedMatrix* m, void*) { told.emplace_back(PDPageGetNumber(page), *m); },
-      nullptr);
   static int sheets_ended = 0;
-  sheets_ended = 0;
-  const Listener ended(
-      kPDPageDirectDrawToPlatform, [](void*) { ++sheets_ended; }, nullptr);
-  Job job(doc);
-  job.Run();
-  EXPECT_EQ(sheets_ended, 2);
-  ASSERT_EQ(told.size(), 2u);
   const auto expect = [](const KSFixedMatrix& m, std::array<double, 6> want) {
     const KSFixed got[] = {m.a, m.b, m.c, m.d, m.h, m.v};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], static_cast<KSFixed>(want[i] * 65536)) << i;
   };
-  EXPECT_EQ(told[0].first, 0);
-  expect(told[0].second, {1, 0, 0, 1, 0, 0});
-  // Turned a quarter clockwise, the 400 by 100 page stands 100 wide and 400 high.
-  EXPECT_EQ(told[1].first, 1);
-  expect(told[1].second, {0, -1, 1, 0, 0, 400});
+  for (const auto& [marks, margin] : {std::pair<uint32_t, double>{0, 0}, {kPDMarkCrop, 36}}) {
+    SCOPED_TRACE(marks);
+    told.clear();
+    sheets_ended = 0;
+    const Listener listener(
+        kPDPageGetPrintMatrix,
+        [](PDPage page, KSFixedMatrix* m, void*) { told.emplace_back(PDPageGetNumber(page), *m); },
+        nullptr);
+    const Listener ended(
+        kPDPageDirectDrawToPlatform, [](void*) { ++sheets_ended; }, nullptr);
+    Job job(doc);
+    job.settings.marks = marks;
+    job.Run();
+    EXPECT_EQ(sheets_ended, 2);
+    ASSERT_EQ(told.size(), 2u);
+    // The page's clip stands where the matrix puts the page's corner.
+    const std::string at = std::to_string(static_cast<int>(margin));
+    const size_t clip = job.output.find(" re W n\n");
+    ASSERT_NE(clip, std::string::npos);
+    const size_t line = job.output.rfind('\n', clip) + 1;
+    EXPECT_EQ(job.output.substr(line, at.size() * 2 + 2), at + " " + at + " ");
+    EXPECT_EQ(told[0].first, 0);
+    expect(told[0].second, {1, 0, 0, 1, margin, margin});
+    // Turned a quarter clockwise, the 400 by 100 page stands 100 wide and 400 high.
+    EXPECT_EQ(told[1].first, 1);
+    expect(told[1].second, {0, -1, 1, 0, margin, 400 + margin});
+  }
 }
 
 // A page turned on its side that stands taller than the paper, printed at its size (not fitted,

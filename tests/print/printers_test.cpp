@@ -20,6 +20,7 @@
 #include "heard_printing.h"
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
+#include "metadata/document_xmp.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
@@ -1892,6 +1893,48 @@ TEST(PrinterFailures, AJobWithoutMemoryReportsIt) {
         },
         data);
   }
+}
+
+// Whatever allocation fails while the document's metadata is written out, the job fails with it
+// rather than print without the metadata.
+TEST(PrinterFailures, AJobThatCannotWriteItsMetadataFails) {
+  const TempFolder folder;
+  std::filesystem::create_directory(folder / "Printers");
+  std::ofstream(folder / "Printers/ps.printer") << kPostScript;
+  const std::string path = folder / "in.pdf";
+  const std::string packet = WithStandardNames(WithStandardNames(
+      "<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF xmlns:rdf=\"{rdf}\"><rdf:Description rdf:about=\"\" "
+      "xmlns:dc=\"{dc}\"><dc:format>application/pdf (kept)</dc:format></rdf:Description>"
+      "</rdf:RDF></x:xmpmeta>"));
+  WriteFile(path, MakePdf({"<</Type/Catalog/Pages 2 0 R/Metadata 4 0 R>>",
+                           "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+                           "<</Type/Page/Parent 2 0 R>>",
+                           StreamObject("/Type/Metadata/Subtype/XML", packet)}));
+  const std::string out = folder / "out.ps";
+  const U16String resources = Utf8ToUtf16(String(folder.path()));
+  const KSUTF16* folders[] = {resources.c_str()};
+  ZolfInitData data{sizeof(ZolfInitData)};
+  data.resourceFolders = folders;
+  data.resourceFolderCount = 1;
+  FailEachAllocation(
+      [&] {
+        std::filesystem::remove(out);
+        const PDDoc doc =
+            PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr, true);
+        const ScopeExit close([&] { PDDocClose(doc); });
+        // The metadata is read before the job, so that only its writing can fail in it. (A
+        // packet that the document cannot read is made again from its Info.)
+        const bool kept =
+            XMPSerializeForClient(PDDocGetXMPMeta(doc)).find("(kept)") != String::npos;
+        ZolfPrintDocParams p{};
+        p.size = sizeof p;
+        p.deviceName = "ps";
+        p.firstPage = p.lastPage = -1;
+        p.outputFile = out.c_str();
+        ZolfPrintDoc(doc, &p);
+        EXPECT_EQ(ReadFile(out).find("application/pdf \\(kept\\)") != std::string::npos, kept);
+      },
+      data);
 }
 
 }  // namespace

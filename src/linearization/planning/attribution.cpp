@@ -33,6 +33,8 @@ struct ObjInfoRec {
   Kind kind = Kind::kUnmet;
   // Whether the object stays with its feature even when pages use it.
   bool is_bound = false;
+  // Whether it stays with its feature even when the first page uses it.
+  bool keeps_feature = false;
   Users pages;
   Users thumbnails;
   LinCollection* feature = nullptr;  // the first document-level feature that reaches it
@@ -144,7 +146,21 @@ class Attribution {
 
     MoveToStart(catalog_.Get(format_names::kFormKey));
     MoveToStart(catalog_.Get(atoms::Threads));
-    for (const CosValue thread : catalog_.FindArray(atoms::Threads)) MoveToStart(thread);
+    for (const CosValue thread : catalog_.FindArray(atoms::Threads)) {
+      MoveToStart(thread);
+      KeepWithThreads(CosDict(thread));
+    }
+  }
+
+  // A thread's information dictionary, and what it reaches, is the threads' own: the first page
+  // reaches it only through its beads' threads, and its hint table must cover it.
+  void KeepWithThreads(CosDict thread) {
+    if (!thread.IsDict() || !thread.Has(atoms::I)) return;
+    Walk(thread.Get(atoms::I), thread.IsWeak(atoms::I), [&](CosObj, ObjInfoRec& record) {
+      if (record.feature != &plan_.threads || record.keeps_feature) return false;
+      record.keeps_feature = true;
+      return true;
+    });
   }
 
   void ClaimOtherFeatures() {
@@ -219,7 +235,7 @@ class Attribution {
   // Null if the object is left to its feature or its thumbnail.
   LinCollection* HomeOfPageObject(const ObjInfoRec& record) {
     const bool on_first_page = record.pages.first == 0;
-    if (record.feature == &plan_.outlines) return nullptr;
+    if (record.feature == &plan_.outlines || record.keeps_feature) return nullptr;
     if (record.is_bound) return on_first_page ? &plan_.document_start : nullptr;
     if (on_first_page) return &plan_.pages.front();
     if (record.pages.several()) return &plan_.shared;
