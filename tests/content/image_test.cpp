@@ -502,6 +502,27 @@ TEST_F(ImageTest, JpegTwoThousandViewsShowTheCodeStream) {
   EXPECT_EQ(PDEImageJPXGetDataStm(layered_view, 0), nullptr);
 }
 
+// Samples in sYCC are given as the sRGB colours that drawing shows.
+TEST_F(ImageTest, JpegTwoThousandSamplesInYccComeAsRgb) {
+  Bytes file;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
+                                                     .height = 1,
+                                                     .colors = 3,
+                                                     .bits_per_component = 8,
+                                                     .lossless = true,
+                                                     .color_specs = {{.space = jpx::kSYcc}}});
+  encoder->Write(std::string("\x64\x96\x64\xFF\x80\x80", 6));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  const std::string dict = "/Subtype/Image/Width 2/Height 1/Filter/JPXDecode";
+  const PDDoc doc = OpenObjects({StreamObject(dict, std::string(AsChars(file)))});
+  const Owned<PDEImage> image(ImageOf(doc));
+  const std::string rgb("\x3D\x70\x8B\xFF\xFF\xFF", 6);
+  EXPECT_EQ(DataOf(image), rgb);
+  EXPECT_EQ(ReadAll(PDEImageGetDataStm(image, 0)), rgb);
+  EXPECT_EQ(PDEColorSpaceGetNumComps(PDEImageGetColorSpace(image)), 3);
+}
+
 TEST_F(ImageTest, AnImageOutlivesItsDocument) {
   const PDDoc doc = OpenObjects({StreamObject(
       "/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "ab")});

@@ -2,6 +2,7 @@
 // a JPXDecode image.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "content/graphics/color_space_bridge.h"
 #include "content/model/document_record.h"
@@ -19,6 +20,31 @@ namespace {
 uint8_t EightBits(uint32_t value, int depth) {
   if (depth >= 8) return static_cast<uint8_t>(value >> std::min(depth - 8, 31));
   return static_cast<uint8_t>(value * 255 / ((1u << std::max(depth, 1)) - 1));
+}
+
+// sYCC samples of `bits` each (8, or 16 big-endian) as sRGB, in place (IEC 61966-2-1, Amendment 1).
+void YccToRgb(std::span<uint8_t> pixels, int bits) {
+  const bool wide = bits > 8;
+  const float most = wide ? 65535 : 255, neutral = wide ? 32768 : 128;
+  const size_t size = wide ? 2 : 1;
+  const auto get = [&](size_t at) -> float {
+    return wide ? static_cast<float>(pixels[at] << 8 | pixels[at + 1]) : pixels[at];
+  };
+  const auto put = [&](size_t at, float value) {
+    const auto level = static_cast<uint32_t>(std::clamp(value + 0.5f, 0.f, most));
+    if (wide) {
+      pixels[at] = static_cast<uint8_t>(level >> 8);
+      pixels[at + 1] = static_cast<uint8_t>(level);
+    } else {
+      pixels[at] = static_cast<uint8_t>(level);
+    }
+  };
+  for (size_t i = 0; i + 3 * size <= pixels.size(); i += 3 * size) {
+    const float y = get(i), blue = get(i + size) - neutral, red = get(i + 2 * size) - neutral;
+    put(i, y + 1.402f * red);
+    put(i + size, y - 0.3441f * blue - 0.7141f * red);
+    put(i + 2 * size, y + 1.772f * blue);
+  }
 }
 
 }  // namespace
@@ -102,6 +128,13 @@ Bytes PDEImageJPXImpl::Decode(bool indices) const {
         to[x * palette->columns() + c] = EightBits(palette->At(index, c), palette->depths[c]);
       }
     }
+  }
+  // Colours in sYCC are given as the sRGB that the colour space says, as drawing gives them.
+  const jpx::ColorSpec* spec = image_->FindColorSpec();
+  const size_t colors = palette ? palette->columns() : static_cast<size_t>(num_components_);
+  if (!as_indices && colors == 3 && spec && spec->method == jpx::ColorMethod::kEnumerated &&
+      (spec->space == jpx::kSYcc || spec->space == jpx::kESYcc)) {
+    YccToRgb(out, palette || !wide ? 8 : 16);
   }
   return out;
 }
