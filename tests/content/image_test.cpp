@@ -502,6 +502,36 @@ TEST_F(ImageTest, JpegTwoThousandViewsShowTheCodeStream) {
   EXPECT_EQ(PDEImageJPXGetDataStm(layered_view, 0), nullptr);
 }
 
+// Samples in sYCC and CIELab are given as the RGB colours that drawing shows.
+TEST_F(ImageTest, JpegTwoThousandSamplesInYccAndLabComeAsRgb) {
+  const auto data_of = [&](jpx::EnumeratedSpace space, const std::string& samples) {
+    Bytes file;
+    StmPtr encoder =
+        JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
+                                                       .height = 1,
+                                                       .colors = 3,
+                                                       .bits_per_component = 8,
+                                                       .lossless = true,
+                                                       .color_specs = {{.space = space}}});
+    encoder->Write(samples);
+    EXPECT_EQ(encoder.Close(), kNoError);
+    const std::string dict = "/Subtype/Image/Width 2/Height 1/Filter/JPXDecode";
+    const PDDoc doc = OpenObjects({StreamObject(dict, std::string(AsChars(file)))});
+    const Owned<PDEImage> image(ImageOf(doc));
+    EXPECT_EQ(PDEColorSpaceGetNumComps(PDEImageGetColorSpace(image)), 3);
+    const std::string data = DataOf(image);
+    EXPECT_EQ(ReadAll(PDEImageGetDataStm(image, 0)), data);
+    return data;
+  };
+  EXPECT_EQ(data_of(jpx::kSYcc, std::string("\x64\x96\x64\xFF\x80\x80", 6)),
+            std::string("\x3D\x70\x8B\xFF\xFF\xFF", 6));
+  const std::string lab = data_of(jpx::kCieLab, std::string("\x64\x96\x64\xFF\x80\x80", 6));
+  ASSERT_EQ(lab.size(), 6u);
+  // Drawing shows L* 39.2, a* 14.7, b* 3.1 as 117 83 88, rounding in its own way.
+  const int drawn[3] = {117, 83, 88};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(static_cast<uint8_t>(lab[c]), drawn[c], 2) << c;
+}
+
 TEST_F(ImageTest, AnImageOutlivesItsDocument) {
   const PDDoc doc = OpenObjects({StreamObject(
       "/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray", "ab")});

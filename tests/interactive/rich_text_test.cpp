@@ -1,6 +1,7 @@
 #include "interactive/annotated_pdf.h"
 #include "interactive/annotations/properties.h"
 #include "interactive/rich_text/runs.h"
+#include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/text/text_ptr.h"
 
@@ -53,6 +54,28 @@ TEST(RichText, OnlyForeignParagraphsEndInABreak) {
       "<body APIVersion='Kestform:1'><p>"
       "<span style='font-size:6.6pt;vertical-align:+3pt'>2</span></p></body>");
   EXPECT_EQ(KSCabGetDouble(alone.get(), "0:textSize", 0), 10.0);
+}
+
+TEST(RichText, AVersionInTheDataNamespaceOfAnyHostMarksForeignText) {
+  const std::pair<std::string, std::string> bodies[] = {
+      {"xmlns:f='http://example.org/schema/xfa-data/1.0/' f:APIVersion='Other:1'", "A\rB"},
+      {"xmlns:f='http://www.xfa.org/schema/xfa-data/1.0/' f:APIVersion='Other:1'", "A\rB"},
+      {"xmlns:f='http://example.org/schema/xfa-data/1.0/' f:APIVersion='Kestova:1'", "AB"},
+      {"xmlns:f='http://example.org/schema/xfa-data/2.0/' f:APIVersion='Other:1'", "AB"},
+      {"xmlns:f='http://example.org/other/' f:APIVersion='Other:1'", "AB"}};
+  for (const auto& [attributes, plain] : bodies) {
+    EXPECT_EQ(Plain(Parse("<body " + attributes + "><p>A</p><p>B</p></body>").get()), plain)
+        << attributes;
+  }
+}
+
+TEST(RichText, AStyleWithAnUnreadableColourIsRefused) {
+  for (const char16_t* css :
+       {u"color: red; font-size: 9pt", u"font-size:9pt;color:", u"color:blue"}) {
+    EXPECT_RAISES(0x40000003, KSCabDestroy(PDRichTextParseStyle(css)));
+  }
+  const CabPtr style(PDRichTextParseStyle(u"color:#ff8000;font-size:9pt"));
+  EXPECT_EQ(KSCabGetDouble(style.get(), "textSize", 0), 9);
 }
 
 TEST(RichText, MalformedTextIsKeptWhole) {

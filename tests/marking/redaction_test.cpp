@@ -954,6 +954,26 @@ TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {
   EXPECT_NE(content.find("public"), std::string::npos) << content;
 }
 
+// A form whose box is not four numbers draws nothing, as drawing reads it; the page is redacted
+// around it, whether the area lies where the form would be or elsewhere.
+TEST_F(RedactionTest, AFormWithoutAUsableBoxCostsTheRedactionNothing) {
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 100]",
+                                        "BT /F1 20 Tf 10 10 Td (inform) Tj ET");
+  const std::array<double, 4> areas[] = {{90, 690, 300, 730}, {0, 500, 100, 600}};
+  for (const auto& [l, b, r, t] : areas) {
+    PDDoc doc =
+        Open(OnePage("BT /F1 20 Tf 100 700 Td (secret) Tj ET\n"
+                     "q 1 0 0 1 0 500 cm /Fm0 Do Q\n"
+                     "BT /F1 20 Tf 300 100 Td (public) Tj ET\n",
+                     kFont + "/XObject<</Fm0 5 0 R>>", "", {form}));
+    ASSERT_TRUE(ApplyArea(doc, l, b, r, t)) << l;
+    const std::string content = PageContent(doc);
+    EXPECT_EQ(content.find("secret") == std::string::npos, l == 90) << content;
+    EXPECT_NE(content.find("Fm0 Do"), std::string::npos) << content;
+    EXPECT_NE(content.find("public"), std::string::npos) << content;
+  }
+}
+
 TEST_F(RedactionTest, APageThatRestoresTooManyStatesIsRedacted) {
   PDDoc doc =
       Open(OnePage("q BT /F1 20 Tf 100 700 Td (secret) Tj ET Q Q\n"

@@ -120,6 +120,9 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
     // Marked before the content is written, so that a form that draws itself, or forms that
     // draw each other, name their own stream rather than being written again without end.
     record.resources().MarkWrittenBack(wrapper.get());
+    // A form without a usable box has no content to read; its own stream stays as it stands.
+    KSFixedRect box;
+    if (!content_ && !PDECosArrayGetFixedRect(Dict().FindArray(atoms::BBox), &box)) return found;
   }
   const Ref<_t_PDEContent> content = GetContent();
   const Bytes filters = has_copy                 ? FilterArrayOf(own)

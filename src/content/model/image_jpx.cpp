@@ -2,13 +2,16 @@
 // a JPXDecode image.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
+#include "color/transform.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/model/document_record.h"
 #include "content/model/image.h"
 #include "content/model/image_view.h"
 #include "graphics/model/color_space.h"
 #include "io/streams/memory_streams.h"
+#include "render/images/jpx_source.h"
 #include "runtime/atoms.h"
 
 using namespace zolf;
@@ -19,6 +22,65 @@ namespace {
 uint8_t EightBits(uint32_t value, int depth) {
   if (depth >= 8) return static_cast<uint8_t>(value >> std::min(depth - 8, 31));
   return static_cast<uint8_t>(value * 255 / ((1u << std::max(depth, 1)) - 1));
+}
+
+// sYCC samples of `bits` each (8, or 16 big-endian) as sRGB, in place (IEC 61966-2-1, Amendment 1).
+void YccToRgb(std::span<uint8_t> pixels, int bits) {
+  const bool wide = bits > 8;
+  const float most = wide ? 65535 : 255, neutral = wide ? 32768 : 128;
+  const size_t size = wide ? 2 : 1;
+  const auto get = [&](size_t at) -> float {
+    return wide ? static_cast<float>(pixels[at] << 8 | pixels[at + 1]) : pixels[at];
+  };
+  const auto put = [&](size_t at, float value) {
+    const auto level = static_cast<uint32_t>(std::clamp(value + 0.5f, 0.f, most));
+    if (wide) {
+      pixels[at] = static_cast<uint8_t>(level >> 8);
+      pixels[at + 1] = static_cast<uint8_t>(level);
+    } else {
+      pixels[at] = static_cast<uint8_t>(level);
+    }
+  };
+  for (size_t i = 0; i + 3 * size <= pixels.size(); i += 3 * size) {
+    const float y = get(i), blue = get(i + size) - neutral, red = get(i + 2 * size) - neutral;
+    put(i, y + 1.402f * red);
+    put(i + size, y - 0.3441f * blue - 0.7141f * red);
+    put(i + 2 * size, y + 1.772f * blue);
+  }
+}
+
+// CIELab samples of `bits` each (8, or 16 big-endian), spanning `ranges`, as colours of
+// `destination`, in place.
+void LabToProfile(std::span<uint8_t> pixels, int bits, const Vector<vexel::Interval>& ranges,
+                  const Ref<const kce::Profile>& destination) {
+  constexpr std::array<float, 3> kD50 = {0.9642f, 1, 0.8249f};
+  const Ref<const kce::Profile> lab = kce::Profile::FromCalibration(
+      kce::ProfileSpace::kLab,
+      {.white_point = kD50, .range = {ranges[1].min, ranges[1].max, ranges[2].min, ranges[2].max}});
+  const Ref<const kce::Transform> transform = kce::Transform::Get(lab, destination);
+  Require(transform != nullptr, kErrBadColorSpace);
+  const bool wide = bits > 8;
+  const float most = wide ? 65535 : 255;
+  const size_t size = wide ? 2 : 1;
+  for (size_t i = 0; i + 3 * size <= pixels.size(); i += 3 * size) {
+    float from[3], to[3];
+    for (size_t c = 0; c < 3; ++c) {
+      const size_t at = i + c * size;
+      const float level = wide ? static_cast<float>(pixels[at] << 8 | pixels[at + 1]) : pixels[at];
+      from[c] = ranges[c].min + (ranges[c].max - ranges[c].min) * level / most;
+    }
+    transform->Apply(from, to);
+    for (size_t c = 0; c < 3; ++c) {
+      const size_t at = i + c * size;
+      const auto level = static_cast<uint32_t>(std::clamp(to[c], 0.f, 1.f) * most + 0.5f);
+      if (wide) {
+        pixels[at] = static_cast<uint8_t>(level >> 8);
+        pixels[at + 1] = static_cast<uint8_t>(level);
+      } else {
+        pixels[at] = static_cast<uint8_t>(level);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -102,6 +164,18 @@ Bytes PDEImageJPXImpl::Decode(bool indices) const {
         to[x * palette->columns() + c] = EightBits(palette->At(index, c), palette->depths[c]);
       }
     }
+  }
+  // Colours in sYCC are given as the sRGB that the colour space says, as drawing gives them.
+  const jpx::ColorSpec* spec = image_->FindColorSpec();
+  const size_t colors = palette ? palette->columns() : static_cast<size_t>(num_components_);
+  if (!as_indices && colors == 3 && spec && spec->method == jpx::ColorMethod::kEnumerated &&
+      (spec->space == jpx::kSYcc || spec->space == jpx::kESYcc)) {
+    YccToRgb(out, palette || !wide ? 8 : 16);
+  }
+  // And CIELab ones as colours of the device space that labels them.
+  if (!as_indices && !palette && num_components_ == 3 && spec &&
+      spec->method == jpx::ColorMethod::kEnumerated && spec->space == jpx::kCieLab) {
+    LabToProfile(out, wide ? 16 : 8, LabRanges(*spec, image_->MaxBitDepth()), PDEDeviceProfile(3));
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "interactive/rich_text/runs.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "values/c_strings.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/color_value.h"
@@ -178,18 +179,25 @@ constexpr Property kProperties[] = {{"color", ApplyColor},
 
 }  // namespace
 
-void ApplyDeclarations(std::string_view utf8, KSCab style) {
+bool ApplyDeclarations(std::string_view utf8, KSCab style) {
+  bool colors_read = true;
   for (const std::string_view declaration : Split(utf8, ';')) {
     const Vector<std::string_view> sides = Split(declaration, ':');
+    if (!sides.empty() && sides[0] == "color" && declaration.find(':') != declaration.npos &&
+        (sides.size() != 2 || !ReadColor(sides[1]))) {
+      colors_read = false;
+    }
     if (sides.size() != 2 || sides[1].empty()) continue;
     const Property* property = std::ranges::find(kProperties, sides[0], &Property::name);
     if (property != std::end(kProperties)) property->apply(sides[1], style);
   }
+  return colors_read;
 }
 
 KSCab PDRichTextParseStyle(const KSUTF16* declarations) {
   CabPtr style(KSCabNew());
-  ApplyDeclarations(Utf16ToUtf8(ViewOf(declarations)), style.get());
+  // Inside markup an unreadable colour is passed over; a caller asking for one style is told.
+  Require(ApplyDeclarations(Utf16ToUtf8(ViewOf(declarations)), style.get()));
   return style.release();
 }
 

@@ -7,7 +7,8 @@
 
 namespace zolf {
 
-// Puts what the declarations say into a style. Those that it cannot read are skipped.
-void ApplyDeclarations(std::string_view utf8, KSCab style);
+// Puts what the declarations say into a style. Those that it cannot read are skipped; false when
+// one of them was a colour.
+bool ApplyDeclarations(std::string_view utf8, KSCab style);
 
 }  // namespace zolf

@@ -29,6 +29,17 @@ std::string_view LocalName(std::string_view name, std::string_view uri) {
   return name.starts_with(uri) ? name.substr(uri.size()) : name;
 }
 
+// In no namespace, or in one whose URI path ends as the XFA data namespace's does, whatever its
+// host.
+bool IsApiVersion(std::string_view name) {
+  static constexpr std::string_view kLocal = "APIVersion";
+  static constexpr std::string_view kDataPath = "/schema/xfa-data/1.0/";
+  if (name == kLocal) return true;
+  if (!name.ends_with(kLocal)) return false;
+  name.remove_suffix(kLocal.size());
+  return name.ends_with(kDataPath);
+}
+
 CabPtr CopyOrNew(KSCab style) { return CabPtr(style ? KSCabDup(style) : KSCabNew()); }
 
 void AppendRun(KSCab runs, CabPtr run, KSText text) {
@@ -128,7 +139,7 @@ class RichTextParser {
       if (from_form_ && !is_body) RestoreScriptSize(outer_size);
     } else if (name == "dir" && IsDirection(value)) {
       KSCabPutAtom(style(), element == "span" ? kDirection : kParagraphDirection, Intern(value));
-    } else if (is_body && LocalName(name, format_names::kXfaDataNamespace) == "APIVersion") {
+    } else if (is_body && IsApiVersion(name)) {
       if (value.find(kOwnApiVersion) == value.npos) KSCabPutBool(style(), kOwnMarkup, false);
       from_form_ |= value.starts_with(kFormsApiVersion);
     }

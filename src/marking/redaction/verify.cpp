@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "content/model/element.h"
 #include "content/model/text_exports.h"
 #include "document/error_log.h"
 #include "runtime/error.h"
@@ -259,6 +260,8 @@ class ElementCheck {
   }
 
   bool Meets(KSFixedRect box, const Matrix& to_page) const {
+    // What draws nothing has the empty box, which normalizing would turn into the whole plane.
+    if (KSFixedRectEqual(box, kEmptyBox)) return false;
     KSFixedRectNormalize(box);
     if (!bounded_.Near(BoundsOnPage(box, to_page))) return false;
     const vexel::AreaPath area = OnPage(box, to_page);

@@ -24,20 +24,6 @@ constexpr kce::Calibration kRommRgb = {
     .gamma = {1.8f, 1.8f, 1.8f},
     .matrix = {0.7977f, 0.2880f, 0, 0.1352f, 0.7119f, 0, 0.0313f, 0.0001f, 0.8249f}};
 
-// What the samples of each component span (ISO/IEC 15444-2, M.11.7.4).
-Vector<vexel::Interval> LabRanges(const jpx::ColorSpec& spec, int depth) {
-  const auto half = uint32_t{1} << (std::min(depth, 32) - 1);
-  const std::array<uint32_t, 6> values =
-      spec.lab ? spec.lab->ranges_and_offsets
-               : std::array<uint32_t, 6>{100, 0, 170, half, 200, half / 2 + half / 4};
-  Vector<vexel::Interval> ranges;
-  for (size_t i = 0; i < values.size(); i += 2) {
-    const float range = values[i], least = -range * values[i + 1] / (2.f * half - 1);
-    ranges.push_back({least, least + range});
-  }
-  return ranges;
-}
-
 // Null for a space that is not known here.
 Ref<const ColorSpace> OwnColorSpace(const ResourceScope& scope, const jpx::ColorSpec& spec,
                                     int depth) {
@@ -123,6 +109,19 @@ std::optional<Bytes> ReadCodestream(CosStream stream) {
 }
 
 }  // namespace
+
+Vector<vexel::Interval> LabRanges(const jpx::ColorSpec& spec, int depth) {
+  const auto half = uint32_t{1} << (std::min(depth, 32) - 1);
+  const std::array<uint32_t, 6> values =
+      spec.lab ? spec.lab->ranges_and_offsets
+               : std::array<uint32_t, 6>{100, 0, 170, half, 200, half / 2 + half / 4};
+  Vector<vexel::Interval> ranges;
+  for (size_t i = 0; i < values.size(); i += 2) {
+    const float range = values[i], least = -range * values[i + 1] / (2.f * half - 1);
+    ranges.push_back({least, least + range});
+  }
+  return ranges;
+}
 
 std::optional<JpxSource> JpxSource::Open(CosStream stream) {
   std::optional<Bytes> codestream;

@@ -22,6 +22,10 @@ struct JpxSource {
   Bytes palette;  // whole 8-bit colours, for indices that no Indexed space looks up
 };
 
+// What the samples of each component of a CIELab image span (ISO/IEC 15444-2, M.11.7.4), at
+// `depth` bits.
+Vector<vexel::Interval> LabRanges(const jpx::ColorSpec& spec, int depth);
+
 // Decodes only the part and the resolution that a port asks for.
 Ref<const vexel::ImageProducer> NewJpxProducer(PDDoc doc, CosStream stream,
                                                const vexel::ImageInfo& info, JpxSource source);
