@@ -1,5 +1,7 @@
 #include <random>
 
+#include "cos/objects/body_access.h"
+#include "cos/objects/document_access.h"
 #include "document/fixtures.h"
 #include "document/hooks.h"
 #include "document/trees/tree.h"
@@ -162,9 +164,11 @@ std::string RootShape(PDDoc doc) {
   return shape + std::string(first.FindString("Tag").value_or("new"));
 }
 
-TEST_F(PageEditTest, FullNodesOnTheWayToANewPageKeepTheirFirstFiveKids) {
+TEST_F(PageEditTest, FullNodesOnTheWayToANewPageSplitInHalves) {
+  // The half that the page goes to is split in turn while it is still full.
   const std::tuple<int, int32_t, std::string> cases[] = {
-      {10, -1, "6 5 p5"}, {10, 4, "5 6 new"}, {10, 8, "5 6 p5"}, {15, 9, "5 5 6 new"}};
+      {10, -1, "6 5 p5"},    {10, 4, "5 6 new"},     {10, 8, "5 6 p5"},     {15, 9, "7 9 p7"},
+      {25, 0, "7 6 13 p12"}, {25, 11, "12 7 7 p18"}, {25, 24, "12 6 8 p18"}};
   for (const auto& [pages, after, shape] : cases) {
     const PDDoc doc = Open(FlatPdf(pages));
     PDPageRelease(PDDocCreatePage(doc, after, Rect(0, 0, 9, 9)));
@@ -187,6 +191,39 @@ TEST_F(PageEditTest, FullNodesOnTheWayToANewPageKeepTheirFirstFiveKids) {
   const PDDoc doc = Open(MakePdf(objects));
   PDPageRelease(PDDocCreatePage(doc, 0, Rect(0, 0, 9, 9)));
   EXPECT_EQ(RootShape(doc), "5 5 node");
+  ExpectSoundTree(doc);
+}
+
+// The indirect objects that changed after the change counter stood at `counter`.
+int32_t ChangedSince(CosDoc doc, uint64_t counter) {
+  int32_t changed = 0;
+  ForEachIndirect(doc, [&](Stored object) { changed += object->change_stamp > counter; });
+  return changed;
+}
+
+TEST_F(PageEditTest, PagesInsertedOneByOneIntoAFlatNodeTouchFewObjects) {
+  constexpr int kPages = 20000;
+  constexpr int kInserted = 300;
+  const PDDoc doc = Open(FlatPdf(kPages));
+  int64_t touched = 0;
+  int32_t most_in_a_late_insert = 0;
+  for (int i = 0; i < kInserted; ++i) {
+    const uint64_t counter = CosDocChangeCounter(doc->cos);
+    PDPageRelease(PDDocCreatePage(doc, kPages / 2 + i, Rect(0, 0, 9, 9)));
+    const int32_t changed = ChangedSince(doc->cos, counter);
+    touched += changed;
+    if (i >= kInserted / 3) most_in_a_late_insert = std::max(most_in_a_late_insert, changed);
+  }
+  // Splitting the root moves every page once; the halves below it shrink geometrically.
+  EXPECT_LT(touched, 2 * kPages);
+  EXPECT_LT(most_in_a_late_insert, 30);
+  const Strings tags = Tags(doc);
+  ASSERT_EQ(std::ssize(tags), kPages + kInserted);
+  EXPECT_EQ(tags[kPages / 2], "p10000");
+  EXPECT_EQ(tags[kPages / 2 + 1], "?");
+  EXPECT_EQ(tags[kPages / 2 + kInserted], "?");
+  EXPECT_EQ(tags[kPages / 2 + kInserted + 1], "p10001");
+  EXPECT_EQ(tags.back(), "p19999");
   ExpectSoundTree(doc);
 }
 

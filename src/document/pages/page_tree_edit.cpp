@@ -12,10 +12,10 @@
 namespace zolf {
 namespace {
 
-// A node that holds this many kids is split on the way to a new page, so that no node grows much
-// beyond it. Its first kids stay.
+// A node that holds this many kids is split in halves on the way to a new page, so that no node
+// grows much beyond it. Halves keep the work of many insertions under one big node linear: the
+// kids that move shrink by half each time.
 constexpr int32_t kFullNode = 10;
-constexpr int32_t kKeptKids = 5;
 
 void SetParent(CosValue kid, CosDict parent) {
   if (parent.IsIndirect() && ReadableDict(kid)) CosDict(kid).Put(atoms::Parent, parent);
@@ -50,8 +50,10 @@ CosDict NewNode(CosDoc doc, CosArray from, int32_t begin, int32_t end, CosDict a
 // after the one at `step.index` or there; the node was split before that, and the new kid lies on
 // the side of the way down.
 std::optional<int32_t> KeptKids(CosArray kids, PageTreeStep step, bool grew) {
-  if (kids.size() - int32_t{grew} < kFullNode) return std::nullopt;
-  return kKeptKids + int32_t{grew && step.index < kKeptKids};
+  const int32_t before = kids.size() - int32_t{grew};
+  if (before < kFullNode) return std::nullopt;
+  const int32_t half = before / 2;
+  return half + int32_t{grew && step.index < half};
 }
 
 // The node's first kids stay, and the others go to a new node just after it. Returns whether it
@@ -79,7 +81,9 @@ void SplitRoot(CosDoc doc, PageTreeStep root, bool grew) {
   for (const CosObj half : halves) SetParent(half, root.node);
   kids.Resize(0);
   kids.InsertRange(0, halves);
-  if (root.index >= *kept) SplitNode(doc, {halves[1], root.index - *kept}, {root.node, 1}, grew);
+  const bool second = root.index >= *kept;
+  SplitNode(doc, {halves[second], root.index - (second ? *kept : 0)}, {root.node, int32_t{second}},
+            grew);
 }
 
 // The way to the place in /Kids where a page must go to get the number `position`.
