@@ -80,15 +80,15 @@ PDEGraphicState CPDFTextElement::GetRunGState(int32_t run) const {
 
 KSFixedMatrix CPDFTextElement::GetRunTextMatrix(int32_t run) const {
   KSFixedMatrix m = kFixedIdentity;
-  if (Try([&] { PDETextGetMatrix(text_, kPDETextByRun, run, &m); })) m = kFixedIdentity;
+  if (Try([&] { PDETextGetTextMatrix(text_, kPDETextByRun, run, &m); })) m = kFixedIdentity;
   return m;
 }
 
-// The run's state as the content set it, which goes with the matrix of GetRunTextMatrix: size,
-// scaling and rise stay in the state, so that they count once and are described as set.
+// The state that goes with the matrix of GetRunTextMatrix, which maps text space to the page with
+// size, scaling and rise folded in, so that each counts once and the rise moves the run as drawn.
 PDETextState CPDFTextElement::GetRunTextState(int32_t run) const {
   PDETextState state{};
-  if (Try([&] { PDETextGetState(text_, kPDETextByRun, run, &state, sizeof state); })) {
+  if (Try([&] { PDETextGetTextState(text_, kPDETextByRun, run, &state, sizeof state); })) {
     state = {};
   }
   return state;

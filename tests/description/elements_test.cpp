@@ -36,6 +36,7 @@ class ElementsTest : public DocumentTest {
  protected:
   void Load(const std::string& content, const std::string& font = kHelvetica,
             const std::string& resources = "") {
+    Release();
     doc_ = Open(MakePdf(
         {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F1 "
@@ -47,11 +48,13 @@ class ElementsTest : public DocumentTest {
     content_ = PDPageAcquirePDEContent(page_, nullptr);
     group_ = std::make_unique<CPDFElementGroup>(content_, page_);
   }
-  void TearDown() override {
+  void TearDown() override { Release(); }
+  void Release() {
     group_.reset();
     if (page_) {
       PDPageReleasePDEContent(page_, nullptr);
       PDPageRelease(page_);
+      page_ = nullptr;
     }
   }
   // The text of member i's description, which is destroyed.
@@ -87,15 +90,27 @@ TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
       << scaled;
 }
 
-TEST_F(ElementsTest, TextRunsDescribeTheStateTheContentSetScaledByTheMatrix) {
-  Load("BT /F1 12 Tf 1 Tc 2 Tw 1 Tr 50 Tz 3 Ts 2 0 0 2 10 20 Tm (a) Tj ET");
-  const std::string run = Describe(0);
-  EXPECT_NE(run.find("/text_state <</size 24 /char_spacing 2 /word_spacing 4 /render_mode 1 "
-                     "/horizontal_scale 50 /text_rise 3 "),
-            std::string::npos)
-      << run;
-  EXPECT_NE(run.find("/text_matrix [1 0 0 1 10 20] /skew 0 /angle 0"), std::string::npos) << run;
-  EXPECT_NE(run.find("/font-size (24.000pt)"), std::string::npos) << run;
+TEST_F(ElementsTest, TextRunsFoldTheirSizeScalingAndRiseIntoTheMatrix) {
+  // The spacings are scaled with the size; the rise lifts the run in the matrix.
+  const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+      {"BT /F1 16 Tf 1 Tc 2 Tw 1 Tr 50 Tz 3 Ts 2 0 0 2 10 20 Tm (a) Tj ET",
+       "/text_state <</char_spacing 2 /word_spacing 4 /render_mode 1 ",
+       "/text_matrix [1 0 0 1 10 26] /skew 0 /angle 0", "32.000pt"},
+      {"BT /F1 10 Tf 5 Ts 50 Tz 1 0 0 1 100 100 Tm (a) Tj ET", "/text_state <<",
+       "/text_matrix [1 0 0 1 100 105] /skew 0 /angle 0", "10.000pt"},
+  };
+  for (const auto& [content, state, matrix, size] : cases) {
+    Load(content);
+    const std::string run = Describe(0);
+    const size_t at = run.find(state);
+    ASSERT_NE(at, std::string::npos) << run;
+    const std::string described_state = run.substr(at, run.find(">>", at) - at);
+    for (const char* key : {"/size", "/horizontal_scale", "/text_rise"}) {
+      EXPECT_EQ(described_state.find(key), std::string::npos) << described_state;
+    }
+    EXPECT_NE(run.find(matrix), std::string::npos) << run;
+    EXPECT_NE(run.find("/font-size (" + size + ")"), std::string::npos) << run;
+  }
 }
 
 // The text is read in a stand-in, and described in the font that the file names.
