@@ -54,6 +54,14 @@ uint16_t CCosObj::GetGeneration() const {
 
 uint32_t CCosObj::GetID() const { return document_ ? CosObjGetIDReported(object_) : 0; }
 
+uint32_t CCosObj::GetHandleHigh() const {
+  // A handle keeps an indirect object's place in its store, which is not its number once
+  // objects have come and gone; a handle whose document is gone has only that place.
+  uint32_t number = static_cast<uint32_t>(object_ >> 32);
+  if (CosValue(object_).IsIndirect()) Try([&] { number = CosObjGetID(object_); });
+  return number;
+}
+
 std::string& CCosObj::GetTypeName(std::string& out) const {
   const CosType type = GetType();
   out = type >= 0 && type <= kCosStream ? kTypeNames[type] : "";

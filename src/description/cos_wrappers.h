@@ -65,7 +65,8 @@ class CCosObj {
   virtual uint16_t GetGeneration() const;
   virtual uint32_t GetID() const;
   virtual uint32_t GetHandleLow() const { return static_cast<uint32_t>(object_); }
-  virtual uint32_t GetHandleHigh() const { return static_cast<uint32_t>(object_ >> 32); }
+  // The object number of an indirect object, else the high half of the handle.
+  virtual uint32_t GetHandleHigh() const;
   virtual CosType GetType() const { return CosValue(object_).Type(); }
   // "Null", "Integer", "Fixed", "Boolean", "Name", "String", "Dict", "Array" or "Stream".
   virtual std::string& GetTypeName(std::string& out) const;

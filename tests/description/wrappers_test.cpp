@@ -28,8 +28,21 @@ TEST_F(WrappersTest, ObjectsTellTheirTypeDocumentAndNumbers) {
   EXPECT_EQ(wrapper.GetGeneration(), 0);
   EXPECT_TRUE(wrapper.IsIndirect());
   EXPECT_FALSE(wrapper.IsCompressed());
-  EXPECT_EQ(wrapper.GetHandleHigh(), static_cast<uint32_t>(CosObj(dict) >> 32));
   EXPECT_EQ(wrapper.GetHandleLow(), static_cast<uint32_t>(CosObj(dict)));
+  // The high half is an indirect object's number, however the store placed it; a direct object
+  // answers its handle's high half.
+  for (const CosObj obj : {CosObj(dict), CosObj(CosArray::New(doc_, CosKind::kIndirect)),
+                           CosObj(CosDict::New(doc_, CosKind::kIndirect))}) {
+    EXPECT_EQ(CCosObj(obj).GetHandleHigh(), CCosObj(obj).GetID());
+  }
+  const CosArray direct = CosArray::New(doc_);
+  EXPECT_EQ(CCosObj(direct).GetHandleHigh(), static_cast<uint32_t>(CosObj(direct) >> 32));
+  // A handle whose document is gone is null, and keeps only its own bits.
+  const CosDoc gone = CosDocCreate(0);
+  const CCosObj stale(CosDict::New(gone, CosKind::kIndirect));
+  CosDocClose(gone);
+  EXPECT_TRUE(stale.IsNull());
+  EXPECT_EQ(stale.GetHandleHigh(), static_cast<uint32_t>(stale.GetCosObj() >> 32));
   // The null object and one that lives in its handle keep the stored document.
   wrapper = kCosNullObj;
   EXPECT_EQ(wrapper.StoredDoc(), doc_);
