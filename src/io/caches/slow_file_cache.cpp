@@ -27,24 +27,25 @@ RequestPriority PriorityOfRead(uint32_t mode) {
 // The host's preferences for files whose bytes arrive slowly are read once for each file, as it
 // opens, from this section.
 constexpr const char* kSettingsSection = "KVPrivate";
-// A partial read's unit is this part of a block.
-constexpr int32_t kPartialReadsPerBlock = 32;
+// A partial read's unit is this part of the "iBlockSizeK" kilobytes.
+constexpr int32_t kPartialReadUnitsInBlockSize = 32;
 
 struct SlowFileSettings {
   // "iAllowPartialReads": a read that allows partial reads may be given one unit when the rest of
   // what it asks for has not come.
   bool allows_partial_reads = true;
-  // "iBlockSizeK": the size of a block in kilobytes, which gives the partial reads' unit.
+  // "iBlockSizeK": a 32nd of this many kilobytes is a partial read's unit, 512 bytes by default.
   int32_t block_size_k = 16;
   // "iBlockRequestCount" and "iIdleRequestFix": how the waiting requests are sent.
   RequestSettings requests;
 
   size_t partial_read_unit() const {
-    return static_cast<size_t>(std::max(block_size_k, 0)) * 1024 / kPartialReadsPerBlock;
+    return static_cast<size_t>(std::max(block_size_k, 0)) * 1024 / kPartialReadUnitsInBlockSize;
   }
 };
 
-// A host that gives no way to read its preferences is told so, and its files take the defaults.
+// A host that gives no way to read its preferences fails an assertion, and its files take the
+// defaults.
 SlowFileSettings ReadSettings() {
   const auto get_pref_int = FileStatics().get_pref_int;
   if (!get_pref_int) KSAssertFailed(__FILE_NAME__, __LINE__, "mGetPrefInt");
