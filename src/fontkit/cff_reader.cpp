@@ -7,12 +7,12 @@
 
 #include "fontkit/cff_reader_context.h"
 #include "fontkit/cff_standard_data.h"
+#include "fontkit/messages.h"
 
 namespace zolf {
 
 namespace {
 
-constexpr int kMessageBytes = 500;
 constexpr int32_t kMaxFds = 256;
 constexpr int32_t kMaxElementBytes = 65535;
 
@@ -89,15 +89,10 @@ int FkCffRead::Failed(int code) {
 }
 
 void FkCffRead::Message(const char* format, ...) {
-  if (!messages) return;
-  char text[kMessageBytes + 1];
   va_list arguments;
   va_start(arguments, format);
-  const int length = std::vsnprintf(text, sizeof text, format, arguments);
+  FkWriteMessage(streams, messages, format, arguments);
   va_end(arguments);
-  if (length <= 0) return;
-  const size_t count = std::min<size_t>(static_cast<size_t>(length), kMessageBytes);
-  streams.write(&streams, messages, count, text);
 }
 
 FkCffIndex FkCffRead::ReadIndex(int64_t at) {

@@ -32,27 +32,8 @@ bool HasBit(const uint8_t* mask, int id) { return mask[id / 8] >> (id % 8) & 1; 
 int PutValue(uint8_t* out, double value) {
   const double rounded = std::round(value * 100) / 100;
   const int32_t fixed = FkFixed(rounded);
-  if (fixed % 65536 == 0) {
-    const int32_t v = fixed / 65536;
-    if (v >= -107 && v <= 107) {
-      out[0] = static_cast<uint8_t>(v + 139);
-      return 1;
-    }
-    if (v >= 108 && v <= 1131) {
-      out[0] = static_cast<uint8_t>(247 + (v - 108) / 256);
-      out[1] = static_cast<uint8_t>((v - 108) % 256);
-      return 2;
-    }
-    if (v >= -1131 && v <= -108) {
-      out[0] = static_cast<uint8_t>(251 + (-v - 108) / 256);
-      out[1] = static_cast<uint8_t>((-v - 108) % 256);
-      return 2;
-    }
-    out[0] = 28;
-    out[1] = static_cast<uint8_t>(v >> 8);
-    out[2] = static_cast<uint8_t>(v);
-    return 3;
-  }
+  // A whole 16.16 value is within the short integers' range.
+  if (fixed % 65536 == 0) return FkEncodeShortInteger(fixed / 65536, out);
   out[0] = 255;
   for (int k = 0; k < 4; ++k) out[1 + k] = static_cast<uint8_t>(uint32_t(fixed) >> (24 - 8 * k));
   return 5;

@@ -8,12 +8,11 @@
 
 #include "fontkit/cff_reader.h"
 #include "fontkit/cff_writer_context.h"
+#include "fontkit/messages.h"
 
 namespace zolf {
 
 namespace {
-
-constexpr int kMessageBytes = 500;
 
 const char* const kMessages[] = {
     "no error",
@@ -110,14 +109,10 @@ void FkCffWriter::Fail(int code) {
 }
 
 void FkCffWriter::Message(const char* format, ...) {
-  if (!messages) return;
-  char text[kMessageBytes + 1];
   va_list arguments;
   va_start(arguments, format);
-  const int length = std::vsnprintf(text, sizeof text, format, arguments);
+  FkWriteMessage(streams, messages, format, arguments);
   va_end(arguments);
-  if (length <= 0) return;
-  streams.write(&streams, messages, std::min<size_t>(size_t(length), kMessageBytes), text);
 }
 
 void FkCffWriter::Out(const void* bytes, size_t count) {

@@ -166,6 +166,120 @@ Matrix SheetOutputMatrix(const Ref<ValueDict>& job, const ValueDict& page) {
   return {number(m[0]), number(m[1]), number(m[2]), number(m[3]), number(m[4]), number(m[5])};
 }
 
+// The page's geometry on the sheet, at the size of the paper that it prints on: the paper of the
+// job's layout, or that of the paper-size procedure, or one of the page's size (and a tile's, the
+// page's size). Turning the page to its paper, or moving it onto the paper, is noted in the
+// controller with the placement and flip that put the page on the sheet.
+PageGeometry PlaceOnPaper(const ValueDict& job, PDPage page, const TileSheet* tile,
+                          Controller& controller) {
+  const PDPrintParams& params = *controller.params;
+  const PDPrintSettings& settings = *params.settings;
+  KSFixedRect media_box;
+  const KSFixedRect* part = PrintedPartOf(page, settings, media_box);
+  PageGeometry g = GeometryOf(page, std::nullopt, part);
+  double paper_width = g.width, paper_height = g.height;
+  controller.rotation.reset();
+  controller.moved_part.reset();
+  // A page layout gives the paper, unless the job keeps the page's media; else the paper-size
+  // procedure does.
+  const std::optional<LayoutPaper> layout_paper =
+      tile || settings.keepMedia ? std::nullopt : PaperOfLayout(settings);
+  if (!tile && (layout_paper || params.paperSize)) {
+    double turn_width = paper_width, turn_height = paper_height;
+    if (layout_paper) {
+      paper_width = layout_paper->width, paper_height = layout_paper->height;
+      turn_width = layout_paper->turn_width, turn_height = layout_paper->turn_height;
+    } else {
+      KSFixed height = 0, width = 0;
+      params.paperSize(controller.params, &height, &width);
+      if (width > 0 && height > 0) paper_width = width / 65536.0, paper_height = height / 65536.0;
+      turn_width = paper_width, turn_height = paper_height;
+    }
+    // The page turns to the way its paper stands, unless the job keeps the page's media.
+    const bool auto_rotate =
+        (settings.rotateAndCenter || settings.autoRotate) && !settings.keepMedia;
+    // A page on its side printed at its size that stands taller than the paper moves along its
+    // width by what it stands over.
+    if (layout_paper && !auto_rotate && !settings.shrinkToFit) {
+      controller.moved_part = MovedToPaper(g, turn_height);
+      if (controller.moved_part) g = GeometryOf(page, std::nullopt, &*controller.moved_part);
+    }
+    const int32_t turned =
+        AutoRotation(g.rotation, g.crop.width(), g.crop.height(), turn_width, turn_height);
+    if (auto_rotate && turned != g.rotation) {
+      controller.rotation = turned;
+      g = GeometryOf(page, turned, part);
+    }
+  }
+  controller.placement =
+      tile ? Matrix{} : PagePlacement(job, g.width, g.height, paper_width, paper_height);
+  controller.sheet_flip =
+      tile ? Matrix{} : SheetFlip(settings.orientation, paper_width, paper_height);
+  g.page_to_sheet = g.page_to_sheet * controller.placement * controller.sheet_flip;
+  g.width = paper_width;
+  g.height = paper_height;
+  return g;
+}
+
+// The sheet's page and content rectangles. With printer marks the trim and bleed boxes place
+// them; a page without its own boxes is trimmed at its crop box. The trim goes to the session
+// where it stands on the sheet, turned with the page.
+void PutPageRects(ValueDict& sheet, PDPage page, const PageGeometry& g, const TileSheet* tile,
+                  const PDPrintSettings& settings) {
+  if (tile) {
+    // A tile is trimmed at its part of the paper.
+    const Rect& a = tile->area;
+    PrintPutDict(sheet, "PageRect",
+                 NewPrintRect({a.x0, tile->height - a.y1, a.x1, tile->height - a.y0}));
+    PrintPutDict(sheet, "ContentRect", NewPrintRect(a));
+  } else if (!settings.marks || MarkRects(sheet, page, false, true) == 1) {
+    PrintPutDict(sheet, "PageRect", SheetRect(g, g.crop));
+  } else {
+    PrintPutDict(sheet, "PageRect", SheetRect(g, TrimBoxOf(page, g)));
+  }
+  KSFixedRect art;
+  if (!tile && PDPageGetBox(page, atoms::ArtBox, &art)) {
+    const Rect box{art.left / 65536.0, art.bottom / 65536.0, art.right / 65536.0,
+                   art.top / 65536.0};
+    if (box.x0 < box.x1 && box.y0 < box.y1) PrintPutDict(sheet, "ContentRect", NewPrintRect(box));
+  }
+}
+
+// The sheet's media: the paper, or the tile, standing upright.
+Ref<ValueDict> SheetMedia(const PageGeometry& g, const TileSheet* tile, bool exporting) {
+  Ref<ValueDict> media = NewPrintDict();
+  PrintPutNumber(*media, "Width", tile ? tile->width : g.width);
+  PrintPutNumber(*media, "Height", tile ? tile->height : g.height);
+  PrintPutNumber(*media, "WidthOffset", 0);
+  PrintPutNumber(*media, "HeightOffset", 0);
+  PrintPutSwitch(*media, "Transverse", false);
+  if (exporting) PrintPutSwitch(*media, "EmitSetPageDevice", false);
+  return media;
+}
+
+// The job's spot inks, as the colour spaces of their separations.
+Vector<Ref<const ColorSpace>> InkSpaces(const ValueDict& job) {
+  Vector<Ref<const ColorSpace>> spaces;
+  for (const Value& item : PrintGetArray(*PrintGetDict(job, "Color"), "InkList")->items) {
+    const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
+    const Value* held = ink ? (*ink)->Find("SeparationColorSpace") : nullptr;
+    const auto* object = held ? std::get_if<Ref<const RefCounted>>(held) : nullptr;
+    if (object && *object) spaces.emplace_back(static_cast<const ColorSpace*>(object->get()));
+  }
+  return spaces;
+}
+
+// Tells who asks how the page's space maps onto the output.
+void TellPrintMatrix(PDPage page, const Matrix& page_to_sheet, const Ref<ValueDict>& job,
+                     const ValueDict& sheet) {
+  if (!HasClients(kPDPageGetPrintMatrix)) return;
+  const Matrix m = page_to_sheet * SheetOutputMatrix(job, sheet);
+  KSFixedMatrix matrix = KSFixedMatrixFromFloat({static_cast<float>(m.a), static_cast<float>(m.b),
+                                                 static_cast<float>(m.c), static_cast<float>(m.d),
+                                                 static_cast<float>(m.e), static_cast<float>(m.f)});
+  Broadcast(kPDPageGetPrintMatrix, page, static_cast<void*>(&matrix));
+}
+
 }  // namespace
 
 void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Controller* controller) {
@@ -206,87 +320,14 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     if (insertions) {
       insertions->current_page = index;
       insertions->page = page;
-    }
-    if (insertions) {
       Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(insertions->stream()));
     }
     // The page on its paper: the paper the job asks for, or one of the page's size.
-    KSFixedRect media_box;
-    const KSFixedRect* part = PrintedPartOf(page, settings, media_box);
-    PageGeometry g = GeometryOf(page, std::nullopt, part);
-    double paper_width = g.width, paper_height = g.height;
-    controller->rotation.reset();
-    controller->moved_part.reset();
-    // A page layout gives the paper, unless the job keeps the page's media; else the paper-size
-    // procedure does.
-    const std::optional<LayoutPaper> layout_paper =
-        tile || settings.keepMedia ? std::nullopt : PaperOfLayout(settings);
-    if (!tile && (layout_paper || params.paperSize)) {
-      double turn_width = paper_width, turn_height = paper_height;
-      if (layout_paper) {
-        paper_width = layout_paper->width, paper_height = layout_paper->height;
-        turn_width = layout_paper->turn_width, turn_height = layout_paper->turn_height;
-      } else {
-        KSFixed height = 0, width = 0;
-        params.paperSize(controller->params, &height, &width);
-        if (width > 0 && height > 0) paper_width = width / 65536.0, paper_height = height / 65536.0;
-        turn_width = paper_width, turn_height = paper_height;
-      }
-      // The page turns to the way its paper stands, unless the job keeps the page's media.
-      const bool auto_rotate =
-          (settings.rotateAndCenter || settings.autoRotate) && !settings.keepMedia;
-      // A page on its side printed at its size that stands taller than the paper moves along its
-      // width by what it stands over.
-      if (layout_paper && !auto_rotate && !settings.shrinkToFit) {
-        controller->moved_part = MovedToPaper(g, turn_height);
-        if (controller->moved_part) g = GeometryOf(page, std::nullopt, &*controller->moved_part);
-      }
-      const int32_t turned =
-          AutoRotation(g.rotation, g.crop.width(), g.crop.height(), turn_width, turn_height);
-      if (auto_rotate && turned != g.rotation) {
-        controller->rotation = turned;
-        g = GeometryOf(page, turned, part);
-      }
-    }
-    controller->placement =
-        tile ? Matrix{} : PagePlacement(*job_, g.width, g.height, paper_width, paper_height);
-    controller->sheet_flip =
-        tile ? Matrix{} : SheetFlip(settings.orientation, paper_width, paper_height);
-    g.page_to_sheet = g.page_to_sheet * controller->placement * controller->sheet_flip;
-    g.width = paper_width;
-    g.height = paper_height;
-
+    const PageGeometry g = PlaceOnPaper(*job_, page, tile, *controller);
     Ref<ValueDict> sheet = CreateDefaultPrintPageParams();
     if (settings.trappingMode != 1) SetTrapZones(*sheet, page);
-    // With printer marks the trim and bleed boxes place them; a page without its own boxes
-    // is trimmed at its crop box. The trim goes to the session where it stands on the sheet,
-    // turned with the page.
-    if (tile) {
-      // A tile is trimmed at its part of the paper.
-      const Rect& a = tile->area;
-      PrintPutDict(*sheet, "PageRect",
-                   NewPrintRect({a.x0, tile->height - a.y1, a.x1, tile->height - a.y0}));
-      PrintPutDict(*sheet, "ContentRect", NewPrintRect(a));
-    } else if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
-      PrintPutDict(*sheet, "PageRect", SheetRect(g, g.crop));
-    } else {
-      PrintPutDict(*sheet, "PageRect", SheetRect(g, TrimBoxOf(page, g)));
-    }
-    KSFixedRect art;
-    if (!tile && PDPageGetBox(page, atoms::ArtBox, &art)) {
-      const Rect box{art.left / 65536.0, art.bottom / 65536.0, art.right / 65536.0,
-                     art.top / 65536.0};
-      if (box.x0 < box.x1 && box.y0 < box.y1)
-        PrintPutDict(*sheet, "ContentRect", NewPrintRect(box));
-    }
-    Ref<ValueDict> media = NewPrintDict();
-    PrintPutNumber(*media, "Width", tile ? tile->width : g.width);
-    PrintPutNumber(*media, "Height", tile ? tile->height : g.height);
-    PrintPutNumber(*media, "WidthOffset", 0);
-    PrintPutNumber(*media, "HeightOffset", 0);
-    PrintPutSwitch(*media, "Transverse", false);
-    if (exporting_) PrintPutSwitch(*media, "EmitSetPageDevice", false);
-    PrintPutDict(*sheet, "Media", std::move(media));
+    PutPageRects(*sheet, page, g, tile, settings);
+    PrintPutDict(*sheet, "Media", SheetMedia(g, tile, exporting_));
     PrintPutString(*sheet, "MediaOrientation", "Portrait");
     SetOrientation(*sheet, controller->rotation.value_or(g.rotation), settings.orientation);
     if (!settings.marks) {
@@ -300,18 +341,9 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     FlattenPlacement placement;
     const bool fixed = GetFlattenPlacement(placement, page, controller, g.crop);
     SetClipPage(*sheet, settings.clipPage != 0 && !fixed);
-    // The sheet's colour conversion.
+    // The sheet's colour conversion, with the job's spot inks.
     color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
-    // The job's spot inks, as the colour spaces of their separations.
-    Vector<Ref<const ColorSpace>> ink_spaces;
-    for (const Value& item : PrintGetArray(*PrintGetDict(*job_, "Color"), "InkList")->items) {
-      const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
-      const Value* held = ink ? (*ink)->Find("SeparationColorSpace") : nullptr;
-      const auto* object = held ? std::get_if<Ref<const RefCounted>>(held) : nullptr;
-      if (object && *object) {
-        ink_spaces.emplace_back(static_cast<const ColorSpace*>(object->get()));
-      }
-    }
+    Vector<Ref<const ColorSpace>> ink_spaces = InkSpaces(*job_);
     if (!ink_spaces.empty()) SetInkColorSpaces(color_options->dict, std::move(ink_spaces));
     ValueDict& color = PrintEnsureDict(*sheet, "Color");
     PrintPutObject(color, "ColorConvertOptions", color_options);
@@ -324,15 +356,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       SetUnusedInks(*sheet, page, *params.separation);
     }
     page_ = std::move(sheet);
-    // Who asks is told how the page's space maps onto the sheet's.
-    if (HasClients(kPDPageGetPrintMatrix)) {
-      const Matrix m =
-          (tile ? tile->page_to_sheet : g.page_to_sheet) * SheetOutputMatrix(job_, *page_);
-      KSFixedMatrix matrix = KSFixedMatrixFromFloat(
-          {static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
-           static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)});
-      Broadcast(kPDPageGetPrintMatrix, page, static_cast<void*>(&matrix));
-    }
+    TellPrintMatrix(page, tile ? tile->page_to_sheet : g.page_to_sheet, job_, *page_);
     if (postscript_ && exporting_ && controller->tree) {
       EmitPageResources(*this, *controller, index);
     }

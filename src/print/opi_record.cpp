@@ -103,6 +103,24 @@ OPIString* NewString(std::string_view text, OPIString* next) {
   return node;
 }
 
+// Puts a tag in front of `tags`, with the strings that `fill(values)` puts in front of its
+// values. When that raises, the strings it made are freed; the caller frees `tags`.
+template <typename Fill>
+void PushTag(OPITag*& tags, int32_t number, Fill fill) {
+  OPIString* values = nullptr;
+  try {
+    fill(values);
+    auto* tag = NewZeroed<OPITag>();
+    tag->number = number;
+    tag->values = values;
+    tag->next = tags;
+    tags = tag;
+  } catch (...) {
+    FreeStrings(values);
+    throw;
+  }
+}
+
 // ---- The file's dictionaries.
 
 double Number(CosValue value) {
@@ -165,8 +183,7 @@ OPITag* TagsOf(CosValue value, bool second_version) {
     for (int32_t i = 0; i < array.size(); i += 2) {
       const int32_t number = Integer(array[i]);
       const CosValue given = array[i + 1];
-      OPIString* values = nullptr;
-      try {
+      PushTag(tags, number, [&](OPIString*& values) {
         if (!second_version) {
           values = NewString(Text(given), nullptr);
         } else if (given.IsString()) {
@@ -175,15 +192,7 @@ OPITag* TagsOf(CosValue value, bool second_version) {
           const CosArray strings = given.AsArray();
           for (int32_t k = 0; k < strings.size(); ++k) values = NewString(Text(strings[k]), values);
         }
-        auto* tag = NewZeroed<OPITag>();
-        tag->number = number;
-        tag->values = values;
-        tag->next = tags;
-        tags = tag;
-      } catch (...) {
-        FreeStrings(values);
-        throw;
-      }
+      });
     }
   } catch (...) {
     FreeTags(tags);
@@ -435,9 +444,8 @@ OPITag* SessionTags(const ValueArray& array, bool lists) {
     for (size_t i = 0; i + 1 < array.items.size(); i += 2) {
       const double* number = std::get_if<double>(&array.items[i]);
       if (!number) vexel::RaisePrintValueError(vexel::PrintValueError::kNotNumber);
-      OPIString* values = nullptr;
       const Value& given = array.items[i + 1];
-      try {
+      PushTag(tags, Truncated(*number), [&](OPIString*& values) {
         if (const std::optional<std::string_view> text = TextOf(given)) {
           values = NewString(*text, nullptr);
         } else if (!lists) {
@@ -449,15 +457,7 @@ OPITag* SessionTags(const ValueArray& array, bool lists) {
             }
           }
         }
-        auto* tag = NewZeroed<OPITag>();
-        tag->number = Truncated(*number);
-        tag->values = values;
-        tag->next = tags;
-        tags = tag;
-      } catch (...) {
-        FreeStrings(values);
-        throw;
-      }
+      });
     }
   } catch (...) {
     FreeTags(tags);

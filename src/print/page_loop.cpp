@@ -143,17 +143,83 @@ bool Controller::IsCancelled() {
 
 namespace {
 
-// Plates separated on the host send every font and resource whole, and take their language
-// level, layers, polarity and marks from the separation record rather than from the settings.
+// The job's own copy of a separation record and of its plates, each read only as far as the
+// caller's size goes; a missing plate stays missing. It holds what the copy points to.
+class SeparationCopy {
+ public:
+  SeparationCopy() = default;
+  SeparationCopy(const SeparationCopy&) = delete;
+
+  PDSeparationSpec* Of(const PDSeparationSpec& given) {
+    Require(AcceptedSize(given.size), kErrBadParameter);
+    spec_ = CopySeparationSpec(given);
+    if (!spec_.plates) return &spec_;
+    plates_.reserve(spec_.plateCount);
+    for (uint32_t i = 0; i < spec_.plateCount; ++i) {
+      const PDSeparationPlate* plate = spec_.plates[i];
+      if (plate) Require(AcceptedSize(plate->size), kErrBadParameter);
+      plates_.push_back(plate ? CopySeparationPlate(*plate) : PDSeparationPlate{});
+    }
+    for (uint32_t i = 0; i < spec_.plateCount; ++i) {
+      pointers_.push_back(spec_.plates[i] ? &plates_[i] : nullptr);
+    }
+    spec_.plates = pointers_.data();
+    return &spec_;
+  }
+
+ private:
+  PDSeparationSpec spec_;
+  Vector<PDSeparationPlate> plates_;
+  Vector<PDSeparationPlate*> pointers_;
+};
+
+// Printing asks for a print permission, but a plate made on the host asks none of its own, as the
+// separations that it belongs to did. A page printed on paper of its own size to anything but
+// PostScript is an export; a client's own drawing needs no more than low-quality printing.
+void RequireJobPermissions(PDDoc doc, const PDPrintSettings& settings, const PDPrintParams& params,
+                           const HostPlates* host_plates) {
+  if (!host_plates) RequirePrinting(doc);
+  if (settings.paperFromPage && settings.outputMode != kPDOutputPostScript) {
+    PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpExport);
+  } else if (params.clientDraw) {
+    PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
+  }
+}
+
+// Separations and EPS print one page: separations go out as EPS in language level 1, and EPS in
+// level 1 is separated.
+void PrintOnePageForEps(PDPrintSettings& settings, PageList& list) {
+  if (settings.separations) {
+    settings.psLevel = 1;
+    if (settings.outputMode == kPDOutputPostScript) settings.outputMode = kPDOutputEPS;
+  }
+  if (settings.outputMode != kPDOutputPostScript) {
+    if (settings.psLevel == 1) settings.separations = 1;
+    list = PageList::FromRange(list.lowest_page(), list.lowest_page(), 1, 1);
+  }
+}
+
+// Whether the job is one that separates on the host into plates that this run prints: a
+// PostScript job whose separation record the device does not make, and not tiled.
+bool SeparatesHere(const PDPrintSettings& settings, const PDSeparationSpec* separation,
+                   const HostPlates* host_plates) {
+  return !host_plates && separation && !settings.separationsInRIP && settings.tilingMode == 0 &&
+         settings.outputMode == kPDOutputPostScript;
+}
+
+// The resource mode in which every resource that a page uses goes out with the page.
+constexpr uint16_t kResourcesWithEachPage = 1;
+constexpr uint32_t kPlateVMThreshold = 500000;
+
+// Plates separated on the host send every font and resource with each page, and take their
+// language level, layers, polarity and marks from the separation record rather than from the
+// settings.
 void ApplyPlateSettings(const PDSeparationSpec& separation, PDPrintSettings& settings) {
-  constexpr uint16_t kDownloadWhole = 3;
-  constexpr uint16_t kResourcesWhole = 1;
-  constexpr uint32_t kPlateVMThreshold = 500000;
-  settings.embeddedFontMode = kDownloadWhole;
-  settings.type1FontMode = kDownloadWhole;
-  settings.trueTypeFontMode = kDownloadWhole;
-  settings.cidFontMode = kDownloadWhole;
-  settings.resourceMode = kResourcesWhole;
+  settings.embeddedFontMode = kPDFontDownloadPerPage;
+  settings.type1FontMode = kPDFontDownloadPerPage;
+  settings.trueTypeFontMode = kPDFontDownloadPerPage;
+  settings.cidFontMode = kPDFontDownloadPerPage;
+  settings.resourceMode = kResourcesWithEachPage;
   settings.optimizeForSpeed = 0;
   settings.vmThreshold = kPlateVMThreshold;
   settings.ocContext = separation.ocContext;
@@ -162,6 +228,87 @@ void ApplyPlateSettings(const PDSeparationSpec& separation, PDPrintSettings& set
   settings.orientation = separation.orientation;
   settings.marks = separation.marks;
   settings.marksValue = separation.marksValue;
+}
+
+// A job that separates on the host prints each page once for every plate that its record emits,
+// one sheet a plate: notes the emitted plates in the controller and makes `list` their sheets.
+// False when no plate is emitted, and so nothing is to be printed.
+bool PlanPlateSheets(const PDSeparationSpec& separation, Controller& controller, PageList& list,
+                     PDPrintSettings& settings) {
+  Require(separation.plateCount == 0 || separation.plates, kErrBadParameter);
+  for (uint32_t i = 0; i < separation.plateCount; ++i) {
+    const PDSeparationPlate* plate = separation.plates[i];
+    if (plate && plate->EmitState == 0) controller.emitted_plates.push_back(plate);
+  }
+  if (controller.emitted_plates.empty()) return false;
+  Vector<PDPrintPageRange> sheets;
+  for (int32_t i = 0; i < list.slot_count(); ++i) {
+    const int32_t page = list.slot(i);
+    if (page < 0) continue;
+    for (size_t k = 0; k < controller.emitted_plates.size(); ++k) {
+      sheets.push_back({page, page, kPDPrintAllPages});
+    }
+  }
+  list = PageList::FromRanges(sheets, 1, false);
+  ApplyPlateSettings(separation, settings);
+  return true;
+}
+
+// Tells the interface how the job's sheets fall: how many, whether its pages run on and are of
+// one size, its tiles, and the pages the insertions may go between.
+void DescribeSheets(PrintInterface& iface, const PageList& list, PDDoc doc,
+                    const PDPrintSettings& settings, PDPrintParams& params) {
+  iface.sheet_total = static_cast<uint32_t>(list.sheet_count());
+  iface.pages_contiguous = list.IsContiguous();
+  iface.pages_uniform_size = list.slots_per_sheet() >= 2 || PagesAreUniformSize(list, doc);
+  iface.tiles = PlanTiles(doc, settings, iface.job(), list.sheet_count(),
+                          [&](int32_t k) { return list.slot(k * list.slots_per_sheet()); });
+  if (!iface.tiles.empty()) iface.sheet_total = static_cast<uint32_t>(iface.tiles.size());
+  SetLogicalPages(
+      iface, iface.tiles.empty() ? list.page_count() : static_cast<int32_t>(iface.tiles.size()));
+  if (iface.insertions) {
+    iface.insertions->params = &params;
+    iface.insertions->first_page = list.lowest_page();
+    iface.insertions->last_page = list.highest_page();
+  }
+}
+
+// What the job does before its first page: its layers, reading ahead, the notification, the
+// resources of the pages (which a plate made on the host, a picture of its ink, does not need),
+// the device's separations or the document's inks, and the start of the print.
+void PrepareJob(PrintInterface& iface, Controller& controller, const PageList& list,
+                int32_t page_count, bool on_host) {
+  const PDDoc doc = controller.doc;
+  PDPrintSettings& settings = *controller.settings;
+  PDPrintParams& params = *controller.params;
+  controller.layers = PrintLayers(doc, settings.ocContext);
+  for (const auto& [first, count] : ReadAheadRuns(list, page_count)) {
+    PDDocReadAheadPages(doc, first, count);
+  }
+  Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
+  iface.client_params = &params;
+  if (!on_host) PreScanPages(controller, list);
+  // Separations made by the device: it is told the plates, and how to trap them. A plate made
+  // on the host is a picture of its ink, which needs none of the pages' resources.
+  if (params.separation && iface.postscript() && (on_host || settings.separationsInRIP)) {
+    SetSeparations(iface.job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
+    // A page's separations (the host plates of one page) are not trapped.
+    if (!controller.host_plates) {
+      RegisterTrapStyles(iface.job(), doc, list, settings.trappingMode, DefaultTrapStyle());
+    }
+  } else if (!params.separation && !controller.host_plates && iface.postscript()) {
+    SetDocumentInks(iface.job(), doc, list);
+  }
+  if (on_host) {
+    controller.tree = PrintTree(settings);
+  } else {
+    ScanResources(iface, controller, params.separation);
+  }
+  SetDocMetadata(iface, doc);
+  iface.BeginPrint();
+  if (iface.postscript() && iface.exporting()) EmitDocResources(iface, controller);
+  iface.RegisterGatheredResources();
+  if (settings.loopValue == 0) settings.loopValue = 1;
 }
 
 }  // namespace
@@ -174,36 +321,9 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   params.settings = &settings;
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
-  // The job's own copies of the separation record and its plates, each read only as far as the
-  // caller's size goes; a missing plate stays missing.
-  PDSeparationSpec separation_copy;
-  Vector<PDSeparationPlate> plate_copies;
-  Vector<PDSeparationPlate*> plate_pointers;
-  if (params.separation) {
-    Require(AcceptedSize(params.separation->size), kErrBadParameter);
-    separation_copy = CopySeparationSpec(*params.separation);
-    if (separation_copy.plates) {
-      plate_copies.reserve(separation_copy.plateCount);
-      for (uint32_t i = 0; i < separation_copy.plateCount; ++i) {
-        const PDSeparationPlate* plate = separation_copy.plates[i];
-        if (plate) Require(AcceptedSize(plate->size), kErrBadParameter);
-        plate_copies.push_back(plate ? CopySeparationPlate(*plate) : PDSeparationPlate{});
-      }
-      for (uint32_t i = 0; i < separation_copy.plateCount; ++i) {
-        plate_pointers.push_back(separation_copy.plates[i] ? &plate_copies[i] : nullptr);
-      }
-      separation_copy.plates = plate_pointers.data();
-    }
-    params.separation = &separation_copy;
-  }
-
-  // A plate made on the host asks no permission of its own, as the separations it belongs to.
-  if (!host_plates) RequirePrinting(doc);
-  if (settings.paperFromPage && settings.outputMode != kPDOutputPostScript) {
-    PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpExport);
-  } else if (params.clientDraw) {
-    PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
-  }
+  SeparationCopy separation_copy;
+  if (params.separation) params.separation = separation_copy.Of(*params.separation);
+  RequireJobPermissions(doc, settings, params, host_plates);
 
   const int32_t page_count = PDDocGetNumPages(doc);
   PageList list = ListOf(settings, page_count);
@@ -216,15 +336,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   Vector<PDPrintPageRange> ranges = list.ranges();
   settings.ranges = ranges.data();
   settings.numRanges = static_cast<int32_t>(ranges.size());
-  // Separations and EPS print one page.
-  if (settings.separations) {
-    settings.psLevel = 1;
-    if (settings.outputMode == kPDOutputPostScript) settings.outputMode = kPDOutputEPS;
-  }
-  if (settings.outputMode != kPDOutputPostScript) {
-    if (settings.psLevel == 1) settings.separations = 1;
-    list = PageList::FromRange(list.lowest_page(), list.lowest_page(), 1, 1);
-  }
+  PrintOnePageForEps(settings, list);
 
   // A tiled job that separates neither separates nor marks its sheets: a tile is no plate's page.
   if (!host_plates && params.separation && settings.tilingMode != 0) {
@@ -233,29 +345,10 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     params.separation = nullptr;
   }
   Controller controller;
-  // A PostScript job that separates on the host prints each page once for every plate that its
-  // record emits, one sheet a plate; a tiled job does not separate, and with no plate nothing is
-  // printed.
-  const PDSeparationSpec* separation = params.separation;
   const int32_t pages_printed = list.page_count();
-  if (!host_plates && separation && !settings.separationsInRIP && settings.tilingMode == 0 &&
-      settings.outputMode == kPDOutputPostScript) {
-    Require(separation->plateCount == 0 || separation->plates, kErrBadParameter);
-    for (uint32_t i = 0; i < separation->plateCount; ++i) {
-      const PDSeparationPlate* plate = separation->plates[i];
-      if (plate && plate->EmitState == 0) controller.emitted_plates.push_back(plate);
-    }
-    if (controller.emitted_plates.empty()) return 0;
-    Vector<PDPrintPageRange> sheets;
-    for (int32_t i = 0; i < list.slot_count(); ++i) {
-      const int32_t page = list.slot(i);
-      if (page < 0) continue;
-      for (size_t k = 0; k < controller.emitted_plates.size(); ++k) {
-        sheets.push_back({page, page, kPDPrintAllPages});
-      }
-    }
-    list = PageList::FromRanges(sheets, 1, false);
-    ApplyPlateSettings(*separation, settings);
+  if (SeparatesHere(settings, params.separation, host_plates) &&
+      !PlanPlateSheets(*params.separation, controller, list, settings)) {
+    return 0;
   }
   const bool on_host = host_plates || !controller.emitted_plates.empty();
   controller.host_plates = host_plates;
@@ -269,52 +362,10 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     made = MakePostScriptInterface(settings, params);
     iface = made.get();
   }
-  iface->sheet_total = static_cast<uint32_t>(list.sheet_count());
-  iface->pages_contiguous = list.IsContiguous();
-  iface->pages_uniform_size = list.slots_per_sheet() >= 2 || PagesAreUniformSize(list, doc);
-  iface->tiles = PlanTiles(doc, settings, iface->job(), list.sheet_count(),
-                           [&](int32_t k) { return list.slot(k * list.slots_per_sheet()); });
-  if (!iface->tiles.empty()) iface->sheet_total = static_cast<uint32_t>(iface->tiles.size());
-  SetLogicalPages(
-      *iface, iface->tiles.empty() ? list.page_count() : static_cast<int32_t>(iface->tiles.size()));
-
-  if (iface->insertions) {
-    iface->insertions->params = &params;
-    iface->insertions->first_page = list.lowest_page();
-    iface->insertions->last_page = list.highest_page();
-  }
-  const auto prepare = [&] {
-    controller.layers = PrintLayers(doc, settings.ocContext);
-    for (const auto& [first, count] : ReadAheadRuns(list, page_count)) {
-      PDDocReadAheadPages(doc, first, count);
-    }
-    Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
-    iface->client_params = &params;
-    if (!on_host) PreScanPages(controller, list);
-    // Separations made by the device: it is told the plates, and how to trap them. A plate made
-    // on the host is a picture of its ink, which needs none of the pages' resources.
-    if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
-      SetSeparations(iface->job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
-      // A page's separations (the host plates of one page) are not trapped.
-      if (!host_plates) {
-        RegisterTrapStyles(iface->job(), doc, list, settings.trappingMode, DefaultTrapStyle());
-      }
-    } else if (!params.separation && !host_plates && iface->postscript()) {
-      SetDocumentInks(iface->job(), doc, list);
-    }
-    if (on_host) {
-      controller.tree = PrintTree(settings);
-    } else {
-      ScanResources(*iface, controller, params.separation);
-    }
-    SetDocMetadata(*iface, doc);
-    iface->BeginPrint();
-    if (iface->postscript() && iface->exporting()) EmitDocResources(*iface, controller);
-    iface->RegisterGatheredResources();
-    if (settings.loopValue == 0) settings.loopValue = 1;
-  };
+  DescribeSheets(*iface, list, doc, settings, params);
   // A failure while the job makes ready ends it before any page; the log tells where.
-  if (const KSErrorCode prepared = Try(prepare)) {
+  if (const KSErrorCode prepared =
+          Try([&] { PrepareJob(*iface, controller, list, page_count, on_host); })) {
     LogHandledError(prepared, __FILE_NAME__, __LINE__);
     Raise(prepared);
   }

@@ -7,6 +7,7 @@
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "graphics/print/print_values.h"
+#include "postscript_job.h"
 #include "print/opi_record.h"
 #include "print/page_loop.h"
 #include "print/records.h"
@@ -232,38 +233,20 @@ TEST_F(OpiTest, SessionDictionariesByTypeAndVersion) {
   EXPECT_EQ(none.record, nullptr);
 }
 
-int32_t Collect(char* data, int32_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
-  return count;
-}
-
 // What a print job writes of a one-page document, with an OPI procedure that writes the record's
 // ID and says whether it took the place of what it stands for.
 std::string PrintWithOpiProcedure(PDDoc doc, bool handle) {
-  std::string output;
-  PDPrintSettings settings;
-  print::SetDefaults(settings);
-  PDPrintPageRange range{0, 0, kPDPrintAllPages};
-  settings.ranges = &range;
-  settings.numRanges = 1;
-  PDPrintParams params{};
-  params.size = sizeof params;
-  params.doc = doc;
-  params.settings = &settings;
-  params.clientData = reinterpret_cast<void*>(handle);
-  params.opi = [](void* given, KSStm stm, PDPrintParams* p) -> uint16_t {
+  PostScriptJob job(doc, {0, 0, kPDPrintAllPages});
+  job.params.clientData = reinterpret_cast<void*>(handle);
+  job.params.opi = [](void* given, KSStm stm, PDPrintParams* p) -> uint16_t {
     const auto& record = *static_cast<OPIRecord*>(given);
     const auto& r = *static_cast<const OPI13Record*>(record.record);
     const std::string line = std::string("%ALDImageID: ") + r.id + "\n";
     KSStmWrite(line.data(), 1, static_cast<int32_t>(line.size()), stm);
     return p->clientData != nullptr;
   };
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-  params.outputStream = stream;
-  const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
-  KSStmClose(stream);
-  EXPECT_EQ(error, kNoError);
-  return output;
+  EXPECT_EQ(job.Print(), kNoError);
+  return job.output;
 }
 
 // The page of a document whose one XObject, X1, has an OPI dictionary of version 1.3 with the ID
@@ -302,14 +285,7 @@ TEST_F(OpiTest, TheOpiNotificationsClientsWriteForTheImage) {
     std::string output;
     PDPrintSettings settings;
     print::SetDefaults(settings);
-    ZolfPrintDocParams params{};
-    params.size = sizeof params;
-    params.emitToPostScript = 1;
-    params.settings = &settings;
-    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-    params.outputStream = stream;
-    EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &params); }), kNoError);
-    KSStmClose(stream);
+    EXPECT_EQ(Try([&] { output = PrintToString(doc, &settings); }), kNoError);
     return output;
   };
   const auto proxy_printed = [](const std::string& output) {

@@ -20,6 +20,24 @@ inline int32_t Collect(char* data, int32_t count, void* out) {
   return count;
 }
 
+// What exporting `doc` as PostScript with `settings` writes; raises what the export raised. A
+// `size` of 0 gives the parameters their full size, and `copies` of 0 leaves the count unset.
+inline std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 0,
+                                 uint32_t copies = 0) {
+  std::string out;
+  ZolfPrintDocParams params{};
+  params.size = size ? size : sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = settings;
+  params.copyCount = copies;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+  params.outputStream = stream;
+  const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &params); });
+  KSStmClose(stream);
+  RaiseIfError(error);
+  return out;
+}
+
 struct PostScriptJob {
   explicit PostScriptJob(PDDoc doc, PDPrintPageRange pages) : range(pages) {
     print::SetDefaults(settings);

@@ -1269,22 +1269,6 @@ TEST_F(DocumentTest, ADocumentThatRefusesPrintingIsNotPrinted) {
   EXPECT_TRUE(job.output.empty());
 }
 
-std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 0,
-                          uint32_t copies = 0) {
-  std::string out;
-  ZolfPrintDocParams params{};
-  params.size = size ? size : sizeof params;
-  params.emitToPostScript = 1;
-  params.settings = settings;
-  params.copyCount = copies;
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
-  params.outputStream = stream;
-  const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &params); });
-  KSStmClose(stream);
-  RaiseIfError(error);
-  return out;
-}
-
 // An export whose bytes the caller's stream cannot take fails, even when the stream still held
 // them all when the last page ended.
 TEST_F(DocumentTest, AnExportIntoAStreamThatRefusesItsBytesFails) {

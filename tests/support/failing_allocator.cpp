@@ -23,6 +23,23 @@ ZolfMemProcs FailingAllocator::procs() {
   return {allocate, resize, release, nullptr, this};
 }
 
+ZolfMemProcs RefusingSizes::procs() {
+  const auto allocate = [](void* self, size_t size) {
+    return static_cast<RefusingSizes*>(self)->Refuses(size) ? nullptr : std::malloc(size);
+  };
+  const auto resize = [](void* self, void* block, size_t size) {
+    return static_cast<RefusingSizes*>(self)->Refuses(size) ? nullptr : std::realloc(block, size);
+  };
+  return {allocate, resize, [](void*, void* block) { std::free(block); }, nullptr, this};
+}
+
+void RefusingSizes::Restart() {
+  const ZolfMemProcs memory = procs();
+  ZolfInitData data = InitData();
+  data.memProcs = &memory;
+  RestartLibrary(data);
+}
+
 void FailEachAllocation(const std::function<void()>& work, ZolfInitData data) {
   StopLibrary();
   for (long n = 1;; ++n) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "zolf/init.h"
@@ -24,6 +26,25 @@ class FailingAllocator {
   const long fail_at_;
   std::atomic<long> requests_ = 0;
   std::atomic<long> live_blocks_ = 0;
+};
+
+// A host allocator that refuses `count` sizes of block from `refused_from` on; by default every
+// size from there. The library keeps the allocator it starts with until the test's end, so one
+// that is started with must outlive the test (a static one).
+class RefusingSizes {
+ public:
+  explicit RefusingSizes(size_t count = SIZE_MAX) : count_(count) {}
+
+  ZolfMemProcs procs();
+  // Stops the library and starts it again with this allocator, for the rest of the test.
+  void Restart();
+
+  std::atomic<size_t> refused_from = SIZE_MAX;
+
+ private:
+  bool Refuses(size_t size) const { return size >= refused_from && size - refused_from < count_; }
+
+  const size_t count_;
 };
 
 // For N = 1, 2, ... until a run meets no failure: starts the library with an allocator that fails

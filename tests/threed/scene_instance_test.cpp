@@ -79,6 +79,11 @@ class SceneInstance : public testing::Test, private Unloaded {
     annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
     return PutOnPage(pd_doc, annot);
   }
+  // Loads the scripted run time; each instance it makes then says that its model loaded.
+  [[nodiscard]] bool LoadRunTime() {
+    load_answer = true;
+    return PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME);
+  }
   SmartPointer<_t_PD3DViewPort> Viewport(CosDict annot) {
     return PD3DAnnotGetViewPort(pd_doc, annot, true);
   }
@@ -168,8 +173,7 @@ TEST_F(SceneInstance, AnAnnotationShowsItsAppearanceUntilItsSceneRuns) {
   EXPECT_TRUE(CosObjEqual(PD3DAnnotGetAppearance(nullptr, annot, nullptr, 0), normal));
   EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
 
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const auto viewport = Viewport(annot);
   EXPECT_TRUE(CosObjEqual(PD3DAnnotGetAppearance(nullptr, annot, nullptr, 0), normal));
   PD3DViewPortSetActive(*viewport, true, true);
@@ -184,8 +188,7 @@ TEST_F(SceneInstance, AnAnnotationShowsItsAppearanceUntilItsSceneRuns) {
 
 // Switching a viewport to the state it is in tells nobody; nested dirty locks all end.
 TEST_F(SceneInstance, ActivatingTwiceBroadcastsOnce) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const auto viewport = Viewport(NewAnnot());
   const auto count = [&](uint32_t kind) { return std::count(heard.begin(), heard.end(), kind); };
   PD3DViewPortSetActive(*viewport, false, true);
@@ -209,8 +212,7 @@ TEST_F(SceneInstance, ActivatingTwiceBroadcastsOnce) {
 }
 
 TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const auto viewport = Viewport(NewAnnot());
   XyvoInstance* instance = PD3DViewPortGetInstance(*viewport, true, 0);
   ASSERT_NE(instance, nullptr);
@@ -265,8 +267,7 @@ void RetireOnRelease(uint32_t kind, void* object, void*) {
 }
 
 TEST_F(SceneInstance, AnInstanceRetiredByAListenerDuringReleaseIsRetiredOnce) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const auto viewport = Viewport(NewAnnot());
   ASSERT_NE(PD3DViewPortGetInstance(*viewport, true, 0), nullptr);
   heard.clear();
@@ -283,8 +284,7 @@ TEST_F(SceneInstance, AnInstanceRetiredByAListenerDuringReleaseIsRetiredOnce) {
 // The current view of an annotation without a view of its own is made once the instance runs,
 // from the camera the new instance answers for the scene's default view, and then pushed to it.
 TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const auto viewport = Viewport(NewAnnot());
   auto* instance = NeededInstance(*viewport);
   ASSERT_NE(instance, nullptr);
@@ -321,8 +321,7 @@ TEST_F(SceneInstance, AFreshInstanceGivesTheDefaultViewOfASceneWithoutOne) {
 // The run time learns the model's format from the stream's name: only U3D and PRC are named,
 // others report the unnamed stream's "model.rh".
 TEST_F(SceneInstance, TheModelStreamIsNamedByItsSubtype) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const CosDict annot = NewAnnot();
   const auto viewport = Viewport(annot);
   auto* instance = NeededInstance(*viewport);
@@ -348,8 +347,7 @@ TEST_F(SceneInstance, TheModelStreamIsNamedByItsSubtype) {
 // Turning the page turns the scene's view: the viewport takes the rotation and its current view
 // goes to the instance again.
 TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const auto viewport = Viewport(NewAnnot());
   auto* instance = NeededInstance(*viewport);
   ASSERT_NE(instance, nullptr);
@@ -365,8 +363,7 @@ TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
 // A camera that the run time reports moved while a view is being pushed to it is the pushed
 // view's own move: the current view stays as pushed and is not read back.
 TEST_F(SceneInstance, AViewPushLeavesTheCurrentViewClean) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const auto viewport = Viewport(NewAnnot());
   auto* instance = NeededInstance(*viewport);
   ASSERT_NE(instance, nullptr);
@@ -389,8 +386,7 @@ TEST_F(SceneInstance, AViewPushLeavesTheCurrentViewClean) {
 // A side of the drawing rectangle is counted in whole points toward zero: a view box a fraction of
 // a point the wrong way round is no side at all, not a number out of range.
 TEST_F(SceneInstance, AViewBoxSideUnderAPointTheWrongWayIsZero) {
-  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
-  load_answer = true;
+  ASSERT_TRUE(LoadRunTime());
   const CosDict annot = NewAnnot();
   annot.Put("3DB", CosArray::NewNumbers(doc, std::vector<double>{10, 10, 9.5, 50}));
   const auto viewport = Viewport(annot);

@@ -59,6 +59,7 @@ inline void Expect(bool condition, GXJPEGError otherwise) {
     throw Exception(otherwise);
 }
 
+// Runs `body` and gives what it gives; a failure of the codec raises kErrJpegCodec.
 template <typename Body>
 auto RaisingCodecErrors(Body body) {
   try {
@@ -74,9 +75,7 @@ auto RaisingCodecErrors(Body body) {
 template <typename Body>
 auto RaisingDecoderErrors(Body body) {
   try {
-    return body();
-  } catch (const Exception&) {
-    Raise(kErrJpegCodec);
+    return RaisingCodecErrors(body);
   } catch (const _KSExceptionInfo& raised) {
     if (raised.code == kErrNoMemory) Raise(kErrJpegCodec);
     throw;

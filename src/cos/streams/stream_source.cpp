@@ -66,34 +66,6 @@ void CorrectLength(Stored stream, uint64_t length) {
   CosDict(stream.obj).PutInt(atoms::Length, static_cast<int64_t>(length));
 }
 
-namespace {
-
-// Copies up to `limit` bytes into an encoder. One that takes a known amount, such as an image's
-// samples, takes what fits: the bytes past it are read and ignored. Gives the bytes read.
-uint64_t CopyWhatFits(Stream& from, Stream& to, uint64_t limit) {
-  uint64_t done = 0;
-  while (done < limit) {
-    const ByteSpan window = from.Window();
-    const size_t count = std::min<uint64_t>(window.size(), limit - done);
-    if (count == 0) {
-      from.RaiseIfFailed();
-      break;
-    }
-    const size_t taken = to.WriteSome(window.first(count));
-    from.Consume(count);
-    done += count;
-    if (taken < count) {
-      if (to.failed()) Raise(to.error());
-      done += from.Skip(limit - done);
-      from.RaiseIfFailed();
-      break;
-    }
-  }
-  return done;
-}
-
-}  // namespace
-
 Ref<StreamBytes> KeepEncoded(Stream& source, CosDict dict, CosValue encode_params, uint64_t limit,
                              uint64_t* count) {
   if (CompressesWhole(source, dict, encode_params, limit)) {
@@ -109,7 +81,8 @@ Ref<StreamBytes> KeepEncoded(Stream& source, CosDict dict, CosValue encode_param
     const CosValue params = encode_params ? encode_params : dict.Get(atoms::DecodeParms);
     StmPtr encoder = CosBuildFilterChain(StmPtr::Share(&sink), dict.Get(atoms::Filter), params,
                                          FilterDirection::kEncode);
-    const uint64_t copied = CopyWhatFits(source, *encoder, limit);
+    // An encoder that takes a known amount, such as an image's samples, takes what fits.
+    const uint64_t copied = CopyStream(source, *encoder, limit, WhenFull::kSkipRest);
     RaiseIfError(encoder.Close());
     if (count) *count = copied;
   });

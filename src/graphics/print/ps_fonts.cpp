@@ -399,12 +399,7 @@ void PsFonts::WriteType42Chunk(PsWriter& out, FontChunk& chunk) {
   out << "12 dict begin /FontType 42 def /FontMatrix [1 0 0 1 0 0] def /PaintType 0 def\n";
   out << "/FontBBox [";
   out.Number(box.x0, 4).Number(box.y0, 4).Number(box.x1, 4).Number(box.y1, 4) << "] def\n";
-  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
-  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
-    out << "Encoding ";
-    out.Int(static_cast<int64_t>(code));
-    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
-  }
+  WriteEncoding(out, chunk);
   out << "/CharStrings ";
   out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
   out << "dict def CharStrings begin /.notdef 0 def\n";
@@ -426,12 +421,7 @@ void PsFonts::WriteNamedChunk(PsWriter& out, FontChunk& chunk) {
   out << "%%IncludeResource: font " << CommentName(chunk.printer_name) << "\n";
   out.NameLiteral(chunk.printer_name);
   out << "findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\n";
-  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
-  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
-    out << "Encoding ";
-    out.Int(static_cast<int64_t>(code));
-    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
-  }
+  WriteEncoding(out, chunk);
   out << "currentdict end ";
   out.NameLiteral(chunk.name) << "exch definefont ZolfDict /ZolfLocal get exch ";
   out.NameLiteral(chunk.name) << "exch put\n";
@@ -559,12 +549,7 @@ void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
   if (chunk.program >= 0) return WriteType42Chunk(out, chunk);
   out << "%%BeginResource: font " << chunk.name << "\n";
   out << "10 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n";
-  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
-  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
-    out << "Encoding ";
-    out.Int(static_cast<int64_t>(code));
-    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
-  }
+  WriteEncoding(out, chunk);
   out << "/CharProcs ";
   out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
   out << "dict def CharProcs begin /.notdef {} def\n";

@@ -11,7 +11,19 @@ using enum RequestPriority;
 constexpr uint64_t kSubBlockSize = 512;
 constexpr uint32_t kSubBlocks = 32;
 constexpr uint64_t kRequestBlockSize = kSubBlockSize * kSubBlocks;
-constexpr uint64_t kIdleLookAhead = 9;  // blocks
+// An idle request looks this many blocks on from the first missing byte for one not asked for.
+constexpr uint64_t kIdleLookAhead = 9;
+
+// Fewer urgent and queued requests than these may be under way, of each and together, for another
+// of a priority to be sent: one entry for each priority below kImmediate, which is never held back.
+struct Throttle {
+  int64_t urgent, queued, together;
+};
+constexpr Throttle kThrottles[] = {
+    {1, 2, 2},  // kIdle: none urgent
+    {2, 3, 4},  // kQueued
+    {5, 5, 7},  // kUrgent
+};
 
 // The sub-blocks that a range touches; its ends count from the block's start.
 uint32_t BitsBetween(uint64_t start, uint64_t end) {
@@ -57,13 +69,15 @@ bool RangeRequester::Want(uint64_t start, uint64_t end, RequestPriority priority
 
 // Few requests are under way at once, so that an urgent one does not queue behind many others.
 bool RangeRequester::ThrottleAllows(RequestPriority priority) const {
+  // A read that waits for its bytes goes at once, and all else waits while it is under way.
   if (priority == kImmediate) return true;
   if (std::ranges::count(sent_, kImmediate, &Node::priority) > 0) return false;
-  const auto urgent = std::ranges::count(sent_, kUrgent, &Node::priority);
-  const auto queued = std::ranges::count(sent_, kQueued, &Node::priority);
-  if (priority == kUrgent) return urgent < 5 && queued < 5 && urgent + queued < 7;
-  if (priority == kQueued) return urgent < 2 && queued < 3 && urgent + queued < 4;
-  return has_sent_ && urgent == 0 && queued < 2;
+  // Idle time asks for nothing before the first request has gone.
+  if (priority == kIdle && !has_sent_) return false;
+  const Throttle& most = kThrottles[static_cast<size_t>(priority)];
+  const int64_t urgent = std::ranges::count(sent_, kUrgent, &Node::priority);
+  const int64_t queued = std::ranges::count(sent_, kQueued, &Node::priority);
+  return urgent < most.urgent && queued < most.queued && urgent + queued < most.together;
 }
 
 bool RangeRequester::WantNextIdleBlock() {

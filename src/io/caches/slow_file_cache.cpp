@@ -16,30 +16,49 @@ constexpr size_t kBlocksInMemory = 65536 / kRamBlockSize;
 constexpr uint32_t kModeDoNotRequest = 8;
 constexpr uint32_t kStatusUserStop = 1;
 
-// Settings of the section "KVPrivate", read once for each file.
+// How urgently a read asks for the bytes it is missing, by the file's mode: one that may not
+// raise for want of them waits for them; one that raises asks for them urgently, or only in idle
+// time when the mode says not to hurry them.
+RequestPriority PriorityOfRead(uint32_t mode) {
+  if (!(mode & kKSFileRaiseOnBytesNotReady)) return RequestPriority::kImmediate;
+  return mode & kModeDoNotRequest ? RequestPriority::kIdle : RequestPriority::kUrgent;
+}
+
+// The host's preferences for files whose bytes arrive slowly are read once for each file, as it
+// opens, from this section.
+constexpr const char* kSettingsSection = "KVPrivate";
+// A partial read's unit is this part of the "iBlockSizeK" kilobytes.
+constexpr int32_t kPartialReadUnitsInBlockSize = 32;
+
 struct SlowFileSettings {
-  // A read that allows partial reads may get one unit when the rest is not there.
+  // "iAllowPartialReads": a read that allows partial reads may be given one unit when the rest of
+  // what it asks for has not come.
   bool allows_partial_reads = true;
-  // The unit is a 32nd of this many kilobytes.
+  // "iBlockSizeK": a 32nd of this many kilobytes is a partial read's unit, 512 bytes by default.
   int32_t block_size_k = 16;
+  // "iBlockRequestCount" and "iIdleRequestFix": how the waiting requests are sent.
   RequestSettings requests;
 
   size_t partial_read_unit() const {
-    return static_cast<size_t>(std::max(block_size_k, 0)) * 1024 / 32;
+    return static_cast<size_t>(std::max(block_size_k, 0)) * 1024 / kPartialReadUnitsInBlockSize;
   }
 };
 
+// A host that gives no way to read its preferences fails an assertion, and its files take the
+// defaults.
 SlowFileSettings ReadSettings() {
-  const auto get = FileStatics().get_pref_int;
-  if (!get) KSAssertFailed(__FILE_NAME__, __LINE__, "mGetPrefInt");
-  const auto read = [&](const char* key, int32_t default_value) {
-    return get ? get("KVPrivate", key, default_value) : default_value;
+  const auto get_pref_int = FileStatics().get_pref_int;
+  if (!get_pref_int) KSAssertFailed(__FILE_NAME__, __LINE__, "mGetPrefInt");
+  const auto preference = [&](const char* key, int32_t default_value) {
+    return get_pref_int ? get_pref_int(kSettingsSection, key, default_value) : default_value;
   };
   SlowFileSettings settings;
-  settings.allows_partial_reads = read("iAllowPartialReads", 1) != 0;
-  settings.block_size_k = read("iBlockSizeK", 16);
-  settings.requests.blocks_per_request = read("iBlockRequestCount", 1);
-  settings.requests.idle_skips_asked = read("iIdleRequestFix", 1) != 0;
+  settings.allows_partial_reads =
+      preference("iAllowPartialReads", settings.allows_partial_reads) != 0;
+  settings.block_size_k = preference("iBlockSizeK", settings.block_size_k);
+  RequestSettings& requests = settings.requests;
+  requests.blocks_per_request = preference("iBlockRequestCount", requests.blocks_per_request);
+  requests.idle_skips_asked = preference("iIdleRequestFix", requests.idle_skips_asked) != 0;
   return settings;
 }
 
@@ -58,11 +77,8 @@ class SlowFileCache final : public FileCache {
 
   size_t Read(uint64_t offset, MutableByteSpan out, bool allow_partial) override {
     Require(offset <= kLargestRemoteFile, kErrNumberOutOfRange);
-    const uint32_t mode = file_.fs->SetMode(file_.handle, 0, 0);
-    const RequestPriority priority = !(mode & kKSFileRaiseOnBytesNotReady)
-                                         ? RequestPriority::kImmediate
-                                     : mode & kModeDoNotRequest ? RequestPriority::kIdle
-                                                                : RequestPriority::kUrgent;
+    // Setting no bits reads the mode.
+    const RequestPriority priority = PriorityOfRead(file_.fs->SetMode(file_.handle, 0, 0));
     for (;;) {
       const uint64_t length = GetEOF();
       out = out.first(std::min<uint64_t>(out.size(), length - std::min(length, offset)));

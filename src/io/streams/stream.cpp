@@ -258,7 +258,7 @@ KSErrorCode _t_KSStmRec::Close() {
 
 namespace zolf {
 
-uint64_t CopyStream(Stream& from, Stream& to, uint64_t limit) {
+uint64_t CopyStream(Stream& from, Stream& to, uint64_t limit, WhenFull when_full) {
   uint64_t done = 0;
   while (done < limit) {
     const ByteSpan window = from.Window();
@@ -267,9 +267,16 @@ uint64_t CopyStream(Stream& from, Stream& to, uint64_t limit) {
       from.RaiseIfFailed();
       break;
     }
+    const bool taken = to.Write(window.first(count));
     from.Consume(count);
-    if (!to.Write(window.first(count))) Raise(to.failed() ? to.error() : kErrFileWrite);
     done += count;
+    if (!taken) {
+      if (to.failed()) Raise(to.error());
+      if (when_full == WhenFull::kRaise) Raise(kErrFileWrite);
+      done += from.Skip(limit - done);
+      from.RaiseIfFailed();
+      break;
+    }
   }
   return done;
 }

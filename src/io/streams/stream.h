@@ -289,8 +289,15 @@ StmPtr MakeStream(Args&&... args) {
   return StmPtr(new Kind(std::forward<Args>(args)...));
 }
 
-// Copies up to `limit` bytes and gives how many. Raises the failure of either stream.
-uint64_t CopyStream(Stream& from, Stream& to,
-                    uint64_t limit = std::numeric_limits<uint64_t>::max());
+// What a copy does when the destination stops taking bytes without having failed, as a writer
+// that takes a known amount (an image's samples) does once it has them all.
+enum class WhenFull {
+  kRaise,     // the copy raises kErrFileWrite
+  kSkipRest,  // the bytes past what fits, up to the limit, are read and ignored
+};
+
+// Copies up to `limit` bytes and gives how many were read. Raises the failure of either stream.
+uint64_t CopyStream(Stream& from, Stream& to, uint64_t limit = std::numeric_limits<uint64_t>::max(),
+                    WhenFull when_full = WhenFull::kRaise);
 
 }  // namespace zolf

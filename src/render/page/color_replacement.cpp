@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "graphics/model/color_converter.h"
 #include "render/page/port_tools.h"
@@ -49,29 +50,44 @@ RgbColor ToRgb(const ContentColor& color) {
 
 bool IsPlain(const ContentColor& color) { return IsBlack(color) || ToRgb(color) == kBlack; }
 
+using PathNode = vexel::Path::Node;
+
+// Whether four corners, taken in turn, make a rectangle along the axes: its sides, the last one
+// back to the first corner, go across and upright by turns, and none has no length.
+bool AreCornersOfAnUprightRectangle(std::span<const vexel::Point, 4> corner) {
+  const auto across = [](vexel::Point a, vexel::Point b) { return a.y == b.y && a.x != b.x; };
+  const auto upright = [](vexel::Point a, vexel::Point b) { return a.x == b.x && a.y != b.y; };
+  const auto sides_go = [&](auto first, auto second) {
+    return first(corner[0], corner[1]) && second(corner[1], corner[2]) &&
+           first(corner[2], corner[3]) && second(corner[3], corner[0]);
+  };
+  return sides_go(across, upright) || sides_go(upright, across);
+}
+
+// Whether the nodes after a path's fourth corner close it: a line back to its first corner, a
+// close, or that line and then a close.
+bool ClosesAt(std::span<const PathNode> ending, vexel::Point start) {
+  using Kind = vexel::PointKind;
+  const bool returns = ending[0].kind == Kind::kLine && ending[0].point == start;
+  if (ending.size() == 1) return returns || ending[0].kind == Kind::kClose;
+  return ending.size() == 2 && returns && ending[1].kind == Kind::kClose;
+}
+
 // A background is drawn as one closed rectangle along the axes: a move, three lines, and a line
 // back to the start, a close or both. Four points left open do not make one, though filling them
 // fills the same area.
 std::optional<vexel::Rect> DrawnRectangle(const vexel::Path& path) {
   using Kind = vexel::PointKind;
-  const auto nodes = path.nodes();
+  const std::span<const PathNode> nodes = path.nodes();
   if (nodes.size() != 5 && nodes.size() != 6) return std::nullopt;
-  const vexel::Point p0 = nodes[0].point, p1 = nodes[1].point, p2 = nodes[2].point,
-                     p3 = nodes[3].point;
-  const bool returns = nodes[4].kind == Kind::kLine && nodes[4].point == p0;
-  const bool closes = nodes.size() == 5 ? returns || nodes[4].kind == Kind::kClose
-                                        : returns && nodes[5].kind == Kind::kClose;
-  if (nodes[0].kind != Kind::kMove || !closes ||
-      !std::ranges::all_of(nodes.subspan(1, 3),
-                           [](const auto& node) { return node.kind == Kind::kLine; })) {
-    return std::nullopt;
-  }
-  const bool across_first =
-      p0.y == p1.y && p0.x != p1.x && p2.x == p1.x && p2.y != p1.y && p3.y == p2.y && p3.x == p0.x;
-  const bool upright_first =
-      p0.x == p1.x && p0.y != p1.y && p2.y == p1.y && p2.x != p1.x && p3.x == p2.x && p3.y == p0.y;
-  if (!across_first && !upright_first) return std::nullopt;
-  return vexel::Rect::Between(p0, p2);
+  const auto is_line = [](const PathNode& node) { return node.kind == Kind::kLine; };
+  const bool draws_sides =
+      nodes[0].kind == Kind::kMove && std::ranges::all_of(nodes.subspan(1, 3), is_line);
+  if (!draws_sides || !ClosesAt(nodes.subspan(4), nodes[0].point)) return std::nullopt;
+  const std::array<vexel::Point, 4> corners = {nodes[0].point, nodes[1].point, nodes[2].point,
+                                               nodes[3].point};
+  if (!AreCornersOfAnUprightRectangle(corners)) return std::nullopt;
+  return vexel::Rect::Between(corners[0], corners[2]);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "codecs/jpeg/decode_filter.h"
 
-#include <atomic>
-#include <cstdlib>
-
 #include "codecs/jpeg/samples.h"
 #include "io/streams/memory_streams.h"
+#include "support/failing_allocator.h"
 #include "support/library.h"
 
 namespace zolf::jpeg {
@@ -209,29 +207,11 @@ TEST(DctDecodeFilterTest, OpeningRaisesOnlyWhenALaterAttemptMaySucceed) {
   EXPECT_RAISES(kErrBytesNotReady, DCTDecodeStmOpen(MakeStream<NeverReady>()));
 }
 
-// A host allocator that refuses the blocks the library asks of one size (it adds a small header).
-struct RefusingOneSize {
-  bool Refuses(size_t size) const { return size >= refused && size < refused + 64; }
-  ZolfMemProcs procs() {
-    const auto allocate = [](void* self, size_t size) {
-      return static_cast<RefusingOneSize*>(self)->Refuses(size) ? nullptr : std::malloc(size);
-    };
-    const auto resize = [](void* self, void* block, size_t size) {
-      return static_cast<RefusingOneSize*>(self)->Refuses(size) ? nullptr
-                                                                : std::realloc(block, size);
-    };
-    return {allocate, resize, [](void*, void* block) { std::free(block); }, nullptr, this};
-  }
-  std::atomic<size_t> refused = SIZE_MAX - 64;
-};
-
 // When the decoder's own memory runs out, the filter fails as any failed decoding does.
 TEST(DctDecodeFilterTest, ADecoderWithoutMemoryFailsAsTheCodec) {
-  static RefusingOneSize memory;
-  const ZolfMemProcs procs = memory.procs();
-  ZolfInitData data = test::InitData();
-  data.memProcs = &procs;
-  test::RestartLibrary(data);
+  // Blocks of one size are refused (the library adds a small header to each).
+  static test::RefusingSizes memory(64);
+  memory.Restart();
   // 128 blocks of 64 coefficients to a row of blocks, the whole image held.
   const Data image = Photograph(1024, 64, "-grayscale -progressive");
   const struct {
@@ -240,12 +220,12 @@ TEST(DctDecodeFilterTest, ADecoderWithoutMemoryFailsAsTheCodec) {
   } kCases[] = {{128 * 64 * 2, kErrJpegCodec}, {8 * 1024, kErrNoMemory}, {SIZE_MAX - 64, kNoError}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.refused);
-    memory.refused = c.refused;
+    memory.refused_from = c.refused;
     // The block may be asked for as the header is read, or later.
     KSErrorCode refusal = kNoError;
     const StmPtr filter = DCTDecodeStmOpen(OpenMemoryReader(image), {}, nullptr, false, &refusal);
     const Data rows = ReadAll(filter);
-    memory.refused = SIZE_MAX - 64;
+    memory.refused_from = SIZE_MAX - 64;
     EXPECT_EQ(filter ? filter->error() : refusal, c.error);
     EXPECT_EQ(rows.size(), c.error ? 0u : 1024u * 64);
   }

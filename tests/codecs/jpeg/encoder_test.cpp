@@ -12,6 +12,7 @@
 #include "codecs/jpeg/scaled_decoder.h"
 #include "runtime/format_names.h"
 #include "runtime/limits.h"
+#include "support/failing_allocator.h"
 #include "support/files.h"
 #include "support/library.h"
 
@@ -320,21 +321,6 @@ std::regex HandlerNote(const char* file, KSErrorCode code) {
   return std::regex(std::string("HANDLER ") + file + rest);
 }
 
-// A host allocator that refuses every block of `refused_from` bytes or more.
-struct ScarceMemory {
-  ZolfMemProcs procs() {
-    const auto allocate = [](void* self, size_t size) {
-      return size >= static_cast<ScarceMemory*>(self)->refused_from ? nullptr : std::malloc(size);
-    };
-    const auto resize = [](void* self, void* block, size_t size) {
-      return size >= static_cast<ScarceMemory*>(self)->refused_from ? nullptr
-                                                                    : std::realloc(block, size);
-    };
-    return {allocate, resize, [](void*, void* block) { std::free(block); }, nullptr, this};
-  }
-  std::atomic<size_t> refused_from = SIZE_MAX;
-};
-
 // A large image is held like a small one, and coded at the close with tables fitted to it.
 TEST(DctEncode, HoldsALargeImageToFitItsTables) {
   constexpr uint16_t kWidth = 1500, kHeight = 1000;
@@ -355,11 +341,8 @@ TEST(DctEncode, HoldsALargeImageToFitItsTables) {
 // tables and the second for the others'. Bands of fewer than 8192 bytes are not coded that way:
 // the opening fails for want of memory.
 TEST(DctEncode, CodesBandsAsTheyComeWithoutMemoryForTheImage) {
-  static ScarceMemory memory;
-  const ZolfMemProcs procs = memory.procs();
-  ZolfInitData data = test::InitData();
-  data.memProcs = &procs;
-  test::RestartLibrary(data);
+  static test::RefusingSizes memory;
+  memory.Restart();
   const auto refusing_the_image = [&](const DCTEncodeParams& params, const std::string& source) {
     memory.refused_from = source.size();
     const std::string image = Encoded(params, source);

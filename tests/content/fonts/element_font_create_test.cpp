@@ -53,6 +53,20 @@ std::string Decoded(CosObj stream) {
 
 bool Has(CosObj dict, const char* key) { return CosDictKnown(dict, Intern(key)); }
 
+// Expects the CID that `cmap` gives `code` to show, through the CIDToGIDMap `map`, the glyph of
+// `character` in the face of `sys`, and not .notdef.
+void ExpectShowsCharacter(const std::string& map, const PDCMap& cmap, PDSysFont sys,
+                          std::string_view code, char32_t character) {
+  SCOPED_TRACE(static_cast<uint32_t>(character));
+  const CMapCode mapped = cmap.Lookup(AsBytes(code));
+  ASSERT_EQ(mapped.kind, CMapValueKind::kCID);
+  const size_t at = 2 * size_t{mapped.value};
+  ASSERT_LT(at + 1, map.size());
+  const GlyphID glyph = static_cast<uint8_t>(map[at]) << 8 | static_cast<uint8_t>(map[at + 1]);
+  EXPECT_NE(glyph, kNotdefGlyph);
+  EXPECT_EQ(glyph, sys->face()->GlyphOfCode(CharMap::kUnicode, character));
+}
+
 class ElementFontCreateTest : public ContentTest {
  protected:
   void SetUp() override {
@@ -264,16 +278,8 @@ TEST_F(ElementFontCreateTest, TrueTypeFacesShowTheCharactersOfCodePageCMaps) {
     std::string_view code;
     char32_t character;
   } cases[] = {{"\x82\xa0", U'\u3042'}, {"\x93\xfa", U'\u65e5'}, {"A", U'A'}};
-  for (const auto& [code, character] : cases) {
-    SCOPED_TRACE(static_cast<uint32_t>(character));
-    const CMapCode mapped = cmap->Lookup(AsBytes(code));
-    ASSERT_EQ(mapped.kind, CMapValueKind::kCID);
-    const size_t at = 2 * size_t{mapped.value};
-    ASSERT_LT(at + 1, map.size());
-    const GlyphID glyph = static_cast<uint8_t>(map[at]) << 8 | static_cast<uint8_t>(map[at + 1]);
-    EXPECT_NE(glyph, kNotdefGlyph);
-    EXPECT_EQ(glyph, sys->face()->GlyphOfCode(CharMap::kUnicode, character));
-  }
+  for (const auto& [code, character] : cases)
+    ExpectShowsCharacter(map, *cmap, sys, code, character);
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
@@ -301,15 +307,8 @@ TEST_F(ElementFontCreateTest, LatinTrueTypeFacesShowTheCharactersOfUnicodeCMaps)
   const Ref<PDCMap> cmap = PDCMapFindByName("UniJIS-UCS2-H");
   ASSERT_NE(cmap, nullptr);
   for (const char32_t character : {U'H', U'\u00FC', U'\u00DF'}) {
-    SCOPED_TRACE(static_cast<uint32_t>(character));
     const char code[] = {static_cast<char>(character >> 8), static_cast<char>(character)};
-    const CMapCode mapped = cmap->Lookup(AsBytes(std::string_view(code, 2)));
-    ASSERT_EQ(mapped.kind, CMapValueKind::kCID);
-    const size_t at = 2 * size_t{mapped.value};
-    ASSERT_LT(at + 1, map.size());
-    const GlyphID glyph = static_cast<uint8_t>(map[at]) << 8 | static_cast<uint8_t>(map[at + 1]);
-    EXPECT_NE(glyph, kNotdefGlyph);
-    EXPECT_EQ(glyph, sys->face()->GlyphOfCode(CharMap::kUnicode, character));
+    ExpectShowsCharacter(map, *cmap, sys, std::string_view(code, 2), character);
   }
   for (const PDSysEncoding encoding : {ucs2, rksj}) {
     PDERelease(reinterpret_cast<PDEObject>(encoding));

@@ -35,8 +35,12 @@ class ContentTest : public FontDocument {
           (has_fonts ? "" : courier) + resources + ">>"},
          catalog);
     reports.clear();
+    details.clear();
     params = {.doc = doc, .content = SmartPDPage(doc, 0)->dict};
-    params.report_error = [this](KSErrorCode code, const char*) { reports.push_back(code); };
+    params.report_error = [this](KSErrorCode code, const char* detail) {
+      reports.push_back(code);
+      details.emplace_back(detail ? detail : "");
+    };
   }
 
   // White, with a pixel to the unit.
@@ -88,7 +92,9 @@ class ContentTest : public FontDocument {
 
   ContentParams params;
   RunSummary summary;
+  // What the drawing reported, and the detail of each report ("" for none).
   Codes reports;
+  std::vector<std::string> details;
 
  private:
   std::vector<uint8_t> pixels_;

@@ -190,11 +190,6 @@ TEST_F(Operators, CancellingReachesIntoFormsButNotIntoTextObjects) {
 
 TEST_F(Operators, AnIntegerOutOfRangeIsReportedWithItsText) {
   MakePage("2147483648 w -99999999999 w 1 w");
-  std::vector<std::string> details;
-  params.report_error = [&](KSErrorCode code, const char* detail) {
-    reports.push_back(code);
-    details.emplace_back(detail ? detail : "");
-  };
   EXPECT_EQ(Draw(), 0);
   EXPECT_EQ(reports, (Codes{kErrUnknownContentToken, kErrUnknownContentToken}));
   EXPECT_EQ(details, (std::vector<std::string>{"2147483648", "-99999999999"}));
@@ -202,11 +197,6 @@ TEST_F(Operators, AnIntegerOutOfRangeIsReportedWithItsText) {
 
 TEST_F(Operators, AMissingPatternIsReportedByItsName) {
   MakePage("/Pattern cs /Missing scn 0 0 5 5 re f 1 w /Missing scn");
-  std::vector<std::string> details;
-  params.report_error = [&](KSErrorCode code, const char* detail) {
-    reports.push_back(code);
-    details.emplace_back(detail ? detail : "");
-  };
   const auto port = NewPort();
   // Reported as the content's problem, the first failed operator does not fail the drawing.
   EXPECT_EQ(Try([&] { DrawContent(params, *port, OperatorErrors::kReported); }), kNoError);

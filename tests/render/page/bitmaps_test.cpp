@@ -248,28 +248,40 @@ TEST_F(Bitmaps, TheUsersColorsFindTheBackgroundByItsClosedRectangle) {
   KSCabPutDouble(params.get(), "BackgroundB", 1);
   const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
   const KSDoubleRect area = {0, kSide, kSide, 0};
+  // A red square over the whole page: when it is the background, it is drawn blue.
   const std::string red = "1 0 0 rg 0 0 m 40 0 l 40 40 l 0 40 l ";
+  const std::string red_upright_first = "1 0 0 rg 0 0 m 0 40 l 40 40 l 40 0 l ";
+  const std::string blue_page = "004 004 004", red_page = "400 400 400";
+  // A green strip on the left and a 10-point line across it, in the stroke colour set before.
   const std::string stroke = "0 1 0 rg 0 0 20 40 re f 10 w 0 20 m 20 20 l S";
-  const std::pair<std::string, std::string> cases[] = {
-      {red + "f", "400 400 400"},
-      {red + "0 0 l f", "004 004 004"},
-      {red + "h f", "004 004 004"},
-      {red + "0 0 l h f", "004 004 004"},
-      {red + "0 0 l h 0 0 m f", "400 400 400"},
-      {red + "1 1 l f", "400 400 400"},
-      {"1 0 0 rg 0 0 40 40 re f 1 0 0 RG " + stroke, "004 040 004"},
-      {"1 0 0 rg 0 0 40 40 re f .5 G " + stroke, "222 040 004"},
-      {"1 0 0 rg 0 0 40 40 re 0 0 m f 1 0 0 RG " + stroke, "400 040 400"},
+  const struct {
+    const char* path;
+    std::string content;
+    std::string colors;
+  } cases[] = {
+      {"four corners left open", red + "f", red_page},
+      {"a line back to the start", red + "0 0 l f", blue_page},
+      {"a close", red + "h f", blue_page},
+      {"a line back and a close", red + "0 0 l h f", blue_page},
+      {"a subpath after the close", red + "0 0 l h 0 0 m f", red_page},
+      {"a line to another point", red + "1 1 l f", red_page},
+      {"upright sides first, closed", red_upright_first + "h f", blue_page},
+      {"a stroke in the background's colour", "1 0 0 rg 0 0 40 40 re f 1 0 0 RG " + stroke,
+       "004 040 004"},
+      {"a stroke in another colour", "1 0 0 rg 0 0 40 40 re f .5 G " + stroke, "222 040 004"},
+      {"a stroke over no background", "1 0 0 rg 0 0 40 40 re 0 0 m f 1 0 0 RG " + stroke,
+       "400 040 400"},
   };
-  for (const auto& [content, colors] : cases) {
-    MakePage(content);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    MakePage(c.content);
     Clear(3);
     const auto size = static_cast<uint32_t>(pixels.size());
     EXPECT_EQ(PDPageDrawContentsToMemoryEx(page, params.get(), &identity, nullptr, atoms::DeviceRGB,
                                            8, &area, pixels.data(), size, nullptr, nullptr),
               size);
-    // On the stroke, off it in the green, and clear of both.
-    EXPECT_EQ(ColorsAt({{10, 20}, {10, 5}, {30, 20}}), colors) << content;
+    // Points on the stroke's line, in the green strip below it, and clear of both.
+    EXPECT_EQ(ColorsAt({{10, 20}, {10, 5}, {30, 20}}), c.colors) << c.content;
   }
 }
 
