@@ -171,6 +171,7 @@ void DrawPage(Controller& controller, PDPage page) {
   // An operator's error goes to the document's log, and the page goes on.
   request.options = DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawForPostScript |
                                            kPDDrawEmitUnicode | AnnotFlags(settings));
+  request.options.by_print_job = true;
   request.cancel = {CancelTest, &controller};
   request.layers = controller.layers;
   // Where the flattener places the page: on the paper for a watermark fixed to it, within the

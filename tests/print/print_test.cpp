@@ -1137,6 +1137,37 @@ TEST_F(DocumentTest, ThePrintRunsScanAnnouncesTheAnnotationsThatPrint) {
   EXPECT_EQ(log, "w0d2w0d1");
 }
 
+// A print job passes over an annotation whose rectangle is all zeros: one of the general kinds is
+// reported as not printed, one that prints whenever it has a face is only announced. A rectangle
+// of no width elsewhere prints, though nothing of it shows.
+TEST_F(DocumentTest, APrintJobReportsAnAnnotationWithNowhereToPrintByItsKind) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+               "/Annots[6 0 R 7 0 R 8 0 R]>>",
+               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+               "<</Type/Annot/Subtype/Square/Rect[0 0 0 0]/F 4/AP<</N 5 0 R>>>>",
+               "<</Type/Annot/Subtype/FreeText/IT/FreeTextTypewriter/Rect[0 0 0 0]/F 4"
+               "/AP<</N 5 0 R>>>>",
+               "<</Type/Annot/Subtype/Square/Rect[10 10 10 60]/F 4/AP<</N 5 0 R>>>>"}));
+  static std::string log;
+  log.clear();
+  const Listener will(
+      kPDPageWillPrintAnnot,
+      [](CosObj annot, int32_t, void*) { log += "w" + std::to_string(CosObjGetID(annot)); },
+      nullptr);
+  const Listener did(
+      kPDPageDidPrintAnnot,
+      [](CosObj, int32_t, int32_t status, void*) { log += "d" + std::to_string(status); }, nullptr);
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.printWhat = kPDPrintDocumentAndComments;
+  job.Run();
+  // After the run's look at the pages, each with status 2.
+  EXPECT_EQ(log.substr(log.size() - 10), "w6d0w7w8d1") << log;
+}
+
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while
 // its annotations print: both reach the output, in the order they were written, ahead of the
 // flattened page.

@@ -34,6 +34,8 @@ struct ContentFont {
   std::unique_ptr<std::array<CodeText, 256>> code_texts;
   std::optional<SystemFont> system_font;
   bool system_font_failed = false;  // Then the binding's font prints all its text.
+  // Its ToUnicode map could not be read: that was logged, and its glyphs carry no text.
+  bool to_unicode_failed = false;
 };
 
 // The decoded bytes of a content.

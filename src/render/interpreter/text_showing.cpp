@@ -1,5 +1,6 @@
 // The text-showing operators (ISO 32000-1, 9.4.3): from strings to positioned glyphs.
 
+#include "document/error_log.h"
 #include "fonts/encoding_record.h"
 #include "fonts/font.h"
 #include "fonts/metrics.h"
@@ -35,8 +36,25 @@ size_t NamedUnicode(PDFont font, const uint8_t* code, int32_t length, std::span<
   return GlyphNameToUTF16(record->names[*code], out);
 }
 
+// Whether the font's glyphs can carry text: not when it has a ToUnicode map that cannot be read,
+// which is logged once a drawing.
+bool HasReadableText(ContentFont& font, PDDoc doc) {
+  if (font.to_unicode_failed) return false;
+  if (!PDFontHasToUnicode(font.font)) return true;
+  const KSErrorCode error = Try([&] { PDFontAcquireUCSRec(font.font); });
+  if (error == kNoError) return true;
+  font.to_unicode_failed = true;
+  if (doc) PDDocErrLogAdd(doc, error, "ToUnicode Cmap is corrupt");
+  return false;
+}
+
 // A font's one-byte codes are translated once, the first time each is shown.
-void AppendUnicode(ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
+void AppendUnicode(ContentFont& font, PDDoc doc, ByteSpan codes, vexel::TextRun& run) {
+  if (!HasReadableText(font, doc)) {
+    run.unicode.clear();
+    run.unicode_counts.clear();
+    return;
+  }
   while (!codes.empty()) {
     const uint8_t* const start = codes.data();
     const PDFontChar character = font.widths->Next(codes);
@@ -283,7 +301,8 @@ void IPParser::AddGlyphs(ByteSpan codes, ByteSpan measured) {
   binding.DiscardWarnings();
   // Ports that write text need it for every font: what a ToUnicode map or the encoding gives.
   const vexel::Port* port = output_.port();
-  if (params_.emit_unicode || (port && port->WantsText())) AppendUnicode(*text.font, codes, run_);
+  if (params_.emit_unicode || (port && port->WantsText()))
+    AppendUnicode(*text.font, params_.doc, codes, run_);
 }
 
 }  // namespace zolf

@@ -86,18 +86,23 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   if (printing) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
   const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
   const bool live_view = !appearance && ShowsLiveView(annot, request.options, request.layers);
-  KSFixedRect rect;
+  KSFixedRect rect{};
   if (appearance || live_view) PlacedRect(page, annot, request, rect);
-  // An annotation with nowhere to go is passed over. Its printing is announced; one that prints
-  // by the general rules (not page furniture or a printer's annotation) is then reported as not
-  // printed.
-  if (appearance && (rect.left == rect.right || rect.bottom == rect.top)) {
-    if (printing && PrintsByTheGeneralRules(annot)) {
-      Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{0});
+  const bool all_zeros = rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0;
+  // An annotation with nowhere to go is passed over, its printing announced and never done. A
+  // print job passes over only one whose rectangle is all zeros, and reports one that prints by
+  // the general rules (not page furniture or a printer's annotation) as not printed.
+  if (appearance && request.options.by_print_job) {
+    if (all_zeros) {
+      if (PrintsByTheGeneralRules(annot)) {
+        Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{0});
+      }
+      return;
     }
+  } else if (appearance && (rect.left == rect.right || rect.bottom == rect.top)) {
     return;
   }
-  if (live_view && rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return;
+  if (live_view && all_zeros) return;
   bool drawn = false;
   if (appearance) {
     // A trap network's appearance is bracketed by the procedures a trapping printer defines;

@@ -46,10 +46,10 @@ bool IsPageFurniture(CosDict annot, const DrawOptions& options, bool counting = 
   return subtype == atoms::Watermark && !options.Has(kPDDrawFormFieldsOnly);
 }
 
-// The switch that printer's annotations are drawn under. PostScript output gives printer marks
-// a switch of their own.
+// The switch that printer's annotations are drawn under. A PostScript print job gives printer
+// marks a switch of their own.
 PDPageDrawFlags PrinterAnnotSwitch(CosDict annot, const DrawOptions& options) {
-  const bool own = SubtypeOf(annot) == atoms::PrinterMark && options.Has(kPDDrawForPostScript);
+  const bool own = SubtypeOf(annot) == atoms::PrinterMark && options.by_print_job;
   return own ? kPDDrawPrinterMarkAnnots : kPDDrawTrapAnnots;
 }
 
@@ -102,7 +102,7 @@ KSFixed PDAnnotDrawOrderKey(PDPage page, CosDict annot) {
 bool NeedsAnnotPass(PDPage page, const DrawOptions& options) {
   const bool virtual_watermarks = has_virtual_watermarks_hook(PDPageGetDoc(page));
   if (ShowsAllFaces(options) || options.Has(kPDDrawTrapAnnots) ||
-      (options.Has(kPDDrawForPostScript) && options.Has(kPDDrawPrinterMarkAnnots))) {
+      (options.by_print_job && options.Has(kPDDrawPrinterMarkAnnots))) {
     return PDPageGetNumAnnots(page) > 0 || virtual_watermarks;
   }
   if (!options.IsPrinting() && !options.Has(kPDDrawStampAnnotsOnly)) return false;

@@ -52,6 +52,10 @@ struct DrawOptions {
   bool use_gis_soft_masks = true;
   // Reference XObjects are drawn as for printing: their targets' annotations need kPDDrawAnnots.
   bool prints_references = false;
+  // Drawn by a PostScript print job, whose annotations print by the job's own rules: printer marks
+  // under kPDDrawPrinterMarkAnnots, apart from trap networks, and an annotation of the general
+  // kinds whose rectangle is all zeros is reported as not printed.
+  bool by_print_job = false;
 };
 
 }  // namespace zolf

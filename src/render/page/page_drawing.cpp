@@ -90,7 +90,9 @@ void DrawAll(PDPage page, vexel::Port& port, const DrawRequest& request, bool ha
   if (!request.options.Has(kPDDrawFormFieldsOnly)) {
     errors.Defer([&] { DrawContents(page, port, request, has_own_group); });
   }
-  CallCustomContentHandlers(page, port, request);
+  // A walk that hears of the page's objects draws into no port: the handlers have nothing to
+  // draw into.
+  if (!request.observer) CallCustomContentHandlers(page, port, request);
   errors.Defer([&] { DrawAnnots(page, port, request); });
   errors.RaiseIfAny();
 }

@@ -48,6 +48,7 @@ class Text : public ContentTest {
 
   // What the drawn glyphs say they show.
   std::u16string DrawnText() {
+    drawn_counts.clear();
     params.emit_unicode = true;
     vexel::RecordingPort port;
     DrawContent(params, port);
@@ -57,10 +58,12 @@ class Text : public ContentTest {
       if (step != vexel::GraphicIterator::Step::kLeaf) continue;
       for (const vexel::TextRun& run : walk.leaf().shape->runs()) {
         text.append(run.unicode.begin(), run.unicode.end());
+        for (const uint16_t count : run.unicode_counts) drawn_counts += std::to_string(count) + ' ';
       }
     }
     return text;
   }
+  std::string drawn_counts;  // each glyph's share of the text that DrawnText gives
 
   CaptureResult result;
 };
@@ -127,6 +130,40 @@ TEST_F(Text, DrawnGlyphsCarryTheTextTheirNamesTell) {
            "/Font<</G<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
            "/Encoding<</Differences[65/Alpha/B/g36]>>>>>>");
   EXPECT_EQ(DrawnText(), u"\u0391BC");
+}
+
+// A ToUnicode map gives each character its text, and an unmapped one none. A map that cannot be
+// read is logged once a drawing, and its font's glyphs then carry no text at all.
+TEST_F(Text, AToUnicodeMapThatCannotBeReadIsLoggedAndGivesNoText) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> "
+      "<FF> endcodespacerange 1 beginbfchar <41> <0416> endbfchar endcmap CMapName currentdict "
+      "/CMap defineresource pop end end";
+  const struct {
+    std::string to_unicode;
+    std::u16string text;
+    std::string counts;
+    Codes logged;
+  } cases[] = {
+      {"1 0 R", u"\u0416\u0416", "1 0 1 ", {}},
+      // A map whose text says nothing of codes maps nothing, and is no fault.
+      {"2 0 R", u"", "0 0 0 ", {}},
+      {"3 0 R", u"", "", {kErrCorruptCMap}},
+      {"7", u"", "", {kErrCorruptCMap}},
+  };
+  for (const auto& test : cases) {
+    MakePage("BT /T 10 Tf (AB) Tj (A) Tj ET",
+             "/Font<</T<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode " + test.to_unicode +
+                 ">>>>",
+             {Stream("", map), Stream("", "no map here"),
+              Stream("", "1 begincodespacerange <0000> <FF> endcodespacerange")});
+    EXPECT_EQ(DrawnText(), test.text) << test.to_unicode;
+    EXPECT_EQ(drawn_counts, test.counts) << test.to_unicode;
+    EXPECT_EQ(Logged(), test.logged) << test.to_unicode;
+    for (const auto& entry : doc->errors.entries) {
+      EXPECT_EQ(entry.text, "ToUnicode Cmap is corrupt") << test.to_unicode;
+    }
+  }
 }
 
 // A font that the resources lack is made from its name alone, and its codes are host codes.

@@ -11,6 +11,7 @@
 #include "runtime/notifications.h"
 #include "threed/viewport_drawing.h"
 #include "values/cabinet/cab_ptr.h"
+#include "zolf/page_objects.h"
 
 namespace zolf::test {
 namespace {
@@ -30,18 +31,24 @@ TEST_F(PageParts, FlagsAndSubtypesDecideWhichAnnotationsShow) {
     const char* entries;
     PDPageDrawFlags flags;
     bool shows;
-  } cases[] = {{"/Subtype/Square", kPDDrawAnnots, true},
-               {"/Subtype/Square", 0, false},
-               {"/Subtype/Square/F 2", kPDDrawAnnots, false},
-               {"/Subtype/Square/F 32", kPDDrawAnnots, false},
-               {"/Subtype/Square/F 36", kPrint, true},
-               {"/Subtype/Square", kPrint, false},
-               {"/Subtype/Square/F 4", kPDDrawForPrinting, false},
-               {"/Subtype/Widget/F 4", kPDDrawForPrinting, true},
-               {"/Subtype/Square", kPDDrawAnnots | kPDDrawStampAnnotsOnly, false},
-               {"/Subtype/Stamp", kPDDrawStampAnnotsOnly, true},
-               {"/Subtype/PrinterMark", kPDDrawAnnots, false},
-               {"/Subtype/PrinterMark", kPDDrawTrapAnnots, true}};
+  } cases[] = {
+      {"/Subtype/Square", kPDDrawAnnots, true},
+      {"/Subtype/Square", 0, false},
+      {"/Subtype/Square/F 2", kPDDrawAnnots, false},
+      {"/Subtype/Square/F 32", kPDDrawAnnots, false},
+      {"/Subtype/Square/F 36", kPrint, true},
+      {"/Subtype/Square", kPrint, false},
+      {"/Subtype/Square/F 4", kPDDrawForPrinting, false},
+      {"/Subtype/Widget/F 4", kPDDrawForPrinting, true},
+      {"/Subtype/Square", kPDDrawAnnots | kPDDrawStampAnnotsOnly, false},
+      {"/Subtype/Stamp", kPDDrawStampAnnotsOnly, true},
+      {"/Subtype/PrinterMark", kPDDrawAnnots, false},
+      {"/Subtype/PrinterMark", kPDDrawTrapAnnots, true},
+      // Printing to PostScript, printer's annotations still show under the trap flag
+      // alone: only a print job gives printer marks a switch of their own.
+      {"/Subtype/PrinterMark/F 4", kPDDrawTrapAnnots | kPDDrawForPostScript, true},
+      {"/Subtype/TrapNet/F 4", kPDDrawTrapAnnots | kPDDrawForPostScript, true},
+      {"/Subtype/PrinterMark/F 4", kPDDrawPrinterMarkAnnots | kPDDrawForPostScript, false}};
   for (const auto& test : cases) {
     MakePage("", "/Annots[" + Annot(test.entries) + "]", {Form(kRed)});
     EXPECT_EQ(Draw(test.flags), kNoError);
@@ -190,6 +197,18 @@ TEST_F(PageParts, CustomContentLiesBetweenContentsAndAnnotations) {
   EXPECT_FALSE(PDPageDrawAddCustomContentHandler(&handler));
   Draw();
   EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "040 400");
+  // A walk over the page's objects draws into no port, and calls no handler.
+  static int calls;
+  calls = 0;
+  CustomContentHandler counted{doc,
+                               [](PDPage, VexelPort, const KSFixedRect*, auto, auto) { ++calls; }};
+  PDPageDrawAddCustomContentHandler(&counted);
+  const PDGraphicEnumMonitor monitor{.size = sizeof monitor};
+  PDPageEnumContents(page, &monitor, nullptr);
+  EXPECT_EQ(calls, 0);
+  Draw();
+  EXPECT_EQ(calls, 1);
+  PDPageDrawRemoveCustomContentHandler(&counted);
   PDPageDrawRemoveCustomContentHandler(&handler);
   Draw();
   EXPECT_EQ(ColorsAt({{5, 5}}), "000");
@@ -249,8 +268,7 @@ TEST_F(PageParts, OneOtherProblemIsLoggedAndADashWarningHidesNoFailureOfAPrint) 
 
 void NoteWillPrint(CosObj, int32_t, void* log) { *static_cast<std::string*>(log) += 'w'; }
 
-// An annotation with nowhere to print is announced and reported as not printed, unless it is of
-// a kind that prints whenever it has a face: that one is only announced.
+// An annotation with nowhere to print is announced and never reported as done, whatever its kind.
 TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
   MakePage("",
            "/Annots[" + Annot("/Subtype/Widget/F 4", "10 10 10 30") +
@@ -265,8 +283,8 @@ TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
                                 nullptr, nullptr, nullptr);
   Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
-  // The watermark's layer is beneath the others'.
-  EXPECT_EQ(log, "ww0w0w1");
+  // The square is no form field, and this print shows no comments: it is not printed.
+  EXPECT_EQ(log, "www0w1");
 }
 
 TEST_F(PageParts, AHostsPortIsDrawnOnceOrPlacedWithLeaveToExport) {
