@@ -42,7 +42,8 @@ FunctionTable::FunctionTable(HFTServer server, const HFTCreateRec& record)
       slots_(size_t{record.selectorCount} + 1, HFTUnimplementedEntry),
       history_(slots_.size()) {
   slots_[0] = reinterpret_cast<HFTEntry>(this);
-  if (record.size >= sizeof record && record.procedures) {
+  // The procedures follow the first sixteen bytes, so any longer record has them.
+  if (record.size > offsetof(HFTCreateRec, procedures) && record.procedures) {
     std::copy_n(record.procedures, record.selectorCount, slots_.begin() + 1);
   }
 }

@@ -33,7 +33,7 @@ bool RunCollector::MayGoOn() {
 }
 
 bool RunCollector::OnText(const ShownString& text) {
-  if (!MayGoOn()) return false;
+  if (!MayGoOn()) return ReadsOnPastStop();
   if (text.codes.size() > limits::kTextRunCodes) {
     dropped_bytes_ += static_cast<uint32_t>(text.codes.size());
     return true;

@@ -37,6 +37,9 @@ class RunCollector : public PageTextSink {
                          Marks& marks);
   // Adds what a run gets beyond its sequence's marks.
   virtual void Annotate(Run& /*run*/) {}
+  // Whether the walk goes on when the progress procedure asks to stop; the run is dropped either
+  // way.
+  virtual bool ReadsOnPastStop() { return false; }
   // Lets a text string stand for the sequence, unless one stands for an enclosing sequence.
   void Replace(std::string_view text_string, Marks& marks);
 

@@ -101,6 +101,13 @@ void StructureCollector::Annotate(Run& run) {
   ConsumeRecord();
 }
 
+// The structure's walk only drops the run, which still takes its records' one-shot marks.
+bool StructureCollector::ReadsOnPastStop() {
+  block_is_starting_ = false;
+  ConsumeRecord();
+  return true;
+}
+
 // ISO 32000-1, 14.7.4.4.
 CosDict StructureCollector::ElementOf(ContentItem item) {
   CosArray& parents = parents_by_content_[item.content];

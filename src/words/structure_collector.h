@@ -30,6 +30,7 @@ class StructureCollector final : public RunCollector {
   void Interpret(std::string_view tag, CosDict properties, bool has_properties,
                  Marks& marks) override;
   void Annotate(Run& run) override;
+  bool ReadsOnPastStop() override;
 
   CosDict ElementOf(ContentItem item);
   CosDict BlockOf(CosDict element) const;

@@ -241,7 +241,7 @@ bool OtherThreadLooksUp() {
   return finished && lookup.get();
 }
 
-TEST_F(Runtime, TablesTakeTheirProceduresOnlyFromAWholeRecord) {
+TEST_F(Runtime, TablesTakeTheirProceduresFromARecordLongerThanSixteenBytes) {
   const HFTServer server = HFTServerNew(
       "Plain", [](HFTServer, uint32_t, void*) -> HFT { return nullptr; }, nullptr, nullptr);
   const HFTEntry a = [] { trace += 'a'; };
@@ -249,15 +249,21 @@ TEST_F(Runtime, TablesTakeTheirProceduresOnlyFromAWholeRecord) {
   HFTCreateRec record = {16, 2, 0x10000, procedures};
   const HFT bare = HFTNewEx(server, &record);
   EXPECT_RAISES(kErrUnfilledSelector, bare[1]());
+  // Any record longer than 16 bytes has the procedures.
+  record.size = 17;
+  const HFT longer = HFTNewEx(server, &record);
+  longer[1]();
+  EXPECT_EQ(trace, "a");
   record.size = sizeof record;
   const HFT filled = HFTNewEx(server, &record);
   filled[2]();
-  EXPECT_EQ(trace, "a");
+  EXPECT_EQ(trace, "aa");
   EXPECT_EQ(HFTGetVersion(filled), 0x10000u);
   for (const int32_t selector : {0, 3})
     EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(filled, selector, a, 0)) << selector;
   HFTDestroy(filled);
   EXPECT_EQ(HFTGetVersion(filled), kHFTNoVersion);
+  HFTDestroy(longer);
   HFTDestroy(bare);
   HFTServerDestroy(server);
 }

@@ -68,6 +68,23 @@ TEST_F(Finder, DoesNotKeepACancelledList) {
   EXPECT_EQ(Read(finder), "one\ntwo\n");
 }
 
+// On a tagged page a stop from the progress procedure drops only the run it was asked for, and
+// the walk reads on.
+TEST_F(Finder, TaggedPagesReadOnPastAStop) {
+  Show("/P<</MCID 0>>BDC (one)Tj (two)' (three)' EMC",
+       TaggedPage("8 0 R", {"<</S/P/Pg 3 0 R/K 0>>"}));
+  const WordFinderPtr finder(PDDocCreateWordFinderUCS(doc_, 4, 0, nullptr));
+  int runs = 0;
+  PDWordFinderSetProgressProc(
+      finder.get(), 0,
+      [](uint32_t, void* count) -> KSBool { return ++*static_cast<int*>(count) != 2; }, &runs);
+  const HeldWords words(finder.get(), 0, HeldWords::kAll);
+  ASSERT_EQ(words.count(), 2);
+  EXPECT_EQ(TextOf(&words[0]), "one");
+  EXPECT_EQ(TextOf(&words[1]), "three");
+  EXPECT_EQ(runs, 3);
+}
+
 TEST_F(Finder, VisibleListsFollowLayersAndOutliveEachOther) {
   Show("(shown )Tj /OC/L BDC (layer)Tj EMC (next)'",
        {.catalog = "/OCProperties<</OCGs[8 0 R]/D<</OFF[8 0 R]>>>>",

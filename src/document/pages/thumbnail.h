@@ -33,7 +33,8 @@ struct ThumbnailFormat {
 };
 
 // The page is to be drawn on white with its annotations, in the initial state of its layers, with
-// its flipped matrix times `scale`. With 24 bits a pixel, it is smoothed.
+// its flipped matrix times `scale`. With 24 bits a pixel, it is drawn at four times the size and
+// averaged.
 struct ThumbnailRequest {
   ThumbnailFormat format;
   KSFixed scale;

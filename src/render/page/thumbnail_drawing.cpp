@@ -36,25 +36,50 @@ Ref<const vexel::ColorSpace> SpaceOf(const ThumbnailFormat& format) {
                                 : vexel::ColorSpace::DeviceCmyk();
 }
 
+// An 8-bit RGB thumbnail is drawn at this many times its size in each direction, and each of its
+// pixels is the mean of the block of drawn pixels that it covers.
+constexpr int kPhotoFactor = 4;
+
+// The mean of each `factor` x `factor` block, component by component, rounded down.
+Bytes Averaged(ByteSpan drawn, int width, int height, int components, int factor) {
+  const size_t drawn_row = static_cast<size_t>(width) * factor * components;
+  const int block = factor * factor;
+  Bytes pixels(static_cast<size_t>(width) * height * components);
+  uint8_t* out = pixels.data();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* top = drawn.data() + static_cast<size_t>(y) * factor * drawn_row;
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < factor; ++dy) {
+          const uint8_t* sample = top + dy * drawn_row + (x * factor) * components + c;
+          for (int dx = 0; dx < factor; ++dx, sample += components) sum += *sample;
+        }
+        *out++ = static_cast<uint8_t>(sum / block);
+      }
+    }
+  }
+  return pixels;
+}
+
 // A byte for each component.
 std::optional<Bytes> DrawPixels(PDPage page, const ThumbnailRequest& request) {
   StoreEngineDisplayProfile();
   const ThumbnailFormat& format = request.format;
-  const int row_bytes = request.width * format.components;
-  Bytes pixels(static_cast<size_t>(row_bytes) * request.height);
-  const uint32_t antialias = format.BitsPerPixel() == kTrueColorBits
-                                 ? kAntialiasText | kAntialiasLineArt | kAntialiasImages
-                                 : Prefs().antialias_level;
+  const int factor = format.BitsPerPixel() == kTrueColorBits ? kPhotoFactor : 1;
+  const int width = request.width * factor, height = request.height * factor;
+  const int row_bytes = width * format.components;
+  Bytes pixels(static_cast<size_t>(row_bytes) * height);
   const auto port = vexel::RasterPort::Make({.pixels = pixels.data(),
                                              .row_bytes = row_bytes,
-                                             .bounds = {0, 0, request.width, request.height},
+                                             .bounds = {0, 0, width, height},
                                              .color_space = SpaceOf(format)},
-                                            MakeRasterOptions(antialias));
+                                            MakeRasterOptions(Prefs().antialias_level));
   port->Draw(vexel::Leaf{.shape = vexel::Shape::Everything(), .paint = vexel::Paint::Gray(1)});
 
   KSFixedMatrix flipped;
   PDPageGetFlippedMatrix(page, &flipped);
-  const double scale = KSFixedToDouble(request.scale);
+  const double scale = KSFixedToDouble(request.scale) * factor;
   port->SetMatrix(ToMatrix(flipped) * vexel::Matrix::Scale(scale, scale));
 
   const AutoFreeOCContext layers(PDOCContextNewWithInitialState(page->doc));
@@ -67,7 +92,8 @@ std::optional<Bytes> DrawPixels(PDPage page, const ThumbnailRequest& request) {
        .cancel = {CancelLatch::Ask, &latch},
        .layers = layers.get()});
   if (latch.cancelled) return std::nullopt;
-  return pixels;
+  if (factor == 1) return pixels;
+  return Averaged(pixels, request.width, request.height, format.components, factor);
 }
 
 void PutSample(uint8_t* row, size_t index, int bits, uint32_t sample) {

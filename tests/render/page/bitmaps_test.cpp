@@ -10,6 +10,7 @@
 #include "render/page/memory_drawing.h"
 #include "render/page/page_drawing.h"
 #include "render/page/page_fixture.h"
+#include "render/page/thumbnail_drawing.h"
 #include "render/resources/color_settings.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/time/clock.h"
@@ -619,6 +620,22 @@ TEST_F(Bitmaps, AThumbnailShowsThePageFromTheTop) {
   PDDocCreateThumbs(doc, 0, 0, nullptr, nullptr, atoms::DeviceGray, 1, 0, nullptr, nullptr, nullptr,
                     nullptr, nullptr);
   EXPECT_EQ(AsChars(page->dict.FindStream(atoms::Thumb).ReadAll()), "\x38\xf8\xf8\xf8\xf8");
+}
+
+// An 8-bit RGB thumbnail is drawn at four times its size and each of its pixels is the mean of a
+// 4 x 4 block, rounded down: a bar 2.6 points wide touches, and so fills, two columns of the first
+// pixel's block.
+TEST_F(Bitmaps, AColourThumbnailAveragesADrawingAtFourTimesItsSize) {
+  MakePage("0 g 0 0 2.6 40 re f");
+  const int32_t side = kSide / 8;
+  Bytes rows(size_t{side} * side * 3);
+  const ThumbnailRequest request = {
+      .format = {3, 8, {}}, .scale = kKSFixedOne / 8, .width = side, .height = side, .rows = rows};
+  ASSERT_TRUE(DrawThumbnail(page, request));
+  for (int32_t y = 0; y < side; ++y) {
+    const uint8_t* row = &rows[static_cast<size_t>(y * side * 3)];
+    EXPECT_EQ(std::string(row, row + 6), std::string("\x7f\x7f\x7f\xff\xff\xff", 6)) << y;
+  }
 }
 
 // The engine's display profile reaches the per-user cache through thumbnails, and the cache is
