@@ -194,6 +194,41 @@ TEST_F(EmbedDocFontsTest, FontsThatCannotBeReplacedAreReported) {
   }
 }
 
+// An installed face that cannot make a font in place of a Type 3 font (a CID-keyed face whose
+// CIDs are of no CJK collection) is reported as no substitute, and the document's other Type 3
+// fonts are still replaced.
+TEST_F(EmbedDocFontsTest, AFaceThatCannotMakeAFontLeavesOnlyItsType3Font) {
+  std::vector<std::string> objects = Objects("NotoSansCJKjp-Regular", true);
+  objects[2] =
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+      "/Resources<</Font<</F1 5 0 R/F2 10 0 R>>>>>>";
+  objects[3] = Stream("", "BT /F1 12 Tf 10 10 Td (Hif) Tj ET BT /F2 12 Tf 10 30 Td (Hif) Tj ET");
+  std::string latin = objects[4];
+  latin.replace(latin.find("/FontDescriptor 8 0 R"), 21, "/FontDescriptor 11 0 R");
+  objects.push_back(latin);
+  std::string descriptor = objects[7];
+  descriptor.replace(descriptor.find("NotoSansCJKjp-Regular"), 21, "DejaVuSans");
+  objects.push_back(descriptor);
+  const PDDoc doc = Open(MakePdf(objects));
+  Reports reports;
+  EmbedDocFonts(doc, 1, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+  ASSERT_EQ(reports.seen.size(), 1u);
+  EXPECT_EQ(reports.seen[0].first, 0x20030062u);
+  EXPECT_EQ(reports.seen[0].second, "NotoSansCJKjp-Regular, substitute font not available");
+
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  std::string subtypes;
+  for (const CosEntry& entry : CosDict(PDPageGetCosObj(page))
+                                   .FindDict(Intern("Resources"))
+                                   .FindDict(Intern("Font"))
+                                   .Entries()) {
+    subtypes += " " + NameOf(CosDictGet(entry.value.handle(), Intern("Subtype")));
+  }
+  EXPECT_NE(subtypes.find("Type3"), std::string::npos) << subtypes;
+  EXPECT_NE(subtypes.find("TrueType"), std::string::npos) << subtypes;
+  PDPageRelease(page);
+}
+
 // With the substitute flag, a Latin font that no installed face is named after gets a stand-in:
 // an unembedded Type 1 font drawn with a standard face fitted to its widths.
 TEST_F(EmbedDocFontsTest, SubstitutesStandInForMissingLatinFonts) {
