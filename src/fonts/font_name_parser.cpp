@@ -67,11 +67,10 @@ constexpr Keyword kStyleWords[] = {
 };
 
 constexpr Abbreviation kFoundries[] = {
-    {"AT", "Agfa"},         {"BE", "Berthold"},      {"BT", "Bitstream"},
-    {"CG", "Compugraphic"}, {"CT", "ClubType"},      {"FF", "FontFont"},
-    {"ITC", "ITC"},         {"Itc", "ITC"},          {"L", "Linotype"},
-    {"LH", "Linotype"},     {"LP", "LetterPerfect"}, {"MT", "Monotype"},
-    {"__", "Stempel"},      {"E", "European"},       {"CE", "CentralEuropean"},
+    {"U", "URW"},           {"AT", "Agfa"},     {"BE", "Berthold"}, {"BT", "Bitstream"},
+    {"CG", "Compugraphic"}, {"CT", "ClubType"}, {"FF", "FontFont"}, {"ITC", "ITC"},
+    {"Itc", "ITC"},         {"L", "Linotype"},  {"LH", "Linotype"}, {"LP", "LetterPerfect"},
+    {"MT", "Monotype"},     {"__", "Stempel"},  {"E", "European"},  {"CE", "CentralEuropean"},
 };
 
 constexpr Abbreviation kQualifiers[] = {

@@ -361,6 +361,13 @@ GlyphID Face::GlyphOfCID(uint32_t cid) const {
   return cid < glyphs_by_cid_->size() ? (*glyphs_by_cid_)[cid] : kNotdefGlyph;
 }
 
+uint32_t Face::CIDOfGlyph(GlyphID glyph) const {
+  if (info_.format != ProgramFormat::kCIDKeyed || FT_IS_CID_KEYED(face_)) return glyph;
+  const std::lock_guard lock(mutex_);
+  FT_UInt cid = 0;
+  return FT_Get_CID_From_Glyph_Index(face_, glyph, &cid) == FT_Err_Ok ? cid : 0;
+}
+
 GlyphID Face::VerticalForm(GlyphID glyph) const {
   const std::lock_guard lock(mutex_);
   if (!vertical_forms_) vertical_forms_ = ReadVerticalForms(ReadTable(face_, TTAG_GSUB));

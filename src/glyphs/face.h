@@ -157,6 +157,8 @@ class Face : public RefCounted {
   GlyphID GlyphOfName(const char* name) const;
   // In a program that is not CID-keyed, the CID is the glyph's index.
   GlyphID GlyphOfCID(uint32_t cid) const;
+  // The CID that GlyphOfCID takes to the glyph; 0 when it has none.
+  uint32_t CIDOfGlyph(GlyphID glyph) const;
   // The form of a glyph for vertical writing, or the glyph itself.
   GlyphID VerticalForm(GlyphID glyph) const;
   // Whether the program has vertical forms of any glyph.

@@ -19,13 +19,16 @@
 #include "fonts/merging/program_merge.h"
 #include "fonts/merging/records.h"
 #include "fonts/merging/truetype_read.h"
+#include "glyphs/face.h"
 #include "runtime/atoms.h"
+#include "runtime/format_names.h"
 
 namespace zolf::test {
 namespace {
 
 using merging::PDMFMergeCFF;
 using merging::PDMFMergeTrueType;
+using merging::PDMFRekeyCFF;
 using merging::PDMFRenameTrueType;
 using merging::TTFRead;
 
@@ -525,6 +528,31 @@ TEST(MergeCFF, CidKeyedSubsetsKeepEachGlyphsFontDict) {
   LOAD_FONT(font, kOpenTypeFont);
   const std::string named = CffSubset(CffTable(font), {{".notdef", {".notdef", -1}}});
   EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(named)));
+}
+
+// A CID-keyed program given the CIDs of another collection: each listed glyph under each of its
+// new CIDs, with its font DICT and outline, and nothing of the glyphs not listed.
+TEST(RekeyCFF, ListedGlyphsTakeEachOfTheirNewCIDs) {
+  LOAD_FONT(collection, "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  const std::string cff = MemberCff(collection, 0);
+  ASSERT_FALSE(cff.empty());
+  // Glyphs 0 to 3 of the subset are CIDs 0, 34, 100 and 1200.
+  const std::string subset = CidSubset(cff, {0, 34, 100, 1200});
+  const Map<uint16_t, Vector<uint16_t>> cids = {{0, {0}}, {1, {500, 20}}, {3, {7}}};
+  const auto rekeyed = PDMFRekeyCFF(AsBytes(subset), cids, {format_names::kRegistry, "Korea1", 2});
+  ASSERT_TRUE(rekeyed);
+  auto original = CidOutlines(AsBytes(subset));
+  const std::map<int, std::string> expected = {
+      {0, original[0]}, {7, original[1200]}, {20, original[34]}, {500, original[34]}};
+  EXPECT_EQ(CidOutlines(*rekeyed), expected);
+  const Ref<Face> face = Face::FromBytes(Bytes(rekeyed->begin(), rekeyed->end()));
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(std::string_view(face->info().collection),
+            std::string(format_names::kRegistry) + "-Korea1");
+  // A name-keyed program has no CIDs to change.
+  LOAD_FONT(font, kOpenTypeFont);
+  const std::string named = CffSubset(CffTable(font), {{".notdef", {".notdef", -1}}});
+  EXPECT_FALSE(PDMFRekeyCFF(AsBytes(named), cids, {format_names::kRegistry, "Korea1", 2}));
 }
 
 class MergeFontFiles : public FontDocument {

@@ -210,12 +210,31 @@ Bytes SfntOf(const std::vector<std::pair<std::string, Bytes>>& tables) {
   return file;
 }
 
-// A name table with one English Windows family name.
-Bytes NameTableOf(std::string_view family) {
-  Bytes table = {
-      0, 0, 0, 1, 0, 18, 0, 3, 0, 1, 4, 9, 0, 1, 0, static_cast<uint8_t>(2 * family.size()), 0, 0};
+// A name table with one English family name, Windows (in 16-bit units) or Macintosh, whose record
+// gives its length as the whole string unless told otherwise.
+Bytes NameTableOf(std::string_view family, bool windows = true, size_t declared = 0) {
+  const size_t unit = windows ? 2 : 1;
+  if (declared == 0) declared = unit * family.size();
+  Bytes table = {0,
+                 0,
+                 0,
+                 1,
+                 0,
+                 18,
+                 0,
+                 static_cast<uint8_t>(windows ? 3 : 1),
+                 0,
+                 static_cast<uint8_t>(windows ? 1 : 0),
+                 static_cast<uint8_t>(windows ? 4 : 0),
+                 static_cast<uint8_t>(windows ? 9 : 0),
+                 0,
+                 1,
+                 static_cast<uint8_t>(declared >> 8),
+                 static_cast<uint8_t>(declared),
+                 0,
+                 0};
   for (const char c : family) {
-    table.push_back(0);
+    if (windows) table.push_back(0);
     table.push_back(static_cast<uint8_t>(c));
   }
   return table;
@@ -253,6 +272,25 @@ TEST(TrueTypeNames, AreReadFromTheFirstOfEachTable) {
   EXPECT_EQ(read(SfntOf(many)), Read("", 0xFFFF, 0));
 }
 
+TEST(TrueTypeNames, NeedOnlyTheHeadOfALongStringInTheFile) {
+  // A damaged file that ends within a name whose record says it is 200 bytes long: at most 64
+  // bytes of a Windows name are read, and at most 30 of a Macintosh one.
+  const struct {
+    bool windows;
+    size_t present;
+    size_t family_length;
+  } kCases[] = {
+      {true, 70, 31},  {true, 64, 31},  {true, 63, 0},
+      {false, 35, 30}, {false, 30, 30}, {false, 29, 0},
+  };
+  for (const auto& test : kCases) {
+    Bytes file = SfntOf({{"name", NameTableOf(std::string(100, 'a'), test.windows, 200)}});
+    file.resize(12 + 16 + 18 + test.present);
+    EXPECT_EQ(ReadTTFNameInfo(file).family, String(test.family_length, 'a'))
+        << test.windows << " " << test.present;
+  }
+}
+
 TEST(FontNames, AreTakenApart) {
   const struct {
     const char* name;
@@ -261,7 +299,11 @@ TEST(FontNames, AreTakenApart) {
       {"ABCDEF+Futura-BoldOblique", {"Futura", "Futura", 5, 700, kNameOblique}},
       {"BTFuturaBk", {"Bitstream Futura Book", "Futura Book", 5, 400, 0}},
       {"Univers55", {"Univers 55", "Univers", 5, 400, 0}},
-      {"A-SemiboldCondensedItalic", {"A", "A", 3, 600, kNameItalic}},
+      {"Q-SemiboldCondensedItalic", {"Q", "Q", 3, 600, kNameItalic}},
+      // A foundry's abbreviation leads the family and is dropped from the base name.
+      {"UFuturaBold", {"URW Futura Bold", "Futura Bold", 5, 700, 0}},
+      {"LHelveticaNeue", {"Linotype Helvetica Neue", "Helvetica Neue", 5, 400, 0}},
+      {"URWGaramondMT", {"URW Garamond MT", "Garamond", 5, 400, 0}},
       {"", {"", "", 5, 400, 0}},
       // A letter of the host's code page that has a capital is a lower-case one.
       {"FooBd\xE9", {"Foo Bd\xE9", "Foo Bd\xE9", 5, 400, 0}},

@@ -324,8 +324,18 @@ void EmbedOneFont(Context& context, PDFont font) {
       synthesised ? kPDEFontCreateNotEmbedded : kPDEFontCreateEmbedded | kPDEFontCreateSubset;
   // A Type 0 face's widths wait for the codes its text will show; its embedding writes them.
   if (!synthesised && sys_font->Attrs().type == atoms::Type0) flags |= kPDEFontDeferWidths;
-  const Ref<_t_PDEFont> replacement =
-      Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontInCosDoc(sys_font.get(), flags, cos));
+  // A face that cannot make a font of its kind is reported as no substitute; the other fonts of
+  // the document go on.
+  Ref<_t_PDEFont> replacement;
+  const KSErrorCode failure = Try([&] {
+    replacement =
+        Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontInCosDoc(sys_font.get(), flags, cos));
+  });
+  if (failure == kErrNoMemory) Raise(failure);
+  if (!replacement) {
+    Report(context, font, kProblemCannotEmbed, ", substitute font not available");
+    return;
+  }
   context.to_embed.push_back(replacement);
   // Only a mode that embeds what it finds, or that takes embedded fonts, puts the face in place of
   // the Type 3 font; otherwise the new font is only embedded.

@@ -6,6 +6,7 @@
 
 #include "content/fonts/element_font_create.h"
 #include "content/model/document_record.h"
+#include "fonts/merging/program_merge.h"
 #include "glyphs/face.h"
 #include "glyphs/font_writer.h"
 #include "glyphs/glyph_names.h"
@@ -433,6 +434,35 @@ Bytes OpenTypeProgram(_t_PDEFont& font, const _t_PDSysFont& sys_font, const Vect
   return std::move(*program);
 }
 
+// A CID-keyed face of another collection than its CMap's draws the CMap's CIDs with the glyphs of
+// their characters: its program is given those CIDs, a glyph that several of them show under
+// each.
+Bytes WithCMapCIDs(_t_PDEFont& font, const _t_PDSysFont& sys_font, const CodesAndGlyphs& used,
+                   Bytes program) {
+  const _t_PDSysEncoding* encoding = font.sys_encoding();
+  if (sys_font.document_program || !encoding || font.IsIdentity() ||
+      encoding->kind() != SysEncodingKind::kCMapName ||
+      !ForeignCIDs(*sys_font.face(), encoding->collection())) {
+    return program;
+  }
+  Map<uint16_t, Vector<uint16_t>> cids;
+  cids[0].push_back(0);
+  for (size_t i = 0; i < used.codes.size(); ++i) {
+    const uint32_t cid = CIDOfCode(font, used.codes[i]);
+    if (cid == 0 || cid > UINT16_MAX || used.glyphs[i] == 0) continue;
+    Vector<uint16_t>& list = cids[static_cast<uint16_t>(used.glyphs[i])];
+    if (std::find(list.begin(), list.end(), cid) == list.end())
+      list.push_back(static_cast<uint16_t>(cid));
+  }
+  const CharCollection& collection = encoding->collection();
+  const std::optional<Bytes> rekeyed =
+      merging::PDMFRekeyCFF(ByteSpan(program.data(), program.size()), cids,
+                            {AtomName(collection.registry), AtomName(collection.ordering),
+                             std::max(collection.supplement, 0)});
+  if (!rekeyed || rekeyed->empty()) Raise(kErrPDEEmbeddingCorruptFont);
+  return std::move(*rekeyed);
+}
+
 // "/name" for each glyph, for a Type 1 subset's descriptor.
 String CharSet(const Face& face, const Vector<GlyphID>& glyphs) {
   String names;
@@ -469,8 +499,10 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     const bool cff = format != ProgramFormat::kTrueType;
     const bool open_type =
         cff && format != ProgramFormat::kType1 && (font.map_flags() & kPDEFontEmbedOpenType);
-    const Bytes program = open_type ? OpenTypeProgram(font, *sys_font, used.glyphs, subset)
-                                    : FontProgram(*sys_font, used.glyphs, subset, cff);
+    Bytes program = open_type ? OpenTypeProgram(font, *sys_font, used.glyphs, subset)
+                              : FontProgram(*sys_font, used.glyphs, subset, cff);
+    if (type0 && cff && !open_type)
+      program = WithCMapCIDs(font, *sys_font, used, std::move(program));
     file = NewFlateStream(doc, ByteSpan(program.data(), program.size()));
     const CosObj file_dict = CosStreamDict(file);
     if (open_type) {

@@ -25,9 +25,10 @@ uint32_t WindowsCodePage(int32_t code_page) {
   }
 }
 
-// The glyph of each CID of a collection, as its Unicode CMap gives the CID's character; a face
-// without a Unicode cmap has none of them. Empty for a collection without such a CMap (Identity),
-// whose CIDs are the glyphs.
+// The face's own CID of the glyph of each CID of a collection (for a face that is not CID-keyed,
+// the glyph itself), as its Unicode CMap gives the CID's character; a face without a Unicode cmap
+// has none of them. Empty for a collection without such a CMap (Identity), whose CIDs are the
+// face's.
 Vector<uint16_t> GlyphsOfCollection(const Face& face, const CharCollection& collection) {
   Vector<uint16_t> glyphs;
   if (collection.registry == KSAtomNull || collection.ordering == KSAtomNull) return {};
@@ -44,13 +45,27 @@ Vector<uint16_t> GlyphsOfCollection(const Face& face, const CharCollection& coll
     const GlyphID glyph = character ? face.GlyphOfCode(CharMap::kUnicode, character) : kNotdefGlyph;
     if (!glyph) continue;
     glyphs.resize(cid + 1, 0);
-    glyphs[cid] = static_cast<uint16_t>(glyph);
+    glyphs[cid] = static_cast<uint16_t>(face.CIDOfGlyph(glyph));
   }
   if (glyphs.empty()) glyphs.push_back(0);
   return glyphs;
 }
 
 }  // namespace
+
+namespace zolf {
+
+bool ForeignCIDs(const Face& face, const CharCollection& collection) {
+  if (face.info().format != ProgramFormat::kCIDKeyed || collection.registry == KSAtomNull ||
+      collection.ordering == KSAtomNull || AtomName(collection.ordering) == "Identity") {
+    return false;
+  }
+  String name(AtomName(collection.registry));
+  name.append("-").append(AtomName(collection.ordering));
+  return face.info().collection != name;
+}
+
+}  // namespace zolf
 
 Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face, bool document_program) const {
   switch (kind_) {
@@ -88,9 +103,9 @@ Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face, bool document
         horizontal = PDCMapFindByName(renamed);
       }
       Ref<PDCMap> codes = horizontal ? std::move(horizontal) : cmap_;
-      // Its glyphs have no CIDs: those of any other CMap are the characters that the collection
-      // gives them, through the face's Unicode cmap.
-      if (true_type && !document_program) {
+      // Its glyphs have no CIDs, or the CIDs of another collection: those of the CMap are the
+      // characters that the CMap's collection gives them, through the face's Unicode cmap.
+      if (!document_program && (true_type || (face && ForeignCIDs(*face, collection_)))) {
         return GXEncoding::NewForCMap(std::move(codes), GlyphsOfCollection(*face, collection_));
       }
       return GXEncoding::NewForCMap(std::move(codes));

@@ -35,6 +35,11 @@ struct CharCollection {
   int32_t supplement = -1;
 };
 
+// Whether the face is a CID-keyed program of another collection than `collection`, one of the
+// CMaps that have a Unicode form: its glyphs for the collection's CIDs are those of the CIDs'
+// characters in its Unicode cmap, and a program embedded for them is given their CIDs.
+bool ForeignCIDs(const Face& face, const CharCollection& collection);
+
 }  // namespace zolf
 
 // Immutable once made, but for the glyph-name table built on first request.

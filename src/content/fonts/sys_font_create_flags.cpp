@@ -84,11 +84,15 @@ uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding
     return result;
   }
   if (!cjk) {
-    // A CID-keyed program is drawn by the CMap's CIDs themselves: they must be of its collection.
+    // A CID-keyed program is drawn by the CMap's CIDs themselves when they are of its
+    // collection. An installed face of another collection finds the glyphs of a CJK collection's
+    // CIDs through its Unicode cmap, and its embedded program is given those CIDs.
     if (technology == 2) {
       const SysFontCharAttrs& attrs = font.CharAttrs();
       const CharCollection& wanted = encoding.collection();
-      return attrs.registry == wanted.registry && attrs.ordering == wanted.ordering
+      if (attrs.registry == wanted.registry && attrs.ordering == wanted.ordering) return flags;
+      return !font.document_program && encoding.IsCJKCollection() && HasUnicodeCmap(font) &&
+                     ForeignCIDs(*font.face(), wanted)
                  ? flags
                  : kSysFontUnusable;
     }

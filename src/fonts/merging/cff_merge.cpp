@@ -1,6 +1,8 @@
 // Merging two CFF subsets of one font: every glyph of both fed through the CFF writer, one glyph
 // per name (or CID) and one font DICT per FontName.
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "fontkit/cff_reader.h"
@@ -273,7 +275,95 @@ void CFFWrite::GlyphEnd(FkGlyphCallbacks* record) {
   }
 }
 
+// Feeds the listed glyphs of a CID-keyed font to the writer under their new CIDs, one pass for
+// each CID that a glyph takes.
+class CFFRekey {
+ public:
+  CFFRekey(CFFRead& font, const Map<uint16_t, Vector<uint16_t>>& cids, PDMFStm* destination)
+      : font_(font), cids_(cids), context_(nullptr, destination) {
+    writer_ = FkCffWriteNew(context_.memory(), context_.streams(), kFkCffWriteVersion, kFkFigures);
+    ok_ = writer_ && FkCffWriteBeginSet(writer_, CFFW_EMBED | CFFW_KEEP_BLUES) == 0 &&
+          FkCffWriteBeginFont(writer_, nullptr) == 0;
+    glyphs_ = FkCffWriteGlyphCallbacks;
+    glyphs_.direct = writer_;
+    glyphs_.indirect = this;
+    writer_begin_ = glyphs_.begin;
+    glyphs_.begin = GlyphBegin;
+  }
+  ~CFFRekey() {
+    if (!writer_) return;
+    FkCffWriteEndFont(writer_, nullptr);
+    FkCffWriteEndSet(writer_);
+    FkCffWriteFree(writer_);
+  }
+  CFFRekey(const CFFRekey&) = delete;
+  CFFRekey& operator=(const CFFRekey&) = delete;
+
+  void Write(const CIDCollection& collection) {
+    Require(ok_ && font_.cid_keyed(), kErrInternal);
+    size_t passes = 0;
+    for (const auto& [glyph, cids] : cids_) passes = std::max(passes, cids.size());
+    for (pass_ = 0; pass_ < passes; ++pass_) {
+      const int result = FkCffReadIterateGlyphs(font_.reader(), &glyphs_);
+      Require(ok_ && result == 0 && FkCffWriteStatus(writer_) == 0, kErrInternal);
+    }
+    const String registry(collection.registry), ordering(collection.ordering);
+    FkTopDict top = font_.top();
+    top.cid.Registry = {registry.c_str(), kFkNoSid};
+    top.cid.Ordering = {ordering.c_str(), kFkNoSid};
+    top.cid.Supplement = collection.supplement;
+    FkCffWriter* writer = std::exchange(writer_, nullptr);
+    const bool ended = FkCffWriteEndFont(writer, &top) == 0;
+    const bool written = FkCffWriteEndSet(writer) == 0;
+    FkCffWriteFree(writer);
+    Require(ended && written, kErrInternal);
+  }
+
+ private:
+  static int GlyphBegin(FkGlyphCallbacks* record, FkGlyphInfo* info) {
+    auto& self = *static_cast<CFFRekey*>(record->indirect);
+    if (!self.ok_) return kFkGlyphQuit;
+    const auto found = self.cids_.find(info->index);
+    if (found == self.cids_.end() || self.pass_ >= found->second.size()) return kFkGlyphSkip;
+    // The writer keeps the record until the set is written, and each CID needs its own.
+    // The record of a glyph the reader has parsed before is a new glyph of the writer's all the
+    // same.
+    FkGlyphInfo& copy = self.infos_.emplace_back(*info);
+    copy.cid = found->second[self.pass_];
+    copy.flags &= ~kFkGlyphParsed;
+    if (self.writer_begin_(record, &copy) != kFkGlyphParse) {
+      self.ok_ = false;
+      return kFkGlyphQuit;
+    }
+    return kFkGlyphParse;
+  }
+
+  CFFRead& font_;
+  const Map<uint16_t, Vector<uint16_t>>& cids_;
+  PDMFUseGXContext context_;
+  FkCffWriter* writer_ = nullptr;
+  FkGlyphCallbacks glyphs_{};
+  int (*writer_begin_)(FkGlyphCallbacks*, FkGlyphInfo*) = nullptr;
+  std::deque<FkGlyphInfo> infos_;
+  size_t pass_ = 0;
+  bool ok_ = false;
+};
+
 }  // namespace
+
+std::optional<Bytes> PDMFRekeyCFF(ByteSpan program, const Map<uint16_t, Vector<uint16_t>>& cids,
+                                  const CIDCollection& collection, KSErrorCode* caught) {
+  std::optional<Bytes> written;
+  const KSErrorCode error = Try([&] {
+    CFFRead font(program);
+    if (!font.ok() || !font.cid_keyed()) return;
+    PDMFStm out;
+    CFFRekey(font, cids, &out).Write(collection);
+    written = std::move(out.data);
+  });
+  if (caught) *caught = error;
+  return written;
+}
 
 std::optional<Bytes> PDMFMergeCFF(ByteSpan first, ByteSpan second, KSErrorCode* caught) {
   std::optional<Bytes> merged;

@@ -36,14 +36,14 @@ String* FieldOfName(TTFNameInfo& info, uint16_t name_id) {
 // Empty when a character lies beyond Latin-1.
 String Narrow(ByteSpan wide) {
   String name;
-  for (size_t i = 0; i + 1 < std::min(wide.size(), kMostWideBytes); i += 2) {
+  for (size_t i = 0; i + 1 < wide.size(); i += 2) {
     if (wide[i] != 0) return {};
     if (name.size() < kLongestName) name += static_cast<char>(wide[i + 1]);
   }
   return name;
 }
 
-// False when a record or its string lies beyond the end of the file.
+// False when a record, or the part of its string that is read, lies beyond the end of the file.
 bool ReadNames(SfntTable table, const NameSource& source, TTFNameInfo& info) {
   constexpr size_t kNameRecordBytes = 12;
   const SfntTable strings = table.Follow(4);
@@ -52,13 +52,16 @@ bool ReadNames(SfntTable table, const NameSource& source, TTFNameInfo& info) {
     if (record.bytes().size() < kNameRecordBytes) return false;
     String* field = FieldOfName(info, record.U16(6));
     if (!field || record.U16(0) != source.platform || record.U16(4) != source.language) continue;
+    // Only the head of a longer string is read: the rest may be missing from a damaged file.
+    const size_t read =
+        std::min<size_t>(record.U16(8), source.wide ? kMostWideBytes : kLongestName - 1);
     ByteSpan text = strings.At(record.U16(10)).bytes();
-    if (text.size() < record.U16(8)) return false;
-    text = text.first(record.U16(8));
+    if (text.size() < read) return false;
+    text = text.first(read);
     if (source.wide) {
       *field = Narrow(text);
     } else if (field->empty()) {
-      field->assign(text.begin(), text.begin() + std::min(text.size(), kLongestName - 1));
+      field->assign(text.begin(), text.end());
     }
   }
   return true;

@@ -207,12 +207,11 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
   EXPECT_EQ(PDSysFontGetCreateFlags(gothic, korea), 0xFFFFFFFFu);
   EXPECT_RAISES(kErrBadParameter,
                 PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, korea, KSAtomNull, 0, cos_));
-  // A CID-keyed face of its own glyph order draws no CMap's CIDs but Identity's.
+  // A CID-keyed face of its own glyph order takes Identity, and a CJK collection's CMaps through
+  // its Unicode cmap.
   const PDSysFont pan = Find("NotoSansCJKkr-Regular");
   ASSERT_NE(pan, nullptr);
-  EXPECT_EQ(PDSysFontGetCreateFlags(pan, korea), 0xFFFFFFFFu);
-  EXPECT_RAISES(kErrBadParameter,
-                PDEFontCreateFromSysFontAndEncodingInCosDoc(pan, korea, KSAtomNull, 0, cos_));
+  EXPECT_EQ(PDSysFontGetCreateFlags(pan, korea), 0u);
   EXPECT_NE(PDSysFontGetCreateFlags(pan, identity), 0xFFFFFFFFu);
   // A TrueType face takes Identity-H through its Unicode cmap, a base encoding as it is, and no
   // differences.
@@ -229,6 +228,54 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
   for (const PDSysEncoding encoding : {win, identity, japan, korea}) {
     PDERelease(reinterpret_cast<PDEObject>(encoding));
   }
+}
+
+// The characters of a CJK collection's CIDs, shown with a CID-keyed face of its own glyph order:
+// the face's glyphs of those characters, under those CIDs in the embedded program.
+TEST_F(ElementFontCreateTest, CIDKeyedFacesOfAnotherCollectionShowTheCharactersOfItsCIDs) {
+  const PDSysFont pan = Find("NotoSansCJKkr-Regular");
+  ASSERT_NE(pan, nullptr);
+  const PDSysEncoding korea = PDSysEncodingCreateFromCMapName(Intern("KSCms-UHC-H"));
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      pan, korea, KSAtomNull, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  Show(font,
+       "\xC7\xD1"
+       "A");
+  PDEFontEmbedNow(font, cos_);
+  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+  const CosObj file = Get(Get(cid_font, "FontDescriptor"), "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "CIDFontType0C");
+  const std::string program = Decoded(file);
+  const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(std::string_view(written->info().collection),
+            std::string(format_names::kRegistry) + "-Korea1");
+
+  const Face& own = *reinterpret_cast<_t_PDSysFont*>(pan)->face();
+  const PDCMap& cmap = reinterpret_cast<_t_PDSysEncoding*>(korea)->GetCMap();
+  const struct {
+    std::string_view code;
+    char32_t character;
+  } kShown[] = {{"\xC7\xD1", U'\uD55C'}, {"A", U'A'}};
+  for (const auto& [code, character] : kShown) {
+    SCOPED_TRACE(static_cast<uint32_t>(character));
+    const CMapCode cid = cmap.Lookup(AsBytes(code));
+    ASSERT_EQ(cid.kind, CMapValueKind::kCID);
+    const std::optional<GlyphOutline> shown =
+        written->LoadUnscaledOutline(written->GlyphOfCID(cid.value));
+    const std::optional<GlyphOutline> meant =
+        own.LoadUnscaledOutline(own.GlyphOfCode(CharMap::kUnicode, character));
+    ASSERT_TRUE(shown && meant);
+    EXPECT_FALSE(shown->empty());
+    EXPECT_EQ(shown->advance, meant->advance);
+    const KSFloatRect a = shown->Bounds(), b = meant->Bounds();
+    EXPECT_NEAR(a.left, b.left, 1);
+    EXPECT_NEAR(a.right, b.right, 1);
+    EXPECT_NEAR(a.top, b.top, 1);
+    EXPECT_NEAR(a.bottom, b.bottom, 1);
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  PDERelease(reinterpret_cast<PDEObject>(korea));
 }
 
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {

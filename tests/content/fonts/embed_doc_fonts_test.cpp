@@ -3,8 +3,12 @@
 
 #include "content/fixtures.h"
 #include "content/fonts/embed_doc_fonts.h"
+#include "content/fonts/sys_font.h"
 #include "cos/objects/views.h"
+#include "glyphs/font_set.h"
+#include "glyphs/font_writer.h"
 #include "runtime/atoms.h"
+#include "support/files.h"
 #include "values/text/text_ptr.h"
 #include "zolf/page.h"
 
@@ -118,27 +122,34 @@ TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToInstalledFacesOfTheirName) {
   PDPageRelease(page);
 }
 
-// A face of CJK glyphs becomes a Type 0 font, measured for the codes its text shows.
+// A face of CJK glyphs becomes a Type 0 font, measured for the codes its text shows: a TrueType
+// face, and a CID-keyed one of its own glyph order.
 TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToType0Faces) {
-  const PDDoc doc = Open(MakePdf(Objects("IPAGothic", true)));
-  Reports reports;
-  EmbedDocFonts(doc, 0, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
-  EXPECT_TRUE(reports.seen.empty()) << reports.seen[0].second;
-  const PDPage page = PDDocAcquirePage(doc, 0);
-  const CosDict fonts =
-      CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources")).FindDict(Intern("Font"));
-  bool found = false;
-  for (const CosEntry& entry : fonts.Entries()) {
-    const CosObj font = entry.value.handle();
-    if (NameOf(CosDictGet(font, Intern("Subtype"))) != "Type0") continue;
-    found = true;
-    const CosObj descendant = CosArrayGet(CosDictGet(font, Intern("DescendantFonts")), 0);
-    EXPECT_TRUE(
-        CosDictKnown(CosDictGet(descendant, Intern("FontDescriptor")), Intern("FontFile2")));
-    EXPECT_EQ(CosObjGetType(CosDictGet(descendant, Intern("W"))), kCosArray);
+  const struct {
+    const char* name;
+    const char* program;
+  } kFaces[] = {{"IPAGothic", "FontFile2"}, {"NotoSansCJKjp-Regular", "FontFile3"}};
+  for (const auto& [name, program] : kFaces) {
+    SCOPED_TRACE(name);
+    const PDDoc doc = Open(MakePdf(Objects(name, true)));
+    Reports reports;
+    EmbedDocFonts(doc, 0, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+    EXPECT_TRUE(reports.seen.empty()) << reports.seen[0].second;
+    const PDPage page = PDDocAcquirePage(doc, 0);
+    const CosDict fonts =
+        CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources")).FindDict(Intern("Font"));
+    bool found = false;
+    for (const CosEntry& entry : fonts.Entries()) {
+      const CosObj font = entry.value.handle();
+      if (NameOf(CosDictGet(font, Intern("Subtype"))) != "Type0") continue;
+      found = true;
+      const CosObj descendant = CosArrayGet(CosDictGet(font, Intern("DescendantFonts")), 0);
+      EXPECT_TRUE(CosDictKnown(CosDictGet(descendant, Intern("FontDescriptor")), Intern(program)));
+      EXPECT_EQ(CosObjGetType(CosDictGet(descendant, Intern("W"))), kCosArray);
+    }
+    EXPECT_TRUE(found);
+    PDPageRelease(page);
   }
-  EXPECT_TRUE(found);
-  PDPageRelease(page);
 }
 
 // A run with a code that the Unicode map leaves out cannot be converted whole: it keeps its
@@ -192,6 +203,57 @@ TEST_F(EmbedDocFontsTest, FontsThatCannotBeReplacedAreReported) {
     EXPECT_EQ(reports.seen[0].first, 0x20030062u);
     EXPECT_TRUE(reports.seen[0].second.ends_with(c.detail)) << reports.seen[0].second;
   }
+}
+
+// An installed face that cannot make a font in place of a Type 3 font (a bare CID-keyed program
+// whose CIDs are of no CJK collection and that has no Unicode cmap) is reported as no
+// substitute, and the document's other Type 3 fonts are still replaced.
+TEST_F(EmbedDocFontsTest, AFaceThatCannotMakeAFontLeavesOnlyItsType3Font) {
+  const std::optional<Bytes> cff =
+      ReadCFFTable(FontSource{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0});
+  ASSERT_TRUE(cff.has_value());
+  // Under a name of its own, so that the installed face does not stand in for it.
+  std::string bare(cff->begin(), cff->end());
+  for (size_t at = 0; (at = bare.find("NotoSansCJKjp", at)) != std::string::npos;) {
+    bare.replace(at, 4, "Zolf");
+  }
+  const TempFolder folder;
+  WriteFile(folder / "bare.cff", bare);
+  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
+  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
+  context->AddDirectory(String(folder.path()));
+  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+
+  std::vector<std::string> objects = Objects("ZolfSansCJKjp-Regular", true);
+  objects[2] =
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+      "/Resources<</Font<</F1 5 0 R/F2 10 0 R>>>>>>";
+  objects[3] = Stream("", "BT /F1 12 Tf 10 10 Td (Hif) Tj ET BT /F2 12 Tf 10 30 Td (Hif) Tj ET");
+  std::string latin = objects[4];
+  latin.replace(latin.find("/FontDescriptor 8 0 R"), 21, "/FontDescriptor 11 0 R");
+  objects.push_back(latin);
+  std::string descriptor = objects[7];
+  descriptor.replace(descriptor.find("ZolfSansCJKjp-Regular"), 21, "DejaVuSans");
+  objects.push_back(descriptor);
+  const PDDoc doc = Open(MakePdf(objects));
+  Reports reports;
+  EmbedDocFonts(doc, 1, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+  ASSERT_EQ(reports.seen.size(), 1u);
+  EXPECT_EQ(reports.seen[0].first, 0x20030062u);
+  EXPECT_EQ(reports.seen[0].second, "ZolfSansCJKjp-Regular, substitute font not available");
+
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  std::string subtypes;
+  for (const CosEntry& entry : CosDict(PDPageGetCosObj(page))
+                                   .FindDict(Intern("Resources"))
+                                   .FindDict(Intern("Font"))
+                                   .Entries()) {
+    subtypes += " " + NameOf(CosDictGet(entry.value.handle(), Intern("Subtype")));
+  }
+  EXPECT_NE(subtypes.find("Type3"), std::string::npos) << subtypes;
+  EXPECT_NE(subtypes.find("TrueType"), std::string::npos) << subtypes;
+  PDPageRelease(page);
+  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
 // With the substitute flag, a Latin font that no installed face is named after gets a stand-in:
