@@ -1,6 +1,7 @@
 #include "graphics/model/shape.h"
 
 #include "graphics/outline/stroker.h"
+#include "runtime/error.h"
 
 namespace zolf::vexel {
 namespace {
@@ -65,6 +66,20 @@ Ref<const Shape> Shape::Fill(Path path, FillRule rule) {
   auto shape = Ref(new Shape(ShapeKind::kPath));
   shape->path_ = std::move(path);
   shape->fill_rule_ = rule;
+  return shape;
+}
+
+Ref<const Shape> Shape::JoinedFills(Vector<Ref<const Shape>> fills) {
+  Require(!fills.empty(), kErrBadParameter);
+  auto shape = Ref(new Shape(ShapeKind::kPath));
+  shape->fill_rule_ = fills.front()->fill_rule();
+  for (const Ref<const Shape>& fill : fills) {
+    Require(fill->kind() == ShapeKind::kPath && !fill->stroke() && fill->joined().empty() &&
+                fill->fill_rule() == shape->fill_rule_,
+            kErrBadParameter);
+    shape->path_.Append(fill->path());
+  }
+  shape->joined_ = std::move(fills);
   return shape;
 }
 

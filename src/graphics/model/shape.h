@@ -18,6 +18,9 @@ class Shape final : public RefCounted {
  public:
   static Ref<const Shape> Fill(Path path, FillRule rule = FillRule::kNonZero);
   static Ref<const Shape> Stroke(Path path, StrokeStyle style);
+  // Fills of one rule that lie clear of each other, as one path. The fills are kept too, so that a
+  // raster can draw them one by one, just as it would have drawn them apart.
+  static Ref<const Shape> JoinedFills(Vector<Ref<const Shape>> fills);
   static Ref<const Shape> Rectangle(const Rect& rect);
   // Filled glyphs; several runs make one text clip.
   static Ref<const Shape> Text(TextRun run);
@@ -36,6 +39,8 @@ class Shape final : public RefCounted {
   const std::optional<StrokeStyle>& stroke() const { return stroke_; }
   const Vector<TextRun>& runs() const { return runs_; }
   const Ref<const Image>& mask() const { return mask_; }
+  // The fills that make a joined shape; empty for any other.
+  const Vector<Ref<const Shape>>& joined() const { return joined_; }
 
   // Bounds that hold the whole shape, perhaps with room to spare. Text fetches its glyphs.
   Rect Bounds(InsideGlyph inside_glyph = InsideGlyph::kNo) const;
@@ -57,6 +62,7 @@ class Shape final : public RefCounted {
   std::optional<StrokeStyle> stroke_;
   Vector<TextRun> runs_;
   Ref<const Image> mask_;
+  Vector<Ref<const Shape>> joined_;
 };
 
 }  // namespace zolf::vexel

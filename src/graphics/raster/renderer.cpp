@@ -145,6 +145,14 @@ void Renderer::OnDraw(const Leaf& leaf) {
   if (clip().bounds.IsEmpty() || (ToByte(leaf.compositing.alpha) == 0 && !layer().needs_shape()))
     return;
   if (nesting_ == 0) context_.nested_drawings = 0;
+  if (!leaf.shape->joined().empty()) {
+    Leaf part = leaf;
+    for (const Ref<const Shape>& fill : leaf.shape->joined()) {
+      part.shape = fill;
+      OnDraw(part);
+    }
+    return;
+  }
   const Matrix to_device = leaf.matrix * ToDevice();
   if (leaf.shape->kind() == ShapeKind::kText && !leaf.shape->stroke())
     return DrawText(leaf, to_device);

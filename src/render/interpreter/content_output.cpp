@@ -29,24 +29,49 @@ vexel::Rect PaintedBounds(std::span<const vexel::Leaf> leaves, const vexel::Port
   return bounds.Inflate(from_device ? kMarginPixels * from_device->MaxScale() : 0);
 }
 
+bool SamePaint(const vexel::Paint* a, const vexel::Paint* b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  const auto* first = a->As<vexel::ConstantPaint>();
+  const auto* second = b->As<vexel::ConstantPaint>();
+  return first && second && first->color_space == second->color_space &&
+         first->color == second->color;
+}
+
+bool SameCompositing(const vexel::Compositing& a, const vexel::Compositing& b) {
+  return a.alpha == b.alpha && a.blend_mode == b.blend_mode &&
+         a.alpha_is_shape == b.alpha_is_shape && a.soft_mask == b.soft_mask &&
+         (!a.soft_mask || a.soft_mask_matrix == b.soft_mask_matrix);
+}
+
+// Apart but for a shared edge, where nothing is painted twice.
+bool Apart(const vexel::Rect& a, const vexel::Rect& b) {
+  return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+}
+
 }  // namespace
 
 ContentOutput::ContentOutput(vexel::Port* port, RunSummary& summary)
     : port_(port), summary_(summary), first_depth_(open_groups()) {}
 
 void ContentOutput::Close() {
+  Flush();
   EndGroupsDownTo(first_depth_);
   first_depth_ = INT_MAX;
 }
 
 void ContentOutput::Abandon() {
-  if (!queued_text_.empty()) Try([this] { Flush(); });
+  if (path_run_ || !queued_text_.empty()) Try([this] { Flush(); });
   while (open_groups() > first_depth_) Try([this] { port_->EndGroup(); });
   first_depth_ = INT_MAX;
 }
 
 void ContentOutput::Draw(const vexel::Leaf& leaf) {
   Flush();
+  DrawNow(leaf);
+}
+
+void ContentOutput::DrawNow(const vexel::Leaf& leaf) {
   if (leaf.flags & vexel::Leaf::kPaintsNothing) return;
   summary_.painted = true;
   summary_.uses_transparency |= !leaf.compositing.IsOpaque();
@@ -78,7 +103,44 @@ void ContentOutput::DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke) {
   DrawAsGroup(leaves, std::move(group));
 }
 
+void ContentOutput::DrawPath(vexel::Leaf leaf, bool may_begin_run) {
+  // A port draws at once what it is given: nothing could join it later.
+  if (port_->type() != vexel::PortType::kRecording) return Draw(leaf);
+  const vexel::Rect bounds = leaf.shape->Bounds();
+  if (path_run_ && JoinsPathRun(leaf, bounds)) {
+    path_run_->fills.push_back(std::move(leaf.shape));
+    path_run_->bounds = path_run_->bounds.Union(bounds);
+    return;
+  }
+  Flush();
+  const bool begins_run = may_begin_run && !leaf.shape->stroke() &&
+                          !(leaf.flags & vexel::Leaf::kPaintsNothing) && !leaf.user_data &&
+                          !bounds.IsNothing();
+  if (!begins_run) return DrawNow(leaf);
+  path_run_.emplace(PathRun{.fills = {leaf.shape}, .bounds = bounds});
+  path_run_->leaf = std::move(leaf);
+}
+
+bool ContentOutput::JoinsPathRun(const vexel::Leaf& leaf, const vexel::Rect& bounds) const {
+  const vexel::Leaf& run = path_run_->leaf;
+  return leaf.shape->kind() == vexel::ShapeKind::kPath && !leaf.shape->stroke() &&
+         leaf.shape->fill_rule() == run.shape->fill_rule() && leaf.matrix == run.matrix &&
+         SamePaint(leaf.paint.get(), run.paint.get()) && leaf.paint_matrix == run.paint_matrix &&
+         SameCompositing(leaf.compositing, run.compositing) && leaf.rendering == run.rendering &&
+         leaf.flags == run.flags && leaf.layers == run.layers && !leaf.user_data &&
+         !bounds.IsNothing() && Apart(bounds, path_run_->bounds);
+}
+
+void ContentOutput::EndPathRun() {
+  if (!path_run_) return;
+  PathRun run = std::move(*path_run_);
+  path_run_.reset();
+  if (run.fills.size() > 1) run.leaf.shape = vexel::Shape::JoinedFills(std::move(run.fills));
+  DrawNow(run.leaf);
+}
+
 void ContentOutput::Flush() {
+  EndPathRun();
   if (queued_text_.empty()) return;
   const Vector<vexel::Leaf> leaves = std::exchange(queued_text_, {});
   if (leaves.size() == 1) return Draw(leaves[0]);
@@ -95,7 +157,7 @@ bool ContentOutput::BeginGroup(const vexel::GroupAttributes& attributes) {
 }
 
 void ContentOutput::EndGroupsDownTo(int depth) {
-  if (open_groups() <= depth && queued_text_.empty()) return;
+  if (open_groups() <= depth && !path_run_ && queued_text_.empty()) return;
   Flush();
   port_->EndGroupsDownTo(depth);
 }

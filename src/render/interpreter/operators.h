@@ -40,12 +40,16 @@ enum class Placement : uint8_t { kAnywhere, kInsideText, kOutsideText };
 
 struct OperatorInfo {
   static constexpr int8_t kAnyCount = -1;
+  // The operator builds or paints a path, or sets what a path is painted with. Any other operator
+  // ends the run of consecutive paths that are drawn as one graphic.
+  static constexpr uint8_t kKeepsPathAppend = 1;
 
   std::string_view name;  // a zero byte follows it
   Op op;
   OperatorGroup group;
   int8_t operands;
   Placement placement = Placement::kAnywhere;
+  uint8_t flags = 0;
 };
 
 // Null for a keyword that is no operator. It must not be empty.

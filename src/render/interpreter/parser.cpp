@@ -279,6 +279,7 @@ void IPParser::RunKeyword(std::string_view keyword) {
     running_operator_ = false;
     return;
   }
+  if (!(info->flags & OperatorInfo::kKeepsPathAppend)) output_.EndPathRun();
   CheckOperator(*info);
   switch (info->group) {
     case OperatorGroup::kOperand:
@@ -339,6 +340,7 @@ void IPParser::RunOperandOperator(Op op) {
 
 // Inside BX and EX an unknown operator is no fault (ISO 32000-1, 7.8.2).
 void IPParser::SkipUnknownOperator(std::string_view keyword) {
+  output_.EndPathRun();
   if (compatibility_depths_.empty()) {
     ++context_.summary.unknown_operators;
     if (!std::exchange(reported_unknown_operator_, true)) Report(kErrUnknownToken, String(keyword));

@@ -80,9 +80,12 @@ void IPParser::DrawPath(const PathPainting& painting) {
     vexel::Leaf filled = fill();
     output_.DrawFillAndStroke(std::move(filled), stroke());
   } else if (painting.fill) {
-    output_.Draw(fill());
+    // A run begins only at a fill whose stroke would composite as the fill does.
+    const bool may_begin_run = state_.fill.alpha == state_.stroke.alpha &&
+                               state_.fill.overprint == state_.stroke.overprint;
+    output_.DrawPath(fill(), may_begin_run);
   } else if (painting.stroke) {
-    output_.Draw(stroke());
+    output_.DrawPath(stroke(), false);
   }
 }
 

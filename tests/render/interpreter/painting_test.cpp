@@ -394,5 +394,80 @@ TEST_F(Painting, LargeImagesCanBeLeftGray) {
   }
 }
 
+// What a display tree holds: a leaf as the number of subpaths it fills or strokes, a group in
+// brackets.
+std::string RecordedPaths(const ContentParams& params) {
+  vexel::RecordingPort list;
+  DrawContent(params, list);
+  std::string trace;
+  vexel::GraphicIterator walk(list.Finish());
+  using Step = vexel::GraphicIterator::Step;
+  for (Step step; (step = walk.Next()) != Step::kDone;) {
+    if (step == Step::kBeginGroup) trace += "[";
+    if (step == Step::kEndGroup) trace += "]";
+    if (step != Step::kLeaf) continue;
+    int subpaths = 0;
+    for (const vexel::Path::Node& node : walk.leaf().shape->path().nodes()) {
+      subpaths += node.kind == vexel::PointKind::kMove;
+    }
+    trace += std::to_string(subpaths) + (walk.leaf().shape->stroke() ? "s" : "") + " ";
+  }
+  return trace;
+}
+
+// In a display tree, fills that follow a fill under the same paint and rule join it as one leaf,
+// until an operator that neither builds nor paints a path, nor sets its colour or lines, comes
+// between. A path that would overlap the ones before stays a leaf of its own.
+TEST_F(Painting, ConsecutiveFillsOfOnePaintAreOneLeafInADisplayTree) {
+  const std::string first = "0 0 10 10 re f ", second = " 20 20 10 10 re ";
+  const std::string gs = "/ExtGState<</Both<</ca .5/CA .5>>/Fill<</ca .5>>>>";
+  const struct {
+    std::string content;
+    std::string recorded;
+  } cases[] = {
+      {first + second + "f", "[2 ]"},
+      {first + second + "f 40 40 10 10 re 60 60 5 5 re f", "[4 ]"},
+      {first + "10 0 10 10 re f", "[2 ]"},  // a shared edge is painted once either way
+      {first + "0 g 5 w 2 J 1 j 3 M 0 G" + second + "f", "[2 ]"},
+      {first + "0 0 1 rg" + second + "f", "[1 1 ]"},
+      {first + second + "f*", "[1 1 ]"},
+      {first + "5 5 10 10 re f", "[1 1 ]"},
+      {first + "q Q" + second + "f", "[1 1 ]"},
+      {first + "1 0 0 1 0 0 cm" + second + "f", "[1 1 ]"},
+      {first + "/X BMC" + second + "f EMC", "[1 1 ]"},
+      {first + "zz" + second + "f", "[1 1 ]"},
+      {first + second + "S", "[1 1s ]"},
+      {first + second + "B", "[1 1 1s ]"},
+      {"0 0 10 10 re S" + second + "S", "[1s 1s ]"},
+      {"/Both gs " + first + second + "f", "[2 ]"},
+      {"/Fill gs " + first + second + "f", "[1 1 ]"},
+      {first + second + "W n 40 40 10 10 re f", "[1 [1 ]]"},
+  };
+  for (const auto& [content, recorded] : cases) {
+    MakePage(content, gs);
+    EXPECT_EQ(RecordedPaths(params), recorded) << content;
+    EXPECT_EQ(reports, content.find("zz") == std::string::npos ? Codes{} : Codes{kErrUnknownToken})
+        << content;
+  }
+}
+
+// Joined or not, the fills paint the same pixels, drawn from the tree or straight onto the page.
+TEST_F(Painting, JoinedFillsPaintWhatTheyPaintOneByOne) {
+  // Edges between pixels, a shared edge, a rule thinner than a pixel, and an even-odd fill that
+  // another would overlap.
+  const std::string content =
+      "0 0 1 rg 10.5 10.3 20 20 re f 30.5 10.3 20 20 re f 10 35.2 60 .2 re f 5 0 m 9.3 5.5 l 5 9 "
+      "l f 10.2 50 20 20 re 50 70 m 70 50 l 70 70 l h f* 60.5 50 20 20 re f* .5 w 1 0 0 RG 0 90 m "
+      "100 90 l S";
+  Draw(content);
+  const std::vector<uint8_t> direct = Pixels();
+  vexel::RecordingPort list;
+  DrawContent(params, list);
+  const Ref<const vexel::Group> tree = list.Finish();
+  NewPort()->Draw(tree);
+  EXPECT_EQ(Pixels(), direct);
+  EXPECT_EQ(RecordedPaths(params), "[4 2 1 1s ]");
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -26,7 +26,7 @@ class GraphicEnumeration : public ContentTest {
 };
 
 TEST_F(GraphicEnumeration, HiddenGraphicsAreLeftOutAndGroupsCanBeSkipped) {
-  MakePage("/OC /L BDC 0 0 5 5 re f EMC q 0 0 50 50 re W n 0 5 5 9 re f 1 1 1 1 re f Q",
+  MakePage("/OC /L BDC 0 0 5 5 re f EMC q 0 0 50 50 re W n 0 5 5 9 re f 1 0 0 rg 1 1 1 1 re f Q",
            "/Properties<</L 1 0 R>>", {"<</Type/OCG/Name(L)>>"},
            "/OCProperties<</OCGs[1 0 R]/D<</OFF[1 0 R]>>>>");
   const CosObj page = SmartPDPage(doc, 0)->dict;
