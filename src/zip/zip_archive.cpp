@@ -587,8 +587,13 @@ void ArchiveWriter::WriteDeflated(const DeflatedData& data) {
   }
   running_crc_ = data.crc;
   h.uncompressed = data.size;
-  h.compressed = data.bytes.size();
-  target_->Write(data.bytes.data(), data.bytes.size());
+  h.compressed = data.compressed;
+  for (uint64_t left = data.compressed; const auto& piece : data.pieces) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(left, DeflatedData::kPieceSize));
+    if (count == 0) break;
+    target_->Write(piece.get(), count);
+    left -= count;
+  }
   deflater_.reset();
 }
 
@@ -597,13 +602,18 @@ DeflatedData ArchiveWriter::Deflate(IPkgFSFile& source) {
   Deflater deflater;
   z_stream& z = deflater.z;
   std::vector<uint8_t> in(kBlock);
-  uint8_t out[kBlock];
+  constexpr size_t kPieceSize = DeflatedData::kPieceSize;
+  // Deflates straight into the last piece, which the next call begins once it is full.
   const auto run = [&](int flush) {
-    z.next_out = out;
-    z.avail_out = sizeof out;
+    if (data.compressed == data.pieces.size() * kPieceSize)
+      data.pieces.push_back(std::make_unique_for_overwrite<uint8_t[]>(kPieceSize));
+    const size_t used =
+        static_cast<size_t>(data.compressed - (data.pieces.size() - 1) * kPieceSize);
+    z.next_out = data.pieces.back().get() + used;
+    z.avail_out = static_cast<uInt>(kPieceSize - used);
     const int status = deflate(&z, flush);
     if (status == Z_STREAM_ERROR) Raise(flush == Z_FINISH ? 32 : 27);
-    data.bytes.insert(data.bytes.end(), out, out + (sizeof out - z.avail_out));
+    data.compressed += kPieceSize - used - z.avail_out;
     return status;
   };
   while (const size_t got = source.Read(in.data(), in.size())) {

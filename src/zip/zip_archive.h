@@ -136,7 +136,12 @@ std::string WithEntryValue(std::string_view extra, std::string_view value);
 
 // An entry's data deflated away from the writer, with the CRC-32 and size of what went in.
 struct DeflatedData {
-  std::vector<uint8_t> bytes;
+  static constexpr size_t kPieceSize = size_t{1} << 16;
+
+  // Whole pieces but the last: one buffer grown by doubling would hold up to twice the data, and
+  // copy it each time.
+  std::vector<std::unique_ptr<uint8_t[]>> pieces;
+  uint64_t compressed = 0;
   uint32_t crc = 0;
   uint64_t size = 0;
 };
