@@ -416,7 +416,6 @@ void ReadEntry(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, co
 
 struct ArchiveWriter::Deflater {
   z_stream z{};
-  bool fed = false;
   Deflater() {
     if (deflateInit2_(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY,
                       ZLIB_VERSION, sizeof z) != Z_OK) {
@@ -451,7 +450,7 @@ void ArchiveWriter::Begin(std::string name, uint16_t method, DosStamp stamp, uin
   h.name = std::move(name);
   headers_.push_back(std::move(h));
   headers_.back().path = headers_.back().name;
-  if (method == 8) deflater_ = std::make_unique<Deflater>();
+  deflates_ = method == 8;
   open_ = true;
   local_written_ = false;
   raw_ = false;
@@ -467,6 +466,7 @@ void ArchiveWriter::BeginRaw(const CentralHeader& old) {
   if (Descriptors()) h.flags |= kFlagDescriptor;
   headers_.push_back(std::move(h));
   deflater_.reset();
+  deflates_ = false;
   open_ = true;
   local_written_ = false;
   raw_ = true;
@@ -544,6 +544,8 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
     Emit(data, size);
     return;
   }
+  // Data deflated apart needs no deflater of the writer's own.
+  if (deflates_ && !deflater_) deflater_ = std::make_unique<Deflater>();
   if (!local_written_) {
     h.compressed = 0;
     WriteLocalHeader();
@@ -558,7 +560,6 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
   }
   uint8_t out[kBlock];
   z_stream& z = deflater_->z;
-  deflater_->fed = true;
   z.next_in = const_cast<uint8_t*>(data);
   z.avail_in = 0;
   while (size || z.avail_in) {
@@ -577,7 +578,7 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
 }
 
 void ArchiveWriter::WriteDeflated(const DeflatedData& data) {
-  if (!open_ || raw_ || !deflater_ || deflater_->fed) Raise(24);
+  if (!open_ || raw_ || !deflates_ || deflater_) Raise(24);
   if (!data.size) return;
   CentralHeader& h = headers_.back();
   if (!local_written_) {
@@ -594,7 +595,7 @@ void ArchiveWriter::WriteDeflated(const DeflatedData& data) {
     target_->Write(piece.get(), count);
     left -= count;
   }
-  deflater_.reset();
+  deflates_ = false;
 }
 
 DeflatedData ArchiveWriter::Deflate(IPkgFSFile& source) {
@@ -633,7 +634,7 @@ DeflatedData ArchiveWriter::Deflate(IPkgFSFile& source) {
 void ArchiveWriter::End() {
   if (!open_) Raise(24);
   CentralHeader& h = headers_.back();
-  if (deflater_ && deflater_->fed) {
+  if (deflater_) {
     uint8_t out[kBlock];
     z_stream& z = deflater_->z;
     int status = Z_OK;
@@ -648,6 +649,7 @@ void ArchiveWriter::End() {
     }
   }
   deflater_.reset();
+  deflates_ = false;
   open_ = false;
   if (raw_) h.compressed = raw_written_;
   if (!local_written_) {

@@ -203,12 +203,13 @@ class ArchiveWriter {
 
   std::shared_ptr<IPkgFSFile> target_;
   std::vector<CentralHeader> headers_;
-  std::unique_ptr<Deflater> deflater_;
-  bool open_ = false;              // an entry begun and not ended
-  bool local_written_ = false;     // its local header is in the target
-  bool raw_ = false;               // the entry's bytes pass as they are
-  uint64_t known_size_ = 0;        // of the entry begun, as its caller expects it
-  uint32_t local_fields_[3] = {};  // CRC-32 and sizes as its local header has them
+  std::unique_ptr<Deflater> deflater_;  // made when the entry's first bytes come to be deflated
+  bool deflates_ = false;               // method 8, and no data deflated apart written
+  bool open_ = false;                   // an entry begun and not ended
+  bool local_written_ = false;          // its local header is in the target
+  bool raw_ = false;                    // the entry's bytes pass as they are
+  uint64_t known_size_ = 0;             // of the entry begun, as its caller expects it
+  uint32_t local_fields_[3] = {};       // CRC-32 and sizes as its local header has them
   std::optional<uint32_t> known_crc_;
   uint32_t local_crc_ = 0;
   static constexpr uint32_t kZeroCrcPolicy = 5;
