@@ -416,7 +416,6 @@ void ReadEntry(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, co
 
 struct ArchiveWriter::Deflater {
   z_stream z{};
-  bool fed = false;
   Deflater() {
     if (deflateInit2_(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY,
                       ZLIB_VERSION, sizeof z) != Z_OK) {
@@ -451,7 +450,7 @@ void ArchiveWriter::Begin(std::string name, uint16_t method, DosStamp stamp, uin
   h.name = std::move(name);
   headers_.push_back(std::move(h));
   headers_.back().path = headers_.back().name;
-  if (method == 8) deflater_ = std::make_unique<Deflater>();
+  deflates_ = method == 8;
   open_ = true;
   local_written_ = false;
   raw_ = false;
@@ -467,6 +466,7 @@ void ArchiveWriter::BeginRaw(const CentralHeader& old) {
   if (Descriptors()) h.flags |= kFlagDescriptor;
   headers_.push_back(std::move(h));
   deflater_.reset();
+  deflates_ = false;
   open_ = true;
   local_written_ = false;
   raw_ = true;
@@ -544,6 +544,8 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
     Emit(data, size);
     return;
   }
+  // Data deflated apart needs no deflater of the writer's own.
+  if (deflates_ && !deflater_) deflater_ = std::make_unique<Deflater>();
   if (!local_written_) {
     h.compressed = 0;
     WriteLocalHeader();
@@ -558,7 +560,6 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
   }
   uint8_t out[kBlock];
   z_stream& z = deflater_->z;
-  deflater_->fed = true;
   z.next_in = const_cast<uint8_t*>(data);
   z.avail_in = 0;
   while (size || z.avail_in) {
@@ -577,7 +578,7 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
 }
 
 void ArchiveWriter::WriteDeflated(const DeflatedData& data) {
-  if (!open_ || raw_ || !deflater_ || deflater_->fed) Raise(24);
+  if (!open_ || raw_ || !deflates_ || deflater_) Raise(24);
   if (!data.size) return;
   CentralHeader& h = headers_.back();
   if (!local_written_) {
@@ -587,9 +588,14 @@ void ArchiveWriter::WriteDeflated(const DeflatedData& data) {
   }
   running_crc_ = data.crc;
   h.uncompressed = data.size;
-  h.compressed = data.bytes.size();
-  target_->Write(data.bytes.data(), data.bytes.size());
-  deflater_.reset();
+  h.compressed = data.compressed;
+  for (uint64_t left = data.compressed; const auto& piece : data.pieces) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(left, DeflatedData::kPieceSize));
+    if (count == 0) break;
+    target_->Write(piece.get(), count);
+    left -= count;
+  }
+  deflates_ = false;
 }
 
 DeflatedData ArchiveWriter::Deflate(IPkgFSFile& source) {
@@ -597,13 +603,18 @@ DeflatedData ArchiveWriter::Deflate(IPkgFSFile& source) {
   Deflater deflater;
   z_stream& z = deflater.z;
   std::vector<uint8_t> in(kBlock);
-  uint8_t out[kBlock];
+  constexpr size_t kPieceSize = DeflatedData::kPieceSize;
+  // Deflates straight into the last piece, which the next call begins once it is full.
   const auto run = [&](int flush) {
-    z.next_out = out;
-    z.avail_out = sizeof out;
+    if (data.compressed == data.pieces.size() * kPieceSize)
+      data.pieces.push_back(std::make_unique_for_overwrite<uint8_t[]>(kPieceSize));
+    const size_t used =
+        static_cast<size_t>(data.compressed - (data.pieces.size() - 1) * kPieceSize);
+    z.next_out = data.pieces.back().get() + used;
+    z.avail_out = static_cast<uInt>(kPieceSize - used);
     const int status = deflate(&z, flush);
     if (status == Z_STREAM_ERROR) Raise(flush == Z_FINISH ? 32 : 27);
-    data.bytes.insert(data.bytes.end(), out, out + (sizeof out - z.avail_out));
+    data.compressed += kPieceSize - used - z.avail_out;
     return status;
   };
   while (const size_t got = source.Read(in.data(), in.size())) {
@@ -623,7 +634,7 @@ DeflatedData ArchiveWriter::Deflate(IPkgFSFile& source) {
 void ArchiveWriter::End() {
   if (!open_) Raise(24);
   CentralHeader& h = headers_.back();
-  if (deflater_ && deflater_->fed) {
+  if (deflater_) {
     uint8_t out[kBlock];
     z_stream& z = deflater_->z;
     int status = Z_OK;
@@ -638,6 +649,7 @@ void ArchiveWriter::End() {
     }
   }
   deflater_.reset();
+  deflates_ = false;
   open_ = false;
   if (raw_) h.compressed = raw_written_;
   if (!local_written_) {

@@ -136,7 +136,12 @@ std::string WithEntryValue(std::string_view extra, std::string_view value);
 
 // An entry's data deflated away from the writer, with the CRC-32 and size of what went in.
 struct DeflatedData {
-  std::vector<uint8_t> bytes;
+  static constexpr size_t kPieceSize = size_t{1} << 16;
+
+  // Whole pieces but the last: one buffer grown by doubling would hold up to twice the data, and
+  // copy it each time.
+  std::vector<std::unique_ptr<uint8_t[]>> pieces;
+  uint64_t compressed = 0;
   uint32_t crc = 0;
   uint64_t size = 0;
 };
@@ -198,12 +203,13 @@ class ArchiveWriter {
 
   std::shared_ptr<IPkgFSFile> target_;
   std::vector<CentralHeader> headers_;
-  std::unique_ptr<Deflater> deflater_;
-  bool open_ = false;              // an entry begun and not ended
-  bool local_written_ = false;     // its local header is in the target
-  bool raw_ = false;               // the entry's bytes pass as they are
-  uint64_t known_size_ = 0;        // of the entry begun, as its caller expects it
-  uint32_t local_fields_[3] = {};  // CRC-32 and sizes as its local header has them
+  std::unique_ptr<Deflater> deflater_;  // made when the entry's first bytes come to be deflated
+  bool deflates_ = false;               // method 8, and no data deflated apart written
+  bool open_ = false;                   // an entry begun and not ended
+  bool local_written_ = false;          // its local header is in the target
+  bool raw_ = false;                    // the entry's bytes pass as they are
+  uint64_t known_size_ = 0;             // of the entry begun, as its caller expects it
+  uint32_t local_fields_[3] = {};       // CRC-32 and sizes as its local header has them
   std::optional<uint32_t> known_crc_;
   uint32_t local_crc_ = 0;
   static constexpr uint32_t kZeroCrcPolicy = 5;
