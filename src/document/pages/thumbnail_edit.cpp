@@ -170,7 +170,7 @@ void EditThumbs(PDDoc doc, PageRange range, KSProgressMonitor monitor, void* mon
       progress.Set(number - range.first);
     }
   });
-  PDDocFreeThumbs(doc);
+  PDDocFreeThumbs(doc, 0);
   Broadcast(kPDDocDidChangeThumbs, doc);
   RaiseIfError(error);
 }
