@@ -377,6 +377,21 @@ TEST_F(PageTest, LowMemoryPurgesDocumentsInTurnUntilEnoughIsFree) {
   EXPECT_EQ(PDPurgeMemory(UINT64_MAX), 0u);
 }
 
+TEST_F(PageTest, AThumbnailRunOverSeveralPagesFirstGivesBackIdlePages) {
+  const MemoryFigure figure;
+  const PDDoc doc = Open(FlatPdf(2));
+  SmartPDPage(doc, 0)->drawing = MakeRef<CountedContent>();
+  // One page alone is drawn without a purge; a range of pages purges first.
+  PDDocCreateThumbs(doc, 1, 1, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 1, "ab", nullptr,
+                    nullptr, nullptr, nullptr);
+  EXPECT_TRUE(HasContent(doc));
+  PDDocCreateThumbs(doc, 0, 1, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 1, "ab", nullptr,
+                    nullptr, nullptr, nullptr);
+  EXPECT_EQ(g_contents_freed, 1);
+  EXPECT_FALSE(HasContent(doc));
+  EXPECT_TRUE(PDPageHasThumb(SmartPDPage(doc, 0)));
+}
+
 TEST_F(PageTest, UnusedThumbnailRecordsAreFreedFromTheLast) {
   const PDDoc doc = Open(FlatPdf(3));
   PDDocCreateThumbs(doc, kPDAllPages, 0, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 1, "ab",
