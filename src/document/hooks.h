@@ -62,7 +62,7 @@ inline Hook<void(PDDoc doc, CosDict encrypt)> update_embedded_file_filters;
 // --- Fonts ---
 
 // Returns whether it freed anything.
-inline Hook<bool(PDDoc doc, size_t bytes)> purge_font_cache;
+inline Hook<bool(PDDoc doc, uint64_t bytes)> purge_font_cache;
 inline Hook<void(PDDoc doc)> local_fonts_did_change;
 // Merges the font subsets of every page before a save.
 inline Hook<void(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, KSCancelProc cancel,

@@ -1,5 +1,7 @@
 #include "document/purge.h"
 
+#include <algorithm>
+
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/hooks.h"
@@ -13,29 +15,8 @@ namespace zolf {
 namespace {
 
 constexpr uint32_t kPagePurgePriority = 150;
-constexpr uint32_t kFontPurgePriority = 190;
 
-template <typename Purge>
-bool PurgeEachDocument(Purge purge) {
-  const Vector<PDDoc>& documents = PDGetGlobals().documents;
-  bool freed = false;
-  for (size_t i = 0; i < documents.size(); ++i) {
-    if (!documents[i]->destroying) Try([&] { freed |= purge(documents[i]); });
-  }
-  return freed;
-}
-
-KSBool PDPurgeMemoryProc(uint64_t, void*) {
-  return PurgeEachDocument([](PDDoc doc) {
-    const bool freed_content = PurgeDrawingCaches(doc);
-    doc->page_cache.UnbindIdle();
-    return PDDocFreeThumbs(doc) || freed_content;
-  });
-}
-
-KSBool PurgeFontsProc(uint64_t bytes, void*) {
-  return PurgeEachDocument([&](PDDoc doc) { return document_hooks::purge_font_cache(doc, bytes); });
-}
+KSBool PDPurgeMemoryProc(uint64_t wanted, void*) { return PDPurgeMemory(wanted) > 0; }
 
 }  // namespace
 
@@ -45,15 +26,39 @@ bool PurgeDrawingCaches(PDDoc doc) {
   return true;
 }
 
-void RegisterDocumentPurgeProcs() {
-  KSMemoryRegisterPurgeProc(PDPurgeMemoryProc, nullptr, kPagePurgePriority);
-  KSMemoryRegisterPurgeProc(PurgeFontsProc, nullptr, kFontPurgePriority);
+bool PDDocPurgePages(PDDoc doc) {
+  const bool freed = doc->page_cache.PurgeContent();
+  doc->page_cache.UnbindIdle();
+  return freed;
 }
 
-void UnregisterDocumentPurgeProcs() {
-  KSMemoryUnregisterPurgeProc(PDPurgeMemoryProc, nullptr);
-  KSMemoryUnregisterPurgeProc(PurgeFontsProc, nullptr);
+void PurgeIdlePages(PDDoc doc) {
+  if (PDDocPurgePages(doc)) document_hooks::purge_resource_cache(doc);
 }
+
+uint64_t PDPurgeMemory(uint64_t wanted) {
+  const Vector<PDDoc>& documents = PDGetGlobals().documents;
+  uint64_t freed = 0;
+  // By index, since giving memory back may close a document.
+  for (size_t i = 0; i < documents.size(); ++i) {
+    const PDDoc doc = documents[i];
+    if (doc->destroying) continue;
+    const uint64_t before = KSGetMemoryFigure();
+    Try([&] {
+      PurgeIdlePages(doc);
+      PDDocFreeThumbs(doc, 0);
+    });
+    freed += std::max(KSGetMemoryFigure(), before) - before;
+    if (freed >= wanted) break;
+  }
+  return freed;
+}
+
+void RegisterDocumentPurgeProcs() {
+  KSMemoryRegisterPurgeProc(PDPurgeMemoryProc, nullptr, kPagePurgePriority);
+}
+
+void UnregisterDocumentPurgeProcs() { KSMemoryUnregisterPurgeProc(PDPurgeMemoryProc, nullptr); }
 
 }  // namespace zolf
 

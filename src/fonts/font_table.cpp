@@ -17,8 +17,8 @@ constexpr uint32_t kPurgePriority = 190;
 
 DocResourcesRec* FindFontResources(PDDoc doc) { return doc->slots.Find<DocResourcesRec>(); }
 
-KSBool PurgeFonts(uint64_t /*wanted*/, void* doc) {
-  return PDDocPurgeFontStoreCache(static_cast<PDDoc>(doc));
+KSBool PurgeFonts(uint64_t wanted, void* doc) {
+  return PDDocPurgeFontStoreCache(static_cast<PDDoc>(doc), wanted);
 }
 
 bool IsInTable(PDDoc doc, PDFont font) {
@@ -117,17 +117,20 @@ PDFont PDDocAcquireFontByIndex(PDDoc doc, uint32_t index) {
 
 void PDDocReleaseFontRef(PDFont font) { PDDocRelease(font->doc); }
 
-bool PDDocPurgeFontStoreCache(PDDoc doc) {
+bool PDDocPurgeFontStoreCache(PDDoc doc, uint64_t budget) {
   const DocResourcesRec* resources = FindFontResources(doc);
   if (!resources) return false;
-  bool freed = false;
+  const int64_t given = static_cast<int64_t>(std::min<uint64_t>(budget, INT64_MAX));
+  int64_t left = given;
   for (const auto* table : {&resources->fonts, &resources->retired}) {
     for (const auto& font : *table) {
-      freed = freed || (font->widths && font->widths->ref_count() == 1);
+      // A table that a drawing or another font shares stays; it would be rebuilt all the same.
+      if (!font->widths || font->widths->ref_count() > 1) continue;
+      left -= static_cast<int64_t>(font->widths->ByteSize());
       font->widths = nullptr;
     }
   }
-  return freed;
+  return left < given;
 }
 
 KSBool PDDocGetUseLocalFonts(PDDoc doc) {

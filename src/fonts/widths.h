@@ -71,6 +71,12 @@ class FontWidths : public RefCounted {
     return vertical_ ? Vertical(character).displacement : Width(character);
   }
 
+  // What the table takes up, roughly: what freeing it gives back.
+  size_t ByteSize() const {
+    return sizeof *this + table_.widths.capacity() * sizeof(float) +
+           table_.vertical.size() * sizeof(std::pair<uint16_t, VerticalMetrics>);
+  }
+
   bool is_composite() const { return cmap_ != nullptr; }
   bool is_vertical() const { return vertical_; }
   const WidthTable& table() const { return table_; }

@@ -1,6 +1,7 @@
 #include "runtime/purge.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/machine.h"
 #include "runtime/containers.h"
@@ -11,6 +12,8 @@ namespace zolf {
 namespace {
 
 constexpr uint64_t kLeastMemoryFigure = 128 << 20;
+
+std::atomic<KSMemoryFigureSource> g_figure_source = nullptr;
 
 struct Purger {
   KSPurgeProc proc;
@@ -56,7 +59,14 @@ bool KSCallPurgeProcs(uint64_t wanted) {
   return false;
 }
 
-uint64_t KSGetMemoryFigure() { return std::max(platform::AvailableMemory(), kLeastMemoryFigure); }
+uint64_t KSGetMemoryFigure() {
+  const KSMemoryFigureSource source = g_figure_source.load(std::memory_order_relaxed);
+  return std::max(source ? source() : platform::AvailableMemory(), kLeastMemoryFigure);
+}
+
+void KSSetMemoryFigureSourceForTesting(KSMemoryFigureSource source) {
+  g_figure_source.store(source, std::memory_order_relaxed);
+}
 
 }  // namespace zolf
 

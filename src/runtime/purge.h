@@ -18,4 +18,8 @@ bool KSCallPurgeProcs(uint64_t wanted);
 // The memory that is available, and never less than 128 MiB.
 uint64_t KSGetMemoryFigure();
 
+// For tests only (no host reaches it): the figure is read from `source` until it is given null.
+using KSMemoryFigureSource = uint64_t (*)();
+void KSSetMemoryFigureSourceForTesting(KSMemoryFigureSource source);
+
 }  // namespace zolf

@@ -94,8 +94,7 @@ void ConnectHooks() {
   document_hooks::detach_structure.Connect(PDSStructTreeRemovePages);
   document_hooks::remove_structure_references.Connect(PDSPageStripMarkedContentIDs);
   document_hooks::first_page_of_element.Connect(FirstPageOfElement);
-  document_hooks::purge_font_cache.Connect(
-      [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
+  document_hooks::purge_font_cache.Connect(PDDocPurgeFontStoreCache);
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);
   document_hooks::annot_appearance.Connect([](CosDict annot, bool printing) {
     return FindHandlerAppearance(annot, printing ? kAppearanceFormFieldsOnly : kAppearanceNormal);

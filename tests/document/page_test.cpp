@@ -1,7 +1,10 @@
 #include "document/fixtures.h"
+#include "document/globals.h"
 #include "document/pages/detectors.h"
 #include "document/pages/geometry.h"
+#include "document/pages/thumbnail.h"
 #include "document/preferences.h"
+#include "document/purge.h"
 #include "document/reference_map.h"
 #include "io/files/file.h"
 #include "runtime/purge.h"
@@ -321,6 +324,101 @@ const PDThumbMakerProcs kXThumbMaker = {
       return *static_cast<char*>(rows) = 'x';
     },
     nullptr};
+
+// Content whose freeing the memory figure below counts as 300 MiB given back.
+int g_contents_freed = 0;
+constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t kFreedPerContent = 300 * kMiB;
+
+struct CountedContent : DrawingContent {
+  ~CountedContent() override { ++g_contents_freed; }
+  void Reset() override {}
+};
+
+class MemoryFigure {
+ public:
+  MemoryFigure() {
+    g_contents_freed = 0;
+    KSSetMemoryFigureSourceForTesting(
+        [] { return 1024 * kMiB + g_contents_freed * kFreedPerContent; });
+  }
+  ~MemoryFigure() { KSSetMemoryFigureSourceForTesting(nullptr); }
+};
+
+bool HasContent(PDDoc doc) {
+  const PDPage page = doc->page_cache.Find(0);
+  return page && page->drawing;
+}
+
+TEST_F(PageTest, LowMemoryPurgesDocumentsInTurnUntilEnoughIsFree) {
+  const MemoryFigure figure;
+  const Vector<PDDoc>& open = PDGetGlobals().documents;
+  Vector<PDDoc> docs(open.begin(), open.end());
+  for (int i = 0; i < 3; ++i) {
+    const PDDoc doc = Open(FlatPdf(1));
+    SmartPDPage(doc, 0)->drawing = MakeRef<CountedContent>();
+    docs.push_back(doc);
+  }
+  // The purge goes in the order of the open documents.
+  ASSERT_EQ(open, docs);
+  const auto content_left = [&] {
+    std::vector<bool> left;
+    for (size_t i = docs.size() - 3; i < docs.size(); ++i) left.push_back(HasContent(docs[i]));
+    return left;
+  };
+
+  // The second document brings the figure past what is wanted, so the third keeps its content.
+  EXPECT_EQ(PDPurgeMemory(500 * kMiB), 2 * kFreedPerContent);
+  EXPECT_EQ(content_left(), (std::vector<bool>{false, false, true}));
+  // More than all documents hold: each is purged once and the growth is all that comes back.
+  EXPECT_EQ(KSPurgeMemory(UINT64_MAX), kFreedPerContent);
+  EXPECT_EQ(content_left(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(g_contents_freed, 3);
+  EXPECT_EQ(PDPurgeMemory(UINT64_MAX), 0u);
+}
+
+TEST_F(PageTest, AThumbnailRunOverSeveralPagesFirstGivesBackIdlePages) {
+  const MemoryFigure figure;
+  const PDDoc doc = Open(FlatPdf(2));
+  SmartPDPage(doc, 0)->drawing = MakeRef<CountedContent>();
+  // One page alone is drawn without a purge; a range of pages purges first.
+  PDDocCreateThumbs(doc, 1, 1, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 1, "ab", nullptr,
+                    nullptr, nullptr, nullptr);
+  EXPECT_TRUE(HasContent(doc));
+  PDDocCreateThumbs(doc, 0, 1, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 1, "ab", nullptr,
+                    nullptr, nullptr, nullptr);
+  EXPECT_EQ(g_contents_freed, 1);
+  EXPECT_FALSE(HasContent(doc));
+  EXPECT_TRUE(PDPageHasThumb(SmartPDPage(doc, 0)));
+}
+
+TEST_F(PageTest, UnusedThumbnailRecordsAreFreedFromTheLast) {
+  const PDDoc doc = Open(FlatPdf(3));
+  PDDocCreateThumbs(doc, kPDAllPages, 0, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 1, "ab",
+                    nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(PDDocCountThumbRecords(doc), 0u);
+  const auto read = [&](int32_t number) {
+    const PDThumb thumb = PDPageAcquireThumb(SmartPDPage(doc, number));
+    EXPECT_TRUE(thumb) << number;
+    return thumb;
+  };
+  // Reading a new thumbnail frees unused records, the last first, until one is left.
+  PDThumbRelease(read(0));
+  PDThumbRelease(read(1));
+  EXPECT_EQ(PDDocCountThumbRecords(doc), 2u);
+  const PDThumb first = read(0);
+  PDThumbRelease(read(2));
+  EXPECT_EQ(PDDocCountThumbRecords(doc), 2u);
+  // The record of page 0 is the one that stayed, and a purge leaves it while it is held.
+  KSCallPurgeProcs(UINT64_MAX);
+  EXPECT_EQ(PDDocCountThumbRecords(doc), 1u);
+  EXPECT_EQ(read(0), first);
+  PDThumbRelease(first);
+  PDThumbRelease(first);
+  // Dropping a page's thumbnail frees what nobody holds.
+  PDPageSetRotate(SmartPDPage(doc, 1), 90);
+  EXPECT_EQ(PDDocCountThumbRecords(doc), 0u);
+}
 
 TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   const SmartPDPage page = OpenPage("/MediaBox[0 0 850 1100]");

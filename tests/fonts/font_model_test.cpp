@@ -9,6 +9,7 @@
 #include "fonts/os_font_properties.h"
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
+#include "fonts/widths.h"
 #include "values/geometry/fixed.h"
 #include "zolf/hft.h"
 
@@ -179,6 +180,20 @@ TEST_F(FontModel, ACharacterRangeBeyondSixteenBitsIsLoggedAsARangeError) {
                              kErrNumberOutOfRange}));
 }
 
+TEST_F(FontModel, TheFontPurgeFreesWidthsThatNothingElseHolds) {
+  Open({kHelvetica + ">>", kHelvetica + "/FirstChar 32/LastChar 33/Widths[250 333]>>"});
+  EXPECT_FALSE(PDDocPurgeFontStoreCache(doc, 1 << 20));
+  const Ref<FontWidths> held = PDFontGetFontWidths(Font(1));
+  WidthOf(Font(2), " ");
+  ASSERT_TRUE(Font(2)->widths);
+  // A budget of 0 still frees what is free; the answer tells whether it gave bytes back.
+  EXPECT_TRUE(PDDocPurgeFontStoreCache(doc, 0));
+  EXPECT_EQ(Font(1)->widths, held);
+  EXPECT_FALSE(Font(2)->widths);
+  EXPECT_FALSE(PDDocPurgeFontStoreCache(doc, UINT64_MAX));
+  EXPECT_FLOAT_EQ(WidthOf(Font(2), "!"), 0.333f);
+}
+
 TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   const PDFont font = OpenFont({Type0Font(
       "/Identity-V", "Identity",
@@ -189,7 +204,7 @@ TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 
   _t_PDWidth* widths = PDFontAcquireWidths(font);
-  PDDocPurgeFontStoreCache(doc);
+  PDDocPurgeFontStoreCache(doc, UINT64_MAX);
   const uint8_t codes[] = {0, 2, 0, 10, 7};
   const uint8_t* text = codes;
   int32_t left = sizeof codes;

@@ -47,7 +47,7 @@ class PageDeleter {
       ProgressOperation progress(range.count() > 1 ? monitor : nullptr, monitor_data,
                                  range.count());
       PurgeDrawingCaches(doc_);
-      PDDocFreeThumbs(doc_);
+      PDDocFreeThumbs(doc_, 0);
       DeleteUnheldPages(range, progress);
     });
 

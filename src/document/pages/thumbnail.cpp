@@ -101,7 +101,7 @@ PDThumb AcquireThumbRecord(PDDoc doc, CosStream stream) {
   auto found = std::find_if(list.begin(), list.end(),
                             [&](const auto& record) { return record->stream == stream; });
   if (found == list.end()) {
-    PDDocFreeThumbs(doc);
+    PDDocFreeThumbs(doc, 1);
     found = list.insert(list.end(), std::make_unique<_t_PDPageThumb>(doc, stream));
   }
   ++(*found)->ref_count;
@@ -110,12 +110,26 @@ PDThumb AcquireThumbRecord(PDDoc doc, CosStream stream) {
 }
 
 void PDPageDeleteThumb(PDPage page) {
-  if (Checked(page).dict.Has(atoms::Thumb)) page->dict.Remove(atoms::Thumb);
+  if (!Checked(page).dict.Has(atoms::Thumb)) return;
+  page->dict.Remove(atoms::Thumb);
+  PDDocFreeThumbs(page->doc, 0);
 }
 
-bool PDDocFreeThumbs(PDDoc doc) {
+bool PDDocFreeThumbs(PDDoc doc, size_t keep) {
   auto& list = doc->slots.Get<ThumbRecords>().list;
-  return std::erase_if(list, [](const auto& record) { return record->ref_count == 0; }) > 0;
+  bool freed = false;
+  // From the last record, so the ones read first stay.
+  for (size_t i = list.size(); i-- > 0 && list.size() > keep;) {
+    if (list[i]->ref_count != 0) continue;
+    list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+    freed = true;
+  }
+  return freed;
+}
+
+size_t PDDocCountThumbRecords(PDDoc doc) {
+  const ThumbRecords* records = doc->slots.Find<ThumbRecords>();
+  return records ? records->list.size() : 0;
 }
 
 }  // namespace zolf

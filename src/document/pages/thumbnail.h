@@ -1,6 +1,7 @@
 // The records behind PDThumb, and what drawing needs to know to make a thumbnail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cos/objects/views.h"
@@ -48,7 +49,10 @@ struct ThumbnailRequest {
 PDThumb AcquireThumbRecord(PDDoc doc, CosStream stream);
 // Only unlinks the stream, which other pages may share.
 void PDPageDeleteThumb(PDPage page);
-// Frees the records that nobody holds. Returns whether there were any.
-bool PDDocFreeThumbs(PDDoc doc);
+// Frees the records that nobody holds, the last first, while more than `keep` records remain.
+// Returns whether it freed any.
+bool PDDocFreeThumbs(PDDoc doc, size_t keep);
+// The records that the document keeps, held or not.
+size_t PDDocCountThumbRecords(PDDoc doc);
 
 }  // namespace zolf

@@ -6,6 +6,7 @@
 #include "document/hooks.h"
 #include "document/pages/page_change.h"
 #include "document/pages/thumbnail.h"
+#include "document/purge.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
 #include "runtime/notifications.h"
@@ -170,7 +171,7 @@ void EditThumbs(PDDoc doc, PageRange range, KSProgressMonitor monitor, void* mon
       progress.Set(number - range.first);
     }
   });
-  PDDocFreeThumbs(doc);
+  PDDocFreeThumbs(doc, 0);
   Broadcast(kPDDocDidChangeThumbs, doc);
   RaiseIfError(error);
 }
@@ -188,6 +189,11 @@ void PDDocCreateThumbs(PDDoc doc, int32_t first, int32_t last, const PDThumbMake
     const PageRange range = PDDocCheckPageRange(doc, first, last);
     ThumbnailMaker thumbs(doc, maker, maker_data, color_space, bits_per_component, hival, lookup,
                           {cancel, cancel_data});
+    // A run over many pages starts with room for their drawing.
+    if (range.count() > 1) {
+      PDDocFreeThumbs(doc, 0);
+      PurgeIdlePages(doc);
+    }
     EditThumbs(doc, range, monitor, monitor_data,
                [&](int32_t number) { return thumbs.Make(number); });
   });
