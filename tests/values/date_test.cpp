@@ -194,14 +194,34 @@ TEST(Date, ReadsTheShortAndX680Forms) {
   same("2024.01.02 03:04:05 +01'30'", KSDateFormatReadableDot, "D:20240102013405Z");
 }
 
+// An offset may stop after its hours or its minutes, and a year alone is a date after "D:".
+TEST(Date, ReadsPdfTextsThatLeaveOutTheEndOfTheOffset) {
+  const struct {
+    const char* text;
+    const char* utc;
+    const char* written;
+  } rows[] = {{"D:20240102030405+01'00", "D:20240102020405Z", "D:20240102030405+01'00'"},
+              {"D:20240102030405+01", "D:20240102020405Z", "D:20240102030405+01'00'"},
+              {"D:20240102030405+01'", "D:20240102020405Z", "D:20240102030405+01'00'"},
+              {"D:20240102030405-05'30", "D:20240102083405Z", "D:20240102030405-05'30'"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const Date date = DateOf(row.text);
+    EXPECT_EQ(KSDateCompare(date.get(), DateOf(row.utc).get()), 0);
+    EXPECT_EQ(TextOf(date.get(), KSDateFormatPDF), row.written);
+  }
+  // Both are local time in the system's zone.
+  EXPECT_EQ(KSDateCompare(DateOf("D:2024").get(), DateOf("D:20240101000000").get()), 0);
+  EXPECT_NE(TextOf(DateOf("D:2024").get(), KSDateFormatPDF), "D:19700101000000Z");
+}
+
 TEST(Date, RefusedTextsClearTheDate) {
   const std::pair<const char*, KSDateFormat> refused[] = {
       {"D:20240102030405+24'00'", KSDateFormatPDF},
-      {"D:2024", KSDateFormatPDF},
       {"2024", KSDateFormatPDF},
-      {"D:20240102030405+01'00", KSDateFormatPDF},
       {"D:20240102030405+0100", KSDateFormatPDF},
-      {"D:20240102030405+01", KSDateFormatPDF},
+      {"D:20240102030405+01'0", KSDateFormatPDF},
+      {"D:20240102030405+01x", KSDateFormatPDF},
       {"D:20230230", KSDateFormatPDF},
       {"D:20231301", KSDateFormatPDF},
       {"D:20240102030405Zx", KSDateFormatPDF},

@@ -59,17 +59,32 @@ Offset ReadFullOffset(DateReader& in, std::string_view mark) {
   return MakeOffset(sign, hours, minutes);
 }
 
-// The year and at least one more character: "D:2024" alone is not a date.
+// An offset may end after its hours or its minutes, with or without their apostrophes ("+01",
+// "+01'", "+01'00"), but only at the end of the text; after a whole "+01'00'" nothing more is
+// read (ISO 32000-1, 7.9.4).
+Offset ReadPdfOffset(DateReader& in) {
+  const int sign = in.ReadSign();
+  int hours = 0, minutes = 0;
+  if (!in.ReadDigits(2, hours)) return std::nullopt;
+  const bool is_whole = in.Accept("'") && in.ReadDigits(2, minutes) && in.Accept("'");
+  if (!is_whole && in.remaining() > 0) return std::nullopt;
+  return MakeOffset(sign, hours, minutes);
+}
+
+// A year alone is a date after the "D:" prefix (ISO 32000-1, 7.9.4); without the prefix the year
+// must be followed by something, so that four bare digits are not taken for one.
 constexpr size_t kPdfDateShortest = 5;
+constexpr size_t kYearDigits = 4;
 
 Offset ReadPdf(DateReader& in, CivilTime& t) {
-  if (in.remaining() > 2) in.Accept("D:");
-  if (in.remaining() < kPdfDateShortest || !in.ReadDigits(4, t.year)) return std::nullopt;
+  const bool has_prefix = in.remaining() > 2 && in.Accept("D:");
+  const size_t shortest = has_prefix ? kYearDigits : kPdfDateShortest;
+  if (in.remaining() < shortest || !in.ReadDigits(kYearDigits, t.year)) return std::nullopt;
   for (int64_t* field : {&t.month, &t.day, &t.hour, &t.minute, &t.second}) {
     if (!in.ReadDigits(2, *field)) break;
   }
   if (in.remaining() == 0) return CurrentUtcOffset();
-  if (!in.Accept("Z")) return ReadFullOffset(in, "'");
+  if (!in.Accept("Z")) return ReadPdfOffset(in);
   return in.remaining() == 0 || in.Accept("00") ? Offset(0) : std::nullopt;
 }
 
