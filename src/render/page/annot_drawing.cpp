@@ -71,19 +71,15 @@ bool DrawLiveView(PDPage page, CosDict annot, vexel::Port& port, const DrawReque
   return drawn;
 }
 
-// Whether the annotation prints by the rules of markup and form fields, rather than as one of the
-// kinds that print whenever they have a face: typewriter text, screens, watermarks, printer's
-// marks and trap networks, 3D and rich media.
-bool PrintsByTheGeneralRules(CosDict annot) {
-  const KSAtom subtype = annot.FindName(atoms::Subtype).value_or(KSAtomNull);
-  return !PDAnnotIsTypewriter(annot, false, subtype) && !PDAnnotIsScreen(annot, false, subtype) &&
-         !PDAnnotIsPrinterMarkOrTrapNet(annot, false, subtype) && subtype != atoms::Watermark &&
-         !PDAnnotIs3DOrRichMedia(annot);
-}
-
 void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
   const bool printing = request.options.IsPrinting();
-  if (printing) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
+  // A print job tells nothing of what it passes over, and reports a face only once it printed.
+  const JobNotices notices = request.options.by_print_job
+                                 ? JobNoticesFor(annot, request.options, request.layers)
+                                 : JobNotices::kGeneral;
+  const bool announces = printing && notices != JobNotices::kNone;
+  const bool reports_not_printed = printing && notices == JobNotices::kGeneral;
+  if (announces) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
   const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
   const bool live_view = !appearance && ShowsLiveView(annot, request.options, request.layers);
   KSFixedRect rect{};
@@ -94,7 +90,7 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   // the general rules (not page furniture or a printer's annotation) as not printed.
   if (appearance && request.options.by_print_job) {
     if (all_zeros) {
-      if (PrintsByTheGeneralRules(annot)) {
+      if (reports_not_printed) {
         Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{0});
       }
       return;
@@ -120,7 +116,9 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   } else if (live_view) {
     drawn = DrawLiveView(page, annot, port, request);
   }
-  if (printing) Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{drawn});
+  if (drawn ? announces : reports_not_printed) {
+    Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{drawn});
+  }
   if (appearance && Prefs().annot_sequence_numbers) DrawSequenceStamp(page, annot, port, request);
 }
 
