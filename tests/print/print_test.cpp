@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
+#include "document/preferences.h"
 #include "document/reference_base.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
@@ -42,6 +43,7 @@
 #include "support/files.h"
 #include "support/standard_names.h"
 #include "threed/viewport_drawing.h"
+#include "zolf/annot_handler.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
 #include "zolf/exception.h"
@@ -1229,6 +1231,38 @@ TEST_F(DocumentTest, APrintJobTellsOnlyOfTheAnnotationsItMeansToPrint) {
     job.Run();
     EXPECT_EQ(log, test.heard) << "mode " << test.mode << ", switches " << test.switches;
   }
+}
+
+// With sequence numbers shown, a print job stamps the number on the comments and form fields it
+// prints, not on the kinds that print whenever they have a face.
+TEST_F(DocumentTest, APrintJobNumbersOnlyTheCommentsItPrints) {
+  static PDAnnotHandler handlers[2] = {};
+  handlers[0].GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::FreeText; };
+  handlers[1].GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Square; };
+  for (PDAnnotHandler& handler : handlers) {
+    handler.size = sizeof handler;
+    handler.CountsInSequence = [](PDAnnotHandler*, PDAnnot) { return 1u; };
+    PDRegisterAnnotHandler(&handler);
+  }
+  Prefs().annot_sequence_numbers = true;
+  const ScopeExit restore([] { Prefs().annot_sequence_numbers = false; });
+  const auto print = [&](const std::string& subtype) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[6 0 R]>>",
+         StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+         StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+         "<</Type/Annot" + subtype + "/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>>>"}));
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.printWhat = kPDPrintDocumentAndComments;
+    job.Run();
+    return job.output;
+  };
+  // The stamp's number is the only text of the page.
+  const std::string font = "%%BeginResource: font";
+  EXPECT_NE(print("/Subtype/Square").find(font), std::string::npos);
+  EXPECT_EQ(print("/Subtype/FreeText/IT/FreeTextTypewriter").find(font), std::string::npos);
 }
 
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while

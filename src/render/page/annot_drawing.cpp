@@ -119,7 +119,10 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   if (drawn ? announces : reports_not_printed) {
     Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{drawn});
   }
-  if (appearance && Prefs().annot_sequence_numbers) DrawSequenceStamp(page, annot, port, request);
+  // A print job numbers only the comments and form fields, not the faces it prints by kind.
+  if (appearance && notices == JobNotices::kGeneral && Prefs().annot_sequence_numbers) {
+    DrawSequenceStamp(page, annot, port, request);
+  }
 }
 
 // PostScript that the clients of a notification wrote, placed into the page where it stands.
