@@ -19,6 +19,7 @@
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "heard_printing.h"
+#include "interactive/annotations/appearance.h"
 #include "postscript_job.h"
 #include "print/entries.h"
 #include "print/eps_preview.h"
@@ -1263,6 +1264,47 @@ TEST_F(DocumentTest, APrintJobNumbersOnlyTheCommentsItPrints) {
   const std::string font = "%%BeginResource: font";
   EXPECT_NE(print("/Subtype/Square").find(font), std::string::npos);
   EXPECT_EQ(print("/Subtype/FreeText/IT/FreeTextTypewriter").find(font), std::string::npos);
+}
+
+// Appearances that annotation handlers make while a job prints leave an unchanged document
+// unchanged; one that was changed stays so.
+TEST_F(DocumentTest, PrintingLeavesAnUnchangedDocumentUnchanged) {
+  static PDAnnotHandler handler = {};
+  handler.size = sizeof handler;
+  handler.GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Ink; };
+  // It makes a change only while the page's annotations print, after the run's look at them.
+  static bool printing = false;
+  handler.GetAppearance = [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
+    const CosDict dict = CosValue(annot).AsDict();
+    if (printing) dict.PutInt(atoms::Count, dict.FindInt(atoms::Count).value_or(0) + 1);
+    return FindAppearance(dict, atoms::N).handle();
+  };
+  PDRegisterAnnotHandler(&handler);
+  const Listener before(
+      kPDPageWillPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { printing = stm != nullptr; },
+      nullptr);
+  const Listener after(
+      kPDPageDidPrintAnnots, [](PDDoc, int32_t, KSStm, void*) { printing = false; }, nullptr);
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[6 0 R]>>",
+               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+               "<</Type/Annot/Subtype/Ink/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>>>"}));
+  const auto print = [&] {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.printWhat = kPDPrintDocumentAndComments;
+    job.Run();
+    return PDDocGetFlags(doc) & kPDDocNeedsSave;
+  };
+  EXPECT_EQ(print(), 0);
+  EXPECT_EQ(CosValue(PDAnnotGetCosObj(PDPageGetAnnot(SmartPDPage(doc, 0), 0)))
+                .AsDict()
+                .FindInt(atoms::Count),
+            1);
+  PDDocSetFlags(doc, kPDDocNeedsSave);
+  EXPECT_EQ(print(), kPDDocNeedsSave);
 }
 
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while

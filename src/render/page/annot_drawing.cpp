@@ -1,5 +1,6 @@
 #include "render/page/annot_drawing.h"
 
+#include <optional>
 #include <string>
 
 #include "document/document.h"
@@ -171,9 +172,14 @@ void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
   };
   announce(kPDPageWillPrintAnnots);
   FirstError errors;
-  for (const CosDict annot : annots) {
-    if (request.cancel()) break;
-    errors.Defer([&] { DrawAnnot(page, annot, port, request); });
+  {
+    // Appearances that handlers make for a print job leave an unchanged document unchanged.
+    std::optional<IncidentalChange> making_appearances;
+    if (request.options.by_print_job) making_appearances.emplace(page->doc->cos);
+    for (const CosDict annot : annots) {
+      if (request.cancel()) break;
+      errors.Defer([&] { DrawAnnot(page, annot, port, request); });
+    }
   }
   announce(kPDPageDidPrintAnnots);
   errors.RaiseIfAny();
