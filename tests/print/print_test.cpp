@@ -14,10 +14,12 @@
 #include "document/document.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
+#include "document/preferences.h"
 #include "document/reference_base.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "heard_printing.h"
+#include "interactive/annotations/appearance.h"
 #include "postscript_job.h"
 #include "print/entries.h"
 #include "print/eps_preview.h"
@@ -35,11 +37,14 @@
 #include "print/setup.h"
 #include "print/tiles.h"
 #include "print/trapping.h"
+#include "render/page/annot_drawing.h"
 #include "render/page/inks.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 #include "support/files.h"
 #include "support/standard_names.h"
+#include "threed/viewport_drawing.h"
+#include "zolf/annot_handler.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
 #include "zolf/exception.h"
@@ -1166,6 +1171,140 @@ TEST_F(DocumentTest, APrintJobReportsAnAnnotationWithNowhereToPrintByItsKind) {
   job.Run();
   // After the run's look at the pages, each with status 2.
   EXPECT_EQ(log.substr(log.size() - 10), "w6d0w7w8d1") << log;
+}
+
+// A print job tells its clients only of the annotations it means to print: not of one hidden by
+// its layer, a printer's annotation without its switch, a watermark when only form fields print,
+// nor a 3D annotation outside the modes that print comments or stamps, or drawn by its live view.
+// One that prints whenever it has a face is reported once printed, any other whether or not.
+TEST_F(DocumentTest, APrintJobTellsOnlyOfTheAnnotationsItMeansToPrint) {
+  const auto annot = [](const std::string& entries) {
+    return "<</Type/Annot/Rect[10 10 60 60]/F 4" + entries + ">>";
+  };
+  const std::string face = "/AP<</N 5 0 R>>";
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[14 0 R]/D<</OFF[14 0 R]>>>>>>",
+               "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+               "/Annots[6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R]>>",
+               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+               annot("/Subtype/Square/OC 14 0 R" + face), annot("/Subtype/TrapNet" + face),
+               annot("/Subtype/PrinterMark" + face), annot("/Subtype/Watermark" + face),
+               annot("/Subtype/3D" + face), annot("/Subtype/3D"), annot("/Subtype/Widget" + face),
+               annot("/Subtype/Square" + face), "<</Type/OCG/Name(Off)>>"}));
+  // Every live view draws; the run's look at the pages (status 2) is left out.
+  const auto draws = [](CosDict, vexel::Port&, double,
+                        FunctionRef<void(CosStream, const vexel::Matrix&, const vexel::Rect&)>) {
+    return true;
+  };
+  draw_3d_view_hook.Connect(draws);
+  const ScopeExit reconnect([] { draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort); });
+  static std::vector<std::string> log;
+  const Listener will(
+      kPDPageWillPrintAnnot,
+      [](CosObj annot, int32_t, void*) { log.push_back("w" + std::to_string(CosObjGetID(annot))); },
+      nullptr);
+  const Listener did(
+      kPDPageDidPrintAnnot,
+      [](CosObj, int32_t, int32_t status, void*) {
+        if (status == 2) return log.pop_back();
+        log.back() += " d" + std::to_string(status);
+      },
+      nullptr);
+  const struct {
+    uint16_t mode;
+    uint16_t switches;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {kPDPrintDocument, 0, {"w9 d1", "w12 d1", "w13 d0"}},
+      {kPDPrintDocumentAndComments, 0, {"w9 d1", "w10 d1", "w12 d1", "w13 d1"}},
+      {kPDPrintDocumentAndStamps, 0, {"w9 d1", "w10 d1", "w12 d1", "w13 d0"}},
+      {kPDPrintFormFieldsOnly, 6, {"w7 d1", "w8 d1", "w12 d1", "w13 d0"}},
+      {kPDPrintDocument, 6, {"w9 d1", "w7 d1", "w8 d1", "w12 d1", "w13 d0"}},
+  };
+  for (const auto& test : cases) {
+    log.clear();
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.printWhat = test.mode;
+    job.settings.annotFlags = test.switches;
+    job.Run();
+    EXPECT_EQ(log, test.heard) << "mode " << test.mode << ", switches " << test.switches;
+  }
+}
+
+// With sequence numbers shown, a print job stamps the number on the comments and form fields it
+// prints, not on the kinds that print whenever they have a face.
+TEST_F(DocumentTest, APrintJobNumbersOnlyTheCommentsItPrints) {
+  static PDAnnotHandler handlers[2] = {};
+  handlers[0].GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::FreeText; };
+  handlers[1].GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Square; };
+  for (PDAnnotHandler& handler : handlers) {
+    handler.size = sizeof handler;
+    handler.CountsInSequence = [](PDAnnotHandler*, PDAnnot) { return 1u; };
+    PDRegisterAnnotHandler(&handler);
+  }
+  Prefs().annot_sequence_numbers = true;
+  const ScopeExit restore([] { Prefs().annot_sequence_numbers = false; });
+  const auto print = [&](const std::string& subtype) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[6 0 R]>>",
+         StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+         StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+         "<</Type/Annot" + subtype + "/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>>>"}));
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.printWhat = kPDPrintDocumentAndComments;
+    job.Run();
+    return job.output;
+  };
+  // The stamp's number is the only text of the page.
+  const std::string font = "%%BeginResource: font";
+  EXPECT_NE(print("/Subtype/Square").find(font), std::string::npos);
+  EXPECT_EQ(print("/Subtype/FreeText/IT/FreeTextTypewriter").find(font), std::string::npos);
+}
+
+// Appearances that annotation handlers make while a job prints leave an unchanged document
+// unchanged; one that was changed stays so.
+TEST_F(DocumentTest, PrintingLeavesAnUnchangedDocumentUnchanged) {
+  static PDAnnotHandler handler = {};
+  handler.size = sizeof handler;
+  handler.GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Ink; };
+  // It makes a change only while the page's annotations print, after the run's look at them.
+  static bool printing = false;
+  handler.GetAppearance = [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
+    const CosDict dict = CosValue(annot).AsDict();
+    if (printing) dict.PutInt(atoms::Count, dict.FindInt(atoms::Count).value_or(0) + 1);
+    return FindAppearance(dict, atoms::N).handle();
+  };
+  PDRegisterAnnotHandler(&handler);
+  const Listener before(
+      kPDPageWillPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { printing = stm != nullptr; },
+      nullptr);
+  const Listener after(
+      kPDPageDidPrintAnnots, [](PDDoc, int32_t, KSStm, void*) { printing = false; }, nullptr);
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[6 0 R]>>",
+               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+               "<</Type/Annot/Subtype/Ink/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>>>"}));
+  const auto print = [&] {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.printWhat = kPDPrintDocumentAndComments;
+    job.Run();
+    return PDDocGetFlags(doc) & kPDDocNeedsSave;
+  };
+  EXPECT_EQ(print(), 0);
+  EXPECT_EQ(CosValue(PDAnnotGetCosObj(PDPageGetAnnot(SmartPDPage(doc, 0), 0)))
+                .AsDict()
+                .FindInt(atoms::Count),
+            1);
+  PDDocSetFlags(doc, kPDDocNeedsSave);
+  EXPECT_EQ(print(), kPDDocNeedsSave);
 }
 
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while

@@ -23,6 +23,8 @@ void ForEachGlyph(const TextRun& run, Visit visit) {
   }
 }
 
+constexpr size_t kUnicodeUnitsPerGlyph = 4;
+
 bool IsFlat(const vexel::Matrix& m) { return (m.a == 0 && m.c == 0) || (m.b == 0 && m.d == 0); }
 
 }  // namespace
@@ -55,6 +57,11 @@ void DrawingGlyphColorer::CancelContent(CosObj /*content*/) {
 
 void IPParser::DrawGlyphs() {
   if (run_.glyphs.empty()) return;
+  // A run holds its text in room for four UTF-16 units a glyph: one that needs more carries none.
+  if (run_.unicode.size() > kUnicodeUnitsPerGlyph * run_.glyphs.size()) {
+    run_.unicode.clear();
+    run_.unicode_counts.clear();
+  }
   // Every character that the content shows has its number, whether or not it is drawn.
   const uint32_t first_character = shown_characters_;
   if (params_.mode == DrawMode::kRecoloredText) {

@@ -1,5 +1,6 @@
 #include "render/page/annot_drawing.h"
 
+#include <optional>
 #include <string>
 
 #include "document/document.h"
@@ -71,19 +72,15 @@ bool DrawLiveView(PDPage page, CosDict annot, vexel::Port& port, const DrawReque
   return drawn;
 }
 
-// Whether the annotation prints by the rules of markup and form fields, rather than as one of the
-// kinds that print whenever they have a face: typewriter text, screens, watermarks, printer's
-// marks and trap networks, 3D and rich media.
-bool PrintsByTheGeneralRules(CosDict annot) {
-  const KSAtom subtype = annot.FindName(atoms::Subtype).value_or(KSAtomNull);
-  return !PDAnnotIsTypewriter(annot, false, subtype) && !PDAnnotIsScreen(annot, false, subtype) &&
-         !PDAnnotIsPrinterMarkOrTrapNet(annot, false, subtype) && subtype != atoms::Watermark &&
-         !PDAnnotIs3DOrRichMedia(annot);
-}
-
 void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
   const bool printing = request.options.IsPrinting();
-  if (printing) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
+  // A print job tells nothing of what it passes over, and reports a face only once it printed.
+  const JobNotices notices = request.options.by_print_job
+                                 ? JobNoticesFor(annot, request.options, request.layers)
+                                 : JobNotices::kGeneral;
+  const bool announces = printing && notices != JobNotices::kNone;
+  const bool reports_not_printed = printing && notices == JobNotices::kGeneral;
+  if (announces) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
   const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
   const bool live_view = !appearance && ShowsLiveView(annot, request.options, request.layers);
   KSFixedRect rect{};
@@ -94,7 +91,7 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   // the general rules (not page furniture or a printer's annotation) as not printed.
   if (appearance && request.options.by_print_job) {
     if (all_zeros) {
-      if (PrintsByTheGeneralRules(annot)) {
+      if (reports_not_printed) {
         Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{0});
       }
       return;
@@ -120,8 +117,13 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   } else if (live_view) {
     drawn = DrawLiveView(page, annot, port, request);
   }
-  if (printing) Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{drawn});
-  if (appearance && Prefs().annot_sequence_numbers) DrawSequenceStamp(page, annot, port, request);
+  if (drawn ? announces : reports_not_printed) {
+    Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{drawn});
+  }
+  // A print job numbers only the comments and form fields, not the faces it prints by kind.
+  if (appearance && notices == JobNotices::kGeneral && Prefs().annot_sequence_numbers) {
+    DrawSequenceStamp(page, annot, port, request);
+  }
 }
 
 // PostScript that the clients of a notification wrote, placed into the page where it stands.
@@ -170,9 +172,14 @@ void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
   };
   announce(kPDPageWillPrintAnnots);
   FirstError errors;
-  for (const CosDict annot : annots) {
-    if (request.cancel()) break;
-    errors.Defer([&] { DrawAnnot(page, annot, port, request); });
+  {
+    // Appearances that handlers make for a print job leave an unchanged document unchanged.
+    std::optional<IncidentalChange> making_appearances;
+    if (request.options.by_print_job) making_appearances.emplace(page->doc->cos);
+    for (const CosDict annot : annots) {
+      if (request.cancel()) break;
+      errors.Defer([&] { DrawAnnot(page, annot, port, request); });
+    }
   }
   announce(kPDPageDidPrintAnnots);
   errors.RaiseIfAny();

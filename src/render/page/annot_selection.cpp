@@ -140,6 +140,31 @@ CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContex
   return options.IsPrinting() ? PrintAppearance(annot, kind) : ScreenAppearance(annot, kind);
 }
 
+JobNotices JobNoticesFor(CosDict annot, const DrawOptions& options, PDOCContext layers) {
+  if (!PDAnnotIsCurrentlyVisible(annot, layers)) return JobNotices::kNone;
+  const KSAtom subtype = SubtypeOf(annot);
+  const bool form_fields_only = options.Has(kPDDrawFormFieldsOnly);
+  const auto has_face = [&] {
+    return bool(FindHandlerAppearance(
+        annot, form_fields_only ? kAppearanceFormFieldsOnly : kAppearanceNormal));
+  };
+  if (PDAnnotIs3DOrRichMedia(annot)) {
+    const bool shown = ShowsAllFaces(options) || options.Has(kPDDrawStampAnnotsOnly);
+    return shown && has_face() ? JobNotices::kFace : JobNotices::kNone;
+  }
+  if (subtype == atoms::TrapNet) {
+    return options.Has(kPDDrawTrapAnnots) && has_face() ? JobNotices::kFace : JobNotices::kNone;
+  }
+  const bool face_kind = PDAnnotIsTypewriter(annot, false, subtype) ||
+                         PDAnnotIsScreen(annot, false, subtype) || subtype == atoms::PrinterMark ||
+                         subtype == atoms::Watermark;
+  if (!face_kind || !has_face()) return JobNotices::kGeneral;
+  if (subtype == atoms::PrinterMark && !options.Has(kPDDrawPrinterMarkAnnots)) {
+    return JobNotices::kNone;
+  }
+  return subtype == atoms::Watermark && form_fields_only ? JobNotices::kNone : JobNotices::kFace;
+}
+
 bool ShowsLiveView(CosDict annot, const DrawOptions& options, PDOCContext layers) {
   // A damaged entry of the page's Annots is no annotation, and it stops no drawing.
   const KSAtom subtype = SubtypeOf(annot);

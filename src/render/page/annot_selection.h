@@ -28,6 +28,13 @@ Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing = false);
 // The appearance that the drawing shows, or null.
 CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContext layers);
 
+// What a PostScript print job tells its clients of an annotation it meets: nothing, for one that it
+// passes over or draws by its live view; that it prints and, once done, that it printed, for one of
+// the kinds that print whenever they have a face; or, for any other, that it prints and then
+// whether it printed.
+enum class JobNotices { kNone, kFace, kGeneral };
+JobNotices JobNoticesFor(CosDict annot, const DrawOptions& options, PDOCContext layers);
+
 // Whether a 3D or RichMedia annotation that is not drawn with an appearance shows its live view.
 bool ShowsLiveView(CosDict annot, const DrawOptions& options, PDOCContext layers);
 

@@ -53,8 +53,10 @@ struct DrawOptions {
   // Reference XObjects are drawn as for printing: their targets' annotations need kPDDrawAnnots.
   bool prints_references = false;
   // Drawn by a PostScript print job, whose annotations print by the job's own rules: printer marks
-  // under kPDDrawPrinterMarkAnnots, apart from trap networks, and an annotation of the general
-  // kinds whose rectangle is all zeros is reported as not printed.
+  // under kPDDrawPrinterMarkAnnots, apart from trap networks; its clients hear only of those it
+  // means to print, and an annotation of the general kinds whose rectangle is all zeros is
+  // reported as not printed; only those kinds get sequence numbers; and what the annotations'
+  // handlers change leaves an unchanged document unchanged.
   bool by_print_job = false;
 };
 

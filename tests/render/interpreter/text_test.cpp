@@ -166,6 +166,37 @@ TEST_F(Text, AToUnicodeMapThatCannotBeReadIsLoggedAndGivesNoText) {
   }
 }
 
+// A run's glyphs carry their text only while it takes at most four UTF-16 units a glyph, counted
+// over the whole run: a character of two units above that counts as two.
+TEST_F(Text, ARunThatNeedsMoreThanFourUnitsAGlyphCarriesNoText) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> "
+      "<FF> endcodespacerange 3 beginbfchar <41> <00480065006C006C006F> <42> <005A007A007A007A> "
+      "<44> <D83DDE00D83DDE000041> endbfchar endcmap CMapName currentdict /CMap defineresource "
+      "pop end end";
+  const struct {
+    std::string shown;
+    std::u16string text;
+    std::string counts;
+  } cases[] = {
+      {"(A) Tj", u"", ""},
+      {"(B) Tj", u"Zzzz", "4 "},
+      {"(AC) Tj", u"Hello", "5 0 "},
+      {"[(A) -100 (C)] TJ", u"Hello", "5 0 "},
+      {"(A) Tj (C) Tj", u"", "0 "},
+      {"(D) Tj", u"", ""},
+      {"(DC) Tj", u"\U0001F600\U0001F600A", "5 0 "},
+      {"(DB) Tj", u"", ""},
+  };
+  for (const auto& test : cases) {
+    MakePage("BT /T 10 Tf " + test.shown + " ET",
+             "/Font<</T<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 1 0 R>>>>",
+             {Stream("", map)});
+    EXPECT_EQ(DrawnText(), test.text) << test.shown;
+    EXPECT_EQ(drawn_counts, test.counts) << test.shown;
+  }
+}
+
 // A font that the resources lack is made from its name alone, and its codes are host codes.
 TEST_F(Text, AMissingFontDrawsHostCodes) {
   const auto text = [](const std::string& font) {
