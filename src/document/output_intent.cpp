@@ -54,7 +54,8 @@ struct KeptProfile {
   static constexpr Layer kLayer = Layer::kDocument;
 
   std::array<CosObj, 3> sources{kCosNullObj, kCosNullObj, kCosNullObj};
-  Ref<const kce::Profile> profile;
+  Ref<const kce::Profile> profile;  // as printing and conversion take it
+  Ref<const kce::Profile> drawing;  // as drawing takes it
   bool has_data = false;
 };
 
@@ -114,13 +115,17 @@ const KeptProfile& CurrentProfile(PDDoc doc) {
   KeptProfile& kept = doc->slots.Get<KeptProfile>();
   if (kept.sources == sources) return kept;
 
-  // The intent's own profile comes first; the identifier names one for an intent that gives none
-  // that can be used.
   const std::optional<Bytes> data = ReadOutputProfile(doc);
-  Ref<const kce::Profile> profile = data ? kce::Profile::FromData(*data) : nullptr;
-  const bool has_data = profile != nullptr;
-  if (!has_data) profile = ProfileOfCondition(condition.AsString());
-  kept = {sources, std::move(profile), has_data};
+  Ref<const kce::Profile> own = data ? kce::Profile::FromData(*data) : nullptr;
+  Ref<const kce::Profile> named = own ? nullptr : ProfileOfCondition(condition.AsString());
+  // An intent that names no printing condition describes none, whatever profile it carries; one
+  // that carries a profile stands by it, even where the engine cannot read it.
+  Ref<const kce::Profile> profile = condition.IsNull() ? nullptr : data ? own : named;
+  const bool has_data = data && profile;
+  // Drawing takes the intent's own profile first, and the identifier's for an intent that gives
+  // none that can be used.
+  Ref<const kce::Profile> drawing = own ? own : named;
+  kept = {sources, std::move(profile), std::move(drawing), has_data};
   return kept;
 }
 
@@ -148,6 +153,8 @@ std::optional<Bytes> ReadOutputProfile(PDDoc doc) {
 }
 
 Ref<const kce::Profile> DocumentOutputProfile(PDDoc doc) { return CurrentProfile(doc).profile; }
+
+Ref<const kce::Profile> DrawingOutputProfile(PDDoc doc) { return CurrentProfile(doc).drawing; }
 
 const kce::Profile* PDDocGetOutputProfileHandle(PDDoc doc, KSBool* has_data) {
   const KeptProfile& kept = CurrentProfile(doc);

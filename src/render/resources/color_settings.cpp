@@ -183,7 +183,7 @@ Ref<const ColorSpace> OutputIntentSpace(PDDoc doc) {
     }
     if (space) return;
     space = ResCache::Acquire<ColorSpace>(doc, ResourceKind::kProfile, intent, [doc] {
-      return ColorSpace::Calibrated(DocumentOutputProfile(doc));
+      return ColorSpace::Calibrated(DrawingOutputProfile(doc));
     });
   });
   return space && space->IsProcess() ? space : nullptr;

@@ -105,25 +105,37 @@ TEST_F(OutputProfiles, ANameFindsAProfileOrAFallback) {
   EXPECT_EQ(named("Unknown", false, true), "Embedded RGB (intent)");
 }
 
-// The identifier only names a profile for an intent that gives none.
-TEST_F(OutputProfiles, AnIntentsOwnProfileNeedsNoIdentifier) {
-  Load(StreamObject(LinearRgb("Embedded RGB"), "/N 3"), {}, "",
-       "/OutputIntents[<</S/GTS_PDFX/DestOutputProfile 1 0 R>>]");
-  const Ref<const kce::Profile> profile = DocumentOutputProfile(doc);
-  ASSERT_TRUE(profile);
-  EXPECT_EQ(std::string_view(profile->description()), "Embedded RGB");
+// Drawing takes an intent's own profile even without an identifier, and the identifier's in place
+// of one that cannot be read. Printing and conversion take the profile of a named condition only,
+// and the intent's own where it carries one.
+TEST_F(OutputProfiles, OnlyDrawingTakesAProfileThatNamesNoCondition) {
+  const auto handle = [&](KSBool& has_data) {
+    return Ref<const kce::Profile>::Adopt(PDDocGetOutputProfileHandle(doc, &has_data));
+  };
   KSBool has_data = false;
-  const auto handle = Ref<const kce::Profile>::Adopt(PDDocGetOutputProfileHandle(doc, &has_data));
-  EXPECT_TRUE(handle);
+  Load(StreamObject(LinearRgb("Embedded RGB"), "/N 3"), {}, "",
+       "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(Custom)/DestOutputProfile 1 0 R>>]");
+  ASSERT_TRUE(DocumentOutputProfile(doc));
+  EXPECT_EQ(std::string_view(DocumentOutputProfile(doc)->description()), "Embedded RGB");
+  EXPECT_TRUE(handle(has_data));
   EXPECT_TRUE(has_data);
 
-  // A profile that cannot be read leaves the identifier to name one.
+  Load(StreamObject(LinearRgb("Embedded RGB"), "/N 3"), {}, "",
+       "/OutputIntents[<</S/GTS_PDFX/DestOutputProfile 1 0 R>>]");
+  const Ref<const kce::Profile> drawn = DrawingOutputProfile(doc);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(std::string_view(drawn->description()), "Embedded RGB");
+  EXPECT_FALSE(DocumentOutputProfile(doc));
+  EXPECT_FALSE(handle(has_data));
+  EXPECT_FALSE(has_data);
+
   Load(StreamObject(AsBytes(std::string_view("not a profile")), "/N 4"), {}, "",
        "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(CGATS TR 001)"
        "/DestOutputProfile 1 0 R>>]");
-  const Ref<const kce::Profile> named = DocumentOutputProfile(doc);
+  const Ref<const kce::Profile> named = DrawingOutputProfile(doc);
   ASSERT_TRUE(named);
   EXPECT_TRUE(named->Matches(*kce::ProfileFromDescription(kce::kDefaultPressCondition)));
+  EXPECT_FALSE(DocumentOutputProfile(doc));
 }
 
 TEST_F(OutputProfiles, AReferenceIsFollowedOnlyToPlainFilesThatMatch) {
