@@ -14,6 +14,7 @@
 #include "document/security/access.h"
 #include "document/security/crypt_filters.h"
 #include "document/text_strings.h"
+#include "io/streams/file_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/time/pdf_date.h"
@@ -121,35 +122,26 @@ struct Counting {
   }
 };
 
-// Encodes the source into `stream`, then reads the stored data back: the checksum and size are
-// those of the decoded data. The monitor hears of both passes.
-void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
-  if (monitoring.active()) {
-    Counting counting{.source = source, .monitoring = &monitoring};
-    const StreamPtr counted(KSProcStmRdOpen(Counting::Read, &counting));
-    Require(counted != nullptr, kErrNoMemory);
-    CosStreamSetData(stream, counted.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(),
-                     -1);
-  } else {
-    CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
-  }
+// Reads the decoded data in blocks for their checksum and size, telling the monitor of each
+// block, then enters both in the stream's /Params and /DL.
+template <typename ReadBlock>
+void WriteSummary(CosStream stream, const Monitoring& monitoring, ReadBlock read_block) {
   Md5 digest;
   uint64_t count = 0;
   uint64_t done = monitoring.CurrentValue();
   uint64_t since_report = 0;
-  const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
   std::array<uint8_t, kBlockSize> block;
   for (;;) {
-    const int32_t got = KSStmRead(block.data(), 1, kBlockSize, decoded.get());
-    if (got <= 0) break;
-    digest.Update({block.data(), static_cast<size_t>(got)});
-    count += static_cast<uint64_t>(got);
-    since_report += static_cast<uint64_t>(got);
+    const size_t got = read_block(block);
+    if (got == 0) break;
+    digest.Update({block.data(), got});
+    count += got;
+    since_report += got;
     if (since_report >= kProgressStep) {
       monitoring.Report(done);
       since_report = 0;
     }
-    done += static_cast<uint64_t>(got);
+    done += got;
   }
   const auto sum = digest.Finish();
   CosValue held = stream.Get(K().params);
@@ -171,11 +163,57 @@ void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
   stream.PutInt(K().dl, static_cast<int64_t>(count));
 }
 
+// Encodes the source into `stream`; the monitor hears of every step.
+void Encode(CosStream stream, KSStm source, const Monitoring& monitoring) {
+  if (monitoring.active()) {
+    Counting counting{.source = source, .monitoring = &monitoring};
+    const StreamPtr counted(KSProcStmRdOpen(Counting::Read, &counting));
+    Require(counted != nullptr, kErrNoMemory);
+    CosStreamSetData(stream, counted.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(),
+                     -1);
+  } else {
+    CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
+  }
+}
+
+// The summary of the stored data, read back and decoded.
+void WriteDecodedSummary(CosStream stream, const Monitoring& monitoring) {
+  const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
+  WriteSummary(stream, monitoring, [&](std::span<uint8_t> block) {
+    const int32_t got =
+        KSStmRead(block.data(), 1, static_cast<int32_t>(block.size()), decoded.get());
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  });
+}
+
+// Encodes the source into `stream`, then reads the stored data back: the checksum and size are
+// those of the decoded data. The monitor hears of both passes.
+void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
+  Encode(stream, source, monitoring);
+  WriteDecodedSummary(stream, monitoring);
+}
+
+// Flate alone, on data kept in the file itself, decodes to exactly the bytes it encoded.
+bool DecodesToWhatWasEncoded(CosStream stream) {
+  if (stream.Has(K().f) || stream.Has(K().decode_parms)) return false;
+  const CosValue filter = stream.Get(K().filter);
+  const CosArray filters = filter.AsArray();
+  return filter.IsName(K().flate) ||
+         (filters && filters.size() == 1 && filters.Get(0).IsName(K().flate));
+}
+
+// As above, but where decoding gives back the file's bytes, they are read again from the file
+// rather than decoded: the same blocks, the same reports, without inflating the data.
 void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
-  const StreamPtr source(KSFileStmRdOpen(file, kFileBuffer));
-  Require(source != nullptr, kErrNoMemory);
-  KSFileSetPos(file, 0);
-  WriteData(stream, source.get(), monitoring);
+  {
+    const StreamPtr source(KSFileStmRdOpen(file, kFileBuffer));
+    Require(source != nullptr, kErrNoMemory);
+    KSFileSetPos(file, 0);
+    Encode(stream, source.get(), monitoring);
+  }
+  if (!DecodesToWhatWasEncoded(stream)) return WriteDecodedSummary(stream, monitoring);
+  const StmPtr data = OpenFileReader(file, {.buffer_size = kLargeStreamBuffer, .raising = true});
+  WriteSummary(stream, monitoring, [&](std::span<uint8_t> block) { return data->Read(block); });
 }
 
 // A date in the short form 'D:YYYYMMDDHHmmSS', without its zone.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -529,17 +530,42 @@ bool IsPDFWhiteSpace(char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-CosObj CosTextStandIns::SourceOf(CosObj obj) const {
-  if (!sorted_) {
-    std::stable_sort(sources_.begin(), sources_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    sorted_ = true;
+size_t CosTextStandIns::SlotOf(CosObj obj) const {
+  const size_t mask = slots_.size() - 1;
+  // Fibonacci hashing: the product's top bits depend on all of the handle's.
+  const int shift = std::countl_zero(uint64_t{mask});
+  size_t at = static_cast<size_t>((uint64_t{obj} * 0x9E3779B97F4A7C15u) >> shift);
+  while (slots_[at].stand_in != kCosNullObj && slots_[at].stand_in != obj) at = (at + 1) & mask;
+  return at;
+}
+
+void CosTextStandIns::Grow() {
+  constexpr size_t kFirstSize = 1024;
+  std::vector<Slot> old = std::exchange(slots_, {});
+  slots_.resize(old.empty() ? kFirstSize : 2 * old.size());
+  for (uint32_t& index : filled_) {
+    const size_t at = SlotOf(old[index].stand_in);
+    slots_[at] = old[index];
+    index = static_cast<uint32_t>(at);
   }
-  const auto after =
-      std::upper_bound(sources_.begin(), sources_.end(), obj,
-                       [](CosObj key, const auto& entry) { return key < entry.first; });
-  return after == sources_.begin() || std::prev(after)->first != obj ? kCosNullObj
-                                                                     : std::prev(after)->second;
+}
+
+void CosTextStandIns::Add(CosObj stand_in, CosObj source) {
+  if (stand_in == kCosNullObj) return;
+  if (2 * (filled_.size() + 1) > slots_.size()) Grow();
+  const size_t at = SlotOf(stand_in);
+  if (slots_[at].stand_in == kCosNullObj) filled_.push_back(static_cast<uint32_t>(at));
+  slots_[at] = {stand_in, source};
+}
+
+CosObj CosTextStandIns::SourceOf(CosObj obj) const {
+  if (filled_.empty() || obj == kCosNullObj) return kCosNullObj;
+  return slots_[SlotOf(obj)].source;
+}
+
+void CosTextStandIns::ForgetStandIns() {
+  for (const uint32_t index : filled_) slots_[index] = {};
+  filled_.clear();
 }
 
 void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options) {

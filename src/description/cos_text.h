@@ -26,18 +26,13 @@ namespace zolf::description {
 // walked once per depth. The sources must outlive the table and stay unchanged.
 class CosTextStandIns {
  public:
-  void Add(CosObj stand_in, CosObj source) {
-    sources_.emplace_back(stand_in, source);
-    sorted_ = false;
-  }
-  // The source of `obj`, or the null object; a stand-in added twice has its last source.
+  // A stand-in added twice has its last source; the null object stands in for nothing.
+  void Add(CosObj stand_in, CosObj source);
+  // The source of `obj`, or the null object.
   CosObj SourceOf(CosObj obj) const;
-  bool Empty() const { return sources_.empty(); }
+  bool Empty() const { return filled_.empty(); }
   // Forgets the stand-ins, which are about to be destroyed; the texts stay.
-  void ForgetStandIns() {
-    sources_.clear();
-    sorted_ = true;
-  }
+  void ForgetStandIns();
   std::string* TextOf(CosObj source, int depth) {
     const auto found = texts_.find({source, depth});
     return found == texts_.end() ? nullptr : &found->second;
@@ -47,10 +42,19 @@ class CosTextStandIns {
   }
 
  private:
+  struct Slot {
+    CosObj stand_in = kCosNullObj;
+    CosObj source = kCosNullObj;
+  };
+  // Where `obj` is, or the empty slot where it would go.
+  size_t SlotOf(CosObj obj) const;
+  void Grow();
+
   // Thousands of stand-ins are added for each description and each is looked up once it is
-  // written, so they are kept in a vector that is sorted by stand-in at the first look-up.
-  mutable std::vector<std::pair<CosObj, CosObj>> sources_;
-  mutable bool sorted_ = true;
+  // written, so they are kept in an open-addressed table, at most half full, whose filled slots
+  // are listed so that forgetting them costs no more than adding them did.
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> filled_;
   std::map<std::pair<CosObj, int>, std::string> texts_;
 };
 

@@ -160,6 +160,33 @@ TEST_F(EmbeddedFileTest, AFileOfManyBlocksIsDigestedWhole) {
   EXPECT_EQ(ReadFile(out), data);
 }
 
+// The checksum and size are those of the data as they decode, whatever encodes them.
+TEST_F(EmbeddedFileTest, EveryEncodingOfAFileHasTheChecksumOfItsBytes) {
+  std::string data;
+  uint32_t state = 7;
+  for (; data.size() < 70000; state = state * 1103515245 + 12345) {
+    data += data.size() % 3 ? char(state >> 24) : 'a';
+  }
+  const std::string path = folder_ / "mixed.bin";
+  WriteFile(path, data);
+  const auto sum = Md5::Of({reinterpret_cast<const uint8_t*>(data.data()), data.size()});
+  const std::string_view expected(reinterpret_cast<const char*>(sum.data()), sum.size());
+  const KSAtom flate = K().flate, hex = Intern("ASCIIHexDecode");
+  const std::vector<std::vector<KSAtom>> encodings = {{}, {flate}, {hex}, {hex, flate}};
+  const PDDoc doc = Open(FlatPdf(1));
+  for (const std::vector<KSAtom>& filters : encodings) {
+    SCOPED_TRACE(filters.size());
+    const File file(PathName::FromString(path.c_str()), kKSFileRead);
+    const CosDict spec = attachments::NewFromFile(
+        PDDocGetCosDoc(doc), file.get(), filters.empty() ? nullptr : filters.data(),
+        static_cast<int32_t>(filters.size()), {}, nullptr, nullptr, nullptr);
+    const CosStream stream = attachments::DataOf(spec);
+    EXPECT_EQ(stream.FindDict(K().params).FindString(K().checksum), expected);
+    EXPECT_EQ(stream.FindDict(K().params).FindInt(K().size), 70000);
+    EXPECT_EQ(stream.FindInt(K().dl), 70000);
+  }
+}
+
 TEST_F(EmbeddedFileTest, AttachingReportsProgressOverBothPasses) {
   const std::string path = folder_ / "data.bin";
   WriteFile(path, std::string(40000, 'x'));

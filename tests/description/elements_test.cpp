@@ -152,6 +152,28 @@ TEST_F(ElementsTest, StandInsWriteAsTheCopiesWould) {
   EXPECT_NE(copied.find("/Values [1 0 0]"), std::string::npos) << copied;
 }
 
+// Stand-ins are found by handle through every growth of the table, the last source of one added
+// twice wins, and forgotten ones are found no more.
+TEST(CosTextStandInsTable, FindsEveryStandInUntilForgotten) {
+  CosTextStandIns table;
+  EXPECT_TRUE(table.Empty());
+  EXPECT_EQ(table.SourceOf(0x80000001), kCosNullObj);
+  const auto stand_in = [](uint64_t i) { return CosObj{(i << 32) | 0x80000000u}; };
+  for (int round = 0; round < 2; ++round) {
+    for (uint64_t i = 1; i <= 5000; ++i) table.Add(stand_in(i), i + round);
+    table.Add(stand_in(7), 70000);
+    EXPECT_FALSE(table.Empty());
+    for (uint64_t i = 1; i <= 5000; ++i) {
+      ASSERT_EQ(table.SourceOf(stand_in(i)), i == 7 ? 70000 : i + round) << i;
+    }
+    EXPECT_EQ(table.SourceOf(stand_in(5001)), kCosNullObj);
+    EXPECT_EQ(table.SourceOf(kCosNullObj), kCosNullObj);
+    table.ForgetStandIns();
+    EXPECT_TRUE(table.Empty());
+    EXPECT_EQ(table.SourceOf(stand_in(1)), kCosNullObj);
+  }
+}
+
 TEST_F(ElementsTest, EachDescriptionTakesANewIndex) {
   Load("0 0 10 10 re f");
   const std::string first = Describe(0), second = Describe(0);
