@@ -22,8 +22,6 @@ ZOLF_API void PDEPSSetDataStm(ZOLF_ANY_ARGUMENTS);
 /* Does nothing. */
 ZOLF_API void PDEReaderClose(ZOLF_ANY_ARGUMENTS);
 /* Does nothing. */
-ZOLF_API void PDETextRunSetStrokeMatrix(ZOLF_ANY_ARGUMENTS);
-/* Does nothing. */
 ZOLF_API void PDEWriterClose(ZOLF_ANY_ARGUMENTS);
 /* Does nothing. */
 ZOLF_API void PDEWriterPut(ZOLF_ANY_ARGUMENTS);

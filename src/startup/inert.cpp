@@ -5,7 +5,6 @@ void PDEPSGetAttrs(...) {}
 void PDEPSSetData(...) {}
 void PDEPSSetDataStm(...) {}
 void PDEReaderClose(...) {}
-void PDETextRunSetStrokeMatrix(...) {}
 void PDEWriterClose(...) {}
 void PDEWriterPut(...) {}
 void PDEWriterToCosObj(...) {}

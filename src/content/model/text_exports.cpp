@@ -391,6 +391,10 @@ void PDETextRunSetState(PDEText text, int32_t run, const PDETextState* state, ui
   Guard([&] { CheckedText(text).Run(run).SetTextState(state, size); });
 }
 
+void PDETextRunSetStrokeMatrix(PDEText text, int32_t run, const KSFixedMatrix*) {
+  Guard([&] { CheckedText(text).Run(run); });
+}
+
 void PDETextRunSetTextMatrix(PDEText text, int32_t run, const KSFixedMatrix* matrix) {
   Guard([&] {
     _t_PDETextItem& item = CheckedText(text).Run(run);
