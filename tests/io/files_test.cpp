@@ -160,6 +160,25 @@ TEST(Files, ACopyBetweenFileSystemsGoesInPiecesOf4096Bytes) {
   EXPECT_EQ(writes, (std::vector<size_t>{4096, 4096, 1808}));
 }
 
+// Paths of a file system that has no items, only a folder's parent to hand out.
+const KSPathName kFolder = reinterpret_cast<KSPathName>(uintptr_t{1});
+const KSPathName kParent = reinterpret_cast<KSPathName>(uintptr_t{2});
+
+TEST(Files, AFolderReleasesTheParentItAcquiredAndRaisesWhenItCannot) {
+  static int released = 0, created = 0;
+  KSFileSysRec host = {.size = sizeof host};
+  host.getFileSysName = [] { return KSAtomFromString("TestFileSys"); };
+  host.getItemProps = [](KSPathName, KSFileSysItemProps) { return kNoError; };
+  host.acquireParent = [](KSPathName path) { return path == kFolder ? kParent : nullptr; };
+  host.createFolder = [](KSPathName) { return ++created, kNoError; };
+  host.releasePathName = [](KSPathName path) { released += path == kParent; };
+  EXPECT_EQ(KSFileSysCreateFolder(&host, kFolder, true), kNoError);
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(released, 1);
+  host.releasePathName = nullptr;
+  EXPECT_RAISES(kErrMethodUnavailable, KSFileSysCreateFolder(&host, kFolder, true));
+}
+
 TEST(Files, AnEncryptedFileHidesItsDataAndCanBeReopened) {
   const PathName path = PathName::Temporary(nullptr);
   std::string model = EditAtRandom(File(path, kCreateReadWrite | kKSFileEncrypt));
