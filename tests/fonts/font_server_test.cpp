@@ -393,6 +393,30 @@ TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
   }
 }
 
+// A vertical stand-in whose base is a TrueType font is reported by the name that the system's
+// vertical face has.
+TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  // The font server keeps the folder for as long as the process runs.
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresTT")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
+  const std::string descendant = "/Subtype/CIDFontType2/BaseFont/SquaresTT,Bold";
+  Open({Type0Font("/UniJIS-UCS2-V", "Japan1", descendant + Descriptor(4)),
+        Type0Font("/UniJIS-UCS2-H", "Japan1", descendant + Descriptor(4))});
+  for (const auto& [font, expected] :
+       {std::pair(Font(1), "@SquaresTT,Bold"), {Font(2), "SquaresTT,Bold"}}) {
+    char name[64] = "";
+    KSAtom type = 0;
+    PDFontRealize(font, false);
+    EXPECT_EQ(GXFntSvrGetUsedFontName(font, name, sizeof name, &type) & kInfoSynthesized,
+              kInfoSynthesized);
+    EXPECT_STREQ(name, expected);
+    EXPECT_EQ(type, atoms::TrueType);
+  }
+}
+
 TEST_F(FontServer, CJKNamesAreClassified) {
   const auto classify = [](const char* name, const char* ordering) {
     return GXFntSvrClassifyCJKFont(name, name, CollectionName(ordering));

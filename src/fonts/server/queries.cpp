@@ -6,6 +6,7 @@
 #include "fonts/printing/conversion.h"
 #include "fonts/server/font_names.h"
 #include "fonts/server/server.h"
+#include "glyphs/composite_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 
@@ -17,18 +18,35 @@ KSAtom TypeOfTechnology(FontTechnology technology) {
   return technology == FontTechnology::kTrueType ? atoms::TrueType : 0;
 }
 
+KSAtom TypeOfComponent(const GXFontDict& font) {
+  switch (font.technology()) {
+    case FontTechnology::kCIDKeyed:
+      return atoms::CIDFontType0;
+    case FontTechnology::kOther:
+      return font.AsType3() ? atoms::Bitmap : atoms::OCFFont;
+    default:
+      return TypeOfTechnology(font.technology());
+  }
+}
+
 // What stands in for a font that has been synthesized.
 String SynthesizedName(const GXBoundFont& binding, KSAtom& type) {
+  constexpr size_t kLongestNameUsed = 128;
   const FontChoice& choice = binding.choice();
-  if (!choice.name_used.empty()) return choice.name_used;
+  if (!choice.name_used.empty()) return choice.name_used.substr(0, kLongestNameUsed);
   if (const GXFontDict* shadow = choice.font->shadow_font()) return shadow->names().full;
   if (choice.font->components().empty()) return {};
 
   const GXFontDict& base = *choice.font->components().front();
-  const bool cid_keyed = base.technology() == FontTechnology::kCIDKeyed;
-  type = cid_keyed ? atoms::CIDFontType0 : TypeOfTechnology(base.technology());
+  type = TypeOfComponent(base);
+  // A column of text is set in the vertical face of a TrueType font, whose name starts with "@".
+  const CompositeFontDescription* composite = CompositeDescriptionOf(*choice.font);
+  const bool vertical_face =
+      base.technology() == FontTechnology::kTrueType && composite && composite->vertical;
   const StyledName split = SplitStyleSuffix(base.names().postscript);
-  return String(split.base).append(StyleSuffix(split.style | choice.applied_style));
+  return String(vertical_face ? "@" : "")
+      .append(split.base)
+      .append(StyleSuffix(split.style | choice.requested_style | choice.applied_style));
 }
 
 bool IsDrawnWithOtherFonts(PDFont font) {
