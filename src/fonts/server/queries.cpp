@@ -9,6 +9,7 @@
 #include "glyphs/composite_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "values/geometry/fixed.h"
 
 namespace zolf {
 namespace {
@@ -108,6 +109,29 @@ Ref<GXFontDict> GXFntSvrMakeSystemFont(uint32_t handle, PDFont font, MutableByte
   const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
   if (!binding) return nullptr;
   return ConvertType1ToTT(binding->font(), binding->encoding(), text, font, request);
+}
+
+std::optional<PrintFont> GXFntSvrGetPrintFont(uint32_t handle, std::span<KSFixed> design,
+                                              size_t* design_count, uint32_t request) {
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
+  if (!binding) return std::nullopt;
+  PrintFont print = {
+      .font = ConvertType1ToTT(binding->font(), binding->encoding(), {}, nullptr, request),
+      .encoding = binding->encoding()};
+  print.components = print.font->components();
+  const Vector<float>& values = binding->choice().design;
+  if (!values.empty()) {
+    const size_t count = std::min(design.size(), values.size());
+    std::transform(values.begin(), values.begin() + count, design.begin(), KSFloatToFixedRound);
+    if (design_count) *design_count = values.size();
+  }
+  return print;
+}
+
+std::span<const uint32_t> GXFntSvrGetFontWarning(PDFont font) {
+  if (!font || font->IsType3() || !font->binding) return {};
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(font->handle);
+  return binding ? binding->pending_warnings() : std::span<const uint32_t>();
 }
 
 Ref<GXFontDict> GXFntSvrGetFontOfPDFont(PDFont font) {
