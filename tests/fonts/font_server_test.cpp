@@ -8,6 +8,7 @@
 #include "cmap/named_cmaps.h"
 #include "fonts/font_document.h"
 #include "fonts/metrics.h"
+#include "fonts/printing/conversion.h"
 #include "fonts/server/cache_refresh.h"
 #include "fonts/server/cjk_classes.h"
 #include "fonts/server/font_names.h"
@@ -393,6 +394,30 @@ TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
   }
 }
 
+// A vertical stand-in whose base is a TrueType font is reported by the name that the system's
+// vertical face has.
+TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  // The font server keeps the folder for as long as the process runs.
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresTT")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
+  const std::string descendant = "/Subtype/CIDFontType2/BaseFont/SquaresTT,Bold";
+  Open({Type0Font("/UniJIS-UCS2-V", "Japan1", descendant + Descriptor(4)),
+        Type0Font("/UniJIS-UCS2-H", "Japan1", descendant + Descriptor(4))});
+  for (const auto& [font, expected] :
+       {std::pair(Font(1), "@SquaresTT,Bold"), {Font(2), "SquaresTT,Bold"}}) {
+    char name[64] = "";
+    KSAtom type = 0;
+    PDFontRealize(font, false);
+    EXPECT_EQ(GXFntSvrGetUsedFontName(font, name, sizeof name, &type) & kInfoSynthesized,
+              kInfoSynthesized);
+    EXPECT_STREQ(name, expected);
+    EXPECT_EQ(type, atoms::TrueType);
+  }
+}
+
 TEST_F(FontServer, CJKNamesAreClassified) {
   const auto classify = [](const char* name, const char* ordering) {
     return GXFntSvrClassifyCJKFont(name, name, CollectionName(ordering));
@@ -533,6 +558,42 @@ TEST_F(FontServer, WarningHandlersHearOfCodesInTheOrderMissedAndMayRaise) {
   binding->ReportWarnings(AsBytes("CABC"));
   EXPECT_EQ(heard.codes, std::vector<uint32_t>{});
   KSExternalWarningRemoveHandler(handler, &heard);
+}
+
+TEST_F(FontServer, TheWarningsOfAFontAreThoseNotReportedYet) {
+  Open({"<</Subtype/Type1/BaseFont/Courier/Encoding<</Differences[65/nonsense 67/other]>>>>",
+        "<</Subtype/Type3/Widths[1]/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+        "/Encoding<</Differences[65/a]>>/CharProcs<<>>>>"});
+  const KSExternalWarningProc handler = [](uint32_t, uint32_t, void*, uint32_t, uint16_t, void*,
+                                           void*) {};
+  KSExternalWarningAddHandler(handler, kKSWarningFont, nullptr);
+  for (const char* code : {"C", "A", "C"}) GlyphOf(Font(1), code);
+  GlyphOf(Font(2), "A");
+  const std::span<const uint32_t> missing = GXFntSvrGetFontWarning(Font(1));
+  EXPECT_EQ(std::vector(missing.begin(), missing.end()), (std::vector<uint32_t>{'C', 'A'}));
+  EXPECT_TRUE(GXFntSvrGetFontWarning(Font(2)).empty());
+  EXPECT_TRUE(GXFntSvrGetFontWarning(nullptr).empty());
+  PDFontGetBinding(Font(1))->ReportWarnings(AsBytes("CA"));
+  EXPECT_TRUE(GXFntSvrGetFontWarning(Font(1)).empty());
+  KSExternalWarningRemoveHandler(handler, nullptr);
+}
+
+// Without a text to rewrite, printing is given the bound font, its encoding and its components.
+TEST_F(FontServer, APrintFontIsTheBoundFontWithItsEncodingAndComponents) {
+  const PDFont font = OpenFont({"<</Subtype/Type1/BaseFont/Courier>>"});
+  const uint32_t handle = PDFontRealize(font, false);
+  std::array<KSFixed, 2> design = {7, 7};
+  size_t count = 9;
+  const std::optional<PrintFont> print =
+      GXFntSvrGetPrintFont(handle, design, &count, kAllowType1ToTrueType);
+  ASSERT_TRUE(print);
+  EXPECT_EQ(print->font, PDFontGetBinding(font)->font());
+  EXPECT_EQ(print->encoding, PDFontGetBinding(font)->encoding());
+  EXPECT_TRUE(print->components.empty());
+  // A font that is no multiple-master instance has no design values to give.
+  EXPECT_EQ(count, 9u);
+  EXPECT_EQ(design, (std::array<KSFixed, 2>{7, 7}));
+  EXPECT_FALSE(GXFntSvrGetPrintFont(handle + 100, {}, nullptr, 0));
 }
 
 // A Type 3 font without the procedure of a glyph draws nothing for it, and that is no font problem.

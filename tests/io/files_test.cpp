@@ -131,6 +131,54 @@ TEST(Files, ACopyOnAnotherFileSystem) {
   EXPECT_EQ(ReadFile(TextOf(PathName::Adopt(nullptr, copy))), "carried");
 }
 
+// A file system that fetches its items from elsewhere is read and written in pieces of 4096 bytes.
+TEST(Files, ACopyBetweenFileSystemsGoesInPiecesOf4096Bytes) {
+  static std::vector<size_t> reads, writes;
+  KSFileSysRec host = HostFileSys();
+  host.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+    reads.push_back(size * count);
+    return DiskFileSys()->read(buffer, size, count, file, error);
+  };
+  host.write = [](const void* buffer, size_t size, size_t count, KSMDFile file,
+                  KSErrorCode* error) {
+    writes.push_back(size * count);
+    return DiskFileSys()->write(buffer, size, count, file, error);
+  };
+  const TempFolder folder;
+  const std::string data(10000, 'c');
+  const PathName source = PathOf(folder / "source", &host);
+  WriteFile(folder / "source", data);
+
+  const PathName copy =
+      PathName::Adopt(nullptr, KSFileSysAcquireFileSysPath(&host, source.GetKSPathName(), nullptr));
+  EXPECT_EQ(ReadFile(TextOf(copy)), data);
+  EXPECT_EQ(reads, (std::vector<size_t>{4096, 4096, 4096, 4096}));
+
+  const PathName back =
+      PathName::Adopt(&host, KSFileSysAcquireFileSysPath(nullptr, copy.GetKSPathName(), &host));
+  EXPECT_EQ(ReadFile(TextOf(back)), data);
+  EXPECT_EQ(writes, (std::vector<size_t>{4096, 4096, 1808}));
+}
+
+// Paths of a file system that has no items, only a folder's parent to hand out.
+const KSPathName kFolder = reinterpret_cast<KSPathName>(uintptr_t{1});
+const KSPathName kParent = reinterpret_cast<KSPathName>(uintptr_t{2});
+
+TEST(Files, AFolderReleasesTheParentItAcquiredAndRaisesWhenItCannot) {
+  static int released = 0, created = 0;
+  KSFileSysRec host = {.size = sizeof host};
+  host.getFileSysName = [] { return KSAtomFromString("TestFileSys"); };
+  host.getItemProps = [](KSPathName, KSFileSysItemProps) { return kNoError; };
+  host.acquireParent = [](KSPathName path) { return path == kFolder ? kParent : nullptr; };
+  host.createFolder = [](KSPathName) { return ++created, kNoError; };
+  host.releasePathName = [](KSPathName path) { released += path == kParent; };
+  EXPECT_EQ(KSFileSysCreateFolder(&host, kFolder, true), kNoError);
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(released, 1);
+  host.releasePathName = nullptr;
+  EXPECT_RAISES(kErrMethodUnavailable, KSFileSysCreateFolder(&host, kFolder, true));
+}
+
 TEST(Files, AnEncryptedFileHidesItsDataAndCanBeReopened) {
   const PathName path = PathName::Temporary(nullptr);
   std::string model = EditAtRandom(File(path, kCreateReadWrite | kKSFileEncrypt));

@@ -12,6 +12,8 @@
 //   bound->ReportWarnings(text);
 #pragma once
 
+#include <span>
+
 #include <cstdint>
 #include <optional>
 
@@ -73,6 +75,9 @@ class GXBoundFont : public RefCounted {
   void ReportWarnings(ByteSpan text) {
     if (!missing_codes_.empty()) ReportMissingGlyphs(text);
   }
+
+  // The characters noted as having no glyph and not reported yet, in the order they were missed.
+  std::span<const uint32_t> pending_warnings() const { return missing_order_; }
 
   // Forgets the characters noted as having no glyph and not reported yet.
   void DiscardWarnings() {

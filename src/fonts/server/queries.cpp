@@ -6,8 +6,10 @@
 #include "fonts/printing/conversion.h"
 #include "fonts/server/font_names.h"
 #include "fonts/server/server.h"
+#include "glyphs/composite_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "values/geometry/fixed.h"
 
 namespace zolf {
 namespace {
@@ -17,18 +19,35 @@ KSAtom TypeOfTechnology(FontTechnology technology) {
   return technology == FontTechnology::kTrueType ? atoms::TrueType : 0;
 }
 
+KSAtom TypeOfComponent(const GXFontDict& font) {
+  switch (font.technology()) {
+    case FontTechnology::kCIDKeyed:
+      return atoms::CIDFontType0;
+    case FontTechnology::kOther:
+      return font.AsType3() ? atoms::Bitmap : atoms::OCFFont;
+    default:
+      return TypeOfTechnology(font.technology());
+  }
+}
+
 // What stands in for a font that has been synthesized.
 String SynthesizedName(const GXBoundFont& binding, KSAtom& type) {
+  constexpr size_t kLongestNameUsed = 128;
   const FontChoice& choice = binding.choice();
-  if (!choice.name_used.empty()) return choice.name_used;
+  if (!choice.name_used.empty()) return choice.name_used.substr(0, kLongestNameUsed);
   if (const GXFontDict* shadow = choice.font->shadow_font()) return shadow->names().full;
   if (choice.font->components().empty()) return {};
 
   const GXFontDict& base = *choice.font->components().front();
-  const bool cid_keyed = base.technology() == FontTechnology::kCIDKeyed;
-  type = cid_keyed ? atoms::CIDFontType0 : TypeOfTechnology(base.technology());
+  type = TypeOfComponent(base);
+  // A column of text is set in the vertical face of a TrueType font, whose name starts with "@".
+  const CompositeFontDescription* composite = CompositeDescriptionOf(*choice.font);
+  const bool vertical_face =
+      base.technology() == FontTechnology::kTrueType && composite && composite->vertical;
   const StyledName split = SplitStyleSuffix(base.names().postscript);
-  return String(split.base).append(StyleSuffix(split.style | choice.applied_style));
+  return String(vertical_face ? "@" : "")
+      .append(split.base)
+      .append(StyleSuffix(split.style | choice.requested_style | choice.applied_style));
 }
 
 bool IsDrawnWithOtherFonts(PDFont font) {
@@ -90,6 +109,29 @@ Ref<GXFontDict> GXFntSvrMakeSystemFont(uint32_t handle, PDFont font, MutableByte
   const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
   if (!binding) return nullptr;
   return ConvertType1ToTT(binding->font(), binding->encoding(), text, font, request);
+}
+
+std::optional<PrintFont> GXFntSvrGetPrintFont(uint32_t handle, std::span<KSFixed> design,
+                                              size_t* design_count, uint32_t request) {
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
+  if (!binding) return std::nullopt;
+  PrintFont print = {
+      .font = ConvertType1ToTT(binding->font(), binding->encoding(), {}, nullptr, request),
+      .encoding = binding->encoding()};
+  print.components = print.font->components();
+  const Vector<float>& values = binding->choice().design;
+  if (!values.empty()) {
+    const size_t count = std::min(design.size(), values.size());
+    std::transform(values.begin(), values.begin() + count, design.begin(), KSFloatToFixedRound);
+    if (design_count) *design_count = values.size();
+  }
+  return print;
+}
+
+std::span<const uint32_t> GXFntSvrGetFontWarning(PDFont font) {
+  if (!font || font->IsType3() || !font->binding) return {};
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(font->handle);
+  return binding ? binding->pending_warnings() : std::span<const uint32_t>();
 }
 
 Ref<GXFontDict> GXFntSvrGetFontOfPDFont(PDFont font) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "fonts/server/bound_font.h"
@@ -33,6 +34,24 @@ int32_t GXFntSvrGetWritingScript(PDFont font);
 // Without a text it is always the bound font. Null for an unknown handle.
 Ref<GXFontDict> GXFntSvrMakeSystemFont(uint32_t handle, PDFont font, MutableByteSpan text,
                                        uint32_t request);
+
+// What printing through the system is given of a binding.
+struct PrintFont {
+  Ref<GXFontDict> font;
+  Ref<GXEncoding> encoding;
+  // Of a composite font; as long as `font` lives.
+  std::span<const Ref<GXFontDict>> components;
+};
+
+// The font to print with when there is no text to rewrite, which is the bound font. The design
+// values of a multiple-master instance go to `design` as 16.16 numbers, as many as it holds, and
+// `*design_count` (may be null) then gets how many there are. None for an unknown handle.
+std::optional<PrintFont> GXFntSvrGetPrintFont(uint32_t handle, std::span<KSFixed> design,
+                                              size_t* design_count, uint32_t request);
+
+// The characters of the font that were found without a glyph and not reported yet; none for a
+// null font, a Type 3 font or one that is not bound.
+std::span<const uint32_t> GXFntSvrGetFontWarning(PDFont font);
 
 // These realize the font.
 

@@ -5,7 +5,6 @@
 
 #include "io/files/file_entries.h"
 #include "io/files/file_sys_slots.h"
-#include "io/files/path_name.h"
 
 using namespace zolf;
 
@@ -28,13 +27,22 @@ void PrepareListing(KSFileSysItemProps props, KSPathName* item) {
   if (item) *item = nullptr;
 }
 
-KSErrorCode CreateMissingParent(KSFileSys fs, KSPathName path) {
-  const PathName parent = PathName::Adopt(fs, KSFileSysAcquireParent(fs, path));
-  if (!parent) return kNoError;
+KSErrorCode CreateParentFolder(KSFileSys fs, KSPathName parent) {
   KSFileSysItemPropsRec props = {.size = sizeof props};
-  if (const KSErrorCode code = parent.GetItemProps(&props)) return code;
-  if (!props.isThere) return KSFileSysCreateFolder(fs, parent.GetKSPathName(), true);
+  if (const KSErrorCode code = KSFileSysGetItemProps(fs, parent, &props)) return code;
+  if (!props.isThere) return KSFileSysCreateFolder(fs, parent, true);
   return props.type == kKSFileSysFolder ? kNoError : kErrFileNotFound;
+}
+
+KSErrorCode CreateMissingParent(KSFileSys fs, KSPathName path) {
+  const KSPathName parent = KSFileSysAcquireParent(fs, path);
+  if (!parent) return kNoError;
+  KSErrorCode code = kNoError;
+  const KSErrorCode raised = Try([&] { code = CreateParentFolder(fs, parent); });
+  // A file system that hands out a parent it cannot release is told so.
+  KSFileSysReleasePathName(fs, parent);
+  RaiseIfError(raised);
+  return code;
 }
 
 }  // namespace

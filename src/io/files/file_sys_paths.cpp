@@ -6,7 +6,6 @@
 #include "io/files/file.h"
 #include "io/files/path_text.h"
 #include "io/files/statics.h"
-#include "io/streams/file_streams.h"
 #include "runtime/atoms.h"
 #include "values/c_strings.h"
 
@@ -27,15 +26,20 @@ bool MoveIntoText(char* string, KSText text) {
   return owned != nullptr;
 }
 
+// A file system that fetches its items from elsewhere sees the copy as reads and writes of this
+// size, as it always has.
+constexpr int32_t kCopyPiece = 4096;
+
 KSPathName CopyToTemporaryFile(KSFileSys from, KSPathName path, KSFileSys to) {
   const PathName target = PathName::Adopt(to, KSFileSysGetTempPathName(to, nullptr));
   Require(static_cast<bool>(target), kErrFileGeneral);
   const File source(PathName::Copy(from, path), kKSFileRead | kKSFileSequential);
   ScopeExit discard([&] { target.Remove(); });
   File copy(target, kKSFileWrite | kKSFileCreate);
-  StmPtr out = OpenFileWriter(copy.get());
-  CopyStream(*OpenFileReader(source.get(), {.buffer_size = kLargeStreamBuffer}), *out);
-  RaiseIfError(out.Close());
+  std::array<uint8_t, kCopyPiece> piece;
+  for (int32_t count; (count = KSFileRead(source.get(), piece.data(), kCopyPiece)) > 0;) {
+    Require(KSFileWrite(copy.get(), piece.data(), count) == count, kErrFileWrite);
+  }
   RaiseIfError(copy.Close());
   const KSPathName result = KSFileSysCopyPathName(to, target.GetKSPathName());
   discard.Dismiss();
