@@ -293,7 +293,10 @@ KSFixedRect CPDFElement::ComputeClipBounds(PDEObject element) {
 
 void CPDFElement::GetSRGBColor(PDEColorSpec spec, KSFixed& red, KSFixed& green, KSFixed& blue) {
   red = green = blue = 0;
-  Try([&] { PDEColorSpecTosRGBValues(&spec, &red, &green, &blue); });
+  // What the conversion wrote before it failed stands; the failure goes to the log.
+  if (const KSErrorCode code = Try([&] { PDEColorSpecTosRGBValues(&spec, &red, &green, &blue); })) {
+    LogHandledError(code, __FILE_NAME__, __LINE__);
+  }
 }
 
 std::string CPDFElement::GetCSSColor(const PDEColorSpec& spec) {

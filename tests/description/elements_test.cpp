@@ -484,7 +484,11 @@ TEST(ElementValues, ColoursAsCss) {
     PDEColorSpec spec{};
     spec.space = c.space;
     for (size_t i = 0; i < c.values.size(); ++i) spec.value.color[i] = c.values[i];
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CPDFElement::GetCSSColor(spec), c.css);
+    // A conversion that fails is logged, and only then.
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged.find("HANDLER elements.cpp line ") != std::string::npos, !c.space) << logged;
   }
   PDERelease(reinterpret_cast<PDEObject>(gray));
   PDERelease(reinterpret_cast<PDEObject>(rgb));

@@ -100,5 +100,44 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
   }
 }
 
+// A pentagram filled under the nonzero rule winds twice over its middle, and a small square wound
+// the other way there leaves it painted. Cutting a tip off must not open the middle.
+TEST(RedactionPathClipper, KeepsTheWindingsThatSubpathsAddUp) {
+  const double kStar[5][2] = {
+      {100, 180}, {147.023, 35.279}, {23.915, 124.721}, {176.085, 124.721}, {52.977, 35.279}};
+  const double kSquare[4][2] = {{95, 95}, {105, 95}, {105, 105}, {95, 105}};
+  const auto add = [](PDEPath path, const double(*points)[2], int count) {
+    for (int i = 0; i < count; ++i) {
+      PDEPathAddSegment(path, i ? kPDELineTo : kPDEMoveTo, F(points[i][0]), F(points[i][1]), 0, 0,
+                        0, 0);
+    }
+    PDEPathAddSegment(path, kPDEClosePath, 0, 0, 0, 0, 0, 0);
+    PDEPathSetPaintOp(path, kPDEFill);
+  };
+  PDEPath star = PDEPathCreate();
+  add(star, kStar, 5);
+  PDEPath path = PDEPathCreate();
+  add(path, kStar, 5);
+  add(path, kSquare, 4);
+  const vexel::IntRect middle{98, 98, 102, 102};
+  ASSERT_EQ(redaction::PathElementArea(path)->InPath(middle), vexel::AreaOverlap::kInside);
+
+  Region region;
+  region.outline = vexel::AreaPath::FromRect({90, 165, 110, 195});
+  EXPECT_TRUE(ClipPathToRegions(path, std::span(&region, 1), true));
+  const std::optional<vexel::AreaPath> after = redaction::PathElementArea(path);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->InPath(middle), vexel::AreaOverlap::kInside) << Spell(PathData(path));
+  EXPECT_TRUE(after->Intersect(*region.outline).empty());
+  // Only the tip went: a triangle 15 high whose sides meet at 36 degrees. (A boolean operation
+  // gives the star its outline alone.)
+  const double tip = 15 * 15 * std::tan(18 * M_PI / 180);
+  const vexel::AreaPath whole =
+      redaction::PathElementArea(star)->Subtract(vexel::AreaPath::FromRect({0, 0, 1, 1}));
+  EXPECT_NEAR(redaction::Area(whole) - redaction::Area(*after), tip, 0.5);
+  PDERelease(reinterpret_cast<PDEObject>(path));
+  PDERelease(reinterpret_cast<PDEObject>(star));
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -137,15 +137,20 @@ class PathClipper {
     }
   }
 
-  // A filled path keeps every subpath that the region misses as it was written (so a rectangle
-  // stays a rectangle and draws the same), and each other subpath becomes its area less the
-  // region. That is the same area under either rule: the remnant of a subpath turns the way
-  // the subpath did, so windings add up as before.
+  // Under the even-odd rule a filled path keeps every subpath that the region misses as it was
+  // written (so a rectangle stays a rectangle and draws the same), and each other subpath becomes
+  // its area less the region: removing the region from each subpath removes it from their
+  // parity. Under the nonzero rule that holds only for a single subpath: subpaths add their
+  // windings, and one that crosses itself winds twice where it overlaps while its area alone
+  // counts once there (a pentagram's middle, with a subpath inside wound the other way). So a
+  // path of several subpaths is cut as one area.
   bool ClipFill() {
     const vexel::FillRule rule =
         paint_ & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero;
+    const Vector<std::span<const int32_t>> subpaths = Subpaths(data_);
+    if (rule == vexel::FillRule::kNonZero && subpaths.size() > 1) return ClipWholeFill(rule);
     bool touched = false;
-    for (const std::span<const int32_t> words : Subpaths(data_)) {
+    for (const std::span<const int32_t> words : subpaths) {
       const vexel::Path own = SegmentPath(words);
       if (own.empty()) continue;
       const vexel::AreaPath area = vexel::AreaPath::FromPath(own, rule).Transform(matrix_);
@@ -161,6 +166,22 @@ class PathClipper {
       WriteArea(area.Subtract(*region_).path(), SignedArea(area.path()) < 0);
     }
     return touched;
+  }
+
+  bool ClipWholeFill(vexel::FillRule rule) {
+    const vexel::Path own = SegmentPath(data_);
+    if (own.empty()) return false;
+    const vexel::AreaPath area = vexel::AreaPath::FromPath(own, rule).Transform(matrix_);
+    const vexel::Rect box = area.GetBoundingBox();
+    if (box.x1 < bounds_.x0 || box.x0 > bounds_.x1 || box.y1 < bounds_.y0 || box.y0 > bounds_.y1 ||
+        area.Intersect(*region_).empty()) {
+      return false;
+    }
+    NoteCurves(own);
+    // The remnant's outlines and holes turn opposite ways, which fills right under this rule; it
+    // turns the way the path mostly did, so that its edges draw as they did.
+    WriteArea(area.Subtract(*region_).path(), SignedArea(area.path()) < 0);
+    return true;
   }
 
   // The curves of a subpath in page space, which the pieces of its remnant are cut from.
