@@ -164,6 +164,31 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
   }
 }
 
+// A content of several pieces is measured as the interpreter reads it: a space after each piece
+// but the last, empty ones too, and nothing for a piece that is missing.
+TEST_F(Linearizing, NumeratorsCountTheSpacesBetweenContentPieces) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 2);
+  const CosValue font = page.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
+  const auto piece = [&](std::string_view data) { return CosStream::New(doc->cos, data); };
+  // "q Q /F 1 Tf" is 11 bytes, the name at 4; each space before it moves it on by one.
+  const std::pair<Vector<CosValue>, int> cases[] = {
+      {{piece("q Q /F 1 Tf")}, 4},
+      {{piece(""), piece("q Q /F 1 Tf")}, 5},
+      {{piece(""), piece(""), piece("q Q /F 1 Tf")}, 6},
+      {{CosValue(), piece("q Q /F 1 Tf")}, 4},
+      {{piece("q Q /F 1 Tf"), piece("")}, 4},
+  };
+  for (const auto& [pieces, numerator] : cases) {
+    const CosArray contents = CosArray::New(doc->cos);
+    for (const CosValue part : pieces) contents.Append(part);
+    page.Put(atoms::Contents, contents);
+    Vector<LinSORefRec> references = {{font}};
+    SetNumerators(page, references);
+    EXPECT_EQ(references[0].numerator, numerator) << pieces.size();
+  }
+}
+
 // What two resources share takes the numerator of the one met later in the content.
 TEST_F(Linearizing, ASharedObjectKeepsTheNumeratorOfItsLastUser) {
   const PDDoc doc = Open(SamplePdf());

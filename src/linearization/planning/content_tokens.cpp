@@ -15,14 +15,9 @@ Vector<CosValue> ContentStreamsOf(CosDict page) {
   return contents ? Vector<CosValue>{contents} : Vector<CosValue>();
 }
 
-namespace {
-
-enum class Missing { kRefused, kPassedOver };
-
-std::optional<Bytes> JoinPageContent(CosDict page, Missing missing) {
+std::optional<Bytes> ReadPageContent(CosDict page) {
   Bytes content;
   for (const CosStream stream : ContentStreamsOf(page)) {
-    if (!stream && missing == Missing::kPassedOver) continue;
     Bytes part;
     bool damaged = false;
     if (!stream || TryDamaged([&] { part = stream.ReadAll(kCosOpenFiltered, &damaged); }) ||
@@ -39,14 +34,25 @@ std::optional<Bytes> JoinPageContent(CosDict page, Missing missing) {
   return content;
 }
 
-}  // namespace
-
-std::optional<Bytes> ReadPageContent(CosDict page) {
-  return JoinPageContent(page, Missing::kRefused);
-}
-
+// Read as the interpreter reads the page, one space after each piece but the last, so that the
+// positions and the length that numerators come from count what a viewer's reader counts.
 std::optional<Bytes> ReadWholePageContent(CosDict page) {
-  return JoinPageContent(page, Missing::kPassedOver);
+  const Vector<CosValue> pieces = ContentStreamsOf(page);
+  Bytes content;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    // A piece that is missing or no stream is left out, with no space after it.
+    const CosStream stream = pieces[i];
+    if (!stream) continue;
+    Bytes part;
+    bool damaged = false;
+    if (TryDamaged([&] { part = stream.ReadAll(kCosOpenFiltered, &damaged); }) || damaged ||
+        content.size() + part.size() > limits::kWholeStreamBytes) {
+      return std::nullopt;
+    }
+    content.insert(content.end(), part.begin(), part.end());
+    if (i + 1 < pieces.size()) content.push_back(' ');
+  }
+  return content;
 }
 
 bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token, size_t* start) {

@@ -13,7 +13,8 @@ namespace zolf {
 Vector<CosValue> ContentStreamsOf(CosDict page);
 // Their decoded bytes, joined; nothing if any of them is missing or damaged.
 std::optional<Bytes> ReadPageContent(CosDict page);
-// The same, passing over what is no stream, as a reader of the whole content does.
+// The same, joined as the interpreter joins them: a space after each piece but the last, and
+// what is no stream passed over.
 std::optional<Bytes> ReadWholePageContent(CosDict page);
 
 // False at the end. An inline image counts as one token, "BI". Raises for malformed content.
