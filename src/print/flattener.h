@@ -16,7 +16,8 @@ class PrintPort;
 namespace zolf::print {
 
 // Settings flags from the record's switches; the complexity level from `balance` (0 to 100):
-// 0 rasterises the page, 100 (or 99.9) takes no limit.
+// 0 rasterises the page, 100 (or 99.9) takes no limit. The record's image limits are left to
+// printing, which sets them.
 Ref<vexel::FlatSettings> FlattenerMakeSettings(const FlattenerParams& params, float balance);
 
 // The level and whether it applies, for a balance (exposed for its tests).

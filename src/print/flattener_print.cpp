@@ -121,8 +121,11 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     params.preserveOverprint = 0;
     request.options.flags |= kPDDrawOverprintPreview;
   }
-  const Ref<const vexel::FlatSettings> flat =
+  const Ref<vexel::FlatSettings> flat =
       FlattenerMakeSettings(params, static_cast<float>(settings.rasterVectorBalance));
+  // The record's image limits are for printing only.
+  flat->SetMaxImageSize(params.maxImageSize);
+  flat->SetAdaptiveThreshold(params.adaptiveThreshold);
   const Ref<const vexel::ColorSpace> space = FlatteningSpace(page, settings);
 
   float columns = 1, rows = 1;

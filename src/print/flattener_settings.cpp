@@ -24,8 +24,6 @@ Ref<vexel::FlatSettings> FlattenerMakeSettings(const FlattenerParams& params, fl
                                                  2.0f, params.thirdResolution, 36.0f, 0);
   const ComplexityLevel level = ComplexityForBalance(balance);
   settings->SetUseComplexRegions(level.use, level.level, params.clipComplexRegions == 1);
-  settings->SetMaxImageSize(params.maxImageSize);
-  settings->SetAdaptiveThreshold(params.adaptiveThreshold);
   return settings;
 }
 

@@ -120,8 +120,9 @@ void StripTransparencyGroups(CosObj page) {
 }
 
 void PDFormStripTransparency(CosObj object) {
+  // A form is a stream, whose dictionary this edits; a bare dictionary is taken as well.
   const CosDict form(object);
-  if (!form.IsDict()) return;
+  if (!form) return;
   StripTransparencyGroup(form);
   const CosDict resources = form.FindDict(atoms::Resources);
   for (const auto& [name, value] : resources.FindDict(atoms::ExtGState)) {

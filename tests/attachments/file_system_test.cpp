@@ -568,6 +568,10 @@ TEST_F(FileAttachmentTest, WritesAndReadsDeviceIndependentPaths) {
       {make(afs::Kind::kFile, {named("a|b\\c")}), nullptr, "|" + root + "|u:a\\|b\\\\c"},
       {make(afs::Kind::kFile, {named("\xFF"), annotation, utf16}), nullptr,
        "|" + root + "|X:FF|A:2,1|U:a\\|"},
+      // A zero byte would end the string: such names go in hex.
+      {make(afs::Kind::kFile,
+            {named(std::string("a\0b", 3)), named(std::string("\xFE\xFF\0\0", 4))}),
+       nullptr, "|" + root + "|X:610062|X:FEFF0000"},
       // A sibling of the base: only the last level.
       {make(afs::Kind::kFile, {named("other.pdf")}), &base, "u:other.pdf"},
       // Inside the base, and the base itself: the levels below the base's container.

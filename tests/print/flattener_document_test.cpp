@@ -34,7 +34,8 @@ namespace {
 // The library finds the port library beside itself; here, where the build put it, loaded first.
 [[maybe_unused]] const bool port_library_loaded = dlopen(ZOLF_PLEXAN_MODULE, RTLD_NOW) != nullptr;
 
-// Page 1 and 3 paint with alpha 0.5 (page 3 has an annotation with CA), page 2 is opaque.
+// Page 1 and 3 paint with alpha 0.5 (page 3 has an annotation with CA and a transparent
+// appearance), page 2 is opaque.
 std::string Pages() {
   return MakePdf(
       {"<</Type/Catalog/Pages 2 0 R>>",
@@ -47,7 +48,11 @@ std::string Pages() {
                     "BT /F 12 Tf 20 150 Td (Words) Tj ET"),
        StreamObject("", "0 1 0 rg 10 10 50 50 re f"),
        "<</ExtGState<</A<</ca 0.5>>>>/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
-       "<</Type/Annot/Subtype/Square/Rect[0 0 20 20]/CA 0.5/P 5 0 R>>"});
+       "<</Type/Annot/Subtype/Square/Rect[0 0 20 20]/CA 0.5/P 5 0 R/AP<</N 10 0 R/D<</On 10 0 "
+       "R>>>>>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 20 20]/Group<</S/Transparency>>"
+                    "/Resources<</ExtGState<</G<</ca 0.3/CA 0.3/BM/Multiply/AIS true>>>>>>",
+                    "/G gs 0 0 20 20 re f")});
 }
 
 class FlattenerDocument : public DocumentTest {
@@ -95,6 +100,15 @@ TEST_F(FlattenerDocument, TransparentPagesAreReplacedInPlace) {
   const CosDict annot(PDAnnotGetCosObj(PDPageGetAnnot(third, 0)));
   EXPECT_FALSE(annot.Has(atoms::CA));
   EXPECT_TRUE(CosObjEqual(annot.Get(atoms::P).handle(), PDPageGetCosObj(third)));
+  // Its appearance, a stream, lost its group and its transparent state.
+  const CosDict appearance = annot.FindDict(atoms::AP).FindStream(atoms::N);
+  ASSERT_TRUE(appearance);
+  EXPECT_FALSE(appearance.Has(atoms::Group));
+  const CosDict state =
+      appearance.FindDict(atoms::Resources).FindDict(atoms::ExtGState).FindDict(atoms::G);
+  ASSERT_TRUE(state);
+  for (const KSAtom key : {atoms::ca, atoms::CA, atoms::BM, atoms::AIS})
+    EXPECT_FALSE(state.Has(key));
   PDPageRelease(third);
 }
 

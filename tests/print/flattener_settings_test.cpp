@@ -35,6 +35,12 @@ TEST(FlattenerSettings, TheRecordSetsFlagsAndDefaults) {
   EXPECT_EQ(settings->third_resolution(), 800);
   EXPECT_FALSE(settings->clip_complex_regions());
   EXPECT_EQ(settings->complexity_level(), 0);
+  // The image limits are the print road's: flattening a document keeps the defaults.
+  params.maxImageSize = 20000;
+  params.adaptiveThreshold = 7;
+  EXPECT_EQ(settings->max_image_size(), 5243000u);
+  EXPECT_EQ(FlattenerMakeSettings(params, 0)->max_image_size(), 5243000u);
+  EXPECT_EQ(FlattenerMakeSettings(params, 0)->adaptive_threshold(), 0u);
   params.clipComplexRegions = 1;
   EXPECT_TRUE(FlattenerMakeSettings(params, 50)->clip_complex_regions());
   EXPECT_EQ(FlattenerMakeSettings(params, 50)->flags() & 0x40, 0u);

@@ -89,12 +89,15 @@ std::optional<String> RootText(const PathName& root, const PathName* base) {
 }
 
 void WriteLevel(String& out, const Level& level) {
+  // The string ends at its first zero byte, so a name that would put one into it goes in hex.
+  const bool has_zero = level.name && level.name->find('\0') != std::string_view::npos;
   if (!level.name || level.name->empty()) {
     out += "A:" + std::to_string(level.page) + "," + std::to_string(level.annot);
-  } else if (const auto units = Utf16BigEndian(*level.name)) {
+  } else if (const auto units = Utf16BigEndian(*level.name);
+             units && units->find(u'\0') == std::u16string::npos) {
     out += "U:";
     AppendEscaped(out, Utf8From(*units));
-  } else if (IsUtf8(*level.name)) {
+  } else if (!has_zero && IsUtf8(*level.name)) {
     out += "u:";
     AppendEscaped(out, *level.name);
   } else {
