@@ -129,6 +129,14 @@ int32_t FileAttachmentFixedOutputs(CosObj, int32_t* first, int32_t* second, int1
   return 1;
 }
 
+CosStream FetchedData(CosDict spec) {
+  const CosStream data = DataOf(spec);
+  if (data && data.IsIndirect()) {
+    Try([&] { PDDocReadAheadEmbeddedFile(PDDocFromCosDoc(spec.Doc()), data.handle()); });
+  }
+  return data;
+}
+
 namespace {
 
 char* CopyOfString(std::string_view text) {
@@ -147,16 +155,6 @@ String ExtensionOf(CosDict spec) {
   const std::string_view host = ToHostText(safe.get());
   const size_t dot = host.rfind('.');
   return dot == std::string_view::npos ? String() : String(host.substr(dot));
-}
-
-// The data stream, fetched first when the file is still arriving; a fetch that fails is no
-// error, as the stream then reads as it stands.
-CosStream FetchedData(CosDict spec) {
-  const CosStream data = DataOf(spec);
-  if (data && data.IsIndirect()) {
-    Try([&] { PDDocReadAheadEmbeddedFile(PDDocFromCosDoc(spec.Doc()), data.handle()); });
-  }
-  return data;
 }
 
 KSBool ReadDate(PDFileAttachment attachment, KSAtom key, KSTimeRec* date) {

@@ -33,6 +33,9 @@ bool IsEmbeddedFile(CosValue obj);
 CosDict CheckEmbeddedFile(CosValue obj);
 // The data stream (/EF /F), or a null view.
 CosStream DataOf(CosDict spec);
+// The same, fetched first when the file is still arriving; a fetch that fails is no error, as
+// the stream then reads as it stands.
+CosStream FetchedData(CosDict spec);
 // The name from /UF, or else from /F in the host encoding; `from_unicode` tells which.
 TextPtr NameOf(CosDict spec, bool* from_unicode = nullptr);
 // The part after the last "/", ":" or "\" that has something after it.

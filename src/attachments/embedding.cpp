@@ -42,9 +42,10 @@ using StreamPtr = std::unique_ptr<_t_KSStmRec, StreamCloser>;
 // The decoded data, once the file's crypt filter, or the document's for embedded files, lets them
 // be read.
 KSStm OpenData(PDFileAttachment attachment) {
-  const CosStream data = DataOf(CheckEmbeddedFile(attachment));
-  Require(static_cast<bool>(data), kErrBadFileSpec);
+  const CosDict spec = CheckEmbeddedFile(attachment);
+  Require(static_cast<bool>(DataOf(spec)), kErrBadFileSpec);
   Require(PDFileAttachmentAuthorizeCryptFilter(attachment, 1), kErrDecryptionDenied);
+  const CosStream data = FetchedData(spec);
   return CosStreamOpenStm(data, kCosOpenFiltered);
 }
 

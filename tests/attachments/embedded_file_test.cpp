@@ -410,6 +410,51 @@ TEST_F(EmbeddedFileTest, SizeAndDatesFetchTheDataFirst) {
   doc->reader = nullptr;
 }
 
+// The data of a file that is still arriving are asked for before they are read, by a stream or
+// into a file; a fetch that fails leaves the data to read as they stand.
+TEST_F(EmbeddedFileTest, DataAreFetchedBeforeTheyAreRead) {
+  class Fetches final : public ReadyReader {
+   public:
+    std::vector<CosObj> asked;
+    bool fail = false;
+
+    void ReadAheadEmbeddedFile(CosValue stream) override {
+      asked.push_back(stream.handle());
+      if (fail) Raise(kErrBytesNotReady);
+    }
+  };
+  const PDDoc doc = OpenWith({
+      "<</Type/Filespec/F(a.txt)/EF<</F 5 0 R>>>>",
+      "<</Length 5>>stream\nhello\nendstream",
+  });
+  const Ref<Fetches> reader = MakeRef<Fetches>();
+  doc->reader = reader;
+  const CosObj spec = Object(doc, 4);
+  const auto read_stream = [&] {
+    const KSStm stream = PDFileAttachmentOpenStream(spec);
+    char bytes[16] = {};
+    const int32_t count = KSStmRead(bytes, 1, sizeof bytes, stream);
+    KSStmClose(stream);
+    return std::string(bytes, static_cast<size_t>(std::max(count, 0)));
+  };
+  const auto save = [&] {
+    const std::string out = folder_ / "out.txt";
+    {
+      const File file(PathName::FromString(out.c_str()), kCreateReadWrite);
+      PDFileAttachmentSaveToFile(spec, file.get());
+    }
+    return ReadFile(out);
+  };
+  EXPECT_EQ(read_stream(), "hello");
+  EXPECT_EQ(save(), "hello");
+  EXPECT_EQ(reader->asked, std::vector<CosObj>(2, Object(doc, 5)));
+  reader->fail = true;
+  EXPECT_EQ(read_stream(), "hello");
+  EXPECT_EQ(save(), "hello");
+  EXPECT_EQ(reader->asked.size(), 4u);
+  doc->reader = nullptr;
+}
+
 std::string heard;
 void WillChange(CosObj, KSAtom key, void*) { heard += "<" + std::string(AtomName(key)); }
 void DidChange(CosObj, KSAtom key, int32_t error, void*) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <thread>
 
 #include "file_tools.h"
@@ -426,6 +427,27 @@ TEST(Streams, AHandlerRecordOffersOnlyWhatItsSizeCovers) {
     stream.Close();
     EXPECT_EQ(host.destroyed, size == 48);
   }
+}
+
+// The host's destroy procedure may raise: the stream still closes, and the raise is logged.
+TEST(Streams, ARaiseFromTheHostsDestroyProcedureIsLogged) {
+  const KSProcStmDestroyProc raises = [](void* data) {
+    ++Host::Of(data).destroyed;
+    Raise(kErrFileRead);
+  };
+  KSProcStmRdExHandlerRec handler = {sizeof handler, Host::Read, raises};
+  Host host = {.bytes = "abc"};
+  const KSStm stream = KSProcStmRdOpenEx(&handler, &host);
+  char bytes[4] = {};
+  EXPECT_EQ(KSStmRead(bytes, 1, 4, stream), 3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KSStmClose(stream), 0);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host.destroyed, 1);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "(err 0x%x)\n", kErrFileRead);
+  EXPECT_EQ(logged.rfind("HANDLER procedure_streams.cpp line ", 0), 0u) << logged;
+  EXPECT_TRUE(logged.ends_with(expected)) << logged;
 }
 
 TEST(Streams, AHandlerRecordChoosesTheSizeOfEachRead) {

@@ -63,8 +63,13 @@ class HandlerReader : public Stream {
     if (!length_ && handler_.getLengthProc) length_ = handler_.getLengthProc(client_data_);
     return length_;
   }
+  // What the host's destroy procedure raises does not fail the close, but it is logged.
   KSErrorCode Release() override {
-    if (handler_.destroyProc) Try([&] { handler_.destroyProc(client_data_); });
+    if (!handler_.destroyProc) return kNoError;
+    if (const KSErrorCode code = Try([&] { handler_.destroyProc(client_data_); })) {
+      LogHandledError(code, __FILE_NAME__, __LINE__);
+      KSAssertFailed(__FILE_NAME__, __LINE__, "false");
+    }
     return kNoError;
   }
 
