@@ -629,7 +629,7 @@ TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
   PDDocClose(doc);
 }
 
-TEST_F(HtmlViewTest, TheFieldsOfAnUntaggedDocumentStillGetTheirForm) {
+TEST_F(HtmlViewTest, AnUntaggedDocumentWithFieldsGetsAnEmptyBody) {
   const std::string file =
       "%PDF-1.7\n"
       "1 0 obj <</Type/Catalog/Pages 2 0 R/" +
@@ -641,12 +641,14 @@ TEST_F(HtmlViewTest, TheFieldsOfAnUntaggedDocumentStillGetTheirForm) {
       "trailer <</Root 1 0 R/Size 5/Info<</Title(Fields)>>>>\n%%EOF\n";
   PDDoc doc = Open(file);
   const std::string page = PageOfView(doc, "untagged");
-  // Without structure nothing is translated, but the form that holds the fields is there.
-  const size_t form = page.find("<form class=\"main\" name=\"kestform\">");
-  ASSERT_NE(form, std::string::npos) << page;
-  EXPECT_LT(page.find("<body>"), form) << page;
-  EXPECT_LT(form, page.find("</form>")) << page;
-  EXPECT_LT(page.find("</form>"), page.find("</body>")) << page;
+  // Without structure nothing is translated, and the form that would hold the fields goes with it.
+  EXPECT_EQ(page.find("<form"), std::string::npos) << page;
+  const size_t body = page.find("<body>");
+  ASSERT_NE(body, std::string::npos) << page;
+  const size_t end = page.find("</body>", body);
+  ASSERT_NE(end, std::string::npos) << page;
+  EXPECT_EQ(page.substr(body + 6, end - body - 6).find_first_not_of(" \n"), std::string::npos)
+      << page;
   PDDocClose(doc);
 }
 
