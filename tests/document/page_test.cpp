@@ -8,6 +8,7 @@
 #include "document/reference_map.h"
 #include "io/files/file.h"
 #include "runtime/purge.h"
+#include "runtime/thread.h"
 #include "support/ready_reader.h"
 #include "values/time/clock.h"
 #include "zolf/destination.h"
@@ -150,6 +151,16 @@ TEST_F(PageTest, RecordsUsedWithinOneTickAreReusedLastFirst) {
   }
   for (const int page : {1, 2, 3, 5}) SmartPDPage(doc, page);
   EXPECT_EQ(SmartPDPage(doc, 6).get(), records[0]);
+}
+
+TEST_F(PageTest, AcquiringANullPageIsToldToTheAssertHook) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  PDPageAcquirePage(nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>{"page"});
 }
 
 // Drawing content that a drawing under way still holds.
