@@ -8,7 +8,9 @@
 #include "document/reference_map.h"
 #include "io/files/file.h"
 #include "runtime/purge.h"
+#include "runtime/thread.h"
 #include "support/ready_reader.h"
+#include "values/time/clock.h"
 #include "zolf/destination.h"
 #include "zolf/thumbnail.h"
 #include "zolf/transition.h"
@@ -129,6 +131,36 @@ TEST_F(PageTest, RecordsAreCountedAndReused) {
   EXPECT_RAISES(kErrBadUnlock, PDPageRelease(records[0]));
   EXPECT_EQ(doc->ref_count, 1);
   EXPECT_RAISES(kErrBadParameter, PDDocAcquirePage(doc, 10));
+}
+
+// Records are told apart by the 16 ms tick of their last use; among equals the last is reused.
+TEST_F(PageTest, RecordsUsedWithinOneTickAreReusedLastFirst) {
+  const PDDoc doc = Open(FlatPdf(7));
+  std::vector<PDPage> records;
+  for (int i = 0; i < 5; ++i) records.push_back(SmartPDPage(doc, i));
+  uint64_t tick = 0;
+  do {
+    tick = KSGetTickStamp();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(SmartPDPage(doc, i).get(), records[i]);
+  } while (tick != KSGetTickStamp());
+  EXPECT_EQ(SmartPDPage(doc, 5).get(), records[4]);
+  EXPECT_EQ(SmartPDPage(doc, 0).get(), records[0]);
+
+  // Use in a later tick keeps a record longer.
+  for (const uint64_t used = KSGetTickStamp(); used == KSGetTickStamp();) {
+  }
+  for (const int page : {1, 2, 3, 5}) SmartPDPage(doc, page);
+  EXPECT_EQ(SmartPDPage(doc, 6).get(), records[0]);
+}
+
+TEST_F(PageTest, AcquiringANullPageIsToldToTheAssertHook) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  PDPageAcquirePage(nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>{"page"});
 }
 
 // Drawing content that a drawing under way still holds.

@@ -107,7 +107,8 @@ PDPage PDDocAcquirePage(PDDoc doc, int32_t number) {
 
 void PDPageAcquirePage(PDPage page) {
   Guard([&] {
-    if (page) AddReference(&Checked(page));
+    if (!page) return KSAssertFailed(__FILE__, __LINE__, "page");
+    AddReference(&Checked(page));
   });
 }
 

@@ -58,8 +58,8 @@ struct _t_PDPage : zolf::KSAlloc {
   int32_t number = zolf::kNoPage;
   zolf::CosDict dict;  // null if the page cannot be found
   uint32_t ref_count = 0;
-  uint64_t last_use = 0;
-  uint32_t flags = 0;  // these follow the page from record to record
+  uint32_t last_use = 0;  // the tick of the last time it was found in the cache
+  uint32_t flags = 0;     // these follow the page from record to record
   zolf::PageGeometry geometry;
 
   // A purge drops this whenever only the page holds it.

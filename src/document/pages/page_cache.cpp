@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "document/globals.h"
+#include "values/time/clock.h"
 
 namespace zolf {
 namespace {
@@ -18,7 +19,9 @@ PDPage PageCache::Find(int32_t number) const {
 
 PDPage PageCache::Use(int32_t number) {
   const PDPage page = Find(number);
-  if (page) page->last_use = ++uses_;
+  // In ticks of 16 ms: records used within one tick tie, and the last of them in the cache's order
+  // is reused first. A record that was never found again keeps 0.
+  if (page) page->last_use = static_cast<uint32_t>(KSGetTickStamp());
   return page;
 }
 

@@ -61,7 +61,6 @@ class PageCache {
   HashMap<int32_t, PDPage> by_number_;
   HashMap<int32_t, uint32_t> saved_flags_;  // of pages that have no record
   size_t held_ = 0;
-  uint64_t uses_ = 0;
 };
 
 }  // namespace zolf
