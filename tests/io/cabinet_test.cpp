@@ -193,7 +193,7 @@ TEST(CabinetText, HasAFixedLayoutAndKeepsEveryValue) {
   EXPECT_EQ(TextOf(cab.get()), "<</a [/i 1]\n/b [/c <<\t/c [/b true]\n>>]\n>>");
 
   KSCabRemove(cab.get(), "wide");
-  KSCabPutUns(cab.get(), "max_uns", UINT32_MAX);
+  KSCabPutUns(cab.get(), "with space", UINT32_MAX);
   KSCabPutDouble(cab.get(), "d", -0.1);
   KSCabPutAtom(cab.get(), "atom", Intern("a b#c"));
   CabPutString(cab.get(), "s", ")(\\\r\n");
@@ -202,14 +202,6 @@ TEST(CabinetText, HasAFixedLayoutAndKeepsEveryValue) {
   CabPutBinary(cab.get(), "empty", "");
   KSCabPutNull(cab.get(), "n");
   EXPECT_TRUE(KSCabEqual(Read(TextOf(cab.get())).get(), cab.get()));
-
-  EXPECT_NE(TextOf(cab.get()).find("/max_uns [/u 4294967295]\n"), std::string::npos);
-
-  // Keys are written as they stand, so one with a space in it does not come back.
-  const CabPtr spaced(KSCabNew());
-  KSCabPutInt(spaced.get(), "a b", 1);
-  EXPECT_EQ(TextOf(spaced.get()), "<</a b [/i 1]\n>>");
-  EXPECT_FALSE(Read(TextOf(spaced.get())));
 
   const CabPtr loose = Read("% note\n<</s[/s(a\\101\\\n\r\n)]/h[/s<41 424>]>>");
   EXPECT_STREQ(KSCabGetString(loose.get(), "s"), "aA\n");

@@ -72,8 +72,7 @@ void WriteCabinet(KSCab cab, Stream& out, size_t depth) {
   ForEachEntry(cab, [&](const char* key, KSCabValueType type) {
     const String value = type == kKSCabValueCab ? "c " : Scalar(cab, key, type);
     if (value.empty()) return true;
-    // Keys go out as they are stored: one with a delimiter in it cannot be read back.
-    write(String(depth, '\t') + "/" + key + " [/" + value);
+    write(String(depth, '\t') + Name(key) + " [/" + value);
     if (type == kKSCabValueCab) WriteCabinet(KSCabGetCab(cab, key), out, depth + 1);
     write("]\n");
     return true;
