@@ -282,7 +282,7 @@ uint16_t ConvertForPdfX(PDDoc doc, int32_t index, std::string_view version) {
 // True when the page has spot inks.
 bool DefineSpotPlates(PDPage page, const DrawOptions& options, vexel::FlatteningPort& port) {
   bool any = false;
-  for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
+  for (const auto& space : PageContent::Of(page)->SpotsToDraw(options.DetectorOptions()).spaces()) {
     if (space->colorants()[0] == "KestFakeGray") continue;
     port.DefineSpotColorPlate(space);
     any = true;

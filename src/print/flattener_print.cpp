@@ -78,15 +78,15 @@ uint32_t PrintDetectorOptions(const PDPrintSettings& settings) {
 }
 
 bool PageNeedsFlattening(PDPage page, const PDPrintSettings& settings) {
-  return PageContent::Of(page)->HasTransparency(PrintDetectorOptions(settings));
+  return PageContent::Of(page)->HasTransparencyToDraw(PrintDetectorOptions(settings));
 }
 
 bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings) {
   if (settings.blending == 0) return false;
   const Ref<PageContent> content = PageContent::Of(page);
   const uint32_t detect = PrintDetectorOptions(settings);
-  if (!content->HasOverprint(detect)) return false;
-  return settings.overprintScope != 1 || !content->Spots(detect).empty();
+  if (!content->HasOverprintToDraw(detect)) return false;
+  return settings.overprintScope != 1 || !content->SpotsToDraw(detect).empty();
 }
 
 std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bool overprint) {

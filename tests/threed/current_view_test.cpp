@@ -168,6 +168,19 @@ TEST_F(CurrentView, WithoutAnyViewTheDefaultIsFreshAndCachedWithEveryBlock) {
   EXPECT_EQ(PD3DViewPortGetDefaultView(*viewport, true), cached);
 }
 
+// The scene's views are named views, not a default: without 3DV and DV an annotation that is not
+// active starts at a fresh view, not at the first of VA.
+TEST_F(CurrentView, StoredViewsAreNoDefaultOfTheirOwn) {
+  AddStoredView("Front", 0.5);
+  const SmartPointer<_t_PD3DViewPort> viewport = Viewport();
+  ASSERT_FALSE(viewport->mActivated);
+  const SmartPointer<_t_PD3DView> current = PD3DViewPortGetCurrentView(*viewport);
+  ASSERT_TRUE(current);
+  EXPECT_TRUE(current->mExternalName.empty());
+  EXPECT_EQ(current->mBackgroundColor.value[0], _t_PD3DView().mBackgroundColor.value[0]);
+  EXPECT_EQ(viewport->mSceneGraph->mViews.size(), 1u);
+}
+
 TEST_F(CurrentView, TheCurrentViewStartsAtTheNamedDefaultAndIsAnnounced) {
   AddStoredView("Front", 0);
   const CosDict side = AddStoredView("Side", 0.5);

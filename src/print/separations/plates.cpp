@@ -49,7 +49,7 @@ constexpr double kPlateDpi = 300;
 Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& options,
                                                 std::span<const String> to_process) {
   Vector<Ref<const vexel::ColorSpace>> spots;
-  for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
+  for (const auto& space : PageContent::Of(page)->SpotsToDraw(options.DetectorOptions()).spaces()) {
     if (spots.size() == limits::kPageSpotPlanes) break;
     const String& colorant = space->colorants()[0];
     const auto same = [&](const auto& spot) { return spot->colorants()[0] == colorant; };

@@ -108,7 +108,7 @@ ContentParams MakePageParams(PDPage page, const DrawRequest& request) {
   if (options.Has(kPDDrawIgnorePageClip)) {
     params.ignored_page_clip = ToRect(page->geometry.media_box);
   }
-  if (PageContent::Of(page)->HasTransparency(options.DetectorOptions())) {
+  if (PageContent::Of(page)->HasTransparencyToDraw(options.DetectorOptions())) {
     params.page_group = PageGroupModeOf(options);
   }
   return params;

@@ -20,20 +20,23 @@ void PageContent::Reset() {
 template <class Answer, class Detect>
 const Answer& PageContent::Recall(Remembered<Answer>& memory, uint32_t options, Detect detect) {
   if (memory.options != options) {
-    memory.answer = Answer{};
-    // A resource that cannot be read draws nothing, so it needs nothing of the drawing: the page
-    // is drawn as though the walk had not met it, and the fault is logged.
-    const KSErrorCode error = Try([&] {
-      if (IsReadable(page_)) memory.answer = detect(page_->dict, options);
-    });
-    if (error == kErrNoMemory) Raise(error);
-    if (error) {
-      memory.answer = Answer{};
-      PDDrawErrorFilter(page_->doc, error, nullptr);
-    }
+    // Only a walk that ends is remembered.
+    Answer answer = IsReadable(page_) ? detect(page_->dict, options) : Answer{};
+    memory.answer = std::move(answer);
     memory.options = options;
   }
   return memory.answer;
+}
+
+template <class Answer, class Detect>
+const Answer& PageContent::RecallToDraw(Remembered<Answer>& memory, uint32_t options,
+                                        Detect detect) {
+  static const Answer kNone{};
+  const Answer* answer = &kNone;
+  const KSErrorCode error = Try([&] { answer = &Recall(memory, options, detect); });
+  if (error == kErrNoMemory) Raise(error);
+  if (error) PDDrawErrorFilter(page_->doc, error, nullptr);
+  return *answer;
 }
 
 bool PageContent::HasTransparency(uint32_t options) {
@@ -46,6 +49,18 @@ bool PageContent::HasOverprint(uint32_t options) {
 
 const SpotColors& PageContent::Spots(uint32_t options) {
   return Recall(spots_, options, PDPageCollectSpotColors);
+}
+
+bool PageContent::HasTransparencyToDraw(uint32_t options) {
+  return RecallToDraw(transparency_, options, PDPageDetectTransparency);
+}
+
+bool PageContent::HasOverprintToDraw(uint32_t options) {
+  return RecallToDraw(overprint_, options, PDPageDetectOverprint);
+}
+
+const SpotColors& PageContent::SpotsToDraw(uint32_t options) {
+  return RecallToDraw(spots_, options, PDPageCollectSpotColors);
 }
 
 bool IsReadable(PDPage page) { return page->dict && !(page->flags & kPageUnreadable); }

@@ -31,11 +31,11 @@ bool PageGroupHas(CosDict page, KSAtom key) {
 PageComposition ChooseComposition(PDPage page, const DrawOptions& options) {
   const Ref<PageContent> content = PageContent::Of(page);
   const uint32_t scope = options.DetectorOptions();
-  const bool transparent = content->HasTransparency(scope);
+  const bool transparent = content->HasTransparencyToDraw(scope);
   if (!options.Has(kPDDrawSuppressAlpha)) {
-    const auto has_spots = [&] { return !content->Spots(scope).empty(); };
+    const auto has_spots = [&] { return !content->SpotsToDraw(scope).empty(); };
     const bool previews =
-        options.Has(kPDDrawOverprintPreview) && (content->HasOverprint(scope) || has_spots());
+        options.Has(kPDDrawOverprintPreview) && (content->HasOverprintToDraw(scope) || has_spots());
     if (previews || (options.IsPrinting() && transparent && has_spots())) {
       return PageComposition::kGroupWithSpots;
     }
@@ -49,7 +49,7 @@ PageComposition ChooseComposition(PDPage page, const DrawOptions& options) {
 // The first of each colourant. The library's own stand-in for gray gets no plane.
 Vector<Ref<const vexel::ColorSpace>> PageSpots(PDPage page, const DrawOptions& options) {
   Vector<Ref<const vexel::ColorSpace>> spots;
-  for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
+  for (const auto& space : PageContent::Of(page)->SpotsToDraw(options.DetectorOptions()).spaces()) {
     if (spots.size() == limits::kPageSpotPlanes) break;
     const String& colorant = space->colorants()[0];
     const auto same = [&](const auto& spot) { return spot->colorants()[0] == colorant; };

@@ -44,15 +44,25 @@ class SpotCollector final : public ResourceEnumerator {
   }
 
  private:
-  // Null for a damaged space, which the page may well not use.
+  // Null for a damaged space, which the page may well not use. An alternate space that no
+  // colourant can be shown in is no damage but a fault of the space itself, and raises.
   Ref<const vexel::ColorSpace> Load(CosValue object) const {
     const CosDict resources = FindResources(page_);
     const auto colors = MakeRef<ColorSetupObject>(page_, resources);
+    const ResourceScope scope{FindDocument(page_), resources, *colors};
     Ref<const vexel::ColorSpace> space;
-    TryPageRead([&] {
-      space = AcquireColorSpace({FindDocument(page_), resources, *colors}, object)->space;
-    });
+    if (!TryPageRead([&] { space = AcquireColorSpace(scope, object)->space; })) {
+      Require(!HasAlternateOfNoFamily(scope, object), kErrBadColorSpace);
+    }
     return space && !space->colorants().empty() ? space : nullptr;
+  }
+
+  // Whether the alternate is a space that is neither gray, RGB nor CMYK and has no profile: a
+  // Pattern, Indexed, Separation or DeviceN space.
+  static bool HasAlternateOfNoFamily(const ResourceScope& scope, CosValue object) {
+    Ref<const ColorSpaceResource> alternate;
+    TryPageRead([&] { alternate = AcquireColorSpace(scope, CosArray(object)[2]); });
+    return alternate && (alternate->is_pattern || alternate->space->base());
   }
 
   void AddColorants(const vexel::ColorSpace& device_n) {

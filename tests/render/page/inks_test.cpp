@@ -2,8 +2,10 @@
 
 #include "crypto/md5.h"
 #include "document/output_intent.h"
+#include "document/pages/resource_enumerator.h"
 #include "document/reference_map.h"
 #include "render/page/blending_space.h"
+#include "render/page/page_content.h"
 #include "render/page/page_fixture.h"
 #include "values/text/text_ptr.h"
 
@@ -95,6 +97,72 @@ TEST_F(Inks, ProcessInksComeBeforeSpotsAndProxies) {
   PDDocClearInks(doc);
   EXPECT_TRUE(PDDocGetSpotColorInfo(doc, false).empty());
   EXPECT_TRUE(PDDocGetSpotColorInfo(doc, true).Find("Gold"));
+}
+
+// A walk that meets a resource it cannot read (a number out of range) raises and is remembered
+// by nobody, so the question is asked again once the page is mended. Drawing asks the same
+// question, logs the fault and takes the answer as no.
+TEST_F(Inks, AWalkThatFailsRaisesAndLeavesNothingRemembered) {
+  MakePage("", "/Resources<</Font<</F1 1 0 R>>>>",
+           {"<</Type/Font/Subtype/Type3/FontBBox[0 0 100000000000000000000000000000 1]>>"});
+  const Ref<PageContent> content = PageContent::Of(page);
+  const CosDict resources = page->dict.FindDict(atoms::Resources);
+  for (const bool to_draw : {false, true}) {
+    SCOPED_TRACE(to_draw ? "drawing" : "asking");
+    resources.Put(atoms::Font, CosDict::New(doc->cos, {{KSAtomFromString("F1"), Object(1)}}));
+    resources.Remove(atoms::ExtGState);
+    content->Reset();
+    bool transparent = true;
+    const KSErrorCode error = Try([&] {
+      transparent = to_draw ? content->HasTransparencyToDraw(kVisitWidgets)
+                            : content->HasTransparency(kVisitWidgets);
+    });
+    EXPECT_EQ(error, to_draw ? kNoError : kErrNumberOutOfRange);
+    EXPECT_EQ(transparent, !to_draw);
+    EXPECT_EQ(Logged(), to_draw ? Codes{kErrNumberOutOfRange} : Codes{});
+
+    resources.Remove(atoms::Font);
+    const CosDict translucent = CosDict::New(doc->cos, {{atoms::ca, CosValue::Real(0.5)}});
+    resources.Put(atoms::ExtGState, CosDict::New(doc->cos, {{KSAtomFromString("H"), translucent}}));
+    EXPECT_TRUE(content->HasTransparency(kVisitWidgets));
+    EXPECT_TRUE(content->HasTransparencyToDraw(kVisitWidgets));
+  }
+}
+
+// A spot colourant needs an alternate space to be shown in: one that is neither gray, RGB nor
+// CMYK is a fault of the space and raises. A space damaged otherwise is passed over.
+TEST_F(Inks, ASpotWithoutAnAlternateToShowItInRaises) {
+  const std::string gold_to_cmyk = "<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[0 0 1 0]>>";
+  const std::string gold_to_one = "<</FunctionType 2/Domain[0 1]/N 1/C0[0]/C1[1]>>";
+  const struct {
+    std::string alternate, tint;
+    KSErrorCode error;
+    std::string inks;
+  } cases[] = {
+      {"/DeviceCMYK", gold_to_cmyk, kNoError, "Cyan Magenta Yellow Black Gold "},
+      {"/DeviceGray", gold_to_cmyk, kNoError, "Cyan Magenta Yellow Black "},
+      {"/Pattern", gold_to_one, kErrBadColorSpace, ""},
+      {"[/Indexed/DeviceRGB 0<FF0000>]", gold_to_one, kErrBadColorSpace, ""},
+      {"[/Separation/Silver/DeviceGray " + gold_to_one + "]", gold_to_one, kErrBadColorSpace, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alternate);
+    MakePage("", "/Resources<</ColorSpace<</S[/Separation/Gold" + c.alternate + c.tint + "]>>>>");
+    std::string names;
+    const KSErrorCode error = Try([&] {
+      PDPageEnumInks(
+          page,
+          [](PDPageInkRec* ink, void* list) -> KSBool {
+            *static_cast<std::string*>(list) +=
+                KSAtomGetString(ink->colorantName) + std::string(" ");
+            return true;
+          },
+          &names, false);
+    });
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(names, c.inks);
+    EXPECT_EQ(Draw(kPDDrawErase | kPDDrawOverprintPreview, atoms::DeviceCMYK), kNoError);
+  }
 }
 
 TEST_F(Inks, TheBlendingSpaceIsWrittenAndReadBack) {
