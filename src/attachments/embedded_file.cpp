@@ -91,20 +91,13 @@ TextPtr NameOf(CosDict spec, bool* from_unicode) {
   return nullptr;
 }
 
-namespace {
-
-std::u16string_view After(std::u16string_view name, std::u16string_view separators) {
+std::u16string_view BaseName(std::u16string_view name) {
   for (size_t i = name.size(); i-- > 1;) {
-    if (separators.find(name[i - 1]) != std::u16string_view::npos) return name.substr(i);
+    const char16_t c = name[i - 1];
+    if (c == u'/' || c == u':' || c == u'\\') return name.substr(i);
   }
   return name;
 }
-
-}  // namespace
-
-std::u16string_view BaseName(std::u16string_view name) { return After(name, u"/:\\"); }
-
-std::u16string_view LastLevel(std::u16string_view path) { return After(path, u"/"); }
 
 std::u16string SafeName(std::u16string_view name) {
   std::u16string safe(BaseName(name));
@@ -121,7 +114,7 @@ std::u16string SafeName(std::u16string_view name) {
 void SetName(CosDict spec, KSText name, bool base_only) {
   Require(name != nullptr);
   const std::u16string_view whole = Utf16Of(name);
-  const TextPtr base = TextFromUtf16(base_only ? LastLevel(whole) : whole);
+  const TextPtr base = TextFromUtf16(base_only ? BaseName(whole) : whole);
   const CosDoc doc = spec.Doc();
   spec.Put(K().f, CosValue::NewString(doc, ToHostText(base.get())));
   const String pdf_text = PdfStringOf(base.get());

@@ -37,13 +37,10 @@ CosStream DataOf(CosDict spec);
 TextPtr NameOf(CosDict spec, bool* from_unicode = nullptr);
 // The part after the last "/", ":" or "\" that has something after it.
 std::u16string_view BaseName(std::u16string_view name);
-// The part after the last "/" that has something after it: a file's own name, which may hold
-// ":" or "\\", without the folders of its path.
-std::u16string_view LastLevel(std::u16string_view path);
 // The base name with the characters that no file name may hold made "_", and a name that
 // would step out of a folder ("", ".", "..") made "_".
 std::u16string SafeName(std::u16string_view name);
-// Sets /F, /UF and /Type to the last level of `name`, or to the whole name unless `base_only`.
+// Sets /F, /UF and /Type to the base name of `name`, or to the whole name unless `base_only`.
 void SetName(CosDict spec, KSText name, bool base_only = true);
 // The name-tree key of `text` in `doc`: FE FF and UTF-16BE, with a folder's "<ID>" in a
 // portfolio.
@@ -64,8 +61,8 @@ void ReadView(CosDict collection, PDCollectionViewData& view);
 // Sets the two counts to 0 and the flag to 1, each when given, and gives 1.
 int32_t FileAttachmentFixedOutputs(CosObj attachment, int32_t* first, int32_t* second,
                                    int16_t* flag);
-// A new embedded file whose empty stream has the encode filters, named after `name` (its last
-// level unless `base_only` is false).
+// A new embedded file whose empty stream has the encode filters, named after `name` (its base
+// name unless `base_only` is false).
 CosDict NewFileSpec(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params, KSText name,
                     bool base_only = true);
 // A new embedded file with the bytes, dates and MIME type of an open file.

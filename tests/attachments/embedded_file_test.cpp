@@ -131,40 +131,6 @@ TEST_F(EmbeddedFileTest, AttachingKeepsTheFilesOwnBytesAndFacts) {
   EXPECT_EQ(ReadFile(out), data);
 }
 
-// A file's name on disk may hold ":" or "\\"; the file specification keeps all of it, whether the
-// key is the file's own name or given, while a key's folders are left out.
-TEST_F(EmbeddedFileTest, AttachingKeepsTheWholeNameOfTheFile) {
-  struct Case {
-    std::string file;
-    const char16_t* key;  // none: the file's own name
-    std::string name;
-  };
-  const Case cases[] = {{"in:ner.pdf", nullptr, "in:ner.pdf"},
-                        {"in:ner.pdf", u"in:ner.pdf", "in:ner.pdf"},
-                        {"back\\slash.txt", nullptr, "back\\slash.txt"},
-                        {"plain.txt", u"/Reports/q1:a.pdf", "q1:a.pdf"}};
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.file);
-    const std::string path = folder_ / test.file;
-    WriteFile(path, "data");
-    const PDDoc doc = Open(FlatPdf(1));
-    const PathName name = PathName::FromString(path.c_str());
-    const TextPtr key = test.key ? TextFromUtf16(test.key) : nullptr;
-    char* bytes = nullptr;
-    int32_t length = 0;
-    ASSERT_EQ(PDDocAttachFile(doc, nullptr, name.GetKSPathName(), key.get(), nullptr, nullptr,
-                              nullptr, &bytes, &length),
-              kNoError);
-    const CosDict spec(PDNameTreeLookup(PDDocGetNameTree(doc, K().embedded_files), bytes, length));
-    KSfree(bytes);
-    ASSERT_TRUE(PDFileAttachmentIsFileSpecDict(spec));
-    EXPECT_EQ(spec.FindString(K().f), test.name);
-    bool from_unicode = false;
-    EXPECT_EQ(Utf8(attachments::NameOf(spec, &from_unicode).release()), test.name);
-    EXPECT_TRUE(from_unicode);
-  }
-}
-
 // Every block of a file of many must be in the checksum.
 TEST_F(EmbeddedFileTest, AFileOfManyBlocksIsDigestedWhole) {
   std::string data;
