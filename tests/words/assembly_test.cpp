@@ -138,6 +138,9 @@ TEST_F(Assembly, KeepsMarksWithTheirLettersAndMendsThai) {
       {"<0E2A 0E27 0E31 0E2A 0E14 0E35 0020 0E01 0E48 0E31 0E19 0E4D 0E32>", "ส|วั|ส|ดี กั่|นำ\n"},
       // A space before a vowel is dropped, and a private-use variant becomes its character.
       {"<0E01 0020 0E31 0E01 F70A>", "กั|ก่\n"},
+      // ... and so does one before a Thai letter.
+      {"<F70A 0E01>", "\u0E48|ก\n"},
+      {"<0041 F70A>", "A|\uF70A\n"},
   };
   for (const auto& [content, words] : kCases) {
     Show(std::string("/C 10 Tf ") + content + " Tj", marks);

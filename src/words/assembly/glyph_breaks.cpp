@@ -93,6 +93,7 @@ class BreakMarker {
 
   bool DropOverstrike();
   bool MarkGap();
+  void MapThaiVariant(Glyph& glyph, const Glyph& neighbour) const;
   bool MendThai();
   bool IsLineEndHyphen() const;
   bool StaysInsideWord() const;
@@ -154,14 +155,21 @@ bool BreakMarker::MarkGap() {
   return false;
 }
 
+void BreakMarker::MapThaiVariant(Glyph& glyph, const Glyph& neighbour) const {
+  if (!IsPrivateUse(glyph.unit)) return;
+  if (const std::optional<char16_t> unit = EncThaiVariantToBase(neighbour.unit, glyph.unit)) {
+    glyph.unit = *unit;
+    glyph.type = rules_.TypeOf(*unit);
+  }
+}
+
 bool BreakMarker::MendThai() {
   constexpr char16_t kNikhahit = 0x0E4D, kSaraAa = 0x0E32, kSaraAm = 0x0E33;
   Glyph &first = glyph(), &second = next();
+  // A font's own form of a Thai mark reads as the mark beside a Thai letter, before or after it.
+  MapThaiVariant(first, second);
+  MapThaiVariant(second, first);
   if (!IsThai(first.unit)) return true;
-  if (IsPrivateUse(second.unit)) {
-    second.unit = EncThaiVariantToBase(first.unit, second.unit).value_or(second.unit);
-    second.type = rules_.TypeOf(second.unit);
-  }
   if (second.Has(kSeparator) && !first.Has(kEndsWord) &&
       (IsThaiToneMark(visible().unit) || IsThaiVowel(visible().unit))) {
     second.breaks = 0;
