@@ -169,6 +169,10 @@ std::string TextUTF8(PDEText text, bool reverse) {
   utf8.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     uint32_t code = all[i];
+    if (code < 0x80) {
+      utf8 += static_cast<char>(code);
+      continue;
+    }
     if (code >= 0xD800 && code < 0xDC00 && i + 1 < all.size() && all[i + 1] >= 0xDC00 &&
         all[i + 1] < 0xE000) {
       code = 0x10000 + ((code - 0xD800) << 10) + (all[++i] - 0xDC00);
