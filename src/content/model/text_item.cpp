@@ -76,25 +76,32 @@ Ref<_t_PDETextItem> _t_PDETextItem::Create(const TextItemParts& parts) {
   item->SetTextState(parts.text_state, parts.text_state_size);
   item->num_chars_ = -1;
   if (parts.glyph_count > 0) {
-    item->num_glyphs_ = parts.glyph_count;
+    Extras& extras = item->extras();
+    extras.num_glyphs = parts.glyph_count;
     if (parts.glyph_positions) {
-      item->glyph_positions_.assign(parts.glyph_positions,
+      extras.glyph_positions.assign(parts.glyph_positions,
                                     parts.glyph_positions + parts.glyph_count);
     } else {
-      item->glyph_positions_.assign(parts.glyph_count, KSDoublePoint{0, 0});
+      extras.glyph_positions.assign(parts.glyph_count, KSDoublePoint{0, 0});
     }
-    item->placed_positions_ = item->glyph_positions_;
-    item->glyph_offsets_.resize(parts.glyph_count + 1);
+    extras.placed_positions = extras.glyph_positions;
+    extras.glyph_offsets.resize(parts.glyph_count + 1);
     for (uint32_t i = 0; i <= parts.glyph_count; ++i) {
-      item->glyph_offsets_[i] =
+      extras.glyph_offsets[i] =
           parts.glyph_offsets ? parts.glyph_offsets[i] - parts.glyph_offsets[0] : 0;
     }
   }
   if (!parts.unicode.empty()) {
-    item->unicode_.assign(parts.unicode.begin(), parts.unicode.end());
-    item->unicode_.push_back(0);
+    Extras& extras = item->extras();
+    extras.unicode.assign(parts.unicode.begin(), parts.unicode.end());
+    extras.unicode.push_back(0);
   }
   return item;
+}
+
+_t_PDETextItem::Extras& _t_PDETextItem::extras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
 }
 
 _t_PDETextItem::~_t_PDETextItem() = default;
@@ -111,11 +118,7 @@ Ref<_t_PDETextItem> _t_PDETextItem::Copy(uint32_t flags) const {
   copy->text_ = text_;
   copy->bbox_cache_ = bbox_cache_;
   copy->num_chars_ = num_chars_;
-  copy->num_glyphs_ = num_glyphs_;
-  copy->glyph_offsets_ = glyph_offsets_;
-  copy->glyph_positions_ = glyph_positions_;
-  copy->placed_positions_ = placed_positions_;
-  copy->unicode_ = unicode_;
+  if (extras_) copy->extras_ = std::make_unique<Extras>(*extras_);
   if (!(flags & 1)) copy->gstate_ = gstate_;
   return copy;
 }
@@ -126,10 +129,12 @@ void _t_PDETextItem::ResetCounts() {
 }
 
 void _t_PDETextItem::FreeGlyphData() {
-  num_glyphs_ = 0;
-  glyph_offsets_ = {};
-  glyph_positions_ = {};
-  placed_positions_ = {};
+  if (!extras_) return;
+  if (extras_->unicode.empty()) return extras_.reset();
+  extras_->num_glyphs = 0;
+  extras_->glyph_offsets = {};
+  extras_->glyph_positions = {};
+  extras_->placed_positions = {};
 }
 
 // --- Characters ---
@@ -159,12 +164,13 @@ KSDoublePoint _t_PDETextItem::GetAdvance(int32_t index, int32_t count) {
   const int32_t start = GetByteOffset(index);
   const PDETextState state = text_state();
   // Text that grew past its glyph entries measures from the font alone.
-  const bool positioned = num_glyphs_ > 0 && uint32_t(index) < num_glyphs_;
+  const uint32_t num_glyphs = this->num_glyphs();
+  const bool positioned = num_glyphs > 0 && uint32_t(index) < num_glyphs;
   double context[6] = {text_matrix_.a, text_matrix_.b, text_matrix_.c, text_matrix_.d, 0, 0};
   const auto advance_from = [&](int32_t byte, int32_t n, uint32_t glyph) {
-    if (positioned && glyph < num_glyphs_) {
-      context[4] = glyph_positions_[glyph].h;
-      context[5] = glyph_positions_[glyph].v;
+    if (positioned && glyph < num_glyphs) {
+      context[4] = extras_->glyph_positions[glyph].h;
+      context[5] = extras_->glyph_positions[glyph].v;
     }
     PDEAdvanceRequest request;
     request.state = &state;
@@ -172,20 +178,23 @@ KSDoublePoint _t_PDETextItem::GetAdvance(int32_t index, int32_t count) {
     request.displacement = positioned ? context : nullptr;
     double out[2] = {};
     font.GetAdvance(ByteSpan(text_).subspan(byte), n, request, out);
-    if (positioned && glyph < num_glyphs_) placed_positions_[glyph] = {context[4], context[5]};
+    if (positioned && glyph < num_glyphs) {
+      extras_->placed_positions[glyph] = {context[4], context[5]};
+    }
     return KSDoublePoint{out[0], out[1]};
   };
 
   if (!positioned || count == 1) return advance_from(start, count, static_cast<uint32_t>(index));
 
   // Glyphs placed one by one: the advance runs from the first glyph to the last one placed.
-  const KSDoublePoint first = glyph_positions_[index];
+  const Vector<KSDoublePoint>& positions = extras_->glyph_positions;
+  const KSDoublePoint first = positions[index];
   double min_x = first.h, max_x = first.h, min_y = first.v, max_y = first.v;
   uint32_t last = static_cast<uint32_t>(index);
   const bool vertical = font.IsVertical();
-  const uint64_t end = count < 0 ? num_glyphs_ : uint64_t(index) + count;
-  for (uint32_t j = static_cast<uint32_t>(index); j < end && j < num_glyphs_; ++j) {
-    const KSDoublePoint p = glyph_positions_[j];
+  const uint64_t end = count < 0 ? num_glyphs : uint64_t(index) + count;
+  for (uint32_t j = static_cast<uint32_t>(index); j < end && j < num_glyphs; ++j) {
+    const KSDoublePoint p = positions[j];
     if (p.h == 0 && p.v == 0) return advance_from(start, count, j);
     advance_from(GetByteOffset(static_cast<int32_t>(j)), 1, j);
     if (!vertical && p.h > max_x) last = j;
@@ -348,8 +357,7 @@ void _t_PDETextItem::ReplaceText(const uint8_t* bytes, int32_t length) {
     const Vector<uint8_t> copy(bytes, bytes + length);
     text_.assign(copy.begin(), copy.end());
   }
-  FreeGlyphData();
-  unicode_ = {};
+  extras_.reset();
   ResetCounts();
   ResetBBox();
 }
@@ -383,19 +391,20 @@ Ref<_t_PDETextItem> _t_PDETextItem::Split(int32_t index) {
   tail->advance_.h += moved.h;
   tail->advance_.v += moved.v;
   const Vector<uint8_t> text(text_.begin(), text_.end());
-  const uint32_t glyphs = num_glyphs_;
-  Vector<uint32_t> offsets = std::move(glyph_offsets_);
-  Vector<KSDoublePoint> positions = std::move(glyph_positions_);
-  Vector<KSDoublePoint> placed = std::move(placed_positions_);
+  const uint32_t glyphs = num_glyphs();
+  std::unique_ptr<Extras> extras = std::move(extras_);
   tail->ReplaceText(text.data() + at, static_cast<int32_t>(text.size()) - at);
   ReplaceText(text.data(), at);
   if (glyphs > uint32_t(index)) {
-    tail->num_glyphs_ = glyphs - index;
-    tail->glyph_positions_.assign(positions.begin() + index, positions.end());
-    tail->placed_positions_.assign(placed.begin() + index, placed.end());
-    const uint32_t base = offsets[index];
-    for (size_t i = index; i < offsets.size(); ++i)
-      tail->glyph_offsets_.push_back(offsets[i] - base);
+    Extras& moved_extras = tail->extras();
+    moved_extras.num_glyphs = glyphs - index;
+    moved_extras.glyph_positions.assign(extras->glyph_positions.begin() + index,
+                                        extras->glyph_positions.end());
+    moved_extras.placed_positions.assign(extras->placed_positions.begin() + index,
+                                         extras->placed_positions.end());
+    const uint32_t base = extras->glyph_offsets[index];
+    for (size_t i = index; i < extras->glyph_offsets.size(); ++i)
+      moved_extras.glyph_offsets.push_back(extras->glyph_offsets[i] - base);
   }
   return tail;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -116,18 +117,37 @@ struct _t_PDETextItem : _t_PDEObject {
     delta_ = delta;
     ResetBBox();
   }
-  uint32_t num_glyphs() const { return num_glyphs_; }
+  uint32_t num_glyphs() const { return extras_ ? extras_->num_glyphs : 0; }
   // Glyphs placed one by one: each glyph's byte offset (and the end after the last), and its
   // position, the translation of its text matrix ((0, 0): it follows the one before).
-  std::span<const uint32_t> glyph_offsets() const { return glyph_offsets_; }
-  std::span<const KSDoublePoint> glyph_positions() const { return glyph_positions_; }
-  const uint32_t* unicode() const { return unicode_.empty() ? nullptr : unicode_.data(); }
+  std::span<const uint32_t> glyph_offsets() const {
+    return extras_ ? std::span<const uint32_t>(extras_->glyph_offsets)
+                   : std::span<const uint32_t>();
+  }
+  std::span<const KSDoublePoint> glyph_positions() const {
+    return extras_ ? std::span<const KSDoublePoint>(extras_->glyph_positions)
+                   : std::span<const KSDoublePoint>();
+  }
+  const uint32_t* unicode() const {
+    return extras_ && !extras_->unicode.empty() ? extras_->unicode.data() : nullptr;
+  }
 
  private:
+  // What few items have: glyphs placed one by one, and the characters that they stand for. Kept
+  // apart, so that the many items that read content makes stay small.
+  struct Extras : zolf::KSAlloc {
+    uint32_t num_glyphs = 0;
+    zolf::Vector<uint32_t> glyph_offsets;          // num_glyphs + 1
+    zolf::Vector<KSDoublePoint> glyph_positions;   // num_glyphs
+    zolf::Vector<KSDoublePoint> placed_positions;  // num_glyphs
+    zolf::Vector<uint32_t> unicode;                // ends in 0; empty: none
+  };
+
   _t_PDETextItem() = default;
   void ResetBBox() { bbox_cache_ = zolf::kEmptyBox; }
   void ResetCounts();
   void FreeGlyphData();
+  Extras& extras();
   // The box of a character (negative: the whole item) in text space.
   KSDoubleRect CharBox(int32_t index, uint32_t flags, bool adjust);
 
@@ -135,18 +155,14 @@ struct _t_PDETextItem : _t_PDEObject {
   KSDoublePoint delta_;
   KSDoublePoint advance_;
   KSDoublePoint adjust_;
-  uint16_t has_placement_ = 0;
   zolf::Ref<zolf::PDEGraphicStateRC> gstate_;
-  std::optional<PDETextState> text_state_;  // none: the default
   zolf::Ref<_t_PDEObject> font_;
+  std::optional<PDETextState> text_state_;  // none: the default
   zolf::InlineVector<uint8_t, 16> text_;
   KSFixedRect bbox_cache_ = zolf::kEmptyBox;
   int32_t num_chars_ = -1;
-  uint32_t num_glyphs_ = 0;
-  zolf::Vector<uint32_t> glyph_offsets_;          // num_glyphs_ + 1
-  zolf::Vector<KSDoublePoint> glyph_positions_;   // num_glyphs_
-  zolf::Vector<KSDoublePoint> placed_positions_;  // num_glyphs_
-  zolf::InlineVector<uint32_t, 16> unicode_;      // ends in 0; empty: none
-  uint16_t line_flag_ = 0;
   int32_t line_count_ = 0;
+  uint16_t has_placement_ = 0;
+  uint16_t line_flag_ = 0;
+  std::unique_ptr<Extras> extras_;  // null: none
 };

@@ -18,6 +18,16 @@ void DestroyObject(Operand& operand) {
 
 }  // namespace
 
+void SetNumberToken(CosToken& operand, const CosToken& number) {
+  operand.kind = number.kind;
+  operand.is_hex = false;
+  operand.skipped_bytes = false;
+  operand.digits = number.digits;
+  operand.integer = number.integer;
+  operand.real = number.real;
+  operand.text = {};
+}
+
 CosObj OperandToCosObj(CosDoc doc, Operand& operand) {
   const CosToken& token = operand.token;
   switch (operand.kind) {
@@ -59,7 +69,11 @@ void OperandStack::PushToken(CosType kind, const CosToken& token) {
   if (size_ == slots_.size()) slots_.emplace_back();
   Operand& slot = slots_[size_];
   slot.kind = kind;
-  slot.token = token;
+  if (kind == kCosInteger || kind == kCosReal) {
+    SetNumberToken(slot.token, token);
+  } else {
+    slot.token = token;
+  }
   slot.object = kCosNullObj;
   slot.count = 0;
   ++size_;

@@ -23,6 +23,10 @@ struct Operand {
   uint32_t count = 0;
 };
 
+// Sets the token of a number operand: its value, without the characters it was written in, which
+// no handler reads again.
+void SetNumberToken(CosToken& operand, const CosToken& number);
+
 // The Cos object of an operand that holds no elements of the pool: a direct one in `doc`, which
 // the caller owns; null for null. Takes the operand's object.
 CosObj OperandToCosObj(CosDoc doc, Operand& operand);

@@ -301,11 +301,11 @@ void _t_PDEState::ReadOperand(CosToken& token, int depth, Operand& operand) {
       Raise(kErrSyntaxExpectedContainer);
     case TokenKind::kInteger:
       operand.kind = kCosInteger;
-      operand.token = token;
+      SetNumberToken(operand.token, token);
       return;
     case TokenKind::kReal:
       operand.kind = kCosReal;
-      operand.token = token;
+      SetNumberToken(operand.token, token);
       return;
     case TokenKind::kString:
       operand.kind = kCosString;

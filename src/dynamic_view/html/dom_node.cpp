@@ -9,28 +9,36 @@ namespace zolf::dynamic_view::dom {
 std::string EscapeMarkup(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  // Stretches that need no escape go over whole.
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string_view escape;
     switch (c) {
       case '&':
-        out += "&amp;";
+        escape = "&amp;";
         break;
       case '<':
-        out += "&lt;";
+        escape = "&lt;";
         break;
       case '>':
-        out += "&gt;";
+        escape = "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        escape = "&quot;";
         break;
       case '\'':
-        out += "&apos;";
+        escape = "&apos;";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r') break;
-        out += c;
+        // Control characters other than tab and line ends are left out.
+        if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r') continue;
     }
+    out.append(text.substr(plain, i - plain));
+    out.append(escape);
+    plain = i + 1;
   }
+  out.append(text.substr(plain));
   return out;
 }
 

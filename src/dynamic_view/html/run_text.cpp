@@ -1,6 +1,7 @@
 #include "dynamic_view/html/run_text.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -24,11 +25,41 @@ class RunReader {
     // The run's codes are read in place: this is done for every run of the document.
     const _t_PDETextItem& item = CheckedText(text).Run(run);
     const std::span<const uint8_t> codes = item.text();
-    const auto length = static_cast<int32_t>(codes.size());
-    if (length <= 0) return;
+    if (codes.empty()) return;
     const PDFont font = FontOf(reinterpret_cast<PDEFont>(item.font()));
+    const size_t before = units.size();
+    if (codes.size() == 1) {
+      // Most runs of a line that is spaced letter by letter are one code, and a line uses few
+      // codes: each code's characters are looked up once.
+      const uint8_t code = codes[0];
+      if (states_[code] == kUnknown) Learn(font, code);
+      if (states_[code] == kKnown) {
+        units.append(singles_[code].data(), counts_[code]);
+      } else {
+        Translate(font, codes, units);
+      }
+    } else {
+      Translate(font, codes, units);
+    }
+    if (reverse) {
+      std::u16string added = units.substr(before);
+      units.resize(before);
+      description::CPDFTextElement::ReverseUnits(added);
+      units.insert(0, added);
+    }
+  }
+
+ private:
+  // What is known of the font's characters for a run of one code: kLong when they are too many
+  // to keep here.
+  enum State : uint8_t { kUnknown, kKnown, kLong };
+  static constexpr size_t kMostUnits = 6;
+
+  // Appends the characters of the codes, without a byte order mark that begins them.
+  void Translate(PDFont font, std::span<const uint8_t> codes, std::u16string& units) {
+    const auto length = static_cast<int32_t>(codes.size());
     // Most runs fit a buffer of four bytes a code; one that may not is measured first.
-    const size_t guess = 4 * static_cast<size_t>(length) + 16;
+    const size_t guess = 4 * codes.size() + 16;
     if (out_.size() < guess) out_.resize(guess);
     int32_t written = PDFontXlateToUCS(font, codes.data(), length, out_.data(),
                                        static_cast<int32_t>(out_.size()));
@@ -42,23 +73,29 @@ class RunReader {
     }
     if (written <= 0) return;
     const size_t start = written >= 2 && out_[0] == 0xFE && out_[1] == 0xFF ? 2 : 0;
-    const size_t before = units.size();
     for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
       units.push_back(static_cast<char16_t>(out_[i] << 8 | out_[i + 1]));
     }
-    if (reverse) {
-      std::u16string added = units.substr(before);
-      units.resize(before);
-      description::CPDFTextElement::ReverseUnits(added);
-      units.insert(0, added);
-    }
   }
 
- private:
+  void Learn(PDFont font, uint8_t code) {
+    std::u16string learnt;
+    Translate(font, std::span<const uint8_t>(&code, 1), learnt);
+    if (learnt.size() > kMostUnits) {
+      states_[code] = kLong;
+      return;
+    }
+    std::copy(learnt.begin(), learnt.end(), singles_[code].begin());
+    counts_[code] = static_cast<uint8_t>(learnt.size());
+    states_[code] = kKnown;
+  }
+
   // Neighbouring runs mostly share their font.
   PDFont FontOf(PDEFont element_font) {
     if (!last_element_font_ || *last_element_font_ != element_font) {
-      font_ = PDFontFromCosObj(PDEFontGetCosObj(element_font));
+      const PDFont font = PDFontFromCosObj(PDEFontGetCosObj(element_font));
+      if (font != font_ || !last_element_font_) states_.fill(kUnknown);
+      font_ = font;
       last_element_font_ = element_font;
     }
     return font_;
@@ -67,6 +104,10 @@ class RunReader {
   std::optional<PDEFont> last_element_font_;
   PDFont font_ = nullptr;
   std::vector<uint8_t> out_;
+  // By code, for font_; only the states are set when the font changes.
+  std::array<State, 256> states_;
+  std::array<uint8_t, 256> counts_;
+  std::array<std::array<char16_t, kMostUnits>, 256> singles_;
 };
 
 // Numbers are laid out left to right in right-to-left text too, so digits of every script count
@@ -128,6 +169,10 @@ std::string TextUTF8(PDEText text, bool reverse) {
   utf8.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     uint32_t code = all[i];
+    if (code < 0x80) {
+      utf8 += static_cast<char>(code);
+      continue;
+    }
     if (code >= 0xD800 && code < 0xDC00 && i + 1 < all.size() && all[i + 1] >= 0xDC00 &&
         all[i + 1] < 0xE000) {
       code = 0x10000 + ((code - 0xD800) << 10) + (all[++i] - 0xDC00);
