@@ -311,23 +311,31 @@ CosObj CPDFImageXObject::CreateImageStream(bool mask, CosDoc doc, CosObj soft_ma
 }
 
 CosObj CPDFImageXObject::StreamFor(CosDoc doc) {
-  if (source_ != kCosNullObj) return source_;
-  const CosObj soft_mask = mask_data ? CreateImageStream(true, doc, kCosNullObj) : kCosNullObj;
-  return CreateImageStream(false, doc, soft_mask);
+  return source_ != kCosNullObj ? source_ : WrittenIn(doc);
+}
+
+CosObj CPDFImageXObject::WrittenIn(CosDoc doc) {
+  CosObj& written = placed_[doc];
+  if (!CosObjIsValidType(written)) {
+    const CosObj soft_mask = mask_data ? CreateImageStream(true, doc, kCosNullObj) : kCosNullObj;
+    written = CreateImageStream(false, doc, soft_mask);
+  }
+  return written;
 }
 
 void CPDFImageXObject::AddToPage(CPDFPage& page) {
   const PDDoc doc = PDPageGetDoc(page.Page());
   std::string& name = names_[doc];
+  const CosDoc cos = PDDocGetCosDoc(doc);
   if (!name.empty()) {
-    page.AddResource("XObject", name.c_str(), placed_[doc]);
+    page.AddResource("XObject", name.c_str(), placed_[cos]);
     return;
   }
-  const CosObj obj = StreamFor(PDDocGetCosDoc(doc));
+  const CosObj obj = StreamFor(cos);
   if (obj == kCosNullObj) return;
   name = AssignResourceName(page, obj, "Img");
   current_ = obj;
-  placed_[doc] = obj;
+  placed_[cos] = obj;
   last_name_ = name;
 }
 
@@ -342,12 +350,10 @@ bool CPDFImageXObject::AddToForm(CosObj form, const std::string& name) {
   const CosDoc doc = CosObjGetDoc(form);
   const CosDict resources = dict.EnsureDict(atoms::Resources);
   const CosDict xobjects = resources.EnsureDict(atoms::XObject);
-  CosObj value = current_;
-  if (!CosObjIsValidType(value)) value = source_;
-  if (!CosObjIsValidType(value)) {
-    value = StreamFor(doc);
-    current_ = value;
-  }
+  // An image held in memory goes into each document once: a form of another document than the
+  // last placement's gets a stream of its own.
+  const CosObj value = CosObjIsValidType(source_) ? source_ : WrittenIn(doc);
+  current_ = value;
   xobjects.Put(CosKey(std::string_view(name)), value);
   return true;
 }

@@ -204,6 +204,49 @@ TEST_F(PlacementTest, AnImageIsWrittenOnceADocumentAndNamedFreely) {
   PDPageRelease(second);
 }
 
+// A form takes the image written in its own document: once there, whatever document came first.
+TEST_F(PlacementTest, AnImageGoesIntoTheFormsOfEachDocumentAsItsOwnStream) {
+  CPDFDoc first, second;
+  const auto form_in = [](CPDFDoc& doc) {
+    return CosNewStream(PDDocGetCosDoc(doc.Doc()), true, nullptr, 0, false, kCosNullObj,
+                        kCosNullObj, 0);
+  };
+  const auto placed = [](CosObj form, const char* name) {
+    return CosDict(form).FindDict(atoms::Resources).FindDict(atoms::XObject).Get(name).handle();
+  };
+  CPDFImageXObject image;
+  static uint8_t samples[4] = {0, 64, 128, 255};
+  image.data = samples;
+  image.data_length = 4;
+  image.width = image.height = 2;
+  image.bits_per_component = 8;
+  image.color_space = atoms::DeviceGray;
+
+  const PDPage page = first.AppendPage(Rect(0, 0, 100, 100));
+  image.AddToPage(page);
+  PDPageRelease(page);
+  const CosObj in_first = image.GetCosObj();
+  const CosObj first_form = form_in(first);
+  ASSERT_TRUE(image.AddToForm(first_form, "Im0"));
+  EXPECT_EQ(placed(first_form, "Im0"), in_first);
+
+  const CosObj second_form = form_in(second);
+  ASSERT_TRUE(image.AddToForm(second_form, "Im0"));
+  const CosObj in_second = placed(second_form, "Im0");
+  EXPECT_EQ(CosObjGetDoc(in_second), PDDocGetCosDoc(second.Doc()));
+  EXPECT_EQ(image.GetCosObj(), in_second);
+  EXPECT_EQ(Text(CosDict(in_second).Get(atoms::Width)), "2");
+  ASSERT_TRUE(image.AddToForm(form_in(second), "Im1"));
+  EXPECT_EQ(image.GetCosObj(), in_second);
+  // A page of that document names the same stream.
+  const PDPage later = second.AppendPage(Rect(0, 0, 100, 100));
+  image.AddToPage(later);
+  PDPageRelease(later);
+  EXPECT_EQ(image.GetCosObj(), in_second);
+
+  EXPECT_FALSE(image.AddToForm(CosDict::New(PDDocGetCosDoc(second.Doc())), "Im2"));
+}
+
 TEST_F(PlacementTest, PagesGoWhereTheyAreAsked) {
   CPDFDoc doc;
   PDPage made = doc.CreatePage(Rect(0, 0, 10, 10), 0);
