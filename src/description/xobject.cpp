@@ -7,6 +7,7 @@
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
 #include "description/cos_values.h"
+#include "description/error_records.h"
 #include "description/formatting.h"
 #include "document/pages/geometry.h"
 #include "runtime/atoms.h"
@@ -188,7 +189,7 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
   box.top = std::max(box.top, box.bottom + least);
 
   PDPage page = nullptr;
-  Try([&] {
+  const KSErrorCode failure = Try([&] {
     page = doc.AppendPage(box);
     if (!page) return;
     // A box past the range of 16.16 numbers is kept whole: the page must hold the placement.
@@ -220,6 +221,8 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
     text += "cm\n/X1 Do\nQ\n";
     PDPageAddCosContents(page, NewContentStream(cos, text));
   });
+  // The caller gets no error: what went wrong is in the scratch document's log.
+  if (failure != kNoError) LogHandled(doc.Doc(), failure, __FILE_NAME__, __LINE__);
   if (page) Try([&] { PDPageRelease(page); });
 }
 

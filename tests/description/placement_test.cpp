@@ -12,6 +12,7 @@
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
+#include "support/failing_allocator.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos_doc.h"
@@ -245,6 +246,46 @@ TEST_F(PlacementTest, AnImageGoesIntoTheFormsOfEachDocumentAsItsOwnStream) {
   EXPECT_EQ(image.GetCosObj(), in_second);
 
   EXPECT_FALSE(image.AddToForm(CosDict::New(PDDocGetCosDoc(second.Doc())), "Im2"));
+}
+
+// Drawing on the scratch page raises nothing once the page is there, but what stopped it is logged.
+TEST_F(PlacementTest, AScratchPageLeftUnfinishedLogsWhy) {
+  static RefusingSizes memory;
+  memory.Restart();
+  int unfinished = 0;
+  // Ever smaller blocks refused: somewhere the page is made and its content is not. Smaller ones
+  // would leave no room for the log itself.
+  for (size_t refused = 64 * 1024; refused >= 1024; refused /= 2) {
+    SCOPED_TRACE(refused);
+    CPDFDoc source;
+    const CosDoc cos = PDDocGetCosDoc(source.Doc());
+    const CosDict dict = CosDict::New(cos);
+    dict.PutName(atoms::Subtype, CosName(atoms::Image));
+    dict.PutInt(atoms::Width, 64);
+    dict.PutInt(atoms::Height, 64);
+    CPDFImageXObject image(CosStream::New(cos, std::string(64 * 64, 'x'), dict));
+    CPDFDoc scratch;
+    memory.refused_from = refused;
+    const KSErrorCode code = Try([&] { image.DrawOnNewPage(scratch, kIdentity); });
+    memory.refused_from = SIZE_MAX;
+    EXPECT_EQ(code, kNoError);
+    if (PDDocGetNumPages(scratch.Doc()) != 1) continue;
+    const PDPage page = PDDocAcquirePage(scratch.Doc(), 0);
+    const bool drawn = CosDict(PDPageGetCosObj(page)).Has(atoms::Contents);
+    PDPageRelease(page);
+    if (drawn) continue;
+    ++unfinished;
+    bool logged = false;
+    for (int32_t i = 0; i < PDDocErrLogCount(scratch.Doc()); ++i) {
+      KSErrorCode entry = kNoError;
+      char text[256] = {};
+      PDDocErrLogGet(scratch.Doc(), i, &entry, text, sizeof text);
+      logged |=
+          entry == kErrNoMemory && std::string_view(text).find("xobject") != std::string_view::npos;
+    }
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_GT(unfinished, 0);
 }
 
 TEST_F(PlacementTest, PagesGoWhereTheyAreAsked) {
