@@ -7,6 +7,7 @@
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
 #include "description/cos_values.h"
+#include "description/error_records.h"
 #include "description/formatting.h"
 #include "document/pages/geometry.h"
 #include "runtime/atoms.h"
@@ -188,7 +189,7 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
   box.top = std::max(box.top, box.bottom + least);
 
   PDPage page = nullptr;
-  Try([&] {
+  const KSErrorCode failure = Try([&] {
     page = doc.AppendPage(box);
     if (!page) return;
     // A box past the range of 16.16 numbers is kept whole: the page must hold the placement.
@@ -220,6 +221,8 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
     text += "cm\n/X1 Do\nQ\n";
     PDPageAddCosContents(page, NewContentStream(cos, text));
   });
+  // The caller gets no error: what went wrong is in the scratch document's log.
+  if (failure != kNoError) LogHandled(doc.Doc(), failure, __FILE_NAME__, __LINE__);
   if (page) Try([&] { PDPageRelease(page); });
 }
 
@@ -311,23 +314,31 @@ CosObj CPDFImageXObject::CreateImageStream(bool mask, CosDoc doc, CosObj soft_ma
 }
 
 CosObj CPDFImageXObject::StreamFor(CosDoc doc) {
-  if (source_ != kCosNullObj) return source_;
-  const CosObj soft_mask = mask_data ? CreateImageStream(true, doc, kCosNullObj) : kCosNullObj;
-  return CreateImageStream(false, doc, soft_mask);
+  return source_ != kCosNullObj ? source_ : WrittenIn(doc);
+}
+
+CosObj CPDFImageXObject::WrittenIn(CosDoc doc) {
+  CosObj& written = placed_[doc];
+  if (!CosObjIsValidType(written)) {
+    const CosObj soft_mask = mask_data ? CreateImageStream(true, doc, kCosNullObj) : kCosNullObj;
+    written = CreateImageStream(false, doc, soft_mask);
+  }
+  return written;
 }
 
 void CPDFImageXObject::AddToPage(CPDFPage& page) {
   const PDDoc doc = PDPageGetDoc(page.Page());
   std::string& name = names_[doc];
+  const CosDoc cos = PDDocGetCosDoc(doc);
   if (!name.empty()) {
-    page.AddResource("XObject", name.c_str(), placed_[doc]);
+    page.AddResource("XObject", name.c_str(), placed_[cos]);
     return;
   }
-  const CosObj obj = StreamFor(PDDocGetCosDoc(doc));
+  const CosObj obj = StreamFor(cos);
   if (obj == kCosNullObj) return;
   name = AssignResourceName(page, obj, "Img");
   current_ = obj;
-  placed_[doc] = obj;
+  placed_[cos] = obj;
   last_name_ = name;
 }
 
@@ -342,12 +353,10 @@ bool CPDFImageXObject::AddToForm(CosObj form, const std::string& name) {
   const CosDoc doc = CosObjGetDoc(form);
   const CosDict resources = dict.EnsureDict(atoms::Resources);
   const CosDict xobjects = resources.EnsureDict(atoms::XObject);
-  CosObj value = current_;
-  if (!CosObjIsValidType(value)) value = source_;
-  if (!CosObjIsValidType(value)) {
-    value = StreamFor(doc);
-    current_ = value;
-  }
+  // An image held in memory goes into each document once: a form of another document than the
+  // last placement's gets a stream of its own.
+  const CosObj value = CosObjIsValidType(source_) ? source_ : WrittenIn(doc);
+  current_ = value;
   xobjects.Put(CosKey(std::string_view(name)), value);
   return true;
 }

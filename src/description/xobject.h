@@ -132,9 +132,11 @@ class CPDFImageXObject : public CPDFXObject {
  private:
   // The stream to place in `doc`'s pages: the source, or the image written there once.
   CosObj StreamFor(CosDoc doc);
+  // The image held in memory as a stream of `doc`, written on the first call for that document.
+  CosObj WrittenIn(CosDoc doc);
 
   // The stream placed in each document, so that one document never names another's.
-  std::map<PDDoc, CosObj> placed_;
+  std::map<CosDoc, CosObj> placed_;
 };
 
 // Adds `obj` to the page's XObject resources as "SPE" + prefix + the first free number.

@@ -12,6 +12,7 @@
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
+#include "support/failing_allocator.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos_doc.h"
@@ -202,6 +203,89 @@ TEST_F(PlacementTest, AnImageIsWrittenOnceADocumentAndNamedFreely) {
   EXPECT_TRUE(CPDFPage(second, false).HasResource("XObject", "SPEImg1"));
   PDPageRelease(first);
   PDPageRelease(second);
+}
+
+// A form takes the image written in its own document: once there, whatever document came first.
+TEST_F(PlacementTest, AnImageGoesIntoTheFormsOfEachDocumentAsItsOwnStream) {
+  CPDFDoc first, second;
+  const auto form_in = [](CPDFDoc& doc) {
+    return CosNewStream(PDDocGetCosDoc(doc.Doc()), true, nullptr, 0, false, kCosNullObj,
+                        kCosNullObj, 0);
+  };
+  const auto placed = [](CosObj form, const char* name) {
+    return CosDict(form).FindDict(atoms::Resources).FindDict(atoms::XObject).Get(name).handle();
+  };
+  CPDFImageXObject image;
+  static uint8_t samples[4] = {0, 64, 128, 255};
+  image.data = samples;
+  image.data_length = 4;
+  image.width = image.height = 2;
+  image.bits_per_component = 8;
+  image.color_space = atoms::DeviceGray;
+
+  const PDPage page = first.AppendPage(Rect(0, 0, 100, 100));
+  image.AddToPage(page);
+  PDPageRelease(page);
+  const CosObj in_first = image.GetCosObj();
+  const CosObj first_form = form_in(first);
+  ASSERT_TRUE(image.AddToForm(first_form, "Im0"));
+  EXPECT_EQ(placed(first_form, "Im0"), in_first);
+
+  const CosObj second_form = form_in(second);
+  ASSERT_TRUE(image.AddToForm(second_form, "Im0"));
+  const CosObj in_second = placed(second_form, "Im0");
+  EXPECT_EQ(CosObjGetDoc(in_second), PDDocGetCosDoc(second.Doc()));
+  EXPECT_EQ(image.GetCosObj(), in_second);
+  EXPECT_EQ(Text(CosDict(in_second).Get(atoms::Width)), "2");
+  ASSERT_TRUE(image.AddToForm(form_in(second), "Im1"));
+  EXPECT_EQ(image.GetCosObj(), in_second);
+  // A page of that document names the same stream.
+  const PDPage later = second.AppendPage(Rect(0, 0, 100, 100));
+  image.AddToPage(later);
+  PDPageRelease(later);
+  EXPECT_EQ(image.GetCosObj(), in_second);
+
+  EXPECT_FALSE(image.AddToForm(CosDict::New(PDDocGetCosDoc(second.Doc())), "Im2"));
+}
+
+// Drawing on the scratch page raises nothing once the page is there, but what stopped it is logged.
+TEST_F(PlacementTest, AScratchPageLeftUnfinishedLogsWhy) {
+  static RefusingSizes memory;
+  memory.Restart();
+  int unfinished = 0;
+  // Ever smaller blocks refused: somewhere the page is made and its content is not. Smaller ones
+  // would leave no room for the log itself.
+  for (size_t refused = 64 * 1024; refused >= 1024; refused /= 2) {
+    SCOPED_TRACE(refused);
+    CPDFDoc source;
+    const CosDoc cos = PDDocGetCosDoc(source.Doc());
+    const CosDict dict = CosDict::New(cos);
+    dict.PutName(atoms::Subtype, CosName(atoms::Image));
+    dict.PutInt(atoms::Width, 64);
+    dict.PutInt(atoms::Height, 64);
+    CPDFImageXObject image(CosStream::New(cos, std::string(64 * 64, 'x'), dict));
+    CPDFDoc scratch;
+    memory.refused_from = refused;
+    const KSErrorCode code = Try([&] { image.DrawOnNewPage(scratch, kIdentity); });
+    memory.refused_from = SIZE_MAX;
+    EXPECT_EQ(code, kNoError);
+    if (PDDocGetNumPages(scratch.Doc()) != 1) continue;
+    const PDPage page = PDDocAcquirePage(scratch.Doc(), 0);
+    const bool drawn = CosDict(PDPageGetCosObj(page)).Has(atoms::Contents);
+    PDPageRelease(page);
+    if (drawn) continue;
+    ++unfinished;
+    bool logged = false;
+    for (int32_t i = 0; i < PDDocErrLogCount(scratch.Doc()); ++i) {
+      KSErrorCode entry = kNoError;
+      char text[256] = {};
+      PDDocErrLogGet(scratch.Doc(), i, &entry, text, sizeof text);
+      logged |=
+          entry == kErrNoMemory && std::string_view(text).find("xobject") != std::string_view::npos;
+    }
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_GT(unfinished, 0);
 }
 
 TEST_F(PlacementTest, PagesGoWhereTheyAreAsked) {
