@@ -60,7 +60,13 @@ int16_t DeclaredLevel(CosDoc doc) {
   const CosDict ours = Typed(extensions, format_names::kExtensionPrefix, kCosDict);
   const CosValue base = Typed(ours, atoms::BaseVersion, kCosName);
   const CosValue level = Typed(ours, atoms::ExtensionLevel, kCosInteger);
-  return ParseVersion(base) == kExtensible ? static_cast<int16_t>(level.AsInt64().value_or(0)) : 0;
+  if (base.IsNull() || level.IsNull()) return 0;
+  // Levels extend 1.7 alone; another base is a writer's mistake, and counts as none.
+  if (ParseVersion(base) != kExtensible) {
+    KSAssertFailed(__FILE__, __LINE__, "BaseVersion == 1.7");
+    return 0;
+  }
+  return static_cast<int16_t>(level.AsInt64().value_or(0));
 }
 
 // Only with `force` is a declared level ever lowered.
@@ -97,6 +103,8 @@ void RaiseTo(CosDoc doc, PdfVersion least) { SetCurrent(doc, std::max(doc->versi
 
 PdfVersion PdfVersion::Make(int major, int minor, int level) {
   if (major == kExtensible.major && minor > kExtensible.minor) {
+    // The minor number says the level; a caller that gives both contradicts itself.
+    if (level != 0) KSAssertFailed(__FILE__, __LINE__, "level == 0");
     level =
         kLevelOfMinor[std::min<size_t>(minor - kExtensible.minor, std::size(kLevelOfMinor)) - 1];
     minor = kExtensible.minor;

@@ -1,7 +1,11 @@
+#include <string>
+#include <vector>
+
 #include "cos/new_document.h"
 #include "cos/objects/document.h"
 #include "cos/reading/pdf_text.h"
 #include "runtime/format_names.h"
+#include "runtime/thread.h"
 
 namespace zolf::test {
 namespace {
@@ -69,6 +73,49 @@ TEST(CosVersionAtOpen, ADamagedExtensionLevelIsLoggedAndCountsAsNone) {
   EXPECT_EQ(damaged, 0x10700u);
   EXPECT_EQ(logged.rfind("HANDLER version.cpp line ", 0), 0u) << logged;
   EXPECT_NE(logged.find("(err 0x20010010)"), std::string::npos) << logged;
+}
+
+// Each contradiction in a version reaches the thread's assert hook, and the operation goes on.
+class HeardAsserts {
+ public:
+  HeardAsserts() {
+    heard().clear();
+    current_thread->globals->assert_hook =
+        +[](const char*, int32_t, const char* expression) { heard().emplace_back(expression); };
+  }
+  ~HeardAsserts() { current_thread->globals->assert_hook = nullptr; }
+  static std::vector<std::string>& heard() {
+    static std::vector<std::string> expressions;
+    return expressions;
+  }
+};
+
+TEST_F(CosVersion, ALevelGivenWithALaterMinorIsAssertedAndReplaced) {
+  const HeardAsserts asserts;
+  CosDocRaiseVersion(doc, 0x10905);
+  EXPECT_EQ(CosDocGetVersionPacked(doc), 0x10708u);
+  EXPECT_EQ(HeardAsserts::heard(), std::vector<std::string>{"level == 0"});
+  CosDocRaiseVersion(doc, 0x10a00);
+  EXPECT_EQ(CosDocGetVersionPacked(doc), 0x1070bu);
+  EXPECT_EQ(HeardAsserts::heard().size(), 1u);
+}
+
+TEST(CosVersionAtOpen, ALevelOfAnotherBaseVersionIsAssertedAndCountsAsNone) {
+  const auto opened = [](std::string_view base) {
+    PdfText text = PdfText::OnePage();
+    text.Object(1, "<</Type/Catalog/Pages 2 0 R/Extensions<</" +
+                       std::string(format_names::kExtensionPrefix) + "<</BaseVersion/" +
+                       std::string(base) + "/ExtensionLevel 5>>>>>>");
+    std::string bytes = text.Table().text();
+    bytes.replace(bytes.find("1.6"), 3, "1.7");
+    const OpenPdf pdf(bytes);
+    return CosDocGetVersionPacked(pdf.doc);
+  };
+  const HeardAsserts asserts;
+  EXPECT_EQ(opened("1.7"), 0x10705u);
+  EXPECT_TRUE(HeardAsserts::heard().empty());
+  EXPECT_EQ(opened("1.6"), 0x10700u);
+  EXPECT_EQ(HeardAsserts::heard(), std::vector<std::string>{"BaseVersion == 1.7"});
 }
 
 }  // namespace
