@@ -16,8 +16,11 @@ Immortal<List<_t_KSExtension>> plug_ins;
 
 void Unload(_t_KSExtension& plug_in) {
   if (const auto unload = std::exchange(plug_in.phases.unload, nullptr)) {
-    // What the plug-in's own stop raises does not keep it loaded, but it is logged.
-    if (const KSErrorCode code = Try(unload)) LogHandledError(code, __FILE__, __LINE__);
+    // What the plug-in's own stop raises does not keep it loaded, but it is logged and asserted.
+    if (const KSErrorCode code = Try(unload)) {
+      LogHandledError(code, __FILE__, __LINE__);
+      KSAssertFailed(__FILE_NAME__, __LINE__, "the plug-in's unload procedure raised");
+    }
   }
   plug_in.unloaded = true;
   HFTServersRemoveOwner(&plug_in);

@@ -1,8 +1,14 @@
 /* A plug-in that replaces an entry of the host's "Greeting" table. The build makes several from
- * this file, with different values of NAME, MAIN_SUCCEEDS and INIT_SUCCEEDS. */
+ * this file, with different values of NAME, MAIN_SUCCEEDS, INIT_SUCCEEDS and UNLOAD_RAISES. */
 #include "zolf/plug_in.h"
+#include "zolf/errors.h"
+
+#ifndef UNLOAD_RAISES
+#define UNLOAD_RAISES 0
+#endif
 
 enum {
+  kCoreRaise = 1,
   kCoreAtomFromString = 5,
   kCoreGetTable = 10,
   kSupportGetReplaced = 11,
@@ -37,9 +43,15 @@ static KSBool Succeed(void) { return 1; }
 
 static KSBool Init(void) { return INIT_SUCCEEDS; }
 
+static KSBool Unload(void) {
+  if (UNLOAD_RAISES) ((void (*)(KSErrorCode))core[kCoreRaise])(kErrBadParameter);
+  return 1;
+}
+
 static KSBool Handshake(uint32_t version, KSExtensionHandshakeRecord* record) {
   record->extensionName = Atom(NAME);
-  record->exportTables = record->unload = Succeed;
+  record->exportTables = Succeed;
+  record->unload = Unload;
   record->importAndReplace = ImportAndReplace;
   record->init = Init;
   return version == kKSHandshakeVersion;

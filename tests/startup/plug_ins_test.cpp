@@ -4,6 +4,7 @@
 
 #include "runtime/extension.h"
 #include "runtime/hft.h"
+#include "runtime/thread.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
 #include "support/library.h"
@@ -114,6 +115,31 @@ TEST_F(PlugIns, KeepTheBuiltInOnesLastWhateverTheirCase) {
   const Log stops(log_.end() - 3, log_.end());
   EXPECT_EQ(starts, (Log{"0 ZOLFPI.PPI", "0 zolfpi.ppi", "0 .ppi"}));
   EXPECT_EQ(stops, (Log{"4 .ppi", "4 ZOLFPI.PPI", "4 zolfpi.ppi"}));
+}
+
+// A plug-in whose unload procedure raises still stops; the error is logged and asserted.
+TEST_F(PlugIns, StopEvenWhenTheirUnloadProcedureRaises) {
+  namespace fs = std::filesystem;
+  const test::TempFolder folder;
+  const fs::path built = fs::path(platform::ExecutableFolder()) / "spare/plug_ins";
+  fs::copy_file(built / "raising.ppi", folder / "raising.ppi");
+  const std::u16string named = fs::path(folder.path()).u16string();
+  const KSUTF16* const folders[1] = {named.c_str()};
+  ZolfInitData data = Record();
+  data.plugInFolders = folders;
+  test::RestartLibrary(data);
+  static std::vector<std::string> reports;
+  reports.clear();
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reports.emplace_back(expression);
+  };
+  testing::internal::CaptureStderr();
+  test::StopLibrary();
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reports, (Log{"the plug-in's unload procedure raised"}));
+  EXPECT_NE(logged.find("(err 0x40000003)"), std::string::npos) << logged;
+  EXPECT_EQ(log_, (Log{"0 raising.ppi", "1 raising.ppi", "2 raising.ppi", "3 raising.ppi",
+                       "4 raising.ppi"}));
 }
 
 // The thread that stops the library last tells its own observer, which the host still holds; the

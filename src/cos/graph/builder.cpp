@@ -51,7 +51,7 @@ void CosObjBuilder::PutNumbers(KSAtom key, std::span<const float> values) {
 void CosObjBuilder::PutWhiteBlackPoint(std::span<const float, 3> white,
                                        std::span<const float, 3> black) {
   PutNumbers(atoms::WhitePoint, white);
-  if (std::none_of(black.begin(), black.end(), [](float value) { return value == 0; })) {
+  if (!std::all_of(black.begin(), black.end(), [](float value) { return value == 0; })) {
     PutNumbers(atoms::BlackPoint, black);
   }
 }

@@ -42,7 +42,6 @@ class CosObjBuilder {
   void AddNameString(std::string_view text) { Add(CosValue::Name(CosName::FromText(doc_, text))); }
 
   // The innermost container must be a dictionary.
-  // The innermost container must be a dictionary.
   void PutValue(KSAtom key, CosValue value) {
     CosDict(open_.empty() ? CosValue() : open_.Top()).Put(key, value);
   }
@@ -51,7 +50,7 @@ class CosObjBuilder {
   void PutNumber(KSAtom key, float value) { PutValue(key, CosValue::Real(value)); }
   void PutNumbers(KSAtom key, std::span<const int32_t> values);
   void PutNumbers(KSAtom key, std::span<const float> values);
-  // Puts a black point only when none of its values is 0; [0 0 0] is the default
+  // Leaves out a black point of [0 0 0], which is the default
   // (ISO 32000-1, 8.6.5.2).
   void PutWhiteBlackPoint(std::span<const float, 3> white, std::span<const float, 3> black);
 

@@ -64,15 +64,17 @@ TEST_F(CosWalks, TheStackAndTheBuilderAtTheirEnds) {
   EXPECT_RAISES(kErrParseStackUnderflow, stack.Pop());
   EXPECT_RAISES(kErrParseStackUnderflow, stack.Top());
 
-  // A black point goes in only when none of its values is 0.
+  // A black point goes in unless all of its values are 0.
   const float white[] = {0.9505f, 1, 1.089f};
   const struct {
     std::array<float, 3> black;
     const char* dict;
   } points[] = {
       {{0, 0, 0}, "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>"},
-      {{0, 0.5f, 0}, "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>"},
-      {{0.1f, 0.1f, 0}, "#1=<</WhitePoint [0.950500 1.000000 1.089000]>>"},
+      {{0, 0.5f, 0},
+       "#1=<</WhitePoint [0.950500 1.000000 1.089000]/BlackPoint [0.000000 0.500000 0.000000]>>"},
+      {{0.1f, 0.1f, 0},
+       "#1=<</WhitePoint [0.950500 1.000000 1.089000]/BlackPoint [0.100000 0.100000 0.000000]>>"},
       {{0.1f, 0.1f, 0.1f},
        "#1=<</WhitePoint [0.950500 1.000000 1.089000]/BlackPoint [0.100000 0.100000 0.100000]>>"},
   };
