@@ -12,8 +12,10 @@
 namespace zolf {
 namespace {
 
+// Clients see text in pieces of this size or a little more: the stream is read in small blocks, so
+// that pending text passes the threshold by less than one block.
 constexpr size_t kTextBatchSize = 512;
-constexpr int32_t kBlockSize = 4096;
+constexpr int32_t kBlockSize = 256;
 
 struct TextDestroyer {
   void operator()(KSText text) const { KSTextDestroy(text); }

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "cos/new_document.h"
 #include "cos/xml/xml_reader.h"
 #include "cos/xml/xml_writer.h"
@@ -122,6 +125,27 @@ TEST_F(CosXml, ClientHandlersComeFirst) {
       reader, OpenMemoryReader(AsBytes("<ARRAY><DICT/><INT VAL='1'/></ARRAY>")).get(), array);
   XML2CosDestroyReader(reader);
   EXPECT_EQ(Describe(array), "[[1]]");
+}
+
+// Text is handed on once 512 bytes are pending, and the stream is read 256 bytes at a time, so a
+// client sees long text in pieces of 512 to 767 bytes, whatever the parser's own buffering.
+TEST_F(CosXml, LongTextReachesClientsInHalfKilobytePieces) {
+  XML2CosReader* reader = XML2CosNewReader();
+  std::vector<int32_t> pieces;
+  const auto record = [](const char*, const char*, int32_t length, KSBool at_end,
+                         void* data) -> KSBool {
+    if (!at_end) static_cast<std::vector<int32_t>*>(data)->push_back(length);
+    return true;
+  };
+  XML2CosAddTextProc(reader, record, &pieces);
+  const std::string text = "<PDF><STRING>" + std::string(5000, 'a') + "</STRING></PDF>";
+  XML2CosReadStream(reader, OpenMemoryReader(AsBytes(text)).get(), doc);
+  XML2CosDestroyReader(reader);
+  ASSERT_GE(pieces.size(), 6u);
+  for (const int32_t length : pieces) {
+    EXPECT_GE(length, 512);
+    EXPECT_LT(length, 768);
+  }
 }
 
 }  // namespace
