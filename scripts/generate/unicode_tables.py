@@ -18,6 +18,9 @@ CODE_PAGES = [932, 936, 949, 950, *range(1250, 1259), 874]
 # Masks that differ from what the converters say, because they count near matches too.
 FIXED_MASKS = {0xA0: 0x3FF0, 0xDF: 0x195D, 0xE9: 0x1D5F, 0x141: 0x815, 0x2022: 0x3FFD,
                0x20AC: 0x3FFB, 0x2460: 0xF, 0x3042: 0xF, 0xFB01: 0x41}
+# Code page 950 as Windows has it also takes the Cyrillic letters of the ETEN extension, which
+# ICU's table leaves out; the HKSCS codec carries that extension.
+EXTENDED_950 = ((0x400, 0x500), "big5hkscs")
 
 # The case tables hold the letters, and their counterparts, that Unicode 2.1 had: later letters
 # keep their case, as hosts of the tables have always found.
@@ -85,6 +88,13 @@ def decompositions(characters):
     return table
 
 
+def round_trips(c, codec):
+    try:
+        return codecs.decode(codecs.encode(chr(c), codec), codec) == chr(c)
+    except UnicodeError:
+        return False
+
+
 def code_page_masks():
     """For each BMP character, the code pages that convert it and read it back."""
     name = ctypes.util.find_library("icuuc")
@@ -103,6 +113,10 @@ def code_page_masks():
             length = from_units(converter, encoded, 8, ctypes.byref(ctypes.c_uint16(c)), 1, status)
             if to_units(converter, decoded, 8, encoded, length, status) == 1 and decoded[0] == c:
                 masks[c] |= 1 << bit
+    (first, end), codec = EXTENDED_950
+    for c in range(first, end):
+        if round_trips(c, codec):
+            masks[c] |= 1 << CODE_PAGES.index(950)
     for c, mask in FIXED_MASKS.items():
         masks[c] = mask
     return masks
@@ -117,11 +131,8 @@ def supplementary_masks():
     masks = {}
     for bit, codec in ((0x1, "shift_jis_2004"), (0x8, "big5hkscs")):
         for c in range(0x10000, 0x110000):
-            try:
-                if codecs.decode(codecs.encode(chr(c), codec), codec) == chr(c):
-                    masks[c] = masks.get(c, 0) | bit
-            except UnicodeError:
-                pass
+            if round_trips(c, codec):
+                masks[c] = masks.get(c, 0) | bit
     runs = []
     for c in sorted(masks):
         last = runs[-1] if runs else None

@@ -1,5 +1,7 @@
 #include "threed/animation_style.h"
 
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "runtime/atoms.h"
@@ -40,8 +42,11 @@ uint32_t ReadStyle(CosDict style, const StyleKeys& keys, int32_t* play_count, do
     *play_count = plays.IsInteger() ? plays.AsInt().value_or(-1) : -1;
   }
   if (speed) {
+    // The speed is kept as a float; a stored one that no float holds is no speed, and takes the
+    // default as a mistyped one does, so that the scene still loads.
     const std::optional<double> number = style.FindNumber(keys.speed);
-    *speed = number ? KSDoubleToFloatChecked(*number) : 1.0;
+    const bool fits = number && std::fabs(*number) <= std::numeric_limits<float>::max();
+    *speed = fits ? static_cast<double>(static_cast<float>(*number)) : 1.0;
   }
   return kind;
 }

@@ -73,9 +73,16 @@ TEST_F(AnimationStyle, ReadsLooseFormsAndRejectsOthers) {
   EXPECT_EQ(plays, -1);
   EXPECT_EQ(speed, 2.0);
 
-  // The speed is read as a float, and one past a float's range raises.
-  style.PutNumber("TM", 1e40);
-  EXPECT_RAISES(kErrNumberOutOfRange, Read(&plays, &speed));
+  // The speed is read as a float; one past a float's range is no speed and takes the default.
+  style.PutNumber("TM", 0.1);
+  EXPECT_EQ(Read(&plays, &speed), kAnimationLinear);
+  EXPECT_EQ(speed, static_cast<double>(0.1f));
+  for (const double huge : {1e40, -1e40}) {
+    style.PutNumber("TM", huge);
+    speed = 0;
+    EXPECT_EQ(Read(&plays, &speed), kAnimationLinear);
+    EXPECT_EQ(speed, 1.0);
+  }
   style.PutName(atoms::Type, CosName::FromText(doc, "3DView"));
   EXPECT_EQ(Read(&plays, &speed), kAnimationNone);
 }

@@ -44,12 +44,14 @@ TEST_F(SceneViews, LoadsTheDictionariesOfVA) {
   stream.Put("VA", CosArray::New(doc, {View("Front"), CosValue::Int(5), View("Side")}));
   const CosDict style = CosDict::New(doc);
   style.PutName(atoms::Subtype, CosName::FromText(doc, "Linear"));
+  style.PutNumber("TM", 1e300);  // no float speed: the scene loads all the same
   stream.Put(atoms::AN, style);
   ASSERT_TRUE(PD3DSceneGraphLoadViews(scene, annot));
   EXPECT_EQ(scene.mSceneObj, stream);
   EXPECT_EQ(Names(scene), (std::vector<std::u16string>{u"Front", u"Side"}));
   EXPECT_EQ(scene.mViews[1]->mCosObj, stream.FindArray("VA")[2]);
   EXPECT_EQ(scene.mAnimationStyle, 1u);
+  EXPECT_EQ(scene.mSpeed, 1.0);
 }
 
 TEST_F(SceneViews, ContentOfTheWrongKind) {

@@ -4,6 +4,7 @@
 #include "runtime/limits.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
+#include "values/encoding/best_encoding.h"
 #include "values/encoding/code_pages.h"
 #include "values/encoding/password.h"
 #include "values/text/text_ptr.h"
@@ -73,6 +74,16 @@ TEST(CodePages, PdfDocEncodingGoesBackToTheByteThatItCameFrom) {
   }
 }
 
+TEST(BestEncoding, KnownCharactersHaveTheirCodePages) {
+  constexpr std::pair<char32_t, CodePageMask> kMasks[] = {
+      {0x0323, 0x1000}, {0x00A0, 0x3FF0}, {0x00E9, 0x1D5F}, {0x00DF, 0x195D}, {0x0141, 0x0815},
+      {0x0410, 0x002F}, {0x044F, 0x002F}, {0x03B1, 0x008F}, {0x2022, 0x3FFD}, {0x20AC, 0x3FFB},
+      {0x4E00, 0x000F}, {0x3042, 0x000F}, {0xFF21, 0x000F}, {0x2460, 0x000F}, {0xAC00, 0x0004},
+      {0x0E01, 0x2000}, {0xFB01, 0x0041}, {0x1EA0, 0x0000}};
+  for (const auto& [c, mask] : kMasks)
+    EXPECT_EQ(BestEncodingMaskOf(c), mask) << std::hex << static_cast<uint32_t>(c);
+}
+
 TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
   const auto best = [](std::u16string_view text, KSHostEncoding preferred) {
     const TextPtr made(KSTextFromSizedUnicode(text.data(), kKSUTF16HostEndian,
@@ -90,6 +101,8 @@ TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
   EXPECT_EQ(best(u"\U00020021", kKSEncodingWestern), kKSEncodingTraditionalChinese);
   EXPECT_EQ(best(u"A\U0001F600", kKSEncodingWestern), kKSEncodingJapanese);
   EXPECT_EQ(best(u"\u0410\U000E0001\u0627", kKSEncodingWestern), kKSEncodingCyrillic);
+  // Cyrillic is in code page 950 too, so a character that only 950 has keeps the choice there.
+  EXPECT_EQ(best(u"\u0410\u02CD", kKSEncodingWestern), kKSEncodingTraditionalChinese);
 
   installed_font_has_language_hook.Connect(
       [](std::string_view language) { return language != "el"; });
