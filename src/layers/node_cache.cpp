@@ -64,6 +64,8 @@ KSBool PDPageOCNodeIsVisible(PDPage page, PDOCContext context, uint32_t node) {
 }
 
 KSBool PDPageOCNodeMakeVisible(PDPage page, PDOCContext context, uint32_t node) {
+  // Without optional-content properties there are no states to change: nothing can be shown.
+  if (!OCProperties::Of(Checked(page).doc).Dict()) return false;
   return PDOCMDsMakeContentVisible(MembershipsAround(page, node).data(), context);
 }
 

@@ -1,6 +1,7 @@
 #include "document/pages/page.h"
 #include "layers/config.h"
 #include "layers/fixtures.h"
+#include "layers/node_cache.h"
 
 namespace zolf::test {
 namespace {
@@ -93,6 +94,13 @@ TEST_F(LayersTest, HiddenBlocksHideWhatIsInside) {
   EXPECT_TRUE(DrawsLayer(context, Object(4)));
   PDOCContextSetOCDrawEnumType(context, kOCDrawNone);
   EXPECT_FALSE(DrawsLayer(context, Object(5)));
+}
+
+TEST_F(LayersTest, APageWithoutLayersHasNoStatesThatShowItsContent) {
+  doc_ = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
+  const SmartPDPage page(doc_, 0);
+  EXPECT_FALSE(PDPageOCNodeMakeVisible(page.get(), PDDocGetOCContext(doc_), OCVisCache::kRoot));
 }
 
 TEST_F(LayersTest, MakesContentVisibleIfAnyStatesDo) {
