@@ -45,6 +45,37 @@ TEST_F(Linearizing, EveryFormHasHintsThatDescribeTheFile) {
   }
 }
 
+// The first-page cross-reference stream is given room for three bytes for each entry after the
+// parameter dictionary, the hint stream's aside, and 256 more; this one fits it the first time.
+TEST_F(Linearizing, TheFirstPageCrossReferenceStreamHasItsEstimatedRoom) {
+  constexpr int kFonts = 80;
+  std::string fonts;
+  Strings objects = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>", "",
+                     StreamObject("", "BT /F0 9 Tf ET")};
+  for (int i = 0; i < kFonts; ++i) {
+    fonts += "/F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R";
+    objects.push_back("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Name/F" + std::to_string(i) +
+                      ">>");
+  }
+  objects[2] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents 4 0 R/Resources<</Font<<" +
+               fonts + ">>>>>>";
+  const std::string file = ReadFile(
+      Linearize(Open(MakePdf(objects).replace(0, 8, "%PDF-1.7")), {.flags2 = kPDSaveCompressed}));
+
+  const auto number_after = [&](const std::string& key, size_t from = 0) {
+    const size_t at = file.find(key, from);
+    EXPECT_NE(at, std::string::npos) << key;
+    return std::stoll(file.substr(at + key.size()));
+  };
+  const size_t header_end = file.find("\r\n") + 2;
+  const int64_t parameters = std::stoll(file.substr(header_end));
+  const int64_t hint_start = number_after("/H [ ");
+  const int64_t first_xref = number_after("startxref", file.rfind("startxref"));
+  const size_t first_xref_size = number_after("/Size ", static_cast<size_t>(first_xref));
+  const int64_t entries = static_cast<int64_t>(first_xref_size) - 1 - parameters - 1;
+  EXPECT_EQ(hint_start - first_xref, 3 * entries + 256);
+}
+
 // The threads' information dictionaries have a hint table of their own, though the first page
 // reaches them through its beads; the threads themselves open with the document.
 TEST_F(Linearizing, AThreadsInformationHasAHintTable) {

@@ -1,6 +1,7 @@
 #include "codecs/jbig2/mmr.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "codecs/ccitt/code_tables.h"
 
@@ -65,45 +66,86 @@ class CodeReader {
 // The positions at which a row changes colour, ascending. Those at even indices start black runs.
 using Changes = Vector<int64_t>;
 
+// The black runs of a row as they are coded, each [begin, end).
+class RowRuns {
+ public:
+  explicit RowRuns(Changes& runs) : runs_(runs) {}
+
+  void Add(int64_t begin, int64_t end) {
+    if (begin < end) runs_.insert(runs_.end(), {begin, end});
+  }
+
+  // Runs overlap only where a code moved a0 back on a white run; the row is what they cover.
+  void MakeChanges() {
+    bool ascending = true;
+    for (size_t i = 1; i < runs_.size() && ascending; ++i) ascending = runs_[i - 1] < runs_[i];
+    if (ascending) return;
+    Vector<std::pair<int64_t, int64_t>> runs;
+    for (size_t i = 0; i < runs_.size(); i += 2) runs.emplace_back(runs_[i], runs_[i + 1]);
+    std::ranges::sort(runs);
+    runs_.clear();
+    for (const auto& [begin, end] : runs) {
+      if (!runs_.empty() && begin <= runs_.back()) {
+        runs_.back() = std::max(runs_.back(), end);
+      } else {
+        runs_.insert(runs_.end(), {begin, end});
+      }
+    }
+  }
+
+ private:
+  Changes& runs_;
+};
+
 // The names a0, b1 and b2 are those of ITU-T T.6, 2.2.1. False at the end of the block.
 bool ReadRow(CodeReader& reader, const Changes& above, int64_t width, Changes& row) {
   const auto change_above = [&](size_t index) {
     return index < above.size() ? above[index] : width;
   };
+  RowRuns runs(row);
   int64_t a0 = -1;
+  fax::Color color = fax::kWhite;
+  int64_t black_start = 0;
   const auto change_at = [&](int64_t position) {
-    Expect(position >= std::max<int64_t>(a0, 0), "changes move to the right");
+    // On a white run a vertical code may name a changing element left of a0; nothing is painted
+    // until the black run that starts there.
+    Expect(position >= std::max<int64_t>(a0, 0) || (color == fax::kWhite && position >= 0),
+           "changes move to the right");
     a0 = std::min(position, width);
-    // An empty run undoes the change before it.
-    if (!row.empty() && row.back() == a0) {
-      row.pop_back();
+    if (color == fax::kWhite) {
+      black_start = a0;
     } else {
-      row.push_back(a0);
+      runs.Add(black_start, a0);
     }
+    color = fax::Opposite(color);
   };
 
+  bool complete = true;
   for (size_t passed = 0; a0 < width;) {
     if (reader.TakeEndOfBlock()) {
-      if (row.size() % 2 != 0) change_at(a0);
-      return false;
+      complete = false;
+      break;
     }
-    const auto color = static_cast<fax::Color>(row.size() % 2);
+    while (passed > 0 && change_above(passed - 1) > a0) --passed;
     while (change_above(passed) <= a0) ++passed;
     const size_t b1 = passed + (passed % 2 != color);
     const fax::ModeEntry code = reader.ReadMode();
     if (code.mode == fax::Mode::kPass) {
       a0 = change_above(b1 + 1);
     } else if (code.mode == fax::Mode::kHorizontal) {
-      change_at(std::max<int64_t>(a0, 0) + reader.ReadRun(color));
-      const int64_t second = reader.ReadRun(fax::Opposite(color));
+      const fax::Color first = color;
+      change_at(std::max<int64_t>(a0, 0) + reader.ReadRun(first));
+      const int64_t second = reader.ReadRun(fax::Opposite(first));
       // A black run must start inside the row.
-      Expect(color == fax::kBlack || second == 0 || a0 < width, "a black run is in the row");
+      Expect(first == fax::kBlack || second == 0 || a0 < width, "a black run is in the row");
       change_at(a0 + second);
     } else {
       change_at(change_above(b1) + code.step);
     }
   }
-  return true;
+  if (color == fax::kBlack) runs.Add(black_start, a0);
+  runs.MakeChanges();
+  return complete;
 }
 
 }  // namespace

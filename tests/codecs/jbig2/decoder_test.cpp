@@ -627,6 +627,22 @@ TEST(Jbig2DecoderTest, MmrRowsEndAtTheEndOfBlock) {
   EXPECT_EQ(Decode(Join({page, region("001 00110101 11  11  11")})), (Picture{"##", "##", "##"}));
 }
 
+// A vertical code may put a1 left of a0 on a white run: a0 moves back there and the black run that
+// follows starts at a1. On a black run that is refused.
+TEST(Jbig2DecoderTest, MmrVerticalCodeMayMoveLeftOnAWhiteRun) {
+  const std::string end_of_block = " 000000000001 000000000001";
+  const auto region = [&](const std::string& rows) {
+    return MakeSegment(1, kGeneric, {},
+                       Join({RegionInformation(8, 3), {1}, PackBits(rows + end_of_block)}));
+  };
+  const Data page = PageSegment(8, 3);
+  // Row 2: white 6 and black 1, then VL3 against the white edge: a1 = 5 while a0 = 7.
+  EXPECT_EQ(Decode(Join({page, region("001 0111 10 1  001 1110 010 0000010 1  1 1")})),
+            (Picture{"..###...", ".....###", ".....###"}));
+  // Row 2: VL1 starts black at 5, then VL3 ends it at 4.
+  EXPECT_EQ(Decode(Join({page, region("001 1110 010 1  010 0000010 1  1 1")})), Picture());
+}
+
 // How the fax decoder ends a two-pixel row: nothing when it takes the data.
 std::optional<Failure::Kind> MmrOutcome(const std::string& bits, bool expect_end_of_block) {
   Budget budget(UINT32_MAX);

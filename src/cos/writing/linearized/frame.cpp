@@ -55,9 +55,10 @@ class FrameBuilder {
 
   bool has_xref_streams() const { return numbers_.main_xref_stream != 0; }
 
+  // A stream lists the first-page objects, the hint stream aside; a table has 20-byte entries.
   uint32_t EstimateFirstXrefSize() const {
     const uint64_t span = context_.objects.highest() - numbers_.parameters;
-    return CheckedLinPosition(has_xref_streams() ? 3 * span + 256 : 20 * (span + 10));
+    return CheckedLinPosition(has_xref_streams() ? 3 * (span - 1) + 256 : 20 * (span + 10));
   }
 
   // What `write` sends to the context's output, which it finds at `position`.
