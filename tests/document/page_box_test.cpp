@@ -204,8 +204,20 @@ TEST_F(DocumentTest, WhatTheOpenerGivesUpIsRefused) {
   const PDPage page = PDDocAcquirePage(doc, 0);
   EXPECT_RAISES(kErrNotPermitted, PDPageSetBox(page, atoms::TrimBox, Rect(1, 1, 50, 50)));
   EXPECT_RAISES(kErrNotPermitted, PDPageSetBox(page, atoms::MediaBox, Rect(0, 0, 80, 80)));
+  // Asking for every operation of a kind does not pass over the one given up.
+  EXPECT_NE(PDDocPermRequest(doc, kPDPermObjPage, kPDPermOpAll, nullptr), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjAnnot, kPDPermOpAll, nullptr), kPDPermGranted);
   PDPageRelease(page);
   PDDocClose(doc);
+
+  params.restrictions = 0xFFFFFFFF;
+  const PDDoc locked = PDDocOpenWithParams(&params);
+  const PDPage locked_page = PDDocAcquirePage(locked, 0);
+  const CosObj stream =
+      CosNewStream(PDDocGetCosDoc(locked), true, nullptr, 0, false, CosNewNull(), CosNewNull(), 0);
+  EXPECT_RAISES(kErrNotPermitted, PDPageAddCosResource(locked_page, "XObject", "A", stream));
+  PDPageRelease(locked_page);
+  PDDocClose(locked);
 }
 
 }  // namespace

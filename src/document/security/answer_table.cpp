@@ -71,6 +71,9 @@ std::optional<bool> AnswerTable::Find(PDPermObject object, PDPermOperation opera
   const Row& row = rows_[object];
   if ((row.granted & kWholeRow) || (row.granted >> operation & 1)) return true;
   if (row.known >> operation & 1) return false;
+  // Every operation is not allowed when one of them is refused: a host's restrictions and the
+  // permission handlers deny single operations, and asking for all of them must not pass over that.
+  if (operation == kPDPermOpAll && (row.known & ~row.granted & ~(kAll | kAny))) return false;
   // Nothing of the row allowed, when that was asked.
   if ((row.known & ~row.granted) & kAny) return false;
   return std::nullopt;
