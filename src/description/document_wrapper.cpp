@@ -14,10 +14,29 @@
 
 namespace zolf::description {
 
+namespace {
+
+// No document is there to take the line.
+void LogWithoutDocument(KSErrorCode code, int line) {
+  if (code != kNoError) LogHandledError(code, __FILE_NAME__, line);
+}
+
+PDDoc CreateDocument() {
+  PDDoc doc = nullptr;
+  const KSErrorCode code = Try([&] { doc = PDDocCreate(); });
+  LogWithoutDocument(code, __LINE__);
+  if (code != kNoError) Raise(code);
+  return doc;
+}
+
+}  // namespace
+
 CKSPathName::CKSPathName(const std::string& path) : file_sys_(KSGetDefaultFileSys()) {
-  Try([&] {
-    path_ = KSFileSysCreatePathName(file_sys_, KSAtomFromString("Cstring"), path.c_str(), nullptr);
-  });
+  LogWithoutDocument(Try([&] {
+                       path_ = KSFileSysCreatePathName(file_sys_, KSAtomFromString("Cstring"),
+                                                       path.c_str(), nullptr);
+                     }),
+                     __LINE__);
 }
 
 CKSPathName::CKSPathName(KSFile file)
@@ -49,7 +68,7 @@ CKSTempPathName::CKSTempPathName(KSFileSys file_sys, CKSPathName folder) {
   file_sys_ = file_sys;
 }
 
-CPDFDoc::CPDFDoc() : doc_(PDDocCreate()), created_(true), path_name_(path_) {}
+CPDFDoc::CPDFDoc() : doc_(CreateDocument()), created_(true), path_name_(path_) {}
 
 CPDFDoc::CPDFDoc(PDDoc doc) : doc_(doc), borrowed_(true), path_name_(path_) {}
 
@@ -70,6 +89,8 @@ void CPDFDoc::Close() {
     PDDocClose(doc);
   });
   doc_ = nullptr;
+  // The document may be gone with its log.
+  LogWithoutDocument(code, __LINE__);
   if (code != kNoError && cos) {
     Try([&] {
       ReportError(cos, CPDFError(code, "Error ('%s') when closing a document", "", -1, -1, 1));
