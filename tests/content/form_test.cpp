@@ -9,6 +9,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
+#include "zolf/content_path.h"
 #include "zolf/content_transparency.h"
 #include "zolf/content_writer.h"
 #include "zolf/page.h"
@@ -28,6 +29,21 @@ struct Owned {
 constexpr KSFixed F(double value) { return static_cast<KSFixed>(value * 65536); }
 
 KSFixedMatrix Translate(double h, double v) { return {F(1), 0, 0, F(1), F(h), F(v)}; }
+
+TEST_F(ContentTest, AnIndexPastTheEndAppendsHoweverLargeItIs) {
+  const Owned<PDEContent> content(PDEContentCreate());
+  const Owned<PDEClip> clip(PDEClipCreate());
+  for (const int32_t index : {INT32_MAX, INT32_MAX - 1, 5}) {
+    const Owned<PDEPath> path(PDEPathCreate());
+    const auto element = reinterpret_cast<PDEElement>(path.object);
+    PDEContentAddElem(content, index, element);
+    PDEClipAddElem(clip, index, element);
+    EXPECT_EQ(PDEContentGetElem(content, PDEContentGetNumElems(content) - 1), element);
+    EXPECT_EQ(PDEClipGetElem(clip, PDEClipGetNumElems(clip) - 1), element);
+  }
+  EXPECT_EQ(PDEContentGetNumElems(content), 3);
+  EXPECT_EQ(PDEClipGetNumElems(clip), 3);
+}
 
 class FormTest : public ContentTest {
  protected:

@@ -37,7 +37,8 @@ void _t_PDEClip::Insert(int32_t index, _t_PDEElement* element) {
       return true;
     });
   }
-  const int32_t at = index < 0 ? 0 : std::min(index + 1, size());
+  const int32_t at =
+      index < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(int64_t{index} + 1, size()));
   elements_.insert(elements_.begin() + at, Ref(element));
 }
 

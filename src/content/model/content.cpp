@@ -157,7 +157,8 @@ _t_PDEElement* _t_PDEContent::Get(int32_t index) const {
 
 void _t_PDEContent::Insert(int32_t index, _t_PDEElement* element) {
   Ref<_t_PDEElement> held(element);
-  const int32_t at = index < 0 ? 0 : std::min(index + 1, size());
+  const int32_t at =
+      index < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(int64_t{index} + 1, size()));
   elements_.insert(elements_.begin() + at, held);
   NoteContentEdit();
   element->DidAddToContent(this);
