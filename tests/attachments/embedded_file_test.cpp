@@ -377,19 +377,22 @@ TEST_F(EmbeddedFileTest, OpenParametersOwnTheirNameAndCompareByItOrByPlace) {
   EXPECT_FALSE(attachments::SameFile(unnamed, elsewhere));
 }
 
+// A reader of a file that is still arriving, which keeps the streams it is asked to fetch and
+// fails each fetch when told to.
+class Fetches final : public ReadyReader {
+ public:
+  std::vector<CosObj> asked;
+  bool fail = false;
+
+  void ReadAheadEmbeddedFile(CosValue stream) override {
+    asked.push_back(stream.handle());
+    if (fail) Raise(kErrBytesNotReady);
+  }
+};
+
 // A file that is still arriving is asked for a file's data before its size or dates are read; a
 // fetch that fails leaves the answers as the stream stands.
 TEST_F(EmbeddedFileTest, SizeAndDatesFetchTheDataFirst) {
-  class Fetches final : public ReadyReader {
-   public:
-    std::vector<CosObj> asked;
-    bool fail = false;
-
-    void ReadAheadEmbeddedFile(CosValue stream) override {
-      asked.push_back(stream.handle());
-      if (fail) Raise(kErrBytesNotReady);
-    }
-  };
   const PDDoc doc = OpenWith({
       "<</Type/Filespec/F(a.txt)/EF<</F 5 0 R>>>>",
       "<</Params<</Size 7/ModDate(D:20200102030405Z)>>/Length 0>>stream\n\nendstream",
@@ -413,16 +416,6 @@ TEST_F(EmbeddedFileTest, SizeAndDatesFetchTheDataFirst) {
 // The data of a file that is still arriving are asked for before they are read, by a stream or
 // into a file; a fetch that fails leaves the data to read as they stand.
 TEST_F(EmbeddedFileTest, DataAreFetchedBeforeTheyAreRead) {
-  class Fetches final : public ReadyReader {
-   public:
-    std::vector<CosObj> asked;
-    bool fail = false;
-
-    void ReadAheadEmbeddedFile(CosValue stream) override {
-      asked.push_back(stream.handle());
-      if (fail) Raise(kErrBytesNotReady);
-    }
-  };
   const PDDoc doc = OpenWith({
       "<</Type/Filespec/F(a.txt)/EF<</F 5 0 R>>>>",
       "<</Length 5>>stream\nhello\nendstream",

@@ -15,6 +15,7 @@
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 #include "support/files.h"
+#include "support/jpx_files.h"
 #include "zolf/color.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
@@ -1228,19 +1229,10 @@ TEST_F(PageConversion, AConvertedImageKeepsTheFiltersOfItsSource) {
 }
 
 TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
-  Bytes file;
-  StmPtr encoder =
-      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
-                                                     .height = 1,
-                                                     .colors = 3,
-                                                     .bits_per_component = 8,
-                                                     .lossless = true,
-                                                     .color_specs = {{.space = jpx::kSRgb}}});
-  encoder->Write(std::string("\xFF\0\0\0\0\xFF", 6));
-  ASSERT_EQ(encoder.Close(), kNoError);
-  const std::string raw(AsChars(file));
+  const std::string raw = LosslessJpx(2, 1, 3, 8, jpx::kSRgb, std::string("\xFF\0\0\0\0\xFF", 6));
+  ASSERT_FALSE(raw.empty());
   std::string hex;
-  for (const uint8_t byte : file)
+  for (const uint8_t byte : AsBytes(raw))
     hex += "0123456789ABCDEF"[byte >> 4], hex += "0123456789ABCDEF"[byte & 15];
   hex += '>';
   const struct {

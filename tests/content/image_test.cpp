@@ -8,6 +8,7 @@
 #include "content/model/image.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
+#include "support/jpx_files.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_images.h"
@@ -394,18 +395,17 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string EncodeJpx(jpx::Palette* palette, Vector<jpx::ColorSpec> specs) {
-  Bytes file;
-  StmPtr encoder = JPEG2000EncodeStmOpen(
-      OpenMemoryWriter(file), {.width = 2,
-                               .height = 1,
-                               .colors = palette ? 1u : 3u,
-                               .bits_per_component = 8,
-                               .lossless = true,
-                               .color_specs = std::move(specs),
-                               .palette = palette ? std::optional(*palette) : std::nullopt});
-  encoder->Write(palette ? std::string("\0\1", 2) : std::string("\xFF\0\0\0\xFF\0", 6));
-  EXPECT_EQ(encoder.Close(), kNoError);
-  return std::string(AsChars(file));
+  const std::string file =
+      EncodedJpx({.width = 2,
+                  .height = 1,
+                  .colors = palette ? 1u : 3u,
+                  .bits_per_component = 8,
+                  .lossless = true,
+                  .color_specs = std::move(specs),
+                  .palette = palette ? std::optional(*palette) : std::nullopt},
+                 palette ? std::string("\0\1", 2) : std::string("\xFF\0\0\0\xFF\0", 6));
+  EXPECT_FALSE(file.empty());
+  return file;
 }
 
 TEST_F(ImageTest, JpegTwoThousandViewsShowTheCodeStream) {
@@ -505,18 +505,10 @@ TEST_F(ImageTest, JpegTwoThousandViewsShowTheCodeStream) {
 // Samples in sYCC and CIELab are given as the RGB colours that drawing shows.
 TEST_F(ImageTest, JpegTwoThousandSamplesInYccAndLabComeAsRgb) {
   const auto data_of = [&](jpx::EnumeratedSpace space, const std::string& samples) {
-    Bytes file;
-    StmPtr encoder =
-        JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
-                                                       .height = 1,
-                                                       .colors = 3,
-                                                       .bits_per_component = 8,
-                                                       .lossless = true,
-                                                       .color_specs = {{.space = space}}});
-    encoder->Write(samples);
-    EXPECT_EQ(encoder.Close(), kNoError);
+    const std::string file = LosslessJpx(2, 1, 3, 8, space, samples);
+    EXPECT_FALSE(file.empty());
     const std::string dict = "/Subtype/Image/Width 2/Height 1/Filter/JPXDecode";
-    const PDDoc doc = OpenObjects({StreamObject(dict, std::string(AsChars(file)))});
+    const PDDoc doc = OpenObjects({StreamObject(dict, file)});
     const Owned<PDEImage> image(ImageOf(doc));
     EXPECT_EQ(PDEColorSpaceGetNumComps(PDEImageGetColorSpace(image)), 3);
     const std::string data = DataOf(image);

@@ -19,6 +19,7 @@
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
 #include "runtime/thread.h"
+#include "support/jpx_files.h"
 #include "values/geometry/fixed.h"
 #include "zolf/cos_doc.h"
 #include "zolf/draw.h"
@@ -645,18 +646,7 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
 // written.
 std::string TwoSampleJpx(uint32_t colors, uint32_t bits, jpx::EnumeratedSpace space,
                          const std::string& samples) {
-  Bytes file;
-  StmPtr encoder =
-      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
-                                                     .height = 1,
-                                                     .colors = colors,
-                                                     .bits_per_component = bits,
-                                                     .lossless = true,
-                                                     .color_specs = {{.space = space}}});
-  if (!encoder) return {};
-  encoder->Write(samples);
-  if (encoder.Close() != kNoError) return {};
-  return std::string(AsChars(file));
+  return LosslessJpx(2, 1, colors, bits, space, samples);
 }
 
 // A JPEG 2000 image may leave its space and depth to the code stream, and may lie behind another

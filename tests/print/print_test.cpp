@@ -1118,6 +1118,34 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   EXPECT_LT(closed, ps.find("%%PageTrailer"));
 }
 
+// What a print job tells its clients of the annotations it prints, an entry each in order: "w"
+// and the annotation's object number when it is announced, then " d" and the status when done.
+class PrintedAnnots {
+ public:
+  std::vector<std::string> heard;
+
+  // What the printing itself told, without the run's look at the pages (status 2).
+  std::vector<std::string> Printed() const {
+    std::vector<std::string> printed;
+    for (const std::string& entry : heard) {
+      if (!entry.ends_with(" d2")) printed.push_back(entry);
+    }
+    return printed;
+  }
+
+ private:
+  static void Will(CosObj annot, int32_t, void* self) {
+    static_cast<PrintedAnnots*>(self)->heard.push_back("w" + std::to_string(CosObjGetID(annot)));
+  }
+  static void Did(CosObj, int32_t, int32_t status, void* self) {
+    std::vector<std::string>& heard = static_cast<PrintedAnnots*>(self)->heard;
+    if (heard.empty()) heard.emplace_back();
+    heard.back() += " d" + std::to_string(status);
+  }
+  const Listener will_{kPDPageWillPrintAnnot, &Will, this};
+  const Listener did_{kPDPageDidPrintAnnot, &Did, this};
+};
+
 // The run's look at the pages first tells plug-ins of each annotation it meets (done with status
 // 2), then the printing tells them of each one it prints (status 1).
 TEST_F(DocumentTest, ThePrintRunsScanAnnouncesTheAnnotationsThatPrint) {
@@ -1127,19 +1155,13 @@ TEST_F(DocumentTest, ThePrintRunsScanAnnouncesTheAnnotationsThatPrint) {
        "<</Type/Annot/Subtype/Square/Rect[10 10 60 60]/F 4/AP<</N 6 0 R>>>>",
        StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
        StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f")}));
-  static std::string log;
-  const Listener will(
-      kPDPageWillPrintAnnot, [](CosObj, int32_t page, void*) { log += "w" + std::to_string(page); },
-      nullptr);
-  const Listener did(
-      kPDPageDidPrintAnnot,
-      [](CosObj, int32_t, int32_t status, void*) { log += "d" + std::to_string(status); }, nullptr);
+  const PrintedAnnots annots;
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
   job.settings.printWhat = kPDPrintDocumentAndComments;
   job.settings.annotFlags = 1;
   job.Run();
-  EXPECT_EQ(log, "w0d2w0d1");
+  EXPECT_EQ(annots.heard, (std::vector<std::string>{"w4 d2", "w4 d1"}));
 }
 
 // A print job passes over an annotation whose rectangle is all zeros: one of the general kinds is
@@ -1156,21 +1178,12 @@ TEST_F(DocumentTest, APrintJobReportsAnAnnotationWithNowhereToPrintByItsKind) {
                "<</Type/Annot/Subtype/FreeText/IT/FreeTextTypewriter/Rect[0 0 0 0]/F 4"
                "/AP<</N 5 0 R>>>>",
                "<</Type/Annot/Subtype/Square/Rect[10 10 10 60]/F 4/AP<</N 5 0 R>>>>"}));
-  static std::string log;
-  log.clear();
-  const Listener will(
-      kPDPageWillPrintAnnot,
-      [](CosObj annot, int32_t, void*) { log += "w" + std::to_string(CosObjGetID(annot)); },
-      nullptr);
-  const Listener did(
-      kPDPageDidPrintAnnot,
-      [](CosObj, int32_t, int32_t status, void*) { log += "d" + std::to_string(status); }, nullptr);
+  const PrintedAnnots annots;
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
   job.settings.printWhat = kPDPrintDocumentAndComments;
   job.Run();
-  // After the run's look at the pages, each with status 2.
-  EXPECT_EQ(log.substr(log.size() - 10), "w6d0w7w8d1") << log;
+  EXPECT_EQ(annots.Printed(), (std::vector<std::string>{"w6 d0", "w7", "w8 d1"}));
 }
 
 // A print job tells its clients only of the annotations it means to print: not of one hidden by
@@ -1200,18 +1213,6 @@ TEST_F(DocumentTest, APrintJobTellsOnlyOfTheAnnotationsItMeansToPrint) {
   };
   draw_3d_view_hook.Connect(draws);
   const ScopeExit reconnect([] { draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort); });
-  static std::vector<std::string> log;
-  const Listener will(
-      kPDPageWillPrintAnnot,
-      [](CosObj annot, int32_t, void*) { log.push_back("w" + std::to_string(CosObjGetID(annot))); },
-      nullptr);
-  const Listener did(
-      kPDPageDidPrintAnnot,
-      [](CosObj, int32_t, int32_t status, void*) {
-        if (status == 2) return log.pop_back();
-        log.back() += " d" + std::to_string(status);
-      },
-      nullptr);
   const struct {
     uint16_t mode;
     uint16_t switches;
@@ -1224,13 +1225,14 @@ TEST_F(DocumentTest, APrintJobTellsOnlyOfTheAnnotationsItMeansToPrint) {
       {kPDPrintDocument, 6, {"w9 d1", "w7 d1", "w8 d1", "w12 d1", "w13 d0"}},
   };
   for (const auto& test : cases) {
-    log.clear();
+    const PrintedAnnots annots;
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
     job.settings.printWhat = test.mode;
     job.settings.annotFlags = test.switches;
     job.Run();
-    EXPECT_EQ(log, test.heard) << "mode " << test.mode << ", switches " << test.switches;
+    EXPECT_EQ(annots.Printed(), test.heard)
+        << "mode " << test.mode << ", switches " << test.switches;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "render/images/image_resource.h"
 #include "render/images/opi_proxy.h"
 #include "render/resources/resource_fixture.h"
+#include "support/jpx_files.h"
 #include "zolf/content_stream.h"
 #include "zolf/save.h"
 
@@ -61,18 +62,10 @@ std::string Enlarged(const std::string& pixels, int side) {
 const std::string kFourColors("\xFF\0\0\0\xFF\0\0\0\xFF\0\0\0", 12);
 
 std::string EncodeJpx(const std::string& samples, uint32_t side, uint32_t colors, uint32_t bits) {
-  Bytes file;
   const uint32_t space = colors == 1 ? jpx::kGreyscale : jpx::kSRgb;
-  StmPtr encoder =
-      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = side,
-                                                     .height = side,
-                                                     .colors = colors,
-                                                     .bits_per_component = bits,
-                                                     .lossless = true,
-                                                     .color_specs = {{.space = space}}});
-  encoder->Write(samples);
-  EXPECT_EQ(encoder.Close(), kNoError);
-  return std::string(AsChars(file));
+  const std::string file = LosslessJpx(side, side, colors, bits, space, samples);
+  EXPECT_FALSE(file.empty());
+  return file;
 }
 
 std::string EncodeJpeg(const std::string& samples, int side) {
@@ -225,11 +218,9 @@ TEST_F(Images, Jpeg2000PalettesOfAnySizeAndYccAreDrawnInRgb) {
   params.palette = jpx::Palette{.entries = kEntries};
   for (const std::string& column : columns) params.palette->AddColumn(8, AsBytes(column));
   const auto encode = [](const JpxEncodeParams& with, const std::string& samples) {
-    Bytes file;
-    StmPtr encoder = JPEG2000EncodeStmOpen(OpenMemoryWriter(file), with);
-    encoder->Write(samples);
-    EXPECT_EQ(encoder.Close(), kNoError);
-    return std::string(AsChars(file));
+    const std::string file = EncodedJpx(with, samples);
+    EXPECT_FALSE(file.empty());
+    return file;
   };
   const std::string indices(std::string("\x00\x01\x01\x2B\x01\x00\x01\x90", 8));
   EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", encode(params, Enlarged(indices, 32)))),
@@ -282,19 +273,10 @@ TEST_F(Images, Jpeg2000BehindOtherFiltersIsDecodedThroughThem) {
 }
 
 TEST_F(Images, Jpeg2000ColorsComeFromTheDictionaryTheColorBoxOrTheComponents) {
-  Bytes boxed;
-  StmPtr encoder =
-      JPEG2000EncodeStmOpen(OpenMemoryWriter(boxed), {.width = 32,
-                                                      .height = 32,
-                                                      .colors = 3,
-                                                      .bits_per_component = 8,
-                                                      .lossless = true,
-                                                      .color_specs = {{.space = jpx::kGreyscale}}});
-  encoder->Write(Enlarged(kFourColors, 32));
-  ASSERT_EQ(encoder.Close(), kNoError);
+  const std::string boxed = LosslessJpx(32, 32, 3, 8, jpx::kGreyscale, Enlarged(kFourColors, 32));
+  ASSERT_FALSE(boxed.empty());
   // The dictionary's space holds over a colour box that says otherwise.
-  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode/ColorSpace/DeviceRGB",
-                        std::string(AsChars(boxed)))),
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode/ColorSpace/DeviceRGB", boxed)),
             "400 040 004 000");
   // A bare codestream, as scanners write, is taken as gray, RGB or CMYK by its components.
   const std::string file = EncodeJpx(Enlarged(kFourColors, 32), 32, 3, 8);
@@ -305,18 +287,9 @@ TEST_F(Images, Jpeg2000ColorsComeFromTheDictionaryTheColorBoxOrTheComponents) {
 TEST_F(Images, ExtendedSrgbJpeg2000IsReadInItsOwnRange) {
   // In e-sRGB 0.375 is black and 0.873 is the most of a primary that sRGB shows; more is clipped.
   const std::string pixels("\xDF\x60\x60\x60\xDF\x60\x60\x60\xFF\x60\x60\x60", 12);
-  Bytes file;
-  StmPtr encoder =
-      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 32,
-                                                     .height = 32,
-                                                     .colors = 3,
-                                                     .bits_per_component = 8,
-                                                     .lossless = true,
-                                                     .color_specs = {{.space = jpx::kESRgb}}});
-  encoder->Write(Enlarged(pixels, 32));
-  ASSERT_EQ(encoder.Close(), kNoError);
-  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", std::string(AsChars(file)))),
-            "400 040 004 000");
+  const std::string file = LosslessJpx(32, 32, 3, 8, jpx::kESRgb, Enlarged(pixels, 32));
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", file)), "400 040 004 000");
 }
 
 TEST_F(Images, DamagedJpeg2000KeepsWhatDecodedAndIsLogged) {
