@@ -174,17 +174,22 @@ TEST_F(PlacementTest, ImagesTellTheirExtentAndTransform) {
   EXPECT_EQ(fields.GetExtent().top, 2);
 }
 
-TEST_F(PlacementTest, AnImageIsWrittenOnceADocumentAndNamedFreely) {
-  CPDFDoc doc;
-  const PDPage first = doc.AppendPage(Rect(0, 0, 100, 100));
-  const PDPage second = doc.AppendPage(Rect(0, 0, 100, 100));
-  CPDFImageXObject image;
+// Gives an image held in memory four gray samples, two by two.
+void SetTwoByTwoGray(CPDFImageXObject& image) {
   static uint8_t samples[4] = {0, 64, 128, 255};
   image.data = samples;
   image.data_length = 4;
   image.width = image.height = 2;
   image.bits_per_component = 8;
   image.color_space = atoms::DeviceGray;
+}
+
+TEST_F(PlacementTest, AnImageIsWrittenOnceADocumentAndNamedFreely) {
+  CPDFDoc doc;
+  const PDPage first = doc.AppendPage(Rect(0, 0, 100, 100));
+  const PDPage second = doc.AppendPage(Rect(0, 0, 100, 100));
+  CPDFImageXObject image;
+  SetTwoByTwoGray(image);
   image.has_color_key = true;
   image.color_key[0] = 64;
   {
@@ -216,12 +221,7 @@ TEST_F(PlacementTest, AnImageGoesIntoTheFormsOfEachDocumentAsItsOwnStream) {
     return CosDict(form).FindDict(atoms::Resources).FindDict(atoms::XObject).Get(name).handle();
   };
   CPDFImageXObject image;
-  static uint8_t samples[4] = {0, 64, 128, 255};
-  image.data = samples;
-  image.data_length = 4;
-  image.width = image.height = 2;
-  image.bits_per_component = 8;
-  image.color_space = atoms::DeviceGray;
+  SetTwoByTwoGray(image);
 
   const PDPage page = first.AppendPage(Rect(0, 0, 100, 100));
   image.AddToPage(page);
