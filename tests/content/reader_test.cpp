@@ -810,30 +810,38 @@ TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {
             kErrPDEWrongOperandType);
 }
 
-// A text operator that fails is left out whole, as drawing leaves it out: a TJ keeps neither the
-// runs before its bad element nor its adjustments, and ', " and Tf change no state first.
-TEST_F(ReaderTest, ATextOperatorThatFailsLeavesNothingBehind) {
+// A text operator that fails keeps what it did before the failure: a TJ keeps the runs and the
+// adjustments before its bad element, ' and " move to the next line (" sets its spacing) before
+// they find no font, and a Tf without its operands changes nothing.
+TEST_F(ReaderTest, ATextOperatorThatFailsKeepsWhatItDidBefore) {
   struct Case {
     const char* content;
     int runs;             // of the one text element; the last one shows "c"
     double origin;        // the horizontal offset of the last run's current point
+    double adjust;        // its displacement
     double line;          // its line origin's vertical offset
     double char_spacing;  // and its text state's
+    double word_spacing;
     double size;
   };
   const Case cases[] = {
-      {"[(a) /BOGUS (b)] TJ (c) Tj", 1, 0, 0, 0, 10},
-      {"[-500 /BOGUS] TJ (c) Tj", 1, 0, 0, 0, 10},
-      {"[(a) -500 (b) [1]] TJ (c) Tj", 1, 0, 0, 0, 10},
-      {"(a) Tj [(b) 1000000000000000000000000000000000000000000.0 (c)] TJ (c) Tj", 2, 5.56, 0, 0,
-       10},
-      // " without its word spacing.
-      {"(a) Tj 5 (b) \" (c) Tj", 2, 5.56, 0, 0, 10},
+      {"/F1 10 Tf [(a) /BOGUS (b)] TJ (c) Tj", 2, 5.56, 0, 0, 0, 0, 10},
+      // The adjustment before the bad element stays pending for the next show.
+      {"/F1 10 Tf [-500 /BOGUS] TJ (c) Tj", 1, 0, 5, 0, 0, 0, 10},
+      {"/F1 10 Tf [(a) -500 (b) [1]] TJ (c) Tj", 3, 16.12, 0, 0, 0, 0, 10},
+      {"/F1 10 Tf (a) Tj [(b) 1000000000000000000000000000000000000000000.0 (c)] TJ (c) Tj", 3,
+       11.12, 0, 0, 0, 0, 10},
+      // " without its word spacing is left out whole.
+      {"/F1 10 Tf (a) Tj 5 (b) \" (c) Tj", 2, 5.56, 0, 0, 0, 0, 10},
       // Tf without its name.
-      {"12 Tf (c) Tj", 1, 0, 0, 0, 10},
+      {"/F1 10 Tf 12 Tf (c) Tj", 1, 0, 0, 0, 0, 0, 10},
+      // With no font yet, ' and " still move to the next line, and " sets the spacing.
+      {"(x) ' /F1 10 Tf (c) Tj", 1, 0, 0, -12, 0, 0, 10},
+      {"5 6 (x) \" /F1 10 Tf (c) Tj", 1, 0, 0, -12, 6, 5, 10},
+      {"[(x) 5] TJ /F1 10 Tf (c) Tj", 1, 0, 0, 0, 0, 0, 10},
   };
   for (const Case& c : cases) {
-    const std::string stream = std::string("BT /F1 10 Tf 12 TL ") + c.content + " ET";
+    const std::string stream = std::string("BT 12 TL ") + c.content + " ET";
     const Ref<_t_PDEContent> content = Read(stream, kFontResources);
     EXPECT_NE(FirstLogged(), kNoError) << c.content;
     ASSERT_EQ(content->size(), 1) << c.content;
@@ -844,21 +852,20 @@ TEST_F(ReaderTest, ATextOperatorThatFailsLeavesNothingBehind) {
     KSDoublePoint delta, advance, adjust;
     last.GetPlacement(&matrix, &delta, &advance, &adjust);
     EXPECT_NEAR(advance.h, c.origin, 1e-6) << c.content;
+    EXPECT_NEAR(adjust.h, c.adjust, 1e-6) << c.content;
     EXPECT_EQ(delta.v, c.line) << c.content;
-    EXPECT_EQ(adjust.h, 0) << c.content;
+    EXPECT_EQ(last.GetLineCount(), c.line == 0 ? 0 : 1) << c.content;
     EXPECT_EQ(last.text_len(), 1) << c.content;
     EXPECT_EQ(last.text_state().char_spacing, F(c.char_spacing)) << c.content;
+    EXPECT_EQ(last.text_state().word_spacing, F(c.word_spacing)) << c.content;
     EXPECT_EQ(last.text_state().font_size, F(c.size)) << c.content;
   }
-  // ' without a font does not move to the next line.
-  const Ref<_t_PDEContent> content = Read("BT 12 TL (x) ' /F1 10 Tf (c) Tj ET", kFontResources);
+  // A show with no font adds no element, not even an empty text.
+  const Ref<_t_PDEContent> content =
+      Read("q BT /F1 10 Tf (a) Tj ET Q BT (x) Tj 3 Tr (y) Tj ET", kFontResources);
   EXPECT_EQ(FirstLogged(), kErrPDEWrongType);
   ASSERT_EQ(content->size(), 1);
-  KSDoubleMatrix matrix;
-  KSDoublePoint delta, advance, adjust;
-  RunOf(content->Get(0), 0).GetPlacement(&matrix, &delta, &advance, &adjust);
-  EXPECT_EQ(delta.v, 0);
-  EXPECT_EQ(RunOf(content->Get(0), 0).GetLineCount(), 0);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(0))->num_runs(), 1);
 }
 
 // As drawing reads them, a line end stands between two parts, and a string may go on into the

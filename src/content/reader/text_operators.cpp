@@ -257,11 +257,10 @@ void _t_PDEState::ShowText() {
   cur().pending_adjustment = 0;
 }
 
-// ' and " move to the next line only when they can show their string: one that fails, for its
-// operands or for want of a font, is left out whole, as drawing leaves it out.
+// ' and " move to the next line (and " sets the spacing) before the show, which fails for want of
+// a font only then.
 void _t_PDEState::NextLineShowText() {
   const std::string_view bytes = ops_.PopString();
-  RequireFont(cur());
   NextLine();
   ShowString(bytes, 0);
 }
@@ -270,7 +269,6 @@ void _t_PDEState::SpacedShowText() {
   const std::string_view bytes = ops_.PopString();
   const double char_spacing = ops_.PopNumber();
   const double word_spacing = ops_.PopNumber();
-  RequireFont(cur());
   PDETextState& text = cur().text_state;
   text.char_spacing = ContentFixed(char_spacing);
   text.word_spacing = ContentFixed(word_spacing);
@@ -284,38 +282,32 @@ void _t_PDEState::ShowTextArray() {
   _t_PDEFont& font = RequireFont(state);
   double scale = KSFixedToDouble(state.text_state.font_size);
   if (!font.IsVertical()) scale *= KSFixedToDouble(state.text_state.h_scale) / 100;
-  // A TJ that fails is left out whole, as drawing leaves it out, so every element is checked
-  // before any run is added or any adjustment made. The numbers as their Cos objects would give
-  // them: reals in single precision.
+  // The elements in order: the runs before an element of another kind stay, and it raises. The
+  // numbers as their Cos objects would give them: reals in single precision.
   const PoppedElements elements = ops_.PopArrayElements();
-  const auto number = [](const Operand& element) -> std::optional<double> {
-    if (element.kind == kCosInteger) return static_cast<double>(element.token.integer);
-    if (element.kind == kCosReal) return KSDoubleToFloatChecked(element.token.real);
-    return std::nullopt;
-  };
-  for (const Operand& element : elements) {
-    if (element.kind != kCosString && !number(element)) Raise(kErrPDEWrongOperandType);
-  }
   for (const Operand& element : elements) {
     if (element.kind == kCosString) {
       ShowString(element.token.text, cur().pending_adjustment);
       cur().pending_adjustment = 0;
+    } else if (element.kind == kCosInteger || element.kind == kCosReal) {
+      const double number = element.kind == kCosInteger
+                                ? static_cast<double>(element.token.integer)
+                                : KSDoubleToFloatChecked(element.token.real);
+      cur().pending_adjustment -= static_cast<float>(number) * scale / 1000;
     } else {
-      cur().pending_adjustment -= static_cast<float>(*number(element)) * scale / 1000;
+      Raise(kErrPDEWrongOperandType);
     }
   }
 }
 
 void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
   FullStateRec& state = cur();
-  // Every run needs the font, so a show without one changes nothing.
-  _t_PDEFont& font = RequireFont(state);
   const int32_t mode = state.text_state.render_mode;
   const bool clipping = mode >= kFirstClipMode && mode <= kLastClipMode;
   const bool visible = mode != kInvisibleClipMode;
   KSDoublePoint displacement = {0, 0};
   if (adjustment != 0) {
-    if (font.IsVertical()) {
+    if (RequireFont(state).IsVertical()) {
       displacement.v = adjustment;
     } else {
       displacement.h = adjustment;
@@ -331,6 +323,9 @@ void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
     flag_word = 0;
   }
   first_show_pending_ = false;
+  if (visible) MarkLevelPainted();
+  // Every run needs the font: a show without one adds no run, and no empty text element either.
+  _t_PDEFont& font = RequireFont(state);
 
   const KSDoubleMatrix matrix = state.text_matrix;
   const KSDoublePoint origin = state.line_origin;
@@ -345,7 +340,6 @@ void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
   parts.adjust = &displacement;
 
   if (visible) {
-    MarkLevelPainted();
     if (!text_) {
       text_ = MakeRef<_t_PDEText>();
       text_->flag = flag_word;
