@@ -1,5 +1,6 @@
 #include "fontkit/sfnt_reader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "fontkit/array.h"
@@ -82,10 +83,17 @@ void FkSfntRead::ReadCollection(int64_t origin) {
   input.Skip(4);  // the collection's version
   const uint32_t count = input.U32();
   if (count > limits::kSfntCollectionFonts) FkFail(kFkSfntStreamError);
-  if (FkArraySetCount(&collection_offsets, sizeof(uint32_t), static_cast<int32_t>(count)) != 0) {
-    FkFail(kFkSfntNoMemory);
-  }
+  // Room is made a batch at a time as the offsets are read: a count that the data do not bear
+  // out ends at the end of the data.
   for (uint32_t i = 0; i < count; ++i) {
+    if (i % limits::kSfntCollectionOffsetsAhead == 0) {
+      const uint32_t batch =
+          std::min<uint32_t>(count - i, static_cast<uint32_t>(limits::kSfntCollectionOffsetsAhead));
+      if (FkArraySetCount(&collection_offsets, sizeof(uint32_t), static_cast<int32_t>(i + batch)) !=
+          0) {
+        FkFail(kFkSfntNoMemory);
+      }
+    }
     FkItem<uint32_t>(collection_offsets, i) = static_cast<uint32_t>(origin + input.U32());
   }
   collection_count = static_cast<int32_t>(count);

@@ -118,8 +118,11 @@ inline constexpr size_t kColorFileBytes = size_t{64} << 20;
 
 // ---- fontkit
 
-// Member fonts of an sfnt collection (real ones hold a handful).
-inline constexpr uint32_t kSfntCollectionFonts = 1 << 16;
+// Member fonts of an sfnt collection: the most whose offsets a 32-bit count of bytes can hold.
+inline constexpr uint32_t kSfntCollectionFonts = 0x1FFFFFFF;
+// Collection offsets given room for before they are read, so that a count larger than the file
+// costs no more memory than the file's own bytes do.
+inline constexpr int32_t kSfntCollectionOffsetsAhead = 1 << 16;
 // Subroutine calls within each other in a Type 2 charstring (its format's own limit).
 inline constexpr int kType2SubrDepth = 10;
 // Bytes that one glyph's charstring and the subroutines it calls may make the parser read.

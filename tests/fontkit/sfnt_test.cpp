@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,41 @@ TEST(FkSfntRead, CollectionMembersAreRelativeToTheCollection) {
   EXPECT_EQ(kit.streams.opens(), 0);  // the client's stream is never opened or closed
   EXPECT_EQ(kit.streams.closes(), 0);
   FkSfntReadFree(reader);
+}
+
+// A collection may hold any number of members up to the format's bound; memory for the offsets
+// follows the data that are there, not the count.
+TEST(FkSfntRead, CollectionsOfManyMembersAreReadAsFarAsTheirDataGo) {
+  struct Case {
+    uint32_t count;
+    uint32_t offsets;  // written
+    int code;
+  } cases[] = {{70'000, 70'000, 0}, {0x1FFFFFFF, 100'000, 2}, {0x20000000, 0, 2}};
+  for (const Case& c : cases) {
+    std::string file = "ttcf" + std::string("\0\1\0\0", 4);
+    for (int shift = 24; shift >= 0; shift -= 8) file += char(c.count >> shift);
+    for (uint32_t i = 0; i < c.offsets; ++i) {
+      for (int shift = 24; shift >= 0; shift -= 8) file += char((i * 4) >> shift);
+    }
+    static size_t largest;
+    largest = 0;
+    FkMemCallbacks memory = {nullptr, [](FkMemCallbacks*, void* old_block, size_t size) -> void* {
+                               largest = std::max(largest, size);
+                               return FkLibraryMemory().manage(nullptr, old_block, size);
+                             }};
+    FkMemoryStreams streams;
+    streams.SetBytes(kFkStreamSfntSource, AsBytes(file));
+    FkSfntRead* reader =
+        FkSfntReadNew(&memory, streams.callbacks(), kFkSfntReadVersion, kFkFigures);
+    EXPECT_EQ(FkSfntReadStartFont(reader, nullptr, 0, nullptr), c.code) << c.count;
+    if (c.code == 0) {
+      ASSERT_EQ(FkSfntReadCollectionCount(reader), static_cast<int32_t>(c.count));
+      EXPECT_EQ(FkSfntReadCollectionOffset(reader, 69'999), 69'999 * 4);
+    }
+    EXPECT_LE(largest, 2 * file.size() + (size_t{1} << 20)) << c.count;
+    EXPECT_EQ(FkSfntReadEndFont(reader), 0);
+    FkSfntReadFree(reader);
+  }
 }
 
 TEST(FkSfntRead, DamagedAndForeignDataGiveCodes) {
