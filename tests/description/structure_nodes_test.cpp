@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
@@ -8,6 +9,7 @@
 #include "description/structure/structure_nodes.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/errors.h"
@@ -86,6 +88,33 @@ TEST_F(StructureNodesTest, ReadsHintsRefsAndWritingDirection) {
   ASSERT_EQ(content->GetNodeKind(), CPDFStructure::kContent);
   EXPECT_TRUE(static_cast<const description::CPDFStructureContent&>(*content).IsRightToLeft());
   EXPECT_FALSE(description::CPDFStructureContent(doc_, Obj(7), 0, kCosNullObj).IsRightToLeft());
+}
+
+// Each hint and link reader but HasHints and GetHints reports a null element, once, and answers
+// its default; an element that is there is reported by none.
+TEST_F(StructureNodesTest, HintReadersReportANullElement) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const CPDFStructureElement none(doc_, kCosNullObj);
+  EXPECT_FALSE(none.HasHints());
+  EXPECT_EQ(none.GetHints(), kCosNullObj);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(none.GetRasterizeHint());
+  EXPECT_EQ(none.GetBaseFontSizeHint(), 0.0f);
+  EXPECT_EQ(none.GetFallbackHint(), "");
+  EXPECT_FALSE(none.HasRef());
+  EXPECT_EQ(none.GetRefObjIDs(), "");
+  EXPECT_EQ(none.GetRefID(), "");
+  EXPECT_EQ(none.GetRefIDs(), "");
+  const size_t reports = heard.size();
+  const CPDFStructureElement chapter(doc_, Obj(5));
+  chapter.GetRasterizeHint(), chapter.GetBaseFontSizeHint(), chapter.GetFallbackHint();
+  chapter.HasRef(), chapter.GetRefObjIDs(), chapter.GetRefID(), chapter.GetRefIDs();
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 7u);
+  EXPECT_EQ(heard, std::vector<std::string>(7, "CosObjGetType( mElement ) != CosNull"));
 }
 
 TEST_F(StructureNodesTest, FindsIndexAndPage) {

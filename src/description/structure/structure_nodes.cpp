@@ -410,7 +410,25 @@ CosObj CPDFStructureElement::GetHints() const {
   return HasHints() ? CosDict(element_).Get(KSAtomFromString("VRNL_FT")).handle() : kCosNullObj;
 }
 
+namespace {
+
+// The hint and link readers report a null element to the assert hook, and go on.
+void ReportNullElement(CosObj element) {
+  if (CosValue(element).IsNull()) {
+    KSAssertFailed(__FILE__, __LINE__, "CosObjGetType( mElement ) != CosNull");
+  }
+}
+
+// An element's "Ref" array when it has entries, else the null value.
+CosValue RefLinks(CosObj element) {
+  const CosValue ref = CosValue(element).IsDict() ? CosDict(element).Get(atoms::Ref) : CosValue();
+  return ref.IsArray() && ref.AsArray().size() > 0 ? ref : CosValue();
+}
+
+}  // namespace
+
 bool CPDFStructureElement::GetRasterizeHint() const {
+  ReportNullElement(element_);
   bool value = false;
   const CosObj hints = GetHints();
   return CosValue(hints).IsDict() && CCosDict(hints).GetBool(KSAtomFromString("Rasterize"), value)
@@ -419,6 +437,7 @@ bool CPDFStructureElement::GetRasterizeHint() const {
 }
 
 float CPDFStructureElement::GetBaseFontSizeHint() const {
+  ReportNullElement(element_);
   KSFixed value = 0;
   const CosObj hints = GetHints();
   return CosValue(hints).IsDict() &&
@@ -428,6 +447,7 @@ float CPDFStructureElement::GetBaseFontSizeHint() const {
 }
 
 std::string CPDFStructureElement::GetFallbackHint() const {
+  ReportNullElement(element_);
   std::string text;
   const CosObj hints = GetHints();
   if (!CosValue(hints).IsDict() ||
@@ -438,14 +458,16 @@ std::string CPDFStructureElement::GetFallbackHint() const {
 }
 
 bool CPDFStructureElement::HasRef() const {
-  const CosValue ref = IsValid() ? CosDict(element_).Get(atoms::Ref) : CosValue();
-  return ref.IsArray() && ref.AsArray().size() > 0;
+  ReportNullElement(element_);
+  return !RefLinks(element_).IsNull();
 }
 
 std::string CPDFStructureElement::GetRefObjIDs() const {
+  ReportNullElement(element_);
   std::string ids;
-  if (!HasRef()) return ids;
-  for (const CosValue entry : CosDict(element_).Get(atoms::Ref).AsArray()) {
+  const CosValue links = RefLinks(element_);
+  if (links.IsNull()) return ids;
+  for (const CosValue entry : links.AsArray()) {
     if (!ids.empty()) ids += ' ';
     ids += "VRNL_Obj_" + std::to_string(CosObjGetID(entry.handle()));
   }
@@ -453,6 +475,7 @@ std::string CPDFStructureElement::GetRefObjIDs() const {
 }
 
 std::string CPDFStructureElement::GetRefID() const {
+  ReportNullElement(element_);
   const CosValue type = IsValid() ? CosDict(element_).Get(atoms::S) : CosValue();
   if (type.IsNull()) return {};
   std::string text;
@@ -460,9 +483,11 @@ std::string CPDFStructureElement::GetRefID() const {
 }
 
 std::string CPDFStructureElement::GetRefIDs() const {
+  ReportNullElement(element_);
   std::string ids;
-  if (!HasRef()) return ids;
-  for (const CosValue entry : CosDict(element_).Get(atoms::Ref).AsArray()) {
+  const CosValue links = RefLinks(element_);
+  if (links.IsNull()) return ids;
+  for (const CosValue entry : links.AsArray()) {
     if (!ids.empty()) ids += ' ';
     ids += CPDFStructureElement(GetDocument(), entry.handle()).GetRefID();
   }
