@@ -149,15 +149,16 @@ TEST_F(SvgTest, EveryPathOfAClipIsOneDefinitionAndTheElementIsInsideEach) {
   EXPECT_NE(out.find("</g>\n</g>\n</svg>"), std::string::npos);
 }
 
+// A clip that meets nothing in the frame is not defined, and what it clips is not written either:
+// that shows nothing on the page, however much of it lies in the frame.
 TEST_F(SvgTest, ClipsAreNumberedInTheOrderMetAndOnesOutsideTheFrameAreLeftOut) {
   const std::string out = Convert(
       "q 0 0 10 10 re W n 0 0 5 5 re f Q q 20 20 10 10 re W n 20 20 5 5 re f Q "
-      "q 900 900 10 10 re W n 900 900 5 5 re f Q");
+      "q 400 900 10 10 re W n 1 0 0 rg 10 10 50 50 re f Q 0 0 1 rg 70 70 5 5 re f");
   EXPECT_LT(out.find("id=\"0x00000001\""), out.find("id=\"0x00000002\""));
   EXPECT_EQ(out.find("0x00000003"), std::string::npos) << out;
-  EXPECT_NE(out.find("<path  stroke=\"none\" fill=\"#000000\" stroke-width=\"1\" d=\"M 900,-108"),
-            std::string::npos)
-      << out;
+  EXPECT_EQ(out.find("#ff0000"), std::string::npos) << out;
+  EXPECT_NE(out.find("fill=\"#0000ff\" stroke-width=\"1\" d=\"M 70,722"), std::string::npos) << out;
 }
 
 TEST_F(SvgTest, ColoursAreClampedAndSpacesWithoutARuleGoThroughSrgb) {

@@ -74,15 +74,24 @@ class ElementConverter : public Converter {
       : Converter(element, frame, parent, owner), element_(element) {
     element->GetBBox(&bbox_);
     _t_PDEClip* clip = element->clip();
-    if (with_clip && clip && clip->size() > 0 && owner_->ClipVisible(clip, frame_)) {
-      clip_.ids = &owner_->ClipIds(clip);
+    if (with_clip && clip && clip->size() > 0) {
+      if (owner_->ClipVisible(clip, frame_)) {
+        clip_.ids = &owner_->ClipIds(clip);
+      } else {
+        // Written without its clip, an element clipped away would show where the page has
+        // nothing.
+        shown_ = owner_->ClipMeetsFrame(clip);
+      }
     }
   }
+
+  bool Shown() const override { return shown_; }
 
  protected:
   _t_PDEElement* element_;
   KSFixedRect bbox_{};
   ClipUse clip_;
+  bool shown_ = true;
 };
 
 class GraphicConverter : public ElementConverter {
@@ -427,7 +436,7 @@ class ContainerConverter : public ElementConverter {
     const KSErrorCode failure = Try([&] {
       for (const std::unique_ptr<Converter>& child : children_) {
         mark = out.size();
-        child->Write(out);
+        if (child->Shown()) child->Write(out);
       }
     });
     if (failure != kNoError) {

@@ -26,6 +26,8 @@ class Converter {
   // One step of building the children; whether to call again.
   virtual bool Step() { return false; }
   virtual void Write(std::string&) {}
+  // Whether anything of the object can show in the frame: not when its clip meets nothing there.
+  virtual bool Shown() const { return true; }
 
   // Page space to the frame: its top-left corner is the origin and y grows downward.
   double MapX(double x) const { return x - frame_.left / 65536.0; }

@@ -33,6 +33,10 @@ bool _t_PDESVGContent::ClipVisible(_t_PDEClip* clip, const KSFixedRect& frame) {
   return converter->visible() && !converter->ids().empty();
 }
 
+bool _t_PDESVGContent::ClipMeetsFrame(_t_PDEClip* clip) const {
+  return clip_index_.at(clip)->visible();
+}
+
 const zolf::Vector<uint32_t>& _t_PDESVGContent::ClipIds(_t_PDEClip* clip) {
   return clip_index_.at(clip)->ids();
 }
@@ -81,7 +85,7 @@ bool _t_PDESVGContent::WriteSVG(std::string& out) {
     out += "</defs>\n";
   }
   log_.Comment("Outputting our Content");
-  root_->Write(out);
+  if (root_->Shown()) root_->Write(out);
   log_.Unfollow();
   out += "</svg>\n";
   return !error_;

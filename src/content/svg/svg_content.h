@@ -32,6 +32,8 @@ struct _t_PDESVGContent : _t_PDEObject {
 
   // Whether the clip takes part for an element of this frame: made and hit-tested on first need.
   bool ClipVisible(_t_PDEClip* clip, const KSFixedRect& frame);
+  // Whether any member of a clip met before meets the frame of its first element.
+  bool ClipMeetsFrame(_t_PDEClip* clip) const;
   // The numbers of the clip's clipPath definitions, one for each path among its members.
   const zolf::Vector<uint32_t>& ClipIds(_t_PDEClip* clip);
   // The number the next clipPath definition gets; numbers run in the order clips are met.
