@@ -18,23 +18,28 @@ constexpr uint32_t kPagePurgePriority = 150;
 
 KSBool PDPurgeMemoryProc(uint64_t wanted, void*) { return PDPurgeMemory(wanted) > 0; }
 
-}  // namespace
+// Drops the drawing content of the pages not being drawn and, when asked to, unbinds the idle
+// records. Returns whether any content went.
+bool DropPageContent(PDDoc doc, bool unbind_idle) {
+  const bool freed = doc->page_cache.PurgeContent();
+  if (unbind_idle) doc->page_cache.UnbindIdle();
+  return freed;
+}
 
-bool PurgeDrawingCaches(PDDoc doc) {
-  if (!doc->page_cache.PurgeContent()) return false;
+// As DropPageContent and then, if any content went, the resources that it used.
+bool DropPageContentAndResources(PDDoc doc, bool unbind_idle) {
+  if (!DropPageContent(doc, unbind_idle)) return false;
   document_hooks::purge_resource_cache(doc);
   return true;
 }
 
-bool PDDocPurgePages(PDDoc doc) {
-  const bool freed = doc->page_cache.PurgeContent();
-  doc->page_cache.UnbindIdle();
-  return freed;
-}
+}  // namespace
 
-void PurgeIdlePages(PDDoc doc) {
-  if (PDDocPurgePages(doc)) document_hooks::purge_resource_cache(doc);
-}
+bool PurgeDrawingCaches(PDDoc doc) { return DropPageContentAndResources(doc, false); }
+
+bool PDDocPurgePages(PDDoc doc) { return DropPageContent(doc, true); }
+
+void PurgeIdlePages(PDDoc doc) { DropPageContentAndResources(doc, true); }
 
 uint64_t PDPurgeMemory(uint64_t wanted) {
   const Vector<PDDoc>& documents = PDGetGlobals().documents;

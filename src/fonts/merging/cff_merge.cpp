@@ -349,33 +349,37 @@ class CFFRekey {
   bool ok_ = false;
 };
 
-}  // namespace
-
-std::optional<Bytes> PDMFRekeyCFF(ByteSpan program, const Map<uint16_t, Vector<uint16_t>>& cids,
-                                  const CIDCollection& collection, KSErrorCode* caught) {
+// The program that `write` gives, or none when it gives none or raises; what it raised goes to
+// `caught` when that is given.
+template <typename Write>
+std::optional<Bytes> WriteCatching(KSErrorCode* caught, Write&& write) {
   std::optional<Bytes> written;
-  const KSErrorCode error = Try([&] {
-    CFFRead font(program);
-    if (!font.ok() || !font.cid_keyed()) return;
-    PDMFStm out;
-    CFFRekey(font, cids, &out).Write(collection);
-    written = std::move(out.data);
-  });
+  const KSErrorCode error = Try([&] { written = write(); });
   if (caught) *caught = error;
   return written;
 }
 
+}  // namespace
+
+std::optional<Bytes> PDMFRekeyCFF(ByteSpan program, const Map<uint16_t, Vector<uint16_t>>& cids,
+                                  const CIDCollection& collection, KSErrorCode* caught) {
+  return WriteCatching(caught, [&]() -> std::optional<Bytes> {
+    CFFRead font(program);
+    if (!font.ok() || !font.cid_keyed()) return std::nullopt;
+    PDMFStm out;
+    CFFRekey(font, cids, &out).Write(collection);
+    return std::move(out.data);
+  });
+}
+
 std::optional<Bytes> PDMFMergeCFF(ByteSpan first, ByteSpan second, KSErrorCode* caught) {
-  std::optional<Bytes> merged;
-  const KSErrorCode error = Try([&] {
+  return WriteCatching(caught, [&]() -> std::optional<Bytes> {
     CFFRead a(first), b(second);
-    if (!Mergeable(a, b)) return;
+    if (!Mergeable(a, b)) return std::nullopt;
     PDMFStm out;
     CFFWrite(a, &b, &out).Merge();
-    merged = std::move(out.data);
+    return std::move(out.data);
   });
-  if (caught) *caught = error;
-  return merged;
 }
 
 }  // namespace zolf::merging

@@ -141,6 +141,7 @@ CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContex
 }
 
 JobNotices JobNoticesFor(CosDict annot, const DrawOptions& options, PDOCContext layers) {
+  // What the job's layers hide it passes over without a word.
   if (!PDAnnotIsCurrentlyVisible(annot, layers)) return JobNotices::kNone;
   const KSAtom subtype = SubtypeOf(annot);
   const bool form_fields_only = options.Has(kPDDrawFormFieldsOnly);
@@ -148,17 +149,24 @@ JobNotices JobNoticesFor(CosDict annot, const DrawOptions& options, PDOCContext 
     return bool(FindHandlerAppearance(
         annot, form_fields_only ? kAppearanceFormFieldsOnly : kAppearanceNormal));
   };
+  // 3D and RichMedia print by their face only when the job draws every face or the stamps;
+  // otherwise their live view stands in, which the job does not announce.
   if (PDAnnotIs3DOrRichMedia(annot)) {
     const bool shown = ShowsAllFaces(options) || options.Has(kPDDrawStampAnnotsOnly);
     return shown && has_face() ? JobNotices::kFace : JobNotices::kNone;
   }
+  // A trap network is announced only when the job asks for traps, and then it prints its face.
   if (subtype == atoms::TrapNet) {
     return options.Has(kPDDrawTrapAnnots) && has_face() ? JobNotices::kFace : JobNotices::kNone;
   }
+  // Any other kind, and one of the kinds below that has no face, follows the general rules: it
+  // is announced, and then reported as printed or not.
   const bool face_kind = PDAnnotIsTypewriter(annot, false, subtype) ||
                          PDAnnotIsScreen(annot, false, subtype) || subtype == atoms::PrinterMark ||
                          subtype == atoms::Watermark;
   if (!face_kind || !has_face()) return JobNotices::kGeneral;
+  // The kinds that print whenever they have a face, except a printer's mark that the job does not
+  // ask for and a watermark when only form fields are drawn.
   if (subtype == atoms::PrinterMark && !options.Has(kPDDrawPrinterMarkAnnots)) {
     return JobNotices::kNone;
   }
