@@ -15,6 +15,7 @@
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
 #include "support/files.h"
+#include "support/font_folder.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
 #include "zolf/sys_encoding.h"
@@ -1216,10 +1217,7 @@ TEST_F(ElementFontCreateTest, Type1ProgramsOfAFontFolderGoInAsCFF) {
   program.replace(at, old_name.size(), "/FontName /ZolfSansCopy def");
   const TempFolder folder;
   WriteFile(folder / "copy.t1", program);
-  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
-  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
-  context->AddDirectory(String(folder.path()));
-  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+  const FontFolderInForce fonts(folder.path());
 
   const PDSysFont found = Find("ZolfSansCopy");
   ASSERT_NE(found, nullptr);
@@ -1241,7 +1239,6 @@ TEST_F(ElementFontCreateTest, Type1ProgramsOfAFontFolderGoInAsCFF) {
   EXPECT_FALSE(written->LoadOutline(written->GlyphOfName("Z")).empty());
   EXPECT_TRUE(written->LoadOutline(written->GlyphOfName("A")).empty());
   PDERelease(reinterpret_cast<PDEObject>(font));
-  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
 // A face whose glyphs 6 to 9 only its layout features make: a small capital A (c2sc), a small
@@ -1311,10 +1308,7 @@ TEST_F(ElementFontCreateTest, VariableFacesAreMadeAtTheCallersInstance) {
 }
 
 TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
-  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
-  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
-  context->AddDirectory(ZOLF_FONT_DATA);
-  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+  const FontFolderInForce fonts(ZOLF_FONT_DATA);
   PDEFontAttrs attrs{};
   attrs.name = Intern("ZolfVariable-Regular");
   // Only a caller who takes the design vector finds the face.
@@ -1350,7 +1344,6 @@ TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
     EXPECT_EQ(written->info().design_axes, 0u);
     EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 780);
   }
-  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
 // An array of integers and arrays of them as it would be written.

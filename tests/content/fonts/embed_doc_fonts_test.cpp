@@ -9,6 +9,7 @@
 #include "glyphs/font_writer.h"
 #include "runtime/atoms.h"
 #include "support/files.h"
+#include "support/font_folder.h"
 #include "values/text/text_ptr.h"
 #include "zolf/page.h"
 
@@ -219,10 +220,7 @@ TEST_F(EmbedDocFontsTest, AFaceThatCannotMakeAFontLeavesOnlyItsType3Font) {
   }
   const TempFolder folder;
   WriteFile(folder / "bare.cff", bare);
-  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
-  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
-  context->AddDirectory(String(folder.path()));
-  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+  const FontFolderInForce fonts(folder.path());
 
   std::vector<std::string> objects = Objects("ZolfSansCJKjp-Regular", true);
   objects[2] =
@@ -253,7 +251,6 @@ TEST_F(EmbedDocFontsTest, AFaceThatCannotMakeAFontLeavesOnlyItsType3Font) {
   EXPECT_NE(subtypes.find("Type3"), std::string::npos) << subtypes;
   EXPECT_NE(subtypes.find("TrueType"), std::string::npos) << subtypes;
   PDPageRelease(page);
-  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
 // With the substitute flag, a Latin font that no installed face is named after gets a stand-in:
