@@ -21,6 +21,8 @@ struct ListEntry {
 
 constexpr int32_t kInitial = 15;
 constexpr int32_t kIncrement = 10;
+// The directory counts its tables in 16 bits.
+constexpr int32_t kMaxTables = 0xFFFF;
 
 }  // namespace
 
@@ -83,6 +85,9 @@ int FkSfntWriteAddTable(FkSfntWrite* writer, const FkSfntTableClient* client) {
       return kFkSfntDuplicateTag;
     }
   }
+  // The directory has no room for more; past it, the count would wrap and the directory be
+  // written over the tables.
+  if (writer->clients.count >= kMaxTables) return kFkSfntNoMemory;
   const int32_t index = FkArrayNext(&writer->clients, sizeof(FkSfntTableClient));
   if (index < 0) return kFkSfntNoMemory;
   FkItem<FkSfntTableClient>(writer->clients, index) = *client;

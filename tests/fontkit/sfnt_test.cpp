@@ -404,5 +404,22 @@ TEST(FkSfntWrite, CallOrderAndClientFailures) {
   FkSfntWriteFree(writer);
 }
 
+// A font's directory counts its tables in 16 bits: a table past that is refused, where it would
+// have written the directory over the tables.
+TEST(FkSfntWrite, NoMoreTablesThanTheDirectoryCounts) {
+  Kit kit;
+  FkSfntWrite* writer =
+      FkSfntWriteNew(&kit.memory, kit.streams.callbacks(), kFkSfntWriteVersion, kFkFigures);
+  Slice slice;
+  slice.record = SliceRecord(&slice, 0, 0);
+  for (uint32_t tag = 0; tag < 0xFFFF; ++tag) {
+    slice.record.tag = tag;
+    ASSERT_EQ(FkSfntWriteAddTable(writer, &slice.record), 0) << tag;
+  }
+  slice.record.tag = 0xFFFF;
+  EXPECT_EQ(FkSfntWriteAddTable(writer, &slice.record), kFkSfntNoMemory);
+  FkSfntWriteFree(writer);
+}
+
 }  // namespace
 }  // namespace zolf
