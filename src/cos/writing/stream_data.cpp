@@ -42,12 +42,6 @@ void PutLayers(CosDict from, CosDict to, KSAtom key, size_t first, size_t last) 
 
 bool IsLzw(CosValue filter) { return filter.IsName(atoms::LZWDecode); }
 
-// The filters that give back exactly the bytes that they were given.
-bool IsPlainEncoding(CosValue filter) {
-  return filter.IsName(atoms::ASCII85Decode) || filter.IsName(atoms::ASCIIHexDecode) ||
-         filter.IsName(atoms::RunLengthDecode) || filter.IsName(atoms::FlateDecode);
-}
-
 // A JPEG 2000 codestream may hold the colour space and depth that the image's dictionary leaves
 // out, and a crypt layer is the security handler's: data decoded through either would lose its
 // meaning.
@@ -102,21 +96,14 @@ Plan MakePlan(CosStream stream, CosDocSaveFlags flags) {
       filters.front().IsName(atoms::ASCII85Decode)) {
     plan.layers_to_remove = 1;
   }
-  // LZW data is converted on what remains once the ASCII85 layer is off: an LZW layer that
-  // comes first of two or more is decoded alone, and any other chain with LZW in it is decoded
-  // whole and compressed again.
+  // LZW data is converted on what remains once the ASCII85 layer is off: the layers up to the LZW
+  // one are decoded and the layers after it stay, so that no image is decoded; an LZW layer that
+  // was the last is replaced by Flate.
   const size_t first = plan.layers_to_remove;
   const auto lzw = std::find_if(filters.begin() + first, filters.end(), IsLzw);
   const bool converts_lzw = !(flags & kCosSaveKeepLZW) && lzw != filters.end();
   CheckLayerParams(filter, stream.Get(atoms::DecodeParms), first, converts_lzw);
-  if (!converts_lzw) return plan;
-  if (lzw == filters.begin() + first && filters.size() - first >= 2) {
-    plan.layers_to_remove = first + 1;
-  } else if (std::all_of(filters.begin(), filters.end(), KeepsMeaningWhenDecoded)) {
-    plan.layers_to_remove = filters.size();
-    plan.removes_lzw = true;
-  } else if (std::all_of(filters.begin(), lzw, IsPlainEncoding)) {
-    // Short of such a layer, the layers up to the LZW one come off and the rest stay.
+  if (converts_lzw && std::all_of(filters.begin(), lzw, KeepsMeaningWhenDecoded)) {
     plan.layers_to_remove = lzw - filters.begin() + 1;
     plan.removes_lzw = plan.layers_to_remove == filters.size();
   }
