@@ -609,12 +609,13 @@ TEST_F(Saving, CopiesALargeFileInStepsAndNamesWhatFailed) {
   struct Heard {
     int32_t duration = 0;
     std::vector<int32_t> values;
+    bool end_fails = false;
   };
   static Heard heard;
   static const KSProgressProcs procs = {
       sizeof procs,
       [](void*) {},
-      [](void*) {},
+      [](void*) { Require(!heard.end_fails, kErrBadParameter); },
       [](int32_t duration, void*) { heard.duration = duration; },
       [](int32_t value, void*) { heard.values.push_back(value); },
       [](void*) { return heard.duration; },
@@ -656,6 +657,15 @@ TEST_F(Saving, CopiesALargeFileInStepsAndNamesWhatFailed) {
         steps.push_back(static_cast<int32_t>(copied * (1 << 24) / size));
       }
       EXPECT_EQ(heard.values, steps);
+      // The monitor's failure at the end is the copy's.
+      const std::string ended = folder_ / "ended.pdf";
+      const PathName ended_target = PathName::FromString(ended.c_str());
+      PDDocCopyParams failing = params;
+      failing.targetPath = ended_target.GetKSPathName();
+      heard.end_fails = true;
+      EXPECT_RAISES(kErrBadParameter, PDDocCopyToFile(doc.get(), &failing));
+      heard.end_fails = false;
+      EXPECT_FALSE(fs::exists(ended));
     }
 
     const PathName refused = PathName::FromString((folder_ / "refused.pdf").c_str());
