@@ -18,8 +18,9 @@ class MultiSourceReader final : public Stream {
   ByteSpan Underflow() override {
     if (failed()) return {};
     while (index_ < count_) {
-      // A reference to an object that does not exist is null: no part, and so no space after it.
-      if (!part_ && parts_[index_].IsNull()) {
+      // What is no stream, such as a reference to an object that does not exist, is no part, and
+      // so has no space after it.
+      if (!part_ && !parts_[index_].IsStream()) {
         ++index_;
         continue;
       }

@@ -225,6 +225,8 @@ TEST_F(CosStreams, ContentStreamsAreJoinedBySpaces) {
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), part(""), part("B")}))), "A  B");
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), CosValue(), part("B")}))), "A B");
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), part("B"), CosValue()}))), "A B ");
+  // A part that is no stream is left out as a null one is.
+  EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), Int(5), Dict(), part("B")}))), "A B");
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array())), "");
 }
 
