@@ -26,17 +26,19 @@ CosValue Unbound(CosDoc doc, CosValue value) {
 }
 
 // Puts the layers from `first` up to `last` of the list that `from` has under `key` into `to`.
+// A list of two or more stays a list, though its elements be null.
 void PutLayers(CosDict from, CosDict to, KSAtom key, size_t first, size_t last) {
-  Vector<CosValue> list = ListOf(from.Get(key));
+  const CosValue value = from.Get(key);
+  Vector<CosValue> list = ListOf(value);
   list.resize(last);
   list.erase(list.begin(), list.begin() + first);
-  if (std::all_of(list.begin(), list.end(), [](CosValue value) { return value.IsNull(); })) {
+  if (value.IsNull() || list.empty() || (list.size() == 1 && list.front().IsNull())) {
     return to.Remove(key);
   }
   CosDoc doc = to.Doc();
   if (list.size() == 1) return to.Put(key, Unbound(doc, list.front()));
   const CosArray array = CosArray::New(doc);
-  for (CosValue value : list) array.Append(Unbound(doc, value));
+  for (CosValue element : list) array.Append(Unbound(doc, element));
   to.Put(key, array);
 }
 

@@ -374,6 +374,31 @@ TEST(FullSave, KeepsDataThatCannotBeDecodedOrWhoseLengthIsShort) {
   EXPECT_EQ(Occurrences(saved, "/Length 7>>stream\r\nabcdef\n"), 1u);
 }
 
+// A layer taken off comes off both lists, which keep the form that they had.
+TEST(FullSave, TakesALayerOffTheFiltersAndTheirParametersAlike) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"/Filter[/ASCII85Decode/FlateDecode/AHx]/DecodeParms[null<</A 1>>null]",
+       "<</Filter[/FlateDecode/AHx]/DecodeParms[<</A 1>>null]/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode/AHx]/DecodeParms[null null null]",
+       "<</Filter[/FlateDecode/AHx]/DecodeParms[null null]/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode/AHx]", "<</Filter[/FlateDecode/AHx]/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms[null<</A 1>>]",
+       "<</Filter/FlateDecode/DecodeParms<</A 1>>/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms[null null]",
+       "<</Filter/FlateDecode/Length 9>>"},
+      {"/Filter[/ASCII85Decode]/DecodeParms[null]", "<</Length 9>>"},
+  };
+  for (const auto& [dict, written] : kCases) {
+    PdfText text;
+    text.Object(1, "<</Data 2 0 R>>").Object(2, StreamText(dict, "F)Po,+Cno&@/~>"));
+    const OpenPdf pdf(text.Table().text());
+    const File file = ScratchFile();
+    Save(pdf.doc, file.get(), kCosSaveFullSave | kCosSaveCopy);
+    EXPECT_EQ(Occurrences(BytesOf(file), std::string(written) + "stream\r\nsome data\r\n"), 1u)
+        << BytesOf(file);
+  }
+}
+
 TEST(FullSave, RefusesParametersThatDoNotFitTheFiltersItConverts) {
   struct Case {
     const char* dict;
