@@ -14,12 +14,12 @@ class ObjectParser {
   ObjectParser(CosTokenSource& source, ParsedTree& tree, References nested)
       : source_(source), nodes_(tree.nodes_), text_(tree.text_), nested_(nested) {}
 
-  void Parse() {
+  void Parse(References top = References::kRefused) {
     nodes_.clear();
     text_.clear();
     // Containers that were never closed must not be seen.
     ScopeExit discard([this] { nodes_.clear(); });
-    ParseValue(References::kRefused, 0);
+    ParseValue(top, 0);
     discard.Dismiss();
   }
 
@@ -166,6 +166,12 @@ Obj CosParseObject(CosTokenSource& source, ParsedTree& tree) {
   return tree.Root();
 }
 
+Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree) {
+  ObjectParser(source, tree, ObjectParser::References::kAllowed)
+      .Parse(ObjectParser::References::kAllowed);
+  return tree.Root();
+}
+
 void CosSkipObject(CosTokenSource& source) {
   ParsedTree discarded;
   ObjectParser(source, discarded, ObjectParser::References::kRefused).Parse();
@@ -180,7 +186,7 @@ IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree) 
   object.id.number = static_cast<uint32_t>(source.Next().integer);
   object.id.generation = static_cast<uint16_t>(source.Next().integer);
   source.Next();
-  object.value = CosParseObject(source, tree);
+  object.value = CosParseObjectOrReference(source, tree);
 
   const Token& following = source.Peek();
   if (following.Is("endobj")) {

@@ -14,6 +14,10 @@ namespace zolf {
 // whose value is null is dropped.
 Obj CosParseObject(CosTokenSource& source, ParsedTree& tree);
 
+// The same, but for the body of an indirect object or of a member of an object stream, where a
+// reference may stand alone: a reader refuses that, rather than take its number for the object.
+Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree);
+
 // Steps over one direct object that holds no references, such as an operand in a content stream.
 void CosSkipObject(CosTokenSource& source);
 
@@ -26,7 +30,7 @@ struct IndirectObject {
 };
 
 // Parses "n g obj", the object, and "endobj" or the keyword "stream" with its line end. A
-// dictionary may lack "endobj".
+// dictionary may lack "endobj". The object may be a lone reference (see above).
 IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree);
 
 // A stream dictionary's /Length, if that is a direct integer and not negative.

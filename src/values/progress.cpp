@@ -113,8 +113,13 @@ void KSProgressMonitorC::SetTextFromPDText(std::string_view bytes) {
   SetText(TextFromPdfString(bytes));
 }
 
+void PMScope::End() {
+  ended_ = true;
+  monitor_.EndOperation();
+}
+
 PMScope::~PMScope() {
-  Try([&] { monitor_.EndOperation(); });
+  if (!ended_) Try([&] { monitor_.EndOperation(); });
 }
 
 }  // namespace zolf

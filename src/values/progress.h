@@ -24,7 +24,8 @@ class KSProgressMonitorC {
   // The monitor and the cancel procedure may be null.
   KSProgressMonitorC(KSProgressMonitor monitor, void* client_data, KSCancelProc cancel,
                      void* cancel_data, KSErrorCode cancel_code);
-  // Ends an operation that is under way.
+  // Ends an operation that an error cut short. A raise of the host's end report is dropped then, so
+  // that the first error is the one that the caller hears; code that ends normally ends explicitly.
   ~KSProgressMonitorC();
   KSProgressMonitorC(const KSProgressMonitorC&) = delete;
   KSProgressMonitorC& operator=(const KSProgressMonitorC&) = delete;
@@ -63,7 +64,9 @@ class KSProgressMonitorC {
   TextPtr text_;
 };
 
-// Brackets a block with the monitor's begin and end reports.
+// Brackets a block with the monitor's begin and end reports. A block that ends normally calls End,
+// which raises what the host's end report raises; one that is left by an error is ended by the
+// destructor, and keeps that error.
 class PMScope {
  public:
   explicit PMScope(KSProgressMonitorC& monitor) : monitor_(monitor) { monitor_.BeginOperation(); }
@@ -71,8 +74,11 @@ class PMScope {
   PMScope(const PMScope&) = delete;
   PMScope& operator=(const PMScope&) = delete;
 
+  void End();
+
  private:
   KSProgressMonitorC& monitor_;
+  bool ended_ = false;
 };
 
 }  // namespace zolf

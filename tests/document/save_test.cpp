@@ -179,6 +179,47 @@ TEST_F(Saving, CancellingAtAnyPointLeavesTheOldFile) {
   }
 }
 
+// The host's end report may fail any of the operations of a save: the save then fails with its
+// error and leaves the old file.
+TEST_F(Saving, AFailingEndReportFailsTheSave) {
+  struct Way {
+    PDSaveFlags flags;
+    PDSaveFlags2 flags2;
+    bool has_target;
+  };
+  const std::string original = FlatPdf(2);
+  static int left = 0, ends = 0;
+  static const KSProgressProcs procs = {.size = sizeof procs, .endOperation = [](void*) {
+                                          ++ends;
+                                          Require(--left >= 0, kErrBadParameter);
+                                        }};
+  for (const auto& [flags, flags2, has_target] :
+       {Way{kPDSaveIncremental, 0, false}, Way{kPDSaveFull | kPDSaveCopy, 0, true},
+        Way{kPDSaveFull, kPDSaveCompressed, true}, Way{kPDSaveFull | kPDSaveLinearized, 0, true},
+        Way{kPDSaveCopy, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags << ", flags2 " << flags2);
+    const std::string source = Write(original), path = has_target ? Write(original) : source;
+    const DocumentPtr doc(OpenPath(source));
+    SetInfo(doc.get(), "Title", "new");
+    int failures = 0;
+    for (int allowed = 0;; ++allowed) {
+      left = allowed;
+      ends = 0;
+      const KSErrorCode error = Try([&, way = Way{flags, flags2, has_target}] {
+        Save(doc.get(), way.flags, way.has_target ? path : "",
+             {.progress = &procs, .flags2 = way.flags2});
+      });
+      if (!error) break;
+      ++failures;
+      ASSERT_EQ(error, kErrBadParameter);
+      ASSERT_EQ(ReadFile(path), original);
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(failures, ends);
+    EXPECT_EQ(TitleIn(path), "new");
+  }
+}
+
 TEST_F(Saving, ReplacingKeepsPermissionsAndLinks) {
   const std::string path = Write(FlatPdf(2)), link = folder_ / "link.pdf";
   fs::permissions(path, fs::perms(0640));
@@ -568,12 +609,13 @@ TEST_F(Saving, CopiesALargeFileInStepsAndNamesWhatFailed) {
   struct Heard {
     int32_t duration = 0;
     std::vector<int32_t> values;
+    bool end_fails = false;
   };
   static Heard heard;
   static const KSProgressProcs procs = {
       sizeof procs,
       [](void*) {},
-      [](void*) {},
+      [](void*) { Require(!heard.end_fails, kErrBadParameter); },
       [](int32_t duration, void*) { heard.duration = duration; },
       [](int32_t value, void*) { heard.values.push_back(value); },
       [](void*) { return heard.duration; },
@@ -615,6 +657,15 @@ TEST_F(Saving, CopiesALargeFileInStepsAndNamesWhatFailed) {
         steps.push_back(static_cast<int32_t>(copied * (1 << 24) / size));
       }
       EXPECT_EQ(heard.values, steps);
+      // The monitor's failure at the end is the copy's.
+      const std::string ended = folder_ / "ended.pdf";
+      const PathName ended_target = PathName::FromString(ended.c_str());
+      PDDocCopyParams failing = params;
+      failing.targetPath = ended_target.GetKSPathName();
+      heard.end_fails = true;
+      EXPECT_RAISES(kErrBadParameter, PDDocCopyToFile(doc.get(), &failing));
+      heard.end_fails = false;
+      EXPECT_FALSE(fs::exists(ended));
     }
 
     const PathName refused = PathName::FromString((folder_ / "refused.pdf").c_str());

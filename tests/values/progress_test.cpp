@@ -81,6 +81,32 @@ TEST(Progress, CancellingRaisesAfterTheValueIsStoredAndTheScopeStillEnds) {
   EXPECT_EQ(heard.ends, 1);
 }
 
+// A raise from the host's end report reaches the caller when the block ends normally; a block
+// left by an error keeps that error, and either way the host hears of one end only.
+TEST(Progress, AnErrorOfTheHostsEndReportPassesUnlessAnotherCameFirst) {
+  struct Case {
+    KSErrorCode in_block;
+    KSErrorCode expected;
+  };
+  for (const auto& [in_block, expected] :
+       {Case{kNoError, kErrNoMemory}, Case{kErrBadParameter, kErrBadParameter}}) {
+    Heard heard;
+    KSProgressProcs procs = Procs();
+    procs.endOperation = [](void* data) {
+      ++static_cast<Heard*>(data)->ends;
+      Raise(kErrNoMemory);
+    };
+    KSProgressMonitorC monitor(&procs, &heard, nullptr, nullptr, 0);
+    EXPECT_EQ(Try([&] {
+                PMScope scope(monitor);
+                RaiseIfError(in_block);
+                scope.End();
+              }),
+              expected);
+    EXPECT_EQ(heard.ends, 1);
+  }
+}
+
 TEST(Progress, TextsFromCodes) {
   Heard heard;
   const KSProgressProcs procs = Procs();

@@ -80,6 +80,8 @@ uint32_t ObjectBuilder::NameWord(std::string_view text, bool as_key) {
 }
 
 void ObjectBuilder::Fill(CosObj unread, Obj parsed) {
+  // A lone reference is no value of its own, and its number is not one either.
+  Require(!parsed.Is(ParsedType::kReference), kErrIllegalReference);
   const ScopedValue pooled(doc_->pool_contents, true);
   if (parsed.Is(ParsedType::kReal)) {
     CosFillIndirectReal(unread, parsed.GetDouble(), parsed.SignificantDigits());

@@ -71,7 +71,7 @@ Obj ParseMember(const ObjectStream& stream, uint32_t index, ParsedTree& tree) {
   ByteCursor input(ByteSpan(stream.data).first(end));
   input.Seek(stream.members[index].offset);
   CosTokenSource source(input);
-  return CosParseObject(source, tree);
+  return CosParseObjectOrReference(source, tree);
 }
 
 void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_number) {

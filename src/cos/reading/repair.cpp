@@ -136,6 +136,8 @@ void RepairScan::ScanObject(uint64_t start) {
     CosTokenSource source(input_);
     source.Seek(start);
     IndirectObject object = CosParseIndirectObject(source, tree_);
+    // A lone reference defines nothing; an earlier definition of the number may be sound.
+    if (object.value.Is(ParsedType::kReference)) return false;
     if (object.data_start && !SkipStream(object)) return false;
     input_.Seek(object.end);
     Register(object);

@@ -6,7 +6,9 @@
 namespace zolf {
 namespace {
 
-// Damage in one part costs the rest of that part only, and is reported after the last.
+// A part that fails ends the whole with kErrFileIO, after the bytes that it gave: what follows
+// it would be read out of its context. A part whose bytes have not arrived yet raises
+// kErrBytesNotReady, and the reading goes on from there once they have.
 class MultiSourceReader final : public Stream {
  public:
   explicit MultiSourceReader(CosArray parts)
@@ -14,17 +16,18 @@ class MultiSourceReader final : public Stream {
 
  private:
   ByteSpan Underflow() override {
+    if (failed()) return {};
     while (index_ < count_) {
-      // A reference to an object that does not exist is null: no part, and so no space after it.
-      if (!part_ && parts_[index_].IsNull()) {
+      // What is no stream, such as a reference to an object that does not exist, is no part, and
+      // so has no space after it.
+      if (!part_ && !parts_[index_].IsStream()) {
         ++index_;
         continue;
       }
-      if (const ByteSpan window = ReadPart(); !window.empty()) return window;
+      if (const ByteSpan window = ReadPart(); !window.empty() || failed()) return window;
       part_ = nullptr;
       if (++index_ < count_) return AsBytes(" ");
     }
-    if (damage_ != kNoError) Fail(damage_);
     return {};
   }
 
@@ -34,7 +37,7 @@ class MultiSourceReader final : public Stream {
     part_->Consume(window.size());
     if (window.empty() && part_->failed()) {
       Require(part_->error() != kErrBytesNotReady, kErrBytesNotReady);
-      if (damage_ == kNoError) damage_ = part_->error();
+      Fail(kErrFileIO);
     }
     return window;
   }
@@ -43,7 +46,6 @@ class MultiSourceReader final : public Stream {
   int32_t count_;
   int32_t index_ = 0;
   StmPtr part_;
-  KSErrorCode damage_ = kNoError;
 };
 
 }  // namespace

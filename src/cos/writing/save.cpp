@@ -147,6 +147,7 @@ void Save::Write() {
     if (request.monitor) progress.emplace(*request.monitor);
     saver->Run();
     context_.output.Flush();
+    if (progress) progress->End();
   }
 
   // Readers look for the end lines at the very end of the file.

@@ -26,27 +26,23 @@ CosValue Unbound(CosDoc doc, CosValue value) {
 }
 
 // Puts the layers from `first` up to `last` of the list that `from` has under `key` into `to`.
+// A list of two or more stays a list, though its elements be null.
 void PutLayers(CosDict from, CosDict to, KSAtom key, size_t first, size_t last) {
-  Vector<CosValue> list = ListOf(from.Get(key));
+  const CosValue value = from.Get(key);
+  Vector<CosValue> list = ListOf(value);
   list.resize(last);
   list.erase(list.begin(), list.begin() + first);
-  if (std::all_of(list.begin(), list.end(), [](CosValue value) { return value.IsNull(); })) {
+  if (value.IsNull() || list.empty() || (list.size() == 1 && list.front().IsNull())) {
     return to.Remove(key);
   }
   CosDoc doc = to.Doc();
   if (list.size() == 1) return to.Put(key, Unbound(doc, list.front()));
   const CosArray array = CosArray::New(doc);
-  for (CosValue value : list) array.Append(Unbound(doc, value));
+  for (CosValue element : list) array.Append(Unbound(doc, element));
   to.Put(key, array);
 }
 
 bool IsLzw(CosValue filter) { return filter.IsName(atoms::LZWDecode); }
-
-// The filters that give back exactly the bytes that they were given.
-bool IsPlainEncoding(CosValue filter) {
-  return filter.IsName(atoms::ASCII85Decode) || filter.IsName(atoms::ASCIIHexDecode) ||
-         filter.IsName(atoms::RunLengthDecode) || filter.IsName(atoms::FlateDecode);
-}
 
 // A JPEG 2000 codestream may hold the colour space and depth that the image's dictionary leaves
 // out, and a crypt layer is the security handler's: data decoded through either would lose its
@@ -102,21 +98,14 @@ Plan MakePlan(CosStream stream, CosDocSaveFlags flags) {
       filters.front().IsName(atoms::ASCII85Decode)) {
     plan.layers_to_remove = 1;
   }
-  // LZW data is converted on what remains once the ASCII85 layer is off: an LZW layer that
-  // comes first of two or more is decoded alone, and any other chain with LZW in it is decoded
-  // whole and compressed again.
+  // LZW data is converted on what remains once the ASCII85 layer is off: the layers up to the LZW
+  // one are decoded and the layers after it stay, so that no image is decoded; an LZW layer that
+  // was the last is replaced by Flate.
   const size_t first = plan.layers_to_remove;
   const auto lzw = std::find_if(filters.begin() + first, filters.end(), IsLzw);
   const bool converts_lzw = !(flags & kCosSaveKeepLZW) && lzw != filters.end();
   CheckLayerParams(filter, stream.Get(atoms::DecodeParms), first, converts_lzw);
-  if (!converts_lzw) return plan;
-  if (lzw == filters.begin() + first && filters.size() - first >= 2) {
-    plan.layers_to_remove = first + 1;
-  } else if (std::all_of(filters.begin(), filters.end(), KeepsMeaningWhenDecoded)) {
-    plan.layers_to_remove = filters.size();
-    plan.removes_lzw = true;
-  } else if (std::all_of(filters.begin(), lzw, IsPlainEncoding)) {
-    // Short of such a layer, the layers up to the LZW one come off and the rest stay.
+  if (converts_lzw && std::all_of(filters.begin(), lzw, KeepsMeaningWhenDecoded)) {
     plan.layers_to_remove = lzw - filters.begin() + 1;
     plan.removes_lzw = plan.layers_to_remove == filters.size();
   }

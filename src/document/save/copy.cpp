@@ -86,6 +86,7 @@ void PDDocCopyFileContents(KSFile from, KSFile to, KSProgressMonitorC& monitor) 
     }
   }
   RaiseIfError(KSFileHardFlush(to));
+  if (progress) progress->End();
 }
 
 }  // namespace zolf

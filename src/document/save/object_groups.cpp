@@ -241,10 +241,11 @@ class Compressor final : public CosResourceEnumerator {
 }  // namespace
 
 void PDDocSaveCompressed(CosDoc doc, bool all_trees, KSProgressMonitorC& monitor) {
-  const PMScope progress(monitor);
+  PMScope progress(monitor);
   monitor.SetTextFromCode(kMsgCompressingObjects);
   monitor.SetDuration(static_cast<uint32_t>(CosDocCollectObjCount(doc)));
   Compressor(doc, all_trees, monitor).FileCatalog(CosDocGetRoot(doc));
+  progress.End();
 }
 
 }  // namespace zolf

@@ -37,6 +37,8 @@ class PDLinMonitor {
   // Objects that no walk meets still count, so the bar moves on to the end of their part.
   void ObjectsDone() { Report(objects_end_); }
   void PageDone() { Report(std::min(done_ + kPageWork, total_)); }
+  // Raises what the host's end report raises.
+  void End() { monitor_.EndOperation(); }
 
  private:
   static constexpr uint32_t kDuration = 512;
@@ -99,6 +101,7 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
     monitor.PageDone();
   }
   UseLinearizedSaver(request, std::move(plan));
+  monitor.End();
 }
 
 uint16_t PDDocGetClientFlag(PDDoc doc) { return Checked(doc).slots.Get<ClientFlag>().value; }

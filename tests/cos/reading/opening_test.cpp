@@ -373,6 +373,26 @@ TEST(Opening, DamageMetLaterRaises) {
   EXPECT_EQ(pdf[11].AsString(), "fine");
 }
 
+// A lone reference is refused where an object is defined, in the file or in an object stream,
+// after the label is checked. Loading an object that its own loading needs is refused too.
+TEST(Opening, RefusesALoneReferenceAsAnObjectAndALoadThatNeedsItself) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "4 0 R").Object(6, "4 0 R");
+  text.ObjectStream(7, {{8, "4 0 R"}, {9, "(fine)"}});
+  text.Object(11, StreamText("/Type/ObjStm/N 1/First 5/Filter 10 0 R", "10 0 /AHx"));
+  const OpenPdf pdf(Replaced(text.Member(10, 11, 0).XrefStream(12).text(), "6 0 obj", "7 0 obj"));
+  for (const auto& [number, error] : {std::pair{5u, kErrIllegalReference},
+                                      {6u, kErrBadObjectLabel},
+                                      {8u, kErrIllegalReference},
+                                      {9u, kNoError},
+                                      {10u, kErrInvalidObject}}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(Try([&] { pdf[number].Type(); }), error);
+    EXPECT_EQ(Try([&] { pdf[number].Type(); }), error) << "again";
+  }
+  EXPECT_EQ(pdf[9].AsString(), "fine");
+}
+
 // A second pair for one offset takes the place of the first, so the objects after it are found a
 // place too early for their index.
 TEST(Opening, AnOffsetHeldTwiceInAnObjectStreamKeepsItsLastObject) {

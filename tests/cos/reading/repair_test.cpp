@@ -40,6 +40,18 @@ TEST(Repair, AReferenceToAnObjectThatWasNotFoundTakesItsNumber) {
   EXPECT_EQ(CosObjGetID(CosNewDict(pdf.doc, true, 0)), 41u);
 }
 
+// A definition that is a lone reference is no definition: the object keeps an earlier one, or
+// else reads as null.
+TEST(Repair, PassesOverALoneReference) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "(five)").Object(5, "4 0 R").Object(6, "4 0 R");
+  const OpenPdf pdf(WithoutEnd(text.Table()), kCosDocOpenDoRepair);
+  ASSERT_TRUE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_EQ(pdf[5].AsString(), "five");
+  EXPECT_TRUE(pdf[6].IsNull());
+  EXPECT_TRUE(pdf[4].IsStream());
+}
+
 // The file's own table gives no positions: a later definition wins even over one that the table
 // points at.
 TEST(Repair, TrustsNoPositionOfTheFilesOwnTable) {

@@ -225,7 +225,38 @@ TEST_F(CosStreams, ContentStreamsAreJoinedBySpaces) {
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), part(""), part("B")}))), "A  B");
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), CosValue(), part("B")}))), "A B");
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), part("B"), CosValue()}))), "A B ");
+  // A part that is no stream is left out as a null one is.
+  EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), Int(5), Dict(), part("B")}))), "A B");
   EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array())), "");
+}
+
+// A damaged part ends the reading with kErrFileIO after the bytes that it gave, wherever it is.
+TEST_F(CosStreams, ContentStreamsEndAtADamagedOne) {
+  const auto part = [&](std::string_view data) { return CosStream::New(doc, data); };
+  const auto encoded = [&](std::string_view data, KSAtom filter) -> CosValue {
+    return CosStream::NewEncoded(doc, AsBytes(data), Dict({{atoms::Filter, Name(filter)}}));
+  };
+  const CosValue bad_flate = encoded("xx", atoms::FlateDecode);
+  const CosValue bad_hex = encoded("4142 zz", atoms::ASCIIHexDecode);
+  struct Case {
+    CosArray contents;
+    std::string data;
+  };
+  const Case cases[] = {
+      {Array({part("A"), bad_flate, part("B")}), "A "},
+      {Array({bad_flate, part("B")}), ""},
+      {Array({part("A"), part("B"), bad_flate}), "A B "},
+      {Array({part("A"), bad_hex, part("B")}), "A AB"},
+  };
+  for (const auto& [contents, data] : cases) {
+    SCOPED_TRACE(data);
+    const StmPtr reader = CosOpenMultiStreamReader(contents);
+    Bytes read;
+    reader->ReadAll(read);
+    EXPECT_EQ(AsChars(read), data);
+    EXPECT_EQ(reader->error(), kErrFileIO);
+    EXPECT_FALSE(reader->Window().size());
+  }
 }
 
 TEST_F(CosStreams, AnInlineImageStopsAtItsData) {

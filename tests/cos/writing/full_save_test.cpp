@@ -267,12 +267,12 @@ TEST(FullSave, ConvertsStreamsAsTheFlagsAsk) {
       {{"ASCII85Decode", "FlateDecode"}, 0, "/Filter/FlateDecode"},
       {{"ASCII85Decode", "FlateDecode"}, kCosSaveKeepASCII85, "[/ASCII85Decode/FlateDecode]"},
       {{"ASCIIHexDecode", "LZWDecode"}, 0, "/Filter/FlateDecode"},
-      {{"ASCIIHexDecode", "LZWDecode", "RunLengthDecode"}, 0, "/Filter/FlateDecode"},
+      {{"ASCIIHexDecode", "LZWDecode", "RunLengthDecode"}, 0, "/Filter/RunLengthDecode"},
       {{"LZWDecode", "RunLengthDecode"}, 0, "/Filter/RunLengthDecode"},
       {{"ASCII85Decode", "LZWDecode", "RunLengthDecode"}, 0, "/Filter/RunLengthDecode"},
       {{"ASCII85Decode", "LZWDecode", "RunLengthDecode"},
        kCosSaveKeepASCII85,
-       "/Filter/FlateDecode"},
+       "/Filter/RunLengthDecode"},
       {{"ASCII85Decode", "LZWDecode"}, 0, "/Filter/FlateDecode"},
       {{"LZWDecode"}, kCosSaveKeepLZW, "[/LZWDecode]"},
   };
@@ -324,22 +324,28 @@ TEST(FullSave, DecodesAChainWhoseLzwLayerComesAfterAnImageFilterWhole) {
   CosDocClose(doc);
 }
 
-TEST(FullSave, DecodesNoLzwChainThroughAJpeg2000Layer) {
-  const File file = ScratchFile();
-  CosDoc doc = CosDocCreate(0);
-  const CosDict dict = CosDict::New(doc);
-  for (const KSAtom filter : {atoms::ASCIIHexDecode, atoms::LZWDecode}) {
-    dict.EnsureArray(atoms::Filter).Append(CosValue::Name(filter));
-  }
-  const std::string codestream = "a codestream that holds its own colour space";
-  const CosStream stream = CosStream::New(doc, codestream, dict);
-  stream.Get(atoms::Filter).AsArray().Append(CosValue::Name(atoms::JPXDecode));
-  CosDict(CosDocGetRoot(doc)).Put("Data", stream);
+// The image layer after an LZW one keeps its bytes as they are.
+TEST(FullSave, DecodesNoLzwChainThroughAnImageLayer) {
+  for (const KSAtom image :
+       {atoms::JPXDecode, atoms::DCTDecode, atoms::CCITTFaxDecode, atoms::JBIG2Decode}) {
+    SCOPED_TRACE(KSAtomGetString(image));
+    const File file = ScratchFile();
+    CosDoc doc = CosDocCreate(0);
+    const CosDict dict = CosDict::New(doc);
+    for (const KSAtom filter : {atoms::ASCIIHexDecode, atoms::LZWDecode}) {
+      dict.EnsureArray(atoms::Filter).Append(CosValue::Name(filter));
+    }
+    const std::string image_data = "an image's own encoded bytes";
+    const CosStream stream = CosStream::New(doc, image_data, dict);
+    stream.Get(atoms::Filter).AsArray().Append(CosValue::Name(image));
+    CosDict(CosDocGetRoot(doc)).Put("Data", stream);
 
-  Save(doc, file.get(), kCosSaveFullSave);
-  EXPECT_EQ(Occurrences(BytesOf(file), "/Filter/JPXDecode"), 1u) << BytesOf(file);
-  EXPECT_EQ(Occurrences(BytesOf(file), "stream\r\n" + codestream + "\r\n"), 1u);
-  CosDocClose(doc);
+    Save(doc, file.get(), kCosSaveFullSave);
+    const std::string saved = BytesOf(file);
+    EXPECT_EQ(Occurrences(saved, "/Filter/" + std::string(KSAtomGetString(image))), 1u) << saved;
+    EXPECT_EQ(Occurrences(saved, "stream\r\n" + image_data + "\r\n"), 1u);
+    CosDocClose(doc);
+  }
 }
 
 TEST(FullSave, NeverCompressesMetadataOrWhatMayNotBe) {
@@ -366,6 +372,31 @@ TEST(FullSave, KeepsDataThatCannotBeDecodedOrWhoseLengthIsShort) {
   const std::string saved = SavedCopy(pdf.doc);
   EXPECT_EQ(Occurrences(saved, "/ASCII85Decode/Length 7>>stream\r\nab{cd~>"), 1u);
   EXPECT_EQ(Occurrences(saved, "/Length 7>>stream\r\nabcdef\n"), 1u);
+}
+
+// A layer taken off comes off both lists, which keep the form that they had.
+TEST(FullSave, TakesALayerOffTheFiltersAndTheirParametersAlike) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"/Filter[/ASCII85Decode/FlateDecode/AHx]/DecodeParms[null<</A 1>>null]",
+       "<</Filter[/FlateDecode/AHx]/DecodeParms[<</A 1>>null]/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode/AHx]/DecodeParms[null null null]",
+       "<</Filter[/FlateDecode/AHx]/DecodeParms[null null]/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode/AHx]", "<</Filter[/FlateDecode/AHx]/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms[null<</A 1>>]",
+       "<</Filter/FlateDecode/DecodeParms<</A 1>>/Length 9>>"},
+      {"/Filter[/ASCII85Decode/FlateDecode]/DecodeParms[null null]",
+       "<</Filter/FlateDecode/Length 9>>"},
+      {"/Filter[/ASCII85Decode]/DecodeParms[null]", "<</Length 9>>"},
+  };
+  for (const auto& [dict, written] : kCases) {
+    PdfText text;
+    text.Object(1, "<</Data 2 0 R>>").Object(2, StreamText(dict, "F)Po,+Cno&@/~>"));
+    const OpenPdf pdf(text.Table().text());
+    const File file = ScratchFile();
+    Save(pdf.doc, file.get(), kCosSaveFullSave | kCosSaveCopy);
+    EXPECT_EQ(Occurrences(BytesOf(file), std::string(written) + "stream\r\nsome data\r\n"), 1u)
+        << BytesOf(file);
+  }
 }
 
 TEST(FullSave, RefusesParametersThatDoNotFitTheFiltersItConverts) {
