@@ -684,7 +684,7 @@ TEST(UserCache, AFamilyNameIsFiledOnlyForTheStylesThatMayStandForIt) {
                         {"Bold", "TestSans,Bold", true},
                         {"Bold Italic", "TestSans,BoldItalic", true},
                         {"Light", "TestSans", false},
-                        {"", "TestSans", false},
+                        {"", std::nullopt, false},
                         {"Book", std::nullopt, false},
                         {"Condensed", std::nullopt, false}};
   for (const Case& c : cases) {

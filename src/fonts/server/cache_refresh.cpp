@@ -24,7 +24,8 @@ class NameRecorder {
     if (names.postscript.ends_with(kBig5Suffix)) {
       Record(names.postscript.substr(0, names.postscript.size() - kBig5Suffix.size()));
     }
-    RecordFamily(names.family, CleanFontName(names.style));
+    // Only a style says which face of the family this is.
+    if (!names.style.empty()) RecordFamily(names.family, CleanFontName(names.style));
   }
 
  private:
