@@ -7,6 +7,7 @@
 #include "fonts/metrics.h"
 #include "fonts/translation.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -107,7 +108,13 @@ OSFontProperties FontPropertiesOf(PDFont font) {
 }
 
 void WinDescribeSysFont(const GXFontDict& font, OSFontProperties& properties) {
-  const String& family = font.names().family;
+  std::string_view family = font.names().family;
+  if (family.size() > limits::kSysFontFaceNameBytes) {
+    // A longer name is cut, but not inside a UTF-8 character.
+    size_t end = limits::kSysFontFaceNameBytes;
+    while (end > 0 && (static_cast<uint8_t>(family[end]) & 0xC0) == 0x80) --end;
+    family = family.substr(0, end);
+  }
   if (!family.empty()) properties.face_name = Intern(family);
   properties.pitch = OSFontProperties::kFixedPitch;
   const Face* face = font.face();

@@ -291,6 +291,8 @@ inline constexpr size_t kAppearanceTokens = 30;
 inline constexpr int kFontDescendantDepth = 8;
 // Type 3 fonts that are first shown by the glyphs of Type 3 fonts.
 inline constexpr int kType3FontDepth = 8;
+// Of the family name that describes a system font as its face name.
+inline constexpr size_t kSysFontFaceNameBytes = 128;
 // The widths that a /W or /W2 array sets, counting those that overlapping ranges set again.
 inline constexpr size_t kCIDWidthEntries = 1 << 20;
 // How deep, and over how many objects, font-subset merging compares two objects; past either

@@ -10,6 +10,7 @@
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
 #include "fonts/widths.h"
+#include "glyphs/program_font.h"
 #include "values/geometry/fixed.h"
 #include "zolf/hft.h"
 
@@ -424,6 +425,29 @@ TEST_F(FontModel, DescribesItselfForStyleSheets) {
   EXPECT_EQ(AtomName(properties.stretch), "Condensed");
   EXPECT_EQ(AtomName(properties.generic_family), "sans-serif");
   EXPECT_EQ(std::tuple(properties.weight, properties.italic), std::tuple(400, 1));
+}
+
+// A system font's face name is its family name, of at most 128 bytes and whole characters.
+TEST(SystemFontDescription, TakesTheFamilyNameAsTheFaceNameCutToItsBound) {
+  const String two_byte = "\xC3\xA9";  // U+00E9
+  const struct {
+    String family;
+    String face_name;
+  } cases[] = {
+      {"Test Sans", "Test Sans"},
+      {String(128, 'f'), String(128, 'f')},
+      {String(200, 'f'), String(128, 'f')},
+      {String(127, 'f') + two_byte + "g", String(127, 'f')},
+      {String(126, 'f') + two_byte + "g", String(126, 'f') + two_byte},
+  };
+  for (const auto& c : cases) {
+    const Ref<GXFontDict> font = NewFont(FontFile{.names = {.postscript = "P", .family = c.family},
+                                                  .technology = FontTechnology::kTrueType});
+    OSFontProperties properties{};
+    WinDescribeSysFont(*font, properties);
+    EXPECT_EQ(AtomName(properties.face_name), c.face_name) << c.family.size();
+    EXPECT_EQ(properties.pitch, OSFontProperties::kFixedPitch);
+  }
 }
 
 TEST_F(FontModel, AccessorsRefuseFontsOfTheWrongKind) {
