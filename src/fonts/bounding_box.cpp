@@ -1,7 +1,9 @@
 // The bounding box of a font record, at font size 1.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "fonts/font.h"
 #include "fonts/metrics.h"
 #include "fonts/widths.h"
 #include "runtime/atoms.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr KSFixedRect kDefaultGlyphBox = {0, KSFixedFromInt(1000), KSFixedFromInt(1000),
                                           KSFixedFromInt(-500)};
+constexpr KSFixedRect kDefaultVerticalGlyphBox = {KSFixedFromInt(-600), KSFixedFromInt(100),
+                                                  KSFixedFromInt(600), KSFixedFromInt(-1200)};
 
 KSFixedRect Scaled(const KSFixedRect& box, double factor) {
   const auto scale = [&](KSFixed edge) { return KSDoubleToFixed(KSFixedToDouble(edge) * factor); };
@@ -42,13 +46,17 @@ bool ComputeType3Box(PDFont font) {
   return true;
 }
 
-// Each descendant has its box already, if only the default one.
-void ComputeType0Box(PDFont font) {
-  KSFixedRect box = font->descendants[0]->bbox;
+std::optional<KSFixedRect> ComputeBox(PDFont font);
+
+// The union of the descendants' boxes, each computed afresh: a descendant without a box of its own
+// leaves the whole font without one.
+std::optional<KSFixedRect> ComputeType0Box(PDFont font) {
+  KSFixedRect box = {kKSFixedMax - 1, -kKSFixedMax, -kKSFixedMax, kKSFixedMax - 1};
   for (const PDFont descendant : font->descendants) {
-    const KSFixedRect& other = descendant->bbox;
-    box = {std::min(box.left, other.left), std::max(box.top, other.top),
-           std::max(box.right, other.right), std::min(box.bottom, other.bottom)};
+    const auto other = ComputeBox(descendant);
+    if (!other) return std::nullopt;
+    box = {std::min(box.left, other->left), std::max(box.top, other->top),
+           std::max(box.right, other->right), std::min(box.bottom, other->bottom)};
   }
   if (font->writing_mode != 0) {
     // In vertical writing the pen is above the middle of the glyph.
@@ -59,7 +67,7 @@ void ComputeType0Box(PDFont font) {
     box = {SaturateFixed(box.left - middle), SaturateFixed(box.top - drop),
            SaturateFixed(box.right - middle), SaturateFixed(box.bottom - drop)};
   }
-  font->bbox = box;
+  return box;
 }
 
 // In whole thousandths.
@@ -76,6 +84,26 @@ std::optional<KSFixedRect> ReadGlyphBox(PDFont font) {
   return KSFixedRect{edge(0), edge(3), edge(2), edge(1)};
 }
 
+// A box that is not one takes a default for the direction that the font's encoding names, even
+// where a simple font is drawn across all the same.
+KSFixedRect DefaultGlyphBox(PDFont font) {
+  const bool vertical = !font->IsCIDFont() && PDFontComputeWMode(font->dict.Get(atoms::Encoding));
+  return vertical ? kDefaultVerticalGlyphBox : kDefaultGlyphBox;
+}
+
+// The box the dictionaries give, stored nowhere.
+std::optional<KSFixedRect> ComputeBox(PDFont font) {
+  if (font->IsType3()) {
+    if (!ComputeType3Box(font)) return std::nullopt;
+    return font->bbox;
+  }
+  if (font->IsType0()) return ComputeType0Box(font);
+  const auto box = ReadGlyphBox(font);
+  if (!box) return std::nullopt;
+  const bool sound = box->left < box->right && box->top > box->bottom;
+  return GlyphBoxToTextSpace(sound ? *box : DefaultGlyphBox(font));
+}
+
 }  // namespace
 
 KSFixedRect GlyphBoxToTextSpace(const KSFixedRect& box) {
@@ -84,14 +112,9 @@ KSFixedRect GlyphBoxToTextSpace(const KSFixedRect& box) {
 
 bool PDFontComputeBBox(PDFont font) {
   if (font->IsType3()) return ComputeType3Box(font);
-  if (font->IsType0()) {
-    ComputeType0Box(font);
-    return true;
-  }
-  const auto box = ReadGlyphBox(font);
+  const auto box = ComputeBox(font);
   if (!box) return false;
-  const bool sound = box->left < box->right && box->top > box->bottom;
-  font->bbox = GlyphBoxToTextSpace(sound ? *box : kDefaultGlyphBox);
+  font->bbox = *box;
   return true;
 }
 

@@ -161,6 +161,9 @@ void PDFontUnrealize(PDFont font);
 
 // The fields, for the function tables.
 KSBool PDFontIsRealized(PDFont font);
+// 1 for an encoding that says it is written vertically: a name ending in "V" or a CMap whose /WMode
+// is not 0.
+uint16_t PDFontComputeWMode(CosValue encoding);
 uint16_t PDFontGetWMode(PDFont font);
 uint8_t PDFontGetStyle(PDFont font);
 uint16_t PDFontGetDescendantCount(PDFont font);

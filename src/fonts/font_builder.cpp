@@ -58,11 +58,6 @@ KSAtom ComputeCollection(const _t_PDFont& font) {
   return Intern(name.substr(0, kLongestCollectionName));
 }
 
-uint16_t ComputeWritingMode(CosValue encoding) {
-  if (const auto name = encoding.AsCosName()) return name->Text().ends_with('V');
-  return encoding.AsStream().FindInt(atoms::WMode).value_or(0) != 0;
-}
-
 PDCharSet ComputeCharSet(const _t_PDFont& font) {
   if (!font.IsSimple()) return kPDUnknownCharSet;
   if (font.encoding_index == kPDMacExpertEncoding) return kPDExpertCharSet;
@@ -94,7 +89,7 @@ void ChooseEncoding(_t_PDFont& font) {
   const CosValue encoding = font.dict.Get(atoms::Encoding);
   // Only a composite (Type 0) font can be written vertically, as the standard has it: a simple font
   // named with a vertical CMap is drawn across, as every other reader draws it.
-  font.writing_mode = font.IsType0() ? ComputeWritingMode(encoding) : 0;
+  font.writing_mode = font.IsType0() ? PDFontComputeWMode(encoding) : 0;
   font.encoding_index = BuiltInEncodingIndex(encoding);
   font.char_set = ComputeCharSet(font);
   PDFontComputeEncodingIndex(&font);
@@ -182,6 +177,11 @@ class FontBuilder {
 };
 
 }  // namespace
+
+uint16_t PDFontComputeWMode(CosValue encoding) {
+  if (const auto name = encoding.AsCosName()) return name->Text().ends_with('V');
+  return encoding.AsStream().FindInt(atoms::WMode).value_or(0) != 0;
+}
 
 uint32_t PDFontCreateFromCosObj(PDDoc doc, CosObj font_dict, std::string_view default_name) {
   return FontBuilder(doc, default_name).FindOrBuild(font_dict);

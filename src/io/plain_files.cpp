@@ -31,6 +31,12 @@ bool IsPlainFile(const String& path) {
   return std::filesystem::is_regular_file(path.c_str(), error);
 }
 
+bool IsMissingPath(const String& path) {
+  std::error_code error;
+  return std::filesystem::status(path.c_str(), error).type() ==
+         std::filesystem::file_type::not_found;
+}
+
 Vector<String> ListPlainFiles(const String& folder) { return ListEntries(folder, false); }
 
 Vector<String> ListSubfolders(const String& folder) { return ListEntries(folder, true); }

@@ -11,6 +11,8 @@ namespace zolf {
 
 // Whether it is a regular file or a link to one.
 bool IsPlainFile(const String& path);
+// Whether nothing at all is at the path, as against something that cannot be read.
+bool IsMissingPath(const String& path);
 // The paths of the regular files directly in a folder, sorted; none when it cannot be read.
 Vector<String> ListPlainFiles(const String& folder);
 // Likewise its folders.

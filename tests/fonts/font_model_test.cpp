@@ -224,6 +224,39 @@ TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   EXPECT_EQ(KSFixedRoundToInt(box.top), -80);
 }
 
+// A box that is none takes the default of the direction that the encoding names. A composite font
+// is as sound as its worst descendant: one without a box leaves it the default of a font without.
+TEST_F(FontModel, BoundingBoxesFallBackByDirectionAndWithAnyDescendant) {
+  const std::string bad_box = "/FontDescriptor<</Flags 32/FontBBox[500 0 100 900]>>";
+  const std::string no_box = "/Subtype/CIDFontType2/BaseFont/Part/FontDescriptor<</Flags 4>>";
+  const std::string wide_box =
+      "/Subtype/CIDFontType2/BaseFont/Wide/FontDescriptor<</Flags 4/FontBBox[-100 -300 500 900]>>";
+  const auto two = [](const std::string& first, const std::string& second) {
+    const std::string info = "<</CIDSystemInfo<</Registry(" + std::string(format_names::kRegistry) +
+                             ")/Ordering(Identity)/Supplement 0>>";
+    return "<</Subtype/Type0/BaseFont/Two/Encoding/Identity-H/DescendantFonts[" + info + first +
+           ">>" + info + second + ">>]>>";
+  };
+  Open({"<</Subtype/TrueType/BaseFont/Across" + bad_box + ">>",
+        "<</Subtype/TrueType/BaseFont/Down/Encoding/Identity-V" + bad_box + ">>",
+        Type0Font("/Identity-V", "Identity", no_box), two(wide_box, no_box),
+        two(kCIDFont, wide_box)});
+  const std::tuple<int, int, int, int> expected[] = {{0, 1000, 1000, -500},
+                                                     {-600, 100, 600, -1200},
+                                                     {0, 1500, 1000, -500},
+                                                     {0, 1500, 1000, -500},
+                                                     {-100, 900, 1000, -300}};
+  for (uint32_t number = 1; number <= std::size(expected); ++number) {
+    KSFixedRect box;
+    PDFontGetBBox(Font(number), &box);
+    EXPECT_EQ(std::tuple(KSFixedRoundToInt(box.left), KSFixedRoundToInt(box.top),
+                         KSFixedRoundToInt(box.right), KSFixedRoundToInt(box.bottom)),
+              expected[number - 1])
+        << number;
+  }
+  EXPECT_EQ(Logged(), Codes{(kErrBadFontBBox & 0xFFFF) | (kErrBadFont & ~0xFFFFu)});
+}
+
 // DW2 is read before W and W2, so a bad DW2 leaves no W read, and a bad W leaves DW2 standing.
 TEST_F(FontModel, CIDWidthDefaultsAreReadBeforeTheWidthArrays) {
   Open({Type0Font("/Identity-H", "Identity", kCIDFont + "/DW2[1 2 3]/W[1[500]]"),

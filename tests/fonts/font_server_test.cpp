@@ -17,6 +17,7 @@
 #include "fonts/server/type3.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
+#include "runtime/thread.h"
 #include "runtime/warnings.h"
 
 namespace zolf {
@@ -745,6 +746,26 @@ TEST(UserCache, ANameFiledTwiceGoesToTheFontThatTheSetFindsByIt) {
     const String expected = (found ? *found : medium).Identity();
     EXPECT_EQ(*cache.GetFontID("TestSans", FontTechnology::kTrueType), expected);
   }
+}
+
+// The first run finds no file, which is no fault; a file that is there and cannot be read is one.
+TEST(UserCache, AFileThatCannotBeReadIsReported) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "empty", "");
+  static std::vector<std::string> heard;
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const std::tuple<std::string, size_t> cases[] = {{folder / "missing", 0},
+                                                   {folder / "missing/cache", 0},
+                                                   {folder / "empty", 0},
+                                                   {folder.path(), 1}};
+  for (const auto& [file, reports] : cases) {
+    heard.clear();
+    GXFntSvrSetCacheFile(String(file));
+    EXPECT_EQ(heard.size(), reports) << file;
+  }
+  current_thread->globals->assert_hook = nullptr;
+  GXFntSvrSetCacheFile(String());
 }
 
 TEST(UserCache, IsSavedOnlyWhenTheInstalledFontsHaveChanged) {

@@ -93,7 +93,10 @@ OSFontProperties ElementFontProperties(_t_PDEFont& font, bool use_sys_font) {
   }
   const CosDict descriptor = font.FontDescriptor();
   if (descriptor.IsDict()) {
-    Try([&] { ApplyFontDescriptor(descriptor, properties); });
+    // What the descriptor cannot give (the memory for its family's name) leaves the record as it
+    // is, with the cause logged.
+    const KSErrorCode code = Try([&] { ApplyFontDescriptor(descriptor, properties); });
+    if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
     // The weight is read as a non-negative integer: a negative one is the file's error, which
     // the caller hears of.
     const std::optional<double> weight = descriptor.FindNumber(atoms::FontWeight);

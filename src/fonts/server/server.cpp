@@ -142,8 +142,14 @@ void GXFntSvrRefreshUserCache() { BringCacheUpToDate(Server()); }
 
 void GXFntSvrSetCacheFile(String path) {
   FontServer& server = Server();
-  const auto file = ReadPlainFile(path);
-  if (file && server.cache.Read(AsChars(*file))) server.cache_is_current = false;
+  if (!path.empty()) {
+    const auto file = ReadPlainFile(path);
+    // On the first run there is no file yet; one that is there and cannot be read is a fault.
+    if (!file && !IsMissingPath(path)) {
+      KSAssertFailed(__FILE_NAME__, __LINE__, "the cache file opens");
+    }
+    if (file && server.cache.Read(AsChars(*file))) server.cache_is_current = false;
+  }
   server.cache_path = std::move(path);
 }
 

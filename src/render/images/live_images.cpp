@@ -2,11 +2,28 @@
 
 #include <algorithm>
 
+#include "runtime/error.h"
+
 namespace zolf {
 namespace {
 
 // The rows read between two questions to the cancel procedure: hosts pump messages there.
 constexpr size_t kBytesBetweenPolls = size_t{1} << 18;
+
+// Data that has not arrived yet costs the image, not the drawing: the run hears of it, and the
+// raise goes on to end this image only.
+template <class Reading>
+auto ReadOrGiveUp(LiveImages& run, Reading&& read) {
+  try {
+    return read();
+  } catch (const _KSExceptionInfo& raise) {
+    if (raise.code == kErrBytesNotReady) {
+      LogHandledError(raise.code, __FILE_NAME__, __LINE__);
+      run.NoteNotArrived();
+    }
+    throw;
+  }
+}
 
 class WatchedProducer final : public vexel::ImageProducer {
  public:
@@ -15,7 +32,7 @@ class WatchedProducer final : public vexel::ImageProducer {
       : producer_(std::move(producer)), info_(info), run_(std::move(run)) {}
 
   Ref<vexel::ImageRows> Open(const vexel::ImageRequest& request) const override {
-    Ref<vexel::ImageRows> rows = producer_->Open(request);
+    Ref<vexel::ImageRows> rows = ReadOrGiveUp(*run_, [&] { return producer_->Open(request); });
     if (!rows) return nullptr;
     const size_t row_bytes = info_.RowBytes(rows->width());
     return MakeRef<LiveImageReading>(std::move(rows), row_bytes, run_);
@@ -50,7 +67,7 @@ const uint8_t* LiveImageReading::Row(int y) {
     next_poll_ = y + rows_between_polls_;
     if (run_->ShouldCancel()) Stop();
   }
-  return stopped() ? nullptr : rows_->Row(y);
+  return stopped() ? nullptr : ReadOrGiveUp(*run_, [&] { return rows_->Row(y); });
 }
 
 LiveImages::LiveImages(std::function<bool()> should_cancel)

@@ -66,6 +66,10 @@ class LiveImages final : public RefCounted {
   size_t open_count() const;
   // Whether a reading was stopped because the cancel procedure said so since the last call.
   bool TakeCancelled() { return cancelled_.exchange(false, std::memory_order_relaxed); }
+  // Whether an image gave up since the last call because its data had not arrived yet: what it
+  // raised is then the image's failure alone, and the drawing may go on without it.
+  bool TakeNotArrived() { return not_arrived_.exchange(false, std::memory_order_relaxed); }
+  void NoteNotArrived() { not_arrived_.store(true, std::memory_order_relaxed); }
 
  private:
   friend class LiveImageReading;
@@ -81,6 +85,7 @@ class LiveImages final : public RefCounted {
   // Workers may share the run's thread record, but never its system thread.
   const std::thread::id owner_thread_;
   std::atomic<bool> cancelled_ = false;
+  std::atomic<bool> not_arrived_ = false;
 };
 
 // Passes the options to the reading, in the order in which it takes them.

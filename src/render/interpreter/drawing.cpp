@@ -215,7 +215,7 @@ IEDrawResult GXMachine::Result() const {
   const bool reached = (done || has_target) && options_.target_xobject <= summary().xobjects;
   const bool running = thread_ && thread_->state() == KSThread::kRunning;
   // Images are drawn whole and at their final quality, never as a preview first.
-  return {Cancelled(), done, reached, reached, done, running};
+  return {Cancelled(), done, reached, reached, done && !images_missing_, running};
 }
 
 }  // namespace zolf

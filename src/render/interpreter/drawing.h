@@ -110,6 +110,7 @@ class GXMachine {
   int port_depth_ = 0;  // the groups that were open on the port before the first pass
   KSErrorCode render_error_ = kNoError;   // ends the rendering
   KSErrorCode graphic_error_ = kNoError;  // of the first graphic that could not be drawn
+  bool images_missing_ = false;           // an image was left out: its data had not arrived
   KSRenderingThread* thread_ = nullptr;   // its manager owns it
 };
 

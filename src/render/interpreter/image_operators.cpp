@@ -103,9 +103,19 @@ void IPParser::DrawImage(const ImageResource& resource) {
   // The run sees its images while they are read, to pass its options on and to stop them.
   const Ref<const vexel::Image> image = context_.images->Watch(resource.image);
   const vexel::ImageInfo& info = image->info();
+  // A port that draws at once reads the image here. One whose data has not arrived yet is left
+  // out, as it is where the drawing renders later, and the content goes on.
+  const auto draw = [&](const vexel::Leaf& leaf) {
+    context_.images->TakeNotArrived();
+    try {
+      output_.Draw(leaf);
+    } catch (const _KSExceptionInfo& raise) {
+      if (raise.code != kErrBytesNotReady || !context_.images->TakeNotArrived()) throw;
+    }
+  };
   if (info.kind == vexel::ImageKind::kStencil) {
     const auto stencil = params_.images.no_resampling ? WithoutResampling(image) : image;
-    output_.Draw(PaintedLeaf(vexel::Shape::ImageArea(stencil), state_.fill));
+    draw(PaintedLeaf(vexel::Shape::ImageArea(stencil), state_.fill));
     return context_.NoteCancelledImages();
   }
 
@@ -123,7 +133,7 @@ void IPParser::DrawImage(const ImageResource& resource) {
     // The image's own soft mask overrides the state's (ISO 32000-1, 11.6.4.3).
     leaf.compositing.soft_mask.reset();
   }
-  output_.Draw(leaf);
+  draw(leaf);
   // A port that draws at once has read the image, and may have heard a cancel meanwhile.
   context_.NoteCancelledImages();
 }

@@ -32,6 +32,7 @@ KSRenderingThread::PassStatus KSRenderingThread::RenderPass(GXMachine& machine) 
   vexel::DrawStatus drawn = vexel::DrawStatus::kStopped;
   // A graphic that cannot be drawn costs only itself: the iterator has passed it.
   for (;;) {
+    machine.context_->images->TakeNotArrived();
     const KSErrorCode error = Try([&] {
       drawn = machine.port_->Draw(*machine.iterator_, [&] {
         answer = YieldCallback(machine);
@@ -42,6 +43,11 @@ KSRenderingThread::PassStatus KSRenderingThread::RenderPass(GXMachine& machine) 
     if (error == kErrUserStop) {
       machine.cancelled_ = true;
       return PassStatus::kStopped;
+    }
+    // An image whose data has not arrived yet is left out, and what follows it is drawn.
+    if (error == kErrBytesNotReady && machine.context_->images->TakeNotArrived()) {
+      machine.images_missing_ = true;
+      continue;
     }
     if (IsPassingError(error)) {
       machine.render_error_ = error;

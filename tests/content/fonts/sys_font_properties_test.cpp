@@ -4,6 +4,7 @@
 #include "content/fonts/sys_font_properties.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
+#include "support/failing_allocator.h"
 #include "values/text/text_ptr.h"
 #include "zolf/sys_font.h"
 
@@ -166,6 +167,33 @@ TEST_F(SysFontPropertiesTest, DescriptorWeightsAndSubsetTags) {
     const bool prefixed = std::string(c.base_font).find('+') != std::string::npos && !c.tagged;
     EXPECT_EQ(Text(properties.face_name) == "Helvetica", !prefixed) << c.base_font;
   }
+}
+
+// A descriptor whose family name cannot be held in memory leaves the record with the name's
+// properties, and the cause goes to the log instead of the caller.
+TEST_F(SysFontPropertiesTest, ADescriptorThatCannotBeReadIsLoggedAndSkipped) {
+  static RefusingSizes memory;
+  memory.Restart();
+  constexpr size_t kFamilySize = 256 * 1024;
+  const PDDoc doc = OpenObjects(
+      {"<</Type/Font/Subtype/TrueType/BaseFont/Foo-Bold/FontDescriptor 5 0 R>>",
+       "<</Type/FontDescriptor/FontName/Foo-Bold/Flags 32/FontBBox[0 0 1 1]/FontFamily(" +
+           std::string(kFamilySize, 'F') + ")>>"});
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc, 4).handle());
+  OSFontProperties properties{};
+  PDEFontGetOSFontProperties(font.get(), &properties);
+  EXPECT_EQ(Text(properties.family).size(), kFamilySize);
+
+  properties = {};
+  memory.refused_from = kFamilySize / 2;
+  testing::internal::CaptureStderr();
+  const KSErrorCode code = Try([&] { PDEFontGetOSFontProperties(font.get(), &properties); });
+  const std::string logged = testing::internal::GetCapturedStderr();
+  memory.refused_from = SIZE_MAX;
+  EXPECT_EQ(code, kNoError);
+  EXPECT_EQ(Text(properties.family), "Foo");
+  EXPECT_EQ(properties.weight, 700);
+  EXPECT_NE(logged.find("HANDLER sys_font_properties.cpp line "), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "fonts/server/server.h"
+#include "graphics/ports/raster_port.h"
+#include "io/files/file.h"
+#include "render/interpreter/drawing.h"
 #include "render/page/blending_space.h"
 #include "render/page/color_replacement.h"
 #include "render/page/memory_drawing.h"
@@ -43,6 +46,111 @@ class Bitmaps : public PageTest {
             .buffer_size = static_cast<uint32_t>(pixels.size())};
   }
 };
+
+// Objects numbered from 1, the first the catalog.
+std::string PdfOf(const std::vector<std::string>& objects) {
+  std::string file = "%PDF-1.4\n";
+  std::string table = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t i = 0; i < objects.size(); ++i) {
+    table += std::to_string(10000000000 + file.size()).substr(1) + " 00000 n \n";
+    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  return file + table + "trailer<</Size " + std::to_string(objects.size() + 1) +
+         "/Root 1 0 R>>\nstartxref\n" + std::to_string(file.size()) + "\n%%EOF\n";
+}
+
+// A file on the disk whose bytes arrive only when the test hands them in.
+class ArrivingFile {
+ public:
+  ArrivingFile(const std::string& path, std::string bytes)
+      : bytes_(std::move(bytes)), record_(*KSGetDefaultFileSys()) {
+    WriteFile(path, bytes_);
+    record_.getFileFlags = [](KSMDFile) -> uint32_t {
+      return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+    };
+    record_.slot0D8 = [](KSMDFile, KSFile, const BlockPair32*, int32_t) {
+      return KSErrorCode{kNoError};
+    };
+    file_ = File(PathName::Copy(&record_, PathName::FromString(path.c_str()).GetKSPathName()),
+                 kKSFileRead);
+    KSFileSetRaiseOnBytesNotReady(file_.get(), true);
+  }
+
+  KSFile get() const { return file_.get(); }
+  void Push(size_t start, size_t end) {
+    KSFilePushData(file_.get(), &bytes_[start], start, end - start);
+  }
+
+ private:
+  const std::string bytes_;
+  KSFileSysRec record_;
+  File file_;
+};
+
+// An image whose data has not all arrived is left out, and what follows it is still drawn; once the
+// data is there the image is drawn too.
+TEST_F(Bitmaps, AnImageWhoseDataHasNotArrivedIsLeftOutAndTheRestDrawn) {
+  constexpr int kImageSide = 200;
+  std::string samples(kImageSide * kImageSide * 3, '\0');
+  for (size_t green = 1; green < samples.size(); green += 3) samples[green] = '\xFF';
+  const std::string padding = Stream("", std::string(100000, '%'));
+  const std::string content =
+      "1 0 0 rg 0 0 10 40 re f q 20 0 0 20 10 10 cm /I Do Q 0 0 1 rg 30 0 10 40 re f";
+  const std::string bytes =
+      PdfOf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 40]/Contents 4 0 R"
+             "/Resources<</XObject<</I 6 0 R>>>>>>",
+             Stream("", content), padding,
+             Stream("/Subtype/Image/Width 200/Height 200/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                    samples),
+             padding});
+  const size_t image = bytes.find("stream\n", bytes.find("6 0 obj")) + 7;
+  const size_t gap_start = image + 20000, gap_end = image + samples.size() - 20000;
+  const TempFolder folder;
+  ArrivingFile file(folder / "arriving.pdf", bytes);
+  file.Push(0, gap_start);
+  file.Push(gap_end, bytes.size());
+  PDDoc arriving = PDDocOpenFromKSFile(file.get(), nullptr, false);
+  page = SmartPDPage(arriving, 0);
+
+  // The drawing that keeps what the content draws, and renders it in passes afterwards.
+  const auto draw_by_machine = [&](IEDrawResult& result) {
+    Clear(3);
+    GXMachine machine({.doc = arriving, .content = page->dict},
+                      vexel::RasterPort::Make({.pixels = pixels.data(),
+                                               .row_bytes = kSide * 3,
+                                               .bounds = {0, 0, kSide, kSide},
+                                               .color_space = vexel::ColorSpace::DeviceRgb()}),
+                      {.raise_if_busy = true});
+    return Try([&] {
+      for (int runs = 0; runs < 100 && !(result = machine.Draw()).done; ++runs) {
+      }
+    });
+  };
+  const std::string drawn = "400 222 004", whole = "400 040 004";
+  for (const PDPageDrawFlags flags : {PDPageDrawFlags{0}, PDPageDrawFlags{kPDDrawRaiseIfBusy}}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Draw(flags), kNoError) << flags;
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ColorsAt({{5, 20}, {20, 20}, {35, 20}}), drawn) << flags;
+    EXPECT_NE(logged.find("(err 0x400a0013)"), std::string::npos) << logged;
+  }
+  IEDrawResult result;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(draw_by_machine(result), kNoError);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ColorsAt({{5, 20}, {20, 20}, {35, 20}}), drawn);
+  EXPECT_TRUE(result.done && !result.images_complete);
+
+  file.Push(gap_start, gap_end);
+  EXPECT_EQ(Draw(kPDDrawRaiseIfBusy), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 20}, {20, 20}, {35, 20}}), whole);
+  EXPECT_EQ(draw_by_machine(result), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 20}, {20, 20}, {35, 20}}), whole);
+  EXPECT_TRUE(result.done && result.images_complete);
+  page = {};
+  PDDocClose(arriving);
+}
 
 TEST_F(Bitmaps, RowsArePaddedAndOddFormatsRefused) {
   MakePage("");
