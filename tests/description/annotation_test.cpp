@@ -4,6 +4,7 @@
 #include "description/annots/annotation.h"
 #include "description/cos_text.h"
 #include "document/fixtures.h"
+#include "document/pages/page_errors.h"
 #include "runtime/atoms.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -134,6 +135,37 @@ TEST_F(AnnotationTest, FindsThePageRepairingPKeepingTheFlags) {
   EXPECT_EQ(CosDict(Object(8)).Get(atoms::P).handle(), Object(4));
   EXPECT_EQ(CPDFAnnot(Object(9)).GetPageNumber(), 1);
   EXPECT_EQ(PDDocGetFlags(doc_), edited);
+}
+
+// What an operation passes on, and a page that the search cannot read, leave a line in the log.
+TEST_F(AnnotationTest, NotesFailuresInTheDocumentsLog) {
+  Load({"<</Subtype/Text/Rect[0 0 1 1]>>", "<</Subtype/Text/Rect[0 0 1 1]>>",
+        "<</Subtype/Text/Rect[0 0 1 1]>>"});
+  const PDDoc other = PDDocCreate();
+  const CosObj foreign = CosNewDict(PDDocGetCosDoc(other), true, 1);
+  PDDocErrLogClear(doc_);
+  const KSErrorCode refused = Try([&] { CPDFAnnot(Object(6)).SetAppearance(foreign); });
+  EXPECT_NE(refused, kNoError);
+  // SetAppearance passes on what SetValue passed on: a line for each.
+  ASSERT_EQ(PDDocErrLogCount(doc_), 2);
+  EXPECT_EQ(LoggedAt(doc_, 0).code, refused);
+  EXPECT_EQ(LoggedAt(doc_, 0).text.rfind("HANDLER annotation.cpp line ", 0), 0u)
+      << LoggedAt(doc_, 0).text;
+  PDDocClose(other);
+}
+
+TEST_F(AnnotationTest, ThePageSearchNotesAPageThatCannotBeRead) {
+  Load({"<</Subtype/Text/Rect[0 0 1 1]>>", "<</Subtype/Text/Rect[0 0 1 1]>>",
+        "<</Subtype/Text/Rect[0 0 1 1]>>"});
+  // The second page's dictionary becomes a number, which strict page reading refuses.
+  CosArray kids(CosDict(Object(2)).Get(atoms::Kids));
+  kids.Put(1, CosValue(CosNewInteger(PDDocGetCosDoc(doc_), false, 42)));
+  const StrictPageErrors strict;
+  PDDocErrLogClear(doc_);
+  EXPECT_EQ(CPDFAnnot(Object(8)).GetPageNumber(), 2);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  EXPECT_EQ(LoggedAt(doc_, 0).text.rfind("HANDLER annotation.cpp line ", 0), 0u)
+      << LoggedAt(doc_, 0).text;
 }
 
 TEST_F(AnnotationTest, ReadsBordersAppearanceStatesAndRejectsNonObjects) {

@@ -191,6 +191,32 @@ TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
   PDFindSupportReleaseSession(session);
 }
 
+// A handler that makes no instance for a session stays bound to it, so that its version is known,
+// and none of its procedures is called without an instance.
+TEST_F(Selection, AHandlerWithoutAnInstanceKeepsItsRecord) {
+  static int calls;
+  calls = 0;
+  const PDFindHandlerRec handler = {
+      .size = sizeof handler,
+      .name = "Idle",
+      .version = 2,
+      .create_instance = [](PDFindSession, PDDoc, uint32_t) -> void* { return nullptr; },
+      .destroy_instance = [](void*) { ++calls; },
+      .get_item_count = [](void*, int32_t) -> uint16_t { return ++calls, 1; },
+      .free_object = [](void*, void*, KSAtom) -> KSBool { return ++calls, true; },
+      .check_changed = [](void*) -> KSBool { return ++calls, true; }};
+  PDFindSupportRegisterHandler(&handler);
+  const PDFindItemSpec idle[] = {{KSAtomFromString("Idle"), 0}};
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, idle, 1);
+  EXPECT_EQ(PDFindSessionGetHandlerVersion(session, 0), 2);
+  EXPECT_EQ(PDFindSessionGetItemCount(session, 0, 0), 0);
+  EXPECT_FALSE(PDFindSessionCheckHandlers(session, kFindAll));
+  EXPECT_EQ(PDFindSessionAcquireItems(session, 0, 0, 0), nullptr);
+  PDFindSessionFreeObject(session, &calls, KSAtomNull);
+  PDFindSupportReleaseSession(session);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(Selection, TheTextHandlerServesOneItemAPageAndSelectionsOfItsHits) {
   const PDFindHandlerRec* text = FindHandler(KSAtomFromString("Text"));
   ASSERT_NE(text, nullptr);

@@ -5,6 +5,7 @@
 #include "cos/objects/views.h"
 #include "description/annots/annotation_pages.h"
 #include "description/cos_values.h"
+#include "description/error_records.h"
 #include "description/forms/form_field.h"
 #include "description/object_kind.h"
 #include "description/structure/structure_nodes.h"
@@ -22,6 +23,13 @@ namespace {
 // The inherited value, or the null object.
 CosObj Inherited(CosObj annot, KSAtom key) {
   return CosDictGetInherited(CCosDict(annot), CKSAtom(key)).GetCosObj();
+}
+
+// The document that holds the annotation, or null for one that is no object.
+PDDoc DocumentOf(CosObj annot) {
+  PDDoc doc = nullptr;
+  Try([&] { doc = PDDocFromCosDoc(CosObjGetDoc(annot)); });
+  return doc;
 }
 
 }  // namespace
@@ -81,7 +89,7 @@ int32_t CPDFAnnot::GetPageNumber() const {
   const int32_t pages = recorded ? first + 1 : PDDocGetNumPages(doc);
   for (int32_t index = first; index < pages; ++index) {
     bool found = false;
-    Try([&] {
+    const KSErrorCode failed = Try([&] {
       const PDPage held = PDDocAcquirePage(doc, index);
       const ScopeExit release([&] { PDPageRelease(held); });
       if (PDPageGetAnnotIndex(held, annotation_) < 0) return;
@@ -91,6 +99,8 @@ int32_t CPDFAnnot::GetPageNumber() const {
       }
       found = true;
     });
+    // A page that cannot be read is noted, and the search goes on.
+    if (failed != kNoError) LogHandled(doc, failed, __FILE_NAME__, __LINE__);
     if (found) return index;
   }
   return -1;
@@ -147,27 +157,33 @@ void CPDFAnnot::Describe(const CCosDict& description, bool from_field) const {
 KSAtom CPDFAnnot::GetSubtypeAtom() const { return PDAnnotGetSubtype(annotation_); }
 
 KSAtom CPDFAnnot::GetSubtype() const {
-  Validate();
-  const CosValue subtype = Inherited(annotation_, atoms::Subtype);
-  return subtype.IsName() ? CosNameValue(subtype.handle()) : KSAtomNull;
+  return LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] {
+    Validate();
+    const CosValue subtype = Inherited(annotation_, atoms::Subtype);
+    return subtype.IsName() ? CosNameValue(subtype.handle()) : KSAtomNull;
+  });
 }
 
 KSFixedRect& CPDFAnnot::GetRect(KSFixedRect& out) const {
-  Validate();
-  out = {};
-  const CosValue rect = Inherited(annotation_, atoms::Rect);
-  if (rect.Type() != kCosArray) return out;
-  out = CosArrayToFixedRect(rect.handle());
-  if (out.top < out.bottom) std::swap(out.top, out.bottom);
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] {
+    Validate();
+    out = {};
+    const CosValue rect = Inherited(annotation_, atoms::Rect);
+    if (rect.Type() != kCosArray) return;
+    out = CosArrayToFixedRect(rect.handle());
+    if (out.top < out.bottom) std::swap(out.top, out.bottom);
+  });
   return out;
 }
 
 bool CPDFAnnot::IsWidget() const { return GetSubtype() == atoms::Widget; }
 
 bool CPDFAnnot::IsFieldType(KSAtom type) const {
-  if (!IsWidget()) return false;
-  const CosValue kind = Inherited(annotation_, atoms::FT);
-  return kind.IsName() && CosNameValue(kind.handle()) == type;
+  return LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] {
+    if (!IsWidget()) return false;
+    const CosValue kind = Inherited(annotation_, atoms::FT);
+    return kind.IsName() && CosNameValue(kind.handle()) == type;
+  });
 }
 
 std::string& CPDFAnnot::GetContents(std::string& out) const {
@@ -182,13 +198,18 @@ std::string& CPDFAnnot::GetContents(std::string& out) const {
 }
 
 CCosObj& CPDFAnnot::GetValue(CCosObj& out, KSAtom key) const {
-  Validate();
-  return GetInheritedValue(out, CKSAtom(key));
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] {
+    Validate();
+    GetInheritedValue(out, CKSAtom(key));
+  });
+  return out;
 }
 
 void CPDFAnnot::SetValue(KSAtom key, CosObj value) const {
-  Validate();
-  CosDict(annotation_).Put(key, value);
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] {
+    Validate();
+    CosDict(annotation_).Put(key, value);
+  });
 }
 
 CCosObj& CPDFAnnot::GetInheritedValue(CCosObj& out, const CKSAtom& key) const {
@@ -206,21 +227,30 @@ bool CPDFAnnot::HasAppearance() const {
 
 CCosObj CPDFAnnot::GetAppearance() const {
   CCosObj out;
-  return GetValue(out, atoms::AP);
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] { GetValue(out, atoms::AP); });
+  return out;
 }
 
-void CPDFAnnot::SetAppearance(CosObj appearance) const { SetValue(atoms::AP, appearance); }
+void CPDFAnnot::SetAppearance(CosObj appearance) const {
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__,
+             [&] { SetValue(atoms::AP, appearance); });
+}
 
 CCosObj CPDFAnnot::GetBorderStyle() const {
   CCosObj out;
-  return GetValue(out, atoms::BS);
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] { GetValue(out, atoms::BS); });
+  return out;
 }
 
-void CPDFAnnot::SetBorderStyle(CosObj style) const { SetValue(atoms::BS, style); }
+void CPDFAnnot::SetBorderStyle(CosObj style) const {
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] { SetValue(atoms::BS, style); });
+}
 
 void CPDFAnnot::SetBorderWidth(int32_t width) const {
-  Validate();
-  SetValue(atoms::W, CosNewInteger(GetCosDoc(), false, width));
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__, [&] {
+    Validate();
+    SetValue(atoms::W, CosNewInteger(GetCosDoc(), false, width));
+  });
 }
 
 int32_t CPDFAnnot::GetBorderWidth() const {
@@ -229,7 +259,10 @@ int32_t CPDFAnnot::GetBorderWidth() const {
   return CosDictGetInteger(style.GetCosObj(), atoms::W);
 }
 
-void CPDFAnnot::SetHighlight(CosObj highlight) const { SetValue(atoms::H, highlight); }
+void CPDFAnnot::SetHighlight(CosObj highlight) const {
+  LoggedStep(DocumentOf(annotation_), __FILE_NAME__, __LINE__,
+             [&] { SetValue(atoms::H, highlight); });
+}
 
 CCosObj CPDFAnnot::GetAppearanceState(int32_t which) const {
   static constexpr KSAtom kStates[] = {atoms::N, atoms::D, atoms::R};

@@ -40,7 +40,9 @@ class PDDocFlagKeeper {
 };
 
 // Operations that validate raise kErrBadAnnotation for an annotation that is no valid object.
-// An inherited value is the annotation's own or the nearest one up its Parent chain.
+// Those that pass a failure on (subtype, rectangle, field type, values, appearance, border style
+// and width, highlight) first note it in the document's log. An inherited value is the annotation's
+// own or the nearest one up its Parent chain.
 class CPDFAnnot {
  public:
   CPDFAnnot() = default;
@@ -55,7 +57,8 @@ class CPDFAnnot {
   virtual CosDoc GetCosDoc() const;
   virtual PDDoc GetPDDoc() const;
   // The page index: from a P that is a page, else found among the pages' annotations (and then
-  // P is repaired without marking the document changed); -1 when none holds it.
+  // P is repaired without marking the document changed); -1 when none holds it. A page that cannot
+  // be read is noted in the document's log and passed over.
   virtual int32_t GetPageNumber() const;
   virtual bool IsValid() const;
   // Raises kErrBadAnnotation for a dictionary that is no annotation.

@@ -78,7 +78,7 @@ void* PDFindSessionMakeObject(PDFindSession session, uint16_t handler, const PDF
   if (list->page == kEmptyHitListPage) return nullptr;
   if (handler == words::kFindAll) handler = list->handler;
   const auto& [procs, instance] = session->Handler(handler);
-  if (!procs.make_object_from_hits) return nullptr;
+  if (!instance || !procs.make_object_from_hits) return nullptr;
   Vector<PDFindHitRange> ranges;
   for (const PDFindHit* hit = list; hit; hit = hit->next) {
     if (hit->handler == handler) ranges.push_back({hit->page, hit->item, hit->first, hit->last});

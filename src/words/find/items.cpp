@@ -49,6 +49,7 @@ bool ReadItem(ItemReader reader) {
   const _t_PDFindSession& session = reader.session;
   const auto& [procs, instance] = session.Handler(reader.record.key.handler);
   const int32_t page = reader.record.key.page;
+  if (!instance) return true;
   if (procs.enum_item_words) {
     return procs.enum_item_words(instance, session.flags, page, reader.item, Guarded<AddWord>,
                                  &reader);
@@ -108,7 +109,7 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
 bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
   const auto is_late = [&] { return KSGetTickStamp() > deadline; };
   const auto& [procs, instance] = session.Handler(asked.handler);
-  while (procs.prepare_items && !procs.prepare_items(instance, asked.page)) {
+  while (instance && procs.prepare_items && !procs.prepare_items(instance, asked.page)) {
     if (is_late()) return false;
   }
   return ForEachRecord(session, asked, [&](ItemRecord& record, uint16_t) {

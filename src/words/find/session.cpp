@@ -18,8 +18,7 @@ const BoundHandler& HandlerOfItem(PDFindSession session, int32_t page, uint16_t 
 BoundHandler Bind(PDFindSession session, PDFindItemSpec spec) {
   const PDFindHandlerRec* procs = FindHandler(spec.name);
   if (!procs || !procs->create_instance) return {};
-  void* instance = procs->create_instance(session, session->doc, spec.flags);
-  return instance ? BoundHandler{*procs, instance} : BoundHandler{};
+  return {*procs, procs->create_instance(session, session->doc, spec.flags)};
 }
 
 }  // namespace
@@ -66,7 +65,9 @@ uint16_t PDFindSessionGetHandlerVersion(PDFindSession session, uint16_t handler)
 
 uint16_t PDFindSessionGetItemCount(PDFindSession session, int32_t page, uint16_t handler) {
   const auto& [procs, instance] = Checked(session).Handler(handler);
-  return procs.get_item_count && session->HasPage(page) ? procs.get_item_count(instance, page) : 0;
+  return instance && procs.get_item_count && session->HasPage(page)
+             ? procs.get_item_count(instance, page)
+             : 0;
 }
 
 KSBool PDFindSessionCheckHandlers(PDFindSession session, uint16_t handler) {
@@ -74,7 +75,7 @@ KSBool PDFindSessionCheckHandlers(PDFindSession session, uint16_t handler) {
   for (uint16_t number = 0; number < Checked(session).handlers.size(); ++number) {
     const auto& [procs, instance] = session->handlers[number];
     if (handler != kFindAll && handler != number) continue;
-    if (procs.check_changed && procs.check_changed(instance)) {
+    if (instance && procs.check_changed && procs.check_changed(instance)) {
       session->cache.MakeStale(number);
       any_changed = true;
     }
@@ -111,7 +112,7 @@ KSBool PDFindSessionMakeWordVisible(PDFindSession session, int32_t page, const P
 
 void PDFindSessionFreeObject(PDFindSession session, void* object, KSAtom kind) {
   for (const auto& [procs, instance] : Checked(session).handlers) {
-    if (procs.free_object && procs.free_object(instance, object, kind)) return;
+    if (instance && procs.free_object && procs.free_object(instance, object, kind)) return;
   }
 }
 
@@ -119,7 +120,7 @@ void PDFindSessionFreeObject(PDFindSession session, void* object, KSAtom kind) {
 
 _t_PDFindSession::~_t_PDFindSession() {
   for (const zolf::BoundHandler& handler : handlers) {
-    if (handler.procs.destroy_instance)
+    if (handler.instance && handler.procs.destroy_instance)
       zolf::Try([&] { handler.procs.destroy_instance(handler.instance); });
   }
 }

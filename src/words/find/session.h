@@ -11,9 +11,10 @@ namespace zolf {
 
 enum PDFindSessionFlag : uint32_t { kFindInReadingOrder = 0x1, kFindSwapsBytes = 0x2 };
 
-// A handler with its instance for one session.
+// A handler with its instance for one session. A handler that made no instance keeps its record,
+// but none of its procedures is called.
 struct BoundHandler {
-  PDFindHandlerRec procs = {};  // all null unless there is an instance
+  PDFindHandlerRec procs = {};  // all null when the session's list names no usable handler
   void* instance = nullptr;
 };
 
