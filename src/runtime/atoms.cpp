@@ -94,7 +94,7 @@ Table& TableWithRoomFor(KSAtom atom) {
 KSAtom Add(std::string_view name, uint32_t hash) {
   const std::lock_guard lock(writer_lock);
   if (const std::optional<KSAtom> raced = Find(name, hash)) return *raced;
-  const KSAtom atom = atom_count.load();
+  const KSAtom atom = NextRunTimeAtom(atom_count.load());
   const Table& current = TableWithRoomFor(atom);
   auto* entry =
       new (KScallocOrRaise(1, sizeof(Entry) + name.size() + 1)) Entry{name.size(), hash, atom};
@@ -119,6 +119,12 @@ KSAtom Intern(std::string_view name) {
   const uint32_t hash = HashOf(name);
   const std::optional<KSAtom> known = Find(name, hash);
   return known ? *known : Add(name, hash);
+}
+
+KSAtom NextRunTimeAtom(KSAtom count) {
+  // The count would wrap to 0 after it, and the numbers after that name other strings.
+  Require(count != KSAtomNull, kErrNoMemory);
+  return count;
 }
 
 std::optional<KSAtom> FindAtom(std::string_view name) { return Find(name, HashOf(name)); }

@@ -25,6 +25,10 @@ std::optional<KSAtom> FindAtom(std::string_view name);
 // The same, among the predefined atoms only.
 std::optional<KSAtom> FindPredefinedAtom(std::string_view name);
 
+// The number that the next atom made at run time gets when `count` atoms exist. Raises
+// kErrNoMemory when it would be KSAtomNull, which no string may get.
+KSAtom NextRunTimeAtom(KSAtom count);
+
 // Empty for an atom that does not exist. A zero byte follows the view.
 std::string_view AtomName(KSAtom atom);
 

@@ -8,6 +8,7 @@
 
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
+#include "runtime/error.h"
 #include "runtime/hash_table.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
@@ -48,6 +49,13 @@ TEST_F(Runtime, AtomsKeepTheirNumbers) {
   EXPECT_FALSE(KSAtomExistsForString("startXref", nullptr));
   EXPECT_EQ(KSAtomFromString("startXref"), next);
   EXPECT_STREQ(KSAtomGetString(KSAtomNull), "");
+}
+
+// Four thousand million atoms are more than a test can make, so the number is asked for directly.
+TEST_F(Runtime, TheLastAtomIsTheOneBeforeTheNumberOfNoAtom) {
+  EXPECT_EQ(NextRunTimeAtom(kFirstRunTimeAtom), kFirstRunTimeAtom);
+  EXPECT_EQ(NextRunTimeAtom(KSAtomNull - 1), KSAtomNull - 1);
+  EXPECT_EQ(Try([] { NextRunTimeAtom(KSAtomNull); }), kErrNoMemory);
 }
 
 TEST_F(Runtime, BlocksOfAHostsAllocatorAreAlignedAndKeepTheirBytes) {
