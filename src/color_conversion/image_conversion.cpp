@@ -426,7 +426,7 @@ PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, in
   if (width <= 0 || height <= 0) return {};
   const Vector<float> decode = ReadDecode(stream, space->components());
   StmPtr samples = CosStreamOpenInternal(obj);
-  ConvertStreamReader reader(*samples.get(), options.SourceFor(space),
+  ConvertStreamReader reader(*samples.get(), options.SourceFor(space, destination.space),
                              static_cast<uint32_t>(bits * space->components()), destination.space,
                              options.ToConversionOptions(), static_cast<uint32_t>(width), decode);
   RowSource source{reader, {}};
@@ -661,7 +661,7 @@ PDERef ContentWalk::ConvertInlineSamples(PDEElement element, const PDEImageAttrs
   PDEImageGetData(image, 0, data.data());
   const Vector<float> decode = InlineDecode(image, attrs, space->components());
   const StmPtr samples = OpenMemoryReader(data);
-  ConvertStreamReader reader(*samples.get(), options.SourceFor(space),
+  ConvertStreamReader reader(*samples.get(), options.SourceFor(space, destination.space),
                              static_cast<uint32_t>(attrs.bits_per_component * space->components()),
                              destination.space, options.ToConversionOptions(),
                              static_cast<uint32_t>(attrs.width), decode);

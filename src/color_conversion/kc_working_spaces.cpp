@@ -31,8 +31,9 @@ void LoadPresetOrFile(std::string_view name) {
 
 KCResult SetWorkingSpaceByName(int32_t family, const char* name) {
   if (family >= kFamilies) return kKCErrGeneral;
-  if (!name) return kKCErrParameter;
-  if (family >= 0) zolf::SetWorkingSpaceByName(static_cast<vexel::ColorFamily>(family), name);
+  // No name chooses nothing, as a negative family does.
+  if (family >= 0 && name)
+    zolf::SetWorkingSpaceByName(static_cast<vexel::ColorFamily>(family), name);
   ++ColorPrefs().generation;  // what drawing derived from the settings is made anew
   return kKCNoError;
 }

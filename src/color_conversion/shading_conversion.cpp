@@ -296,7 +296,7 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     // The function followed by the conversion, whatever the shading's space: a Separation or
     // DeviceN space goes through its tint transform.
     const vexel::ConversionOptions converting = options.ToConversionOptions();
-    const Ref<const ColorSpace> source = options.SourceFor(space);
+    const Ref<const ColorSpace> source = options.SourceFor(space, target);
     Vector<vexel::Interval> range;
     for (int c = 0; c < target->components(); ++c) range.push_back(target->Range(c));
     sampled =
@@ -316,7 +316,7 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     if (has_function) {
       mesh_data = mesh_stream.ReadAll();
     } else {
-      const vexel::ColorConverter converter(options.SourceFor(space), target,
+      const vexel::ColorConverter converter(options.SourceFor(space, target), target,
                                             options.ToConversionOptions());
       std::optional<MappedMesh> mapped =
           MapMesh(dict, mesh_stream, type, space->components(), target->components(),

@@ -381,6 +381,9 @@ TEST(ColorInterface, TheTablesReachTheFunctions) {
   HeldString description;
   ASSERT_EQ(KCProfileDescription(srgb_gray, &description), kKCNoError);
   ASSERT_EQ(set_by_name(kKCFamilyGray, Ascii(description).c_str()), kKCNoError);
+  // No name, or no family, chooses nothing and is no failure.
+  EXPECT_EQ(set_by_name(kKCFamilyGray, nullptr), kKCNoError);
+  EXPECT_EQ(set_by_name(-1, "Calibrated gray"), kKCNoError);
   KCEProfile gray = nullptr;
   ASSERT_EQ(KCGetWorkingSpaceProfile(kKCFamilyGray, &gray), kKCNoError);
   KSBool match = false;

@@ -731,6 +731,40 @@ TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
   }
 }
 
+// DeviceGray is taken to be in the working gray, a calibrated gray, and goes on being a gray: in
+// CMYK it is black ink alone, whatever draws it.
+TEST_F(PageConversion, DeviceGrayGoesIntoBlackInkAlone) {
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+      std::string("\x40\xFF", 2));
+  const std::string axial =
+      "<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 100 0]/Function"
+      "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  KCEProfile working_gray = nullptr;
+  ASSERT_EQ(KCGetWorkingSpaceProfile(0, &working_gray), kKCNoError);
+  PDDoc doc =
+      Open(OnePage("0.25 g 0 0 10 10 re f 0.5 G 0 0 m 5 5 l S q 10 0 0 10 0 0 cm /A Do Q /S sh",
+                   "/XObject<</A 5 0 R>>/Shading<</S 6 0 R>>", {image, axial}));
+  const std::string content = Convert(doc);
+  EXPECT_NE(content.find("0 0 0 0.75 k"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 0 0 0.5 K"), std::string::npos) << content;
+  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+  EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+  EXPECT_EQ(converted.ReadAll(), Bytes({0, 0, 0, 0xBF, 0, 0, 0, 0}));
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  ASSERT_TRUE(shading);
+  const Ref<const vexel::Function> function =
+      color_conversion::ReadFunction(shading.Get(atoms::Function));
+  ASSERT_TRUE(function);
+  for (const float t : {0.f, 0.25f, 1.f}) {
+    SCOPED_TRACE(t);
+    std::vector<float> inks(4);
+    function->Evaluate(&t, inks.data());
+    EXPECT_NEAR(inks[0] + inks[1] + inks[2], 0, 1e-3f);
+    EXPECT_NEAR(inks[3], 1 - t, 1.5f / 255);
+  }
+}
+
 // A destination that is not embedded still gives its own numbers to a shading, as to a fill.
 TEST_F(PageConversion, AShadingTakesTheNumbersOfTheDestinationProfileAsAFillDoes) {
   const std::string data = ReadFile("/usr/share/color/icc/ghostscript/ps_cmyk.icc");

@@ -49,9 +49,10 @@ TEST(ConversionOptions, EachCallTakesItsOwn) {
   float plain = 0, assumed = 0, direct = 0;
   ConvertOneColor(ColorSpace::DeviceRgb(), mid, ColorSpace::DeviceGray(), &plain, options);
   options.Set(ConversionKey::kDefaultRgbProfile, linear_rgb);
-  EXPECT_EQ(options.SourceFor(ColorSpace::DeviceRgb()), linear_rgb);
+  const auto device_gray = ColorSpace::DeviceGray();
+  EXPECT_EQ(options.SourceFor(ColorSpace::DeviceRgb(), device_gray), linear_rgb);
   const auto cmyk = ColorSpace::DeviceCmyk();
-  EXPECT_EQ(options.SourceFor(cmyk), cmyk);
+  EXPECT_EQ(options.SourceFor(cmyk, device_gray), cmyk);
   ConvertOneColor(ColorSpace::DeviceRgb(), mid, ColorSpace::DeviceGray(), &assumed, options);
   ConvertOneColor(linear_rgb, mid, ColorSpace::DeviceGray(), &direct, options);
   EXPECT_NEAR(assumed, direct, 0.01f);
@@ -61,6 +62,49 @@ TEST(ConversionOptions, EachCallTakesItsOwn) {
   uint8_t gray = 0;
   ConvertColors(ColorSpace::DeviceRgb(), ColorSpace::DeviceGray(), 1, pixels, &gray, options);
   EXPECT_NEAR(gray, direct * 255, 2);
+}
+
+// DeviceGray taken to be a calibrated gray is still a gray: into CMYK it is black ink alone,
+// while elsewhere it takes the calibration. A gray profile of ICC data says more, and is followed.
+TEST(ConversionOptions, DeviceGrayInACalibratedGrayKeepsToBlackInk) {
+  kce::Calibration calibration;
+  calibration.gamma = {2.2f, 2.2f, 2.2f};
+  const auto calibrated =
+      ColorSpace::Calibrated(kce::Profile::FromCalibration(kce::ProfileSpace::kGray, calibration));
+  const auto icc_gray = ColorSpace::Calibrated(kce::Profile::SrgbGray());
+  ASSERT_TRUE(calibrated && icc_gray);
+  const auto gray = ColorSpace::DeviceGray();
+  const auto cmyk = ColorSpace::Calibrated(kce::Profile::Press());
+  const auto rgb = ColorSpace::DeviceRgb();
+  const struct {
+    Ref<const ColorSpace> assumed;
+    Ref<const ColorSpace> destination;
+    Ref<const ColorSpace> source;  // that SourceFor gives for DeviceGray
+  } cases[] = {
+      {calibrated, cmyk, gray},      {calibrated, ColorSpace::DeviceCmyk(), gray},
+      {calibrated, rgb, calibrated}, {calibrated, nullptr, calibrated},
+      {icc_gray, cmyk, icc_gray},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.assumed == calibrated) << " "
+                                    << (c.destination ? int(c.destination->family()) : -1));
+    ConversionOptionsDict options;
+    options.Set(ConversionKey::kDefaultGrayProfile, c.assumed);
+    EXPECT_EQ(options.SourceFor(gray, c.destination), c.source);
+    if (!c.destination || c.destination->family() != ColorFamily::kCmyk) continue;
+    const float quarter = 0.25f;
+    float inks[4] = {};
+    ConvertOneColor(gray, &quarter, c.destination, inks, options);
+    const uint8_t pixel = 64;
+    uint8_t row[4] = {};
+    ConvertColors(gray, c.destination, 1, &pixel, row, options);
+    if (c.source == gray) {
+      EXPECT_EQ(std::vector<float>(inks, inks + 4), (std::vector<float>{0, 0, 0, 0.75f}));
+      EXPECT_EQ(std::vector<int>(row, row + 4), (std::vector<int>{0, 0, 0, 191}));
+    } else {
+      EXPECT_GT(inks[0] + inks[1] + inks[2], 0.1f);
+    }
+  }
 }
 
 TEST(ConversionOptions, ProcessSeparations) {

@@ -211,6 +211,24 @@ TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {
   EXPECT_EQ(code, kErrBadTextArrayElement);
 }
 
+// The contents end where a part's data are damaged: the words before are found, and the document
+// logs that the contents could not be read.
+TEST_F(Finder, DamagedContentsGiveTheWordsBeforeTheDamage) {
+  Show("(one) Tj", {.objects = {StreamObject("/Filter/FlateDecode", "not flate"),
+                                StreamObject("", "BT /F 10 Tf 100 600 Td (three) Tj ET")}});
+  const CosDoc cos = PDDocGetCosDoc(doc_);
+  const CosObj parts = CosNewArray(cos, false, 3);
+  for (const int32_t number : {4, kFirstExtra, kFirstExtra + 1})
+    CosArrayPut(parts, CosArrayLength(parts), CosDocGetObjByID(cos, number));
+  CosDictPut(PDDocGetPageObjByNum(doc_, 0), atoms::Contents, parts);
+  EXPECT_EQ(Read(), "one\n");
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode code = 0;
+  char detail[8];
+  PDDocErrLogGet(doc_, 0, &code, detail, sizeof detail);
+  EXPECT_EQ(code, kErrFileIO);
+}
+
 TEST_F(Finder, AnEmptyToUnicodeFallsBackToTheCollection) {
   Show("/J 10 Tf <00220023> Tj",
        {.fonts = "/J 8 0 R",

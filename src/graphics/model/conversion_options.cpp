@@ -111,25 +111,31 @@ ConversionOptions ConversionOptionsDict::ToConversionOptions() const {
   return options;
 }
 
-Ref<const ColorSpace> ConversionOptionsDict::SourceFor(const Ref<const ColorSpace>& space) const {
+Ref<const ColorSpace> ConversionOptionsDict::SourceFor(
+    const Ref<const ColorSpace>& space, const Ref<const ColorSpace>& destination) const {
   if (!space || space->profile()) return space;
   const auto key = DefaultKeyOf(space->family());
   if (!key) return space;
   Ref<const ColorSpace> assumed = GetSpace(*key);
-  return assumed ? assumed : space;
+  if (!assumed) return space;
+  const bool keeps_gray = space->family() == ColorFamily::kGray && destination &&
+                          destination->family() == ColorFamily::kCmyk &&
+                          assumed->profile()->calibration();
+  return keeps_gray ? space : assumed;
 }
 
 void ConvertOneColor(const Ref<const ColorSpace>& source, const float* color,
                      const Ref<const ColorSpace>& destination, float* result,
                      const ConversionOptionsDict& options) {
-  ConvertOneColor(options.SourceFor(source), color, destination, result,
+  ConvertOneColor(options.SourceFor(source, destination), color, destination, result,
                   options.ToConversionOptions());
 }
 
 void ConvertColors(const Ref<const ColorSpace>& source, const Ref<const ColorSpace>& destination,
                    size_t count, const uint8_t* pixels, uint8_t* converted,
                    const ConversionOptionsDict& options) {
-  ColorConverter converter(options.SourceFor(source), destination, options.ToConversionOptions());
+  ColorConverter converter(options.SourceFor(source, destination), destination,
+                           options.ToConversionOptions());
   converter.ConvertRow(pixels, converted, count);
 }
 

@@ -68,9 +68,11 @@ class ConversionOptionsDict {
 
   // Intent and black-point compensation, by default relative colorimetric with compensation.
   ConversionOptions ToConversionOptions() const;
-  // The space that a colour of `space` is converted from: a device space of a family that has a
-  // default profile becomes that profile's space.
-  Ref<const ColorSpace> SourceFor(const Ref<const ColorSpace>& space) const;
+  // The space that a colour of `space` is converted from into `destination`: a device space of a
+  // family that has a default profile becomes that profile's space. A calibrated gray says only
+  // how light DeviceGray is, so into CMYK DeviceGray stays itself, and so in black ink alone.
+  Ref<const ColorSpace> SourceFor(const Ref<const ColorSpace>& space,
+                                  const Ref<const ColorSpace>& destination) const;
 
  private:
   static size_t Index(ConversionKey key) { return static_cast<size_t>(key); }

@@ -86,8 +86,8 @@ String ColorOperator(const DeviceColor& color) {
 ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components,
                            const PsDocument& document) {
   if (const ColorSpace* target = ConversionTarget(paint.color_space.get(), document)) {
-    ConvertOneColor(document.conversion->dict.SourceFor(paint.color_space), paint.color.data(),
-                    Ref<const ColorSpace>(target), components, document.conversion->dict);
+    ConvertOneColor(paint.color_space, paint.color.data(), Ref<const ColorSpace>(target),
+                    components, document.conversion->dict);
     return target->family();
   }
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
@@ -342,8 +342,7 @@ Ref<const ColorSpace> PsEmitter::CieCmykSpace(const ColorSpace* space) {
   const ConversionOptionsDict* conversion =
       document_.conversion ? &document_.conversion->dict : nullptr;
   if (DevicePolicyOf(conversion, ColorFamily::kCmyk) != DeviceColorPolicy::kTag) return nullptr;
-  Ref<const ColorSpace> tagged = conversion->SourceFor(ColorSpace::DeviceCmyk());
-  return tagged && tagged->profile() ? tagged : nullptr;
+  return conversion->GetSpace(ConversionKey::kDefaultCmykProfile);
 }
 
 String PsEmitter::CmykSpaceOperand(const ColorSpace& cmyk) {

@@ -342,14 +342,15 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     const int out_components = family == ColorFamily::kCmyk  ? 4
                                : family == ColorFamily::kRgb ? 3
                                                              : 1;
+    const Ref<const ColorSpace> destination =
+        target ? Ref<const ColorSpace>(target)
+               : (to_cmyk ? ColorSpace::DeviceCmyk() : ColorSpace::DeviceRgb());
     const Ref<const ColorSpace> source =
         target && space.family() != ColorFamily::kIndexed
-            ? document_.conversion->dict.SourceFor(info.color_space)
+            ? document_.conversion->dict.SourceFor(info.color_space, destination)
             : info.color_space;
     ColorConverter converter(
-        source,
-        target ? Ref<const ColorSpace>(target)
-               : (to_cmyk ? ColorSpace::DeviceCmyk() : ColorSpace::DeviceRgb()),
+        source, destination,
         target ? document_.conversion->dict.ToConversionOptions() : ConversionOptions{});
     const unsigned top = samples->top;
     Bytes row_in(static_cast<size_t>(width) * components);

@@ -212,6 +212,8 @@ void IPParser::RunTokens() {
     ++context_.batch_tokens;
     if (context_.stopped()) return Finish();
     if (!RunToken()) {
+      // Damaged data end the content after what came before them, as a stream that fails to read.
+      Require(!bytes_ || !bytes_->damaged, kErrFileIO);
       read_to_end_ = true;
       return Finish();
     }

@@ -14,11 +14,11 @@ namespace {
 
 // The parts of a page's contents are read as one stream, with one space after each part but the
 // last (ISO 32000-1, 7.8.2). A part that is no stream is left out, as common viewers leave it out,
-// and the document's log says so.
-Bytes ReadParts(CosArray parts, PDDoc doc) {
-  Bytes data;
+// and the document's log says so. The stream ends where a part's data is damaged.
+void ReadParts(CosArray parts, PDDoc doc, ContentBytes& bytes) {
+  Bytes& data = bytes.data;
   const int32_t count = parts.size();
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count && !bytes.damaged; ++i) {
     const CosValue part = parts[i];
     if (part.IsNull()) continue;
     if (!part.IsStream()) {
@@ -27,20 +27,19 @@ Bytes ReadParts(CosArray parts, PDDoc doc) {
                        "a part of the contents that is no stream is left out");
       continue;
     }
-    const Bytes piece = CosStream(part).ReadAll();
+    const Bytes piece = CosStream(part).ReadAll(kCosOpenFiltered, &bytes.damaged);
     Require(data.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
     data.Append(piece);
-    if (i + 1 < count) data.push_back(' ');
+    if (i + 1 < count && !bytes.damaged) data.push_back(' ');
   }
-  return data;
 }
 
-Bytes ReadContent(CosValue content, PDDoc doc) {
+void ReadContent(CosValue content, PDDoc doc, ContentBytes& bytes) {
   if (content.IsDict()) content = CosDict(content).Get(atoms::Contents);
-  if (content.IsNull()) return {};
-  if (content.IsArray()) return ReadParts(content, doc);
+  if (content.IsNull()) return;
+  if (content.IsArray()) return ReadParts(content, doc, bytes);
   Require(content.IsStream(), kErrBadContents);
-  return CosStream(content).ReadAll();
+  bytes.data = CosStream(content).ReadAll(kCosOpenFiltered, &bytes.damaged);
 }
 
 // A drawing does not sort the optional content of a page whose resources name too many
@@ -90,7 +89,7 @@ ContentFont& RunContext::Font(CosValue dict) {
 Ref<const ContentBytes> RunContext::Decode(CosDict content) {
   if (const auto kept = contents_.find(content); kept != contents_.end()) return kept->second;
   const auto bytes = MakeRef<ContentBytes>();
-  bytes->data = ReadContent(content, params.doc);
+  ReadContent(content, params.doc, *bytes);
   const size_t total = kept_content_bytes_ + bytes->data.capacity();
   if (content.IsStream() && total <= limits::kKeptContentBytes) {
     contents_.emplace(content, bytes);

@@ -38,9 +38,11 @@ struct ContentFont {
   bool to_unicode_failed = false;
 };
 
-// The decoded bytes of a content.
+// The decoded bytes of a content. Of a content whose data is damaged, they are what came before
+// the damage.
 struct ContentBytes : RefCounted {
   Bytes data;
+  bool damaged = false;
 };
 
 class RunContext : public KSAlloc {

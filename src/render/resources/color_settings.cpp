@@ -36,7 +36,9 @@ Ref<const kce::Profile> DefaultWorkingProfile(Family family) {
   constexpr float kGrayGamma = 2.2f;
   if (family == Family::kRgb) return DisplayProfile();
   if (family == Family::kCmyk) return kce::DefaultCmykProfile();
-  return kce::Profile::FromCalibration(kce::ProfileSpace::kGray, {.gamma = {kGrayGamma}});
+  // Gray reads only the first gamma, but a calibration is usable only when all three are set.
+  return kce::Profile::FromCalibration(kce::ProfileSpace::kGray,
+                                       {.gamma = {kGrayGamma, kGrayGamma, kGrayGamma}});
 }
 
 struct ThreadPreset {

@@ -241,6 +241,43 @@ TEST_F(Bitmaps, MoreThanOneUnknownOperatorMarksThePage) {
   }
 }
 
+// A content whose data are damaged is drawn up to the damage, which then ends it as a stream that
+// fails to read: in one pass that failure is raised, through the drawing machine the page is
+// marked.
+TEST_F(Bitmaps, DamagedContentIsDrawnUpToTheDamageAndFails) {
+  const std::string damaged = Stream("/Filter/FlateDecode", "not flate at all");
+  const std::string blue = Stream("", "0 0 1 rg 20 20 10 10 re f");
+  const struct {
+    std::vector<std::string> objects;
+    const char* contents;
+    const char* colors;  // at the red corner and at the blue square
+  } cases[] = {
+      {{damaged}, "1 0 R", "222 222"},
+      {{Stream("", kRedCorner), damaged, blue}, "[1 0 R 2 0 R 3 0 R]", "400 222"},
+      {{Stream("", kRedCorner), blue}, "[1 0 R 2 0 R]", "400 004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contents);
+    const bool fails = c.objects.size() != 2;
+    Open(c.objects, {std::string("/Contents ") + c.contents});
+    page = SmartPDPage(doc, 0);
+    PDPageSetMediaBox(page, kWholePage);
+    EXPECT_EQ(Draw(0), fails ? kErrFileIO : kNoError);
+    EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), c.colors);
+    EXPECT_EQ(Logged(), Codes{});
+
+    const CabPtr params(KSCabNew());
+    const KSFloatMatrix identity = {1, 0, 0, 1, 0, 0};
+    const PDRasterRect area = {0, kSide, kSide, 0}, none = {};
+    Clear(3);
+    PDPageDrawContentsToMemoryWithArgs(page, kCosNullObj, atoms::DeviceRGB, nullptr, nullptr, 8,
+                                       params.get(), 0, nullptr, &identity, &area, &none,
+                                       pixels.data(), pixels.size(), nullptr);
+    EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), c.colors);
+    EXPECT_EQ(Logged(), fails ? Codes{kErrPageHasErrors} : Codes{});
+  }
+}
+
 int cancel_questions = 0;
 
 // A host's cancel procedure may pump its messages, which is too slow for every batch of a page.

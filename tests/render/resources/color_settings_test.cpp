@@ -9,6 +9,7 @@
 #include "render/resources/resource_fixture.h"
 #include "runtime/setup.h"
 #include "support/files.h"
+#include "zolf/color.h"
 #include "zolf/preferences.h"
 
 namespace zolf::test {
@@ -70,6 +71,34 @@ TEST_F(ColorSettings, WorkingSpacesAreChosenByDescription) {
   SetWorkingSpaceByName(Family::kGray, "Linear RGB");
   EXPECT_EQ(WorkingSpace(Family::kGray)->family(), Family::kGray);
   EXPECT_EQ(WorkingSpaceDescription(Family::kLab, false), "Unknown Profile");
+}
+
+// Without settings, gray is calibrated gray of gamma 2.2, RGB the display's and CMYK the press's,
+// and each has a profile to give.
+TEST_F(ColorSettings, DefaultWorkingSpacesHaveTheirProfiles) {
+  Load("null");
+  const Ref<const kce::Profile>& gray = WorkingSpace(Family::kGray)->profile();
+  ASSERT_TRUE(gray);
+  ASSERT_TRUE(gray->calibration());
+  EXPECT_EQ(gray->space(), kce::ProfileSpace::kGray);
+  EXPECT_FLOAT_EQ(gray->calibration()->gamma[0], 2.2f);
+  EXPECT_EQ(gray->calibration()->white_point, (std::array<float, 3>{0.9505f, 1, 1.089f}));
+  EXPECT_EQ(gray->calibration()->black_point, (std::array<float, 3>{}));
+  EXPECT_EQ(WorkingSpaceDescription(Family::kGray, false), "Calibrated gray");
+  EXPECT_EQ(WorkingSpace(Family::kRgb)->profile()->description(),
+            kce::DisplayProfile()->description());
+  EXPECT_EQ(WorkingSpace(Family::kCmyk)->profile()->description(),
+            kce::DefaultCmykProfile()->description());
+  for (const int32_t family : {0, 1, 2}) {
+    SCOPED_TRACE(family);
+    KCEProfile profile = nullptr;
+    EXPECT_EQ(KCGetWorkingSpaceProfile(family, &profile), kKCNoError);
+    const RefCounted* working = WorkingSpace(static_cast<Family>(family))->profile().get();
+    EXPECT_EQ(profile, reinterpret_cast<KCEProfile>(working));
+  }
+  // Drawing still takes DeviceGray as it comes.
+  Draw("0.5 g 0 0 100 100 re f");
+  EXPECT_EQ(ColorsAt({{50, 50}}), "222");
 }
 
 TEST_F(ColorSettings, AnEngineProfileCanBeTheWorkingSpace) {
