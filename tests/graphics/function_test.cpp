@@ -38,14 +38,20 @@ TEST(Functions, CalculatorPrograms) {
                                                  {"{pop pop 1}", 0},
                                                  {"{1 0 idiv}", 0},
                                                  {"{2147483647 index}", 0},
-                                                 {"{{1}}", 0}};
+                                                 {"{{1}}", 0},
+                                                 // Numbers read as the lexer reads them.
+                                                 {"{pop 1-2}", 1},
+                                                 {"{pop --5}", 0},
+                                                 {"{pop 5-}", 5},
+                                                 {"{pop 1.5-2}", 1.5}};
   for (const auto& [text, wanted] : cases) {
     const auto program = CalculatorProgram::Parse(text);
     ASSERT_TRUE(program) << text;
     EXPECT_NEAR(Function::Make({{0, 5}}, {{-999, 999}}, *program)->Evaluate(3), wanted, 1e-4)
         << text;
   }
-  for (const char* text : {"", "1}", "{1", "{loop}", "{1} x", "{4294967296}", "{(a)}", "{nan}"}) {
+  for (const char* text : {"", "1}", "{1", "{loop}", "{1} x", "{4294967296}", "{(a)}", "{nan}",
+                           "{1e3}", "{2E-1}", "{1.2.3}"}) {
     EXPECT_FALSE(CalculatorProgram::Parse(text)) << text;
   }
   EXPECT_TRUE(CalculatorProgram::Parse(std::string(256, '{') + std::string(256, '}')));

@@ -1,12 +1,14 @@
 // Compiles the text of a calculator function into instructions that only ever jump forwards.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "graphics/model/calculator_ops.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
+#include "syntax/char_class.h"
+#include "syntax/numbers.h"
 
 namespace zolf::vexel {
 namespace {
@@ -61,24 +63,27 @@ constexpr std::pair<std::string_view, Op> kOperators[] = {
 constexpr std::string_view kWhiteSpace{" \t\r\n\f\0", 6};
 constexpr std::string_view kWordEnds{" \t\r\n\f\0{}%", 9};
 
-template <typename Number>
-std::optional<Number> ParseWhole(std::string_view word) {
-  Number value;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return value;
-}
-
+// A number is read as the lexer reads one anywhere in a file: a word of signs and digits is an
+// integer, one that also has periods a real, and any other word, 1e3 among them, a keyword.
 std::optional<Instruction> CompileNumber(std::string_view word) {
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.find_first_not_of("-0123456789") == std::string_view::npos) {
-    const auto integer = ParseWhole<int32_t>(word);
-    if (!integer) return std::nullopt;
-    return Instruction{Op::kPushInteger, static_cast<double>(*integer)};
+  uint8_t classes = kIntegerChar | kNumberChar;
+  for (const char c : word) classes &= ClassOf(static_cast<uint8_t>(c));
+  if (word.empty() || classes == 0) return std::nullopt;
+  if (classes & kIntegerChar) {
+    int64_t integer = 0;
+    if (Try([&] { integer = ConvertInteger(word); }) != kNoError ||
+        integer < std::numeric_limits<int32_t>::min() ||
+        integer > std::numeric_limits<int32_t>::max()) {
+      return std::nullopt;
+    }
+    return Instruction{Op::kPushInteger, static_cast<double>(integer)};
   }
-  const auto real = ParseWhole<double>(word);
-  if (!real || !(std::abs(*real) <= std::numeric_limits<float>::max())) return std::nullopt;
-  return Instruction{Op::kPushReal, *real};
+  double real = 0;
+  if (Try([&] { real = ConvertReal(word).value; }) != kNoError ||
+      !(std::abs(real) <= std::numeric_limits<float>::max())) {
+    return std::nullopt;
+  }
+  return Instruction{Op::kPushReal, real};
 }
 
 std::optional<Instruction> CompileWord(std::string_view word) {
