@@ -49,22 +49,29 @@ KSStm OpenData(PDFileAttachment attachment) {
   return CosStreamOpenStm(data, kCosOpenFiltered);
 }
 
-// Calls the monitor's end when it leaves: always, or only when the work succeeded.
+// Brackets work with the monitor's begin and end. Work that succeeds calls End, which raises what
+// the host's end report raises; work that an error cuts short is ended when this leaves, always or
+// never, and keeps its own error.
 class Monitoring {
  public:
   enum class Ends { kAlways, kOnSuccess };
 
   Monitoring(KSProgressMonitor monitor, void* data, int32_t duration, KSText text,
              Ends ends = Ends::kAlways)
-      : monitor_(monitor), data_(data), ends_(ends), failures_(std::uncaught_exceptions()) {
+      : monitor_(monitor), data_(data), ends_(ends) {
     if (!monitor_) return;
     if (monitor_->beginOperation) monitor_->beginOperation(data_);
     if (monitor_->setDuration) monitor_->setDuration(duration, data_);
     if (text && monitor_->setText) monitor_->setText(text, data_);
   }
   ~Monitoring() {
-    const bool failed = std::uncaught_exceptions() > failures_;
-    if (failed && ends_ == Ends::kOnSuccess) return;
+    if (!ended_ && ends_ == Ends::kAlways) Try([&] { End(); });
+  }
+  Monitoring(const Monitoring&) = delete;
+  Monitoring& operator=(const Monitoring&) = delete;
+
+  void End() {
+    ended_ = true;
     if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
   }
   bool active() const { return monitor_ != nullptr; }
@@ -83,7 +90,7 @@ class Monitoring {
   KSProgressMonitor monitor_;
   void* data_;
   Ends ends_;
-  int failures_;  // exceptions in flight when the work began
+  bool ended_ = false;
 };
 
 // The stream dictionary's /Filter and /DecodeParms for the caller's encode filters.
@@ -305,7 +312,7 @@ CosDict NewFromFile(CosDoc doc, KSFile file, const KSAtom* filters, int32_t coun
   Require(file != nullptr);
   const uint64_t eof = KSFileGetEOF64(file);
   const auto duration = static_cast<int32_t>(std::min<uint64_t>(eof * 2, INT32_MAX));
-  const Monitoring monitoring(monitor, data, duration, text);
+  Monitoring monitoring(monitor, data, duration, text);
   const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
   const TextPtr name(KSTextNew());
   if (path.path) KSFileSysGetNameFromPathAsKSText(path.file_sys, path.path, name.get());
@@ -324,6 +331,7 @@ CosDict NewFromFile(CosDoc doc, KSFile file, const KSAtom* filters, int32_t coun
       stream.PutName(K().subtype, CosName::FromText(doc, *type).Atom());
     }
   }
+  monitoring.End();
   return spec;
 }
 
@@ -396,8 +404,8 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
     const uint64_t eof = KSFileGetEOF64(file);
     const auto duration = static_cast<int32_t>(std::min<uint64_t>(eof * 2, INT32_MAX));
     // A replacement that fails leaves the monitor to its caller.
-    const Monitoring monitoring(monitor, monitor_data, duration, monitor_text,
-                                Monitoring::Ends::kOnSuccess);
+    Monitoring monitoring(monitor, monitor_data, duration, monitor_text,
+                          Monitoring::Ends::kOnSuccess);
     const CosDict spec = CheckEmbeddedFile(attachment);
     const CosStream stream = DataOf(spec);
     Require(static_cast<bool>(stream), kErrBadFileSpec);
@@ -411,6 +419,7 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
       // The old data were replaced, as removed pages and annotations are.
       NoteContentRemoved(PDDocFromCosDoc(spec.Doc()));
     });
+    monitoring.End();
   });
 }
 
@@ -421,7 +430,7 @@ PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const c
                                                KSProgressMonitor monitor, KSText monitor_text,
                                                void* monitor_data) {
   return Guard([&] {
-    const Monitoring monitoring(monitor, monitor_data, kUnknownDuration, monitor_text);
+    Monitoring monitoring(monitor, monitor_data, kUnknownDuration, monitor_text);
     Require(source != nullptr && name != nullptr);
     // The caller names the file as it is to be stored, folders included.
     const TextPtr text = FromHostText(name);
@@ -438,6 +447,7 @@ PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const c
     const CosDict dates = stream.FindDict(K().params);
     if (created) dates.Put(K().creation_date, CosValue::NewString(doc, ShortDate(*created)));
     if (modified) dates.Put(K().mod_date, CosValue::NewString(doc, ShortDate(*modified)));
+    monitoring.End();
     return CosObj(spec);
   });
 }

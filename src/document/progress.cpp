@@ -26,7 +26,11 @@ void ProgressOperation::Set(int32_t value) {
 }
 
 void ProgressOperation::End() {
-  Try([&] { KSProgressMonitorEndOperation(std::exchange(monitor_, nullptr), data_); });
+  KSProgressMonitorEndOperation(std::exchange(monitor_, nullptr), data_);
+}
+
+ProgressOperation::~ProgressOperation() {
+  if (monitor_) Try([&] { End(); });
 }
 
 }  // namespace zolf

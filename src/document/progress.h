@@ -15,11 +15,13 @@ class ProgressOperation {
   ProgressOperation(KSProgressMonitor monitor, void* data, KSErrorCode text, int32_t duration);
   ProgressOperation(const ProgressOperation&) = delete;
   ProgressOperation& operator=(const ProgressOperation&) = delete;
-  ~ProgressOperation() { End(); }
+  // Ends an operation that an error cut short. A raise of the host's end report is dropped then, so
+  // that the first error is the one that the caller hears.
+  ~ProgressOperation();
 
   void Set(int32_t value);
   void Advance() { Set(value_ + 1); }
-  // Never raises.
+  // Ends the operation once its work is done, and raises what the host's end report raises.
   void End();
 
   KSProgressMonitor monitor() const { return monitor_; }

@@ -103,6 +103,8 @@ void PDDocBuildReferenceMap(PDDoc doc, KSProgressMonitor monitor, void* monitor_
   ProgressOperation progress(monitor, monitor_data, PDDocGetNumPages(doc));
   References references;
   ReferenceMapEnumerator(references, &progress).EnumDocument(doc->cos);
+  // A map whose end report fails is not kept, so the next call builds it again.
+  progress.End();
   doc->slots.Get<ReferenceMap>(doc, std::move(references));
 }
 

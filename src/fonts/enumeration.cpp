@@ -98,6 +98,7 @@ void PDDocEnumFonts(PDDoc doc, int32_t first_page, int32_t last_page, PDFontEnum
       const SmartPDPage page(doc, number);
       enumerator.EnumPageOf(doc, PDPageGetCosObj(page));
     }
+    progress.End();
   });
 }
 

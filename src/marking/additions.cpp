@@ -39,7 +39,8 @@ std::string_view KindOf(const WatermarkParams& params) {
   return params.onTop ? kWatermark : kBackground;
 }
 
-// The host's progress monitor, ended when the work ends however it ends.
+// The host's progress monitor. Work that succeeds calls End, which raises what the host's end
+// report raises; work that an error cuts short is ended when this leaves, and keeps its own error.
 class PDCDProgWrapper {
  public:
   explicit PDCDProgWrapper(const WatermarkParams& params) {
@@ -51,12 +52,17 @@ class PDCDProgWrapper {
   }
   ~PDCDProgWrapper() {
     if (!begun_) return;
-    const KSErrorCode error = Try([&] { monitor_->endOperation(data_); });
+    const KSErrorCode error = Try([&] { End(); });
     if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   }
   PDCDProgWrapper(const PDCDProgWrapper&) = delete;
   PDCDProgWrapper& operator=(const PDCDProgWrapper&) = delete;
 
+  void End() {
+    if (!begun_) return;
+    begun_ = false;
+    monitor_->endOperation(data_);
+  }
   bool active() const { return monitor_ != nullptr; }
   void Begin(int32_t duration) {
     if (!monitor_) return;
@@ -314,6 +320,7 @@ void PDCDAddWatermarkFromPage(PDDoc doc, PDPage page, const WatermarkParams* par
   const int32_t first = BeginProgress(progress, doc, *params);
   RunWorker(doc, params, options, progress, first,
             [&] { return PDCDFormFromPage(page, doc, KindOf(*params)); });
+  progress.End();
 }
 
 void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
@@ -371,6 +378,7 @@ void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
   if (highlight && highlight->space) PDERelease(Object(highlight->space));
   PDCDFinishTextFont(made, doc, embeddable);
   RaiseIfError(error);
+  progress.End();
 }
 
 void PDCDAddWatermarkFromTextGetForm(PDDoc doc, WatermarkTextParams* text, WatermarkParams* params,

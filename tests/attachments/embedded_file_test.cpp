@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,62 @@ TEST_F(EmbeddedFileTest, AFailedReplacementIsReportedAndRaised) {
   EXPECT_EQ(calls, "begin ");
   PDFileAttachmentUpdateFromFile(Object(doc, 6), file.get(), &procs, nullptr, nullptr);
   EXPECT_EQ(calls, "begin begin end ");
+}
+
+// The host's end report may fail each way of storing a file's data: the caller hears its error,
+// and a failure that comes first is still the one reported.
+TEST_F(EmbeddedFileTest, AnErrorOfTheHostsEndReportReachesTheCaller) {
+  const std::string path = folder_ / "data.bin";
+  WriteFile(path, "some bytes");
+  const PDDoc doc = OpenWith(
+      {"<</Type/Filespec/F(old.bin)/EF<</F 5 0 R>>>>", "<</Length 0>>stream\n\nendstream"});
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const File file(PathName::FromString(path.c_str()), kKSFileRead);
+  static int ends;
+  KSProgressProcs procs = {.size = sizeof procs};
+  procs.endOperation = [](void*) {
+    ++ends;
+    Raise(kErrTooComplex);
+  };
+  const std::string bytes = "streamed";
+  struct Way {
+    const char* name;
+    std::function<void(KSProgressMonitor)> store;
+    KSErrorCode expected;
+  };
+  const Way ways[] = {
+      {"new from a file",
+       [&](KSProgressMonitor monitor) {
+         PDFileAttachmentNewFromFile(cos, file.get(), nullptr, 0, CosNewNull(), monitor, nullptr,
+                                     nullptr);
+       },
+       kErrTooComplex},
+      {"new from a stream",
+       [&](KSProgressMonitor monitor) {
+         const KSStm source = KSMemStmRdOpen(bytes.data(), static_cast<uint32_t>(bytes.size()));
+         const ScopeExit close([&] { KSStmClose(source); });
+         PDFileAttachmentNewFromStream(cos, source, "a.txt", nullptr, nullptr, nullptr, nullptr, 0,
+                                       CosNewNull(), monitor, nullptr, nullptr);
+       },
+       kErrTooComplex},
+      {"replaced from a file",
+       [&](KSProgressMonitor monitor) {
+         PDFileAttachmentUpdateFromFile(Object(doc, 4), file.get(), monitor, nullptr, nullptr);
+       },
+       kErrTooComplex},
+      {"new from no stream",
+       [&](KSProgressMonitor monitor) {
+         PDFileAttachmentNewFromStream(cos, nullptr, "a.txt", nullptr, nullptr, nullptr, nullptr, 0,
+                                       CosNewNull(), monitor, nullptr, nullptr);
+       },
+       kErrBadParameter},
+  };
+  for (const auto& [name, store, expected] : ways) {
+    SCOPED_TRACE(name);
+    ends = 0;
+    EXPECT_EQ(Try([&] { store(&procs); }), expected);
+    EXPECT_EQ(ends, 1);
+  }
 }
 
 }  // namespace

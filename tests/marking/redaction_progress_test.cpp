@@ -3,11 +3,13 @@
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
 #include "marking/redaction/progress_tree.h"
+#include "values/text/text_ptr.h"
 #include "zolf/redaction.h"
 
 namespace zolf::test {
 namespace {
 
+using redaction::ProgressLayer;
 using redaction::ProgressTree;
 
 // A monitor that records what it is told.
@@ -16,12 +18,18 @@ struct Monitor {
   int32_t duration = 0, value = 0;
   Vector<int32_t> values;
   int texts = 0;
+  // Which text report raises (the first is 1; 0 for none), and whether the end report does.
+  int failing_text = 0;
+  bool failing_end = false;
 
   static KSProgressMonitor Procs() {
     static const KSProgressProcs procs = {
         sizeof procs,
         [](void* m) { ++static_cast<Monitor*>(m)->begun; },
-        [](void* m) { ++static_cast<Monitor*>(m)->ended; },
+        [](void* m) {
+          ++static_cast<Monitor*>(m)->ended;
+          Require(!static_cast<Monitor*>(m)->failing_end, kErrTooComplex);
+        },
         [](int32_t d, void* m) { static_cast<Monitor*>(m)->duration = d; },
         [](int32_t v, void* m) {
           static_cast<Monitor*>(m)->value = v;
@@ -29,7 +37,10 @@ struct Monitor {
         },
         [](void* m) { return static_cast<Monitor*>(m)->duration; },
         [](void* m) { return static_cast<Monitor*>(m)->value; },
-        [](KSText, void* m) { ++static_cast<Monitor*>(m)->texts; }};
+        [](KSText, void* m) {
+          auto& monitor = *static_cast<Monitor*>(m);
+          Require(++monitor.texts != monitor.failing_text, kErrTooComplex);
+        }};
     return &procs;
   }
 };
@@ -124,6 +135,30 @@ TEST(RedactionProgress, AnIncompleteMonitorIsNotDrivenAndCancellingLatches) {
   EXPECT_EQ(asked, 2);
 }
 
+// What the host raises as a layer closes (its parent's text shown again) or at the end reaches the
+// caller once the work is done; the host hears of one end either way.
+TEST(RedactionProgress, AnErrorOfTheHostReachesTheCallerAtTheEnd) {
+  for (const bool at_end : {false, true}) {
+    SCOPED_TRACE(at_end ? "end" : "text");
+    Monitor monitor;
+    monitor.failing_end = at_end;
+    monitor.failing_text = at_end ? 0 : 3;
+    const TextPtr text(KSTextNew());
+    EXPECT_EQ(Try([&] {
+                ProgressTree tree(Monitor::Procs(), &monitor, 0);
+                {
+                  const ProgressLayer outer(&tree, 2, text.get());
+                  const ProgressLayer inner(&tree, 2, text.get());
+                  inner.Step();
+                }
+                tree.End();
+              }),
+              kErrTooComplex);
+    EXPECT_EQ(monitor.texts, 3);
+    EXPECT_EQ(monitor.ended, 1);
+  }
+}
+
 class RedactionProgressApply : public DocumentTest {};
 
 TEST_F(RedactionProgressApply, ApplyingReportsToTheEndAndHonoursCancelling) {
@@ -147,6 +182,12 @@ TEST_F(RedactionProgressApply, ApplyingReportsToTheEndAndHonoursCancelling) {
   progress.cancel = [](void*) -> KSBool { return true; };
   EXPECT_FALSE(RedactApplyParams(doc, &desc, 1, &progress, nullptr));
   EXPECT_EQ(monitor.ended, 2);
+
+  // A host that fails the end of a redaction that is done: the caller hears of it.
+  progress.cancel = nullptr;
+  monitor.failing_end = true;
+  EXPECT_RAISES(kErrTooComplex, RedactApplyParams(doc, &desc, 1, &progress, nullptr));
+  EXPECT_EQ(monitor.ended, 3);
   KSTextDestroy(text);
 }
 

@@ -280,6 +280,32 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   PDDocClose(empty);
 }
 
+// The host's end report may fail an addition that is in place: the caller hears its error, and
+// the pages keep what was added.
+TEST_F(WatermarkTest, AnErrorOfTheHostsEndReportReachesTheCaller) {
+  static int ends;
+  ends = 0;
+  KSProgressProcs procs = {sizeof procs};
+  procs.beginOperation = [](void*) {};
+  procs.endOperation = [](void*) {
+    ++ends;
+    Raise(kErrTooComplex);
+  };
+  procs.setDuration = [](int32_t, void*) {};
+  procs.setCurrValue = [](int32_t, void*) {};
+  WatermarkParams params = Params();
+  params.progressMonitor = &procs;
+  WatermarkTextParams text = Text("DRAFT");
+  EXPECT_RAISES(kErrTooComplex, PDDocAddWatermarkFromText(doc_, &text, &params));
+  EXPECT_EQ(Marks(), "22222");
+  const PDDoc source = StampDocument();
+  PDPage page = PDDocAcquirePage(source, 0);
+  EXPECT_RAISES(kErrTooComplex, PDDocAddWatermarkFromPDPage(doc_, page, &params));
+  PDPageRelease(page);
+  EXPECT_EQ(Marks(), "33333");
+  EXPECT_EQ(ends, 2);
+}
+
 TEST_F(WatermarkTest, RefusedDocumentsStayAsTheyWere) {
   WatermarkParams params = Params();
   WatermarkTextParams text = Text("DRAFT");

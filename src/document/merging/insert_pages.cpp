@@ -81,7 +81,7 @@ class PageInserter {
   int32_t copied() const { return static_cast<int32_t>(merge_.pages.size()); }
 
   KSErrorCode Insert() {
-    const KSErrorCode error = Try([&] {
+    KSErrorCode error = Try([&] {
       for (int32_t step = 0; step < kPreparationSteps; ++step) progress_.Advance();
       CopyPages();
       CopyDocumentData();
@@ -89,7 +89,9 @@ class PageInserter {
     // The merge of the new pages reports to the same monitor, as an operation of its own.
     const KSProgressMonitor monitor = progress_.monitor();
     void* const monitor_data = progress_.data();
-    progress_.End();
+    // A monitor that fails the end of the copy fails the insertion as the copy itself would.
+    const KSErrorCode end_error = Try([&] { progress_.End(); });
+    if (!error) error = end_error;
     if (error) {
       document_hooks::free_merged_font_data(doc_);
       return Try([&] { Undo(); }) ? kErrRecoveryFailed : error;

@@ -165,7 +165,8 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
     // failure keep their new appearance, so their subsets are merged all the same.
     const KSProgressMonitor used_monitor = progress.monitor();
     void* const used_data = progress.data();
-    progress.End();
+    const KSErrorCode end_error = Try([&] { progress.End(); });
+    if (!error) error = end_error;
     const KSErrorCode merge_error = Try([&] {
       document_hooks::merge_page_font_subsets(doc, first, count, used_monitor, used_data, nullptr,
                                               nullptr);

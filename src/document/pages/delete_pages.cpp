@@ -49,6 +49,7 @@ class PageDeleter {
       PurgeDrawingCaches(doc_);
       PDDocFreeThumbs(doc_, 0);
       DeleteUnheldPages(range, progress);
+      progress.End();
     });
 
     Broadcast(kPDDocDidDeletePages, doc_, range.first, range.last, error);

@@ -170,6 +170,7 @@ void EditThumbs(PDDoc doc, PageRange range, KSProgressMonitor monitor, void* mon
     for (int32_t number = range.first; number <= range.last && edit(number); ++number) {
       progress.Set(number - range.first);
     }
+    progress.End();
   });
   PDDocFreeThumbs(doc, 0);
   Broadcast(kPDDocDidChangeThumbs, doc);

@@ -71,6 +71,7 @@ void PDDocConsolidateBackgrounds(PDDoc doc, const PDDocSaveParams& params) {
       contents.page.Put(atoms::Contents, array);
     }
   }
+  progress.End();
 }
 
 }  // namespace zolf

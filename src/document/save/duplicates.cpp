@@ -160,12 +160,13 @@ class DuplicateRemover final : public CosResourceEnumerator {
 }  // namespace
 
 void PDDocRemoveDuplicateResources(PDDoc doc, const PDDocSaveParams& params) {
-  const ProgressOperation progress(params.progress, params.progressData, PDDocGetNumPages(doc));
+  ProgressOperation progress(params.progress, params.progressData, PDDocGetNumPages(doc));
   KSProgressMonitorSetText(params.progress, kMsgMergingImages, params.progressData);
   Require(!Canceller{params.cancel, params.cancelData}(), kErrUserCanceled);
   DuplicateRemover remover;
   remover.EnumDocument(doc->cos);
   remover.Apply();
+  progress.End();
 }
 
 }  // namespace zolf

@@ -1,5 +1,6 @@
 #include "fonts/merging/driver.h"
 
+#include <cstddef>
 #include <memory>
 
 #include "cos/objects/views.h"
@@ -146,6 +147,72 @@ void MergePageRange(PDDoc doc, int32_t first, int32_t last) {
   PDMFEndUse(doc);
 }
 
+// The host's monitor, seen through procedures that note an error of the host's own: a merge that
+// fails is only logged, but what the host raises reaches the caller.
+class HostMonitor {
+ public:
+  HostMonitor(KSProgressMonitor host, void* host_data) : host_(host), host_data_(host_data) {
+    if (!host) return;
+    const bool has_text = host->size > offsetof(KSProgressProcs, setText) && host->setText;
+    procs_ = {.size = sizeof procs_,
+              .beginOperation = host->beginOperation ? &Begin : nullptr,
+              .endOperation = host->endOperation ? &End : nullptr,
+              .setDuration = host->setDuration ? &SetDuration : nullptr,
+              .setCurrValue = host->setCurrValue ? &SetCurrValue : nullptr,
+              .setText = has_text ? &SetText : nullptr};
+  }
+  HostMonitor(const HostMonitor&) = delete;
+  HostMonitor& operator=(const HostMonitor&) = delete;
+
+  KSProgressMonitor monitor() const { return host_ ? &procs_ : nullptr; }
+  void* data() { return this; }
+  // The host's first error, or 0.
+  KSErrorCode error() const { return error_; }
+
+ private:
+  template <typename Call>
+  static void Pass(void* self, Call call) {
+    auto& monitor = *static_cast<HostMonitor*>(self);
+    try {
+      call(*monitor.host_, monitor.host_data_);
+    } catch (...) {
+      if (!monitor.error_) monitor.error_ = CaughtOrInternalErrorCode();
+      throw;
+    }
+  }
+  static void Begin(void* self) {
+    Pass(self, [](const KSProgressProcs& host, void* data) { host.beginOperation(data); });
+  }
+  static void End(void* self) {
+    Pass(self, [](const KSProgressProcs& host, void* data) { host.endOperation(data); });
+  }
+  static void SetDuration(int32_t duration, void* self) {
+    Pass(self, [&](const KSProgressProcs& host, void* data) { host.setDuration(duration, data); });
+  }
+  static void SetCurrValue(int32_t value, void* self) {
+    Pass(self, [&](const KSProgressProcs& host, void* data) { host.setCurrValue(value, data); });
+  }
+  static void SetText(KSText text, void* self) {
+    Pass(self, [&](const KSProgressProcs& host, void* data) { host.setText(text, data); });
+  }
+
+  const KSProgressMonitor host_;
+  void* const host_data_;
+  KSProgressProcs procs_ = {};
+  KSErrorCode error_ = kNoError;
+};
+
+// A failed merge is logged, and the caller goes on without it; an error of the host's monitor is
+// raised again.
+template <typename Merge>
+void MergeForPages(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, Merge merge) {
+  HostMonitor host(monitor, monitor_data);
+  const KSErrorCode error = Try([&] { merge(host.monitor(), host.data()); });
+  if (error == kNoError) return;
+  RaiseIfError(host.error());
+  LogCaught(doc, error, __LINE__);
+}
+
 }  // namespace
 
 void PDDocCreateMergedFontData(PDDoc doc) {
@@ -227,9 +294,12 @@ bool PDDocMergeFontSubsetsImpl(PDDoc doc, int32_t first, int32_t count, KSProgre
   if (error != kNoError) LogCaught(doc, error, __LINE__);
   if (MergeState* state = FindState(doc)) state->programs.clear();
   PDMFEndUse(doc);
-  if (monitor) KSProgressMonitorEndOperation(monitor, monitor_data);
+  // Of an error of the merge and one of the host's end report, the first is the one raised.
+  const KSErrorCode end_error =
+      monitor ? Try([&] { KSProgressMonitorEndOperation(monitor, monitor_data); }) : kNoError;
   Try([&] { RefreshLoadedFonts(doc); });
   RaiseIfError(error);
+  RaiseIfError(end_error);
   return !cancelled;
 }
 
@@ -238,11 +308,15 @@ void PDDocMergeFontSubsetsOnSave(PDDoc doc, KSProgressMonitor monitor, void* mon
   if (!doc || KSGetMemoryFigure() < kMergeMemoryFloor) return;
   PDDocFreeMergedFontData(doc);
   // Merging only makes the file smaller: a font that cannot be read ends the merge, which is
-  // logged, and the save goes on with what was merged before it.
+  // logged, and the save goes on with what was merged before it. What the host's monitor raises
+  // fails the save.
+  HostMonitor host(monitor, monitor_data);
   const KSErrorCode error = Try([&] {
-    PDDocMergeFontSubsetsImpl(doc, 0, kMergeAllPages, monitor, monitor_data, cancel, cancel_data);
+    PDDocMergeFontSubsetsImpl(doc, 0, kMergeAllPages, host.monitor(), host.data(), cancel,
+                              cancel_data);
   });
   if (error != kNoError) PDDocFreeMergedFontData(doc);
+  RaiseIfError(host.error());
 }
 
 bool PDDocMergeFontSubsetsForPages(PDDoc doc, int32_t first, int32_t count,
@@ -264,11 +338,10 @@ bool PDDocMergeInsertedFontSubsets(PDDoc doc, int32_t first, int32_t count,
                                    KSProgressMonitor monitor, void* monitor_data,
                                    KSCancelProc cancel, void* cancel_data) {
   bool finished = false;
-  const KSErrorCode error = Try([&] {
-    finished = PDDocMergeFontSubsetsForPages(doc, first, count, monitor, monitor_data, cancel,
-                                             cancel_data);
+  MergeForPages(doc, monitor, monitor_data, [&](KSProgressMonitor seen, void* seen_data) {
+    finished =
+        PDDocMergeFontSubsetsForPages(doc, first, count, seen, seen_data, cancel, cancel_data);
   });
-  if (error != kNoError) LogCaught(doc, error, __LINE__);
   return finished;
 }
 
@@ -276,11 +349,10 @@ bool PDDocIndexFontsBeforeInsertion(PDDoc doc, KSProgressMonitor monitor, void* 
                                     KSCancelProc cancel, void* cancel_data) {
   if (PDDocHasMergedFontData(doc)) return false;
   bool finished = true;
-  const KSErrorCode error = Try([&] {
-    finished = PDDocMergeFontSubsetsForPages(doc, 0, kMergeAllPages, monitor, monitor_data, cancel,
-                                             cancel_data);
+  MergeForPages(doc, monitor, monitor_data, [&](KSProgressMonitor seen, void* seen_data) {
+    finished =
+        PDDocMergeFontSubsetsForPages(doc, 0, kMergeAllPages, seen, seen_data, cancel, cancel_data);
   });
-  if (error != kNoError) LogCaught(doc, error, __LINE__);
   return !finished;
 }
 

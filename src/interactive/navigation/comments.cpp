@@ -71,6 +71,7 @@ struct PageSource {
         if (MayExport(page, annot, copy.annot, filter)) sink(std::move(copy));
       }
     }
+    progress.End();
   }
 
   PDDoc doc;
@@ -88,6 +89,7 @@ struct FdfSource {
       if (IsComment(annot)) sink(CopyComment(annot, std::nullopt, target));
       progress.Advance();
     }
+    progress.End();
   }
 
   CosDoc fdf;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "runtime/error.h"
 
@@ -33,12 +34,24 @@ ProgressTree::ProgressTree(KSProgressMonitor monitor, void* monitor_data, int32_
 }
 
 ProgressTree::~ProgressTree() {
-  if (!has_monitor_ || span_ > 0) return;
+  if (ended_ || !has_monitor_ || span_ > 0) return;
   // Ending the client's operation must not throw out of a destructor.
   const KSErrorCode error = Try([&] { monitor_->endOperation(monitor_data_); });
   if (error != kNoError) {
     LogHandledError(error, __FILE_NAME__, __LINE__);
   }
+}
+
+void ProgressTree::End() {
+  // An error kept from a closing layer came first; the destructor ends the operation then.
+  RaiseIfError(std::exchange(kept_error_, kNoError));
+  ended_ = true;
+  if (has_monitor_ && span_ <= 0) monitor_->endOperation(monitor_data_);
+}
+
+void ProgressTree::PopKeepingError() {
+  const KSErrorCode error = Try([&] { Pop(); });
+  if (error && !kept_error_) kept_error_ = error;
 }
 
 void ProgressTree::SetCancel(RedactCancelProc proc, void* data) {
@@ -142,10 +155,10 @@ bool ProgressTree::Pop() {
     return false;
   }
   const size_t n = layers_.size();
-  if (has_set_text_ && n >= 2 && layers_[n - 1].text && layers_[n - 2].text) {
-    monitor_->setText(layers_[n - 2].text, monitor_data_);
-  }
+  const KSText parent_text = n >= 2 && layers_[n - 1].text ? layers_[n - 2].text : nullptr;
+  // The layer is closed even when the host fails to show its parent's text again.
   layers_.pop_back();
+  if (has_set_text_ && parent_text) monitor_->setText(parent_text, monitor_data_);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/containers.h"
+#include "zolf/errors.h"
 #include "zolf/progress.h"
 #include "zolf/redaction.h"
 
@@ -17,6 +18,8 @@ class ProgressTree {
   // and neither begins nor ends the operation; otherwise it owns the operation, over 0 ... 10000.
   // A monitor without begin, end, set-duration or set-current-value is not driven at all.
   ProgressTree(KSProgressMonitor monitor, void* monitor_data, int32_t span);
+  // Ends an owned operation that an error cut short; a raise of the host's end report is logged
+  // and dropped then, so that the first error is the one that the caller hears.
   ~ProgressTree();
   ProgressTree(const ProgressTree&) = delete;
   ProgressTree& operator=(const ProgressTree&) = delete;
@@ -35,6 +38,11 @@ class ProgressTree {
   void SetValue(int32_t value);
   // Closes the innermost layer; false when none is open.
   bool Pop();
+  // Pop for a scope that is left: what the host raises is kept for End.
+  void PopKeepingError();
+  // Once the work is done: raises what the host raised while a layer closed, then ends an owned
+  // operation, raising what the host's end report raises.
+  void End();
 
  private:
   struct Layer {
@@ -58,6 +66,8 @@ class ProgressTree {
   bool cancelled_ = false;
   bool has_monitor_ = false;
   bool has_set_text_ = false;
+  bool ended_ = false;
+  KSErrorCode kept_error_ = kNoError;
   Vector<Layer> layers_;
   uint32_t skipped_ = 0;
 };
@@ -69,7 +79,7 @@ class ProgressLayer {
     if (tree_) tree_->Push(steps, text);
   }
   ~ProgressLayer() {
-    if (tree_) tree_->Pop();
+    if (tree_) tree_->PopKeepingError();
   }
   ProgressLayer(const ProgressLayer&) = delete;
   ProgressLayer& operator=(const ProgressLayer&) = delete;
