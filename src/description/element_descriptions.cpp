@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "cos/graph/copy.h"
 #include "cos/objects/views.h"
@@ -15,6 +16,7 @@
 #include "description/font_description.h"
 #include "description/run_keys.h"
 #include "runtime/error.h"
+#include "runtime/memory.h"
 #include "runtime/slots.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_ext_gstate.h"
@@ -610,8 +612,10 @@ CosObj CPDFImageElement::DescribeFilters() const {
   if (count <= 0) return array;
   const size_t bytes =
       offsetof(PDEFilterArray, spec) + sizeof(PDEFilterSpec) * static_cast<size_t>(count);
-  std::unique_ptr<PDEFilterSpec[]> storage(new PDEFilterSpec[bytes / sizeof(PDEFilterSpec) + 1]);
-  auto* filters = reinterpret_cast<PDEFilterArray*>(storage.get());
+  // The record comes from the library's allocator; without it the filters go undescribed.
+  const Block<PDEFilterArray> storage(static_cast<PDEFilterArray*>(KSmalloc(bytes)));
+  PDEFilterArray* filters = storage.get();
+  if (!filters) return array;
   filters->count = count;
   if (PDEImageGetFilterArray(image_, filters) == 0) return array;
   for (int32_t i = 0; i < std::min(count, filters->count); ++i) {
@@ -650,11 +654,15 @@ void CPDFImageElement::Describe(const CCosDict& d) const {
   PutDescription(i, "colorspace", DescribeColorSpace(GetColorSpace(), doc));
   if (attrs.flags & kPDEImageAttrHasDecode) {
     const int32_t count = PDEImageGetDecodeArray(image_, nullptr, 0);
-    if (count > 0) {
-      std::vector<KSFixed> values(static_cast<size_t>(count));
-      PDEImageGetDecodeArray(image_, values.data(), count);
+    // Values that find no buffer are left out, and the rest is described.
+    const Block<KSFixed> values(
+        count > 0 ? static_cast<KSFixed*>(KSmalloc(sizeof(KSFixed) * static_cast<size_t>(count)))
+                  : nullptr);
+    if (values) {
+      PDEImageGetDecodeArray(image_, values.get(), count);
       NewDirect decode(NewArray(doc));
-      for (const KSFixed value : values) CosArrayAppendFixed(decode, value);
+      for (const KSFixed value : std::span(values.get(), static_cast<size_t>(count)))
+        CosArrayAppendFixed(decode, value);
       decode.PutInto(i, "decode_array");
     }
   }

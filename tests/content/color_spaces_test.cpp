@@ -101,6 +101,27 @@ TEST_F(ColorSpaceTest, ComponentCounts) {
   EXPECT_RAISES(kErrPDEUnknownColorSpace, PDEColorSpaceGetHiVal(SpaceOf(doc, 4).get()));
 }
 
+// A profile that claims no components, or fewer than none, gives a space of no known count: its
+// lookup table is refused as such, not as a block too large to allocate.
+TEST_F(ColorSpaceTest, AProfileOfNoComponentsHasNoCount) {
+  const PDDoc doc = OpenObjects({
+      "[/ICCBased 6 0 R]",
+      "[/Indexed[/ICCBased 6 0 R]255 7 0 R]",
+      "<</N -1/Length 0>>stream\nendstream",
+      "<</Length 3>>stream\nabc\nendstream",
+      "[/ICCBased 9 0 R]",
+      "<</N 0/Length 0>>stream\nendstream",
+  });
+  for (const uint32_t number : {4u, 8u}) {
+    EXPECT_RAISES(kErrPDEUnknownColorSpace, PDEColorSpaceGetNumComps(SpaceOf(doc, number).get()))
+        << number;
+  }
+  const OwnedSpace indexed = SpaceOf(doc, 5);
+  EXPECT_RAISES(kErrPDEUnknownColorSpace, PDEColorSpaceGetBaseNumComps(indexed.get()));
+  uint8_t table[768] = {};
+  EXPECT_RAISES(kErrPDEUnknownColorSpace, PDEColorSpaceGetCTable(indexed.get(), table));
+}
+
 TEST_F(ColorSpaceTest, LookupTables) {
   const PDDoc doc = OpenObjects({
       "[/Indexed/DeviceRGB 1<102030 405060>]",

@@ -9,6 +9,7 @@
 #include "description/elements.h"
 #include "description/error_records.h"
 #include "document/fixtures.h"
+#include "support/failing_allocator.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/cos_doc.h"
@@ -268,6 +269,46 @@ TEST_F(ElementsTest, InlineImagesNameTheirFiltersInFull) {
   EXPECT_NE(coded.find("/filters [(ASCIIHexDecode)(RunLengthDecode)]"), std::string::npos) << coded;
   const std::string plain = Describe(1);
   EXPECT_NE(plain.find("/filters []"), std::string::npos) << plain;
+}
+
+// The filter record and the decode values come from the library's allocator; when it refuses
+// them, the rest of the image is still described.
+TEST_F(ElementsTest, AnImageWhoseFiltersOrDecodeFindNoMemoryIsStillDescribed) {
+  // The host sees a block with a header of the library's, of at most 32 bytes.
+  static RefusingSizes memory(33);
+  memory.Restart();
+  // Twenty colorants, so 40 decode values; ten filters.
+  std::string names, decode;
+  for (char c = 'a'; c < 'a' + 20; ++c) names += std::string("/") + c, decode += "0 1 ";
+  std::string data(20, '\x01');
+  for (int i = 0; i < 10; ++i) {
+    std::string hex;
+    for (const unsigned char byte : data)
+      hex += "0123456789ABCDEF"[byte >> 4], hex += "0123456789ABCDEF"[byte & 15];
+    data = hex + ">";
+  }
+  Load("q 2 0 0 2 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /N20 /D [" + decode +
+           "] /F [/AHx /AHx /AHx /AHx /AHx /AHx /AHx /AHx /AHx /AHx] ID " + data + " EI Q",
+       kHelvetica,
+       "/ColorSpace<</N20[/DeviceN[" + names +
+           "]/DeviceGray<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>]>>");
+  ASSERT_EQ(group_->Elements().size(), 1u);
+  const std::string all = Describe(0);
+  EXPECT_NE(all.find("/filters [(ASCIIHexDecode)(ASCIIHexDecode)"), std::string::npos) << all;
+  EXPECT_NE(all.find("/decode_array [0 1 0 1"), std::string::npos) << all;
+
+  const size_t filter_record = offsetof(PDEFilterArray, spec) + 10 * sizeof(PDEFilterSpec);
+  const size_t decode_values = 40 * sizeof(KSFixed);
+  for (const size_t refused : {filter_record, decode_values}) {
+    SCOPED_TRACE(refused);
+    memory.refused_from = refused;
+    std::string text;
+    EXPECT_EQ(Try([&] { text = Describe(0); }), kNoError);
+    memory.refused_from = SIZE_MAX;
+    EXPECT_NE(text.find("/width 1 /height 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/filters []") != std::string::npos, refused == filter_record) << text;
+    EXPECT_EQ(text.find("/decode_array") == std::string::npos, refused == decode_values) << text;
+  }
 }
 
 TEST_F(ElementsTest, AFormThatDrawsItselfIsDescribedOnceInside) {

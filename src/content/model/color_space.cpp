@@ -151,7 +151,8 @@ int32_t PDECosColorSpaceNumComps(CosValue space, bool indexed_as_one) {
   if (family == atoms::DeviceCMYK || family == atoms::CalCMYK) return 4;
   if (family == atoms::ICCBased) {
     const std::optional<int32_t> n = Element(space, 1).AsStream().FindInt(atoms::N);
-    Require(n.has_value(), kErrPDEUnknownColorSpace);
+    // A profile of no components gives no count, as one without N does.
+    Require(n.has_value() && *n > 0, kErrPDEUnknownColorSpace);
     return *n;
   }
   if (family == atoms::DeviceN) {
