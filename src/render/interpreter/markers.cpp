@@ -12,8 +12,8 @@ namespace {
 
 using vexel::ValueDict;
 
-constexpr std::string_view kSequenceKey = "MC_META";
-constexpr std::string_view kLayersKey = "OC_META";
+constexpr std::string_view kSequenceKey = kSequenceMarkerKey;
+constexpr std::string_view kLayersKey = kLayersMarkerKey;
 constexpr std::string_view kMetadataKey = "XMP_META";
 constexpr std::string_view kImageKey = "IMG_META";
 constexpr std::string_view kOpiKey = "OPI_META";
@@ -34,7 +34,12 @@ Ref<ValueDict> NewInfo(std::string_view group_type) {
 
 // The information of a marker stands under a name of its own in the marker's dictionary.
 Ref<ValueDict> Registered(std::string_view key, Ref<const ValueDict> info) {
-  return DictOf(key == kImageKey ? "Zolf_IMGMETA" : "Zolf_MCMETA", AsValue(std::move(info)));
+  return DictOf(key == kImageKey ? "Zolf_IMGMETA" : kMarkerInfoKey, AsValue(std::move(info)));
+}
+
+void SetObject(ValueDict& info, CosValue object) {
+  if (object.IsDict())
+    info.Set(kMarkedObjectKey, Ref<const RefCounted>(MakeRef<MarkedObject>(object)));
 }
 
 // What cannot be read is left out.
@@ -83,6 +88,7 @@ MarkerWriter::XObjectScope::XObjectScope(MarkerWriter& writer, CosStream xobject
     begin(kLayersKey, [&](ValueDict& info) {
       SetDescription(info, "OC",
                      [&] { return DescribeMembership(FormXObjectMembership(xobject)); });
+      SetObject(info, xobject.Get(atoms::OC));
     });
   }
   if (writer.options_.metadata) {
@@ -178,6 +184,7 @@ Ref<ValueDict> MarkerWriter::SequenceInfo(std::string_view tag, CosDict properti
   const Ref<ValueDict> info = NewInfo("MarkedContent");
   info->Set("MCTag", String(tag));
   if (options_.layers && tag == "OC") SetPortable(*info, "MCData", properties);
+  if (options_.layers && properties) SetObject(*info, properties);
   if (options_.metadata) SetMetadata(*info, properties);
   return info;
 }

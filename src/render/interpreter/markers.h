@@ -8,6 +8,23 @@
 
 namespace zolf {
 
+// The object that a marker stands for, for a port that writes the marks back into the document:
+// a marked-content sequence's properties, or the membership of an XObject in optional content.
+// It lives as long as the document does.
+class MarkedObject final : public RefCounted {
+ public:
+  explicit MarkedObject(CosValue object) : object(object) {}
+  const CosValue object;
+};
+
+// The keys of the markers around marked-content sequences and around what a layer holds, the
+// entry of their dictionary that holds their information, and the entry of that information that
+// holds its MarkedObject.
+inline constexpr std::string_view kSequenceMarkerKey = "MC_META";
+inline constexpr std::string_view kLayersMarkerKey = "OC_META";
+inline constexpr std::string_view kMarkerInfoKey = "Zolf_MCMETA";
+inline constexpr std::string_view kMarkedObjectKey = "Zolf_CosObj";
+
 // Does nothing, at no cost, for a port that does not want markers.
 class MarkerWriter {
  public:
