@@ -45,8 +45,8 @@ void PortDraw(void* port, const VexelLeafRec* leaf) {
   static_cast<PdfPagePort*>(port)->Draw(*leaf);
 }
 
-void PortBeginMarked(void* port, const char* tag, CosObj properties) {
-  static_cast<PdfPagePort*>(port)->BeginMarked(tag, properties);
+void PortBeginMarked(void* port, const char* tag, CosObj properties, KSBool is_inline) {
+  static_cast<PdfPagePort*>(port)->BeginMarked(tag, properties, is_inline != 0);
 }
 void PortEndMarked(void* port) { static_cast<PdfPagePort*>(port)->EndMarked(); }
 

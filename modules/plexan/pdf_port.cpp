@@ -481,10 +481,11 @@ void PdfPagePort::Add(PDEElement element) {
   elements::AddLast(marked_.empty() ? Content() : marked_.back().content.get(), element);
 }
 
-void PdfPagePort::BeginMarked(const char* tag, CosObj properties) {
+void PdfPagePort::BeginMarked(const char* tag, CosObj properties, bool is_inline) {
   if (!tag || !*tag) Raise(kErrBadParameter);
-  Marked marked{elements::Owned<PDEContainer>(elements::NewContainer(Atom(tag), properties)),
-                elements::Owned<PDEContent>(elements::NewContent())};
+  Marked marked{
+      elements::Owned<PDEContainer>(elements::NewContainer(Atom(tag), properties, is_inline)),
+      elements::Owned<PDEContent>(elements::NewContent())};
   elements::SetContainerContent(marked.container.get(), marked.content.get());
   marked_.push_back(std::move(marked));
 }

@@ -81,8 +81,8 @@ class PdfPagePort {
   void EndGroup();
   void Draw(const VexelLeafRec& leaf);
   // What is drawn until the matching end goes into a marked-content sequence of the tag and
-  // properties (the null object for none).
-  void BeginMarked(const char* tag, CosObj properties);
+  // properties (the null object for none), written inline or among the resources.
+  void BeginMarked(const char* tag, CosObj properties, bool is_inline);
   void EndMarked();
   void WritePage();
 

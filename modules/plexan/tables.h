@@ -142,9 +142,9 @@ inline void AddGlyphs(PDEText text, const PDEGlyphRun& glyphs, PDEFont font,
                                &text_state, sizeof text_state, &matrix);
 }
 // A container of marked content, with no content yet; `dict` may be the null object.
-inline PDEContainer NewContainer(KSAtom tag, CosObj dict) {
+inline PDEContainer NewContainer(KSAtom tag, CosObj dict, bool is_inline) {
   return Entry<PDEContainer (*)(KSAtom, const CosObj*, KSBool)>(kContentWriteTable, 47)(
-      tag, ObjType(dict) == kCosNull ? nullptr : &dict, false);
+      tag, ObjType(dict) == kCosNull ? nullptr : &dict, is_inline);
 }
 inline void SetContainerContent(PDEContainer container, PDEContent content) {
   Entry<void (*)(PDEContainer, PDEContent)>(kContentWriteTable, 50)(container, content);

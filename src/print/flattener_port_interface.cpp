@@ -421,7 +421,8 @@ void ForeignPort::OnMark(const Marker& marker) {
   open.push_back(tell);
   if (!tell) return;
   const std::string name = sequence ? std::string(tag->data(), tag->size()) : std::string("OC");
-  procs_.beginMarked(port_, name.c_str(), object ? object->object.handle() : CosObj{});
+  procs_.beginMarked(port_, name.c_str(), object ? object->object.handle() : CosObj{},
+                     object && object->owned());
 }
 
 }  // namespace zolf::vexel

@@ -37,9 +37,13 @@ Ref<ValueDict> Registered(std::string_view key, Ref<const ValueDict> info) {
   return DictOf(key == kImageKey ? "Zolf_IMGMETA" : kMarkerInfoKey, AsValue(std::move(info)));
 }
 
-void SetObject(ValueDict& info, CosValue object) {
-  if (object.IsDict())
-    info.Set(kMarkedObjectKey, Ref<const RefCounted>(MakeRef<MarkedObject>(object)));
+// A transient object is copied, as the marker may outlive it.
+void SetObject(ValueDict& info, CosValue object, CosDoc doc, bool transient = false) {
+  if (!object.IsDict()) return;
+  Try([&] {
+    const CosValue kept = transient ? CosValue(CosObjCopy(object.handle(), doc, false)) : object;
+    info.Set(kMarkedObjectKey, Ref<const RefCounted>(MakeRef<MarkedObject>(kept, transient)));
+  });
 }
 
 // What cannot be read is left out.
@@ -88,7 +92,7 @@ MarkerWriter::XObjectScope::XObjectScope(MarkerWriter& writer, CosStream xobject
     begin(kLayersKey, [&](ValueDict& info) {
       SetDescription(info, "OC",
                      [&] { return DescribeMembership(FormXObjectMembership(xobject)); });
-      SetObject(info, xobject.Get(atoms::OC));
+      SetObject(info, xobject.Get(atoms::OC), writer.params_.doc->cos);
     });
   }
   if (writer.options_.metadata) {
@@ -146,8 +150,12 @@ void MarkerWriter::EndContent() {
   if (options_.layers) End(kLayersKey);
 }
 
-void MarkerWriter::BeginSequence(std::string_view tag, CosDict properties) {
-  if (enabled_) Begin(kSequenceKey, SequenceInfo(tag, properties));
+MarkedObject::~MarkedObject() {
+  if (owned_) Try([&] { CosObjDestroy(object.handle()); });
+}
+
+void MarkerWriter::BeginSequence(std::string_view tag, CosDict properties, bool transient) {
+  if (enabled_) Begin(kSequenceKey, SequenceInfo(tag, properties, transient));
 }
 
 void MarkerWriter::EndSequence() {
@@ -180,11 +188,12 @@ Ref<const ValueDict> MarkerWriter::OpiMetadata(CosStream xobject) const {
   return DictOf(kOpiKey, AsValue(Registered(kOpiKey, info)));
 }
 
-Ref<ValueDict> MarkerWriter::SequenceInfo(std::string_view tag, CosDict properties) const {
+Ref<ValueDict> MarkerWriter::SequenceInfo(std::string_view tag, CosDict properties,
+                                          bool transient) const {
   const Ref<ValueDict> info = NewInfo("MarkedContent");
   info->Set("MCTag", String(tag));
   if (options_.layers && tag == "OC") SetPortable(*info, "MCData", properties);
-  if (options_.layers && properties) SetObject(*info, properties);
+  if (options_.layers && properties) SetObject(*info, properties, params_.doc->cos, transient);
   if (options_.metadata) SetMetadata(*info, properties);
   return info;
 }
