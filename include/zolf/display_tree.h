@@ -168,6 +168,13 @@ typedef struct VexelPortProcs {
   KSBool (*beginGroup)(void* port, const VexelGroupRec* group);
   void (*endGroup)(void* port);
   void (*draw)(void* port, const VexelLeafRec* leaf);
+  /* Optional, where `size` reaches them: a marked-content sequence around what is drawn until
+   * its end. `properties` is a dictionary of the document drawn, or the null object; with
+   * `isInline` it has no place in the document, lives until the port is released, and is written
+   * in the content itself. An XObject's membership in optional content comes as the tag "OC"
+   * with that membership. */
+  void (*beginMarked)(void* port, const char* tag, CosObj properties, KSBool isInline);
+  void (*endMarked)(void* port);
 } VexelPortProcs;
 
 /* The base-library client handed to a port library's start entry: where it registers its

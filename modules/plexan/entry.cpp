@@ -45,8 +45,14 @@ void PortDraw(void* port, const VexelLeafRec* leaf) {
   static_cast<PdfPagePort*>(port)->Draw(*leaf);
 }
 
+void PortBeginMarked(void* port, const char* tag, CosObj properties, KSBool is_inline) {
+  static_cast<PdfPagePort*>(port)->BeginMarked(tag, properties, is_inline != 0);
+}
+void PortEndMarked(void* port) { static_cast<PdfPagePort*>(port)->EndMarked(); }
+
 constexpr VexelPortProcs kPortProcs{sizeof(VexelPortProcs), PortAccepts, PortBeginGroup,
-                                    PortEndGroup, PortDraw};
+                                    PortEndGroup,           PortDraw,    PortBeginMarked,
+                                    PortEndMarked};
 
 void* NewPort(void* resources, CosObj page, const VexelPortProcs** procs) {
   if (!resources) Raise(kErrBadParameter);

@@ -478,7 +478,28 @@ elements::Owned<PDEPath> PdfPagePort::MakePath(const VexelPath& path, const Vexe
 
 void PdfPagePort::Add(PDEElement element) {
   if (!levels_.empty() && levels_.back().clip) elements::SetClip(element, levels_.back().clip);
-  elements::AddLast(Content(), element);
+  elements::AddLast(marked_.empty() ? Content() : marked_.back().content.get(), element);
+}
+
+void PdfPagePort::BeginMarked(const char* tag, CosObj properties, bool is_inline) {
+  if (!tag || !*tag) Raise(kErrBadParameter);
+  Marked marked{
+      elements::Owned<PDEContainer>(elements::NewContainer(Atom(tag), properties, is_inline)),
+      elements::Owned<PDEContent>(elements::NewContent())};
+  elements::SetContainerContent(marked.container.get(), marked.content.get());
+  marked_.push_back(std::move(marked));
+}
+
+void PdfPagePort::EndMarked() {
+  if (marked_.empty()) return;
+  Marked marked = std::move(marked_.back());
+  marked_.pop_back();
+  // A sequence whose content all went into flattened pixels leaves nothing to mark.
+  // Its elements carry their own clips.
+  if (elements::ElementCount(marked.content.get()) > 0) {
+    elements::AddLast(marked_.empty() ? Content() : marked_.back().content.get(),
+                      marked.container.element());
+  }
 }
 
 bool PdfPagePort::BeginGroup(const VexelGroupRec& group) {
@@ -572,6 +593,7 @@ CosObj PdfPagePort::ImageStream(VexelImage image) {
 
 void PdfPagePort::WritePage() {
   levels_.clear();
+  while (!marked_.empty()) EndMarked();
   PDEFilterArray filters{};
   filters.count = 1;
   filters.spec[0].name = Atom("FlateDecode");

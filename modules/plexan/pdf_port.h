@@ -80,6 +80,10 @@ class PdfPagePort {
   bool BeginGroup(const VexelGroupRec& group);
   void EndGroup();
   void Draw(const VexelLeafRec& leaf);
+  // What is drawn until the matching end goes into a marked-content sequence of the tag and
+  // properties (the null object for none), written inline or among the resources.
+  void BeginMarked(const char* tag, CosObj properties, bool is_inline);
+  void EndMarked();
   void WritePage();
 
  private:
@@ -120,6 +124,12 @@ class PdfPagePort {
   std::map<VexelColorSpace, elements::Owned<PDEColorSpace>> spaces_;
   std::map<const Resources::FontChunk*, elements::Owned<PDEFont>> fonts_;
   std::vector<Level> levels_;
+  // The open marked-content sequences, innermost last, each with the content it gathers.
+  struct Marked {
+    elements::Owned<PDEContainer> container;
+    elements::Owned<PDEContent> content;
+  };
+  std::vector<Marked> marked_;
 };
 
 }  // namespace plexan

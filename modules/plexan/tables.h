@@ -141,6 +141,14 @@ inline void AddGlyphs(PDEText text, const PDEGlyphRun& glyphs, PDEFont font,
       kContentWriteTable, 163)(text, kPDETextByRun, INT32_MAX, &glyphs, font, &state, sizeof state,
                                &text_state, sizeof text_state, &matrix);
 }
+// A container of marked content, with no content yet; `dict` may be the null object.
+inline PDEContainer NewContainer(KSAtom tag, CosObj dict, bool is_inline) {
+  return Entry<PDEContainer (*)(KSAtom, const CosObj*, KSBool)>(kContentWriteTable, 47)(
+      tag, ObjType(dict) == kCosNull ? nullptr : &dict, is_inline);
+}
+inline void SetContainerContent(PDEContainer container, PDEContent content) {
+  Entry<void (*)(PDEContainer, PDEContent)>(kContentWriteTable, 50)(container, content);
+}
 inline PDEClip NewClip() { return Entry<PDEClip (*)()>(kContentWriteTable, 26)(); }
 inline PDEColorSpace SpaceFromName(KSAtom family) {
   return Entry<PDEColorSpace (*)(KSAtom)>(kContentWriteTable, 37)(family);

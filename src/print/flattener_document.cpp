@@ -329,8 +329,10 @@ Ref<vexel::FlatteningPort> RecordPage(PDPage source, const vexel::FlatSettings& 
   const Ref<vexel::FlatteningPort> flat =
       vexel::FlatteningPort::New(Ref<const vexel::FlatSettings>(&settings), blending);
   DrawRequest request;
-  request.options =
-      DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript | kPDDrawEmitUnicode);
+  // Layer markers carry the marked content and the layer membership of what stays vector art,
+  // so that the new page shows and hides what the old one did.
+  request.options = DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript |
+                                           kPDDrawEmitUnicode | kPDDrawPassLayers);
   // The new page's content takes no Type 3 fonts or patterns: they come as what they draw.
   // Without overprinting kept, spots blend as their process colours.
   const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();

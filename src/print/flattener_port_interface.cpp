@@ -12,6 +12,7 @@
 #include "graphics/model/image.h"
 #include "graphics/model/paint.h"
 #include "graphics/model/shape.h"
+#include "render/interpreter/markers.h"
 #include "render/page/blending_space.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -383,6 +384,45 @@ void ForeignPort::OnDraw(const Leaf& given) {
   Leaf mapped;
   const LeafRecord record(Mapped(given, mapped), matrix(), open_groups(), true);
   procs_.draw(port_, &record.rec);
+}
+
+void ForeignPort::OnMark(const Marker& marker) {
+  const bool sequence = marker.key == kSequenceMarkerKey;
+  if (!sequence && marker.key != kLayersMarkerKey) return;
+  Vector<bool>& open = sequence ? sequences_ : layers_;
+  const bool takes_marks = procs_.size >= offsetof(VexelPortProcs, endMarked) + sizeof(void*) &&
+                           procs_.beginMarked && procs_.endMarked;
+  if (!marker.info) {
+    // An end whose begin went into flattened pixels, or was never passed on, ends nothing here.
+    if (open.empty()) return;
+    const bool told = open.back();
+    open.pop_back();
+    if (told) procs_.endMarked(port_);
+    return;
+  }
+  const Ref<const ValueDict>* info = nullptr;
+  if (const Value* found = marker.info->Find(kMarkerInfoKey)) {
+    info = std::get_if<Ref<const ValueDict>>(found);
+  }
+  const String* tag = nullptr;
+  const MarkedObject* object = nullptr;
+  bool point = false;
+  if (info && *info) {
+    if (const Value* found = (*info)->Find("MCTag")) tag = std::get_if<String>(found);
+    if (const Value* found = (*info)->Find(kMarkedObjectKey)) {
+      if (const auto* held = std::get_if<Ref<const RefCounted>>(found)) {
+        object = dynamic_cast<const MarkedObject*>(held->get());
+      }
+    }
+    point = (*info)->Find("MPDP") != nullptr;
+  }
+  // Points mark no content; a layer marker tells of a membership only where there is one.
+  const bool tell = takes_marks && !point && (sequence ? tag != nullptr : object != nullptr);
+  open.push_back(tell);
+  if (!tell) return;
+  const std::string name = sequence ? std::string(tag->data(), tag->size()) : std::string("OC");
+  procs_.beginMarked(port_, name.c_str(), object ? object->object.handle() : CosObj{},
+                     object && object->owned());
 }
 
 }  // namespace zolf::vexel

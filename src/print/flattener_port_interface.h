@@ -31,6 +31,8 @@ class ForeignPort final : public Port {
   bool OnBeginGroup(const GroupAttributes& attributes) override;
   void OnEndGroup() override;
   void OnDraw(const Leaf& leaf) override;
+  // Marked-content sequences and layer membership go on to a port that takes them.
+  void OnMark(const Marker& marker) override;
 
   // The leaf with the pipeline's paint: `leaf` itself, or `mapped`.
   const Leaf& Mapped(const Leaf& leaf, Leaf& mapped) const;
@@ -38,6 +40,8 @@ class ForeignPort final : public Port {
   void* port_;
   VexelPortProcs procs_;
   Ref<const ColorPipeline> pipeline_;
+  // For each open sequence and each open layer marker, whether the port was told of it.
+  Vector<bool> sequences_, layers_;
 };
 
 }  // namespace zolf::vexel

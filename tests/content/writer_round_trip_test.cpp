@@ -145,6 +145,9 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
       {"BT /F2 10 Tf (\x00\x01\x00\x02) Tj ET"sv, "BT\n/C2_0 10 Tf\n<00010002>Tj\nET\n"sv},
       {"/Span<</MCID 0>> BDC 0 0 1 1 re f EMC"sv,
        "/Span <</MCID 0 >>BDC \n0 0 1 1 re\nf\nEMC \n"sv},
+      // A clip set inside marked content ends inside it.
+      {"/Span<</MCID 0>> BDC q 0 0 10 10 re W n 0 0 5 5 re f Q EMC 1 1 2 2 re f"sv,
+       "/Span <</MCID 0 >>BDC \nq\n0 0 10 10 re\nW n\n0 0 5 5 re\nf\nQ\nEMC \n1 1 2 2 re\nf\n"sv},
       // An integer beyond 32 bits is written as it was read.
       {"/Span<</Id 9876543210>> BDC 0 0 1 1 re f EMC"sv,
        "/Span <</Id 9876543210 >>BDC \n0 0 1 1 re\nf\nEMC \n"sv},

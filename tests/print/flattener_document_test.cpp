@@ -25,6 +25,7 @@
 #include "zolf/atom.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_text.h"
+#include "zolf/cos_doc.h"
 #include "zolf/hft.h"
 #include "zolf/page.h"
 
@@ -456,6 +457,57 @@ TEST_F(FlattenerDocument, AStopLeavesTheDocumentAsItWas) {
   EXPECT_EQ(replaced, 99u);
   EXPECT_EQ(PDDocGetNumPages(doc), 3);
   EXPECT_EQ(PageDict(doc, 0).Get(atoms::Contents).handle(), first.handle());
+}
+
+// A transparent page whose faint box stands in a layer, beside a marked artifact, a form that
+// belongs to another layer and a tagged box.
+std::string MarkedContentInLayers() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R 7 0 R]/D<</Order[6 0 R 7 0 R]>>>>>>",
+       "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources 5 0 R>>",
+       StreamObject("",
+                    "/OC /L1 BDC q /A gs 0 0 1 rg 10 10 40 40 re f Q EMC "
+                    "/Artifact BMC 0 1 0 rg 60 60 20 20 re f EMC /X Do "
+                    "/P <</MCID 0>> BDC 0 0 0 rg 150 10 20 20 re f EMC"),
+       "<</ExtGState<</A<</ca 0.5>>>>/Properties<</L1 6 0 R>>/XObject<</X 8 0 R>>>>",
+       "<</Type/OCG/Name(Faint)>>", "<</Type/OCG/Name(Form)>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]/OC 7 0 R",
+                    "1 0 0 rg 100 100 30 30 re f")});
+}
+
+// What the flattener keeps as vector art stays in its marked-content sequences, and in the layer
+// of its form, so that a layer switched off still hides it.
+TEST_F(FlattenerDocument, VectorArtKeepsItsMarkedContentAndLayers) {
+  const PDDoc doc = Open(MarkedContentInLayers());
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict page = PageDict(doc, 0);
+  const std::string content = TextOf(page).content;
+  const CosDict properties = page.FindDict(atoms::Resources).FindDict(atoms::Properties);
+  const CosArray layers = CosDict(CosDocGetRoot(PDDocGetCosDoc(doc)))
+                              .FindDict(atoms::OCProperties)
+                              .FindArray(atoms::OCGs);
+  // Each sequence holds its own fill: the faint blue blended on white, the green, the red, the
+  // black, whose properties were written in the content.
+  const struct {
+    const char* sequence;
+    int layer;  // -1: none
+  } expected[] = {{R"(/OC /(\w+) BDC\s+0\.49\d* 0\.49\d* 1 rg[^E]*\sf\s+EMC)", 0},
+                  {R"(/Artifact BMC\s+0 1 0 rg[^E]*\sf\s+EMC)", -1},
+                  {R"(/OC /(\w+) BDC\s+q[^E]*W n\s+1 0 0 rg[^E]*\sf\s+Q\s+EMC)", 1},
+                  {R"(/P <</MCID 0\s*>>\s*BDC\s+0 0 0 rg[^E]*\sf\s+EMC)", -1}};
+  size_t from = 0;
+  for (const auto& [sequence, layer] : expected) {
+    std::smatch found;
+    const std::string rest = content.substr(from);
+    ASSERT_TRUE(std::regex_search(rest, found, std::regex(sequence))) << sequence << "\n"
+                                                                      << content;
+    from += found.position(0) + found.length(0);
+    if (layer < 0) continue;
+    const CosValue named = properties.Get(CosName::FromText(PDDocGetCosDoc(doc), found[1].str()));
+    EXPECT_TRUE(CosObjEqual(named.handle(), layers.Get(layer).handle())) << found[1];
+  }
 }
 
 TEST_F(FlattenerDocument, ARangeWithoutTransparencyChangesNothing) {

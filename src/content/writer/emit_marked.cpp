@@ -140,11 +140,14 @@ void EmitState::EmitContainer(_t_PDEElement& container) {
   }
   try {
     EmitMarkedBegin(*this, container);
+    // Clips that the members open are closed before the sequence ends: q and Q nest inside it.
+    const Ref<_t_PDEClip> clip_before = clip_;
     if (content) {
       set_current(content.get());
       const ContentDepth depth;
       WriteElements(*content);
     }
+    if (clip_.get() != clip_before.get()) EmitClip(clip_before.get());
     if (!text_before && in_text()) EndText();
     EmitEndMarked();
   } catch (...) {

@@ -75,7 +75,7 @@ void IPParser::MarkWithProperties(bool begins) {
     Report(kErrMissingResource, "OC Property", Audience::kWarningHandlers);
   }
   operands_.DropToMark();
-  BeginSequence(tag, properties, has_layer ? properties : CosDict(), true);
+  BeginSequence(tag, properties, has_layer ? properties : CosDict(), true, is_inline);
 }
 
 void IPParser::MarkPoint(std::string_view tag, CosDict properties, bool has_properties) {
@@ -84,12 +84,12 @@ void IPParser::MarkPoint(std::string_view tag, CosDict properties, bool has_prop
 }
 
 void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict layer,
-                             bool has_properties) {
+                             bool has_properties, bool transient) {
   const bool hides = !context_.IsVisible(layer);
   sequences_.push_back({static_cast<bool>(layer), hides});
   hiding_sequences_ += hides ? 1 : 0;
   TellObserver([&](auto& observer) { return observer.OnMark(Mark::kBegin, tag, properties); });
-  if (!CapturesText()) return markers_.BeginSequence(tag, properties);
+  if (!CapturesText()) return markers_.BeginSequence(tag, properties, transient);
   context_.CallSink([&](TextSink& sink) {
     if (layer) sink.OnBeginLayer(layer);
     sink.OnBeginMarkedContent(tag, properties, has_properties);

@@ -12,8 +12,8 @@ namespace {
 
 using vexel::ValueDict;
 
-constexpr std::string_view kSequenceKey = "MC_META";
-constexpr std::string_view kLayersKey = "OC_META";
+constexpr std::string_view kSequenceKey = kSequenceMarkerKey;
+constexpr std::string_view kLayersKey = kLayersMarkerKey;
 constexpr std::string_view kMetadataKey = "XMP_META";
 constexpr std::string_view kImageKey = "IMG_META";
 constexpr std::string_view kOpiKey = "OPI_META";
@@ -34,7 +34,16 @@ Ref<ValueDict> NewInfo(std::string_view group_type) {
 
 // The information of a marker stands under a name of its own in the marker's dictionary.
 Ref<ValueDict> Registered(std::string_view key, Ref<const ValueDict> info) {
-  return DictOf(key == kImageKey ? "Zolf_IMGMETA" : "Zolf_MCMETA", AsValue(std::move(info)));
+  return DictOf(key == kImageKey ? "Zolf_IMGMETA" : kMarkerInfoKey, AsValue(std::move(info)));
+}
+
+// A transient object is copied, as the marker may outlive it.
+void SetObject(ValueDict& info, CosValue object, CosDoc doc, bool transient = false) {
+  if (!object.IsDict()) return;
+  Try([&] {
+    const CosValue kept = transient ? CosValue(CosObjCopy(object.handle(), doc, false)) : object;
+    info.Set(kMarkedObjectKey, Ref<const RefCounted>(MakeRef<MarkedObject>(kept, transient)));
+  });
 }
 
 // What cannot be read is left out.
@@ -83,6 +92,7 @@ MarkerWriter::XObjectScope::XObjectScope(MarkerWriter& writer, CosStream xobject
     begin(kLayersKey, [&](ValueDict& info) {
       SetDescription(info, "OC",
                      [&] { return DescribeMembership(FormXObjectMembership(xobject)); });
+      SetObject(info, xobject.Get(atoms::OC), writer.params_.doc->cos);
     });
   }
   if (writer.options_.metadata) {
@@ -140,8 +150,12 @@ void MarkerWriter::EndContent() {
   if (options_.layers) End(kLayersKey);
 }
 
-void MarkerWriter::BeginSequence(std::string_view tag, CosDict properties) {
-  if (enabled_) Begin(kSequenceKey, SequenceInfo(tag, properties));
+MarkedObject::~MarkedObject() {
+  if (owned_) Try([&] { CosObjDestroy(object.handle()); });
+}
+
+void MarkerWriter::BeginSequence(std::string_view tag, CosDict properties, bool transient) {
+  if (enabled_) Begin(kSequenceKey, SequenceInfo(tag, properties, transient));
 }
 
 void MarkerWriter::EndSequence() {
@@ -174,10 +188,12 @@ Ref<const ValueDict> MarkerWriter::OpiMetadata(CosStream xobject) const {
   return DictOf(kOpiKey, AsValue(Registered(kOpiKey, info)));
 }
 
-Ref<ValueDict> MarkerWriter::SequenceInfo(std::string_view tag, CosDict properties) const {
+Ref<ValueDict> MarkerWriter::SequenceInfo(std::string_view tag, CosDict properties,
+                                          bool transient) const {
   const Ref<ValueDict> info = NewInfo("MarkedContent");
   info->Set("MCTag", String(tag));
   if (options_.layers && tag == "OC") SetPortable(*info, "MCData", properties);
+  if (options_.layers && properties) SetObject(*info, properties, params_.doc->cos, transient);
   if (options_.metadata) SetMetadata(*info, properties);
   return info;
 }

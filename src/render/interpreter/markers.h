@@ -8,6 +8,34 @@
 
 namespace zolf {
 
+// The object that a marker stands for, for a port that writes the marks back into the document:
+// a marked-content sequence's properties, or the membership of an XObject in optional content.
+// It lives as long as the document does.
+class MarkedObject final : public RefCounted {
+ public:
+  // An owned object is a copy made for the marker, which goes with it.
+  MarkedObject(CosValue object, bool owned) : object(object), owned_(owned) {}
+  ~MarkedObject() override;
+  MarkedObject(const MarkedObject&) = delete;
+  MarkedObject& operator=(const MarkedObject&) = delete;
+
+  // An owned copy has no place in the document: it is written where it is used.
+  bool owned() const { return owned_; }
+
+  const CosValue object;
+
+ private:
+  const bool owned_;
+};
+
+// The keys of the markers around marked-content sequences and around what a layer holds, the
+// entry of their dictionary that holds their information, and the entry of that information that
+// holds its MarkedObject.
+inline constexpr std::string_view kSequenceMarkerKey = "MC_META";
+inline constexpr std::string_view kLayersMarkerKey = "OC_META";
+inline constexpr std::string_view kMarkerInfoKey = "Zolf_MCMETA";
+inline constexpr std::string_view kMarkedObjectKey = "Zolf_CosObj";
+
 // Does nothing, at no cost, for a port that does not want markers.
 class MarkerWriter {
  public:
@@ -31,7 +59,8 @@ class MarkerWriter {
 
   void BeginContent(CosDict content);
   void EndContent();
-  void BeginSequence(std::string_view tag, CosDict properties);
+  // Transient properties, written in the content itself, go when the operator is done.
+  void BeginSequence(std::string_view tag, CosDict properties, bool transient = false);
   void EndSequence();
   // DP has properties, which may be missing; MP has none.
   void WritePoint(std::string_view tag, CosDict properties, bool has_properties);
@@ -45,7 +74,8 @@ class MarkerWriter {
   Ref<const vexel::ValueDict> OpiMetadata(CosStream xobject) const;
 
  private:
-  Ref<vexel::ValueDict> SequenceInfo(std::string_view tag, CosDict properties) const;
+  Ref<vexel::ValueDict> SequenceInfo(std::string_view tag, CosDict properties,
+                                     bool transient = false) const;
   void WriteDeviceParameters(const IEGStateRec& state);
   void Begin(std::string_view key, Ref<const vexel::ValueDict> info);
   void End(std::string_view key) { Write(key, nullptr); }

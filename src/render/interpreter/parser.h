@@ -181,7 +181,8 @@ class IPParser : public KSAlloc {
   void MarkWithProperties(bool begins);
   void ReportUncountedLayers();
   void MarkPoint(std::string_view tag, CosDict properties, bool has_properties);
-  void BeginSequence(std::string_view tag, CosDict properties, CosDict layer, bool has_properties);
+  void BeginSequence(std::string_view tag, CosDict properties, CosDict layer, bool has_properties,
+                     bool transient = false);
   void EndSequence();
 
   // xobjects.cpp
