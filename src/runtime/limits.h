@@ -10,9 +10,9 @@ namespace zolf::limits {
 
 // Entries on the stack of what a %-expression has begun and not finished: an open parenthesis or
 // a unary operator is one entry; a binary operator, an assignment, a condition, an index or a call
-// waiting for the rest is two. Each entry costs the evaluator's recursion about half a kilobyte of
-// the calling thread's stack.
-inline constexpr int kExpressionStack = 1000;
+// waiting for the rest is two. The evaluator keeps that stack on the heap, a few hundred bytes an
+// entry, never on the calling thread's stack.
+inline constexpr int kExpressionStack = 10000;
 // Cabinets within cabinets in a cabinet's text.
 inline constexpr int kCabinetNesting = 256;
 inline constexpr size_t kCabinetKeyBytes = 1024;  // of one component of a key

@@ -1,4 +1,5 @@
 #include <iconv.h>
+#include <pthread.h>
 
 #include "glyphs/installed_fonts.h"
 #include "runtime/limits.h"
@@ -142,6 +143,12 @@ TEST(Password, OldSchemeBytesEndWithAWholeCharacter) {
   }
 }
 
+String Repeated(const String& part, int count) {
+  String whole;
+  for (int i = 0; i < count; ++i) whole += part;
+  return whole;
+}
+
 String Expanded(std::string_view source, KSCab names) {
   const TextPtr text = TextFromUtf8(source);
   KSTextEval(text.get(), names);
@@ -175,16 +182,45 @@ TEST(TextEval, ComputesExpressions) {
       {"%1 / 0% %-1 / 0% %1 / 0 + 1% %1 / 0 > 5%", "inf -inf inf 1"}};
   for (const auto& [source, result] : cases) EXPECT_EQ(Expanded(source, names.get()), result);
 
-  // Parentheses count one entry each against the parser's stack.
-  const auto nested = [](int depth) {
-    return "%" + String(depth, '(') + "1" + String(depth, ')') + "%";
+  // Parentheses count one entry each against the parser's stack, and "1+(" three; however deep,
+  // the nesting costs the calling thread no stack.
+  const auto nested = [](const String& opening, int depth) {
+    return "%" + Repeated(opening, depth) + "1" + String(depth, ')') + "%";
   };
-  EXPECT_EQ(Expanded(nested(limits::kExpressionStack - 10), nullptr), "1");
-  const String too_deep = nested(limits::kExpressionStack + 1);
+  EXPECT_EQ(Expanded(nested("(", limits::kExpressionStack - 10), nullptr), "1");
+  const String too_deep = nested("(", limits::kExpressionStack + 1);
   EXPECT_EQ(Expanded(too_deep, nullptr), too_deep);
+  EXPECT_EQ(Expanded(nested("1+(", limits::kExpressionStack / 3 - 10), nullptr),
+            std::to_string(limits::kExpressionStack / 3 - 9).c_str());
+  const String too_long = nested("1+(", limits::kExpressionStack / 3 + 10);
+  EXPECT_EQ(Expanded(too_long, nullptr), too_long);
+  EXPECT_EQ(Expanded("%" + String(limits::kExpressionStack - 10, '-') + "1%", nullptr), "1");
   const String deep = "%" + String(100000, '(');
   EXPECT_EQ(Expanded(deep, nullptr), deep);
   EXPECT_RAISES(kErrBadParameter, Expanded("%1 = 2%", names.get()));
+}
+
+// A host thread with a small stack evaluates an expression nested as deeply as the parser allows.
+TEST(TextEval, DeepNestingNeedsNoStack) {
+  constexpr size_t kHostStack = size_t{1} << 20;
+  struct Run {
+    static void* Body(void* result) {
+      const test::StartedLibrary library;
+      const int depth = limits::kExpressionStack - 10;
+      *static_cast<String*>(result) =
+          Expanded("%" + String(depth, '(') + "7" + String(depth, ')') + "%", nullptr);
+      return nullptr;
+    }
+  };
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, kHostStack), 0);
+  String result;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, &Run::Body, &result), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(result, "7");
 }
 
 }  // namespace

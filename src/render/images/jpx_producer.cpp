@@ -107,14 +107,15 @@ class JpxProducer final : public CosImageProducer {
   }
 
  private:
-  // The smallest that has the samples that are needed.
+  // The smallest that is larger than the size drawn, across and down; a level of just that size
+  // is passed over for the next larger one.
   int ChooseLevel(const vexel::ImageRequest& request) const {
     int level = source_.image->max_level();
     if (!MayBeReduced() || source_.format.indices) return level;
     for (; level > 0; --level) {
       const jpx::Rect smaller = source_.image->Bounds(level - 1);
-      if (smaller.width() < static_cast<uint32_t>(request.width) ||
-          smaller.height() < static_cast<uint32_t>(request.height)) {
+      if (smaller.width() <= static_cast<uint32_t>(request.width) ||
+          smaller.height() <= static_cast<uint32_t>(request.height)) {
         break;
       }
     }

@@ -56,9 +56,26 @@ constexpr BinaryOperator kBinaryOperators[] = {
     {"mod", 13, [](Operand a, Operand b) { return Value(std::fmod(a.Number(), b.Number())); }},
 };
 
+Value ApplyPrefix(char prefix, Operand operand) {
+  switch (prefix) {
+    case '+':
+      return Value(operand.Number());
+    case '-':
+      return Value(-operand.Number());
+    case '~':
+      return Value(~operand.Integer());
+    default:
+      return Value(!operand.IsTrue());
+  }
+}
+
 // Thrown inside the parser only: a per cent sign that starts no expression is not an error.
 struct SyntaxError {};
 
+// A recursive-descent parser whose calls are frames on a stack of its own, so that nesting costs
+// memory rather than the calling thread's stack. Each step below is where a function of the
+// grammar resumes after a call: a step calls with Call, finishes with Return, and the caller's
+// next step finds the callee's value in `result_`.
 class Parser {
  public:
   Parser(std::u16string_view input, KSCab root)
@@ -68,7 +85,7 @@ class Parser {
   std::optional<U16String> Evaluate() {
     try {
       Expect("%");
-      const Value value = Expression();
+      const Value value = Run();
       if (next_.Is("%")) return value.Text();
     } catch (const SyntaxError&) {
     }
@@ -78,20 +95,45 @@ class Parser {
   size_t consumed() const { return lexer_.position(); }
 
  private:
-  class Nested {
-   public:
-    Nested(int& depth, int entries) : depth_(depth), entries_(entries) {
-      depth_ += entries_;
-      if (depth_ > limits::kExpressionStack) {
-        depth_ -= entries_;
-        throw SyntaxError();
-      }
-    }
-    ~Nested() { depth_ -= entries_; }
+  enum class Step : uint8_t {
+    kExpression,
+    kExpressionSecond,
+    kExpressionEnd,
+    kAssignment,
+    kAssignmentLeft,
+    kAssigned,
+    kConditional,  // `held` is the first operand
+    kCondition,
+    kChosenIfTrue,
+    kChosenIfFalse,
+    kChosen,
+    kBinary,  // `held` is the left operand
+    kBinaryRight,
+    kBinaryApplied,
+    kUnary,
+    kUnaryApplied,
+    kPostfix,
+    kPostfixPrimary,
+    kPostfixNext,
+    kIndexed,
+    kCalled,
+    kArguments,
+    kArgument,
+    kArgumentValue,
+    kPrimary,
+    kParenthesized,
+  };
 
-   private:
-    int& depth_;
-    const int entries_;
+  struct Frame {
+    Step step;
+    Value held;   // an operand, a condition, or the postfix being extended
+    Value other;  // the value of a condition when it is true
+    const BinaryOperator* binary = nullptr;
+    int floor = 0;     // of the operators that Binary may take
+    char prefix = 0;   // of Unary
+    int entries = 0;   // on the parser's stack for this frame
+    CabPtr arguments;  // of a call being read
+    String label;      // of the argument being read
   };
 
   bool Accept(std::string_view symbol) {
@@ -106,39 +148,6 @@ class Parser {
     if (next_.kind != kind) throw SyntaxError();
     return std::exchange(next_, lexer_.Next()).text;
   }
-
-  Value Expression() {
-    Value first = Assignment();
-    return Accept(",") ? Assignment() : first;
-  }
-
-  Value Assignment() {
-    Value left = Unary();
-    if (!Accept("=")) return Conditional(std::move(left));
-    const Nested nested(depth_, 2);
-    left.Assign(Assignment());
-    return left;
-  }
-
-  // Both branches are computed, with their assignments and calls.
-  Value Conditional(Value first_operand) {
-    Value condition = Binary(std::move(first_operand), 0);
-    if (!Accept("?")) return condition;
-    const Nested nested(depth_, 2);
-    const Value if_true = Expression();
-    Expect(":");
-    const Value if_false = Conditional(Unary());
-    return condition.IsTrue() ? if_true : if_false;
-  }
-
-  // Takes every operator that binds more tightly than `floor`.
-  Value Binary(Value left, int floor) {
-    while (const BinaryOperator* found = AcceptOperatorAbove(floor)) {
-      const Nested nested(depth_, 2);
-      left = found->apply(left, Binary(Unary(), found->precedence));
-    }
-    return left;
-  }
   const BinaryOperator* AcceptOperatorAbove(int floor) {
     for (const BinaryOperator& candidate : kBinaryOperators) {
       if (candidate.precedence > floor && Accept(candidate.symbol)) return &candidate;
@@ -146,57 +155,236 @@ class Parser {
     return nullptr;
   }
 
-  Value Unary() {
-    const Nested nested(depth_,
-                        next_.Is("+") || next_.Is("-") || next_.Is("~") || next_.Is("!") ? 1 : 0);
-    if (Accept("+")) return Value(Unary().Number());
-    if (Accept("-")) return Value(-Unary().Number());
-    if (Accept("~")) return Value(~Unary().Integer());
-    if (Accept("!")) return Value(!Unary().IsTrue());
-    return Postfix();
+  // A frame's entries are given back when it returns, or earlier by Leave.
+  void Enter(Frame& frame, int entries) {
+    if (depth_ + entries > limits::kExpressionStack) throw SyntaxError();
+    depth_ += entries;
+    frame.entries += entries;
+  }
+  void Leave(Frame& frame) { depth_ -= std::exchange(frame.entries, 0); }
+
+  void Call(Step step, Value held = {}, int floor = 0) {
+    Frame& frame = frames_.emplace_back();
+    frame.step = step;
+    frame.held = std::move(held);
+    frame.floor = floor;
+  }
+  void Return(Value value) {
+    result_ = std::move(value);
+    Leave(frames_.back());
+    frames_.pop_back();
   }
 
-  Value Postfix() {
-    Value value = Primary();
-    while (true) {
-      const Nested nested(depth_, next_.Is("[") || next_.Is("(") ? 2 : 0);
-      if (Accept("[")) {
-        value = value.Member(root_, Expression().Text());
-        Expect("]");
-      } else if (Accept("->")) {
-        value = value.Member(root_, Take(Token::Kind::kName));
-      } else if (Accept("(")) {
-        value = Accept(")") ? Value() : value.Call(Arguments().get());
-      } else {
-        return value;
-      }
+  // Runs the grammar's expression to its end.
+  Value Run() {
+    Call(Step::kExpression);
+    while (!frames_.empty()) Resume(frames_.back());
+    return std::move(result_);
+  }
+
+  // A deque keeps `frame` in place while a step calls.
+  void Resume(Frame& frame) {
+    if (frame.step <= Step::kChosen) return ResumeStatement(frame);
+    if (frame.step <= Step::kUnaryApplied) return ResumeOperator(frame);
+    return ResumeOperand(frame);
+  }
+
+  // Expressions, assignments and conditionals.
+  void ResumeStatement(Frame& frame) {
+    switch (frame.step) {
+      // expression: assignment, or assignment "," assignment
+      case Step::kExpression:
+        frame.step = Step::kExpressionSecond;
+        Call(Step::kAssignment);
+        return;
+      case Step::kExpressionSecond:
+        if (!Accept(",")) return Return(std::move(result_));
+        frame.step = Step::kExpressionEnd;
+        Call(Step::kAssignment);
+        return;
+      case Step::kExpressionEnd:
+        return Return(std::move(result_));
+
+      // assignment: conditional, or unary "=" assignment
+      case Step::kAssignment:
+        frame.step = Step::kAssignmentLeft;
+        Call(Step::kUnary);
+        return;
+      case Step::kAssignmentLeft:
+        frame.held = std::move(result_);
+        if (!Accept("=")) {
+          frame.step = Step::kConditional;
+          return;
+        }
+        Enter(frame, 2);
+        frame.step = Step::kAssigned;
+        Call(Step::kAssignment);
+        return;
+      case Step::kAssigned:
+        frame.held.Assign(result_);
+        return Return(std::move(frame.held));
+
+      // conditional: the operands of "?" and ":" are all computed, with their assignments and calls
+      case Step::kConditional:
+        frame.step = Step::kCondition;
+        Call(Step::kBinary, std::move(frame.held), 0);
+        return;
+      case Step::kCondition:
+        frame.held = std::move(result_);
+        if (!Accept("?")) return Return(std::move(frame.held));
+        Enter(frame, 2);
+        frame.step = Step::kChosenIfTrue;
+        Call(Step::kExpression);
+        return;
+      case Step::kChosenIfTrue:
+        frame.other = std::move(result_);
+        Expect(":");
+        frame.step = Step::kChosenIfFalse;
+        Call(Step::kUnary);
+        return;
+      case Step::kChosenIfFalse:
+        frame.step = Step::kChosen;
+        Call(Step::kConditional, std::move(result_));
+        return;
+      case Step::kChosen:
+        return Return(frame.held.IsTrue() ? std::move(frame.other) : std::move(result_));
+      default:
+        return;
     }
   }
 
-  CabPtr Arguments() {
-    CabPtr arguments(KSCabNew());
-    do {
-      const bool named = next_.kind == Token::Kind::kName;
-      const String label = KeyOf(Take(named ? Token::Kind::kName : Token::Kind::kLiteral));
-      Expect(":");
-      CabPutTextCopy(arguments.get(), label.c_str(), TextFromUtf16(Assignment().Text()).get());
-    } while (Accept(","));
-    Expect(")");
-    return arguments;
+  // Binary and unary operators.
+  void ResumeOperator(Frame& frame) {
+    switch (frame.step) {
+      // Takes every operator that binds more tightly than the frame's floor.
+      case Step::kBinary:
+        frame.binary = AcceptOperatorAbove(frame.floor);
+        if (!frame.binary) return Return(std::move(frame.held));
+        Enter(frame, 2);
+        frame.step = Step::kBinaryRight;
+        Call(Step::kUnary);
+        return;
+      case Step::kBinaryRight:
+        frame.step = Step::kBinaryApplied;
+        Call(Step::kBinary, std::move(result_), frame.binary->precedence);
+        return;
+      case Step::kBinaryApplied:
+        frame.held = frame.binary->apply(frame.held, result_);
+        Leave(frame);
+        frame.step = Step::kBinary;
+        return;
+
+      // unary: postfix, or "+", "-", "~" or "!" and a unary
+      case Step::kUnary:
+        for (const std::string_view prefix : {"+", "-", "~", "!"}) {
+          if (!next_.Is(prefix)) continue;
+          Enter(frame, 1);
+          next_ = lexer_.Next();
+          frame.prefix = prefix.front();
+          frame.step = Step::kUnaryApplied;
+          Call(Step::kUnary);
+          return;
+        }
+        frame.step = Step::kPostfix;
+        return;
+      case Step::kUnaryApplied:
+        return Return(ApplyPrefix(frame.prefix, result_));
+      default:
+        return;
+    }
   }
 
-  Value Primary() {
-    if (next_.kind == Token::Kind::kName) return Value().Member(root_, Take(Token::Kind::kName));
-    if (!Accept("(")) return Value(Take(Token::Kind::kLiteral));
-    const Nested nested(depth_, 1);
-    Value value = Expression();
-    Expect(")");
-    return value;
+  // Postfix forms, argument lists and primaries.
+  void ResumeOperand(Frame& frame) {
+    switch (frame.step) {
+      case Step::kPostfix:
+        frame.step = Step::kPostfixPrimary;
+        Call(Step::kPrimary);
+        return;
+      case Step::kPostfixPrimary:
+        frame.held = std::move(result_);
+        frame.step = Step::kPostfixNext;
+        return;
+      case Step::kPostfixNext:
+        Enter(frame, next_.Is("[") || next_.Is("(") ? 2 : 0);
+        if (Accept("[")) {
+          frame.step = Step::kIndexed;
+          Call(Step::kExpression);
+        } else if (Accept("->")) {
+          frame.held = frame.held.Member(root_, Take(Token::Kind::kName));
+        } else if (Accept("(")) {
+          if (Accept(")")) {
+            frame.held = Value();
+            Leave(frame);
+          } else {
+            frame.step = Step::kCalled;
+            Call(Step::kArguments);
+          }
+        } else {
+          return Return(std::move(frame.held));
+        }
+        return;
+      case Step::kIndexed:
+        frame.held = frame.held.Member(root_, result_.Text());
+        Expect("]");
+        Leave(frame);
+        frame.step = Step::kPostfixNext;
+        return;
+      case Step::kCalled: {
+        const CabPtr arguments = std::move(arguments_);
+        frame.held = frame.held.Call(arguments.get());
+        Leave(frame);
+        frame.step = Step::kPostfixNext;
+        return;
+      }
+
+      // (name or literal) ":" assignment, then any number of "," and the same
+      case Step::kArguments:
+        frame.arguments.reset(KSCabNew());
+        frame.step = Step::kArgument;
+        return;
+      case Step::kArgument: {
+        const bool named = next_.kind == Token::Kind::kName;
+        frame.label = KeyOf(Take(named ? Token::Kind::kName : Token::Kind::kLiteral));
+        Expect(":");
+        frame.step = Step::kArgumentValue;
+        Call(Step::kAssignment);
+        return;
+      }
+      case Step::kArgumentValue:
+        CabPutTextCopy(frame.arguments.get(), frame.label.c_str(),
+                       TextFromUtf16(result_.Text()).get());
+        if (Accept(",")) {
+          frame.step = Step::kArgument;
+          return;
+        }
+        Expect(")");
+        arguments_ = std::move(frame.arguments);
+        return Return({});
+
+      case Step::kPrimary:
+        if (next_.kind == Token::Kind::kName) {
+          return Return(Value().Member(root_, Take(Token::Kind::kName)));
+        }
+        if (!Accept("(")) return Return(Value(Take(Token::Kind::kLiteral)));
+        Enter(frame, 1);
+        frame.step = Step::kParenthesized;
+        Call(Step::kExpression);
+        return;
+      case Step::kParenthesized:
+        Expect(")");
+        return Return(std::move(result_));
+      default:
+        return;
+    }
   }
 
   Lexer lexer_;
   const KSCab root_;
   Token next_;
+  Deque<Frame> frames_;
+  Value result_;
+  CabPtr arguments_;  // what a call's argument list gave
   int depth_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "io/streams/memory_streams.h"
 #include "render/images/image_cache.h"
 #include "render/images/image_resource.h"
+#include "render/images/jpx_source.h"
 #include "render/images/opi_proxy.h"
 #include "render/resources/resource_fixture.h"
 #include "support/jpx_files.h"
@@ -197,6 +198,26 @@ TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
   EXPECT_EQ(Show(Stream(Square(32) + filter + "/ColorSpace[/Indexed/DeviceRGB 1<FF00000000FF>]",
                         indices)),
             "400 004 004 400");
+}
+
+// The level decoded is the first whose size exceeds the drawn size: one that only equals it is
+// passed over for the next larger.
+TEST_F(Images, Jpeg2000LevelsMustExceedTheDrawnSize) {
+  const std::string file = EncodeJpx(std::string(64 * 64, '\x80'), 64, 1, 8);
+  const CosValue object = Load(Stream(Square(64) + "/Filter/JPXDecode", file));
+  std::optional<JpxSource> source = JpxSource::Open(object);
+  ASSERT_TRUE(source);
+  ASSERT_GE(source->image->max_level(), 2);
+  const Ref<const vexel::ImageProducer> producer =
+      NewJpxProducer(doc, object, {.width = 64, .height = 64}, *source);
+  const auto decoded_width = [&](int width, int height) {
+    return producer->Open({{0, 0, 64, 64}, width, height})->width();
+  };
+  const std::tuple<int, int, int> cases[] = {{64, 64, 64}, {33, 33, 64}, {32, 32, 64},
+                                             {31, 31, 32}, {31, 32, 64}, {17, 17, 32},
+                                             {16, 16, 32}, {15, 15, 16}, {1, 1, 2}};
+  for (const auto& [width, height, decoded] : cases)
+    EXPECT_EQ(decoded_width(width, height), decoded) << width << " x " << height;
 }
 
 // A palette may have more entries than one byte can index; an index past its end paints entry 0.
