@@ -88,8 +88,7 @@ TEST(Progress, AnErrorOfTheHostsEndReportPassesUnlessAnotherCameFirst) {
     KSErrorCode in_block;
     KSErrorCode expected;
   };
-  for (const auto& [in_block, expected] :
-       {Case{kNoError, kErrNoMemory}, Case{kErrBadParameter, kErrBadParameter}}) {
+  for (const Case& c : {Case{kNoError, kErrNoMemory}, Case{kErrBadParameter, kErrBadParameter}}) {
     Heard heard;
     KSProgressProcs procs = Procs();
     procs.endOperation = [](void* data) {
@@ -99,10 +98,10 @@ TEST(Progress, AnErrorOfTheHostsEndReportPassesUnlessAnotherCameFirst) {
     KSProgressMonitorC monitor(&procs, &heard, nullptr, nullptr, 0);
     EXPECT_EQ(Try([&] {
                 PMScope scope(monitor);
-                RaiseIfError(in_block);
+                RaiseIfError(c.in_block);
                 scope.End();
               }),
-              expected);
+              c.expected);
     EXPECT_EQ(heard.ends, 1);
   }
 }
