@@ -67,13 +67,48 @@ struct alignas(kAlignment) Page {
   }
 };
 
+// Stands in front of the header of a block that the host gave directly, so that the last
+// shut-down can give back those that are still live.
+struct LargeBlocks;
+struct alignas(kAlignment) LargeLinks {
+  LargeBlocks* owner;
+  LargeLinks* previous = nullptr;
+  LargeLinks* next = nullptr;
+};
+
+constexpr size_t kLargeOverhead = sizeof(LargeLinks) + sizeof(Header);
+
+struct alignas(64) LargeBlocks {
+  std::mutex lock;
+  LargeLinks* head = nullptr;
+
+  void Link(LargeLinks* links) {
+    const std::lock_guard hold(lock);
+    links->previous = nullptr;
+    links->next = std::exchange(head, links);
+    if (links->next) links->next->previous = links;
+  }
+
+  void Unlink(LargeLinks* links) {
+    const std::lock_guard hold(lock);
+    (links->previous ? links->previous->next : head) = links->next;
+    if (links->next) links->next->previous = links->previous;
+  }
+};
+
 ZolfMemProcs host;
 SizeClass size_classes[kShards][kLargestSmallBlock / kAlignment];
+LargeBlocks large_blocks[kShards];
+size_t blocks_given_back = 0;
+
+size_t Shard() { return current_thread ? current_thread->own_globals.serial % kShards : 0; }
+
+LargeLinks* LinksOf(Header* header) { return reinterpret_cast<LargeLinks*>(header) - 1; }
+void* LargeBlockOf(LargeLinks* links) { return reinterpret_cast<Header*>(links + 1) + 1; }
 
 Header* AllocateSmall(size_t size) {
-  const size_t shard = current_thread ? current_thread->own_globals.serial % kShards : 0;
   const size_t index = size ? (size - 1) / kAlignment : 0;
-  SizeClass& size_class = size_classes[shard][index];
+  SizeClass& size_class = size_classes[Shard()][index];
   const std::lock_guard lock(size_class.lock);
   if (!size_class.open_pages) {
     const size_t block_size = (index + 1) * kAlignment;
@@ -111,6 +146,15 @@ KSErrorCode KSSetClientMemoryProcs(const ZolfMemProcs& procs) {
 }
 
 void KSResetMemoryProcs() {
+  // Blocks that nobody freed go back to the host, which would otherwise never see them again.
+  blocks_given_back = 0;
+  for (LargeBlocks& list : large_blocks) {
+    while (LargeLinks* links = list.head) {
+      list.head = links->next;
+      host.free(host.clientData, links);
+      ++blocks_given_back;
+    }
+  }
   host_memory_installed = false;
   // Pages that remain hold blocks which the host never freed; the next allocator must not get them.
   for (auto& shard : size_classes) {
@@ -118,15 +162,30 @@ void KSResetMemoryProcs() {
   }
 }
 
+size_t BlocksGivenBackAtLastShutdown() { return blocks_given_back; }
+
 void* HostAllocate(size_t size) {
   if (kPoolSmallBlocks && size <= kLargestSmallBlock) return BlockOf(AllocateSmall(size));
-  void* memory = host.malloc(host.clientData, sizeof(Header) + size);
-  return memory ? BlockOf(new (memory) Header{}) : nullptr;
+  void* memory = host.malloc(host.clientData, kLargeOverhead + size);
+  if (!memory) return nullptr;
+  auto* links = new (memory) LargeLinks{&large_blocks[Shard()]};
+  new (links + 1) Header{};
+  links->owner->Link(links);
+  return LargeBlockOf(links);
 }
 
 void* HostResize(void* block, size_t size) {
   Header* header = HeaderOf(block);
-  if (!header->page) return BlockOf(host.realloc(host.clientData, header, sizeof(Header) + size));
+  if (!header->page) {
+    LargeLinks* links = LinksOf(header);
+    LargeBlocks& list = *links->owner;
+    list.Unlink(links);
+    // On failure the block stays as it was, and so must its place on the list.
+    auto* moved =
+        static_cast<LargeLinks*>(host.realloc(host.clientData, links, kLargeOverhead + size));
+    list.Link(moved ? moved : links);
+    return moved ? LargeBlockOf(moved) : nullptr;
+  }
   const size_t old_size = header->page->block_size;
   if (size <= old_size) return block;
   void* larger = HostAllocate(size);
@@ -138,7 +197,10 @@ void* HostResize(void* block, size_t size) {
 
 void HostFree(void* block) {
   Header* header = HeaderOf(block);
-  header->page ? FreeSmall(header) : host.free(host.clientData, header);
+  if (header->page) return FreeSmall(header);
+  LargeLinks* links = LinksOf(header);
+  links->owner->Unlink(links);
+  host.free(host.clientData, links);
 }
 
 }  // namespace zolf

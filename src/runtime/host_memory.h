@@ -14,7 +14,11 @@ extern bool host_memory_installed;
 
 // Gives kErrBadParameter when a procedure is missing or a set is installed already.
 KSErrorCode KSSetClientMemoryProcs(const ZolfMemProcs& procs);
+// Gives the host back the blocks above the small sizes that are still live; pages that still
+// hold a small block are left, since their other blocks may be free.
 void KSResetMemoryProcs();
+// How many blocks the last KSResetMemoryProcs gave back: what the library or its host never freed.
+size_t BlocksGivenBackAtLastShutdown();
 
 void* HostAllocate(size_t size);
 void* HostResize(void* block, size_t size);

@@ -11,6 +11,7 @@
 #include "runtime/error.h"
 #include "runtime/hash_table.h"
 #include "runtime/hft.h"
+#include "runtime/host_memory.h"
 #include "runtime/notifications.h"
 #include "runtime/purge.h"
 #include "runtime/slots.h"
@@ -72,6 +73,25 @@ TEST_F(Runtime, BlocksOfAHostsAllocatorAreAlignedAndKeepTheirBytes) {
     EXPECT_EQ(KScalloc(0x10000, 0x10000), nullptr);
     EXPECT_EQ(KScalloc((size_t{1} << 32) + 1, 1), nullptr);
   });
+}
+
+// A host that counts its blocks gets back, at the last shut-down, the large ones that were never
+// freed, also after they were moved; only pages that still hold a small block stay out.
+TEST_F(Runtime, TheLastShutdownGivesTheHostBackItsLargeBlocks) {
+  test::StopLibrary();
+  test::FailingAllocator allocator;
+  const ZolfMemProcs procs = allocator.procs();
+  ZolfInitData data = test::InitData();
+  data.memProcs = &procs;
+  ASSERT_EQ(ZolfInit(&data), kNoError);
+  KSmalloc(129);
+  void* moved = KSrealloc(KSmalloc(5000), 70000);
+  ASSERT_NE(moved, nullptr);
+  void* freed = KSmalloc(300);
+  KSfree(freed);
+  ZolfTerm();
+  EXPECT_EQ(allocator.live_blocks(), 0);
+  EXPECT_EQ(BlocksGivenBackAtLastShutdown(), 2u);
 }
 
 TEST_F(Runtime, PurgeProceduresRunByPriorityAndMayRaise) {

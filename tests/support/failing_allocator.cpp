@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "runtime/host_memory.h"
 #include "support/library.h"
 
 namespace zolf::test {
@@ -52,6 +53,8 @@ void FailEachAllocation(const std::function<void()>& work, ZolfInitData data) {
       ZolfTerm();
     }
     ASSERT_EQ(allocator.live_blocks(), 0) << "leaked after failing allocation " << n;
+    // The last shut-down gives back what is left, so a leak shows only there.
+    ASSERT_EQ(BlocksGivenBackAtLastShutdown(), 0u) << "leaked after failing allocation " << n;
     if (!allocator.has_failed()) {
       ASSERT_EQ(code, kNoError);
       return;
