@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
@@ -29,6 +30,46 @@ TEST(HiddenTextGrid, TheScaleFollowsTheCropBoxArea) {
     EXPECT_NEAR(HTScanScale(box), scale, 1e-5) << box.right << " x " << box.top;
   }
   EXPECT_TRUE(std::isinf(HTScanScale({0, 0, 0, 100})));
+}
+
+// A failed pass with code 0 is tried again as it was, one out of memory at a smaller scale; others,
+// and the eighth failure, end the scan with their code.
+TEST(HiddenTextScan, FailedPassesAreTriedAgain) {
+  constexpr KSErrorCode kDone = 0xffffffff;
+  struct Case {
+    std::vector<KSErrorCode> outcomes;  // of the passes in turn
+    std::vector<float> scales;          // that the passes are given
+    bool returns;
+    KSErrorCode raised;
+  };
+  const std::vector<KSErrorCode> eight_zeros(8, kNoError);
+  const std::vector<KSErrorCode> eight_short(8, kErrNoMemory);
+  const Case cases[] = {
+      {{kDone}, {2}, true, kNoError},
+      {{kNoError, kDone}, {2, 2}, true, kNoError},
+      {{kErrNoMemory, kNoError, kDone}, {2, 1.5f, 1.5f}, true, kNoError},
+      {{kErrBadParameter, kDone}, {2}, false, kErrBadParameter},
+      {eight_zeros, std::vector<float>(8, 2), false, kNoError},
+      {eight_short,
+       {2, 1.5f, 1.125f, 0.84375f, 0.6328125f, 0.474609375f, 0.35595703125f, 0.2669677734375f},
+       false,
+       kErrNoMemory},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> scales;
+    bool returned = false;
+    const KSErrorCode raised = Try([&] {
+      HTRunScanPasses(2, [&](float scale) {
+        scales.push_back(scale);
+        const KSErrorCode outcome = c.outcomes.at(scales.size() - 1);
+        if (outcome != kDone) Raise(outcome);
+      });
+      returned = true;
+    });
+    EXPECT_EQ(scales, c.scales) << c.outcomes.size();
+    EXPECT_EQ(returned, c.returns) << c.outcomes.size();
+    EXPECT_EQ(raised, c.raised) << c.outcomes.size();
+  }
 }
 
 TEST(HiddenTextGrid, RotationTurnsTheGrid) {

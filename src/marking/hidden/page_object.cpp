@@ -12,7 +12,7 @@
 namespace zolf {
 namespace {
 
-// Passes that fail for want of memory are tried again at a smaller scale, this often in all.
+// Failed passes are tried again, this often in all; those that want memory at a smaller scale.
 constexpr int kMostPasses = 8;
 constexpr float kRetryScale = 0.75f;
 // A character drawn again within this distance is at the same place.
@@ -71,15 +71,23 @@ void HTPageObjectPrivate::Reset() {
   scanned_ = false;
 }
 
+void HTRunScanPasses(float scale, const std::function<void(float scale)>& pass) {
+  for (int count = 1;; ++count) {
+    // A raise of code 0 is still a failed pass, though Try answers 0 for it as for success.
+    bool completed = false;
+    const KSErrorCode error = Try([&] {
+      pass(scale);
+      completed = true;
+    });
+    if (completed) return;
+    if ((error != kNoError && error != kErrNoMemory) || count == kMostPasses) Raise(error);
+    if (error == kErrNoMemory) scale *= kRetryScale;
+  }
+}
+
 void HTPageObjectPrivate::Scan(bool remove) {
   if (scanned_) return;
-  float scale = HTScanScale(crop_box_);
-  for (int pass = 1;; ++pass) {
-    const KSErrorCode error = Try([&] { AnalysePass(remove, scale); });
-    if (!error) break;
-    if (error != kErrNoMemory || pass == kMostPasses) Raise(error);
-    scale *= kRetryScale;
-  }
+  HTRunScanPasses(HTScanScale(crop_box_), [&](float scale) { AnalysePass(remove, scale); });
   scanned_ = true;
 }
 

@@ -3,6 +3,7 @@
 // character whose pixels barely change the whole drawing is hidden.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -102,6 +103,11 @@ class HTPageObjectPrivate final : public HTPageObject {
 void HTDrawPreviewMarker(const InfoForEachChar& record, HTPreviewImage& image,
                          const HTBitmapGeometry& geometry, HTPageObject::Rgb color,
                          HTPageObject::Rgb background, const KSFloatRect& crop_box);
+
+// Runs analysis passes, starting at `scale`, until one completes. A pass that fails with code 0
+// runs again at the same scale, one that runs out of memory at three quarters of it; any other
+// failure, or the last of a few tries, is raised with its code.
+void HTRunScanPasses(float scale, const std::function<void(float scale)>& pass);
 
 // The number of hidden characters of page `page_number` (from 0), and their text in `hidden`, a
 // new text that the caller owns; with `remove`, they are taken out of the page. Raises
