@@ -274,8 +274,8 @@ TEST_F(ElementsTest, InlineImagesNameTheirFiltersInFull) {
 // The filter record and the decode values come from the library's allocator; when it refuses
 // them, the rest of the image is still described.
 TEST_F(ElementsTest, AnImageWhoseFiltersOrDecodeFindNoMemoryIsStillDescribed) {
-  // The host sees a block with a header of the library's, of at most 32 bytes.
-  static RefusingSizes memory(33);
+  // The host sees a block behind a header of the library's, of at most 64 bytes.
+  static RefusingSizes memory(65);
   memory.Restart();
   // Twenty colorants, so 40 decode values; ten filters.
   std::string names, decode;
