@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "cos/objects/views.h"
 #include "description/error_records.h"
@@ -644,6 +645,17 @@ void CosTextBuilder::CloseArray() {
 }
 
 void CosTextBuilder::Key(std::string_view name) {
+  // A description's keys are short plain words, which go in whole.
+  char buffer[64];
+  if (name.size() + 2 <= sizeof buffer && std::none_of(name.begin(), name.end(), [](char c) {
+        return kByteKinds[static_cast<uint8_t>(c)] & kEscapedInName;
+      })) {
+    buffer[0] = '/';
+    std::memcpy(buffer + 1, name.data(), name.size());
+    buffer[name.size() + 1] = ' ';
+    text_.append(buffer, name.size() + 2);
+    return;
+  }
   AppendEscapedName(text_, name);
   text_ += ' ';
 }
@@ -684,18 +696,27 @@ void CosTextBuilder::String(std::string_view bytes) {
   End();
 }
 
-void CosTextBuilder::Rect(const KSFixedRect& rect) {
+void CosTextBuilder::Numbers(std::initializer_list<KSFixed> values) {
   OpenArray();
-  for (const KSFixed value : {rect.left, rect.bottom, rect.right, rect.top}) Fixed(value);
+  if (Depth() > kTextNesting) Fail(kErrCosTooComplex);
+  // Numbers in an array are parted by one space, and go in at once.
+  const auto digits = static_cast<int16_t>(std::min<int>(Digits(), 9));
+  char buffer[6 * (kFixedTextBytes + 1)];
+  char* end = buffer;
+  for (const KSFixed value : values) {
+    if (end != buffer) *end++ = ' ';
+    end = FixedToChars(value, end, digits);
+  }
+  text_.append(buffer, static_cast<size_t>(end - buffer));
   CloseArray();
 }
 
+void CosTextBuilder::Rect(const KSFixedRect& rect) {
+  Numbers({rect.left, rect.bottom, rect.right, rect.top});
+}
+
 void CosTextBuilder::Matrix(const KSFixedMatrix& matrix) {
-  OpenArray();
-  for (const KSFixed value : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v}) {
-    Fixed(value);
-  }
-  CloseArray();
+  Numbers({matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v});
 }
 
 void CosTextBuilder::Object(CosObj obj) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -130,6 +131,8 @@ class CosTextBuilder {
   uint16_t Digits() const { return open_.empty() ? options_.fraction_digits : open_.back().digits; }
   int Depth() const { return static_cast<int>(open_.size()) + 1; }
   void Fail(KSErrorCode code);
+  // An array of six numbers at most.
+  void Numbers(std::initializer_list<KSFixed> values);
 
   std::string& text_;
   CosTextOptions options_;
