@@ -644,12 +644,17 @@ void CosTextBuilder::CloseArray() {
   End();
 }
 
+bool CosTextBuilder::IsPlainName(std::string_view characters) {
+  for (const char c : characters) {
+    if (kByteKinds[static_cast<uint8_t>(c)] & kEscapedInName) return false;
+  }
+  return true;
+}
+
 void CosTextBuilder::Key(std::string_view name) {
   // A description's keys are short plain words, which go in whole.
   char buffer[64];
-  if (name.size() + 2 <= sizeof buffer && std::none_of(name.begin(), name.end(), [](char c) {
-        return kByteKinds[static_cast<uint8_t>(c)] & kEscapedInName;
-      })) {
+  if (name.size() + 2 <= sizeof buffer && IsPlainName(name)) {
     buffer[0] = '/';
     std::memcpy(buffer + 1, name.data(), name.size());
     buffer[name.size() + 1] = ' ';

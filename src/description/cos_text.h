@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -87,10 +88,21 @@ class CosTextBuilder {
   void OpenArray();
   void CloseArray();
   void Key(std::string_view name);
+  // A key written in the code, whose length is known here.
+  template <size_t N>
+  void Key(const char (&name)[N]) {
+    static_assert(N >= 1 && N < 64);
+    if (!IsPlainName({name, N - 1})) return Key(std::string_view(name, N - 1));
+    char buffer[N + 1];
+    buffer[0] = '/';
+    std::memcpy(buffer + 1, name, N - 1);
+    buffer[N] = ' ';
+    text_.append(buffer, N + 1);
+  }
   // The key and what `write` writes as its value. An entry whose writing raises is taken out
   // whole, as a dictionary holds only the entries that were put in it, and the raise goes on.
-  template <class Write>
-  void Entry(std::string_view name, Write&& write) {
+  template <class Name, class Write>
+  void Entry(const Name& name, Write&& write) {
     const size_t size = text_.size(), open = open_.size();
     try {
       Key(name);
@@ -131,6 +143,8 @@ class CosTextBuilder {
   uint16_t Digits() const { return open_.empty() ? options_.fraction_digits : open_.back().digits; }
   int Depth() const { return static_cast<int>(open_.size()) + 1; }
   void Fail(KSErrorCode code);
+  // Whether a name's text is its characters as they are.
+  static bool IsPlainName(std::string_view characters);
   // An array of six numbers at most.
   void Numbers(std::initializer_list<KSFixed> values);
 

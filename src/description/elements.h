@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -456,7 +457,12 @@ class DescriptionRun {
   bool mine_;
   CosTextStandIns* stand_ins_ = nullptr;
   Fonts fonts_;
-  std::map<std::string, CosObj, std::less<>> shared_;
+  // Looked up once a run and more for each run of text, by keys of a hundred bytes or so.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::unordered_map<std::string, CosObj, KeyHash, std::equal_to<>> shared_;
 };
 
 // Value describers: each answers a new direct dictionary in `doc`, or the null object for a null
