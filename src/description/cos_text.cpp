@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "cos/objects/views.h"
 #include "description/error_records.h"
@@ -121,6 +122,40 @@ void AppendReference(std::string& text, CosObj obj) {
   text += " R ";
 }
 
+void AppendStringText(std::string& text, std::string_view bytes) {
+  if (bytes.empty()) {
+    text += "()";
+  } else if (IsHexStringText(bytes)) {
+    text += bytes;
+  } else if (!ReadsBackPlain(bytes)) {
+    // Parentheses, backslashes and `>` as byte escapes, so that the text holds none of its own
+    // and no end of a dictionary.
+    text += '(';
+    for (const char c : bytes) {
+      if (c == '(' || c == ')' || c == '\\' || c == '>') {
+        const auto byte = static_cast<uint8_t>(c);
+        text += '\\';
+        text += static_cast<char>('0' + (byte >> 6));
+        text += static_cast<char>('0' + ((byte >> 3) & 7));
+        text += static_cast<char>('0' + (byte & 7));
+      } else {
+        text += c;
+      }
+    }
+    text += ')';
+  } else {
+    text += '(';
+    text += bytes;
+    text += ')';
+  }
+}
+
+void AppendFixed(std::string& text, KSFixed value, uint16_t digits) {
+  char buffer[kFixedTextBytes];
+  const char* end = FixedToChars(value, buffer, static_cast<int16_t>(std::min<int>(digits, 9)));
+  text.append(buffer, static_cast<size_t>(end - buffer));
+}
+
 // One top-level call's state: its depth, pretty flag and the objects open on the path.
 class Writer {
  public:
@@ -131,7 +166,27 @@ class Writer {
         stand_ins_(options.pretty || options.expand_refs || !options.stand_ins ||
                            options.stand_ins->Empty()
                        ? nullptr
-                       : options.stand_ins) {}
+                       : options.stand_ins),
+        texts_(options.pretty || options.expand_refs ? nullptr : options.stand_ins) {}
+
+  // For a builder: `obj` as a value at `depth` of the tree, with no space after it.
+  void WriteAt(CosValue obj, int depth, uint16_t digits) {
+    depth_ = depth - 1;
+    Write(obj, digits, false, false);
+  }
+  // `element` as an element of an array at `depth`, after the array's elements before it.
+  void WriteElementAt(CosValue element, int depth, uint16_t digits) {
+    depth_ = depth;
+    WriteElement(element, digits, false);
+  }
+  // What a stand-in for `source` writes at `depth`; false without the table of texts.
+  bool WriteStandInAt(CosObj source, int depth) {
+    if (!texts_) return false;
+    depth_ = depth;
+    Require(depth_ <= kTextNesting, kErrCosTooComplex);
+    WriteStandIn(source);
+    return true;
+  }
 
   void Write(CosValue obj, uint16_t digits, bool trailing, bool expand) {
     Write(obj, obj.Type(), digits, trailing, expand);
@@ -158,7 +213,7 @@ class Writer {
         AppendEscapedName(text_, obj.AsCosName()->Text());
         break;
       case kCosString:
-        WriteString(obj.AsString().value_or(std::string_view()));
+        AppendStringText(text_, obj.AsString().value_or(std::string_view()));
         break;
       case kCosDict:
       case kCosArray:
@@ -173,34 +228,6 @@ class Writer {
   }
 
  private:
-  void WriteString(std::string_view bytes) {
-    if (bytes.empty()) {
-      text_ += "()";
-    } else if (IsHexStringText(bytes)) {
-      text_ += bytes;
-    } else if (!ReadsBackPlain(bytes)) {
-      // Parentheses, backslashes and `>` as byte escapes, so that the text holds none of its own
-      // and no end of a dictionary.
-      text_ += '(';
-      for (const char c : bytes) {
-        if (c == '(' || c == ')' || c == '\\' || c == '>') {
-          const auto byte = static_cast<uint8_t>(c);
-          text_ += '\\';
-          text_ += static_cast<char>('0' + (byte >> 6));
-          text_ += static_cast<char>('0' + ((byte >> 3) & 7));
-          text_ += static_cast<char>('0' + (byte & 7));
-        } else {
-          text_ += c;
-        }
-      }
-      text_ += ')';
-    } else {
-      text_ += '(';
-      text_ += bytes;
-      text_ += ')';
-    }
-  }
-
   void WriteContainer(CosValue obj, CosType type, uint16_t digits, bool trailing, bool expand) {
     if (stand_ins_ && type == kCosDict) {
       const CosObj source = stand_ins_->SourceOf(obj.handle());
@@ -232,13 +259,13 @@ class Writer {
 
   // A direct dictionary's text depends only on its members and the depth it is written at.
   void WriteStandIn(CosObj source) {
-    if (const std::string* kept = stand_ins_->TextOf(source, depth_)) {
+    if (const std::string* kept = texts_->TextOf(source, depth_)) {
       text_ += *kept;
       return;
     }
     const size_t start = text_.size();
     WriteDict(CosDict(source), false);
-    stand_ins_->KeepText(source, depth_, text_.substr(start));
+    texts_->KeepText(source, depth_, text_.substr(start));
   }
 
   void WriteDict(CosDict dict, bool expand) {
@@ -262,29 +289,28 @@ class Writer {
   void WriteArray(CosArray array, uint16_t digits, bool expand) {
     text_ += '[';
     const int32_t size = array.size();
-    for (int32_t i = 0; i < size; ++i) {
-      const CosValue element = array.Get(i);
-      if (depth_ >= 2 && !expand && element.IsIndirect()) {
-        AppendReference(text_, element);
-        continue;
-      }
-      // A space goes between two values only when neither side is a delimiter. It is written
-      // ahead where the value's type shows how its text begins, and put in after it otherwise.
-      const size_t before = text_.size();
-      const CosType type = element.Type();
-      const bool ahead = before > 0 && !IsDelimiter(text_[before - 1]) && StartsPlain(type);
-      if (ahead) text_ += ' ';
-      const size_t start = text_.size();
-      Write(element, type, digits, false, expand);
-      const bool needed = before > 0 && start < text_.size() && !IsDelimiter(text_[before - 1]) &&
-                          !IsDelimiter(text_[start]);
-      if (ahead && !needed) {
-        text_.erase(before, 1);
-      } else if (!ahead && needed) {
-        text_.insert(start, 1, ' ');
-      }
-    }
+    for (int32_t i = 0; i < size; ++i) WriteElement(array.Get(i), digits, expand);
     text_ += ']';
+  }
+
+  // `depth_` is the array's.
+  void WriteElement(CosValue element, uint16_t digits, bool expand) {
+    if (depth_ >= 2 && !expand && element.IsIndirect()) return AppendReference(text_, element);
+    // A space goes between two values only when neither side is a delimiter. It is written
+    // ahead where the value's type shows how its text begins, and put in after it otherwise.
+    const size_t before = text_.size();
+    const CosType type = element.Type();
+    const bool ahead = before > 0 && !IsDelimiter(text_[before - 1]) && StartsPlain(type);
+    if (ahead) text_ += ' ';
+    const size_t start = text_.size();
+    Write(element, type, digits, false, expand);
+    const bool needed = before > 0 && start < text_.size() && !IsDelimiter(text_[before - 1]) &&
+                        !IsDelimiter(text_[start]);
+    if (ahead && !needed) {
+      text_.erase(before, 1);
+    } else if (!ahead && needed) {
+      text_.insert(start, 1, ' ');
+    }
   }
 
   void WriteStream(CosStream stream, uint16_t digits, bool trailing, bool expand) {
@@ -327,6 +353,8 @@ class Writer {
   const bool pretty_;
   const bool stream_data_;
   CosTextStandIns* const stand_ins_;
+  // Where the texts of stand-ins are kept, stand-ins or not.
+  CosTextStandIns* const texts_;
   int depth_ = 0;
   Vector<CosObj> open_;
 };
@@ -566,6 +594,164 @@ CosObj CosTextStandIns::SourceOf(CosObj obj) const {
 void CosTextStandIns::ForgetStandIns() {
   for (const uint32_t index : filled_) slots_[index] = {};
   filled_.clear();
+}
+
+CosTextBuilder::CosTextBuilder(std::string& text, const CosTextOptions& options)
+    : text_(text), options_(options) {
+  options_.pretty = false;
+  options_.expand_refs = false;
+}
+
+void CosTextBuilder::Fail(KSErrorCode code) {
+  if (failure_ == kNoError && code != kNoError) failure_ = code;
+}
+
+void CosTextBuilder::Begin(bool plain) {
+  if (Depth() > kTextNesting) Fail(kErrCosTooComplex);
+  if (plain && !open_.empty() && open_.back().array && !text_.empty() &&
+      !IsDelimiter(text_.back())) {
+    text_ += ' ';
+  }
+}
+
+void CosTextBuilder::End() {
+  if (open_.empty() ? options_.trailing_space : !open_.back().array) text_ += ' ';
+}
+
+void CosTextBuilder::OpenDict() {
+  Begin(false);
+  text_ += "<<";
+  open_.push_back({false, 4});
+}
+
+void CosTextBuilder::CloseDict() {
+  text_.append(open_.size() - 1, '\t');
+  text_ += ">>";
+  open_.pop_back();
+  End();
+}
+
+void CosTextBuilder::OpenArray() {
+  Begin(false);
+  const uint16_t digits = Digits();
+  text_ += '[';
+  open_.push_back({true, digits});
+}
+
+void CosTextBuilder::CloseArray() {
+  text_ += ']';
+  open_.pop_back();
+  End();
+}
+
+bool CosTextBuilder::IsPlainName(std::string_view characters) {
+  for (const char c : characters) {
+    if (kByteKinds[static_cast<uint8_t>(c)] & kEscapedInName) return false;
+  }
+  return true;
+}
+
+void CosTextBuilder::Key(std::string_view name) {
+  // A description's keys are short plain words, which go in whole.
+  char buffer[64];
+  if (name.size() + 2 <= sizeof buffer && IsPlainName(name)) {
+    buffer[0] = '/';
+    std::memcpy(buffer + 1, name.data(), name.size());
+    buffer[name.size() + 1] = ' ';
+    text_.append(buffer, name.size() + 2);
+    return;
+  }
+  AppendEscapedName(text_, name);
+  text_ += ' ';
+}
+
+void CosTextBuilder::Integer(int64_t value) {
+  Begin(true);
+  AppendInteger(text_, value);
+  End();
+}
+
+void CosTextBuilder::Fixed(KSFixed value) {
+  Begin(true);
+  AppendFixed(text_, value, Digits());
+  End();
+}
+
+void CosTextBuilder::Real(double value) {
+  Begin(true);
+  AppendReal(text_, value, Digits());
+  End();
+}
+
+void CosTextBuilder::Boolean(bool value) {
+  Begin(true);
+  text_ += value ? "true" : "false";
+  End();
+}
+
+void CosTextBuilder::Name(std::string_view characters) {
+  Begin(false);
+  AppendEscapedName(text_, characters);
+  End();
+}
+
+void CosTextBuilder::String(std::string_view bytes) {
+  Begin(false);
+  AppendStringText(text_, bytes);
+  End();
+}
+
+void CosTextBuilder::Numbers(std::initializer_list<KSFixed> values) {
+  OpenArray();
+  if (Depth() > kTextNesting) Fail(kErrCosTooComplex);
+  // Numbers in an array are parted by one space, and go in at once.
+  const auto digits = static_cast<int16_t>(std::min<int>(Digits(), 9));
+  char buffer[6 * (kFixedTextBytes + 1)];
+  char* end = buffer;
+  for (const KSFixed value : values) {
+    if (end != buffer) *end++ = ' ';
+    end = FixedToChars(value, end, digits);
+  }
+  text_.append(buffer, static_cast<size_t>(end - buffer));
+  CloseArray();
+}
+
+void CosTextBuilder::Rect(const KSFixedRect& rect) {
+  Numbers({rect.left, rect.bottom, rect.right, rect.top});
+}
+
+void CosTextBuilder::Matrix(const KSFixedMatrix& matrix) {
+  Numbers({matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v});
+}
+
+void CosTextBuilder::Object(CosObj obj) {
+  const bool element = !open_.empty() && open_.back().array;
+  Fail(Try([&] {
+    Writer writer(text_, options_);
+    if (element) {
+      writer.WriteElementAt(obj, Depth() - 1, Digits());
+    } else {
+      writer.WriteAt(obj, Depth(), Digits());
+    }
+  }));
+  if (!element) End();
+}
+
+void CosTextBuilder::Shared(CosObj source) {
+  // Most sources are written many times at the same depth.
+  if (CosTextStandIns* texts = options_.stand_ins) {
+    if (const std::string* kept = texts->TextOf(source, Depth())) {
+      Begin(false);
+      text_ += *kept;
+      End();
+      return;
+    }
+  }
+  Fail(Try([&] {
+    Writer writer(text_, options_);
+    if (!writer.WriteStandInAt(source, Depth())) writer.WriteAt(source, Depth(), Digits());
+  }));
+  End();
 }
 
 void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 
 #include "cos/objects/handle.h"
 #include "zolf/cos.h"
+#include "zolf/geometry.h"
 
 namespace zolf::description {
 
@@ -67,6 +70,88 @@ struct CosTextOptions {
   bool expand_refs = false;
   // Read only while pretty and expand_refs are off.
   CosTextStandIns* stand_ins = nullptr;
+};
+
+// Writes a tree's text piece by piece, as CosObjToText would write a tree of direct containers
+// holding the same entries in the same order, so that a describer that goes on to text need not
+// make the tree. It writes as with pretty and expand_refs off. Values go into the container opened
+// last, or stand alone at the top; a value in a dictionary follows its Key. A failure that writing
+// the tree would raise (too deep a nesting) is kept as Failure() and the writing goes on.
+class CosTextBuilder {
+ public:
+  CosTextBuilder(std::string& text, const CosTextOptions& options);
+  CosTextBuilder(const CosTextBuilder&) = delete;
+  CosTextBuilder& operator=(const CosTextBuilder&) = delete;
+
+  void OpenDict();
+  void CloseDict();
+  void OpenArray();
+  void CloseArray();
+  void Key(std::string_view name);
+  // A key written in the code, whose length is known here.
+  template <size_t N>
+  void Key(const char (&name)[N]) {
+    static_assert(N >= 1 && N < 64);
+    if (!IsPlainName({name, N - 1})) return Key(std::string_view(name, N - 1));
+    char buffer[N + 1];
+    buffer[0] = '/';
+    std::memcpy(buffer + 1, name, N - 1);
+    buffer[N] = ' ';
+    text_.append(buffer, N + 1);
+  }
+  // The key and what `write` writes as its value. An entry whose writing raises is taken out
+  // whole, as a dictionary holds only the entries that were put in it, and the raise goes on.
+  template <class Name, class Write>
+  void Entry(const Name& name, Write&& write) {
+    const size_t size = text_.size(), open = open_.size();
+    try {
+      Key(name);
+      write();
+    } catch (...) {
+      text_.resize(size);
+      open_.resize(open);
+      throw;
+    }
+  }
+  void Integer(int64_t value);
+  void Fixed(KSFixed value);
+  // As a real made from the number would be written.
+  void Real(double value);
+  void Boolean(bool value);
+  void Name(std::string_view characters);
+  void String(std::string_view bytes);
+  // Four numbers: left, bottom, right, top.
+  void Rect(const KSFixedRect& rect);
+  void Matrix(const KSFixedMatrix& matrix);
+  // The text of an object at this place of the tree; a null one in a dictionary is for the
+  // caller to leave out, with its key.
+  void Object(CosObj obj);
+  // What a stand-in for the dictionary `source` writes at this place (see CosTextStandIns).
+  void Shared(CosObj source);
+  KSErrorCode Failure() const { return failure_; }
+
+ private:
+  struct Open {
+    bool array;
+    uint16_t digits;  // of the values inside
+  };
+  // Before a value: the space between two array elements, and the nesting bound. `plain` says
+  // that the value's text begins with no delimiter.
+  void Begin(bool plain);
+  // After a value: the space that follows a dictionary's value.
+  void End();
+  uint16_t Digits() const { return open_.empty() ? options_.fraction_digits : open_.back().digits; }
+  int Depth() const { return static_cast<int>(open_.size()) + 1; }
+  void Fail(KSErrorCode code);
+  // Whether a name's text is its characters as they are.
+  static bool IsPlainName(std::string_view characters);
+  // An array of six numbers at most.
+  void Numbers(std::initializer_list<KSFixed> values);
+
+  std::string& text_;
+  CosTextOptions options_;
+  std::vector<Open> open_;
+  KSErrorCode failure_ = kNoError;
 };
 
 // Appends the object's text; appends nothing when it raises.

@@ -26,6 +26,7 @@
 #include "zolf/content_path.h"
 #include "zolf/content_text.h"
 #include "zolf/content_transparency.h"
+#include "zolf/memory.h"
 #include "zolf/text.h"
 
 namespace zolf::description {
@@ -173,22 +174,45 @@ DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
 
 const CPDFFont& DescriptionRun::Get(PDEFont font) { return *Find(font).font; }
 
-CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
+Described::~Described() {
+  if (owned_ && obj_ != kCosNullObj && !CosValue(obj_).IsIndirect()) {
+    Try([&] { CosObjDestroy(obj_); });
+  }
+}
+
+void Described::WriteTo(CosTextBuilder& text) const {
+  if (kept_) {
+    text.Shared(obj_);
+  } else {
+    text.Object(obj_);
+  }
+}
+
+CosObj DescriptionRun::StandIn(Described described, CosDoc doc) {
+  if (!described.IsKept()) return described.Release();
+  const CosObj stand_in = NewStandIn(doc);
+  Active()->stand_ins_->Add(stand_in, described.Get());
+  return stand_in;
+}
+
+Described DescriptionRun::DescribeForText(PDEFont font, CosDoc doc) {
   Font& found = Find(font);
   if (found.described == kCosNullObj) {
     CCosObj described;
     found.font->Describe(described);
     found.described = described.GetCosObj();
   }
-  if (found.described == kCosNullObj) return kCosNullObj;
+  if (found.described == kCosNullObj) return {};
   const CosValue described(found.described);
-  if (CosTextStandIns* stand_ins = Active()->stand_ins_;
-      stand_ins && !described.IsIndirect() && described.Doc() == doc && described.IsDict()) {
-    const CosObj stand_in = NewStandIn(doc);
-    stand_ins->Add(stand_in, found.described);
-    return stand_in;
+  if (Active()->stand_ins_ && !described.IsIndirect() && described.Doc() == doc &&
+      described.IsDict()) {
+    return Described::Kept(found.described);
   }
-  return CopyDirect(described, doc).handle();
+  return Described::Made(CopyDirect(described, doc).handle());
+}
+
+CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
+  return StandIn(DescribeForText(font, doc), doc);
 }
 
 // The bytes a shared description is looked up by, kept on the stack; one that would not fit is
@@ -249,9 +273,14 @@ bool DescriptionRun::KeyOf(const PDEGraphicState& state, ShareKey& key) {
 
 CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
                               const std::function<CosObj()>& make) {
+  return StandIn(SharedForText(key, doc, make), doc);
+}
+
+Described DescriptionRun::SharedForText(std::string_view key, CosDoc doc,
+                                        const std::function<CosObj()>& make) {
   DescriptionRun* const active = Active();
   CosTextStandIns* stand_ins = active ? active->stand_ins_ : nullptr;
-  if (!doc || !stand_ins) return make();
+  if (!doc || !stand_ins) return Described::Made(make());
   auto found = active->shared_.find(key);
   if (found == active->shared_.end()) {
     // A description whose making reported an error is made again each time, so that each
@@ -260,26 +289,32 @@ CosObj DescriptionRun::Shared(std::string_view key, CosDoc doc,
     const size_t errors = collector ? collector->errors.size() : 0;
     const CosObj described = make();
     if (described == kCosNullObj || (collector && collector->errors.size() != errors)) {
-      return described;
+      return Described::Made(described);
     }
     found = active->shared_.emplace(key, described).first;
   }
-  const CosObj stand_in = NewStandIn(doc);
-  stand_ins->Add(stand_in, found->second);
-  return stand_in;
+  return Described::Kept(found->second);
 }
 
 CosObj DescriptionRun::DescribeState(const PDEGraphicState& state, CosDoc doc) {
-  if (!Sharing()) return DescribeGraphicState(state, doc);
+  return StandIn(DescribeStateForText(state, doc), doc);
+}
+
+Described DescriptionRun::DescribeStateForText(const PDEGraphicState& state, CosDoc doc) {
+  if (!Sharing()) return Described::Made(DescribeGraphicState(state, doc));
   ShareKey key("gs");
   AppendBytes(key, doc);
-  if (!KeyOf(state, key) || !key.Fits()) return DescribeGraphicState(state, doc);
-  return Shared(key.View(), doc, [&] { return DescribeGraphicState(state, doc); });
+  if (!KeyOf(state, key) || !key.Fits()) return Described::Made(DescribeGraphicState(state, doc));
+  return SharedForText(key.View(), doc, [&] { return DescribeGraphicState(state, doc); });
 }
 
 CosObj DescriptionRun::DescribeTextState(const PDETextState& state, CosDoc doc) {
+  return StandIn(DescribeTextStateForText(state, doc), doc);
+}
+
+Described DescriptionRun::DescribeTextStateForText(const PDETextState& state, CosDoc doc) {
   const auto make = [&] { return description::DescribeTextState(state, doc); };
-  if (!Sharing()) return make();
+  if (!Sharing()) return Described::Made(make());
   ShareKey key("ts");
   AppendBytes(key, doc);
   AppendBytes(key, state.flags & 31);
@@ -289,7 +324,7 @@ CosObj DescriptionRun::DescribeTextState(const PDETextState& state, CosDoc doc) 
   if (state.flags & 4) AppendBytes(key, state.render_mode);
   if (state.flags & 16) AppendBytes(key, state.h_scale);
   AppendBytes(key, state.text_rise);
-  return key.Fits() ? Shared(key.View(), doc, make) : make();
+  return key.Fits() ? SharedForText(key.View(), doc, make) : Described::Made(make());
 }
 
 // ---- value describers
@@ -699,13 +734,18 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPD
 
 CosObj CPDFTextElement::DescribeSharedRunCSS(int32_t run, const CPDETextStateEx& state,
                                              const PDEGraphicState& gstate) const {
+  return DescriptionRun::StandIn(DescribeSharedRunCSSForText(run, state, gstate), GetCosDoc());
+}
+
+Described CPDFTextElement::DescribeSharedRunCSSForText(int32_t run, const CPDETextStateEx& state,
+                                                       const PDEGraphicState& gstate) const {
   const CosDoc doc = GetCosDoc();
   const auto make = [&] {
     NewDirect css(NewDict(doc));
     DescribeRunCSS(CCosDict(css.Get()), run, state, gstate);
     return css.Release();
   };
-  if (!DescriptionRun::Sharing()) return make();
+  if (!DescriptionRun::Sharing()) return Described::Made(make());
   // The CSS reads the font's names, the size and the colour as sRGB.
   ShareKey key("css");
   const KSErrorCode code = Try([&] {
@@ -717,8 +757,8 @@ CosObj CPDFTextElement::DescribeSharedRunCSS(int32_t run, const CPDETextStateEx&
       key.Append(color.data(), color.size());
     }
   });
-  if (code || !key.Fits()) return make();
-  return DescriptionRun::Shared(key.View(), doc, make);
+  if (code || !key.Fits()) return Described::Made(make());
+  return DescriptionRun::SharedForText(key.View(), doc, make);
 }
 
 CosObj CPDFTextElement::GetRunCSS(int32_t run) const {
@@ -782,6 +822,169 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
   }
   list.PutInto(dict, "text_runs");
   ta.PutInto(dict, "TextAttrs");
+}
+
+// ---- elements written straight to text
+
+namespace {
+
+// As PutTextString writes it.
+void WriteTextString(CosTextBuilder& out, const CKSText& text) {
+  int32_t length = 0;
+  char* copy = KSTextGetPDTextCopy(text.GetKSText(), &length);
+  if (!copy) return out.String({});
+  const ScopeExit free_copy([&] { KSfree(copy); });
+  out.String({copy, static_cast<size_t>(length)});
+}
+
+// The entry, as PutDescription puts it: none for the null object.
+void WriteDescribed(CosTextBuilder& out, std::string_view key, const Described& described) {
+  if (described.Get() != kCosNullObj) out.Entry(key, [&] { described.WriteTo(out); });
+}
+
+}  // namespace
+
+void CPDFElement::DescribeToText(std::string& text, const CosTextOptions& options) const {
+  if (!page_ || (type_ != kPDEText && type_ != kPDEPath)) {
+    const CosObj described = DescribeToCosObj(nullptr);
+    const ScopeExit destroy([&] {
+      if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
+    });
+    return CosObjToText(described, text, options);
+  }
+  const CosDoc target = GetCosDoc();
+  if (!target) return CosObjToText(kCosNullObj, text, options);
+  const DescentGuard guard;
+  const DescriptionRun fonts;
+  const size_t start = text.size();
+  CosTextBuilder out(text, options);
+  out.OpenDict();
+  if (guard.Entered()) DescribeText(out);
+  out.CloseDict();
+  if (const KSErrorCode failure = out.Failure()) {
+    text.resize(start);
+    Raise(failure);
+  }
+}
+
+void CPDFElement::DescribeText(CosTextBuilder& text) const {
+  const KSErrorCode code = Try([&] {
+    if (type_ == kPDEText) {
+      CPDFTextElement(*this).DescribeText(text);
+    } else if (type_ == kPDEPath) {
+      CPDFPathElement(reinterpret_cast<PDEPath>(element_), page_).DescribeText(text);
+    } else {
+      Raise(kErrInternal);
+    }
+  });
+  if (code) {
+    CosDoc doc = nullptr;
+    Try([&] { doc = GetCosDoc(); });
+    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFElement #%d",
+                  static_cast<int32_t>(index_));
+  }
+}
+
+void CPDFElement::DescribeCommonText(CosTextBuilder& text) const {
+  const CosDoc doc = GetCosDoc();
+  text.Entry("Type", [&] { text.Name(GetTypeName()); });
+  text.Entry("Index", [&] { text.Integer(static_cast<int32_t>(index_)); });
+  text.Entry("Bounds", [&] { text.Rect(bounds_); });
+  KSFixedMatrix matrix{};
+  PDEElementGetMatrix(element_, &matrix);
+  text.Entry("Matrix", [&] { text.Matrix(matrix); });
+  if (page_) {
+    const int32_t number = PDPageGetNumber(page_);
+    text.Entry("Page", [&] { text.Integer(number); });
+  }
+  PDEGraphicState state{};
+  if (PDEElementHasGState(element_, &state, sizeof state)) {
+    WriteDescribed(text, "GraphicState", DescriptionRun::DescribeStateForText(state, doc));
+  }
+  if (const PDEClip clip = PDEElementGetClip(element_); clip && page_) {
+    // A clip's members are few: they go through the tree.
+    const CPDFElementGroup members(clip, page_);
+    NewDirect array(NewArray(doc));
+    members.DescribeMembers(CCosArray(array.Get()));
+    text.Entry("Clip", [&] { text.Object(array); });
+  }
+}
+
+void CPDFPathElement::DescribeText(CosTextBuilder& text) const {
+  const KSErrorCode code = Try([&] {
+    DescribeCommonText(text);
+    GetCosDoc();
+    text.Entry("Path", [&] {
+      text.OpenDict();
+      const std::string operation = GetOperationText();
+      text.Entry("Operation", [&] { text.String(operation); });
+      text.Entry("segments", [&] {
+        text.OpenArray();
+        for (const CPDFPathSegment& segment : segments_) {
+          for (const KSFixed operand : segment.operands) text.Fixed(operand);
+          text.String(CPDFPathSegment::OperatorName(segment.op));
+        }
+        text.CloseArray();
+      });
+      text.CloseDict();
+    });
+  });
+  if (code) {
+    CosDoc doc = nullptr;
+    Try([&] { doc = GetCosDoc(); });
+    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFPathElement #%d",
+                  static_cast<int32_t>(index_));
+  }
+}
+
+void CPDFTextElement::DescribeText(CosTextBuilder& text) const {
+  const DescriptionRun fonts;
+  DescribeCommonText(text);
+  const CosDoc doc = GetCosDoc();
+  const KSFixedMatrix text_matrix = GetTextMatrix();
+  const bool vertical = IsVertical();
+  // Each run's text is made once, for the whole text and for its run.
+  const int32_t runs = GetNumRuns();
+  std::vector<CKSText> texts;
+  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
+  CKSText all;
+  for (int32_t run = 0; run < runs; ++run) {
+    texts.push_back(GetRunText(run, false));
+    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
+  }
+  text.Entry("text", [&] { WriteTextString(text, all); });
+  const int32_t chars = GetNumChars();
+  text.Entry("text_runs", [&] {
+    text.OpenArray();
+    for (int32_t run = 0; run < runs; ++run) {
+      text.OpenDict();
+      text.Entry("index", [&] { text.Integer(run); });
+      const KSFixedRect bounds = GetRunBounds(run);
+      text.Entry("bounds", [&] { text.Rect(bounds); });
+      const PDEGraphicState gstate = GetRunGState(run);
+      WriteDescribed(text, "graphic_state", DescriptionRun::DescribeStateForText(gstate, doc));
+      text.Entry("text", [&] { WriteTextString(text, texts[static_cast<size_t>(run)]); });
+      const PDEFont font = GetRunFont(run);
+      WriteDescribed(text, "font", DescriptionRun::DescribeForText(font, doc));
+      const CPDETextStateEx state = GetRunTextStateEx(run, vertical);
+      WriteDescribed(text, "text_state",
+                     DescriptionRun::DescribeTextStateForText(state.state, doc));
+      text.Entry("text_matrix", [&] { text.Matrix(state.matrix); });
+      text.Entry("skew", [&] { text.Fixed(state.skew); });
+      text.Entry("angle", [&] { text.Fixed(state.angle); });
+      WriteDescribed(text, "CSS", DescribeSharedRunCSSForText(run, state, gstate));
+      text.CloseDict();
+    }
+    text.CloseArray();
+  });
+  text.Entry("TextAttrs", [&] {
+    text.OpenDict();
+    text.Entry("text_matrix", [&] { text.Matrix(text_matrix); });
+    text.Entry("is_vertical", [&] { text.Boolean(vertical); });
+    text.Entry("number_of_runs", [&] { text.Integer(runs); });
+    text.Entry("number_of_chars", [&] { text.Integer(chars); });
+    text.CloseDict();
+  });
 }
 
 }  // namespace zolf::description

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "description/cos_text.h"
@@ -46,6 +48,31 @@ const char* PDETypeCodeToName(int32_t type);
 
 class CPDFElementGroup;
 class CPDFDoc;
+
+// A description for a describer that goes straight to text: one that the description run keeps,
+// written as its stand-in would be, or one of the caller's, destroyed with this unless indirect.
+class Described {
+ public:
+  Described() = default;
+  static Described Kept(CosObj obj) { return Described(obj, true, false); }
+  static Described Made(CosObj obj) { return Described(obj, false, true); }
+  Described(Described&& other) noexcept
+      : obj_(std::exchange(other.obj_, kCosNullObj)), kept_(other.kept_), owned_(other.owned_) {}
+  Described& operator=(Described&&) = delete;
+  ~Described();
+
+  CosObj Get() const { return obj_; }
+  bool IsKept() const { return kept_; }
+  // The caller owns what is not kept from now on.
+  CosObj Release() { return std::exchange(obj_, kCosNullObj); }
+  void WriteTo(CosTextBuilder& text) const;
+
+ private:
+  Described(CosObj obj, bool kept, bool owned) : obj_(obj), kept_(kept), owned_(owned) {}
+  CosObj obj_ = kCosNullObj;
+  bool kept_ = false;
+  bool owned_ = false;
+};
 
 // The graphics state of outlines.
 struct CPDFGraphicState {
@@ -85,10 +112,17 @@ class CPDFElement {
   // a failure in the element's document.
   virtual void Describe(const CCosDict& d) const;
   void DescribeCommon(const CCosDict& d) const;
+  // As Describe and DescribeCommon, into the dictionary that `text` has open.
+  void DescribeText(CosTextBuilder& text) const;
+  void DescribeCommonText(CosTextBuilder& text) const;
 
   // A new dictionary in the element's document (or in `doc` for a page-less element) holding the
   // description, or the null object when there is neither.
   CosObj DescribeToCosObj(CosDoc doc = nullptr) const;
+  // Appends the text that CosObjToText writes of DescribeToCosObj(nullptr), with the same
+  // failures recorded; a text or path element is written as it is described, without the tree.
+  // Raises what writing the tree would raise, and then appends nothing.
+  void DescribeToText(std::string& text, const CosTextOptions& options) const;
 
   CosDoc GetCosDoc() const;
   void AcquirePageContent();
@@ -241,6 +275,7 @@ class CPDFPathElement : public CPDFElement {
  public:
   CPDFPathElement(PDEPath path, PDPage page);
   void Describe(const CCosDict& d) const override;
+  void DescribeText(CosTextBuilder& text) const;
 
   uint32_t PaintOp() const { return PDEPathGetPaintOp(path_); }
   bool IsInvisible() const { return PaintOp() == 0; }
@@ -281,6 +316,7 @@ class CPDFTextElement : public CPDFElement {
 
   CosObj GetCSS(CosDoc doc) const override;
   void Describe(const CCosDict& d) const override;
+  void DescribeText(CosTextBuilder& text) const;
 
   int32_t GetNumRuns() const { return PDETextGetNumRuns(text_); }
   int32_t GetNumChars() const { return PDETextGetNumChars(text_); }
@@ -309,6 +345,8 @@ class CPDFTextElement : public CPDFElement {
   // stand-ins lives.
   CosObj DescribeSharedRunCSS(int32_t run, const CPDETextStateEx& state,
                               const PDEGraphicState& gstate) const;
+  Described DescribeSharedRunCSSForText(int32_t run, const CPDETextStateEx& state,
+                                        const PDEGraphicState& gstate) const;
   PDEText text_ = nullptr;
 };
 
@@ -394,6 +432,15 @@ class DescriptionRun {
   // Whether Shared answers stand-ins.
   static bool Sharing();
   static CosObj DescribeTextState(const PDETextState& state, CosDoc doc);
+  // As the four above, for a describer that goes straight to text: where they answer a stand-in,
+  // these answer the run's own description.
+  static Described DescribeForText(PDEFont font, CosDoc doc);
+  static Described DescribeStateForText(const PDEGraphicState& state, CosDoc doc);
+  static Described DescribeTextStateForText(const PDETextState& state, CosDoc doc);
+  static Described SharedForText(std::string_view key, CosDoc doc,
+                                 const std::function<CosObj()>& make);
+  // A stand-in in `doc` for a description the run keeps; any other comes back as it is.
+  static CosObj StandIn(Described described, CosDoc doc);
 
  private:
   struct Font {
@@ -410,7 +457,12 @@ class DescriptionRun {
   bool mine_;
   CosTextStandIns* stand_ins_ = nullptr;
   Fonts fonts_;
-  std::map<std::string, CosObj, std::less<>> shared_;
+  // Looked up once a run and more for each run of text, by keys of a hundred bytes or so.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::unordered_map<std::string, CosObj, KeyHash, std::equal_to<>> shared_;
 };
 
 // Value describers: each answers a new direct dictionary in `doc`, or the null object for a null

@@ -153,6 +153,53 @@ TEST_F(ElementsTest, StandInsWriteAsTheCopiesWould) {
   EXPECT_NE(copied.find("/Values [1 0 0]"), std::string::npos) << copied;
 }
 
+// Text and path elements written straight to text read as their trees do, stand-ins or not, with
+// the same failures recorded; other elements, and the clips of any, go through the tree.
+TEST_F(ElementsTest, ElementsWrittenStraightToTextReadAsTheirTrees) {
+  const struct {
+    const char* content;
+    const char* font;
+  } kCases[] = {
+      {"BT /F1 12 Tf 1 0 0 rg (a\\(b) Tj /F1 9 Tf 0 1 0 rg 1 Tc 3 Ts (c) Tj 2 0 0 2 5 5 Tm (f) Tj "
+       "ET 2 w 0 0 1 RG 1 0 0 1 3 4 cm 0 0 m 5 5 l 1 2 3 4 5 6 c h S 0 0 5 5 re f*",
+       kHelvetica},
+      {"0 0 50 50 re W n BT /F1 10 Tf (clipped) Tj ET 0 0 m 9 9 l S", kHelvetica},
+      {"/Span <</MCID 3>> BDC BT /F1 10 Tf (d) Tj ET EMC q 0.5 g BT /F1 8 Tf (e) Tj ET Q",
+       kHelvetica},
+      {"BT /F1 12 Tf 10 20 Td (ab) Tj ET",
+       "<</Type/Font/Subtype/TrueType/BaseFont/Georgia/FirstChar 32/LastChar 126/Widths[]"
+       "/Encoding/WinAnsiEncoding>>"},
+  };
+  for (const auto& c : kCases) {
+    Load(c.content, c.font);
+    ASSERT_FALSE(group_->Elements().empty()) << c.content;
+    for (const bool sharing : {false, true}) {
+      const auto all = [&](bool straight) {
+        errors_.errors.clear();
+        CosTextStandIns stand_ins;
+        const DescriptionRun run(sharing ? &stand_ins : nullptr);
+        const CosTextOptions options{.fraction_digits = 6, .stand_ins = &stand_ins};
+        std::string texts;
+        for (const CPDFElement& element : group_->Elements()) {
+          if (straight) {
+            element.DescribeToText(texts, options);
+          } else {
+            const CosObj d = element.DescribeToCosObj();
+            CosObjToText(d, texts, options);
+            CosObjDestroy(d);
+          }
+          texts += '\n';
+          stand_ins.ForgetStandIns();
+        }
+        for (const CPDFError& error : errors_.errors) texts += error.Message() + '\n';
+        return std::regex_replace(texts, std::regex("/Index [0-9]+"), "/Index");
+      };
+      const std::string tree = all(false);
+      EXPECT_EQ(all(true), tree) << c.content;
+    }
+  }
+}
+
 // Stand-ins are found by handle through every growth of the table, the last source of one added
 // twice wins, and forgotten ones are found no more.
 TEST(CosTextStandInsTable, FindsEveryStandInUntilForgotten) {

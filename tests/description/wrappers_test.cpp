@@ -5,6 +5,8 @@
 #include "description/cos_wrappers.h"
 #include "description/error_records.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
 #include "zolf/errors.h"
@@ -158,6 +160,143 @@ TEST_F(WrappersTest, ErrorRecordsGoToTheAttachedCollector) {
   EXPECT_EQ(collector.errors[0].Code(), kErrExpectedString);
   CosDocAttachErrorCollector(doc_, nullptr);
   EXPECT_EQ(CosDocGetErrorCollector(doc_), nullptr);
+}
+
+// Writes a direct tree through the builder, value by value; other objects go in whole.
+void Build(CosTextBuilder& out, CosValue value) {
+  if (value.IsIndirect()) return out.Object(value.handle());
+  switch (value.Type()) {
+    case kCosInteger:
+      return out.Integer(*value.AsInt64());
+    case kCosReal:
+      return out.Real(*value.AsNumber());
+    case kCosBoolean:
+      return out.Boolean(*value.AsBool());
+    case kCosName:
+      return out.Name(value.AsCosName()->Text());
+    case kCosString:
+      return out.String(*value.AsString());
+    case kCosArray:
+      out.OpenArray();
+      for (const CosValue element : CosArray(value)) Build(out, element);
+      return out.CloseArray();
+    case kCosDict:
+      out.OpenDict();
+      for (const CosEntry entry : CosDict(value)) {
+        out.Entry(entry.key.Text(), [&] { Build(out, entry.value); });
+      }
+      return out.CloseDict();
+    default:
+      return out.Object(value.handle());
+  }
+}
+
+// What the builder writes of a tree, value by value, is what the tree's own text is, with the
+// spaces between array elements, the digits of each depth, string escapes and the references of
+// nested objects.
+TEST_F(WrappersTest, BuiltTextIsTheTreesText) {
+  const CosDict indirect = CosDict::New(doc_, CosKind::kIndirect);
+  indirect.PutInt(CosKey("N"), 1);
+  const auto str = [&](std::string_view bytes) { return CosValue::NewString(doc_, bytes); };
+  const auto key = [&](std::string_view text) { return CosName::FromText(doc_, text); };
+  const auto name = [&](std::string_view text) {
+    return CosValue::Name(CosName::FromText(doc_, text));
+  };
+  // A direct object goes in one place only, so each place has its own list.
+  const auto make_list = [&] {
+    return CosArray::New(
+        doc_, {CosValue::Int(1), CosValue::Int(-3), CosValue::Real(0.1234567), str("s"), name("n"),
+               CosArray::New(doc_, {CosValue::Int(4), CosValue::Real(5.5)}),
+               CosDict::New(doc_, {{key("E"), CosValue::Int(6)}}), CosValue::Int(7),
+               CosValue::Bool(true), indirect, CosValue::Real(-1e-6), CosArray::New(doc_),
+               CosDict::New(doc_), CosValue::NewInt64(doc_, 1LL << 40)});
+  };
+  const CosArray list = make_list();
+  const CosDict deepest = CosDict::New(doc_, {{key("L"), CosArray::New(doc_, {make_list()})}});
+  const CosDict tree =
+      CosDict::New(doc_, {{key("A"), CosValue::Int(1)},
+                          {key("B"), CosValue::Real(-2.5)},
+                          {key("C"), CosValue::Real(100000.125)},
+                          {key("D"), make_list()},
+                          {key("F"), str("a(b)c")},
+                          {key("G"), str("<00ff>")},
+                          {key("H"), str("\\")},
+                          {key("I"), str("x) /J")},
+                          {key("K"), name("a b#")},
+                          {key("M y"), CosDict::New(doc_, {{key("Deeper"), deepest}})},
+                          {key("R"), indirect}});
+  for (const CosValue top : {CosValue(tree), CosValue(list)}) {
+    for (const bool trailing : {false, true}) {
+      for (const uint16_t digits : {uint16_t{6}, uint16_t{3}}) {
+        const CosTextOptions options{.fraction_digits = digits, .trailing_space = trailing};
+        std::string wanted = "x", built = "x", whole = "x";
+        CosObjToText(top, wanted, options);
+        CosTextBuilder out(built, options);
+        Build(out, top);
+        EXPECT_EQ(out.Failure(), kNoError);
+        EXPECT_EQ(built, wanted);
+        // Written whole, the tree's text is the same again.
+        CosTextBuilder again(whole, options);
+        again.Object(top);
+        EXPECT_EQ(whole, wanted);
+      }
+    }
+  }
+}
+
+// An entry whose writing raises leaves nothing of itself; stand-ins' sources are written as the
+// stand-ins would be, once a depth; a nesting past the bound is a failure, as writing the tree is.
+TEST_F(WrappersTest, BuiltEntriesStandInsAndNesting) {
+  std::string text;
+  CosTextBuilder out(text, {});
+  out.OpenDict();
+  out.Entry("A", [&] { out.Integer(1); });
+  EXPECT_ANY_THROW(out.Entry("B", [&] {
+    out.OpenArray();
+    out.OpenDict();
+    out.Entry("C", [&] { out.Integer(2); });
+    Raise(kErrBadParameter);
+  }));
+  out.Entry("D", [&] { out.Fixed(kKSFixedOne / 2); });
+  out.CloseDict();
+  EXPECT_EQ(text, "<</A 1 /D 0.5 >>");
+
+  const CosDict source = CosDict::New(doc_);
+  source.Put(CosKey("S"), CosValue::Name(CosName::FromText(doc_, "v")));
+  const CosDict tree = CosDict::New(doc_);
+  const CosArray list = CosArray::New(doc_);
+  const CosDict stand_in = CosDict::New(doc_);
+  list.Append(stand_in);
+  tree.Put(CosKey("L"), list);
+  const CosDict other = CosDict::New(doc_);
+  tree.Put(CosKey("M"), other);
+  CosTextStandIns stand_ins;
+  stand_ins.Add(stand_in, source);
+  stand_ins.Add(other, source);
+  std::string wanted;
+  CosObjToText(tree, wanted, {.stand_ins = &stand_ins});
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string built;
+    CosTextBuilder shared(built, {.stand_ins = &stand_ins});
+    shared.OpenDict();
+    shared.Entry("L", [&] {
+      shared.OpenArray();
+      shared.Shared(source);
+      shared.CloseArray();
+    });
+    shared.Entry("M", [&] { shared.Shared(source); });
+    shared.CloseDict();
+    EXPECT_EQ(built, wanted);
+  }
+  EXPECT_NE(stand_ins.TextOf(source, 3), nullptr);
+  EXPECT_NE(stand_ins.TextOf(source, 2), nullptr);
+
+  std::string deep;
+  CosTextBuilder nested(deep, {});
+  for (int depth = 0; depth <= limits::kDescriptionNesting; ++depth) nested.OpenArray();
+  EXPECT_EQ(nested.Failure(), kNoError);
+  nested.Integer(1);
+  EXPECT_EQ(nested.Failure(), kErrCosTooComplex);
 }
 
 }  // namespace

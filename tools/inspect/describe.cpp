@@ -387,7 +387,7 @@ bool ParsePages(const std::string* text, int32_t count, int32_t& first, int32_t&
   return true;
 }
 
-// One page's elements as one group bound to the page; each description is destroyed once written.
+// One page's elements as one group bound to the page, each written as it is described.
 void DescribePage(Records& records, PDDoc doc, int32_t number) {
   PDPage page = PDDocAcquirePage(doc, number);
   const ScopeExit release_page([&] { PDPageRelease(page); });
@@ -403,12 +403,7 @@ void DescribePage(Records& records, PDDoc doc, int32_t number) {
   for (const description::CPDFElement& element : group.Elements()) {
     records.Header() += header;
     text.clear();
-    CosObj described = kCosNullObj;
-    const KSErrorCode code = Try([&] {
-      described = element.DescribeToCosObj(nullptr);
-      CosObjToText(described, text, options);
-    });
-    if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
+    const KSErrorCode code = Try([&] { element.DescribeToText(text, options); });
     stand_ins.ForgetStandIns();
     records.Body(code, text);
   }
