@@ -96,16 +96,20 @@ void IPParser::SetDash() {
 void IPParser::SetExtGState(std::string_view name) {
   const CosValue dict = LookupResource(atoms::ExtGState, name);
   if (!dict) return Report(kErrExtGStateNotFound, name);
-  KSErrorCode fault = kNoError;
-  const KSErrorCode error = Try([&] {
+  // What fails while the entries are read is the dictionary's fault; what fails while they are
+  // set is told apart, as the entries that were set before it still hold.
+  Ref<const EGState> entries;
+  const KSErrorCode built = Try([&] {
     if (CapturesText()) return CaptureExtGStateFont(dict);
-    const Ref<const EGState> entries = AcquireExtGState(Scope(), dict);
-    ApplyExtGState(*entries);
-    fault = entries->fault;
+    entries = AcquireExtGState(Scope(), dict);
   });
-  if (error && context_.IsFatal(error)) Raise(error);
-  if (error) Report(error, error == kErrIllegalInText ? "TK" : "EGState");
-  if (fault) Report(fault, "EGState");
+  if (built && context_.IsFatal(built)) Raise(built);
+  if (built) return Report(built, "EGState");
+  if (!entries) return;
+  const KSErrorCode applied = Try([&] { ApplyExtGState(*entries); });
+  if (applied && context_.IsFatal(applied)) Raise(applied);
+  if (applied) Report(applied, "TK");
+  if (entries->fault) Report(entries->fault, "EGState");
 }
 
 void IPParser::ApplyExtGState(const EGState& entries) {

@@ -195,6 +195,26 @@ TEST_F(Operators, AnIntegerOutOfRangeIsReportedWithItsText) {
   EXPECT_EQ(details, (std::vector<std::string>{"2147483648", "-99999999999"}));
 }
 
+// A graphics state that cannot be read is the dictionary's fault; one that cannot be set, such as
+// knockout inside a text object or a font that cannot be made, is reported as TK.
+TEST_F(Operators, AGraphicsStateThatCannotBeSetIsToldFromOneThatCannotBeRead) {
+  const struct {
+    std::string content, state;
+    const char* detail;
+  } cases[] = {
+      {"BT /G gs ET", "<</TK true>>", "TK"},
+      {"/G gs", "<</Font[<</Type/Font/Subtype/Type0/DescendantFonts 7>> 12]>>", "TK"},
+      {"/G gs", "<</Font[1 2 3]>>", "EGState"},
+      {"/G gs", "<</Type/Font>>", "EGState"},
+  };
+  for (const auto& [content, state, detail] : cases) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(Draw(content, "/ExtGState<</G " + state + ">>"), kNoError);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0], detail);
+  }
+}
+
 TEST_F(Operators, AMissingPatternIsReportedByItsName) {
   MakePage("/Pattern cs /Missing scn 0 0 5 5 re f 1 w /Missing scn");
   const auto port = NewPort();
