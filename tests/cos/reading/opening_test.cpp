@@ -387,8 +387,9 @@ TEST(Opening, RefusesALoneReferenceAsAnObjectAndALoadThatNeedsItself) {
                                       {9u, kNoError},
                                       {10u, kErrInvalidObject}}) {
     SCOPED_TRACE(number);
-    EXPECT_EQ(Try([&] { pdf[number].Type(); }), error);
-    EXPECT_EQ(Try([&] { pdf[number].Type(); }), error) << "again";
+    const auto type = [&pdf, object = number] { pdf[object].Type(); };
+    EXPECT_EQ(Try(type), error);
+    EXPECT_EQ(Try(type), error) << "again";
   }
   EXPECT_EQ(pdf[9].AsString(), "fine");
 }
