@@ -52,6 +52,19 @@ int32_t CopyInto(char* destination, uint64_t room, const char* source, uint64_t 
   return 0;
 }
 
+// Appends after the destination's zero byte, which must lie within its size.
+int32_t AppendInto(char* destination, uint64_t size, const char* source, uint64_t count,
+                   KSInvalidParameterProc report, const char16_t* function) {
+  const void* end = std::memchr(destination, '\0', size);
+  if (!end) {
+    destination[0] = '\0';
+    Report(report, kNotTerminated, function);
+    return -1;
+  }
+  const uint64_t length = static_cast<const char*>(end) - destination;
+  return CopyInto(destination + length, size - length, source, count, report, function);
+}
+
 }  // namespace
 
 void KSInvalidParameterIgnore(const char16_t*, const char16_t*, const char16_t*, uint32_t,
@@ -78,14 +91,16 @@ int32_t KSstrncat_safe(char* destination, uint64_t size, const char* source, uin
   constexpr char16_t kName[] = u"KSstrncat_safe";
   int32_t result;
   if (!Acceptable(destination, size, source, count, report, kName, result)) return result;
-  const void* end = std::memchr(destination, '\0', size);
-  if (!end) {
-    destination[0] = '\0';
-    Report(report, kNotTerminated, kName);
-    return -1;
-  }
-  const uint64_t length = static_cast<const char*>(end) - destination;
-  return CopyInto(destination + length, size - length, source, count, report, kName);
+  return AppendInto(destination, size, source, count, report, kName);
+}
+
+int32_t KSstrcat_safe(char* destination, uint64_t size, const char* source,
+                      KSInvalidParameterProc report) {
+  constexpr char16_t kName[] = u"KSstrcat_safe";
+  if (!destination && size == 0) return 0;
+  int32_t result;
+  if (!Acceptable(destination, size, source, UINT64_MAX, report, kName, result)) return result;
+  return AppendInto(destination, size, source, UINT64_MAX, report, kName);
 }
 
 char* KSstrdupOrEmpty(const char* string) {

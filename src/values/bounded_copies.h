@@ -26,6 +26,9 @@ int32_t KSstrncpy_safe(char* destination, uint64_t size, const char* source, uin
 // and refused as "Destination not null terminated".
 int32_t KSstrncat_safe(char* destination, uint64_t size, const char* source, uint64_t count,
                        KSInvalidParameterProc report);
+// Appends the whole source, as KSstrncat_safe does. A null destination of size 0 is done.
+int32_t KSstrcat_safe(char* destination, uint64_t size, const char* source,
+                      KSInvalidParameterProc report);
 
 // A copy from KSmalloc, which the caller frees with KSfree; an empty string for null, and null
 // when there is no memory. A string is taken to be at most limits::kCStringBytes long.

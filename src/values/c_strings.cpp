@@ -27,14 +27,4 @@ bool KSstrcpy_safe(char* buffer, size_t size, std::string_view source) {
   return count == source.size();
 }
 
-bool KSstrcat_safe(char* buffer, size_t size, std::string_view source) {
-  if (!buffer || size == 0) return false;
-  const size_t length = std::find(buffer, buffer + size, '\0') - buffer;
-  if (length == size) {
-    buffer[0] = '\0';
-    return false;
-  }
-  return KSstrcpy_safe(buffer + length, size - length, source);
-}
-
 }  // namespace zolf

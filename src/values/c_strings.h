@@ -36,9 +36,8 @@ int KSstricmp(std::string_view a, std::string_view b);
 // with KSfree. Raises kErrNoMemory.
 Block<char> KSstrdup(std::string_view string, size_t zeros = 1);
 
-// Both write what fits `size` bytes with its NUL, and give false when that is not all of it. A null
-// or empty buffer is left alone; appending to one that holds no NUL empties it.
+// Writes what fits `size` bytes with its NUL, and gives false when that is not all of it. A null or
+// empty buffer is left alone.
 bool KSstrcpy_safe(char* buffer, size_t size, std::string_view source);
-bool KSstrcat_safe(char* buffer, size_t size, std::string_view source);
 
 }  // namespace zolf

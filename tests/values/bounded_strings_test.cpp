@@ -87,6 +87,37 @@ TEST_F(BoundedCopies, AppendNeedsATerminatedDestination) {
                                  {u"Destination not null terminated", u"KSstrncat_safe"}}));
 }
 
+TEST_F(BoundedCopies, ConcatenationCutsAtTheDestinationAndSaysSo) {
+  std::strcpy(buffer, "abc");
+  EXPECT_EQ(KSstrcat_safe(buffer, 8, "defg", Collect), 0);
+  EXPECT_STREQ(buffer, "abcdefg");
+  EXPECT_TRUE(reports.empty());
+  std::strcpy(buffer, "abc");
+  EXPECT_EQ(KSstrcat_safe(buffer, 8, "defgh", Collect), 0);
+  EXPECT_STREQ(buffer, "abcdefg");
+  EXPECT_EQ(reports, (std::vector<Report>{{u"Destination too small", u"KSstrcat_safe"}}));
+
+  reports.clear();
+  std::memset(buffer, 'x', 4);
+  EXPECT_EQ(KSstrcat_safe(buffer, 4, "d", Collect), -1);
+  EXPECT_EQ(buffer[0], '\0');
+  std::strcpy(buffer, "abc");
+  EXPECT_EQ(KSstrcat_safe(buffer, 8, nullptr, Collect), -1);
+  EXPECT_EQ(buffer[0], '\0');
+  buffer[0] = 'x';
+  EXPECT_EQ(KSstrcat_safe(buffer, 0, "d", Collect), -1);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_EQ(KSstrcat_safe(nullptr, 4, "d", Collect), -1);
+  EXPECT_EQ(reports, (std::vector<Report>{{u"Destination not null terminated", u"KSstrcat_safe"},
+                                          {u"Bad parameter", u"KSstrcat_safe"},
+                                          {u"Bad parameter", u"KSstrcat_safe"},
+                                          {u"Bad parameter", u"KSstrcat_safe"}}));
+  // Nothing to append to and no room is no misuse.
+  reports.clear();
+  EXPECT_EQ(KSstrcat_safe(nullptr, 0, "d", Collect), 0);
+  EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(BoundedCopies, NoProcedureOrTheIgnoringOneHearsNothing) {
   for (const KSInvalidParameterProc report : {KSInvalidParameterProc{}, KSInvalidParameterIgnore}) {
     EXPECT_EQ(KSstrcpy_safe(buffer, 2, "abc", report), 0);
