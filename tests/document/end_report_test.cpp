@@ -138,19 +138,19 @@ const Operation kOperations[] = {
 // error, and leaves what a failed run leaves. A run whose reports all pass succeeds and ends all
 // that it began.
 TEST_F(EndReport, AnErrorOfTheHostAtTheEndFailsTheOperation) {
-  for (const auto& [name, run, sound] : kOperations) {
-    SCOPED_TRACE(name);
+  for (const auto& operation : kOperations) {
+    SCOPED_TRACE(operation.name);
     int failures = 0;
     Host host;
     for (int allowed = 0; allowed < 20; ++allowed) {
       host = {.failing = allowed + 1};
       Left left;
-      const KSErrorCode error = Try([&] { run(*this, host, left); });
+      const KSErrorCode error = Try([&] { operation.run(*this, host, left); });
       if (!error) break;
       ++failures;
       ASSERT_EQ(error, kErrTooComplex);
-      if (sound) {
-        EXPECT_TRUE(sound(left, allowed)) << "after " << allowed << " ends";
+      if (operation.sound) {
+        EXPECT_TRUE(operation.sound(left, allowed)) << "after " << allowed << " ends";
       }
     }
     EXPECT_GT(failures, 0);
