@@ -556,10 +556,10 @@ TEST_F(EmbeddedFileTest, AnErrorOfTheHostsEndReportReachesTheCaller) {
        },
        kErrBadParameter},
   };
-  for (const auto& [name, store, expected] : ways) {
-    SCOPED_TRACE(name);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
     ends = 0;
-    EXPECT_EQ(Try([&] { store(&procs); }), expected);
+    EXPECT_EQ(Try([&] { way.store(&procs); }), way.expected);
     EXPECT_EQ(ends, 1);
   }
 }
