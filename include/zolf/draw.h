@@ -2,7 +2,10 @@
 //
 // Problems that a content can go on from are recorded in the document's error log, each kind once.
 // An operator that fails is one of them: it costs only itself, and the rest of the content is
-// drawn. Printing raises the first entry of the log at its end.
+// drawn. Printing raises the first entry of the log at its end. An image whose data have not
+// arrived yet is left out, and the rest of the page is drawn. A content whose data are damaged is
+// drawn up to the damage; the drawing then raises kErrFileIO, and one that renders in passes logs
+// it.
 #ifndef ZOLF_DRAW_H_
 #define ZOLF_DRAW_H_
 

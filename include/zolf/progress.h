@@ -6,7 +6,9 @@
 #include "zolf/text.h"
 
 // Any procedure may be NULL, but some operations, saving among them, report durations, values and
-// texts only to a record that has every one of the last five.
+// texts only to a record that has every one of the last five. A procedure may call KSRaise. What
+// endOperation raises at the end of work that went well fails the operation with that code, unless
+// an earlier error failed it first.
 typedef struct KSProgressProcs {
   size_t size;  // sizeof(KSProgressProcs)
   void (*beginOperation)(void* client_data);

@@ -7,6 +7,13 @@ namespace {
 
 using Finder = WordsTest;
 
+KSErrorCode FirstLoggedCode(PDDoc doc) {
+  KSErrorCode code = 0;
+  char detail[8];
+  PDDocErrLogGet(doc, 0, &code, detail, sizeof detail);
+  return code;
+}
+
 TEST_F(Finder, HoldsOnePageAtATime) {
   Show("(one)Tj");
   InsertPages(doc_, 0, Open(FlatPdf(1)));
@@ -205,10 +212,7 @@ TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {
   Show("(one) Tj [(lost) /x] TJ 0 -12 Td W (two) Tj");
   EXPECT_EQ(Read(), "one\ntwo\n");
   EXPECT_EQ(PDDocErrLogCount(doc_), 1);
-  KSErrorCode code = 0;
-  char detail[8];
-  PDDocErrLogGet(doc_, 0, &code, detail, sizeof detail);
-  EXPECT_EQ(code, kErrBadTextArrayElement);
+  EXPECT_EQ(FirstLoggedCode(doc_), kErrBadTextArrayElement);
 }
 
 // The contents end where a part's data are damaged: the words before are found, and the document
@@ -223,10 +227,7 @@ TEST_F(Finder, DamagedContentsGiveTheWordsBeforeTheDamage) {
   CosDictPut(PDDocGetPageObjByNum(doc_, 0), atoms::Contents, parts);
   EXPECT_EQ(Read(), "one\n");
   ASSERT_EQ(PDDocErrLogCount(doc_), 1);
-  KSErrorCode code = 0;
-  char detail[8];
-  PDDocErrLogGet(doc_, 0, &code, detail, sizeof detail);
-  EXPECT_EQ(code, kErrFileIO);
+  EXPECT_EQ(FirstLoggedCode(doc_), kErrFileIO);
 }
 
 TEST_F(Finder, AnEmptyToUnicodeFallsBackToTheCollection) {
