@@ -45,7 +45,8 @@ typedef struct PDWordFinderConfig {
 // Returns whether to go on.
 typedef KSBool (*PDWordProc)(PDWordFinder finder, PDWord word, int32_t page, void* client_data);
 
-// The makers raise kErrBadParameter for an unknown version or a malformed table.
+// The makers raise kErrBadParameter for an unknown version or a malformed table, and kErrNoMemory
+// when a table finds no memory for its copy.
 
 // A finder of bytes: in the encoding whose 256 glyph names are given, or in the host's. `types` has
 // the type of each byte, and `ligatures` the names that are spelled out, with NULL last. All three

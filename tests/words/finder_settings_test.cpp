@@ -1,7 +1,7 @@
-#include <cstdlib>
 #include <vector>
 
 #include "runtime/atoms.h"
+#include "support/failing_allocator.h"
 #include "words/fixtures.h"
 #include "zolf/hft.h"
 #include "zolf/page_edit.h"
@@ -37,18 +37,13 @@ TEST_F(FinderSettings, AConfigurationIsCopiedUpToItsSize) {
   EXPECT_EQ(PDWordFinderGetConfig(nullptr), nullptr);
 }
 
-// A host whose memory runs out for a table's copy still gets its finder, without the table.
-TEST_F(FinderSettings, ATableWithoutMemoryForItsCopyIsDropped) {
+// A table that finds no memory for its copy fails the finder: one made without it would cut and
+// spell words otherwise than the caller asked. With memory again the same tables are taken.
+TEST_F(FinderSettings, ATableWithoutMemoryForItsCopyFailsTheFinder) {
+  static RefusingSizes allocator;
+  allocator.Restart();
+  Show("(a)Tj");
   constexpr size_t kRefusedSize = size_t{4} << 20;
-  const ZolfMemProcs procs = {
-      [](void*, size_t size) { return size >= kRefusedSize ? nullptr : std::malloc(size); },
-      [](void*, void* block, size_t size) {
-        return size >= kRefusedSize ? nullptr : std::realloc(block, size);
-      },
-      [](void*, void* block) { std::free(block); }, nullptr, nullptr};
-  ZolfInitData data = InitData();
-  data.memProcs = &procs;
-  RestartLibrary(data);
   // Triples {0, 0, 0}: a valid table that only the copy cannot take.
   const std::vector<KSUTF16> types(3 * (kRefusedSize / 4), 0);
   const KSUTF16 decompositions[] = {0xFB01, u'f', u'i', 0};
@@ -57,13 +52,14 @@ TEST_F(FinderSettings, ATableWithoutMemoryForItsCopyIsDropped) {
                                      .decompositionsSize = sizeof decompositions,
                                      .charTypes = types.data(),
                                      .charTypesSize = types.size() * sizeof(KSUTF16)};
-  const WordFinderPtr finder(PDDocCreateWordFinderEx(Show("(a)Tj"), 3, true, &config));
-  ASSERT_TRUE(finder);
+  allocator.refused_from = kRefusedSize;
+  EXPECT_RAISES(kErrNoMemory, PDDocCreateWordFinderEx(doc_, 3, true, &config));
+  allocator.refused_from = SIZE_MAX;
+  const WordFinderPtr finder(PDDocCreateWordFinderEx(doc_, 3, true, &config));
   const PDWordFinderConfig* kept = PDWordFinderGetConfig(finder.get());
-  EXPECT_EQ(kept->charTypes, nullptr);
-  EXPECT_EQ(kept->charTypesSize, 0u);
+  EXPECT_NE(kept->charTypes, nullptr);
+  EXPECT_EQ(kept->charTypesSize, types.size() * sizeof(KSUTF16));
   EXPECT_NE(kept->decompositions, nullptr);
-  EXPECT_EQ(kept->decompositionsSize, sizeof decompositions);
 }
 
 // As a plug-in reaches them.

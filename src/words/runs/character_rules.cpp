@@ -27,19 +27,12 @@ uint32_t TakeKey(std::u16string_view& table) {
   return KeyOf(character);
 }
 
-// Makes `table` point into `copy`. False when there is no table. A table that finds no memory
-// for its copy is dropped, and the finder goes on without it.
-bool CopyTable(const char16_t*& table, uint64_t& size, U16String& copy) {
+// Makes `table` point into `copy`. False when there is no table. A copy that finds no memory
+// raises kErrNoMemory: a finder without the caller's table would cut and spell words otherwise.
+bool CopyTable(const char16_t*& table, uint64_t size, U16String& copy) {
   if (!table || size == 0) return false;
   Require(size >= sizeof(char16_t) && size <= INT32_MAX);
-  const KSErrorCode code = Try([&] { copy.assign(table, size / sizeof(char16_t)); });
-  if (code == kErrNoMemory) {
-    copy = U16String();
-    table = nullptr;
-    size = 0;
-    return false;
-  }
-  RaiseIfError(code);
+  copy.assign(table, size / sizeof(char16_t));
   table = copy.data();
   return true;
 }

@@ -11,7 +11,8 @@ namespace zolf::words {
 
 class CharacterRules {
  public:
-  // `config` may be null. Raises kErrBadParameter for a malformed table.
+  // `config` may be null. Raises kErrBadParameter for a malformed table, and kErrNoMemory when a
+  // table finds no memory for its copy.
   explicit CharacterRules(const PDWordFinderConfig* config);
   CharacterRules(const CharacterRules&) = delete;
 
