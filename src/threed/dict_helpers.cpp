@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/containers.h"
 #include "runtime/error.h"
 #include "values/encoding/pdf_text.h"
 #include "values/geometry/fixed.h"
@@ -97,6 +98,17 @@ PD3DFileNameParts PD3DSplitMovieFileName(std::string_view name) {
   PD3DFileNameParts cut = SplitAtLastDot(name.substr(0, name.find('?')));
   if (EqualsIgnoringCase(cut.extension, "qvb")) return cut;
   return parts;
+}
+
+void PD3DCosDictRemoveAll(CosValue dict) {
+  if (CosObjGetType(dict.handle()) != kCosDict) {
+    KSAssertFailed(__FILE__, __LINE__, "CosObjGetType(cosDict) == CosDict");
+    return;
+  }
+  // The keys first: removing while walking would skip entries. Keys are always names here.
+  Vector<CosName> keys;
+  for (const CosEntry entry : dict.AsDict()) keys.push_back(entry.key);
+  for (const CosName key : keys) dict.AsDict().Remove(key);
 }
 
 bool PD3DDocCreatorIsOldMicroStation(PDDoc doc) {

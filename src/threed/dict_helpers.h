@@ -1,5 +1,6 @@
 // Small pieces that the 3D dictionary readers and writers share: colour values, the text keys of
-// a measurement, media file names and the test for models of older MicroStation releases.
+// a measurement, media file names, emptying a dictionary and the test for models of older
+// MicroStation releases.
 #pragma once
 
 #include <array>
@@ -39,6 +40,10 @@ struct PD3DFileNameParts {
 };
 // Splits at the last "."; a query after "?" is cut off when that leaves the extension "qvb".
 PD3DFileNameParts PD3DSplitMovieFileName(std::string_view name);
+
+// Removes every entry and keeps the dictionary, so that what refers to it sees it empty. Anything
+// but a dictionary (a stream too) is reported and left alone.
+void PD3DCosDictRemoveAll(CosValue dict);
 
 // Whether Creator names a MicroStation release before 8.9.1.84, whose models need the run time's
 // compatibility setting.

@@ -117,6 +117,28 @@ TEST_F(GraphicsBase, BufferGrowsByAtLeastAKilobyte) {
   EXPECT_EQ(all.GetLength(), 1024);
 }
 
+// Both read from a stream that is already open: a count of plain bytes, or everything.
+TEST_F(GraphicsBase, BuffersAndStreamsAreFilledFromAnOpenStream) {
+  StmPtr source = OpenMemoryReader(AsBytes("abcdefgh"));
+  const PDFBuffer five(*source, 5);
+  EXPECT_EQ(five.GetCapacity(), 1025);
+  EXPECT_EQ(AsChars(five.Span()), "abcde");
+  EXPECT_EQ(AsChars(PDFBuffer(*source, -1).Span()), "fgh");
+
+  const PDFDoc doc(target);
+  source = OpenMemoryReader(AsBytes("abcdef"));
+  const PDFStream plain(doc, *source, 3, true, PDFFilterList(PDFFlateFilter(doc)));
+  EXPECT_TRUE(CosObjIsIndirect(plain.GetCosObj()));
+  EXPECT_TRUE(CosDict(plain.GetCosObj()).Get(atoms::Filter).IsName(atoms::FlateDecode));
+  EXPECT_EQ(AsChars(plain.GetData(-1).Span()), "abc");
+
+  // Encoded data is taken whole, whatever the length says.
+  const KSAtom hex[] = {atoms::ASCIIHexDecode};
+  source = OpenMemoryReader(AsBytes("616263>"));
+  const PDFStream encoded(doc, *source, 2, false, FilterListFromAtoms(doc, hex));
+  EXPECT_EQ(AsChars(encoded.GetData(-1).Span()), "abc");
+}
+
 TEST_F(GraphicsBase, FilterListsBecomeFilterAndDecodeParms) {
   const PDFDoc doc(target);
   const KSAtom two[] = {atoms::ASCIIHexDecode, atoms::FlateDecode};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runtime/thread.h"
 #include "support/library.h"
 
 namespace zolf::threed {
@@ -125,6 +126,28 @@ TEST_F(DictHelpers, MeasurementTextKeys) {
 
   record.mData.text_position[0] = 1e300;
   EXPECT_RAISES(kErrNumberOutOfRange, PD3DMeasurementWriteTextKeys(record));
+}
+
+// Whatever refers to the dictionary sees it empty; other objects are reported and kept.
+TEST_F(DictHelpers, RemoveAllEmptiesADictionaryInPlace) {
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  const CosDict dict = CosDict::New(doc, CosKind::kIndirect);
+  for (const char* key : {"A", "B", "C", "D", "E"}) dict.Put(key, CosValue::Int(1));
+  const CosDict holder = CosDict::New(doc);
+  holder.Put("Kid", dict);
+  PD3DCosDictRemoveAll(dict);
+  EXPECT_TRUE(dict.begin() == std::default_sentinel);
+  EXPECT_EQ(holder.Get("Kid").handle(), dict.handle());
+
+  const CosStream stream = CosStream::New(doc, "abc");
+  stream.Put("X", CosValue::Int(2));
+  PD3DCosDictRemoveAll(stream);
+  PD3DCosDictRemoveAll(CosValue::Int(3));
+  EXPECT_TRUE(stream.Has("X"));
+  EXPECT_EQ(reports, 2);
+  current_thread->globals->assert_hook = nullptr;
 }
 
 }  // namespace

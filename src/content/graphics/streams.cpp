@@ -1,6 +1,7 @@
 #include "content/graphics/streams.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "content/graphics/cos_access.h"
 #include "content/model/utilities.h"
@@ -16,6 +17,8 @@ PDFBuffer::PDFBuffer(int64_t capacity) {
   bytes_.reserve(static_cast<size_t>(capacity));
   capacity_ = capacity;
 }
+
+PDFBuffer::PDFBuffer(Stream& stm, int64_t count) : PDFBuffer(count) { ReadFromStm(stm, count); }
 
 void PDFBuffer::Grow(int64_t n) {
   const int64_t position = GetLength();
@@ -110,21 +113,38 @@ bool HasParams(const PDFFilterList& list) {
   });
 }
 
+// A new indirect stream with the dictionary that the filters call for.
+CosObj NewCosStream(CosDoc cos_doc, ByteSpan data, bool is_decoded, const PDFFilterList& filters) {
+  CosDict dict = CosDict::New(cos_doc);
+  if (filters.GetCount() > 0) {
+    dict.Put(atoms::Filter, FilterListGetCosFilter(filters, cos_doc));
+    if (HasParams(filters))
+      dict.Put(atoms::DecodeParms, FilterListGetCosDecodeParms(filters, cos_doc));
+  }
+  return is_decoded ? CosStream::New(cos_doc, data, dict).handle()
+                    : CosStream::NewEncoded(cos_doc, data, dict).handle();
+}
+
 }  // namespace
 
 PDFStream::PDFStream(PDFDoc doc, ByteSpan data, bool is_decoded, const PDFFilterList& filters)
     : doc_(doc) {
   const CosDoc cos_doc = doc.GetCosDoc();
+  stream_ = ThrowingLogged(cos_doc, __LINE__,
+                           [&] { return NewCosStream(cos_doc, data, is_decoded, filters); });
+}
+
+PDFStream::PDFStream(PDFDoc doc, Stream& source, int64_t length, bool is_decoded,
+                     const PDFFilterList& filters)
+    : doc_(doc) {
+  const CosDoc cos_doc = doc.GetCosDoc();
   stream_ = ThrowingLogged(cos_doc, __LINE__, [&] {
-    CosDict dict = CosDict::New(cos_doc);
-    if (filters.GetCount() > 0) {
-      dict.Put(atoms::Filter, FilterListGetCosFilter(filters, cos_doc));
-      if (HasParams(filters)) {
-        dict.Put(atoms::DecodeParms, FilterListGetCosDecodeParms(filters, cos_doc));
-      }
-    }
-    return is_decoded ? CosStream::New(cos_doc, data, dict).handle()
-                      : CosStream::NewEncoded(cos_doc, data, dict).handle();
+    // Encoded data ends where its filters say, so all of it is taken.
+    const bool counted = is_decoded && length >= 0;
+    Bytes data;
+    source.ReadAll(data,
+                   counted ? static_cast<size_t>(length) : std::numeric_limits<size_t>::max());
+    return NewCosStream(cos_doc, data, is_decoded, filters);
   });
 }
 

@@ -14,6 +14,8 @@ namespace zolf::gro {
 class PDFBuffer {
  public:
   explicit PDFBuffer(int64_t capacity = 0);
+  // Room for `count` bytes, then as many of them as `stm` has (everything with `count` below 0).
+  PDFBuffer(Stream& stm, int64_t count);
 
   // Reads `count` bytes at most, or with `count` below 0 everything, and answers how many.
   int64_t ReadFromStm(Stream& stm, int64_t count);
@@ -70,6 +72,10 @@ class PDFStream {
   PDFStream(PDFDoc doc, ByteSpan data, bool is_decoded, const PDFFilterList& filters);
   PDFStream(PDFDoc doc, ByteSpan data, bool is_decoded, const PDFFilter& filter)
       : PDFStream(doc, data, is_decoded, PDFFilterList(filter)) {}
+  // The same with the data read from `source`: `length` bytes of plain data (all with `length`
+  // below 0), or all that is left of data that the filters encoded already.
+  PDFStream(PDFDoc doc, Stream& source, int64_t length, bool is_decoded,
+            const PDFFilterList& filters);
 
   CosObj GetCosObj() const { return stream_; }
   CosDoc GetCosDoc() const { return doc_.GetCosDoc(); }
