@@ -1,6 +1,7 @@
 #include "fonts/translation.h"
 
 #include <algorithm>
+#include <array>
 
 #include "cmap/named_cmaps.h"
 #include "cmap/run_encoder.h"
@@ -60,13 +61,36 @@ int32_t XlateAsPDFDocText(const PDEncodingRec& record, ByteSpan codes, MutableBy
                            static_cast<uint32_t>(out.size()), nullptr);
 }
 
+// What the font gives the codes when it has no ToUnicode map.
+template <typename XlateSimple>
+int32_t XlateWithoutToUnicode(PDFont font, ByteSpan codes, MutableByteSpan out,
+                              XlateSimple simple) {
+  if (font->IsType0()) return XlateThroughCollection(font, true, codes, out);
+  const PDEncodingRec* record = PDFontGetEncodingRec(font);
+  return record && font->encoding_index != kPDMacExpertEncoding ? simple(*record, codes, out) : 0;
+}
+
 // As PDEncodeRunEncoder, but a value of one byte is a UTF-16 unit whose high byte the CMap left out
-// (`<00> <7f> <00>` maps ASCII to itself), as the text finder reads it too.
-int32_t XlateThroughToUnicode(const PDCMap& cmap, ByteSpan codes, MutableByteSpan out) {
+// (`<00> <7f> <00>` maps ASCII to itself), as the text finder reads it too. A code that the CMap
+// does not map gives what `unmapped` writes for its bytes into the buffer it is handed.
+template <typename Unmapped>
+int32_t XlateThroughToUnicode(const PDCMap& cmap, ByteSpan codes, MutableByteSpan out,
+                              Unmapped unmapped) {
   size_t needed = 0;
   while (!codes.empty()) {
+    const ByteSpan rest = codes;
     const CMapCode code = cmap.Decode(codes);
     const size_t size = code.ValueSize();
+    if (size == 0) {
+      // A code's own characters are a few units; 64 bytes hold what any font gives one code.
+      std::array<uint8_t, 64> text{};
+      const auto written = static_cast<size_t>(
+          std::clamp<int32_t>(unmapped(rest.first(code.length), MutableByteSpan(text)), 0,
+                              static_cast<int32_t>(text.size())));
+      if (needed + written <= out.size()) std::copy_n(text.begin(), written, out.data() + needed);
+      needed += written;
+      continue;
+    }
     const size_t wide = size == 1 ? 2 : size;
     if (needed + wide <= out.size()) {
       if (size == 1) out[needed] = 0;
@@ -78,14 +102,14 @@ int32_t XlateThroughToUnicode(const PDCMap& cmap, ByteSpan codes, MutableByteSpa
   return out.data() && needed > out.size() ? -result : result;
 }
 
+int32_t NothingForUnmapped(ByteSpan, MutableByteSpan) { return 0; }
+
 template <typename XlateSimple>
 int32_t XlateCodesToUCS(PDFont font, ByteSpan codes, MutableByteSpan out, XlateSimple simple) {
   if (PDFontHasToUnicode(&PDFontValidate(font))) {
-    return XlateThroughToUnicode(*PDFontAcquireUCSRec(font)->cmap, codes, out);
+    return XlateThroughToUnicode(*PDFontAcquireUCSRec(font)->cmap, codes, out, NothingForUnmapped);
   }
-  if (font->IsType0()) return XlateThroughCollection(font, true, codes, out);
-  const PDEncodingRec* record = PDFontGetEncodingRec(font);
-  return record && font->encoding_index != kPDMacExpertEncoding ? simple(*record, codes, out) : 0;
+  return XlateWithoutToUnicode(font, codes, out, simple);
 }
 
 int32_t XlateUnicodeToHost(PDFont font, ByteSpan codes, MutableByteSpan out) {
@@ -117,6 +141,16 @@ void AppendLigature(PDFont font, uint8_t first, uint8_t second, KSFixedPoint adv
 int32_t PDFontXlateToUCSEx(PDFont font, const uint8_t* codes, int32_t length, uint8_t* out,
                            int32_t out_size) {
   return XlateCodesToUCS(font, BufferOf(codes, length), BufferOf(out, out_size), XlateAsPDFDocText);
+}
+
+int32_t PDFontXlateToUCSKeepingUnmapped(PDFont font, ByteSpan codes, MutableByteSpan out) {
+  if (!PDFontHasToUnicode(&PDFontValidate(font))) {
+    return XlateWithoutToUnicode(font, codes, out, XlateUnitForUnit);
+  }
+  const auto unmapped = [font](ByteSpan code, MutableByteSpan text) {
+    return XlateWithoutToUnicode(font, code, text, XlateUnitForUnit);
+  };
+  return XlateThroughToUnicode(*PDFontAcquireUCSRec(font)->cmap, codes, out, unmapped);
 }
 
 int32_t EncCMapConverterFromFont(EncCMapConverter* converter, PDFont font) {

@@ -15,6 +15,11 @@ namespace zolf {
 int32_t PDFontXlateToUCSEx(PDFont font, const uint8_t* codes, int32_t length, uint8_t* out,
                            int32_t out_size);
 
+// As PDFontXlateToUCS, but a code that the font's ToUnicode map leaves unmapped keeps the
+// characters that the font gives it without that map (its encoding's, or its collection's), so
+// that no text is lost. `out` may be empty for the size needed; negative when it is too small.
+int32_t PDFontXlateToUCSKeepingUnmapped(PDFont font, ByteSpan codes, MutableByteSpan out);
+
 // One byte for each code; a space for a code without one. Raises kErrBadParameter for
 // kPDBuiltInEncoding.
 Bytes PDFontXlateToPDFDoc(PDFont font, ByteSpan codes);

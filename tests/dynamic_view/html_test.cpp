@@ -775,6 +775,62 @@ TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
   PDDocClose(doc);
 }
 
+// A ToUnicode map that gives only some codes their characters leaves the others to the font's
+// encoding, as text extraction reads them: no text is dropped from the page.
+TEST_F(HtmlViewTest, CodesThatTheToUnicodeMapLeavesOutKeepTheirEncodingsText) {
+  // Codes a and b are the Hebrew letters alef and bet, and f gives "fi"; no other code is mapped.
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /H def "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "3 beginbfchar <61> <05D0> <62> <05D1> <66> <00660069> endbfchar endcmap "
+      "CMapName currentdict /CMap defineresource pop end end";
+  struct Case {
+    const char* codes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"ab12",
+       "\xd7\x90\xd7\x91"
+       "12"},
+      {"Hello", "Hello"},
+      {"1a2",
+       "1\xd7\x90"
+       "2"},
+      {"of", "ofi"},
+      // A lone code, read through the single-code cache.
+      {"Z", "Z"},
+  };
+  std::string content, kids;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string id = std::to_string(i);
+    content += "/P <</MCID " + id + ">> BDC BT /F2 12 Tf 72 " + std::to_string(700 - 20 * i) +
+               " Td (" + cases[i].codes + ") Tj ET EMC ";
+    kids += std::to_string(10 + i) + " 0 R ";
+  }
+  std::string file =
+      TaggedPage(content, "",
+                 "/Resources<</Font<</F2<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
+                 "/ToUnicode 6 0 R>>>>>>/StructParents 0") +
+      "5 0 obj <</Type/StructTreeRoot/K[7 0 R]/ParentTree<</Nums[0[" + kids + "]]>>>> endobj\n" +
+      "6 0 obj <</Length " + std::to_string(cmap.size()) + ">> stream\n" + cmap +
+      "\nendstream endobj\n7 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[" + kids +
+      "]>> endobj\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    file += std::to_string(10 + i) + " 0 obj <</Type/StructElem/S/P/P 7 0 R/Pg 3 0 R/K " +
+            std::to_string(i) + ">> endobj\n";
+  }
+  PDDoc doc = Open(file + "trailer <</Root 1 0 R/Size " + std::to_string(10 + std::size(cases)) +
+                   ">>\n%%EOF\n");
+  const std::string page = PageOfView(doc, "partial");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_NE(page.find("id=\"VRNL_Obj_" + std::to_string(10 + i) + "\">" + cases[i].text + "</p>"),
+              std::string::npos)
+        << cases[i].codes << "\n"
+        << page;
+  }
+  PDDocClose(doc);
+}
+
 // Attribute values are read as their text, whatever the kind of object that holds them.
 TEST_F(HtmlViewTest, AttributesAreReadAsTheirValuesText) {
   const std::string content =

@@ -8,6 +8,7 @@
 #include "content/model/text.h"
 #include "content/model/text_item.h"
 #include "description/elements.h"
+#include "fonts/translation.h"
 #include "values/encoding/char_class.h"
 #include "values/encoding/unicode.h"
 #include "zolf/content_fonts.h"
@@ -55,21 +56,21 @@ class RunReader {
   enum State : uint8_t { kUnknown, kKnown, kLong };
   static constexpr size_t kMostUnits = 6;
 
-  // Appends the characters of the codes, without a byte order mark that begins them.
+  // Appends the characters of the codes, without a byte order mark that begins them. Codes that a
+  // ToUnicode map leaves out keep the characters of the font's encoding: no text is dropped.
   void Translate(PDFont font, std::span<const uint8_t> codes, std::u16string& units) {
-    const auto length = static_cast<int32_t>(codes.size());
     // Most runs fit a buffer of four bytes a code; one that may not is measured first.
     const size_t guess = 4 * codes.size() + 16;
     if (out_.size() < guess) out_.resize(guess);
-    int32_t written = PDFontXlateToUCS(font, codes.data(), length, out_.data(),
-                                       static_cast<int32_t>(out_.size()));
+    int32_t written = PDFontXlateToUCSKeepingUnmapped(font, codes, out_);
     if (written < 0 || static_cast<size_t>(written) >= out_.size()) {
-      int32_t needed = PDFontXlateToUCS(font, codes.data(), length, nullptr, 0);
+      int32_t needed = PDFontXlateToUCSKeepingUnmapped(font, codes, {});
       if (needed < 0) needed = -needed;
       if (needed <= 0) return;
       if (out_.size() < static_cast<size_t>(needed)) out_.resize(static_cast<size_t>(needed));
-      written =
-          std::clamp(PDFontXlateToUCS(font, codes.data(), length, out_.data(), needed), 0, needed);
+      written = std::clamp(PDFontXlateToUCSKeepingUnmapped(
+                               font, codes, std::span(out_).first(static_cast<size_t>(needed))),
+                           0, needed);
     }
     if (written <= 0) return;
     const size_t start = written >= 2 && out_[0] == 0xFE && out_[1] == 0xFF ? 2 : 0;
