@@ -6,6 +6,7 @@
 #include "cmap/named_cmaps.h"
 #include "cmap/run_encoder.h"
 #include "fonts/encoding_record.h"
+#include "fonts/problems.h"
 #include "fonts/widths.h"
 #include "glyphs/glyph_names.h"
 #include "runtime/atoms.h"
@@ -144,13 +145,16 @@ int32_t PDFontXlateToUCSEx(PDFont font, const uint8_t* codes, int32_t length, ui
 }
 
 int32_t PDFontXlateToUCSKeepingUnmapped(PDFont font, ByteSpan codes, MutableByteSpan out) {
-  if (!PDFontHasToUnicode(&PDFontValidate(font))) {
-    return XlateWithoutToUnicode(font, codes, out, XlateUnitForUnit);
+  Ref<PDCMap> to_unicode;
+  // A ToUnicode map that cannot be read says nothing, and the font is read as if it had none.
+  if (PDFontHasToUnicode(&PDFontValidate(font))) {
+    TryFontData([&] { to_unicode = PDFontAcquireUCSRec(font)->cmap; });
   }
+  if (!to_unicode) return XlateWithoutToUnicode(font, codes, out, XlateUnitForUnit);
   const auto unmapped = [font](ByteSpan code, MutableByteSpan text) {
     return XlateWithoutToUnicode(font, code, text, XlateUnitForUnit);
   };
-  return XlateThroughToUnicode(*PDFontAcquireUCSRec(font)->cmap, codes, out, unmapped);
+  return XlateThroughToUnicode(*to_unicode, codes, out, unmapped);
 }
 
 int32_t EncCMapConverterFromFont(EncCMapConverter* converter, PDFont font) {

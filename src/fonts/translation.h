@@ -17,7 +17,8 @@ int32_t PDFontXlateToUCSEx(PDFont font, const uint8_t* codes, int32_t length, ui
 
 // As PDFontXlateToUCS, but a code that the font's ToUnicode map leaves unmapped keeps the
 // characters that the font gives it without that map (its encoding's, or its collection's), so
-// that no text is lost. `out` may be empty for the size needed; negative when it is too small.
+// that no text is lost; a ToUnicode map that cannot be read is taken for none. `out` may be empty
+// for the size needed; negative when it is too small.
 int32_t PDFontXlateToUCSKeepingUnmapped(PDFont font, ByteSpan codes, MutableByteSpan out);
 
 // One byte for each code; a space for a code without one. Raises kErrBadParameter for

@@ -778,43 +778,48 @@ TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
 // A ToUnicode map that gives only some codes their characters leaves the others to the font's
 // encoding, as text extraction reads them: no text is dropped from the page.
 TEST_F(HtmlViewTest, CodesThatTheToUnicodeMapLeavesOutKeepTheirEncodingsText) {
-  // Codes a and b are the Hebrew letters alef and bet, and f gives "fi"; no other code is mapped.
+  // F2's map: codes a and b are the Hebrew letters alef and bet, and f gives "fi"; no other code
+  // is mapped. F3's map cannot be read, so it maps nothing.
   const std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /H def "
       "1 begincodespacerange <00> <FF> endcodespacerange "
       "3 beginbfchar <61> <05D0> <62> <05D1> <66> <00660069> endbfchar endcmap "
       "CMapName currentdict /CMap defineresource pop end end";
+  const std::string broken = "begincmap (unterminated";
   struct Case {
+    const char* font;
     const char* codes;
     const char* text;
   };
   const Case cases[] = {
-      {"ab12",
+      {"F2", "ab12",
        "\xd7\x90\xd7\x91"
        "12"},
-      {"Hello", "Hello"},
-      {"1a2",
+      {"F2", "Hello", "Hello"},
+      {"F2", "1a2",
        "1\xd7\x90"
        "2"},
-      {"of", "ofi"},
+      {"F2", "of", "ofi"},
       // A lone code, read through the single-code cache.
-      {"Z", "Z"},
+      {"F2", "Z", "Z"},
+      {"F3", "ab12", "ab12"},
   };
   std::string content, kids;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::string id = std::to_string(i);
-    content += "/P <</MCID " + id + ">> BDC BT /F2 12 Tf 72 " + std::to_string(700 - 20 * i) +
-               " Td (" + cases[i].codes + ") Tj ET EMC ";
+    content += "/P <</MCID " + std::to_string(i) + ">> BDC BT /" + cases[i].font + " 12 Tf 72 " +
+               std::to_string(700 - 20 * i) + " Td (" + cases[i].codes + ") Tj ET EMC ";
     kids += std::to_string(10 + i) + " 0 R ";
   }
   std::string file =
       TaggedPage(content, "",
                  "/Resources<</Font<</F2<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
-                 "/ToUnicode 6 0 R>>>>>>/StructParents 0") +
+                 "/ToUnicode 6 0 R>>/F3<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
+                 "/ToUnicode 8 0 R>>>>>>/StructParents 0") +
       "5 0 obj <</Type/StructTreeRoot/K[7 0 R]/ParentTree<</Nums[0[" + kids + "]]>>>> endobj\n" +
       "6 0 obj <</Length " + std::to_string(cmap.size()) + ">> stream\n" + cmap +
       "\nendstream endobj\n7 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[" + kids +
-      "]>> endobj\n";
+      "]>> endobj\n8 0 obj <</Length " + std::to_string(broken.size()) + ">> stream\n" + broken +
+      "\nendstream endobj\n";
   for (size_t i = 0; i < std::size(cases); ++i) {
     file += std::to_string(10 + i) + " 0 obj <</Type/StructElem/S/P/P 7 0 R/Pg 3 0 R/K " +
             std::to_string(i) + ">> endobj\n";
@@ -823,9 +828,10 @@ TEST_F(HtmlViewTest, CodesThatTheToUnicodeMapLeavesOutKeepTheirEncodingsText) {
                    ">>\n%%EOF\n");
   const std::string page = PageOfView(doc, "partial");
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_NE(page.find("id=\"VRNL_Obj_" + std::to_string(10 + i) + "\">" + cases[i].text + "</p>"),
-              std::string::npos)
-        << cases[i].codes << "\n"
+    const std::string paragraph =
+        "id=\"VRNL_Obj_" + std::to_string(10 + i) + "\">" + cases[i].text + "</p>";
+    EXPECT_NE(page.find(paragraph), std::string::npos)
+        << cases[i].font << " " << cases[i].codes << "\n"
         << page;
   }
   PDDocClose(doc);
