@@ -380,6 +380,30 @@ TEST_F(FontModel, AOneByteToUnicodeValueIsAUnit) {
   EXPECT_EQ(PDFontXlateToUCS(Font(1), AsBytes("Hi").data(), 2, small, sizeof small), -4);
 }
 
+// The exported translation gives nothing for a code that the ToUnicode map leaves out; the
+// package's reading keeps what the font's encoding or collection gives it.
+TEST_F(FontModel, KeepsTheCodesThatAToUnicodeMapLeavesOut) {
+  Open({Type0Font("/90ms-RKSJ-H", "Japan1", kCIDFont, "/ToUnicode 2 0 R"),
+        StreamObject(AsBytes("2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange "
+                             "1 beginbfchar <41> <0416> endbfchar")),
+        kHelvetica + "/ToUnicode 2 0 R>>"});
+  const auto keeping = [](PDFont font, std::string_view codes) {
+    uint8_t out[64];
+    const int32_t size = PDFontXlateToUCSKeepingUnmapped(font, AsBytes(codes), out);
+    std::u16string text;
+    for (int32_t i = 0; i + 1 < size; i += 2)
+      text += static_cast<char16_t>(out[i] << 8 | out[i + 1]);
+    return text;
+  };
+  EXPECT_EQ(UnicodeOf(Font(1), "A\x93\xFA"), u"Ж");
+  EXPECT_EQ(keeping(Font(1), "A\x93\xFA"), u"Ж日");
+  EXPECT_EQ(UnicodeOf(Font(3), "AB"), u"Ж");
+  EXPECT_EQ(keeping(Font(3), "AB"), u"ЖB");
+  EXPECT_EQ(PDFontXlateToUCSKeepingUnmapped(Font(3), AsBytes("AB"), {}), 4);
+  uint8_t small[3];
+  EXPECT_EQ(PDFontXlateToUCSKeepingUnmapped(Font(3), AsBytes("AB"), small), -4);
+}
+
 TEST_F(FontModel, TranslatesToHostTextWithLigaturesTakenApart) {
   const PDFont font = OpenFont({kHelvetica + ">>"});
   const KSFixedPoint advances[] = {{kKSFixedOne, 0}, {1, 0}, {2, 0}};
