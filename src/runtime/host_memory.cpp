@@ -164,6 +164,8 @@ void KSResetMemoryProcs() {
 
 size_t BlocksGivenBackAtLastShutdown() { return blocks_given_back; }
 
+size_t HostBlockOverhead() { return kLargeOverhead; }
+
 void* HostAllocate(size_t size) {
   if (kPoolSmallBlocks && size <= kLargestSmallBlock) return BlockOf(AllocateSmall(size));
   void* memory = host.malloc(host.clientData, kLargeOverhead + size);

@@ -20,6 +20,10 @@ void KSResetMemoryProcs();
 // How many blocks the last KSResetMemoryProcs gave back: what the library or its host never freed.
 size_t BlocksGivenBackAtLastShutdown();
 
+// What the host is asked for beyond each block that it gives directly (those above the small
+// sizes).
+size_t HostBlockOverhead();
+
 void* HostAllocate(size_t size);
 void* HostResize(void* block, size_t size);
 void HostFree(void* block);

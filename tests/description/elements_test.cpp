@@ -9,6 +9,7 @@
 #include "description/elements.h"
 #include "description/error_records.h"
 #include "document/fixtures.h"
+#include "runtime/host_memory.h"
 #include "support/failing_allocator.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_ext_gstate.h"
@@ -321,8 +322,8 @@ TEST_F(ElementsTest, InlineImagesNameTheirFiltersInFull) {
 // The filter record and the decode values come from the library's allocator; when it refuses
 // them, the rest of the image is still described.
 TEST_F(ElementsTest, AnImageWhoseFiltersOrDecodeFindNoMemoryIsStillDescribed) {
-  // The host sees a block behind a header of the library's, of at most 64 bytes.
-  static RefusingSizes memory(65);
+  // The host is asked for each block with the library's header in front of it.
+  static RefusingSizes memory(1);
   memory.Restart();
   // Twenty colorants, so 40 decode values; ten filters.
   std::string names, decode;
@@ -348,7 +349,7 @@ TEST_F(ElementsTest, AnImageWhoseFiltersOrDecodeFindNoMemoryIsStillDescribed) {
   const size_t decode_values = 40 * sizeof(KSFixed);
   for (const size_t refused : {filter_record, decode_values}) {
     SCOPED_TRACE(refused);
-    memory.refused_from = refused;
+    memory.refused_from = refused + HostBlockOverhead();
     std::string text;
     EXPECT_EQ(Try([&] { text = Describe(0); }), kNoError);
     memory.refused_from = SIZE_MAX;
