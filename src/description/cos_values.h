@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cos/objects/handle.h"
 #include "description/shared_text.h"
+#include "runtime/error.h"
+#include "zolf/atom.h"
 #include "zolf/cos.h"
 #include "zolf/geometry.h"
 
@@ -74,5 +77,32 @@ void CosObjCollectNames(CosObj obj, std::vector<std::string>& names);
 // The runs of characters that are not delimiters; answers how many were appended.
 int32_t SplitText(std::string_view text, std::vector<std::string>& parts,
                   std::string_view delimiters);
+
+// A direct container that is destroyed unless it was stored.
+class NewDirect {
+ public:
+  NewDirect(CosObj obj) : obj_(obj) {}
+  ~NewDirect() {
+    if (obj_ != kCosNullObj) Try([&] { CosObjDestroy(obj_); });
+  }
+  NewDirect(const NewDirect&) = delete;
+  NewDirect& operator=(const NewDirect&) = delete;
+  CosObj Get() const { return obj_; }
+  operator CosObj() const { return obj_; }
+  // The caller owns it from now on.
+  CosObj Release() {
+    const CosObj obj = obj_;
+    obj_ = kCosNullObj;
+    return obj;
+  }
+  // Stores it under `key`; from then on the dictionary owns it.
+  void PutInto(CosObj dict, const char* key) {
+    CosDictPut(dict, KSAtomFromString(key), obj_);
+    obj_ = kCosNullObj;
+  }
+
+ private:
+  CosObj obj_;
+};
 
 }  // namespace zolf::description

@@ -33,33 +33,6 @@ namespace zolf::description {
 
 namespace {
 
-// A direct container that is destroyed unless it was stored.
-class NewDirect {
- public:
-  NewDirect(CosObj obj) : obj_(obj) {}
-  ~NewDirect() {
-    if (obj_ != kCosNullObj) Try([&] { CosObjDestroy(obj_); });
-  }
-  NewDirect(const NewDirect&) = delete;
-  NewDirect& operator=(const NewDirect&) = delete;
-  CosObj Get() const { return obj_; }
-  operator CosObj() const { return obj_; }
-  // The caller owns it from now on.
-  CosObj Release() {
-    const CosObj obj = obj_;
-    obj_ = kCosNullObj;
-    return obj;
-  }
-  // Stores it under `key`; from then on the dictionary owns it.
-  void PutInto(CosObj dict, const char* key) {
-    CosDictPut(dict, KSAtomFromString(key), obj_);
-    obj_ = kCosNullObj;
-  }
-
- private:
-  CosObj obj_;
-};
-
 CosObj NewDict(CosDoc doc) { return CosNewDict(doc, false, 10); }
 CosObj NewArray(CosDoc doc) { return CosNewArray(doc, false, 10); }
 // A stand-in stays empty, so it is made with no room for entries.
@@ -522,10 +495,7 @@ void CPDFElement::Describe(const CCosDict& d) const {
     }
   });
   if (code) {
-    CosDoc doc = nullptr;
-    Try([&] { doc = GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFElement #%d",
-                  static_cast<int32_t>(index_));
+    RecordElementFailure(code, "Error ('%s') getting properties for CPDFElement #%d");
   }
 }
 
@@ -574,10 +544,7 @@ void CPDFContainerElement::Describe(const CCosDict& d) const {
     c.PutInto(d.GetCosObj(), "Container");
   });
   if (code) {
-    CosDoc doc = nullptr;
-    Try([&] { doc = GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFContainerElement #%d",
-                  static_cast<int32_t>(index_));
+    RecordElementFailure(code, "Error ('%s') getting properties for CPDFContainerElement #%d");
   }
 }
 
@@ -634,10 +601,7 @@ void CPDFPathElement::Describe(const CCosDict& d) const {
     p.PutInto(d.GetCosObj(), "Path");
   });
   if (code) {
-    CosDoc doc = nullptr;
-    Try([&] { doc = GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFPathElement #%d",
-                  static_cast<int32_t>(index_));
+    RecordElementFailure(code, "Error ('%s') getting properties for CPDFPathElement #%d");
   }
 }
 
@@ -725,10 +689,7 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPD
     if (gstate.was_set & 3) CosDictPutString(dict, "color", GetCSSColor(gstate.fill));
   });
   if (code) {
-    CosDoc doc = nullptr;
-    Try([&] { doc = GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') getting RunCSS on CPDFTextElement #%d",
-                  static_cast<int32_t>(index_));
+    RecordElementFailure(code, "Error ('%s') getting RunCSS on CPDFTextElement #%d");
   }
 }
 
@@ -771,10 +732,7 @@ CosObj CPDFTextElement::GetCSS(CosDoc) const {
   CosObj css = kCosNullObj;
   const KSErrorCode code = Try([&] { css = GetRunCSS(0); });
   if (code) {
-    CosDoc doc = nullptr;
-    Try([&] { doc = GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') getting CSS for CPDFTextElement #%d",
-                  static_cast<int32_t>(index_));
+    RecordElementFailure(code, "Error ('%s') getting CSS for CPDFTextElement #%d");
     return kCosNullObj;
   }
   return css;
@@ -822,169 +780,6 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
   }
   list.PutInto(dict, "text_runs");
   ta.PutInto(dict, "TextAttrs");
-}
-
-// ---- elements written straight to text
-
-namespace {
-
-// As PutTextString writes it.
-void WriteTextString(CosTextBuilder& out, const CKSText& text) {
-  int32_t length = 0;
-  char* copy = KSTextGetPDTextCopy(text.GetKSText(), &length);
-  if (!copy) return out.String({});
-  const ScopeExit free_copy([&] { KSfree(copy); });
-  out.String({copy, static_cast<size_t>(length)});
-}
-
-// The entry, as PutDescription puts it: none for the null object.
-void WriteDescribed(CosTextBuilder& out, std::string_view key, const Described& described) {
-  if (described.Get() != kCosNullObj) out.Entry(key, [&] { described.WriteTo(out); });
-}
-
-}  // namespace
-
-void CPDFElement::DescribeToText(std::string& text, const CosTextOptions& options) const {
-  if (!page_ || (type_ != kPDEText && type_ != kPDEPath)) {
-    const CosObj described = DescribeToCosObj(nullptr);
-    const ScopeExit destroy([&] {
-      if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
-    });
-    return CosObjToText(described, text, options);
-  }
-  const CosDoc target = GetCosDoc();
-  if (!target) return CosObjToText(kCosNullObj, text, options);
-  const DescentGuard guard;
-  const DescriptionRun fonts;
-  const size_t start = text.size();
-  CosTextBuilder out(text, options);
-  out.OpenDict();
-  if (guard.Entered()) DescribeText(out);
-  out.CloseDict();
-  if (const KSErrorCode failure = out.Failure()) {
-    text.resize(start);
-    Raise(failure);
-  }
-}
-
-void CPDFElement::DescribeText(CosTextBuilder& text) const {
-  const KSErrorCode code = Try([&] {
-    if (type_ == kPDEText) {
-      CPDFTextElement(*this).DescribeText(text);
-    } else if (type_ == kPDEPath) {
-      CPDFPathElement(reinterpret_cast<PDEPath>(element_), page_).DescribeText(text);
-    } else {
-      Raise(kErrInternal);
-    }
-  });
-  if (code) {
-    CosDoc doc = nullptr;
-    Try([&] { doc = GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFElement #%d",
-                  static_cast<int32_t>(index_));
-  }
-}
-
-void CPDFElement::DescribeCommonText(CosTextBuilder& text) const {
-  const CosDoc doc = GetCosDoc();
-  text.Entry("Type", [&] { text.Name(GetTypeName()); });
-  text.Entry("Index", [&] { text.Integer(static_cast<int32_t>(index_)); });
-  text.Entry("Bounds", [&] { text.Rect(bounds_); });
-  KSFixedMatrix matrix{};
-  PDEElementGetMatrix(element_, &matrix);
-  text.Entry("Matrix", [&] { text.Matrix(matrix); });
-  if (page_) {
-    const int32_t number = PDPageGetNumber(page_);
-    text.Entry("Page", [&] { text.Integer(number); });
-  }
-  PDEGraphicState state{};
-  if (PDEElementHasGState(element_, &state, sizeof state)) {
-    WriteDescribed(text, "GraphicState", DescriptionRun::DescribeStateForText(state, doc));
-  }
-  if (const PDEClip clip = PDEElementGetClip(element_); clip && page_) {
-    // A clip's members are few: they go through the tree.
-    const CPDFElementGroup members(clip, page_);
-    NewDirect array(NewArray(doc));
-    members.DescribeMembers(CCosArray(array.Get()));
-    text.Entry("Clip", [&] { text.Object(array); });
-  }
-}
-
-void CPDFPathElement::DescribeText(CosTextBuilder& text) const {
-  const KSErrorCode code = Try([&] {
-    DescribeCommonText(text);
-    GetCosDoc();
-    text.Entry("Path", [&] {
-      text.OpenDict();
-      const std::string operation = GetOperationText();
-      text.Entry("Operation", [&] { text.String(operation); });
-      text.Entry("segments", [&] {
-        text.OpenArray();
-        for (const CPDFPathSegment& segment : segments_) {
-          for (const KSFixed operand : segment.operands) text.Fixed(operand);
-          text.String(CPDFPathSegment::OperatorName(segment.op));
-        }
-        text.CloseArray();
-      });
-      text.CloseDict();
-    });
-  });
-  if (code) {
-    CosDoc doc = nullptr;
-    Try([&] { doc = GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFPathElement #%d",
-                  static_cast<int32_t>(index_));
-  }
-}
-
-void CPDFTextElement::DescribeText(CosTextBuilder& text) const {
-  const DescriptionRun fonts;
-  DescribeCommonText(text);
-  const CosDoc doc = GetCosDoc();
-  const KSFixedMatrix text_matrix = GetTextMatrix();
-  const bool vertical = IsVertical();
-  // Each run's text is made once, for the whole text and for its run.
-  const int32_t runs = GetNumRuns();
-  std::vector<CKSText> texts;
-  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
-  CKSText all;
-  for (int32_t run = 0; run < runs; ++run) {
-    texts.push_back(GetRunText(run, false));
-    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
-  }
-  text.Entry("text", [&] { WriteTextString(text, all); });
-  const int32_t chars = GetNumChars();
-  text.Entry("text_runs", [&] {
-    text.OpenArray();
-    for (int32_t run = 0; run < runs; ++run) {
-      text.OpenDict();
-      text.Entry("index", [&] { text.Integer(run); });
-      const KSFixedRect bounds = GetRunBounds(run);
-      text.Entry("bounds", [&] { text.Rect(bounds); });
-      const PDEGraphicState gstate = GetRunGState(run);
-      WriteDescribed(text, "graphic_state", DescriptionRun::DescribeStateForText(gstate, doc));
-      text.Entry("text", [&] { WriteTextString(text, texts[static_cast<size_t>(run)]); });
-      const PDEFont font = GetRunFont(run);
-      WriteDescribed(text, "font", DescriptionRun::DescribeForText(font, doc));
-      const CPDETextStateEx state = GetRunTextStateEx(run, vertical);
-      WriteDescribed(text, "text_state",
-                     DescriptionRun::DescribeTextStateForText(state.state, doc));
-      text.Entry("text_matrix", [&] { text.Matrix(state.matrix); });
-      text.Entry("skew", [&] { text.Fixed(state.skew); });
-      text.Entry("angle", [&] { text.Fixed(state.angle); });
-      WriteDescribed(text, "CSS", DescribeSharedRunCSSForText(run, state, gstate));
-      text.CloseDict();
-    }
-    text.CloseArray();
-  });
-  text.Entry("TextAttrs", [&] {
-    text.OpenDict();
-    text.Entry("text_matrix", [&] { text.Matrix(text_matrix); });
-    text.Entry("is_vertical", [&] { text.Boolean(vertical); });
-    text.Entry("number_of_runs", [&] { text.Integer(runs); });
-    text.Entry("number_of_chars", [&] { text.Integer(chars); });
-    text.CloseDict();
-  });
 }
 
 }  // namespace zolf::description

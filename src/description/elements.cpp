@@ -217,6 +217,12 @@ CosDoc CPDFElement::GetCosDoc() const {
   return PDDocGetCosDoc(PDPageGetDoc(page_));
 }
 
+void CPDFElement::RecordElementFailure(KSErrorCode code, const char* pattern) const {
+  CosDoc doc = nullptr;
+  Try([&] { doc = GetCosDoc(); });
+  RecordFailure(doc, code, pattern, static_cast<int32_t>(index_));
+}
+
 void CPDFElement::AcquirePageContent() {
   if (!page_ || content_acquired_) return;
   page_content_ = PDPageAcquirePDEContent(page_, nullptr);

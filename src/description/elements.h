@@ -145,6 +145,9 @@ class CPDFElement {
   // type, which takes the source's bounds where computing them again would give the same: that
   // costs a walk of all that the element holds.
   CPDFElement(const CPDFElement& source, Retyped);
+  // Records in the document's error collector that describing this element failed; `pattern`
+  // takes the error's message and the element's index.
+  void RecordElementFailure(KSErrorCode code, const char* pattern) const;
 
   PDPage page_ = nullptr;
   PDEElement element_ = nullptr;

@@ -374,8 +374,7 @@ TEST(ElementMatrices, ASoftMaskThatCannotMoveIsLogged) {
   const auto run = [](long fail_at) {
     FailingAllocator allocator(fail_at);
     const ZolfMemProcs procs = allocator.procs();
-    ZolfInitData data = InitData();
-    data.memProcs = &procs;
+    ZolfInitData data = InitDataWithMemory(procs);
     const StartedLibrary library(data);
     Run result;
     const PDDoc doc = PDDocCreate();

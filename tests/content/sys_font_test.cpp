@@ -331,8 +331,7 @@ TEST(SysFontPlatformData, IsNullWhenMemoryIsShort) {
   const auto acquire = [](long fail_at, long& requests_before, bool& made) {
     FailingAllocator allocator(fail_at);
     const ZolfMemProcs procs = allocator.procs();
-    ZolfInitData data = InitData();
-    data.memProcs = &procs;
+    ZolfInitData data = InitDataWithMemory(procs);
     const StartedLibrary library(data);
     PDSysFont first = nullptr;
     PDEnumSysFonts(

@@ -105,8 +105,7 @@ TEST(GeoMeshPoints, IdsNeighbourOrderAndNextNeighbour) {
 TEST(GeoMeshPoints, RecordsComeFromTheHostsMemory) {
   test::FailingAllocator allocator;
   const ZolfMemProcs procs = allocator.procs();
-  ZolfInitData data = test::InitData();
-  data.memProcs = &procs;
+  ZolfInitData data = test::InitDataWithMemory(procs);
   test::RestartLibrary(data);
   {
     const long before = allocator.requests();

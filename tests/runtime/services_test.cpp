@@ -81,8 +81,7 @@ TEST_F(Runtime, TheLastShutdownGivesTheHostBackItsLargeBlocks) {
   test::StopLibrary();
   test::FailingAllocator allocator;
   const ZolfMemProcs procs = allocator.procs();
-  ZolfInitData data = test::InitData();
-  data.memProcs = &procs;
+  ZolfInitData data = test::InitDataWithMemory(procs);
   ASSERT_EQ(ZolfInit(&data), kNoError);
   KSmalloc(129);
   void* moved = KSrealloc(KSmalloc(5000), 70000);

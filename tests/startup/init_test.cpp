@@ -152,8 +152,7 @@ TEST(Init, EightThreadsShareAtomsClientsAndTheHostsAllocator) {
   test::StopLibrary();
   test::FailingAllocator allocator;
   const ZolfMemProcs procs = allocator.procs();
-  ZolfInitData data = test::InitData();
-  data.memProcs = &procs;
+  ZolfInitData data = test::InitDataWithMemory(procs);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([data] {

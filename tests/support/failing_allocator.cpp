@@ -36,8 +36,7 @@ ZolfMemProcs RefusingSizes::procs() {
 
 void RefusingSizes::Restart() {
   const ZolfMemProcs memory = procs();
-  ZolfInitData data = InitData();
-  data.memProcs = &memory;
+  ZolfInitData data = InitDataWithMemory(memory);
   RestartLibrary(data);
 }
 

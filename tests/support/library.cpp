@@ -26,6 +26,12 @@ class LibraryForEachTest : public testing::EmptyTestEventListener {
 
 ZolfInitData InitData(uint32_t flags) { return {.size = sizeof(ZolfInitData), .flags = flags}; }
 
+ZolfInitData InitDataWithMemory(const ZolfMemProcs& procs) {
+  ZolfInitData data = InitData();
+  data.memProcs = &procs;
+  return data;
+}
+
 void StopLibrary() { ZolfTerm(); }
 
 void RestartLibrary(ZolfInitData data) {

@@ -15,6 +15,8 @@ namespace zolf::test {
 
 // A zeroed record of the full size.
 ZolfInitData InitData(uint32_t flags = 0);
+// The same, with the host's memory procedures, which must outlive the library's start.
+ZolfInitData InitDataWithMemory(const ZolfMemProcs& procs);
 
 // Has the library started on this thread while it lives; for threads that a test makes.
 class StartedLibrary {

@@ -42,15 +42,6 @@ TEST_F(BoundedCopies, CopyCutsToTheDestinationAndSaysSo) {
   EXPECT_EQ(KSstrcpy_safe(buffer, 4, "abc", Collect), 0);
   EXPECT_STREQ(buffer, "abc");
   EXPECT_EQ(reports, (std::vector<Report>{{u"Destination too small", u"KSstrcpy_safe"}}));
-
-  EXPECT_EQ(KSstrcpy_safe(buffer, 4, nullptr, Collect), -1);
-  EXPECT_EQ(buffer[0], '\0');
-  buffer[0] = 'x';
-  EXPECT_EQ(KSstrcpy_safe(buffer, 0, "a", Collect), -1);
-  EXPECT_EQ(buffer[0], 'x');
-  EXPECT_EQ(KSstrcpy_safe(nullptr, 4, "a", Collect), -1);
-  EXPECT_EQ(reports.size(), 4u);
-  EXPECT_EQ(reports.back().message, u"Bad parameter");
 }
 
 TEST_F(BoundedCopies, CountedCopyStopsAtTheCountOrTheRoom) {
@@ -101,21 +92,30 @@ TEST_F(BoundedCopies, ConcatenationCutsAtTheDestinationAndSaysSo) {
   std::memset(buffer, 'x', 4);
   EXPECT_EQ(KSstrcat_safe(buffer, 4, "d", Collect), -1);
   EXPECT_EQ(buffer[0], '\0');
-  std::strcpy(buffer, "abc");
-  EXPECT_EQ(KSstrcat_safe(buffer, 8, nullptr, Collect), -1);
-  EXPECT_EQ(buffer[0], '\0');
-  buffer[0] = 'x';
-  EXPECT_EQ(KSstrcat_safe(buffer, 0, "d", Collect), -1);
-  EXPECT_EQ(buffer[0], 'x');
-  EXPECT_EQ(KSstrcat_safe(nullptr, 4, "d", Collect), -1);
-  EXPECT_EQ(reports, (std::vector<Report>{{u"Destination not null terminated", u"KSstrcat_safe"},
-                                          {u"Bad parameter", u"KSstrcat_safe"},
-                                          {u"Bad parameter", u"KSstrcat_safe"},
-                                          {u"Bad parameter", u"KSstrcat_safe"}}));
+  EXPECT_EQ(reports, (std::vector<Report>{{u"Destination not null terminated", u"KSstrcat_safe"}}));
   // Nothing to append to and no room is no misuse.
   reports.clear();
   EXPECT_EQ(KSstrcat_safe(nullptr, 0, "d", Collect), 0);
   EXPECT_TRUE(reports.empty());
+}
+
+// A missing source empties the destination; no room or no destination leaves it as it was. Each
+// is misuse, reported in the function's name.
+TEST_F(BoundedCopies, MisuseAnswersFailureAndIsReported) {
+  using Copy = int32_t (*)(char*, uint64_t, const char*, KSInvalidParameterProc);
+  for (const auto& [copy, name] : {std::pair<Copy, std::u16string>{KSstrcpy_safe, u"KSstrcpy_safe"},
+                                   {KSstrcat_safe, u"KSstrcat_safe"}}) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    reports.clear();
+    std::strcpy(buffer, "abc");
+    EXPECT_EQ(copy(buffer, 8, nullptr, Collect), -1);
+    EXPECT_EQ(buffer[0], '\0');
+    buffer[0] = 'x';
+    EXPECT_EQ(copy(buffer, 0, "d", Collect), -1);
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(copy(nullptr, 4, "d", Collect), -1);
+    EXPECT_EQ(reports, std::vector<Report>(3, {u"Bad parameter", name}));
+  }
 }
 
 TEST_F(BoundedCopies, NoProcedureOrTheIgnoringOneHearsNothing) {

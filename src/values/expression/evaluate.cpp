@@ -169,6 +169,11 @@ class Parser {
     frame.held = std::move(held);
     frame.floor = floor;
   }
+  // The frame goes on at `resume` once the step it calls has returned.
+  void CallThen(Frame& frame, Step resume, Step step, Value held = {}, int floor = 0) {
+    frame.step = resume;
+    Call(step, std::move(held), floor);
+  }
   void Return(Value value) {
     result_ = std::move(value);
     Leave(frames_.back());
@@ -194,22 +199,16 @@ class Parser {
     switch (frame.step) {
       // expression: assignment, or assignment "," assignment
       case Step::kExpression:
-        frame.step = Step::kExpressionSecond;
-        Call(Step::kAssignment);
-        return;
+        return CallThen(frame, Step::kExpressionSecond, Step::kAssignment);
       case Step::kExpressionSecond:
         if (!Accept(",")) return Return(std::move(result_));
-        frame.step = Step::kExpressionEnd;
-        Call(Step::kAssignment);
-        return;
+        return CallThen(frame, Step::kExpressionEnd, Step::kAssignment);
       case Step::kExpressionEnd:
         return Return(std::move(result_));
 
       // assignment: conditional, or unary "=" assignment
       case Step::kAssignment:
-        frame.step = Step::kAssignmentLeft;
-        Call(Step::kUnary);
-        return;
+        return CallThen(frame, Step::kAssignmentLeft, Step::kUnary);
       case Step::kAssignmentLeft:
         frame.held = std::move(result_);
         if (!Accept("=")) {
@@ -217,35 +216,25 @@ class Parser {
           return;
         }
         Enter(frame, 2);
-        frame.step = Step::kAssigned;
-        Call(Step::kAssignment);
-        return;
+        return CallThen(frame, Step::kAssigned, Step::kAssignment);
       case Step::kAssigned:
         frame.held.Assign(result_);
         return Return(std::move(frame.held));
 
       // conditional: the operands of "?" and ":" are all computed, with their assignments and calls
       case Step::kConditional:
-        frame.step = Step::kCondition;
-        Call(Step::kBinary, std::move(frame.held), 0);
-        return;
+        return CallThen(frame, Step::kCondition, Step::kBinary, std::move(frame.held), 0);
       case Step::kCondition:
         frame.held = std::move(result_);
         if (!Accept("?")) return Return(std::move(frame.held));
         Enter(frame, 2);
-        frame.step = Step::kChosenIfTrue;
-        Call(Step::kExpression);
-        return;
+        return CallThen(frame, Step::kChosenIfTrue, Step::kExpression);
       case Step::kChosenIfTrue:
         frame.other = std::move(result_);
         Expect(":");
-        frame.step = Step::kChosenIfFalse;
-        Call(Step::kUnary);
-        return;
+        return CallThen(frame, Step::kChosenIfFalse, Step::kUnary);
       case Step::kChosenIfFalse:
-        frame.step = Step::kChosen;
-        Call(Step::kConditional, std::move(result_));
-        return;
+        return CallThen(frame, Step::kChosen, Step::kConditional, std::move(result_));
       case Step::kChosen:
         return Return(frame.held.IsTrue() ? std::move(frame.other) : std::move(result_));
       default:
@@ -261,13 +250,10 @@ class Parser {
         frame.binary = AcceptOperatorAbove(frame.floor);
         if (!frame.binary) return Return(std::move(frame.held));
         Enter(frame, 2);
-        frame.step = Step::kBinaryRight;
-        Call(Step::kUnary);
-        return;
+        return CallThen(frame, Step::kBinaryRight, Step::kUnary);
       case Step::kBinaryRight:
-        frame.step = Step::kBinaryApplied;
-        Call(Step::kBinary, std::move(result_), frame.binary->precedence);
-        return;
+        return CallThen(frame, Step::kBinaryApplied, Step::kBinary, std::move(result_),
+                        frame.binary->precedence);
       case Step::kBinaryApplied:
         frame.held = frame.binary->apply(frame.held, result_);
         Leave(frame);
@@ -281,9 +267,7 @@ class Parser {
           Enter(frame, 1);
           next_ = lexer_.Next();
           frame.prefix = prefix.front();
-          frame.step = Step::kUnaryApplied;
-          Call(Step::kUnary);
-          return;
+          return CallThen(frame, Step::kUnaryApplied, Step::kUnary);
         }
         frame.step = Step::kPostfix;
         return;
@@ -298,9 +282,7 @@ class Parser {
   void ResumeOperand(Frame& frame) {
     switch (frame.step) {
       case Step::kPostfix:
-        frame.step = Step::kPostfixPrimary;
-        Call(Step::kPrimary);
-        return;
+        return CallThen(frame, Step::kPostfixPrimary, Step::kPrimary);
       case Step::kPostfixPrimary:
         frame.held = std::move(result_);
         frame.step = Step::kPostfixNext;
@@ -308,8 +290,7 @@ class Parser {
       case Step::kPostfixNext:
         Enter(frame, next_.Is("[") || next_.Is("(") ? 2 : 0);
         if (Accept("[")) {
-          frame.step = Step::kIndexed;
-          Call(Step::kExpression);
+          CallThen(frame, Step::kIndexed, Step::kExpression);
         } else if (Accept("->")) {
           frame.held = frame.held.Member(root_, Take(Token::Kind::kName));
         } else if (Accept("(")) {
@@ -317,8 +298,7 @@ class Parser {
             frame.held = Value();
             Leave(frame);
           } else {
-            frame.step = Step::kCalled;
-            Call(Step::kArguments);
+            CallThen(frame, Step::kCalled, Step::kArguments);
           }
         } else {
           return Return(std::move(frame.held));
@@ -347,9 +327,7 @@ class Parser {
         const bool named = next_.kind == Token::Kind::kName;
         frame.label = KeyOf(Take(named ? Token::Kind::kName : Token::Kind::kLiteral));
         Expect(":");
-        frame.step = Step::kArgumentValue;
-        Call(Step::kAssignment);
-        return;
+        return CallThen(frame, Step::kArgumentValue, Step::kAssignment);
       }
       case Step::kArgumentValue:
         CabPutTextCopy(frame.arguments.get(), frame.label.c_str(),
@@ -368,9 +346,7 @@ class Parser {
         }
         if (!Accept("(")) return Return(Value(Take(Token::Kind::kLiteral)));
         Enter(frame, 1);
-        frame.step = Step::kParenthesized;
-        Call(Step::kExpression);
-        return;
+        return CallThen(frame, Step::kParenthesized, Step::kExpression);
       case Step::kParenthesized:
         Expect(")");
         return Return(std::move(result_));
