@@ -469,11 +469,10 @@ Vector<Ref<const Function>> ReadShadingFunctions(CosDict dict, int type, int com
     return functions;
   }
   const size_t inputs = type == 1 ? 2 : 1;
+  // A malformed function is told as such; a sound one that does not fit is the shading's fault.
   const auto checked = [&](CosValue part, int outputs) {
-    Ref<const Function> function;
-    const KSErrorCode error = Try([&] { function = ReadFunction(part); });
-    Require(error == kNoError && static_cast<size_t>(function->inputs()) == inputs &&
-                function->outputs() == outputs,
+    Ref<const Function> function = ReadFunction(part);
+    Require(static_cast<size_t>(function->inputs()) == inputs && function->outputs() == outputs,
             kErrBadShading);
     return function;
   };

@@ -355,6 +355,15 @@ TEST_F(CosReading, Shadings) {
        kErrBadShading},
       {"<</ShadingType 1" + gray + "/Matrix[1 0 2 0 0 0]/Function " + kGrayTint + ">>",
        kErrBadShading},
+      {"<</ShadingType 2" + gray + "/Coords[0 0 1 0]/Function 5>>", kErrBadShading},
+      // A function that cannot be read keeps its own code, alone or in an array.
+      {"<</ShadingType 2" + gray + "/Coords[0 0 1 0]/Function<</FunctionType 3/Domain[0 1]" +
+           "/Functions[" + kGrayTint + kGrayTint + kGrayTint +
+           "]/Bounds[0.5 0.4]/Encode[0 1 0 1 0 1]>>>>",
+       kErrBadFunction},
+      {"<</ShadingType 3/ColorSpace/DeviceRGB/Coords[0 0 1 0 0 10]/Function[" + kGrayTint +
+           "<</FunctionType 1/Domain[0 1]/Range[0 1]>>" + kGrayTint + "]>>",
+       kErrBadFunction},
       {"<</ShadingType 4" + gray +
            "/BitsPerCoordinate 7/BitsPerComponent 8/BitsPerFlag 8/Decode[0 1 0 1 0 1]/Length 1>>"
            "stream\nx\nendstream",
@@ -372,6 +381,11 @@ TEST_F(CosReading, Shadings) {
     const CosValue shading = Load({object});
     EXPECT_EQ(Try([&] { ReadShading(shading, cache); }), code) << object;
   }
+  const CosValue short_samples =
+      Load({"<</ShadingType 1" + gray + "/Function 4 0 R>>",
+            "<</FunctionType 0/Domain[0 1 0 1]/Range[0 1]/Size[2 2]/BitsPerSample 8/Length 3>>"
+            "stream\nabc\nendstream"});
+  EXPECT_EQ(Try([&] { ReadShading(short_samples, cache); }), kErrBadFunction);
 }
 
 TEST_F(CosReading, ShadingsMoveWithinTheirFamily) {
