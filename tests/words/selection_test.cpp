@@ -48,6 +48,21 @@ TEST_F(Selection, GivesTheTextOfRanges) {
   for (const auto& [range, text] : kCases) EXPECT_EQ(Text(Select(range).get()), text);
 }
 
+TEST_F(Selection, ARangeToTheEndCountsTheWordsOfTheUnicodeFinder) {
+  // The document's host finder is busy with another version, and so gives no words.
+  const PDWordFinder host = PDDocGetWordFinderHost(doc_, 2);
+  PDWord first;
+  int32_t count = 0;
+  PDWordFinderAcquireWordList(host, 0, &first, nullptr, nullptr, &count);
+  const PDTextSelectRange to_end = {0, INT32_MAX, 0, 0};
+  const TextSelectPtr selection(PDTextSelectCreateRangesHost(SmartPDPage(doc_, 0), &to_end, 1));
+  PDTextSelectRange range;
+  PDTextSelectGetRange(selection.get(), 0, &range);
+  EXPECT_EQ(range.endWord, 5);
+  PDWordFinderReleaseWordList(host, 0);
+  EXPECT_EQ(Text(selection.get()), "one two hyphen\r\nfour\r\nfive");
+}
+
 TEST_F(Selection, CoversBothLinesOfAHyphenatedWord) {
   const TextSelectPtr selection = Select({1, 2, 2, 255});
   EXPECT_EQ(Edges(selection.get()), (std::vector{125, 155, 100, 120}));

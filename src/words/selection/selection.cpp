@@ -133,8 +133,11 @@ void PDTextSelectGetRange(PDTextSelect selection, int32_t index, PDTextSelectRan
   Guard([&] {
     Require(index >= 0 && index < PDTextSelectGetRangeCount(selection));
     PDTextSelectRange& found = selection->ranges[static_cast<size_t>(index)];
+    // Counted by the document's Unicode finder, whatever the selection reads: a host finder busy
+    // with another version would count no words and end the range before its first.
     if (found.endWord == INT32_MAX) {
-      found.endWord = HeldWords(selection->Finder(), selection->PageNumber()).count();
+      const PDWordFinder counting = PDDocGetWordFinder(selection->doc, selection->version);
+      found.endWord = HeldWords(counting, selection->PageNumber()).count();
     }
     if (range) *range = found;
   });
