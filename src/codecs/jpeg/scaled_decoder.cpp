@@ -22,10 +22,11 @@ class JPEGResampler final : public DecodeFilter {
         source_row_bytes_(from.width * channels_),
         source_height_(from.height),
         height_(height) {
-    // The inner decoder runs with the default performance options.
+    // A width that is kept is not filtered; the inner decoder runs with the default performance
+    // options.
     const double across = FilterRatio(static_cast<double>(from.width) / static_cast<double>(width),
                                       jpeg::PerformanceOptions{}.simd);
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = 0; width < from.width && x < width; ++x) {
       columns_.emplace_back(x, width, from.width, across).TrimZeros();
     }
     row_.resize(width * channels_);
@@ -51,6 +52,10 @@ class JPEGResampler final : public DecodeFilter {
     delivered_ = 0;
     // Blank margins, and what a short file leaves out, give the same row again.
     if (reduced_ == previous_) return;
+    if (columns_.empty()) {
+      row_.assign(reduced_.begin(), reduced_.end());
+      return;
+    }
     switch (channels_) {
       case 1:
         return ReduceColumns<1>();

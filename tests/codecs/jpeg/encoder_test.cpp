@@ -703,6 +703,33 @@ TEST(JpegScaling, FiltersAcrossByTheSnappedRatio) {
   EXPECT_EQ(test::ReadInPieces(*scaled).data, expected);
 }
 
+// A direction that keeps its size is not filtered: only the other one is reduced.
+TEST(JpegScaling, FiltersOnlyTheDirectionThatIsReduced) {
+  constexpr size_t kSide = 64;
+  const std::string image = Encoded({kSide, kSide, 1, 0.1f}, Picture(kSide, kSide, 1, 60));
+  const std::string full = OurPixels(image);
+  const auto sample = [&](size_t x, size_t y) { return uint8_t(full[y * kSide + x]); };
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "across");
+    DCTDecodeInfo info;
+    const StmPtr scaled = JPEGScaledDecodeStmOpen(
+        OpenMemoryReader(AsBytes(image)),
+        {static_cast<uint16_t>(down ? 1 : 2), static_cast<uint16_t>(down ? 2 : 1)}, info);
+    ASSERT_EQ(info.width * info.height, kSide * kSide / 2);
+    std::string expected;
+    for (size_t y = 0; y < info.height; ++y) {
+      for (size_t x = 0; x < info.width; ++x) {
+        const Taps taps = down ? Taps(y, kSide / 2, kSide, 2) : Taps(x, kSide / 2, kSide, 2);
+        int32_t sum = Taps::kHalf;
+        for (size_t k = 0; k < taps.weights.size(); ++k)
+          sum += taps.weights[k] * (down ? sample(x, taps.first + k) : sample(taps.first + k, y));
+        expected += static_cast<char>(Taps::Sample(sum));
+      }
+    }
+    EXPECT_EQ(MeanDifference(test::ReadInPieces(*scaled).data, expected), 0);
+  }
+}
+
 // Reduced thousands of times, each sample weighs next to nothing; the grey must stay as it is.
 TEST(JpegScaling, KeepsTheLevelOfAVeryWideReduction) {
   const std::string image = Encoded({20000, 8, 1}, std::string(20000 * 8, '\x80'));
