@@ -100,7 +100,7 @@ KSFixedRect CPDFFixedRect::Transform(const KSFixedMatrix& m, const KSFixedRect& 
   if (IsEmpty(r)) return r;
   KSFixedRect out = r;
   KSFixedMatrixTransformRect(&out, &m, &r);
-  return IsEmpty(out) && !(out.left == out.right || out.top == out.bottom) ? r : out;
+  return out;
 }
 
 const char* PDETypeCodeToName(int32_t type) {
@@ -262,9 +262,10 @@ KSFixedRect CPDFElement::ComputeBounds(PDEObject element) {
     }
     case kPDEForm: {
       const auto form = reinterpret_cast<PDEForm>(element);
-      // A form whose content cannot be read bounds nothing; its description says why.
-      PDEContent content = nullptr;
-      if (Try([&] { content = PDEFormGetContent(form); }) || !content) return result;
+      // A form whose content cannot be read has no bounds: the failure passes on, so that its
+      // group records it and goes on without the form.
+      const PDEContent content = PDEFormGetContent(form);
+      if (!content) return result;
       const ScopeExit release([&] { PDERelease(reinterpret_cast<PDEObject>(content)); });
       KSFixedMatrix matrix;
       CPDFFormElement::GetFormMatrix(form, &matrix);

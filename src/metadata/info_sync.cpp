@@ -156,14 +156,23 @@ bool PDDocInfoIsNewerThanXMP(PDDoc doc) {
   Require(modified.IsString(), kErrXmpSyntaxInPdf);
   const auto when = ParsePdfDate(*modified.AsString());
   if (!when) return false;
-  KSTimeRec stamped;
-  if (!PDDocGetXMPMetadataDate(doc, &stamped)) return true;
-  const KSDate a = KSDateNew(), b = KSDateNew();
-  KSDateSetTimeFromRec(a, &*when);
-  KSDateSetTimeFromRec(b, &stamped);
-  const bool newer = KSDateCompare(a, b) > 0;
-  KSDateDestroy(a);
-  KSDateDestroy(b);
+  bool newer = true;
+  // Whatever fails while the two dates are compared is the metadata layer's own failure.
+  const KSErrorCode error = Try([&] {
+    KSTimeRec stamped;
+    if (!PDDocGetXMPMetadataDate(doc, &stamped)) return;
+    KSDate a = nullptr, b = nullptr;
+    const ScopeExit destroy([&] {
+      if (a) KSDateDestroy(a);
+      if (b) KSDateDestroy(b);
+    });
+    a = KSDateNew();
+    b = KSDateNew();
+    KSDateSetTimeFromRec(a, &*when);
+    KSDateSetTimeFromRec(b, &stamped);
+    newer = KSDateCompare(a, b) > 0;
+  });
+  if (error != kNoError) Raise(kErrXmpInternal);
   return newer;
 }
 

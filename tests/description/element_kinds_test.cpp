@@ -130,27 +130,25 @@ TEST_F(ElementKindsTest, FormsMapTheirContentByTheirMatrixThenThePlacement) {
   }
 }
 
-TEST_F(ElementKindsTest, AFormWhoseContentCannotBeReadIsKeptAndRecorded) {
-  // The element model refuses the content of a form whose BBox is no rectangle of four numbers;
-  // the form is still a member of its group, with nothing to bound, but no form element: its
-  // description fails as a plain element's, and keeps nothing.
+TEST_F(ElementKindsTest, AFormWhoseContentCannotBeReadIsNoElement) {
+  // The element model refuses the content of a form whose BBox is no rectangle of four numbers,
+  // so the form has no bounds to compute: it is left out of its group, the failure is recorded
+  // under its number in the content, and the other elements follow.
   for (const char* box : {"/BBox 7", "/BBox[0 0 1]"}) {
     SCOPED_TRACE(box);
     errors_.errors.clear();
     Load("0 0 1 1 re f 0 0 1 1 re S /Fm0 Do 2 2 1 1 re f", box);
-    ASSERT_EQ(group_->Elements().size(), 4u);
-    const CPDFElement& kept = group_->Elements()[2];
-    EXPECT_EQ(kept.GetPDEElement(), Elem(2));
-    EXPECT_EQ(kept.GetBounds(), CPDFFixedRect::kEmpty);
-    EXPECT_TRUE(errors_.errors.empty());
-    EXPECT_RAISES(kErrBadParameter, CPDFFormElement form(kept));
-    const CosObj d = kept.DescribeToCosObj();
-    EXPECT_EQ(CosDictCountEntries(d), 0);
-    CosObjDestroy(d);
+    ASSERT_EQ(group_->Elements().size(), 3u);
+    EXPECT_EQ(group_->Elements()[1].GetPDEElement(), Elem(1));
+    EXPECT_EQ(group_->Elements()[2].GetPDEElement(), Elem(3));
     ASSERT_EQ(errors_.errors.size(), 1u);
-    EXPECT_EQ(errors_.errors[0].Message(),
-              "Error ('Bad parameter.') getting properties for CPDFElement #" +
-                  std::to_string(kept.GetIndex()));
+    EXPECT_EQ(errors_.errors[0].Message(), "Error ('Bad parameter.') adding element #2");
+    EXPECT_RAISES(kErrBadParameter, CPDFElement form(Elem(2), page_, true));
+    EXPECT_RAISES(kErrBadParameter,
+                  CPDFFormElement form(reinterpret_cast<PDEForm>(Elem(2)), page_));
+    // Without bounds to compute, the element can be made, but not as a form.
+    const CPDFElement plain(Elem(2), page_, false);
+    EXPECT_RAISES(kErrBadParameter, CPDFFormElement form(plain));
     TearDown();
   }
 }

@@ -186,6 +186,19 @@ TEST_F(Metadata, NewerInfoWinsOverThePacket) {
   EXPECT_EQ(Info(older, "Title"), "Packet");
 }
 
+TEST_F(Metadata, AComparisonThatFailsIsTheMetadataLayersFailure) {
+  // A packet date that has no day to compare by, or whose year no time record holds.
+  for (const char* stamped : {"2010", "40000-01-01T00:00:00Z"}) {
+    SCOPED_TRACE(stamped);
+    PDDoc doc = OpenWith("<</Title(Info)/ModDate(D:20200101000000Z)>>");
+    PDDocGetXMPMeta(doc).SetProperty(names::kXmpBasicNamespace, "MetadataDate", stamped);
+    EXPECT_RAISES(kErrXmpInternal, PDDocInfoIsNewerThanXMP(doc));
+  }
+  // A ModDate that is no string stays a syntax error.
+  PDDoc doc = OpenWith("<</Title(Info)/ModDate 7>>");
+  EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocInfoIsNewerThanXMP(doc));
+}
+
 TEST_F(Metadata, PropertiesItemsAndKeywords) {
   PDDoc doc = OpenWith("<</Keywords(b, a)>>");
   const auto text = [](const char* utf8) { return TextFromUtf8(utf8); };
