@@ -252,7 +252,7 @@ KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsR
   const auto choices = DctEncodeParamsOf(Widened(*params));
   if (!choices) {
     // A process or a size that the filter does not know is a bad parameter of its opening.
-    LogHandledError(kErrBadParameter, __FILE_NAME__, __LINE__);
+    LogHandledError(kErrJpegBadParameter, __FILE_NAME__, __LINE__);
     return nullptr;
   }
   return OpenOver(sink, close_base,

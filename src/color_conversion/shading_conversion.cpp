@@ -416,7 +416,7 @@ CosObj ContentWalk::GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& a
   const CosDict dict = CosValue(shading).AsDict();
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   const CosValue function_obj = dict.Get(atoms::Function);
-  if (type < kAxial || type > kTensor) return kCosNullObj;
+  if (type < kFunctionBased || type > kTensor) return kCosNullObj;
   const Ref<const ColorSpace> ink = BlackAliasSpace(action);
   if (!ink) return kCosNullObj;
   if (function_obj.IsNull()) {
@@ -437,8 +437,10 @@ CosObj ContentWalk::GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& a
     }
     return made;
   }
+  // A function-based shading's function takes the point, the others' take their parameter.
   const Ref<const vexel::Function> gray = ShadingFunction(function_obj, 1);
-  if (!gray || gray->inputs() != 1 || gray->outputs() != 1) return kCosNullObj;
+  const int inputs = type == kFunctionBased ? 2 : 1;
+  if (!gray || gray->inputs() != inputs || gray->outputs() != 1) return kCosNullObj;
   const auto tint =
       SampleFunction(gray->domain(), {vexel::Interval{0, 1}}, [&](const float* in, float* out) {
         float value = 0;

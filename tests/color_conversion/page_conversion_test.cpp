@@ -1620,27 +1620,46 @@ TEST_F(PageConversion, AnInlineDeviceNImageIsReadThroughItsDecodeArrayOntoThePla
 
 TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
   const std::string resources = std::string("/ColorSpace<</Au") + kGold + ">>/Shading<</Sh 5 0 R>>";
-  const std::string axial =
-      "<</ShadingType 2/Coords[0 0 10 0]/Extend[true false]/ColorSpace/DeviceGray/Background[0.25]"
-      "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
-  CCActionRec black = Ink("Black", "Gold", true);
-  CCActionRec gold = Ink("Gold");
-  inks = {black, gold};
-  action.action = kCCActionPreserve;
-  PDDoc doc = Open(OnePage("/Au cs 1 sc 0 0 1 1 re f /Sh sh", resources, {axial}));
-  Convert(doc);
-  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
-  EXPECT_TRUE(shading.FindArray(atoms::ColorSpace)[1].IsName(Intern("Gold")));
-  EXPECT_EQ(shading.FindArray(atoms::Coords).size(), 4);
-  EXPECT_EQ(shading.FindArray(Intern("Extend"))[0].AsBool(), true);
-  EXPECT_NEAR(shading.FindArray(atoms::Background)[0].AsNumber().value_or(0), 0.75, 1e-6);
-  // Gray 0, at the start, is full ink.
-  const CosStream tint = shading.FindStream(atoms::Function);
-  ASSERT_TRUE(tint);
-  const Bytes samples = tint.ReadAll();
-  ASSERT_FALSE(samples.empty());
-  EXPECT_EQ(samples[0], 255);
-  EXPECT_EQ(samples[samples.size() - 1], 0);
+  // Gray 0, at the start (the first point), is full ink, and gray 1 at the end none.
+  const struct {
+    const char* name;
+    std::string shading;
+    KSAtom kept;  // an entry that says where it draws
+  } kCases[] = {
+      {"axial",
+       "<</ShadingType 2/Coords[0 0 10 0]/Extend[true false]/ColorSpace/DeviceGray"
+       "/Background[0.25]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>",
+       atoms::Coords},
+      {"function-based",
+       "<</ShadingType 1/Domain[0 10 0 10]/ColorSpace/DeviceGray/Background[0.25]"
+       "/Function 6 0 R>>",
+       atoms::Domain},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.name);
+    CCActionRec black = Ink("Black", "Gold", true);
+    CCActionRec gold = Ink("Gold");
+    inks = {black, gold};
+    action.action = kCCActionPreserve;
+    PDDoc doc =
+        Open(OnePage("/Au cs 1 sc 0 0 1 1 re f /Sh sh", resources,
+                     {test.shading, StreamObject("/FunctionType 4/Domain[0 10 0 10]/Range[0 1]",
+                                                 "{pop 10 div}")}));
+    Convert(doc);
+    const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+    EXPECT_TRUE(shading.FindArray(atoms::ColorSpace)[1].IsName(Intern("Gold")));
+    EXPECT_EQ(shading.FindArray(test.kept).size(), 4);
+    if (test.kept == atoms::Coords) {
+      EXPECT_EQ(shading.FindArray(Intern("Extend"))[0].AsBool(), true);
+    }
+    EXPECT_NEAR(shading.FindArray(atoms::Background)[0].AsNumber().value_or(0), 0.75, 1e-6);
+    const CosStream tint = shading.FindStream(atoms::Function);
+    ASSERT_TRUE(tint);
+    const Bytes samples = tint.ReadAll();
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples[0], 255);
+    EXPECT_EQ(samples[samples.size() - 1], 0);
+  }
 }
 
 TEST_F(PageConversion, IndexedInlineAndShadedDeviceNColoursGoOnTheirAliasPlates) {

@@ -461,7 +461,7 @@ namespace {
 
 TEST_F(FormTest, SoftMasksTakeAFormAsTheirGroupAndGiveItBack) {
   const PDDoc doc = FormDoc("/BBox[0 0 10 10]");
-  const PDDoc other = OpenObjects({"<</Type/Mask/S/Alpha>>"});
+  const PDDoc other = OpenObjects({"<</Type/Mask/S/Alpha>>", "<</Type/Group/G 4 0 R>>"});
   const Owned<PDEForm> form(FormOf(doc));
   EXPECT_RAISES(kErrBadParameter, PDESoftMaskCreate(doc->cos, 3, form));
   EXPECT_RAISES(kErrPDEWrongType, PDESoftMaskCreate(doc->cos, 1, nullptr));
@@ -484,6 +484,17 @@ TEST_F(FormTest, SoftMasksTakeAFormAsTheirGroupAndGiveItBack) {
 
   const Owned<PDESoftMask> none(PDESoftMaskCreateFromName(atoms::None));
   EXPECT_EQ(PDESoftMaskAcquireForm(none, &shift), nullptr);
+  // A name mask's setter does nothing, whatever form it is handed.
+  PDESoftMaskSetXGroup(none, nullptr);
+  PDESoftMaskSetXGroup(none, reinterpret_cast<PDEForm>(mask.object));
+  CosObj none_obj;
+  PDESoftMaskGetCosObj(none, &none_obj);
+  EXPECT_TRUE(CosValue(none_obj).IsName());
+  // Only a soft mask gives its form: a group over a dictionary with "G" is the wrong object.
+  const CosObj grouped = Object(other, 5);
+  const Owned<PDEXGroup> group_object(PDEXGroupCreateFromCosObj(&grouped));
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDESoftMaskAcquireForm(reinterpret_cast<PDESoftMask>(group_object.object), &shift));
   const CosObj bare = Object(other, 4);
   const Owned<PDESoftMask> without_group(PDESoftMaskCreateFromCosObj(&bare));
   EXPECT_RAISES(kErrBadParameter, PDESoftMaskAcquireForm(without_group, &shift));

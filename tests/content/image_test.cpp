@@ -1,4 +1,5 @@
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -522,6 +523,30 @@ TEST_F(ImageTest, JpegTwoThousandSamplesInYccAndLabComeAsRgb) {
   // Drawing shows L* 39.2, a* 14.7, b* 3.1 as 117 83 88, rounding in its own way.
   const int drawn[3] = {117, 83, 88};
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(static_cast<uint8_t>(lab[c]), drawn[c], 2) << c;
+}
+
+// An image in an enumerated RGB space is labelled with that space's own profile, as drawing
+// takes it, and not with the device profile.
+TEST_F(ImageTest, JpegTwoThousandRgbSpacesKeepTheirOwnProfiles) {
+  std::set<std::string> profiles;
+  for (const jpx::EnumeratedSpace space : {jpx::kSRgb, jpx::kESRgb, jpx::kRommRgb}) {
+    const std::string file = LosslessJpx(2, 1, 3, 8, space, "\x10\x20\x30\x40\x50\x60");
+    ASSERT_FALSE(file.empty());
+    const PDDoc doc =
+        OpenObjects({StreamObject("/Subtype/Image/Width 2/Height 1/Filter/JPXDecode", file)});
+    const Owned<PDEImage> image(ImageOf(doc));
+    const PDEColorSpace color_space = PDEImageGetColorSpace(image);
+    ASSERT_EQ(PDEColorSpaceGetName(color_space), atoms::ICCBased) << space;
+    CosObj obj;
+    PDEColorSpaceGetCosObj(color_space, &obj);
+    const CosStream profile = CosArray(obj)[1].AsStream();
+    EXPECT_EQ(profile.FindInt(atoms::N), 3) << space;
+    const Bytes bytes = profile.ReadAll();
+    profiles.insert(std::string(AsChars(bytes)));
+    // The samples stay as they are.
+    EXPECT_EQ(DataOf(image), "\x10\x20\x30\x40\x50\x60") << space;
+  }
+  EXPECT_EQ(profiles.size(), 3u);
 }
 
 TEST_F(ImageTest, AnImageOutlivesItsDocument) {

@@ -138,8 +138,16 @@ TEST_F(WriterTest, RefusesWhatIsNoContentAndMissingOuts) {
   PDEPath path = PDEPathCreate();
   EXPECT_RAISES(kErrPDEWrongType, PDEContentToCosObj(reinterpret_cast<PDEContent>(path), 0, nullptr,
                                                      0, doc_->cos, nullptr, &contents, &resources));
+  // The out argument that is given is the null object afterwards, whichever is missing.
+  const CosObj stale = CosValue::Int(7);
+  resources = stale;
   EXPECT_RAISES(kErrBadParameter, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
                                                      nullptr, nullptr, &resources));
+  EXPECT_TRUE(CosValue(resources).IsNull());
+  contents = stale;
+  EXPECT_RAISES(kErrBadParameter, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
+                                                     nullptr, &contents, nullptr));
+  EXPECT_TRUE(CosValue(contents).IsNull());
   PDERelease(reinterpret_cast<PDEObject>(path));
 }
 

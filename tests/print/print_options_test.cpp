@@ -2,13 +2,16 @@
 // receives them.
 #include <gtest/gtest.h>
 
+#include "document/fixtures.h"
 #include "glyphs/font_encoding.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/print_values.h"
+#include "metadata/document_xmp.h"
 #include "print/job_options.h"
 #include "print/print_interface.h"
 #include "print/trapping.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "values/text/text_ptr.h"
 #include "zolf/atom.h"
 #include "zolf/print.h"
@@ -43,6 +46,25 @@ TEST(PrintOptions, EveryJobNamesItsTextEncodingAndItsName) {
   // A job without the factory's document information is refused, not filled in.
   Ref<ValueDict> bare = NewPrintDict();
   EXPECT_NE(Try([&] { print::SetDocumentName(*bare, u"x"); }), kNoError);
+}
+
+// A PostScript job carries the document's metadata as the toolkit writes it: compact, without a
+// packet wrapper, with CR LF line ends.
+TEST_F(DocumentTest, PostScriptJobsCarryTheDocumentsMetadata) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
+  xmp::XmpMeta& meta = PDDocGetXMPMeta(doc);
+  meta.SetProperty(format_names::kXmpBasicNamespace, "CreatorTool", "Pr\xC3\xA9sse");
+  print::PrintInterface screen(false, false, u"", u"");
+  print::SetDocMetadata(screen, doc);
+  EXPECT_FALSE(Info(screen).Find("Metadata"));
+  print::PrintInterface postscript(false, true, u"", u"");
+  print::SetDocMetadata(postscript, doc);
+  const std::u16string packet(PrintGetUnicode(Info(postscript), "Metadata")->text);
+  EXPECT_NE(packet.find(u"Pr\u00e9sse"), std::u16string::npos);
+  EXPECT_NE(packet.find(u"\r\n"), std::u16string::npos);
+  EXPECT_EQ(packet.find(u"<?xpacket"), std::u16string::npos);
 }
 
 TEST(PrintOptions, MediaControlDirectDrawingAndProgress) {

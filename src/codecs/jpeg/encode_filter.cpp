@@ -79,7 +79,7 @@ class DCTEncodeFilter final : public EncodeFilter {
   static uint8_t* HeldImage(const DCTEncodeParams& params, size_t size) {
     auto* image = static_cast<uint8_t*>(KSmalloc(size));
     const size_t band_size = size_t{params.columns} * params.colors * kBandRows;
-    Require(image || band_size >= limits::kDctLeastBandBytes, kErrNoMemory);
+    Require(image || band_size >= limits::kDctLeastBandBytes, kErrJpegNoMemory);
     return image;
   }
 
@@ -126,7 +126,7 @@ StmPtr DCTEncodeStmOpen(StmPtr sink, const DCTEncodeParams& params) {
   const KSErrorCode failure = Try([&] {
     Require(params.quality_factor >= 0 && params.colors >= 1 &&
                 params.colors <= jpeg::kMaxComponents && knows_transform,
-            kErrBadParameter);
+            kErrJpegBadParameter);
     filter = jpeg::RaisingCodecErrors(
         [&] { return OpenFilter<jpeg::DCTEncodeFilter>(std::move(sink), params); });
   });

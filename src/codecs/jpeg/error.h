@@ -9,8 +9,11 @@
 
 namespace zolf {
 
-// What the JPEG filters raise for any failure of the codec: an internal error without severity.
+// What the JPEG filters raise, as general errors without severity: any failure of the codec, no
+// memory for the image, and parameters that the encoder cannot take.
 inline constexpr KSErrorCode kErrJpegCodec = 1;
+inline constexpr KSErrorCode kErrJpegNoMemory = 2;
+inline constexpr KSErrorCode kErrJpegBadParameter = 3;
 
 }  // namespace zolf
 

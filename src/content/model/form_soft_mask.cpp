@@ -10,11 +10,10 @@ using namespace zolf;
 namespace {
 
 void SetGroup(_t_PDESoftMask& mask, PDEForm form) {
-  _t_PDEForm& checked = CheckedAs<_t_PDEForm>(form);
   const CosDict dict = CosValue(mask.GetCosObjValue()).AsDict();
-  // A mask that is a name has no dictionary to hold a group.
+  // A mask that is a name has no dictionary to hold a group, so its form is not even looked at.
   if (!dict) return;
-  CosValue group = checked.GetCosObjValue();
+  CosValue group = CheckedAs<_t_PDEForm>(form).GetCosObjValue();
   if (group.Doc() != dict.Doc()) group = PDECosCopyRecursive(dict.Doc(), group, false);
   dict.Put(atoms::G, group);
 }
@@ -25,8 +24,7 @@ namespace zolf {
 
 PDEForm PDESoftMaskAcquireFormDouble(PDESoftMask mask, const double matrix[6]) {
   return Guard([&]() -> PDEForm {
-    // Whatever creation from a Cos object found may stand for the mask.
-    const CosValue value = CheckedAny(mask).GetCosObjValue();
+    const CosValue value = CheckedAs<_t_PDESoftMask>(mask).GetCosObjValue();
     Require(matrix != nullptr);
     if (value.IsName()) return nullptr;
     const CosValue group = value.AsDict().Get(atoms::G);

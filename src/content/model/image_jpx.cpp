@@ -229,6 +229,10 @@ Ref<_t_PDEColorSpace> PDEImageJPXImpl::MakeColorSpace() const {
     } else if (spec->method == jpx::ColorMethod::kEnumerated) {
       if (spec->space == jpx::kSRgb || spec->space == jpx::kSYcc) profile = kce::Profile::Srgb();
       if (spec->space == jpx::kGreyscale) profile = kce::Profile::SrgbGray();
+      // Given by its ICC data, as the engine's other built-in profiles are.
+      if (!profile)
+        if (const Ref<const kce::Profile> own = JpxEnumeratedRgbProfile(spec->space))
+          profile = own->calibration() ? kce::Profile::FromData(own->Data()) : own;
     }
   }
   if (!profile) profile = PDEDeviceProfile(num_components_);

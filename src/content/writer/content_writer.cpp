@@ -177,10 +177,12 @@ void PDEContentToCosObjInternal(_t_PDEContent& content, uint32_t flags,
                                 const PDEFilterArray* filters, CosObj* contents, CosObj* resources,
                                 _t_PDEFont* font, double leading) {
   CheckedType(&content, kPDEContent);
+  // Each out argument given holds the null object until the stream is made, even when the other
+  // is missing.
+  const CosObj given = resources ? *resources : kCosNullObj;
+  if (contents) *contents = kCosNullObj;
+  if (resources) *resources = kCosNullObj;
   Require(contents && resources);
-  const CosObj given = *resources;
-  *contents = kCosNullObj;
-  *resources = kCosNullObj;
   Require(doc != nullptr);
 
   // Set-up.

@@ -40,9 +40,8 @@ Ref<const ColorSpace> OwnColorSpace(const ResourceScope& scope, const jpx::Color
     case jpx::kESYcc:
       return ColorSpace::Calibrated(Profile::Srgb());
     case jpx::kESRgb:
-      return ColorSpace::Calibrated(Profile::ExtendedSrgb());
     case jpx::kRommRgb:
-      return ColorSpace::Calibrated(Profile::FromCalibration(ProfileSpace::kRgb, kRommRgb));
+      return ColorSpace::Calibrated(JpxEnumeratedRgbProfile(spec.space));
     case jpx::kCieLab: {
       const Vector<vexel::Interval> ranges = LabRanges(spec, depth);
       return ColorSpace::Calibrated(Profile::FromCalibration(
@@ -109,6 +108,12 @@ std::optional<Bytes> ReadCodestream(CosStream stream) {
 }
 
 }  // namespace
+
+Ref<const kce::Profile> JpxEnumeratedRgbProfile(uint32_t space) {
+  if (space == jpx::kESRgb) return Profile::ExtendedSrgb();
+  if (space == jpx::kRommRgb) return Profile::FromCalibration(ProfileSpace::kRgb, kRommRgb);
+  return nullptr;
+}
 
 Vector<vexel::Interval> LabRanges(const jpx::ColorSpec& spec, int depth) {
   const auto half = uint32_t{1} << (std::min(depth, 32) - 1);

@@ -22,6 +22,10 @@ struct JpxSource {
   Bytes palette;  // whole 8-bit colours, for indices that no Indexed space looks up
 };
 
+// The profile of an enumerated RGB space other than sRGB: e-sRGB or ROMM-RGB; null for any
+// other code.
+Ref<const kce::Profile> JpxEnumeratedRgbProfile(uint32_t space);
+
 // What the samples of each component of a CIELab image span (ISO/IEC 15444-2, M.11.7.4), at
 // `depth` bits.
 Vector<vexel::Interval> LabRanges(const jpx::ColorSpec& spec, int depth);

@@ -382,7 +382,7 @@ TEST(DctEncode, CodesBandsAsTheyComeWithoutMemoryForTheImage) {
     memory.refused_from = SIZE_MAX;
     EXPECT_EQ(bool(filter), band.opens) << band.width << " x " << +band.colors;
     EXPECT_EQ(out.size(), 0u);
-    EXPECT_EQ(std::regex_match(logged, HandlerNote("encode_filter\\.cpp", kErrNoMemory)),
+    EXPECT_EQ(std::regex_match(logged, HandlerNote("encode_filter\\.cpp", kErrJpegNoMemory)),
               !band.opens)
         << logged;
     if (!filter) continue;
@@ -452,9 +452,12 @@ TEST(DctEncode, NotesARefusedOpening) {
     DCTEncodeParams params;
     KSErrorCode code;
   } kCases[] = {
-      {{8, 8, 5}, kErrBadParameter},     {{8, 8, 0}, kErrBadParameter},
-      {{8, 8, 1, -1}, kErrBadParameter}, {{8, 8, 3, 1, 2}, kErrBadParameter},
-      {{0, 8, 1}, kErrJpegCodec},        {{8, 8, 3, 1, 1, {5, 1, 1}}, kErrJpegCodec},
+      {{8, 8, 5}, kErrJpegBadParameter},
+      {{8, 8, 0}, kErrJpegBadParameter},
+      {{8, 8, 1, -1}, kErrJpegBadParameter},
+      {{8, 8, 3, 1, 2}, kErrJpegBadParameter},
+      {{0, 8, 1}, kErrJpegCodec},
+      {{8, 8, 3, 1, 1, {5, 1, 1}}, kErrJpegCodec},
   };
   for (const auto& test : kCases) {
     Bytes out;
@@ -481,7 +484,7 @@ TEST(DctEncode, NotesARefusedOpening) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(KSStmOpenDCTEncode(sink.get(), true, &record), nullptr);
     const std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_match(logged, HandlerNote("filter_entries\\.cpp", kErrBadParameter)))
+    EXPECT_TRUE(std::regex_match(logged, HandlerNote("filter_entries\\.cpp", kErrJpegBadParameter)))
         << logged;
     EXPECT_TRUE(sink->Write("still open"));
   }
