@@ -42,7 +42,7 @@ KSFixed FixedWidth(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
 }
 
 int32_t Thousandths(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
-  return static_cast<int32_t>(std::floor(FloatWidth(handle, text, left) * kGlyphUnitsPerEm + 0.5f));
+  return WidthInThousandths(FloatWidth(handle, text, left));
 }
 
 VerticalMetrics NextVertical(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {

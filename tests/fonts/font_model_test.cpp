@@ -128,6 +128,24 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
+// Whole widths come from the fixed-point widths: 1.5 is 98/65536 of a unit, just under the half.
+TEST_F(FontModel, WholeWidthsAreRoundedFromTheFixedPointWidths) {
+  Open({"<</Subtype/Type1/BaseFont/A/FirstChar 65/LastChar 70/Widths[1.5 2.5 0.7 333.3 500.5 0.3]" +
+        Descriptor(32) + ">>"});
+  constexpr uint16_t kExpected[] = {1, 3, 1, 333, 501, 0};
+  uint16_t table[256];
+  PDFontGetWidths(Font(1), table);
+  _t_PDWidth* widths = PDFontAcquireWidths(Font(1));
+  const uint8_t codes[] = {'A', 'B', 'C', 'D', 'E', 'F'};
+  const uint8_t* text = codes;
+  int32_t left = sizeof codes;
+  for (size_t i = 0; i < std::size(kExpected); ++i) {
+    EXPECT_EQ(table['A' + i], kExpected[i]) << i;
+    EXPECT_EQ(widths->procs->thousandths(widths, &text, &left), kExpected[i]) << i;
+  }
+  widths->procs->release(widths);
+}
+
 // A standard font's missing width is that of its space, as its widths have it.
 TEST_F(FontModel, StandardFontsMissWithTheWidthOfTheirSpace) {
   Open({kHelvetica + ">>", "<</Subtype/Type1/BaseFont/Courier>>",
