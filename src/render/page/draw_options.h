@@ -20,10 +20,9 @@ struct DrawOptions {
   static DrawOptions FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothing = 0);
   // A null cabinet is an empty one.
   static DrawOptions FromCab(KSCab cab);
-  // The same for a drawing cabinet that is the caller's own and not a copy: it also says in which
-  // colours to draw, whether to show large images and the soft masks of map images, and whether
-  // references are printed. Raises
-  // kErrNumberOutOfRange for a colour component beyond the range of a float.
+  // The same for the copy of a host's drawing cabinet, which also says whether references are
+  // printed, whether the rendering thread draws and when a proof's paper white is applied. Large
+  // images show as the thread's preference says, whatever the cabinet holds.
   static DrawOptions FromDrawingCab(KSCab cab);
 
   // Whether any of them is set.
