@@ -82,7 +82,6 @@ DrawOptions DrawOptions::FromDrawingCab(KSCab cab) {
   if (!cab) return options;
   options.prints_references = KSCabGetBool(cab, "IsPrintingRefXObj", false) != 0;
   options.use_rendering_thread = KSCabGetBool(cab, "UseRenderingThread", false) != 0;
-  options.matte_at_end = KSCabGetBool(cab, "MattePageAtEnd", false) != 0;
   return options;
 }
 

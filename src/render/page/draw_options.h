@@ -21,8 +21,8 @@ struct DrawOptions {
   // A null cabinet is an empty one.
   static DrawOptions FromCab(KSCab cab);
   // The same for the copy of a host's drawing cabinet, which also says whether references are
-  // printed, whether the rendering thread draws and when a proof's paper white is applied. Large
-  // images show as the thread's preference says, whatever the cabinet holds.
+  // printed and whether the rendering thread draws. Large images show as the thread's preference
+  // says, whatever the cabinet holds.
   static DrawOptions FromDrawingCab(KSCab cab);
 
   // Whether any of them is set.
@@ -39,9 +39,6 @@ struct DrawOptions {
   // A drawing cabinet's "UseRenderingThread", which a copy of a caller's cabinet does not carry:
   // a drawing that keeps its display tree renders it on a background thread while it is built.
   bool use_rendering_thread = false;
-  // A drawing cabinet's "MattePageAtEnd": the paper white of a proof is multiplied over what was
-  // drawn, not painted beneath it. Pages with transparency ask for it themselves.
-  bool matte_at_end = false;
   // For a printer that selects fonts by name: what text may ask of the font server in place of a
   // font that the system lacks (the request bits of GXFntSvrMakeSystemFont); 0 asks nothing.
   uint32_t system_font_request = 0;

@@ -431,9 +431,9 @@ TEST_F(Bitmaps, TheUsersColorsFindTheBackgroundByItsClosedRectangle) {
   }
 }
 
-// A proof's paper white goes beneath the drawing, or over it where the cabinet asks for the matte
-// at the end: what the page leaves unpainted then keeps what was there.
-TEST_F(Bitmaps, TheCabinetChoosesWhenAProofsPaperWhiteIsApplied) {
+// A proof's paper white goes beneath the drawing. Only the drawing itself chooses to apply it over
+// what was drawn at the end: a host's cabinet that asks for it is not heard.
+TEST_F(Bitmaps, AHostsCabinetDoesNotChooseWhenAProofsPaperWhiteIsApplied) {
   MakePage(kRedCorner);
   const CabPtr params(KSCabNew());
   for (const char* key : {"IsPrinting", "Proofing", "ProofPaperWhite"}) {
@@ -447,7 +447,7 @@ TEST_F(Bitmaps, TheCabinetChoosesWhenAProofsPaperWhiteIsApplied) {
   };
   EXPECT_EQ(draw(), "400 444");
   KSCabPutBool(params.get(), "MattePageAtEnd", true);
-  EXPECT_EQ(draw(), "400 222");
+  EXPECT_EQ(draw(), "400 444");
 }
 
 // Draws on a surface through the table's entry that takes the host's own drawing cabinet.
