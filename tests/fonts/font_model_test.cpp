@@ -128,7 +128,8 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
-// Whole widths come from the fixed-point widths: 1.5 is 98/65536 of a unit, just under the half.
+// Hosts get the widths as fixed-point numbers, and whole widths are rounded from those: 1.5 is
+// 98/65536 of a unit, just under the half.
 TEST_F(FontModel, WholeWidthsAreRoundedFromTheFixedPointWidths) {
   Open({"<</Subtype/Type1/BaseFont/A/FirstChar 65/LastChar 70/Widths[1.5 2.5 0.7 333.3 500.5 0.3]" +
         Descriptor(32) + ">>"});
@@ -143,6 +144,9 @@ TEST_F(FontModel, WholeWidthsAreRoundedFromTheFixedPointWidths) {
     EXPECT_EQ(table['A' + i], kExpected[i]) << i;
     EXPECT_EQ(widths->procs->thousandths(widths, &text, &left), kExpected[i]) << i;
   }
+  text = codes;
+  left = 1;
+  EXPECT_EQ(widths->procs->float_width(widths, &text, &left), 98 / 65536.0f);
   widths->procs->release(widths);
 }
 
@@ -231,7 +235,9 @@ TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   float displacement;
   KSFloatPoint position;
   widths->procs->float_vertical(widths, &text, &left, &displacement, &position);
-  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-1.0f, 0.15f, 0.88f));
+  // As kept in 16.16 fixed point: 0.15 and 0.88 are 9830 and 57672 sixty-five-thousandths.
+  EXPECT_EQ(std::tuple(displacement, position.x, position.y),
+            std::tuple(-1.0f, 9830 / 65536.0f, 57672 / 65536.0f));
   widths->procs->fixed_width(widths, &text, &left);
   EXPECT_EQ(left, 0);
   widths->procs->release(widths);
@@ -287,7 +293,9 @@ TEST_F(FontModel, CIDWidthDefaultsAreReadBeforeTheWidthArrays) {
   float displacement;
   KSFloatPoint position;
   widths->procs->float_vertical(widths, &text, &left, &displacement, &position);
-  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-0.8f, 0.25f, 0.8f));
+  // 0.8 as kept in 16.16 fixed point.
+  constexpr float kKept = 52429 / 65536.0f;
+  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-kKept, 0.25f, kKept));
   widths->procs->release(widths);
   EXPECT_FALSE(Logged().empty());
 }
