@@ -29,12 +29,16 @@ auto MeasureNext(_t_PDWidth* handle, const uint8_t** text, int32_t* left, Measur
   });
 }
 
+// Hosts get the widths as the fixed-point numbers that the width object keeps, whichever form
+// they ask for, so that every answer agrees with the fixed one.
+float AsKept(float value) { return static_cast<float>(KSFixedToDouble(KSDoubleToFixed(value))); }
+
 float FloatWidth(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
-  return MeasureNext(handle, text, left, std::mem_fn(&FontWidths::Advance));
+  return AsKept(MeasureNext(handle, text, left, std::mem_fn(&FontWidths::Advance)));
 }
 
 float HorizontalWidth(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
-  return MeasureNext(handle, text, left, std::mem_fn(&FontWidths::Width));
+  return AsKept(MeasureNext(handle, text, left, std::mem_fn(&FontWidths::Width)));
 }
 
 KSFixed FixedWidth(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
@@ -42,7 +46,7 @@ KSFixed FixedWidth(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
 }
 
 int32_t Thousandths(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
-  return static_cast<int32_t>(std::floor(FloatWidth(handle, text, left) * kGlyphUnitsPerEm + 0.5f));
+  return WidthInThousandths(FloatWidth(handle, text, left));
 }
 
 VerticalMetrics NextVertical(_t_PDWidth* handle, const uint8_t** text, int32_t* left) {
@@ -55,8 +59,8 @@ VerticalMetrics NextVertical(_t_PDWidth* handle, const uint8_t** text, int32_t* 
 void FloatVertical(_t_PDWidth* handle, const uint8_t** text, int32_t* left, float* displacement,
                    KSFloatPoint* position) {
   const VerticalMetrics metrics = NextVertical(handle, text, left);
-  if (displacement) *displacement = metrics.displacement;
-  if (position) *position = metrics.position;
+  if (displacement) *displacement = AsKept(metrics.displacement);
+  if (position) *position = {AsKept(metrics.position.x), AsKept(metrics.position.y)};
 }
 
 void FixedVertical(_t_PDWidth* handle, const uint8_t** text, int32_t* left, KSFixed* displacement,

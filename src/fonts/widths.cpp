@@ -91,9 +91,7 @@ Ref<FontWidths> MakeSimpleWidths(PDFont font) {
   return StandardWidths(font, StandardFont::kHelvetica);
 }
 
-uint16_t ToThousandths(float width) {
-  return static_cast<uint16_t>(std::lround(width * kGlyphUnitsPerEm));
-}
+uint16_t ToThousandths(float width) { return static_cast<uint16_t>(WidthInThousandths(width)); }
 
 bool GetCompositeIntWidths(PDFont font, const WidthTable& table, std::span<uint16_t, 256> widths) {
   const auto known = EncOrderingBasicCIDs(AtomName(font->collection));
@@ -114,6 +112,13 @@ bool GetCompositeIntWidths(PDFont font, const WidthTable& table, std::span<uint1
 void PairWidths(uint16_t& first, uint16_t& second) { first = second = first != 0 ? first : second; }
 
 }  // namespace
+
+int32_t WidthInThousandths(float width) {
+  const int64_t fixed = KSDoubleToFixed(width);
+  // Shifting rounds down, negative widths too.
+  return static_cast<int32_t>((fixed * static_cast<int64_t>(kGlyphUnitsPerEm) + kKSFixedOne / 2) >>
+                              16);
+}
 
 VerticalMetrics WidthTable::Vertical(uint16_t cid) const {
   const auto found = vertical.find(cid);

@@ -30,6 +30,10 @@ struct VerticalMetrics {
 
 inline constexpr float kGlyphUnitsPerEm = 1000;
 
+// A width in whole glyph units, rounded from the fixed-point form that hosts are given, so that
+// the two answers agree.
+int32_t WidthInThousandths(float width);
+
 // The widths of a CIDFont, or of a simple font by code. At font size 1.
 struct WidthTable {
   static constexpr float kNoWidth = std::numeric_limits<float>::max();

@@ -19,9 +19,12 @@ std::optional<RevisedValue> FindRevised(CosDict element, KSAtom key, int32_t ind
   return values[index];
 }
 
+// Present means among the values the element reports, so a stream in an /A array is not.
 void AddRevised(CosDict element, KSAtom key, CosValue value) {
   const MultiValue values(element, key);
-  if (values.IndexOf(value)) return;
+  for (const RevisedValue& present : RevisedValuesOf(element, key)) {
+    if (CosObjEqual(present.value, value)) return;
+  }
   values.Append(value);
   if (const int32_t revision = PDSElementGetRevision(element)) {
     values.Append(CosValue::Int(revision));

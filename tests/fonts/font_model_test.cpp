@@ -128,6 +128,28 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
+// Hosts get the widths as fixed-point numbers, and whole widths are rounded from those: 1.5 is
+// 98/65536 of a unit, just under the half.
+TEST_F(FontModel, WholeWidthsAreRoundedFromTheFixedPointWidths) {
+  Open({"<</Subtype/Type1/BaseFont/A/FirstChar 65/LastChar 70/Widths[1.5 2.5 0.7 333.3 500.5 0.3]" +
+        Descriptor(32) + ">>"});
+  constexpr uint16_t kExpected[] = {1, 3, 1, 333, 501, 0};
+  uint16_t table[256];
+  PDFontGetWidths(Font(1), table);
+  _t_PDWidth* widths = PDFontAcquireWidths(Font(1));
+  const uint8_t codes[] = {'A', 'B', 'C', 'D', 'E', 'F'};
+  const uint8_t* text = codes;
+  int32_t left = sizeof codes;
+  for (size_t i = 0; i < std::size(kExpected); ++i) {
+    EXPECT_EQ(table['A' + i], kExpected[i]) << i;
+    EXPECT_EQ(widths->procs->thousandths(widths, &text, &left), kExpected[i]) << i;
+  }
+  text = codes;
+  left = 1;
+  EXPECT_EQ(widths->procs->float_width(widths, &text, &left), 98 / 65536.0f);
+  widths->procs->release(widths);
+}
+
 // A standard font's missing width is that of its space, as its widths have it.
 TEST_F(FontModel, StandardFontsMissWithTheWidthOfTheirSpace) {
   Open({kHelvetica + ">>", "<</Subtype/Type1/BaseFont/Courier>>",
@@ -213,7 +235,9 @@ TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
   float displacement;
   KSFloatPoint position;
   widths->procs->float_vertical(widths, &text, &left, &displacement, &position);
-  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-1.0f, 0.15f, 0.88f));
+  // As kept in 16.16 fixed point: 0.15 and 0.88 are 9830 and 57672 sixty-five-thousandths.
+  EXPECT_EQ(std::tuple(displacement, position.x, position.y),
+            std::tuple(-1.0f, 9830 / 65536.0f, 57672 / 65536.0f));
   widths->procs->fixed_width(widths, &text, &left);
   EXPECT_EQ(left, 0);
   widths->procs->release(widths);
@@ -269,7 +293,9 @@ TEST_F(FontModel, CIDWidthDefaultsAreReadBeforeTheWidthArrays) {
   float displacement;
   KSFloatPoint position;
   widths->procs->float_vertical(widths, &text, &left, &displacement, &position);
-  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-0.8f, 0.25f, 0.8f));
+  // 0.8 as kept in 16.16 fixed point.
+  constexpr float kKept = 52429 / 65536.0f;
+  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-kKept, 0.25f, kKept));
   widths->procs->release(widths);
   EXPECT_FALSE(Logged().empty());
 }

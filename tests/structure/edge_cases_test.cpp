@@ -132,6 +132,13 @@ TEST_F(StructureTest, AttributeObjectsClassesAndRoles) {
   EXPECT_EQ(PDSElementGetNumAttrObjs(Object(20)), 1);  // in an array it does not
   EXPECT_EQ(PDSElementGetAttrObj(Object(20), 0, &got), 0);
   EXPECT_EQ(got, Object(15).handle());
+  // A stream in an array is never one of the attribute objects, so each addition appends it.
+  for (int twice = 0; twice < 2; ++twice) PDSElementAddAttrObj(Object(20), Object(17));
+  PDSElementAddAttrObj(Object(20), Object(15));
+  const CosArray grown = Object(20).Get(atoms::A).AsArray();
+  ASSERT_EQ(grown.size(), 4);
+  EXPECT_EQ(grown[2], Object(17));
+  EXPECT_EQ(grown[3], Object(17));
   // removal
   PDSElementRemoveAttrObj(Object(18), Object(15));
   EXPECT_EQ(Object(18).Get(atoms::A).AsArray().size(), 1);

@@ -38,6 +38,8 @@ class ThreadAction : public ActionData {
     } else if (thread_is_object_ && thread.IsIndirect()) {
       action.Put(atoms::D, thread);
     } else {
+      // Once a document lacked the thread, the data names it by title from then on.
+      thread_is_object_ = false;
       action.PutString(atoms::D, title_);
     }
     file_.PutInto(action, doc);
@@ -65,7 +67,7 @@ class ThreadAction : public ActionData {
   const ActionFile file_;
   std::optional<int32_t> thread_index_;  // or else the title
   String title_;
-  bool thread_is_object_ = false;
+  mutable bool thread_is_object_ = false;
   std::optional<int32_t> bead_index_;
   bool bead_is_object_ = false;
 };

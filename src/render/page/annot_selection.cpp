@@ -32,7 +32,8 @@ Vector<CosDict> ValidAnnots(PDPage page) {
 }
 
 // These count as part of the page, and show even where comments do not. A 3D view counts for the
-// annotation pass only once it was made.
+// annotation pass only once it was made, and a watermark calls for the pass even when only form
+// fields are drawn, so that a print announces it.
 bool IsPageFurniture(CosDict annot, const DrawOptions& options, bool counting = false) {
   const KSAtom subtype = SubtypeOf(annot);
   if (subtype == atoms::Widget || PDAnnotIsTypewriter(annot, false, subtype) ||
@@ -43,7 +44,7 @@ bool IsPageFurniture(CosDict annot, const DrawOptions& options, bool counting = 
     if (PDAnnotIs3DOrRichMedia(annot)) return !counting || has_3d_view_hook(annot);
     return subtype == atoms::Stamp || subtype == atoms::Watermark;
   }
-  return subtype == atoms::Watermark && !options.Has(kPDDrawFormFieldsOnly);
+  return subtype == atoms::Watermark && (counting || !options.Has(kPDDrawFormFieldsOnly));
 }
 
 // The switch that printer's annotations are drawn under. A PostScript print job gives printer

@@ -127,7 +127,7 @@ bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOption
                        {.area = area,
                         .background = PageBackground(options),
                         .proof_paper_white = options.Has(kPDDrawProofPaperWhite),
-                        .matte_at_end = matte_at_end || options.matte_at_end,
+                        .matte_at_end = matte_at_end,
                         .raise_if_busy = options.Has(kPDDrawRaiseIfBusy),
                         .progressive_images = options.Has(kPDDrawProgressiveImages),
                         .use_rendering_thread = options.use_rendering_thread});

@@ -1,8 +1,5 @@
 #include "render/page/draw_options.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "document/pages/resource_enumerator.h"
 #include "runtime/error.h"
 
@@ -59,18 +56,6 @@ uint32_t ReadFlags(KSCab cab, std::span<const FlagKey> keys) {
   return flags;
 }
 
-// "BackgroundR", "BackgroundG" and "BackgroundB", say.
-RgbColor ReadColor(KSCab cab, std::string_view name) {
-  RgbColor color;
-  for (size_t i = 0; i < color.size(); ++i) {
-    const String key = String(name) + "RGB"[i];
-    const double value = KSCabGetDouble(cab, key.c_str(), 0);
-    Require(std::fabs(value) <= FLT_MAX, kErrNumberOutOfRange);
-    color[i] = static_cast<float>(value);
-  }
-  return color;
-}
-
 }  // namespace
 
 DrawOptions DrawOptions::FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothing) {
@@ -91,22 +76,12 @@ DrawOptions DrawOptions::FromCab(KSCab cab) {
 }
 
 DrawOptions DrawOptions::FromDrawingCab(KSCab cab) {
+  // The copy takes no colours, large images or soft masks of map images from the caller: the
+  // thread's preference decides on large images, and soft masks are always applied.
   DrawOptions options = FromCab(cab);
-  // An empty cabinet shows them.
-  options.show_large_images = true;
   if (!cab) return options;
-  options.show_large_images = KSCabGetBool(cab, "ShowLargeImages", true) != 0;
-  options.use_gis_soft_masks = KSCabGetBool(cab, "UseGISImageSMasks", true) != 0;
   options.prints_references = KSCabGetBool(cab, "IsPrintingRefXObj", false) != 0;
   options.use_rendering_thread = KSCabGetBool(cab, "UseRenderingThread", false) != 0;
-  options.matte_at_end = KSCabGetBool(cab, "MattePageAtEnd", false) != 0;
-  if (KSCabGetBool(cab, "UserPreferredColors", false)) {
-    options.user_colors = {.on = true,
-                           .replaces_all = KSCabGetBool(cab, "OverrideAllColors", false) != 0,
-                           .includes_line_art = KSCabGetBool(cab, "DoLineArtToo", false) != 0,
-                           .background = ReadColor(cab, "Background"),
-                           .foreground = ReadColor(cab, "Foreground")};
-  }
   return options;
 }
 

@@ -20,10 +20,9 @@ struct DrawOptions {
   static DrawOptions FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothing = 0);
   // A null cabinet is an empty one.
   static DrawOptions FromCab(KSCab cab);
-  // The same for a drawing cabinet that is the caller's own and not a copy: it also says in which
-  // colours to draw, whether to show large images and the soft masks of map images, and whether
-  // references are printed. Raises
-  // kErrNumberOutOfRange for a colour component beyond the range of a float.
+  // The same for the copy of a host's drawing cabinet, which also says whether references are
+  // printed and whether the rendering thread draws. Large images show as the thread's preference
+  // says, whatever the cabinet holds.
   static DrawOptions FromDrawingCab(KSCab cab);
 
   // Whether any of them is set.
@@ -40,9 +39,6 @@ struct DrawOptions {
   // A drawing cabinet's "UseRenderingThread", which a copy of a caller's cabinet does not carry:
   // a drawing that keeps its display tree renders it on a background thread while it is built.
   bool use_rendering_thread = false;
-  // A drawing cabinet's "MattePageAtEnd": the paper white of a proof is multiplied over what was
-  // drawn, not painted beneath it. Pages with transparency ask for it themselves.
-  bool matte_at_end = false;
   // For a printer that selects fonts by name: what text may ask of the font server in place of a
   // font that the system lacks (the request bits of GXFntSvrMakeSystemFont); 0 asks nothing.
   uint32_t system_font_request = 0;

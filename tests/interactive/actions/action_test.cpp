@@ -143,6 +143,13 @@ TEST_F(ActionTest, ThreadsAreFoundAgainByTitle) {
   EXPECT_EQ(Transfer(action, Open(FlatPdf(3, "q", "/Threads[7 0 R]", objects))),
             "{B=@b D=@t S=Thread}");
   EXPECT_EQ(Transfer(action, Open(FlatPdf(1))), "{B=1 D=(Intro) S=Thread}");
+
+  // A document without the thread turns the copy into one that names it by its title for good.
+  const PDActionClipboardData data = PDActionCopy(action);
+  const ScopeExit destroy([&] { PDActionDestroyClipboardData(data); });
+  EXPECT_EQ(ShowObject(PDActionPaste(Open(FlatPdf(1)), data)), "{B=1 D=(Intro) S=Thread}");
+  const PDDoc with_thread = Open(FlatPdf(3, "q", "/Threads[7 0 R]", objects));
+  EXPECT_EQ(ShowObject(PDActionPaste(with_thread, data)), "{B=@b D=(Intro) S=Thread}");
 }
 
 TEST_F(ActionTest, LayerStatesStayInTheirDocument) {

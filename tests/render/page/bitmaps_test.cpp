@@ -45,6 +45,18 @@ class Bitmaps : public PageTest {
             .buffer = pixels.data(),
             .buffer_size = static_cast<uint32_t>(pixels.size())};
   }
+
+  // The page erased and drawn in 8-bit RGB in the given colours, as no host's cabinet asks for.
+  void DrawInUserColors(const ColorReplacement& colors) {
+    Clear(3);
+    DrawOptions options = DrawOptions::FromFlags(kPDDrawErase);
+    options.user_colors = colors;
+    const auto port = vexel::RasterPort::Make({.pixels = pixels.data(),
+                                               .row_bytes = kSide * 3,
+                                               .bounds = {0, 0, kSide, kSide},
+                                               .color_space = vexel::ColorSpace::DeviceRgb()});
+    PDPageDrawCore(page, *port, {.options = options});
+  }
 };
 
 // Objects numbered from 1, the first the catalog.
@@ -358,8 +370,9 @@ TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {
                                        nullptr, 0, nullptr, nullptr));
 }
 
-// A drawing in memory reads the cabinet as a drawing on a surface does.
-TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
+// A drawing in memory copies the host's cabinet, and the copy carries none of the user's colours,
+// so that even a colour out of range there is never read.
+TEST_F(Bitmaps, MemoryDrawingsLeaveTheUsersColorsOutOfTheirCopy) {
   MakePage(kRedCorner);
   const CabPtr params(KSCabNew());
   KSCabPutBool(params.get(), "DoLazyErase", true);
@@ -367,6 +380,7 @@ TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
   KSCabPutBool(params.get(), "OverrideAllColors", true);
   KSCabPutBool(params.get(), "DoLineArtToo", true);
   KSCabPutDouble(params.get(), "BackgroundB", 1);
+  KSCabPutDouble(params.get(), "BackgroundR", 1e39);
   const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
   const KSDoubleRect area = {0, kSide, kSide, 0};
   Clear(3);
@@ -374,26 +388,16 @@ TEST_F(Bitmaps, MemoryDrawingsTakeTheUsersColorsFromTheirCabinet) {
   EXPECT_EQ(PDPageDrawContentsToMemoryEx(page, params.get(), &identity, nullptr, atoms::DeviceRGB,
                                          8, &area, pixels.data(), size, nullptr, nullptr),
             size);
-  EXPECT_EQ(ColorsAt({{20, 20}}), "004");
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "400 444");
   PDRasterRecord record = RgbRecord(params.get());
   Clear(3);
   EXPECT_EQ(PDPageRasterize(page, kCosNullObj, &record, nullptr), size);
-  EXPECT_EQ(ColorsAt({{20, 20}}), "004");
-  KSCabPutDouble(params.get(), "BackgroundR", 1e39);
-  EXPECT_RAISES(kErrNumberOutOfRange, PDPageDrawContentsToMemoryEx(
-                                          page, params.get(), &identity, nullptr, atoms::DeviceRGB,
-                                          8, &area, pixels.data(), size, nullptr, nullptr));
-  EXPECT_RAISES(kErrNumberOutOfRange, PDPageRasterize(page, kCosNullObj, &record, nullptr));
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "400 444");
 }
 
 // Without line art, only the background and what has its colour take colour A (blue here): the
 // background is one closed rectangle, and a stroke may have its colour but is never it.
 TEST_F(Bitmaps, TheUsersColorsFindTheBackgroundByItsClosedRectangle) {
-  const CabPtr params(KSCabNew());
-  KSCabPutBool(params.get(), "UserPreferredColors", true);
-  KSCabPutDouble(params.get(), "BackgroundB", 1);
-  const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
-  const KSDoubleRect area = {0, kSide, kSide, 0};
   // A red square over the whole page: when it is the background, it is drawn blue.
   const std::string red = "1 0 0 rg 0 0 m 40 0 l 40 40 l 0 40 l ";
   const std::string red_upright_first = "1 0 0 rg 0 0 m 0 40 l 40 40 l 40 0 l ";
@@ -421,19 +425,15 @@ TEST_F(Bitmaps, TheUsersColorsFindTheBackgroundByItsClosedRectangle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     MakePage(c.content);
-    Clear(3);
-    const auto size = static_cast<uint32_t>(pixels.size());
-    EXPECT_EQ(PDPageDrawContentsToMemoryEx(page, params.get(), &identity, nullptr, atoms::DeviceRGB,
-                                           8, &area, pixels.data(), size, nullptr, nullptr),
-              size);
+    DrawInUserColors({.on = true, .background = {0, 0, 1}});
     // Points on the stroke's line, in the green strip below it, and clear of both.
     EXPECT_EQ(ColorsAt({{10, 20}, {10, 5}, {30, 20}}), c.colors) << c.content;
   }
 }
 
-// A proof's paper white goes beneath the drawing, or over it where the cabinet asks for the matte
-// at the end: what the page leaves unpainted then keeps what was there.
-TEST_F(Bitmaps, TheCabinetChoosesWhenAProofsPaperWhiteIsApplied) {
+// A proof's paper white goes beneath the drawing. Only the drawing itself chooses to apply it over
+// what was drawn at the end: a host's cabinet that asks for it is not heard.
+TEST_F(Bitmaps, AHostsCabinetDoesNotChooseWhenAProofsPaperWhiteIsApplied) {
   MakePage(kRedCorner);
   const CabPtr params(KSCabNew());
   for (const char* key : {"IsPrinting", "Proofing", "ProofPaperWhite"}) {
@@ -447,7 +447,7 @@ TEST_F(Bitmaps, TheCabinetChoosesWhenAProofsPaperWhiteIsApplied) {
   };
   EXPECT_EQ(draw(), "400 444");
   KSCabPutBool(params.get(), "MattePageAtEnd", true);
-  EXPECT_EQ(draw(), "400 222");
+  EXPECT_EQ(draw(), "400 444");
 }
 
 // Draws on a surface through the table's entry that takes the host's own drawing cabinet.
@@ -470,6 +470,9 @@ class CabinetOnSurface : public Bitmaps {
   }
 
   // Plain colours are drawn yellow, and the page blue.
+  static constexpr ColorReplacement kYellowOnBlue = {
+      .on = true, .includes_line_art = true, .background = {0, 0, 1}, .foreground = {1, 1, 0}};
+  // The same asked of a host's cabinet.
   void PreferYellowOnBlue() {
     KSCabPutBool(params.get(), "UserPreferredColors", true);
     KSCabPutBool(params.get(), "DoLineArtToo", true);
@@ -481,17 +484,19 @@ class CabinetOnSurface : public Bitmaps {
   const CabPtr params{KSCabNew()};
 };
 
-// The erased page takes the background, and plain colours the foreground.
-TEST_F(CabinetOnSurface, DrawsInTheColorsThatItNames) {
+// In the user's colours the erased page takes the background, and plain colours the foreground.
+// The copy of a host's cabinet carries none of them, nor reads a colour out of range there.
+TEST_F(CabinetOnSurface, TheUsersColorsAreNotTakenFromAHostsCabinet) {
   MakePage("0 g 0 0 10 10 re f");
   DrawPage();
   EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "000 444");
+  DrawInUserColors(kYellowOnBlue);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "440 004");
 
   PreferYellowOnBlue();
-  DrawPage();
-  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "440 004");
   KSCabPutDouble(params.get(), "ForegroundG", 1e39);
-  EXPECT_RAISES(kErrNumberOutOfRange, DrawPage());
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "000 444");
 }
 
 // Bicubic resampling is a way of smoothing images, and asks for it alone.
@@ -538,13 +543,13 @@ TEST_F(CabinetOnSurface, TakesNearlyBlackAsBlack) {
       "/All cs 1 sc 20 0 10 10 re f 0.001 sc 0 10 10 10 re f 0.0005 sc 10 10 10 10 re f",
       "/Resources<</ColorSpace<</All[/Separation/All/DeviceGray<</FunctionType 2/Domain[0 1]"
       "/C0[1]/C1[0]/N 1>>]>>>>");
-  PreferYellowOnBlue();
-  DrawPage();
+  DrawInUserColors(kYellowOnBlue);
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {5, 15}, {15, 15}}), "101 440 440 444 004");
 }
 
-// A large image may be drawn as a gray box, and a map image without its soft mask.
-TEST_F(CabinetOnSurface, SaysWhichImagesShowWhole) {
+// A large image is drawn as a gray box where the thread's preference says so, whatever a host's
+// cabinet asks; a map image always keeps its soft mask.
+TEST_F(CabinetOnSurface, TheThreadSaysWhichImagesShowWhole) {
   const std::string black(3 * 256 * 256, '\0');
   const std::string image = "/Subtype/Image/ColorSpace/DeviceRGB/BitsPerComponent 8";
   MakePage("10 0 0 10 0 0 cm /L Do 1 0 0 1 2 0 cm /M Do",
@@ -559,13 +564,15 @@ TEST_F(CabinetOnSurface, SaysWhichImagesShowWhole) {
   KSCabPutBool(params.get(), "ShowLargeImages", false);
   KSCabPutBool(params.get(), "UseGISImageSMasks", false);
   DrawPage();
-  EXPECT_EQ(ColorsAt({{5, 5}, {25, 5}}), "222 400");
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 5}}), "000 444");
 
-  // No cabinet is an empty one, whatever the preference says.
   Prefs().show_large_images = false;
-  DrawPage(nullptr);
-  Prefs().show_large_images = true;
-  EXPECT_EQ(ColorsAt({{5, 5}}), "000");
+  const ScopeExit restore([] { Prefs().show_large_images = true; });
+  KSCabPutBool(params.get(), "ShowLargeImages", true);
+  for (const KSCab cab : {params.get(), KSCab{nullptr}}) {
+    DrawPage(cab);
+    EXPECT_EQ(ColorsAt({{5, 5}}), "222") << (cab != nullptr);
+  }
 }
 
 // A drawing that asks for the rendering thread renders there, and still hands the host the page.

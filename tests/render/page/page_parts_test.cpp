@@ -287,6 +287,23 @@ TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
   EXPECT_EQ(log, "www0w1");
 }
 
+// A watermark calls for the annotation pass of a print even when only form fields are drawn: it
+// is announced, and reported as not printed.
+TEST_F(PageParts, AWatermarkIsAnnouncedWhenOnlyFormFieldsPrint) {
+  MakePage("", "/Annots[" + Annot("/Subtype/Watermark/F 4") + "]", {Form(kRed)});
+  const CabPtr params(KSCabNew());
+  KSCabPutBool(params.get(), "FormFieldsOnly", true);
+  std::string log;
+  Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
+  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  const auto port = MakeRef<vexel::RecordingPort>();
+  PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, params.get(), nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
+  Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
+  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  EXPECT_EQ(log, "w0");
+}
+
 TEST_F(PageParts, AHostsPortIsDrawnOnceOrPlacedWithLeaveToExport) {
   MakePage(kRed, "/Annots[" + Annot("") + "]", {Form(kBlue)});
   const auto bounds = [](vexel::RecordingPort& port) {
