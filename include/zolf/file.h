@@ -13,7 +13,8 @@ ZOLF_API KSErrorCode KSFileSysOpenFile(KSFileSys fs, KSPathName path, KSFileMode
 ZOLF_API KSErrorCode KSFileSysOpenFile64(KSFileSys fs, KSPathName path, KSFileMode mode,
                                          KSFile* file);
 
-/* A second, read-only handle that sees the first `length` bytes. It is closed separately. */
+/* A second handle, with read mode, that sees the first `length` bytes: reads and writes through
+ * it stop at that length, and its end of file cannot be changed. It is closed separately. */
 ZOLF_API KSErrorCode KSFileOpenRange(KSFile file, uint64_t length, KSFile* range);
 
 /* Changes the mode of an open file, and moves to its start. */

@@ -72,6 +72,7 @@ struct alignas(kAlignment) Page {
 struct LargeBlocks;
 struct alignas(kAlignment) LargeLinks {
   LargeBlocks* owner;
+  size_t size;  // what the block was asked for, which a move copies
   LargeLinks* previous = nullptr;
   LargeLinks* next = nullptr;
 };
@@ -170,31 +171,22 @@ void* HostAllocate(size_t size) {
   if (kPoolSmallBlocks && size <= kLargestSmallBlock) return BlockOf(AllocateSmall(size));
   void* memory = host.malloc(host.clientData, kLargeOverhead + size);
   if (!memory) return nullptr;
-  auto* links = new (memory) LargeLinks{&large_blocks[Shard()]};
+  auto* links = new (memory) LargeLinks{&large_blocks[Shard()], size};
   new (links + 1) Header{};
   links->owner->Link(links);
   return LargeBlockOf(links);
 }
 
+// A block moves to a new one of the size, from the pool or the host's malloc, and the old one is
+// freed: the host's realloc is never asked, and a block shrunk to a small size joins the pool.
 void* HostResize(void* block, size_t size) {
   Header* header = HeaderOf(block);
-  if (!header->page) {
-    LargeLinks* links = LinksOf(header);
-    LargeBlocks& list = *links->owner;
-    list.Unlink(links);
-    // On failure the block stays as it was, and so must its place on the list.
-    auto* moved =
-        static_cast<LargeLinks*>(host.realloc(host.clientData, links, kLargeOverhead + size));
-    list.Link(moved ? moved : links);
-    return moved ? LargeBlockOf(moved) : nullptr;
-  }
-  const size_t old_size = header->page->block_size;
-  if (size <= old_size) return block;
-  void* larger = HostAllocate(size);
-  if (!larger) return nullptr;
-  std::memcpy(larger, block, old_size);
-  FreeSmall(header);
-  return larger;
+  const size_t old_size = header->page ? header->page->block_size : LinksOf(header)->size;
+  void* moved = HostAllocate(size);
+  if (!moved) return nullptr;  // the old block stays as it was
+  std::memcpy(moved, block, std::min(old_size, size));
+  HostFree(block);
+  return moved;
 }
 
 void HostFree(void* block) {

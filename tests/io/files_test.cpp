@@ -189,17 +189,61 @@ TEST(Files, AnEncryptedFileHidesItsDataAndCanBeReopened) {
   EXPECT_EQ(stored.find(model.substr(model.size() / 2, 16)), std::string::npos);
 }
 
-TEST(Files, ARangeHandleIsReadOnlyAndKeepsTheFileOpen) {
+// A range handle sees the first bytes of its file: reads and writes are cut at its end, and the
+// file stays open through it when its owner closes.
+TEST(Files, ARangeHandleClipsReadsAndWritesAndKeepsTheFileOpen) {
   File file = File::Temporary(nullptr);
   WriteAt(file, 0, "0123456789");
   KSFile range = nullptr;
   EXPECT_NE(KSFileOpenRange(file.get(), 11, &range), kNoError);
-  ASSERT_EQ(KSFileOpenRange(file.get(), 4, &range), kNoError);
+  ASSERT_EQ(KSFileOpenRange(file.get(), 6, &range), kNoError);
   const File owner(range, File::Disposal::kClose);
-  EXPECT_RAISES(kErrFileWriteDenied, KSFileWrite(range, "x", 1));
+  struct Transfer {
+    bool write;
+    uint64_t at;
+    std::string_view bytes;  // to write, or as many as are asked for
+    int32_t done;
+    uint64_t position;
+  };
+  const Transfer transfers[] = {
+      {true, 4, "abcd", 2, 6},  {true, 6, "x", 0, 6},  {true, 9, "x", 0, 9},
+      {false, 3, "????", 3, 6}, {false, 6, "?", 0, 6}, {true, 0, "AB", 2, 2},
+  };
+  for (const Transfer& one : transfers) {
+    char buffer[8] = {};
+    KSFileSetPos64(range, one.at);
+    const auto size = static_cast<int32_t>(one.bytes.size());
+    EXPECT_EQ(
+        one.write ? KSFileWrite(range, one.bytes.data(), size) : KSFileRead(range, buffer, size),
+        one.done)
+        << one.write << " at " << one.at;
+    EXPECT_EQ(KSFileGetPos64(range), one.position) << one.write << " at " << one.at;
+  }
+  EXPECT_EQ(KSFileGetEOF64(range), 6u);
   EXPECT_RAISES(kErrFileNone, KSFileSetEOF(range, 0));
+  EXPECT_EQ(Contents(file), "AB23ab6789");
   EXPECT_EQ(file.Close(), kNoError);
-  EXPECT_EQ(Contents(owner), "0123");
+  EXPECT_EQ(Contents(owner), "AB23ab");
+}
+
+// Reading needs read permission, which is told to the assert hook; the read itself goes on.
+TEST(Files, ReadingAHandleWithoutReadPermissionIsReported) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  const TempFolder folder;
+  WriteFile(folder / "w", "data");
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  char buffer[4];
+  {
+    const File writer(PathOf(folder / "w"), kKSFileWrite);
+    // The file system may refuse the bytes of a file that it opened for writing alone.
+    Try([&] { KSFileRead(writer.get(), buffer, 4); });
+  }
+  const File reader(PathOf(folder / "w"), kKSFileRead);
+  EXPECT_EQ(KSFileRead(reader.get(), buffer, 4), 4);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"mMode & kRead"}));
 }
 
 TEST(Files, RemovingAFileThatAnotherHandleUsesIsReportedAndLeavesIt) {

@@ -231,6 +231,39 @@ TEST(SlowFiles, ARequestAsksForTheMissingRunsOfABlock) {
   EXPECT_EQ(last.asked[0].length, 64);
 }
 
+// With no idle time for the library, a read that may not wait asks for its bytes as it fails, so
+// that they come; a read that must not hurry them leaves its request waiting for the next one.
+TEST(SlowFiles, AReadThatMayNotWaitAsksForItsBytesAsItFails) {
+  ArrivingFile file(std::string(40000, 'x'));
+  std::vector<uint8_t> buffer(100);
+  const auto read = [&](uint64_t offset, uint32_t mode) {
+    return DescriptorOf(file.get()).Read(offset, buffer, mode);
+  };
+  constexpr uint32_t kDoNotHurry = 8;
+  EXPECT_RAISES(kErrBytesNotReady, read(30000, kKSFileRaiseOnBytesNotReady | kDoNotHurry));
+  EXPECT_TRUE(file.asked.empty());
+  EXPECT_RAISES(kErrBytesNotReady, read(20000, kKSFileRaiseOnBytesNotReady));
+  ASSERT_FALSE(file.asked.empty());
+  EXPECT_EQ(file.asked[0].offset, 19968);
+  file.Deliver();
+  EXPECT_EQ(read(20000, kKSFileRaiseOnBytesNotReady), 100u);
+}
+
+// The end of an arriving file may only move out, into an update behind it; moving it in is a
+// failure with a code of its own, and leaves the end where it was.
+TEST(SlowFiles, TheEndMovesOnlyBeyondTheFile) {
+  ArrivingFile file(std::string(40000, 'x'));
+  FileCache& cache = file.cache();
+  EXPECT_RAISES(kErrFileGeneral, cache.SetEOF(39999));
+  EXPECT_EQ(cache.GetEOF(), 40000u);
+  cache.SetEOF(40100);
+  EXPECT_EQ(cache.GetEOF(), 40100u);
+  cache.SetEOF(40050);  // within the update
+  EXPECT_EQ(cache.GetEOF(), 40050u);
+  EXPECT_RAISES(kErrFileGeneral, cache.SetEOF(39000));
+  EXPECT_EQ(cache.GetEOF(), 40050u);
+}
+
 // A whole file of a file system that takes range requests: an update goes beside it, never into it.
 TEST(RemoteFiles, AnUpdateIsAppendedBesideTheFile) {
   static KSFileSysRec record = *KSGetDefaultFileSys();

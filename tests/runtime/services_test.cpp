@@ -93,6 +93,62 @@ TEST_F(Runtime, TheLastShutdownGivesTheHostBackItsLargeBlocks) {
   EXPECT_EQ(BlocksGivenBackAtLastShutdown(), 2u);
 }
 
+// Moving a block takes a new one and frees the old, as the host can tell from its own procedures:
+// its realloc is never called, and a block shrunk to a small size comes from the pool.
+TEST_F(Runtime, AMovedBlockIsANewBlockWithTheOldBytes) {
+  struct Counts {
+    int mallocs = 0, reallocs = 0, frees = 0;
+  };
+  static Counts counts;
+  counts = {};
+  static const ZolfMemProcs procs = {[](void*, size_t size) {
+                                       ++counts.mallocs;
+                                       return std::malloc(size);
+                                     },
+                                     [](void*, void* block, size_t size) {
+                                       ++counts.reallocs;
+                                       return std::realloc(block, size);
+                                     },
+                                     [](void*, void* block) {
+                                       ++counts.frees;
+                                       std::free(block);
+                                     },
+                                     nullptr, nullptr};
+  test::RestartLibrary(test::InitDataWithMemory(procs));
+#ifdef ZOLF_SANITIZED
+  constexpr bool kPooled = false;
+#else
+  constexpr bool kPooled = true;
+#endif
+  // A live block of each small size, so that the pool has a page for them.
+  void* kept[] = {KSmalloc(50), KSmalloc(20), KSmalloc(100)};
+  struct Move {
+    size_t from, to;
+    bool host_block_after;  // with small blocks pooled
+  };
+  const Move moves[] = {{200, 400, true}, {400, 50, false}, {50, 100, false},
+                        {100, 20, false}, {20, 300, true},  {300, 129, true}};
+  for (const Move& move : moves) {
+    auto* block = static_cast<uint8_t*>(KSmalloc(move.from));
+    ASSERT_NE(block, nullptr);
+    for (size_t i = 0; i < move.from; ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+    const Counts before = counts;
+    auto* moved = static_cast<uint8_t*>(KSrealloc(block, move.to));
+    ASSERT_NE(moved, nullptr);
+    const bool host_block = !kPooled || move.host_block_after;
+    EXPECT_EQ(counts.mallocs - before.mallocs, host_block ? 1 : 0) << move.from << "->" << move.to;
+    EXPECT_EQ(counts.frees - before.frees, !kPooled || move.from > 128 ? 1 : 0)
+        << move.from << "->" << move.to;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % 16, 0u);
+    for (size_t i = 0; i < std::min(move.from, move.to); ++i) {
+      ASSERT_EQ(moved[i], static_cast<uint8_t>(i * 7 + 1)) << move.from << "->" << move.to;
+    }
+    KSfree(moved);
+  }
+  EXPECT_EQ(counts.reallocs, 0);
+  for (void* block : kept) KSfree(block);
+}
+
 TEST_F(Runtime, PurgeProceduresRunByPriorityAndMayRaise) {
   const KSPurgeProc purge = [](uint64_t, void* letter) -> KSBool {
     Note(letter);

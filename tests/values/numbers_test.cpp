@@ -42,6 +42,8 @@ TEST(Print, AgreesWithSnprintf) {
 TEST(Print, HasRulesOfItsOwn) {
   EXPECT_EQ(PrintToString("%^f %^f %.2f", 1.5, 2.0, -0.001), "1.5 2 0.00");
   EXPECT_EQ(PrintToString("%.2f %.0f %.0f", 0.0449, 0.6, 2.5), "0.04 1 3");
+  // A half rounds up, also where adding it in floating point would fall short of the next digit.
+  EXPECT_EQ(PrintToString("%.0f %.0f %.1f", 737.5, 12.5, 10.25), "738 13 10.3");
   EXPECT_EQ(PrintToString("%#08x %i %5% %s %f", 255, nullptr, -kInfinity),
             "0x000000ff i     % (null) Infinity");
   char text[8] = "x";

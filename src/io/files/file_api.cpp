@@ -18,21 +18,25 @@ constexpr KSErrorCode kRangeRefused = 0xFFFFFFFF;
 constexpr size_t kLargestTransfer = size_t{1} << 30;
 constexpr size_t kCopyBlock = 0x80000;
 
-// A range handle is opened for reading only, and the descriptor it shares belongs to whoever
-// opened the whole file: a write through it is refused as one through any handle without write
-// permission would be, rather than changing bytes under that owner.
-FileNumDesc& WritableDescriptorOf(KSFile file) {
-  FileNumDesc& descriptor = DescriptorOf(file);
-  Require(!RecordOf(file).range_length, kErrFileWriteDenied);
-  return descriptor;
+// A range handle sees the file as its first `length` bytes: what lies beyond them is cut off.
+template <class Span>
+Span ClippedToRange(KSFile file, uint64_t offset, Span bytes) {
+  if (const auto length = RecordOf(file).range_length) {
+    return bytes.first(std::min<uint64_t>(bytes.size(), *length - std::min(*length, offset)));
+  }
+  return bytes;
 }
 
 size_t ReadOnce(KSFile file, uint64_t offset, MutableByteSpan out, uint32_t flags) {
   FileNumDesc& descriptor = DescriptorOf(file);
-  if (const auto length = RecordOf(file).range_length) {
-    out = out.first(std::min<uint64_t>(out.size(), *length - std::min(*length, offset)));
-  }
+  out = ClippedToRange(file, offset, out);
   return out.empty() ? 0 : descriptor.Read(offset, out, flags);
+}
+
+size_t WriteOnce(KSFile file, uint64_t offset, ByteSpan bytes, uint32_t flags) {
+  FileNumDesc& descriptor = DescriptorOf(file);
+  bytes = ClippedToRange(file, offset, bytes);
+  return bytes.empty() ? 0 : descriptor.Write(offset, bytes, flags);
 }
 
 KSErrorCode CloseHandle(KSFile file, bool remove) {
@@ -76,10 +80,9 @@ size_t ReadFileAt(KSFile file, uint64_t offset, MutableByteSpan out) {
 }
 
 void WriteFileAt(KSFile file, uint64_t offset, ByteSpan bytes) {
-  FileNumDesc& descriptor = WritableDescriptorOf(file);
   for (size_t done = 0; done < bytes.size(); done += kLargestTransfer) {
     const ByteSpan part = bytes.subspan(done, std::min(bytes.size() - done, kLargestTransfer));
-    Require(descriptor.Write(offset + done, part) == part.size(), kErrFileWrite);
+    Require(WriteOnce(file, offset + done, part, 0) == part.size(), kErrFileWrite);
   }
 }
 
@@ -177,6 +180,8 @@ int32_t KSFileWrite(KSFile file, const void* buffer, int32_t count) {
 int32_t KSFileReadAtOffset(KSFile file, uint64_t offset, void* buffer, int32_t count,
                            uint32_t flags) {
   return Guard([&] {
+    DescriptorOf(file);
+    if (!(RecordOf(file).mode & kKSFileRead)) KSAssertFailed(__FILE__, __LINE__, "mMode & kRead");
     Require(count == 0 || (count > 0 && buffer));
     const MutableByteSpan out(static_cast<uint8_t*>(buffer), static_cast<size_t>(count));
     const size_t done = ReadOnce(file, offset, out, flags);
@@ -188,10 +193,12 @@ int32_t KSFileReadAtOffset(KSFile file, uint64_t offset, void* buffer, int32_t c
 int32_t KSFileWriteAtOffset(KSFile file, uint64_t offset, const void* buffer, int32_t count,
                             uint32_t flags) {
   return Guard([&] {
-    FileNumDesc& descriptor = WritableDescriptorOf(file);
+    DescriptorOf(file);
     Require(count == 0 || (count > 0 && buffer));
-    const ByteSpan bytes(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
-    const size_t done = bytes.empty() ? 0 : descriptor.Write(offset, bytes, flags);
+    const ByteSpan bytes = ClippedToRange(
+        file, offset, ByteSpan(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count)));
+    const size_t done = WriteOnce(file, offset, bytes, flags);
+    if (done != bytes.size()) KSAssertFailed(__FILE__, __LINE__, "writeCount == count");
     RecordOf(file).position = offset + done;
     return static_cast<int32_t>(done);
   });
