@@ -198,11 +198,14 @@ struct Conversion {
   bool SendPageImages() {
     if (static_cast<int32_t>(converter.pages.size()) != PDDocGetNumPages(doc)) return false;
     for (int32_t i = 0; i < static_cast<int32_t>(converter.pages.size()); ++i) {
-      bool sent = true;
+      // A page that cannot be drawn is skipped; an image that was drawn and not sent, whether
+      // the run time refused it or sending raised, fails the conversion.
+      std::unique_ptr<PD3DGeoPageImage> image;
+      Try([&] { image = PD3DGeoMakePageImage(doc, i, image_scale); });
+      if (!image) continue;
+      bool sent = false;
       Try([&] {
-        const auto image = PD3DGeoMakePageImage(doc, i, image_scale);
-        if (image)
-          sent = PD3DGeoSendPageImage(image.get(), converter.instance, converter.pages[i].name);
+        sent = PD3DGeoSendPageImage(image.get(), converter.instance, converter.pages[i].name);
       });
       if (!sent) return false;
     }

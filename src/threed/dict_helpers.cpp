@@ -116,9 +116,13 @@ bool PD3DDocCreatorIsOldMicroStation(PDDoc doc) {
     KSAssertFailed(__FILE__, __LINE__, "false");
     return false;
   }
+  // A Creator of up to 1999 bytes is looked at; a longer one is not. The buffered read keeps room
+  // for a terminator, so it cannot tell 1999 bytes from more: the length is asked first.
+  const int32_t whole = PDDocGetInfo(doc, "Creator", nullptr, 0);
+  if (whole <= 0 || whole > kCreatorBytes - 1) return false;
   char bytes[kCreatorBytes];
   const int32_t length = PDDocGetInfo(doc, "Creator", bytes, kCreatorBytes);
-  if (length <= 0 || length >= kCreatorBytes - 1) return false;
+  if (length <= 0) return false;
   const U16String creator = DecodePdfText(std::string_view(bytes, static_cast<size_t>(length)));
   if (!creator.starts_with(kMicroStation)) return false;
   std::u16string_view rest = std::u16string_view(creator).substr(kMicroStation.size());

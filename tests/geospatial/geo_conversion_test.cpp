@@ -179,5 +179,33 @@ TEST_F(GeoConversion, ArgumentsAreChecked) {
   EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
 }
 
+// A drawn page image that does not reach the run time fails the conversion, whether the run time
+// refuses it or sending it raises; it is not taken for a page that could not be drawn.
+TEST_F(GeoConversion, AnImageNotSentFailsTheConversion) {
+  class Refusing : public Recorder {
+   public:
+    explicit Refusing(bool raise) : raise_(raise) {}
+    int32_t SetImage(const XyvoString&, int32_t, const XyvoImageRecord&) override {
+      if (raise_) Raise(kErrNoMemory);
+      return 5;
+    }
+
+   private:
+    bool raise_;
+  };
+  PDDoc doc = Open(OnePage());
+  KSText extension = KSTextNew();
+  const uint32_t parameters[8] = {8};
+  for (const bool raise : {false, true}) {
+    Refusing runtime(raise);
+    PD3DGeospatialConverter* converter = nullptr;
+    ASSERT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
+    EXPECT_EQ(PD3DGeospatialConvert(converter, &doc, &extension, parameters), 1) << raise;
+    EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
+  }
+  KSTextDestroy(extension);
+  PDDocRelease(doc);
+}
+
 }  // namespace
 }  // namespace zolf::geo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "runtime/thread.h"
 #include "support/library.h"
@@ -102,6 +103,12 @@ TEST_F(DictHelpers, OldMicroStationCreators) {
   EXPECT_FALSE(IsOld("MicroStation 8.9.1.84"));
   EXPECT_FALSE(IsOld("Microstation 7"));
   EXPECT_FALSE(IsOld("Other 7"));
+  // The Creator is read into 2000 bytes: up to 1999 of them are looked at, longer ones are not.
+  std::string longest = "MicroStation 7";
+  longest.resize(1999, ' ');
+  EXPECT_TRUE(IsOld(longest.c_str()));
+  longest.push_back(' ');
+  EXPECT_FALSE(IsOld(longest.c_str()));
 }
 
 TEST_F(DictHelpers, MeasurementTextKeys) {
