@@ -642,6 +642,27 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
   EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
 }
 
+// An image without data stays as it was, drawing nothing; one whose data is lost from its first
+// byte goes whole.
+TEST_F(RedactionTest, AnImageWithoutDataIsNotFilledIn) {
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray"
+      "/BitsPerComponent 8";
+  {
+    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                             {StreamObject(image, "")}));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+    EXPECT_NE(PageContent(doc).find("/Im0 Do"), std::string::npos) << PageContent(doc);
+    const CosStream stream(CosDocGetObjByID(doc->cos, 5));
+    EXPECT_TRUE(stream.ReadAll().empty());
+    EXPECT_FALSE(stream.Attributes().Has(atoms::Filter));
+  }
+  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                           {StreamObject(image + "/Filter/FlateDecode", "\x78\x9c\xff\xff\xff")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+}
+
 // A lossless JPEG 2000 file of two samples by one, in one colour space; empty when it cannot be
 // written.
 std::string TwoSampleJpx(uint32_t colors, uint32_t bits, jpx::EnumeratedSpace space,

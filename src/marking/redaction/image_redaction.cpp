@@ -474,6 +474,10 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   bool damaged = false;
   Bytes samples = view ? view->samples : stream.ReadAll(kCosOpenFiltered, &damaged);
   if (jpx && samples.size() != size) return ImageOutcome::kUnreadable;
+  // An image without data draws nothing and holds nothing to hide: filling in its samples would
+  // paint the uncovered part too. Data lost to damage from its first byte cannot be told from
+  // what a laxer reader might still decode, so that image goes.
+  if (samples.empty()) return damaged ? ImageOutcome::kUnreadable : ImageOutcome::kUntouched;
   samples.resize(size, 0);
   if (!RewriteSamples(samples, *grid, matrix, regions, mapped)) return ImageOutcome::kUntouched;
   CosStream target = stream;
