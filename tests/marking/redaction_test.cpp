@@ -642,6 +642,27 @@ TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
   EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
 }
 
+// An image without data stays as it was, drawing nothing; one whose data is lost from its first
+// byte goes whole.
+TEST_F(RedactionTest, AnImageWithoutDataIsNotFilledIn) {
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray"
+      "/BitsPerComponent 8";
+  {
+    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                             {StreamObject(image, "")}));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+    EXPECT_NE(PageContent(doc).find("/Im0 Do"), std::string::npos) << PageContent(doc);
+    const CosStream stream(CosDocGetObjByID(doc->cos, 5));
+    EXPECT_TRUE(stream.ReadAll().empty());
+    EXPECT_FALSE(stream.Attributes().Has(atoms::Filter));
+  }
+  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                           {StreamObject(image + "/Filter/FlateDecode", "\x78\x9c\xff\xff\xff")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+}
+
 // A lossless JPEG 2000 file of two samples by one, in one colour space; empty when it cannot be
 // written.
 std::string TwoSampleJpx(uint32_t colors, uint32_t bits, jpx::EnumeratedSpace space,
@@ -751,6 +772,62 @@ TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
     std::string got(data.begin(), data.end());
     if (c.name == "lab") got[4] = got[5] = '\x80';  // only the lightness is at stake
     EXPECT_EQ(got, c.want);
+  }
+}
+
+// An Indexed image takes the fill's palette entry: one it has, one appended while there is room
+// (in the form the palette came in), or entry 0 when the palette is full.
+TEST_F(RedactionTest, AnIndexedImageTakesThePaletteEntryOfTheFill) {
+  const std::string green_blue("\x00\xFF\x00\x00\x00\xFF", 6);
+  const std::string red("\xFF\x00\x00", 3);
+  struct Case {
+    std::string name, space, samples, lookup;  // lookup: the bytes of object 6, if any
+    int bits;
+    std::string want_samples, want_palette;
+    int want_hival;
+  } cases[] = {
+      {"string palette grows", "[/Indexed/DeviceRGB 1<00FF000000FF>]", std::string(2, '\0'), "", 8,
+       std::string("\x00\x02", 2), green_blue + red, 2},
+      {"stream palette grows", "[/Indexed/DeviceRGB 1 6 0 R]", std::string(2, '\0'), green_blue, 8,
+       std::string("\x00\x02", 2), green_blue + red, 2},
+      {"palette has the fill", "[/Indexed/DeviceRGB 2<00FF000000FFFF0000>]", std::string(2, '\0'),
+       "", 8, std::string("\x00\x02", 2), green_blue + red, 2},
+      {"full palette", "[/Indexed/DeviceRGB 1<00FF000000FF>]", "\x40", "", 1, std::string(1, '\0'),
+       green_blue, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Strings more = {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent " +
+                                     std::to_string(c.bits) + "/ColorSpace" + c.space,
+                                 c.samples)};
+    if (!c.lookup.empty()) more.push_back(StreamObject("", c.lookup));
+    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "", more));
+    KSFixedQuad quad = Quad(110, -10, 300, 200);
+    RedactColorValue fill{kRedactColorRGB, {F(1), 0, 0, 0}};
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = &fill;
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    const CosStream image(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = image.ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), c.want_samples);
+    const CosArray space = image.Attributes().FindArray(atoms::ColorSpace);
+    ASSERT_EQ(space.size(), 4);
+    EXPECT_EQ(space.Get(2).AsInt(), c.want_hival);
+    const CosValue lookup = space.Get(3);
+    std::string palette;
+    if (c.lookup.empty()) {
+      ASSERT_TRUE(lookup.AsString());
+      palette.assign(lookup.AsString()->begin(), lookup.AsString()->end());
+    } else {
+      ASSERT_TRUE(lookup.IsStream());
+      EXPECT_TRUE(CosStream(lookup).Attributes().Get(atoms::Filter).IsName(atoms::FlateDecode));
+      const Bytes bytes = CosStream(lookup).ReadAll();
+      palette.assign(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(palette, c.want_palette);
   }
 }
 

@@ -31,6 +31,8 @@ struct ImageSpace {
   int hival = 0;
   Bytes palette;
   CosArray indexed_array;
+  bool lookup_stream = false;  // the palette came in a stream, and grows in one
+  CosStream grown_lookup;      // the stream that holds the grown palette
   bool palette_changed = false;
 };
 
@@ -71,6 +73,7 @@ std::optional<ImageSpace> SpaceOf(CosValue value, bool image_mask) {
       space.palette.assign(text->begin(), text->end());
     } else if (lookup.IsStream()) {
       space.palette = CosStream(lookup).ReadAll();
+      space.lookup_stream = true;
     } else {
       return std::nullopt;
     }
@@ -197,9 +200,20 @@ int PaletteIndex(ImageSpace& space, const Region& region, int bits, CosDoc doc) 
   space.hival = entries;
   space.palette_changed = true;
   space.indexed_array.Put(2, CosValue::Int(entries));
-  space.indexed_array.Put(
-      3, CosNewString(doc, false, reinterpret_cast<const char*>(space.palette.data()),
-                      static_cast<uint32_t>(space.palette.size())));
+  const ByteSpan palette(space.palette.data(), space.palette.size());
+  if (!space.lookup_stream) {
+    space.indexed_array.Put(3,
+                            CosNewString(doc, false, reinterpret_cast<const char*>(palette.data()),
+                                         static_cast<uint32_t>(palette.size())));
+  } else if (space.grown_lookup) {
+    space.grown_lookup.SetData(palette);
+  } else {
+    // A palette that came in a stream stays in one, written with Flate like the samples.
+    const CosDict attributes = CosDict::New(doc);
+    attributes.PutName(atoms::Filter, CosName(atoms::FlateDecode));
+    space.grown_lookup = CosStream::New(doc, palette, attributes);
+    space.indexed_array.Put(3, space.grown_lookup);
+  }
   return entries;
 }
 
@@ -460,6 +474,10 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   bool damaged = false;
   Bytes samples = view ? view->samples : stream.ReadAll(kCosOpenFiltered, &damaged);
   if (jpx && samples.size() != size) return ImageOutcome::kUnreadable;
+  // An image without data draws nothing and holds nothing to hide: filling in its samples would
+  // paint the uncovered part too. Data lost to damage from its first byte cannot be told from
+  // what a laxer reader might still decode, so that image goes.
+  if (samples.empty()) return damaged ? ImageOutcome::kUnreadable : ImageOutcome::kUntouched;
   samples.resize(size, 0);
   if (!RewriteSamples(samples, *grid, matrix, regions, mapped)) return ImageOutcome::kUntouched;
   CosStream target = stream;
