@@ -206,18 +206,30 @@ TEST_F(FontServer, StandardFontsAreNotFauxed) {
 }
 
 TEST_F(FontServer, AFauxFontHasTheStyleAndTheWidthsOfTheMissingOne) {
-  const std::string widths =
-      "/FirstChar 65/LastChar 66/Widths[300 900]/Encoding<</Differences[66/A]>>";
+  const std::string widths = "/FirstChar 65/LastChar 66/Widths[300 900]";
   Open({"<</Subtype/Type1/BaseFont/Absent-Bold" + Descriptor(32 + 2 + 64) + widths + ">>",
         "<</Subtype/Type1/BaseFont/Damaged" + Descriptor(32 + 1, "/FontFile 3 0 R") + widths + ">>",
         StreamObject(AsBytes("junk"))});
   EXPECT_FLOAT_EQ(OutlineOf(Font(1), "A").advance, 0.3f);
-  EXPECT_NEAR(SideOf(OutlineOf(Font(1), "B")), 3 * SideOf(OutlineOf(Font(1), "A")), 2);
+  EXPECT_FLOAT_EQ(OutlineOf(Font(1), "B").advance, 0.9f);
   EXPECT_EQ(UsedName(Font(1)), "NimbusRoman-BoldItalic");
   EXPECT_EQ(Logged(), Codes{});
   EXPECT_EQ(UsedName(Font(2)), "NimbusMonoPS-Regular");
   EXPECT_TRUE(PDFontWasFauxed(Font(2)));
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
+}
+
+// A glyph of a faux font has one width: that of the first code that names it with a width.
+TEST_F(FontServer, AFauxGlyphTakesTheWidthOfTheFirstCodeThatNamesIt) {
+  const PDFont font = OpenFont(
+      {"<</Subtype/Type1/BaseFont/Absent" + Descriptor(32) +
+       "/FirstChar 65/LastChar 69/Widths[300 900 0 700 0]/Encoding<</Differences[66/A/A/C]>>>>"});
+  for (const auto& [code, advance] :
+       {std::pair("A", 0.3f), {"B", 0.3f}, {"C", 0.3f}, {"D", 0.7f}}) {
+    EXPECT_FLOAT_EQ(OutlineOf(font, code).advance, advance) << code;
+  }
+  // Named by no code with a width, it keeps the width of its own shape.
+  EXPECT_GT(OutlineOf(font, "E").advance, 0.5f);
 }
 
 // Restarts the library with the fonts of this folder installed beside the system's.

@@ -4,6 +4,7 @@
 
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
+#include "fonts/encoding_record.h"
 #include "fonts/font_name_parser.h"
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
@@ -33,6 +34,24 @@ String FauxFontName(std::string_view pdf_name) {
   return EscapeFontName(name);
 }
 
+// A glyph has one width, the one of the first code that names it with a width; a code keeps its
+// own width only when no code gives its glyph one.
+void FitWidthsToGlyphNames(PDFont font, const GXEncoding& encoding, std::array<float, 256>& out) {
+  const Ref<FontWidths> widths = PDFontGetFontWidths(font);
+  const Ref<PDEncodingRec> record = PDFontAcquireEncodingRec(font);
+  Map<std::string_view, float> by_name;
+  for (uint16_t code = 0; code < out.size(); ++code) {
+    out[code] = widths->table().Width(code);
+    const char* name = record->GlyphName(static_cast<uint8_t>(code));
+    if (name && out[code] != 0) by_name.try_emplace(name, out[code]);
+  }
+  for (uint16_t code = 0; code < out.size(); ++code) {
+    const char* name = encoding.NameOf(static_cast<uint8_t>(code));
+    if (!name) continue;
+    if (const auto found = by_name.find(name); found != by_name.end()) out[code] = found->second;
+  }
+}
+
 FontChoice MakeFauxFont(PDFont font) {
   const PDFontMetricsRec metrics = PDFontGetDefaultMetrics(font);
   const ParsedFontName name = ParseFontName(font->name);
@@ -44,13 +63,11 @@ FontChoice MakeFauxFont(PDFont font) {
                      metrics.stemV >= kThinnestBoldStem;
   description.italic = (font->style & kStyleItalic) || (metrics.flags & kPDFontItalic);
   if (font->subtype == atoms::TrueType) description.technology = FontTechnology::kTrueType;
-  const Ref<FontWidths> widths = PDFontGetFontWidths(font);
-  for (uint16_t code = 0; code < description.widths.size(); ++code) {
-    description.widths[code] = widths->table().Width(code);
-  }
+  const Ref<GXEncoding> encoding = GetFontEncoding(font, GlyphOrigin::kOtherFont);
+  FitWidthsToGlyphNames(font, *encoding, description.widths);
   FontChoice choice;
-  choice.font = NewFauxFont(description, GetFontEncoding(font, GlyphOrigin::kOtherFont),
-                            FauxFontName(font->name), *GXFntSvrAcquireContext());
+  choice.font =
+      NewFauxFont(description, encoding, FauxFontName(font->name), *GXFntSvrAcquireContext());
   choice.flags = kBindSynthesized;
   return choice;
 }
