@@ -431,6 +431,23 @@ TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
   }
 }
 
+// Only a TrueType font that has a traditional Chinese character may stand for a CNS1 font.
+TEST_F(FontServer, ATrueTypeBaseForTraditionalChineseMustHaveItsCharacters) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresTC")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
+  const std::string descendant = "/Subtype/CIDFontType2/BaseFont/SquaresTC" + Descriptor(4);
+  for (const auto& [ordering, cmap, by_name] : {std::tuple("Japan1", "/UniJIS-UCS2-H", true),
+                                                {"Korea1", "/UniKS-UCS2-H", true},
+                                                {"CNS1", "/UniCNS-UCS2-H", false}}) {
+    Open({Type0Font(cmap, ordering, descendant)});
+    EXPECT_EQ(UsedName(Font(1)) == "SquaresTC", by_name) << ordering;
+    EXPECT_TRUE(PDFontGetBinding(Font(1))->Has(kBindComposite)) << ordering;
+  }
+}
+
 TEST_F(FontServer, CJKNamesAreClassified) {
   const auto classify = [](const char* name, const char* ordering) {
     return GXFntSvrClassifyCJKFont(name, name, CollectionName(ordering));

@@ -72,11 +72,19 @@ FontChoice MakeFauxFont(PDFont font) {
   return choice;
 }
 
-Ref<GXFontDict> FindComponent(std::string_view name, bool must_embed) {
+// A TrueType font that lacks this character, 0xADC5 in Big5, is no font for traditional Chinese.
+constexpr char32_t kTraditionalChineseProbe = U'\u5029';
+
+Ref<GXFontDict> FindComponent(std::string_view name, int32_t script, bool must_embed) {
   for (FontTechnology kind : {FontTechnology::kCIDKeyed, FontTechnology::kTrueType}) {
     Ref<GXFontDict> found = GXFntSvrFindFontByName(name, kind);
     const Face* face = found ? found->face() : nullptr;
-    if (face && (!must_embed || face->info().embeddable)) return found;
+    if (!face) continue;
+    if (kind == FontTechnology::kTrueType && script == kWritingScriptTraditionalChinese &&
+        face->GlyphOfCode(CharMap::kUnicode, kTraditionalChineseProbe) == kNotdefGlyph) {
+      continue;
+    }
+    if (!must_embed || face->info().embeddable) return found;
   }
   return nullptr;
 }
@@ -98,25 +106,31 @@ Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collecti
                            must_embed ? uint32_t{kCJKChoiceEmbeddable} : 0, collection.Name())
                            .name);
   for (const String& candidate : candidates) {
-    if (auto found = FindComponent(candidate, must_embed)) return found;
+    if (auto found = FindComponent(candidate, collection.script, must_embed)) return found;
   }
   return nullptr;
 }
 
-// The base font, and after it the collection's substitute for the characters that it lacks.
+// The base font, and after it the collection's substitute for the characters that it lacks; the
+// substitute's name goes to `substitute`.
 Vector<Ref<GXFontDict>> FindComponents(PDFont font, const CharacterCollection& collection,
-                                       bool must_embed) {
+                                       bool must_embed, String& substitute) {
   const PDFont leaf = PDFontGetLeaf(font);
   GXFontSet& fonts = *GXFntSvrAcquireContext();
   const bool sans = !(PDFontGetDefaultMetrics(leaf).flags & kPDFontSerif);
-  const String substitute = GXFntSvrFindCJKSubstituteName(fonts, collection.Name(), sans);
+  substitute = GXFntSvrFindCJKSubstituteName(fonts, collection.Name(), sans);
   if (substitute.empty()) {
     PDFontReportNamedProblem(font, kErrMissingSubstituteFont);
     return {};
   }
   Ref<GXFontDict> base = FindCJKBaseFont(leaf, collection, must_embed);
   if (!base) return {};
-  return {std::move(base), fonts.FindFontSimple(substitute)};
+  Vector<Ref<GXFontDict>> components = {std::move(base)};
+  // A file that went away since the fonts were listed opens as none.
+  if (Ref<GXFontDict> found = fonts.FindFontSimple(substitute)) {
+    components.push_back(std::move(found));
+  }
+  return components;
 }
 
 FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
@@ -128,7 +142,8 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
     return {};
   }
   CompositeFontDescription description;
-  description.components = FindComponents(font, *collection, !local_fonts);
+  String substitute;
+  description.components = FindComponents(font, *collection, !local_fonts, substitute);
   if (description.components.empty()) return {};
   description.collection = collection->Name();
   description.cid_to_unicode = PDCMapNewForOrdering(description.collection, true);
@@ -137,7 +152,7 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
     return {};
   }
   description.names.postscript = SubsetTagOf(font->index) + EscapeFontName(leaf->name);
-  description.names.full = description.components.back()->names().postscript;
+  description.names.full = std::move(substitute);
   description.vertical = font->writing_mode != 0;
   description.width_of = [widths = PDFontGetFontWidths(font)](uint16_t cid) {
     return widths->table().Width(cid);
