@@ -366,6 +366,23 @@ TEST_F(FontServer, AFauxFontNameCannotPassForAnInstanceAndCollectionsMustAgree) 
   EXPECT_EQ(Logged(), Codes{0x20030070u});
 }
 
+// The name of a faux font is the missing font's own, cut to a name buffer, without its spaces.
+TEST_F(FontServer, AFauxFontIsNamedAfterTheMissingFont) {
+  const std::string letters(110, 'L');
+  std::string escaped = letters;
+  for (int i = 0; i < 5; ++i) escaped += "#28";
+  for (const auto& [pdf_name, expected] :
+       {std::pair<std::string, std::string>("Two#20Words_9", "TwoWords.J"),
+        {"@Upright", "@Upright"},
+        {"Per#25Cent", "Per#25Cent"},
+        {letters + "#28#28#28#28#28#28", escaped}}) {
+    const PDFont font = OpenFont({"<</Subtype/Type1/BaseFont/" + pdf_name +
+                                  "/FirstChar 65/LastChar 65/Widths[500]" + Descriptor(32) + ">>"});
+    EXPECT_EQ(std::string_view(PDFontGetBinding(font)->font()->names().postscript), expected)
+        << pdf_name;
+  }
+}
+
 TEST_F(FontServer, AMissingSymbolicFontDrawsBullets) {
   Open({"<</Subtype/TrueType/BaseFont/Absent/Widths[1]" + Descriptor(4) + ">>",
         "<</Subtype/TrueType/BaseFont/Absent>>"});

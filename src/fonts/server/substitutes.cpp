@@ -15,6 +15,7 @@
 #include "glyphs/composite_font.h"
 #include "glyphs/faux_font.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -24,14 +25,15 @@ constexpr int kThinnestBoldStem = 135;
 
 // With its digits and underscores the name would pass for a multiple-master instance.
 String FauxFontName(std::string_view pdf_name) {
-  String name = CleanFontName(pdf_name);
+  String name(pdf_name.substr(0, limits::kRegisteredFontNameBytes - 1));
   if (name.find('_') != String::npos) {
     for (char& c : name) {
       if (c == '_') c = '.';
       if (c >= '0' && c <= '9') c = static_cast<char>(c - '0' + 'A');
     }
   }
-  return EscapeFontName(name);
+  std::erase(name, ' ');
+  return EscapeFontName(name, limits::kRegisteredFontNameBytes);
 }
 
 // A glyph has one width, the one of the first code that names it with a width; a code keeps its
