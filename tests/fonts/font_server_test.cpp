@@ -206,18 +206,30 @@ TEST_F(FontServer, StandardFontsAreNotFauxed) {
 }
 
 TEST_F(FontServer, AFauxFontHasTheStyleAndTheWidthsOfTheMissingOne) {
-  const std::string widths =
-      "/FirstChar 65/LastChar 66/Widths[300 900]/Encoding<</Differences[66/A]>>";
+  const std::string widths = "/FirstChar 65/LastChar 66/Widths[300 900]";
   Open({"<</Subtype/Type1/BaseFont/Absent-Bold" + Descriptor(32 + 2 + 64) + widths + ">>",
         "<</Subtype/Type1/BaseFont/Damaged" + Descriptor(32 + 1, "/FontFile 3 0 R") + widths + ">>",
         StreamObject(AsBytes("junk"))});
   EXPECT_FLOAT_EQ(OutlineOf(Font(1), "A").advance, 0.3f);
-  EXPECT_NEAR(SideOf(OutlineOf(Font(1), "B")), 3 * SideOf(OutlineOf(Font(1), "A")), 2);
+  EXPECT_FLOAT_EQ(OutlineOf(Font(1), "B").advance, 0.9f);
   EXPECT_EQ(UsedName(Font(1)), "NimbusRoman-BoldItalic");
   EXPECT_EQ(Logged(), Codes{});
   EXPECT_EQ(UsedName(Font(2)), "NimbusMonoPS-Regular");
   EXPECT_TRUE(PDFontWasFauxed(Font(2)));
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
+}
+
+// A glyph of a faux font has one width: that of the first code that names it with a width.
+TEST_F(FontServer, AFauxGlyphTakesTheWidthOfTheFirstCodeThatNamesIt) {
+  const PDFont font = OpenFont(
+      {"<</Subtype/Type1/BaseFont/Absent" + Descriptor(32) +
+       "/FirstChar 65/LastChar 69/Widths[300 900 0 700 0]/Encoding<</Differences[66/A/A/C]>>>>"});
+  for (const auto& [code, advance] :
+       {std::pair("A", 0.3f), {"B", 0.3f}, {"C", 0.3f}, {"D", 0.7f}}) {
+    EXPECT_FLOAT_EQ(OutlineOf(font, code).advance, advance) << code;
+  }
+  // Named by no code with a width, it keeps the width of its own shape.
+  EXPECT_GT(OutlineOf(font, "E").advance, 0.5f);
 }
 
 // Restarts the library with the fonts of this folder installed beside the system's.
@@ -354,6 +366,23 @@ TEST_F(FontServer, AFauxFontNameCannotPassForAnInstanceAndCollectionsMustAgree) 
   EXPECT_EQ(Logged(), Codes{0x20030070u});
 }
 
+// The name of a faux font is the missing font's own, cut to a name buffer, without its spaces.
+TEST_F(FontServer, AFauxFontIsNamedAfterTheMissingFont) {
+  const std::string letters(110, 'L');
+  std::string escaped = letters;
+  for (int i = 0; i < 5; ++i) escaped += "#28";
+  for (const auto& [pdf_name, expected] :
+       {std::pair<std::string, std::string>("Two#20Words_9", "TwoWords.J"),
+        {"@Upright", "@Upright"},
+        {"Per#25Cent", "Per#25Cent"},
+        {letters + "#28#28#28#28#28#28", escaped}}) {
+    const PDFont font = OpenFont({"<</Subtype/Type1/BaseFont/" + pdf_name +
+                                  "/FirstChar 65/LastChar 65/Widths[500]" + Descriptor(32) + ">>"});
+    EXPECT_EQ(std::string_view(PDFontGetBinding(font)->font()->names().postscript), expected)
+        << pdf_name;
+  }
+}
+
 TEST_F(FontServer, AMissingSymbolicFontDrawsBullets) {
   Open({"<</Subtype/TrueType/BaseFont/Absent/Widths[1]" + Descriptor(4) + ">>",
         "<</Subtype/TrueType/BaseFont/Absent>>"});
@@ -416,6 +445,23 @@ TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
               kInfoSynthesized);
     EXPECT_STREQ(name, expected);
     EXPECT_EQ(type, atoms::TrueType);
+  }
+}
+
+// Only a TrueType font that has a traditional Chinese character may stand for a CNS1 font.
+TEST_F(FontServer, ATrueTypeBaseForTraditionalChineseMustHaveItsCharacters) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresTC")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
+  const std::string descendant = "/Subtype/CIDFontType2/BaseFont/SquaresTC" + Descriptor(4);
+  for (const auto& [ordering, cmap, by_name] : {std::tuple("Japan1", "/UniJIS-UCS2-H", true),
+                                                {"Korea1", "/UniKS-UCS2-H", true},
+                                                {"CNS1", "/UniCNS-UCS2-H", false}}) {
+    Open({Type0Font(cmap, ordering, descendant)});
+    EXPECT_EQ(UsedName(Font(1)) == "SquaresTC", by_name) << ordering;
+    EXPECT_TRUE(PDFontGetBinding(Font(1))->Has(kBindComposite)) << ordering;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
+#include "fonts/encoding_record.h"
 #include "fonts/font_name_parser.h"
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
@@ -14,6 +15,7 @@
 #include "glyphs/composite_font.h"
 #include "glyphs/faux_font.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -23,14 +25,33 @@ constexpr int kThinnestBoldStem = 135;
 
 // With its digits and underscores the name would pass for a multiple-master instance.
 String FauxFontName(std::string_view pdf_name) {
-  String name = CleanFontName(pdf_name);
+  String name(pdf_name.substr(0, limits::kRegisteredFontNameBytes - 1));
   if (name.find('_') != String::npos) {
     for (char& c : name) {
       if (c == '_') c = '.';
       if (c >= '0' && c <= '9') c = static_cast<char>(c - '0' + 'A');
     }
   }
-  return EscapeFontName(name);
+  std::erase(name, ' ');
+  return EscapeFontName(name, limits::kRegisteredFontNameBytes);
+}
+
+// A glyph has one width, the one of the first code that names it with a width; a code keeps its
+// own width only when no code gives its glyph one.
+void FitWidthsToGlyphNames(PDFont font, const GXEncoding& encoding, std::array<float, 256>& out) {
+  const Ref<FontWidths> widths = PDFontGetFontWidths(font);
+  const Ref<PDEncodingRec> record = PDFontAcquireEncodingRec(font);
+  Map<std::string_view, float> by_name;
+  for (uint16_t code = 0; code < out.size(); ++code) {
+    out[code] = widths->table().Width(code);
+    const char* name = record->GlyphName(static_cast<uint8_t>(code));
+    if (name && out[code] != 0) by_name.try_emplace(name, out[code]);
+  }
+  for (uint16_t code = 0; code < out.size(); ++code) {
+    const char* name = encoding.NameOf(static_cast<uint8_t>(code));
+    if (!name) continue;
+    if (const auto found = by_name.find(name); found != by_name.end()) out[code] = found->second;
+  }
 }
 
 FontChoice MakeFauxFont(PDFont font) {
@@ -44,22 +65,28 @@ FontChoice MakeFauxFont(PDFont font) {
                      metrics.stemV >= kThinnestBoldStem;
   description.italic = (font->style & kStyleItalic) || (metrics.flags & kPDFontItalic);
   if (font->subtype == atoms::TrueType) description.technology = FontTechnology::kTrueType;
-  const Ref<FontWidths> widths = PDFontGetFontWidths(font);
-  for (uint16_t code = 0; code < description.widths.size(); ++code) {
-    description.widths[code] = widths->table().Width(code);
-  }
+  const Ref<GXEncoding> encoding = GetFontEncoding(font, GlyphOrigin::kOtherFont);
+  FitWidthsToGlyphNames(font, *encoding, description.widths);
   FontChoice choice;
-  choice.font = NewFauxFont(description, GetFontEncoding(font, GlyphOrigin::kOtherFont),
-                            FauxFontName(font->name), *GXFntSvrAcquireContext());
+  choice.font =
+      NewFauxFont(description, encoding, FauxFontName(font->name), *GXFntSvrAcquireContext());
   choice.flags = kBindSynthesized;
   return choice;
 }
 
-Ref<GXFontDict> FindComponent(std::string_view name, bool must_embed) {
+// A TrueType font that lacks this character, 0xADC5 in Big5, is no font for traditional Chinese.
+constexpr char32_t kTraditionalChineseProbe = U'\u5029';
+
+Ref<GXFontDict> FindComponent(std::string_view name, int32_t script, bool must_embed) {
   for (FontTechnology kind : {FontTechnology::kCIDKeyed, FontTechnology::kTrueType}) {
     Ref<GXFontDict> found = GXFntSvrFindFontByName(name, kind);
     const Face* face = found ? found->face() : nullptr;
-    if (face && (!must_embed || face->info().embeddable)) return found;
+    if (!face) continue;
+    if (kind == FontTechnology::kTrueType && script == kWritingScriptTraditionalChinese &&
+        face->GlyphOfCode(CharMap::kUnicode, kTraditionalChineseProbe) == kNotdefGlyph) {
+      continue;
+    }
+    if (!must_embed || face->info().embeddable) return found;
   }
   return nullptr;
 }
@@ -81,25 +108,31 @@ Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collecti
                            must_embed ? uint32_t{kCJKChoiceEmbeddable} : 0, collection.Name())
                            .name);
   for (const String& candidate : candidates) {
-    if (auto found = FindComponent(candidate, must_embed)) return found;
+    if (auto found = FindComponent(candidate, collection.script, must_embed)) return found;
   }
   return nullptr;
 }
 
-// The base font, and after it the collection's substitute for the characters that it lacks.
+// The base font, and after it the collection's substitute for the characters that it lacks; the
+// substitute's name goes to `substitute`.
 Vector<Ref<GXFontDict>> FindComponents(PDFont font, const CharacterCollection& collection,
-                                       bool must_embed) {
+                                       bool must_embed, String& substitute) {
   const PDFont leaf = PDFontGetLeaf(font);
   GXFontSet& fonts = *GXFntSvrAcquireContext();
   const bool sans = !(PDFontGetDefaultMetrics(leaf).flags & kPDFontSerif);
-  const String substitute = GXFntSvrFindCJKSubstituteName(fonts, collection.Name(), sans);
+  substitute = GXFntSvrFindCJKSubstituteName(fonts, collection.Name(), sans);
   if (substitute.empty()) {
     PDFontReportNamedProblem(font, kErrMissingSubstituteFont);
     return {};
   }
   Ref<GXFontDict> base = FindCJKBaseFont(leaf, collection, must_embed);
   if (!base) return {};
-  return {std::move(base), fonts.FindFontSimple(substitute)};
+  Vector<Ref<GXFontDict>> components = {std::move(base)};
+  // A file that went away since the fonts were listed opens as none.
+  if (Ref<GXFontDict> found = fonts.FindFontSimple(substitute)) {
+    components.push_back(std::move(found));
+  }
+  return components;
 }
 
 FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
@@ -111,7 +144,8 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
     return {};
   }
   CompositeFontDescription description;
-  description.components = FindComponents(font, *collection, !local_fonts);
+  String substitute;
+  description.components = FindComponents(font, *collection, !local_fonts, substitute);
   if (description.components.empty()) return {};
   description.collection = collection->Name();
   description.cid_to_unicode = PDCMapNewForOrdering(description.collection, true);
@@ -120,7 +154,7 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
     return {};
   }
   description.names.postscript = SubsetTagOf(font->index) + EscapeFontName(leaf->name);
-  description.names.full = description.components.back()->names().postscript;
+  description.names.full = std::move(substitute);
   description.vertical = font->writing_mode != 0;
   description.width_of = [widths = PDFontGetFontWidths(font)](uint16_t cid) {
     return widths->table().Width(cid);
