@@ -1122,12 +1122,10 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
 // A printed page calls the document's own drawing procedures as printing, and as printing of form
 // fields alone in that mode, whatever the printer's language.
 TEST_F(DocumentTest, PrintingTellsTheDocumentsDrawingProceduresWhatItPrints) {
-  const PDDoc doc = Open(TwoPages());
   static std::vector<PDPageDrawFlags> heard;
-  CustomContentHandler handler{doc, [](PDPage, VexelPort, const KSFixedRect*, PDPageDrawFlags flags,
-                                       void*) { heard.push_back(flags); }};
-  ASSERT_TRUE(PDPageDrawAddCustomContentHandler(&handler));
-  const ScopeExit remove([&] { PDPageDrawRemoveCustomContentHandler(&handler); });
+  const auto record = [](PDPage, VexelPort, const KSFixedRect*, PDPageDrawFlags flags, void*) {
+    heard.push_back(flags);
+  };
   const struct {
     uint16_t mode;
     PDPageDrawFlags flags;
@@ -1135,13 +1133,20 @@ TEST_F(DocumentTest, PrintingTellsTheDocumentsDrawingProceduresWhatItPrints) {
                 {kPDPrintDocumentAndComments, 128},
                 {kPDPrintDocumentAndStamps, 128},
                 {kPDPrintFormFieldsOnly, 640}};
-  for (const auto& c : kCases) {
-    heard.clear();
-    Job job(doc);
-    job.range = {0, 0, kPDPrintAllPages};
-    job.settings.printWhat = c.mode;
-    job.Run();
-    EXPECT_EQ(heard, std::vector<PDPageDrawFlags>{c.flags}) << c.mode;
+  // A plain page, and one with transparency, which goes through the flattener.
+  for (const std::string& file : {TwoPages(), FlattenedPages("[0 0 200 200]")}) {
+    const PDDoc doc = Open(file);
+    CustomContentHandler handler{doc, record};
+    ASSERT_TRUE(PDPageDrawAddCustomContentHandler(&handler));
+    const ScopeExit remove([&] { PDPageDrawRemoveCustomContentHandler(&handler); });
+    for (const auto& c : kCases) {
+      heard.clear();
+      Job job(doc);
+      job.range = {0, 0, kPDPrintAllPages};
+      job.settings.printWhat = c.mode;
+      job.Run();
+      EXPECT_EQ(heard, std::vector<PDPageDrawFlags>{c.flags}) << c.mode;
+    }
   }
 }
 
