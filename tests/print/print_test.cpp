@@ -38,6 +38,7 @@
 #include "print/tiles.h"
 #include "print/trapping.h"
 #include "render/page/annot_drawing.h"
+#include "render/page/custom_content.h"
 #include "render/page/inks.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
@@ -1116,6 +1117,37 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   EXPECT_LT(opened, ps.find(begin));
   EXPECT_LT(ps.find(end), closed);
   EXPECT_LT(closed, ps.find("%%PageTrailer"));
+}
+
+// A printed page calls the document's own drawing procedures as printing, and as printing of form
+// fields alone in that mode, whatever the printer's language.
+TEST_F(DocumentTest, PrintingTellsTheDocumentsDrawingProceduresWhatItPrints) {
+  static std::vector<PDPageDrawFlags> heard;
+  const auto record = [](PDPage, VexelPort, const KSFixedRect*, PDPageDrawFlags flags, void*) {
+    heard.push_back(flags);
+  };
+  const struct {
+    uint16_t mode;
+    PDPageDrawFlags flags;
+  } kCases[] = {{kPDPrintDocument, 128},
+                {kPDPrintDocumentAndComments, 128},
+                {kPDPrintDocumentAndStamps, 128},
+                {kPDPrintFormFieldsOnly, 640}};
+  // A plain page, and one with transparency, which goes through the flattener.
+  for (const std::string& file : {TwoPages(), FlattenedPages("[0 0 200 200]")}) {
+    const PDDoc doc = Open(file);
+    CustomContentHandler handler{doc, record};
+    ASSERT_TRUE(PDPageDrawAddCustomContentHandler(&handler));
+    const ScopeExit remove([&] { PDPageDrawRemoveCustomContentHandler(&handler); });
+    for (const auto& c : kCases) {
+      heard.clear();
+      Job job(doc);
+      job.range = {0, 0, kPDPrintAllPages};
+      job.settings.printWhat = c.mode;
+      job.Run();
+      EXPECT_EQ(heard, std::vector<PDPageDrawFlags>{c.flags}) << c.mode;
+    }
+  }
 }
 
 // What a print job tells its clients of the annotations it prints, an entry each in order: "w"

@@ -154,6 +154,8 @@ KSStm Structure2HTML::Start() {
   if (!async_) {
     KSStm stream = WriteIndex();
     started_ = true;
+    // Without a page there is nothing to translate into: no body, and no resource announced.
+    if (!stream) return nullptr;
     Run();
     writer_->Finish(false);
     return stream;

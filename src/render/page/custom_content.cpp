@@ -35,8 +35,12 @@ void PDPageDrawRemoveCustomContentHandler(CustomContentHandler* handler) {
 void CallCustomContentHandlers(PDPage page, vexel::Port& port, const DrawRequest& request) {
   const Registry& registry = ThreadSlot<Registry>();
   const KSFixedRect area = request.update ? ToFixedRect(*request.update) : page->geometry.crop_box;
-  const PDPageDrawFlags flags =
-      request.options.flags & (kPDDrawForPrinting | kPDDrawForPostScript | kPDDrawFormFieldsOnly);
+  // A print job tells them only that it prints, and whether it prints the form fields alone.
+  const PDPageDrawFlags told =
+      request.options.by_print_job
+          ? kPDDrawForPrinting | kPDDrawFormFieldsOnly
+          : kPDDrawForPrinting | kPDDrawForPostScript | kPDDrawFormFieldsOnly;
+  const PDPageDrawFlags flags = request.options.flags & told;
   const vexel::Matrix matrix = port.matrix();
 
   // A handler may add and remove handlers.
