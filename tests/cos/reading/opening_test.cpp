@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <set>
 #include <vector>
 
 #include "cos/new_document.h"
@@ -9,6 +10,7 @@
 #include "cos/reading/collections.h"
 #include "cos/reading/pdf_text.h"
 #include "runtime/hft.h"
+#include "support/failing_file_sys.h"
 
 namespace zolf::test {
 namespace {
@@ -139,12 +141,38 @@ TEST(Opening, ReadsTheVersionOfTheHeader) {
   EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(Replaced(text, "1.6", "x.6")).doc), 0x1070Bu);
   EXPECT_RAISES(kErrNoHeader, OpenPdf(Replaced(text, "1.6", "1x6")));
   EXPECT_RAISES(kErrNoHeader, OpenPdf(std::string(1019, ' ') + text));
-  // A header that ends in the first 1023 bytes is read whole, however close to their end.
-  for (size_t junk : {1017, 1018}) {
+  // Only the first 1023 bytes are read: a version that runs past them meets a zero byte.
+  EXPECT_RAISES(kErrNoHeader, OpenPdf(std::string(1017, ' ') + text));
+  for (const auto& [junk, version] :
+       {std::pair{1015u, 0x10600u}, {1016u, 0x10000u}, {1018u, 0x1070Bu}}) {
     const OpenPdf late(std::string(junk, ' ') + text);
     EXPECT_EQ(CosDocGetHeaderOffset(late.doc), junk);
-    EXPECT_EQ(CosDocGetVersionPacked(late.doc), 0x10600u) << junk;
+    EXPECT_EQ(CosDocGetVersionPacked(late.doc), version) << junk;
   }
+}
+
+// A read that fails after the header leaves the file to the repair scan, like any damage.
+TEST(Opening, AFailedReadOfTheStructureAsksForRepair) {
+  const TempFolder folder;
+  PdfText text = PdfText::OnePage();
+  WriteFile(folder / "a.pdf", text.Object(5, "(" + std::string(300000, 'x') + ")").Table().text());
+  const PathName path = PathName::FromString((folder / "a.pdf").c_str());
+  FailingFileSys files;
+  std::set<KSErrorCode> codes;
+  for (long n = 1;; ++n) {
+    const CosDocOpenParams params = {
+        offsetof(CosDocOpenParams, file), 0, files.get(), path.GetKSPathName(), nullptr, {}};
+    files.FailAt(n);
+    CosDoc doc = nullptr;
+    const KSErrorCode code = Try([&] { doc = CosDocOpenWithParams(&params); });
+    const bool failed = files.has_failed();
+    files.FailAt(0);
+    if (doc) CosDocClose(doc);
+    if (!failed) break;
+    codes.insert(code);
+  }
+  // Opening the file and reading its header keep their own codes.
+  EXPECT_EQ(codes, (std::set<KSErrorCode>{kErrFileIO, kErrNeedsRepair}));
 }
 
 TEST(Opening, TheToolsTableAnswersForTheFile) {
