@@ -6,6 +6,7 @@
 #include "cos/reading/document_file.h"
 #include "cos/reading/file_context.h"
 #include "cos/reading/object_walk.h"
+#include "cos/reading/xref_chain.h"
 #include "io/files/file.h"
 #include "runtime/error.h"
 
@@ -18,12 +19,21 @@ Vector<uint64_t> RevisionEnds(CosDoc doc) {
   Require(context.File() != nullptr);
   const XrefChain& sections = context.Sections();
   // A file that had to be rebuilt has no revisions to tell: the end of the file names none.
-  Require(!sections.empty() && sections.front().end_marker, kErrNoStartXref);
+  Require(!sections.empty(), kErrNoStartXref);
+  const XrefSection& newest = sections.front();
+  std::optional<EOFSectionRec> newest_end = newest.end_marker;
+  if (!newest_end) {
+    // The end of the file may have arrived, or been written, since the chain was read.
+    newest_end = FindLastEndMarker(context.Input());
+    Require(newest_end && (newest_end->startxref == newest.offset ||
+                           newest_end->startxref == newest.keyword_position),
+            kErrNoStartXref);
+  }
   Vector<uint64_t> ends;
   for (const XrefSection& section : sections) {
-    if (section.end_marker && section.end_marker->position >= section.keyword_position) {
-      ends.push_back(section.end_marker->end);
-    }
+    const std::optional<EOFSectionRec>& marker =
+        &section == &newest ? newest_end : section.end_marker;
+    if (marker && marker->position >= section.keyword_position) ends.push_back(marker->end);
   }
   return ends;
 }

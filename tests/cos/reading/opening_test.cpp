@@ -544,6 +544,36 @@ TEST(Revisions, EnumerationStopsWhenAskedAndRefusesWhatItCannotWalk) {
   EXPECT_RAISES(kErrNoStartXref, CosDocEnumEOFs(rebuilt.doc, stop_at_second, &ends));
 }
 
+// A document opened at the first page of a linearized file reads the rest of its chain from the
+// file's end; when that end names no section, no revision end is made up for the first-page one.
+TEST(Revisions, AFirstPageSectionHasTheEndThatTheFileGivesIt) {
+  PdfText text = PdfText::OnePage();
+  const std::string whole = text.Table().text();
+  const uint64_t section = whole.rfind("\nxref\n") + 1;
+  const std::string broken = whole.substr(0, whole.rfind("startxref\n") + 10) + "99999\n%%EOF\n";
+  for (const auto& [bytes, ends] :
+       {std::pair{whole, std::vector<uint64_t>{whole.size()}}, {broken, {}}}) {
+    const File file = ScratchFile(bytes);
+    CosDoc doc = CosDocNewInThreadTable();
+    CosDocSetFile(doc, file.get());
+    CosDocOpenAtFirstPage(doc, section);
+    CosDocOpenFile(doc, nullptr, false, RepairOption::kNone);
+    std::vector<uint64_t> found;
+    const KSErrorCode code = Try([&] {
+      CosDocEnumEOFs64(
+          doc,
+          [](CosDoc, uint64_t end, void* list) -> KSBool {
+            static_cast<std::vector<uint64_t>*>(list)->push_back(end);
+            return true;
+          },
+          &found);
+    });
+    EXPECT_EQ(code, ends.empty() ? kErrNoStartXref : kNoError);
+    EXPECT_EQ(found, ends);
+    CosDocClose(doc);
+  }
+}
+
 TEST(Revisions, ListsWhatChangedSinceOne) {
   PdfText text = PdfText::OnePage();
   const uint64_t revision = text.Object(5, "5").Object(6, "6").Table().text().size();
