@@ -46,9 +46,14 @@ class ModificationCollector {
 
   void Collect(uint64_t revision_offset) {
     CollectNewObjects();
+    // Once a section of the revision is reached, every older one counts as the revision's too,
+    // wherever in the file it stands.
+    bool is_later = true;
     for (const XrefSection& section : context_.Sections()) {
-      const bool is_later = section.offset >= revision_offset;
-      if (!is_later) seen_.clear();
+      if (section.offset < revision_offset) {
+        is_later = false;
+        seen_.clear();
+      }
       WalkEntries(context_.Input(), section, [&](const XrefEntry& entry) {
         Require(entry.type != XrefEntry::Type::kOther, kErrMissingXref);
         if (!seen_.insert(entry.number).second || entry.type == XrefEntry::Type::kFree) return;

@@ -594,6 +594,41 @@ TEST(Revisions, ListsWhatChangedSinceOne) {
   EXPECT_EQ(numbers(found.deleted, found.deleted_count), (std::vector<uint32_t>{6}));
 }
 
+// The newest section may stand before an older one in the file: what is older than the revision
+// is older by its place in the chain, not by its offset.
+TEST(Revisions, SectionsOlderThanTheRevisionAreTheRevisionsWhereverTheyStand) {
+  std::string text = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (const char* body :
+       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>", "(three)"}) {
+    offsets.push_back(text.size());
+    text += std::to_string(offsets.size()) + " 0 obj " + body + " endobj\n";
+  }
+  const auto entry = [&](size_t number) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[number - 1]);
+    return std::string(line);
+  };
+  const size_t newest = text.size();
+  const size_t older = newest + 400;
+  text += "xref\n0 1\n0000000000 65535 f \n3 1\n" + entry(3) +
+          "trailer\n<</Size 4/Root 1 0 R/Prev " + std::to_string(older) + ">>\n";
+  text.resize(older, ' ');
+  text += "xref\n0 4\n0000000000 65535 f \n" + entry(1) + entry(2) + entry(3) +
+          "trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n" + std::to_string(newest) + "\n%%EOF\n";
+  const OpenPdf pdf(text);
+  ASSERT_FALSE(CosDocWasRebuilt(pdf.doc));
+  CosDocModificationsRec found = {};
+  found.revision_offset = older;
+  CosDocCollectModifications(pdf.doc, &found);
+  EXPECT_EQ(found.added_count, 0u);
+  EXPECT_EQ(found.changed_count, 0u);
+  EXPECT_EQ(found.deleted_count, 0u);
+  KSfree(found.added);
+  KSfree(found.changed);
+  KSfree(found.deleted);
+}
+
 // Spells out all that an object leads to, numbering objects in the order in which they are met.
 void Describe(CosValue value, std::map<CosObj, size_t>& seen, std::string& out) {
   if (value.IsIndirect()) {
