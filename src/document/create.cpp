@@ -13,6 +13,11 @@ using namespace zolf;
 namespace zolf {
 namespace {
 
+// The built-in save reads nothing from this bit; a replacement can tell by it the save that gives a
+// new document its first file.
+constexpr PDSaveFlags kPDSaveOfNewDocument = 8;
+constexpr PDSaveFlags kCreationSaveFlags = kPDSaveFull | kPDSaveOfNewDocument;
+
 void MakePageTree(PDDoc doc) {
   doc->catalog = CosDocGetRoot(doc->cos);
   doc->pages = CosDict::New(doc->cos,
@@ -29,8 +34,8 @@ void SaveToTemporaryFile(PDDoc doc) {
   const PathName path = PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, nullptr));
   Require(path, kErrCannotCreateTempFile);
   PDDocSetFlags(doc, kPDDocDeleteOnClose);
-  // The built-in save: a plug-in that replaced the save hears only of saves that hosts ask for.
-  PDDocSaveDefault(doc, kPDSaveFull, path.GetKSPathName(), file_sys, nullptr, nullptr);
+  // Through the replaceable save, so that a plug-in that took it over sees the first file too.
+  PDDocSave(doc, kCreationSaveFlags, path.GetKSPathName(), file_sys, nullptr, nullptr);
 }
 
 PDDoc Create(uint32_t flags) {

@@ -12,6 +12,11 @@ void ReadAhead(PDDoc doc, LinearizedReader::Part part) {
   if (LinearizedReader* reader = ServingReader(doc)) reader->ReadAhead(part);
 }
 
+CosStream PDDocGetReaderPageThumb(PDDoc doc, int32_t page, bool keep_mode) {
+  LinearizedReader* reader = ServingReader(doc);
+  return reader ? reader->PageThumb(page, keep_mode) : CosStream();
+}
+
 void PDDocResetLinearizedReader(PDDoc doc) {
   if (doc->reader) doc->reader->Reset();
 }

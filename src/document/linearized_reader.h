@@ -35,7 +35,9 @@ class LinearizedReader : public RefCounted {
   virtual int32_t PageCount() = 0;
   virtual int32_t PageNumber(CosDict page) = 0;
   virtual CosDict PageDict(int32_t number) = 0;
-  virtual CosStream PageThumb(int32_t number) = 0;
+  // Unless `keep_mode`, the file does not raise for bytes not yet arrived while the thumbnail is
+  // read.
+  virtual CosStream PageThumb(int32_t number, bool keep_mode) = 0;
 
   // These ask the file for bytes that will soon be needed. The first tells whether it did.
   virtual bool ReadAhead(Part part) = 0;
@@ -49,6 +51,8 @@ LinearizedReader* ServingReader(PDDoc doc);
 // Does nothing unless it can.
 void ReadAhead(PDDoc doc, LinearizedReader::Part part);
 void PDDocResetLinearizedReader(PDDoc doc);
+// The thumbnail of a page as the hints of a serving reader place it; null when none serves.
+CosStream PDDocGetReaderPageThumb(PDDoc doc, int32_t page, bool keep_mode);
 void PDDocDropLinearizedReader(PDDoc doc);
 
 }  // namespace zolf

@@ -211,8 +211,6 @@ inline constexpr int kResourceAncestors = 4096;
 // How far into a file its header may stand, and how far from its end the last "%%EOF".
 inline constexpr size_t kHeaderWindow = 1024;
 inline constexpr size_t kTailWindow = 1024;
-// How far past that window the version of a header that ends in it is read.
-inline constexpr size_t kHeaderVersionBytes = 32;
 // The cross-reference entries of all of a file's sections are bounded by the sum of these.
 inline constexpr uint64_t kXrefEntriesInAnyFile = uint64_t{1} << 20;
 inline constexpr uint64_t kXrefEntriesPerByte = 4;

@@ -198,19 +198,29 @@ bool HasClients(Notification notification) {
   return (*slots)[notification.index].count.load(std::memory_order_relaxed) != 0;
 }
 
-void CallClients(Notification notification, FunctionRef<void(KVNotificationProc, void*)> call) {
-  const std::lock_guard lock(notification_lock);
-  Slot& slot = (*slots)[notification.index];
-  for (auto client = slot.clients.begin(); client != slot.clients.end();) {
-    if (!client->removed) {
-      const ScopedValue running(client->running_calls, client->running_calls + 1);
-      // A client's failure is its own: it is told, and the others are still called.
-      if (const KSErrorCode code = Try([&] { call(client->proc, client->client_data); })) {
-        LogHandledError(code, "notifications.h", DeclaredAt(notification));
+void CallClients(Notification notification, FunctionRef<void(KVNotificationProc, void*)> call,
+                 bool raises) {
+  KSErrorCode failure = kNoError;
+  {
+    const std::lock_guard lock(notification_lock);
+    Slot& slot = (*slots)[notification.index];
+    for (auto client = slot.clients.begin(); client != slot.clients.end();) {
+      if (!client->removed && !failure) {
+        const ScopedValue running(client->running_calls, client->running_calls + 1);
+        // Unless the notification says otherwise, a client's failure is its own: it is told, and
+        // the others are still called.
+        if (const KSErrorCode code = Try([&] { call(client->proc, client->client_data); })) {
+          if (raises) {
+            failure = code;
+          } else {
+            LogHandledError(code, "notifications.h", DeclaredAt(notification));
+          }
+        }
       }
+      client = client->removed ? slot.Remove(client) : std::next(client);
     }
-    client = client->removed ? slot.Remove(client) : std::next(client);
   }
+  RaiseIfError(failure);
 }
 
 void AddClient(Notification notification, KSExtension owner, KVNotificationProc proc,

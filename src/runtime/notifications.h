@@ -28,8 +28,10 @@ int DeclaredAt(Notification notification);
 // Takes no lock. Ask before preparing costly arguments.
 bool HasClients(Notification notification);
 
-// Calls `call` for each client in order; a raise in one is swallowed.
-void CallClients(Notification notification, FunctionRef<void(KVNotificationProc, void*)> call);
+// Calls `call` for each client in order; a raise in one is swallowed. With `raises`, the first
+// raise ends the broadcast instead and is raised again once the clients are unlocked.
+void CallClients(Notification notification, FunctionRef<void(KVNotificationProc, void*)> call,
+                 bool raises = false);
 
 // The arguments must have the widths that zolf/notifications.h lists for the selector.
 template <class... Args>
@@ -38,6 +40,18 @@ void Broadcast(Notification notification, Args... args) {
   CallClients(notification, [&](KVNotificationProc proc, void* client_data) {
     reinterpret_cast<void (*)(Args..., void*)>(proc)(args..., client_data);
   });
+}
+
+// For the few notifications whose clients may fail the operation that sends them.
+template <class... Args>
+void BroadcastOrRaise(Notification notification, Args... args) {
+  if (!HasClients(notification)) return;
+  CallClients(
+      notification,
+      [&](KVNotificationProc proc, void* client_data) {
+        reinterpret_cast<void (*)(Args..., void*)>(proc)(args..., client_data);
+      },
+      /*raises=*/true);
 }
 
 // Clients are called in ascending priority. They hear the events of every thread, under one lock

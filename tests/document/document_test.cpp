@@ -8,6 +8,7 @@
 #include "document/text_strings.h"
 #include "io/files/file.h"
 #include "runtime/format_names.h"
+#include "runtime/hft.h"
 #include "zolf/file_spec.h"
 #include "zolf/host_text.h"
 #include "zolf/save.h"
@@ -127,6 +128,38 @@ TEST_F(DocumentTest, ANewDocumentLivesInATemporaryFile) {
   const auto before = Utf8Of(path.get());
   EXPECT_RAISES(kErrBadParameter, PDDocGetFilePathText(doc, path.get()));
   EXPECT_EQ(Utf8Of(path.get()), before);
+}
+
+struct SaveCall {
+  int count = 0;
+  PDSaveFlags flags = 0;
+};
+SaveCall save_calls;
+
+void CountingSave(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys,
+                  KSProgressMonitor monitor, void* monitor_data) {
+  ++save_calls.count;
+  save_calls.flags = flags;
+  const HFT model = KSGetHFTByNameAndVersion(atoms::PDModel, 0);
+  using Save = decltype(&CountingSave);
+  reinterpret_cast<Save>(HFTGetReplacedEntry(model, 70, reinterpret_cast<HFTEntry>(CountingSave)))(
+      doc, flags, path, file_sys, monitor, monitor_data);
+}
+
+// A plug-in that took over the save sees the one that gives a new document its file.
+TEST_F(DocumentTest, ANewDocumentIsSavedThroughTheReplaceableSave) {
+  const HFT model = KSGetHFTByNameAndVersion(atoms::PDModel, 0);
+  const auto own = reinterpret_cast<HFTEntry>(CountingSave);
+  HFTReplaceEntry(model, 70, own, kHFTEntryReplaceable);
+  save_calls = {};
+  const PDDoc doc = PDDocCreate();
+  HFTUnreplaceEntry(model, 70, own, nullptr);
+  EXPECT_EQ(save_calls.count, 1);
+  EXPECT_EQ(save_calls.flags, 9);
+  const TextPtr path(KSTextNew());
+  PDDocGetFilePathText(doc, path.get());
+  EXPECT_TRUE(std::filesystem::exists(Utf8Of(path.get())));
+  PDDocClose(doc);
 }
 
 // Neither way of setting an entry writes one into a document made without them.

@@ -398,6 +398,27 @@ TEST_F(PageEditTest, CopiedBeadsTakeTheFreePlacesOfTheirPageInTheOrderOfTheirThr
   EXPECT_EQ(beads[1].handle(), CosDict(threads[1]).Get(atoms::F).handle());
 }
 
+// A page whose B is damaged takes no bead, and the thread is copied and announced all the same.
+TEST_F(PageEditTest, APageThatCannotTakeItsBeadCostsOnlyThatLink) {
+  const PDDoc source =
+      Open(MakePdf({"<</Pages 2 0 R/Threads[4 0 R]>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/B 7>>", "<</F 5 0 R>>",
+                    "<</T 4 0 R/N 5 0 R/V 5 0 R/P 3 0 R/R[0 0 1 1]>>"}));
+  const PDDoc doc = Open(InheritingPdf());
+  int announced = 0;
+  const Listener added(
+      kPDDocDidAddThread, [](PDDoc, CosObj, void* count) { ++*static_cast<int*>(count); },
+      &announced);
+  InsertPages(doc, kPDLastPage, source, 0, 1, PDInsertFlagThreads);
+  const CosArray threads = doc->catalog.FindArray(atoms::Threads);
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_EQ(announced, 1);
+  const CosDict page = SmartPDPage(doc, 4)->dict;
+  EXPECT_EQ(CosDict(threads[0]).FindDict(atoms::F).FindDict(atoms::P), page);
+  EXPECT_EQ(page.Get(atoms::B).AsInt(), 7);
+  EXPECT_EQ(PDDocErrLogCount(doc), 1);
+}
+
 TEST_F(PageEditTest, AReplacedPageKeepsItsIdentityAndGainsNewNotes) {
   const PDDoc doc =
       Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>",

@@ -1,5 +1,6 @@
 #include "document/fixtures.h"
 #include "document/globals.h"
+#include "document/linearized_reader.h"
 #include "document/pages/detectors.h"
 #include "document/pages/geometry.h"
 #include "document/pages/thumbnail.h"
@@ -116,6 +117,33 @@ TEST_F(PageTest, AFileThatTakesNoReadAheadIsAskedForNoPages) {
   EXPECT_EQ(reader->asked, (std::vector<int32_t>{1}));
   doc->reader = nullptr;
   PDDocClose(doc);
+}
+
+// A page's thumbnail is asked of the reader only while it serves the document.
+TEST_F(PageTest, TheReaderPlacesThumbnailsOnlyWhileItServes) {
+  class Thumbs final : public ReadyReader {
+   public:
+    bool serves = true;
+    std::vector<std::pair<int32_t, bool>> asked;
+    CosStream thumb;
+
+    bool CanServe() const override { return serves; }
+    CosStream PageThumb(int32_t page, bool keep_mode) override {
+      asked.emplace_back(page, keep_mode);
+      return thumb;
+    }
+  };
+  const PDDoc doc = Open(FlatPdf(3));
+  const Ref<Thumbs> reader = MakeRef<Thumbs>();
+  reader->thumb = CosStream::New(doc->cos, std::string_view("x"));
+  doc->reader = reader;
+  EXPECT_EQ(PDDocGetReaderPageThumb(doc, 2, true), reader->thumb);
+  EXPECT_EQ(PDDocGetReaderPageThumb(doc, 1, false), reader->thumb);
+  reader->serves = false;
+  EXPECT_FALSE(PDDocGetReaderPageThumb(doc, 2, true));
+  EXPECT_EQ(reader->asked, (std::vector<std::pair<int32_t, bool>>{{2, true}, {1, false}}));
+  doc->reader = nullptr;
+  EXPECT_FALSE(PDDocGetReaderPageThumb(doc, 2, true));
 }
 
 TEST_F(PageTest, RecordsAreCountedAndReused) {

@@ -701,6 +701,35 @@ TEST_F(Saving, LogsAFailedWriteInTheDocumentsLog) {
   EXPECT_TRUE(IsModified(doc.get()));
 }
 
+// An unchanged document's update is its file's bytes: only the flush of the copy can fail it, and a
+// failure of class 3 stops the save.
+TEST_F(Saving, AnUnchangedUpdateTellsAFailedFlushOfTheCopy) {
+  static KSErrorCode flush_error = kNoError;
+  static KSFileSysRec flushing = *DiskFileSys();
+  flushing.getFileSysName = [] { return KSAtomFromString("FlushRefuser"); };
+  flushing.hardFlush = [](KSMDFile) { return flush_error; };
+  const std::string original = FlatPdf(1);
+  const DocumentPtr doc(Open(original));
+  const std::string out = folder_ / "out.pdf";
+  const struct {
+    KSErrorCode flushed, raised;
+  } cases[] = {{kNoError, kNoError},
+               {kErrUserStop, kErrSaveCanceledClass3},
+               {kErrCosSaveCanceledClass3, kErrSaveCanceledClass3},
+               {kErrFileIO, kErrFileIO}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.flushed);
+    flush_error = c.flushed;
+    EXPECT_EQ(Try([&] {
+                Save(doc.get(), kPDSaveForceIncremental | kPDSaveCopy, out,
+                     {.targetFileSys = &flushing});
+              }),
+              c.raised);
+  }
+  flush_error = kNoError;
+  EXPECT_EQ(ReadFile(out), original);
+}
+
 TEST_F(Saving, ANewDocumentTakesPagesAtEitherEnd) {
   const PDDoc doc = PDDocCreate();
   EXPECT_EQ(PDDocGetNumPages(doc), 0);

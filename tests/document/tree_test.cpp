@@ -149,5 +149,34 @@ TEST_F(TreeTest, ANameThatWillGoIsHeardAsACosString) {
   EXPECT_EQ(PDNameTreeLookup(tree, "abc", 3), kCosNullObj);
 }
 
+// Of the tree notifications, only a failed addition of a number fails the call that sent it.
+TEST_F(TreeTest, OnlyAFailedNumberAdditionFailsItsCall) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const PDNumTree numbers = PDNumTreeNew(doc);
+  const PDNameTree names = PDNameTreeNew(doc);
+  const CosObj key = CosValue::NewString(doc->cos, "abc").handle();
+  const CosObj value = CosValue::Int(5).handle();
+  {
+    const Listener number_added(
+        kPDNumTreeNumAdded, [](PDNumTree, int32_t, CosObj, void*) { Raise(kErrBadParameter); },
+        nullptr);
+    const Listener name_added(
+        kPDNameTreeNameAdded, [](PDNameTree, CosObj, CosObj, void*) { Raise(kErrBadParameter); },
+        nullptr);
+    const Listener will_remove(
+        kPDNameTreeNameWillRemove,
+        [](PDNameTree, CosObj, int32_t, void*) { Raise(kErrBadParameter); }, nullptr);
+    EXPECT_RAISES(kErrBadParameter, PDNumTreePut(numbers, 7, value));
+    // The number was put before its clients heard of it.
+    EXPECT_TRUE(PDNumTreeGet(numbers, 7, nullptr));
+    PDNameTreePut(names, key, value);
+    PDNameTreeRemove(names, "abc", 3);
+    EXPECT_EQ(PDNameTreeLookup(names, "abc", 3), kCosNullObj);
+    // A root that is no dictionary is a damaged tree, whoever hears of the removal.
+    EXPECT_RAISES(kErrInternal, PDNameTreeRemove(kCosNullObj, "abc", 3));
+  }
+  EXPECT_RAISES(kErrInternal, PDNameTreeRemove(kCosNullObj, "abc", 3));
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -223,8 +223,9 @@ TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {
   EXPECT_RAISES(kErrBadParameter, EntryLike<PDDocSetInfo>(client, kSetInfo)(doc, "Title", "a", 1));
 }
 
-// A plug-in's replacement of the save hears of the saves that hosts ask for, and of no other.
-TEST(Tables, AReplacedSaveIsCalledForTheSavesOfHostsOnly) {
+// A plug-in's replacement of the save hears of every save, the one that gives a new document its
+// file among them.
+TEST(Tables, AReplacedSaveIsCalledForEverySaveOfADocument) {
   const HFT client = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
   static int saves = 0;
   const auto count =
@@ -232,9 +233,9 @@ TEST(Tables, AReplacedSaveIsCalledForTheSavesOfHostsOnly) {
   const HFTEntry replacement = reinterpret_cast<HFTEntry>(count);
   HFTReplaceEntry(client, 70, replacement, kHFTEntryReplaceable);
   const PDDoc doc = PDDocCreate();
-  EXPECT_EQ(saves, 0);
-  PDDocSave(doc, kPDSaveFull, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(saves, 1);
+  PDDocSave(doc, kPDSaveFull, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(saves, 2);
   HFTUnreplaceEntry(client, 70, replacement, nullptr);
   PDDocClose(doc);
 }

@@ -14,7 +14,7 @@ class ReadyReader : public LinearizedReader {
   int32_t PageCount() override { return -1; }
   int32_t PageNumber(CosDict) override { return -1; }
   CosDict PageDict(int32_t) override { return {}; }
-  CosStream PageThumb(int32_t) override { return {}; }
+  CosStream PageThumb(int32_t, bool) override { return {}; }
   bool ReadAhead(Part) override { return false; }
   void ReadAheadPages(int32_t, int32_t) override {}
   void ReadAheadObject(CosValue) override {}

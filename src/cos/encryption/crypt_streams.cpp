@@ -159,8 +159,6 @@ String DataCipher::EncryptString(uint32_t method, const Key& key, std::string_vi
 }
 
 StmPtr DataCipher::OpenDecrypter(uint32_t method, const Key& key, StmPtr source, uint64_t length) {
-  // Writers leave an empty stream empty, though AES would make two blocks of it.
-  if (length == 0) return source;
   if (!IsAes(method)) return MakeStream<Decrypter>(Transform(key), std::move(source), length);
   AesBlock iv = {};
   length -= source->Read(MutableByteSpan(iv).first(std::min<uint64_t>(IvSize(method), length)));

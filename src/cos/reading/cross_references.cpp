@@ -71,7 +71,7 @@ XrefSection CosFileContext::ReadFirstPageSection(uint64_t offset) {
   layout.highest_number = objects_.highest();
   layout.newest_is_stream = section.is_stream;
   layout.hybrid = section.hybrid_stream != nullptr;
-  layout.last_marker = {Input().size(), offset, Input().size()};
+  layout.last_marker = {Input().size(), offset, Input().size(), /*in_file=*/false};
   awaited_.emplace();
   return section;
 }

@@ -26,13 +26,14 @@ std::optional<int16_t> ReadVersionNumber(ByteCursor& input) {
 }  // namespace
 
 FileHeader ReadFileHeader(ByteCursor& input, std::string_view prefix) {
-  // The prefix stands in the window; its version may run on past it.
-  constexpr size_t kWindow = limits::kHeaderWindow - 1;
-  std::array<uint8_t, kWindow + limits::kHeaderVersionBytes> buffer;
+  // One byte short of the window is read and the rest stays zero, so a version that would run past
+  // the bytes read ends at a NUL.
+  std::array<uint8_t, limits::kHeaderWindow> buffer{};
+  Require(prefix.size() <= buffer.size(), kErrNoHeader);
   input.Seek(0);
-  const size_t size = input.Read(buffer.data(), buffer.size());
-  const std::string_view start = AsChars({buffer.data(), size});
-  const size_t offset = start.substr(0, kWindow).find(prefix);
+  input.Read(buffer.data(), buffer.size() - 1);
+  const std::string_view start = AsChars({buffer.data(), buffer.size()});
+  const size_t offset = start.find(prefix);
   Require(offset != std::string_view::npos, kErrNoHeader);
 
   FileHeader header;

@@ -83,7 +83,11 @@ void ReadStructure(CosFileContext& context) {
 void CosFileContextOpen(CosFileContext& context, std::string_view prefix) {
   ReadHeader(context, prefix);
   if (prefix != kPdfHeaderPrefix) return CosRepairScanFile(context, RepairOption::kNone);
-  if (TryDamaged([&] { ReadStructure(context); }) != 0) {
+  // A progressive file is read again when more of it has arrived; any other failure leaves the
+  // file to the repair scan, which tells the caller when the file cannot be read at all.
+  const KSErrorCode code = Try([&] { ReadStructure(context); });
+  if (code == kErrBytesNotReady) Raise(code);
+  if (code != kNoError) {
     context.Reset();
     Raise(kErrNeedsRepair);
   }
@@ -94,11 +98,12 @@ void CosFileContextRepair(CosFileContext& context, RepairOption option) {
   doc->change_counter = 1;
   doc->dirty_stamp = 0;
   doc->version = doc->file_version = context.layout.header_version;
-  const KSErrorCode code = TryDamaged([&] {
+  const KSErrorCode code = Try([&] {
     CosRepairScanFile(context, option);
     DeriveVersionUnlessEncrypted(context);
   });
-  if (code != 0) {
+  if (code == kErrBytesNotReady || code == kErrUserStop) Raise(code);
+  if (code != kNoError) {
     context.Reset();
     Raise(kErrRepairFailed);
   }

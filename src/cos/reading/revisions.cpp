@@ -6,6 +6,7 @@
 #include "cos/reading/document_file.h"
 #include "cos/reading/file_context.h"
 #include "cos/reading/object_walk.h"
+#include "cos/reading/xref_chain.h"
 #include "io/files/file.h"
 #include "runtime/error.h"
 
@@ -18,12 +19,21 @@ Vector<uint64_t> RevisionEnds(CosDoc doc) {
   Require(context.File() != nullptr);
   const XrefChain& sections = context.Sections();
   // A file that had to be rebuilt has no revisions to tell: the end of the file names none.
-  Require(!sections.empty() && sections.front().end_marker, kErrNoStartXref);
+  Require(!sections.empty(), kErrNoStartXref);
+  const XrefSection& newest = sections.front();
+  std::optional<EOFSectionRec> newest_end = newest.end_marker;
+  if (!newest_end) {
+    // The end of the file may have arrived, or been written, since the chain was read.
+    newest_end = FindLastEndMarker(context.Input());
+    Require(newest_end && (newest_end->startxref == newest.offset ||
+                           newest_end->startxref == newest.keyword_position),
+            kErrNoStartXref);
+  }
   Vector<uint64_t> ends;
   for (const XrefSection& section : sections) {
-    if (section.end_marker && section.end_marker->position >= section.keyword_position) {
-      ends.push_back(section.end_marker->end);
-    }
+    const std::optional<EOFSectionRec>& marker =
+        &section == &newest ? newest_end : section.end_marker;
+    if (marker && marker->position >= section.keyword_position) ends.push_back(marker->end);
   }
   return ends;
 }
@@ -36,9 +46,14 @@ class ModificationCollector {
 
   void Collect(uint64_t revision_offset) {
     CollectNewObjects();
+    // Once a section of the revision is reached, every older one counts as the revision's too,
+    // wherever in the file it stands.
+    bool is_later = true;
     for (const XrefSection& section : context_.Sections()) {
-      const bool is_later = section.offset >= revision_offset;
-      if (!is_later) seen_.clear();
+      if (section.offset < revision_offset) {
+        is_later = false;
+        seen_.clear();
+      }
       WalkEntries(context_.Input(), section, [&](const XrefEntry& entry) {
         Require(entry.type != XrefEntry::Type::kOther, kErrMissingXref);
         if (!seen_.insert(entry.number).second || entry.type == XrefEntry::Type::kFree) return;

@@ -128,7 +128,7 @@ XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker,
   for (XrefSection& section : chain) {
     auto marker = markers.find(section.offset);
     if (marker == markers.end()) marker = markers.find(section.keyword_position);
-    if (marker != markers.end()) section.end_marker = marker->second;
+    if (marker != markers.end() && marker->second.in_file) section.end_marker = marker->second;
   }
   if (repair_numbering) RebaseOldestTable(input, chain);
   return chain;

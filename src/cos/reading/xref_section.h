@@ -41,6 +41,8 @@ struct EOFSectionRec {
   uint64_t position = 0;
   uint64_t startxref = 0;
   uint64_t end = 0;  // past the line end
+  // False for the stand-in that a first-page section has while the file's end names no section.
+  bool in_file = true;
 };
 
 struct XrefSection : KSAlloc {

@@ -3,17 +3,33 @@
 #include "document/bead_ring.h"
 #include "document/catalog.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/info.h"
+#include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "values/time/pdf_date.h"
 
 namespace zolf {
 namespace {
 
-// Copying a page leaves nulls where its beads were; the copies fill them as they come.
+// Copying a page leaves nulls where its beads were; the copies fill them as they come. A B entry
+// that is not an array is the page's own damage, told by the array calls on it.
 void AddBeadToPage(CosDict page, CosDict bead) {
-  const CosArray beads = page.EnsureArray(atoms::B);
+  const CosValue found = page.Get(atoms::B);
+  if (found.IsNull()) page.Put(atoms::B, CosArray::New(page.Doc()));
+  const CosArray beads(page.Get(atoms::B).handle());
   beads.Put(beads.IndexOf({}).value_or(beads.size()), bead);
+}
+
+// The thread is whole and listed by now, so a page that cannot take its bead costs only the
+// links from the pages that follow.
+void AddBeadsToPages(PDDoc destination, CosDict thread) {
+  const KSErrorCode code = Try([&] {
+    for (const CosDict bead : BeadRing(thread.FindDict(atoms::F))) {
+      if (const CosDict page = bead.FindDict(atoms::P)) AddBeadToPage(page, bead);
+    }
+  });
+  if (code) PDDocLogHandled(destination, code, __FILE_NAME__, __LINE__);
 }
 
 CosDict CopyBead(MergeRecord& merge, CosDict bead, CosDict thread) {
@@ -23,7 +39,6 @@ CosDict CopyBead(MergeRecord& merge, CosDict bead, CosDict thread) {
   copy.Put(atoms::T, thread);
   copy.Put(atoms::P, page);
   copy.Put(atoms::R, merge.Copy(bead.Get(atoms::R)));
-  if (page) AddBeadToPage(page, copy);
   return copy;
 }
 
@@ -52,6 +67,7 @@ void PDMergeCopyThreads(MergeRecord& merge) {
     if (!thread.IsDict()) continue;
     const CosDict copy = CopyThread(merge, thread);
     threads.Append(copy);
+    AddBeadsToPages(merge.destination, copy);
     Broadcast(kPDDocDidAddThread, merge.destination, copy.handle());
   }
 }

@@ -44,6 +44,7 @@ void CopyBytes(PDDoc doc, const PDDocCopyParams& params) {
   KSProgressMonitorC monitor(params.progress, params.progressData, params.cancel, params.cancelData,
                              kErrUserCanceled);
   PDDocCopyFileContents(doc->file, file.get(), monitor);
+  RaiseIfError(KSFileHardFlush(file.get()));
   file.Commit();
   file.Close();
   RaiseIfError(file.durability_error());
@@ -85,7 +86,6 @@ void PDDocCopyFileContents(KSFile from, KSFile to, KSProgressMonitorC& monitor) 
                                                  (kProgressDuration / static_cast<double>(size))));
     }
   }
-  RaiseIfError(KSFileHardFlush(to));
   if (progress) progress->End();
 }
 

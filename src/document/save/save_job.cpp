@@ -29,9 +29,9 @@ uint64_t PDDocSaveFreeSpace(const PathName& path) {
   return space;
 }
 
-// Calls the Cos writer, and gives its failures the document layer's messages.
-void Write(CosDoc cos, KSFile file, const CosSaveRequest& request) {
-  switch (const KSErrorCode code = Try([&] { CosDocSaveWorker(cos, file, request); })) {
+// Gives a failure of writing the file the document layer's message.
+[[noreturn]] void RaiseWriteFailure(KSErrorCode code, KSFile file) {
+  switch (code) {
     case kErrCosWrite:
       Raise(PDDocSaveFreeSpace(PathName::Of(file)) < kAlmostNoSpace ? kErrDiskFull : code);
     case kErrInvalidCosDoc:
@@ -41,7 +41,14 @@ void Write(CosDoc cos, KSFile file, const CosSaveRequest& request) {
     case kErrCosSaveCanceledClass3:
       Raise(kErrSaveCanceledClass3);
     default:
-      RaiseIfError(code);
+      Raise(code);
+  }
+}
+
+// Calls the Cos writer, and gives its failures the document layer's messages.
+void Write(CosDoc cos, KSFile file, const CosSaveRequest& request) {
+  if (const KSErrorCode code = Try([&] { CosDocSaveWorker(cos, file, request); })) {
+    RaiseWriteFailure(code, file);
   }
 }
 
@@ -250,6 +257,11 @@ void SaveJob::CopyAndUpdate(TargetFile& file) {
     request.commit = [&] { return Commit(file), file.get(); };
     Write(doc_->cos, file.get(), request);
   } else {
+    // The copy is all there is to write; a flush that fails with a class-3 code stops the save.
+    if (const KSErrorCode code = KSFileHardFlush(file.get())) {
+      const bool is_class3 = KSErrorClass(code) == KSErrorClass(kErrCosSaveCanceledClass3);
+      RaiseWriteFailure(is_class3 ? kErrCosSaveCanceledClass3 : code, file.get());
+    }
     Commit(file);
     if (!plan_.Has(kPDSaveCopy)) CosDocReplaceFile(doc_->cos, file.get());
   }

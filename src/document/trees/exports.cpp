@@ -79,9 +79,14 @@ void PDNameTreeRemove(PDNameTree tree, const char* key, int32_t length) {
   Guard([&] {
     const std::string_view name = CheckedBytes(key, length);
     // Clients hear the key as a Cos string of the tree's document, with its length.
+    // A root without a document makes no key string; that failure is the notification's, and
+    // the removal then tells what is wrong with the tree.
     if (HasClients(kPDNameTreeNameWillRemove)) {
-      const CosObj cos_key = CosValue::NewString(CosValue(tree).Doc(), name).handle();
-      Broadcast(kPDNameTreeNameWillRemove, tree, cos_key, length);
+      const KSErrorCode code = Try([&] {
+        const CosObj cos_key = CosValue::NewString(CosValue(tree).Doc(), name).handle();
+        Broadcast(kPDNameTreeNameWillRemove, tree, cos_key, length);
+      });
+      if (code) LogHandledError(code, __FILE_NAME__, __LINE__);
     }
     PDNTreeRemoveEntry(tree, name);
   });
@@ -137,7 +142,8 @@ KSBool PDNumTreeGet(PDNumTree tree, int32_t key, CosObj* value) {
 void PDNumTreePut(PDNumTree tree, int32_t key, CosObj value) {
   Guard([&] {
     PDNTreePutEntry(tree, CosValue::Int(key), value);
-    Broadcast(kPDNumTreeNumAdded, tree, key, value);
+    // The one tree notification whose client may fail the call.
+    BroadcastOrRaise(kPDNumTreeNumAdded, tree, key, value);
   });
 }
 

@@ -88,7 +88,12 @@ class SmartGuy final : public LinearizedReader {
     return dict.HasName(atoms::Type, atoms::Page) ? dict : CosDict();
   }
 
-  CosStream PageThumb(int32_t page) override {
+  CosStream PageThumb(int32_t page, bool keep_mode) override {
+    KSFile file = CosDocGetFile(doc_);
+    const bool raised = keep_mode || KSFileSetRaiseOnBytesNotReady(file, false);
+    const ScopeExit restore([&] {
+      if (!keep_mode) KSFileSetRaiseOnBytesNotReady(file, raised);
+    });
     uint32_t number = 0;
     WithPageHints([&](const Hints& hints) {
       const auto found = hints.thumbnails.find(page);

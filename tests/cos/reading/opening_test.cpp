@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <set>
 #include <vector>
 
 #include "cos/new_document.h"
@@ -9,6 +10,7 @@
 #include "cos/reading/collections.h"
 #include "cos/reading/pdf_text.h"
 #include "runtime/hft.h"
+#include "support/failing_file_sys.h"
 
 namespace zolf::test {
 namespace {
@@ -139,12 +141,38 @@ TEST(Opening, ReadsTheVersionOfTheHeader) {
   EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(Replaced(text, "1.6", "x.6")).doc), 0x1070Bu);
   EXPECT_RAISES(kErrNoHeader, OpenPdf(Replaced(text, "1.6", "1x6")));
   EXPECT_RAISES(kErrNoHeader, OpenPdf(std::string(1019, ' ') + text));
-  // A header that ends in the first 1023 bytes is read whole, however close to their end.
-  for (size_t junk : {1017, 1018}) {
+  // Only the first 1023 bytes are read: a version that runs past them meets a zero byte.
+  EXPECT_RAISES(kErrNoHeader, OpenPdf(std::string(1017, ' ') + text));
+  for (const auto& [junk, version] :
+       {std::pair{1015u, 0x10600u}, {1016u, 0x10000u}, {1018u, 0x1070Bu}}) {
     const OpenPdf late(std::string(junk, ' ') + text);
     EXPECT_EQ(CosDocGetHeaderOffset(late.doc), junk);
-    EXPECT_EQ(CosDocGetVersionPacked(late.doc), 0x10600u) << junk;
+    EXPECT_EQ(CosDocGetVersionPacked(late.doc), version) << junk;
   }
+}
+
+// A read that fails after the header leaves the file to the repair scan, like any damage.
+TEST(Opening, AFailedReadOfTheStructureAsksForRepair) {
+  const TempFolder folder;
+  PdfText text = PdfText::OnePage();
+  WriteFile(folder / "a.pdf", text.Object(5, "(" + std::string(300000, 'x') + ")").Table().text());
+  const PathName path = PathName::FromString((folder / "a.pdf").c_str());
+  FailingFileSys files;
+  std::set<KSErrorCode> codes;
+  for (long n = 1;; ++n) {
+    const CosDocOpenParams params = {
+        offsetof(CosDocOpenParams, file), 0, files.get(), path.GetKSPathName(), nullptr, {}};
+    files.FailAt(n);
+    CosDoc doc = nullptr;
+    const KSErrorCode code = Try([&] { doc = CosDocOpenWithParams(&params); });
+    const bool failed = files.has_failed();
+    files.FailAt(0);
+    if (doc) CosDocClose(doc);
+    if (!failed) break;
+    codes.insert(code);
+  }
+  // Opening the file and reading its header keep their own codes.
+  EXPECT_EQ(codes, (std::set<KSErrorCode>{kErrFileIO, kErrNeedsRepair}));
 }
 
 TEST(Opening, TheToolsTableAnswersForTheFile) {
@@ -516,6 +544,36 @@ TEST(Revisions, EnumerationStopsWhenAskedAndRefusesWhatItCannotWalk) {
   EXPECT_RAISES(kErrNoStartXref, CosDocEnumEOFs(rebuilt.doc, stop_at_second, &ends));
 }
 
+// A document opened at the first page of a linearized file reads the rest of its chain from the
+// file's end; when that end names no section, no revision end is made up for the first-page one.
+TEST(Revisions, AFirstPageSectionHasTheEndThatTheFileGivesIt) {
+  PdfText text = PdfText::OnePage();
+  const std::string whole = text.Table().text();
+  const uint64_t section = whole.rfind("\nxref\n") + 1;
+  const std::string broken = whole.substr(0, whole.rfind("startxref\n") + 10) + "99999\n%%EOF\n";
+  for (const auto& [bytes, ends] :
+       {std::pair{whole, std::vector<uint64_t>{whole.size()}}, {broken, {}}}) {
+    const File file = ScratchFile(bytes);
+    CosDoc doc = CosDocNewInThreadTable();
+    CosDocSetFile(doc, file.get());
+    CosDocOpenAtFirstPage(doc, section);
+    CosDocOpenFile(doc, nullptr, false, RepairOption::kNone);
+    std::vector<uint64_t> found;
+    const KSErrorCode code = Try([&] {
+      CosDocEnumEOFs64(
+          doc,
+          [](CosDoc, uint64_t end, void* list) -> KSBool {
+            static_cast<std::vector<uint64_t>*>(list)->push_back(end);
+            return true;
+          },
+          &found);
+    });
+    EXPECT_EQ(code, ends.empty() ? kErrNoStartXref : kNoError);
+    EXPECT_EQ(found, ends);
+    CosDocClose(doc);
+  }
+}
+
 TEST(Revisions, ListsWhatChangedSinceOne) {
   PdfText text = PdfText::OnePage();
   const uint64_t revision = text.Object(5, "5").Object(6, "6").Table().text().size();
@@ -534,6 +592,41 @@ TEST(Revisions, ListsWhatChangedSinceOne) {
   EXPECT_EQ(numbers(found.added, found.added_count), (std::vector<uint32_t>{8, 7}));
   EXPECT_EQ(numbers(found.changed, found.changed_count), (std::vector<uint32_t>{1, 5}));
   EXPECT_EQ(numbers(found.deleted, found.deleted_count), (std::vector<uint32_t>{6}));
+}
+
+// The newest section may stand before an older one in the file: what is older than the revision
+// is older by its place in the chain, not by its offset.
+TEST(Revisions, SectionsOlderThanTheRevisionAreTheRevisionsWhereverTheyStand) {
+  std::string text = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (const char* body :
+       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>", "(three)"}) {
+    offsets.push_back(text.size());
+    text += std::to_string(offsets.size()) + " 0 obj " + body + " endobj\n";
+  }
+  const auto entry = [&](size_t number) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[number - 1]);
+    return std::string(line);
+  };
+  const size_t newest = text.size();
+  const size_t older = newest + 400;
+  text += "xref\n0 1\n0000000000 65535 f \n3 1\n" + entry(3) +
+          "trailer\n<</Size 4/Root 1 0 R/Prev " + std::to_string(older) + ">>\n";
+  text.resize(older, ' ');
+  text += "xref\n0 4\n0000000000 65535 f \n" + entry(1) + entry(2) + entry(3) +
+          "trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n" + std::to_string(newest) + "\n%%EOF\n";
+  const OpenPdf pdf(text);
+  ASSERT_FALSE(CosDocWasRebuilt(pdf.doc));
+  CosDocModificationsRec found = {};
+  found.revision_offset = older;
+  CosDocCollectModifications(pdf.doc, &found);
+  EXPECT_EQ(found.added_count, 0u);
+  EXPECT_EQ(found.changed_count, 0u);
+  EXPECT_EQ(found.deleted_count, 0u);
+  KSfree(found.added);
+  KSfree(found.changed);
+  KSfree(found.deleted);
 }
 
 // Spells out all that an object leads to, numbering objects in the order in which they are met.
