@@ -1037,29 +1037,6 @@ TEST_F(Encryption, AnUpdateLeavesAnUnchangedEncryptDictionaryAlone) {
 
 // The handler reads the key length of an Encrypt dictionary in whole bytes, and refuses what it
 // cannot read with the codes of its own.
-// The standard handler's third filter procedure clears the stream record that it is handed, for its
-// own filter only.
-TEST_F(Encryption, TheStandardFilterResetsTheStreamRecordItIsHanded) {
-  const PDCryptFilterProcs& filters = *StandardHandler().cryptFilterProcs;
-  EXPECT_EQ(filters.size, 56u);
-  ASSERT_NE(filters.openDecryptStream, nullptr);
-  char byte = 'x';
-  PDCryptStmProcs procs = {};
-  procs.fill = [](PDCryptStm*) { return -1; };
-  const PDCryptStm full = {1, &byte, &byte, kPDCryptStmReadable, &procs, nullptr, 9, &byte};
-  for (const bool is_standard : {false, true}) {
-    PDCryptStm stm = full;
-    filters.openDecryptStream(nullptr, is_standard ? atoms::StdCF : KSAtomFromString("Other"), &stm,
-                              0, kCosNullObj, 9);
-    EXPECT_EQ(stm.count, is_standard ? 0 : 1);
-    EXPECT_EQ(stm.pointer, is_standard ? nullptr : &byte);
-    EXPECT_EQ(stm.base, is_standard ? nullptr : &byte);
-    EXPECT_EQ(stm.flags, is_standard ? 0u : uint32_t{kPDCryptStmReadable});
-    EXPECT_EQ(procs.fill == nullptr, is_standard);
-    EXPECT_EQ(stm.length, 9);
-  }
-}
-
 TEST_F(Encryption, TheStandardHandlerReadsKeyLengthsAndRefusesWhatItCannotRead) {
   PDDoc doc = Open(Sample());
   const auto read = [&](int32_t revision, int32_t version, int32_t bits) {

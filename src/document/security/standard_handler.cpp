@@ -213,18 +213,8 @@ int32_t GetFilterKey(CosDoc cos, KSAtom filter, const char** key, KSBool for_wri
   return std::max(data->keyLength, 16);
 }
 
-// The standard filter's streams are the Cos layer's own, so a stream opened through the handler
-// gets nothing to read or write with: its record is cleared, procedures and all.
-void ResetFilterParams(CosDoc, KSAtom filter, PDCryptStm* stm, uint16_t, CosObj, int32_t) {
-  if (filter != atoms::StdCF || !stm) return;
-  stm->count = 0;
-  stm->pointer = stm->base = nullptr;
-  stm->flags = 0;
-  if (stm->procs) *stm->procs = {};
-}
-
 constexpr PDCryptFilterProcs kFilterProcs = {sizeof kFilterProcs, Guarded<MayUseFilter>,
-                                             Guarded<GetFilterKey>, Guarded<ResetFilterParams>};
+                                             Guarded<GetFilterKey>};
 
 constexpr PDSecHandlerProcs kHandler = {
     .size = sizeof kHandler,
