@@ -108,7 +108,8 @@ typedef struct FlattenerParams {
 typedef int16_t (*FlattenerProgressProc)(int32_t current, int32_t total, float percent,
                                          void* reserved, void* client_data);
 
-/* The printer's page; lengths in points at 100 %. The tile fields are filled by the library. */
+/* The printer's page; lengths in points at 100 %. A job tiles on its own copy of the layout, so
+   the tile grid it works out is not written back here. */
 typedef struct PDPrintPageLayout {
   int32_t tileOverlap;
   uint32_t tileMarkFlags;

@@ -341,6 +341,14 @@ PDERef ContentWalk::ConvertOne(PDEElement element) {
       return ConvertImage(element);
     case kPDEShading:
       return ConvertShadingElement(element);
+    case kPDEPattern: {
+      // Rebuilt as where a colour names the pattern: a new pattern over the converted cell.
+      PDEColorSpec spec{};
+      spec.value.color_obj = reinterpret_cast<PDEObject>(element);
+      if (!ConvertPattern(spec)) return {};
+      PDEAcquire(spec.value.color_obj);
+      return PDERef(spec.value.color_obj);
+    }
     case kPDEContainer: {
       const PDEContent inner = PDEContainerGetContent(reinterpret_cast<PDEContainer>(element));
       if (inner && PDEContentGetNumElems(inner) > 0) Walk(inner);

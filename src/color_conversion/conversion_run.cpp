@@ -244,7 +244,11 @@ PDEElement ConversionRun::ConvertElement(PDEElement element) {
     Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
             kErrBadColorSpace);
   SetUpInks(false);
-  PDERef copy(reinterpret_cast<PDEObject>(PDEElementCopy(element, 0)));
+  // A pattern is never changed in place, so it needs no copy.
+  const bool pattern = PDEObjectGetType(reinterpret_cast<PDEObject>(element)) == kPDEPattern;
+  if (pattern) PDEAcquire(reinterpret_cast<PDEObject>(element));
+  PDERef copy(pattern ? reinterpret_cast<PDEObject>(element)
+                      : reinterpret_cast<PDEObject>(PDEElementCopy(element, 0)));
   ContentWalk walk(*this);
   const auto inner = [&](PDEContent content) {
     if (content && PDEContentGetNumElems(content) > 0) walk.Walk(content);

@@ -319,6 +319,12 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   PDPrintParams params = CopyParams(given);
   PDPrintSettings settings = CopySettings(*given.settings);
   params.settings = &settings;
+  // The job tiles on its own copy of the layout: the caller's record stays as it was given.
+  PDPrintPageLayout layout;
+  if (settings.pageLayout) {
+    layout = *settings.pageLayout;
+    settings.pageLayout = &layout;
+  }
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
   SeparationCopy separation_copy;

@@ -45,8 +45,7 @@ void AttachComment(CosDict comment) {
   RaiseIfError(error);
 }
 
-void AnnotDidChange(PDAnnot annot, KSAtom key, int32_t error, void*) {
-  if (error != 0) return;
+void AnnotDidChange(PDAnnot annot, KSAtom key, int32_t, void*) {
   const CosDict dict(annot);
   if (key == atoms::Rect || key == Intern("3DB")) {
     if (const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(dict, false)) {
@@ -178,7 +177,6 @@ void PD3DViewPortChangeProc(uint32_t kind, void* object, void* data) {
   }
   if (kind == kChangeRuntimeEvent && object) {
     const auto& event = *static_cast<const PD3DRuntimeEvent*>(object);
-    if (event.mSceneGraph != viewport->mSceneGraph.get()) return;
     if (event.mCode == 0 && !PD3DViewPortSharesScene(*viewport)) {
       XyvoInstance* instance = PD3DViewPortGetInstance(*viewport);
       const SmartPointer<_t_PD3DView> current =
@@ -197,9 +195,7 @@ void PD3DViewPortChangeProc(uint32_t kind, void* object, void* data) {
     } else if (event.mCode == 3) {
       PD3DViewPortOnRuntimeViewChange(*viewport, false);
     }
-  } else if (kind == kChangeNodeParam && object) {
-    const auto& changed = *static_cast<const PD3DNodeParamChangedData*>(object);
-    if (changed.mSceneGraph != viewport->mSceneGraph.get()) return;
+  } else if (kind == kChangeNodeParam) {
     if (PD3DViewPortHasPendingView(*viewport) && viewport->mPendingView->mHasNodeParams) {
       PD3DViewPortEndViewChange(*viewport);
     }

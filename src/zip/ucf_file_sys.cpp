@@ -63,11 +63,16 @@ char* CopyToLibraryMemory(const std::string& text) {
 }
 
 KSErrorCode Open(KSPathName path, KSFileMode mode, KSMDFile* file) {
-  return HandOutFile(file, [&] {
-    Require(path && mode == kKSFileRead, kErrBadParameter);
-    const UCFPath& at = *AsPath(path);
+  if (!file) return kErrBadParameter;
+  *file = nullptr;
+  if (!path || mode != kKSFileRead) return kErrBadParameter;
+  const UCFPath& at = *AsPath(path);
+  // What is not a file is simply not found; a file that fails to open is a failure, and noted.
+  bool is_file = false;
+  const KSErrorCode code = HandOutFile(file, [&] {
     try {
-      Require(at.package->GetEntryType(at.entry) == EntryKind::kFile, kErrFileNotFound);
+      is_file = at.package->GetEntryType(at.entry) == EntryKind::kFile;
+      if (!is_file) return std::unique_ptr<UCFFile>();
       auto opened = std::make_unique<UCFFile>();
       opened->stream = at.package->GetFile(at.entry, true)->OpenStream(kModeRead);
       opened->package = at.package;
@@ -76,6 +81,11 @@ KSErrorCode Open(KSPathName path, KSFileMode mode, KSMDFile* file) {
       ::zolf::Raise(kErrFileNotFound);
     }
   });
+  if (code != kNoError) {
+    LogHandledError(code, __FILE_NAME__, __LINE__);
+    return code;
+  }
+  return is_file ? kNoError : kErrFileNotFound;
 }
 
 KSErrorCode Close(KSMDFile file) {

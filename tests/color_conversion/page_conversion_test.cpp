@@ -20,6 +20,7 @@
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_images.h"
+#include "zolf/content_shadings.h"
 #include "zolf/content_writer.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -2064,6 +2065,36 @@ TEST_F(PageConversion, ATilingPatternIsRebuiltOnceAndMayDrawItself) {
   const Bytes data = rebuilt.ReadAll();
   const std::string text(data.begin(), data.end());
   EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+}
+
+// A pattern handed over alone is rebuilt as where a colour names it; the document's stays.
+TEST_F(PageConversion, APatternOnItsOwnIsRebuilt) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 1 0 rg 0 0 2 2 re f");
+  PDDoc doc = Open(OnePage("0 0 10 10 re f", "/Pattern<</P 5 0 R>>", {pattern}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  CosObj original = CosDocGetObjByID(cos, 5);
+  const PDEPattern element = PDEPatternCreate(&original);
+  PDEElement made = nullptr;
+  EXPECT_EQ(Try([&] {
+              made = color_conversion::ConvertWithProfile(
+                  doc, reinterpret_cast<PDEElement>(element), press, -1, 0);
+            }),
+            kNoError);
+  PDERelease(reinterpret_cast<PDEObject>(element));
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(PDEObjectGetType(reinterpret_cast<PDEObject>(made)), kPDEPattern);
+  CosObj rebuilt;
+  PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(made), &rebuilt);
+  EXPECT_NE(CosObjGetID(rebuilt), 5u);
+  const Bytes data = CosStream(rebuilt).ReadAll();
+  const std::string text(data.begin(), data.end());
+  EXPECT_NE(text.find(" k"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+  PDERelease(reinterpret_cast<PDEObject>(made));
+  const Bytes kept = CosStream(CosDocGetObjByID(cos, 5)).ReadAll();
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "0 1 0 rg 0 0 2 2 re f");
 }
 
 TEST_F(PageConversion, AFormDrawnTwiceWithAClipIsConvertedInPlaceOnce) {

@@ -269,6 +269,8 @@ TEST_F(ColorSpaceTest, SpacesTheGraphicsLibraryCannotHoldAreRefused) {
   PDDocErrLogClear(doc);
   EXPECT_RAISES(kErrBadColorSpace, PDEColorSpaceGetVexelColorSpace(space.get()));
   EXPECT_EQ(PDDocErrLogCount(doc), 1);
+  EXPECT_RAISES(kErrBadColorSpace, PDEColorSpaceGetEngineProfile(*space));
+  EXPECT_EQ(PDDocErrLogCount(doc), 2);
   EXPECT_RAISES(kErrBadParameter,
                 PDEColorSpaceCreateFromVexelColorSpaceInCosDoc(nullptr, doc->cos));
 }

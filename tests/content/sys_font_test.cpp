@@ -108,6 +108,37 @@ TEST_F(ContentTest, SysFontsFoundByTheirNames) {
   EXPECT_EQ(AttrsOf(vertical).wMode, 1);
 }
 
+// A face with design axes is found only for a caller who takes its design vector, and only by a
+// name that the font context knows: the face's own gives its default vector.
+TEST_F(ContentTest, SysFontsWithDesignAxesNeedANameTheContextKnows) {
+  const Ref<GXFontSet> kept(PDSysFontGetFontContext());
+  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
+  context->AddDirectory(ZOLF_FONT_DATA);
+  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+  const ScopeExit restore([&] { PDSysFontSetFontContext(kept.get()); });
+  const struct {
+    const char* requested;
+    bool found;
+  } cases[] = {
+      {"ZolfVariable-Regular", true},
+      {"ABCDEF+ZolfVariable-Regular", false},       // the name asked for, tag and all
+      {"ZolfVariable-Regular_700_BD_600_", false},  // an instance the context has no face for
+  };
+  for (const auto& c : cases) {
+    PDEFontAttrs attrs{};
+    attrs.name = Intern(c.requested);
+    EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, 0), nullptr) << c.requested;
+    KSFixed design[32] = {};
+    uint32_t count = 99;
+    const PDSysFont font = PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count);
+    EXPECT_EQ(font != nullptr, c.found) << c.requested;
+    if (!font) continue;
+    EXPECT_EQ(Name(AttrsOf(font).psName), "ZolfVariable-Regular");
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(design[0], 400 * 65536);
+  }
+}
+
 TEST_F(ContentTest, SysFontAttributesByKind) {
   const struct {
     const char* requested;

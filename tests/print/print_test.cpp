@@ -485,6 +485,13 @@ TEST_F(DocumentTest, StencilType3TextOfAFlattenedPageStaysText) {
   }
 }
 
+// Whether none of a layout's tile fields has been filled in: the tile grid, turn, offsets and the
+// marks' margin.
+bool AsGiven(const PDPrintPageLayout& layout) {
+  return layout.tileColumns == 0 && layout.tileRows == 0 && layout.tileRotation == 0 &&
+         layout.tileXOffset == 0 && layout.tileYOffset == 0 && layout.marksMargin == 0;
+}
+
 TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
   // A wide page, blue in its top right corner; it takes fewer tiles turned.
   const PDDoc doc =
@@ -501,10 +508,11 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     job.settings.tilingMode = mode;
     job.settings.pageLayout = &layout;
     EXPECT_EQ(job.Run(), 1);
-    // Turned, the page fits one tile of the paper's size.
-    EXPECT_EQ(layout.tileColumns * layout.tileRows, 1u);
-    EXPECT_EQ(layout.tileRotation, 270);
+    // Turned, the page fits one tile of the paper's size. The job tiles on its own copy of the
+    // layout, and the caller's record stays as given.
     EXPECT_TRUE(std::regex_search(job.output, std::regex("%%PageBoundingBox: 0 0 600 1200")));
+    EXPECT_NE(job.output.find("%%Pages: 1"), std::string::npos);
+    EXPECT_TRUE(AsGiven(layout));
 
     layout.paperHeight = 800;  // now 2 tiles, turned or not: it stays as it is
     Job tiled(doc);
@@ -512,10 +520,9 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     tiled.settings.tilingMode = mode;
     tiled.settings.pageLayout = &layout;
     EXPECT_EQ(tiled.Run(), 1);
-    EXPECT_EQ(layout.tileColumns, 2u);
-    EXPECT_EQ(layout.tileRows, 1u);
-    EXPECT_EQ(layout.tileRotation, 0);
     EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(tiled.output, std::regex("%%PageBoundingBox: 0 0 600 800")));
+    EXPECT_TRUE(AsGiven(layout));
     // Western tile marks stand at the tile's corners, in a margin of 27 points.
     PDPrintPageLayout marked = layout;
     const TempFolder marks_folder;
@@ -538,7 +545,7 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
       return first.size() > 600u * 800 * 3;
     };
     ASSERT_TRUE(print_marked(1));
-    EXPECT_EQ(marked.marksMargin, 27u);
+    EXPECT_TRUE(AsGiven(marked));
     const auto dark = [&](int x, int y_from_top) {
       const size_t at = first.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
       return uint8_t(first[at]) < 128;
@@ -567,8 +574,8 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     half.settings.pageLayout = &part_layout;
     half.settings.pageRect = &part;
     EXPECT_EQ(half.Run(), 1);
-    EXPECT_EQ(part_layout.tileColumns * part_layout.tileRows, 1u) << mode;
-    EXPECT_NE(half.output.find("%%Pages: 1"), std::string::npos);
+    EXPECT_NE(half.output.find("%%Pages: 1"), std::string::npos) << mode;
+    EXPECT_TRUE(AsGiven(part_layout));
 
     // What a tile scale that cannot print raises: on a printer's page of a point, ten times the
     // page's size asks more sheets than a job may have; so does a scale that fits a float but

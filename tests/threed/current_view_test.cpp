@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/atoms.h"
+#include "runtime/notifications.h"
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
@@ -261,12 +262,32 @@ TEST_F(CurrentView, AnEndedViewChangeIsNoLongerPending) {
   PD3DBroadcastChange(kChangeNodeParam, &changed);
   EXPECT_TRUE(current->mHasNodeParams);
 
-  // While the named view is pending, the node change ends its change.
+  // While the named view is pending, a node change ends its change, whichever scene it is in.
   PD3DViewPortSetView(*viewport, named, false, false, false);
   current->mHasNodeParams = true;
-  PD3DBroadcastChange(kChangeNodeParam, &changed);
+  const SmartPointer<_t_PD3DSceneGraph> other(new _t_PD3DSceneGraph);
+  PD3DNodeParamChangedData elsewhere{other.get(), nullptr, 0};
+  PD3DBroadcastChange(kChangeNodeParam, &elsewhere);
   EXPECT_FALSE(viewport->mViewChanged);
   EXPECT_FALSE(current->mHasNodeParams);
+}
+
+// A viewport follows the run time's view changes of any scene, and a moved annotation whatever the
+// outcome its notification reports.
+TEST_F(CurrentView, ViewportsFollowEveryRuntimeViewChangeAndMove) {
+  const SmartPointer<_t_PD3DViewPort> viewport = Viewport();
+  PD3DViewPortGetCurrentView(*viewport);
+  const SmartPointer<_t_PD3DSceneGraph> other(new _t_PD3DSceneGraph);
+  viewport->mViewDirty = false;
+  PD3DRuntimeEvent changed{other.get(), 3, nullptr};
+  PD3DBroadcastChange(kChangeRuntimeEvent, &changed);
+  EXPECT_TRUE(viewport->mViewDirty);
+
+  for (const int32_t error : {0, 1}) {
+    viewport->mViewBoxComputed = true;
+    Broadcast(kPDAnnotDidChange, PDAnnotFromCosObj(annot), KSAtom{atoms::Rect}, error);
+    EXPECT_FALSE(viewport->mViewBoxComputed) << error;
+  }
 }
 
 TEST_F(CurrentView, TheSavedInitialViewBecomes3DVAndIsShown) {

@@ -35,7 +35,8 @@ class WordsTest : public DocumentTest {
   PDDoc Show(const std::string& content, const Extras& extras = {}) {
     std::string font =
         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 0/LastChar 255"
-        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/alpha/uni0416/f_l/Asmall/zz]>>/"
+        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/alpha/uni0416/f_l/Asmall/zz/"
+        "a.bcdefghijklmnopqrstuvwxyzabcdefsuperior]>>/"
         "Widths[";
     for (int i = 0; i < 256; ++i) font += "500 ";
     Strings objects = {

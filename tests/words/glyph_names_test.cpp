@@ -32,5 +32,17 @@ TEST_F(GlyphNameTest, ALookAlikeStandsInForAGlyphTheEncodingLacks) {
   EXPECT_EQ(HeldWords(finder.get(), 0)[0].Text(), "'");
 }
 
+// A name without its suffix is looked up by its first 29 characters.
+TEST_F(GlyphNameTest, ANameWithoutItsSuffixIsCutToTwentyNineCharacters) {
+  Show("(\\007)Tj");
+  GlyphNames names = EncodingGlyphNames(NamedEncoding::kWinAnsi);
+  names[0x41] = "a.bcdefghijklmnopqrstuvwxyzab";  // the first 29 of the name
+  const WordFinderPtr finder(
+      PDDocCreateWordFinder(doc_, nullptr, names.data(), nullptr, 3, 0, nullptr));
+  const HeldWords words(finder.get(), 0);
+  ASSERT_EQ(words.count(), 1);
+  EXPECT_EQ(words[0].Text(), "A");
+}
+
 }  // namespace
 }  // namespace zolf::test

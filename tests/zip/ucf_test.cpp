@@ -105,6 +105,39 @@ TEST_F(UCF, OnlyFilesOpenAndOnlyForReading) {
   EXPECT_RAISES(kErrBadParameter, OpenThroughDisk(folder_ / "p.zip", kKSFileWrite));
 }
 
+// A file entry that the package cannot open is not found, and the failure is noted; what is no
+// file at all is simply not found.
+TEST_F(UCF, AFileThatFailsToOpenIsNoted) {
+  // The entry's local header is damaged: its central one still lists it as a file.
+  WritePackage(folder_ / "q.zip", {{"mimetype", "application/x-test"}, {"b.bin", "data"}});
+  std::string bytes = test::ReadFile(folder_ / "q.zip");
+  const size_t local = bytes.find("PK\x03\x04", 1);
+  ASSERT_NE(local, std::string::npos);
+  bytes[local] = 'X';
+  test::WriteFile(folder_ / "q.zip", bytes);
+  auto other = OpenThroughDisk(folder_ / "q.zip");
+  const KSFileSys ucf = KSGetUCFFileSys();
+  const struct {
+    std::shared_ptr<zip::ZipPackage>* package;
+    const char* entry;
+    const char* logged;
+  } cases[] = {{&other, "b.bin", "HANDLER ucf_file_sys.cpp line "}, {&package_, "doc/", ""}};
+  for (const auto& c : cases) {
+    const EntryPath path(*c.package, c.entry);
+    KSFile file = reinterpret_cast<KSFile>(&file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KSFileSysOpenFile(ucf, path, kKSFileRead, &file), kErrFileNotFound) << c.entry;
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(logged.substr(0, std::string_view(c.logged).size()), c.logged) << c.entry;
+    if (*c.logged) {
+      EXPECT_NE(logged.find("(err 0x400a0011)\n"), std::string::npos) << logged;
+    } else {
+      EXPECT_EQ(logged, "");
+    }
+  }
+}
+
 TEST_F(UCF, PathsNameTheirLastSegment) {
   const KSFileSys ucf = KSGetUCFFileSys();
   const struct {

@@ -118,6 +118,8 @@ void JPEGDecoder::AssumeColorTransform(ColorTransform transform) {
 
 void JPEGDecoder::Prepare() {
   Expect(options_.performance.scheduler.IsComplete(), eGXJPEGErrorInvalidTaskScheduler);
+  // The tables and transforms are those of 8-bit samples: others would be misread.
+  Expect(frame().precision == kSamplePrecision, eGXJPEGErrorBadPrecision);
   if (frame().BlocksPerMcuRow() * frame().McuRows() >= kBlocksWorthSharing) {
     const size_t wanted = options_.performance.thread_count;
     threads_ = wanted > 0 ? wanted : GXThreading::ProcessorCount();

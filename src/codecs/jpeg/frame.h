@@ -27,6 +27,8 @@ struct Component {
 };
 
 // An MCU row is kept as one array of blocks: component after component, each as `v` lines.
+inline constexpr uint8_t kSamplePrecision = 8;
+
 struct Frame {
   Process process = Process::kBaseline;
   size_t width = 0;
@@ -35,6 +37,7 @@ struct Frame {
   std::array<Component, kMaxComponents> components;
   size_t max_h = 1;
   size_t max_v = 1;
+  uint8_t precision = kSamplePrecision;  // bits a sample, as the frame header gives it
 
   size_t McuColumns() const { return DivideRoundingUp(width, kBlockSide * max_h); }
   size_t McuRows() const { return DivideRoundingUp(height, kBlockSide * max_v); }

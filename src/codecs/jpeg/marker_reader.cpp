@@ -9,7 +9,6 @@
 namespace zolf::jpeg {
 namespace {
 
-constexpr uint8_t kSamplePrecision = 8;
 constexpr uint8_t kMaxSampling = 4;
 constexpr uint8_t kMaxApproximationBit = 13;
 constexpr size_t kLastCoefficient = 63;
@@ -86,13 +85,15 @@ void MarkerReader::ReadFrameHeader(Process process, ByteSpan body) {
   constexpr size_t kFixedSize = 6;
   constexpr size_t kComponentSize = 3;
   Expect(body.size() >= kFixedSize && frame_.component_count == 0, eGXJPEGErrorBadFrameHeader);
-  Expect(body[0] == kSamplePrecision, eGXJPEGErrorBadPrecision);
   const size_t count = body[5];
   Expect(count >= 1 && count <= kMaxComponents, eGXJPEGErrorBadComponentCount);
   Expect(body.size() >= kFixedSize + count * kComponentSize, eGXJPEGErrorBadFrameHeader);
 
   Frame frame;
   frame.process = process;
+  // Read as it stands: the header describes the image whatever its precision, and only decoding
+  // its samples needs them to be of 8 bits.
+  frame.precision = body[0];
   frame.height = WordAt(body, 1);
   frame.width = WordAt(body, 3);
   frame.component_count = count;

@@ -462,11 +462,18 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
   if (!found) {
     if (const std::optional<String> shorter = WithoutCMap(name)) found = look(*shorter);
   }
-  // A face with design axes is found only for a caller who takes its design vector: the default
-  // one of the face.
+  // A face with design axes is found only for a caller who takes its design vector, and only
+  // when the font context knows a face by the very name asked for: the record's own face gives
+  // its default vector, another face no vector.
   if (found && found->HasDesignAxes()) {
-    if (!design_vector || !design_count || !found->font) return nullptr;
+    if (!design_vector || !design_count || !found->font || !set.context) return nullptr;
     const Vector<float>& design = found->DesignVector();
+    const Ref<GXFontDict> named = set.context->FindFontSimple(AtomName(attrs.name));
+    if (!named) return nullptr;
+    if (named != found->font) {
+      *design_count = 0;
+      return found;
+    }
     const size_t count = std::min<size_t>(design.size(), 32);
     for (size_t i = 0; i < count; ++i) design_vector[i] = FloatToKSFixed(design[i]);
     *design_count = static_cast<uint32_t>(count);

@@ -90,10 +90,9 @@ SpaceRef VexelSpaceOf(const _t_PDEColorSpace& space) {
 namespace zolf {
 
 Ref<const kce::Profile> PDEColorSpaceGetEngineProfile(const _t_PDEColorSpace& space) {
-  const CosValue cos = space.cos_obj();
-  Require(cos_handle::IsStored(cos.handle()), kErrInvalidObject);
-  const SpaceRef vexel_space = gro::MakeVexelColorSpaceFromCos(cos);
-  return vexel_space ? vexel_space->profile() : nullptr;
+  // Built as for handing out, so a space the graphics library cannot stand for is refused.
+  const SpaceRef vexel_space = VexelSpaceOf(space);
+  return vexel_space->profile();
 }
 
 }  // namespace zolf

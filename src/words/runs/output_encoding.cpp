@@ -21,7 +21,10 @@ constexpr std::array<std::string_view, 5> kLookAlikes[] = {
     {"dotlessi", "i"},
     {"hungarumlaut", "dieresis"},
     {"ring", "degree", "bullet", "period", "periodcentered"},
-    {"dagger", "asterisk", "daggerdbl"}};
+    {"dagger", "asterisk", "daggerdbl"},
+    {"hyphen"}};
+// What is left of a glyph name without its suffix is looked up by at most this many characters.
+constexpr size_t kLongestPlainName = 29;
 
 uint16_t FindName(const char* const* names, std::string_view name, uint8_t preferred) {
   if (names[preferred] && name == names[preferred]) return preferred;
@@ -74,7 +77,7 @@ uint16_t OutputEncoding::CodeIn(const char* const* table, std::string_view name,
   uint16_t code = FindName(table, name, preferred);
   if (code != kNoOutputCode) return code;
   const std::string_view plain = WithoutVariantSuffix(name);
-  if (!plain.empty()) return CodeIn(table, plain, 0);
+  if (!plain.empty()) return CodeIn(table, plain.substr(0, kLongestPlainName), 0);
   for (const auto& group : kLookAlikes) {
     if (std::ranges::find(group, name) == group.end()) continue;
     for (const std::string_view other : group) {

@@ -183,6 +183,25 @@ TEST(JpegDecoderTest, RefusesBadHeaders) {
   EXPECT_EQ(FailureOf(FlatImage({1}), {.max_width = 7}), eGXJPEGErrorImageTooLarge);
 }
 
+// The frame header of a 12-bit image is read as it stands, so that the image can be described;
+// its samples are refused rather than read as 8-bit ones.
+TEST(JpegDecoderTest, DescribesButDoesNotDecodeOtherPrecisions) {
+  const Data image =
+      Join({kStart, FlatQuantTable(), FlatHuffmanTables(), Patched(FlatFrame(1, 2), 4, 12),
+            FlatScanHeader({1}), FlatBlocks({130, 120}), kEnd});
+  JPEGDecoder decoder(SourceOf(image));
+  EXPECT_EQ(decoder.header().frame().precision, 12);
+  EXPECT_EQ(decoder.GetInfo().width, 16u);
+  EXPECT_EQ(decoder.GetInfo().component_count, 1u);
+  int code = 0;
+  try {
+    decoder.GetCurrentBand();
+  } catch (const Exception& exception) {
+    code = exception.code();
+  }
+  EXPECT_EQ(code, eGXJPEGErrorBadPrecision);
+}
+
 TEST(JpegDecoderTest, AComponentKeepsTheQuantisersOfItsFirstScan) {
   const Data image =
       Join({kStart, FlatQuantTable(8), FlatHuffmanTables(), FlatFrame(2), FlatScanHeader({1}),
