@@ -95,6 +95,8 @@ DocumentPtr AdoptCosDoc(CosDoc cos) {
 
 void Announce(PDDoc doc) {
   doc->announced = true;
+  // A count answered while it was being opened does not hold for the opened document.
+  doc->page_count.reset();
   document_hooks::did_open(doc);
   Broadcast(kPDDocDidOpen, doc);
 }

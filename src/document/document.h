@@ -56,6 +56,7 @@ struct _t_PDDoc : zolf::KSAlloc {
   bool destroying = false;
 
   std::optional<int32_t> page_count;  // reset by whatever adds or removes pages
+  bool pages_changed = false;         // pages were added or removed since it was made
   zolf::PageIndex page_index;
   zolf::PageCache page_cache;
   zolf::HashMap<int32_t, KSFixedRect> page_bboxes;

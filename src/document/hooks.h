@@ -9,6 +9,7 @@
 
 #include "cos/objects/views.h"
 #include "document/linearized_reader.h"
+#include "document/reference_base.h"
 #include "io/files/path_name.h"
 #include "runtime/containers.h"
 #include "runtime/function_ref.h"
@@ -44,7 +45,9 @@ inline Hook<void(PDDoc doc)> purge_resource_cache;
 // PDDocCreateThumbs needs the caller's own drawing procedure.
 inline Hook<bool(PDPage page, const ThumbnailRequest& request)> draw_thumbnail;
 // Nothing if the form's /Ref cannot be followed.
-inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_reference_xobject;
+// `base` says where its file is looked for and what is done about it.
+inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form, const ReferenceBase& base)>
+    resolve_reference_xobject;
 
 // --- Embedded documents ---
 

@@ -6,6 +6,7 @@
 #include "document/pages/page.h"
 #include "document/pages/page_tree.h"
 #include "document/progress.h"
+#include "document/reference_base.h"
 #include "fonts/font_table.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -35,7 +36,7 @@ class FontEnumerator final : public CosResourceEnumerator {
     const bool follow = !IsVisited(form) && form.Has(atoms::Ref) &&
                         referenced_.size() < limits::kReferencedFontPages;
     const auto target =
-        follow ? document_hooks::resolve_reference_xobject(doc_, form) : std::nullopt;
+        follow ? document_hooks::resolve_reference_xobject(doc_, form, base_) : std::nullopt;
     if (!target) return CosResourceEnumerator::EnumForm(form);
     MarkVisited(form);
     // It stays open to the end, so that its objects are still known as visited.
@@ -46,6 +47,8 @@ class FontEnumerator final : public CosResourceEnumerator {
 
  private:
   FunctionRef<bool(PDFont)> visit_;
+  // Taken once: a procedure that changes the preference does not change this enumeration.
+  const ReferenceBase base_ = CurrentReferenceBase();
   PDDoc doc_ = nullptr;
   Vector<DocumentPtr> referenced_;
 };

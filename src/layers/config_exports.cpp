@@ -38,19 +38,6 @@ CosArray RadioButtonGroups(PDOCConfig config) {
   return own ? own : DictOf(&config->owner.default_config).FindArray(atoms::RBGroups);
 }
 
-// An alternate configuration that has none starts from a copy of those that it inherits, so that
-// the groups an edit does not name stay in force for it and the default's stay as they were.
-CosArray OwnRadioButtonGroups(PDOCConfig config) {
-  const CosArray in_force = RadioButtonGroups(config);
-  const CosArray own = OCConfigEnsureDict(*config).EnsureArray(atoms::RBGroups);
-  if (own == in_force) return own;
-  for (const CosValue buttons : in_force) {
-    const Vector<PDOCG> groups = config->owner.GroupsOf(buttons);
-    if (!groups.empty()) own.Append(NewGroupArray(config->owner, groups));
-  }
-  return own;
-}
-
 }  // namespace
 
 PDOCConfig PDOCConfigCreate(PDDoc doc) {
@@ -190,10 +177,11 @@ void PDOCConfigMakeRadioButtonGroup(PDOCConfig config, const PDOCG* groups) {
   if (!groups || !*groups) return;
   EditConfig(config, [&] {
     const CosArray buttons = NewGroupArray(config->owner, ListSpan(groups));
-    const CosArray all = OwnRadioButtonGroups(config);
-    for (const CosArray older : all) {
-      for (const CosValue button : buttons) RemoveAll(older, button);
+    // A group leaves the radio-button groups that hold it as the configuration sees them: those
+    // of the default configuration, for an alternate one that has none of its own.
+    for (const CosValue button : buttons) {
+      for (const CosArray older : RadioButtonGroups(config)) RemoveAll(older, button);
     }
-    all.Append(buttons);
+    OCConfigEnsureDict(*config).EnsureArray(atoms::RBGroups).Append(buttons);
   });
 }

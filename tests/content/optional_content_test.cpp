@@ -204,24 +204,30 @@ TEST_F(FlattenLayersTest, WithoutGroupsOnlyThePropertiesGo) {
   EXPECT_FALSE(PDDocFlattenOC(nullptr, nullptr));
 }
 
-// A page that cannot be flattened keeps its content, says so in the document's log, and the
-// other pages are flattened all the same; then its failure is raised. The document keeps its
-// optional-content properties, or what the kept page hides (the path of hidden B here) would show.
+// A page that cannot be flattened keeps its content and ends the flattening: the pages after it
+// are left as they were, and its failure is raised. The document keeps its optional-content
+// properties, or what the kept pages hide (the path of hidden B here) would show.
 TEST_F(FlattenLayersTest, APageWithAFormThatDrawsItselfKeepsItsContent) {
   OpenPage("/F1 Do", "/OC /b BDC 0 0 1 1 re f EMC /F1 Do", "");
   const CosObj contents = CosDict(Object(3)).Get(atoms::Contents);
+  const PDPage second = PDDocCreatePage(doc_, 0, Rect(0, 0, 9, 9));
+  const CosDict dict = PDPageGetCosObj(second);
+  PDPageRelease(second);
+  const CosDict properties = CosDict::New(doc_->cos, {{KSAtomFromString("b"), Object(5)}});
+  dict.Put(atoms::Resources, CosDict::New(doc_->cos, {{atoms::Properties, properties}}));
+  const CosStream hidden =
+      CosStream::New(doc_->cos, std::string_view("/OC /b BDC 0 0 1 1 re f EMC"));
+  dict.Put(atoms::Contents, hidden);
   EXPECT_EQ(Try([&] { PDDocFlattenOC(doc_, nullptr); }), kErrBadNestedContent);
   EXPECT_TRUE(PDDocHasOC(doc_));
   EXPECT_TRUE(CosDict(doc_->catalog).Has(atoms::OCProperties));
   EXPECT_EQ(CosDict(Object(3)).Get(atoms::Contents), CosValue(contents));
   const Bytes kept = CosStream(Object(7)).ReadAll();
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "/F1 Do");
-  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
-  KSErrorCode code = kNoError;
-  char text[80];
-  PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
-  EXPECT_EQ(code, kErrBadNestedContent);
-  EXPECT_STREQ(text, "page 1 keeps its layers");
+  EXPECT_EQ(dict.Get(atoms::Contents), CosValue(hidden));
+  const Bytes after = hidden.ReadAll();
+  EXPECT_EQ(std::string(after.begin(), after.end()), "/OC /b BDC 0 0 1 1 re f EMC");
+  EXPECT_EQ(PDDocErrLogCount(doc_), 0);
 }
 
 // Content that drawing reads is flattened, whatever operators in it fail.

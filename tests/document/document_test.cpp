@@ -110,6 +110,28 @@ TEST_F(DocumentTest, SyncSeesDirectEditsAndStillOwnsTheFile) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(DocumentTest, AnUnannouncedDocumentShowsNoPagesUntilPagesAreAdded) {
+  for (const uint32_t flags : {0u, uint32_t{kPDDocCreateUnannounced}}) {
+    SCOPED_TRACE(flags);
+    const PDDocCreateParams params{sizeof(PDDocCreateParams), flags};
+    const PDDoc doc = PDDocCreateWithParams(&params);
+    // A page put straight into the tree is not a page change.
+    const CosDict page = CosDict::New(
+        doc->cos, {{atoms::Type, CosValue::Name(atoms::Page)}, {atoms::Parent, doc->pages}},
+        CosKind::kIndirect);
+    doc->pages.FindArray(atoms::Kids).Insert(0, page);
+    doc->pages.PutInt(atoms::Count, 1);
+    const int32_t shown = flags ? 0 : 1;
+    EXPECT_EQ(PDDocGetNumPages(doc), shown);
+    EXPECT_EQ(PDDocGetNumPages(doc), shown);
+    PDPageRelease(PDDocCreatePage(doc, kPDBeforeFirstPage, Rect(0, 0, 200, 100)));
+    EXPECT_EQ(PDDocGetNumPages(doc), 2);
+    PDPageRelease(PDDocCreatePage(doc, 1, Rect(0, 0, 200, 100)));
+    EXPECT_EQ(PDDocGetNumPages(doc), 3);
+    PDDocClose(doc);
+  }
+}
+
 TEST_F(DocumentTest, ANewDocumentLivesInATemporaryFile) {
   const PDDoc doc = PDDocCreate();
   EXPECT_EQ(PDDocGetNumPages(doc), 0);

@@ -138,14 +138,34 @@ TEST_F(LayersTest, AGroupNamedDirectlyIsTheMembershipOfItsOwn) {
   EXPECT_NE(PDOCMDGetCosObj(PDOCMDFindOrCreate(doc_, one, kOCMDAllOff)), Object(4).handle());
 }
 
-TEST_F(LayersTest, RadioButtonsOfAnAlternateLeaveTheDefaultAlone) {
-  OpenLayers({.properties = "/D<</RBGroups[[$A $C][]]>>"});
-  const PDOCConfig alternate = PDOCConfigCreate(doc_);
-  EXPECT_EQ(Names(PDOCConfigGetRadioButtonGroupForOCG(alternate, a_)), "AC");
-  const PDOCG both[] = {a_, b_, nullptr};
-  PDOCConfigMakeRadioButtonGroup(alternate, both);
-  EXPECT_EQ(Show(CosDict(PDOCConfigGetCosObj(alternate)).Get(atoms::RBGroups)), "[[C][AB]]");
-  EXPECT_EQ(Names(PDOCConfigGetRadioButtonGroupForOCG(config_, a_)), "AC");
+// A group leaves the radio-button groups that the configuration sees: the default's when an
+// alternate configuration has none of its own.
+TEST_F(LayersTest, RadioButtonsOfAnAlternateTakeTheGroupsOutOfThoseItSees) {
+  enum Own { kNone, kSome, kEmpty };
+  const struct {
+    Own own;             // the alternate's RBGroups before the edit: none, [[C A]] or []
+    const char* after;   // the alternate's after the edit
+    const char* others;  // the default's after the edit
+  } cases[] = {
+      {kNone, "[[AB]]", "[[C][]]"},
+      {kSome, "[[C][AB]]", "[[AC][]]"},
+      {kEmpty, "[[AB]]", "[[AC][]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.own);
+    OpenLayers({.properties = "/D<</RBGroups[[$A $C][]]>>"});
+    const PDOCConfig alternate = PDOCConfigCreate(doc_);
+    const CosDict dict = PDOCConfigGetCosObj(alternate);
+    if (c.own != kNone) {
+      const CosArray groups = dict.EnsureArray(atoms::RBGroups);
+      if (c.own == kSome) groups.Append(CosArray::New(doc_->cos, {Object(6), Object(4)}));
+    }
+    const PDOCG both[] = {a_, b_, nullptr};
+    PDOCConfigMakeRadioButtonGroup(alternate, both);
+    EXPECT_EQ(Show(dict.Get(atoms::RBGroups)), c.after);
+    EXPECT_EQ(Show(CosDict(PDOCConfigGetCosObj(config_)).Get(atoms::RBGroups)), c.others);
+    EXPECT_EQ(Names(PDOCConfigGetRadioButtonGroupForOCG(alternate, a_)), "AB");
+  }
 }
 
 TEST_F(LayersTest, InsertedPagesBringTheGroupsThatTheyUse) {

@@ -51,6 +51,7 @@
 #include "zolf/exception.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
+#include "zolf/font.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
 #include "zolf/preferences.h"
@@ -3040,6 +3041,39 @@ TEST_F(DocumentTest, AReferenceFormKeepsItsOwnResources) {
     Reported pages;
     PDDocEnumResources(doc, 0, 0, KSAtomFromString("Page"), Report, &pages);
     EXPECT_EQ(pages.ids.size(), flags ? 2u : 1u);
+  }
+}
+
+// Where references lead is settled when a font enumeration starts: a procedure that changes the
+// preference on the way does not change what this enumeration follows.
+TEST_F(DocumentTest, FontEnumerationFollowsReferencesAsTheyStoodAtItsStart) {
+  const std::string target =
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<</Font<</F 4 0 R>>>>>>",
+               "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"});
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 8 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<</Font<</F 5 0 R>>>>>>",
+                    StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]"
+                                 "/Ref<</F<</F(t.pdf)/EF<</F 7 0 R>>>>/Page 0>>",
+                                 ""),
+                    "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>", StreamObject("", "/X Do"),
+                    StreamObject("/Type/EmbeddedFile", target),
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 6 0 R"
+                    "/Resources<</XObject<</X 4 0 R>>>>>>"}));
+  const ScopeExit restore([] { PDPrefSetRefXObjectBase(0, nullptr, nullptr); });
+  for (const uint32_t flags : {0u, 1u}) {
+    PDPrefSetRefXObjectBase(flags, nullptr, nullptr);
+    std::string seen;
+    const auto note = [](PDFont font, PDFontEnumInfo*, void* text) -> KSBool {
+      PDPrefSetRefXObjectBase(1 - PDPrefGetRefXObjectBase(nullptr, nullptr), nullptr, nullptr);
+      char name[32] = {};
+      PDFontGetName(font, name, sizeof name);
+      static_cast<std::string*>(text)->append(name).append(" ");
+      return true;
+    };
+    PDDocEnumFonts(doc, 0, 1, note, &seen, nullptr, nullptr);
+    EXPECT_EQ(seen, flags ? "Helvetica Courier " : "Helvetica ");
   }
 }
 

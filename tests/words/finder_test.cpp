@@ -215,6 +215,33 @@ TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {
   EXPECT_EQ(FirstLoggedCode(doc_), kErrBadTextArrayElement);
 }
 
+// Only a page with fonts or forms among its resources has its contents read for text.
+TEST_F(Finder, ContentsAreReadOnlyWithFontsOrForms) {
+  enum Kept { kFont, kXObject, kOther, kNone, kNotADictionary };
+  const struct {
+    Kept kept;
+    const char* text;
+    int32_t logged;
+  } cases[] = {
+      {kFont, "one\n", 1}, {kXObject, "one\n", 1},   {kOther, "", 0},
+      {kNone, "", 0},      {kNotADictionary, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    Show("(one) Tj [(lost) /x] TJ");
+    const CosDoc cos = PDDocGetCosDoc(doc_);
+    const CosObj page = PDDocGetPageObjByNum(doc_, 0);
+    const CosObj resources = CosDictGet(page, atoms::Resources);
+    if (c.kept == kNotADictionary) CosDictPut(page, atoms::Resources, CosNewInteger(cos, false, 1));
+    if (c.kept != kFont) CosDictRemove(resources, atoms::Font);
+    if (c.kept == kXObject) CosDictPut(resources, atoms::XObject, CosNewDict(cos, false, 1));
+    if (c.kept == kOther) CosDictPut(resources, atoms::ExtGState, CosNewDict(cos, false, 1));
+    EXPECT_EQ(Read(), c.text);
+    EXPECT_EQ(PDDocErrLogCount(doc_), c.logged);
+    PDDocClose(doc_);
+  }
+}
+
 // The contents end where a part's data are damaged: the words before are found, and the document
 // logs that the contents could not be read.
 TEST_F(Finder, DamagedContentsGiveTheWordsBeforeTheDamage) {

@@ -1,12 +1,9 @@
 // Making optional content permanent: what a context hides is deleted, what it shows loses its
 // marking, and a document's optional-content properties go (ISO 32000-1, 8.11).
 
-#include <cstdio>
-
 #include "content/layers/element_membership.h"
 #include "content/model/containers.h"
 #include "content/model/form.h"
-#include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "layers/properties.h"
 #include "runtime/limits.h"
@@ -214,38 +211,27 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
     const PDDocOCChange change = kPDDocOCRemoved;
     Broadcast(kPDDocOCWillChange, doc, change, static_cast<void*>(nullptr));
     bool changed = false;
-    // The first page that cannot be flattened: the other pages are flattened all the same, and
-    // then its failure reaches the listeners and the caller.
-    KSErrorCode kept = kNoError;
-    KSErrorCode error = Try([&] {
+    // The first page that cannot be flattened ends the walk: the pages before it stay flattened,
+    // and the document keeps its optional-content properties, without which the pages from it
+    // on would show what they hide.
+    const KSErrorCode error = Try([&] {
       if (!properties.Dict()) return;
       if (properties.groups.live_count() > 0) {
         const PDOCContext used = context ? context : properties.own_context();
         const int32_t count = PDDocGetNumPages(doc);
         for (int32_t number = 0; number < count; ++number) {
-          const KSErrorCode page_error = Try([&] {
-            const PDPage page = PDDocAcquirePage(doc, number);
-            ScopeExit release([&] { PDPageRelease(page); });
-            changed |= FlattenPage(page, used);
-            CosObjSet visited_resources;
-            changed |= FlattenUndrawn(CosDict(CosValue(PDPageGetCosResources(page))), used,
-                                      visited_resources, 0);
-          });
-          if (!page_error) continue;
-          if (IsPassingError(page_error)) Raise(page_error);
-          char text[80];
-          std::snprintf(text, sizeof text, "page %d keeps its layers", number + 1);
-          PDDocErrLogAdd(doc, page_error, text);
-          if (!kept) kept = page_error;
+          const PDPage page = PDDocAcquirePage(doc, number);
+          ScopeExit release([&] { PDPageRelease(page); });
+          changed |= FlattenPage(page, used);
+          CosObjSet visited_resources;
+          changed |= FlattenUndrawn(CosDict(CosValue(PDPageGetCosResources(page))), used,
+                                    visited_resources, 0);
         }
         CosObjSet visited;
         DropUnusedInherited(doc->catalog.FindDict(atoms::Pages), visited, 0);
       }
-      // A page that keeps its layers draws them as before only while the document says which
-      // of them show.
-      if (!kept) properties.RemoveAll();
+      properties.RemoveAll();
     });
-    if (!error) error = kept;
     Broadcast(kPDDocOCDidChange, doc, change, static_cast<void*>(nullptr), error);
     RaiseIfError(error);
     return KSBool{changed};

@@ -37,6 +37,7 @@ void ShiftCachedPages(PDDoc doc, int32_t position, int32_t count) {
 
 void PDDocRenumberCachedPages(PDDoc doc) {
   doc->page_count.reset();
+  doc->pages_changed = true;
   doc->page_cache.Renumber([](PDPage page) {
     int32_t number = kNoPage;
     Try([&] { number = PDPageTreeIndexOfPage(page->dict); });

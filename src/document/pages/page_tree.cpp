@@ -152,9 +152,9 @@ PageRange PDDocCheckPageRange(PDDoc doc, int32_t first, int32_t last) {
 int32_t PDDocGetNumPages(PDDoc doc) {
   return Guard([&] {
     if (!Checked(doc).page_count) {
-      // While a document is being opened its tree may not be readable yet.
-      if (!ServingReader(doc) && !doc->pages) return 0;
-      doc->page_count = CountDocumentPages(doc);
+      // Until listeners have heard of the document it shows no pages, and that 0 stands until
+      // pages are added or removed.
+      doc->page_count = doc->announced || doc->pages_changed ? CountDocumentPages(doc) : 0;
     }
     return *doc->page_count;
   });

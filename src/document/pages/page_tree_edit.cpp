@@ -104,6 +104,7 @@ void InsertPage(PDDoc doc, int32_t position, int32_t page_count, CosObj page) {
   const Vector<PageTreeStep> path = FindGap(doc, position, page_count);
 
   doc->page_count.reset();
+  doc->pages_changed = true;
   SetParent(page, path.back().node);
   path.back().node.FindArray(atoms::Kids).Insert(path.back().index, page);
   for (const PageTreeStep& step : path) {
@@ -182,6 +183,7 @@ Vector<CosDict> PDPageTreeRemovePages(PDDoc doc, int32_t first, int32_t count) {
   }
 
   doc->page_count.reset();
+  doc->pages_changed = true;
   Prune(doc->page_index, doc->pages, first, first + count);
   for (const CosDict page : removed) page.Remove(atoms::Parent);
   doc->page_index.AcceptEdits(doc->cos);

@@ -60,7 +60,7 @@ bool ResourceEnumerator::FollowReference(CosDict form, FunctionRef<void(CosDict 
                                          bool then_form) {
   if (!form.Has(atoms::Ref) || IsVisited(form)) return false;
   const std::optional<ReferencedPage> target =
-      document_hooks::resolve_reference_xobject(FindDocument(form), form);
+      document_hooks::resolve_reference_xobject(FindDocument(form), form, CurrentReferenceBase());
   if (!target) return false;
   // Opening a file again gives the same document, so the set of visited objects ends any loop. The
   // document stays open for as long as its handles are in that set.

@@ -31,8 +31,8 @@ DocumentPtr OpenRelativeTo(CosValue spec, const PathName& base) {
   return target;
 }
 
-PathName OwnPath(PDDoc doc) {
-  if (Prefs().ref_xobject_base) return Prefs().ref_xobject_base;
+PathName OwnPath(PDDoc doc, const ReferenceBase& base) {
+  if (base.path) return base.path;
   return PDDocGetFile(doc) ? PathName::Of(PDDocGetFile(doc)) : PathName();
 }
 
@@ -50,12 +50,12 @@ bool IsEmbedded(CosValue spec) {
          document_hooks::reference_target_copy;
 }
 
-DocumentPtr OpenTarget(PDDoc doc, CosValue spec) {
-  if (DocumentPtr beside = OpenRelativeTo(spec, OwnPath(doc))) return beside;
+DocumentPtr OpenTarget(PDDoc doc, CosValue spec, const ReferenceBase& base) {
+  if (DocumentPtr beside = OpenRelativeTo(spec, OwnPath(doc, base))) return beside;
   const CosDict uri = doc->catalog.FindDict(atoms::URI);
-  auto base = uri.FindString(atoms::RefBaseURI);
-  if (!base) base = uri.FindString(atoms::Base);
-  return base ? OpenRelativeTo(spec, PathName::FromString(String(*base).c_str())) : nullptr;
+  auto uri_base = uri.FindString(atoms::RefBaseURI);
+  if (!uri_base) uri_base = uri.FindString(atoms::Base);
+  return uri_base ? OpenRelativeTo(spec, PathName::FromString(String(*uri_base).c_str())) : nullptr;
 }
 
 KSErrorCode CheckId(PDDoc target, CosValue id) {
@@ -98,8 +98,8 @@ ReferenceMode CurrentReferenceMode() {
   return static_cast<ReferenceMode>(Prefs().ref_xobject_flags);
 }
 
-ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form) {
-  const ReferenceMode mode = CurrentReferenceMode();
+ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form, const ReferenceBase& base) {
+  const auto mode = static_cast<ReferenceMode>(base.flags);
   const CosDict reference = form.FindDict(atoms::Ref);
   if (mode == ReferenceMode::kIgnore || !reference) return {};
   const CosValue spec = reference.Get(atoms::F);
@@ -109,7 +109,8 @@ ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form) {
 
   // A file specification that names no file names no target either.
   String path = PDFileSpecIsValid(spec) ? DeviceIndependentPath(spec) : String();
-  DocumentPtr target = IsEmbedded(spec) ? OpenEmbedded(doc, reference) : OpenTarget(doc, spec);
+  DocumentPtr target =
+      IsEmbedded(spec) ? OpenEmbedded(doc, reference) : OpenTarget(doc, spec, base);
   if (!target) return {.problem = kErrReferenceTargetNotFound, .detail = path};
   if (const KSErrorCode problem = IPCheckRefTarget(target.get(), form, mode)) {
     if (problem == kErrBadReferenceId) path = "ID";
@@ -121,8 +122,13 @@ ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form) {
   return {.doc = std::move(target), .number = number, .detail = path};
 }
 
-std::optional<ReferencedPage> ResolveReferencedPage(PDDoc doc, CosStream form) {
-  ReferenceTarget target = IPResolveRefXObject(doc, form);
+ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form) {
+  return IPResolveRefXObject(doc, form, CurrentReferenceBase());
+}
+
+std::optional<ReferencedPage> ResolveReferencedPage(PDDoc doc, CosStream form,
+                                                    const ReferenceBase& base) {
+  ReferenceTarget target = IPResolveRefXObject(doc, form, base);
   if (!target.doc) return std::nullopt;
   return ReferencedPage{target.doc.release(), target.number};
 }

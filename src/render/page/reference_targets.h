@@ -26,9 +26,12 @@ struct ReferenceTarget {
   String detail;  // of the problem; else the file's name
 };
 
-// Opens and checks the target, as the preferences say.
+// Opens and checks the target, as `base` says.
+ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form, const ReferenceBase& base);
+// The same, as the preferences say now.
 ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form);
 // The same for those who need no reason.
-std::optional<ReferencedPage> ResolveReferencedPage(PDDoc doc, CosStream form);
+std::optional<ReferencedPage> ResolveReferencedPage(PDDoc doc, CosStream form,
+                                                    const ReferenceBase& base);
 
 }  // namespace zolf

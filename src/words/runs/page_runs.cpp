@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/pages/page.h"
 #include "document/pages/page_errors.h"
+#include "document/pages/page_tree.h"
 #include "interactive/annotations/appearance.h"
 #include "layers/visibility.h"
 #include "runtime/error.h"
@@ -52,7 +53,12 @@ bool PDPageEnumTextRuns(PDPage page, PageTextSink& sink, bool with_annots) {
   if (layers) PDOCContextEnsureVisCache(layers.get());
   const ScopedValue lent(sink.layers_, layers.get());
 
-  CaptureResult result = CaptureText(doc, page->dict, {}, sink);
+  // Without fonts or forms to draw them, a page's content shows no text.
+  const CosDict resources = PDGetInheritedAttr(page->dict, atoms::Resources).AsDict();
+  const bool may_show_text =
+      resources && (resources.Has(atoms::Font) || resources.Has(atoms::XObject));
+  CaptureResult result;
+  if (may_show_text) result = CaptureText(doc, page->dict, {}, sink);
   if (result.error) PDDocErrLogAdd(doc, result.error, nullptr);
   for (const CosValue annot : with_annots ? page->dict.FindArray(atoms::Annots) : CosArray()) {
     if (result.stopped) break;
