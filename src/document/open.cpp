@@ -29,13 +29,14 @@ struct OpenRequest {
   OpenAuthorization authorization;
   bool repair = false;
   KSFile update_file = nullptr;
+  RepairOption repair_option = RepairOption::kFindCatalog;
 };
 
-void ReadFileStructure(PDDoc doc) {
+void ReadFileStructure(PDDoc doc, RepairOption option) {
   CosDocSetFile(doc->cos, doc->file);
   doc->reader = document_hooks::make_linearized_reader(doc);
   const KSErrorCode error =
-      Try([&] { CosDocOpenFile(doc->cos, nullptr, doc->may_repair, RepairOption::kFindCatalog); });
+      Try([&] { CosDocOpenFile(doc->cos, nullptr, doc->may_repair, option); });
   RaiseIfError(error == kErrNeedsRepair ? kErrDamagedFile : error);
 }
 
@@ -113,11 +114,14 @@ DocumentPtr AskOpenHook(const OpenRequest& request) {
 DocumentPtr ReadDocument(const OpenRequest& request) {
   const KSFileModeBinder no_waiting(request.file, /*raise=*/true);
   DocumentPtr doc = AskOpenHook(request);
-  if (!doc) {
+  if (doc) {
+    // A document the hook read from a file must have pages, as one read here must.
+    if (doc->flags & kPDDocWasOpenedFromFile) RequirePages(doc.get());
+  } else {
     doc = AdoptCosDoc(CosDocNewInThreadTable());
     doc->file = request.file;
     doc->may_repair = request.repair;
-    ReadFileStructure(doc.get());
+    ReadFileStructure(doc.get(), request.repair_option);
     ReadCatalog(doc.get(), request.authorization, request.update_file);
     const bool is_slow = KSFileGetFlags(request.file) & (kKSFileSlowTransfer | kKSFileSlowConnect);
     if (!is_slow) IfReadable([&] { RepairCreationDate(doc.get()); });
@@ -205,6 +209,11 @@ PDDoc Sync(PDDoc old) {
 }
 
 }  // namespace
+
+PDDoc PDDocOpenStrictly(KSPathName path) {
+  return OpenPath(
+      {.path = path, .repair = true, .repair_option = RepairOption::kFindCatalogStrictly});
+}
 
 PDDoc PDDocFindOpenByFile(KSPathName path, KSFileSys file_sys) {
   if (!path) return nullptr;

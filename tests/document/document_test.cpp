@@ -5,6 +5,7 @@
 #include "document/claims.h"
 #include "document/error_log.h"
 #include "document/fixtures.h"
+#include "document/open.h"
 #include "document/text_strings.h"
 #include "io/files/file.h"
 #include "runtime/format_names.h"
@@ -94,6 +95,42 @@ TEST_F(DocumentTest, AFailedOpenLeavesNothingOpenAndIsNotAnnounced) {
   EXPECT_EQ(closed, 0);
   constexpr int32_t kRepaired = kPDDocWasRepaired | kPDDocNeedsSave | kPDDocIsModified;
   EXPECT_EQ(PDDocGetFlags(Open(damaged)) & kRepaired, kRepaired);
+}
+
+// The open hook answers with the document at this path, with its pages taken away if so asked.
+struct HookedOpen {
+  static inline std::string path;
+  static inline bool without_pages = false;
+  static inline bool inside = false;
+
+  static PDDoc Open(KSPathName, KSFileSys, KSFile, PDAuthProc, PDAuthProcEx, void*) {
+    if (inside) return nullptr;
+    inside = true;
+    const ScopeExit leave([] { inside = false; });
+    const PDDoc doc =
+        PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr, false);
+    if (without_pages) {
+      doc->pages.FindArray(atoms::Kids).RemoveAt(0);
+      doc->pages.PutInt(atoms::Count, 0);
+    }
+    return doc;
+  }
+};
+
+// A document that the open hook read from a file must have pages, as one read here must.
+TEST_F(DocumentTest, TheOpenHooksDocumentMustHavePages) {
+  PDDocSetOpenHook(HookedOpen::Open);
+  const ScopeExit unhook([] { PDDocSetOpenHook(nullptr); });
+  const std::string path = Write(FlatPdf(2));
+  for (const bool without_pages : {false, true}) {
+    HookedOpen::path = Write(FlatPdf(1, "h"));
+    HookedOpen::without_pages = without_pages;
+    PDDoc doc = nullptr;
+    EXPECT_EQ(Try([&] { doc = OpenPath(path); }), without_pages ? kErrNoPages : kNoError);
+    if (doc) {
+      EXPECT_EQ(Tags(doc), Strings{"h0"});
+    }
+  }
 }
 
 TEST_F(DocumentTest, SyncSeesDirectEditsAndStillOwnsTheFile) {

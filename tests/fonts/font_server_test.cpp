@@ -306,6 +306,26 @@ TEST_F(FontServer, TheWorkingFolderLendsItsFontFolders) {
   EXPECT_FALSE(KSCMapFindFile("WorkingProbe-H"));
 }
 
+// A resource folder's secondary path is looked in for fonts beside the folder itself.
+TEST_F(FontServer, AResourceFoldersSecondaryLendsItsFonts) {
+  const test::TempFolder folder, secondary;
+  test::WriteFile(folder / "main.ttf", AsChars(test::SymbolicTrueType("MainProbe")));
+  test::WriteFile(secondary / "second.ttf", AsChars(test::SymbolicTrueType("SecondProbe")));
+  const std::u16string path = std::filesystem::path(folder.path()).u16string();
+  const std::u16string second = std::filesystem::path(secondary.path()).u16string();
+  const KSUTF16* const folders[] = {path.c_str()};
+  const KSUTF16* const secondaries[] = {second.c_str()};
+  ZolfInitData data = test::InitData();
+  data.resourceFolders = folders;
+  data.resourceFolderSecondaries = secondaries;
+  data.resourceFolderCount = 1;
+  test::RestartLibrary(data);
+  ScopeExit restore([] { test::RestartLibrary(test::InitData()); });
+
+  EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("MainProbe", FontTechnology::kAny));
+  EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("SecondProbe", FontTechnology::kAny));
+}
+
 // A font found for a glyph-index font is copied under a tagged name: its own PostScript name, or
 // the requested one when it has none.
 TEST_F(FontServer, AFontCopiedForGlyphIndexesKeepsANameAfterItsTag) {

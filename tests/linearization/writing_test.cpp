@@ -136,12 +136,33 @@ TEST_F(Linearizing, AnOpenActionToAPageOutsideTheTreeGoesHoweverItIsStored) {
   const std::pair<std::string, bool> cases[] = {{"/OpenAction[24 0 R/Fit]", false},
                                                 {"/OpenAction<</S/GoTo/D[24 0 R/Fit]>>", false},
                                                 {"/OpenAction[3 0 R/Fit]", true},
+                                                {"/OpenAction[0/Fit]", true},
+                                                {"/OpenAction[<</S/Sect>>/Fit]", false},
+                                                {"/OpenAction<</S/GoTo/D[<</S/P>>/Fit]>>", false},
                                                 {"/OpenAction(named)", true}};
   for (const auto& [entry, kept] : cases) {
     const PDDoc doc = Open(SamplePdf(entry));
     Linearize(doc);
     EXPECT_EQ(doc->catalog.Has(atoms::OpenAction), kept) << entry;
   }
+}
+
+// An outline item that has a Dest goes where its Dest says, whatever its action says.
+TEST_F(Linearizing, AnOutlineItemIsJudgedByItsDestFirst) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R/Outlines 4 0 R>>",
+               "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 10 10]>>",
+               "<</Type/Page/Parent 2 0 R>>", "<</Type/Outlines/First 5 0 R/Last 7 0 R/Count 3>>",
+               "<</Title(a)/Parent 4 0 R/Next 6 0 R/A<</S/GoTo/D[3 0 R/Fit]>>/Dest[8 0 R/Fit]>>",
+               "<</Title(b)/Parent 4 0 R/Next 7 0 R/Dest[3 0 R/Fit]/A<</S/GoTo/D[8 0 R/Fit]>>>>",
+               "<</Title(c)/Parent 4 0 R/A<</S/GoTo/D[8 0 R/Fit]>>>>", "<</Type/Page>>"}));
+  Linearize(doc);
+  const CosDict first = doc->catalog.FindDict(atoms::Outlines).FindDict(atoms::First);
+  const CosDict second = first.FindDict(atoms::Next);
+  const CosDict third = second.FindDict(atoms::Next);
+  EXPECT_FALSE(first.Has(atoms::Dest) || first.Has(atoms::A));
+  EXPECT_TRUE(second.Has(atoms::Dest) && second.Has(atoms::A));
+  EXPECT_FALSE(third.Has(atoms::A));
 }
 
 TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {

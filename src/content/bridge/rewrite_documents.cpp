@@ -1,6 +1,7 @@
 #include "content/bridge/rewrite_documents.h"
 
 #include "content/bridge/page_content_cache.h"
+#include "document/open.h"
 #include "runtime/error.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -30,8 +31,7 @@ bool RewritePages(PDDoc doc) {
   return every_page;
 }
 
-PDDoc OpenAndRewrite(KSPathName path, bool* every_page) {
-  const PDDoc doc = PDDocOpen(path, nullptr, nullptr, true);
+PDDoc OpenAndRewrite(PDDoc doc, bool* every_page) {
   ScopeExit close([&] { PDDocClose(doc); });
   *every_page = RewritePages(doc);
   close.Dismiss();
@@ -42,12 +42,13 @@ PDDoc OpenAndRewrite(KSPathName path, bool* every_page) {
 
 PDDoc PDDocOpenAndRewriteContents(KSPathName path) {
   bool every_page = true;
-  return OpenAndRewrite(path, &every_page);
+  return OpenAndRewrite(PDDocOpenStrictly(path), &every_page);
 }
 
 void PDDocRewriteAndSave(KSPathName path) {
   bool every_page = true;
-  PDDoc doc = OpenAndRewrite(path, &every_page);
+  // The file is written over, so a stream that the strict repair would give up is kept.
+  PDDoc doc = OpenAndRewrite(PDDocOpen(path, nullptr, nullptr, true), &every_page);
   ScopeExit close([&] { PDDocClose(doc); });
   int16_t major = 0, minor = 0;
   PDDocGetVersion(doc, &major, &minor);

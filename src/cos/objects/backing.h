@@ -26,6 +26,9 @@ class CosBacking : public KSAlloc {
   // Reads an unread object and gives it its value through cos/objects/loading.h. Leaving it unread
   // makes it null; after a raise it stays unread. The core refuses cycles and deep nesting.
   virtual void Load(CosObj obj) = 0;
+  // Whether an object that a load left unread still names anything. One that does not is freed,
+  // and its handle is stale from then on.
+  virtual bool Provides(CosObj /*obj*/) { return true; }
   // An indirect object is about to be freed, and nothing can prevent that now: forget its number
   // and take it out of its collection.
   virtual void WillFree(CosObj obj) = 0;

@@ -1,6 +1,7 @@
 #include "cos/objects/body_access.h"
 
 #include "cos/objects/body_cache.h"
+#include "cos/objects/lifetime.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 
@@ -41,7 +42,13 @@ Stored LoadRecord(Stored unread) {
     unread.doc->Backing().Load(unread.obj);
   }
   const Stored loaded = FindRecord(unread.obj);
-  if (loaded && loaded->type == CosBody::kUnread) loaded->type = kCosNull;
+  if (!loaded || loaded->type != CosBody::kUnread) return loaded;
+  if (!unread.doc->Backing().Provides(unread.obj) && loaded->holds == 0 &&
+      !unread.doc->acquired.contains(loaded.obj)) {
+    FreeObject(loaded);
+    return {};
+  }
+  loaded->type = kCosNull;
   return loaded;
 }
 

@@ -75,16 +75,22 @@ void WriteExtensions(CosDoc doc, bool force) {
   const int16_t declared = DeclaredLevel(doc);
   const int16_t level = doc->version.level;
   if (!catalog) return;
-  if (level == 0) {
-    if (!force || declared == 0) return;
+  if (level == 0 && force && declared > 0) {
     // Other developers' extensions are none of our business.
     const CosDict extensions = catalog.FindDict(atoms::Extensions);
     extensions.Remove(format_names::kExtensionPrefix);
     if (extensions.Count() == 0) catalog.Remove(atoms::Extensions);
     return;
   }
-  const CosDict ours =
-      catalog.EnsureDict(atoms::Extensions).EnsureDict(format_names::kExtensionPrefix);
+  const CosDict extensions = catalog.EnsureDict(atoms::Extensions);
+  if (!extensions.FindDict(format_names::kExtensionPrefix)) {
+    // A fresh declaration states its level, whatever it is.
+    const CosDict ours = extensions.EnsureDict(format_names::kExtensionPrefix);
+    ours.Put(atoms::BaseVersion, ExtensibleName());
+    ours.PutInt(atoms::ExtensionLevel, level);
+    return;
+  }
+  const CosDict ours = extensions.FindDict(format_names::kExtensionPrefix);
   if (ParseVersion(ours.Get(atoms::BaseVersion)) < kExtensible) {
     ours.Put(atoms::BaseVersion, ExtensibleName());
   }

@@ -59,6 +59,9 @@ void CosFileContext::Reset() {
   deferred_.reset();
   deferred_stream_.reset();
   unindexed_streams_.clear();
+  unanswered_.clear();
+  doomed_.clear();
+  known_absent_.clear();
 }
 
 CosObj CosFileContext::Declare(uint32_t number, Record& record) {
@@ -87,8 +90,20 @@ CosObj CosFileContext::ObjectFor(FileObjNumAndGen id) {
     // number, above the highest too, and reads as null.
     record = &(objects_.At(id.number) = {.generation = id.generation, .state = State::kOmitted});
   }
-  if (!record || !record->IsInUse() || record->generation != id.generation) return kCosNullObj;
-  return Declare(id.number, *record);
+  if (record && record->IsInUse() && record->generation == id.generation) {
+    return Declare(id.number, *record);
+  }
+  // Like any reference, it names an object until that is first used: only then does the file
+  // turn out to have none.
+  if (id.number == 0 || id.number > objects_.highest() || known_absent_.contains(id.number)) {
+    return kCosNullObj;
+  }
+  CosObj& unanswered = unanswered_[uint64_t{id.number} << 16 | id.generation];
+  if (unanswered == kCosNullObj) {
+    unanswered = CosDeclareIndirect(doc_);
+    doomed_.emplace(unanswered, uint64_t{id.number} << 16 | id.generation);
+  }
+  return unanswered;
 }
 
 CosObj CosFileContext::ObjectNumbered(uint32_t number) {
@@ -100,6 +115,10 @@ void CosFileContext::DeclareAll() {
   Objects().ForEach([this](uint32_t number, Record& record) {
     if (record.IsInFile()) Declare(number, record);
   });
+  // A reference that nothing answers is no object of the file, so a walk over them all finds out.
+  Vector<CosObj> unanswered;
+  for (const auto& [obj, key] : doomed_) unanswered.push_back(obj);
+  for (const CosObj obj : unanswered) FindLoaded(obj);
 }
 
 FileObjNumAndGen CosFileContext::NumberOf(CosObj obj) {
@@ -137,7 +156,11 @@ FileObjNumAndGen CosFileContext::AssignFreeNumber(CosObj obj) {
 void CosFileContext::WillFree(CosObj obj) {
   LeaveCollection(obj);
   const uint32_t number = objects_.NumberOf(obj);
-  if (number == 0) return;
+  if (number == 0) {
+    ForgetUnanswered(obj);
+    doomed_.erase(obj);
+    return;
+  }
   Record& record = *objects_.Find(number);
   const bool is_in_file = record.IsInFile() || (awaited_ && awaited_->erase(number));
   record = {.generation = record.generation,
@@ -207,7 +230,7 @@ void CosFileContext::LoadAt(uint32_t number, Record& record) {
 void CosFileContext::Load(CosObj obj) {
   IndexObjectStreamsIfPossible();
   const uint32_t number = objects_.NumberOf(obj);
-  if (number == 0) return;
+  if (number == 0) return ForgetUnanswered(obj);
   Record& record = *FindRecord(number);
   if (record.state == State::kAtOffset) {
     LoadAt(number, record);
@@ -217,6 +240,13 @@ void CosFileContext::Load(CosObj obj) {
     // Calling it null now would stand after the key is known.
     Require(!HasUnindexedStreams(), kErrInvalidObject);
   }
+}
+
+void CosFileContext::ForgetUnanswered(CosObj obj) {
+  const auto doomed = doomed_.find(obj);
+  if (doomed == doomed_.end()) return;
+  known_absent_.insert(static_cast<uint32_t>(doomed->second >> 16));
+  unanswered_.erase(doomed->second);
 }
 
 void CosFileContext::IndexObjectStreamsLater(Vector<uint32_t> numbers) {

@@ -6,6 +6,7 @@
 
 #include "cos/objects/backing.h"
 #include "cos/objects/version.h"
+#include "cos/objects/views.h"
 #include "cos/reading/file_cursor.h"
 #include "cos/reading/object_builder.h"
 #include "cos/reading/object_table.h"
@@ -51,6 +52,7 @@ class CosFileContext final : public CosBacking {
   ~CosFileContext() override;
 
   void Load(CosObj obj) override;
+  bool Provides(CosObj obj) override { return !doomed_.contains(obj); }
   void WillFree(CosObj obj) override;
   FileObjNumAndGen AssignNumber(CosObj obj) override;
   FileObjNumAndGen NumberOf(CosObj obj) override;
@@ -113,6 +115,8 @@ class CosFileContext final : public CosBacking {
   void SettleDeferred(uint32_t skip, uint32_t count);
   void IndexObjectStreamsIfPossible();
   CosObj Declare(uint32_t number, Record& record);
+  // A handle given to a reference that the file does not answer is not for reuse once used.
+  void ForgetUnanswered(CosObj obj);
   FileObjNumAndGen GiveNumber(CosObj obj, uint32_t number);
 
   // Leaves the input after the object, or at its stream data.
@@ -133,6 +137,11 @@ class CosFileContext final : public CosBacking {
   // Their records hold a handle and nothing else.
   std::optional<HashSet<uint32_t>> awaited_;
   Vector<uint32_t> unindexed_streams_;
+  // Handles given to references that no object of the file answers, by number and generation.
+  // Each is freed on its first use, after which its number reads as null.
+  HashMap<uint64_t, CosObj> unanswered_;
+  HashMap<CosObj, uint64_t, CosObjHasher> doomed_;
+  HashSet<uint32_t> known_absent_;
   // Spare buffers of finished loads. One load can start another, so there may be several.
   Vector<LoadBuffers> spare_buffers_;
 };

@@ -126,7 +126,11 @@ void ObjectWriter::WriteBareValue(CosObj obj) { WriteContents(FindLoaded(obj)); 
 
 void ObjectWriter::WriteValue(CosObj obj) {
   if (!cos_handle::IsStored(obj)) return WriteScalar(ReadScalar(obj));
-  const Stored stored = FindRecord(obj);
+  Stored stored = FindRecord(obj);
+  // A reference that the file never answered is found out before it is written.
+  if (stored && stored->type == CosBody::kUnread && !stored.doc->Backing().Provides(obj)) {
+    stored = FindLoaded(obj);
+  }
   if (!stored || stored->type == kCosNull) return Keyword("null");
   if (cos_handle::IsIndirect(obj)) return Reference(context_.NumberFor(obj));
 

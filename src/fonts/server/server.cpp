@@ -25,6 +25,8 @@ struct FontServer {
     for (const ResourceFolder& folder : CurrentSetup().resource_folders) {
       // The system's own fonts are among the installed ones.
       if (!folder.is_default) fonts->AddDirectory(folder.path);
+      // A host's second place for a folder's fonts is looked in with it.
+      if (!folder.secondary.empty()) fonts->AddDirectory(folder.secondary);
     }
   }
 

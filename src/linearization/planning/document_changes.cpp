@@ -117,13 +117,15 @@ class DestinationChecker {
     const CosArray destination =
         action.HasName(atoms::S, atoms::GoTo) ? action.Get(atoms::D) : target;
     if (!destination) return false;
-    // Readers also follow a page's index, and a structure element.
-    const CosDict page = destination[0];
-    return !pages_.contains(page) && !page.IsInteger() && !page.Has(atoms::S);
+    // A page's index stands only in a link to another file, but readers follow it here too, and
+    // the link must not be lost.
+    const CosValue page = destination[0];
+    return !page.IsInteger() && !pages_.contains(CosDict(page));
   }
 
+  // An item's Dest is its target when it has one, as readers take it.
   void CheckItem(CosDict item) const {
-    if (!IsDead(item.Find(atoms::A).value_or(item.Get(atoms::Dest)))) return;
+    if (!IsDead(item.Find(atoms::Dest).value_or(item.Get(atoms::A)))) return;
     item.Remove(atoms::A);
     item.Remove(atoms::Dest);
   }

@@ -36,6 +36,22 @@ TEST_F(CosVersion, DroppingTheLevelKeepsOtherDevelopersExtensions) {
   EXPECT_EQ(CosDocCompareVersion20(doc), kCosVersionIs20);
 }
 
+// Where the catalog declares no level of ours, a change to level 0 declares that level.
+TEST_F(CosVersion, LevelZeroIsDeclaredWhereTheCatalogDeclaresNone) {
+  const auto ours = [this] {
+    return Describe(
+        CosDict(doc->root).FindDict(atoms::Extensions).Get(format_names::kExtensionPrefix));
+  };
+  CosDocSetExtensionLevel(doc, kCosNullObj, 0);
+  EXPECT_EQ(ours(), "<</BaseVersion /1.7/ExtensionLevel 0>>");
+
+  CosDocSetExtensionLevel(doc, kCosNullObj, 3);
+  CosDict(doc->root).Remove(atoms::Extensions);
+  CosDocSetExactVersion(doc, 1, 7);
+  EXPECT_EQ(CosDocGetVersionPacked(doc), 0x10700u);
+  EXPECT_EQ(ours(), "<</BaseVersion /1.7/ExtensionLevel 0>>");
+}
+
 TEST_F(CosVersion, OnlyAWellFormedCatalogVersionCounts) {
   for (const std::string_view text : {"1.7a", "17", ".7", "1.", "-1.7", "1.32768", "1.4"}) {
     CosDict(doc->root).PutName(atoms::Version, CosName::FromText(doc, text));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cos/new_document.h"
+#include "cos/objects/body_access.h"
 #include "cos/objects/document_access.h"
 #include "cos/objects/globals.h"
 #include "cos/objects/object_services.h"
@@ -228,6 +229,24 @@ TEST(Opening, TheNewestOfAMixedChainWins) {
   EXPECT_TRUE(pdf[8].AsArray()[1].IsNull()) << "wrong generation";
   EXPECT_FALSE(CosDocHasFullCompression(pdf.doc));
   EXPECT_EQ(pdf.RevisionEnds(), (std::vector<uint64_t>{text.text().size(), second_end, first_end}));
+}
+
+// A reference that no object of the file answers names an object until its first use finds
+// nothing there; its handle is stale from then on, and later references read as null.
+TEST(Opening, AReferenceToAFreeEntryGoesStaleOnFirstUse) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "<</Gone 6 0 R/Wrong 4 1 R>>").Object(7, "[6 0 R]").Free(6, 1);
+  const OpenPdf pdf(text.Table().text());
+  const CosDict holder = pdf[5];
+  for (const char* key : {"Gone", "Wrong"}) {
+    const CosObj reserved = holder.Get(key);
+    ASSERT_NE(reserved, kCosNullObj) << key;
+    EXPECT_TRUE(FindRecord(reserved)) << key;
+    EXPECT_EQ(CosObjGetType(reserved), kCosNull) << key;
+    EXPECT_FALSE(FindRecord(reserved)) << key;
+  }
+  EXPECT_EQ(CosObj(pdf[7].AsArray()[0]), kCosNullObj);
+  EXPECT_EQ(pdf[4].Type(), kCosStream);
 }
 
 TEST(Opening, ReadsALoneSubsectionFromObjectZero) {

@@ -26,6 +26,20 @@ TEST(FullSave, WritesTheExactSyntax) {
             "trailer\r\n<</Size 6/Root 1 0 R/ID[<61><62>]>>\r\nstartxref\r\n126\r\n%%EOF\r\n");
 }
 
+// A reference that the file never answered is written as what it reads as: null, which a
+// dictionary leaves out.
+TEST(FullSave, WritesAReferenceToAFreeEntryAsNull) {
+  PdfText text;
+  text.Object(1, "<</Type/Catalog/Pages 2 0 R/Gone 6 0 R/List[6 0 R 3 1 R]>>")
+      .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+      .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>")
+      .Free(6, 1);
+  const OpenPdf pdf(text.Table().text());
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_NE(saved.find("/Pages 2 0 R/List[null null]>>"), std::string::npos) << saved;
+  ExpectSound(saved);
+}
+
 TEST(FullSave, ShortensTheFileThatRamFilesSpilledTo) {
   const KSFileSys ram = KSGetRamFileSys();
   KSRamFileSysSetLimitKB(32);

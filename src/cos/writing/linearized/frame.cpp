@@ -84,9 +84,11 @@ class FrameBuilder {
     String back = Capture(body_start_ + body_length_, [&] { WriteMainSection(); });
     const uint32_t file_length = CheckedLinPosition(body_start_ + body_length_ + back.size());
     String front = Capture(header_end_, [&] { WriteParameters(file_length); });
+    // The section is measured only once the dictionary before it fits, so that it grows for the
+    // positions it will list.
+    if (!parameters_room_.Fit(front)) return std::nullopt;
     String xref = Capture(xref_start_, [&] { WriteFirstPageSection(); });
-    const bool parameters_fit = parameters_room_.Fit(front);
-    if (!xref_room_.Fit(xref) || !parameters_fit) return std::nullopt;
+    if (!xref_room_.Fit(xref)) return std::nullopt;
     return LinFrame{front + xref + hints, std::move(back)};
   }
 
