@@ -2,6 +2,7 @@
 
 #include "document/color_preferences.h"
 #include "render/page/color_replacement.h"
+#include "render/resources/color_settings.h"
 #include "runtime/error.h"
 #include "runtime/slots.h"
 
@@ -68,11 +69,12 @@ void FlushIfRaster(vexel::Port& port) {
 }
 
 Ref<const vexel::ColorSpace> DisplaySpace(vexel::ColorFamily family) {
-  const ColorPreferences& prefs = ColorPrefs();
-  const Ref<const kce::Profile>& profile = family == vexel::ColorFamily::kRgb
-                                               ? prefs.calibration
-                                               : prefs.choices.working_spaces[kGrayFamily];
-  return profile ? vexel::ColorSpace::Calibrated(profile) : vexel::ColorSpace::Device(family);
+  // A gray display shows the gray working space, the default one when the host chose none.
+  if (family == vexel::ColorFamily::kGray) return WorkingSpace(family);
+  const Ref<const kce::Profile>& calibration = ColorPrefs().calibration;
+  return family == vexel::ColorFamily::kRgb && calibration
+             ? vexel::ColorSpace::Calibrated(calibration)
+             : vexel::ColorSpace::Device(family);
 }
 
 }  // namespace zolf

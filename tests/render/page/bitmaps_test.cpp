@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "color/catalog.h"
+#include "document/color_preferences.h"
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "fonts/server/server.h"
@@ -678,6 +679,41 @@ TEST_F(Bitmaps, SurfacesAreDrawnOnAndWindowsRefused) {
   EXPECT_TRUE(PDPageGetPalette(nullptr, &surface, palette));
   EXPECT_EQ(palette[3], 200);
   EXPECT_EQ(palette[9], 255);
+}
+
+// A gray surface shows the gray working space, the default one until the host chooses another,
+// whether a page or an object is drawn on it. Gray content keeps its level.
+TEST_F(Bitmaps, AGraySurfaceShowsTheGrayWorkingSpace) {
+  const std::string red_then_gray = "1 0 0 rg 0 0 10 10 re f 0.5 g 10 0 10 10 re f";
+  MakePage(red_then_gray, "", {Form(red_then_gray)});
+  ColorPreferences& prefs = ColorPrefs();
+  const ScopeExit restore([&] {
+    prefs.choices.working_spaces[kGrayFamily] = nullptr;
+    ++prefs.generation;
+  });
+  const struct {
+    Ref<const kce::Profile> chosen;
+    int red;
+  } cases[] = {
+      {nullptr, 129},
+      {kce::Profile::FromCalibration(kce::ProfileSpace::kGray, {.gamma = {1, 1, 1}}), 57},
+  };
+  for (const auto& [chosen, red] : cases) {
+    prefs.choices.working_spaces[kGrayFamily] = chosen;
+    ++prefs.generation;
+    for (const bool whole_page : {true, false}) {
+      PDSurface surface = Surface(kPDSurfaceGray, 1);
+      if (whole_page) {
+        PDPageDrawContentsToWindow(page, nullptr, &surface, false, &kIdentity, nullptr, nullptr,
+                                   nullptr);
+      } else {
+        PDDrawCosObjToWindow(Object(1), nullptr, &surface, false, &kIdentity, nullptr, nullptr,
+                             nullptr);
+      }
+      EXPECT_EQ(pixels[5 * kSide + 5], red) << !!chosen << whole_page;
+      EXPECT_EQ(pixels[5 * kSide + 15], 128) << !!chosen << whole_page;
+    }
+  }
 }
 
 TEST_F(Bitmaps, ARecordOfParametersDrawsOnASurface) {
