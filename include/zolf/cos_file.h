@@ -59,7 +59,7 @@ enum {
   kCosSaveWriteXref = 0x20,
   // Write only the objects and the trailer, as an FDF file may.
   kCosSaveNoXref = 0x40,
-  // An update may change the version, through the catalog's /Version.
+  // An update file also records a changed version in the catalog's /Version, as an update does.
   kCosSaveUpdateVersion = 0x80,
   // Without this, a leading ASCII85 layer is removed from streams.
   kCosSaveKeepASCII85 = 0x200,

@@ -187,18 +187,51 @@ TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   }
 }
 
+// Every marked object that the file defines on its own is reported once, where its definition is.
 TEST_F(Linearizing, MarkedObjectsAreReportedAtTheirFinalPlaces) {
-  const PDDoc doc = Open(SamplePdf());
-  CosObjSetSaveMark(Page(doc, 1), true);
-  std::vector<std::pair<uint64_t, uint64_t>> places;
-  const auto report = [](CosObj, uint64_t offset, uint64_t length, void* data) {
-    static_cast<decltype(places)*>(data)->emplace_back(offset, length);
-  };
-  const std::string file =
-      ReadFile(Linearize(doc, {.offsetReportData = &places, .offsetReport64 = report}));
-  ASSERT_EQ(places.size(), 1u);
-  const std::string definition = file.substr(places[0].first, places[0].second);
-  EXPECT_TRUE(definition.starts_with("1 0 obj") && definition.ends_with("endobj\r")) << definition;
+  for (const PDSaveFlags2 form :
+       {kPDSaveUncompressed, kPDSaveCompressed, kPDSaveCompressStructureOnly}) {
+    SCOPED_TRACE(form);
+    const PDDoc doc = Open(SamplePdf());
+    Vector<CosObj> marked;
+    const auto mark = [](CosObj obj, CosObj, void* data) -> KSBool {
+      CosObjSetSaveMark(obj, true);
+      static_cast<Vector<CosObj>*>(data)->push_back(obj);
+      return true;
+    };
+    CosDocEnumIndirect(doc->cos, mark, &marked);
+    struct Place {
+      CosObj obj;
+      uint64_t offset, length;
+    };
+    Vector<Place> places;
+    const auto report = [](CosObj obj, uint64_t offset, uint64_t length, void* data) {
+      static_cast<Vector<Place>*>(data)->push_back({obj, offset, length});
+    };
+    const std::string file = ReadFile(
+        Linearize(doc, {.offsetReportData = &places, .flags2 = form, .offsetReport64 = report}));
+
+    Vector<uint32_t> reported;
+    for (const Place& place : places) {
+      const std::string definition = file.substr(place.offset, place.length);
+      const std::string head = std::to_string(CosObjGetID(place.obj)) + " 0 obj";
+      EXPECT_TRUE(definition.starts_with(head) && definition.ends_with("endobj\r")) << definition;
+      reported.push_back(CosObjGetID(place.obj));
+    }
+    std::ranges::sort(reported);
+    EXPECT_EQ(std::ranges::adjacent_find(reported), reported.end());
+    size_t defined = 0;
+    for (const CosObj obj : marked) {
+      const std::string head = std::to_string(CosObjGetID(obj)) + " 0 obj";
+      if (file.find("\r" + head) == std::string::npos &&
+          file.find("\n" + head) == std::string::npos)
+        continue;
+      ++defined;
+      EXPECT_TRUE(std::ranges::binary_search(reported, CosObjGetID(obj))) << head;
+    }
+    EXPECT_EQ(defined, reported.size());
+    EXPECT_GT(defined, 3u);
+  }
 }
 
 TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {

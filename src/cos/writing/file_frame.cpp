@@ -29,11 +29,12 @@ void CosSavePrepareVersion(SaveContext& context) {
   const CosDict catalog = doc->root;
   const bool is_full = context.HasFlag(kCosSaveFullSave);
   if (!catalog.Has(atoms::Version)) {
-    // An update cannot change the header.
+    // An update cannot change the header. An update file states its version in its own header.
     const bool differs = !HaveSameNumbers(doc->version, doc->file_version) ||
                          !HaveSameNumbers(doc->version, context.source.layout.header_version);
-    if (!is_full && context.HasFlag(kCosSaveUpdateVersion) && differs)
-      CosDocWriteCatalogVersion(doc);
+    const bool is_update =
+        context.HasFlag(kCosSaveUpdateVersion) || !context.HasFlag(kCosSaveAutomatic);
+    if (!is_full && is_update && differs) CosDocWriteCatalogVersion(doc);
   } else if (is_full && context.request.header.find("%FDF-") == std::string_view::npos) {
     catalog.Remove(atoms::Version);
   } else if (const auto stated = CosDocGetCatalogVersion(doc); stated && *stated != doc->version) {

@@ -132,9 +132,9 @@ void Save::Write() {
   const CosSaveRequest& request = context_.request;
   // In this order: the stated key length, whether an update can be made, the key itself.
   CosSaveCheckCryptData(context_.doc);
+  // A changed version goes into the catalog of the update, so it needs no full save.
   if (kind_ == SaveKind::kIncremental) {
-    const bool allow_version_change = context_.HasFlag(kCosSaveUpdateVersion);
-    Require(!CosSaveNeedsFullSave(context_.doc, request.crypt, allow_version_change),
+    Require(!CosSaveNeedsFullSave(context_.doc, request.crypt, /*allow_version_change=*/true),
             kErrNeedsFullSave);
   }
   const CosSaveCrypt crypt = CosSaveCheckFileKey(context_.doc, request.crypt);

@@ -67,14 +67,20 @@ TEST(IncrementalSave, RefusesWhatOnlyAFullSaveCanDo) {
   const std::string text = PdfText::OnePage().Table().text();
   const OpenPdf repaired(Replaced(text, "%%EOF", ""), kCosDocOpenDoRepair);
   EXPECT_RAISES(kErrNeedsFullSave, Save(repaired.doc, nullptr, 0));
+}
 
-  const OpenPdf pdf(text);
-  CosDocSetVersion(pdf.doc, 7);
-  EXPECT_RAISES(kErrNeedsFullSave, Save(pdf.doc, nullptr, 0));
-  EXPECT_EQ(BytesOf(pdf.file), text);
-  const File other = ScratchFile();
-  Save(pdf.doc, other.get(), kCosSaveUpdateVersion | kCosSaveCopy);
-  EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(BytesOf(other)).doc), 0x10700u);
+// The header stays as it was, so the catalog's /Version carries the change.
+TEST(IncrementalSave, CarriesAChangedVersion) {
+  const std::string text = PdfText::OnePage().Table().text();
+  for (const CosDocSaveFlags flags : {CosDocSaveFlags{0}, CosDocSaveFlags{kCosSaveUpdateVersion}}) {
+    const OpenPdf pdf(text);
+    CosDocSetVersion(pdf.doc, 7);
+    Save(pdf.doc, nullptr, flags);
+    const std::string saved = BytesOf(pdf.file);
+    EXPECT_EQ(saved.substr(0, text.size()), text) << flags;
+    EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(saved).doc), 0x10700u) << flags;
+    EXPECT_NE(saved.find("/Version/1.7", text.size()), std::string::npos) << flags;
+  }
 }
 
 TEST(IncrementalSave, RewritesAHolderOfAWeakReferenceToWhatIsGone) {
