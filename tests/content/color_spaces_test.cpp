@@ -394,6 +394,9 @@ TEST_F(ColorSpaceTest, ColoursInSrgb) {
       "<</N 2/Length 4>>stream\n\0\0\0\4\nendstream",
       "<</N 3/Length 4>>stream\n\x00\x1e\x84\x81\nendstream",
       "[/Indexed 4 0 R 1<00ff>]",
+      "[/ICCBased 18 0 R]",
+      "[/Indexed 16 0 R 1<000000ffffff>]",
+      "<</Length 4>>stream\n\0\0\0\4\nendstream",
   });
   const struct {
     uint32_t number;
@@ -406,6 +409,8 @@ TEST_F(ColorSpaceTest, ColoursInSrgb) {
       {8, {0.5}, {0, 0, 0}},                // N = 2: no pixel to convert
       {9, {0.5, 0.5, 0.5}, {0, 0, 0}},      // a profile larger than the limit
       {15, {1}, {0x3333, 0x6666, 0x9999}},  // the entry through the Separation base
+      {16, {1, 1, 1}, {0, 0, 0}},           // a profile without N: no count to convert
+      {17, {1}, {0, 0, 0}},                 // and so over one
   };
   for (const auto& c : exact) {
     const Srgb rgb = SrgbOf(SpaceOf(doc, c.number).get(), c.values);

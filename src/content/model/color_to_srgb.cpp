@@ -216,6 +216,9 @@ void ConvertLab(const KSFixed* values, CosValue space, PDEColorSpace indexed, co
           ByteToFixed(FloatToByte(rgb[2])));
 }
 
+// The component count that a profile stream declares; 0 without one, which converts nothing.
+int32_t DeclaredComponents(CosStream stream) { return stream.FindInt(atoms::N).value_or(0); }
+
 void ConvertIcc(const KSFixed* values, CosStream stream, int32_t n, const uint8_t* entry,
                 const Rgb& out) {
   if (!stream || (n != 1 && n != 3 && n != 4)) return;
@@ -251,7 +254,8 @@ void ConvertIndexed(const KSFixed* values, CosValue space, PDEColorSpace indexed
   const CosValue base = Element(space, 1);
   const KSAtom family = FamilyOf(base);
   if (family == atoms::Lab) return ConvertLab(values, space, indexed, out);
-  const int32_t n = PDECosColorSpaceNumComps(base, true);
+  const int32_t n = family == atoms::ICCBased ? DeclaredComponents(Element(base, 1).AsStream())
+                                              : PDECosColorSpaceNumComps(base, true);
   if (n < 1 || n > 4) return;  // entries of more components than the conversions take
   const Bytes table = ReadTable(indexed, static_cast<size_t>(n));
   const uint8_t* entry = TableEntry(table, static_cast<size_t>(n), values[0]);
@@ -357,8 +361,8 @@ void PDEColorSpecTosRGBValues(const PDEColorSpec* spec, KSFixed* red, KSFixed* g
     if (family == atoms::CalRGB) return ConvertCalRgb(values, cos, out);
     if (family == atoms::Lab) return ConvertLab(values, cos, nullptr, out);
     if (family == atoms::ICCBased) {
-      return ConvertIcc(values, Element(cos, 1).AsStream(), PDEColorSpaceGetNumComps(copy.space),
-                        nullptr, out);
+      const CosStream profile = Element(cos, 1).AsStream();
+      return ConvertIcc(values, profile, DeclaredComponents(profile), nullptr, out);
     }
     if (family == atoms::Indexed) return ConvertIndexed(values, cos, copy.space, out);
     if (family == atoms::Pattern) return out.Set(0x8000, 0x8000, 0x8000);
