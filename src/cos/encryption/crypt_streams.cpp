@@ -175,4 +175,20 @@ StmPtr DataCipher::OpenEncrypter(uint32_t method, const Key& key, StmPtr sink) {
                                std::move(sink));
 }
 
+Bytes DataCipher::EncryptData(uint32_t method, const Key& key, ByteSpan data) {
+  Bytes encrypted;
+  if (!IsAes(method)) {
+    Rc4(key).Crypt(data, encrypted.Extend(data.size()));
+    return encrypted;
+  }
+  const AesBlock iv = FreshIv(method);
+  const size_t iv_size = IvSize(method);
+  encrypted.reserve(iv_size + AesPaddedSize(data.size()));
+  encrypted.Append(ByteSpan(iv).first(iv_size));
+  Transform aes(Expanded(key, CipherDirection::kEncrypt), iv);
+  aes.Update(data, encrypted);
+  aes.Finish(encrypted);
+  return encrypted;
+}
+
 }  // namespace zolf

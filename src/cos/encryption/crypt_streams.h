@@ -18,6 +18,8 @@ class DataCipher {
   // Both take over the stream below. Bad padding fails a decrypter, after the bytes before it.
   StmPtr OpenDecrypter(uint32_t method, const Key& key, StmPtr source, uint64_t length);
   StmPtr OpenEncrypter(uint32_t method, const Key& key, StmPtr sink);
+  // What OpenEncrypter writes for `data`, made at once in a buffer of its final size.
+  Bytes EncryptData(uint32_t method, const Key& key, ByteSpan data);
 
  private:
   const AesKey& Expanded(const Key& key, CipherDirection direction);

@@ -49,6 +49,13 @@ class FileCipher final : public CosCipher {
     return crypt_hooks::open_handler_stream(doc_, choice->filter, std::move(sink), dict, 0, true);
   }
 
+  std::optional<Bytes> EncryptData(FileObjNumAndGen id, CosObj dict, ByteSpan data) override {
+    const std::optional<Choice> choice = ChooseForStream(id, dict, /*for_writing=*/true);
+    if (!choice) return Bytes(data);
+    if (choice->method == kCryptMethodNone) return std::nullopt;
+    return data_.EncryptData(choice->method, choice->key, data);
+  }
+
   int32_t version = 0;
   MaskedKey file_key;
   CryptFilters filters;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "io/streams/stream.h"
@@ -29,6 +30,13 @@ class CosCipher : public RefCounted {
   virtual StmPtr OpenDecrypter(FileObjNumAndGen id, CosObj dict, StmPtr source,
                                uint64_t length) = 0;
   virtual StmPtr OpenEncrypter(FileObjNumAndGen id, CosObj dict, StmPtr sink) = 0;
+
+  // The whole of one stream's data, encrypted as OpenEncrypter would write it. Nothing when only
+  // the stream form can do it, as for a security handler's own filter.
+  virtual std::optional<Bytes> EncryptData(FileObjNumAndGen /*id*/, CosObj /*dict*/,
+                                           ByteSpan /*data*/) {
+    return std::nullopt;
+  }
 };
 
 // The encryption of one file: the one that was read, or the one that the next save writes.

@@ -184,6 +184,7 @@ Bytes ReadEncodedData(CosStream stream) {
 }
 
 Bytes EncryptStreamData(CosCipher& cipher, FileObjNumAndGen id, CosDict dict, ByteSpan data) {
+  if (std::optional<Bytes> whole = cipher.EncryptData(id, dict, data)) return std::move(*whole);
   Bytes encrypted;
   StmPtr writer = cipher.OpenEncrypter(id, dict, OpenMemoryWriter(encrypted));
   writer->Write(data);

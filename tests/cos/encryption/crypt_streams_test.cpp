@@ -10,9 +10,11 @@ namespace {
 
 const Key kKey(AsBytes(std::string_view("0123456789abcdef0123456789abcdef")));
 
-Bytes Encrypted(uint32_t method, size_t size) {
-  Bytes out;
+// Through the stream, or at once as a whole.
+Bytes Encrypted(uint32_t method, size_t size, bool whole = false) {
   DataCipher cipher;
+  if (whole) return cipher.EncryptData(method, kKey, Bytes(size, 'x'));
+  Bytes out;
   StmPtr sink = cipher.OpenEncrypter(method, kKey, OpenMemoryWriter(out));
   EXPECT_TRUE(sink->Write(Bytes(size, 'x')));
   EXPECT_EQ(sink.Close(), kNoError);
@@ -36,11 +38,15 @@ TEST(CryptStreams, AesWritesAnIvAndAlwaysAPaddingBlock) {
                {kCryptMethodAESV3, 100, 128}, {kCryptMethodAESV3, 4096, 4128},
                {kCryptMethodV2, 100, 100},    {kCryptMethodV2, 0, 0}};
   for (const auto& c : cases) {
-    const Bytes data = Encrypted(c.method, c.size);
-    EXPECT_EQ(data.size(), c.written) << c.method << " " << c.size;
-    EXPECT_EQ(Decrypted(c.method, data), std::pair(Bytes(c.size, 'x'), false))
-        << c.method << " " << c.size;
+    for (const bool whole : {false, true}) {
+      const Bytes data = Encrypted(c.method, c.size, whole);
+      EXPECT_EQ(data.size(), c.written) << c.method << " " << c.size << " " << whole;
+      EXPECT_EQ(Decrypted(c.method, data), std::pair(Bytes(c.size, 'x'), false))
+          << c.method << " " << c.size << " " << whole;
+    }
   }
+  // RC4 has no IV, so both forms give the same bytes.
+  EXPECT_EQ(Encrypted(kCryptMethodV2, 5000, true), Encrypted(kCryptMethodV2, 5000));
 }
 
 TEST(CryptStreams, AStreamOfOnlyAnIvFails) {
