@@ -1,5 +1,6 @@
 #include "crypto/sha.h"
 
+#include "crypto/sha_kernels.h"
 #include "crypto/words.h"
 
 namespace zolf {
@@ -98,8 +99,19 @@ void Sha1Algorithm::Compress(State& state, const uint8_t* block) {
   for (size_t i = 0; i < state.size(); ++i) state[i] += working[i];
 }
 
-void Sha256Algorithm::Compress(State& state, const uint8_t* block) {
+void crypto::CompressSha256Portable(std::array<uint32_t, 8>& state, const uint8_t* block) {
   CompressSha2<kSha256>(state, block);
+}
+
+void Sha256Algorithm::Compress(State& state, const uint8_t* block) {
+#if defined(__x86_64__)
+  // Chosen at the first digest, so that loading the library runs none of this.
+  static const auto compress =
+      crypto::HasShaInstructions() ? crypto::CompressSha256ShaNi : crypto::CompressSha256Portable;
+  compress(state, block);
+#else
+  crypto::CompressSha256Portable(state, block);
+#endif
 }
 
 void Sha512Algorithm::Compress(State& state, const uint8_t* block) {

@@ -3,6 +3,7 @@
 #include "crypto/hex.h"
 #include "crypto/md5.h"
 #include "crypto/sha.h"
+#include "crypto/sha_kernels.h"
 
 namespace zolf {
 namespace {
@@ -81,6 +82,23 @@ TEST(DigestTest, Sha512) {
        .all_lengths = "f1ca8427c888b94d32191414922ccc597c73e8f20f7ef91b870d3964ad46ce21"
                       "981d45b8620e4df39e852124b7fceef6b054345759e41f15b262d76c40330bdc"});
 }
+
+#if defined(__x86_64__)
+// The vectors above reach only the kernel that this processor uses; the two must agree on any
+// state and block.
+TEST(DigestTest, Sha256KernelsAgree) {
+  if (!crypto::HasShaInstructions()) GTEST_SKIP() << "no SHA instructions";
+  std::array<uint32_t, 8> portable = Sha256Algorithm::kInitialState;
+  std::array<uint32_t, 8> instructions = portable;
+  std::array<uint8_t, 64> block = {};
+  for (int round = 0; round < 200; ++round) {
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(round * 131 + i * 7);
+    crypto::CompressSha256Portable(portable, block.data());
+    crypto::CompressSha256ShaNi(instructions, block.data());
+    ASSERT_EQ(portable, instructions) << round;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zolf

@@ -1,0 +1,77 @@
+// SHA-256 with the instructions that x86 processors have for it.
+#include "crypto/sha_kernels.h"
+
+#if defined(__x86_64__)
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+namespace zolf::crypto {
+namespace {
+
+// The first 32 bits of the fractional parts of the cube roots of the first 64 primes.
+alignas(16) constexpr uint32_t kRoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr uint32_t kShaBit = 1u << 29;  // of EBX in leaf 7
+
+}  // namespace
+
+bool HasShaInstructions() {
+  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & kShaBit) != 0;
+}
+
+// The instructions keep the state as the pairs ABEF and CDGH, and do two rounds at a time; the
+// message schedule goes four words at a time.
+[[gnu::target("sha,ssse3,sse4.1")]] void CompressSha256ShaNi(std::array<uint32_t, 8>& state,
+                                                             const uint8_t* block) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data()));
+  const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data() + 4));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xb1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1b);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xf0);
+  const __m128i abef_before = abef;
+  const __m128i cdgh_before = cdgh;
+
+  __m128i words[4];  // the last sixteen words of the schedule
+#pragma GCC unroll 16
+  for (int group = 0; group < 16; ++group) {
+    __m128i& next = words[group % 4];
+    if (group < 4) {
+      next = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * group)),
+                              byte_swap);
+    } else {
+      const __m128i& last = words[(group + 3) % 4];
+      const __m128i& before_last = words[(group + 2) % 4];
+      next = _mm_sha256msg1_epu32(next, words[(group + 1) % 4]);
+      next = _mm_add_epi32(next, _mm_alignr_epi8(last, before_last, 4));
+      next = _mm_sha256msg2_epu32(next, last);
+    }
+    __m128i mixed = _mm_add_epi32(
+        next, _mm_load_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * group)));
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, mixed);
+    mixed = _mm_shuffle_epi32(mixed, 0x0e);
+    abef = _mm_sha256rnds2_epu32(abef, cdgh, mixed);
+  }
+  abef = _mm_add_epi32(abef, abef_before);
+  cdgh = _mm_add_epi32(cdgh, cdgh_before);
+
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1b);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xb1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), _mm_blend_epi16(feba, dchg, 0xf0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data() + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+}  // namespace zolf::crypto
+
+#endif
