@@ -749,13 +749,8 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
   CosDictPutBoolean(ta, "is_vertical", vertical);
   // Each run's text is made once, for the whole text and for its run.
   const int32_t runs = GetNumRuns();
-  std::vector<CKSText> texts;
-  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
   CKSText all;
-  for (int32_t run = 0; run < runs; ++run) {
-    texts.push_back(GetRunText(run, false));
-    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
-  }
+  const std::vector<CKSText> texts = GetRunTexts(all);
   PutTextString(dict, "text", all, doc);
   CosDictPutInteger(ta, "number_of_runs", runs);
   CosDictPutInteger(ta, "number_of_chars", GetNumChars());

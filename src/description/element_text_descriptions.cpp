@@ -131,13 +131,8 @@ void CPDFTextElement::DescribeText(CosTextBuilder& text) const {
   const bool vertical = IsVertical();
   // Each run's text is made once, for the whole text and for its run.
   const int32_t runs = GetNumRuns();
-  std::vector<CKSText> texts;
-  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
   CKSText all;
-  for (int32_t run = 0; run < runs; ++run) {
-    texts.push_back(GetRunText(run, false));
-    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
-  }
+  const std::vector<CKSText> texts = GetRunTexts(all);
   text.Entry("text", [&] { WriteTextString(text, all); });
   const int32_t chars = GetNumChars();
   text.Entry("text_runs", [&] {

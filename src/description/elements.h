@@ -336,6 +336,8 @@ class CPDFTextElement : public CPDFElement {
   CPDETextStateEx GetRunTextStateEx(int32_t run, bool vertical) const;
   CKSText GetRunText(int32_t run, bool reverse) const;
   CKSText GetText(bool reverse) const;
+  // Each run's text, made once, and the whole text they make together.
+  std::vector<CKSText> GetRunTexts(CKSText& all) const;
   CosObj GetRunCSS(int32_t run) const;
 
   // Mirrors brackets and reverses big-endian UTF-16 units.

@@ -151,6 +151,17 @@ void CPDFTextElement::ReverseUnits(std::u16string& units) {
   }
 }
 
+std::vector<CKSText> CPDFTextElement::GetRunTexts(CKSText& all) const {
+  const int32_t runs = GetNumRuns();
+  std::vector<CKSText> texts;
+  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
+  for (int32_t run = 0; run < runs; ++run) {
+    texts.push_back(GetRunText(run, false));
+    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
+  }
+  return texts;
+}
+
 CKSText CPDFTextElement::GetRunText(int32_t run, bool reverse) const {
   CKSText text;
   const int32_t length = PDETextGetText(text_, kPDETextByRun, run, nullptr);

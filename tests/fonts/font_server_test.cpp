@@ -319,8 +319,12 @@ TEST_F(FontServer, AResourceFoldersSecondaryLendsItsFonts) {
   data.resourceFolders = folders;
   data.resourceFolderSecondaries = secondaries;
   data.resourceFolderCount = 1;
-  test::RestartLibrary(data);
-  ScopeExit restore([] { test::RestartLibrary(test::InitData()); });
+  // Restarted by hand, not in a ScopeExit: that guards its clean-up with a frame on the thread's
+  // record, which a restart frees.
+  struct StartedWith {
+    explicit StartedWith(const ZolfInitData& data) { test::RestartLibrary(data); }
+    ~StartedWith() { test::RestartLibrary(test::InitData()); }
+  } started(data);
 
   EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("MainProbe", FontTechnology::kAny));
   EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("SecondProbe", FontTechnology::kAny));

@@ -43,28 +43,32 @@ BlockDecoder* ChooseBlockDecoder(Process process, const Scan& scan);
   if (!DecodeDc(bits, component, predictions)) return BlockResult::kBadDcCode;
   block[0] = predictions.dc[component.index];
   const HuffmanTable& table = *component.ac_table;
-  for (size_t k = 1;;) {
-    // One refill serves two codes; the DC code has used half of the first. A short end of the band
-    // comes whole, as a run past the block's end and a zero where a coefficient was still zero.
-#pragma GCC unroll 2
-    for (int half = 0; half < 2; ++half) {
-      if (const uint8_t whole_bits = bits.PeekWholeBits(table); whole_bits != 0) [[likely]] {
-        const WholeCoefficient whole = bits.PeekWhole(table);
-        bits.Drop(whole_bits);
-        k += whole.run;
-        block[kNaturalOrder[k % block.size()]] = whole.value;
-      } else {
-        const HuffmanCode code = bits.Peek(table);
-        if (code.value_mask == 0 && code.run == 0) {
-          bits.Drop(code.total_bits);
-          return code.total_bits != 0 ? BlockResult::kDecoded : BlockResult::kBadAcCode;
-        }
-        k += code.run;
-        block[kNaturalOrder[k % block.size()]] = static_cast<int16_t>(bits.TakeValue(code));
-      }
-      if (++k >= block.size()) return BlockResult::kDecoded;
-      if (half == 0) bits.Refill();
+  // The DC code may have used half of its refill, which leaves room for one code more. After
+  // that, a refill serves three codes: those that come whole take at most kLookAheadBits each, and
+  // any other code refills at once. A short end of the band comes whole, as a run past the
+  // block's end and a zero where a coefficient was still zero.
+  int codes_left = 1;
+  for (size_t k = 1;; --codes_left) {
+    if (codes_left == 0) {
+      bits.Refill();
+      codes_left = 3;
     }
+    if (const uint8_t whole_bits = bits.PeekWholeBits(table); whole_bits != 0) [[likely]] {
+      const WholeCoefficient whole = bits.PeekWhole(table);
+      bits.Drop(whole_bits);
+      k += whole.run;
+      block[kNaturalOrder[k % block.size()]] = whole.value;
+    } else {
+      const HuffmanCode code = bits.Peek(table);
+      if (code.value_mask == 0 && code.run == 0) {
+        bits.Drop(code.total_bits);
+        return code.total_bits != 0 ? BlockResult::kDecoded : BlockResult::kBadAcCode;
+      }
+      k += code.run;
+      block[kNaturalOrder[k % block.size()]] = static_cast<int16_t>(bits.TakeValue(code));
+      codes_left = 1;
+    }
+    if (++k >= block.size()) return BlockResult::kDecoded;
   }
 }
 
