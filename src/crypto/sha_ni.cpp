@@ -20,12 +20,18 @@ alignas(16) constexpr uint32_t kRoundConstants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-constexpr uint32_t kShaBit = 1u << 29;  // of EBX in leaf 7
+constexpr uint32_t kSsse3Bit = 1u << 9;   // of ECX in leaf 1
+constexpr uint32_t kSse41Bit = 1u << 19;  // of ECX in leaf 1
+constexpr uint32_t kShaBit = 1u << 29;    // of EBX in leaf 7
 
 }  // namespace
 
+// The kernel also shuffles with SSSE3 and blends with SSE 4.1, which a virtual machine may hide
+// while it shows the SHA instructions.
 bool HasShaInstructions() {
   uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  if ((ecx & kSsse3Bit) == 0 || (ecx & kSse41Bit) == 0) return false;
   return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & kShaBit) != 0;
 }
 
