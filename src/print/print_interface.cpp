@@ -56,6 +56,15 @@ PrintInterface::PrintInterface(bool exporting, bool postscript, std::u16string_v
 
 const ValueDict& PrintInterface::GetFeatureAvailDict() {
   if (features_ && !features_->entries().empty()) return *features_;
+  // A printer's record names its description file, which the job did not. A record without the
+  // entry raises, as a dictionary read does.
+  if (!ppd_path_ && print_record) {
+    const Ref<ValueDict> record = print_record->Dict();
+    if (!record) RaisePrintValueError(PrintValueError::kNotDict);
+    const std::string_view file =
+        *PrintGetString(*PrintGetDict(*record, "PostScript"), "PrinterDescriptionFile");
+    if (!file.empty()) SetPrinterDescriptionFile(file);
+  }
   const std::optional<std::string_view> ppd =
       ppd_path_ ? std::optional<std::string_view>(*ppd_path_) : std::nullopt;
   features_ = exporting_ ? session_->GetExportFeatureAvailDict(ppd)

@@ -1669,6 +1669,58 @@ TEST_F(DocumentTest, TheMediaListComesFromThePrinterDescriptionFile) {
   EXPECT_FALSE(iface.DriverSupportsCollation());
 }
 
+// A printer's record answers a job that names no description file: the media are the file's that
+// the record names, the record's own paper when it names none, and a record that does not say
+// raises.
+TEST_F(DocumentTest, APrintersRecordNamesItsDescriptionFile) {
+  const std::string ppd = folder_.path() + "/printer.ppd";
+  WriteFile(ppd, WithStandardNames("{ppd}: \"4.3\"\n*PaperDimension Letter/Letter: \"612 792\"\n"
+                                   "*PaperDimension A4/A4: \"595 842\"\n"));
+  class Record final : public vexel::PrintRecord {
+   public:
+    explicit Record(std::optional<std::string> file) : file_(std::move(file)) {}
+    std::unique_ptr<vexel::DevicePrintJob> StartJob(int32_t) const override { return nullptr; }
+    Ref<vexel::ValueDict> Dict() const override {
+      Ref<vexel::ValueDict> media = vexel::NewPrintDict();
+      vexel::PrintPutDict(*media, "PaperRect", vexel::NewPrintRect({0, 0, 300, 400}));
+      Ref<vexel::ValueDict> dict = vexel::NewPrintDict();
+      vexel::PrintPutDict(*dict, "Media", std::move(media));
+      if (file_) {
+        Ref<vexel::ValueDict> postscript = vexel::NewPrintDict();
+        vexel::PrintPutString(*postscript, "PrinterDescriptionFile", *file_);
+        vexel::PrintPutDict(*dict, "PostScript", std::move(postscript));
+      }
+      return dict;
+    }
+    bool DriverCollates() const override { return true; }
+
+   private:
+    std::optional<std::string> file_;
+  };
+  const auto widths = [](print::PrintInterface& iface) {
+    std::vector<double> found;
+    for (const vexel::Value& item : iface.GetMediaList().items)
+      found.push_back(
+          *vexel::PrintGetNumber(*std::get<Ref<const vexel::ValueDict>>(item), "Width"));
+    return found;
+  };
+  print::PrintInterface named(false, false, u"", u"");
+  named.print_record = MakeRef<Record>(ppd);
+  EXPECT_EQ(widths(named), (std::vector<double>{612, 595}));
+  EXPECT_TRUE(named.HasPrinterDescriptionFile());
+  EXPECT_TRUE(named.DriverSupportsCollation());
+
+  print::PrintInterface none(false, false, u"", u"");
+  none.print_record = MakeRef<Record>("");
+  EXPECT_EQ(widths(none), (std::vector<double>{300}));
+  EXPECT_FALSE(none.HasPrinterDescriptionFile());
+
+  print::PrintInterface silent(false, false, u"", u"");
+  silent.print_record = MakeRef<Record>(std::nullopt);
+  EXPECT_EQ(Try([&] { silent.GetFeatureAvailDict(); }),
+            vexel::PrintValueErrorCode(vexel::PrintValueError::kDictGet));
+}
+
 // The file is text of the host's code page: an option keyword beyond ASCII is found in it by its
 // bytes in that code page.
 TEST_F(DocumentTest, ChosenPrinterFeaturesAreFoundInTheHostsCodePage) {

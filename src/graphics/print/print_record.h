@@ -29,7 +29,8 @@ class PrintRecord : public RefCounted {
   // caller has started.
   virtual std::unique_ptr<DevicePrintJob> StartJob(int32_t sheets) const = 0;
   // "Media" {"PaperRect", "ImageableAreaRect" (points, y down from the paper's top left corner),
-  // "Orientation" "Portrait" or "Landscape"}.
+  // "Orientation" "Portrait" or "Landscape"} and "PostScript" {"PrinterDescriptionFile": the
+  // printer's PPD file, empty when it has none}.
   virtual Ref<ValueDict> Dict() const = 0;
   // Whether the printer's driver collates the copies that it makes.
   virtual bool DriverCollates() const = 0;

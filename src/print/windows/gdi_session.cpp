@@ -119,6 +119,9 @@ Ref<ValueDict> GdiRecord::Dict() const {
   PrintPutString(*media, "Orientation", record_.landscape ? "Landscape" : "Portrait");
   Ref<ValueDict> dict = NewPrintDict();
   PrintPutDict(*dict, "Media", std::move(media));
+  Ref<ValueDict> postscript = NewPrintDict();
+  PrintPutString(*postscript, "PrinterDescriptionFile", description_file_);
+  PrintPutDict(*dict, "PostScript", std::move(postscript));
   return dict;
 }
 

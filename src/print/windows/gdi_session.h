@@ -55,11 +55,15 @@ class GdiSession final : public vexel::DevicePrintJob {
 };
 
 // A GDI printer's print record as the print session takes it: its jobs are GdiSessions on the
-// device, on the record's paper.
+// device, on the record's paper. `description_file` is the printer's PPD file, empty for none.
 class GdiRecord final : public vexel::PrintRecord {
  public:
-  GdiRecord(Ref<vexel::MemoryDevice> device, GdiPrintRecord record, bool driver_collates)
-      : device_(std::move(device)), record_(std::move(record)), collates_(driver_collates) {}
+  GdiRecord(Ref<vexel::MemoryDevice> device, GdiPrintRecord record, bool driver_collates,
+            String description_file = {})
+      : device_(std::move(device)),
+        record_(std::move(record)),
+        collates_(driver_collates),
+        description_file_(std::move(description_file)) {}
 
   std::unique_ptr<vexel::DevicePrintJob> StartJob(int32_t sheets) const override;
   Ref<vexel::ValueDict> Dict() const override;
@@ -73,6 +77,7 @@ class GdiRecord final : public vexel::PrintRecord {
   Ref<vexel::MemoryDevice> device_;
   GdiPrintRecord record_;
   bool collates_;
+  String description_file_;
 };
 
 }  // namespace zolf::print

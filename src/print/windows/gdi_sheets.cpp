@@ -440,7 +440,11 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
     vexel::PrintPutNumber(*vexel::PrintGetDict(params, "LogicalPages"), "PageCount",
                           static_cast<double>(job.tiles.size()));
   }
-  job.record = MakeRef<GdiRecord>(s.dc->device, job.iface.record(), job.driver_collates);
+  // A host's own device context names no printer to look up.
+  const String description_file =
+      s.device.empty() ? String() : PrinterDescriptionFileOf(s.device).value_or(String());
+  job.record =
+      MakeRef<GdiRecord>(s.dc->device, job.iface.record(), job.driver_collates, description_file);
   described.iface->print_record = job.record;
   described.iface->BeginPrint();
   vexel::PrintSession& session = described.iface->session();

@@ -178,6 +178,22 @@ std::optional<String> GetPrinterDriverDirectoryA(PrinterHandle printer) {
   return printer->description.folder;
 }
 
+std::optional<String> PrinterDescriptionFileOf(const U16String& device) {
+  PrinterHandle printer = nullptr;
+  if (!OpenPrinterW(device.c_str(), &printer)) return std::nullopt;
+  const ScopeExit close([&] { ClosePrinter(printer); });
+  const std::optional<DriverInfo> driver = GetPrinterDriverW(printer, 2);
+  if (!driver || driver->data_file.empty()) return std::nullopt;
+  const String file = Utf16ToUtf8(driver->data_file);
+  if (file.starts_with('/')) return file;
+  std::optional<String> folder = GetPrinterDriverDirectoryA(printer);
+  if (!folder) return std::nullopt;
+  // Only the file's name and extension: the folder is the driver's.
+  const size_t slash = file.rfind('/');
+  if (!folder->ends_with('/')) *folder += '/';
+  return *folder + file.substr(slash == String::npos ? 0 : slash + 1);
+}
+
 int32_t DocumentPropertiesW(PrinterHandle printer, ZolfDevModeW* out, const ZolfDevModeW* in,
                             uint32_t mode) {
   if (!printer) {

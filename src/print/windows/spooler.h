@@ -34,6 +34,10 @@ struct DriverInfo {
 std::optional<DriverInfo> GetPrinterDriverW(PrinterHandle printer, uint32_t level);
 // The folder that holds the printer's driver files: its description's folder.
 std::optional<String> GetPrinterDriverDirectoryA(PrinterHandle printer);
+// The printer's description (PPD) file, from its driver's data file through the two calls above:
+// a path with a folder stands as it is, a bare name is the driver folder's file of that name.
+// Nothing when the printer or its data file is unknown.
+std::optional<String> PrinterDescriptionFileOf(const U16String& device);
 
 // The mode bits of DocumentPropertiesW.
 enum : uint32_t { kDMOutBuffer = 2, kDMInBuffer = 8 };

@@ -176,28 +176,6 @@ Bytes DefaultMode(const U16String& device) {
   return mode;
 }
 
-// The printer description (PPD) file of a PostScript printer, from its driver's data file: a path
-// with a folder stands as it is, a bare name is the driver folder's file of that name. Nothing
-// when the printer or its data file is unknown.
-std::optional<String> PpdFileOf(const U16String& device) {
-  const OpenedPrinterHold printer(device);
-  if (!printer.get()) return std::nullopt;
-  std::optional<String> path;
-  if (const auto driver = GetPrinterDriverW(printer.get(), 2);
-      driver && !driver->data_file.empty()) {
-    const String file = Utf16ToUtf8(driver->data_file);
-    if (file.starts_with('/')) {
-      path = file;
-    } else if (std::optional<String> folder = GetPrinterDriverDirectoryA(printer.get())) {
-      // Only the file's name and extension: the folder is the driver's.
-      const size_t slash = file.rfind('/');
-      if (!folder->ends_with('/')) *folder += '/';
-      path = *folder + file.substr(slash == String::npos ? 0 : slash + 1);
-    }
-  }
-  return path;
-}
-
 }  // namespace
 
 PrinterCapabilities PrinterCapabilities::Read(
@@ -450,7 +428,7 @@ void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSet
   job.settings = &settings;
   // The printer's own description says how to invoke the features the caller chose.
   TextPtr ppd;
-  if (const std::optional<String> path = PpdFileOf(s.device)) {
+  if (const std::optional<String> path = PrinterDescriptionFileOf(s.device)) {
     ppd = TextFromUtf8(*path);
     job.ppdFile = ppd.get();
   }
