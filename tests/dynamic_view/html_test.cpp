@@ -615,6 +615,38 @@ TEST_F(HtmlViewTest, ARootWithoutItsTypeStillGivesThePage) {
   PDDocClose(doc);
 }
 
+// A converter given a range translates those elements alone: the siblings from the first to the
+// last, or to the end when the last does not follow the first.
+TEST_F(HtmlViewTest, ARangeTranslatesOnlyItsElements) {
+  PDDoc doc = Open(TaggedReport());
+  dynamic_view::Structure2HTMLClient client;
+  client.add_resource = [](dynamic_view::DVResourceLocator* locator, void*) { delete locator; };
+  const auto element = [&](uint32_t number) {
+    return std::make_shared<description::CPDFStructureElement>(
+        doc, CosDocGetObjByID(PDDocGetCosDoc(doc), number));
+  };
+  const struct {
+    uint32_t first, last;
+    bool heading, body;
+  } cases[] = {{7, 8, true, true}, {7, 7, true, false}, {8, 8, false, true}, {8, 7, false, true}};
+  for (const auto& c : cases) {
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client);
+    converter->SetRange(element(c.first), element(c.last));
+    const std::string page = ReadAll(converter->Start());
+    EXPECT_EQ(page.find(">Title &amp; more</h1>") != std::string::npos, c.heading) << page;
+    EXPECT_EQ(page.find(">Body text.</p>") != std::string::npos, c.body) << page;
+    // The elements go straight into the body: their parent is not translated.
+    EXPECT_EQ(page.find("VRNL_Obj_6"), std::string::npos) << page;
+    EXPECT_TRUE(page.ends_with("</body>\n</html>\n")) << page;
+  }
+  auto whole = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client);
+  whole->SetRange(element(7), nullptr);
+  const std::string page = ReadAll(whole->Start());
+  EXPECT_NE(page.find("VRNL_Obj_6"), std::string::npos) << page;
+  EXPECT_NE(page.find(">Body text.</p>"), std::string::npos) << page;
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
   std::string file = TaggedReport();
   const std::string lang = "/Lang(en-GB)>>";

@@ -217,6 +217,12 @@ void Structure2HTML::JoinWorker() {
   if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
+void Structure2HTML::SetRange(std::shared_ptr<description::CPDFStructureElement> first,
+                              std::shared_ptr<description::CPDFStructureElement> last) {
+  first_element_ = std::move(first);
+  last_element_ = std::move(last);
+}
+
 KSStm Structure2HTML::WriteIndex() {
   KSPathName path = MakePath("index.html");
   KSStm stream = nullptr;
@@ -338,7 +344,12 @@ void Structure2HTML::Translate() {
       writer_->WriteStartTag(form);
       writer_->WriteText(form);
     }
-    TranslateNode(*this, root_, form ? form : body_, false, false, false);
+    const dom::NodePtr& parent = form ? form : body_;
+    if (first_element_ && last_element_) {
+      TranslateRange(*this, first_element_, last_element_, parent);
+    } else {
+      TranslateNode(*this, root_, parent, false, false, false);
+    }
     if (form) writer_->WriteEndTag(form);
   }
   writer_->WriteEndTag(body_);

@@ -52,6 +52,10 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   void Wait();
   // Waits for the worker thread itself to have ended, unless it is the calling thread.
   void JoinWorker();
+  // Before the first start: only the elements from `first` to `last`, in their parent's order,
+  // are to be translated in place of the whole tree; with either null, the whole tree.
+  void SetRange(std::shared_ptr<description::CPDFStructureElement> first,
+                std::shared_ptr<description::CPDFStructureElement> last);
 
   // "DV0001-images-3.png" for "images/3.png": the package file's path in the RAM file system;
   // null when it cannot be made.
@@ -97,6 +101,8 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   KSFile index_file_ = nullptr;
   std::unique_ptr<HTMLWriter> writer_;
   std::shared_ptr<description::CPDFStructureRoot> root_;
+  std::shared_ptr<description::CPDFStructureElement> first_element_;
+  std::shared_ptr<description::CPDFStructureElement> last_element_;
   uint32_t image_counter_ = 0;
   uint32_t raster_dpi_ = 0;
   GraphicsContextRecord render_context_;

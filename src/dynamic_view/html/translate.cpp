@@ -810,4 +810,24 @@ dom::NodePtr TranslateNode(Structure2HTML& converter, const std::shared_ptr<CPDF
   return Translate(walk, node, parent, inline_context, no_kids, keep_open);
 }
 
+void TranslateRange(Structure2HTML& converter, const std::shared_ptr<CPDFStructureElement>& first,
+                    const std::shared_ptr<CPDFStructureElement>& last, const dom::NodePtr& parent) {
+  // One walk for the whole range, as for the whole tree: what one sibling reaches is not
+  // translated again under another.
+  Walk walk{converter, {}, 0};
+  const int32_t start = first->GetIndexInParent();
+  const StructurePtr holder = start < 0 ? nullptr : first->GetParent();
+  if (!holder) {
+    Translate(walk, first, parent, false, false, false);
+    return;
+  }
+  const int32_t count = holder->GetNumKids();
+  for (int32_t i = start; i < count; ++i) {
+    const StructurePtr kid = KidAt(walk, *holder, i);
+    if (!kid) continue;
+    Translate(walk, kid, parent, false, false, false);
+    if (kid->IsSameNode(last)) break;
+  }
+}
+
 }  // namespace zolf::dynamic_view

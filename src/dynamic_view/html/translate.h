@@ -20,6 +20,14 @@ dom::NodePtr TranslateNode(Structure2HTML& converter,
                            const dom::NodePtr& parent, bool inline_context, bool no_kids,
                            bool keep_open);
 
+// Translates `first` and the kids of its parent that follow it, up to and with `last`, under
+// `parent`; to the parent's last kid when `last` is not among them. An element without a parent
+// is translated alone.
+void TranslateRange(Structure2HTML& converter,
+                    const std::shared_ptr<description::CPDFStructureElement>& first,
+                    const std::shared_ptr<description::CPDFStructureElement>& last,
+                    const dom::NodePtr& parent);
+
 // The tag of a node: the HTML tag of its type, else of its mapped type; "" for marked content;
 // "Root" and "Reference" themselves; "span" for everything else.
 std::string TagName(KSAtom type, KSAtom mapped);
