@@ -7,7 +7,6 @@
 #include <span>
 #include <utility>
 
-#include "document/error_log.h"
 #include "document/pages/detectors.h"
 #include "document/pages/page.h"
 #include "print/job_options.h"
@@ -387,9 +386,8 @@ void RegisterTrapStyles(ValueDict& job, PDDoc doc, const PageList& list, uint32_
         }
       }
     });
-    if (error) {
-      PDDocErrLogAdd(doc, error, "a page's trap style could not be read");
-    }
+    // A page whose style cannot be read traps with none; the job goes on with the next page.
+    if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   }
 }
 

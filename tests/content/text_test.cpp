@@ -340,6 +340,47 @@ TEST_F(TextTest, GlyphRunsAreChecked) {
   EXPECT_EQ(PDETextGetNumRuns(text), 2);
 }
 
+// Glyphs that draw a character together are one run that carries it once: a reader of the text
+// would otherwise see it once for each glyph.
+TEST_F(TextTest, GlyphsThatShareACharacterCarryItOnce) {
+  const auto unicode_of = [](PDEText text, int32_t run) {
+    std::u32string values;
+    const uint32_t* value = reinterpret_cast<_t_PDEText*>(text)->Run(run).unicode();
+    for (; value && *value; ++value) values += static_cast<char32_t>(*value);
+    return values;
+  };
+  int16_t zero = 0, one = 1;
+  uint32_t unicode[] = {'f', 'i'};
+  struct Case {
+    std::vector<int16_t*> indexes;  // for glyphs A, B, C, ...
+    std::string runs;
+    std::vector<std::u32string> texts;
+  };
+  const Case cases[] = {
+      {{&zero, &zero, &one}, "AB|C", {U"f", U"i"}},    // f drawn in two pieces
+      {{&zero, &one, &zero}, "ABC", {U"fi"}},          // a base met again after another glyph
+      {{&zero, nullptr, &one}, "AB|C", {U"f", U"i"}},  // a glyph without text joins the one before
+      {{&one, &zero}, "A|B", {U"i", U"f"}},            // right to left, nothing shared
+  };
+  for (const Case& c : cases) {
+    const Owned<PDEText> text(PDETextCreate());
+    std::vector<PDEGlyphDescription> glyphs(c.indexes.size());
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      glyphs[g].glyph_id = 'A' + static_cast<uint32_t>(g);
+      glyphs[g].text_indexes = c.indexes[g];
+      glyphs[g].text_index_count = c.indexes[g] ? 1 : 0;
+    }
+    const PDEGlyphRun run = {glyphs.data(), static_cast<uint32_t>(glyphs.size()), unicode, 2};
+    PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font(), nullptr, 0, nullptr, 0, &kIdentity,
+                     nullptr);
+    EXPECT_EQ(Runs(text), c.runs);
+    ASSERT_EQ(PDETextGetNumRuns(text), static_cast<int32_t>(c.texts.size())) << c.runs;
+    for (size_t r = 0; r < c.texts.size(); ++r) {
+      EXPECT_EQ(unicode_of(text, static_cast<int32_t>(r)), c.texts[r]) << c.runs << " run " << r;
+    }
+  }
+}
+
 // Under a CMap whose codes are all two bytes, codes below 0x100 take two bytes too.
 TEST_F(TextTest, GlyphsOfATwoByteEncodingTakeTwoBytesEach) {
   const std::string registry(format_names::kRegistry);

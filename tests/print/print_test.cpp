@@ -2729,6 +2729,23 @@ TEST_F(DocumentTest, PagesWithoutPresetsTrapWithTheDefaultStyleOnce) {
   EXPECT_TRUE(styles(1).empty());
 }
 
+// A page whose style cannot be looked at (here one past the document's end) is passed over with a
+// handler's line on the log, and the other pages are registered; the document's own log, which
+// a printer's job reports as its failure, is not the place for it.
+TEST_F(DocumentTest, APageWhoseTrapStyleCannotBeReadIsPassedOver) {
+  const PDDoc doc = Open(TwoPages());
+  PDDocErrLogClear(doc);
+  Ref<vexel::ValueDict> job = vexel::NewPrintDict();
+  vexel::PrintPutDict(*job, "PostScript", vexel::NewPrintDict());
+  print::RegisterTrapStyles(*job, doc, print::PageList::FromRange(1, 2, 1, 1), 4,
+                            print::DefaultTrapStyle());
+  const vexel::ValueDict* trapping =
+      vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping", true);
+  ASSERT_NE(trapping, nullptr);
+  EXPECT_EQ(vexel::PrintGetArray(*trapping, "StyleList")->items.size(), 1u);
+  EXPECT_EQ(PDDocErrLogCount(doc), 0);
+}
+
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
   const PDDoc doc = Open(TwoPages());
   Ref<vexel::ValueDict> page = vexel::NewPrintDict();

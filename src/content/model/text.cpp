@@ -342,12 +342,20 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
   index = std::clamp(index, 0, (flags & kPDETextByRun) ? num_runs() : GetNumChars());
 
   // A cluster starts at a glyph that names Unicode values and takes the glyphs after it that
-  // name none, with the values that its glyphs name.
+  // name none, with the values that its glyphs name. Glyphs that name a value in common draw it
+  // together (a character drawn in two pieces, or a base glyph met again after a mark), so one
+  // cluster takes them and the glyphs between, and tells the value once: a run of its own for
+  // each would repeat it to every reader of the text.
   struct Cluster {
     uint32_t first, count, unicode_first, unicode_count;
+    uint32_t unicode_end() const { return unicode_first + unicode_count; }
   };
   Vector<Cluster> clusters;
   if (glyphs.num_unicode > 0) {
+    // The values named so far lie within these bounds: a glyph outside them meets no cluster,
+    // which keeps text in either direction to one look.
+    uint32_t named_low = UINT32_MAX, named_end = 0;
+    const auto component = [&](uint32_t g) { return entries[g].glyph_id >> 16; };
     for (uint32_t g = 0; g < glyphs.num_glyphs; ++g) {
       const PDEGlyphDescription& glyph = entries[g];
       if (glyph.text_index_count == 0) {
@@ -363,7 +371,32 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
         high = std::max<uint32_t>(high, glyph.text_indexes[k]);
       }
       Require(high < glyphs.num_unicode);
-      clusters.push_back({g, 1, low, high - low + 1});
+      Cluster cluster{g, 1, low, high - low + 1};
+      // The earliest cluster that shares a value with this glyph, within one component font.
+      size_t join = clusters.size();
+      if (low < named_end && high >= named_low) {
+        for (size_t k = clusters.size(); k-- > 0;) {
+          if (component(clusters[k].first) != component(g)) break;
+          if (low < clusters[k].unicode_end() && clusters[k].unicode_first <= high) join = k;
+        }
+      }
+      if (join < clusters.size()) {
+        const uint32_t first = clusters[join].first;
+        bool one_font = true;
+        for (uint32_t k = first; k < g && one_font; ++k) one_font = component(k) == component(g);
+        if (one_font) {
+          uint32_t unicode_first = low, unicode_end = high + 1;
+          for (size_t k = join; k < clusters.size(); ++k) {
+            unicode_first = std::min(unicode_first, clusters[k].unicode_first);
+            unicode_end = std::max(unicode_end, clusters[k].unicode_end());
+          }
+          cluster = {first, g - first + 1, unicode_first, unicode_end - unicode_first};
+          clusters.resize(join);
+        }
+      }
+      named_low = std::min(named_low, cluster.unicode_first);
+      named_end = std::max(named_end, cluster.unicode_end());
+      clusters.push_back(cluster);
     }
   }
 
