@@ -169,13 +169,12 @@ class LayerMerger {
     const KSAtom their_base = base_of(from);
     KSAtom base = base_of(into);
 
-    // Only that base state can leave the source's unlisted groups as they are.
+    // Only that base state can leave the source's unlisted groups as they are. What the base state
+    // said of the groups the document holds by now, those that arrived included, is spelled out.
     if (their_base == atoms::Unchanged && base != atoms::Unchanged) {
-      CosObjSet arrivals;
-      for (const PDOCG group : source_.groups.Live()) arrivals.insert(lookup_(group->dict));
       const CosArray spelled_out = CosArray::New(cos());
       for (const CosValue group : GroupsInState(into, base, /*with_unlisted=*/true)) {
-        if (!arrivals.contains(group)) spelled_out.Append(group);
+        spelled_out.Append(group);
       }
       dict.Put(std::exchange(base, atoms::Unchanged), spelled_out);
       dict.PutName(atoms::BaseState, base);

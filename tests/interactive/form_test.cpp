@@ -153,7 +153,10 @@ TEST_F(FormTest, BringsCalculationsAndScriptsAlong) {
   const CosDict tree = PDDocGetNameTree(doc, atoms::JavaScript);
   EXPECT_EQ(StringAt(PDNameTreeLookup(tree, "a", 1), atoms::JS), "mine");
   EXPECT_EQ(StringAt(PDNameTreeLookup(tree, "b", 1), atoms::JS), "new");
-  EXPECT_EQ(tree.FindArray(atoms::Names).size(), 4);
+  // A name tree's keys are the strings' bytes: a UTF-16 key is not the target's (a).
+  const std::string utf16_a("\xFE\xFF\0a", 4);
+  EXPECT_EQ(StringAt(PDNameTreeLookup(tree, utf16_a.data(), 4), atoms::JS), "theirs");
+  EXPECT_EQ(tree.FindArray(atoms::Names).size(), 6);
 }
 
 TEST_F(FormTest, AFormWithoutACalculationOrderTakesTheOneOfTheFieldsItMeets) {

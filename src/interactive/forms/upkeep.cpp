@@ -14,7 +14,6 @@
 #include "interactive/forms/form_dict.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
-#include "values/encoding/pdf_text.h"
 #include "zolf/annot.h"
 #include "zolf/hft.h"
 #include "zolf/trees.h"
@@ -185,15 +184,17 @@ class FormMerger {
   CosObjSet joined_;
 };
 
-// The target's own script stays where both have one of the same name.
+// The target's own script stays where both have one of the same name. A name tree's keys are
+// compared as the bytes of their strings (ISO 32000-1, 7.9.6), so a UTF-16 key is never the
+// PDFDocEncoding key that reads the same, and the source's script under it is not lost.
 void CopyDocumentScripts(PDDoc source, PDDoc doc) {
   const auto scripts_of = [](PDDoc owner) {
     return owner->catalog.FindDict(atoms::Names).FindDict(atoms::JavaScript);
   };
   if (source == doc || !scripts_of(source)) return;
-  HashSet<U16String> names;
+  HashSet<String> names;
   const auto is_new = [&](CosValue key) {
-    return key.IsString() && names.insert(DecodePdfText(*key.AsString())).second;
+    return key.IsString() && names.insert(String(*key.AsString())).second;
   };
   if (scripts_of(doc)) {
     PDNTreeEnum(scripts_of(doc), [&](CosValue key, CosValue) {
