@@ -2,8 +2,9 @@
 //
 // A CosObj is a handle, passed by value and valid on the thread that made it. Null, and direct
 // numbers, booleans and names, live in the handle; everything else lives in a document. The handle
-// of a destroyed object is stale: its type is kCosNull. A function given an object of the wrong
-// type raises the error that names the type it expected.
+// of a destroyed object is stale: its type is kCosNull, and a function that needs a dictionary,
+// array, string or stream of it raises kErrInvalidObjectClass2. A function given an object of the
+// wrong type raises the error that names the type it expected.
 #ifndef ZOLF_COS_H_
 #define ZOLF_COS_H_
 

@@ -85,10 +85,9 @@ void RaiseExpectedOf(CosObj obj, CosType type) {
   RaiseExpected(type);
 }
 
-// A call that takes its object as a whole names the type it wanted, for a destroyed one too.
 Stored ExpectResident(CosObj obj, CosType type) {
   const Stored found = FindResident(obj);
-  if (!found || found->type != type) RaiseExpected(type);
+  if (!found || found->type != type) RaiseExpectedOf(obj, type);
   return found;
 }
 

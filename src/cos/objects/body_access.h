@@ -49,7 +49,7 @@ inline Stored FindResident(CosObj obj) {
 [[noreturn]] void RaiseExpected(CosType type);
 // The same for `obj`, but kErrInvalidObjectClass2 when it is a stored handle that has gone stale.
 [[noreturn]] void RaiseExpectedOf(CosObj obj, CosType type);
-// As FindResident, but raises the error that names `type` unless the object has that type.
+// As FindResident, but raises unless the object has that type.
 Stored ExpectResident(CosObj obj, CosType type);
 
 // Keeps an object from being destroyed, and its contents in memory, so that they can be walked

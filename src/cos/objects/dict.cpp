@@ -20,7 +20,7 @@ Stored FindEntries(CosObj obj) {
 
 Stored ExpectEntries(CosObj obj) {
   const Stored dict = FindEntries(obj);
-  if (!dict) RaiseExpected(kCosDict);
+  if (!dict) RaiseExpectedOf(obj, kCosDict);
   return dict;
 }
 

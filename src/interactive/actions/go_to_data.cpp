@@ -90,11 +90,11 @@ class GoToAction : public ActionData {
   }
 
   bool CanPaste(PDDoc doc) const override {
-    return !is_view_of_page() || page_ < PDDocGetNumPages(doc);
+    return !is_view_of_local_page() || page_ < PDDocGetNumPages(doc);
   }
 
   CosDict Paste(PDDoc doc) const override {
-    Require(CanPaste(doc) && (!is_view_of_page() || page_ >= 0), kErrCannotPasteAction);
+    Require(CanPaste(doc) && (!is_view_of_local_page() || page_ >= 0), kErrCannotPasteAction);
     const CosDict action = PDActionNew(doc, subtype_);
     action.Put(atoms::D, NewDestination(doc));
     file_.PutInto(action, doc);
@@ -108,11 +108,9 @@ class GoToAction : public ActionData {
 
  private:
   bool is_local() const { return subtype_ == atoms::GoTo; }
-  // The page of a GoToE is held to the pages of the document that receives the action too, as
-  // that of a GoTo is.
-  bool is_view_of_page() const {
-    return !name_ && !string_ && (is_local() || subtype_ == atoms::GoToE);
-  }
+  // Only a GoTo leads to a page of the document that receives it. The page of a GoToR or GoToE is
+  // one of its target file, which the receiving document knows nothing of.
+  bool is_view_of_local_page() const { return !name_ && !string_ && is_local(); }
 
   void ReadView(CosArray dest) {
     const CosValue page = dest[0];

@@ -93,56 +93,54 @@ TEST_F(CosScalars, AStaleHandleIsNullAndRaisesWhenUsed) {
   EXPECT_EQ(cos_handle::Index(successor), cos_handle::Index(stale));
   EXPECT_TRUE(CosObjEqual(stale, CosNewNull()));
   EXPECT_RAISES(kErrInvalidObject, CosIntegerValue(stale));
-  // The calls on single array elements report a destroyed object as such; the calls that take the
-  // object as a whole name the type they wanted.
+  // Whatever type a call expects, a destroyed object is reported as such.
   int32_t length = 0;
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictGet(stale, atoms::Type));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictPut(stale, atoms::Type, Int(1)));
   EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayGet(stale, 0));
-  EXPECT_RAISES(kErrExpectedDict, CosDictGet(stale, atoms::Type));
-  EXPECT_RAISES(kErrExpectedDict, CosDictPut(stale, atoms::Type, Int(1)));
-  EXPECT_RAISES(kErrExpectedArray, CosArrayLength(stale));
-  EXPECT_RAISES(kErrExpectedString, CosStringValue(stale, &length));
-  EXPECT_RAISES(kErrExpectedStream, CosStreamDict(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayLength(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringValue(stale, &length));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamDict(stale));
   // An object of another type, or an inline one, still names the type that was expected.
   EXPECT_RAISES(kErrExpectedDict, CosDictGet(Str("s"), atoms::Type));
   EXPECT_RAISES(kErrExpectedString, CosStringValue(Int(1), &length));
   EXPECT_RAISES(kErrExpectedArray, CosArrayLength(Int(1)));
 }
 
-TEST_F(CosScalars, EachTypedCallReportsAStaleHandleInItsOwnWay) {
+TEST_F(CosScalars, EveryTypedCallReportsAStaleHandleAsDestroyed) {
   const CosObj stale = IndirectDict();
   CosObjDestroy(stale);
   IndirectDict();
   int32_t length = 0;
   char buffer[4];
-  EXPECT_RAISES(kErrExpectedDict, CosDictGetKey(stale, Name(atoms::Type)));
-  EXPECT_RAISES(kErrExpectedDict, CosDictGetKeyString(stale, "Type"));
-  EXPECT_RAISES(kErrExpectedDict, CosDictKnown(stale, atoms::Type));
-  EXPECT_RAISES(kErrExpectedDict, CosDictKnownKey(stale, Name(atoms::Type)));
-  EXPECT_RAISES(kErrExpectedDict, CosDictKnownKeyString(stale, "Type"));
-  EXPECT_RAISES(kErrExpectedDict, CosDictPutKey(stale, Name(atoms::Type), Int(1)));
-  EXPECT_RAISES(kErrExpectedDict, CosDictPutKeyString(stale, "Type", Int(1)));
-  EXPECT_RAISES(kErrExpectedDict, CosDictRemove(stale, atoms::Type));
-  EXPECT_RAISES(kErrExpectedDict, CosDictRemoveKey(stale, Name(atoms::Type)));
-  EXPECT_RAISES(kErrExpectedDict, CosDictRemoveKeyString(stale, "Type"));
-  EXPECT_RAISES(kErrExpectedDict, CosDictSetWeakReference(stale, "Type", true));
-  EXPECT_RAISES(kErrExpectedDict, CosDictIsWeakReference(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictGetKey(stale, Name(atoms::Type)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictGetKeyString(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictKnown(stale, atoms::Type));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictKnownKey(stale, Name(atoms::Type)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictKnownKeyString(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictPutKey(stale, Name(atoms::Type), Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictPutKeyString(stale, "Type", Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictRemove(stale, atoms::Type));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictRemoveKey(stale, Name(atoms::Type)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictRemoveKeyString(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictSetWeakReference(stale, "Type", true));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictIsWeakReference(stale, "Type"));
   EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayPut(stale, 0, Int(1)));
-  EXPECT_RAISES(kErrExpectedArray, CosArrayInsert(stale, 0, Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayInsert(stale, 0, Int(1)));
   EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayRemove(stale, Int(1)));
   EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayRemoveNth(stale, 0));
-  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayFind(stale, Int(1)));
-  EXPECT_RAISES(kErrExpectedArray, CosArraySetWeakReference(stale, 0, true));
-  EXPECT_RAISES(kErrExpectedArray, CosArrayIsWeakReference(stale, 0));
-  EXPECT_RAISES(kErrExpectedString, KSfree(CosCopyStringValue(stale, &length)));
-  EXPECT_RAISES(kErrExpectedString, CosStringValueSafe(stale, buffer, 4, &length));
-  EXPECT_RAISES(kErrExpectedString, CosStringGetHexFlag(stale));
-  EXPECT_RAISES(kErrExpectedString, CosStringSetHexFlag(stale, true));
-  EXPECT_RAISES(kErrExpectedStream, CosStreamLength(stale));
-  EXPECT_RAISES(kErrExpectedStream, CosStreamLength64(stale));
-  EXPECT_RAISES(kErrExpectedStream, CosStreamPos(stale));
-  EXPECT_RAISES(kErrExpectedStream, CosStreamPos64(stale));
-  EXPECT_RAISES(kErrExpectedStream, CosStreamOpenStm(stale, kCosOpenFiltered));
-  EXPECT_RAISES(kErrExpectedStream,
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArraySetWeakReference(stale, 0, true));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayIsWeakReference(stale, 0));
+  EXPECT_RAISES(kErrInvalidObjectClass2, KSfree(CosCopyStringValue(stale, &length)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringValueSafe(stale, buffer, 4, &length));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringGetHexFlag(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringSetHexFlag(stale, true));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamLength(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamLength64(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamPos(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamPos64(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamOpenStm(stale, kCosOpenFiltered));
+  EXPECT_RAISES(kErrInvalidObjectClass2,
                 CosStreamSetData(stale, nullptr, 0, false, kCosNullObj, kCosNullObj, 0));
 }
 

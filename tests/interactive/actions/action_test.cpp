@@ -103,7 +103,8 @@ TEST_F(ActionTest, ActionsTravelToAnotherDocument) {
       {"/S/GoToR/D[0/Fit]", ""},
       {"/S/GoToE/D[1/Fit]/T<</R/P/T<</R/C/P 1/A(n)>>>>",
        "{D=[1 Fit] S=GoToE T={R=P T={A=(n) P=1 R=C}}}"},
-      {"/S/GoToE/D[2/Fit]/T<</R/P>>", ""},
+      // The page is one of the embedded file's, which may have more pages than the target.
+      {"/S/GoToE/D[2/Fit]/T<</R/P>>", "{D=[2 Fit] S=GoToE T={R=P}}"},
       {"/S/GoToE/D(d)/T<</R/P/T<</R/X>>>>", "{D=(d) S=GoToE}"},
       {"/S/Hide/T[(a)]/H false", "{H=false S=Hide T=(a)}"},
       {"/S/Hide/T[(a)3 0 R]", ""},
@@ -126,11 +127,6 @@ TEST_F(ActionTest, APasteThatCannotBeDoneRaisesTheBareNumberOfABadParameter) {
   const PDDoc target = Open(FlatPdf(2, "q"));
   EXPECT_RAISES(kCannotPaste, PDActionPaste(target, data));
   EXPECT_RAISES(kCannotPaste, PDActionPaste(target, nullptr));
-  for (const char* embedded : {"<</S/GoToE/D[2/Fit]>>", "<</S/GoToE/D[-1/Fit]>>"}) {
-    const PDActionClipboardData view = PDActionCopy(OpenAction({embedded}));
-    const ScopeExit destroy_view([&] { PDActionDestroyClipboardData(view); });
-    EXPECT_RAISES(kCannotPaste, PDActionPaste(target, view)) << embedded;
-  }
   const PDActionHandler built_in = PDActionLookupHandler(atoms::GoTo);
   EXPECT_RAISES(kCannotPaste, built_in->Paste(built_in, target, nullptr));
 }
