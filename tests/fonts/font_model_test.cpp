@@ -489,6 +489,94 @@ TEST_F(FontModel, StreamsAProgramInSegments) {
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
 }
 
+// The font server asks for lengths that fit the program: a Type 1 program splits after its
+// "eexec", a TrueType one is its whole stream; lengths that fit stay as they are.
+TEST_F(FontModel, RepairsProgramLengthsThatDoNotFitTheProgram) {
+  const std::string clear = "%!FontType1 currentfile eexec\r\n";
+  const std::string type1 = clear + std::string(300, 'x');
+  const struct {
+    std::string subtype;
+    std::string program;
+    std::string lengths;
+    std::string strict;  // without repair; empty where it fails
+    std::string repaired;
+  } cases[] = {
+      {"Type1", type1, "/Length1 7", "1:7 7 2:0 1:532 532 3:0 ",
+       "1:31 31 2:300 300 1:532 532 3:0 "},
+      {"Type1", type1, "/Length1 31/Length2 299/Length3 1", "1:31 31 2:299 299 1:1 1 1 3:0 ",
+       "1:31 31 2:299 299 1:1 1 1 3:0 "},
+      {"Type1", type1, "/Length1 31/Length2 400", "", "1:31 31 2:300 300 1:532 532 3:0 "},
+      {"Type1", type1, "/Length1 20/Length2 311", "1:20 20 2:311 311 1:532 532 3:0 ",
+       "1:31 31 2:300 300 1:532 532 3:0 "},
+      {"Type1", "no clear text", "/Length1 -1", "", "1:13 13 2:0 1:532 532 3:0 "},
+      {"Type1", "", "", "", ""},
+      {"TrueType", std::string(5000, 't'), "/Length1 10", "1:10 10 3:0 3:0 3:0 ",
+       "1:5000 2046 2046 908 3:0 3:0 3:0 "},
+      {"TrueType", std::string(5, 't'), "", "", "1:5 5 3:0 3:0 3:0 "},
+  };
+  PDFontProgramProcs procs;
+  procs.write = [](int32_t kind, const uint8_t* data, int32_t length, void* log) -> KSBool {
+    *static_cast<std::string*>(log) +=
+        (data ? "" : std::to_string(kind) + ":") + std::to_string(length) + " ";
+    return true;
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.subtype + test.lengths);
+    Open({"<</Subtype/" + test.subtype + "/BaseFont/A" + Descriptor(4, "/FontFile 2 0 R") + ">>",
+          StreamObject(AsBytes(test.program), test.lengths)});
+    for (const uint32_t flags : {0u, kExtractRepairLengths}) {
+      const std::string& expected = flags == 0 ? test.strict : test.repaired;
+      std::string log;
+      const KSErrorCode error = Try([&] { PDFontExtractProgram(Font(1), flags, &procs, &log); });
+      EXPECT_EQ(error, expected.empty() ? kErrCannotExtractFont : 0);
+      if (!expected.empty()) {
+        EXPECT_EQ(log, expected);
+      }
+    }
+  }
+}
+
+// Streaming a stream by the lengths given, and whole, without a font.
+TEST_F(FontModel, StreamsAStreamByTheLengthsGivenOrWhole) {
+  Open({StreamObject(Bytes(5000))});
+  const CosStream stream = CosDocGetObjByIDInTable(doc->cos, 1);
+  struct Log {
+    std::string text;
+    bool ended = false;
+    bool success = false;
+  };
+  PDFontProgramProcs procs;
+  procs.write = [](int32_t kind, const uint8_t* data, int32_t length, void* log) -> KSBool {
+    static_cast<Log*>(log)->text +=
+        (data ? "" : std::to_string(kind) + ":") + std::to_string(length) + " ";
+    return true;
+  };
+  procs.end = [](KSBool success, void* log) {
+    static_cast<Log*>(log)->ended = true;
+    static_cast<Log*>(log)->success = success;
+  };
+  Log log;
+  PDFontStreamProgram(stream, atoms::Type1, 0, 10, 20, 30, &procs, &log);
+  EXPECT_EQ(log.text, "1:10 10 2:20 20 1:30 30 1 3:0 ");
+  EXPECT_TRUE(log.ended && log.success);
+  log = {};
+  EXPECT_RAISES(kErrCannotExtractFont,
+                PDFontStreamProgram(stream, atoms::TrueType, 0, 6000, 0, 0, &procs, &log));
+  EXPECT_EQ(log.text, "1:6000 2046 2046 ");
+  EXPECT_TRUE(log.ended && !log.success);
+  log = {};
+  EXPECT_RAISES(kErrCannotExtractFont,
+                PDFontStreamProgram(stream, atoms::Type1C, 0, 0, 0, 0, &procs, &log));
+  EXPECT_EQ(log.text, "");
+  PDFontStreamProgram(stream, atoms::Type1C, kExtractBareCFF, 0, 0, 0, &procs, &log);
+  EXPECT_EQ(log.text, "2:4096 4096 2:904 904 ");
+  log = {};
+  PDFontStreamWhole(stream, &procs, &log);
+  EXPECT_EQ(log.text, "2:4096 4096 2:904 904 ");
+  EXPECT_FALSE(log.ended);
+  PDFontStreamWhole(stream, nullptr, &log);
+}
+
 // An embedded font whose program the server could not take is shown through the font that stands
 // in for it, and so a web font can be made of that one; a font that embeds nothing cannot.
 TEST_F(FontModel, AnEmbeddedFontMakesAWebFontOfTheFontThatDrawsIt) {
