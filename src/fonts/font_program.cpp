@@ -1,6 +1,7 @@
 #include "fonts/font_program.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 
@@ -14,16 +15,21 @@ namespace {
 constexpr size_t kSegmentPieceSize = 2046;
 constexpr size_t kWholePieceSize = 4096;
 
-// What ends every Type 1 program, and what a PDF file may leave out (ISO 32000-1, 9.9).
-const Bytes& Type1Trailer() {
-  static const Bytes trailer = [] {
-    String text;
-    for (int line = 0; line < 8; ++line) text.append(64, '0') += '\r';
-    text += "cleartomark\r";
-    return Bytes(AsBytes(text));
-  }();
+// What ends every Type 1 program, and what a PDF file may leave out (ISO 32000-1, 9.9): eight
+// lines of 64 zeros, then cleartomark.
+constexpr size_t kTrailerLines = 8, kTrailerLine = 64;
+constexpr std::string_view kTrailerEnd = "cleartomark\r";
+constexpr auto kType1Trailer = [] {
+  std::array<uint8_t, kTrailerLines*(kTrailerLine + 1) + kTrailerEnd.size()> trailer{};
+  size_t at = 0;
+  for (size_t line = 0; line < kTrailerLines; ++line) {
+    for (size_t i = 0; i < kTrailerLine; ++i) trailer[at++] = '0';
+    trailer[at++] = '\r';
+  }
+  for (const char c : kTrailerEnd) trailer[at++] = static_cast<uint8_t>(c);
   return trailer;
-}
+}();
+static_assert(kType1Trailer.size() == 532);
 
 struct ProgramLengths {
   int32_t first = 0;
@@ -47,8 +53,8 @@ class SegmentWriter {
       WriteSegment(kSegmentText, lengths.third);
       Pass(kSegmentText, kZero);
     } else {
-      Announce(kSegmentText, Type1Trailer().size());
-      Pass(kSegmentText, Type1Trailer());
+      Announce(kSegmentText, kType1Trailer.size());
+      Pass(kSegmentText, kType1Trailer);
     }
     Announce(kSegmentEnd, 0);
   }
