@@ -11,6 +11,8 @@
 #include "fonts/width_interface.h"
 #include "fonts/widths.h"
 #include "glyphs/program_font.h"
+#include "io/files/file.h"
+#include "io/files/path_name.h"
 #include "values/geometry/fixed.h"
 #include "zolf/hft.h"
 
@@ -534,6 +536,73 @@ TEST_F(FontModel, RepairsProgramLengthsThatDoNotFitTheProgram) {
       }
     }
   }
+}
+
+// A file that arrives in pieces is asked for the whole program, and a program that has not arrived
+// yet is no failure of the font: nothing is logged or marked, and a later extraction succeeds.
+TEST_F(FontModel, AProgramThatHasNotArrivedIsAskedForAndIsNoFailure) {
+  static Vector<BlockPair32> asked;
+  asked.clear();
+  const std::string program(300000, 't');
+  std::string file = "%PDF-1.4\n";
+  const auto object = [&](int number, const std::string& text) {
+    const size_t at = file.size();
+    file += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+    return at;
+  };
+  Vector<size_t> offsets = {
+      object(1, "<</Type/Catalog/Pages 2 0 R>>"), object(2, "<</Type/Pages/Count 1/Kids[5 0 R]>>"),
+      object(3, "<</Type/Font/Subtype/Type1/BaseFont/A" + Descriptor(4, "/FontFile 4 0 R") + ">>")};
+  // The blocks of the file that hold the program hold nothing else.
+  const std::string padding = "%" + std::string(100000, ' ') + "\n";
+  file += padding;
+  offsets.push_back(object(4, StreamObject(AsBytes(program), "/Length1 100/Length2 299900")));
+  const size_t data = file.find("stream\n", offsets[3]) + 7;
+  file += padding;
+  offsets.push_back(object(5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"));
+  const size_t table = file.size();
+  file += "xref\n0 6\n0000000000 65535 f \n";
+  for (const size_t at : offsets) {
+    file += std::to_string(10000000000 + at).substr(1) + " 00000 n \n";
+  }
+  file += "trailer<</Size 6/Root 1 0 R>>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+
+  const test::TempFolder folder;
+  const std::string path = folder / "arriving.pdf";
+  test::WriteFile(path, file);
+  KSFileSysRec record = *KSGetDefaultFileSys();
+  record.getFileFlags = [](KSMDFile) -> uint32_t {
+    return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+  };
+  record.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+    asked.insert(asked.end(), pairs, pairs + count);
+    return KSErrorCode{kNoError};
+  };
+  const File arriving(PathName::Copy(&record, PathName::FromString(path.c_str()).GetKSPathName()),
+                      kKSFileRead);
+  KSFileSetRaiseOnBytesNotReady(arriving.get(), true);
+  // The head of the program has arrived, as the font's record reads it; its rest has not.
+  const size_t head = 100000;
+  KSFilePushData(arriving.get(), file.data(), 0, data + head);
+  KSFilePushData(arriving.get(), file.data() + data + program.size(), data + program.size(),
+                 file.size() - data - program.size());
+  const PDDoc opened = PDDocOpenFromKSFile(arriving.get(), nullptr, false);
+  const PDFont font = PDFontFromCosObj(CosDocGetObjByIDInTable(opened->cos, 3));
+  asked.clear();
+  EXPECT_RAISES(kErrBytesNotReady, PDFontExtractProgram(font, 0, nullptr, nullptr));
+  const uint64_t end = data + program.size();
+  // The bytes that it lacks are asked for up to the program's end, in blocks of the file's cache.
+  uint64_t asked_end = 0;
+  for (const BlockPair32& pair : asked) {
+    asked_end = std::max(asked_end, static_cast<uint64_t>(pair.offset) + pair.length);
+  }
+  EXPECT_GE(asked_end, end);
+  EXPECT_FALSE(font->Has(kFontExtractionFailed));
+  EXPECT_TRUE(opened->errors.entries.empty());
+  KSFilePushData(arriving.get(), file.data() + data + head, data + head, program.size() - head);
+  PDFontExtractProgram(font, 0, nullptr, nullptr);
+  EXPECT_TRUE(PDFontWasExtracted(font));
+  PDDocClose(opened);
 }
 
 // Streaming a stream by the lengths given, and whole, without a font.
