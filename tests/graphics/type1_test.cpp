@@ -57,10 +57,12 @@ TEST(Type1, KeepsTheEncryptedBytesThatLookLikeTheTrailer) {
   Bytes program(AsBytes(kClear));
   program.Append(Bytes{0xAB, '0', '\n', '0'});
   program.Append(AsBytes(trailer));
+  program.push_back(0);  // what follows a PDF program's trailer
   const std::optional<String> text = MakeType1Program(program);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("eexec\nab300a30\n"), std::string::npos) << *text;
   EXPECT_NE(text->find("cleartomark"), std::string::npos);
+  EXPECT_EQ(text->find('\0'), std::string::npos);
 }
 
 // eexec encryption (Type 1 Font Format, 7.2).

@@ -124,8 +124,10 @@ std::optional<String> MakeType1Program(ByteSpan program) {
     // Lengths that PDF gives are too often wrong; the trailer may simply be missing.
     while (end > start && program[end - 1] == 0) --end;
   }
-  const std::string_view tail =
+  std::string_view tail =
       mark != std::string_view::npos && mark > start ? text.substr(end) : std::string_view();
+  // A PDF program's trailer may be followed by a zero byte, which is no text.
+  while (tail.ends_with('\0')) tail.remove_suffix(1);
   return FromParts(text.substr(0, eexec + 5), program.subspan(start, end - start), tail);
 }
 
