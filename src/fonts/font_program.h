@@ -21,10 +21,24 @@ struct PDFontProgramProcs {
 };
 
 inline constexpr uint32_t kExtractBareCFF = 0x1;
+// Where the program's /Length1, /Length2 and /Length3 cannot describe its decoded bytes, takes the
+// lengths from the bytes themselves, as a reader that draws the font must.
+inline constexpr uint32_t kExtractRepairLengths = 0x2;
 
-// Marks the font as extracted. A failure is logged, marks it as failed and is raised again.
+// Streams the font's program from its descriptor; null procs only read it through. Marks the font
+// as extracted. A failure is logged, marks it as failed and is raised again.
 void PDFontExtractProgram(PDFont font, uint32_t flags, const PDFontProgramProcs* procs,
                           void* client_data);
+
+// Streams a decoded program of that kind in the segments of its format: Type 1 in three (a Length3
+// of 0 stands for the standard trailer), TrueType in one, and a CFF or OpenType one whole (a bare
+// CFF one only with kExtractBareCFF). Calls begin and end; raises kErrCannotExtractFont.
+void PDFontStreamProgram(CosStream stream, KSAtom kind, uint32_t flags, int32_t length1,
+                         int32_t length2, int32_t length3, const PDFontProgramProcs* procs,
+                         void* client_data);
+
+// Passes the stream's bytes as binary pieces, each announced first. Null procs do nothing.
+void PDFontStreamWhole(CosStream stream, const PDFontProgramProcs* procs, void* client_data);
 
 // Whether the font is embedded and the font server has a font to draw it with, its own or one
 // that stands in for it. Realizes it.

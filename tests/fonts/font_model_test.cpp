@@ -11,6 +11,8 @@
 #include "fonts/width_interface.h"
 #include "fonts/widths.h"
 #include "glyphs/program_font.h"
+#include "io/files/file.h"
+#include "io/files/path_name.h"
 #include "values/geometry/fixed.h"
 #include "zolf/hft.h"
 
@@ -487,6 +489,161 @@ TEST_F(FontModel, StreamsAProgramInSegments) {
   EXPECT_TRUE(PDFontWasExtracted(Font(1)));
   EXPECT_RAISES(kErrCannotExtractFont, PDFontExtractProgram(Font(2), 0, &procs, &log));
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
+}
+
+// The font server asks for lengths that fit the program: a Type 1 program splits after its
+// "eexec", a TrueType one is its whole stream; lengths that fit stay as they are.
+TEST_F(FontModel, RepairsProgramLengthsThatDoNotFitTheProgram) {
+  const std::string clear = "%!FontType1 currentfile eexec\r\n";
+  const std::string type1 = clear + std::string(300, 'x');
+  const struct {
+    std::string subtype;
+    std::string program;
+    std::string lengths;
+    std::string strict;  // without repair; empty where it fails
+    std::string repaired;
+  } cases[] = {
+      {"Type1", type1, "/Length1 7", "1:7 7 2:0 1:532 532 3:0 ",
+       "1:31 31 2:300 300 1:532 532 3:0 "},
+      {"Type1", type1, "/Length1 31/Length2 299/Length3 1", "1:31 31 2:299 299 1:1 1 1 3:0 ",
+       "1:31 31 2:299 299 1:1 1 1 3:0 "},
+      {"Type1", type1, "/Length1 31/Length2 400", "", "1:31 31 2:300 300 1:532 532 3:0 "},
+      {"Type1", type1, "/Length1 20/Length2 311", "1:20 20 2:311 311 1:532 532 3:0 ",
+       "1:31 31 2:300 300 1:532 532 3:0 "},
+      {"Type1", "no clear text", "/Length1 -1", "", "1:13 13 2:0 1:532 532 3:0 "},
+      {"Type1", "", "", "", ""},
+      {"TrueType", std::string(5000, 't'), "/Length1 10", "1:10 10 3:0 3:0 3:0 ",
+       "1:5000 2046 2046 908 3:0 3:0 3:0 "},
+      {"TrueType", std::string(5, 't'), "", "", "1:5 5 3:0 3:0 3:0 "},
+  };
+  PDFontProgramProcs procs;
+  procs.write = [](int32_t kind, const uint8_t* data, int32_t length, void* log) -> KSBool {
+    *static_cast<std::string*>(log) +=
+        (data ? "" : std::to_string(kind) + ":") + std::to_string(length) + " ";
+    return true;
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.subtype + test.lengths);
+    Open({"<</Subtype/" + test.subtype + "/BaseFont/A" + Descriptor(4, "/FontFile 2 0 R") + ">>",
+          StreamObject(AsBytes(test.program), test.lengths)});
+    for (const uint32_t flags : {0u, kExtractRepairLengths}) {
+      const std::string& expected = flags == 0 ? test.strict : test.repaired;
+      std::string log;
+      const KSErrorCode error = Try([&] { PDFontExtractProgram(Font(1), flags, &procs, &log); });
+      EXPECT_EQ(error, expected.empty() ? kErrCannotExtractFont : 0);
+      if (!expected.empty()) {
+        EXPECT_EQ(log, expected);
+      }
+    }
+  }
+}
+
+// A file that arrives in pieces is asked for the whole program, and a program that has not arrived
+// yet is no failure of the font: nothing is logged or marked, and a later extraction succeeds.
+TEST_F(FontModel, AProgramThatHasNotArrivedIsAskedForAndIsNoFailure) {
+  static Vector<BlockPair32> asked;
+  asked.clear();
+  const std::string program(300000, 't');
+  std::string file = "%PDF-1.4\n";
+  const auto object = [&](int number, const std::string& text) {
+    const size_t at = file.size();
+    file += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+    return at;
+  };
+  Vector<size_t> offsets = {
+      object(1, "<</Type/Catalog/Pages 2 0 R>>"), object(2, "<</Type/Pages/Count 1/Kids[5 0 R]>>"),
+      object(3, "<</Type/Font/Subtype/Type1/BaseFont/A" + Descriptor(4, "/FontFile 4 0 R") + ">>")};
+  // The blocks of the file that hold the program hold nothing else.
+  const std::string padding = "%" + std::string(100000, ' ') + "\n";
+  file += padding;
+  offsets.push_back(object(4, StreamObject(AsBytes(program), "/Length1 100/Length2 299900")));
+  const size_t data = file.find("stream\n", offsets[3]) + 7;
+  file += padding;
+  offsets.push_back(object(5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"));
+  const size_t table = file.size();
+  file += "xref\n0 6\n0000000000 65535 f \n";
+  for (const size_t at : offsets) {
+    file += std::to_string(10000000000 + at).substr(1) + " 00000 n \n";
+  }
+  file += "trailer<</Size 6/Root 1 0 R>>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+
+  const test::TempFolder folder;
+  const std::string path = folder / "arriving.pdf";
+  test::WriteFile(path, file);
+  KSFileSysRec record = *KSGetDefaultFileSys();
+  record.getFileFlags = [](KSMDFile) -> uint32_t {
+    return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+  };
+  record.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+    asked.insert(asked.end(), pairs, pairs + count);
+    return KSErrorCode{kNoError};
+  };
+  const File arriving(PathName::Copy(&record, PathName::FromString(path.c_str()).GetKSPathName()),
+                      kKSFileRead);
+  KSFileSetRaiseOnBytesNotReady(arriving.get(), true);
+  // The head of the program has arrived, as the font's record reads it; its rest has not.
+  const size_t head = 100000;
+  KSFilePushData(arriving.get(), file.data(), 0, data + head);
+  KSFilePushData(arriving.get(), file.data() + data + program.size(), data + program.size(),
+                 file.size() - data - program.size());
+  const PDDoc opened = PDDocOpenFromKSFile(arriving.get(), nullptr, false);
+  const PDFont font = PDFontFromCosObj(CosDocGetObjByIDInTable(opened->cos, 3));
+  asked.clear();
+  EXPECT_RAISES(kErrBytesNotReady, PDFontExtractProgram(font, 0, nullptr, nullptr));
+  const uint64_t end = data + program.size();
+  // The bytes that it lacks are asked for up to the program's end, in blocks of the file's cache.
+  uint64_t asked_end = 0;
+  for (const BlockPair32& pair : asked) {
+    asked_end = std::max(asked_end, static_cast<uint64_t>(pair.offset) + pair.length);
+  }
+  EXPECT_GE(asked_end, end);
+  EXPECT_FALSE(font->Has(kFontExtractionFailed));
+  EXPECT_TRUE(opened->errors.entries.empty());
+  KSFilePushData(arriving.get(), file.data() + data + head, data + head, program.size() - head);
+  PDFontExtractProgram(font, 0, nullptr, nullptr);
+  EXPECT_TRUE(PDFontWasExtracted(font));
+  PDDocClose(opened);
+}
+
+// Streaming a stream by the lengths given, and whole, without a font.
+TEST_F(FontModel, StreamsAStreamByTheLengthsGivenOrWhole) {
+  Open({StreamObject(Bytes(5000))});
+  const CosStream stream = CosDocGetObjByIDInTable(doc->cos, 1);
+  struct Log {
+    std::string text;
+    bool ended = false;
+    bool success = false;
+  };
+  PDFontProgramProcs procs;
+  procs.write = [](int32_t kind, const uint8_t* data, int32_t length, void* log) -> KSBool {
+    static_cast<Log*>(log)->text +=
+        (data ? "" : std::to_string(kind) + ":") + std::to_string(length) + " ";
+    return true;
+  };
+  procs.end = [](KSBool success, void* log) {
+    static_cast<Log*>(log)->ended = true;
+    static_cast<Log*>(log)->success = success;
+  };
+  Log log;
+  PDFontStreamProgram(stream, atoms::Type1, 0, 10, 20, 30, &procs, &log);
+  EXPECT_EQ(log.text, "1:10 10 2:20 20 1:30 30 1 3:0 ");
+  EXPECT_TRUE(log.ended && log.success);
+  log = {};
+  EXPECT_RAISES(kErrCannotExtractFont,
+                PDFontStreamProgram(stream, atoms::TrueType, 0, 6000, 0, 0, &procs, &log));
+  EXPECT_EQ(log.text, "1:6000 2046 2046 ");
+  EXPECT_TRUE(log.ended && !log.success);
+  log = {};
+  EXPECT_RAISES(kErrCannotExtractFont,
+                PDFontStreamProgram(stream, atoms::Type1C, 0, 0, 0, 0, &procs, &log));
+  EXPECT_EQ(log.text, "");
+  PDFontStreamProgram(stream, atoms::Type1C, kExtractBareCFF, 0, 0, 0, &procs, &log);
+  EXPECT_EQ(log.text, "2:4096 4096 2:904 904 ");
+  log = {};
+  PDFontStreamWhole(stream, &procs, &log);
+  EXPECT_EQ(log.text, "2:4096 4096 2:904 904 ");
+  EXPECT_FALSE(log.ended);
+  PDFontStreamWhole(stream, nullptr, &log);
 }
 
 // An embedded font whose program the server could not take is shown through the font that stands

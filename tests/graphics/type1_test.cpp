@@ -48,6 +48,23 @@ TEST(Type1, AddsTheTrailerThatAnEmbeddedProgramLacks) {
   EXPECT_FALSE(MakeType1Program(AsBytes("OTTO and no eexec")));
 }
 
+// The standard trailer has 512 zeros; the encrypted part before it may end with bytes that look
+// like zeros or white space, and keeps them.
+TEST(Type1, KeepsTheEncryptedBytesThatLookLikeTheTrailer) {
+  String trailer;
+  for (int line = 0; line < 8; ++line) trailer.append(64, '0') += '\r';
+  trailer += "cleartomark\r";
+  Bytes program(AsBytes(kClear));
+  program.Append(Bytes{0xAB, '0', '\n', '0'});
+  program.Append(AsBytes(trailer));
+  program.push_back(0);  // what follows a PDF program's trailer
+  const std::optional<String> text = MakeType1Program(program);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("eexec\nab300a30\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find("cleartomark"), std::string::npos);
+  EXPECT_EQ(text->find('\0'), std::string::npos);
+}
+
 // eexec encryption (Type 1 Font Format, 7.2).
 Bytes Encrypt(std::string_view plain) {
   Bytes out;

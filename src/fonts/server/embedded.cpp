@@ -4,6 +4,7 @@
 
 #include "cmap/collections.h"
 #include "fonts/font_name_parser.h"
+#include "fonts/font_program.h"
 #include "fonts/font_table.h"
 #include "fonts/server/font_names.h"
 #include "fonts/server/server.h"
@@ -29,10 +30,23 @@ String UniqueTaggedName(PDFont font) {
   return SubsetTagOf(seed) + base;
 }
 
-// The stream is taken whole: its /Length1, /Length2 and /Length3 are too often wrong to be of use.
-Ref<GXFontDict> MakeFont(PDFont font, CosStream program) {
-  Ref<Face> face = Face::FromBytes(program.ReadAll());
+// The program as the font library takes it: its segments one after the other, lengths that do not
+// fit it mended.
+Bytes ExtractedProgram(PDFont font) {
+  Bytes program;
+  PDFontProgramProcs procs;
+  procs.write = [](int32_t, const uint8_t* data, int32_t length, void* out) -> KSBool {
+    if (data) static_cast<Bytes*>(out)->Append(ByteSpan(data, static_cast<size_t>(length)));
+    return true;
+  };
+  PDFontExtractProgram(font, kExtractBareCFF | kExtractRepairLengths, &procs, &program);
+  return program;
+}
+
+Ref<GXFontDict> MakeFont(PDFont font) {
+  Ref<Face> face = Face::FromBytes(ExtractedProgram(font));
   if (!face) {
+    font->Set(kFontExtracted, false);
     font->Set(kFontExtractionFailed);
     Raise(kErrCannotExtractFont);
   }
@@ -58,7 +72,7 @@ bool AreEqual(CosObj a, CosObj b) {
 
 }  // namespace
 
-Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program) {
+Ref<GXFontDict> AcquireEmbeddedFont(PDFont font) {
   const CosObj descriptor = PDFontGetDescriptor(font).handle();
   const CosObj encoding = font->dict.Get(atoms::Encoding).handle();
   auto& fonts = font->resources.server.embedded_fonts;
@@ -66,7 +80,7 @@ Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program) {
     return AreEqual(known.descriptor, descriptor) && AreEqual(known.encoding, encoding);
   });
   if (entry == fonts.rend()) {
-    Ref<GXFontDict> made = MakeFont(font, program);
+    Ref<GXFontDict> made = MakeFont(font);
     GXFntSvrAcquireDocFontSet(font)[made->names().postscript] = made;
     fonts.push_back({descriptor, encoding, std::move(made)});
     entry = fonts.rbegin();

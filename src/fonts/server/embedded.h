@@ -7,8 +7,9 @@
 
 namespace zolf {
 
-// Marks the PDF font as extracted or failed. Raises kErrCannotExtractFont for a damaged program.
-Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program);
+// Extracts the PDF font's program, which marks it as extracted or failed, and makes a font of it.
+// Raises kErrCannotExtractFont for a damaged program.
+Ref<GXFontDict> AcquireEmbeddedFont(PDFont font);
 // Gives back a font that AcquireEmbeddedFont gave; null does nothing.
 void ReleaseEmbeddedFont(PDFont font, const GXFontDict* made);
 

@@ -66,7 +66,7 @@ class FontSearch {
         choice.font = MakeType3Font(font_);
       } else if (PDFontCheckEmbedded(font_)) {
         const CosStream program = PDFontGetProgram(font_);
-        choice = Plain(AcquireEmbeddedFont(font_, program), kBindEmbedded);
+        choice = Plain(AcquireEmbeddedFont(font_), kBindEmbedded);
         choice.program = program;
         choice.embedded = choice.font.get();
       }

@@ -105,21 +105,29 @@ std::optional<String> MakeType1Program(ByteSpan program) {
                                  text[start] == '\t')) {
     ++start;
   }
-  // The encrypted part ends where the trailer of zeros before cleartomark begins.
+  // The encrypted part ends where the trailer of zeros before cleartomark begins. The trailer has
+  // 512 of them: the encrypted part's own last bytes may be zeros or white space too.
+  constexpr int kTrailerZeros = 512;
   size_t end = text.size();
   const size_t mark = text.rfind("cleartomark");
   if (mark != std::string_view::npos && mark > start) {
     end = mark;
-    while (end > start && (text[end - 1] == '0' || text[end - 1] == '\r' || text[end - 1] == '\n' ||
-                           text[end - 1] == ' ' || text[end - 1] == '\t')) {
-      --end;
+    for (int zeros = 0; end > start && zeros < kTrailerZeros; --end) {
+      const char c = text[end - 1];
+      if (c == '0') {
+        ++zeros;
+      } else if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
+        break;
+      }
     }
   } else {
     // Lengths that PDF gives are too often wrong; the trailer may simply be missing.
     while (end > start && program[end - 1] == 0) --end;
   }
-  const std::string_view tail =
+  std::string_view tail =
       mark != std::string_view::npos && mark > start ? text.substr(end) : std::string_view();
+  // A PDF program's trailer may be followed by a zero byte, which is no text.
+  while (tail.ends_with('\0')) tail.remove_suffix(1);
   return FromParts(text.substr(0, eexec + 5), program.subspan(start, end - start), tail);
 }
 
