@@ -170,6 +170,33 @@ TEST(Jpx, PaletteIndicesStayRaw) {
   EXPECT_EQ(ReadInPieces(*stream), Decoded{Packed(Pattern(3), 1, info.bits_per_component)});
 }
 
+TEST(Jpx, TheEncodeRecordHasItsCloseFlagFirst) {
+  // A caller lays the record out as the interface does: size, then four 16-bit flags (close,
+  // ColorTransform, EncodeLosslessly, EncodeOnlyOneProfile), then the numbers.
+  const KSJPXColorSpecRec grey = {
+      .size = sizeof grey, .method = kKSJPXEnumerated, .enumerated_space = jpx::kGreyscale};
+  KSJPXEncodeParamsRec record = {.size = sizeof record,
+                                 .width = kWidth,
+                                 .height = kHeight,
+                                 .colors = 1,
+                                 .bits_per_component = 8,
+                                 .quality = 10,
+                                 .color_spec_count = 1,
+                                 .color_specs = &grey};
+  const uint16_t lossless = 1, only_one_profile = 1;
+  std::memcpy(reinterpret_cast<char*>(&record) + 12, &lossless, 2);
+  std::memcpy(reinterpret_cast<char*>(&record) + 14, &only_one_profile, 2);
+
+  const std::string rows = SampleData(kWidth * kHeight);
+  Bytes encoded;
+  StmPtr encoder(KSStmOpenJPXEncode(OpenMemoryWriter(encoded).release(), true, &record));
+  ASSERT_TRUE(encoder);
+  EXPECT_TRUE(encoder->Write(rows));
+  EXPECT_EQ(encoder.Close(), kNoError);
+  EXPECT_EQ(DecodeWith(OpenDecoder, std::string(AsChars(encoded))).data, rows);
+  EXPECT_EQ(ImageOf(std::string(AsChars(encoded)))->container().color_specs.size(), 1u);
+}
+
 TEST(Jpx, ProfilesGetFallbacksAndIlluminantsAreChecked) {
   JpxEncodeParams params = Lossless(3, 8);
   Bytes profile = kce::WriteSrgbProfile(kce::ProfileSpace::kRgb, "test");
