@@ -231,13 +231,21 @@ TEST(Jpx, LossyCodingKeepsToItsBudget) {
 TEST(Jpx, DamageGivesAWholeImageOrAnError) {
   const std::string sound = CompressedByOpenJpeg(3, 8, "-t 40,40");
   EXPECT_EQ(DecodeWith(OpenDecoder, sound.substr(0, 60)), (Decoded{"", kErrFileIO}));
+  // A codestream cut short gives what it holds, and then says that it was damaged.
+  const Decoded cut = DecodeWith(OpenDecoder, sound.substr(0, sound.size() - 100));
+  EXPECT_EQ(cut.data.size(), kWidth * kHeight * 3);
+  EXPECT_EQ(cut.error, kErrFileIO);
+  EXPECT_EQ(DecodeWith(OpenDecoder, sound).error, kNoError);
   const size_t after_size = sound.find("\xFF\x52");
   std::minstd_rand random(5);
   for (int round = 0; round < 150; ++round) {
     std::string file = sound.substr(0, round % 3 == 0 ? 200 + random() % 5000 : sound.size());
     file[after_size + random() % 80] = static_cast<char>(random());
     const Decoded decoded = ReadInPieces(*OpenDecoder(OpenMemoryReader(AsBytes(file))));
-    EXPECT_EQ(decoded.data.size(), decoded.error == kNoError ? kWidth * kHeight * 3 : 0);
+    EXPECT_TRUE(decoded.data.empty() || decoded.data.size() == kWidth * kHeight * 3);
+    if (decoded.data.empty()) {
+      EXPECT_NE(decoded.error, kNoError);
+    }
   }
 }
 
