@@ -204,13 +204,19 @@ std::optional<DCTEncodeParams> DctEncodeParamsOf(const KSDCTEncodeParamsRec& rec
   return params;
 }
 
-// Keeps a temporary file for as long as it is read.
+// Keeps a temporary file until it has been read to its end, or the stream is closed first.
 class TemporaryFileReader final : public FileReadStream {
  public:
   explicit TemporaryFileReader(zolf::File file)
       : FileReadStream(file.get(), {}), kept_(std::move(file)) {}
 
  private:
+  ByteSpan Underflow() override {
+    const ByteSpan bytes = FileReadStream::Underflow();
+    if (bytes.empty()) kept_ = {};
+    return bytes;
+  }
+
   zolf::File kept_;
 };
 

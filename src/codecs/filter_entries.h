@@ -118,6 +118,8 @@ struct KSJPXPaletteRec {
 
 struct KSJPXEncodeParamsRec {
   size_t size;
+  // Callers that fill the record for the Cos layer set it; the opener's own argument decides.
+  KSBool close_base;
   KSBool color_transform;
   KSBool lossless;
   KSBool only_one_profile;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/error.h"
 #include "runtime/thread.h"
 
 namespace zolf {
@@ -28,7 +29,16 @@ struct Page;
 // Stands in front of every block.
 struct alignas(kAlignment) Header {
   Page* page;  // null for a block that the host gave directly
-  Header* next_free;
+  // The next free block of the page; in a live block, a mark that only a block of ours carries.
+  uintptr_t next_free;
+
+  static uintptr_t LiveMark(const Header* header) {
+    constexpr uintptr_t kLive = 0x5A6F6C664C697665;  // "ZolfLive"
+    return reinterpret_cast<uintptr_t>(header) ^ kLive;
+  }
+  void MarkLive() { next_free = LiveMark(this); }
+  bool IsLive() const { return next_free == LiveMark(this); }
+  Header* NextFree() const { return reinterpret_cast<Header*>(next_free); }
 };
 
 // The pages of one block size that still have room. Threads use different shards.
@@ -60,8 +70,9 @@ struct alignas(kAlignment) Page {
     // With no freed block, the blocks in use are the first ones.
     std::byte* fresh =
         reinterpret_cast<std::byte*>(this + 1) + in_use * (sizeof(Header) + block_size);
-    Header* header = free_blocks ? std::exchange(free_blocks, free_blocks->next_free)
-                                 : new (fresh) Header{this, nullptr};
+    Header* header = free_blocks ? std::exchange(free_blocks, free_blocks->NextFree())
+                                 : new (fresh) Header{this, 0};
+    header->MarkLive();
     if (++in_use == kBlocksPerPage) Unlink();
     return header;
   }
@@ -124,7 +135,7 @@ Header* AllocateSmall(size_t size) {
 void FreeSmall(Header* header) {
   Page& page = *header->page;
   const std::lock_guard lock(page.owner->lock);
-  header->next_free = std::exchange(page.free_blocks, header);
+  header->next_free = reinterpret_cast<uintptr_t>(std::exchange(page.free_blocks, header));
   if (page.in_use-- == kBlocksPerPage) page.Link();
   if (page.in_use == 0) {
     page.Unlink();
@@ -172,7 +183,7 @@ void* HostAllocate(size_t size) {
   void* memory = host.malloc(host.clientData, kLargeOverhead + size);
   if (!memory) return nullptr;
   auto* links = new (memory) LargeLinks{&large_blocks[Shard()], size};
-  new (links + 1) Header{};
+  (new (links + 1) Header{})->MarkLive();
   links->owner->Link(links);
   return LargeBlockOf(links);
 }
@@ -181,6 +192,8 @@ void* HostAllocate(size_t size) {
 // freed: the host's realloc is never asked, and a block shrunk to a small size joins the pool.
 void* HostResize(void* block, size_t size) {
   Header* header = HeaderOf(block);
+  // A block that this allocator did not make, or has freed, has no size to copy.
+  Require(header->IsLive(), kErrInternal);
   const size_t old_size = header->page ? header->page->block_size : LinksOf(header)->size;
   void* moved = HostAllocate(size);
   if (!moved) return nullptr;  // the old block stays as it was

@@ -20,7 +20,10 @@ void* KSrealloc(void* block, size_t size) {
     return nullptr;
   }
   if (size > zolf::kLargestBlock) return nullptr;
-  return zolf::host_memory_installed ? zolf::HostResize(block, size) : std::realloc(block, size);
+  // A block that the host's allocator never made raises kErrInternal, to the caller's frame.
+  if (zolf::host_memory_installed)
+    return zolf::Guard([&] { return zolf::HostResize(block, size); });
+  return std::realloc(block, size);
 }
 
 void KSfree(void* block) {

@@ -170,6 +170,33 @@ TEST(Jpx, PaletteIndicesStayRaw) {
   EXPECT_EQ(ReadInPieces(*stream), Decoded{Packed(Pattern(3), 1, info.bits_per_component)});
 }
 
+TEST(Jpx, TheEncodeRecordHasItsCloseFlagFirst) {
+  // A caller lays the record out as the interface does: size, then four 16-bit flags (close,
+  // ColorTransform, EncodeLosslessly, EncodeOnlyOneProfile), then the numbers.
+  const KSJPXColorSpecRec grey = {
+      .size = sizeof grey, .method = kKSJPXEnumerated, .enumerated_space = jpx::kGreyscale};
+  KSJPXEncodeParamsRec record = {.size = sizeof record,
+                                 .width = kWidth,
+                                 .height = kHeight,
+                                 .colors = 1,
+                                 .bits_per_component = 8,
+                                 .quality = 10,
+                                 .color_spec_count = 1,
+                                 .color_specs = &grey};
+  const uint16_t lossless = 1, only_one_profile = 1;
+  std::memcpy(reinterpret_cast<char*>(&record) + 12, &lossless, 2);
+  std::memcpy(reinterpret_cast<char*>(&record) + 14, &only_one_profile, 2);
+
+  const std::string rows = SampleData(kWidth * kHeight);
+  Bytes encoded;
+  StmPtr encoder(KSStmOpenJPXEncode(OpenMemoryWriter(encoded).release(), true, &record));
+  ASSERT_TRUE(encoder);
+  EXPECT_TRUE(encoder->Write(rows));
+  EXPECT_EQ(encoder.Close(), kNoError);
+  EXPECT_EQ(DecodeWith(OpenDecoder, std::string(AsChars(encoded))).data, rows);
+  EXPECT_EQ(ImageOf(std::string(AsChars(encoded)))->container().color_specs.size(), 1u);
+}
+
 TEST(Jpx, ProfilesGetFallbacksAndIlluminantsAreChecked) {
   JpxEncodeParams params = Lossless(3, 8);
   Bytes profile = kce::WriteSrgbProfile(kce::ProfileSpace::kRgb, "test");
@@ -204,13 +231,21 @@ TEST(Jpx, LossyCodingKeepsToItsBudget) {
 TEST(Jpx, DamageGivesAWholeImageOrAnError) {
   const std::string sound = CompressedByOpenJpeg(3, 8, "-t 40,40");
   EXPECT_EQ(DecodeWith(OpenDecoder, sound.substr(0, 60)), (Decoded{"", kErrFileIO}));
+  // A codestream cut short gives what it holds, and then says that it was damaged.
+  const Decoded cut = DecodeWith(OpenDecoder, sound.substr(0, sound.size() - 100));
+  EXPECT_EQ(cut.data.size(), kWidth * kHeight * 3);
+  EXPECT_EQ(cut.error, kErrFileIO);
+  EXPECT_EQ(DecodeWith(OpenDecoder, sound).error, kNoError);
   const size_t after_size = sound.find("\xFF\x52");
   std::minstd_rand random(5);
   for (int round = 0; round < 150; ++round) {
     std::string file = sound.substr(0, round % 3 == 0 ? 200 + random() % 5000 : sound.size());
     file[after_size + random() % 80] = static_cast<char>(random());
     const Decoded decoded = ReadInPieces(*OpenDecoder(OpenMemoryReader(AsBytes(file))));
-    EXPECT_EQ(decoded.data.size(), decoded.error == kNoError ? kWidth * kHeight * 3 : 0);
+    EXPECT_TRUE(decoded.data.empty() || decoded.data.size() == kWidth * kHeight * 3);
+    if (decoded.data.empty()) {
+      EXPECT_NE(decoded.error, kNoError);
+    }
   }
 }
 

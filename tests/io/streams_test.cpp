@@ -367,6 +367,18 @@ TEST(Streams, ClosingAFileFirstLosesNothingAndFailsLaterUse) {
   EXPECT_RAISES(kErrFileIO, reader->Get());
 }
 
+TEST(Streams, AHostsReaderEndsWhenItsFileCloses) {
+  File file = File::Temporary(nullptr);
+  WriteAt(file, 0, std::string(10000, 'x'));
+  const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
+  char bytes[20000];
+  EXPECT_EQ(KSStmRead(bytes, 1, 10, reader.get()), 10);
+  EXPECT_EQ(file.Close(), kNoError);
+  // The bytes that it had buffered are no longer the file's.
+  EXPECT_EQ(KSStmGetc(reader.get()), -1);
+  EXPECT_EQ(KSStmRead(bytes, 1, sizeof bytes, reader.get()), 0);
+}
+
 TEST(Streams, AFullDiskFailsTheWriteOrTheClose) {
   const File file(PathOf("/dev/full"), kCreateReadWrite);
   EXPECT_RAISES(kErrDiskFull, KSFileWrite(file.get(), "x", 1));

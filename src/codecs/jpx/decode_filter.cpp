@@ -7,6 +7,9 @@
 namespace zolf {
 namespace {
 
+// The end of a codestream (ISO/IEC 15444-1, A.4.4).
+constexpr std::string_view kEndMarker = "\xFF\xD9";
+
 // Its window is a whole band of decoded rows.
 class JpxDecoder : public Stream {
  public:
@@ -45,12 +48,20 @@ class JpxDecoder : public Stream {
     const int level = image_->max_level();
     const jpx::Rect area = image_->geometry().area;
     band_ = {};
-    if (next_row_ == area.y1) return {};
+    if (next_row_ == area.y1) {
+      // What a damaged codestream still held has been delivered; the reader hears of the damage.
+      if (damaged_) Fail(kErrFileIO);
+      return {};
+    }
     // Bands end where rows of tiles do.
     const uint32_t height = image_->BandHeight(level);
     const uint32_t end = next_row_ + height - (next_row_ - image_->geometry().tile_y0) % height;
     band_ = image_->Decode({area.x0, next_row_, area.x1, end}, level, format_);
     next_row_ = band_.area.y1;
+    // A codestream that still ends in its end marker has all its data, and only a tile-part's
+    // length overstated them; one without it was cut short.
+    damaged_ = damaged_ ||
+               (band_.damaged && !AsChars(image_->container().codestream).ends_with(kEndMarker));
     return band_.data;
   }
 
@@ -63,6 +74,7 @@ class JpxDecoder : public Stream {
   jpx::SampleFormat format_;
   uint32_t next_row_ = 0;
   jpx::Samples band_ = {};
+  bool damaged_ = false;
 };
 
 }  // namespace

@@ -128,7 +128,13 @@ KSErrorCode FileNumDesc::CloseHandle(_t_KSFile& handle, bool remove) {
     KSAssertFailed(__FILE__, __LINE__, "!removeAfterClose || (mOpenCount == 0)");
   if (cache_) cache_->SetHandle(first_handle());
   if (is_open_ && (mode_ & kKSFileWrite)) error.Run([&] { cache().Flush(); });
-  if (handles_.empty()) error.Run([&] { RaiseIfError(CloseFile(remove)); });
+  if (handles_.empty()) {
+    {
+      const std::lock_guard hold(clients_lock_);
+      for (KSFileReadClient* reader : readers_) reader->FileClosed();
+    }
+    error.Run([&] { RaiseIfError(CloseFile(remove)); });
+  }
   return error.code();
 }
 

@@ -10,6 +10,8 @@ namespace zolf {
 class KSFileReadClient {
  public:
   virtual void RangeWillChange(uint64_t offset, uint64_t count) = 0;
+  // The file's last handle has closed it: what the client holds of it is no longer the file's.
+  virtual void FileClosed() {}
 
  protected:
   ~KSFileReadClient() = default;

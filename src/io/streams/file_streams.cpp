@@ -112,6 +112,11 @@ size_t FileReadStream::Wanted(size_t room) const {
 }
 
 ByteSpan FileReadStream::Underflow() {
+  // A closed file has no more bytes for a host; the library's own readers hear that it is gone.
+  if (file_closed_) {
+    Require(!options_.raising, kErrFileIO);
+    return {};
+  }
   const uint64_t offset = options_.start + static_cast<uint64_t>(position());
   const size_t wanted = Wanted(options_.buffer_size);
   if (wanted == 0) return {};
@@ -127,6 +132,7 @@ ByteSpan FileReadStream::Underflow() {
 }
 
 size_t FileReadStream::ReadDirect(MutableByteSpan out) {
+  if (file_closed_) return 0;
   const size_t wanted = Wanted(out.size());
   if (wanted == 0 || wanted < Wanted(options_.buffer_size)) return 0;
   return ReadFileAt(file_, options_.start + static_cast<uint64_t>(position()), out.first(wanted));
@@ -143,6 +149,12 @@ KSErrorCode FileReadStream::Release() { return options_.owns_file ? KSFileClose(
 
 void FileReadStream::RangeWillChange(uint64_t offset, uint64_t count) {
   if (!Overlaps(offset, count, buffer_offset_, buffer_.size())) return;
+  buffer_.clear();
+  DropWindow();
+}
+
+void FileReadStream::FileClosed() {
+  file_closed_ = true;
   buffer_.clear();
   DropWindow();
 }

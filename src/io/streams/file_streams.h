@@ -42,12 +42,14 @@ class FileReadStream : public Stream, private KSFileReadClient {
 
  private:
   void RangeWillChange(uint64_t offset, uint64_t count) override;
+  void FileClosed() override;
   size_t Wanted(size_t room) const;
 
   KSFile file_;
   FileStreamOptions options_;
   Bytes buffer_;
   uint64_t buffer_offset_ = 0;  // where in the file the buffer's bytes lie
+  bool file_closed_ = false;
 };
 
 StmPtr OpenFileReader(KSFile file, const FileStreamOptions& options = {});

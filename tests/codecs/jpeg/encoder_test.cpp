@@ -1,6 +1,7 @@
 #include "codecs/jpeg/encoding/encoder.h"
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 
 #include "codecs/filter_entries.h"
@@ -10,11 +11,14 @@
 #include "codecs/jpeg/resampling_taps.h"
 #include "codecs/jpeg/samples.h"
 #include "codecs/jpeg/scaled_decoder.h"
+#include "io/files/path_name.h"
+#include "io/streams/stream_entries.h"
 #include "runtime/format_names.h"
 #include "runtime/limits.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "zolf/file_sys.h"
 
 namespace zolf::jpeg {
 namespace {
@@ -499,6 +503,18 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
         .data;
   };
   EXPECT_LT(MeanDifference(RefereesPixels(converted(image), source.size()), source), 3);
+  {
+    // The temporary file goes as soon as the stream has been read to its end.
+    const StmPtr stream(KSStmReencodeJPEG(OpenMemoryReader(AsBytes(image)).get()));
+    const PathName path = PathName::Of(KSStmGetFile(stream.get()));
+    const zolf::Block<char> shown(
+        KSFileSysDisplayStringFromPath(path.GetFileSys(), path.GetKSPathName()));
+    ASSERT_TRUE(shown);
+    const std::string name = shown.get();
+    EXPECT_TRUE(std::filesystem::exists(name)) << name;
+    EXPECT_FALSE(test::ReadInPieces(*stream).data.empty());
+    EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  }
   EXPECT_RAISES(kErrFileIO, converted("not an image"));
   EXPECT_RAISES(kErrFileIO, KSStmReencodeJPEG(nullptr));
   // What the decoder would read, but the conversion refuses: a quantiser of 0, and data that
