@@ -1,6 +1,7 @@
 #include "metadata/xmp_interface.h"
 
 #include <cstring>
+#include <optional>
 
 #include "document/document.h"
 #include "document/security/next_save.h"
@@ -87,14 +88,23 @@ char* NewCString(std::string_view text) {
   return copy;
 }
 
-void CosDictWriteXAPMetadata(CosObj dict, KSText packet) {
-  const PDDoc doc = PDDocFromCosDoc(CosObjGetDoc(dict));
-  if (!MayWrite(doc)) return;
-  const String text = Utf8(packet);
+// The packet that `doc` lets be written, checked to parse; nothing when the document refuses.
+std::optional<String> WritablePacket(PDDoc doc, KSText packet) {
+  if (!MayWrite(doc)) return std::nullopt;
+  String text = Utf8(packet);
   XMPValidatePacket(text);
+  return text;
+}
+
+void WriteMetadataStream(PDDoc doc, CosObj dict, const String& text) {
   const CosStream stream =
       PDDocWriteMetadataStream(doc, CosStream(), text, false, 0, PDDocSkipsMetadataEncryption(doc));
   CosDict(dict).Put(atoms::Metadata, stream);
+}
+
+void CosDictWriteXAPMetadata(CosObj dict, KSText packet) {
+  const PDDoc doc = PDDocFromCosDoc(CosObjGetDoc(dict));
+  if (const auto text = WritablePacket(doc, packet)) WriteMetadataStream(doc, dict, *text);
 }
 
 }  // namespace
@@ -249,13 +259,18 @@ void PDEContainerSetXAPMetadata(PDEContainer container, PDDoc doc, KSText packet
     CosObj dict = kCosNullObj;
     KSBool is_inline = false;
     if (!PDEContainerGetDict(container, &dict, &is_inline)) {
+      // A refused write or a packet that does not parse leaves the container as it was.
+      const auto text = WritablePacket(&Checked(doc), packet);
+      if (!text) return;
       // A dictionary of its own, named among the resources: a packet is a stream, which an
       // inline dictionary cannot refer to.
-      dict = CosNewDict(PDDocGetCosDoc(&Checked(doc)), false, 1);
+      dict = CosNewDict(PDDocGetCosDoc(doc), false, 1);
       PDEContainerSetDict(container, &dict, false);
+      WriteMetadataStream(doc, dict, *text);
+      return;
     }
     CosDictWriteXAPMetadata(dict, packet);
-    // For the same reason a dictionary that was inline moves to the resources once it has one.
+    // A dictionary that was inline moves to the resources once it refers to a packet.
     if (is_inline && CosDict(dict).Has(atoms::Metadata))
       PDEContainerSetDict(container, &dict, false);
   });

@@ -27,12 +27,14 @@ SmartPointer<_t_PD3DViewPort> ViewPortOf(CosDict annot, bool create) {
   return PD3DAnnotGetViewPort(FindDocument(annot), annot, create);
 }
 
-// Files a comment under the view its ExData names.
-void AttachComment(CosDict comment) {
+// Files a comment under the view its ExData names. A comment just added to a page is looked for
+// on that page, whatever its /P says.
+void AttachComment(CosDict comment, PDPage added_to = nullptr) {
   // Only a comment with external data can target a 3D annotation; finding the page of one that
   // has no /P walks every page, which each annotation a redaction adds would pay for.
   if (!comment.FindDict("ExData").IsDict()) return;
-  const PDPage page = PD3DAnnotAcquirePage(comment);
+  const PDPage found = added_to ? nullptr : PD3DAnnotAcquirePage(comment);
+  const PDPage page = added_to ? added_to : found;
   const KSErrorCode error = Try([&] {
     const SmartPointer<_t_PD3DViewPort> viewport = PD3DMarkupGetTargetViewPort(comment, true, page);
     if (!viewport) return;
@@ -41,7 +43,7 @@ void AttachComment(CosDict comment) {
     }
     PD3DViewPortAddMarkup(*viewport, comment);
   });
-  if (page) PDPageRelease(page);
+  if (found) PDPageRelease(found);
   RaiseIfError(error);
 }
 
@@ -63,8 +65,8 @@ void AnnotWillChange(PDAnnot annot, KSAtom key, void*) {
   }
 }
 
-void PageDidAddAnnot(PDPage, PDAnnot annot, int32_t error, void*) {
-  if (error == 0 && PDAnnotIsValid(annot)) AttachComment(CosDict(annot));
+void PageDidAddAnnot(PDPage page, PDAnnot annot, int32_t error, void*) {
+  if (error == 0 && PDAnnotIsValid(annot)) AttachComment(CosDict(annot), page);
 }
 
 void PageWillRemoveAnnot(PDPage page, int32_t index, void*) {

@@ -5,6 +5,7 @@
 #include "cos/objects/views.h"
 #include "document/document.h"
 #include "document/fixtures.h"
+#include "document/security/permissions.h"
 #include "io/files/path_name.h"
 #include "metadata/document_xmp.h"
 #include "metadata/info_sync.h"
@@ -414,6 +415,29 @@ TEST_F(MetadataTables, ContainersKeepTheirPacketInTheirDictionary) {
   PDERelease(reinterpret_cast<PDEObject>(content));
   PDERelease(reinterpret_cast<PDEObject>(bare));
   PDERelease(reinterpret_cast<PDEObject>(without));
+}
+
+// A container is given a dictionary only for a packet that is written: a refused write or one
+// that does not parse leaves it without one, so its content is written as it was.
+TEST_F(MetadataTables, AContainerKeepsNoDictionaryFromAFailedPacket) {
+  PDDoc doc = Open(FlatPdf(1));
+  const std::string packet = WithStandardNames(
+      "<x:xmpmeta xmlns:x='{x}'><rdf:RDF xmlns:rdf='{rdf}'><rdf:Description rdf:about=''"
+      " xmlns:xmp='{xmp}' xmp:Label='Inside'/></rdf:RDF></x:xmpmeta>");
+  const PDEContainer bare = PDEContainerCreate(KSAtomFromString("Span"), nullptr, false);
+  EXPECT_RAISES(kErrNotXmp, PDEContainerSetXAPMetadata(bare, doc, TextFromUtf8("<a/>").get()));
+  EXPECT_FALSE(PDEContainerGetDict(bare, nullptr, nullptr));
+
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpModify);
+  PDEContainerSetXAPMetadata(bare, doc, TextFromUtf8(packet).get());
+  EXPECT_FALSE(PDEContainerGetDict(bare, nullptr, nullptr));
+
+  PDDocGrantPermission(doc, kPDPermObjDoc, kPDPermOpModify);
+  PDEContainerSetXAPMetadata(bare, doc, TextFromUtf8(packet).get());
+  CosObj dict = kCosNullObj;
+  ASSERT_TRUE(PDEContainerGetDict(bare, &dict, nullptr));
+  EXPECT_TRUE(CosDict(dict).FindStream(atoms::Metadata));
+  PDERelease(reinterpret_cast<PDEObject>(bare));
 }
 
 TEST_F(MetadataTables, VersionTextsFollowTheClaims) {

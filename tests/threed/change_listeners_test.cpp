@@ -54,7 +54,8 @@ class ChangeListeners : public testing::Test {
     added.Put("3DD", stream);
     return added;
   }
-  CosDict Comment(CosDict target) {
+  // A comment on the Front view of `target`, not yet on a page.
+  CosDict NewComment(CosDict target) {
     CosDict comment = New("Text");
     CosDict exdata = CosDict::New(doc);
     exdata.PutName(atoms::Type, CosName::FromText(doc, "ExData"));
@@ -62,8 +63,9 @@ class ChangeListeners : public testing::Test {
     exdata.Put("3DA", target);
     exdata.Put("3DV", front);
     comment.Put("ExData", exdata);
-    return Add(comment);
+    return comment;
   }
+  CosDict Comment(CosDict target) { return Add(NewComment(target)); }
 
   PDDoc pd_doc;
   CosDoc doc;
@@ -121,6 +123,20 @@ TEST_F(ChangeListeners, AddedCommentsAreFiledUnderTheirView) {
   EXPECT_TRUE(PD3DViewPortHasMarkups(*viewport));
   PDPageRemoveAnnot(page, PDPageGetAnnotIndex(page, comment));
   EXPECT_FALSE(PD3DViewPortHasMarkups(*viewport));
+}
+
+// A comment is filed from the page it was added to, even when its /P still names another page (a
+// comment copied from elsewhere).
+TEST_F(ChangeListeners, ACommentIsFiledFromThePageItWasAddedTo) {
+  const CosDict annot = Add3D();
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  PD3DViewPortBuildMarkupMap(*viewport);
+  const PDPage other = PDDocCreatePage(pd_doc, 0, KSFixedRect{0, 400 << 16, 400 << 16, 0});
+  CosDict comment = NewComment(annot);
+  comment.Put(atoms::P, PDPageGetCosObj(other));
+  Add(comment);
+  PDPageRelease(other);
+  EXPECT_TRUE(PD3DViewPortHasMarkups(*viewport));
 }
 
 // Turning a page turns the viewports of its own 3D annotations only.
