@@ -206,6 +206,17 @@ void TakePaperGeometry(PDPrintPageLayout& layout, const Rect& paper, const Rect&
   layout.printableYOffset = NumberToUint32(y);
 }
 
+void TakeRecordPaper(PDPrintPageLayout& layout, const ValueDict& record, bool keep_paper) {
+  const ValueDict& media = *PrintGetDict(record, "Media");
+  const Rect imageable = PrintGetRect(media, "ImageableAreaRect");
+  const Rect paper = PrintGetRect(media, "PaperRect");
+  // Records keep the orientation beside the paper it turns, or beside "Media".
+  const std::string_view orientation = media.Find("Orientation")
+                                           ? *PrintGetString(media, "Orientation")
+                                           : *PrintGetString(record, "Orientation");
+  TakePaperGeometry(layout, paper, imageable, orientation, keep_paper);
+}
+
 std::optional<Matrix> TakePageGeometry(const ValueDict& event) {
   const ValueArray* numbers = PrintGetArray(event, "drawingMatrix", true);
   if (!numbers || numbers->items.size() < 6) return std::nullopt;
@@ -240,6 +251,12 @@ bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Control
   placement.given = fixed;
   placement.rect = page_rect;
   if (!settings) return fixed;
+  const Rect& given = controller->placement_rect;
+  if (given.x1 - given.x0 > 0 && given.y1 - given.y0 > 0) {
+    placement.given = true;
+    placement.rect = given;
+    return fixed;
+  }
   const PDPrintPageLayout* layout = settings->pageLayout;
   const bool tiled = layout && uint64_t{layout->tileRows} * layout->tileColumns >= 2;
   if (fixed && layout && !tiled) {

@@ -91,6 +91,11 @@ void TakePaperGeometry(PDPrintPageLayout& layout, const vexel::Rect& paper,
                        const vexel::Rect& imageable, std::string_view orientation,
                        bool keep_paper = false);
 
+// The paper of a print record's "Media" ({"PaperRect", "ImageableAreaRect", "Orientation"}, the
+// orientation also beside "Media") into `layout`, as TakePaperGeometry takes it. A record without
+// those entries raises kDictGet.
+void TakeRecordPaper(PDPrintPageLayout& layout, const vexel::ValueDict& record, bool keep_paper);
+
 // The drawing matrix of a "DrawPage" event, its translation moved by the event's "tileOffset"
 // ({"x", "y"}) as the matrix turns it; none when the event has no matrix.
 std::optional<vexel::Matrix> TakePageGeometry(const vexel::ValueDict& event);

@@ -181,6 +181,33 @@ TEST(PrintGeometry, ThePapersGeometryTurnsWithTheRecord) {
   }
 }
 
+// A print record's "Media" gives the layout its paper; a layout that keeps its paper takes only
+// the record's margins. A record without its paper raises.
+TEST(PrintGeometry, APrintRecordsPaperGoesIntoTheLayout) {
+  Ref<ValueDict> media = NewPrintDict();
+  PrintPutDict(*media, "PaperRect", NewPrintRect({0, 0, 612, 792}));
+  PrintPutDict(*media, "ImageableAreaRect", NewPrintRect({10, 20, 582, 752}));
+  PrintPutString(*media, "Orientation", "Landscape");
+  Ref<ValueDict> record = NewPrintDict();
+  PrintPutDict(*record, "Media", media);
+  PDPrintPageLayout layout{};
+  print::TakeRecordPaper(layout, *record, false);
+  EXPECT_EQ(std::tuple(layout.paperWidth, layout.paperHeight, layout.printableWidth,
+                       layout.printableHeight, layout.printableXOffset, layout.printableYOffset),
+            std::tuple(792, 612, 732, 572, 20u, 10u));
+  layout.paperWidth = 800;
+  layout.paperHeight = 700;
+  print::TakeRecordPaper(layout, *record, true);
+  EXPECT_EQ(std::tuple(layout.paperWidth, layout.paperHeight, layout.printableWidth,
+                       layout.printableHeight),
+            std::tuple(800, 700, 740, 660));
+  const KSErrorCode missing = PrintValueErrorCode(PrintValueError::kDictGet);
+  EXPECT_EQ(Try([&] { print::TakeRecordPaper(layout, *NewPrintDict(), false); }), missing);
+  Ref<ValueDict> unturned = NewPrintDict();
+  PrintPutDict(*unturned, "Media", NewPrintDict());
+  EXPECT_EQ(Try([&] { print::TakeRecordPaper(layout, *unturned, false); }), missing);
+}
+
 TEST(PrintGeometry, TheTileOffsetMovesTheDrawingMatrix) {
   const struct {
     std::array<double, 6> matrix;
