@@ -380,16 +380,7 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   }
   controller->target_port = port;
   controller->sheet = sheet_number;
-  if (const std::optional<Matrix> matrix = TakePageGeometry(event)) {
-    controller->drawing_matrix = *matrix;
-    // A job printed through a printer's record lays its pages out on that record's paper; one
-    // page a sheet that keeps its media keeps its paper, less the record's margins.
-    PDPrintSettings& settings = *controller->settings;
-    if (!exporting_ && print_record && settings.pageLayout) {
-      TakeRecordPaper(*settings.pageLayout, *print_record->Dict(),
-                      list.slots_per_sheet() == 1 && settings.keepMedia != 0);
-    }
-  }
+  TakeSheetGeometry(*this, *controller, event, list);
   const uint32_t options = port->options();
   controller->bitmap_dpi = 0;
   if (PrintAsBitmap()) {

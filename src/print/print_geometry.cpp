@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "graphics/print/print_record.h"
 #include "graphics/print/print_values.h"
 #include "print/job_options.h"
+#include "print/page_list.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
 #include "runtime/error.h"
@@ -240,6 +242,20 @@ std::optional<Matrix> TakePageGeometry(const ValueDict& event) {
     m[5] += dy;
   }
   return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+}
+
+void TakeSheetGeometry(const PrintInterface& iface, Controller& controller, const ValueDict& event,
+                       const PageList& list) {
+  const std::optional<Matrix> matrix = TakePageGeometry(event);
+  if (!matrix) return;
+  controller.drawing_matrix = *matrix;
+  // A job printed through a printer's record lays its pages out on that record's paper; one page
+  // a sheet that keeps its media keeps its paper, less the record's margins.
+  const PDPrintSettings* settings = controller.settings;
+  if (!iface.exporting() && iface.print_record && settings && settings->pageLayout) {
+    TakeRecordPaper(*settings->pageLayout, *iface.print_record->Dict(),
+                    list.slots_per_sheet() == 1 && settings->keepMedia != 0);
+  }
 }
 
 bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Controller* controller,
