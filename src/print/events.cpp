@@ -6,6 +6,7 @@
 
 #include "cos/objects/views.h"
 #include "graphics/print/print_port.h"
+#include "graphics/print/print_record.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/print_values.h"
 #include "print/color_management.h"
@@ -339,8 +340,8 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     }
     // A watermark fixed to the paper may stand beyond the page, which is then not clipped.
     FlattenPlacement placement;
-    const bool fixed = GetFlattenPlacement(placement, page, controller, g.crop);
-    SetClipPage(*sheet, settings.clipPage != 0 && !fixed);
+    GetFlattenPlacement(placement, page, controller, g.crop);
+    SetClipPage(*sheet, settings.clipPage != 0 && !placement.given);
     // The sheet's colour conversion, with the job's spot inks.
     color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
     Vector<Ref<const ColorSpace>> ink_spaces = InkSpaces(*job_);
@@ -379,9 +380,7 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   }
   controller->target_port = port;
   controller->sheet = sheet_number;
-  if (const std::optional<Matrix> matrix = TakePageGeometry(event)) {
-    controller->drawing_matrix = *matrix;
-  }
+  TakeSheetGeometry(*this, *controller, event, list);
   const uint32_t options = port->options();
   controller->bitmap_dpi = 0;
   if (PrintAsBitmap()) {

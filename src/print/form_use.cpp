@@ -1,5 +1,6 @@
 #include "print/form_use.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cos/streams/content_tokens.h"
@@ -21,8 +22,8 @@ namespace {
 // (Do) and bracket optional content (BDC, BMC, EMC), and stepping over inline images' data.
 class FormUseScan {
  public:
-  FormUseScan(ResourceTree& tree, CosDoc doc, PDOCContext layers)
-      : tree_(tree), doc_(doc), layers_(layers) {}
+  FormUseScan(ResourceTree& tree, CosDoc doc, PDOCContext layers, int32_t page)
+      : tree_(tree), doc_(doc), layers_(layers), page_(page) {}
 
   // `contents` is a stream or an array of streams, read as one sequence. Without a form among
   // its resources' XObjects no Do of it can draw one, and it is not read.
@@ -109,7 +110,11 @@ class FormUseScan {
         !PDOCContextXObjectIsVisible(layers_, xobject.handle())) {
       return;
     }
-    if (ResNode* node = tree_.Find(xobject.handle(), ResKind::kForm)) ++node->draws;
+    if (ResNode* node = tree_.Find(xobject.handle(), ResKind::kForm)) {
+      ++node->draws;
+      if (node->first_drawn < 0 || page_ < node->first_drawn) node->first_drawn = page_;
+      node->last_drawn = std::max(node->last_drawn, page_);
+    }
     // A form inside itself is drawn no further.
     for (const CosObj open : open_forms_) {
       if (CosObjEqual(open, xobject.handle())) return;
@@ -143,6 +148,7 @@ class FormUseScan {
   ResourceTree& tree_;
   const CosDoc doc_;
   const PDOCContext layers_;
+  const int32_t page_;
   Vector<CosObj> open_forms_;
   int open_blocks_ = 0;
   size_t runs_ = 0;
@@ -157,7 +163,7 @@ void CountPageFormUse(ResourceTree& tree, PDPage page, PDOCContext layers) {
   const CosDict dict = PDPageGetCosObj(page);
   const CosDoc doc = CosObjGetDoc(dict.handle());
   const CosDict resources = PDGetInheritedAttr(dict, atoms::Resources).AsDict();
-  FormUseScan scan(tree, doc, layers);
+  FormUseScan scan(tree, doc, layers, PDPageGetNumber(page));
   // The page's content may be damaged: its annotations still draw.
   const KSErrorCode error = Try([&] { scan.Run(dict.Get(atoms::Contents), resources, 0); });
   const DrawOptions options =

@@ -7,7 +7,8 @@
 
 namespace zolf::print {
 
-// Adds, to the node of `tree` of each form, one drawing for each Do that shows it on the page:
+// Adds, to the node of `tree` of each form, one drawing for each Do that shows it on the page,
+// and takes the page into the range of pages that draw the form:
 // from the page's content and, through the forms they draw, that of the printed annotations'
 // appearances, as `layers` show them (not null). What is drawn in a pattern cell, a glyph or a
 // soft mask is drawn apart and not counted. A stream that cannot be read counts what came

@@ -38,6 +38,8 @@ struct Controller {
   vexel::Matrix sheet_flip;
   // The sheet's space as the session's "DrawPage" gave it, within the output.
   vexel::Matrix drawing_matrix;
+  // Where the flattener is to place the page, when given; the sheet is then not clipped to it.
+  vexel::Rect placement_rect = vexel::Rect::Nothing();
   // The rotation of the sheet's page when the paper turns it from its own.
   std::optional<int32_t> rotation;
   // The part of the sheet's page that prints, when its placement on the paper moved it.

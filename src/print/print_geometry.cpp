@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "graphics/print/print_record.h"
 #include "graphics/print/print_values.h"
 #include "print/job_options.h"
+#include "print/page_list.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
 #include "runtime/error.h"
@@ -206,6 +208,17 @@ void TakePaperGeometry(PDPrintPageLayout& layout, const Rect& paper, const Rect&
   layout.printableYOffset = NumberToUint32(y);
 }
 
+void TakeRecordPaper(PDPrintPageLayout& layout, const ValueDict& record, bool keep_paper) {
+  const ValueDict& media = *PrintGetDict(record, "Media");
+  const Rect imageable = PrintGetRect(media, "ImageableAreaRect");
+  const Rect paper = PrintGetRect(media, "PaperRect");
+  // Records keep the orientation beside the paper it turns, or beside "Media".
+  const std::string_view orientation = media.Find("Orientation")
+                                           ? *PrintGetString(media, "Orientation")
+                                           : *PrintGetString(record, "Orientation");
+  TakePaperGeometry(layout, paper, imageable, orientation, keep_paper);
+}
+
 std::optional<Matrix> TakePageGeometry(const ValueDict& event) {
   const ValueArray* numbers = PrintGetArray(event, "drawingMatrix", true);
   if (!numbers || numbers->items.size() < 6) return std::nullopt;
@@ -231,6 +244,20 @@ std::optional<Matrix> TakePageGeometry(const ValueDict& event) {
   return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
+void TakeSheetGeometry(const PrintInterface& iface, Controller& controller, const ValueDict& event,
+                       const PageList& list) {
+  const std::optional<Matrix> matrix = TakePageGeometry(event);
+  if (!matrix) return;
+  controller.drawing_matrix = *matrix;
+  // A job printed through a printer's record lays its pages out on that record's paper; one page
+  // a sheet that keeps its media keeps its paper, less the record's margins.
+  const PDPrintSettings* settings = controller.settings;
+  if (!iface.exporting() && iface.print_record && settings && settings->pageLayout) {
+    TakeRecordPaper(*settings->pageLayout, *iface.print_record->Dict(),
+                    list.slots_per_sheet() == 1 && settings->keepMedia != 0);
+  }
+}
+
 bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Controller* controller,
                          const Rect& page_rect) {
   const PDPrintSettings* settings = controller ? controller->settings : nullptr;
@@ -240,6 +267,12 @@ bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Control
   placement.given = fixed;
   placement.rect = page_rect;
   if (!settings) return fixed;
+  const Rect& given = controller->placement_rect;
+  if (given.x1 - given.x0 > 0 && given.y1 - given.y0 > 0) {
+    placement.given = true;
+    placement.rect = given;
+    return fixed;
+  }
   const PDPrintPageLayout* layout = settings->pageLayout;
   const bool tiled = layout && uint64_t{layout->tileRows} * layout->tileColumns >= 2;
   if (fixed && layout && !tiled) {

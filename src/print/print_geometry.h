@@ -13,6 +13,7 @@
 
 namespace zolf::print {
 
+class PageList;
 class PrintInterface;
 struct Controller;
 
@@ -91,8 +92,20 @@ void TakePaperGeometry(PDPrintPageLayout& layout, const vexel::Rect& paper,
                        const vexel::Rect& imageable, std::string_view orientation,
                        bool keep_paper = false);
 
+// The paper of a print record's "Media" ({"PaperRect", "ImageableAreaRect", "Orientation"}, the
+// orientation also beside "Media") into `layout`, as TakePaperGeometry takes it. A record without
+// those entries raises kDictGet.
+void TakeRecordPaper(PDPrintPageLayout& layout, const vexel::ValueDict& record, bool keep_paper);
+
 // The drawing matrix of a "DrawPage" event, its translation moved by the event's "tileOffset"
 // ({"x", "y"}) as the matrix turns it; none when the event has no matrix.
 std::optional<vexel::Matrix> TakePageGeometry(const vexel::ValueDict& event);
+
+// What a "DrawPage" event says of its sheet, into the job: the drawing matrix and, for a job that
+// prints through a printer's record rather than exporting, the record's paper into the settings'
+// page layout (kept, less the margins, for one page a sheet that keeps its media). Nothing for an
+// event without a matrix.
+void TakeSheetGeometry(const PrintInterface& iface, Controller& controller,
+                       const vexel::ValueDict& event, const PageList& list);
 
 }  // namespace zolf::print

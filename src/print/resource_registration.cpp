@@ -1,6 +1,7 @@
 #include "print/resource_registration.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "content/graphics/color_space_bridge.h"
 #include "document/pages/detectors.h"
@@ -28,12 +29,19 @@ uint32_t PrintedAppearances(const PDPrintSettings& s) {
   return options;
 }
 
+// The pages, from 0, over which a form is registered: those that the pre-scan saw drawing it.
+// The tree keeps only the page that first named a form, which need not draw it at all.
+std::pair<int32_t, int32_t> FormPages(const ResNode& node) {
+  if (node.first_drawn < 0) return {node.first_page, node.last_page};
+  return {node.first_drawn, node.last_drawn};
+}
+
 // A page that is flattened draws its forms into its own picture, which a downloaded form would
 // not reach.
-bool AnyPageIsFlattened(const Controller& controller, const ResNode& node) {
+bool AnyPageIsFlattened(const Controller& controller, int32_t first, int32_t last) {
   const PDPrintSettings& s = *controller.settings;
   const uint32_t options = PrintedAppearances(s);
-  for (int32_t number = std::max(node.first_page, 0); number <= node.last_page; ++number) {
+  for (int32_t number = std::max(first, 0); number <= last; ++number) {
     const SmartPDPage page(controller.doc, number);
     if (PDPageDetectTransparency(CosDict(PDPageGetCosObj(page)), options) ||
         (s.blending != 0 && PDPageHasOverprintAll(page))) {
@@ -71,7 +79,8 @@ void RegisterFormResource(PrintInterface& iface, Controller& controller, const R
   // A form that carries PostScript is written where a page draws it.
   if (form.Has(atoms::PS)) return;
   AcquireForm(controller.doc, form);
-  if (AnyPageIsFlattened(controller, node)) return;
+  const auto [first, last] = FormPages(node);
+  if (AnyPageIsFlattened(controller, first, last)) return;
   // A form without resources of its own takes those of where it is drawn: it has no drawing of
   // its own.
   Ref<const vexel::Group> graphic;
@@ -83,7 +92,7 @@ void RegisterFormResource(PrintInterface& iface, Controller& controller, const R
     }
     graphic = found->second;
   }
-  RegisterForm(iface, std::move(graphic), scope, node.first_page + 1, node.last_page + 1);
+  RegisterForm(iface, std::move(graphic), scope, first + 1, last + 1);
 }
 
 }  // namespace

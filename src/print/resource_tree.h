@@ -25,6 +25,9 @@ struct ResNode {
   uint32_t stamp = 0;
   uint32_t uses = 1;
   uint32_t draws = 0;
+  // For a form: the first and last page that the pre-scan saw drawing it; -1 before.
+  int32_t first_drawn = -1;
+  int32_t last_drawn = -1;
 
   // The category atom under which the node is found; forms and images are XObjects.
   KSAtom Category() const;

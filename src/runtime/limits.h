@@ -319,6 +319,11 @@ inline constexpr size_t kTrueTypeTablesRead = 40;
 
 // ---- render
 
+// Luminance steps that the search for a readable colour takes in one direction. A step scales the
+// luminance by 0.25 %; the longest walk met ends after some 340,000, and only a walk that never
+// ends (one that goes round) reaches the bound.
+inline constexpr int64_t kContrastSearchSteps = int64_t{1} << 22;
+
 // Forms, pattern cells and soft masks inside each other, and how many one drawing runs in all.
 inline constexpr int kNestedContents = 51;
 inline constexpr size_t kNestedContentRuns = size_t{1} << 20;

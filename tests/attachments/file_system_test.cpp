@@ -164,6 +164,56 @@ TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
   KSFileSysReleasePathName(fs, path);
 }
 
+// The root folder of a file has an empty text and the chain that the file leads to: none for a
+// disk file, the embedded file's own levels for a path of this file system.
+TEST_F(FileAttachmentTest, MakesTheRootFolderOfAFile) {
+  const PDDoc outer = Open(Carrier(FlatPdf(1, "inner")));
+  KSFileSys fs = nullptr;
+  const KSPathName embedded = PathOf(outer, "inner.pdf", &fs);
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const std::string root_file = folder_ / "1.pdf";
+  const KSPathName on_disk =
+      KSFileSysCreatePathName(disk, Intern("Cstring"), root_file.c_str(), nullptr);
+  const struct {
+    KSFileSys file_fs;
+    KSPathName file;
+    size_t levels;
+  } cases[] = {{disk, on_disk, 0}, {fs, embedded, 1}};
+  for (const auto& given : cases) {
+    KSFileSys folder_fs = nullptr;
+    KSPathName folder = nullptr;
+    ASSERT_TRUE(
+        KSFileAttachmentAcquireRootFolderOfFile(given.file_fs, given.file, &folder_fs, &folder));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder_fs, KSGetFileAttachmentFileSys());
+    const afs::EmbeddedPath& made = *afs::EmbeddedPath::Of(folder);
+    EXPECT_EQ(made.kind, afs::Kind::kFolder);
+    EXPECT_EQ(made.text, u"");
+    EXPECT_EQ(made.levels.size(), given.levels);
+    EXPECT_EQ(PDFileAttachmentPathGetNumLevels(folder_fs, folder), 0);
+    // Its container is the file itself.
+    KSFileSys container_fs = nullptr;
+    KSPathName container = nullptr;
+    EXPECT_TRUE(PDFileAttachmentPathGetContainer(folder_fs, folder, &container_fs, &container));
+    EXPECT_EQ(container_fs, given.file_fs);
+    EXPECT_TRUE(KSFileSysIsSamePath(given.file_fs, container, given.file));
+    KSFileSysReleasePathName(container_fs, container);
+    KSFileSysReleasePathName(folder_fs, folder);
+  }
+  KSFileSys out_fs = nullptr;
+  KSPathName out = nullptr;
+  EXPECT_RAISES(kErrBadParameter,
+                KSFileAttachmentAcquireRootFolderOfFile(nullptr, on_disk, &out_fs, &out));
+  EXPECT_RAISES(kErrBadParameter,
+                KSFileAttachmentAcquireRootFolderOfFile(disk, nullptr, &out_fs, &out));
+  EXPECT_RAISES(kErrBadParameter,
+                KSFileAttachmentAcquireRootFolderOfFile(disk, on_disk, nullptr, &out));
+  EXPECT_RAISES(kErrBadParameter,
+                KSFileAttachmentAcquireRootFolderOfFile(disk, on_disk, &out_fs, nullptr));
+  KSFileSysReleasePathName(disk, on_disk);
+  KSFileSysReleasePathName(fs, embedded);
+}
+
 TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   const PDDoc outer = Open(Carrier("old bytes"));
   KSFileSys fs = nullptr;

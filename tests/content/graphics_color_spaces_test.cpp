@@ -66,6 +66,35 @@ TEST_F(GraphicsColorSpaces, EachFamilySurvivesTheGraphicsLibrary) {
                   .IsName(atoms::DeviceGray));
 }
 
+// A Separation space without a tint transform of its own is given one from no ink to the
+// alternate colour at full tint, which a space with a tint says.
+TEST_F(GraphicsColorSpaces, TheDefaultSeparationTintGoesFromNoInkToFullTint) {
+  const Ref<const vexel::ColorSpace> lab = MakeVexelColorSpaceFromCos(
+      LoadOne("[/Lab<</WhitePoint[.9505 1 1.089]/Range[-50 60 -70 80]>>]"));
+  ASSERT_TRUE(lab);
+  const struct {
+    Ref<const vexel::ColorSpace> alternate;
+    Vector<float> full;
+    std::string expected;
+  } cases[] = {
+      {vexel::ColorSpace::DeviceGray(), {.25f}, "/C0[1]/C1[.25]"},
+      {vexel::ColorSpace::DeviceRgb(), {.5f, .25f, 0}, "/C0[1 1 1]/C1[.5 .25 0]"},
+      {vexel::ColorSpace::DeviceCmyk(), {0, .5f, 1, 0}, "/C0[0 0 0 0]/C1[0 .5 1 0]"},
+      {lab, {40, 10, -20}, "/C0[100 0 0]/C1[40 10 -20]/Range[0 100 -50 60 -70 80]"},
+  };
+  for (const auto& c : cases) {
+    const Ref<const vexel::Function> tint = vexel::Function::Make(
+        {{0, 1}}, {},
+        vexel::ExponentialDefinition{.c0 = Vector<float>(c.full.size(), 0.f), .c1 = c.full});
+    const Ref<const vexel::ColorSpace> space =
+        vexel::ColorSpace::Separation("Spot", c.alternate, tint);
+    ASSERT_TRUE(space) << c.expected;
+    const CosValue written = PDFDefaultSeparationTint(PDFDoc(target), *space).GetCosObj();
+    ExpectSameObject(LoadOne("<</FunctionType 2/Domain[0 1]/N 1" + c.expected + ">>"), written,
+                     c.expected);
+  }
+}
+
 // Every family, with tint transforms of each function type, and Indexed over each kind of base.
 TEST_F(GraphicsColorSpaces, FamiliesKeepTheirComponents) {
   const std::string white = "/WhitePoint[0.9505 1 1.089]";

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include "graphics/print/print_record.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/print_values.h"
 #include "print/job_options.h"
+#include "print/page_list.h"
+#include "print/page_loop.h"
 #include "print/print_geometry.h"
+#include "print/print_interface.h"
 #include "print/records.h"
 #include "runtime/error.h"
 
@@ -179,6 +183,91 @@ TEST(PrintGeometry, ThePapersGeometryTurnsWithTheRecord) {
     EXPECT_EQ(layout.printableXOffset, c.x);
     EXPECT_EQ(layout.printableYOffset, c.y);
   }
+}
+
+// A print record's "Media" gives the layout its paper; a layout that keeps its paper takes only
+// the record's margins. A record without its paper raises.
+TEST(PrintGeometry, APrintRecordsPaperGoesIntoTheLayout) {
+  Ref<ValueDict> media = NewPrintDict();
+  PrintPutDict(*media, "PaperRect", NewPrintRect({0, 0, 612, 792}));
+  PrintPutDict(*media, "ImageableAreaRect", NewPrintRect({10, 20, 582, 752}));
+  PrintPutString(*media, "Orientation", "Landscape");
+  Ref<ValueDict> record = NewPrintDict();
+  PrintPutDict(*record, "Media", media);
+  PDPrintPageLayout layout{};
+  print::TakeRecordPaper(layout, *record, false);
+  EXPECT_EQ(std::tuple(layout.paperWidth, layout.paperHeight, layout.printableWidth,
+                       layout.printableHeight, layout.printableXOffset, layout.printableYOffset),
+            std::tuple(792, 612, 732, 572, 20u, 10u));
+  layout.paperWidth = 800;
+  layout.paperHeight = 700;
+  print::TakeRecordPaper(layout, *record, true);
+  EXPECT_EQ(std::tuple(layout.paperWidth, layout.paperHeight, layout.printableWidth,
+                       layout.printableHeight),
+            std::tuple(800, 700, 740, 660));
+  const KSErrorCode missing = PrintValueErrorCode(PrintValueError::kDictGet);
+  EXPECT_EQ(Try([&] { print::TakeRecordPaper(layout, *NewPrintDict(), false); }), missing);
+  Ref<ValueDict> unturned = NewPrintDict();
+  PrintPutDict(*unturned, "Media", NewPrintDict());
+  EXPECT_EQ(Try([&] { print::TakeRecordPaper(layout, *unturned, false); }), missing);
+}
+
+// A printer's record of Letter paper, turned to landscape, with margins.
+class LetterRecord final : public PrintRecord {
+ public:
+  std::unique_ptr<DevicePrintJob> StartJob(int32_t) const override { return nullptr; }
+  Ref<ValueDict> Dict() const override {
+    Ref<ValueDict> media = NewPrintDict();
+    PrintPutDict(*media, "PaperRect", NewPrintRect({0, 0, 612, 792}));
+    PrintPutDict(*media, "ImageableAreaRect", NewPrintRect({10, 20, 582, 752}));
+    PrintPutString(*media, "Orientation", "Landscape");
+    Ref<ValueDict> dict = NewPrintDict();
+    PrintPutDict(*dict, "Media", std::move(media));
+    return dict;
+  }
+  bool DriverCollates() const override { return false; }
+};
+
+// A sheet's drawing takes the event's matrix and, when the job prints through a printer's
+// record, the record's paper into the page layout; an export has no record to take.
+TEST(PrintGeometry, ADrawnSheetTakesThePaperOfThePrintersRecord) {
+  Ref<ValueDict> event = NewPrintDict();
+  Ref<ValueArray> numbers = NewPrintArray();
+  for (const double v : {2, 0, 0, 2, 5, 6}) numbers->items.push_back(v);
+  PrintPutArray(*event, "drawingMatrix", std::move(numbers));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  PDPrintPageLayout layout{};
+  settings.pageLayout = &layout;
+  print::Controller controller;
+  controller.settings = &settings;
+  const print::PageList one_up = print::PageList::FromRange(0, 3, 1, 1);
+  const print::PageList two_up = print::PageList::FromRange(0, 3, 1, 2);
+  for (const bool exporting : {true, false}) {
+    print::PrintInterface iface(exporting, true, u"", u"");
+    iface.print_record = MakeRef<LetterRecord>();
+    layout = {.paperWidth = 800, .paperHeight = 700};
+    print::TakeSheetGeometry(iface, controller, *event, one_up);
+    EXPECT_EQ(controller.drawing_matrix, (Matrix{2, 0, 0, 2, 5, 6}));
+    EXPECT_EQ(std::tuple(layout.paperWidth, layout.printableWidth, layout.printableXOffset),
+              exporting ? std::tuple(800, 0, 0u) : std::tuple(792, 732, 20u));
+  }
+  // Media kept, one page a sheet: the layout keeps its paper, less the record's margins.
+  print::PrintInterface printer(false, true, u"", u"");
+  printer.print_record = MakeRef<LetterRecord>();
+  settings.keepMedia = 1;
+  for (const auto& [list, width, printable] :
+       {std::tuple{&one_up, 800, 740}, std::tuple{&two_up, 792, 732}}) {
+    layout = {.paperWidth = 800, .paperHeight = 700};
+    print::TakeSheetGeometry(printer, controller, *event, *list);
+    EXPECT_EQ(std::tuple(layout.paperWidth, layout.printableWidth), std::tuple(width, printable));
+  }
+  // No matrix, nothing taken.
+  layout = {};
+  controller.drawing_matrix = Matrix{};
+  print::TakeSheetGeometry(printer, controller, *NewPrintDict(), one_up);
+  EXPECT_EQ(controller.drawing_matrix, Matrix{});
+  EXPECT_EQ(layout.paperWidth, 0);
 }
 
 TEST(PrintGeometry, TheTileOffsetMovesTheDrawingMatrix) {

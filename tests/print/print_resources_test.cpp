@@ -440,21 +440,23 @@ void NoteRegistered(KSStm, KSAtom category, CosObj, CosObj, PDPrintParams* param
   out += ";";
 }
 
-// A form drawn twice on each of pages 2 to 4 (from 0) is registered for the pages of its first
-// use, which alone the tree keeps of a form: page 3 (from 1). It is not registered when that page
-// is flattened (for transparency, or for overprint that the job simulates), nor when it carries
-// PostScript. A mesh shading painted on each of those pages is registered for pages 3 to 5. A
-// fault of the form's content fails the job.
+// A form drawn twice on each of pages 2 to 4 (from 0) is registered for the pages that draw it,
+// 3 to 5 (from 1), though the tree keeps only the first of them. It is not registered when one of
+// those pages is flattened (for transparency, or for overprint that the job simulates), nor when
+// it carries PostScript; a flattened page outside them changes nothing. A mesh shading painted on
+// each of those pages is registered for pages 3 to 5. A fault of the form's content fails the
+// job, unless the form is not registered.
 TEST_F(DocumentTest, FormsAndShadingsAreRegisteredForTheirPages) {
   const auto document = [&](const std::string& form, const std::string& content,
-                            const std::string& state) {
+                            const std::string& state, int state_page = 2) {
     Strings objects = {"<</Type/Catalog/Pages 2 0 R>>",
                        "<</Type/Pages/Count 5/Kids[3 0 R 4 0 R 5 0 R 6 0 R 7 0 R]>>"};
     for (int i = 0; i < 5; ++i) {
-      objects.push_back(
-          std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents ") +
-          (i >= 2 ? "8 0 R/Resources<</XObject<</Fm0 9 0 R>>/Shading<</Sh0 12 0 R>>" : "13 0 R") +
-          (i == 2 ? "/ExtGState<</G0 11 0 R>>" : "") + (i >= 2 ? ">>>>" : ">>"));
+      const std::string resources =
+          std::string(i >= 2 ? "/XObject<</Fm0 9 0 R>>/Shading<</Sh0 12 0 R>>" : "") +
+          (i == state_page ? "/ExtGState<</G0 11 0 R>>" : "");
+      objects.push_back(std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents ") +
+                        (i >= 2 ? "8 0 R" : "13 0 R") + "/Resources<<" + resources + ">>>>");
     }
     objects.push_back(StreamObject("", "/Fm0 Do 1 0 0 1 20 20 cm /Fm0 Do /Sh0 sh"));
     objects.push_back(StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]" + form, content));
@@ -472,13 +474,16 @@ TEST_F(DocumentTest, FormsAndShadingsAreRegisteredForTheirPages) {
     std::string form, content, state;
     uint16_t blending;
     std::string forms;
+    int state_page = 2;
   };
   for (const Case& c :
-       {Case{own, square, "", 0, "3-3;"}, Case{own, square, "/ca 0.5", 0, "none;"},
-        Case{own, square, "/OP true/op true/OPM 1", 0, "3-3;"},
-        Case{own, square, "/OP true/op true/OPM 1", 1, "none;"},
-        Case{own + "/PS 10 0 R", square, "", 0, "none;"}, Case{"", square, "", 0, "3-3 bare;"}}) {
-    Job job(document(c.form, c.content, c.state));
+       {Case{own, square, "", 0, "3-5;"}, Case{own, square, "/ca 0.5", 0, "none;"},
+        Case{own, square, "/ca 0.5", 0, "none;", 3}, Case{own, square, "/ca 0.5", 0, "none;", 4},
+        Case{own, square, "/ca 0.5", 0, "3-5;", 1},
+        Case{own, square, "/OP true/op true/OPM 1", 0, "3-5;"},
+        Case{own, square, "/OP true/op true/OPM 1", 1, "none;", 4},
+        Case{own + "/PS 10 0 R", square, "", 0, "none;"}, Case{"", square, "", 0, "3-5 bare;"}}) {
+    Job job(document(c.form, c.content, c.state, c.state_page));
     job.range = {0, 4, kPDPrintAllPages};
     job.settings.psLevel = 3;
     job.settings.resourceMode = 4;
@@ -492,8 +497,8 @@ TEST_F(DocumentTest, FormsAndShadingsAreRegisteredForTheirPages) {
       job.settings.printInterface = iface.get();
     }),
               kNoError);
-    EXPECT_EQ(registered.forms, c.forms) << c.form << c.state << c.blending;
-    EXPECT_EQ(registered.shades, "3-5;") << c.form << c.state << c.blending;
+    EXPECT_EQ(registered.forms, c.forms) << c.form << c.state << c.blending << c.state_page;
+    EXPECT_EQ(registered.shades, "3-5;") << c.form << c.state << c.blending << c.state_page;
   }
 
   // What the job cannot read of a resource that it registers fails it.
@@ -503,6 +508,9 @@ TEST_F(DocumentTest, FormsAndShadingsAreRegisteredForTheirPages) {
     Job broken(document(own, content, state));
     EXPECT_EQ(broken.Print(), error) << content << state;
   }
+  // A form that is not registered, for a flattened page that draws it, is not built for it.
+  Job flattened(document(own, "0 0 10 re f", "/ca 0.5", 4));
+  EXPECT_EQ(flattened.Print(), kNoError);
   // A dash whose phase is negative is drawn on, in a form as in a page: it fails no print.
   Job dashed(document(own, "[2 1] -1 d 0 0 10 10 re S", ""));
   EXPECT_EQ(dashed.Print(), kNoError);

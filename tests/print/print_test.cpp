@@ -1459,6 +1459,20 @@ TEST_F(DocumentTest, FlattenPlacementFollowsAFixedWatermark) {
   EXPECT_FALSE(placement.given);
   settings.printWhat = kPDPrintFormFieldsOnly;
   EXPECT_FALSE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  // A placement the job was given is the flattener's, and leaves the paper out; the answer is
+  // still the watermark's. An empty one is no placement.
+  settings.printWhat = kPDPrintDocument;
+  for (const auto& [given, expected] :
+       {std::pair{vexel::Rect{5, 6, 105, 206}, true}, {vexel::Rect{5, 6, 5, 206}, false}}) {
+    controller.placement_rect = given;
+    EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+    EXPECT_TRUE(placement.given);
+    EXPECT_EQ(placement.rect, expected ? given : box);
+    EXPECT_EQ(placement.width, expected ? 0 : 580);
+    EXPECT_EQ(placement.matrix == vexel::Matrix{}, expected);
+    EXPECT_EQ(print::GetFlattenPlacement(placement, plain, &controller, box), false);
+    EXPECT_EQ(placement.given, expected);
+  }
 }
 
 // Printing needs one of the print permissions, whatever the job's procedures.

@@ -211,16 +211,20 @@ EmbeddedPath* EmbeddedPath::Of(KSPathName path) {
   return of;
 }
 
+std::pair<PathName, Vector<Level>> ChainOf(const PathName& file) {
+  if (IsOurs(file.GetFileSys())) {
+    const EmbeddedPath& nested = *EmbeddedPath::Of(file.GetKSPathName());
+    return {nested.root, nested.levels};
+  }
+  return {file, {}};
+}
+
 std::pair<PathName, Vector<Level>> ChainOf(PDDoc doc) {
   const KSFile file = PDDocGetFile(doc);
   Require(file, kErrBadParameter);
   const PathName path = PathName::Of(file);
   Require(static_cast<bool>(path), kErrFileGeneral);
-  if (IsOurs(path.GetFileSys())) {
-    const EmbeddedPath& nested = *EmbeddedPath::Of(path.GetKSPathName());
-    return {nested.root, nested.levels};
-  }
-  return {path, {}};
+  return ChainOf(path);
 }
 
 PathPtr FilePath(PDDoc doc, const PDFileAttachmentOpenParamsRec& record) {
@@ -240,6 +244,11 @@ PathPtr FilePath(PDDoc doc, const PDFileAttachmentOpenParamsRec& record) {
 PathPtr RootFolder(PDDoc doc) {
   auto [root, levels] = ChainOf(doc);
   return std::make_unique<EmbeddedPath>(Kind::kFolder, std::move(root), std::move(levels), u"/");
+}
+
+PathPtr RootFolderOf(const PathName& file) {
+  auto [root, levels] = ChainOf(file);
+  return std::make_unique<EmbeddedPath>(Kind::kFolder, std::move(root), std::move(levels));
 }
 
 PDDoc ContainerDoc(const EmbeddedPath& path) {

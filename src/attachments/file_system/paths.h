@@ -77,9 +77,12 @@ bool IsOurs(KSFileSys fs);
 // The root and levels of the chain that leads to `doc`'s file: a file of another file system is
 // the root with no levels; a file of this one gives its own chain.
 std::pair<PathName, Vector<Level>> ChainOf(PDDoc doc);
+std::pair<PathName, Vector<Level>> ChainOf(const PathName& file);
 // The file of `record` in `doc`.
 PathPtr FilePath(PDDoc doc, const PDFileAttachmentOpenParamsRec& record);
 PathPtr RootFolder(PDDoc doc);
+// The folder, with an empty text, at the top of the chain that `file` leads to.
+PathPtr RootFolderOf(const PathName& file);
 // The document that holds the item, when it is open in this thread.
 PDDoc ContainerDoc(const EmbeddedPath& path);
 

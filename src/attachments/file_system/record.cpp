@@ -515,6 +515,14 @@ KSBool PDDocAcquireFileAttachmentRootFolder(PDDoc doc, KSFileSys* fs, KSPathName
   return 1;
 }
 
+KSBool KSFileAttachmentAcquireRootFolderOfFile(KSFileSys file_fs, KSPathName file, KSFileSys* fs,
+                                               KSPathName* path) {
+  Require(file_fs && file && fs && path, kErrBadParameter);
+  *path = Hand(RootFolderOf(PathName::Copy(file_fs, file)));
+  *fs = FileSys();
+  return 1;
+}
+
 KSBool PDDocAcquireFileAttachmentPath(PDDoc doc, KSText relative, KSFileSys* fs, KSPathName* path) {
   RequireOut(doc, fs, path);
   Require(!Blocked(doc), kErrFileGeneral);

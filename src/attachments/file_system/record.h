@@ -36,6 +36,11 @@ KSFileSys KSGetFileAttachmentFileSys();
 KSBool PDDocAcquireEmbeddedFilePath(PDDoc doc, const PDFileAttachmentOpenParamsRec* params,
                                     KSFileSys* fs, KSPathName* path);
 KSBool PDDocAcquireFileAttachmentRootFolder(PDDoc doc, KSFileSys* fs, KSPathName* path);
+// The folder with an empty text at the top of the chain that `file` leads to: a file of another
+// file system is the root with no levels, a path of this one gives its chain. The caller releases
+// the path through `*fs`. Raises 0x40000003 when an argument is missing.
+KSBool KSFileAttachmentAcquireRootFolderOfFile(KSFileSys file_fs, KSPathName file, KSFileSys* fs,
+                                               KSPathName* path);
 KSBool PDDocAcquireFileAttachmentPath(PDDoc doc, KSText relative, KSFileSys* fs, KSPathName* path);
 int32_t PDFileAttachmentPathGetNumLevels(KSFileSys fs, KSPathName path);
 KSBool PDFileAttachmentPathGetOpenParams(KSFileSys fs, KSPathName path, int32_t level,

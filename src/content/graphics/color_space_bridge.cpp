@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/graphics/function_bridge.h"
+#include "content/graphics/functions.h"
 #include "cos/objects/views.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
@@ -143,7 +144,10 @@ PDFColorSpace FromProcess(PDFDoc doc, const ColorSpace& space) {
 
 PDFColorSpace FromSpecial(PDFDoc doc, const ColorSpace& space) {
   const PDFColorSpace alternate = PDFColorSpaceFromVexel(doc, space.base());
-  const PDFFunction tint = PDFFunctionFromVexel(doc, space.tint_transform());
+  const bool default_tint =
+      space.family() == ColorFamily::kSeparation && !space.tint_transform() && space.base();
+  const PDFFunction tint = default_tint ? PDFDefaultSeparationTint(doc, space)
+                                        : PDFFunctionFromVexel(doc, space.tint_transform());
   Vector<KSAtom> names;
   for (const String& name : space.colorants()) names.push_back(KSAtomFromString(name.c_str()));
   if (space.family() == ColorFamily::kSeparation) {
@@ -173,6 +177,33 @@ PDFColorSpace PDFColorSpaceFromVexel(PDFDoc doc, const SpaceRef& space) {
     }
   }
   return {};
+}
+
+PDFFunction PDFDefaultSeparationTint(PDFDoc doc, const ColorSpace& space) {
+  const ColorSpace& alternate = *space.base();
+  const size_t k = static_cast<size_t>(alternate.components());
+  // The alternate colour at full tint.
+  Vector<float> full(k, 0.f);
+  if (space.tint_transform() && space.tint_transform()->outputs() == alternate.components()) {
+    const float one = 1;
+    space.tint_transform()->Evaluate(&one, full.data());
+  }
+  // No tint is no ink: white paper, or a CMYK colour of no ink at all.
+  Vector<float> none(k, alternate.family() == ColorFamily::kCmyk ? 0.f : 1.f);
+  PDFExponentFunction tint(doc, PDFBoundList(PDFBound{0.f, 1.f}), 1);
+  if (alternate.family() == ColorFamily::kLab) {
+    PDFBoundList range;
+    for (size_t i = 0; i < k; ++i) {
+      const vexel::Interval bound = alternate.Range(static_cast<int>(i));
+      range.Append({bound.min, bound.max});
+    }
+    std::fill(none.begin(), none.end(), 0.f);
+    none[0] = alternate.Range(0).max;
+    tint.SetRange(range);
+  }
+  tint.SetC0(none.data(), static_cast<int32_t>(k));
+  tint.SetC1(full.data(), static_cast<int32_t>(k));
+  return tint;
 }
 
 PDFStream PDFICCStreamFromVexelProfile(PDFDoc doc, const kce::Profile& profile) {

@@ -12,6 +12,10 @@ namespace zolf::gro {
 Ref<const vexel::ColorSpace> MakeVexelColorSpace(const PDFColorSpace& space);
 // A new PDF colour space in `doc`; empty for a null space.
 PDFColorSpace PDFColorSpaceFromVexel(PDFDoc doc, const Ref<const vexel::ColorSpace>& space);
+// The tint transform of a Separation `space` that has none of its own: an exponential function
+// from no ink (white, no CMYK ink, or the lightest Lab colour) to the alternate colour at full
+// tint, written with the alternate's number of components.
+PDFFunction PDFDefaultSeparationTint(PDFDoc doc, const vexel::ColorSpace& space);
 // The profile's ICC data as a new stream, compressed.
 PDFStream PDFICCStreamFromVexelProfile(PDFDoc doc, const kce::Profile& profile);
 

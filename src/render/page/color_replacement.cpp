@@ -6,6 +6,7 @@
 
 #include "graphics/model/color_converter.h"
 #include "render/page/port_tools.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -94,17 +95,31 @@ std::optional<vexel::Rect> DrawnRectangle(const vexel::Path& path) {
 
 RgbColor AdjustColorContrast(const RgbColor& reference, const RgbColor& color, double target) {
   constexpr double kDarker = 0.9975;
-  // Enough to go from white to a level that no display tells from black.
-  constexpr int kMostSteps = 4000;
-  if (Contrast(reference, color) >= target) return color;
+  const double reference_luminance = Luminance(reference);
+  const auto readable = [&](const RgbColor& candidate) {
+    const double first = reference_luminance, second = Luminance(candidate);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05) >= target;
+  };
+  if (readable(color)) return color;
 
-  const double away = Luminance(color) > Luminance(reference) ? 1 / kDarker : kDarker;
+  // Away from the reference first, then back the other way from wherever that walk stopped: at a
+  // colour that a step no longer changes, or at white or black.
+  const double away = Luminance(color) > reference_luminance ? 1 / kDarker : kDarker;
   RgbColor current = color;
   for (const double factor : {away, 1 / away}) {
-    for (int step = 0; step < kMostSteps; ++step) {
+    // A walk that meets a colour it passed would go round for ever: the colour kept at each
+    // power of two of steps finds such a loop (Brent).
+    RgbColor kept = current;
+    int64_t since_kept = 0, next_keep = 1;
+    for (int64_t step = 0; step < limits::kContrastSearchSteps; ++step) {
       const RgbColor previous = std::exchange(current, ScaleLuma(current, factor));
-      if (Contrast(reference, current) >= target) return current;
-      if (current == previous || current == kWhite || current == kBlack) break;
+      if (readable(current)) return current;
+      if (current == previous || current == kWhite || current == kBlack || current == kept) break;
+      if (++since_kept == next_keep) {
+        kept = current;
+        since_kept = 0;
+        next_keep *= 2;
+      }
     }
   }
   return Contrast(reference, kWhite) > Contrast(reference, kBlack) ? kWhite : kBlack;
@@ -123,11 +138,14 @@ Ref<const vexel::Paint> UserColors::StrokePaint(const ContentColor& color) {
   return IsBackground(color) ? PaintOf(settings_.background) : LineArtPaint(color);
 }
 
-Ref<const vexel::Paint> UserColors::LineArtPaint(const ContentColor& color) const {
+Ref<const vexel::Paint> UserColors::LineArtPaint(const ContentColor& color) {
   if (!settings_.includes_line_art) return nullptr;
   if (IsPlain(color)) return PaintOf(settings_.foreground);
   if (!settings_.replaces_all) return nullptr;
-  return PaintOf(AdjustColorContrast(settings_.foreground, ToRgb(color), kReadableContrast));
+  const RgbColor rgb = ToRgb(color);
+  auto [at, made] = readable_.try_emplace(rgb);
+  if (made) at->second = AdjustColorContrast(settings_.foreground, rgb, kReadableContrast);
+  return PaintOf(at->second);
 }
 
 Ref<const vexel::Paint> UserColors::TextPaint(const ContentColor& color) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 
 #include "render/interpreter/content_params.h"
@@ -40,13 +41,16 @@ class UserColors final : public ColorReplacer {
   bool HidesShadings() const override { return settings_.includes_line_art; }
 
  private:
-  Ref<const vexel::Paint> LineArtPaint(const ContentColor& color) const;
+  Ref<const vexel::Paint> LineArtPaint(const ContentColor& color);
   bool CoversArea(const vexel::Path& path, const vexel::Matrix& ctm) const;
   bool IsBackground(const ContentColor& color) const;
 
   const ColorReplacement settings_;
   const vexel::Rect area_;
   std::optional<ContentColor> background_;  // nothing: white
+  // The readable colour found for each colour that a drawing paints: a search can take many
+  // thousand steps.
+  std::map<RgbColor, RgbColor> readable_;
 };
 
 }  // namespace zolf

@@ -783,6 +783,20 @@ TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {
   EXPECT_EQ(ColorsAt({{2, 2}, {8, 8}}), "440 004");
   EXPECT_NEAR(AdjustColorContrast({1, 1, 1}, {0.6f, 0.6f, 0.6f}, 4.75)[0], 0.45, 0.01);
   EXPECT_EQ(AdjustColorContrast({0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}, 20), (RgbColor{0, 0, 0}));
+  // Walks of thousands of steps still end on the first readable colour they meet, short of black.
+  const struct {
+    RgbColor reference, color;
+    double target;
+    RgbColor found;
+  } walks[] = {
+      {{0.4f, 0.55f, 0.65f}, {0.35f, 0.4f, 0.95f}, 5.8, {0, 0, 0.0966091f}},
+      {{0.05f, 1, 0.25f}, {0, 0.05f, 0.5f}, 15, {0, 0, 0.143723f}},
+      {{0.6f, 0.95f, 0.2f}, {0.5f, 0.25f, 0.2f}, 15.1, {0.00661776f, 0, 0}},
+  };
+  for (const auto& walk : walks) {
+    const RgbColor found = AdjustColorContrast(walk.reference, walk.color, walk.target);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(found[i], walk.found[i], 1e-6) << walk.target;
+  }
 }
 
 // Without an error procedure, a problem that page drawing would only log ends the drawing of an
