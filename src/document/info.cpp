@@ -18,14 +18,14 @@ namespace zolf {
 namespace {
 
 constexpr uint32_t kWarningMendedDate = 2;
+constexpr size_t kMangledDateLength = sizeof "D:191YYMMDDHHmmSS" - 1;
 
 CosDict InfoOf(PDDoc doc) { return CosDocGetInfoDict(Checked(doc).cos); }
 
 // The year was written as "19" and the years since 1900, so that 2010 became 19110.
 std::optional<String> MendedDate(std::string_view date) {
   constexpr std::string_view kMangled = "D:191";
-  if (date.size() != sizeof "D:191YYMMDDHHmmSS" - 1 || !date.starts_with(kMangled))
-    return std::nullopt;
+  if (date.size() != kMangledDateLength || !date.starts_with(kMangled)) return std::nullopt;
   return String("D:20").append(date.substr(kMangled.size()));
 }
 
@@ -34,16 +34,18 @@ void PutInfo(PDDoc doc, std::string_view key, std::string_view value) {
   document_hooks::info_did_change(doc, key);
 }
 
-}  // namespace
-
-String PDDocGetInfoRaw(PDDoc doc, std::string_view key) {
+String StoredInfo(PDDoc doc, std::string_view key, bool mend_date) {
   const String value(InfoOf(doc).FindString(key).value_or(""));
-  return key == "CreationDate" ? MendedDate(value).value_or(value) : value;
+  return mend_date && key == "CreationDate" ? MendedDate(value).value_or(value) : value;
 }
 
-String GetInfo(PDDoc doc, std::string_view key) {
+}  // namespace
+
+String PDDocGetInfoRaw(PDDoc doc, std::string_view key) { return StoredInfo(doc, key, true); }
+
+String GetInfo(PDDoc doc, std::string_view key, bool mend_date) {
   ReadAhead(&Checked(doc), LinearizedReader::Part::kInfo);
-  const String value = PDDocGetInfoRaw(doc, key);
+  const String value = StoredInfo(doc, key, mend_date);
   return document_hooks::info_from_metadata(doc, key, !value.empty()).value_or(value);
 }
 
@@ -101,7 +103,9 @@ String ProducerText() {
 int32_t PDDocGetInfo(PDDoc doc, const char* key, char* buffer, int32_t buffer_size) {
   return Guard([&] {
     Require(key);
-    return CopyOut(GetInfo(doc, key), buffer, buffer_size);
+    // A date is mended as it is read out whole: the length alone, or a part, is the stored one's.
+    const bool reads_whole = buffer && buffer_size > static_cast<int32_t>(kMangledDateLength);
+    return CopyOut(GetInfo(doc, key, reads_whole), buffer, buffer_size);
   });
 }
 

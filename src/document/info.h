@@ -10,7 +10,8 @@
 namespace zolf {
 
 // An entry as a PDF text string; empty if it is absent. The raw form ignores the metadata stream.
-String GetInfo(PDDoc doc, std::string_view key);
+// Both mend a creation date that a producer mangled, unless told not to.
+String GetInfo(PDDoc doc, std::string_view key, bool mend_date = true);
 String PDDocGetInfoRaw(PDDoc doc, std::string_view key);
 // As PDDocSetInfo.
 void SetInfo(PDDoc doc, std::string_view key, std::string_view value);

@@ -131,6 +131,8 @@ using namespace zolf::startup;
 KSErrorCode ZolfInit(ZolfInitData* data) {
   const std::lock_guard lock(startup_lock);
   if (!IsValid(data, sizeof *data)) return kErrBadParameter;
+  // The companions start from this record, even where ZolfInitFriends started the rest before.
+  if (companion_count == 0 && data->size > sizeof *data) return kErrBadParameter;
   const ZolfBaseClient base{GetGlobalKSExtension(), nullptr};
   KSErrorCode code = companion_count == 0 ? StartCompanions(*data, base) : kNoError;
   if (!code) code = ZolfInitFriends(data, &base);

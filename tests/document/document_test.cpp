@@ -10,6 +10,7 @@
 #include "io/files/file.h"
 #include "runtime/format_names.h"
 #include "runtime/hft.h"
+#include "support/standard_names.h"
 #include "zolf/file_spec.h"
 #include "zolf/host_text.h"
 #include "zolf/save.h"
@@ -259,6 +260,24 @@ TEST_F(DocumentTest, InfoEntries) {
   PDDocSetInfo(doc, "Author", "", 0);
   EXPECT_EQ(Info(doc, "Title"), "");
   EXPECT_FALSE(CosDict(CosDocGetInfoDict(doc->cos)).Has("Author"));
+}
+
+// A mangled creation date that a host puts in later, where the metadata has none, is mended only
+// where it is read out whole: its length alone, or a part of it, is the stored one's.
+TEST_F(DocumentTest, AMangledCreationDateIsMendedOnlyWhereItIsReadOutWhole) {
+  const std::string packet = WithStandardNames(
+      "<x:xmpmeta xmlns:x='{x}'><rdf:RDF xmlns:rdf='{rdf}'><rdf:Description xmlns:dc='{dc}'>"
+      "<dc:format>application/pdf</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>");
+  const PDDoc doc = Open(MakePdf(
+      {"<</Pages 2 0 R/Metadata 5 0 R>>", "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>",
+       "<<>>", StreamObject("/Type/Metadata/Subtype/XML", packet)},
+      "/Info 4 0 R"));
+  CosDict(CosDocGetInfoDict(doc->cos)).PutString("CreationDate", "D:191100102030405");
+  EXPECT_EQ(PDDocGetInfo(doc, "CreationDate", nullptr, 0), 17);
+  EXPECT_EQ(Info(doc, "CreationDate"), "D:20100102030405");
+  char part[10];
+  EXPECT_EQ(PDDocGetInfo(doc, "CreationDate", part, sizeof part), 9);
+  EXPECT_STREQ(part, "D:1911001");
 }
 
 TEST_F(DocumentTest, FullScreenKeepsThePageMode) {

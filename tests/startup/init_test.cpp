@@ -41,6 +41,27 @@ TEST(Init, ChecksTheRecordOnEveryCall) {
   EXPECT_NE(data.resourceModule, nullptr);
 }
 
+// A host that started the rest with ZolfInitFriends still gives the companions a record that this
+// library knows; later starts may come from newer hosts.
+TEST(Init, ChecksTheRecordThatStartsTheCompanions) {
+  test::StopLibrary();
+  ZolfInitData data = test::InitData();
+  const ZolfBaseClient base{};
+  ASSERT_EQ(ZolfInitFriends(&data, &base), kNoError);
+  data.size = sizeof data + 1;
+  EXPECT_EQ(ZolfInit(&data), kErrBadParameter);
+  EXPECT_EQ(ZolfGetInitCount(), 1u);
+
+  data.size = sizeof data;
+  ASSERT_EQ(ZolfInit(&data), kNoError);
+  data.size = sizeof data + 1;
+  EXPECT_EQ(ZolfInit(&data), kNoError);
+  ZolfTerm();
+  ZolfTerm();
+  ZolfTermFriends();
+  EXPECT_EQ(ZolfGetInitCount(), 0u);
+}
+
 // A module that a host names for resources serves until the last stop; a later start that names
 // none is told of the library's own.
 TEST(Init, AHostsResourceModuleLastsUntilTheLastStop) {
