@@ -17,25 +17,38 @@ namespace {
 constexpr char kPdfEVersionKey[] = "ISO_PDFEVersion";
 constexpr char kPdfXVersionKey[] = "GTS_PDFXVersion";
 
+// A stream that cannot be read to its end claims what its readable part holds.
 bool MetadataContains(PDDoc doc, std::string_view text) {
   const CosStream metadata = Checked(doc).catalog.FindStream(atoms::Metadata);
   if (!metadata) return false;
-  const StmPtr stream = CosStreamOpenInternal(metadata);
-  std::array<uint8_t, 4096> chunk;
-  String window;
-  while (const size_t length = stream->Read(chunk)) {
-    window.append(AsChars(ByteSpan(chunk).first(length)));
-    if (window.find(text) != String::npos) return true;
-    // The text may start in this chunk and end in the next.
-    window.erase(0, window.size() - std::min(window.size(), text.size()));
-  }
-  return false;
+  bool found = false;
+  Try([&] {
+    const StmPtr stream = CosStreamOpenInternal(metadata);
+    std::array<uint8_t, 4096> chunk;
+    String window;
+    while (const size_t length = stream->Read(chunk)) {
+      window.append(AsChars(ByteSpan(chunk).first(length)));
+      if (window.find(text) != String::npos) {
+        found = true;
+        return;
+      }
+      // The text may start in this chunk and end in the next.
+      window.erase(0, window.size() - std::min(window.size(), text.size()));
+    }
+  });
+  return found;
+}
+
+// An Info dictionary that cannot be read claims nothing.
+bool InfoHasString(PDDoc doc, std::string_view key) {
+  bool has = false;
+  Try([&] { has = CosDict(CosDocGetInfoDict(doc->cos)).Get(key).IsString(); });
+  return has;
 }
 
 bool Claims(PDDoc doc, std::string_view info_key, std::string_view uri) {
   const KSFileModeBinder waiting(Checked(doc).file, /*raise=*/false);
-  return CosDict(CosDocGetInfoDict(doc->cos)).Get(info_key).IsString() ||
-         MetadataContains(doc, uri);
+  return InfoHasString(doc, info_key) || MetadataContains(doc, uri);
 }
 
 String MetadataProperty(PDDoc doc, std::string_view uri, std::string_view name) {

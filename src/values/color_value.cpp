@@ -68,8 +68,10 @@ PDColorValue RgbToCmyk(const KSFixed* rgb) {
 
 bool PDColorValueNearlyEqual(const PDColorValue& a, const PDColorValue& b, KSFixed tolerance) {
   Require(a.space == b.space);
-  return std::equal(a.value, a.value + ComponentCount(a.space), b.value,
-                    [&](int64_t x, int64_t y) { return std::abs(x - y) <= tolerance; });
+  // Components run from 0, so nothing below it is near one that lies within the tolerance of it.
+  return std::equal(a.value, a.value + ComponentCount(a.space), b.value, [&](int64_t x, int64_t y) {
+    return y >= std::max<int64_t>(0, x - tolerance) && y <= x + tolerance;
+  });
 }
 
 bool PDColorValueConvert(PDColorValue& color, PDColorSpace target) {

@@ -313,6 +313,19 @@ TEST_F(DocumentTest, AClaimIsFoundWhereverItLiesInTheMetadata) {
   EXPECT_EQ(Utf8Of(version.get()), "PDF/X-1a:2001");
 }
 
+// The claim tests read what they can of a damaged stream, and raise nothing.
+// A Metadata stream that cannot be read claims nothing, and the claim tests raise nothing.
+TEST_F(DocumentTest, AMetadataStreamThatCannotBeReadClaimsNothing) {
+  const std::string claim = std::string(format_names::kPdfANamespace) + " pdfaid:conformance";
+  for (const std::string filter : {"/Filter/NoSuchFilter", "/Filter/FlateDecode"}) {
+    SCOPED_TRACE(filter);
+    const PDDoc doc = Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject(filter, claim)}));
+    EXPECT_FALSE(PDDocClaimsPDFX(doc));
+    EXPECT_FALSE(PDDocClaimsPDFE(doc));
+    EXPECT_FALSE(PDDocClaimsPDFA(doc));
+  }
+}
+
 TEST_F(DocumentTest, RemovingSignaturesSparesOtherFields) {
   const PDDoc doc = Open(
       MakePdf({std::string("<</Pages 2 0 R/") + format_names::kFormKey +

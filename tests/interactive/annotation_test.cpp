@@ -106,6 +106,23 @@ TEST_F(AnnotationTest, HighlightModesAndCreationDatesAreExported) {
   EXPECT_EQ(log.keys, (Strings{"H", "CreationDate", "CreationDate"}));
 }
 
+TEST(ColorValue, NearnessStopsAtZero) {
+  const auto gray = [](KSFixed value) { return PDColorValue{kPDDeviceGray, {value}}; };
+  const struct {
+    KSFixed a, b;
+    bool near;
+  } cases[] = {{197, 0, true},     {0, 197, true},     {0, 256, true},    {0, 257, false},
+               {0, -1, false},     {200, -56, false},  {1000, 744, true}, {1000, 743, false},
+               {1000, 1256, true}, {1000, 1257, false}};
+  for (const auto& [a, b, near] : cases) {
+    EXPECT_EQ(PDColorValueNearlyEqual(gray(a), gray(b), kColorTolerance), near) << a << " " << b;
+  }
+  EXPECT_EQ(Try([&] {
+              PDColorValueNearlyEqual(gray(0), {kPDDeviceRGB, {}}, kColorTolerance);
+            }),
+            kErrBadParameter);
+}
+
 TEST(ColorValue, EveryByteSurvivesACabinet) {
   for (int32_t packed = 0; packed <= 0xFFFFFF; packed += 0x010101) {
     const CabPtr cab(KSCabFromPackedColor(packed, kPDDeviceRGB));

@@ -86,6 +86,19 @@ ContentFont& RunContext::Font(CosValue dict) {
   return entry;
 }
 
+ContentFont* RunContext::UsableFont(CosValue dict) {
+  ContentFont& entry = fonts_[dict];
+  if (!entry.font && !entry.unusable) {
+    try {
+      entry.font = PDDocGetFontByIndex(params.doc, PDFontCreateFromCosObj(params.doc, dict));
+    } catch (const _KSExceptionInfo& raise) {
+      if (raise.code != kErrBadFont && raise.code != kErrNumberOutOfRange) throw;
+      entry.unusable = true;
+    }
+  }
+  return entry.unusable ? nullptr : &entry;
+}
+
 Ref<const ContentBytes> RunContext::Decode(CosDict content) {
   if (const auto kept = contents_.find(content); kept != contents_.end()) return kept->second;
   const auto bytes = MakeRef<ContentBytes>();

@@ -36,6 +36,8 @@ struct ContentFont {
   bool system_font_failed = false;  // Then the binding's font prints all its text.
   // Its ToUnicode map could not be read: that was logged, and its glyphs carry no text.
   bool to_unicode_failed = false;
+  // The dictionary is no font that can be built; the stand-in for missing fonts draws its text.
+  bool unusable = false;
 };
 
 // The decoded bytes of a content. Of a content whose data is damaged, they are what came before
@@ -58,6 +60,9 @@ class RunContext : public KSAlloc {
 
   // A null dictionary gives the font that stands in for missing ones.
   ContentFont& Font(CosValue dict);
+  // As Font, but null for a dictionary that is no font that can be built (the records of a
+  // damaged font dictionary); other failures, such as of reading, raise.
+  ContentFont* UsableFont(CosValue dict);
   // Of a page dictionary or a stream. Forms that are drawn again and again are decoded once.
   Ref<const ContentBytes> Decode(CosDict content);
 

@@ -69,9 +69,12 @@ void IPParser::SetFont() {
   state_.text.font_size = operands_.PopFloat();
   const std::string_view name = operands_.PopName();
   const CosValue dict = LookupResource(atoms::Font, name);
-  state_.text.font = &context_.Font(dict.IsDict() ? dict : CosValue());
+  // A font that is missing, or whose dictionary is no font, is drawn with the stand-in, so that
+  // its text still shows.
+  ContentFont* const font = dict.IsDict() ? context_.UsableFont(dict) : nullptr;
+  state_.text.font = font ? font : &context_.Font(CosValue());
   // Where there is no error procedure the report raises: the font in its place is set already.
-  if (!dict.IsDict() && missing_fonts_->emplace(name).second) Report(kErrFontReplaced, name);
+  if (!font && missing_fonts_->emplace(name).second) Report(kErrFontReplaced, name);
 }
 
 void IPParser::SetRenderMode() {

@@ -160,6 +160,22 @@ TEST_F(Operators, AMissingFontIsReportedOnceForTheResourcesThatLackIt) {
   }
 }
 
+// A font dictionary that is no font is drawn as a missing font is: with the stand-in, and reported
+// once for the name.
+TEST_F(Operators, AFontThatCannotBeBuiltIsReplacedAndItsTextShows) {
+  const std::string fonts[] = {
+      "<</Type/Font/BaseFont/Courier>>", "<</Type/Font/Subtype/Type1>>",
+      "<</Type/Font/Subtype/Type0/BaseFont/E/Encoding/Identity-H/DescendantFonts[]>>"};
+  for (const std::string& font : fonts) {
+    SCOPED_TRACE(font);
+    EXPECT_EQ(Draw("BT /B 60 Tf 10 20 Td (I) Tj /B 60 Tf (I) Tj ET", "/Font<</B " + font + ">>"),
+              kNoError);
+    EXPECT_EQ(reports, Codes{kErrFontReplaced});
+    EXPECT_EQ(details, std::vector<std::string>{"B"});
+    EXPECT_GT(CountPixels("000"), 50);
+  }
+}
+
 TEST_F(Operators, NumbersMayBeSpelledInAnyWay) {
   EXPECT_EQ(Draw("1 0 0 rg%x\n+10 10. 20.0000000000001 0000000000020 re\r-.5 -0.5 5 5 re f"), 0);
   EXPECT_EQ(ColorsAt({{9, 9}, {10, 10}, {29, 29}, {30, 30}, {0, 0}}), "444 400 400 444 400");
