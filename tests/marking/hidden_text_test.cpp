@@ -218,6 +218,9 @@ TEST_F(HiddenText, EachWayOfHidingIsFound) {
       {"outside",
        Page(visible + Text(320, 150, "exiled"), "/MediaBox[0 0 400 300]/CropBox[0 0 300 300]"),
        "exiled"},
+      // A page is drawn upright when its Rotate is no right angle, and is scanned so.
+      {"turned", Page(visible + Text(20, 150, "tilted", "3 Tr"), "/Rotate 90"), "tilted"},
+      {"askew", Page(visible + Text(20, 150, "slanted", "3 Tr"), "/Rotate 45"), "slanted"},
       {"tiny", Page(visible + Text(100, 150, "minute", "", 0.05)), "minute"},
       {"twice", Page(visible + Text(20, 150, "echoed") + Text(20, 150, "echoed")), ""},
       // Text that would clip, where nothing comes to be clipped.

@@ -60,7 +60,9 @@ int32_t HTPageObjectPrivate::Rotation() const {
     merging::LogHandled(doc_, error, __FILE__, __LINE__);
     return 0;
   }
-  return rotation;
+  // A Rotate that is no right angle draws the page upright, so that is how it is scanned; a grid
+  // for such an angle would hold no pixel, and every character would pass for hidden.
+  return rotation % 90 == 0 ? rotation : 0;
 }
 
 void HTPageObjectPrivate::Reset() {
