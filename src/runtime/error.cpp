@@ -9,6 +9,11 @@
 namespace zolf {
 namespace {
 
+// The colour interface's frames nominally grow by 200 up to 1000; past that, each growth is
+// reported, and allowed.
+constexpr size_t kColorFrameGrowth = 200;
+constexpr size_t kColorFrameNominalMaximum = 1000;
+
 [[noreturn]] void KSFrameHandlerThrow(KSExceptionFrame*, KSErrorCode code, void* data) {
   throw _KSExceptionInfo{code, data};
 }
@@ -18,6 +23,7 @@ void KCExceptionFrameHandler(KSExceptionFrame* frame, KSErrorCode code, void* da
   current_thread->exceptions.last_data = data;
   const auto* color_frame = reinterpret_cast<ColorFrame*>(frame);
   color_frame->restore(color_frame->context);
+  KSAssertFailed(__FILE_NAME__, __LINE__, "false");  // a restore procedure must not return
 }
 
 void TellObserver(KSErrorCode code, void* data) {
@@ -121,6 +127,8 @@ void KSAssertFailed(const char* file, int32_t line, const char* expression) {
 using namespace zolf;
 
 void KSPushExceptionFrame(KSExceptionFrame* frame, KSExceptionHandler handler) {
+  if (!frame || !handler) KSAssertFailed(__FILE_NAME__, __LINE__, "efP != NULL && handler != NULL");
+  if (!frame) return;
   frame->handler = handler;
   frame->next =
       current_thread ? std::exchange(current_thread->exceptions.chain_head, frame) : nullptr;
@@ -129,7 +137,9 @@ void KSPushExceptionFrame(KSExceptionFrame* frame, KSExceptionHandler handler) {
 void KSPopExceptionFrame() {
   if (!current_thread) return;
   KSExceptionFrame*& head = current_thread->exceptions.chain_head;
-  if (head) head = head->next;
+  if (!head) return;
+  if (!head->handler) KSAssertFailed(__FILE_NAME__, __LINE__, "efP->Handler != NULL");
+  head = head->next;
 }
 
 void KSRaise(KSErrorCode code) { KSRaiseWithData(code, nullptr); }
@@ -137,6 +147,9 @@ void KSRaise(KSErrorCode code) { KSRaiseWithData(code, nullptr); }
 void KCPushExceptionFrame(void* context, void (*restore)(void*)) {
   if (!current_thread) return;
   List<ColorFrame>& frames = current_thread->exceptions.color_frames;
+  if (frames.size() >= kColorFrameNominalMaximum && frames.size() % kColorFrameGrowth == 0) {
+    KSAssertFailed(__FILE_NAME__, __LINE__, "m_nItems < m_nMaxSize");
+  }
   Guard([&] { frames.push_back({{}, context, restore}); });
   KSPushExceptionFrame(&frames.back().frame, KCExceptionFrameHandler);
 }
@@ -144,7 +157,10 @@ void KCPushExceptionFrame(void* context, void (*restore)(void*)) {
 void KCPopExceptionFrame() {
   if (!current_thread) return;
   ExceptionBlock& block = current_thread->exceptions;
-  if (block.color_frames.empty()) return;
+  if (block.color_frames.empty()) {
+    KSAssertFailed(__FILE_NAME__, __LINE__, "m_nTopFrameIndex > 0");
+    return;
+  }
   block.chain_head = block.color_frames.back().frame.next;
   block.color_frames.pop_back();
 }

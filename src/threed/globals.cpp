@@ -79,7 +79,8 @@ void PD3DUnregisterChangeCallback(PD3DChangeCallback callback, void* client_data
 }
 
 void PD3DBroadcastChange(uint32_t kind, void* object) {
-  PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();
+  // Without globals nobody can have registered: the look-up reports that, and that is all.
+  PD3DLazyGlobals* globals = PD3DGetGlobals(false);
   if (!globals) return;
   // A listener may unregister itself or others: walk a copy and ask the live list each time.
   const Vector<PD3DChangeCallbackPair> copy = globals->mChangeCallbacks;

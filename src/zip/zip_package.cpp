@@ -314,7 +314,7 @@ void ZipPackage::WriteEntry(ZipPkgEntry& entry) {
     writer_->End();
   } else if (entry.state_.changed && entry.state_.raw) {
     const std::string& bytes = *entry.state_.changed;
-    writer_->BeginRaw(*entry.old_);
+    writer_->BeginRaw(RestampedHeader(entry));
     writer_->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     writer_->End();
   } else if (entry.state_.changed) {
@@ -328,18 +328,23 @@ void ZipPackage::WriteEntry(ZipPkgEntry& entry) {
     if (const auto value = entry.ValueBytes()) writer_->SetEntryValue(*value);
     writer_->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     writer_->End();
-  } else if (entry.old_ && entry.state_.value) {
-    // Unchanged data keeps its bytes; the directory takes the new entry-property record.
-    CentralHeader header = *entry.old_;
-    header.extra = WithEntryValue(header.extra, *entry.state_.value);
-    CopyHeader(header);
   } else if (entry.old_) {
-    CopyHeader(*entry.old_);
+    // Unchanged data keeps its bytes; the headers take the new date, time and entry-property
+    // record.
+    CopyHeader(RestampedHeader(entry));
   } else {
     writer_->Begin(entry.path_, 0, StampAt(std::time(nullptr)));
     writer_->End();
   }
   entry.written_ = true;
+}
+
+CentralHeader ZipPackage::RestampedHeader(const ZipPkgEntry& entry) {
+  CentralHeader header = *entry.old_;
+  if (entry.state_.date) header.stamp.date = *entry.state_.date;
+  if (entry.state_.time) header.stamp.time = *entry.state_.time;
+  if (entry.state_.value) header.extra = WithEntryValue(header.extra, *entry.state_.value);
+  return header;
 }
 
 void ZipPackage::CopyHeader(const CentralHeader& header) {
@@ -423,7 +428,7 @@ void ZipPackage::SaveInPlace() {
   for (const CentralHeader& header : directory_.entries) {
     auto it = entries_.find(header.path);
     if (it == entries_.end() || !it->second->Changed()) {
-      writer_->Carry(header);
+      writer_->Carry(it == entries_.end() ? header : RestampedHeader(*it->second));
       if (it != entries_.end()) it->second->written_ = true;
     }
   }

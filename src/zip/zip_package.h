@@ -241,6 +241,8 @@ class ZipPackage {
   void MarkChanged(ZipPkgEntry& entry);
   void Start(std::shared_ptr<IPkgFSFile> target, bool separate);
   void WriteEntry(ZipPkgEntry& entry);
+  // The archive's header of an entry, with the date, time and entry-property record set since.
+  static CentralHeader RestampedHeader(const ZipPkgEntry& entry);
   void CopyHeader(const CentralHeader& header);
   void Removed(ZipPkgEntry& entry);
   // Lets the entry go when it holds nothing that the package must still write.

@@ -224,6 +224,12 @@ void ZipPkgEntry::SetProperty(int32_t key, const std::string& text) {
     } else {
       (key == kPropDate ? state_.date : state_.time) = TextWord(text);
     }
+    // An update has written the entry's headers already: they are written again.
+    if (package.updating_) {
+      package.MarkChanged(*this);
+    } else {
+      package.modified_ = true;
+    }
     return;
   }
   if (!package.updating_) Raise(28);

@@ -101,6 +101,49 @@ TEST(Frames, ColorFramesCallTheirRestoreProcedure) {
   EXPECT_EQ(current_thread->exceptions.chain_head, nullptr);
 }
 
+// Misuse of frames is reported through the thread's assert hook, and the frame work goes on.
+TEST(Frames, MisuseIsReportedAndSurvived) {
+  static std::vector<std::string> reports;
+  reports.clear();
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reports.emplace_back(expression);
+  };
+  const ScopeExit unhook([] { current_thread->globals->assert_hook = nullptr; });
+  const auto throws = [](KSExceptionFrame*, KSErrorCode code, void*) { throw KSException{code}; };
+
+  KSExceptionFrame jump;
+  KSPushExceptionFrame(&jump, nullptr);
+  EXPECT_EQ(current_thread->exceptions.chain_head, &jump);
+  KSPopExceptionFrame();
+  KSPushExceptionFrame(nullptr, throws);
+  EXPECT_EQ(current_thread->exceptions.chain_head, nullptr);
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{"efP != NULL && handler != NULL", "efP->Handler != NULL",
+                                      "efP != NULL && handler != NULL"}));
+
+  // A restore procedure that returns is reported, and the raise goes on to the next frame.
+  reports.clear();
+  const auto returns = [](void*) {};
+  KSExceptionFrame outer;
+  KSPushExceptionFrame(&outer, throws);
+  KCPushExceptionFrame(nullptr, returns);
+  EXPECT_THROW(KSRaise(kErrBadParameter), KSException);
+  EXPECT_EQ(reports, (std::vector<std::string>{"false", "0"}));
+  KCPopExceptionFrame();
+  KSPopExceptionFrame();
+  EXPECT_EQ(current_thread->exceptions.chain_head, nullptr);
+
+  // Growing past 1000 colour frames is reported once for each 200 more, and so is an extra pop.
+  reports.clear();
+  for (int i = 0; i < 1201; ++i) KCPushExceptionFrame(nullptr, returns);
+  EXPECT_EQ(reports, (std::vector<std::string>{"m_nItems < m_nMaxSize", "m_nItems < m_nMaxSize"}));
+  for (int i = 0; i < 1201; ++i) KCPopExceptionFrame();
+  reports.clear();
+  KCPopExceptionFrame();
+  EXPECT_EQ(reports, std::vector<std::string>{"m_nTopFrameIndex > 0"});
+  EXPECT_EQ(current_thread->exceptions.chain_head, nullptr);
+}
+
 TEST(Messages, ComeFromTheCatalogue) {
   EXPECT_EQ(MessageOf(kErrFileNotFound), "This file cannot be found.");
   EXPECT_EQ(MessageOf(kErrNoMemory, 5), "Out ");

@@ -92,7 +92,15 @@ TEST(ChangeCallbacks, ListenersMayLeaveDuringABroadcast) {
   static const PD3DChangeCallback second = [](uint32_t kind, void*, void*) {
     heard.push_back(100 + static_cast<int>(kind));
   };
-  PD3DBroadcastChange(1, nullptr);  // no globals yet: nothing
+  // No globals yet: nothing is called or made, and the missing globals are reported.
+  static std::vector<std::string> reports;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reports.emplace_back(expression);
+  };
+  PD3DBroadcastChange(1, nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, std::vector<std::string>{"globals != NULL"});
+  EXPECT_EQ(FindThreadSlot<PD3DLazyGlobals>(), nullptr);
   PD3DRegisterChangeCallback(first, nullptr);
   PD3DRegisterChangeCallback(second, nullptr);
   PD3DBroadcastChange(6, nullptr);

@@ -497,6 +497,45 @@ TEST(PackageProperties, TheEntryValueIsWrittenAsItsRecord) {
   EXPECT_EQ(CodeOf([&] { b->SetProperty(kPropDate, "2150"); }), 23);
 }
 
+// A date or time given to an entry whose data stays is written, whether the update copies the
+// entry or leaves it in place.
+TEST(PackageProperties, TheDateAndTimeOfAnUnchangedEntryAreWritten) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", "a", 8}, {"b.txt", "b", 0}});
+  const auto restamp = [](ZipPackage& package) {
+    auto a = package.GetFile("a.txt", true);
+    a->SetProperty(kPropDate, "215A");
+    a->SetProperty(kPropTime, "7856");
+  };
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite);
+    restamp(*package);
+    package->SaveAs(folder / "copy.zip", kModeWrite | kModeTruncate);
+  }
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite);
+    package->BeginUpdateInPlace();
+    restamp(*package);
+    package->CommitUpdate();
+  }
+  WriteArchive(folder / "saved.zip",
+               {{"mimetype", "t/x", 0}, {"a.txt", "a", 8}, {"b.txt", "b", 0}});
+  {
+    auto package = ZipPackage::Open(folder / "saved.zip", kModeRead | kModeWrite);
+    restamp(*package);
+    package->SaveInPlace();
+  }
+  for (const std::string name : {"copy.zip", "p.zip", "saved.zip"}) {
+    auto package = ZipPackage::Open(folder / name, kModeRead);
+    auto a = package->GetFile("a.txt", true);
+    EXPECT_EQ(a->GetProperty(kPropDate), "215A") << name;
+    EXPECT_EQ(a->GetProperty(kPropTime), "7856") << name;
+    EXPECT_EQ(a->Read(), "a") << name;
+    EXPECT_EQ(package->GetFile("b.txt", true)->GetProperty(kPropDate), "2150") << name;
+  }
+}
+
 TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
   TempFolder folder;
   const std::string path = folder / "p.zip";
