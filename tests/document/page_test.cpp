@@ -322,7 +322,7 @@ TEST_F(PageTest, Detectors) {
   EXPECT_FALSE(PDPageDetectTransparency(page->dict, kVisitAnnots | kIgnoreZeroAlpha));
 }
 
-// Proxies are looked for among the page's own forms; a form without OPI is not entered.
+// Proxies are found in the page's forms and in the forms that they hold; a proxy is not entered.
 TEST_F(PageTest, OpiProxiesGiveTheirInks) {
   const Strings forms = {
       StreamObject("/Subtype/Form/OPI<</1.3<</Color[0 0.5 0 0(Gold)]>>>>", ""),
@@ -330,6 +330,10 @@ TEST_F(PageTest, OpiProxiesGiveTheirInks) {
       StreamObject("/Subtype/Form/OPI<</2.0<</Inks[/full_color]>>>>", ""),
       StreamObject("/Subtype/Form/OPI<</1.3<</Color[1 1 1 1]>>>>", ""),
       StreamObject("/Subtype/Form/OPI<</1.3<</Color[1 0 0 0(Cyan)]>>>>", ""),
+      StreamObject("/Subtype/Form/Resources<</XObject<</Me 9 0 R/O 4 0 R>>>>", ""),
+      StreamObject(
+          "/Subtype/Form/OPI<</1.3<</Color[0 0 0 0(Gold)]>>>>/Resources<</XObject<</C 8 0 R>>>>",
+          ""),
   };
   const struct {
     std::string xobjects;
@@ -337,8 +341,10 @@ TEST_F(PageTest, OpiProxiesGiveTheirInks) {
     std::string spots;
   } cases[] = {
       {"/O 4 0 R", {false, true, false, false}, "Gold "},
-      {"/N 5 0 R", {false, false, false, false}, ""},
+      {"/N 5 0 R", {false, true, false, false}, "Gold "},
       {"/N 5 0 R/O 4 0 R", {false, true, false, false}, "Gold "},
+      {"/M 9 0 R", {false, true, false, false}, "Gold "},
+      {"/P 10 0 R", {false, false, false, false}, "Gold "},
       {"/A 6 0 R", {true, true, true, true}, ""},
       {"/S 7 0 R", {false, false, false, false}, ""},
       {"/C 8 0 R", {true, false, false, false}, ""},

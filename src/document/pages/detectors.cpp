@@ -113,9 +113,12 @@ class OPIColorDetector final : public ResourceEnumerator {
       : ResourceEnumerator(kVisitAnnots | kVisitWidgets), visit_spot_(visit_spot) {}
 
   void EnumForm(CosDict form) override {
-    // Proxies are looked for among the page's own resources: a form without OPI has only its
-    // image entries looked at, and its own resources are not walked.
-    if (!form.Has(atoms::OPI)) return ResourceEnumerator::EnumImage(form);
+    // A proxy may lie in a form of the page's, at any depth. A proxy itself is not entered: what
+    // it holds stands in for the image that replaces it.
+    if (!form.Has(atoms::OPI)) return ResourceEnumerator::EnumForm(form);
+    // Forms share proxies; each gives its inks once.
+    if (IsVisited(form)) return;
+    MarkVisited(form);
     const CosArray color = form.FindDict(atoms::OPI).FindDict("1.3").FindArray(atoms::Color);
     if (!color) {
       inks_.fill(true);  // the proxy may stand for anything
