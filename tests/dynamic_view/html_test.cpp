@@ -1585,6 +1585,50 @@ TEST_F(HtmlViewTest, AStreamOutlivesItsView) {
   PDDocClose(doc);
 }
 
+// A report whose page is longer than any stream's buffer.
+std::string LongReport() {
+  std::string content;
+  for (int line = 0; line < 200; ++line) {
+    content += "/P <</MCID " + std::to_string(line) + ">> BDC BT /F1 10 Tf 72 " +
+               std::to_string(760 - line * 3) + " Td (Line " + std::to_string(line) +
+               " of a report that runs on for a while.) Tj ET EMC\n";
+  }
+  std::string kids;
+  std::string file = TaggedPage(content, "/MarkInfo<</Marked true>>",
+                                std::string(kHelveticaResources) + "/StructParents 0");
+  for (int line = 0; line < 200; ++line) {
+    kids += std::to_string(6 + line) + " 0 R ";
+    file += std::to_string(6 + line) + " 0 obj <</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K " +
+            std::to_string(line) + ">> endobj\n";
+  }
+  file += "5 0 obj <</Type/StructTreeRoot/K[" + kids + "]/ParentTree<</Nums[0[" + kids +
+          "]]>>>> endobj\ntrailer <</Root 1 0 R/Size 206/Info<</Title(Long)>>>>\n%%EOF\n";
+  return file;
+}
+
+// However little of the page a stream has read, it reads the rest after its view has gone: the
+// first stream of either kind, and one that a later start gave.
+TEST_F(HtmlViewTest, EveryStreamOverThePageOutlivesItsView) {
+  PDDoc doc = Open(LongReport());
+  PDDynamicView plain = DVCreateView(doc, Name("plain"));
+  const std::string page = ReadAll(DVOpenStream(plain, nullptr));
+  DVDestroyView(plain);
+  ASSERT_GT(page.size(), 4 * kDefaultStreamBuffer);
+  ASSERT_TRUE(page.ends_with("</html>\n"));
+  for (const bool threaded : {false, true}) {
+    PDDynamicView view = DVCreateView(doc, Name("view"));
+    const auto open = threaded ? DVOpenStreamThreaded : DVOpenStream;
+    KSStm first = open(view, nullptr);
+    KSStm later = open(view, nullptr);
+    char head[16];
+    ASSERT_EQ(KSStmRead(head, 1, sizeof head, later), 16);
+    DVDestroyView(view);
+    EXPECT_EQ(ReadAll(first), page) << threaded;
+    EXPECT_EQ(std::string(head, sizeof head) + ReadAll(later), page) << threaded;
+  }
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, TwoDocumentsTranslateOnTwoThreads) {
   const std::string path = Write(TaggedReport());
   std::string pages[2];

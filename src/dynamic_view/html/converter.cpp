@@ -101,7 +101,7 @@ Structure2HTML::~Structure2HTML() {
     }
   }
   writer_.reset();
-  if (index_file_) KSFileClose(index_file_);
+  page_.reset();
 }
 
 std::string Structure2HTML::MimeType(const std::string& extension) const {
@@ -147,9 +147,7 @@ KSStm Structure2HTML::Start() {
     // The page's streaming pair allows no other reader of the file, finished or not: another
     // start reads from the first byte what the page holds at each read, while a worker may
     // still be writing it.
-    if (async_) return KSFileStmRdOpenSoFar(index_file_, kIndexBuffer);
-    KSFileSetPos64(index_file_, 0);
-    return KSFileStmRdOpen(index_file_, 0);
+    return OpenPageReader(async_ ? PageReader::kSoFar : PageReader::kWhole);
   }
   if (!async_) {
     KSStm stream = WriteIndex();
@@ -223,6 +221,20 @@ void Structure2HTML::SetRange(std::shared_ptr<description::CPDFStructureElement>
   last_element_ = std::move(last);
 }
 
+KSStm Structure2HTML::OpenPageReader(PageReader kind) const {
+  // Each reader holds the page open: a host may read it to its end after the view is gone.
+  switch (kind) {
+    case PageReader::kWhole:
+      return OpenFileReader(index_file_, {.buffer_size = kIndexBuffer, .keep_alive = page_})
+          .release();
+    case PageReader::kStreaming:
+      return KSFileStmRdOpenMT(index_file_, kIndexBuffer, page_);
+    case PageReader::kSoFar:
+      return KSFileStmRdOpenSoFar(index_file_, kIndexBuffer, page_);
+  }
+  return nullptr;
+}
+
 KSStm Structure2HTML::WriteIndex() {
   KSPathName path = MakePath("index.html");
   KSStm stream = nullptr;
@@ -236,8 +248,8 @@ KSStm Structure2HTML::WriteIndex() {
       KSFile file = nullptr;
       if (KSFileSysOpenFile(file_sys_, path, kIndexMode, &file) != kNoError || !file) return;
       index_file_ = file;
-      stream = async_ ? KSFileStmRdOpenMT(index_file_, kIndexBuffer)
-                      : KSFileStmRdOpen(index_file_, kIndexBuffer);
+      page_ = std::shared_ptr<_t_KSFile>(file, [](KSFile page) { KSFileClose(page); });
+      stream = OpenPageReader(async_ ? PageReader::kStreaming : PageReader::kWhole);
     });
     KSFileSysReleasePathName(file_sys_, path);
   }
@@ -250,7 +262,8 @@ KSStm Structure2HTML::WriteIndex() {
     body_.reset();
     head_.reset();
     head_resources_ = false;
-    if (index_file_) KSFileClose(std::exchange(index_file_, nullptr));
+    index_file_ = nullptr;
+    page_.reset();
   });
   std::string title = document_.GetInfo("Title");
   if (title.empty()) {

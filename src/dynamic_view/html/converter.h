@@ -90,6 +90,9 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   std::string MimeType(const std::string& extension) const;
 
  private:
+  enum class PageReader { kWhole, kStreaming, kSoFar };
+  // A read stream over the page, which keeps the page open while it lives.
+  KSStm OpenPageReader(PageReader kind) const;
   KSStm WriteIndex();
   void AddHeadResources();
   void WriteStyles();
@@ -99,6 +102,7 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
 
   description::CPDFDoc document_;
   KSFile index_file_ = nullptr;
+  std::shared_ptr<const void> page_;  // closes index_file_ once no reader needs it
   std::unique_ptr<HTMLWriter> writer_;
   std::shared_ptr<description::CPDFStructureRoot> root_;
   std::shared_ptr<description::CPDFStructureElement> first_element_;

@@ -73,9 +73,10 @@ class FileWriteStream : public Stream, private KSFileWriteClient {
 template <typename Reader>
 class StreamingReadStream : public Stream {
  public:
-  StreamingReadStream(KSFile file, size_t buffer_size)
+  StreamingReadStream(KSFile file, size_t buffer_size, std::shared_ptr<const void> keep_alive)
       : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack |
                kStreamKeepsHostState),
+        keep_alive_(std::move(keep_alive)),
         buffer_(buffer_size),
         reader_(file) {}
 
@@ -88,6 +89,7 @@ class StreamingReadStream : public Stream {
   bool MoveTo(int64_t) override { return true; }
   std::optional<int64_t> Length() override { return static_cast<int64_t>(KSFileGetEOF64(File())); }
 
+  std::shared_ptr<const void> keep_alive_;  // goes last, once the reader has let the file go
   Bytes buffer_;
   Reader reader_;
 };
@@ -171,14 +173,16 @@ KSStm KSFileStmRdOpenAndOwn(KSFile file, uint16_t buffer_size) {
   return new FileReadStream(file, {.buffer_size = HostBufferSize(buffer_size), .owns_file = true});
 }
 
-KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size) {
+KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size, std::shared_ptr<const void> keep_alive) {
   const size_t quarter = HostBufferSize(buffer_size) / 4;
-  return new StreamingReadStream<KSFileStreamingReader>(file,
-                                                        std::max(quarter, kSmallestHostBuffer));
+  return new StreamingReadStream<KSFileStreamingReader>(
+      file, std::max(quarter, kSmallestHostBuffer), std::move(keep_alive));
 }
 
-KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size) {
-  return new StreamingReadStream<KSFileSoFarReader>(file, HostBufferSize(buffer_size));
+KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size,
+                           std::shared_ptr<const void> keep_alive) {
+  return new StreamingReadStream<KSFileSoFarReader>(file, HostBufferSize(buffer_size),
+                                                    std::move(keep_alive));
 }
 
 }  // namespace zolf

@@ -1,6 +1,8 @@
 // Buffered streams over open files. All streams over one file see each other's writes.
 #pragma once
 
+#include <memory>
+
 #include "io/files/file_client.h"
 #include "io/streams/stream.h"
 
@@ -19,6 +21,8 @@ struct FileStreamOptions {
   bool owns_file = false;
   // Failures of the file are raised with their own codes.
   bool raising = false;
+  // Held until the stream has let the file go: what keeps the file open.
+  std::shared_ptr<const void> keep_alive = nullptr;
 };
 
 // Derive from it to add behaviour or to keep something alive; otherwise use OpenFileReader.
@@ -60,10 +64,13 @@ StmPtr OpenFileWriter(KSFile file, const FileStreamOptions& options = {});
 // As KSFileStmRdOpen, but closing the stream closes the file.
 KSStm KSFileStmRdOpenAndOwn(KSFile file, uint16_t buffer_size);
 
-// Reads a file while another thread writes it through a KSFileStreamingWriter.
-KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size);
+// Reads a file while another thread writes it through a KSFileStreamingWriter. `keep_alive` is
+// held until the stream has let the file go.
+KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size,
+                        std::shared_ptr<const void> keep_alive = nullptr);
 
 // Reads, from the first byte, what such a file holds at each read; never waits for the writer.
-KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size);
+KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size,
+                           std::shared_ptr<const void> keep_alive = nullptr);
 
 }  // namespace zolf
