@@ -624,7 +624,8 @@ TEST_F(Encryption, AStreamNamesItsOwnCryptFilterOrIsRefused) {
   }
 }
 
-// The file being written defines its own filters; a stream that names another cannot be written.
+// A stream that names a filter that the new encryption lacks is written only where the next
+// save's handler allows that filter; the standard handler allows none but its own.
 TEST_F(Encryption, AStreamNamingAFilterThatTheNewEncryptionLacksIsNotSaved) {
   for (const char* name : {"Identity", "Foo"}) {
     PDDoc doc = Open(MakePdf(
@@ -633,13 +634,49 @@ TEST_F(Encryption, AStreamNamingAFilterThatTheNewEncryptionLacksIsNotSaved) {
          StreamObject(std::string("/Filter/Crypt/DecodeParms<</Name/") + name + ">>", "clear")}));
     PDDocSetNewSecurityData(doc, NewData(doc, 4, UINT32_MAX));
     if (name == std::string_view("Foo")) {
-      EXPECT_RAISES(kErrUnknownFilter, Save(doc));
+      EXPECT_RAISES(kErrNotPermitted, Save(doc));
     } else {
       EXPECT_EQ(
           AsChars(
               OpenWith(Save(doc), "user")->catalog.FindArray("Streams")[0].AsStream().ReadAll()),
           "clear");
     }
+  }
+}
+
+// On saving too, a filter that the new encryption does not define is the next save's handler's to
+// allow, and to describe; one that it describes is written through the handler's own stream.
+TEST_F(Encryption, AFilterThatTheNewEncryptionLacksIsAskedOfTheNextSavesHandler) {
+  enum class Answer { kRefuses, kAllowsOnly, kDescribes };
+  static Answer answer = Answer::kRefuses;
+  static int asked_for_writing = 0;
+  static PDCryptFilterProcs filters = FlippingHandlerFilters();
+  filters.mayUse = [](CosDoc cos, KSAtom name, CosObj, KSBool for_writing, KSBool) -> KSBool {
+    if (name == atoms::Host) return true;
+    if (for_writing) ++asked_for_writing;
+    if (answer == Answer::kDescribes)
+      PDDocSetNewCryptFilterMethod(PDDocFromCosDoc(cos), name, atoms::None);
+    return answer != Answer::kRefuses;
+  };
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.cryptFilterProcs = &filters;
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  for (const auto& [given, code] : {std::pair{Answer::kRefuses, kErrNotPermitted},
+                                    {Answer::kAllowsOnly, kErrNoEncodeFilter},
+                                    {Answer::kDescribes, kNoError}}) {
+    answer = given;
+    asked_for_writing = 0;
+    PDDoc doc =
+        Open(MakePdf({"<</Pages 2 0 R/Streams[4 0 R]>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>",
+                      StreamObject("/Filter/Crypt/DecodeParms<</Name/MyCF>>", "clear")}));
+    PDDocSetNewCryptHandler(doc, atoms::Host);
+    if (code != kNoError) {
+      EXPECT_RAISES(code, Save(doc));
+    } else {
+      EXPECT_EQ(ReadFile(Save(doc)).find("clear"), std::string::npos);
+    }
+    EXPECT_EQ(asked_for_writing, 1) << static_cast<int>(given);
   }
 }
 

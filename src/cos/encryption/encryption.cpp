@@ -86,11 +86,11 @@ class FileCipher final : public CosCipher {
         (found->second.method == kCryptMethodNone || !found->second.key.empty())) {
       return found->second;
     }
-    // The file being written defines only the filters of its own encryption, all with their keys.
-    Require(!for_writing, kErrUnknownFilter);
-    if (found == filters.end()) {
+    if (!for_writing && found == filters.end()) {
       Require(name != stream_filter && name != string_filter, kErrUnknownFilter);
     }
+    // A filter that the file, or the encryption being written, does not define or has no key for
+    // is the handler's to allow and to describe: on writing, the next save's handler.
     const CosCryptFilterInfoRec authorized = crypt_hooks::authorize_filter(doc_, name, for_writing);
     return filters[name] = authorized;
   }
