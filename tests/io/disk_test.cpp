@@ -77,6 +77,21 @@ TEST_F(Disk, AFolderIsNotMadeUnderAFile) {
   EXPECT_TRUE(fs::is_directory(folder_ / "a/b"));
 }
 
+// A plain string keeps its "." and ".." components, which name no new folder.
+TEST_F(Disk, AFolderIsNotNamedDot) {
+  const auto create = [](const std::string& path) {
+    return DiskFileSys()->createFolder(
+        reinterpret_cast<KSPathName>(const_cast<char*>(path.c_str())));
+  };
+  for (const char* path : {"/.", "/./", "/..", "/new/.", "/new/..", ""}) {
+    const std::string whole = *path ? folder_ / "" + path : std::string();
+    EXPECT_EQ(create(whole), kErrBadParameter) << whole;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "new"));
+  EXPECT_EQ(create(folder_ / "new."), kNoError);
+  EXPECT_TRUE(fs::is_directory(folder_ / "new."));
+}
+
 TEST_F(Disk, AWriterIsRefusedBeforeItCanHarmAnOpenFile) {
   WriteFile(folder_ / "a", "precious");
   fs::create_hard_link(folder_ / "a", folder_ / "b");

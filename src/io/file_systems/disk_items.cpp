@@ -109,6 +109,14 @@ KSErrorCode OnPath(KSPathName path) {
   return IsUsable(path) ? ErrorFromSystem(Operation(TextOf(path))) : kWithoutPath;
 }
 
+// A folder cannot be named "." or "..": those names stand for folders that exist already.
+KSErrorCode CreateFolder(KSPathName path) {
+  if (!IsUsable(path)) return kErrBadParameter;
+  const std::string_view name = LastComponent(TextOf(path));
+  if (name == "." || name == "..") return kErrBadParameter;
+  return ErrorFromSystem(platform::MakeFolder(TextOf(path)));
+}
+
 template <class Count>
 Count GetFreeSpace(KSPathName path) {
   const uint64_t space = IsUsable(path) ? platform::FreeSpace(TextOf(path)) : 0;
@@ -123,7 +131,7 @@ void FillItemSlots(KSFileSysRec& record) {
   record.nextFolderItem = Guarded<NextFolderItem>;
   record.destroyFolderIterator = DestroyFolderIterator;
   record.remove = OnPath<platform::RemoveFile, kErrFileGeneral>;
-  record.createFolder = OnPath<platform::MakeFolder, kErrBadParameter>;
+  record.createFolder = CreateFolder;
   record.removeFolder = OnPath<platform::RemoveFolder, kErrBadParameter>;
   record.flushVolume = Guarded<OnPath<platform::SyncFolderOf, kErrBadParameter>>;
   record.getStorageFreeSpace = Guarded<GetFreeSpace<uint32_t>>;

@@ -410,6 +410,16 @@ TEST(DctEncode, FitsTheTablesToAnImageItHolds) {
     EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
     EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
   }
+  // Every block of a flat image has the same DC value and no AC coefficient: each table has one
+  // code, for a difference of category 0 or for the end of block, and none for what never occurs.
+  const std::string one_code = " 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 / 0";
+  for (const uint16_t width : {96, 1500}) {
+    const std::string flat(size_t{width} * 64 * 3, '\x80');
+    const std::string image = Encoded({width, 64, 3}, flat);
+    EXPECT_EQ(HuffmanTables(image), (std::vector<std::string>{"0:" + one_code, "1:" + one_code,
+                                                              "16:" + one_code, "17:" + one_code}));
+    EXPECT_EQ(RefereesPixels(image, flat.size()), flat);
+  }
 }
 
 TEST(JpegQuality, TablesFollowTheFactorAndTheSize) {

@@ -1,6 +1,8 @@
 // Baseline and extended frames: one scan that restarts at each row of MCUs, so that rows are coded
 // in parallel.
 
+#include <algorithm>
+
 #include "codecs/jpeg/encoding/frame_coder.h"
 #include "codecs/jpeg/encoding/symbol_sinks.h"
 #include "codecs/jpeg/shared_work.h"
@@ -8,7 +10,6 @@
 namespace zolf::jpeg {
 namespace {
 
-constexpr size_t kSampledColumnStep = 10;
 constexpr size_t kPixelsPerWorker = 1 << 18;
 
 template <class Sink>
@@ -23,16 +24,6 @@ void CodeBlock(Sink& sink, size_t table, const Block& block, int& previous_dc) {
     }
   }
   if (zeros > 0) sink.Symbol(kFirstAcTable + table, kEndOfBlock);
-}
-
-// A sample can miss symbols that the rest of the image needs.
-void CountEverySymbolOnce(SymbolCounter& counter, size_t table) {
-  for (int size = 0; size <= 11; ++size) counter.Symbol(table, size);
-  for (int zeros = 0; zeros < 16; ++zeros) {
-    for (int size = 1; size <= 10; ++size) counter.Symbol(kFirstAcTable + table, zeros << 4 | size);
-  }
-  counter.Symbol(kFirstAcTable + table, kEndOfBlock);
-  counter.Symbol(kFirstAcTable + table, kSixteenZeros);
 }
 
 class SequentialCoder final : public FrameCoder {
@@ -59,7 +50,7 @@ class SequentialCoder final : public FrameCoder {
       SharedWork("JPEG/Encode", coded.size(), DivideRoundingUp(coded.size(), rows_per_worker),
                  [&](size_t row, size_t) {
                    SymbolWriter writer(codes_, coded[row]);
-                   CodeRow(writer, band.subspan(row * row_size), 1);
+                   CodeRow(writer, band.subspan(row * row_size));
                    writer.Finish();
                  })
           .Finish();
@@ -80,24 +71,33 @@ class SequentialCoder final : public FrameCoder {
     return specs;
   }
 
+  // Tables from the counts of every block (ITU-T T.81, K.2), so that they hold a code for each
+  // symbol written and for nothing else. Rows are counted in parallel, each thread on its own.
   HuffmanSpecs FittedTables(ByteSpan image) const {
-    SymbolCounter counter;
-    for (size_t top = 0; top < image.size(); top += plan_.McuRowBytes())
-      CodeRow(counter, image.subspan(top), kSampledColumnStep);
+    const size_t row_size = plan_.McuRowBytes();
+    const size_t rows = DivideRoundingUp(image.size(), row_size);
+    const size_t rows_per_worker =
+        DivideRoundingUp(kPixelsPerWorker * plan_.frame.component_count, row_size);
+    const size_t threads = std::clamp<size_t>(DivideRoundingUp(rows, rows_per_worker), 1,
+                                              std::max<size_t>(plan_.workers, 1));
+    Vector<SymbolCounter> counters(threads);
+    SharedWork("JPEG/Count", rows, threads, [&](size_t row, size_t thread) {
+      CodeRow(counters[thread], image.subspan(row * row_size));
+    }).Finish();
+    SymbolCounter total;
+    for (const SymbolCounter& counter : counters) total.Add(counter);
     HuffmanSpecs specs;
     for (size_t table = 0; table < TableCount(); ++table) {
-      CountEverySymbolOnce(counter, table);
-      for (const size_t i : {table, kFirstAcTable + table})
-        specs[i] = OptimalSpec(counter.counts[i]);
+      for (const size_t i : {table, kFirstAcTable + table}) specs[i] = OptimalSpec(total.counts[i]);
     }
     return specs;
   }
 
   template <class Sink>
-  void CodeRow(Sink& sink, ByteSpan rows, size_t column_step) const {
+  void CodeRow(Sink& sink, ByteSpan rows) const {
     std::array<int, kMaxComponents> previous_dc = {};
     Block blocks[kMaxBlocksPerMcu];
-    for (size_t column = 0; column < plan_.frame.McuColumns(); column += column_step) {
+    for (size_t column = 0; column < plan_.frame.McuColumns(); ++column) {
       for (const ScanHeader::Member& member : scan_.members) {
         const Component& sampling = plan_.frame.components[member.component];
         plan_.MakeBlocks(rows, column, member.component, blocks);

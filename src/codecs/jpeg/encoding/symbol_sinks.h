@@ -2,7 +2,9 @@
 // so a fitted table has a code for all that is written.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "codecs/jpeg/encoding/huffman_codes.h"
 #include "runtime/bytes.h"
@@ -13,7 +15,20 @@ inline constexpr int kEndOfBlock = 0x00;
 inline constexpr int kSixteenZeros = 0xf0;
 
 struct SymbolCounter {
-  void Symbol(size_t table, int symbol) { ++counts[table][symbol]; }
+  // A count that would wrap stays at its largest: the code is only a little longer than it could
+  // be.
+  void Symbol(size_t table, int symbol) {
+    uint32_t& count = counts[table][symbol];
+    count += count != UINT32_MAX;
+  }
+  void Add(const SymbolCounter& other) {
+    for (size_t table = 0; table < counts.size(); ++table) {
+      for (size_t symbol = 0; symbol < counts[table].size(); ++symbol) {
+        const uint64_t sum = uint64_t{counts[table][symbol]} + other.counts[table][symbol];
+        counts[table][symbol] = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
+      }
+    }
+  }
   void Bits(uint32_t, int) {}
 
   PerTable<SymbolCounts> counts = {};
