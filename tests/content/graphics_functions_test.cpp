@@ -147,6 +147,17 @@ TEST_F(GraphicsFunctions, EntriesOfTheWrongTypeAreLoggedModelErrors) {
   EXPECT_EQ(PDDocErrLogCount(source), logged);
 }
 
+// A stitching function without the parts that it requires has no output count to give, as it has
+// no parts to read.
+TEST_F(GraphicsFunctions, StitchingWithoutItsPartsFails) {
+  const CosValue partless = LoadOne("<</FunctionType 3/Domain[0 1]/Bounds[]/Encode[0 1]>>");
+  const PDFFunction function(PDFDoc(partless.Doc()), partless);
+  EXPECT_EQ(ModelError([&] { function.GetFunctions(); }), kErrExpectedArray);
+  EXPECT_EQ(Try([&] { function.GetOutputCount(); }), kErrExpectedArray);
+  const CosValue empty = LoadOne("<</FunctionType 3/Domain[0 1]/Functions[]>>");
+  EXPECT_EQ(PDFFunction(PDFDoc(empty.Doc()), empty).GetOutputCount(), -1);
+}
+
 TEST_F(GraphicsFunctions, StitchingThatHoldsItselfStops) {
   const CosValue loop = LoadOne(
       "<</FunctionType 3/Domain[0 1]/Functions[3 0 R]/Bounds[]"

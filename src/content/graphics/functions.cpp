@@ -212,8 +212,10 @@ int32_t PDFFunction::OutputCountAtDepth(int depth) const {
       return CosObjGetType(c0) == kCosNull ? -1 : CosArrayLength(c0);
     }
     case kStitching: {
+      // Functions is required (ISO 32000-1, 7.10.4): without it, as with another type, the
+      // count fails as reading the parts does.
       const CosObj functions = PDFCosDictGetObj(obj_, atoms::Functions);
-      if (CosObjGetType(functions) == kCosNull || CosArrayLength(functions) < 1) return -1;
+      if (CosArrayLength(functions) < 1) return -1;
       // A stitching function may hold itself: deeper than any that can be made, it has none.
       if (depth >= limits::kStitchingFunctionDepth) return -1;
       return PDFFunction(doc_, CosArrayGet(functions, 0)).OutputCountAtDepth(depth + 1);

@@ -58,7 +58,8 @@ class PDFFunction : public PDFResource {
   // -1 without Bounds.
   int32_t GetBounds(float* out, int32_t max) const;
   PDFFunctionList GetFunctions() const;
-  // -1 when the entries do not tell.
+  // -1 when the entries do not tell. A stitching function whose Functions is missing or no array
+  // raises the Cos layer's type error, unlogged.
   int32_t GetOutputCount() const;
 
  private:
