@@ -293,6 +293,39 @@ TEST_F(PageTest, SettersReportEvenWhenTheyFail) {
   EXPECT_EQ(page->geometry.width, 100 * kKSFixedOne);
 }
 
+// The unreadable mark follows the boxes as they are after each change, so a mended page draws
+// again and one still damaged does not.
+TEST_F(PageTest, ABoxChangeThatMendsAPageMakesItReadable) {
+  const struct {
+    std::string entries;
+    bool unreadable_after;
+  } cases[] = {
+      {"/MediaBox[0 0 20000 20000]", false},
+      {"/MediaBox[0 0 600 600]/CropBox[1 2 3]", false},
+      {"/MediaBox[0 0 1]", true},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.entries);
+    const SmartPDPage page = OpenPage(expected.entries);
+    ASSERT_TRUE(page->flags & kPageUnreadable);
+    PDPageSetCropBox(page, Rect(0, 0, 500, 400));
+    EXPECT_EQ(page->flags == kPageUnreadable, expected.unreadable_after);
+    if (!expected.unreadable_after) {
+      EXPECT_EQ(page->geometry.width, 500 * kKSFixedOne);
+    }
+  }
+
+  const SmartPDPage page = OpenPage("/MediaBox[0 0 20000 20000]");
+  PDPageSetRotate(page, 90);
+  EXPECT_TRUE(page->flags & kPageUnreadable);
+  EXPECT_RAISES(kErrPageSizeOutOfRange, PDPageSetCropBox(page, Rect(0, 0, 15000, 400)));
+  PDDocSetRotation(page->doc, 90);
+  EXPECT_TRUE(page->flags & kPageUnreadable);
+  PDPageSetCropBox(page, Rect(0, 0, 500, 400));
+  EXPECT_FALSE(page->flags & kPageUnreadable);
+  EXPECT_EQ(page->geometry.width, 500 * kKSFixedOne) << "a rotation of 180 in all";
+}
+
 TEST_F(PageTest, AddingAResourceLeavesInheritedOnesAlone) {
   const SmartPDPage page = OpenPage("", "/Resources<</Font<</Old 1>>>>");
   PDPageAddCosResource(page, "Font", "New", CosValue::Int(2));

@@ -85,12 +85,20 @@ void ComputeSize(const GeometryTarget& page) {
   if (RotationOf(page.doc, page.dict) % 180 != 0) std::swap(geometry.width, geometry.height);
 }
 
-// One damaged box must not leave the size at odds with the others.
-void ReadGeometry(const GeometryTarget& page) {
+// One damaged box must not leave the size at odds with the others. The mark of an unreadable page
+// is made afresh, so that a page whose boxes were mended is drawn again. Returns the first error.
+KSErrorCode ReadGeometry(const GeometryTarget& page) {
   page.geometry = {};
+  page.flags &= ~kPageUnreadable;
+  KSErrorCode first = kNoError;
   for (const auto step : {ReadMainBoxes, ReadProductionBoxes, ComputeSize}) {
-    if (!TryPageRead([&] { step(page); })) page.flags |= kPageUnreadable;
+    const KSErrorCode error = Try([&] { step(page); });
+    if (!error) continue;
+    if (!MayIgnorePageError(error)) Raise(error);
+    page.flags |= kPageUnreadable;
+    if (!first) first = error;
   }
+  return first;
 }
 
 std::optional<KSFixedRect> FindBox(const PageGeometry& geometry, KSAtom name) {
@@ -123,9 +131,9 @@ std::optional<KSFixedRect> PDGetInheritedRect(CosDict page, KSAtom name) {
   return box ? std::optional(ReadRect(box)) : std::nullopt;
 }
 
-void LoadGeometry(PDPage page) {
+KSErrorCode LoadGeometry(PDPage page) {
   page->doc->page_bboxes.erase(page->number);
-  ReadGeometry(TargetOf(page));
+  return ReadGeometry(TargetOf(page));
 }
 
 void ReadPageGeometry(PDDoc doc, CosDict page) {

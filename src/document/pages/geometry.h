@@ -11,8 +11,9 @@ namespace zolf {
 inline constexpr int32_t kLeastPageSide = 3;
 inline constexpr int32_t kGreatestPageSide = 14400;
 
-// Reads the boxes afresh. A damaged one marks the page unreadable, unless page errors are strict.
-void LoadGeometry(PDPage page);
+// Reads the boxes afresh. A damaged one marks the page unreadable, unless page errors are strict;
+// the first such error is returned.
+KSErrorCode LoadGeometry(PDPage page);
 // Reads a page's boxes as making its record does, into nothing: a page without a MediaBox is
 // given the default one, as its record would give it.
 void ReadPageGeometry(PDDoc doc, CosDict page);

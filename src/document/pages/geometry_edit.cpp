@@ -69,7 +69,6 @@ void SetBox(PDPage page, KSAtom name, const KSFixedRect& box) {
   const bool moves_text = Prefs().use_doc_page_boxes && page->doc->view_clip == name;
   ChangeBox(page, change, moves_text, [&] {
     CosDictPutFixedRect(page->doc->cos, page->dict, name, box);
-    page->flags &= ~kPageUnreadable;
     LoadGeometry(page);
   });
 }
@@ -84,8 +83,9 @@ void SetCropBox(PDPage page, const KSFixedRect& box) {
   page->dict.Remove(atoms::BBox);
   PDPageDeleteThumb(page);
   ForgetBoundingBoxes(page);
-  KSFixedRectIntersect(page->geometry.crop_box, box, page->geometry.media_box);
-  ComputePageSize(page);
+  // Read as loading reads it, which also tells whether the page is readable now. A size out of
+  // range is the setter's error.
+  if (LoadGeometry(page) == kErrPageSizeOutOfRange) Raise(kErrPageSizeOutOfRange);
 }
 
 void SetRotation(PDPage page, PDRotate rotation) {

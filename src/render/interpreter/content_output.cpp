@@ -81,8 +81,14 @@ void ContentOutput::DrawNow(const vexel::Leaf& leaf) {
 
 void ContentOutput::DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke) {
   if (fill.compositing.IsOpaque() && stroke.compositing.IsOpaque()) {
+    // A group that only holds the two together, so that ports see one shape.
+    if (!BeginGroup({})) return;
+    const int outside = open_groups() - 1;
+    ScopeExit end_after_raise([&] { port_->EndGroupsDownTo(outside); });
     Draw(fill);
-    return Draw(stroke);
+    Draw(stroke);
+    end_after_raise.Dismiss();
+    return port_->EndGroup();
   }
   vexel::Transparency group;
   group.intent = fill.rendering.intent;

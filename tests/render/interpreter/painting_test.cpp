@@ -437,7 +437,7 @@ TEST_F(Painting, ConsecutiveFillsOfOnePaintAreOneLeafInADisplayTree) {
       {first + "/X BMC" + second + "f EMC", "[1 1 ]"},
       {first + "zz" + second + "f", "[1 1 ]"},
       {first + second + "S", "[1 1s ]"},
-      {first + second + "B", "[1 1 1s ]"},
+      {first + second + "B", "[1 [1 1s ]]"},  // a fill and its stroke are held together
       {"0 0 10 10 re S" + second + "S", "[1s 1s ]"},
       {"/Both gs " + first + second + "f", "[2 ]"},
       {"/Fill gs " + first + second + "f", "[1 1 ]"},
