@@ -223,14 +223,31 @@ void FillPathSlots(KSFileSysRec& record, bool narrow) {
 
 }  // namespace zolf::disk
 
+// A bad argument is no error to raise: it is reported to the assertion listener, and the answer
+// is null.
 char* KSPlatformPathGetCstringPtr(KSPlatformPath path) {
   auto* own = reinterpret_cast<zolf::disk::PlatformPath*>(path);
-  if (!own) return nullptr;
+  if (!own) {
+    zolf::KSAssertFailed(__FILE__, __LINE__, "winPath != NULL");
+    return nullptr;
+  }
   return own->is_wide ? reinterpret_cast<char*>(own->wide.data()) : own->bytes.data();
 }
 
-void* KSPlatformPathGetCFURLRefRecPtr(KSPlatformPath) { return nullptr; }
-void* KSPlatformPathGetFSRefPtr(KSPlatformPath) { return nullptr; }
-void* KSPlatformPathGetFSRefWithCFStringRefRecPtr(KSPlatformPath) { return nullptr; }
-void* KSPlatformPathGetFSSpecPtr(KSPlatformPath) { return nullptr; }
-void* KSPlatformPathGetPOSIXPathPtr(KSPlatformPath) { return nullptr; }
+namespace {
+
+// The forms of other systems' paths, which this one does not make.
+void* NotOnThisSystem(int32_t line) {
+  zolf::KSAssertFailed(__FILE__, line, "false");
+  return nullptr;
+}
+
+}  // namespace
+
+void* KSPlatformPathGetCFURLRefRecPtr(KSPlatformPath) { return NotOnThisSystem(__LINE__); }
+void* KSPlatformPathGetFSRefPtr(KSPlatformPath) { return NotOnThisSystem(__LINE__); }
+void* KSPlatformPathGetFSRefWithCFStringRefRecPtr(KSPlatformPath) {
+  return NotOnThisSystem(__LINE__);
+}
+void* KSPlatformPathGetFSSpecPtr(KSPlatformPath) { return NotOnThisSystem(__LINE__); }
+void* KSPlatformPathGetPOSIXPathPtr(KSPlatformPath) { return NotOnThisSystem(__LINE__); }

@@ -79,9 +79,14 @@ KSPathName KSFileSysCreatePathName(KSFileSys fs, KSAtom type, const void* spec,
 
 KSPathName KSPathFromPlatformPath(const void* platform_path) {
   if (!platform_path) return nullptr;
-  return Guard([&] {
-    return CallSlotOr(nullptr, nullptr, &Rec::createPathName, atoms::Cstring, platform_path,
-                      nullptr);
+  return Guard([&]() -> KSPathName {
+    const auto create = FindSlot(nullptr, &Rec::createPathName);
+    // A default file system without a path maker cannot take the path: reported, not raised.
+    if (!create) {
+      KSAssertFailed(__FILE__, __LINE__, "false");
+      return nullptr;
+    }
+    return create(atoms::Cstring, platform_path, nullptr);
   });
 }
 
