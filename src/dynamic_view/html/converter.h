@@ -17,6 +17,7 @@
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/page_rasterizer.h"
+#include "dynamic_view/html/run_text.h"
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
 #include "zolf/stream.h"
@@ -86,6 +87,8 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   // The raster resolution preference (RasterDPI), as images state it.
   uint32_t raster_dpi() const { return raster_dpi_; }
   GraphicsContextRecord* render_context() { return &render_context_; }
+  // Reads the text of every text element that the translation meets.
+  RunTextReader& run_text() { return run_text_; }
   // The MIME type of a lower-case extension; empty for one outside the map.
   std::string MimeType(const std::string& extension) const;
 
@@ -110,6 +113,7 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   uint32_t image_counter_ = 0;
   uint32_t raster_dpi_ = 0;
   GraphicsContextRecord render_context_;
+  RunTextReader run_text_;
   bool math_written_ = false;
   bool right_to_left_ = false;
   bool head_resources_ = false;

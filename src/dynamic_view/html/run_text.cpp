@@ -16,11 +16,15 @@
 #include "zolf/font.h"
 
 namespace zolf::dynamic_view {
-namespace {
 
-// Reads the runs of text elements as UTF-16, its buffers kept from run to run.
-class RunReader {
+// Reads the runs of text elements as UTF-16, its buffers and what it learnt of each font's codes
+// kept from run to run and from element to element.
+class RunTextReader::Impl {
  public:
+  // An element's runs hold its fonts: an element font seen in an earlier element may since have
+  // gone, and another may have its address.
+  void StartElement() { last_element_font_.reset(); }
+
   // Appends the run's characters; with `reverse` they come in reverse order.
   void Append(PDEText text, int32_t run, bool reverse, std::u16string& units) {
     // The run's codes are read in place: this is done for every run of the document.
@@ -30,12 +34,13 @@ class RunReader {
     const PDFont font = FontOf(reinterpret_cast<PDEFont>(item.font()));
     const size_t before = units.size();
     if (codes.size() == 1) {
-      // Most runs of a line that is spaced letter by letter are one code, and a line uses few
-      // codes: each code's characters are looked up once.
+      // Most runs of a line that is spaced letter by letter are one code, and a document uses few
+      // codes of each font: each code's characters are looked up once.
       const uint8_t code = codes[0];
-      if (states_[code] == kUnknown) Learn(font, code);
-      if (states_[code] == kKnown) {
-        units.append(singles_[code].data(), counts_[code]);
+      Singles& singles = *singles_;
+      if (singles.states[code] == kUnknown) Learn(font, code);
+      if (singles.states[code] == kKnown) {
+        units.append(singles.units[code].data(), singles.counts[code]);
       } else {
         Translate(font, codes, units);
       }
@@ -79,37 +84,58 @@ class RunReader {
     }
   }
 
+  // What is known of one font's codes, by code.
+  struct Singles {
+    PDFont font = nullptr;
+    std::array<State, 256> states;
+    std::array<uint8_t, 256> counts;
+    std::array<std::array<char16_t, kMostUnits>, 256> units;
+  };
+  // A document of very many fonts starts over rather than keep a table for each.
+  static constexpr size_t kMostFonts = 64;
+
   void Learn(PDFont font, uint8_t code) {
     std::u16string learnt;
     Translate(font, std::span<const uint8_t>(&code, 1), learnt);
+    Singles& singles = *singles_;
     if (learnt.size() > kMostUnits) {
-      states_[code] = kLong;
+      singles.states[code] = kLong;
       return;
     }
-    std::copy(learnt.begin(), learnt.end(), singles_[code].begin());
-    counts_[code] = static_cast<uint8_t>(learnt.size());
-    states_[code] = kKnown;
+    std::copy(learnt.begin(), learnt.end(), singles.units[code].begin());
+    singles.counts[code] = static_cast<uint8_t>(learnt.size());
+    singles.states[code] = kKnown;
   }
 
-  // Neighbouring runs mostly share their font.
+  // Neighbouring runs mostly share their font. A document's fonts last as long as it does.
   PDFont FontOf(PDEFont element_font) {
     if (!last_element_font_ || *last_element_font_ != element_font) {
       const PDFont font = PDFontFromCosObj(PDEFontGetCosObj(element_font));
-      if (font != font_ || !last_element_font_) states_.fill(kUnknown);
-      font_ = font;
+      if (!singles_ || singles_->font != font) singles_ = &SinglesOf(font);
       last_element_font_ = element_font;
     }
-    return font_;
+    return singles_->font;
+  }
+
+  Singles& SinglesOf(PDFont font) {
+    for (const std::unique_ptr<Singles>& known : fonts_) {
+      if (known->font == font) return *known;
+    }
+    if (fonts_.size() >= kMostFonts) fonts_.clear();
+    auto made = std::make_unique<Singles>();
+    made->font = font;
+    made->states.fill(kUnknown);
+    fonts_.push_back(std::move(made));
+    return *fonts_.back();
   }
 
   std::optional<PDEFont> last_element_font_;
-  PDFont font_ = nullptr;
+  Singles* singles_ = nullptr;  // of the last run's font
+  std::vector<std::unique_ptr<Singles>> fonts_;
   std::vector<uint8_t> out_;
-  // By code, for font_; only the states are set when the font changes.
-  std::array<State, 256> states_;
-  std::array<uint8_t, 256> counts_;
-  std::array<std::array<char16_t, kMostUnits>, 256> singles_;
 };
+
+namespace {
 
 // Numbers are laid out left to right in right-to-left text too, so digits of every script count
 // with the letters of left-to-right scripts.
@@ -152,9 +178,13 @@ void RestoreLeftToRight(std::u16string& units) {
 
 }  // namespace
 
-std::string TextUTF8(PDEText text, bool reverse) {
+RunTextReader::RunTextReader() : impl_(std::make_unique<Impl>()) {}
+RunTextReader::~RunTextReader() = default;
+
+std::string RunTextReader::TextUTF8(PDEText text, bool reverse) {
   std::u16string all;
-  RunReader reader;
+  Impl& reader = *impl_;
+  reader.StartElement();
   const int32_t runs = PDETextGetNumRuns(text);
   for (int32_t run = 0; run < runs; ++run) reader.Append(text, run, reverse, all);
   if (reverse) {

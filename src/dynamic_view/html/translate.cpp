@@ -232,7 +232,8 @@ void TranslatePageElements(Structure2HTML& converter, PDEContent content, PDPage
     switch (PDEObjectGetType(reinterpret_cast<PDEObject>(member))) {
       case kPDEText:
         Handled(converter, [&] {
-          AddText(converter, node, element, TextUTF8(reinterpret_cast<PDEText>(member), reverse));
+          AddText(converter, node, element,
+                  converter.run_text().TextUTF8(reinterpret_cast<PDEText>(member), reverse));
         });
         break;
       case kPDEImage:
