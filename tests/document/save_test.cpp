@@ -381,6 +381,27 @@ TEST_F(Saving, RefusesBadRecordsAndTargetsThatAreOpen) {
   EXPECT_RAISES(kErrCannotOpenForSave, Save(doc, kPDSaveFull, folder_ / "missing/out.pdf"));
 }
 
+// An update asked for with a target goes to the target, never into the document's own file.
+TEST_F(Saving, AnUpdateWithATargetWritesTheTargetAndLeavesTheSource) {
+  const std::string original = FlatPdf(2);
+  const std::string source = Write(original), out = folder_ / "update.pdf";
+  PDDoc doc = OpenPath(source);
+  SetInfo(doc, "Title", "new");
+  Save(doc, kPDSaveIncremental, out);
+  EXPECT_EQ(ReadFile(source), original);
+  EXPECT_TRUE(ReadFile(out).starts_with(original));
+  EXPECT_EQ(TitleIn(out), "new");
+  EXPECT_FALSE(IsModified(doc));
+
+  // Naming the document's own file is the same as naming none.
+  const std::string own = Write(original);
+  PDDoc again = OpenPath(own);
+  SetInfo(again, "Title", "again");
+  Save(again, kPDSaveIncremental, own);
+  EXPECT_TRUE(ReadFile(own).starts_with(original));
+  EXPECT_EQ(TitleIn(own), "again");
+}
+
 TEST_F(Saving, ASignedDocumentIsOnlyAppendedToAndAnUnchangedOneCopied) {
   const std::string form = std::string("/") + format_names::kFormKey + "<</Fields[]/SigFlags 3>>";
   const std::string original = FlatPdf(2, "p", form), out = folder_ / "out.pdf";

@@ -62,8 +62,9 @@ void SettleUpdate(SavePlan& plan) {
   Change(params.flags, kPDSaveLinearized, 0);
   Change(params.flags2, kOnlyForFullSaves & ~(plan.packs_update ? kPDSaveCompressed : 0), 0);
   if (plan.Has(kPDSaveForceIncremental) || plan.copies_bytes) return;
-  // A copy that has somewhere to go must never turn into an update of the document's own file.
-  if (plan.Has(kPDSaveCopy) && params.targetPath) {
+  // An update or a copy that has somewhere to go must never turn into an update of the document's
+  // own file, which would leave the target unwritten.
+  if (params.targetPath) {
     Change(params.flags, 0, kPDSaveForceIncremental);
   } else {
     Change(params.flags, kPDSaveCopy | kPDSaveCollectGarbage, 0);
