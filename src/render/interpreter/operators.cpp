@@ -90,7 +90,8 @@ constexpr OperatorInfo kOperators[] = {
     {"d0", kGlyphWidth, kText, 2},
     {"d1", kGlyphWidthAndBox, kText, 6},
 
-    {"BMC", kBeginMarked, kMarkedContent, 1},
+    // BMC tells of the operands under its tag itself, as an unexpected operator.
+    {"BMC", kBeginMarked, kMarkedContent, kAny},
     {"BDC", kBeginMarkedWithProperties, kMarkedContent, kAny},
     {"EMC", kEndMarked, kMarkedContent, kAny},
     {"MP", kMarkedPoint, kMarkedContent, 1},

@@ -88,6 +88,10 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"/G 1 Tf /G 1 Tf", 0, {kErrFontReplaced}},
       {"8 Tr", kErrValueOutOfRange},
       {"EMC /OC /Missing BDC EMC", 0},
+      // BMC takes its tag and tells of what lies under it as an unexpected operand, once.
+      {"1 2 /Span BMC EMC", 0, {kErrUnexpectedOperator}},
+      {"BMC", kErrTooFewOperands},
+      {"5 BMC", kErrWrongOperandType},
   };
   for (const auto& [content, raised, reported] : cases) {
     SCOPED_TRACE(content.substr(0, 40));
