@@ -63,6 +63,17 @@ TEST(Type1, KeepsTheEncryptedBytesThatLookLikeTheTrailer) {
   EXPECT_NE(text->find("eexec\nab300a30\n"), std::string::npos) << *text;
   EXPECT_NE(text->find("cleartomark"), std::string::npos);
   EXPECT_EQ(text->find('\0'), std::string::npos);
+
+  // The line break before a whole trailer parts it from the encrypted bytes and is none of them.
+  for (const std::string_view line_break : {"\n", "\r\n", "\r"}) {
+    Bytes parted(AsBytes(kClear));
+    parted.Append(Bytes{0xAB, 0xCD});
+    parted.Append(AsBytes(line_break));
+    parted.Append(AsBytes(trailer));
+    const std::optional<String> written = MakeType1Program(parted);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written->find("eexec\nabcd\n"), std::string::npos) << *written;
+  }
 }
 
 // eexec encryption (Type 1 Font Format, 7.2).

@@ -112,14 +112,18 @@ std::optional<String> MakeType1Program(ByteSpan program) {
   const size_t mark = text.rfind("cleartomark");
   if (mark != std::string_view::npos && mark > start) {
     end = mark;
+    const auto is_space = [](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; };
     for (int zeros = 0; end > start && zeros < kTrailerZeros; --end) {
       const char c = text[end - 1];
       if (c == '0') {
         ++zeros;
-      } else if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
+      } else if (!is_space(c)) {
         break;
       }
     }
+    // The line break that parts the encrypted bytes from a whole trailer is no part of them.
+    if (end > start && text[end - 1] == '\n') --end;
+    if (end > start && text[end - 1] == '\r') --end;
   } else {
     // Lengths that PDF gives are too often wrong; the trailer may simply be missing.
     while (end > start && program[end - 1] == 0) --end;
