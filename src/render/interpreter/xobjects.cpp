@@ -63,7 +63,7 @@ void IPParser::DoXObject(std::string_view name) {
     if (subtype.IsName(atoms::PS) && Shows() && colors_->flags().is_ps_printing &&
         Prefs().pass_marked_content_metadata) {
       Require(xobject.FindInt(atoms::FormType).value_or(1) == 1, kErrUnsupportedFormType);
-      markers_.WritePostScript(xobject);
+      markers_.WritePostScript(xobject, state_.ctm);
     }
     return;
   }
