@@ -38,6 +38,11 @@ ZOLF_API KSBool PDPrefSet(KSAtom name, const void* value);
 ZOLF_API int16_t PDPrefGetGreekLevel(void);
 // Sets that size in pixels.
 ZOLF_API void PDPrefSetGreekLevel(int16_t level);
+// Whether drawing for a PostScript printer passes the PostScript of PostScript XObjects (and
+// forms that carry it) on into the output; at first false.
+ZOLF_API int16_t PDPrefGetPassMCMetadata(void);
+// Sets that choice for the thread.
+ZOLF_API void PDPrefSetPassMCMetadata(int16_t pass);
 // Smoothing flags that are added to those of every drawing.
 ZOLF_API int16_t PDPrefGetAntialiasLevel(void);
 // Sets those smoothing flags.

@@ -120,6 +120,14 @@ void PDPrefSetGreekLevel(int16_t level) {
   Guard([&] { Prefs().greek_level = level; });
 }
 
+int16_t PDPrefGetPassMCMetadata(void) {
+  return Guard([] { return static_cast<int16_t>(Prefs().pass_marked_content_metadata); });
+}
+
+void PDPrefSetPassMCMetadata(int16_t pass) {
+  Guard([&] { Prefs().pass_marked_content_metadata = pass; });
+}
+
 int16_t PDPrefGetAntialiasLevel(void) {
   return Guard([] { return Prefs().antialias_level; });
 }

@@ -6,6 +6,7 @@
 #include "content/graphics/color_space_bridge.h"
 #include "document/pages/detectors.h"
 #include "document/pages/page.h"
+#include "document/preferences.h"
 #include "graphics/ports/recording_port.h"
 #include "print/page_loop.h"
 #include "print/resource_registry.h"
@@ -73,11 +74,22 @@ Ref<const vexel::Group> BuildFormGraphic(const Controller& controller, CosStream
   return port.Finish();
 }
 
+// While the thread passes PostScript on, the PostScript that a page places is read once, before
+// the pages, so that a page finds it ready; what cannot be read fails the job.
+void RegisterPostScript(const Controller& controller, CosValue object) {
+  if (!Prefs().pass_marked_content_metadata) return;
+  if (const CosStream stream = object.AsStream()) AcquirePostScript(controller.doc, stream);
+}
+
 void RegisterFormResource(PrintInterface& iface, Controller& controller, const ResNode& node,
                           int16_t scope) {
   const CosStream form = CosValue(node.object).AsStream();
-  // A form that carries PostScript is written where a page draws it.
-  if (form.Has(atoms::PS)) return;
+  // A form that carries PostScript is written where a page draws it; its PostScript is read
+  // beforehand as a PostScript XObject's is.
+  if (form.Has(atoms::PS)) {
+    RegisterPostScript(controller, form.Get(atoms::PS));
+    return;
+  }
   AcquireForm(controller.doc, form);
   const auto [first, last] = FormPages(node);
   if (AnyPageIsFlattened(controller, first, last)) return;
@@ -142,9 +154,11 @@ void RegisterResource(PrintInterface& iface, Controller& controller, const ResNo
     case ResKind::kForm:
       RegisterFormResource(iface, controller, node, scope);
       break;
+    case ResKind::kPostScript:
+      RegisterPostScript(controller, CosValue(node.object));
+      break;
     default:
-      // PostScript XObjects are written where the pages draw them; fonts have a walk of their
-      // own; the other kinds are written inline.
+      // Fonts have a walk of their own; the other kinds are written inline.
       break;
   }
 }

@@ -20,8 +20,10 @@
 #include "print/resource_registry.h"
 #include "print/setup.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "support/files.h"
 #include "zolf/font.h"
+#include "zolf/preferences.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
 
@@ -514,6 +516,38 @@ TEST_F(DocumentTest, FormsAndShadingsAreRegisteredForTheirPages) {
   // A dash whose phase is negative is drawn on, in a form as in a page: it fails no print.
   Job dashed(document(own, "[2 1] -1 d 0 0 10 10 re S", ""));
   EXPECT_EQ(dashed.Print(), kNoError);
+}
+
+// While the thread passes PostScript on, a job reads the PostScript of the PostScript XObjects
+// and of the forms that carry it before the pages, and what it cannot take fails the job; else it
+// does not look at it, and the page leaves a PostScript XObject it cannot take out.
+TEST_F(DocumentTest, PassedOnPostScriptIsReadBeforeThePages) {
+  const auto document = [&](const std::string& xobject, const std::string& postscript) {
+    return Open(
+        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                 "/Resources<</XObject<</X 5 0 R>>>>>>",
+                 StreamObject("", "/X Do 1 0 0 1 20 20 cm /X Do"),
+                 StreamObject(xobject, "0 0 10 10 re f"), StreamObject(postscript, "%OwnCode\n")}));
+  };
+  const ScopeExit restore([] { PDPrefSetPassMCMetadata(0); });
+  const std::string form = "/Subtype/Form/BBox[0 0 10 10]/Resources<<>>/PS 6 0 R";
+  struct Case {
+    std::string xobject, postscript;
+    KSErrorCode passed;
+  };
+  for (const Case& c :
+       {Case{"/Subtype/PS", "", kNoError},
+        Case{"/Subtype/PS/FormType 2", "", kErrUnsupportedFormType}, Case{form, "", kNoError},
+        Case{form, "/FormType 2", kErrUnsupportedFormType}}) {
+    for (const int16_t pass : {0, 1}) {
+      PDPrefSetPassMCMetadata(pass);
+      Job job(document(c.xobject, c.postscript));
+      job.settings.psLevel = 3;
+      job.settings.resourceMode = 4;
+      EXPECT_EQ(job.Print(), pass ? c.passed : kNoError) << c.xobject << c.postscript << pass;
+    }
+  }
 }
 
 // A DeviceN colourant without a space of its own prints with the Separation space that the

@@ -704,6 +704,41 @@ TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
   EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
 }
 
+// A PostScript XObject's own PostScript goes into the page where it is drawn, under the matrix
+// there, only while the thread asks for it to be passed on; otherwise nothing of it prints.
+TEST_F(DocumentTest, APostScriptXObjectPrintsItsPostScriptWhenAsked) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</XObject<</P 5 0 R>>>>>>",
+                    StreamObject("", "q 2 0 0 3 10 20 cm /P Do Q 0 0 1 rg 1 1 5 5 re f"),
+                    StreamObject("/Type/XObject/Subtype/PS", "%XObjectOwnCode\n")}));
+  ASSERT_EQ(PDPrefGetPassMCMetadata(), 0);
+  const ScopeExit restore([] { PDPrefSetPassMCMetadata(0); });
+  for (const int16_t pass : {0, 1}) {
+    SCOPED_TRACE(pass);
+    PDPrefSetPassMCMetadata(pass);
+    EXPECT_EQ(PDPrefGetPassMCMetadata(), pass);
+    PostScriptJob job(doc, {0, 0, kPDPrintAllPages});
+    RaiseIfError(job.Print());
+    const std::string& ps = job.output;
+    const size_t code = ps.find("%XObjectOwnCode");
+    if (!pass) {
+      EXPECT_EQ(code, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(code, std::string::npos);
+    EXPECT_EQ(ps.find("%XObjectOwnCode", code + 1), std::string::npos);
+    const size_t begin = ps.rfind("BeginEPSF", code);
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_GT(begin, ps.find("%%Page: 1 1"));
+    EXPECT_LT(code, ps.find("EndEPSF", code));
+    // The matrix before it places the XObject where the content's matrix put it.
+    const std::string head = ps.substr(begin, code - begin);
+    EXPECT_NE(head.find("[2 0 0 3 10 20 ] concat"), std::string::npos) << head;
+  }
+}
+
 // A plug-in hears of each page once before and once after it prints. What it writes before a page
 // reaches the PostScript at the next point of insertion, so the document still begins as
 // PostScript does.

@@ -9,6 +9,17 @@
 namespace zolf::vexel {
 namespace {
 
+class ContentPostScript final : public EpsClient {
+ public:
+  explicit ContentPostScript(String text) : text_(std::move(text)) {}
+  void WriteEpsData(PrintStream& output) const override {
+    output.Write({reinterpret_cast<const uint8_t*>(text_.data()), text_.size()});
+  }
+
+ private:
+  String text_;
+};
+
 // Output is passed on in blocks of about this size.
 constexpr size_t kFlushBytes = 1 << 20;
 
@@ -145,6 +156,28 @@ class PostScriptPortImpl final : public PostScriptPort {
     return emitter_->BeginGroup(attributes);
   }
   void OnEndGroup() override { emitter_->EndGroup(); }
+  // The content's own PostScript (a PostScript XObject's), placed where the content drew it.
+  void OnMark(const Marker& marker) override {
+    if (marker.key != "PS" || !marker.info || suppressed()) return;
+    const auto* data = std::get_if<String>(marker.info->Find("StreamData"));
+    if (!data) return;
+    Matrix placed;
+    if (const auto* numbers = std::get_if<Ref<const ValueArray>>(marker.info->Find("Matrix"));
+        numbers && *numbers && (*numbers)->items.size() == 6) {
+      double m[6];
+      for (size_t i = 0; i < 6; ++i) {
+        const auto* number = std::get_if<double>(&(*numbers)->items[i]);
+        if (!number) return;
+        m[i] = *number;
+      }
+      placed = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    }
+    const Matrix was = matrix();
+    SetMatrix(placed * was);
+    const KSErrorCode error = Try([&] { PaintEps(*MakeRef<ContentPostScript>(*data)); });
+    SetMatrix(was);
+    RaiseIfError(error);
+  }
   void OnDraw(const Leaf& leaf) override {
     if (suppressed()) return;
     emitter_->SetMatrix(matrix());

@@ -170,9 +170,14 @@ void MarkerWriter::WritePoint(std::string_view tag, CosDict properties, bool has
   End(kSequenceKey);
 }
 
-void MarkerWriter::WritePostScript(CosStream xobject) {
-  if (port_listens_)
-    Write(kPostScriptKey, DictOf("StreamData", String(AsChars(xobject.ReadAll()))));
+void MarkerWriter::WritePostScript(const String& postscript, const vexel::Matrix& matrix) {
+  if (!port_listens_) return;
+  const Ref<ValueDict> info = DictOf("StreamData", postscript);
+  const Ref<vexel::ValueArray> numbers = MakeRef<vexel::ValueArray>();
+  for (const double number : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f})
+    numbers->items.push_back(number);
+  info->Set("Matrix", Ref<const vexel::ValueArray>(numbers));
+  Write(kPostScriptKey, info);
 }
 
 Ref<const ValueDict> MarkerWriter::OpiMetadata(CosStream xobject) const {

@@ -64,7 +64,8 @@ class MarkerWriter {
   void EndSequence();
   // DP has properties, which may be missing; MP has none.
   void WritePoint(std::string_view tag, CosDict properties, bool has_properties);
-  void WritePostScript(CosStream xobject);
+  // The XObject's own PostScript, for a printer to place under `matrix`, the one where it is drawn.
+  void WritePostScript(const String& postscript, const vexel::Matrix& matrix);
   // What only a printer can use.
   void WritePrintState(const IEGStateRec& state) {
     if (printing_) WriteDeviceParameters(state);

@@ -62,8 +62,7 @@ void IPParser::DoXObject(std::string_view name) {
   } else {
     if (subtype.IsName(atoms::PS) && Shows() && colors_->flags().is_ps_printing &&
         Prefs().pass_marked_content_metadata) {
-      Require(xobject.FindInt(atoms::FormType).value_or(1) == 1, kErrUnsupportedFormType);
-      markers_.WritePostScript(xobject);
+      markers_.WritePostScript(AcquirePostScript(params_.doc, xobject)->data, state_.ctm);
     }
     return;
   }

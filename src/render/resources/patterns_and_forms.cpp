@@ -72,6 +72,15 @@ Ref<const PatternResource> AcquirePattern(const ResourceScope& scope, CosValue o
                                             [&] { return ReadPattern(scope, object); });
 }
 
+Ref<const PostScriptResource> AcquirePostScript(PDDoc doc, CosStream stream) {
+  return ResCache::Acquire<PostScriptResource>(doc, ResourceKind::kPostScript, stream, [&] {
+    Require(stream.FindInt(atoms::FormType).value_or(1) == 1, kErrUnsupportedFormType);
+    const auto resource = MakeRef<PostScriptResource>();
+    resource->data = String(AsChars(stream.ReadAll()));
+    return resource;
+  });
+}
+
 Ref<const FormResource> AcquireForm(PDDoc doc, CosValue object) {
   return ResCache::Acquire<FormResource>(doc, ResourceKind::kForm, object,
                                          [&] { return ReadForm(object); });

@@ -52,9 +52,9 @@ void ResCachePurgeDoc(PDDoc doc) {
 
 void PDPurgeCachedResource(void* /*unused*/, CosObj object, KSAtom kind) {
   // In the order of ResourceKind.
-  constexpr KSAtom kNames[] = {atoms::ColorSpace, atoms::ColorSpace, atoms::Function,
-                               atoms::Shading,    atoms::Pattern,    atoms::ExtGState,
-                               atoms::SMask,      atoms::Halftone,   atoms::Form};
+  constexpr KSAtom kNames[] = {
+      atoms::ColorSpace, atoms::ColorSpace, atoms::Function, atoms::Shading, atoms::Pattern,
+      atoms::ExtGState,  atoms::SMask,      atoms::Halftone, atoms::Form,    atoms::PS};
   const PDDoc doc = FindDocument(object);
   if (!doc) return;
   ResCache::Of(doc).Remove([&](const ResCache::Key& key) {

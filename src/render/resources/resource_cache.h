@@ -18,6 +18,7 @@ enum class ResourceKind : uint8_t {
   kSoftMask,
   kHalftone,
   kForm,
+  kPostScript,
 };
 
 class ResCache {

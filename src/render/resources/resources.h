@@ -96,6 +96,15 @@ Ref<const vexel::Shading> AcquireShading(const ResourceScope& scope, CosValue ob
 Ref<const EGState> AcquireExtGState(const ResourceScope& scope, CosValue object);
 Ref<const FormResource> AcquireForm(PDDoc doc, CosValue object);
 
+// The PostScript of a PostScript XObject (or of a form's PS entry), read once, that a PostScript
+// printer places where the XObject is drawn.
+struct PostScriptResource : RefCounted {
+  String data;
+};
+// Raises kErrUnsupportedFormType for a FormType other than 1, and the stream's error when it
+// cannot be read.
+Ref<const PostScriptResource> AcquirePostScript(PDDoc doc, CosStream stream);
+
 // RelativeColorimetric for a name that is not known.
 vexel::Intent RenderingIntentFromName(std::string_view name);
 
