@@ -7,6 +7,7 @@
 #include "graphics/print/print_session.h"
 #include "print/print_interface.h"
 #include "print/windows/print_to_dc.h"
+#include "render/resources/output_profiles.h"
 #include "runtime/error.h"
 
 namespace zolf::print {
@@ -86,6 +87,8 @@ Ref<const ValueDict> GdiSession::NextPrintEvent() {
       }
       Require(device_.StartPage() > 0, kErrNoMemory);
       port_ = MakeDevicePagePort(device_);
+      // A port over a device context takes its colours as sRGB.
+      CalColorSetGDIPortSRGB(port_.get());
       Ref<ValueDict> event = Event("DrawPage", sheet_);
       PrintPutPointer(*event, "targetPort", static_cast<Port*>(port_.get()), nullptr);
       const DeviceDescription& d = device_.description();

@@ -56,6 +56,22 @@ OutputProfile Proof(const OutputProfileRequest& request, const OutputProfile& so
 
 const Ref<const kce::Profile>& CalColorGetSRGBProfile() { return ThreadSlot<ThreadSrgb>().profile; }
 
+vexel::GdiPortInterface* CalColorAsGDIPort(vexel::Port* port) {
+  auto* const gdi = dynamic_cast<vexel::GdiPortInterface*>(port);
+  return gdi && gdi->IsWinGDIPort() != 0 ? gdi : nullptr;
+}
+
+bool CalColorSetGDIPortProfile(vexel::GdiPortInterface& port, Ref<const kce::Profile> profile) {
+  return port.SetColorSpace(profile ? vexel::ColorSpace::Calibrated(std::move(profile)) : nullptr);
+}
+
+void CalColorSetGDIPortSRGB(vexel::Port* port) {
+  vexel::GdiPortInterface* const gdi = CalColorAsGDIPort(port);
+  if (!gdi) return;
+  const Ref<const kce::Profile>& srgb = CalColorGetSRGBProfile();
+  if (srgb) CalColorSetGDIPortProfile(*gdi, srgb);
+}
+
 OutputProfile CalColorProfileFromName(std::optional<std::string_view> name, bool srgb_fallback,
                                       bool output_intent_fallback, PDDoc doc) {
   if (name && name->starts_with(kOutputIntentKeyword)) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "color/profile.h"
+#include "graphics/ports/gdi_port.h"
 #include "zolf/document.h"
 
 namespace zolf {
@@ -43,5 +44,13 @@ struct OutputProfileRequest {
 // answer then shows on the destination (sRGB when the source is gray or CMYK and there is none)
 // what the source device would print. Empty when no profile can be had.
 OutputProfile CalColorMakeOutputProfile(const OutputProfileRequest& request, PDDoc doc);
+
+// The port as a Windows GDI port; null for any other port (or none).
+vexel::GdiPortInterface* CalColorAsGDIPort(vexel::Port* port);
+// Gives the GDI port a calibrated space over `profile`, or no space for a null profile; answers
+// whether the port took it.
+bool CalColorSetGDIPortProfile(vexel::GdiPortInterface& port, Ref<const kce::Profile> profile);
+// A GDI port's colours become sRGB's; any other port is left as it is.
+void CalColorSetGDIPortSRGB(vexel::Port* port);
 
 }  // namespace zolf

@@ -261,5 +261,67 @@ TEST_F(OutputProfiles, AJobDrawsIntoItsProfileOrAProof) {
   EXPECT_EQ(blue_in(CalColorMakeOutputProfile(proof, doc)), (std::vector<int>{0, 0, 255}));
 }
 
+// A port that says whether it is over a GDI device and keeps the space that it is given.
+class DeviceContextPort final : public vexel::Port, public vexel::GdiPortInterface {
+ public:
+  explicit DeviceContextPort(int gdi, bool takes = true) : gdi_(gdi), takes_(takes) {}
+  vexel::PortType type() const override { return vexel::PortType::kOther; }
+  int IsWinGDIPort() const override { return gdi_; }
+  bool SetColorSpace(Ref<const vexel::ColorSpace> space) override {
+    ++calls;
+    this->space = std::move(space);
+    return takes_;
+  }
+
+  int calls = 0;
+  Ref<const vexel::ColorSpace> space = vexel::ColorSpace::DeviceCmyk();
+
+ private:
+  bool OnBeginGroup(const vexel::GroupAttributes&) override { return true; }
+  void OnEndGroup() override {}
+  void OnDraw(const vexel::Leaf&) override {}
+  const int gdi_;
+  const bool takes_;
+};
+
+TEST_F(OutputProfiles, OnlyAGdiPortTakesTheSrgbSpace) {
+  uint8_t pixel[3] = {};
+  const auto raster = vexel::RasterPort::Make({.pixels = pixel,
+                                               .row_bytes = 3,
+                                               .bounds = {0, 0, 1, 1},
+                                               .color_space = vexel::ColorSpace::DeviceRgb()});
+  EXPECT_EQ(CalColorAsGDIPort(raster.get()), nullptr);
+  EXPECT_EQ(CalColorAsGDIPort(nullptr), nullptr);
+  CalColorSetGDIPortSRGB(raster.get());
+  CalColorSetGDIPortSRGB(nullptr);
+
+  struct Case {
+    int gdi;
+    bool is_gdi;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}, Case{-2, true}}) {
+    SCOPED_TRACE(c.gdi);
+    const auto port = MakeRef<DeviceContextPort>(c.gdi);
+    EXPECT_EQ(CalColorAsGDIPort(port.get()) != nullptr, c.is_gdi);
+    CalColorSetGDIPortSRGB(port.get());
+    EXPECT_EQ(port->calls, c.is_gdi ? 1 : 0);
+    if (c.is_gdi) {
+      ASSERT_TRUE(port->space);
+      EXPECT_EQ(port->space->family(), Family::kRgb);
+      EXPECT_EQ(port->space->profile(), CalColorGetSRGBProfile());
+    } else {
+      EXPECT_EQ(port->space->family(), Family::kCmyk);
+    }
+  }
+
+  // No profile clears the space; the port's answer is passed on.
+  const auto refusing = MakeRef<DeviceContextPort>(1, false);
+  EXPECT_FALSE(CalColorSetGDIPortProfile(*refusing, nullptr));
+  EXPECT_EQ(refusing->space, nullptr);
+  const auto taking = MakeRef<DeviceContextPort>(1);
+  EXPECT_TRUE(CalColorSetGDIPortProfile(*taking, kce::DefaultCmykProfile()));
+  EXPECT_EQ(taking->space->family(), Family::kCmyk);
+}
+
 }  // namespace
 }  // namespace zolf::test
