@@ -4,29 +4,12 @@
 #include "file_tools.h"
 #include "runtime/atoms.h"
 #include "runtime/thread.h"
+#include "support/heard_asserts.h"
 #include "zolf/file_sys.h"
 #include "zolf/file_sys_record.h"
 
 namespace zolf::test {
 namespace {
-
-// Listens to the thread's assertion reports while it lives.
-class HeardAsserts {
- public:
-  HeardAsserts() {
-    heard().clear();
-    current_thread->globals->assert_hook =
-        +[](const char*, int32_t, const char* expression) { heard().emplace_back(expression); };
-  }
-  ~HeardAsserts() { current_thread->globals->assert_hook = nullptr; }
-  HeardAsserts(const HeardAsserts&) = delete;
-  HeardAsserts& operator=(const HeardAsserts&) = delete;
-
-  static std::vector<std::string>& heard() {
-    static std::vector<std::string> expressions;
-    return expressions;
-  }
-};
 
 TEST(PlatformPaths, AWideFormIsTheSameBufferOnEveryCall) {
   const TempFolder folder;

@@ -6,6 +6,7 @@
 #include "cos/reading/pdf_text.h"
 #include "runtime/format_names.h"
 #include "runtime/thread.h"
+#include "support/heard_asserts.h"
 
 namespace zolf::test {
 namespace {
@@ -92,20 +93,6 @@ TEST(CosVersionAtOpen, ADamagedExtensionLevelIsLoggedAndCountsAsNone) {
 }
 
 // Each contradiction in a version reaches the thread's assert hook, and the operation goes on.
-class HeardAsserts {
- public:
-  HeardAsserts() {
-    heard().clear();
-    current_thread->globals->assert_hook =
-        +[](const char*, int32_t, const char* expression) { heard().emplace_back(expression); };
-  }
-  ~HeardAsserts() { current_thread->globals->assert_hook = nullptr; }
-  static std::vector<std::string>& heard() {
-    static std::vector<std::string> expressions;
-    return expressions;
-  }
-};
-
 TEST_F(CosVersion, ALevelGivenWithALaterMinorIsAssertedAndReplaced) {
   const HeardAsserts asserts;
   CosDocRaiseVersion(doc, 0x10905);
