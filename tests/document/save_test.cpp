@@ -79,6 +79,25 @@ TEST_F(Saving, CompressionRefusesAnIdentifierOfSeveralElements) {
   }
 }
 
+// The outline's structure element is one like any other: it must be a dictionary.
+TEST_F(Saving, CompressionRefusesAnOutlineElementThatIsNoDictionary) {
+  for (const auto& [element, error] :
+       {std::pair("4 0 R", kNoError), std::pair("5", kErrExpectedDict),
+        std::pair("[4 0 R]", kErrExpectedDict)}) {
+    const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Outlines 3 0 R>>",
+                                    "<</Type/Pages/Kids[5 0 R]/Count 1>>",
+                                    "<</Type/Outlines/SE " + std::string(element) + ">>",
+                                    "<</Type/StructElem/S/P>>", "<</Type/Page/Parent 2 0 R>>"}));
+    KSProgressMonitorC monitor(nullptr, nullptr, nullptr, nullptr, kErrUserCanceled);
+    EXPECT_EQ(Try([&] { PDDocSaveCompressed(doc->cos, false, monitor); }), error) << element;
+    if (error == kNoError) {
+      // A hybrid file packs the element though not the outline.
+      EXPECT_TRUE(CosObjIsCompressed(CosDocGetObjByID(doc->cos, 4)));
+      EXPECT_FALSE(CosObjIsCompressed(CosDocGetObjByID(doc->cos, 3)));
+    }
+  }
+}
+
 // The trees are taken in a fixed order, and each kind's collection is made when it is first met:
 // that order is the order of the object streams in the file.
 TEST_F(Saving, CompressionFilesThreadsBeforeTheDestinationsOfTheNameTrees) {

@@ -151,7 +151,7 @@ class Compressor final : public CosResourceEnumerator {
     const CosDict first = root.FindDict(atoms::First);
     const CosDict last = root.FindDict(atoms::Last);
     if (first && last) FileOutlineItems(first, last);
-    FileElement(root.FindDict(atoms::SE));
+    FileElement(root.Get(atoms::SE));
   }
 
   // Each level from its First to its Last, children before the next sibling.
