@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "document/fixtures.h"
+#include "document/hooks.h"
 #include "document/info.h"
 #include "document/save/object_groups.h"
 #include "document/save/optimize.h"
@@ -567,6 +568,23 @@ TEST_F(Saving, HeadersAndDatesFollowTheChanges) {
   EXPECT_EQ(dates(), long_ago + " " + long_ago);
   Save(doc, kPDSaveFull | kPDSaveCopy, out);
   EXPECT_TRUE(dates().starts_with(long_ago + " D:2"));
+}
+
+// Metadata that cannot be brought up to date does not stop the save, and the failure is logged.
+TEST_F(Saving, LogsUpkeepThatFailsAndStillSaves) {
+  const std::string out = folder_ / "out.pdf";
+  const auto saved = document_hooks::update_metadata_for_save;
+  const ScopeExit restore([&] { document_hooks::update_metadata_for_save = saved; });
+  document_hooks::update_metadata_for_save.Connect(
+      +[](PDDoc, bool, int32_t, bool) { Raise(kErrNoMemory); });
+  PDDoc doc = Open(FlatPdf(1));
+  testing::internal::CaptureStderr();
+  Save(doc, kPDSaveFull | kPDSaveCopy, out);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("HANDLER save.cpp line "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("(err 0x40000002)"), std::string::npos) << logged;
+  const DocumentPtr copy(OpenPath(out));
+  EXPECT_EQ(Tags(copy.get()), Strings{"p0"});
 }
 
 TEST_F(Saving, AnUpdateFileHasItsOwnHeaderAndGrowsWithEachSave) {

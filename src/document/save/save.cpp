@@ -1,5 +1,7 @@
 #include "document/save/save.h"
 
+#include <source_location>
+
 #include "cos/objects/document_access.h"
 #include "cos/objects/object_services.h"
 #include "document/claims.h"
@@ -55,10 +57,14 @@ void Optimize(PDDoc doc, const SavePlan& plan) {
                                        plan.params.cancel, plan.params.cancelData);
 }
 
-// Upkeep that neither makes the document count as modified nor stops the save.
-void TryIncidental(PDDoc doc, FunctionRef<void()> upkeep) {
+// Upkeep that neither makes the document count as modified nor stops the save; a failure is
+// logged with the line of the step that failed.
+void TryIncidental(PDDoc doc, FunctionRef<void()> upkeep,
+                   std::source_location where = std::source_location::current()) {
   const IncidentalChange incidental(doc->cos);
-  Try(upkeep);
+  if (const KSErrorCode failed = Try(upkeep)) {
+    LogHandledError(failed, __FILE_NAME__, static_cast<int>(where.line()));
+  }
 }
 
 void PDDocStampInfoDates(PDDoc doc, const SavePlan& plan) {
