@@ -1,6 +1,5 @@
 #include "document/save/save.h"
 
-#include <source_location>
 
 #include "cos/objects/document_access.h"
 #include "cos/objects/object_services.h"
@@ -59,11 +58,10 @@ void Optimize(PDDoc doc, const SavePlan& plan) {
 
 // Upkeep that neither makes the document count as modified nor stops the save; a failure is
 // logged with the line of the step that failed.
-void TryIncidental(PDDoc doc, FunctionRef<void()> upkeep,
-                   std::source_location where = std::source_location::current()) {
+void TryIncidental(PDDoc doc, FunctionRef<void()> upkeep, int line = __builtin_LINE()) {
   const IncidentalChange incidental(doc->cos);
   if (const KSErrorCode failed = Try(upkeep)) {
-    LogHandledError(failed, __FILE_NAME__, static_cast<int>(where.line()));
+    LogHandledError(failed, __FILE_NAME__, line);
   }
 }
 
