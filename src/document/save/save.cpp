@@ -1,6 +1,5 @@
 #include "document/save/save.h"
 
-
 #include "cos/objects/document_access.h"
 #include "cos/objects/object_services.h"
 #include "document/claims.h"
