@@ -35,8 +35,10 @@ std::string NameText(CosObj name) {
   return text ? text : "";
 }
 
-// Records a failure that the image survives, with where it happened.
-void Note(CosObj stream, KSErrorCode code, const char* where) {
+// Logs a failure that the image survives, with the line that caught it, and records it for a
+// collector of the document.
+void Note(CosObj stream, KSErrorCode code, const char* where, int line) {
+  LogHandledError(code, __FILE_NAME__, line);
   ReportErrorForObject(stream, CPDFError(code, "Error ('%s') reading an image", where, 0, 0, 0));
 }
 
@@ -103,7 +105,7 @@ void CPDFImage::ReadStreamLength() {
   const KSErrorCode code = Try([&] { stream_length = CosStreamLength(stream); });
   if (code) {
     stream_length = 0;
-    Note(stream, code, "length");
+    Note(stream, code, "length", __LINE__);
   }
 }
 
@@ -175,7 +177,7 @@ void CPDFImage::ReadColorSpace(CosObj space) {
     family = NameText(family_name);
     components = GetComponentCount(space, family);
   });
-  if (code) Note(stream, code, "colour space");
+  if (code) Note(stream, code, "colour space", __LINE__);
   if (components != 1 || family != "Indexed") return;
   const KSErrorCode base_code = Try([&] {
     const CosObj base = CosArrayGet(space, 1);
@@ -188,7 +190,7 @@ void CPDFImage::ReadColorSpace(CosObj space) {
       base_components = GetComponentCount(base, base_family);
     }
   });
-  if (base_code) Note(stream, base_code, "base colour space");
+  if (base_code) Note(stream, base_code, "base colour space", __LINE__);
 }
 
 uint8_t CPDFImage::GetComponentCount(CosObj space, const std::string& family) {
@@ -251,7 +253,7 @@ void CPDFImage::ReadSamples(CPDFImageData* into) const {
   });
   if (code) {
     if (stm) Try([&] { KSStmClose(stm); });
-    Note(stream, code, "samples");
+    Note(stream, code, "samples", __LINE__);
   }
 }
 

@@ -38,11 +38,16 @@ PDAlternates::PDAlternates(PDDoc doc, CosArray kids, bool is_new)
 
 PDAlternates::~PDAlternates() = default;
 
+CosArray& PDAlternates::Kids() {
+  if (is_new_ && !kids_.IsArray()) kids_ = CosArray::New(PDDocGetCosDoc(doc_));
+  return kids_;
+}
+
 PDAlt PDAlternates::Get(int32_t index) {
   if (index < 0 || index >= Count()) return nullptr;
   std::unique_ptr<_t_PDAlt>& entry = alternates_[index];
   if (!entry) {
-    const CosValue kid = kids_.Get(index);
+    const CosValue kid = Kids().Get(index);
     Expect(!kid.IsNull(), "!CosObjEqual(CosArrayGet(mKidsArray,idx),CosNewNull())");
     entry = std::make_unique<_t_PDAlt>(doc_, kid);
   }
@@ -67,7 +72,7 @@ PDAlt PDAlternates::FindMatching(uint32_t media_types, PDMediaFeatureProc featur
 PDAlt PDAlternates::FindByCosObj(CosValue dict) {
   Expect(!dict.IsNull(), "!CosObjEqual(cosObj,CosNewNull())");
   for (int32_t index = 0; index < Count(); ++index) {
-    const CosValue known = alternates_[index] ? alternates_[index]->GetCosObj() : kids_.Get(index);
+    const CosValue known = alternates_[index] ? alternates_[index]->GetCosObj() : Kids().Get(index);
     if (CosObjEqual(known, dict)) return Get(index);
   }
   return nullptr;
@@ -119,7 +124,7 @@ void PDAlternates::Commit(PDAlt alt) {
   EnsureCatalogEntry();
   const std::optional<int32_t> index = IndexOf(alt);
   Require(index.has_value(), kErrInternalClass0);
-  kids_.Insert(KidsIndex(*index), alt->GetCosObj());
+  Kids().Insert(KidsIndex(*index), alt->GetCosObj());
 }
 
 void PDAlternates::EnsureCatalogEntry() {
@@ -129,7 +134,7 @@ void PDAlternates::EnsureCatalogEntry() {
     Require(catalog.Get(K().alternates).IsNull(), kErrInternalClass0);
     const CosDict listing = CosDict::New(cos, CosKind::kIndirect);
     listing.PutName(K().type, K().alternates);
-    listing.Put(K().kids, kids_);
+    listing.Put(K().kids, Kids());
     catalog.Put(K().alternates, listing);
     is_new_ = false;
     return;
@@ -172,7 +177,7 @@ void PDAlternates::Remove(PDAlt alt) {
   const CosValue dict = record->GetCosObj();
   if (dict.IsNull()) return;
   Expect(dict.IsDict(), "CosObjGetType(cosObj) == CosDict");
-  if (CosObjEqual(kids_.Get(kid), dict)) kids_.RemoveAt(kid);
+  if (CosObjEqual(Kids().Get(kid), dict)) Kids().RemoveAt(kid);
 }
 
 PDAlternates* PDAlternatesGetForDoc(PDDoc doc) {

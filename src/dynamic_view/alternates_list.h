@@ -41,6 +41,9 @@ class PDAlternates : public KSAlloc {
 
  private:
   void EnsureCatalogEntry();
+  // The /Kids array. A new list's array lies in no container until its first rendition is
+  // committed, and a full save frees such objects: it is made again, empty, when it has gone.
+  CosArray& Kids();
   // Where the entry at `index` stands in /Kids, were it there.
   int32_t KidsIndex(int32_t index) const;
   // The index of the record, searched from the end.

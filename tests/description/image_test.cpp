@@ -157,6 +157,19 @@ TEST_F(ImageTest, SamplesAreReadDecoded) {
   EXPECT_EQ(std::vector<uint8_t>(image.data->buffer, image.data->buffer + 4),
             (std::vector<uint8_t>{0x0A, 0x0B, 0x0C, 0x0D}));
 
+  // Samples that cannot be decoded leave the buffer zeroed, and the failure is logged.
+  Load("/Width 2/Height 2/BitsPerComponent 8/ColorSpace/DeviceGray/Filter/NoSuchFilter", "",
+       "0A0B0C0D");
+  CPDFImage undecodable(Stream());
+  testing::internal::CaptureStderr();
+  undecodable.LoadImageData();
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("HANDLER image.cpp line "), std::string::npos) << logged;
+  ASSERT_NE(undecodable.data, nullptr);
+  ASSERT_EQ(undecodable.data->size, 4);
+  EXPECT_EQ(std::vector<uint8_t>(undecodable.data->buffer, undecodable.data->buffer + 4),
+            std::vector<uint8_t>(4, 0));
+
   CPDFImageData empty(8, 3, 0, 0);
   ASSERT_TRUE(empty.Allocate(0));
   EXPECT_NE(empty.buffer, nullptr);

@@ -219,6 +219,22 @@ TEST_F(AlternatesTest, ASaveMarksTheCatalogOnceAndOnlyWithAlternates) {
   EXPECT_EQ(ReadFile(path).find("VRNL_PAVL_Compat"), ReadFile(path).rfind("VRNL_PAVL_Compat"));
 }
 
+// A list that was made before a full save still takes its first rendition after it: the save
+// leaves no object of the list behind that only the list held.
+TEST_F(AlternatesTest, AListAskedForBeforeAFullSaveStillTakesRenditions) {
+  const std::string path = Write(FlatPdf(1));
+  const PDDoc doc = OpenPath(path);
+  EXPECT_FALSE(PDDocHasAlternates(doc));
+  EXPECT_EQ(PDDocAddAlternate(doc, kPDAltHTML, T("weak").get()), 0);
+  PDDocSave(doc, kPDSaveFull, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(PDDocCreateAlternate(doc, kPDAltHTML, nullptr, T("after").get()), 0u);
+  EXPECT_EQ(PDDocGetNumAlternates(doc), 2);
+  EXPECT_EQ(Catalog(doc).FindDict(K().alternates).FindArray(K().kids).size(), 1);
+  const PDDoc again = OpenPath(SaveCopy(doc));
+  ASSERT_EQ(PDDocGetNumAlternates(again), 1);
+  EXPECT_TRUE(PDAltHasName(PDDocGetAlternate(again, 0), T("after").get()));
+}
+
 TEST_F(AlternatesTest, WhatTheRecordsKeep) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "/Alternates<</Type/Alternates/Kids[4 0 R 5 0 R]>>",
