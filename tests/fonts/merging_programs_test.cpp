@@ -605,5 +605,24 @@ TEST_F(MergeFontFiles, AMergedProgramReplacesTheKeptOne) {
   EXPECT_EQ(CosDict(Object(2)).Get(atoms::FontFile2), CosValue(Object(4)));  // R keeps its own
 }
 
+TEST_F(MergeFontFiles, AMergeThatFailsIsLoggedUnderItsSourceFileAlone) {
+  Subset a, b;
+  a.glyphs = {{3, "three"}};
+  b.glyphs = {{3, "THREE"}};  // one glyph, two outlines: the merge fails
+  const std::string d = "<</Type/FontDescriptor/Flags 32/FontName/ABCDEF+Sans";
+  Open({d + "/FontFile2 3 0 R>>", d + "/FontFile2 4 0 R>>", Stream(a.Program()),
+        Stream(b.Program())});
+  const merging::MFDesc kept(Object(1), kCosNullObj), other(Object(2), kCosNullObj);
+  PDDocErrLogClear(doc);
+  EXPECT_FALSE(merging::PDMFMergeFontFiles(kept, other));
+  ASSERT_EQ(PDDocErrLogCount(doc), 1);
+  KSErrorCode logged = kNoError;
+  char text[256] = {};
+  PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
+  EXPECT_EQ(logged, kErrInternal);
+  // The note reads the same whichever folder the library was built in.
+  EXPECT_TRUE(std::string_view(text).starts_with("HANDLER compare.cpp line ")) << text;
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "document/document.h"
 #include "document/error_log.h"
@@ -30,7 +31,10 @@ void LogHandled(CosValue near, KSErrorCode code, const char* file, int line) {
 }
 
 void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
-  PDDocLogHandled(doc, code, file, line);
+  // The file alone, as the library's other notes name it: a caller's __FILE__ holds the path the
+  // build took to it.
+  const char* const slash = file ? std::strrchr(file, '/') : nullptr;
+  PDDocLogHandled(doc, code, slash ? slash + 1 : file, line);
 }
 
 std::optional<SubsetName> SplitSubsetName(CosValue value) {

@@ -23,7 +23,8 @@ struct SubsetName {
 // Nothing for a value that is neither a name nor a string.
 std::optional<SubsetName> SplitSubsetName(CosValue value);
 
-// Logs an error caught where it does not stop the merge, in the document of `near`.
+// Logs an error caught where it does not stop the merge, in the document of `near`, under the
+// bare name of `file`.
 void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line);
 void LogHandled(CosValue near, KSErrorCode code, const char* file, int line);
 
