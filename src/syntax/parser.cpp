@@ -249,10 +249,36 @@ std::optional<uint64_t> FindEndobjLine(ByteCursor& input, uint64_t from, uint64_
   return std::nullopt;
 }
 
+bool OpensStreamBetween(ByteCursor& input, uint64_t from, uint64_t to) {
+  constexpr std::string_view kStream = "stream";
+  constexpr std::string_view kEnd = "end";
+  input.Seek(from);
+  while (const std::optional<uint64_t> keyword = SkipPastKeyword(input, kStream)) {
+    if (*keyword >= to) break;
+    const uint64_t after = *keyword + kStream.size();
+    bool ends_stream = false;
+    if (*keyword >= from + kEnd.size()) {
+      input.Seek(*keyword - kEnd.size());
+      ends_stream = input.Accept(kEnd);
+    }
+    input.Seek(after);
+    const int next = input.Peek();
+    if (!ends_stream && (next == '\r' || next == '\n')) return true;
+  }
+  return false;
+}
+
+std::optional<uint64_t> StreamEndInDamagedFile(ByteCursor& input, uint64_t data_start,
+                                               std::optional<uint64_t> measured) {
+  const uint64_t limit = measured ? data_start + *measured : std::numeric_limits<uint64_t>::max();
+  const std::optional<uint64_t> line = FindEndobjLine(input, data_start, limit);
+  if (line && (!measured || OpensStreamBetween(input, *line, limit))) return line;
+  return std::nullopt;
+}
+
 std::optional<uint64_t> MeasureDamagedStreamData(ByteCursor& input, uint64_t data_start) {
   const std::optional<uint64_t> measured = MeasureStreamData(input, data_start);
-  const uint64_t limit = measured ? data_start + *measured : std::numeric_limits<uint64_t>::max();
-  if (const std::optional<uint64_t> line = FindEndobjLine(input, data_start, limit)) {
+  if (const std::optional<uint64_t> line = StreamEndInDamagedFile(input, data_start, measured)) {
     return *line - data_start;
   }
   return measured;

@@ -48,8 +48,19 @@ std::optional<uint64_t> MeasureStreamData(ByteCursor& input, uint64_t data_start
 // lacks its "endstream" ends there in a damaged file, rather than taking in the objects after it.
 std::optional<uint64_t> FindEndobjLine(ByteCursor& input, uint64_t from, uint64_t limit);
 
-// The length of a stream in a damaged file: up to its "endstream", or up to an "endobj" line that
-// comes first. The line end before the keyword is included.
+// Whether a "stream" keyword that starts data (not the end of an "endstream") lies from `from` up
+// to `to`.
+bool OpensStreamBetween(ByteCursor& input, uint64_t from, uint64_t to);
+
+// Where an "endobj" line ends the data of a stream in a damaged file, given where its "endstream"
+// is, if anywhere: at the first such line when the data has no "endstream", or when another
+// stream's data starts between the line and that "endstream", which then is the other stream's.
+// Data that merely holds such a line, as an embedded file may, runs on to its "endstream".
+std::optional<uint64_t> StreamEndInDamagedFile(ByteCursor& input, uint64_t data_start,
+                                               std::optional<uint64_t> measured);
+
+// The length of a stream in a damaged file: up to its "endstream", or up to the "endobj" line that
+// StreamEndInDamagedFile gives. The line end before the keyword is included.
 std::optional<uint64_t> MeasureDamagedStreamData(ByteCursor& input, uint64_t data_start);
 
 // A stream's direct /Length if "endstream" follows that many bytes, or else its measured length.

@@ -563,6 +563,35 @@ TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
   ExpectSample(OpenWith(path, nullptr));
 }
 
+// Strings are written through the filter that the new encryption names for them only when it
+// defines that filter; Identity, or no name, leaves them as they are.
+TEST_F(Encryption, AStringFilterThatTheNewEncryptionDoesNotDefineRefusesTheSave) {
+  static const char* string_filter = nullptr;
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.writeEncryptDict = [](PDDoc doc, CosObj dict) {
+    FlippingFilter::WriteDict(doc, dict);
+    if (string_filter) {
+      CosDict(dict).PutName(atoms::StrF, KSAtomFromString(string_filter));
+    } else {
+      CosDict(dict).Remove(atoms::StrF);
+    }
+  };
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  for (const char* name : {"Undefined", "Identity", static_cast<const char*>(nullptr)}) {
+    string_filter = name;
+    PDDoc doc = Open(Sample());
+    PDDocSetNewCryptHandler(doc, atoms::Host);
+    if (name && name == std::string_view("Undefined")) {
+      EXPECT_RAISES(kErrUnknownFilter, Save(doc));
+    } else {
+      const std::string saved = ReadFile(Save(doc));
+      EXPECT_NE(saved.find("(secret)"), std::string::npos) << (name ? name : "none");
+      EXPECT_EQ(saved.find(std::string(10, 'x')), std::string::npos);
+    }
+    PDDocClose(doc);
+  }
+}
+
 // A handler that names its key's version must name one that the library writes, or the save is
 // refused rather than claim an encryption that it does not have.
 TEST_F(Encryption, AHandlersKeyVersionOutsideTheKnownOnesRefusesTheSave) {

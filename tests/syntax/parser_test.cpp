@@ -98,6 +98,23 @@ TEST_F(ParserTest, MeasuresStreamDataUpToTheRealEndstream) {
   EXPECT_EQ(measure("a\r\rendstream\rendobj"), 3u);
 }
 
+// In a damaged file an "endobj" line ends data that has no "endstream" of its own; data that only
+// holds such a line, as an embedded file does, runs on to its keyword.
+TEST_F(ParserTest, MeasuresDamagedStreamDataUpToItsOwnEnd) {
+  const std::pair<std::string_view, std::optional<uint64_t>> kCases[] = {
+      {"a\nendobj\nb\nendstream\n", 11},
+      {"a\nendobj\nendstream\n", 9},
+      {"a\nendobj\n2 0 obj<<>>stream\nx\nendstream\n", 2},
+      {"a\nendobj\n2 0 obj<<>>stream\r\nx\nendstream\n", 2},
+      {"a\nendobj\n", 2},
+      {"a\nnot endobj\n", std::nullopt},
+  };
+  for (const auto& [text, length] : kCases) {
+    ByteCursor input(text);
+    EXPECT_EQ(MeasureDamagedStreamData(input, 0), length) << text;
+  }
+}
+
 TEST_F(ParserTest, AStatedLengthMayBeFollowedByCommentsBeforeEndstream) {
   auto follows = [](std::string_view text, uint64_t length) {
     ByteCursor input(text);

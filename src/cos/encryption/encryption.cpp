@@ -116,6 +116,10 @@ class FileCipher final : public CosCipher {
   }
 
   String CryptString(FileObjNumAndGen id, std::string_view bytes, bool for_writing) {
+    // The strings of a save go through a filter that its encryption defines, or through none.
+    if (for_writing && version >= kFirstFilterVersion && string_filter != atoms::Identity) {
+      Require(filters.contains(string_filter), kErrUnknownFilter);
+    }
     const std::optional<Choice> choice = Choose(string_filter, id, for_writing);
     if (!choice) return String(bytes);
     if (choice->method == kCryptMethodNone) return CryptStringByHandler(id, bytes, for_writing);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string_view>
 
 #include "cos/objects/body_access.h"
@@ -157,7 +156,7 @@ bool RepairScan::SkipStream(IndirectObject& stream) {
     return false;
   }
   // The data ends at its "endstream", or else at a line that ends its object: a stream that lost
-  // its keyword must not take in the objects after it.
+  // its keyword must not take in the objects after it, nor an embedded file's objects count.
   std::optional<uint64_t> measured;
   if (!no_more_endstream_) {
     measured = MeasureStreamData(input_, data_start);
@@ -165,8 +164,7 @@ bool RepairScan::SkipStream(IndirectObject& stream) {
   }
   std::optional<uint64_t> line;
   if (!no_more_endobj_line_) {
-    line = FindEndobjLine(input_, data_start,
-                          measured ? data_start + *measured : std::numeric_limits<uint64_t>::max());
+    line = StreamEndInDamagedFile(input_, data_start, measured);
     no_more_endobj_line_ = !line && !measured;
   }
   if (line) {

@@ -134,6 +134,20 @@ TEST(Repair, EndsAStreamWithoutItsKeywordAtTheEndOfItsObject) {
   }
 }
 
+// A stream whose data holds lines that begin with "endobj", as an embedded file does, keeps its
+// data up to its "endstream", and the objects in that data are not the file's.
+TEST(Repair, KeepsAStreamThatHoldsAnEmbeddedFileWhole) {
+  const std::string data = "%PDF-1.4\n1 0 obj\n(inner)\nendobj\ntrailer\n<</Root 1 0 R>>\n";
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "<</Length 3>>stream\n" + data + "endstream").Object(6, "(after)").Table();
+
+  const OpenPdf pdf(WithoutEnd(text), kCosDocOpenDoRepair);
+  EXPECT_TRUE(pdf.Root().HasName(atoms::Type, atoms::Catalog));
+  ASSERT_TRUE(pdf[5].IsStream());
+  EXPECT_EQ(DataOf(pdf[5]), data);
+  EXPECT_EQ(pdf[6].AsString(), "after");
+}
+
 TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
   const std::string text = PdfText::OnePage().text();
   EXPECT_RAISES(kErrRepairFailed, OpenPdf(text, kCosDocOpenDoRepair));
