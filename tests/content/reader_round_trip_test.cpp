@@ -165,6 +165,8 @@ TEST_F(RoundTripTest, EachFamilyReadsBackAsWrittenAndDrawsAlike) {
        "BT /F1 9 Tf 2 30 Td (Ab) Tj [(C) -200 (d)] TJ 0 -9 Td 1 Tr (E) Tj 2 Tr (F) Tj "
        "3 Tr (G) Tj 4 Tr (H) Tj 0 -9 Td 5 Tr (I) Tj 6 Tr (J) Tj 7 Tr (K) Tj ET "
        "0 0 1 rg 0 0 40 40 re f"},
+      {"text that clips the next text object",
+       "BT /F1 40 Tf 4 4 Td 4 Tr (W) Tj ET 1 0 0 rg BT 0 Tr -10 4 Td (WWW) Tj ET"},
       {"clip-only marked content", "/OC /L1 BDC 0 0 20 20 re W n EMC 0 0 1 rg 0 0 40 40 re f"},
       {"inline images",
        "q 20 0 0 20 10 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xff\x01\x01\x01\xff\x01"

@@ -897,6 +897,19 @@ TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {
   EXPECT_EQ(content->Get(0)->GetType(), kPDEText);
   EXPECT_EQ(content->Get(1)->clip()->size(), 1);
 
+  // Text shown after a text object that clipped is drawn under that clip, in an element of its
+  // own; inside the clipping text object the clip is not in force yet.
+  content = Read("BT /F1 10 Tf 4 Tr (a) Tj ET BT 0 Tr (b) Tj ET", kFontResources);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(content->Get(0)->clip(), nullptr);
+  ASSERT_NE(content->Get(1)->clip(), nullptr);
+  ASSERT_EQ(content->Get(1)->clip()->size(), 1);
+  EXPECT_EQ(content->Get(1)->clip()->Get(0)->GetType(), kPDEText);
+  content = Read("BT /F1 10 Tf 4 Tr (a) Tj 0 Tr (b) Tj ET 0 0 1 1 re f", kFontResources);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(0))->num_runs(), 2);
+  EXPECT_EQ(content->Get(1)->clip()->size(), 1);
+
   // Each text object keeps its own clipping text; one that also clips by a path makes a group.
   content = Read("BT /F1 10 Tf 7 Tr (a) Tj ET BT (b) Tj ET 0 0 1 1 re f", kFontResources);
   EXPECT_EQ(content->Get(0)->clip()->size(), 2);

@@ -45,6 +45,11 @@ void _t_PDEState::AttachClip(_t_PDEElement& element) {
   clip.shared = true;
 }
 
+_t_PDEClip* _t_PDEState::CurrentClipOrNull() {
+  _t_PDEClip& clip = *cur().clip;
+  return clip.size() == 0 ? nullptr : &clip;
+}
+
 void _t_PDEState::FlushTextClip() {
   FullStateRec& state = cur();
   if (!state.text_clip) return;

@@ -183,6 +183,8 @@ class _t_PDEState {
   void AddElement(_t_PDEElement* element);
   void FlushText();
   void AttachClip(_t_PDEElement& element);
+  // The clip that AttachClip gives an element made now: none while the clip is empty.
+  _t_PDEClip* CurrentClipOrNull();
   void MarkLevelPainted() { levels_.back().painted = true; }
   void NotePotentialClipObj();
   void PrivatizeClip();

@@ -322,6 +322,9 @@ void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
     FlushText();
     flag_word = 0;
   }
+  // Text that clipped in an earlier text object narrowed the clip after the open element took
+  // its own: what shows now is drawn under the narrower clip, in an element of its own.
+  if (text_ && visible && text_->clip() != CurrentClipOrNull()) FlushText();
   first_show_pending_ = false;
   if (visible) MarkLevelPainted();
   // Every run needs the font: a show without one adds no run, and no empty text element either.
