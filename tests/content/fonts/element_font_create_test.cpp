@@ -506,6 +506,24 @@ TEST_F(ElementFontCreateTest, UnusablePairsKeepTheSubset) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+// A code page that the face does not claim is refused, and the font keeps the encoding it had.
+TEST_F(ElementFontCreateTest, ARefusedEncodingLeavesTheFontAsItWas) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDSysEncoding japanese = PDSysEncodingCreateFromCodePage(932, 0);
+  const PDEFont font =
+      PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, identity, KSAtomNull, 0, cos_);
+  const PDSysEncoding before = PDEFontGetSysEncoding(font);
+  EXPECT_RAISES(kErrBadParameter, PDEFontSetSysEncoding(font, japanese));
+  EXPECT_EQ(PDEFontGetSysEncoding(font), before);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Encoding")), "Identity-H");
+  for (const PDSysEncoding encoding : {identity, japanese}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 // Names, numbers and arrays as PDF syntax.
 std::string Text(CosValue value) {
   if (value.IsName()) return "/" + std::string(value.AsCosName()->Text());
