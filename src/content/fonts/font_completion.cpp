@@ -6,6 +6,7 @@
 
 #include "content/fonts/element_font_create.h"
 #include "content/model/document_record.h"
+#include "content/model/utilities.h"
 #include "fonts/merging/program_merge.h"
 #include "glyphs/face.h"
 #include "glyphs/font_writer.h"
@@ -488,7 +489,10 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   KSAtom subset_name = KSAtomNull;
   CodesAndGlyphs used;
   KSErrorCode failure = kNoError;
+  // What the embedding made, destroyed again when it fails.
   CosObj file = kCosNullObj;
+  CosObj cid_map = kCosNullObj;
+  CosObj cid_set = kCosNullObj;
   failure = Try([&] {
     // A Type 0 font made for all its glyphs embeds them all, codes and widths too.
     used = type0 && !subset && (font.map_flags() & kPDEFontAllGlyphs)
@@ -537,8 +541,8 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
           map[2 * cid + 1] = static_cast<uint8_t>(used.glyphs[i]);
         }
         if (!map.empty()) {
-          CosDictPut(descendant, atoms::CIDToGIDMap,
-                     NewFlateStream(doc, ByteSpan(map.data(), map.size())));
+          cid_map = NewFlateStream(doc, ByteSpan(map.data(), map.size()));
+          CosDictPut(descendant, atoms::CIDToGIDMap, cid_map);
         }
       }
       if (subset) {
@@ -556,8 +560,8 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
           if (set.size() < cid / 8 + 1) set.resize(cid / 8 + 1, 0);
           set[cid / 8] |= static_cast<uint8_t>(0x80 >> (cid % 8));
         }
-        CosDictPut(descriptor, atoms::CIDSet,
-                   NewFlateStream(doc, ByteSpan(set.data(), set.size())));
+        cid_set = NewFlateStream(doc, ByteSpan(set.data(), set.size()));
+        CosDictPut(descriptor, atoms::CIDSet, cid_set);
       }
     }
     if (subset_name != KSAtomNull) {
@@ -572,7 +576,11 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedEmbed);
   if (own && null_map) font.SetMapFlags(kPDEFontNoSysEncoding);
   if (failure != kNoError) {
-    if (!CosObjEqual(file, kCosNullObj)) Try([&] { CosObjDestroy(file); });
+    // The descriptor is left without a program rather than with a part of one.
+    for (const CosObj made : {file, cid_map, cid_set}) {
+      if (!CosObjEqual(made, kCosNullObj)) Try([&] { CosObjDestroy(made); });
+    }
+    PELogHandled(doc, failure, __FILE_NAME__, __LINE__);
     Raise(failure);
   }
   // Widths and the map follow the program; only a private-use character is reported.
@@ -588,6 +596,8 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     }
     WriteToUnicode(font, doc, target, used, own);
   });
+  // The program stays; what could not be written is told in the document's log.
+  if (later != kNoError) PELogHandled(doc, later, __FILE_NAME__, __LINE__);
   if (later == kErrPDEPrivateUseUnicode) Raise(later);
 }
 

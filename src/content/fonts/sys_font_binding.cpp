@@ -151,13 +151,18 @@ void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding) {
   _t_PDSysEncoding* old = font.sys_encoding();
   if (old == &encoding) return;
   Require(!old || old->IsMultiByte() == encoding.IsMultiByte(), kErrBadParameter);
+  // The font-library encoding may be refused (a code page that the face does not claim), so it
+  // is made before anything of the font changes.
+  auto* sys_font = static_cast<_t_PDSysFont*>(font.sys_font.get());
+  const Ref<GXEncoding> gx_encoding =
+      sys_font ? encoding.MakeGXEncoding(sys_font->face(), sys_font->document_program) : nullptr;
   const CosDoc doc = PDECosObjGetDocNoRaise(font.cos_obj());
   const CosObj cos_encoding = encoding.MakeCosEncoding(doc);
   Require(!CosObjEqual(cos_encoding, kCosNullObj), kErrBadParameter);
   CosDictPut(font.cos_obj().handle(), atoms::Encoding, cos_encoding);
   font.SetSysEncoding(Ref(&encoding));
-  if (auto* sys_font = static_cast<_t_PDSysFont*>(font.sys_font.get())) {
-    font.gx_encoding = encoding.MakeGXEncoding(sys_font->face(), sys_font->document_program);
+  if (sys_font) {
+    font.gx_encoding = gx_encoding;
     MakeInstances(font, *sys_font);
   }
   DropDocumentFontRecord(doc, font.cos_obj().handle());

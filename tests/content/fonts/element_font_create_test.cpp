@@ -506,6 +506,24 @@ TEST_F(ElementFontCreateTest, UnusablePairsKeepTheSubset) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+// A code page that the face does not claim is refused, and the font keeps the encoding it had.
+TEST_F(ElementFontCreateTest, ARefusedEncodingLeavesTheFontAsItWas) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDSysEncoding japanese = PDSysEncodingCreateFromCodePage(932, 0);
+  const PDEFont font =
+      PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, identity, KSAtomNull, 0, cos_);
+  const PDSysEncoding before = PDEFontGetSysEncoding(font);
+  EXPECT_RAISES(kErrBadParameter, PDEFontSetSysEncoding(font, japanese));
+  EXPECT_EQ(PDEFontGetSysEncoding(font), before);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Encoding")), "Identity-H");
+  for (const PDSysEncoding encoding : {identity, japanese}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 // Names, numbers and arrays as PDF syntax.
 std::string Text(CosValue value) {
   if (value.IsName()) return "/" + std::string(value.AsCosName()->Text());
@@ -1268,6 +1286,49 @@ TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
   // The private use area refused: no map.
   EXPECT_EQ(to_unicode(kPDEFontNoPrivateUseUnicode, &failure), "");
   EXPECT_EQ(failure, kErrPDEPrivateUseUnicode);
+}
+
+// An embedding that fails leaves the font without a program and says why in the document's
+// log, and so does a ToUnicode map that cannot be written after a program that could.
+TEST_F(ElementFontCreateTest, FailedEmbeddingsAreLoggedInTheDocument) {
+  const auto expect_logged = [&](KSErrorCode expected) {
+    ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+    KSErrorCode code = 0;
+    char text[256] = {};
+    PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
+    EXPECT_EQ(code, expected);
+    EXPECT_EQ(std::string(text).rfind("HANDLER ", 0), 0u) << text;
+    PDDocErrLogClear(doc_);
+  };
+  const Ref<_t_PDSysFont> record = FixtureFace("small_caps.ttf", "ZolfSmallCaps-Regular");
+  ASSERT_NE(record, nullptr);
+  const std::string_view glyphs("\0\6\0\x0A", 4);
+  const auto make = [&](uint32_t flags) {
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontExInCosDoc(
+        record.get(), kPDEFontCreateIdentity | kPDEFontDeferWidths | flags, KSAtomNull, nullptr,
+        cos_));
+    Show(font.get(), glyphs);
+    return font;
+  };
+  PDDocErrLogClear(doc_);
+  // Glyph 10 stands for a character of the private use area, which the map refuses; the
+  // program stays.
+  const Ref<_t_PDEFont> mapped = make(kPDEFontCreateToUnicode | kPDEFontNoPrivateUseUnicode);
+  EXPECT_RAISES(kErrPDEPrivateUseUnicode, PDEFontEmbedNow(mapped.get(), cos_));
+  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(mapped.get()), "DescendantFonts"), 0);
+  EXPECT_EQ(CosObjGetType(Get(Get(cid_font, "FontDescriptor"), "FontFile2")), kCosStream);
+  expect_logged(kErrPDEPrivateUseUnicode);
+  // A face whose program file has gone cannot be written: no program, no CIDSet.
+  record->file->path = "/nonexistent/small_caps.ttf";
+  const Ref<_t_PDEFont> lost = make(kPDEFontCreateSubset);
+  EXPECT_RAISES(kErrPDEEmbeddingCorruptFont, PDEFontEmbedNow(lost.get(), cos_));
+  const CosObj lost_cid_font = CosArrayGet(Get(PDEFontGetCosObj(lost.get()), "DescendantFonts"), 0);
+  const CosObj descriptor = Get(lost_cid_font, "FontDescriptor");
+  EXPECT_NE(CosObjGetType(Get(descriptor, "FontFile2")), kCosStream);
+  EXPECT_NE(CosObjGetType(Get(descriptor, "CIDSet")), kCosStream);
+  expect_logged(kErrPDEEmbeddingCorruptFont);
+  // It is not tried again.
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(lost.get()) & kPDEFontCreateNeedEmbed, 0u);
 }
 
 // A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
