@@ -258,6 +258,32 @@ TEST_F(FontServer, AnInstalledFontOfAStandardNameComesFirst) {
   EXPECT_EQ(UsedName(Font(1)), "Symbol");
 }
 
+// A name that carries design values makes an instance of the installed font of its base name when
+// its first four values, as many as a multiple-master font has axes, match the axes in number.
+TEST_F(FontServer, AnInstanceTakesAtMostFourDesignValuesFromItsName) {
+  const test::TempFolder installed;
+  test::WriteFile(installed / "four_axes.ttf",
+                  test::ReadFile(std::string(ZOLF_FONTS_DATA) + "/four_axes.ttf"));
+  const FontsInstalledFrom fonts(installed);
+
+  const auto simple = [](const std::string& name) {
+    return "<</Subtype/Type1/BaseFont/" + name + "/FirstChar 65/LastChar 65/Widths[600]" +
+           Descriptor(32) + ">>";
+  };
+  Open({simple("ZolfFourAxes-Regular_100_200_300_400"),
+        simple("ZolfFourAxes-Regular_100_200_300_400_500"), simple("ZolfFourAxes-Regular_1_2_3"),
+        simple("ZolfFourAxes-Regular_1_2_-_4")});
+  const auto design = [&](int number) {
+    PDFontRealize(Font(number), false);
+    return std::vector<float>(PDFontGetBinding(Font(number))->choice().design.begin(),
+                              PDFontGetBinding(Font(number))->choice().design.end());
+  };
+  EXPECT_EQ(design(1), (std::vector<float>{100, 200, 300, 400}));
+  EXPECT_EQ(design(2), (std::vector<float>{100, 200, 300, 400}));
+  EXPECT_TRUE(design(3).empty());
+  EXPECT_TRUE(design(4).empty());
+}
+
 // A symbol font with a style is looked for by its base name among Type 1 fonts first.
 TEST_F(FontServer, AStyledSymbolFontIsTheType1FontOfItsBaseName) {
   const test::TempFolder installed;

@@ -179,7 +179,8 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
 // None when something that looks like a number is not one.
 std::optional<Vector<float>> ReadDesignValues(std::string_view text) {
   Vector<float> values;
-  for (size_t start; (start = text.find_first_of("0123456789-.")) != text.npos;) {
+  for (size_t start; values.size() < limits::kInstanceNameDesignValues &&
+                     (start = text.find_first_of("0123456789-.")) != text.npos;) {
     const auto result = std::from_chars(text.data() + start, text.data() + text.size(),
                                         values.emplace_back(), std::chars_format::fixed);
     if (result.ec != std::errc()) return std::nullopt;
