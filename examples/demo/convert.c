@@ -1,6 +1,7 @@
 /* zolf-demo convert IN OUT --to gray|rgb|cmyk|PROFILE.icc [--embed] [--intent 0-3] [--pages A-B]
  * [--images-only] [--output-intent]: converts the colours of the pages into the profile through
- * the colour table, reports what each page converted, kept and skipped, and saves OUT. */
+ * the colour table, reports what each page converted, kept and skipped, and saves OUT. A page
+ * that cannot be converted is saved as it was, and the command fails. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -157,5 +158,5 @@ int RunConvert(const Options* options) {
                           .flags2 = kPDSaveCompressed};
   PDDocSaveWithParams(doc, &save);
   ReportProblems(doc);
-  return kExitSuccess;
+  return left > 0 ? kExitFailure : kExitSuccess;
 }

@@ -6,6 +6,7 @@
 #include "document/preferences.h"
 #include "fonts/encoding_record.h"
 #include "fonts/widths.h"
+#include "glyphs/font_encoding.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "runtime/purge.h"
@@ -118,18 +119,28 @@ PDFont PDDocAcquireFontByIndex(PDDoc doc, uint32_t index) {
 void PDDocReleaseFontRef(PDFont font) { PDDocRelease(font->doc); }
 
 bool PDDocPurgeFontStoreCache(PDDoc doc, uint64_t budget) {
-  const DocResourcesRec* resources = FindFontResources(doc);
+  DocResourcesRec* resources = FindFontResources(doc);
   if (!resources) return false;
   const int64_t given = static_cast<int64_t>(std::min<uint64_t>(budget, INT64_MAX));
   int64_t left = given;
+  // What a drawing, a font or a caller shares stays; the rest is rebuilt when it is next asked
+  // for. Entries are emptied in place, since a purge may come in while one of them is being made.
+  const auto drop = [&left](auto& cached, size_t size) {
+    if (!cached || cached->ref_count() > 1) return;
+    left -= static_cast<int64_t>(size);
+    cached = nullptr;
+  };
   for (const auto* table : {&resources->fonts, &resources->retired}) {
     for (const auto& font : *table) {
-      // A table that a drawing or another font shares stays; it would be rebuilt all the same.
-      if (!font->widths || font->widths->ref_count() > 1) continue;
-      left -= static_cast<int64_t>(font->widths->ByteSize());
-      font->widths = nullptr;
+      if (font->widths) drop(font->widths, font->widths->ByteSize());
     }
   }
+  // The encodings that fonts of the same encoding share, as the document and the font server
+  // keep them.
+  for (Ref<PDEncodingRec>& record : resources->encodings) {
+    if (record) drop(record, sizeof(PDEncodingRec) + record->sample.size());
+  }
+  for (auto& [key, encoding] : resources->server.encodings) drop(encoding, sizeof(GXEncoding));
   return left < given;
 }
 

@@ -58,8 +58,8 @@ int32_t PDDocFindFontIndex(PDDoc doc, CosObj font_dict);
 PDFont PDDocAcquireFontByIndex(PDDoc doc, uint32_t index);
 void PDDocReleaseFontRef(PDFont font);
 
-// Frees the widths that nothing else holds, counting their size against `budget`, and tells
-// whether that freed any bytes.
+// Frees the widths and shared encodings that nothing else holds, counting their size against
+// `budget`, and tells whether that freed any bytes.
 bool PDDocPurgeFontStoreCache(PDDoc doc, uint64_t budget);
 
 // A null document gives the thread's preference.

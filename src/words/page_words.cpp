@@ -68,8 +68,14 @@ std::unique_ptr<PageWords> Build(_t_PDWordFinder& finder, PDPage page, bool foll
            (params.is_early_version || CollectHookRuns(page, &finder, collector, assembly));
   };
   finder.shown_bytes = 0;
-  words->is_stale = follows_structure ? !collect(StructureCollector(finder, assembly, page))
-                                      : !collect(RunCollector(finder, assembly));
+  page->flags &= ~kPageTextOutOfMemory;
+  const KSErrorCode error = Try([&] {
+    words->is_stale = follows_structure ? !collect(StructureCollector(finder, assembly, page))
+                                        : !collect(RunCollector(finder, assembly));
+  });
+  // The page's text was cut short for want of memory.
+  Require(!(page->flags & kPageTextOutOfMemory), kErrNoMemoryClass3);
+  RaiseIfError(error);
   assembly.Finish();
 
   if (!params.is_early_version && !finder.rules.config().keepDuplicates) {

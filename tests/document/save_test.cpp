@@ -67,6 +67,25 @@ TEST_F(Saving, CompressionExaminesEveryNameTree) {
   EXPECT_EQ(steps("8 0 R", "9 0 R"), steps("<<>>", "6 0 R") + 4);
 }
 
+// The compression's bar runs over the object numbers, as far as the cross-reference table's Size:
+// a number that was freed counts, and so does an object that takes its number on saving.
+TEST_F(Saving, CompressionCountsObjectNumbers) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                    "<</Type/Page/Parent 2 0 R>>", "<<>>", "<<>>", "<<>>"}));
+  const auto duration = [&] {
+    KSProgressMonitorC monitor(nullptr, nullptr, nullptr, nullptr, kErrUserCanceled);
+    PDDocSaveCompressed(doc->cos, true, monitor);
+    return monitor.GetDuration();
+  };
+  EXPECT_EQ(duration(), 7u);
+  CosObjDestroy(CosDocGetObjByID(doc->cos, 4));
+  CosObjDestroy(CosDocGetObjByID(doc->cos, 5));
+  EXPECT_EQ(duration(), 7u);
+  CosNewDict(doc->cos, true, 0);
+  EXPECT_EQ(duration(), 8u);
+}
+
 // Only the parent tree maps to arrays of structure elements.
 TEST_F(Saving, CompressionRefusesAnIdentifierOfSeveralElements) {
   for (const auto& [tree, error] : {std::pair("/IDTree<</Names[(a)[4 0 R]]>>", kErrExpectedDict),

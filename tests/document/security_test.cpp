@@ -12,6 +12,7 @@
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "document/security/crypt_filters.h"
+#include "document/security/handler_streams.h"
 #include "document/security/handlers.h"
 #include "document/security/next_save.h"
 #include "document/security/passwords.h"
@@ -23,6 +24,7 @@
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
 #include "io/files/path_name.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/notifications.h"
 #include "support/standard_names.h"
 #include "zolf/cos_doc.h"
@@ -552,6 +554,39 @@ const PDSecHandlerProcs& FlippingHandler() {
       .fileKeyAndVersion = [](PDDoc, char**, int32_t*, int32_t* version) { *version = 4; },
       .cryptFilterProcs = &filters};
   return procs;
+}
+
+// A handler's stream state shows the stream's end and failure around each call, and what the
+// handler marks there holds for the stream: one that says it is at its end is not asked for more.
+TEST_F(Encryption, AHandlersStreamFollowsTheEndAndFailureItMarks) {
+  struct Case {
+    uint32_t marks;    // after the first byte
+    bool asked_again;  // for the second byte
+  };
+  for (const Case& c : {Case{0, true}, Case{kPDCryptStmAtEnd, false}}) {
+    static int calls;
+    static uint32_t marks, seen;
+    calls = 0;
+    marks = c.marks;
+    seen = 0;
+    Bytes out;
+    StmPtr stream = PDCryptNewHandlerStm(OpenMemoryWriter(out), 0, true, [](PDCryptStm& state) {
+      state.flags |= kPDCryptStmFailed;  // the library clears it before the first call
+      state.procs->flushBuffer = [](int32_t byte, PDCryptStm* self) {
+        seen |= self->flags & (kPDCryptStmAtEnd | kPDCryptStmFailed);
+        self->flags |= marks;
+        ++calls;
+        const auto flipped = static_cast<uint8_t>(~byte);
+        return KSStmWrite(&flipped, 1, 1, self->underlying) == 1 ? byte : -1;
+      };
+    });
+    stream->Write(std::string_view("ab"));
+    const KSErrorCode written = stream.Close();
+    EXPECT_EQ(calls, c.asked_again ? 2 : 1) << c.marks;
+    EXPECT_EQ(written, c.asked_again ? kNoError : kErrCryptFilter) << c.marks;
+    EXPECT_EQ(seen, 0u) << c.marks;
+    EXPECT_EQ(out.size(), c.asked_again ? 2u : 1u) << c.marks;
+  }
 }
 
 TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {

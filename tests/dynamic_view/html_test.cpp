@@ -1418,6 +1418,36 @@ TEST_F(HtmlViewTest, AStartThatFailsLeavesNoPageBehind) {
   }
 }
 
+// A start that could not open its page gives no stream, and the next start opens it and translates
+// the document.
+TEST_F(HtmlViewTest, AStartWithoutItsPageIsTriedAgain) {
+  for (const bool async : {false, true}) {
+    PDDoc doc = Open(TaggedReport());
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(
+        doc, 0, async, dynamic_view::Structure2HTMLClient{});
+    // The page's file is named through the default file system, which names no page for now.
+    static KSFileSys disk;
+    disk = KSGetDefaultFileSys();
+    KSFileSysRec naming_no_page = *disk;
+    naming_no_page.createPathName = [](KSAtom type, const void* spec,
+                                       const void* second) -> KSPathName {
+      const bool is_page = std::string_view(static_cast<const char*>(spec)).ends_with("index.html");
+      return is_page ? nullptr : disk->createPathName(type, spec, second);
+    };
+    KSSetDefaultFileSys(&naming_no_page);
+    KSStm stream = nullptr;
+    const KSErrorCode error = Try([&] { stream = converter->Start(); });
+    KSSetDefaultFileSys(disk);
+    EXPECT_EQ(error, kNoError) << async;
+    EXPECT_EQ(stream, nullptr) << async;
+    const std::string page = ReadAll(converter->Start());
+    converter->Wait();
+    EXPECT_NE(page.find("</body>"), std::string::npos) << async;
+    converter.reset();
+    PDDocClose(doc);
+  }
+}
+
 // A page without head resources takes attribute objects as they stand, but never a key that
 // would run a script, and sizes an SVG rendition from the box that its element then carries.
 TEST_F(HtmlViewTest, WithoutHeadResourcesAttributesStandAsTheyAre) {

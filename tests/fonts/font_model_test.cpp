@@ -5,6 +5,7 @@
 #include "fonts/encoding_record.h"
 #include "fonts/font_document.h"
 #include "fonts/font_program.h"
+#include "fonts/font_table.h"
 #include "fonts/metrics.h"
 #include "fonts/os_font_properties.h"
 #include "fonts/translation.h"
@@ -217,6 +218,34 @@ TEST_F(FontModel, TheFontPurgeFreesWidthsThatNothingElseHolds) {
   EXPECT_FALSE(Font(2)->widths);
   EXPECT_FALSE(PDDocPurgeFontStoreCache(doc, UINT64_MAX));
   EXPECT_FLOAT_EQ(WidthOf(Font(2), "!"), 0.333f);
+}
+
+// The purge also frees the shared encodings that no font holds any more, and they come back the
+// same when a font asks for them again; one that a font holds stays.
+TEST_F(FontModel, TheFontPurgeFreesSharedEncodingsThatNoFontHolds) {
+  Open({kHelvetica + "/Encoding<</Differences[65/B]>>>>", kHelvetica + "/Encoding 3 0 R>>",
+        "<</Differences[65/C]>>"});
+  const DocResourcesRec& resources = PDDocGetFontResources(doc);
+  for (const uint32_t number : {1u, 2u}) PDFontAcquireEncodingRec(Font(number));
+  ASSERT_EQ(resources.encodings.size(), 2u);
+  PDFontFreeMemory(Font(1));
+  EXPECT_TRUE(PDDocPurgeFontStoreCache(doc, 0));
+  EXPECT_FALSE(resources.encodings[0]);
+  EXPECT_TRUE(resources.encodings[1]);
+  EXPECT_STREQ(PDFontAcquireEncodingRec(Font(1))->GlyphName('A'), "B");
+  EXPECT_STREQ(PDFontAcquireEncodingRec(Font(2))->GlyphName('A'), "C");
+  EXPECT_EQ(resources.encodings[0], Font(1)->encoding);
+
+  // So does the font server's encoding of a font once the font is no longer bound.
+  PDFontRealize(Font(1), false);
+  ASSERT_EQ(resources.server.encodings.size(), 1u);
+  PDDocPurgeFontStoreCache(doc, 0);
+  EXPECT_TRUE(resources.server.encodings.begin()->second);
+  PDFontUnrealize(Font(1));
+  EXPECT_TRUE(PDDocPurgeFontStoreCache(doc, 0));
+  EXPECT_FALSE(resources.server.encodings.begin()->second);
+  PDFontRealize(Font(1), false);
+  EXPECT_TRUE(resources.server.encodings.begin()->second);
 }
 
 TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {

@@ -147,5 +147,26 @@ TEST_F(FinderSettings, ListsAreCountedWithoutAFirstWordAndEnumerationsStopAtOnce
   EXPECT_EQ(pages, "11");
 }
 
+// A page whose text could not all be read for want of memory gives no words and says so; with
+// memory again, the same finder reads them all.
+TEST_F(FinderSettings, APageReadWithoutMemoryForItsTextFailsItsList) {
+  static RefusingSizes allocator;
+  allocator.Restart();
+  Show("(a)Tj (" + std::string(size_t{6} << 20, 'b') + ")Tj");
+  const WordFinderPtr finder(PDDocCreateWordFinderUCS(doc_, 3, 0, nullptr));
+  PDWord first = nullptr;
+  int32_t count = -1;
+  allocator.refused_from = size_t{4} << 20;
+  EXPECT_RAISES(kErrNoMemoryClass3,
+                PDWordFinderAcquireWordList(finder.get(), 0, &first, nullptr, nullptr, &count));
+  allocator.refused_from = SIZE_MAX;
+  EXPECT_EQ(count, 0);
+  char message[64];
+  EXPECT_STREQ(KSGetErrorString(kErrNoMemoryClass3, message, sizeof message), "Out of memory.");
+  PDWordFinderAcquireWordList(finder.get(), 0, &first, nullptr, nullptr, &count);
+  EXPECT_EQ(count, 1);
+  PDWordFinderReleaseWordList(finder.get(), 0);
+}
+
 }  // namespace
 }  // namespace zolf::test

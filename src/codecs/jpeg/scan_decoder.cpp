@@ -172,7 +172,12 @@ void ScanDecoder::OnBadCode(BlockResult result) {
 // The data ran out inside the last MCU, so the rest of its restart interval is lost.
 void ScanDecoder::OnEndOfData() {
   truncated_ = bits_.end() == BitReader::End::kEndOfData && !progressive();
-  if (truncated_) Expect(Tolerates(eGXJPEGErrorCorruptScanData), eGXJPEGErrorScanDecodeFailed);
+  // Rows that would have been cut apart find short data before the last row as corrupt.
+  const bool short_before_last_row = rows_could_be_cut_ && lines_left_ > lines_per_row_;
+  if (truncated_) {
+    Expect(Tolerates(eGXJPEGErrorCorruptScanData),
+           short_before_last_row ? eGXJPEGErrorCorruptScanData : eGXJPEGErrorScanDecodeFailed);
+  }
   // A marker met where data bits are needed.
   if (!truncated_) Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
   abandoned_ = !truncated_ && scan_.restart_interval == 0;
@@ -182,8 +187,10 @@ void ScanDecoder::OnEndOfData() {
 
 Vector<ByteSpan> ScanDecoder::CutRows(size_t count) {
   const size_t interval = scan_.restart_interval;
-  // An error callback is for the calling thread only.
-  if (interval == 0 || columns_ % interval != 0 || on_error_) return {};
+  if (interval == 0 || columns_ % interval != 0) return {};
+  // An error callback is for the calling thread only, so the rows are decoded there in turn.
+  rows_could_be_cut_ = true;
+  if (on_error_) return {};
   if (RestartIsDue()) Restart();
   if (mcus_to_restart_ != interval || mcus_to_skip_ > 0) return {};
 

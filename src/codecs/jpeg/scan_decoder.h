@@ -74,6 +74,7 @@ class ScanDecoder {
   std::optional<int> next_restart_ = 0;  // nothing where the numbers are not compared
   bool abandoned_ = false;
   bool truncated_ = false;
+  bool rows_could_be_cut_ = false;  // apart at their restart markers, for parallel decoding
 };
 
 }  // namespace zolf::jpeg

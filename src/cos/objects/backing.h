@@ -41,6 +41,11 @@ class CosBacking : public KSAlloc {
   virtual CosObj ObjectNumbered(uint32_t number) = 0;
   // Makes sure that every object of the file has been declared.
   virtual void DeclareAll() = 0;
+  // The size of the numbering, as a cross-reference table's Size gives it: one past the highest
+  // number, counting as numbered the `unnumbered` live objects that have no number yet.
+  virtual uint64_t NumberingSize(uint64_t unnumbered) = 0;
+  // How many live objects have a number.
+  virtual uint64_t NumberedCount() = 0;
 
   // Nothing for an object that is not in the file.
   virtual std::optional<CosFilePlace> PlaceOf(CosObj obj, bool with_length) = 0;

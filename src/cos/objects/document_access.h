@@ -59,5 +59,8 @@ CosObj CosDocGetObjByIDInTable(CosDoc doc, uint32_t number);
 CosObj CosDocGetIndirectByNumber(CosDoc doc, uint32_t index);
 // Counts the indirect objects, read or not.
 uint64_t CosDocCollectObjCount(CosDoc doc);
+// The size of the document's numbering, once every object of its file is known: one past its
+// highest object number, objects that will take a number on saving included.
+uint64_t CosDocGetObjNumCount(CosDoc doc);
 
 }  // namespace zolf

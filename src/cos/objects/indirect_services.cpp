@@ -136,6 +136,13 @@ uint64_t CosDocCollectObjCount(CosDoc doc) {
   return doc->indirect.live_count();
 }
 
+uint64_t CosDocGetObjNumCount(CosDoc doc) {
+  const uint64_t live = CosDocCollectObjCount(doc);
+  if (!doc->backing) return live + 1;
+  const uint64_t numbered = doc->backing->NumberedCount();
+  return doc->backing->NumberingSize(live > numbered ? live - numbered : 0);
+}
+
 }  // namespace zolf
 
 using namespace zolf;

@@ -58,6 +58,10 @@ class CosFileContext final : public CosBacking {
   FileObjNumAndGen NumberOf(CosObj obj) override;
   CosObj ObjectNumbered(uint32_t number) override;
   void DeclareAll() override;
+  uint64_t NumberingSize(uint64_t unnumbered) override {
+    return uint64_t{objects_.highest()} + 1 + unnumbered;
+  }
+  uint64_t NumberedCount() override { return Objects().CountInUse(); }
   std::optional<CosFilePlace> PlaceOf(CosObj obj, bool with_length) override;
   bool NeedsSaving(CosObj obj, uint64_t change_stamp) override;
   KSFile File() const override { return file_; }

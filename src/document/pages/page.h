@@ -46,6 +46,8 @@ struct PageGeometry {
 
 // In _t_PDPage::flags: its dictionary is missing or damaged, or its size is out of range.
 inline constexpr uint32_t kPageUnreadable = 0x1;
+// Memory ran out while its text was being read, so what was read of it is not all there is.
+inline constexpr uint32_t kPageTextOutOfMemory = 0x80;
 inline constexpr int32_t kNoPage = -1;
 
 }  // namespace zolf

@@ -243,7 +243,7 @@ class Compressor final : public CosResourceEnumerator {
 void PDDocSaveCompressed(CosDoc doc, bool all_trees, KSProgressMonitorC& monitor) {
   PMScope progress(monitor);
   monitor.SetTextFromCode(kMsgCompressingObjects);
-  monitor.SetDuration(static_cast<uint32_t>(CosDocCollectObjCount(doc)));
+  monitor.SetDuration(static_cast<uint32_t>(CosDocGetObjNumCount(doc)));
   Compressor(doc, all_trees, monitor).FileCatalog(CosDocGetRoot(doc));
   progress.End();
 }

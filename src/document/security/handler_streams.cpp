@@ -25,8 +25,12 @@ class HandlerStream final : public Stream {
       const auto count = static_cast<size_t>(std::exchange(state.count, 0));
       return AsBytes({std::exchange(state.pointer, state.pointer + count), count});
     }
-    if (state.length == 0 || !procs_.fill || (state.flags & kPDCryptStmAtEnd)) return {};
-    const int32_t byte = procs_.fill(&state);
+    if (state.length == 0 || !procs_.fill || at_end_) {
+      at_end_ = true;
+      state.flags |= kPDCryptStmAtEnd;
+      return {};
+    }
+    const int32_t byte = Call(procs_.fill);
     Check(true);
     buffer_[0] = static_cast<uint8_t>(byte);
     return {buffer_.data(), byte < 0 ? 0u : 1u};
@@ -37,33 +41,52 @@ class HandlerStream final : public Stream {
       if (state.count > 0) {
         --state.count;
         *state.pointer++ = static_cast<char>(byte);
+      } else if (at_end_ || below_->failed()) {
+        // The handler is not asked to take bytes that could go nowhere.
+        at_end_ = true;
+        state.flags |= kPDCryptStmAtEnd;
+        state.pointer = state.base;
+        Check(false);
       } else {
-        Check(procs_.flushBuffer && procs_.flushBuffer(byte, &state) != kEndOfData);
+        Check(procs_.flushBuffer && Call(procs_.flushBuffer, byte) != kEndOfData);
       }
     }
     return buffer_;
   }
 
-  void Sync() override { Check(!procs_.flush || procs_.flush(&state) != kEndOfData); }
+  void Sync() override { Check(!procs_.flush || Call(procs_.flush) != kEndOfData); }
 
   void Complete(ByteSpan written) override {
     Overflow(written);
-    Check(!procs_.finish || procs_.finish(&state) != kEndOfData);
+    Check(!procs_.finish || Call(procs_.finish) != kEndOfData);
   }
 
   KSErrorCode Release() override {
-    const KSErrorCode code =
-        Try([&] { Check(!procs_.close || procs_.close(&state) != kEndOfData); });
+    const KSErrorCode code = Try([&] { Check(!procs_.close || Call(procs_.close) != kEndOfData); });
     const KSErrorCode below = below_.Close();
     return code ? code : below;
   }
 
-  void Check(bool succeeded) const {
-    Require(succeeded && !(state.flags & kPDCryptStmFailed), kErrCryptFilter);
+  void Check(bool succeeded) const { Require(succeeded && !failed_, kErrCryptFilter); }
+
+  // The handler sees the stream's end and failure as its own, and what it sets of them becomes
+  // the stream's.
+  template <class Procedure, class... Args>
+  int32_t Call(Procedure procedure, Args... args) {
+    // With both or neither, no state bit remains.
+    if (!(failed_ && !at_end_)) state.flags &= ~kPDCryptStmFailed;
+    if (!(at_end_ && !failed_)) state.flags &= ~kPDCryptStmAtEnd;
+    const ScopeExit take([&] {
+      at_end_ = state.flags & kPDCryptStmAtEnd;
+      failed_ = state.flags & kPDCryptStmFailed;
+    });
+    return procedure(args..., &state);
   }
 
   StmPtr below_;
   PDCryptStmProcs procs_ = {};
+  bool at_end_ = false;
+  bool failed_ = false;
   std::array<uint8_t, 1024> buffer_;
 };
 

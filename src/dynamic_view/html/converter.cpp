@@ -142,8 +142,8 @@ void Structure2HTML::AddObjectResource(const std::string& name, CosObj object) {
 }
 
 KSStm Structure2HTML::Start() {
-  if (started_) {
-    if (!index_file_) return nullptr;
+  // A start whose page could not be opened left none, and the next one tries again.
+  if (index_file_) {
     // The page's streaming pair allows no other reader of the file, finished or not: another
     // start reads from the first byte what the page holds at each read, while a worker may
     // still be writing it.
@@ -151,7 +151,6 @@ KSStm Structure2HTML::Start() {
   }
   if (!async_) {
     KSStm stream = WriteIndex();
-    started_ = true;
     // Without a page there is nothing to translate into: no body, and no resource announced.
     if (!stream) return nullptr;
     Run();
@@ -162,7 +161,6 @@ KSStm Structure2HTML::Start() {
   // worker ever runs without a writer.
   std::unique_lock hold(work_lock_);
   KSStm stream = WriteIndex();
-  started_ = true;
   if (!stream) return nullptr;
   KSThreadContext* context = KSThreadContextCapture();
   {
@@ -253,6 +251,8 @@ KSStm Structure2HTML::WriteIndex() {
     });
     KSFileSysReleasePathName(file_sys_, path);
   }
+  // Without a page there is nothing to write into, and nothing is left for the next start.
+  if (!index_file_) return nullptr;
   // A set-up that fails leaves no reader and no page behind: the writer ends as aborted, the
   // stream and the file close, and a later start begins again.
   ScopeExit drop_reader([&] {

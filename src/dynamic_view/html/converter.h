@@ -120,7 +120,6 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   const bool async_;
   bool running_ = false;
   bool aborted_ = false;
-  bool started_ = false;
   KSFileSys file_sys_;
   Structure2HTMLClient client_;
   std::mutex work_lock_;

@@ -75,7 +75,7 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
   const CosDict catalog = doc->catalog;
   const Vector<CosDict> pages = PushDownPageAttributes(catalog);
   Require(!pages.empty(), kErrBadPageTreeNode);
-  PDLinMonitor monitor(params, CosDocCollectObjCount(doc->cos), pages.size());
+  PDLinMonitor monitor(params, CosDocGetObjNumCount(doc->cos), pages.size());
 
   // The outline's hint table needs the root to be an object of its own, which this makes it.
   if (catalog.FindDict(atoms::Outlines)) PDDocGetBookmarkRoot(doc);

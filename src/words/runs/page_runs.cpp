@@ -12,6 +12,16 @@
 namespace zolf {
 namespace {
 
+// A run that finds no memory marks the page, so that those who read its text can tell.
+template <class Read>
+CaptureResult Capture(PDPage page, Read read) {
+  CaptureResult result;
+  const KSErrorCode error = Try([&] { result = read(); });
+  if (error == kErrNoMemory) page->flags |= kPageTextOutOfMemory;
+  RaiseIfError(error);
+  return result;
+}
+
 CaptureResult CaptureAnnot(PDPage page, CosDict annot, PageTextSink& sink, uint32_t offset) {
   const CosStream form = FindAppearance(annot, atoms::N);
   if (!form || annot.FindInt(atoms::F).value_or(0) & kPDAnnotHidden) return {offset};
@@ -58,11 +68,11 @@ bool PDPageEnumTextRuns(PDPage page, PageTextSink& sink, bool with_annots) {
   const bool may_show_text =
       resources && (resources.Has(atoms::Font) || resources.Has(atoms::XObject));
   CaptureResult result;
-  if (may_show_text) result = CaptureText(doc, page->dict, {}, sink);
+  if (may_show_text) result = Capture(page, [&] { return CaptureText(doc, page->dict, {}, sink); });
   if (result.error) PDDocErrLogAdd(doc, result.error, nullptr);
   for (const CosValue annot : with_annots ? page->dict.FindArray(atoms::Annots) : CosArray()) {
     if (result.stopped) break;
-    result = CaptureAnnot(page, annot, sink, result.shown_bytes);
+    result = Capture(page, [&] { return CaptureAnnot(page, annot, sink, result.shown_bytes); });
     if (result.error) PDDocErrLogAdd(doc, result.error, nullptr);
   }
   if (layers) PDOCContextStoreVisCacheForPage(layers.get(), page);

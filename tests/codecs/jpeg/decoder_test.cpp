@@ -267,6 +267,19 @@ TEST(JpegDecoderTest, ShortDataIsCorruptWhenRowsAreCutApart) {
   image.resize(image.size() / 2);
   EXPECT_EQ(FailureOf(image, {.performance = {.thread_count = 4}}), eGXJPEGErrorCorruptScanData);
   EXPECT_EQ(FailureOf(image, {.performance = {.thread_count = 1}}), eGXJPEGErrorScanDecodeFailed);
+  // A callback that hears of the short data and stops ends the decode with what it heard, as rows
+  // found apart would; on one thread the row that runs out fails.
+  std::vector<GXJPEGError> heard;
+  const JPEGErrorCallback stop = [&](GXJPEGError error) {
+    heard.push_back(error);
+    return false;
+  };
+  EXPECT_EQ(FailureOf(image, {.on_error = stop, .performance = {.thread_count = 4}}),
+            eGXJPEGErrorCorruptScanData);
+  EXPECT_EQ(FailureOf(image, {.on_error = stop, .performance = {.thread_count = 1}}),
+            eGXJPEGErrorScanDecodeFailed);
+  EXPECT_EQ(heard,
+            (std::vector<GXJPEGError>{eGXJPEGErrorCorruptScanData, eGXJPEGErrorCorruptScanData}));
 }
 
 TEST(JpegDecoderTest, ATruncatedProgressiveImageKeepsWhatItsScansGave) {
