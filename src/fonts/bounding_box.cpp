@@ -74,7 +74,7 @@ std::optional<KSFixedRect> ComputeType0Box(PDFont font) {
 std::optional<KSFixedRect> ReadGlyphBox(PDFont font) {
   const CosDict descriptor = font->dict.FindDict(atoms::FontDescriptor);
   if (!descriptor) {
-    const auto standard = PDStdFontResourceIndex(font->name);
+    const auto standard = StandardFontOf(font);
     if (!standard) return std::nullopt;
     return PDFontGetStdMetrics(*standard).fontBBox;
   }

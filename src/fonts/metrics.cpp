@@ -114,7 +114,7 @@ Ref<FontMetrics> ReadMetrics(PDFont font) {
     for (const CosEntry entry : descriptor.FindDict(atoms::FD)) {
       metrics->by_class[entry.key.Atom()] = Validated(font, ReadDescriptor(entry.value));
     }
-  } else if (const auto standard = PDStdFontResourceIndex(font->name)) {
+  } else if (const auto standard = StandardFontOf(font)) {
     metrics->all = PDFontGetStdMetrics(*standard);
   } else {
     Require(font->IsSimple(), kErrBadFont);

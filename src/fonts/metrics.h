@@ -48,6 +48,9 @@ uint16_t PDFontCIDToGID(PDFont font, uint16_t cid);
 
 // The standard font whose metrics serve this name: its own, or one of twelve aliases.
 std::optional<StandardFont> PDStdFontResourceIndex(std::string_view name);
+// The standard font whose metrics serve a font that comes without them, by its name with any
+// subset tag set aside: a tagged font that is not embedded still names the standard face.
+std::optional<StandardFont> StandardFontOf(PDFont font);
 PDFontMetricsRec PDFontGetStdMetrics(StandardFont font);
 // In thousandths. A glyph that the font lacks, or a null name, is as wide as the space.
 int PDStdFontFindWidth(StandardFont font, const char* glyph_name);

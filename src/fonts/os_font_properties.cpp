@@ -97,7 +97,7 @@ OSFontProperties FontPropertiesFromName(std::string_view name, KSAtom subtype, i
 OSFontProperties FontPropertiesOf(PDFont font) {
   const PDFont leaf = PDFontGetLeaf(font);
   const CosDict descriptor = leaf->dict.FindDict(atoms::FontDescriptor);
-  const auto standard = PDStdFontResourceIndex(font->name);
+  const auto standard = StandardFontOf(font);
   const int32_t flags = descriptor.FindInt(atoms::Flags)
                             .value_or(standard ? PDFontGetStdMetrics(*standard).flags : 0);
   OSFontProperties properties = FontPropertiesFromName(font->name, leaf->subtype, flags);

@@ -1,6 +1,7 @@
 // The metrics that serve a standard font which comes without a descriptor or widths.
 #include <algorithm>
 
+#include "fonts/font_name_parser.h"
 #include "fonts/metrics.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -29,6 +30,10 @@ std::optional<StandardFont> PDStdFontResourceIndex(std::string_view name) {
     if (style.empty() || bold || italic) return StandardFontWithStyle(family.regular, bold, italic);
   }
   return std::nullopt;
+}
+
+std::optional<StandardFont> StandardFontOf(PDFont font) {
+  return PDStdFontResourceIndex(WithoutSubsetTag(font->name));
 }
 
 PDFontMetricsRec PDFontGetStdMetrics(StandardFont font) {

@@ -53,7 +53,7 @@ double WidthScale(PDFont font) {
 Ref<FontWidths> ReadSimpleWidths(PDFont font) {
   const CosDict dict = font->dict;
   if (!dict.Has(atoms::Widths)) {
-    const auto standard = PDStdFontResourceIndex(font->name);
+    const auto standard = StandardFontOf(font);
     return standard ? StandardWidths(font, *standard) : nullptr;
   }
   // A range that no 16-bit count holds is an error of its own, which is logged as such.

@@ -117,7 +117,11 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
             Descriptor(32, "/MissingWidth 100") + ">>",
         "<</Subtype/Type3/FirstChar 65/LastChar 65/Widths[1024]/FontMatrix[0.00048828125 0 0 1 7 "
         "0]>>",
-        kHelvetica + "/FirstChar 0/LastChar 256/Widths[1]>>"});
+        kHelvetica + "/FirstChar 0/LastChar 256/Widths[1]>>",
+        // A subset tag on a font that is not embedded still names the standard face; a tag of
+        // five capitals is part of the name.
+        "<</Subtype/Type1/BaseFont/ABCDEF+Helvetica-Bold>>",
+        "<</Subtype/Type1/BaseFont/ABCDE+Helvetica-Bold>>"});
   EXPECT_FLOAT_EQ(WidthOf(Font(1), "b"), 0.611f);
   EXPECT_FLOAT_EQ(WidthOf(Font(1), "\xC6"), 1);
   EXPECT_FLOAT_EQ(WidthOf(Font(2), "!"), 0.5005f);
@@ -128,6 +132,10 @@ TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
   EXPECT_FLOAT_EQ(WidthOf(Font(3), "A"), 0.5f);
   EXPECT_EQ(Logged(), Codes{});
   EXPECT_FLOAT_EQ(WidthOf(Font(4), "W"), 0.944f);
+  EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
+  EXPECT_FLOAT_EQ(WidthOf(Font(5), "l"), 0.278f);
+  EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
+  EXPECT_FLOAT_EQ(WidthOf(Font(6), "l"), 0.222f);
   EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
 }
 
