@@ -28,7 +28,6 @@ using Owned = std::unique_ptr<T, void (*)(T*)>;
 
 std::mutex g_installed_mutex;
 Vector<FontFile>* g_installed = nullptr;
-HashMap<String, bool>* g_languages = nullptr;  // under the same lock
 
 String TextOf(FcPattern* pattern, const char* property) {
   FcChar8* text = nullptr;
@@ -94,20 +93,6 @@ Vector<FontFile> ListInstalledFonts() {
   return files;
 }
 
-bool ListsAFontWithLanguage(const String& language) {
-  const Owned<FcConfig> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
-  if (!config) return false;
-  const Owned<FcPattern> wanted(FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, FC_LANG,
-                                               FcTypeString, language.c_str(), nullptr),
-                                FcPatternDestroy);
-  const Owned<FcObjectSet> properties(FcObjectSetBuild(FC_FILE, nullptr), FcObjectSetDestroy);
-  Require(wanted && properties, kErrNoMemory);
-  const Owned<FcFontSet> listed(FcFontList(config.get(), wanted.get(), properties.get()),
-                                FcFontSetDestroy);
-  Require(listed, kErrNoMemory);
-  return listed->nfont > 0;
-}
-
 bool HasFontExtension(String path) {
   for (char& c : path) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   return std::any_of(std::begin(kFontExtensions), std::end(kFontExtensions),
@@ -123,18 +108,6 @@ const Vector<FontFile>& InstalledFonts() {
     g_installed = new Vector<FontFile>(ListInstalledFonts());
   }
   return *g_installed;
-}
-
-bool InstalledFontsHaveLanguage(std::string_view language) {
-  const std::lock_guard lock(g_installed_mutex);
-  if (!g_languages) {
-    AtLastShutdown([] { delete std::exchange(g_languages, nullptr); });
-    g_languages = new HashMap<String, bool>;
-  }
-  const String key(language);
-  const auto found = g_languages->find(key);
-  if (found != g_languages->end()) return found->second;
-  return g_languages->emplace(key, ListsAFontWithLanguage(key)).first->second;
 }
 
 std::optional<FontFile> FindFallbackFont(std::string_view language,

@@ -14,10 +14,6 @@ namespace zolf {
 // once for the process, on the first call; valid until the last shut-down.
 const Vector<FontFile>& InstalledFonts();
 
-// Whether an installed face has the characters of a language, named as fontconfig names it ("th",
-// "zh-tw"). Asked of fontconfig once a language for the process.
-bool InstalledFontsHaveLanguage(std::string_view language);
-
 // An installed face for a language, named as fontconfig names it ("ar", "hi"), that has every
 // one of `characters` (none: any face of the language); in the order of the listing, the first.
 std::optional<FontFile> FindFallbackFont(std::string_view language,

@@ -26,7 +26,6 @@
 #include "fonts/merging/driver.h"
 #include "fonts/web_font.h"
 #include "geospatial/comment_points.h"
-#include "glyphs/installed_fonts.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/navigation/comment_copy.h"
 #include "interactive/navigation/merge_bookmarks.h"
@@ -67,7 +66,6 @@ void ConnectHooks() {
   // Lowest caller first.
   host_encoding_hook.Connect(PDGetHostEncoding);
   convert_through_cmap_hook.Connect(ConvertThroughCMap);
-  installed_font_has_language_hook.Connect(InstalledFontsHaveLanguage);
   sasl_prep_profile_hook.Connect(SaslPrepProfile);
   crypt_hooks::authorize_filter.Connect(AuthorizeFilterOnUse);
   crypt_hooks::open_handler_stream.Connect(OpenHandlerStream);

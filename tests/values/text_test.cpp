@@ -1,7 +1,6 @@
 #include <iconv.h>
 #include <pthread.h>
 
-#include "glyphs/installed_fonts.h"
 #include "runtime/limits.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
@@ -85,7 +84,7 @@ TEST(BestEncoding, KnownCharactersHaveTheirCodePages) {
     EXPECT_EQ(BestEncodingMaskOf(c), mask) << std::hex << static_cast<uint32_t>(c);
 }
 
-TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
+TEST(BestEncoding, FollowsTheTextAndKeepsAPreferenceThatItFits) {
   const auto best = [](std::u16string_view text, KSHostEncoding preferred) {
     const TextPtr made(KSTextFromSizedUnicode(text.data(), kKSUTF16HostEndian,
                                               static_cast<int32_t>(text.size() * 2)));
@@ -105,15 +104,29 @@ TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
   // Cyrillic is in code page 950 too, so a character that only 950 has keeps the choice there.
   EXPECT_EQ(best(u"\u0410\u02CD", kKSEncodingWestern), kKSEncodingTraditionalChinese);
 
-  installed_font_has_language_hook.Connect(
-      [](std::string_view language) { return language != "el"; });
-  EXPECT_EQ(best(u"A", kKSEncodingThai), kKSEncodingThai);
-  EXPECT_EQ(best(u"A", kKSEncodingGreek), kKSEncodingWestern);
-  // A failure in the choice is no answer.
-  installed_font_has_language_hook.Connect([](std::string_view) -> bool { Raise(kErrNoMemory); });
-  EXPECT_EQ(best(u"A", kKSEncodingThai), kKSEncodingWestern);
-  EXPECT_EQ(best(u"\u0E01", kKSEncodingThai), kKSEncodingThai);
-  installed_font_has_language_hook.Connect(InstalledFontsHaveLanguage);
+  // Each of the fourteen code pages counts as having a font, so a preference that the text fits
+  // holds on any machine, whatever fonts it has.
+  constexpr KSHostEncoding kEncodings[] = {kKSEncodingWestern,
+                                           kKSEncodingJapanese,
+                                           kKSEncodingKorean,
+                                           kKSEncodingSimplifiedChinese,
+                                           kKSEncodingTraditionalChinese,
+                                           kKSEncodingGreek,
+                                           kKSEncodingTurkish,
+                                           kKSEncodingVietnamese,
+                                           kKSEncodingHebrew,
+                                           kKSEncodingArabic,
+                                           kKSEncodingBaltic,
+                                           kKSEncodingCyrillic,
+                                           kKSEncodingThai,
+                                           kKSEncodingCentralEuropean};
+  for (const KSHostEncoding encoding : kEncodings) {
+    EXPECT_TRUE(EncCodePageHasFont(EncCharsetToCodePage(encoding))) << encoding;
+    EXPECT_EQ(best(u"A", encoding), encoding);
+  }
+  EXPECT_FALSE(EncCodePageHasFont(kCodePagePDFDoc));
+  EXPECT_FALSE(EncCodePageHasFont(437));
+  EXPECT_EQ(best(u"\u0E01", kKSEncodingGreek), kKSEncodingThai);
 }
 
 TEST(Password, IsPreparedAsInRfc4013) {

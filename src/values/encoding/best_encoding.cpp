@@ -101,7 +101,7 @@ KSHostEncoding EncBestCharsetPreferring(std::u16string_view text, KSHostEncoding
   preferred &= 0xFF;
   const CodePageMask mask = BestEncodingScan(text);
   const KSHostEncoding best = EncCodePageToCharset(BestEncodingCodePageOfMask(mask));
-  // A preference that no font can show gives way; asking for fonts is slow, so only where it would.
+  // A preference that the text fits holds where a font can show it, which is everywhere here.
   const uint32_t code_page = EncCharsetToCodePage(preferred);
   if (preferred == best || !(mask & BitOf(code_page))) return best;
   return EncCodePageHasFont(code_page) ? preferred : best;

@@ -17,25 +17,24 @@ constexpr uint8_t kLowestTrailByte = 0x40;
 struct CharacterSet {
   KSHostEncoding encoding;
   uint32_t code_page;
-  std::string_view language;  // whose characters a font must have to show the code page's text
 };
 
 constexpr CharacterSet kCharacterSets[] = {
-    {kKSEncodingWestern, kCodePageWestern, "en"},
-    {kKSEncodingJapanese, kCodePageJapanese, "ja"},
-    {kKSEncodingKorean, kCodePageKorean, "ko"},
-    {kKSEncodingSimplifiedChinese, kCodePageSimplifiedChinese, "zh-cn"},
-    {kKSEncodingTraditionalChinese, kCodePageTraditionalChinese, "zh-tw"},
-    {kKSEncodingGreek, kCodePageGreek, "el"},
-    {kKSEncodingTurkish, kCodePageTurkish, "tr"},
-    {kKSEncodingVietnamese, kCodePageVietnamese, "vi"},
-    {kKSEncodingHebrew, kCodePageHebrew, "he"},
-    {kKSEncodingArabic, kCodePageArabic, "ar"},
-    {kKSEncodingBaltic, kCodePageBaltic, "lt"},
-    {kKSEncodingCyrillic, kCodePageCyrillic, "ru"},
-    {kKSEncodingThai, kCodePageThai, "th"},
-    {kKSEncodingCentralEuropean, kCodePageCentralEuropean, "cs"},
-    {kKSEncodingPDFDoc, kCodePagePDFDoc, ""},
+    {kKSEncodingWestern, kCodePageWestern},
+    {kKSEncodingJapanese, kCodePageJapanese},
+    {kKSEncodingKorean, kCodePageKorean},
+    {kKSEncodingSimplifiedChinese, kCodePageSimplifiedChinese},
+    {kKSEncodingTraditionalChinese, kCodePageTraditionalChinese},
+    {kKSEncodingGreek, kCodePageGreek},
+    {kKSEncodingTurkish, kCodePageTurkish},
+    {kKSEncodingVietnamese, kCodePageVietnamese},
+    {kKSEncodingHebrew, kCodePageHebrew},
+    {kKSEncodingArabic, kCodePageArabic},
+    {kKSEncodingBaltic, kCodePageBaltic},
+    {kKSEncodingCyrillic, kCodePageCyrillic},
+    {kKSEncodingThai, kCodePageThai},
+    {kKSEncodingCentralEuropean, kCodePageCentralEuropean},
+    {kKSEncodingPDFDoc, kCodePagePDFDoc},
 };
 
 // Where code page 1252 differs from Latin-1. Its five unassigned bytes stand for C1 controls.
@@ -120,10 +119,11 @@ KSHostEncoding EncCodePageToCharset(uint32_t code_page) {
   return set != std::end(kCharacterSets) ? set->encoding : KSHostEncoding{kKSEncodingWestern};
 }
 
+// On this platform every one of the fourteen code pages counts as having a font, so that which
+// fonts a machine has changes no choice of encoding.
 bool EncCodePageHasFont(uint32_t code_page) {
   const auto* set = std::ranges::find(kCharacterSets, code_page, &CharacterSet::code_page);
-  return set != std::end(kCharacterSets) && !set->language.empty() &&
-         installed_font_has_language_hook(set->language);
+  return set != std::end(kCharacterSets) && code_page != kCodePagePDFDoc;
 }
 
 KSBool EncCodePageSupported(KSHostEncoding encoding) {

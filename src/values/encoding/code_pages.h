@@ -33,7 +33,7 @@ inline constexpr char kHostReplacementChar = '.';
 uint32_t EncCharsetToCodePage(KSHostEncoding encoding);
 KSHostEncoding EncCodePageToCharset(uint32_t code_page);
 
-// Whether an installed font can show the text of one of the fourteen code pages above.
+// True for each of the fourteen code pages above, whatever fonts are installed.
 bool EncCodePageHasFont(uint32_t code_page);
 // False only for a CJK encoding that neither ICU nor the CMaps can convert.
 KSBool EncCodePageSupported(KSHostEncoding encoding);
@@ -63,8 +63,5 @@ int32_t EncUCSToMultiByte(KSHostEncoding encoding, const void* ucs, int32_t leng
 // when the CMap is missing or the input is not valid.
 inline Hook<std::optional<String>(uint32_t code_page, bool to_ucs, std::string_view input)>
     convert_through_cmap_hook;
-
-// Whether an installed font has the characters of a language, named as "th" or "zh-tw" are.
-inline Hook<bool(std::string_view language)> installed_font_has_language_hook;
 
 }  // namespace zolf

@@ -133,7 +133,7 @@ KSHostEncoding KSTextGetBestEncoding(KSText text, KSHostEncoding preferred) {
     if (Checked(text).encoded)
       return StandsUnchangedIn(*text, preferred) ? preferred : text->encoding;
     const std::u16string_view units = text->Unicode();
-    // The choice asks about installed fonts; when that fails, the answer is Western.
+    // When the choice fails, the answer is Western.
     KSHostEncoding best = kKSEncodingWestern;
     Try([&] { best = EncBestCharsetPreferring(units, preferred); });
     return best;
