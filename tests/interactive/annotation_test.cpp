@@ -82,6 +82,16 @@ TEST_F(AnnotationTest, ReadsAnyColorAsRgbAndLeavesSharedArraysAlone) {
   EXPECT_RAISES(kErrBadAnnotationColor, PDAnnotSetColor(a_[0], &color));
 }
 
+TEST_F(AnnotationTest, TheDefaultColorRemovesAnEntryThatCannotBeRead) {
+  Load({"/C/Red", "/C[1 0]", "/C[(a) (b) (c)]", "/C[]"});
+  ChangeLog log;
+  const PDColorValue black = {kPDDeviceRGB, {}};
+  for (const PDAnnot annot : a_) PDAnnotSetColor(annot, &black);
+  for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(a_[i].Has(atoms::C)) << i;
+  EXPECT_TRUE(a_[3].FindArray(atoms::C));
+  EXPECT_EQ(log.keys, (Strings{"C", "C", "C"}));
+}
+
 // Hosts reach these through zolf/annot.h, so they are called here as a host calls them.
 TEST_F(AnnotationTest, HighlightModesAndCreationDatesAreExported) {
   Load({"/Subtype/Link/InvisibleRect/O", "/Subtype/Link", "/Subtype/Text/CreationDate(D:2024)"});

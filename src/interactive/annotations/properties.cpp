@@ -44,7 +44,11 @@ void SetColor(CosDict markup, const PDColorValue& color) {
   };
   const std::optional<PDColorValue> current = ReadColor(markup);
   if (matches(DefaultColor(markup))) {
-    if (current) ChangeAnnot(markup, atoms::C, [&] { markup.Remove(atoms::C); });
+    // An entry that cannot be read goes too, or other readers would still find it. An empty one
+    // reads as no entry at all, and stays.
+    const CosValue entry = markup.Get(atoms::C);
+    const bool empty = entry.IsArray() && CosArray(entry).size() == 0;
+    if (entry && !empty) ChangeAnnot(markup, atoms::C, [&] { markup.Remove(atoms::C); });
   } else if (!current || !matches(*current)) {
     // A new array, since other annotations may share the old one.
     const double rgb[] = {KSFixedToDouble(color.value[0]), KSFixedToDouble(color.value[1]),
