@@ -730,6 +730,37 @@ TEST_F(HtmlViewTest, AnElementWithoutItsOwnTagIsStillHandled) {
   PDDocClose(doc);
 }
 
+// A form of two or more kids holds an empty fieldset, which is never written: the form's start tag
+// is written with content, so its first kid follows on the same line. A form of one kid is a
+// division, whose first kid starts a new line.
+TEST_F(HtmlViewTest, AFormOfManyKidsKeepsItsFirstKidOnItsLine) {
+  const std::string content =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (One) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (Two) Tj ET EMC "
+      "/P <</MCID 2>> BDC BT /F1 12 Tf 72 660 Td (Alone) Tj ET EMC";
+  PDDoc doc = Open(TaggedPage(content) +
+                   "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+                   "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 10 0 R]>> endobj\n"
+                   "7 0 obj <</Type/StructElem/S/Form/P 6 0 R/K[8 0 R 9 0 R]>> endobj\n"
+                   "8 0 obj <</Type/StructElem/S/P/P 7 0 R/Pg 3 0 R/K 0>> endobj\n"
+                   "9 0 obj <</Type/StructElem/S/P/P 7 0 R/Pg 3 0 R/K 1>> endobj\n"
+                   "10 0 obj <</Type/StructElem/S/Form/P 6 0 R/K[11 0 R]>> endobj\n"
+                   "11 0 obj <</Type/StructElem/S/P/P 10 0 R/Pg 3 0 R/K 2>> endobj\n"
+                   "trailer <</Root 1 0 R/Size 12>>\n%%EOF\n");
+  const std::string page = PageOfView(doc, "fields");
+  EXPECT_NE(page.find("<form class=\"VRNL_E_Form\" id=\"VRNL_Obj_7\">"
+                      "<p class=\"VRNL_E_P\" id=\"VRNL_Obj_8\">One</p>\n"
+                      "<p class=\"VRNL_E_P\" id=\"VRNL_Obj_9\">Two</p>\n</form>\n"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<div class=\"VRNL_E_Form\" id=\"VRNL_Obj_10\">\n"
+                      "<p class=\"VRNL_E_P\" id=\"VRNL_Obj_11\">Alone</p>\n</div>\n"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("fieldset"), std::string::npos) << page;
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   PDDoc doc = Open(HostileReport());
   PDDynamicView view = DVCreateView(doc, Name("hostile"));

@@ -138,7 +138,8 @@ void ApplyClasses(Structure2HTML& converter, const CPDFStructureElement& element
 // Structure elements (their attributes, links, forms, spans with replacement text, headings);
 // gives whether the walk goes on with the kids.
 bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& element,
-                      dom::Node& out) {
+                      const dom::NodePtr& node) {
+  dom::Node& out = *node;
   const CosObj dict = element.GetDictionary();
   // An empty Lang says that the language is unknown (ISO 32000-1, 14.9.2.1): it still overrides
   // the language of the elements around.
@@ -185,7 +186,13 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
       SetHref(out, LinkTarget(annotation));
     });
   } else if (tag == "Dict" || tag == "Form" || tag == "form") {
-    if (element.GetNumKids() < 2) out.SetName("div");
+    // A form of several kids holds an empty fieldset that is never written; it makes the form's
+    // start tag one written with content, so that the first kid follows on the same line.
+    if (element.GetNumKids() < 2) {
+      out.SetName("div");
+    } else {
+      dom::Node::AppendChild(node, "fieldset", "");
+    }
     // Each field's widget learns its page, which the document keeps without counting as changed.
     each_reference([](CosObj field) { description::CPDFKestFormField(field).GetPageNumber(); });
     // A form whose one kid is a field has nothing else to carry its attributes: they stay on
@@ -650,7 +657,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
         made->SetName(tag == "a" || tag == "q" || tag == "span" ? "span" : "div");
       }
       // An element that makes none of its own still decides whether its kids are translated.
-      go_on = TranslateElement(converter, structure, *element);
+      go_on = TranslateElement(converter, structure, element);
     }
   });
   // The parent's start tag is written (or dropped) already: its name stays, so that its end tag
