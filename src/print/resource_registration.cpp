@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "content/graphics/color_space_bridge.h"
 #include "document/pages/detectors.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
@@ -139,9 +138,16 @@ void RegisterResource(PrintInterface& iface, Controller& controller, const ResNo
         if (array.size() < 2) break;
         object = array.Get(1);
       }
-      if (Ref<const vexel::ColorSpace> space = gro::MakeVexelColorSpaceFromCos(object)) {
-        RegisterColorSpace(iface, std::move(space), scope, first, last);
-      }
+      // Read as the pages' drawing reads it: the session lets a page use the downloaded space
+      // only when both sample its tints alike. One that cannot be read fails where it is drawn.
+      const Ref<ColorSetupObject> colors = MakeRef<ColorSetupObject>(
+          CosDict(), CosDict(), ColorSetupFlags{.is_printing = true, .is_ps_printing = true});
+      Ref<const vexel::ColorSpace> space;
+      const KSErrorCode code = Try([&] {
+        space = AcquireColorSpace({doc, {}, *colors}, object)->space;
+      });
+      if (code == kErrNoMemory) Raise(code);
+      if (space) RegisterColorSpace(iface, std::move(space), scope, first, last);
       break;
     }
     case ResKind::kShading: {

@@ -34,6 +34,25 @@ TEST(RedactionCurvePiece, LocatesPointsOnLinesAndCurves) {
   EXPECT_FALSE(loop.AddPoint({top.x + 3, top.y + 3}));
 }
 
+// A line that leans by less than a rounding error still has its points where they lie along it.
+TEST(RedactionCurvePiece, LocatesPointsOnNearlyUprightLines) {
+  const struct {
+    RealPoint p0, p3, at;
+    double t;
+  } cases[] = {
+      {{100, 0}, {100.0000001, 300}, {100.00000004, 150}, 0.5},
+      {{100, 0}, {100.0000001, 300}, {99.99999995, 75}, 0.25},
+      {{0, 40}, {200, 40.0000002}, {150, 39.9999999}, 0.75},
+  };
+  for (const auto& c : cases) {
+    CurvePiece line(c.p0, c.p0, c.p3, c.p3);
+    ASSERT_TRUE(line.AddPoint(c.at));
+    ASSERT_EQ(line.parameters().size(), 3u);
+    EXPECT_NEAR(std::next(line.parameters().begin())->first, c.t, 1e-9);
+    EXPECT_GE(line.parameters().begin()->first, 0.0);
+  }
+}
+
 TEST(RedactionCurvePiece, PiecesRunAndSortAlongTheirCurve) {
   const RealPoint start{0, 0}, end{30, 0};
   CurvePiece forward = CurvePiece::Cut({20, 0}, {22, 1}, {27, 1}, {30, 0}, start, end);

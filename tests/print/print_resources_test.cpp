@@ -100,7 +100,7 @@ TEST(FontDownload, StandardNames) {
   EXPECT_FALSE(print::IsStandardFontName("Arial"));
 }
 
-std::string FontPage(const std::string& font, int pages) {
+std::string FontPage(const std::string& font, int pages, const std::string& gold = "0 .2 1 0") {
   std::string kids;
   std::vector<std::string> objs = {"<</Type/Catalog/Pages 2 0 R>>", ""};
   for (int i = 0; i < pages; ++i) {
@@ -115,7 +115,8 @@ std::string FontPage(const std::string& font, int pages) {
   objs.push_back(font);
   objs.push_back(
       "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
-      "/C1[0 .2 1 0]/N 1>>]");
+      "/C1[" +
+      gold + "]/N 1>>]");
   return MakePdf(objs);
 }
 
@@ -205,6 +206,17 @@ TEST_F(DocumentTest, ASharedSpotSpaceIsDownloadedOnceInTheSetup) {
   inline_job.Run();
   EXPECT_EQ(inline_job.Count("/ZG0"), 0u);
   EXPECT_EQ(inline_job.Count("/Separation (Gold)"), 3u);
+}
+
+// Pages use the space downloaded in the set-up also when its tint samples fall on halves, where
+// a sampling that differed by a rounding error would give pages a copy of their own.
+TEST_F(DocumentTest, PagesUseTheSharedSpotSpaceWhateverItsTints) {
+  for (const std::string gold : {"0 .2 .9 .1", "0 .3 .7 .1", ".5 .5 .5 .5"}) {
+    Job job(Open(FontPage("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>", 3, gold)));
+    job.Run();
+    EXPECT_EQ(job.Count("/Separation (Gold)"), 1u) << gold;
+    EXPECT_EQ(job.Count("ZolfLocal /ZG0 get setcolorspace"), 3u) << gold;
+  }
 }
 
 // A font that the job's filter refuses is the printer's, named in the page's set-up; the font

@@ -79,8 +79,11 @@ std::optional<double> CurvePiece::Locate(RealPoint p) {
   if (p == p3_) return 1.0;
   if (IsLine()) {
     if (std::fabs(Distance(p, p0_) + Distance(p, p3_) - chord_) > kOnLine) return std::nullopt;
-    if (p3_.x != p0_.x) return (p.x - p0_.x) / (p3_.x - p0_.x);
-    if (p3_.y != p0_.y) return (p.y - p0_.y) / (p3_.y - p0_.y);
+    // Measured along the coordinate that changes most: on a nearly vertical or horizontal line
+    // the other one is all rounding.
+    const double dx = p3_.x - p0_.x, dy = p3_.y - p0_.y;
+    if (std::fabs(dx) >= std::fabs(dy) && dx != 0) return (p.x - p0_.x) / dx;
+    if (dy != 0) return (p.y - p0_.y) / dy;
     return 0.0;
   }
   if (chord_ == 0) return LocateOnClosedCurve(p);
@@ -103,7 +106,7 @@ std::optional<double> CurvePiece::Locate(RealPoint p) {
 
 bool CurvePiece::AddPoint(RealPoint p) {
   const std::optional<double> t = Locate(p);
-  if (!t) return false;
+  if (!t || *t < 0) return false;
   params_[*t] = p;
   return true;
 }
