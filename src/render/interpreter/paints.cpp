@@ -96,8 +96,14 @@ IEGStateRec IPParser::CellState(const TilingPattern& tiling) const {
   state.text.render_mode = base_state_.text.render_mode;
   state.text.knockout = base_state_.text.knockout;
   state.ResetTransparency();
+  const IEGStateRec initial = IEGStateRec::Initial({});
   for (PaintState* side : {&state.fill, &state.stroke}) {
-    side->paint.reset();
+    // A coloured cell that inherits its own pattern paints with it as it was made where the content
+    // began; one not made there would have to be made inside itself, and starts from black.
+    const bool is_own = tiling.is_colored && side->pattern && side->pattern->tiling &&
+                        side->pattern->tiling->content.handle() == tiling.content.handle();
+    if (is_own && !side->paint) *side = side == &state.fill ? initial.fill : initial.stroke;
+    if (!is_own) side->paint.reset();
     side->is_inherited = !tiling.is_colored;
   }
   return state;

@@ -49,6 +49,14 @@ std::optional<float> FindInRange(CosDict dict, KSAtom key, float least, float mo
   return static_cast<float>(*number);
 }
 
+// Line styles are integers; a real stands for its nearest one, as the Cos layer reads them.
+std::optional<int32_t> FindStyle(CosDict dict, KSAtom key, int32_t most) {
+  if (!dict.Has(key)) return std::nullopt;
+  const std::optional<int32_t> style = dict.FindInt(key);
+  Require(style && *style >= 0 && *style <= most, kErrValueOutOfRange);
+  return style;
+}
+
 std::optional<float> FindAlpha(CosDict dict, KSAtom key) {
   const std::optional<float> alpha = FindInRange(dict, key, -kUnbounded, kUnbounded);
   return alpha ? std::optional(std::clamp(*alpha, 0.f, 1.f)) : std::nullopt;
@@ -74,18 +82,21 @@ EGState::Dash ReadDash(CosArray entry) {
 }
 
 void ReadLineEntries(CosDict dict, EGState& state) {
-  constexpr float kLastStyle = 2, kMostFlatness = 100;
+  constexpr int32_t kLastStyle = 2;
+  constexpr float kMostFlatness = 100;
   ReadEntry(state, [&] { state.line_width = FindInRange(dict, atoms::LW, 0, kUnbounded); });
   ReadEntry(state, [&] { state.miter_limit = FindInRange(dict, atoms::ML, 1, kUnbounded); });
   ReadEntry(state, [&] { state.flatness = FindInRange(dict, atoms::FL, 0, kMostFlatness); });
   state.stroke_adjust = dict.FindBool(atoms::SA);
   ReadEntry(state, [&] {
-    if (const std::optional<float> cap = FindInRange(dict, atoms::LC, 0, kLastStyle)) {
+    if (const std::optional<int32_t> cap = FindStyle(dict, atoms::LC, kLastStyle)) {
       state.line_cap = static_cast<vexel::LineCap>(*cap);
     }
   });
   ReadEntry(state, [&] {
-    if (const std::optional<float> join = FindInRange(dict, atoms::LJ, 0, kUnbounded)) {
+    // A join beyond the three is taken as the last.
+    constexpr int32_t kAnyJoin = std::numeric_limits<int32_t>::max();
+    if (const std::optional<int32_t> join = FindStyle(dict, atoms::LJ, kAnyJoin)) {
       state.line_join = static_cast<vexel::LineJoin>(std::min(*join, kLastStyle));
     }
   });

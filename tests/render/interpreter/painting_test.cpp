@@ -101,6 +101,22 @@ TEST_F(Painting, ACellStartsFromTheStateWhereItsContentBegan) {
   EXPECT_EQ(ColorsAt({{5, 3}, {45, 13}}), "444 444");
 }
 
+// A form that the page enters with a pattern as its colour may paint with that pattern too: the
+// cell, which inherits it, paints with it as the page made it, or black where it was not made.
+TEST_F(Painting, ACellThatInheritsItsOwnPatternIsDrawn) {
+  const std::string cell = Stream(
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10", "0 0 5 5 re f");
+  const std::string form =
+      Form("/Resources<</Pattern<</P 2 0 R>>>>", "/Pattern cs /P scn 50 0 50 100 re f");
+  for (const std::string page :
+       {"/Pattern cs /P scn 0 0 50 100 re f /X Do", "/Pattern cs /P scn /X Do"}) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(Draw(page, "/XObject<</X 1 0 R>>/Pattern<</P 2 0 R>>", {form, cell}), 0);
+    EXPECT_EQ(reports, Codes{});
+    EXPECT_EQ(CountPixels("000", {50, 0, 100, 100}), 5 * 10 * 25);
+  }
+}
+
 TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
   const std::string cell = "/PatternType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10";
   const std::string resources =

@@ -277,6 +277,29 @@ TEST_F(GraphicsStates, NewerAndKnownEntriesHold) {
   EXPECT_TRUE(state->transfer.value());
 }
 
+TEST_F(GraphicsStates, LineStylesAreIntegers) {
+  const struct {
+    std::string entries;
+    vexel::LineCap cap;
+    vexel::LineJoin join;
+  } cases[] = {
+      {"/LC 1/LJ 0", vexel::LineCap::kRound, vexel::LineJoin::kMiter},
+      {"/LC 1.6/LJ 1.6", vexel::LineCap::kProjecting, vexel::LineJoin::kBevel},
+      {"/LC 0.4/LJ 7", vexel::LineCap::kButt, vexel::LineJoin::kBevel},
+  };
+  for (const auto& [entries, cap, join] : cases) {
+    const Ref<const EGState> state = AcquireExtGState(Scope(), Load("<<" + entries + ">>"));
+    EXPECT_EQ(state->line_cap, cap) << entries;
+    EXPECT_EQ(state->line_join, join) << entries;
+    EXPECT_EQ(state->fault, kNoError) << entries;
+  }
+  for (const std::string entries : {"/LC 2.6", "/LC -1", "/LJ -0.6", "/LC(1)"}) {
+    const Ref<const EGState> state = AcquireExtGState(Scope(), Load("<<" + entries + ">>"));
+    EXPECT_EQ(state->fault, kErrValueOutOfRange) << entries;
+    EXPECT_FALSE(state->line_cap || state->line_join) << entries;
+  }
+}
+
 TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
   const std::string screen = "<</HalftoneType 1/Frequency 60/Angle 45/SpotFunction/Round>>";
   const std::string by_colorant = "<</HalftoneType 5/Default" + screen + "/Cyan 3 0 R>>";
