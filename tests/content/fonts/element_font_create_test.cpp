@@ -1265,9 +1265,16 @@ TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
                       "<0009> <0041>\n<000A> <E001>\nendbfchar\n"),
             std::string::npos)
       << text;
-  // The private use area refused: no map.
+  // The private use area refused: no map, and the failure in the document's log.
+  PDDocErrLogClear(doc_);
   EXPECT_EQ(to_unicode(kPDEFontNoPrivateUseUnicode, &failure), "");
   EXPECT_EQ(failure, kErrPDEPrivateUseUnicode);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode code = kNoError;
+  char line[256] = {};
+  PDDocErrLogGet(doc_, 0, &code, line, sizeof line);
+  EXPECT_EQ(code, kErrPDEPrivateUseUnicode);
+  EXPECT_EQ(std::string(line).rfind("HANDLER font_completion.cpp line ", 0), 0u) << line;
 }
 
 // A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
