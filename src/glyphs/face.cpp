@@ -32,6 +32,14 @@ constexpr FT_F26Dot6 kLoadSize = 1000 * 64;
 constexpr int kPostScriptPlatform = 7;
 constexpr uint16_t kBoldWeight = 700;
 
+// The CJK radicals and the compatibility ideographs (Unicode blocks 2E80-2EFF, 2F00-2FDF,
+// F900-FAFF and 2F800-2FA1F). A face often draws one with the glyph of its unified ideograph,
+// which is then the character that the glyph stands for.
+bool IsCompatibilityForm(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x2F800 && c <= 0x2FA1F);
+}
+
 // Bits of the OS/2 table's ulCodePageRange1.
 constexpr struct {
   FT_ULong bit;
@@ -388,9 +396,14 @@ const HashMap<GlyphID, char32_t>& Face::CharactersLocked() const {
   if (index < 0 || FT_Set_Charmap(face_, face_->charmaps[index]) != FT_Err_Ok) return *characters_;
   FT_UInt glyph = 0;
   FT_ULong code = FT_Get_First_Char(face_, &glyph);
-  // The codes come in rising order, so the first one kept for a glyph is its lowest.
+  // The codes come in rising order, so the first one kept for a glyph is its lowest, unless that
+  // is a radical or compatibility form that a later, unified character shares.
   for (size_t read = 0; glyph != 0 && code <= 0x10FFFF && read < limits::kCmapCharacters; ++read) {
-    characters_->try_emplace(glyph, static_cast<char32_t>(code));
+    const auto character = static_cast<char32_t>(code);
+    const auto [kept, added] = characters_->try_emplace(glyph, character);
+    if (!added && IsCompatibilityForm(kept->second) && !IsCompatibilityForm(character)) {
+      kept->second = character;
+    }
     code = FT_Get_Next_Char(face_, code, &glyph);
   }
   return *characters_;

@@ -37,6 +37,17 @@ TEST(Face, SurvivesEveryTruncationOfAProgram) {
   EXPECT_FALSE(Face::FromBytes(Bytes(AsBytes("not a font"))));
 }
 
+TEST(Face, TakesAUnifiedIdeographOverTheRadicalThatSharesItsGlyph) {
+  // KANGXI RADICAL SUN and the ideograph SUN, a compatibility ideograph and its unified one, and a
+  // radical that has a glyph of its own.
+  const Ref<Face> face = Face::FromBytes(test::TrueTypeWithCharacters(
+      {{0x2F00, 3}, {0x2F47, 1}, {0x5973, 2}, {0x65E5, 1}, {0xF981, 2}}));
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->CharacterOf(1), U'\u65E5');
+  EXPECT_EQ(face->CharacterOf(2), U'\u5973');
+  EXPECT_EQ(face->CharacterOf(3), U'\u2F00');
+}
+
 TEST(Encoding, FindsCIDsInBareAndWrappedPrograms) {
   for (const Bytes& program : {test::CIDKeyedCFF(), test::WrappedCIDKeyedCFF()}) {
     const Ref<GXFontDict> font = FontFrom(program);

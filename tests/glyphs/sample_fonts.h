@@ -94,6 +94,23 @@ inline Bytes WrappedCIDKeyedCFF() {
   return file;
 }
 
+// The squares with a (3, 10) cmap of the given (character, glyph) pairs, in rising order.
+inline Bytes TrueTypeWithCharacters(std::initializer_list<std::pair<char32_t, uint16_t>> pairs) {
+  Bytes file = SymbolicTrueType();
+  Bytes cmap;
+  const auto groups = static_cast<uint32_t>(pairs.size());
+  Put16(cmap, /* version */ 0, /* subtables */ 1, /* Windows */ 3, /* UCS-4 */ 10);
+  Put32(cmap, /* offset */ 12);
+  Put16(cmap, /* format */ 12, /* reserved */ 0);
+  Put32(cmap, /* length */ 16 + 12 * groups, /* language */ 0, groups);
+  for (const auto& [character, glyph] : pairs) Put32(cmap, character, character, glyph);
+  Bytes record(AsBytes("cmap"));
+  Put32(record, 0, file.size(), cmap.size());
+  Overwrite(file, FindTableRecord(file, "cmap"), record);
+  file.Append(cmap);
+  return file;
+}
+
 // The regular sans face of fonts-urw-base35.
 inline Bytes PackagedType1() {
   return Bytes(AsBytes(ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")));

@@ -316,10 +316,17 @@ CosObj TargetOf(_t_PDEFont& font, CosDoc doc, bool* own) {
 void WriteToUnicode(_t_PDEFont& font, CosDoc doc, CosObj target, const CodesAndGlyphs& used,
                     bool own) {
   if (!(font.map_flags() & kPDEFontCreateNeedToUnicode)) return;
-  const String text = ToUnicodeText(font, used);
-  CosDictPut(
-      target, atoms::ToUnicode,
-      NewFlateStream(doc, ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  // A failure stays in the document's log as well, since the caller that embeds drops most.
+  const KSErrorCode failure = Try([&] {
+    const String text = ToUnicodeText(font, used);
+    CosDictPut(
+        target, atoms::ToUnicode,
+        NewFlateStream(doc, ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  });
+  if (failure != kNoError) {
+    PELogHandled(doc, failure, __FILE_NAME__, __LINE__);
+    Raise(failure);
+  }
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedToUnicode);
 }
 
@@ -588,11 +595,17 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   if (null_map) return;
   const KSErrorCode later = Try([&] {
     // Widths written when the font was made stay unless they are still to be written.
-    if (!type0 && font.NeedsWidths()) {
-      PDEFontWriteSimpleWidthsOfCodes(font, doc, target, used.codes);
-      if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedWidths);
-    } else if (type0 && font.NeedsWidths()) {
-      PDEFontCreateWidthsNowIn(font, doc);
+    const KSErrorCode widths = Try([&] {
+      if (!type0 && font.NeedsWidths()) {
+        PDEFontWriteSimpleWidthsOfCodes(font, doc, target, used.codes);
+        if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedWidths);
+      } else if (type0 && font.NeedsWidths()) {
+        PDEFontCreateWidthsNowIn(font, doc);
+      }
+    });
+    if (widths != kNoError) {
+      PELogHandled(doc, widths, __FILE_NAME__, __LINE__);
+      Raise(widths);
     }
     WriteToUnicode(font, doc, target, used, own);
   });

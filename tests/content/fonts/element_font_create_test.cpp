@@ -1283,9 +1283,16 @@ TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
                       "<0009> <0041>\n<000A> <E001>\nendbfchar\n"),
             std::string::npos)
       << text;
-  // The private use area refused: no map.
+  // The private use area refused: no map, and the failure in the document's log.
+  PDDocErrLogClear(doc_);
   EXPECT_EQ(to_unicode(kPDEFontNoPrivateUseUnicode, &failure), "");
   EXPECT_EQ(failure, kErrPDEPrivateUseUnicode);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode code = kNoError;
+  char line[256] = {};
+  PDDocErrLogGet(doc_, 0, &code, line, sizeof line);
+  EXPECT_EQ(code, kErrPDEPrivateUseUnicode);
+  EXPECT_EQ(std::string(line).rfind("HANDLER font_completion.cpp line ", 0), 0u) << line;
 }
 
 // An embedding that fails leaves the font without a program and says why in the document's
