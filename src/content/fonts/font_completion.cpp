@@ -609,8 +609,7 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     }
     WriteToUnicode(font, doc, target, used, own);
   });
-  // The program stays; what could not be written is told in the document's log.
-  if (later != kNoError) PELogHandled(doc, later, __FILE_NAME__, __LINE__);
+  // The program stays; what could not be written was told in the document's log where it failed.
   if (later == kErrPDEPrivateUseUnicode) Raise(later);
 }
 
