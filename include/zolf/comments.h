@@ -31,9 +31,9 @@ ZOLF_API CosDoc PDDocExportSomeNotes(PDDoc doc, void* reserved1, void* reserved2
                                      KSProgressMonitor monitor, void* monitor_data,
                                      PDExportFilterProc filter, const PDAnnotSelection* selection,
                                      int32_t* count);
-// Adds the comments of an FDF document to their pages, and returns how many it took in, counting
-// those of a page where adding failed part way. Raises kErrNotPermittedClass2 when security forbids
-// it.
+// Adds the comments of an FDF document to their pages, and returns how many were added. An error
+// while adding to a page is logged and ends that page only; what it kept out is not counted.
+// Raises kErrNotPermittedClass2 when security forbids it.
 ZOLF_API int32_t PDDocImportCosDocNotes(PDDoc doc, CosDoc fdf, void* reserved1, void* reserved2,
                                         void* reserved3, KSProgressMonitor monitor,
                                         void* monitor_data, PDImportFilterProc filter);

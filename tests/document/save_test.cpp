@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cos/objects/document_access.h"
 #include "document/fixtures.h"
 #include "document/hooks.h"
 #include "document/info.h"
@@ -876,6 +877,28 @@ TEST_F(Saving, ConsolidationReportsItsTextBeforeItsDuration) {
   Heard heard;
   PDDocConsolidateBackgrounds(doc, {.progress = &procs, .progressData = &heard});
   EXPECT_EQ(heard, (Heard{"begin", "text", "duration 2", "value 0", "value 0", "value 1", "end"}));
+}
+
+// An update holds what the document reaches. A changed object that nothing reaches stays out, as
+// from a full save, but keeps its change for the update that reaches it.
+TEST_F(Saving, AnUpdateWritesAChangedObjectOnceItIsReached) {
+  const std::string path =
+      Write(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R>>", "<</V 1>>"}));
+  {
+    const DocumentPtr doc(OpenPath(path));
+    const CosDict orphan = CosDocGetObjByIDInTable(doc->cos, 4);
+    orphan.PutInt(atoms::V, 2);
+    Save(doc.get(), kPDSaveIncremental);
+    EXPECT_EQ(CosDict(CosDocGetObjByIDInTable(DocumentPtr(OpenPath(Write(ReadFile(path))))->cos, 4))
+                  .FindInt(atoms::V),
+              1);
+    CosDict(CosDocGetRoot(doc->cos)).Put(atoms::Extends, orphan);
+    Save(doc.get(), kPDSaveIncremental);
+  }
+  const DocumentPtr doc(OpenPath(path));
+  const CosDict got = CosDict(CosDocGetRoot(doc->cos)).FindDict(atoms::Extends);
+  EXPECT_EQ(got.FindInt(atoms::V), 2);
 }
 
 }  // namespace

@@ -131,21 +131,25 @@ CosDoc Export(const PageSource& source, Monitor monitor, int32_t* count) {
   return target;
 }
 
-// An error ends only this page. Returns how many annotations were queued for it, added or not.
+// An error ends only this page. Returns how many annotations were added to it, so that a failure
+// is not reported as an import.
 int32_t AddToPage(PDPage page, std::span<const CommentCopy> comments) {
-  int32_t queued = 0;
-  for (const CommentCopy& comment : comments) queued += comment.popup ? 2 : 1;
+  int32_t added = 0;
+  const auto add = [&](CosDict annot) {
+    PDPageAddAnnot(page, kPDAnnotAtEnd, annot);
+    ++added;
+  };
   TryLogged([&] {
     for (const CommentCopy& comment : comments) {
-      if (comment.popup) PDPageAddAnnot(page, kPDAnnotAtEnd, comment.popup);
-      PDPageAddAnnot(page, kPDAnnotAtEnd, comment.annot);
+      if (comment.popup) add(comment.popup);
+      add(comment.annot);
       if (const auto& name = comment.in_reply_to) {
         PDPageSetAnnotInReplyToName(page, comment.annot, name->data(),
                                     static_cast<int32_t>(name->size()));
       }
     }
   });
-  return queued;
+  return added;
 }
 
 // Nothing is added until all is read, since the source may be the destination.
@@ -161,12 +165,12 @@ int32_t Import(PDDoc doc, const Source& source, Monitor monitor, PDImportFilterP
       by_page[number].push_back(std::move(copy));
     }
   });
-  int32_t queued = 0;
+  int32_t added = 0;
   for (const auto& [number, comments] : by_page) {
-    queued += AddToPage(SmartPDPage(doc, number), comments);
+    added += AddToPage(SmartPDPage(doc, number), comments);
   }
   Broadcast(kPDDocDidImportAnnots, doc);
-  return queued;
+  return added;
 }
 
 }  // namespace

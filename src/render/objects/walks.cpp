@@ -40,7 +40,7 @@ class Walk final : public ContentObserver {
   }
 
   void OverPage(PDPage page, PDPageDrawFlags flags, PDOCContext layers = nullptr) {
-    PDPageDrawToPort(page, *port_, Request(flags, layers));
+    PDPageDrawToPortWithFlags(page, flags, *this, *port_, layers, Stopper());
   }
 
   void OverStream(const _t_PDGraphic& owner, PDPageDrawFlags flags, PDOCContext layers) {
@@ -50,12 +50,17 @@ class Walk final : public ContentObserver {
   }
 
  private:
-  DrawRequest Request(PDPageDrawFlags flags, PDOCContext layers) {
+  // A callback's answer stops the walk.
+  Canceller Stopper() {
     const auto has_stopped = [](void* self) -> KSBool {
       return !static_cast<Walk*>(self)->goes_on_;
     };
+    return {has_stopped, this};
+  }
+
+  DrawRequest Request(PDPageDrawFlags flags, PDOCContext layers) {
     return {.options = DrawOptions::FromFlags(flags | kPDDrawNoRetainedTree),
-            .cancel = {has_stopped, this},
+            .cancel = Stopper(),
             .layers = layers,
             .observer = this};
   }

@@ -166,7 +166,9 @@ void AnnouncePrinting(Notification notification, PDPage page, vexel::Port& port,
 
 void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
   if (!NeedsAnnotPass(page, request.options)) return;
-  const Vector<CosDict> annots = PDPageCollectAnnotsToDraw(page, request.options.IsPrinting());
+  const Vector<CosDict> annots =
+      request.annots_in_page_order ? PDPageListAllAnnots(page)
+                                   : PDPageCollectAnnotsToDraw(page, request.options.IsPrinting());
   const auto announce = [&](Notification notification) {
     AnnouncePrinting(notification, page, port, request);
   };

@@ -131,6 +131,8 @@ Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing) {
   return annots;
 }
 
+Vector<CosDict> PDPageListAllAnnots(PDPage page) { return ValidAnnots(page); }
+
 CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContext layers) {
   if (!IsWanted(annot, options) || (PDAnnotGetFlags(annot) & kPDAnnotHidden) ||
       !PDAnnotIsCurrentlyVisible(annot, layers) || hidden_3d_comment_hook(annot)) {

@@ -25,6 +25,8 @@ bool NeedsAnnotPass(PDPage page, const DrawOptions& options);
 // The valid ones but for replies, by their handlers' layers and otherwise in the page's order;
 // the virtual watermarks that apply go in with the first layer.
 Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing = false);
+// Every annotation of the page, replies too, in the page's order.
+Vector<CosDict> PDPageListAllAnnots(PDPage page);
 // The appearance that the drawing shows, or null.
 CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContext layers);
 

@@ -33,6 +33,8 @@ struct DrawRequest {
   CosDict ext_gstate;  // applied before the page's contents
   ContentObserver* observer = nullptr;
   Vector<ReferenceLink> references;  // the outermost first
+  // Every annotation in the page's order, not by the layers of their handlers.
+  bool annots_in_page_order = false;
 };
 
 // For a page dictionary or a stream. Its problems go to the document's error log. `resources` serve

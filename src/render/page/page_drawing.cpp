@@ -143,6 +143,26 @@ void PDPageDrawToPort(PDPage page, vexel::Port& port, DrawRequest request) {
   Prepared(page, port, request, [&] { DrawAll(page, port, request, false); });
 }
 
+void PDPageDrawToPortWithFlags(PDPage page, PDPageDrawFlags flags, ContentObserver& observer,
+                               vexel::Port& port, PDOCContext layers, Canceller cancel) {
+  PDPageDrawToPort(page, port,
+                   {.options = DrawOptions::FromFlags(flags | kPDDrawNoRetainedTree),
+                    .cancel = cancel,
+                    .layers = layers,
+                    .observer = &observer});
+}
+
+void PDPageDrawToPortWithFlagsInPageOrder(PDPage page, PDPageDrawFlags flags,
+                                          ContentObserver& observer, vexel::Port& port,
+                                          PDOCContext layers, Canceller cancel) {
+  PDPageDrawToPort(page, port,
+                   {.options = DrawOptions::FromFlags(flags | kPDDrawNoRetainedTree),
+                    .cancel = cancel,
+                    .layers = layers,
+                    .observer = &observer,
+                    .annots_in_page_order = true});
+}
+
 bool PDPageGetDrawCancelled(PDPage page) {
   return !page || Checked(page).slots.Get<LastDrawing>().cancelled;
 }

@@ -14,6 +14,16 @@ void PDPageDrawCore(PDPage page, vexel::Port& port, DrawRequest request);
 // The same, but straight into the port.
 void PDPageDrawToPort(PDPage page, vexel::Port& port, DrawRequest request);
 
+// Runs the page and its annotations only to tell `observer` of what they draw into its port, which
+// keeps nothing, and so with no tree kept for the page. `cancel` is asked between annotations; null
+// layers are the document's.
+void PDPageDrawToPortWithFlags(PDPage page, PDPageDrawFlags flags, ContentObserver& observer,
+                               vexel::Port& port, PDOCContext layers, Canceller cancel = {});
+// The same, with every annotation in the page's order.
+void PDPageDrawToPortWithFlagsInPageOrder(PDPage page, PDPageDrawFlags flags,
+                                          ContentObserver& observer, vexel::Port& port,
+                                          PDOCContext layers, Canceller cancel = {});
+
 // Whether the last drawing of the page's contents was cancelled; true for a null page.
 bool PDPageGetDrawCancelled(PDPage page);
 

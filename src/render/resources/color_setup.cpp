@@ -58,12 +58,18 @@ Ref<const ColorSpace> ColorSetupObject::SubstituteFor(Family family) const {
   }
   // A printer takes CMYK as it comes.
   const bool is_printing = flags_.is_printing || flags_.is_ps_printing;
-  const bool substitutes = flags_.working_spaces_only_for_change
-                               ? family != Family::kCmyk && !flags_.is_ps_printing
-                               : !is_printing;
+  // The defaults are worked out for CMYK output.
+  const bool substitutes = TestSwitches(family, Family::kCmyk, is_printing);
   if (!substitutes && !(is_printing && flags_.proofing)) return PlainDeviceSpace(family);
   const Ref<const ColorSpace> preferred = substitutes ? output_intent_ : OuterBlendingSpace();
   return preferred && preferred->family() == family ? preferred : nullptr;
+}
+
+bool ColorSetupObject::TestSwitches(Family kind, Family output, bool required) const {
+  if (!flags_.working_spaces_only_for_change) return !required;
+  // PostScript printing is printing too.
+  const bool is_printing = flags_.is_printing || flags_.is_ps_printing;
+  return kind != output && (!is_printing || !flags_.is_ps_printing);
 }
 
 // ISO 32000-1, 8.6.5.6. A default that cannot be used counts as absent.

@@ -46,6 +46,10 @@ class ColorSetupObject : public RefCounted {
   // The space of the page's group, of the output intent, or of the preferences. Raises
   // kErrBadTransparencyGroup when the page names one in which colours cannot be blended.
   Ref<const vexel::ColorSpace> GetBlendingSpace();
+  // Whether the switches let a working space stand for a device space: with working spaces only
+  // for change off, when `required` is off; with it on, when `kind` is not the output's `output`
+  // kind and the drawing is not for PostScript printing.
+  bool TestSwitches(vexel::ColorFamily kind, vexel::ColorFamily output, bool required) const;
 
  private:
   void Prepare();

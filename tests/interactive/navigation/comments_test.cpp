@@ -101,9 +101,9 @@ TEST_F(CommentsTest, FiltersAndSelectionsChoose) {
   CosDocClose(fdf);
 }
 
-// A page whose additions fail stops taking comments and logs why, but what was queued for it is
-// still counted.
-TEST_F(CommentsTest, AnImportCountsTheCommentsItQueued) {
+// A page whose additions fail stops taking comments and logs why, and the count says only what was
+// added, not what was kept out.
+TEST_F(CommentsTest, AnImportCountsOnlyTheCommentsItAdded) {
   const CosDoc fdf =
       PDDocExportNotes(OpenCommented(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   const ScopeExit close([&] { CosDocClose(fdf); });
@@ -113,12 +113,15 @@ TEST_F(CommentsTest, AnImportCountsTheCommentsItQueued) {
                     "<</Type/Page/Parent 2 0 R>>",
                     "<</Type/Page/Parent 2 0 R/Annots[<</Subtype/Text/Rect[0 0 9 9]/NM 5>>]>>"}));
   testing::internal::CaptureStderr();
-  EXPECT_EQ(PDDocImportCosDocNotes(doc, fdf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-            4);
+  const int32_t count =
+      PDDocImportCosDocNotes(doc, fdf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("HANDLER comments.cpp line"),
             std::string::npos);
-  EXPECT_EQ(PDPageGetNumAnnots(SmartPDPage(doc, 0)), 1);
-  EXPECT_LT(PDPageGetNumAnnots(SmartPDPage(doc, 1)), 4);
+  const int32_t first = PDPageGetNumAnnots(SmartPDPage(doc, 0));
+  const int32_t second = PDPageGetNumAnnots(SmartPDPage(doc, 1)) - 1;
+  EXPECT_EQ(first, 1);
+  EXPECT_LT(second, 3);
+  EXPECT_EQ(count, first + second);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "graphics/ports/recording_port.h"
+#include "render/interpreter/graphics_state.h"
 #include "render/page/annot_drawing.h"
+#include "render/page/annot_selection.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/conversions.h"
 #include "render/page/custom_content.h"
+#include "render/page/page_drawing.h"
 #include "render/page/page_fixture.h"
 #include "runtime/notifications.h"
 #include "threed/viewport_drawing.h"
@@ -138,6 +141,42 @@ TEST_F(PageParts, RepliesAreLeftOutAndABadAnnotationCostsOnlyItself) {
   EXPECT_EQ(Logged(), Codes{kErrTooFewOperands});
   // A reply's popup goes with it.
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}, {35, 15}}), "400 444 400 444 400");
+}
+
+// Where each rectangle that reaches it is drawn, left edge first, in drawing order.
+class Lefts final : public ContentObserver {
+ public:
+  bool OnShape(const vexel::Shape& shape, const IEGStateRec& state) override {
+    lefts.push_back(static_cast<int>(std::lround(state.ctm.MapRect(shape.Bounds()).x0)));
+    return true;
+  }
+  bool OnInlineImage(const vexel::Image&, CosDict, const IEGStateRec&) override { return true; }
+  bool OnXObject(std::string_view, CosStream, CosDict, const IEGStateRec&) override { return true; }
+  bool OnMark(Mark, std::string_view, CosDict) override { return true; }
+  const vexel::Port& port() const override { return *port_; }
+
+  const Ref<vexel::Port> port_ = MakeRef<vexel::RecordingPort>();
+  std::vector<int> lefts;
+};
+
+// A collecting run takes the annotations by their layers, leaving replies to their threads, or all
+// of them in the page's order.
+TEST_F(PageParts, ACollectingRunTakesAnnotationsByLayerOrInPageOrder) {
+  MakePage("", "/Annots[2 0 R 3 0 R 4 0 R 5 0 R]",
+           {Form(kRed), Annot("/Subtype/Ink", "0 0 10 10"),
+            Annot("/Subtype/Text/IRT 2 0 R", "10 0 20 10"), Annot("/Subtype/Text", "20 0 30 10"),
+            Annot("/Subtype/Square", "30 0 40 10")});
+  const auto lefts = [&](bool page_order) {
+    Lefts observer;
+    (page_order ? PDPageDrawToPortWithFlagsInPageOrder : PDPageDrawToPortWithFlags)(
+        page, kPDDrawAnnots, observer, *observer.port_, nullptr, {});
+    return observer.lefts;
+  };
+  EXPECT_EQ(lefts(false), (std::vector<int>{0, 20, 30}));
+  EXPECT_EQ(lefts(true), (std::vector<int>{0, 10, 20, 30}));
+  const Vector<CosDict> all = PDPageListAllAnnots(page);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1], CosDict(Object(3)));
 }
 
 TEST_F(PageParts, NoRotateTurnsAnAnnotationAboutItsTopLeft) {

@@ -217,6 +217,44 @@ TEST_F(ColorSetup, TheFlagsDecideWhichSpacesAreSubstituted) {
   EXPECT_EQ(substituted({.working_spaces_only_for_change = true}), "R");
   EXPECT_EQ(substituted({.is_printing = true}), "");
   EXPECT_EQ(substituted({.proofing = true, .is_printing = true}), "RC");
+  EXPECT_EQ(substituted({.working_spaces_only_for_change = true, .is_printing = true}), "R");
+  EXPECT_EQ(substituted({.working_spaces_only_for_change = true, .is_ps_printing = true}), "");
+}
+
+TEST_F(ColorSetup, TheSwitchesAnswerWhetherAKindMayBeReplaced) {
+  Load("null");
+  struct Case {
+    ColorSetupFlags flags;
+    Family kind, output;
+    bool required, expected;
+  };
+  const Case cases[] = {
+      {{}, Family::kRgb, Family::kRgb, false, true},
+      {{}, Family::kRgb, Family::kCmyk, true, false},
+      {{.is_ps_printing = true}, Family::kRgb, Family::kCmyk, false, true},
+      {{.working_spaces_only_for_change = true}, Family::kRgb, Family::kRgb, false, false},
+      {{.working_spaces_only_for_change = true}, Family::kRgb, Family::kCmyk, true, true},
+      {{.working_spaces_only_for_change = true, .is_printing = true},
+       Family::kCmyk,
+       Family::kRgb,
+       true,
+       true},
+      {{.working_spaces_only_for_change = true, .is_printing = true, .is_ps_printing = true},
+       Family::kCmyk,
+       Family::kRgb,
+       false,
+       false},
+      {{.working_spaces_only_for_change = true, .is_ps_printing = true},
+       Family::kGray,
+       Family::kRgb,
+       false,
+       false},
+  };
+  for (const Case& each : cases) {
+    SetUpColors(each.flags);
+    EXPECT_EQ(colors->TestSwitches(each.kind, each.output, each.required), each.expected)
+        << static_cast<int>(each.kind) << " for " << static_cast<int>(each.output);
+  }
 }
 
 TEST_F(ColorSetup, AnOutputIntentIsTheBlendingSpaceUnlessIgnored) {
