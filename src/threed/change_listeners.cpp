@@ -99,7 +99,8 @@ void PageDidRemoveAnnot(PDPage, PDAnnot annot, int32_t error, void*) {
   if (error == 0) PD3DDocRemoveViewPort(CosDict(annot));
 }
 
-// The views of the rotated pages' 3D annotations go to their instances again, turned.
+// The rotated pages' 3D annotations take the new rotation and push their views to their
+// instances again; the picture itself turns with the page.
 void DocDidChangePages(PDDoc doc, uint16_t operation, int32_t first, int32_t last, int32_t error,
                        void*) {
   if (operation != kPagesRotated || error != 0 || !doc) return;
@@ -114,7 +115,7 @@ void DocDidChangePages(PDDoc doc, uint16_t operation, int32_t first, int32_t las
       if (!viewport) continue;
       KSFixedRect rect{};
       PD3DViewPortGetViewRect(*viewport, &rect);
-      const uint16_t old_rotation = std::exchange(viewport->mRotation, rotation);
+      viewport->mRotation = rotation;
       XyvoInstance* instance = PD3DViewPortGetInstance(*viewport);
       const uint32_t width = PD3DRectSidePoints(rect.left, rect.right);
       const uint32_t height = PD3DRectSidePoints(rect.bottom, rect.top);
@@ -122,13 +123,13 @@ void DocDidChangePages(PDDoc doc, uint16_t operation, int32_t first, int32_t las
       const PD3DNodeParamsMap* nodes = scene ? &scene->mNodeParams : nullptr;
       if (PD3DViewPortHasPendingView(*viewport)) {
         if (instance) {
-          PD3DViewApplyToRuntime(*viewport->mPendingView, instance, rotation, width, height, false,
-                                 nodes);
+          PD3DViewApplyToRuntime(*viewport->mPendingView, instance, kFrameRotation, width, height,
+                                 false, nodes);
         }
       } else if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(*viewport);
                  view && instance) {
-        PD3DViewReadFromRuntime(*view, instance, old_rotation, false);
-        PD3DViewApplyToRuntime(*view, instance, rotation, width, height, false, nodes);
+        PD3DViewReadFromRuntime(*view, instance, kFrameRotation, false);
+        PD3DViewApplyToRuntime(*view, instance, kFrameRotation, width, height, false, nodes);
       }
     }
   }

@@ -59,7 +59,7 @@ uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* instance, bool
     const ScopeExit restore([&] {
       if (hide_measurements) view.mHasMeasurements = true;
     });
-    result = PD3DViewApplyToRuntime(view, instance, viewport.mRotation, width, height,
+    result = PD3DViewApplyToRuntime(view, instance, kFrameRotation, width, height,
                                     shared_scene && !viewport.mSharesScene,
                                     scene ? &scene->mNodeParams : nullptr);
   }
@@ -203,7 +203,7 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetCurrentView(_t_PD3DViewPort& viewport) 
     PD3DViewPortSetView(viewport, PD3DViewPortGetDefaultView(viewport, true), true, true, false);
   } else if (viewport.mViewDirty && viewport.mViewReadable) {
     if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
-      PD3DViewReadFromRuntime(*viewport.mCurrentView, instance, viewport.mRotation, false);
+      PD3DViewReadFromRuntime(*viewport.mCurrentView, instance, kFrameRotation, false);
     }
   }
   viewport.mViewDirty = false;

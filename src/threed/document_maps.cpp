@@ -65,10 +65,10 @@ bool PD3DViewPortBindAnnot(_t_PD3DViewPort& viewport, CosDict annot) {
   const PDDoc doc = FindDocument(annot);
   if (!doc) return false;
   viewport.mInteractive = annot.FindBool("3DI").value_or(true);
-  if (const int32_t number = PDPageNumFromCosObj(annot.FindDict(atoms::P)); number >= 0) {
-    const PDPage page = PDDocAcquirePage(doc, number);
+  // The page that holds the annotation, named by P or not.
+  if (const PDPage page = PD3DAnnotAcquirePage(annot, doc)) {
+    const ScopeExit release([&] { PDPageRelease(page); });
     viewport.mRotation = static_cast<uint16_t>(PDPageGetRotate(page));
-    PDPageRelease(page);
   }
   viewport.mHasViewBox = annot.Has("3DB");
   return true;

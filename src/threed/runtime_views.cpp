@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/error.h"
+#include "threed/current_view.h"
 #include "threed/globals.h"
 #include "threed/markups.h"
 #include "threed/render_modes.h"
@@ -185,7 +186,7 @@ void PD3DViewPortOnRuntimeViewChange(_t_PD3DViewPort& viewport, bool read_now) {
   }
   if (!read_now || !viewport.mCurrentView || !viewport.mViewReadable) return;
   if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
-    PD3DViewReadFromRuntime(*viewport.mCurrentView, instance, viewport.mRotation, false);
+    PD3DViewReadFromRuntime(*viewport.mCurrentView, instance, kFrameRotation, false);
   }
 }
 

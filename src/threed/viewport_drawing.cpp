@@ -58,7 +58,7 @@ Ref<const vexel::Image> MakeImage(const _t_PD3DViewPort& viewport, PixelSize siz
   Require(row_bytes >= width * components, kErrBadParameter);
   Bytes pixels(size_t{row_bytes} * static_cast<uint32_t>(size.height));
   PD3DConvertPixels(pixels.data(), row_bytes, row_bytes - width * components, components,
-                    viewport.mRotation, frame, nullptr);
+                    kFrameRotation, frame, nullptr);
   if (transparent) {
     // The frame's order is B, G, R, A; the image's R, G, B, A.
     for (int32_t row = 0; row < size.height; ++row) {
@@ -157,19 +157,16 @@ void PD3DConvertPixels(uint8_t* dst, uint32_t dst_row_bytes, uint32_t padding, u
 Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, double resolution) {
   PD3DViewPortGetViewRect(viewport, nullptr);
   const KSFixedRect& box = viewport.mViewBox;
-  uint32_t points_width =
+  const uint32_t points_width =
       Narrowed<uint32_t>(std::trunc(static_cast<double>(KSFixedToFloat(box.right - box.left))));
-  uint32_t points_height =
+  const uint32_t points_height =
       Narrowed<uint32_t>(std::trunc(static_cast<double>(KSFixedToFloat(box.top - box.bottom))));
   if (points_width == 0 || points_height == 0) return nullptr;
   const PixelSize image = {Narrowed<int32_t>(std::trunc(points_width * resolution / 72.0)),
                            Narrowed<int32_t>(std::trunc(points_height * resolution / 72.0))};
   if (image.width <= 0 || image.height <= 0) return nullptr;
-  PixelSize frame = image;
-  if (viewport.mRotation == 90 || viewport.mRotation == 270) {
-    std::swap(points_width, points_height);
-    std::swap(frame.width, frame.height);
-  }
+  // The frame is the image: the run time renders in the page's own orientation.
+  const PixelSize frame = image;
   XyvoInstance* instance = PD3DViewPortGetInstance(viewport, true);
   if (!instance) return nullptr;
   const int64_t frame_bytes = int64_t{frame.width} * frame.height * 4;
@@ -179,8 +176,8 @@ Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, doubl
   const bool transparent = PD3DViewPortIsTransparent(viewport);
   const auto apply_current_view = [&] {
     if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(viewport)) {
-      PD3DViewApplyToRuntime(*view, instance, viewport.mRotation, points_width, points_height,
-                             false, nullptr);
+      PD3DViewApplyToRuntime(*view, instance, kFrameRotation, points_width, points_height, false,
+                             nullptr);
     }
   };
   const XyvoPixelRecord record = {frame.width, frame.height, frame.width * 4, pixels.data()};
@@ -352,12 +349,12 @@ CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_
   if (pixel_width == 0 || pixel_height == 0) return {};
   const int64_t frame_bytes = int64_t{pixel_width} * pixel_height * 4;
   if (frame_bytes > limits::kRuntimeFrameBytes) Raise(kErrNoMemory);
-  const bool turned = viewport.mRotation == 90 || viewport.mRotation == 270;
-  const int32_t surface_width = static_cast<int32_t>(turned ? pixel_height : pixel_width);
-  const int32_t surface_height = static_cast<int32_t>(turned ? pixel_width : pixel_height);
+  // Rendered in the page's own orientation, as the page's drawing turns the picture.
+  const int32_t surface_width = static_cast<int32_t>(pixel_width);
+  const int32_t surface_height = static_cast<int32_t>(pixel_height);
   (void)instance->SetupRenderSurface(surface_width, surface_height, view_width, view_height, 0, 0);
   if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(viewport)) {
-    PD3DViewApplyToRuntime(*view, instance, viewport.mRotation, view_width, view_height, false,
+    PD3DViewApplyToRuntime(*view, instance, kFrameRotation, view_width, view_height, false,
                            nullptr);
   }
   Vector<uint8_t> pixels(static_cast<size_t>(frame_bytes), 0xFF);
@@ -391,7 +388,7 @@ CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_
   }
   Bytes colour(size_t{pixel_width} * pixel_height * 3);
   Bytes opacity(alpha ? size_t{pixel_width} * pixel_height : 0);
-  PD3DConvertPixels(colour.data(), pixel_width * 3, 0, 3, viewport.mRotation, frame,
+  PD3DConvertPixels(colour.data(), pixel_width * 3, 0, 3, kFrameRotation, frame,
                     alpha ? opacity.data() : nullptr);
   const auto attributes = [&](KSAtom space) {
     const CosDict dict = CosDict::New(doc);

@@ -305,6 +305,53 @@ TEST_F(Poster, AStillWithAlphaHasASoftMask) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 59"), 0);
 }
 
+// A turned page turns a 3D annotation's picture with it, as it turns every annotation's
+// appearance: the run time renders in the page's own orientation, and an annotation that names its
+// page in P draws as one that does not. Both take the page's rotation.
+TEST_F(Poster, ATurnedPageTurnsThePictureWithItWhetherOrNotPNamesThePage) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const PDPage page = PDDocAcquirePage(pd_doc, 0);
+  PDPageSetRotate(page, 90);
+  PDPageRelease(page);
+  const CosDict unnamed = CosDict::New(doc, CosKind::kIndirect);
+  unnamed.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+  unnamed.Put("3DD", annot.Get("3DD"));
+  const double rect[] = {100, 100, 200, 150};
+  unnamed.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+  PutOnPage(pd_doc, unnamed).Remove(atoms::P);
+  const struct {
+    const char* name;
+    CosDict annot;
+  } cases[] = {{"with P", annot}, {"without P", unnamed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto viewport = PD3DAnnotGetViewPort(pd_doc, c.annot, true);
+    ASSERT_TRUE(viewport);
+    EXPECT_EQ(viewport->mRotation, 90);
+    auto* instance =
+        static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true));
+    ASSERT_NE(instance, nullptr);
+    instance->paint_first_pixel = true;
+    // The still: a 2 x 1 frame whose top-left pixel stays the image's first.
+    const CosStream still =
+        PD3DViewPortCreateImage(*viewport, doc, 2, 1, 2, 1, true, 72, false, {}, false);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(instance->surface_width, 2);
+    EXPECT_EQ(instance->surface_height, 1);
+    StmPtr read(CosStreamOpenStm(still, kCosOpenFiltered));
+    Bytes got;
+    read->ReadAll(got);
+    EXPECT_EQ(got, (Bytes{255, 0, 0, 255, 255, 255}));
+    // The live view: 100 x 50 points at 144 pixels per inch.
+    const Ref<const vexel::Image> image = PD3DViewPortRenderImage(*viewport, 144);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(instance->surface_width, 200);
+    EXPECT_EQ(instance->surface_height, 100);
+    EXPECT_EQ(image->info().width, 200);
+    EXPECT_EQ(image->info().height, 100);
+  }
+}
+
 // An annotation prints its appearance unless its 3D content is switched on, when the live view
 // prints in its place.
 TEST_F(Poster, PrintsItsAppearanceUnlessItsSceneIsOn) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ class ScriptedInstance : public XyvoInstance {
   bool initialize_answer = true;
   bool load_answer = false;
   int32_t node_count = 0;
-  XyvoCameraInfo last_camera;  // as property 10 was last set
+  XyvoCameraInfo last_camera;                     // as property 10 was last set
+  int32_t surface_width = 0, surface_height = 0;  // of the last render surface, in pixels
+  bool paint_first_pixel = false;                 // pixels read get an opaque red top-left pixel
   uint32_t load_result_flags = 0;
   std::u16string model_name;  // the name of the last model stream, empty when it had none
   std::vector<std::u16string> asset_variables;  // each LoadAsset's, "(none)" for none
@@ -65,10 +68,18 @@ class ScriptedInstance : public XyvoInstance {
     if (record) record->result_flags = load_result_flags;
     return load_answer;
   }
-  int32_t SetupRenderSurface(int32_t, int32_t, double, double, int32_t, int32_t) override {
+  int32_t SetupRenderSurface(int32_t width, int32_t height, double, double, int32_t,
+                             int32_t) override {
+    surface_width = width, surface_height = height;
     return Note("SetupRenderSurface"), 0;
   }
-  int32_t ReadPixels(const XyvoPixelRecord&) override { return Note("ReadPixels"), 0; }
+  int32_t ReadPixels(const XyvoPixelRecord& frame) override {
+    if (paint_first_pixel && frame.pixels && frame.width > 0 && frame.height > 0) {
+      static constexpr uint8_t kRed[] = {0, 0, 255, 255};  // B, G, R, A
+      std::memcpy(frame.pixels, kRed, sizeof kRed);
+    }
+    return Note("ReadPixels"), 0;
+  }
   int32_t GetProperty(uint32_t id, void*) override { return Note("GetProperty", id), Status(id); }
   int32_t SetProperty(uint32_t id, const void* value) override {
     if (id == kXyvoCamera && value) last_camera = *static_cast<const XyvoCameraInfo*>(value);
