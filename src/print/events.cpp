@@ -281,6 +281,15 @@ void TellPrintMatrix(PDPage page, const Matrix& page_to_sheet, const Ref<ValueDi
   Broadcast(kPDPageGetPrintMatrix, page, static_cast<void*>(&matrix));
 }
 
+// The event's "drawingRect", which runs down from the top of the paper, in the port's space
+// before the page is placed: the sheet's space, which `drawing` maps onto the paper.
+Rect SheetDrawingRect(const ValueDict& event, const Matrix& drawing) {
+  const Rect r = PrintGetRect(event, "drawingRect");
+  const Rect paper = PrintGetRect(event, "PaperRect");
+  const Rect up{r.x0, paper.y1 - r.y1, r.x1, paper.y1 - r.y0};
+  return drawing.Inverse().value_or(Matrix{}).MapRect(up);
+}
+
 }  // namespace
 
 void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Controller* controller) {
@@ -381,6 +390,12 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   controller->target_port = port;
   controller->sheet = sheet_number;
   TakeSheetGeometry(*this, *controller, event, list);
+  // A job that prints a part of its pages or tiles them clips each page to the sheet's part.
+  const PDPrintSettings& settings = *controller->params->settings;
+  controller->drawing_rect.reset();
+  if (settings.pageRect || settings.tilingMode != 0) {
+    controller->drawing_rect = SheetDrawingRect(event, controller->drawing_matrix);
+  }
   const uint32_t options = port->options();
   controller->bitmap_dpi = 0;
   if (PrintAsBitmap()) {

@@ -16,6 +16,7 @@
 #include "render/page/port_tools.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/geometry/fixed.h"
 #include "zolf/atom.h"
 
 namespace zolf::print {
@@ -40,6 +41,11 @@ PDPageDrawFlags AnnotFlags(const PDPrintSettings& s) {
   if (s.annotFlags & 2) flags |= kPDDrawTrapAnnots;
   if (s.annotFlags & 4) flags |= kPDDrawPrinterMarkAnnots;
   return flags;
+}
+
+KSFixedRect FixedRectOf(const vexel::Rect& r) {
+  return {KSDoubleToFixed(r.x0), KSDoubleToFixed(r.y1), KSDoubleToFixed(r.x1),
+          KSDoubleToFixed(r.y0)};
 }
 
 KSBool CancelTest(void* data) { return static_cast<Controller*>(data)->IsCancelled(); }
@@ -123,16 +129,12 @@ void DrawPageAsBitmap(PDPage page, vexel::PrintPort& port, DrawRequest request,
                             vexel::Matrix{crop.width(), 0, 0, crop.height(), crop.x0, crop.y0}));
 }
 
-}  // namespace
-
-void DrawPage(Controller& controller, PDPage page) {
-  Require(controller.target_port, kErrInternal);
+// Draws the page on its sheet, once the settings' page rectangle is the part that it draws.
+void DrawPagePart(Controller& controller, PDPage page, const PageGeometry& g,
+                  const vexel::Matrix& page_to_port) {
   vexel::PrintPort& port = *controller.target_port;
   const PDPrintParams& params = *controller.params;
   const PDPrintSettings& settings = *params.settings;
-  // The client may have stopped the job since the last event, while the page was set up: the
-  // page is then not drawn.
-  if (controller.IsCancelled()) return;
   if (params.pageDone) params.pageDone(PDPageGetNumber(page), controller.params);
   if (params.clientDraw) {
     params.clientDraw(params.clientData, PDPageGetNumber(page), page, controller.params);
@@ -142,10 +144,6 @@ void DrawPage(Controller& controller, PDPage page) {
   if (!settings.printPageContent) return;
   // An empty part of the page to print prints nothing of it.
   if (IsEmptyPart(settings.pageRect)) return;
-  KSFixedRect media;
-  const KSFixedRect* part =
-      controller.moved_part ? &*controller.moved_part : PrintedPartOf(page, settings, media);
-  const PageGeometry g = GeometryOf(page, controller.rotation, part);
   if (controller.host_plates || !controller.emitted_plates.empty()) {
     return DrawHostPlate(controller, page, g);
   }
@@ -157,8 +155,7 @@ void DrawPage(Controller& controller, PDPage page) {
     port.Clip();
     port.NewPath();
   }
-  port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet
-                                 : g.page_to_sheet * controller.placement * controller.sheet_flip);
+  port.ConcatCTM(page_to_port);
   // Only the part of the page asked for prints; a page placed by its media box is still cut at
   // its crop box.
   if (settings.clipPage || settings.pageRect) {
@@ -197,6 +194,44 @@ void DrawPage(Controller& controller, PDPage page) {
   if (controller.tile && !error) DrawTileMarks(port, *controller.tile);
   RaiseIfError(error);
   if (PDPageGetDrawCancelled(page) && controller.IsCancelled()) controller.cancelled = true;
+}
+
+}  // namespace
+
+void DrawPage(Controller& controller, PDPage page) {
+  Require(controller.target_port, kErrInternal);
+  const PDPrintParams& params = *controller.params;
+  PDPrintSettings& settings = *params.settings;
+  // The client may have stopped the job since the last event, while the page was set up: the
+  // page is then not drawn.
+  if (controller.IsCancelled()) return;
+  // The page on its sheet, placed by the part of it that the job prints.
+  KSFixedRect media;
+  const KSFixedRect* part =
+      controller.moved_part ? &*controller.moved_part : PrintedPartOf(page, settings, media);
+  const PageGeometry g = GeometryOf(page, controller.rotation, part);
+  const vexel::Matrix page_to_port =
+      controller.tile ? controller.tile->page_to_sheet
+                      : g.page_to_sheet * controller.placement * controller.sheet_flip;
+  // While the page is drawn, the settings' page rectangle is the part of the page that the sheet
+  // draws: what the session asks to draw, within the crop box and the part the job prints.
+  KSFixedRect* const job_part = settings.pageRect;
+  KSFixedRect drawn;
+  if (controller.drawing_rect) {
+    const std::optional<vexel::Matrix> port_to_page = page_to_port.Inverse();
+    vexel::Rect r =
+        port_to_page ? port_to_page->MapRect(*controller.drawing_rect) : vexel::Rect::Nothing();
+    r = r.Intersect(CropBox(page));
+    if (job_part) {
+      r = r.Intersect({KSFixedToFloat(job_part->left), KSFixedToFloat(job_part->bottom),
+                       KSFixedToFloat(job_part->right), KSFixedToFloat(job_part->top)});
+    }
+    drawn = FixedRectOf(r);
+    settings.pageRect = &drawn;
+  }
+  const KSErrorCode error = Try([&] { DrawPagePart(controller, page, g, page_to_port); });
+  settings.pageRect = job_part;
+  RaiseIfError(error);
 }
 
 }  // namespace zolf::print

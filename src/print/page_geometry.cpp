@@ -20,18 +20,17 @@ vexel::Rect Normalized(const KSFloatRect& box) {
           std::max(box.left, box.right), std::max(box.bottom, box.top)};
 }
 
-// In the page's own units.
+// A rotation in degrees brought into 0 to 359.
+int32_t WithinATurn(int32_t rotation) { return ((rotation % 360) + 360) % 360; }
+
+}  // namespace
+
 vexel::Rect CropBox(PDPage page) {
   KSFixedRect box;
   PDPageGetCropBox(page, &box);
   return Normalized({KSFixedToFloat(box.left), KSFixedToFloat(box.bottom),
                      KSFixedToFloat(box.right), KSFixedToFloat(box.top)});
 }
-
-// A rotation in degrees brought into 0 to 359.
-int32_t WithinATurn(int32_t rotation) { return ((rotation % 360) + 360) % 360; }
-
-}  // namespace
 
 vexel::Rect ScaledCropBox(PDPage page) {
   KSFloatRect box;

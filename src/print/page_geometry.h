@@ -44,6 +44,8 @@ inline bool IsEmptyPart(const KSFixedRect* part) {
 int32_t AutoRotation(int32_t rotation, double width, double height, double paper_width,
                      double paper_height);
 
+// The crop box in the page's space, in the page's own units.
+vexel::Rect CropBox(PDPage page);
 // The crop box in the page's space, with the user unit applied.
 vexel::Rect ScaledCropBox(PDPage page);
 

@@ -44,6 +44,9 @@ struct Controller {
   std::optional<int32_t> rotation;
   // The part of the sheet's page that prints, when its placement on the paper moved it.
   std::optional<KSFixedRect> moved_part;
+  // The part of the sheet that the session asks to draw, in the sheet's space, when the job
+  // prints a part of its pages or tiles them: the page is then clipped to it.
+  std::optional<vexel::Rect> drawing_rect;
   // The resources of the pages to print, which of them the walk in progress handles, and for
   // each font whether it may be downloaded.
   std::unique_ptr<ResourceTree> tree;

@@ -1,11 +1,13 @@
 // The print interface's answers to the session's events other than the drawing of a sheet.
 #include <gtest/gtest.h>
 
+#include "document/fixtures.h"
 #include "graphics/print/print_values.h"
 #include "print/page_list.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
 #include "runtime/error.h"
+#include "zolf/print.h"
 
 namespace zolf::test {
 namespace {
@@ -65,6 +67,35 @@ TEST(PrintEvents, PrematureEndOfPrintingAndEndsOfPages) {
   Ref<ValueDict> draw = Event("DrawPage");
   PrintPutNumber(*draw, "pageNumber", 0);
   EXPECT_EQ(Try([&] { iface.HandleEvent(*draw, list, &controller); }), kErrInternal);
+}
+
+// A job that prints a part of its pages, or tiles them, clips each page to the part of the sheet
+// that the session draws, and cannot draw a sheet whose event leaves that part out.
+TEST_F(DocumentTest, ADrawingOfAPartOfThePageNeedsTheSessionsDrawingRect) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]>>"}));
+  KSFixedRect part{0, 100 << 16, 100 << 16, 0};
+  for (const bool tiled : {false, true}) {
+    print::PrintInterface iface(true, true, u"", u"");
+    print::PageList list = print::PageList::FromRange(0, 0, 1, 1);
+    PDPrintSettings settings{};
+    settings.pageRect = tiled ? nullptr : &part;
+    settings.tilingMode = tiled ? 1 : 0;
+    PDPrintParams params{};
+    params.settings = &settings;
+    print::Controller controller;
+    controller.params = &params;
+    controller.settings = &settings;
+    controller.doc = doc;
+    Ref<ValueDict> draw = Event("DrawPage");
+    PrintPutNumber(*draw, "pageNumber", 0);
+    PrintPutPointer(*draw, "targetPort", reinterpret_cast<PrintPort*>(&controller), nullptr);
+    EXPECT_EQ(Try([&] { iface.HandleEvent(*draw, list, &controller); }),
+              PrintValueErrorCode(PrintValueError::kDictGet))
+        << tiled;
+    EXPECT_FALSE(controller.drawing_rect.has_value());
+  }
 }
 
 }  // namespace

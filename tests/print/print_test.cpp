@@ -5,10 +5,12 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <span>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "color/catalog.h"
 #include "document/document.h"
@@ -3331,6 +3333,71 @@ TEST_F(DocumentTest, PrintsThePartOfThePageAskedFor) {
   nothing.Run();
   EXPECT_EQ(nothing.output.find("0 0 1 setcolor"), std::string::npos);
   EXPECT_NE(whole.output.find("0 0 1 setcolor"), std::string::npos);
+}
+
+// While a sheet is drawn, the settings' page rectangle is the part of the page that the sheet
+// shows: what the session draws, within the crop box and the part the job asks for. The page is
+// clipped to it, and the job's own rectangle comes back afterwards.
+TEST_F(DocumentTest, TheSheetDrawsThePartOfThePageThatItShows) {
+  // A page of 1100 by 550, which tiles onto two sheets 600 wide.
+  const PDDoc wide =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1100 550]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 1 rg 1000 450 100 100 re f")}));
+  const PDDoc doc = Open(TwoPages());
+  struct Seen : Job {
+    using Job::Job;
+    std::vector<std::optional<std::array<double, 4>>> parts;
+  };
+  PDPrintPageLayout layout{};
+  layout.paperWidth = 600;
+  layout.paperHeight = 800;
+  layout.tileScale = 1.0;
+  KSFixedRect beyond = Rect(-50, -40, 120, 230);
+  KSFixedRect inside = Rect(20, 30, 120, 230);
+  using Part = std::array<double, 4>;
+  const struct {
+    PDDoc doc;
+    KSFixedRect* asked;
+    uint16_t tiling;
+    std::vector<std::optional<Part>> parts;  // left, bottom, right, top, for each sheet
+  } cases[] = {
+      {doc, nullptr, 0, {std::nullopt}},
+      {doc, &inside, 0, {Part{20, 30, 120, 230}}},
+      {doc, &beyond, 0, {Part{0, 0, 120, 230}}},
+      {wide, nullptr, 1, {Part{0, 0, 550, 550}, Part{550, 0, 1100, 550}}},
+  };
+  for (const auto& c : cases) {
+    Seen job(c.doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.pageRect = c.asked;
+    job.settings.tilingMode = c.tiling;
+    if (c.tiling) job.settings.pageLayout = &layout;
+    job.params.clientDraw = [](void* data, int32_t, PDPage, PDPrintParams* params) {
+      const KSFixedRect* r = params->settings->pageRect;
+      static_cast<Seen*>(data)->parts.push_back(
+          r ? std::optional<Part>(Part{KSFixedToFloat(r->left), KSFixedToFloat(r->bottom),
+                                       KSFixedToFloat(r->right), KSFixedToFloat(r->top)})
+            : std::nullopt);
+    };
+    job.Run();
+    ASSERT_EQ(job.parts.size(), c.parts.size()) << c.tiling;
+    for (size_t i = 0; i < c.parts.size(); ++i) {
+      EXPECT_EQ(job.parts[i].has_value(), c.parts[i].has_value()) << i;
+      if (!c.parts[i] || !job.parts[i]) continue;
+      for (size_t k = 0; k < 4; ++k) EXPECT_NEAR((*job.parts[i])[k], (*c.parts[i])[k], 0.01) << i;
+    }
+    EXPECT_EQ(job.settings.pageRect, c.asked);
+  }
+  // A part reaching past the crop box is placed as it is asked for, and cut at the crop box,
+  // which stands 50 and 40 points into the sheet.
+  Job cut(doc);
+  cut.range = {0, 0, kPDPrintAllPages};
+  cut.settings.pageRect = &beyond;
+  cut.Run();
+  EXPECT_TRUE(std::regex_search(cut.output, std::regex("%%PageBoundingBox: 0 0 170 270")));
+  EXPECT_NE(cut.output.find("50 40 m 170 40 l 170 270 l 50 270 l h \nW n"), std::string::npos)
+      << cut.output.substr(cut.output.find("%%EndPageSetup"), 600);
 }
 
 }  // namespace
