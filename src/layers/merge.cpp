@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cos/objects/names.h"
 #include "document/merging/merge_record.h"
 #include "document/objects.h"
 #include "layers/config.h"
@@ -209,17 +210,18 @@ class LayerMerger {
   void CopyAutomaticStates(CosDict into, CosDict from) {
     for (const CosDict application : from.FindArray(atoms::AS)) {
       const CosArray groups = Translate(application.Get(atoms::OCGs), LayerArrayKind::kFlat);
-      const std::optional<KSAtom> event = application.FindName(atoms::Event);
-      if (!groups || !event) continue;
+      if (!groups) continue;
       const CosArray categories = CosArray::New(cos());
       for (const CosValue category : application.FindArray(atoms::Category)) {
         if (const auto name = category.AsName()) categories.Append(CosValue::Name(*name));
       }
       if (categories.empty()) continue;
-      into.EnsureArray(atoms::AS).Append(
-          CosDict::New(cos(), {{atoms::Event, CosValue::Name(*event)},
-                               {atoms::OCGs, groups},
-                               {atoms::Category, categories}}));
+      // An entry that would be kept must say when it applies: an Event that is no name is the
+      // file's error, and the merge stops there.
+      const KSAtom event = ExpectName(application.Get(atoms::Event).handle()).Atom();
+      into.EnsureArray(atoms::AS).Append(CosDict::New(cos(), {{atoms::Event, CosValue::Name(event)},
+                                                              {atoms::OCGs, groups},
+                                                              {atoms::Category, categories}}));
     }
     // A list that nothing arrived in, and that held nothing, says nothing.
     const CosArray kept = into.FindArray(atoms::AS);
