@@ -113,8 +113,9 @@ class LayerMerger {
   LayerMerger(OCProperties& target, OCProperties& source, GroupLookup lookup, bool keep_apart)
       : target_(target), source_(source), lookup_(lookup), keep_apart_(keep_apart) {}
 
+  // The configurations are merged whether or not any of the groups came along.
   void Run() {
-    if (!CopyGroups()) return;
+    CopyGroups();
     MergeConfig(target_.default_config, source_.default_config);
 
     const Vector<PDOCConfig> known = target_.alternate_configs.Live();
@@ -137,16 +138,13 @@ class LayerMerger {
     return TranslateArray(array, kind, cos(), lookup_);
   }
 
-  // Returns whether there were any.
-  bool CopyGroups() {
-    bool any = false;
+  void CopyGroups() {
     for (const PDOCG group : source_.groups.Live()) {
       const PDOCG copy = PDOCGCreateFromCosObj(lookup_(group->dict));
-      if (!copy) continue;
-      PDOCGSetCurrentState(copy, target_.own_context(), source_.own_context()->IsOn(*group));
-      any = true;
+      if (copy) {
+        PDOCGSetCurrentState(copy, target_.own_context(), source_.own_context()->IsOn(*group));
+      }
     }
-    return any;
   }
 
   void MergeConfig(const _t_PDOCConfig& into, const _t_PDOCConfig& from) {

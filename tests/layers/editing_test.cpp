@@ -258,6 +258,19 @@ TEST_F(LayersTest, AutomaticStatesComeAlongWithTheirGroups) {
   }
 }
 
+// Pages that use none of the source's groups still bring its configurations along.
+TEST_F(LayersTest, InsertedPagesWithoutGroupsBringTheConfigurations) {
+  const PDDoc source =
+      OpenLayers({.properties = "/D<</Order[(x)$A]>>/Configs[<</Name(n)/OFF[$A]>>]", .page = ""});
+  OpenLayers({.properties = "/D<</Order[$A]>>"});
+  InsertPages(doc_, 0, source, kPDAllPages, kPDAllPages, 0);
+  EXPECT_EQ(Names(PDDocGetOCGs(doc_)), "ABC");
+  EXPECT_EQ(Show(CosDict(PDOCConfigGetCosObj(config_)).Get(atoms::Order)), "[A*]");
+  const CosArray alternates = doc_->catalog.FindDict(atoms::OCProperties).FindArray(atoms::Configs);
+  ASSERT_EQ(Show(alternates), "[n]");
+  EXPECT_FALSE(CosDict(alternates[0]).Has(atoms::OFF));
+}
+
 TEST_F(LayersTest, PagesOfTheSameDocumentGetGroupsOfTheirOwn) {
   OpenLayers({.properties = "/D<</OFF[$B]/Order[$A $B $C]>>/Configs[<</Name(n)>>]"});
   InsertPages(doc_, 0, doc_, 0, 1);
