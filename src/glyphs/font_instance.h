@@ -16,8 +16,10 @@ class GXFontInstance {
   const Ref<GXFontDict>& font() const { return font_; }
   const Ref<GXEncoding>& encoding() const { return encoding_; }
 
-  // The code is a byte or a CID, as the encoding has it. After the first time, a table read.
-  GlyphID GetGlyphID(uint16_t code) {
+  // The code is a byte, a CID or a CMap's code of up to four bytes, as the encoding has it. After
+  // the first time, a code of one or two bytes is a table read.
+  GlyphID GetGlyphID(uint32_t code) {
+    if (code > UINT16_MAX) return font_->FindGlyph(*encoding_, code);
     return code < glyphs_.size() && glyphs_[code] != kNotLookedUp ? glyphs_[code] : LookUp(code);
   }
 

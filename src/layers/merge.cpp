@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cos/objects/names.h"
 #include "document/merging/merge_record.h"
 #include "document/objects.h"
 #include "layers/config.h"
@@ -112,8 +113,9 @@ class LayerMerger {
   LayerMerger(OCProperties& target, OCProperties& source, GroupLookup lookup, bool keep_apart)
       : target_(target), source_(source), lookup_(lookup), keep_apart_(keep_apart) {}
 
+  // The configurations are merged whether or not any of the groups came along.
   void Run() {
-    if (!CopyGroups()) return;
+    CopyGroups();
     MergeConfig(target_.default_config, source_.default_config);
 
     const Vector<PDOCConfig> known = target_.alternate_configs.Live();
@@ -136,16 +138,13 @@ class LayerMerger {
     return TranslateArray(array, kind, cos(), lookup_);
   }
 
-  // Returns whether there were any.
-  bool CopyGroups() {
-    bool any = false;
+  void CopyGroups() {
     for (const PDOCG group : source_.groups.Live()) {
       const PDOCG copy = PDOCGCreateFromCosObj(lookup_(group->dict));
-      if (!copy) continue;
-      PDOCGSetCurrentState(copy, target_.own_context(), source_.own_context()->IsOn(*group));
-      any = true;
+      if (copy) {
+        PDOCGSetCurrentState(copy, target_.own_context(), source_.own_context()->IsOn(*group));
+      }
     }
-    return any;
   }
 
   void MergeConfig(const _t_PDOCConfig& into, const _t_PDOCConfig& from) {
@@ -209,17 +208,18 @@ class LayerMerger {
   void CopyAutomaticStates(CosDict into, CosDict from) {
     for (const CosDict application : from.FindArray(atoms::AS)) {
       const CosArray groups = Translate(application.Get(atoms::OCGs), LayerArrayKind::kFlat);
-      const std::optional<KSAtom> event = application.FindName(atoms::Event);
-      if (!groups || !event) continue;
+      if (!groups) continue;
       const CosArray categories = CosArray::New(cos());
       for (const CosValue category : application.FindArray(atoms::Category)) {
         if (const auto name = category.AsName()) categories.Append(CosValue::Name(*name));
       }
       if (categories.empty()) continue;
-      into.EnsureArray(atoms::AS).Append(
-          CosDict::New(cos(), {{atoms::Event, CosValue::Name(*event)},
-                               {atoms::OCGs, groups},
-                               {atoms::Category, categories}}));
+      // An entry that would be kept must say when it applies: an Event that is no name is the
+      // file's error, and the merge stops there.
+      const KSAtom event = ExpectName(application.Get(atoms::Event).handle()).Atom();
+      into.EnsureArray(atoms::AS).Append(CosDict::New(cos(), {{atoms::Event, CosValue::Name(event)},
+                                                              {atoms::OCGs, groups},
+                                                              {atoms::Category, categories}}));
     }
     // A list that nothing arrived in, and that held nothing, says nothing.
     const CosArray kept = into.FindArray(atoms::AS);

@@ -252,7 +252,9 @@ TEST_F(PageTest, Geometry) {
        270, false},
       {"/Rotate 450/MediaBox[0 0 9 5]", "/MediaBox[0 0 200 100]", Rect(0, 0, 9, 5), 5, 90, false},
       {"/MediaBox[0 0 20000 1]", "", Rect(0, 0, 14400, 3), 14400, 0, true},
-      {"/MediaBox[0 0 50 60]/CropBox[1 2 3]", "", Rect(0, 0, 50, 60), 50, 0, true},
+      // Loading stops at a damaged box: the size is not worked out.
+      {"/MediaBox[0 0 50 60]/CropBox[1 2 3]", "", Rect(0, 0, 50, 60), 612, 0, true},
+      {"/CropBox[0 0 200 300]/BleedBox[0 0 1]", "/Rotate 90", Rect(0, 0, 200, 300), 612, 90, true},
   };
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.own);
@@ -291,6 +293,27 @@ TEST_F(PageTest, SettersReportEvenWhenTheyFail) {
   EXPECT_EQ(page->geometry.width, 50 * kKSFixedOne);
   PDDocSetRotation(page->doc, 270);
   EXPECT_EQ(page->geometry.width, 100 * kKSFixedOne);
+}
+
+// A relative rotation adds to the one that the page has; none is written where the ancestors give
+// it.
+TEST_F(PageTest, RotationsOfAPageDictionary) {
+  const struct {
+    std::string own;
+    int32_t degrees;
+    bool relative;
+    std::optional<int32_t> written;
+  } cases[] = {
+      {"", 90, false, std::nullopt}, {"/Rotate 180", 270, false, 270},
+      {"", 90, true, 180},           {"/Rotate 180", 270, true, std::nullopt},
+      {"/Rotate -90", 90, true, 0},  {"/Rotate/Bad", 180, true, 180},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.own + " " + std::to_string(expected.degrees));
+    const SmartPDPage page = OpenPage(expected.own, "/Rotate 90");
+    PDPageDictSetRotate(page->dict, expected.degrees, expected.relative);
+    EXPECT_EQ(page->dict.FindInt(atoms::Rotate), expected.written);
+  }
 }
 
 // The unreadable mark follows the boxes as they are after each change, so a mended page draws

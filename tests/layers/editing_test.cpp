@@ -225,13 +225,50 @@ TEST_F(LayersTest, InsertedPagesJoinOnlyTheAlternateThatIsTheSame) {
   }
 }
 
-TEST_F(LayersTest, AnAutomaticStateListLeftEmptyByAMergeIsRemoved) {
+// An automatic state comes along with a group that it names; one whose event is no name stops the
+// insertion, which leaves the document as it was.
+TEST_F(LayersTest, AutomaticStatesComeAlongWithTheirGroups) {
+  const struct {
+    std::string entry;
+    std::string kept;
+    KSErrorCode error;
+  } cases[] = {
+      {"<</Event/Print/Category[/Print 5]/OCGs[$C $A]>>", "Print [A][/]", kNoError},
+      {"<</Event/Print/Category[/Print]/OCGs[$C]>>", "-", kNoError},  // an empty list goes
+      {"<</Event/Print/Category[5]/OCGs[$A]>>", "-", kNoError},
+      {"<</Event 5/Category[/Print]/OCGs[$C]>>", "-", kNoError},  // dropped before it is read
+      {"<</Event 5/Category[/Print]/OCGs[$A]>>", "", kErrExpectedName},
+      {"<</Category[/Print]/OCGs[$A]>>", "", kErrExpectedName},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.entry);
+    const PDDoc source = OpenLayers({.properties = "/D<</AS[" + expected.entry + "]>>",
+                                     .page = "/Resources<</Properties<</a $A>>>>"});
+    OpenLayers({.properties = "/D<</Order[$A]/AS[]>>"});
+    EXPECT_EQ(Try([&] { InsertPages(doc_, 0, source, kPDAllPages, kPDAllPages, 0); }),
+              expected.error);
+    EXPECT_EQ(PDDocGetNumPages(doc_), expected.error ? 1 : 2);
+    const CosArray kept = CosDict(PDOCConfigGetCosObj(config_)).FindArray(atoms::AS);
+    std::string shown = kept ? "" : "-";
+    for (const CosDict entry : kept) {
+      shown += std::string(KSAtomGetString(entry.FindName(atoms::Event).value_or(KSAtomNull))) +
+               " " + Show(entry.Get(atoms::OCGs)) + Show(entry.Get(atoms::Category));
+    }
+    EXPECT_EQ(shown, expected.kept);
+  }
+}
+
+// Pages that use none of the source's groups still bring its configurations along.
+TEST_F(LayersTest, InsertedPagesWithoutGroupsBringTheConfigurations) {
   const PDDoc source =
-      OpenLayers({.properties = "/D<</AS[<</Event/Print/Category[/Print]/OCGs[$C]>>]>>",
-                  .page = "/Resources<</Properties<</a $A>>>>"});
-  OpenLayers({.properties = "/D<</Order[$A]/AS[]>>"});
+      OpenLayers({.properties = "/D<</Order[(x)$A]>>/Configs[<</Name(n)/OFF[$A]>>]", .page = ""});
+  OpenLayers({.properties = "/D<</Order[$A]>>"});
   InsertPages(doc_, 0, source, kPDAllPages, kPDAllPages, 0);
-  EXPECT_FALSE(CosDict(PDOCConfigGetCosObj(config_)).Has(atoms::AS));
+  EXPECT_EQ(Names(PDDocGetOCGs(doc_)), "ABC");
+  EXPECT_EQ(Show(CosDict(PDOCConfigGetCosObj(config_)).Get(atoms::Order)), "[A*]");
+  const CosArray alternates = doc_->catalog.FindDict(atoms::OCProperties).FindArray(atoms::Configs);
+  ASSERT_EQ(Show(alternates), "[n]");
+  EXPECT_FALSE(CosDict(alternates[0]).Has(atoms::OFF));
 }
 
 TEST_F(LayersTest, PagesOfTheSameDocumentGetGroupsOfTheirOwn) {

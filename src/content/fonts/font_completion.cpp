@@ -112,8 +112,9 @@ GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
   const Vector<uint8_t> bytes = CodeBytesOf(code, *encoding);
   const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
   if (mapped.length != bytes.size() || mapped.kind != CMapValueKind::kCID) return 0;
-  // The font-library encoding reads the code itself, through the CMap or the face's own cmap.
-  return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code));
+  // The font-library encoding reads the code itself, through the CMap or the face's own cmap; a
+  // code of three or four bytes goes whole, as a character beyond the first 65,536 needs.
+  return font.gx_font_inst->GetGlyphID(code);
 }
 
 uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {

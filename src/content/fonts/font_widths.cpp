@@ -245,7 +245,7 @@ int32_t _t_PDEFont::SumWidthsFromLibrary(ByteSpan text, bool glyph_ids, double*)
       sum += dw2_[1];
       continue;
     }
-    const GlyphID glyph = gx_font_inst->GetGlyphID(static_cast<uint16_t>(code));
+    const GlyphID glyph = gx_font_inst->GetGlyphID(code);
     sum += GetGlyphWidth(glyph);
   }
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));

@@ -267,8 +267,7 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       // A font whose codes are glyph ids has CIDs that are glyph ids too.
       const bool glyph_codes = (font.map_flags() & kPDEFontCodesAreGlyphIDs) != 0;
       const GlyphID glyph =
-          glyph_codes ? cid
-                      : font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(identity ? cid : code));
+          glyph_codes ? cid : font.gx_font_inst->GetGlyphID(identity ? cid : code);
       // Only the first code without a glyph gets the width of .notdef; the others keep /DW.
       if (glyph == 0) {
         if (seen_zero_glyph) continue;

@@ -85,20 +85,21 @@ void ComputeSize(const GeometryTarget& page) {
   if (RotationOf(page.doc, page.dict) % 180 != 0) std::swap(geometry.width, geometry.height);
 }
 
-// One damaged box must not leave the size at odds with the others. The mark of an unreadable page
-// is made afresh, so that a page whose boxes were mended is drawn again. Returns the first error.
+// Loading stops at the first damaged entry and keeps what it read before it, so the size stays that
+// of the defaults unless every box could be read. The mark of an unreadable page is made afresh, so
+// that a page whose boxes were mended is drawn again. Returns the error.
 KSErrorCode ReadGeometry(const GeometryTarget& page) {
   page.geometry = {};
   page.flags &= ~kPageUnreadable;
-  KSErrorCode first = kNoError;
-  for (const auto step : {ReadMainBoxes, ReadProductionBoxes, ComputeSize}) {
-    const KSErrorCode error = Try([&] { step(page); });
-    if (!error) continue;
-    if (!MayIgnorePageError(error)) Raise(error);
-    page.flags |= kPageUnreadable;
-    if (!first) first = error;
-  }
-  return first;
+  const KSErrorCode error = Try([&] {
+    ReadMainBoxes(page);
+    ReadProductionBoxes(page);
+    ComputeSize(page);
+  });
+  if (!error) return kNoError;
+  if (!MayIgnorePageError(error)) Raise(error);
+  page.flags |= kPageUnreadable;
+  return error;
 }
 
 std::optional<KSFixedRect> FindBox(const PageGeometry& geometry, KSAtom name) {

@@ -32,6 +32,9 @@ std::optional<KSFixedRect> PDGetInheritedRect(CosDict page, KSAtom name);
 constexpr PDRotate NormalizeRotation(int64_t degrees) {
   return static_cast<PDRotate>((degrees % 360 + 360) % 360);
 }
+// Gives a page dictionary the rotation, or that much more than it has when relative, writing
+// Rotate only where its ancestors give another.
+void PDPageDictSetRotate(CosDict page, int32_t degrees, bool relative);
 // Raises kErrBadParameter unless it is 0, 90, 180 or 270.
 void PDCheckRightAngle(int32_t degrees);
 

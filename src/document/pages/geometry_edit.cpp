@@ -90,15 +90,23 @@ void SetCropBox(PDPage page, const KSFixedRect& box) {
 
 void SetRotation(PDPage page, PDRotate rotation) {
   PDCheckRightAngle(rotation);
-  const CosDict parent = page->dict.FindDict(atoms::Parent);
-  const bool is_inherited =
-      PDGetInheritedAttr(parent, atoms::Rotate).AsInt().value_or(0) == rotation;
-  page->dict.Put(atoms::Rotate, is_inherited ? CosValue() : CosValue::Int(rotation));
+  PDPageDictSetRotate(page->dict, rotation, /*relative=*/false);
   ComputePageSize(page);
   PDPageDeleteThumb(page);
 }
 
 }  // namespace
+
+void PDPageDictSetRotate(CosDict page, int32_t degrees, bool relative) {
+  const auto inherited = [](CosDict dict) {
+    return PDGetInheritedAttr(dict, atoms::Rotate).AsInt().value_or(0);
+  };
+  const PDRotate rotation = NormalizeRotation(int64_t{degrees} + (relative ? inherited(page) : 0));
+  page.Remove(atoms::Rotate);
+  if (inherited(page.FindDict(atoms::Parent)) != rotation) {
+    page.Put(atoms::Rotate, CosValue::Int(rotation));
+  }
+}
 
 void PDDocSetRotation(PDDoc doc, PDRotate rotation) {
   PDCheckRightAngle(rotation);

@@ -79,7 +79,8 @@ void ContentOutput::DrawNow(const vexel::Leaf& leaf) {
   port_->Draw(leaf);
 }
 
-void ContentOutput::DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke) {
+void ContentOutput::DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke,
+                                      ColorSetupObject* colors) {
   if (fill.compositing.IsOpaque() && stroke.compositing.IsOpaque()) {
     // A group that only holds the two together, so that ports see one shape.
     if (!BeginGroup({})) return;
@@ -92,6 +93,7 @@ void ContentOutput::DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke) {
   }
   vexel::Transparency group;
   group.intent = fill.rendering.intent;
+  if (colors) group.color_space = colors->GetBlendingSpace();
   if (fill.compositing.alpha == stroke.compositing.alpha && fill.rendering.overprint &&
       stroke.rendering.overprint) {
     // The group takes the alpha and the blend mode; each of the two keeps its soft mask.

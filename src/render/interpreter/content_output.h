@@ -27,8 +27,9 @@ class ContentOutput {
   void DrawPath(vexel::Leaf leaf, bool may_begin_run);
   void EndPathRun();
   // One object of a fill and a stroke, which do not show through each other (ISO
-  // 32000-1, 11.7.4.4).
-  void DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke);
+  // 32000-1, 11.7.4.4). A transparency group around them takes the blending space of `colors`
+  // (none when null).
+  void DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke, ColorSetupObject* colors);
   // Keeps transparent text back, so that the strings of a text object can knock each other out
   // (ISO 32000-1, 9.3.8). Flush draws it, and so does every other call.
   void QueueKnockoutText(vexel::Leaf leaf) {

@@ -97,7 +97,8 @@ void IPParser::DrawRun(TextRun run, RenderMode mode) {
   if (mode == RenderMode::kFillStroke) {
     vexel::Leaf fill = leaf_for(state_.fill, Shape::Text(run));
     return output_.DrawFillAndStroke(
-        std::move(fill), leaf_for(state_.stroke, Shape::StrokedText(std::move(run), state_.line)));
+        std::move(fill), leaf_for(state_.stroke, Shape::StrokedText(std::move(run), state_.line)),
+        colors_.get());
   }
 
   vexel::Leaf leaf = mode == RenderMode::kStroke

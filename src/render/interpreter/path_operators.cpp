@@ -78,7 +78,7 @@ void IPParser::DrawPath(const PathPainting& painting) {
   const auto stroke = [&] { return PaintedLeaf(Shape::Stroke(path_, state_.line), state_.stroke); };
   if (painting.fill && painting.stroke) {
     vexel::Leaf filled = fill();
-    output_.DrawFillAndStroke(std::move(filled), stroke());
+    output_.DrawFillAndStroke(std::move(filled), stroke(), colors_.get());
   } else if (painting.fill) {
     // A run begins only at a fill whose stroke would composite as the fill does.
     const bool may_begin_run = state_.fill.alpha == state_.stroke.alpha &&

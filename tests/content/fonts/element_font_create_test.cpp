@@ -279,6 +279,52 @@ TEST_F(ElementFontCreateTest, CIDKeyedFacesOfAnotherCollectionShowTheCharactersO
   PDERelease(reinterpret_cast<PDEObject>(korea));
 }
 
+// A code of four bytes, a character beyond the first 65,536 in UTF-16, keeps its glyph in the
+// subset as the shorter codes do.
+TEST_F(ElementFontCreateTest, FourByteCodesOfAUnicodeCMapKeepTheirGlyphs) {
+  const PDSysFont pan = Find("NotoSansCJKjp-Regular");
+  ASSERT_NE(pan, nullptr);
+  const PDSysEncoding utf16 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UTF16-H"));
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      pan, utf16, KSAtomNull, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  const std::string_view shown("\0A\xD8\x42\xDF\x9F\x4E\x00", 8);  // "A", U+20B9F, U+4E00
+  Show(font, shown);
+  PDEFontEmbedNow(font, cos_);
+  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+  const std::string program = Decoded(Get(Get(cid_font, "FontDescriptor"), "FontFile3"));
+  const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+  ASSERT_NE(written, nullptr);
+
+  const Face& own = *reinterpret_cast<_t_PDSysFont*>(pan)->face();
+  const PDCMap& cmap = reinterpret_cast<_t_PDSysEncoding*>(utf16)->GetCMap();
+  const struct {
+    std::string_view code;
+    char32_t character;
+  } kShown[] = {{shown.substr(0, 2), U'A'},
+                {shown.substr(2, 4), U'\U00020B9F'},
+                {shown.substr(6, 2), U'\u4E00'}};
+  for (const auto& [code, character] : kShown) {
+    SCOPED_TRACE(static_cast<uint32_t>(character));
+    const CMapCode cid = cmap.Lookup(AsBytes(code));
+    ASSERT_EQ(cid.kind, CMapValueKind::kCID);
+    ASSERT_EQ(cid.length, code.size());
+    const GlyphID glyph = written->GlyphOfCID(cid.value);
+    ASSERT_NE(glyph, kNotdefGlyph);
+    const std::optional<GlyphOutline> kept = written->LoadUnscaledOutline(glyph);
+    const std::optional<GlyphOutline> meant =
+        own.LoadUnscaledOutline(own.GlyphOfCode(CharMap::kUnicode, character));
+    ASSERT_TRUE(kept && meant);
+    EXPECT_EQ(kept->advance, meant->advance);
+    const KSFloatRect a = kept->Bounds(), b = meant->Bounds();
+    EXPECT_NEAR(a.left, b.left, 1);
+    EXPECT_NEAR(a.right, b.right, 1);
+    EXPECT_NEAR(a.top, b.top, 1);
+    EXPECT_NEAR(a.bottom, b.bottom, 1);
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  PDERelease(reinterpret_cast<PDEObject>(utf16));
+}
+
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   const PDSysFont sys = Find("IPAGothic");
   ASSERT_NE(sys, nullptr);

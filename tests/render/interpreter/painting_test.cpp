@@ -467,6 +467,37 @@ TEST_F(Painting, ConsecutiveFillsOfOnePaintAreOneLeafInADisplayTree) {
   }
 }
 
+// A transparent fill and its stroke are grouped in the page's blending space; an opaque pair's
+// plain group has none.
+TEST_F(Painting, ATransparentFillAndStrokeAreGroupedInTheBlendingSpace) {
+  const struct {
+    std::string page_group, gs;
+    int components;  // of the group's space; 0 for none
+  } cases[] = {
+      {"/Group<</S/Transparency/CS/DeviceCMYK>>", "/G<</ca .5>>", 4},
+      {"/Group<</S/Transparency/CS/DeviceGray>>", "/G<</CA .5/ca .5/op true/OP true>>", 1},
+      {"/Group<</S/Transparency/CS/DeviceCMYK>>", "/G<<>>", 0},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.gs);
+    Open({Stream("", "/G gs 0 0 1 rg 10 10 50 50 re B")},
+         {"/Contents 1 0 R/Resources<</ExtGState<<" + expected.gs + ">>>>" + expected.page_group});
+    params = {.doc = doc, .content = SmartPDPage(doc, 0)->dict};
+    vexel::RecordingPort list;
+    DrawContent(params, list);
+    vexel::GraphicIterator walk(list.Finish());
+    int groups = 0, components = -1;
+    using Step = vexel::GraphicIterator::Step;
+    for (Step step; (step = walk.Next()) != Step::kDone;) {
+      if (step != Step::kBeginGroup || ++groups != 2) continue;
+      const auto& transparency = walk.group().attributes().transparency;
+      components =
+          transparency && transparency->color_space ? transparency->color_space->components() : 0;
+    }
+    EXPECT_EQ(components, expected.components);
+  }
+}
+
 // Joined or not, the fills paint the same pixels, drawn from the tree or straight onto the page.
 TEST_F(Painting, JoinedFillsPaintWhatTheyPaintOneByOne) {
   // Edges between pixels, a shared edge, a rule thinner than a pixel, and an even-odd fill that
