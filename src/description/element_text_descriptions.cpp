@@ -11,6 +11,7 @@
 #include "description/error_records.h"
 #include "runtime/error.h"
 #include "runtime/memory.h"
+#include "values/encoding/pdf_text.h"
 #include "zolf/content_path.h"
 #include "zolf/content_text.h"
 #include "zolf/memory.h"
@@ -20,13 +21,10 @@ namespace zolf::description {
 
 namespace {
 
-// As PutTextString writes it.
-void WriteTextString(CosTextBuilder& out, const CKSText& text) {
-  int32_t length = 0;
-  char* copy = KSTextGetPDTextCopy(text.GetKSText(), &length);
-  if (!copy) return out.String({});
-  const ScopeExit free_copy([&] { KSfree(copy); });
-  out.String({copy, static_cast<size_t>(length)});
+// As PutTextString writes a text that holds these units and no language.
+void WriteTextString(CosTextBuilder& out, std::u16string_view units) {
+  const String bytes = EncodePdfText(units);
+  out.String({bytes.data(), bytes.size()});
 }
 
 // The entry, as PutDescription puts it: none for the null object.
@@ -131,8 +129,8 @@ void CPDFTextElement::DescribeText(CosTextBuilder& text) const {
   const bool vertical = IsVertical();
   // Each run's text is made once, for the whole text and for its run.
   const int32_t runs = GetNumRuns();
-  CKSText all;
-  const std::vector<CKSText> texts = GetRunTexts(all);
+  U16String all;
+  const std::vector<U16String> texts = GetRunUnits(all);
   text.Entry("text", [&] { WriteTextString(text, all); });
   const int32_t chars = GetNumChars();
   text.Entry("text_runs", [&] {

@@ -18,6 +18,7 @@
 #include "description/font_description.h"
 #include "description/image.h"
 #include "description/shared_text.h"
+#include "runtime/containers.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_images.h"
 #include "zolf/content_objects.h"
@@ -338,6 +339,8 @@ class CPDFTextElement : public CPDFElement {
   CKSText GetText(bool reverse) const;
   // Each run's text, made once, and the whole text they make together.
   std::vector<CKSText> GetRunTexts(CKSText& all) const;
+  // The same as valid UTF-16, as the texts hold it, for writing straight out.
+  std::vector<U16String> GetRunUnits(U16String& all) const;
   CosObj GetRunCSS(int32_t run) const;
 
   // Mirrors brackets and reverses big-endian UTF-16 units.

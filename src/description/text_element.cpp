@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "cos/objects/views.h"
 #include "description/cos_values.h"
@@ -12,6 +14,7 @@
 #include "description/formatting.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/encoding/unicode.h"
 #include "values/geometry/fixed_geometry.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_fonts.h"
@@ -151,64 +154,129 @@ void CPDFTextElement::ReverseUnits(std::u16string& units) {
   }
 }
 
-std::vector<CKSText> CPDFTextElement::GetRunTexts(CKSText& all) const {
-  const int32_t runs = GetNumRuns();
-  std::vector<CKSText> texts;
-  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
-  for (int32_t run = 0; run < runs; ++run) {
-    texts.push_back(GetRunText(run, false));
-    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
+namespace {
+
+// Translates the runs of one text element to Unicode, keeping its buffers and the font of the
+// last run from one run to the next.
+class RunTranslator {
+ public:
+  explicit RunTranslator(PDEText text) : text_(text) {}
+
+  // The run's text as whole big-endian UTF-16 units, with no byte-order mark; none when the run
+  // has no codes or they translate to nothing.
+  std::optional<std::string_view> Translate(int32_t run);
+
+ private:
+  PDFont FontOf(int32_t run);
+
+  PDEText text_;
+  PDEFont element_font_ = nullptr;
+  PDFont font_ = nullptr;
+  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> out_;
+};
+
+PDFont RunTranslator::FontOf(int32_t run) {
+  const PDEFont element_font = PDETextGetFont(text_, kPDETextByRun, run);
+  if (!font_ || element_font != element_font_) {
+    font_ = PDFontFromCosObj(PDEFontGetCosObj(element_font));
+    element_font_ = element_font;
   }
-  return texts;
+  return font_;
 }
 
-CKSText CPDFTextElement::GetRunText(int32_t run, bool reverse) const {
-  CKSText text;
+std::optional<std::string_view> RunTranslator::Translate(int32_t run) {
   const int32_t length = PDETextGetText(text_, kPDETextByRun, run, nullptr);
-  if (length <= 0) return text;
-  std::vector<uint8_t> bytes(static_cast<size_t>(length) + 2, 0);
-  PDETextGetText(text_, kPDETextByRun, run, bytes.data());
-  const PDFont font = PDFontFromCosObj(PDEFontGetCosObj(GetRunFont(run)));
+  if (length <= 0) return std::nullopt;
+  bytes_.assign(static_cast<size_t>(length) + 2, 0);
+  PDETextGetText(text_, kPDETextByRun, run, bytes_.data());
+  const PDFont font = FontOf(run);
   // Most codes give one or two UTF-16 units, so a first try with room for four per byte is
   // nearly always whole; only an answer that may have been cut short is measured and made again.
   const int32_t room = length <= (INT32_MAX - 8) / 8 ? 8 * length + 8 : 0;
-  std::vector<uint8_t> out(static_cast<size_t>(room) + 1, 0);
-  int32_t written = room > 0 ? PDFontXlateToUCS(font, bytes.data(), length, out.data(), room) : -1;
+  out_.assign(static_cast<size_t>(room) + 1, 0);
+  int32_t written =
+      room > 0 ? PDFontXlateToUCS(font, bytes_.data(), length, out_.data(), room) : -1;
   if (written < 0 || written >= room) {
-    int32_t needed = PDFontXlateToUCS(font, bytes.data(), length, nullptr, 0);
+    int32_t needed = PDFontXlateToUCS(font, bytes_.data(), length, nullptr, 0);
     if (needed < 0) needed = -needed;
-    if (needed <= 0) return text;
-    out.assign(static_cast<size_t>(needed) + 1, 0);
-    written = PDFontXlateToUCS(font, bytes.data(), length, out.data(), needed);
+    if (needed <= 0) return std::nullopt;
+    out_.assign(static_cast<size_t>(needed) + 1, 0);
+    written = PDFontXlateToUCS(font, bytes_.data(), length, out_.data(), needed);
     if (written < 0) written = 0;
     written = std::min(written, needed);
   } else if (written == 0) {
-    return text;
+    return std::nullopt;
   }
   size_t start = 0;
-  if (written >= 2 && out[0] == 0xFE && out[1] == 0xFF) start = 2;
+  if (written >= 2 && out_[0] == 0xFE && out_[1] == 0xFF) start = 2;
+  const size_t size = static_cast<size_t>(written) - start;
+  return std::string_view(reinterpret_cast<const char*>(out_.data()) + start, size & ~size_t{1});
+}
+
+CKSText TextOf(std::optional<std::string_view> units, bool reverse) {
+  CKSText text;
+  if (!units) return text;
   if (!reverse) {
-    // The units are already big-endian, as the text takes them.
-    const size_t size = (static_cast<size_t>(written) - start) & ~size_t{1};
-    KSTextSetSizedUnicode(text.GetWritableKSText(), out.data() + start, kKSUTF16BigEndian,
-                          static_cast<int32_t>(size));
+    KSTextSetSizedUnicode(text.GetWritableKSText(), units->data(), kKSUTF16BigEndian,
+                          static_cast<int32_t>(units->size()));
     return text;
   }
-  std::u16string units;
-  units.reserve(static_cast<size_t>(written) / 2);
-  for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
-    units.push_back(static_cast<char16_t>(out[i] << 8 | out[i + 1]));
+  std::u16string reversed;
+  reversed.reserve(units->size() / 2);
+  for (size_t i = 0; i + 1 < units->size(); i += 2) {
+    reversed.push_back(static_cast<char16_t>(static_cast<uint8_t>((*units)[i]) << 8 |
+                                             static_cast<uint8_t>((*units)[i + 1])));
   }
-  ReverseUnits(units);
+  CPDFTextElement::ReverseUnits(reversed);
   std::string be;
-  be.reserve(units.size() * 2);
-  for (const char16_t u : units) {
+  be.reserve(reversed.size() * 2);
+  for (const char16_t u : reversed) {
     be.push_back(static_cast<char>(u >> 8));
     be.push_back(static_cast<char>(u & 0xFF));
   }
   KSTextSetSizedUnicode(text.GetWritableKSText(), be.data(), kKSUTF16BigEndian,
                         static_cast<int32_t>(be.size()));
   return text;
+}
+
+}  // namespace
+
+std::vector<CKSText> CPDFTextElement::GetRunTexts(CKSText& all) const {
+  const int32_t runs = GetNumRuns();
+  std::vector<CKSText> texts;
+  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
+  RunTranslator translator(text_);
+  for (int32_t run = 0; run < runs; ++run) {
+    texts.push_back(TextOf(translator.Translate(run), false));
+    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
+  }
+  return texts;
+}
+
+std::vector<U16String> CPDFTextElement::GetRunUnits(U16String& all) const {
+  const int32_t runs = GetNumRuns();
+  std::vector<U16String> texts(static_cast<size_t>(std::max(runs, 0)));
+  RunTranslator translator(text_);
+  U16String units;
+  for (int32_t run = 0; run < runs; ++run) {
+    const std::optional<std::string_view> bytes = translator.Translate(run);
+    if (!bytes) continue;
+    units.resize(bytes->size() / 2);
+    for (size_t i = 0; i < units.size(); ++i) {
+      units[i] = static_cast<char16_t>(static_cast<uint8_t>((*bytes)[2 * i]) << 8 |
+                                       static_cast<uint8_t>((*bytes)[2 * i + 1]));
+    }
+    U16String& text = texts[static_cast<size_t>(run)];
+    AppendValidUtf16(text, units);
+    all += text;
+  }
+  return texts;
+}
+
+CKSText CPDFTextElement::GetRunText(int32_t run, bool reverse) const {
+  RunTranslator translator(text_);
+  return TextOf(translator.Translate(run), reverse);
 }
 
 CKSText CPDFTextElement::GetText(bool reverse) const {

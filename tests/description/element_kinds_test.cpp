@@ -244,6 +244,11 @@ TEST_F(ElementKindsTest, TextsJoinTheirRunsAndReverseThemWhole) {
   EXPECT_EQ(Utf8(text.GetRunText(1, false)), "cd");
   EXPECT_EQ(Utf8(text.GetText(false)), "abcd");
   EXPECT_EQ(Utf8(text.GetText(true)), "dcba");
+  // The units written straight out are the texts' own.
+  U16String all;
+  const std::vector<U16String> units = text.GetRunUnits(all);
+  EXPECT_EQ(units, (std::vector<U16String>{u"ab", u"cd"}));
+  EXPECT_EQ(all, u"abcd");
   EXPECT_EQ(Utf8(CPDFTextElement(Member(2)).GetText(true)), "(x)");
   EXPECT_FALSE(text.IsVertical());
   EXPECT_EQ(text.GetRunBounds(1).left, F(20) + text.GetRunBounds(0).left);

@@ -72,6 +72,8 @@ using description::KindName;
 
 // Output goes out in large pieces.
 constexpr size_t kFlushBytes = size_t{1} << 20;
+// A body this long goes out as it is rather than through the buffer, which would copy it.
+constexpr size_t kDirectBytes = size_t{1} << 14;
 // The scratch document of --round-trip starts anew after this many objects, to bound its size.
 constexpr int kScratchObjects = 4096;
 
@@ -170,8 +172,7 @@ class Records {
     } else {
       out_ += std::to_string(body.size());
       out_ += '\n';
-      if (body.size() >= kFlushBytes) {
-        // A large body goes out as it is, not through the buffer.
+      if (body.size() >= kDirectBytes) {
         Flush();
         std::fwrite(body.data(), 1, body.size(), stdout);
       } else {

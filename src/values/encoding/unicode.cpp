@@ -49,6 +49,14 @@ void AppendUtf16(U16String& out, char32_t c) {
   out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
 }
 
+void AppendValidUtf16(U16String& out, std::u16string_view utf16) {
+  utf16 = utf16.substr(0, utf16.find(u'\0'));
+  out.reserve(out.size() + utf16.size());
+  while (!utf16.empty()) {
+    if (const auto c = TakeCharacter(utf16)) AppendUtf16(out, *c);
+  }
+}
+
 template <typename Out>
 static void AppendUtf8To(Out& out, char32_t c) {
   constexpr uint8_t kLeads[] = {0, 0xC0, 0xE0, 0xF0};

@@ -24,6 +24,9 @@ void AppendUtf16(U16String& out, char32_t c);
 void AppendUtf8(String& out, char32_t c);
 void AppendUtf8(std::string& out, char32_t c);
 
+// The characters of `utf16` up to its first zero, what is not valid skipped.
+void AppendValidUtf16(U16String& out, std::u16string_view utf16);
+
 U16String Utf8ToUtf16(std::string_view utf8);
 String Utf16ToUtf8(std::u16string_view utf16);
 

@@ -47,13 +47,8 @@ void _t_KSTextRec::SetEncoded(std::string_view bytes, KSHostEncoding bytes_encod
 namespace zolf {
 
 TextPtr TextFromUtf16(std::u16string_view units) {
-  units = UpToZero(units);
   TextPtr text(new _t_KSTextRec);
-  U16String& valid = text->EditUnicode();
-  valid.reserve(units.size());
-  while (!units.empty()) {
-    if (const auto c = TakeCharacter(units)) AppendUtf16(valid, *c);
-  }
+  AppendValidUtf16(text->EditUnicode(), units);
   return text;
 }
 
