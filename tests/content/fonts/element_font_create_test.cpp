@@ -54,6 +54,24 @@ std::string Decoded(CosObj stream) {
 
 bool Has(CosObj dict, const char* key) { return CosDictKnown(dict, Intern(key)); }
 
+// Expects the glyph that the written subset gives `cid` to be drawn, and drawn as the face `own`
+// draws `character`: the same advance and, within a unit, the same bounds.
+void ExpectSameGlyph(const Face& written, uint32_t cid, const Face& own, char32_t character) {
+  const GlyphID glyph = written.GlyphOfCID(cid);
+  ASSERT_NE(glyph, kNotdefGlyph);
+  const std::optional<GlyphOutline> kept = written.LoadUnscaledOutline(glyph);
+  const std::optional<GlyphOutline> meant =
+      own.LoadUnscaledOutline(own.GlyphOfCode(CharMap::kUnicode, character));
+  ASSERT_TRUE(kept && meant);
+  EXPECT_FALSE(kept->empty());
+  EXPECT_EQ(kept->advance, meant->advance);
+  const KSFloatRect a = kept->Bounds(), b = meant->Bounds();
+  EXPECT_NEAR(a.left, b.left, 1);
+  EXPECT_NEAR(a.right, b.right, 1);
+  EXPECT_NEAR(a.top, b.top, 1);
+  EXPECT_NEAR(a.bottom, b.bottom, 1);
+}
+
 // Expects the CID that `cmap` gives `code` to show, through the CIDToGIDMap `map`, the glyph of
 // `character` in the face of `sys`, and not .notdef.
 void ExpectShowsCharacter(const std::string& map, const PDCMap& cmap, PDSysFont sys,
@@ -262,18 +280,7 @@ TEST_F(ElementFontCreateTest, CIDKeyedFacesOfAnotherCollectionShowTheCharactersO
     SCOPED_TRACE(static_cast<uint32_t>(character));
     const CMapCode cid = cmap.Lookup(AsBytes(code));
     ASSERT_EQ(cid.kind, CMapValueKind::kCID);
-    const std::optional<GlyphOutline> shown =
-        written->LoadUnscaledOutline(written->GlyphOfCID(cid.value));
-    const std::optional<GlyphOutline> meant =
-        own.LoadUnscaledOutline(own.GlyphOfCode(CharMap::kUnicode, character));
-    ASSERT_TRUE(shown && meant);
-    EXPECT_FALSE(shown->empty());
-    EXPECT_EQ(shown->advance, meant->advance);
-    const KSFloatRect a = shown->Bounds(), b = meant->Bounds();
-    EXPECT_NEAR(a.left, b.left, 1);
-    EXPECT_NEAR(a.right, b.right, 1);
-    EXPECT_NEAR(a.top, b.top, 1);
-    EXPECT_NEAR(a.bottom, b.bottom, 1);
+    ExpectSameGlyph(*written, cid.value, own, character);
   }
   PDERelease(reinterpret_cast<PDEObject>(font));
   PDERelease(reinterpret_cast<PDEObject>(korea));
@@ -308,18 +315,7 @@ TEST_F(ElementFontCreateTest, FourByteCodesOfAUnicodeCMapKeepTheirGlyphs) {
     const CMapCode cid = cmap.Lookup(AsBytes(code));
     ASSERT_EQ(cid.kind, CMapValueKind::kCID);
     ASSERT_EQ(cid.length, code.size());
-    const GlyphID glyph = written->GlyphOfCID(cid.value);
-    ASSERT_NE(glyph, kNotdefGlyph);
-    const std::optional<GlyphOutline> kept = written->LoadUnscaledOutline(glyph);
-    const std::optional<GlyphOutline> meant =
-        own.LoadUnscaledOutline(own.GlyphOfCode(CharMap::kUnicode, character));
-    ASSERT_TRUE(kept && meant);
-    EXPECT_EQ(kept->advance, meant->advance);
-    const KSFloatRect a = kept->Bounds(), b = meant->Bounds();
-    EXPECT_NEAR(a.left, b.left, 1);
-    EXPECT_NEAR(a.right, b.right, 1);
-    EXPECT_NEAR(a.top, b.top, 1);
-    EXPECT_NEAR(a.bottom, b.bottom, 1);
+    ExpectSameGlyph(*written, cid.value, own, character);
   }
   PDERelease(reinterpret_cast<PDEObject>(font));
   PDERelease(reinterpret_cast<PDEObject>(utf16));
