@@ -288,13 +288,15 @@ TEST_F(GraphicsStates, LineStylesAreIntegers) {
       {"/LC 0.4/LJ 7", vexel::LineCap::kButt, vexel::LineJoin::kBevel},
   };
   for (const auto& [entries, cap, join] : cases) {
-    const Ref<const EGState> state = AcquireExtGState(Scope(), Load("<<" + entries + ">>"));
+    const CosValue dict = Load("<<" + entries + ">>");  // before Scope(), which needs its colours
+    const Ref<const EGState> state = AcquireExtGState(Scope(), dict);
     EXPECT_EQ(state->line_cap, cap) << entries;
     EXPECT_EQ(state->line_join, join) << entries;
     EXPECT_EQ(state->fault, kNoError) << entries;
   }
   for (const std::string entries : {"/LC 2.6", "/LC -1", "/LJ -0.6", "/LC(1)"}) {
-    const Ref<const EGState> state = AcquireExtGState(Scope(), Load("<<" + entries + ">>"));
+    const CosValue dict = Load("<<" + entries + ">>");
+    const Ref<const EGState> state = AcquireExtGState(Scope(), dict);
     EXPECT_EQ(state->fault, kErrValueOutOfRange) << entries;
     EXPECT_FALSE(state->line_cap || state->line_join) << entries;
   }
