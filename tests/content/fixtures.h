@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "content/model/cos_object.h"
 #include "content/model/document_record.h"
@@ -24,6 +27,18 @@ class ContentTest : public DocumentTest {
 
   // Opens, copies from and closes a document, and edits its objects after it has gone.
   static void EditRounds(const std::string& path);
+
+  // Expects the log of `doc` to hold one entry: `expected`, logged as a handled failure whose
+  // line starts with `start`.
+  static void ExpectOneHandledError(PDDoc doc, KSErrorCode expected,
+                                    std::string_view start = "HANDLER ") {
+    ASSERT_EQ(PDDocErrLogCount(doc), 1);
+    KSErrorCode code = kNoError;
+    char line[256] = {};
+    PDDocErrLogGet(doc, 0, &code, line, sizeof line);
+    EXPECT_EQ(code, expected);
+    EXPECT_TRUE(std::string_view(line).starts_with(start)) << line;
+  }
 
   // A wrapper with the caller's reference.
   static Ref<_t_PDECosObj> Wrap(CosObj obj) { return PDECosObjFindOrCreate(obj); }

@@ -525,13 +525,12 @@ TEST_F(FlattenerDocument, ARangeWithoutTransparencyChangesNothing) {
 // but only once the run has succeeded.
 TEST_F(FlattenerDocument, APageWithOnlyGroupsKeepsItsContent) {
   const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
-                    "/Group<</S/Transparency/CS/DeviceRGB>>/Resources<</XObject<</X 5 0 R>>>>>>",
-                    StreamObject("", "/X Do BT /F 12 Tf (kept) Tj ET"),
-                    StreamObject("/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/K true>>"
-                                 "/Resources<<>>",
-                                 "0 0 1 rg 0 0 10 10 re f")}));
+      Open(OnePagePdf("/MediaBox[0 0 100 100]/Group<</S/Transparency/CS/DeviceRGB>>"
+                      "/Resources<</XObject<</X 5 0 R>>>>",
+                      "/X Do BT /F 12 Tf (kept) Tj ET",
+                      {StreamObject("/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/K true>>"
+                                    "/Resources<<>>",
+                                    "0 0 1 rg 0 0 10 10 re f")}));
   const CosDict page = PageDict(doc, 0);
   const CosValue contents = page.Get(atoms::Contents);
   const CosDict form = page.FindDict(atoms::Resources).FindDict(atoms::XObject).FindDict("X");

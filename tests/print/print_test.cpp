@@ -710,11 +710,9 @@ TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
 // there, only while the thread asks for it to be passed on; otherwise nothing of it prints.
 TEST_F(DocumentTest, APostScriptXObjectPrintsItsPostScriptWhenAsked) {
   const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                    "/Resources<</XObject<</P 5 0 R>>>>>>",
-                    StreamObject("", "q 2 0 0 3 10 20 cm /P Do Q 0 0 1 rg 1 1 5 5 re f"),
-                    StreamObject("/Type/XObject/Subtype/PS", "%XObjectOwnCode\n")}));
+      Open(OnePagePdf("/MediaBox[0 0 200 300]/Resources<</XObject<</P 5 0 R>>>>",
+                      "q 2 0 0 3 10 20 cm /P Do Q 0 0 1 rg 1 1 5 5 re f",
+                      {StreamObject("/Type/XObject/Subtype/PS", "%XObjectOwnCode\n")}));
   ASSERT_EQ(PDPrefGetPassMCMetadata(), 0);
   const ScopeExit restore([] { PDPrefSetPassMCMetadata(0); });
   for (const int16_t pass : {0, 1}) {

@@ -214,12 +214,7 @@ TEST_F(CompositeFontTest, ADocumentsCompositeFontWithoutComponentsRefusesText) {
   EXPECT_EQ(Try([&] { Add(font.get(), Code(0, 1)); }), kErrBadParameter);
   EXPECT_EQ(PDETextGetNumRuns(text_), 0);
   // The failure is also left in the document's log.
-  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
-  KSErrorCode code = 0;
-  char text[256] = {};
-  PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
-  EXPECT_EQ(code, kErrBadParameter);
-  EXPECT_EQ(std::string(text).rfind("HANDLER ", 0), 0u) << text;
+  ExpectOneHandledError(doc_, kErrBadParameter);
 }
 
 }  // namespace

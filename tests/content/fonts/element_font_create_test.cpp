@@ -137,6 +137,43 @@ class ElementFontCreateTest : public ContentTest {
     PDEReleaseSpan(PDEFontAddGlyphs(font, &run, 0));
   }
 
+  // Shows the codes, one after another, with a subset of the installed face under the CMap, and
+  // embeds it: each code must show, under its CID in the written CFF program, the face's glyph of
+  // its character. Gives the written program as a face; null when there is none.
+  Ref<Face> ExpectSubsetShows(const char* face_name, const char* cmap_name,
+                              std::initializer_list<std::pair<std::string_view, char32_t>> codes) {
+    const PDSysFont sys = Find(face_name);
+    if (!sys) {
+      ADD_FAILURE() << face_name << " is not installed";
+      return nullptr;
+    }
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(cmap_name));
+    const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+        sys, encoding, KSAtomNull, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+    std::string shown;
+    for (const auto& [code, character] : codes) shown += code;
+    Show(font, shown);
+    PDEFontEmbedNow(font, cos_);
+    const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+    const CosObj file = Get(Get(cid_font, "FontDescriptor"), "FontFile3");
+    EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "CIDFontType0C");
+    const std::string program = Decoded(file);
+    Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+    const Face& own = *reinterpret_cast<_t_PDSysFont*>(sys)->face();
+    const PDCMap& cmap = reinterpret_cast<_t_PDSysEncoding*>(encoding)->GetCMap();
+    for (const auto& [code, character] : codes) {
+      if (!written) break;
+      SCOPED_TRACE(static_cast<uint32_t>(character));
+      const CMapCode cid = cmap.Lookup(AsBytes(code));
+      EXPECT_EQ(cid.kind, CMapValueKind::kCID);
+      EXPECT_EQ(cid.length, code.size());
+      if (cid.kind == CMapValueKind::kCID) ExpectSameGlyph(*written, cid.value, own, character);
+    }
+    PDERelease(reinterpret_cast<PDEObject>(font));
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    return written;
+  }
+
   PDDoc doc_ = nullptr;
   CosDoc cos_ = nullptr;
 };
@@ -252,73 +289,21 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
 // The characters of a CJK collection's CIDs, shown with a CID-keyed face of its own glyph order:
 // the face's glyphs of those characters, under those CIDs in the embedded program.
 TEST_F(ElementFontCreateTest, CIDKeyedFacesOfAnotherCollectionShowTheCharactersOfItsCIDs) {
-  const PDSysFont pan = Find("NotoSansCJKkr-Regular");
-  ASSERT_NE(pan, nullptr);
-  const PDSysEncoding korea = PDSysEncodingCreateFromCMapName(Intern("KSCms-UHC-H"));
-  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
-      pan, korea, KSAtomNull, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
-  Show(font,
-       "\xC7\xD1"
-       "A");
-  PDEFontEmbedNow(font, cos_);
-  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
-  const CosObj file = Get(Get(cid_font, "FontDescriptor"), "FontFile3");
-  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "CIDFontType0C");
-  const std::string program = Decoded(file);
-  const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+  const Ref<Face> written = ExpectSubsetShows("NotoSansCJKkr-Regular", "KSCms-UHC-H",
+                                              {{"\xC7\xD1", U'\uD55C'}, {"A", U'A'}});
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(std::string_view(written->info().collection),
             std::string(format_names::kRegistry) + "-Korea1");
-
-  const Face& own = *reinterpret_cast<_t_PDSysFont*>(pan)->face();
-  const PDCMap& cmap = reinterpret_cast<_t_PDSysEncoding*>(korea)->GetCMap();
-  const struct {
-    std::string_view code;
-    char32_t character;
-  } kShown[] = {{"\xC7\xD1", U'\uD55C'}, {"A", U'A'}};
-  for (const auto& [code, character] : kShown) {
-    SCOPED_TRACE(static_cast<uint32_t>(character));
-    const CMapCode cid = cmap.Lookup(AsBytes(code));
-    ASSERT_EQ(cid.kind, CMapValueKind::kCID);
-    ExpectSameGlyph(*written, cid.value, own, character);
-  }
-  PDERelease(reinterpret_cast<PDEObject>(font));
-  PDERelease(reinterpret_cast<PDEObject>(korea));
 }
 
 // A code of four bytes, a character beyond the first 65,536 in UTF-16, keeps its glyph in the
 // subset as the shorter codes do.
 TEST_F(ElementFontCreateTest, FourByteCodesOfAUnicodeCMapKeepTheirGlyphs) {
-  const PDSysFont pan = Find("NotoSansCJKjp-Regular");
-  ASSERT_NE(pan, nullptr);
-  const PDSysEncoding utf16 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UTF16-H"));
-  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
-      pan, utf16, KSAtomNull, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
-  const std::string_view shown("\0A\xD8\x42\xDF\x9F\x4E\x00", 8);  // "A", U+20B9F, U+4E00
-  Show(font, shown);
-  PDEFontEmbedNow(font, cos_);
-  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
-  const std::string program = Decoded(Get(Get(cid_font, "FontDescriptor"), "FontFile3"));
-  const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
-  ASSERT_NE(written, nullptr);
-
-  const Face& own = *reinterpret_cast<_t_PDSysFont*>(pan)->face();
-  const PDCMap& cmap = reinterpret_cast<_t_PDSysEncoding*>(utf16)->GetCMap();
-  const struct {
-    std::string_view code;
-    char32_t character;
-  } kShown[] = {{shown.substr(0, 2), U'A'},
-                {shown.substr(2, 4), U'\U00020B9F'},
-                {shown.substr(6, 2), U'\u4E00'}};
-  for (const auto& [code, character] : kShown) {
-    SCOPED_TRACE(static_cast<uint32_t>(character));
-    const CMapCode cid = cmap.Lookup(AsBytes(code));
-    ASSERT_EQ(cid.kind, CMapValueKind::kCID);
-    ASSERT_EQ(cid.length, code.size());
-    ExpectSameGlyph(*written, cid.value, own, character);
-  }
-  PDERelease(reinterpret_cast<PDEObject>(font));
-  PDERelease(reinterpret_cast<PDEObject>(utf16));
+  EXPECT_NE(ExpectSubsetShows("NotoSansCJKjp-Regular", "UniJIS-UTF16-H",
+                              {{std::string_view("\0A", 2), U'A'},
+                               {"\xD8\x42\xDF\x9F", U'\U00020B9F'},
+                               {std::string_view("\x4E\x00", 2), U'\u4E00'}}),
+            nullptr);
 }
 
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
@@ -1329,24 +1314,14 @@ TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
   PDDocErrLogClear(doc_);
   EXPECT_EQ(to_unicode(kPDEFontNoPrivateUseUnicode, &failure), "");
   EXPECT_EQ(failure, kErrPDEPrivateUseUnicode);
-  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
-  KSErrorCode code = kNoError;
-  char line[256] = {};
-  PDDocErrLogGet(doc_, 0, &code, line, sizeof line);
-  EXPECT_EQ(code, kErrPDEPrivateUseUnicode);
-  EXPECT_EQ(std::string(line).rfind("HANDLER font_completion.cpp line ", 0), 0u) << line;
+  ExpectOneHandledError(doc_, kErrPDEPrivateUseUnicode, "HANDLER font_completion.cpp line ");
 }
 
 // An embedding that fails leaves the font without a program and says why in the document's
 // log, and so does a ToUnicode map that cannot be written after a program that could.
 TEST_F(ElementFontCreateTest, FailedEmbeddingsAreLoggedInTheDocument) {
   const auto expect_logged = [&](KSErrorCode expected) {
-    ASSERT_EQ(PDDocErrLogCount(doc_), 1);
-    KSErrorCode code = 0;
-    char text[256] = {};
-    PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
-    EXPECT_EQ(code, expected);
-    EXPECT_EQ(std::string(text).rfind("HANDLER ", 0), 0u) << text;
+    ExpectOneHandledError(doc_, expected);
     PDDocErrLogClear(doc_);
   };
   const Ref<_t_PDSysFont> record = FixtureFace("small_caps.ttf", "ZolfSmallCaps-Regular");
