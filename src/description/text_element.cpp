@@ -222,19 +222,10 @@ CKSText TextOf(std::optional<std::string_view> units, bool reverse) {
                           static_cast<int32_t>(units->size()));
     return text;
   }
-  std::u16string reversed;
-  reversed.reserve(units->size() / 2);
-  for (size_t i = 0; i + 1 < units->size(); i += 2) {
-    reversed.push_back(static_cast<char16_t>(static_cast<uint8_t>((*units)[i]) << 8 |
-                                             static_cast<uint8_t>((*units)[i + 1])));
-  }
+  const U16String decoded = FromBigEndian(*units);
+  std::u16string reversed(decoded.begin(), decoded.end());
   CPDFTextElement::ReverseUnits(reversed);
-  std::string be;
-  be.reserve(reversed.size() * 2);
-  for (const char16_t u : reversed) {
-    be.push_back(static_cast<char>(u >> 8));
-    be.push_back(static_cast<char>(u & 0xFF));
-  }
+  const String be = ToBigEndian(reversed);
   KSTextSetSizedUnicode(text.GetWritableKSText(), be.data(), kKSUTF16BigEndian,
                         static_cast<int32_t>(be.size()));
   return text;

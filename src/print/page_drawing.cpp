@@ -13,6 +13,7 @@
 #include "print/page_loop.h"
 #include "print/print_geometry.h"
 #include "print/separations/separations.h"
+#include "render/page/conversions.h"
 #include "render/page/port_tools.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -41,11 +42,6 @@ PDPageDrawFlags AnnotFlags(const PDPrintSettings& s) {
   if (s.annotFlags & 2) flags |= kPDDrawTrapAnnots;
   if (s.annotFlags & 4) flags |= kPDDrawPrinterMarkAnnots;
   return flags;
-}
-
-KSFixedRect FixedRectOf(const vexel::Rect& r) {
-  return {KSDoubleToFixed(r.x0), KSDoubleToFixed(r.y1), KSDoubleToFixed(r.x1),
-          KSDoubleToFixed(r.y0)};
 }
 
 KSBool CancelTest(void* data) { return static_cast<Controller*>(data)->IsCancelled(); }
@@ -222,11 +218,12 @@ void DrawPage(Controller& controller, PDPage page) {
     vexel::Rect r =
         port_to_page ? port_to_page->MapRect(*controller.drawing_rect) : vexel::Rect::Nothing();
     r = r.Intersect(CropBox(page));
+    // Not normalized: a part turned inside out is empty and draws nothing.
     if (job_part) {
       r = r.Intersect({KSFixedToFloat(job_part->left), KSFixedToFloat(job_part->bottom),
                        KSFixedToFloat(job_part->right), KSFixedToFloat(job_part->top)});
     }
-    drawn = FixedRectOf(r);
+    drawn = ToFixedRect(r);
     settings.pageRect = &drawn;
   }
   const KSErrorCode error = Try([&] { DrawPagePart(controller, page, g, page_to_port); });
