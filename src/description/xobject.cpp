@@ -203,20 +203,22 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
     const CosObj copy = CosObjCopy(source_, cos, true);
     PDPageAddCosResource(page, "XObject", "X1", copy);
     std::string text = "q\n";
-    double values[6];
+    const auto append = [&text](std::initializer_list<double> values) {
+      for (const double value : values) {
+        AppendFixedPoint(text, value);
+        text += ' ';
+      }
+    };
     if (image) {
       const DoubleMatrix placed =
           Concat({w, 0, 0, h, -left, -bottom},
                  {matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
-      const double all[6] = {placed.a, placed.b, placed.c, placed.d, placed.e, placed.f};
-      std::copy(all, all + 6, values);
+      append({placed.a, placed.b, placed.c, placed.d, placed.e, placed.f});
     } else {
-      const double all[6] = {scale, 0, 0, scale, -left, -bottom};
-      std::copy(all, all + 6, values);
-    }
-    for (const double value : values) {
-      AppendFixedPoint(text, value);
-      text += ' ';
+      // A form is only scaled and moved: its two zeros are written as such.
+      append({scale});
+      text += "0 0 ";
+      append({scale, -left, -bottom});
     }
     text += "cm\n/X1 Do\nQ\n";
     PDPageAddCosContents(page, NewContentStream(cos, text));
