@@ -98,9 +98,13 @@ struct Conversion {
       const std::optional<KSFixedRect> rect = GeoZoneRect(control, zone);
       if (!rect) continue;
       const GeoZoneSystems systems = GeoZoneSystemsOf(doc, control, zone);
-      ZoneMesh made{std::make_unique<PD3DGeoMesh>(),
-                    std::make_unique<GeoPageZoneGeography>(
-                        control, doc, systems.wgs84 ? systems.wgs84 : systems.zone)};
+      // A zone whose system gives no geographic system has no geography: its points take the
+      // synthetic patch, as those of a page without zones do.
+      ZoneMesh made{std::make_unique<PD3DGeoMesh>(), nullptr};
+      if (systems.zone) {
+        made.geography = std::make_unique<GeoPageZoneGeography>(
+            control, doc, systems.wgs84 ? systems.wgs84 : systems.zone);
+      }
       PD3DGeoZoneContext context = PageContext(page, number);
       context.zone_system = made.geography.get();
       if (!PD3DGeoMeshInit(*made.mesh, context, zone, *rect)) {

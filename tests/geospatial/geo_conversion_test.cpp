@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <map>
+#include <numbers>
 
 #include "document/fixtures.h"
 #include "geospatial/test_engine.h"
@@ -49,6 +52,10 @@ class Recorder : public scripted::ScriptedInstance {
   int32_t AttachMesh(void*, const XyvoMeshRecord& mesh) override {
     meshes.emplace_back(mesh.name);
     faces += mesh.face_count;
+    for (uint32_t i = 0; i < mesh.vertex_count; ++i) {
+      const float* at = mesh.positions + 3 * i;
+      positions.push_back({at[0], at[1], at[2]});
+    }
     return 0;
   }
   int32_t SetImage(const XyvoString& material, int32_t kind,
@@ -67,6 +74,7 @@ class Recorder : public scripted::ScriptedInstance {
   std::vector<std::string> materials;
   std::vector<std::string> meshes;
   uint32_t faces = 0;
+  std::vector<std::array<double, 3>> positions;  // earth-centred, in metres
   std::vector<std::pair<bool, int32_t>> images;
 };
 
@@ -160,6 +168,40 @@ TEST_F(GeoConversion, ZonesOfOnePageGiveItsNodesAndNoFallback) {
     EXPECT_EQ(runtime.texts[i].text, "<Geo StoreCS=\"2\" />");
   }
   EXPECT_EQ(runtime.images.size(), 3u);
+  KSTextDestroy(extension);
+  EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
+  PDDocRelease(doc);
+}
+
+// A zone whose coordinate system gives no geographic system has no geography of its own: its
+// points take the synthetic patch, as those of a page without zones do, and the page is still
+// meshed.
+TEST_F(GeoConversion, AZoneWithoutAGeographicSystemTakesTheSyntheticPatch) {
+  test::TestEngine engine;
+  PDDoc doc = Open(MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /VP [4 0 R] >>",
+      "<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /GEO /GCS "
+      "<< /Type /GEOGCS /EPSG 999999 >> /LPTS [0 0 1 1] /GPTS [40 10 41 11] >> >>",
+  }));
+  Recorder runtime;
+  PD3DGeospatialConverter* converter = nullptr;
+  ASSERT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
+  KSText extension = KSTextFromUnicode("pdf", kKSUTF8);
+  const uint32_t parameters[8] = {8, 0, 0};
+  EXPECT_EQ(PD3DGeospatialConvert(converter, &doc, &extension, parameters), 0);
+  EXPECT_EQ(runtime.meshes, (std::vector<std::string>{"Mesh0.0"}));
+  ASSERT_FALSE(runtime.positions.empty());
+  // The zone is the page's left half: longitudes -0.0045 to 0, latitudes -0.0045 to 0.0045.
+  constexpr double kDegrees = 180 / std::numbers::pi;
+  for (const auto& [x, y, z] : runtime.positions) {
+    const double longitude = std::atan2(y, x) * kDegrees;
+    const double latitude = std::atan2(z, std::hypot(x, y)) * kDegrees;
+    EXPECT_GE(longitude, -0.0046);
+    EXPECT_LE(longitude, 0.0001);
+    EXPECT_LE(std::fabs(latitude), 0.0046);
+  }
   KSTextDestroy(extension);
   EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
   PDDocRelease(doc);
