@@ -106,7 +106,12 @@ bool ReadRow(CodeReader& reader, const Changes& above, int64_t width, Changes& r
   int64_t a0 = -1;
   fax::Color color = fax::kWhite;
   int64_t black_start = 0;
+  // Each kind of change fits in a list of width + 4 entries, with the start and the two ends of
+  // the row: more changes than that are no coding of a row.
+  const int64_t most_changes = 2 * (width + 1);
+  int64_t changes = 0;
   const auto change_at = [&](int64_t position) {
+    Expect(++changes <= most_changes, "a row changes colour at most once a pixel");
     // On a white run a vertical code may name a changing element left of a0; nothing is painted
     // until the black run that starts there.
     Expect(position >= std::max<int64_t>(a0, 0) || (color == fax::kWhite && position >= 0),
