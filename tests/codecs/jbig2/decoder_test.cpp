@@ -643,6 +643,23 @@ TEST(Jbig2DecoderTest, MmrVerticalCodeMayMoveLeftOnAWhiteRun) {
   EXPECT_EQ(Decode(Join({page, region("001 1110 010 1  010 0000010 1  1 1")})), Picture());
 }
 
+// Against a change at pixel 0, a white vertical code may even put a1 left of the row. The black
+// run that follows starts at pixel 0 when a horizontal code gives it; painting from outside the row
+// is refused.
+TEST(Jbig2DecoderTest, MmrVerticalCodeMayMoveLeftOfTheRow) {
+  const auto region = [&](const std::string& second_row) {
+    return Join(
+        {PageSegment(8, 2),
+         MakeSegment(
+             1, kGeneric, {},
+             Join({RegionInformation(8, 2), {1}, PackBits("001 00110101 010 1  " + second_row)}))});
+  };
+  EXPECT_EQ(Decode(region("010 001 010 1111")), (Picture{"#.......", "#......."}));
+  EXPECT_EQ(Decode(region("0000010 001 011 1011")), (Picture{"#.......", "####...."}));
+  EXPECT_EQ(Decode(region("010 1 1")), Picture());
+  EXPECT_EQ(Decode(region("010 0001 1")), Picture());
+}
+
 // A row changes colour at most once a pixel, and a little more. Horizontal codes of empty runs
 // that never move a0 are refused at once, not followed to the end of the data.
 TEST(Jbig2DecoderTest, MmrRefusesARowOfEndlessChanges) {
