@@ -97,8 +97,12 @@ PDWordFinder SharedFinder(PDDoc doc, int16_t version, bool unicode) {
   if (!doc) return nullptr;
   SharedFinders& finders = Checked(doc).slots.Get<SharedFinders>();
   std::unique_ptr<_t_PDWordFinder>& slot = unicode ? finders.unicode : finders.host;
-  if (slot && slot->version == ResolveVersion(doc, version)) return slot.get();
+  const bool is_known = version >= 0 && version <= kPDWordFinderLatestVersion;
+  if (slot && is_known && slot->version == ResolveVersion(doc, version)) return slot.get();
+  // A busy finder stays, and the caller hears no rather than a raise. An idle one makes way before
+  // the new one is made, which raises for an unknown version.
   if (slot && slot->holders > 0) return nullptr;
+  slot.reset();
   slot.reset(PDDocCreateWordFinderEx(doc, version, unicode, nullptr));
   slot->is_shared = true;
   return slot.get();

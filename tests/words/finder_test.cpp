@@ -24,6 +24,8 @@ TEST_F(Finder, HoldsOnePageAtATime) {
   EXPECT_RAISES(kErrBadUnlock,
                 PDWordFinderAcquireWordList(finder, 1, &again, nullptr, nullptr, &count));
   EXPECT_EQ(PDDocGetWordFinder(doc_, 2), nullptr);
+  // Busy with its list, the shared finder answers no for any other version, unknown ones too.
+  EXPECT_EQ(PDDocGetWordFinder(doc_, 5), nullptr);
   PDWordFinderReleaseWordList(finder, 0);
   EXPECT_RAISES(kErrBadUnlock, PDWordFinderReleaseWordList(finder, 0));
   EXPECT_EQ(PDWordFinderGetNthWord(finder, 0), first);

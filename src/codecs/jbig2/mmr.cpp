@@ -106,14 +106,20 @@ bool ReadRow(CodeReader& reader, const Changes& above, int64_t width, Changes& r
   int64_t a0 = -1;
   fax::Color color = fax::kWhite;
   int64_t black_start = 0;
+  // Each kind of change fits in a list of width + 4 entries, with the start and the two ends of
+  // the row: more changes than that are no coding of a row.
+  const int64_t most_changes = 2 * (width + 1);
+  int64_t changes = 0;
   const auto change_at = [&](int64_t position) {
-    // On a white run a vertical code may name a changing element left of a0; nothing is painted
-    // until the black run that starts there.
-    Expect(position >= std::max<int64_t>(a0, 0) || (color == fax::kWhite && position >= 0),
-           "changes move to the right");
+    Expect(++changes <= most_changes, "a row changes colour at most once a pixel");
+    // On a white run a vertical code may name a changing element left of a0, even left of the
+    // row; nothing is painted until the black run that starts there. A black run is painted from
+    // a0 to the change, so it must not end left of a0, nor begin outside the row.
+    Expect(color == fax::kWhite || (position >= a0 && (position == a0 || a0 >= 0)),
+           "black runs are painted inside the row");
     a0 = std::min(position, width);
     if (color == fax::kWhite) {
-      black_start = a0;
+      black_start = std::max<int64_t>(a0, 0);
     } else {
       runs.Add(black_start, a0);
     }
@@ -131,10 +137,13 @@ bool ReadRow(CodeReader& reader, const Changes& above, int64_t width, Changes& r
     const size_t b1 = passed + (passed % 2 != color);
     const fax::ModeEntry code = reader.ReadMode();
     if (code.mode == fax::Mode::kPass) {
+      Expect(color == fax::kWhite || a0 >= 0, "black runs are painted inside the row");
       a0 = change_above(b1 + 1);
     } else if (code.mode == fax::Mode::kHorizontal) {
+      // Both runs count from the row's first pixel at least.
+      a0 = std::max<int64_t>(a0, 0);
       const fax::Color first = color;
-      change_at(std::max<int64_t>(a0, 0) + reader.ReadRun(first));
+      change_at(a0 + reader.ReadRun(first));
       const int64_t second = reader.ReadRun(fax::Opposite(first));
       // A black run must start inside the row.
       Expect(first == fax::kBlack || second == 0 || a0 < width, "a black run is in the row");

@@ -643,6 +643,38 @@ TEST(Jbig2DecoderTest, MmrVerticalCodeMayMoveLeftOnAWhiteRun) {
   EXPECT_EQ(Decode(Join({page, region("001 1110 010 1  010 0000010 1  1 1")})), Picture());
 }
 
+// Against a change at pixel 0, a white vertical code may even put a1 left of the row. The black
+// run that follows starts at pixel 0 when a horizontal code gives it; painting from outside the row
+// is refused.
+TEST(Jbig2DecoderTest, MmrVerticalCodeMayMoveLeftOfTheRow) {
+  const auto region = [&](const std::string& second_row) {
+    return Join(
+        {PageSegment(8, 2),
+         MakeSegment(
+             1, kGeneric, {},
+             Join({RegionInformation(8, 2), {1}, PackBits("001 00110101 010 1  " + second_row)}))});
+  };
+  EXPECT_EQ(Decode(region("010 001 010 1111")), (Picture{"#.......", "#......."}));
+  EXPECT_EQ(Decode(region("0000010 001 011 1011")), (Picture{"#.......", "####...."}));
+  EXPECT_EQ(Decode(region("010 1 1")), Picture());
+  EXPECT_EQ(Decode(region("010 0001 1")), Picture());
+}
+
+// A row changes colour at most once a pixel, and a little more. Horizontal codes of empty runs
+// that never move a0 are refused at once, not followed to the end of the data.
+TEST(Jbig2DecoderTest, MmrRefusesARowOfEndlessChanges) {
+  const auto region = [](int repeats) {
+    std::string rows;
+    for (int i = 0; i < repeats; ++i) rows += "001 00110101 0000110111 ";
+    return Join({PageSegment(16, 1),
+                 MakeSegment(1, kGeneric, {},
+                             Join({RegionInformation(16, 1), {1}, PackBits(rows + "1")}))});
+  };
+  // A few empty runs are allowed: white 0 at the start of a row is common.
+  EXPECT_EQ(Decode(region(3)), Picture{"................"});
+  EXPECT_EQ(Decode(region(40)), Picture());
+}
+
 // How the fax decoder ends a two-pixel row: nothing when it takes the data.
 std::optional<Failure::Kind> MmrOutcome(const std::string& bits, bool expect_end_of_block) {
   Budget budget(UINT32_MAX);
