@@ -901,5 +901,29 @@ TEST_F(Saving, AnUpdateWritesAChangedObjectOnceItIsReached) {
   EXPECT_EQ(got.FindInt(atoms::V), 2);
 }
 
+// Destroying an object that the file holds is a change: an update takes it out of the file.
+TEST_F(Saving, DestroyingAnObjectOfTheFileIsSaved) {
+  for (const PDSaveFlags flags : {PDSaveFlags{kPDSaveIncremental}, PDSaveFlags{kPDSaveFull}}) {
+    SCOPED_TRACE(flags);
+    const std::string path =
+        Write(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                       "<</Type/Page/Parent 2 0 R>>", "<</V 1>>"}));
+    {
+      const DocumentPtr doc(OpenPath(path));
+      EXPECT_FALSE(IsModified(doc.get()));
+      CosObjDestroy(CosDocGetObjByIDInTable(doc->cos, 4));
+      EXPECT_TRUE(IsModified(doc.get()));
+      Save(doc.get(), flags);
+      EXPECT_FALSE(IsModified(doc.get()));
+    }
+    const DocumentPtr doc(OpenPath(path));
+    EXPECT_EQ(CosObjGetType(CosDocGetObjByIDInTable(doc->cos, 4)), kCosNull);
+  }
+  // An object made since, and never saved, leaves the document as it was.
+  const DocumentPtr doc(OpenPath(Write(FlatPdf(1))));
+  CosObjDestroy(CosNewDict(doc->cos, true, 1));
+  EXPECT_FALSE(IsModified(doc.get()));
+}
+
 }  // namespace
 }  // namespace zolf::test

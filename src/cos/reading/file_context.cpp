@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cos/objects/body_access.h"
+#include "cos/objects/document_access.h"
 #include "cos/objects/loading.h"
 #include "cos/reading/collections.h"
 #include "cos/reading/damage.h"
@@ -165,6 +166,8 @@ void CosFileContext::WillFree(CosObj obj) {
   const bool is_in_file = record.IsInFile() || (awaited_ && awaited_->erase(number));
   record = {.generation = record.generation,
             .state = is_in_file ? State::kDestroyed : State::kFree};
+  // The file still holds the object: only a save can take it out, so the document has changed.
+  if (is_in_file) CosDocMarkDirty(doc_, true);
 }
 
 bool CosFileContext::IsReadable(const Record& record) {
