@@ -1253,6 +1253,46 @@ TEST_F(PrinterTest, APostScriptPrintersJobFlattensAtTheJobsResolutions) {
 }
 
 // A PostScript job asks for its own copies: a device mode that collates does not repeat the job.
+// The caller's wide device mode is the job's own: it shows the duplex that the settings chose on
+// a printer that prints both sides, and simplex on one that does not. An 8-bit mode is converted
+// and stays as the caller gave it.
+TEST_F(PrinterTest, TheCallersWideDeviceModeShowsTheDuplexChosen) {
+  AddPrinter("both", std::string(kRaster) + "duplex = yes\n");
+  AddPrinter("one", kRaster);
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.pnm";
+  const auto duplex_of = [&](const char16_t* printer, uint16_t asked) {
+    PDPrintSettings settings = DefaultSettings();
+    settings.duplex = asked;
+    ZolfDevModeW mode{};
+    mode.size = sizeof mode;
+    ZolfPrintDocParams p = Params(nullptr);
+    p.deviceNameW = printer;
+    p.devModeW = &mode;
+    p.settings = &settings;
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 2u);
+    return mode.duplex;
+  };
+  EXPECT_EQ(duplex_of(u"both", 1), 3);  // short edge
+  EXPECT_EQ(duplex_of(u"both", 2), 2);  // long edge
+  EXPECT_EQ(duplex_of(u"both", 0), 1);
+  EXPECT_EQ(duplex_of(u"one", 2), 1);
+
+  PDPrintSettings settings = DefaultSettings();
+  settings.duplex = 2;
+  ZolfDevModeA narrow{};
+  std::strcpy(narrow.deviceName, "both");
+  narrow.size = sizeof narrow;
+  ZolfPrintDocParams p = Params("both");
+  p.devModeA = &narrow;
+  p.settings = &settings;
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(narrow.duplex, 0);
+}
+
 TEST_F(PrinterTest, APostScriptJobsCopiesDoNotDependOnTheDeviceModesCollation) {
   AddPrinter("ps",
              "passthrough = yes\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -256,6 +257,14 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
     s.devmode().duplex = duplex_mode == 1 ? 3 : duplex_mode == 2 ? 2 : 1;
   } else {
     s.devmode().duplex = 1;
+  }
+  // The caller's own wide device mode is the job's: it shows the duplex chosen, when its public
+  // part reaches that far.
+  if (p.size > kWideNamesFrom && p.devModeW) {
+    auto& given = *static_cast<ZolfDevModeW*>(p.devModeW);
+    if (given.size >= offsetof(ZolfDevModeW, duplex) + sizeof given.duplex) {
+      given.duplex = s.devmode().duplex;
+    }
   }
   // A printer that cannot be opened is the caller's to hear: printing nothing would pass for a job
   // done.
