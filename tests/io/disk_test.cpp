@@ -267,5 +267,28 @@ TEST_F(Disk, TheNarrowFileSystemDoesNotReplace) {
   EXPECT_RAISES(kErrBadParameter, PathName::Create(NarrowDiskFileSys(), atoms::Parent, "x"));
 }
 
+// The narrow record refuses only a missing path: an empty one, or one ending in ".", is left to the
+// system, as its narrow calls do.
+TEST_F(Disk, TheNarrowFileSystemRefusesOnlyAMissingPath) {
+  const KSFileSys narrow = NarrowDiskFileSys();
+  KSMDFile file = nullptr;
+  EXPECT_EQ(narrow->open(nullptr, kKSFileRead, &file), kErrFileGeneral);
+  EXPECT_EQ(narrow->remove(nullptr), kErrFileGeneral);
+  EXPECT_EQ(narrow->createFolder(nullptr), kErrBadParameter);
+  EXPECT_EQ(narrow->removeFolder(nullptr), kErrBadParameter);
+
+  const auto path = [](const std::string& text) {
+    return reinterpret_cast<KSPathName>(const_cast<char*>(text.c_str()));
+  };
+  const std::string empty, dot = folder_ / ".";
+  EXPECT_EQ(narrow->open(path(empty), kKSFileRead, &file), kErrFileNotFound);
+  EXPECT_EQ(narrow->remove(path(empty)), kErrFileNotFound);
+  EXPECT_EQ(narrow->createFolder(path(empty)), kErrFileNotFound);
+  EXPECT_EQ(narrow->removeFolder(path(empty)), kErrFileNotFound);
+  EXPECT_EQ(narrow->createFolder(path(dot)), kErrFileExists);
+  EXPECT_EQ(DiskFileSys()->createFolder(path(dot)), kErrBadParameter);
+  EXPECT_EQ(DiskFileSys()->open(path(empty), kKSFileRead, &file), kErrFileGeneral);
+}
+
 }  // namespace
 }  // namespace zolf::test
