@@ -290,5 +290,19 @@ TEST_F(Disk, TheNarrowFileSystemRefusesOnlyAMissingPath) {
   EXPECT_EQ(DiskFileSys()->open(path(empty), kKSFileRead, &file), kErrFileGeneral);
 }
 
+// Its copies of a path name are exact: a relative string stays relative.
+TEST_F(Disk, TheNarrowFileSystemCopiesPathsAsTheyAre) {
+  std::string relative = "folder/name.pdf";
+  const auto path = reinterpret_cast<KSPathName>(relative.data());
+  const KSFileSys narrow = NarrowDiskFileSys();
+  const Block<char> copy(reinterpret_cast<char*>(narrow->copyPathName(path)));
+  const Block<char> shown(narrow->displayStringFromPath(path));
+  const Block<char> thing(static_cast<char*>(narrow->getPlatformThing(path, atoms::Cstring)));
+  for (const char* made : {copy.get(), shown.get(), thing.get()})
+    EXPECT_STREQ(made, relative.c_str());
+  const Block<char> absolute(reinterpret_cast<char*>(DiskFileSys()->copyPathName(path)));
+  EXPECT_EQ(std::string(absolute.get()), fs::current_path() / relative);
+}
+
 }  // namespace
 }  // namespace zolf::test
