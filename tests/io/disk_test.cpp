@@ -267,5 +267,42 @@ TEST_F(Disk, TheNarrowFileSystemDoesNotReplace) {
   EXPECT_RAISES(kErrBadParameter, PathName::Create(NarrowDiskFileSys(), atoms::Parent, "x"));
 }
 
+// The narrow record refuses only a missing path: an empty one, or one ending in ".", is left to the
+// system, as its narrow calls do.
+TEST_F(Disk, TheNarrowFileSystemRefusesOnlyAMissingPath) {
+  const KSFileSys narrow = NarrowDiskFileSys();
+  KSMDFile file = nullptr;
+  EXPECT_EQ(narrow->open(nullptr, kKSFileRead, &file), kErrFileGeneral);
+  EXPECT_EQ(narrow->remove(nullptr), kErrFileGeneral);
+  EXPECT_EQ(narrow->createFolder(nullptr), kErrBadParameter);
+  EXPECT_EQ(narrow->removeFolder(nullptr), kErrBadParameter);
+
+  const auto path = [](const std::string& text) {
+    return reinterpret_cast<KSPathName>(const_cast<char*>(text.c_str()));
+  };
+  const std::string empty, dot = folder_ / ".";
+  EXPECT_EQ(narrow->open(path(empty), kKSFileRead, &file), kErrFileNotFound);
+  EXPECT_EQ(narrow->remove(path(empty)), kErrFileNotFound);
+  EXPECT_EQ(narrow->createFolder(path(empty)), kErrFileNotFound);
+  EXPECT_EQ(narrow->removeFolder(path(empty)), kErrFileNotFound);
+  EXPECT_EQ(narrow->createFolder(path(dot)), kErrFileExists);
+  EXPECT_EQ(DiskFileSys()->createFolder(path(dot)), kErrBadParameter);
+  EXPECT_EQ(DiskFileSys()->open(path(empty), kKSFileRead, &file), kErrFileGeneral);
+}
+
+// Its copies of a path name are exact: a relative string stays relative.
+TEST_F(Disk, TheNarrowFileSystemCopiesPathsAsTheyAre) {
+  std::string relative = "folder/name.pdf";
+  const auto path = reinterpret_cast<KSPathName>(relative.data());
+  const KSFileSys narrow = NarrowDiskFileSys();
+  const Block<char> copy(reinterpret_cast<char*>(narrow->copyPathName(path)));
+  const Block<char> shown(narrow->displayStringFromPath(path));
+  const Block<char> thing(static_cast<char*>(narrow->getPlatformThing(path, atoms::Cstring)));
+  for (const char* made : {copy.get(), shown.get(), thing.get()})
+    EXPECT_STREQ(made, relative.c_str());
+  const Block<char> absolute(reinterpret_cast<char*>(DiskFileSys()->copyPathName(path)));
+  EXPECT_EQ(std::string(absolute.get()), fs::current_path() / relative);
+}
+
 }  // namespace
 }  // namespace zolf::test

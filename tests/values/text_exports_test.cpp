@@ -250,6 +250,29 @@ TEST(TextExports, ARegisteredTextComesBackWhole) {
   EXPECT_EQ(Utf8(back.get()), "A\xC4\x80\xE4\xB8\x80Z");
 }
 
+// A message is plain UTF-16 after its mark: an escape at its start is a character, not a language.
+TEST(TextExports, AMessageThatBeginsWithAnEscapeKeepsIt) {
+  const std::u16string units =
+      u"\x1B"
+      u"en\x1B"
+      u"x";
+  const Text text(KSTextFromUnicode(units.c_str(), kKSUTF16HostEndian));
+  const Text back(KSTextNew());
+  KSGetErrorStringKSText(KSRegisterErrorStringKSText(4, text.get()), back.get());
+  EXPECT_EQ(std::u16string(KSTextGetUnicode(back.get())), units);
+  EXPECT_EQ(KSTextGetLanguage(back.get()), 0);
+
+  const char big_endian[] = "\xFE\xFF\0\x1B\0d\0e\0\x1B\0y\0";
+  const char little_endian[] = "\xFF\xFE\x1B\0d\0e\0\x1B\0y\0\0";
+  for (const char* message : {big_endian, little_endian}) {
+    KSGetErrorStringKSText(KSRegisterErrorString(4, message), back.get());
+    EXPECT_EQ(std::u16string(KSTextGetUnicode(back.get())),
+              u"\x1B"
+              u"de\x1B"
+              u"y");
+  }
+}
+
 TEST(TextExports, PercentEscapesKeepThoseThereAre) {
   const std::pair<const char*, const char*> cases[] = {
       {"a b", "a%20b"},

@@ -12,7 +12,7 @@ KSFileSysRec MakeRecord(KSAtom (*get_name)(), bool narrow) {
   KSFileSysRec record = {.size = sizeof record, .getFileSysName = get_name};
   disk::FillFileSlots(record, narrow);
   disk::FillPathSlots(record, narrow);
-  disk::FillItemSlots(record);
+  disk::FillItemSlots(record, narrow);
   return record;
 }
 

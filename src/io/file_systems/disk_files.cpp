@@ -31,9 +31,9 @@ Access AccessFor(const char* path, KSFileMode mode) {
   return mode & kKSFileWrite ? Access::kWrite : Access::kRead;
 }
 
-KSErrorCode CheckOpenRequest(KSPathName path, KSFileMode mode) {
+KSErrorCode CheckOpenRequest(KSPathName path, KSFileMode mode, bool narrow) {
   constexpr KSFileMode kBothHints = kKSFileSequential | kKSFileRandomAccess;
-  if (!IsUsable(path)) return kErrFileGeneral;
+  if (!path || (!narrow && !IsUsable(path))) return kErrFileGeneral;
   if (!(mode & (kKSFileRead | kKSFileWrite | kKSFileCreate))) return kErrBadParameter;
   if ((mode & kBothHints) == kBothHints) return kErrBadParameter;
   if (!(mode & (kKSFileWrite | kKSFileCreate))) return kNoError;
@@ -41,10 +41,12 @@ KSErrorCode CheckOpenRequest(KSPathName path, KSFileMode mode) {
   return is_missing || platform::IsReadOnly(TextOf(path)) ? kErrFileWriteDenied : kNoError;
 }
 
+// The narrow record leaves an empty path to the system.
+template <bool kNarrow>
 KSErrorCode Open(KSPathName path, KSFileMode mode, KSMDFile* result) {
   Require(result);
   *result = nullptr;
-  if (const KSErrorCode code = CheckOpenRequest(path, mode)) return code;
+  if (const KSErrorCode code = CheckOpenRequest(path, mode, kNarrow)) return code;
   auto opened = std::make_unique<DiskFile>();
   const Access access = AccessFor(TextOf(path), mode);
   opened->writable = access != Access::kRead;
@@ -161,7 +163,7 @@ KSBool IsInUse(KSPathName path) { return IsUsable(path) && platform::IsLocked(Te
 }  // namespace
 
 void FillFileSlots(KSFileSysRec& record, bool narrow) {
-  record.open = record.open64 = Guarded<Open>;
+  record.open = record.open64 = narrow ? Guarded<Open<true>> : Guarded<Open<false>>;
   record.close = Guarded<Close>;
   record.flush = Flush;
   record.hardFlush = Guarded<HardFlush>;

@@ -104,13 +104,18 @@ void DestroyFolderIterator(KSFolderIterator iterator) {
   delete reinterpret_cast<Listing*>(iterator);
 }
 
-template <auto Operation, KSErrorCode kWithoutPath>
+// The narrow record refuses only a missing path, and leaves an empty one to the system.
+template <auto Operation, KSErrorCode kWithoutPath, bool kNarrow = false>
 KSErrorCode OnPath(KSPathName path) {
-  return IsUsable(path) ? ErrorFromSystem(Operation(TextOf(path))) : kWithoutPath;
+  const bool usable = kNarrow ? path != nullptr : IsUsable(path);
+  return usable ? ErrorFromSystem(Operation(TextOf(path))) : kWithoutPath;
 }
 
-// A folder cannot be named "." or "..": those names stand for folders that exist already.
+// A folder cannot be named "." or "..": those names stand for folders that exist already. The
+// narrow record does not check, and the system answers that the folder exists.
+template <bool kNarrow>
 KSErrorCode CreateFolder(KSPathName path) {
+  if (kNarrow) return OnPath<platform::MakeFolder, kErrBadParameter, true>(path);
   if (!IsUsable(path)) return kErrBadParameter;
   const std::string_view name = LastComponent(TextOf(path));
   if (name == "." || name == "..") return kErrBadParameter;
@@ -125,14 +130,16 @@ Count GetFreeSpace(KSPathName path) {
 
 }  // namespace
 
-void FillItemSlots(KSFileSysRec& record) {
+void FillItemSlots(KSFileSysRec& record, bool narrow) {
   record.getItemProps = Guarded<GetItemProps>;
   record.firstFolderItem = Guarded<FirstFolderItem>;
   record.nextFolderItem = Guarded<NextFolderItem>;
   record.destroyFolderIterator = DestroyFolderIterator;
-  record.remove = OnPath<platform::RemoveFile, kErrFileGeneral>;
-  record.createFolder = CreateFolder;
-  record.removeFolder = OnPath<platform::RemoveFolder, kErrBadParameter>;
+  record.remove = narrow ? OnPath<platform::RemoveFile, kErrFileGeneral, true>
+                         : OnPath<platform::RemoveFile, kErrFileGeneral>;
+  record.createFolder = narrow ? CreateFolder<true> : CreateFolder<false>;
+  record.removeFolder = narrow ? OnPath<platform::RemoveFolder, kErrBadParameter, true>
+                               : OnPath<platform::RemoveFolder, kErrBadParameter>;
   record.flushVolume = Guarded<OnPath<platform::SyncFolderOf, kErrBadParameter>>;
   record.getStorageFreeSpace = Guarded<GetFreeSpace<uint32_t>>;
   record.getStorageFreeSpace64 = Guarded<GetFreeSpace<uint64_t>>;

@@ -96,7 +96,12 @@ KSPathName CreatePathName(KSAtom type, const void* spec, const void* second_spec
   }
 }
 
-KSPathName CopyPathName(KSPathName path) { return path ? NewAbsolutePath(TextOf(path)) : nullptr; }
+// The narrow record's copies are exact; the others' are absolute.
+template <bool kNarrow>
+KSPathName CopyPathName(KSPathName path) {
+  if (!path) return nullptr;
+  return kNarrow ? NewPathName(TextOf(path)) : NewAbsolutePath(TextOf(path));
+}
 
 template <bool kNarrow>
 void ReleasePathName(KSPathName path) {
@@ -132,8 +137,10 @@ KSErrorCode GetNameForDisplay(KSPathName path, KSText name) {
   return path && platform::NameExists(TextOf(path)) ? GetNameAsText(path, name) : kErrFileGeneral;
 }
 
+template <bool kNarrow>
 char* DisplayString(KSPathName path) {
-  return path ? KSstrdup(AbsoluteText(path)).release() : nullptr;
+  if (!path) return nullptr;
+  return KSstrdup(kNarrow ? String(TextOf(path)) : AbsoluteText(path)).release();
 }
 
 KSErrorCode DisplayText(KSPathName path, KSText text) {
@@ -186,7 +193,7 @@ KSErrorCode AcquirePlatformPath(KSPathName path, KSAtom type, KSPlatformPath* re
 void ReleasePlatformPath(KSPlatformPath path) { delete reinterpret_cast<PlatformPath*>(path); }
 
 void* GetPlatformThing(KSPathName path, KSAtom thing) {
-  return thing == atoms::Cstring ? DisplayString(path) : nullptr;
+  return thing == atoms::Cstring ? DisplayString<true>(path) : nullptr;
 }
 
 }  // namespace
@@ -200,13 +207,14 @@ KSPathName NewPathName(std::string_view text) {
 void FillPathSlots(KSFileSysRec& record, bool narrow) {
   record.createPathName = narrow ? Guarded<CreatePathName<true>> : Guarded<CreatePathName<false>>;
   record.releasePathName = narrow ? ReleasePathName<true> : ReleasePathName<false>;
-  record.copyPathName = Guarded<CopyPathName>;
+  record.copyPathName = narrow ? Guarded<CopyPathName<true>> : Guarded<CopyPathName<false>>;
   record.acquireParent = Guarded<AcquireParent>;
   record.getTempPathName = Guarded<GetTempPathName>;
   record.getName = GetName;
   record.getNameAsText = Guarded<GetNameAsText>;
   record.getNameForDisplay = Guarded<GetNameForDisplay>;
-  record.displayStringFromPath = Guarded<DisplayString>;
+  record.displayStringFromPath =
+      narrow ? Guarded<DisplayString<true>> : Guarded<DisplayString<false>>;
   record.displayTextFromPath = Guarded<DisplayText>;
   record.urlFromPath = Guarded<Url>;
   record.diPathFromPath = Guarded<DIPathAsString>;

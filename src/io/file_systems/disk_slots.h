@@ -14,6 +14,6 @@ KSPathName NewPathName(std::string_view text);
 // A narrow record differs from the others in a few slots.
 void FillFileSlots(KSFileSysRec& record, bool narrow);
 void FillPathSlots(KSFileSysRec& record, bool narrow);
-void FillItemSlots(KSFileSysRec& record);
+void FillItemSlots(KSFileSysRec& record, bool narrow);
 
 }  // namespace zolf::disk

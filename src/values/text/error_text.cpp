@@ -1,5 +1,7 @@
 // Error messages as texts.
 
+#include <utility>
+
 #include "runtime/error_messages.h"
 #include "runtime/slots.h"
 #include "values/encoding/unicode.h"
@@ -40,11 +42,16 @@ void KSGetErrorStringKSText(KSErrorCode code, KSText text) {
   Guard([&] {
     char message[kMessageBytes] = {};
     KSGetErrorString(code, message, kMessageBytes);
-    if (HasByteOrderMark(message)) {
-      KSTextSetSizedPDText(text, message, kMessageBytes);
-    } else {
+    if (!HasByteOrderMark(message)) {
       KSTextSetScriptText(text, message, kKSScriptRoman);
+      return;
     }
+    // UTF-16 after its mark, up to its first zero unit. It is no PDF text string: a leading
+    // escape is a character of the message, not the start of a language.
+    if (message[0] == '\xFF') {
+      for (size_t at = 2; at + 1 < sizeof message; at += 2) std::swap(message[at], message[at + 1]);
+    }
+    KSTextSetSizedUnicode(text, message + 2, kKSUTF16BigEndian, kMessageBytes - 2);
   });
 }
 
