@@ -73,8 +73,12 @@ void IPParser::SetFont() {
   // its text still shows.
   ContentFont* const font = dict.IsDict() ? context_.UsableFont(dict) : nullptr;
   state_.text.font = font ? font : &context_.Font(CosValue());
-  // Where there is no error procedure the report raises: the font in its place is set already.
-  if (!font && missing_fonts_->emplace(name).second) Report(kErrFontReplaced, name);
+  if (!font && missing_fonts_->emplace(name).second) {
+    // The text is drawn in the stand-in all the same, so a report that raises (as it does where
+    // a drawing has no error procedure) fails nothing; only what ends the whole run goes on.
+    const KSErrorCode raised = Try([&] { Report(kErrFontReplaced, name); });
+    if (raised && context_.IsFatal(raised)) Raise(raised);
+  }
 }
 
 void IPParser::SetRenderMode() {

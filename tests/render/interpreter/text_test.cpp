@@ -347,9 +347,9 @@ TEST_F(Text, Type3GlyphsClipToWhatTheyPaint) {
 }
 
 TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
-  // b paints without d0 or d1, c is no stream, d has a bad operator, e one that is unknown and f
-  // names a font that its resources lack: any problem of its procedure costs the glyph, and only
-  // the glyph, and the font's problem is logged.
+  // b paints without d0 or d1, c is no stream, d has a bad operator and e one that is unknown: any
+  // problem of its procedure costs the glyph, and only the glyph, and the font's problem is
+  // logged. f names a font that its resources lack, which is no problem: it is drawn.
   MakePage("BT /T 10 Tf (abcdefa) Tj ET",
            "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[.1 0 0 .1 0 0]"
            "/FirstChar 97/LastChar 102/Widths[10 10 10 10 10 10]"
@@ -360,7 +360,7 @@ TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
             Stream("", "10 0 d0 /Missing 1 Tf 0 0 10 10 re f")});
   EXPECT_EQ(Draw(), 0);
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}, {45, 5}, {55, 5}, {65, 5}}),
-            "000 444 444 444 444 444 000");
+            "000 444 444 444 444 000 000");
   EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
 }
 

@@ -804,10 +804,9 @@ TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {
 TEST_F(Bitmaps, AProblemInAnObjectsContentIsRaised) {
   MakePage("", "",
            {Form("0 0 1 rg 0 0 4 4 re f /Missing Do 6 6 4 4 re f"),
-            Form("0 0 1 rg 0 0 4 4 re f 1 2 3 4 5 6 7 cm 6 6 4 4 re f"),
-            Form("0 0 1 rg 0 0 4 4 re f /Missing 1 Tf 6 6 4 4 re f")});
+            Form("0 0 1 rg 0 0 4 4 re f 1 2 3 4 5 6 7 cm 6 6 4 4 re f")});
   PDSurface surface = Surface(kPDSurfaceRGB, 3);
-  for (const int number : {1, 2, 3}) {
+  for (const int number : {1, 2}) {
     Clear(3);
     testing::internal::CaptureStderr();
     EXPECT_RAISES(kErrPageHasErrors, PDDrawCosObjToWindow(Object(number), nullptr, &surface, false,
@@ -815,6 +814,30 @@ TEST_F(Bitmaps, AProblemInAnObjectsContentIsRaised) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ColorsAt({{2, 2}, {8, 8}}), "004 004") << number;
   }
+}
+
+// A font that the resources lack is no problem of the object: its text is drawn in the stand-in,
+// with or without an error procedure to hear of it.
+TEST_F(Bitmaps, AMissingFontFailsNoDrawnObject) {
+  MakePage("", "",
+           {Form("0 0 1 rg 0 0 4 4 re f BT /Missing 1 Tf ET 6 6 4 4 re f"),
+            Form("0 0 1 rg 0 0 4 4 re f BT /Missing 20 Tf 0 12 Td (H) Tj ET")});
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
+  EXPECT_EQ(Try([&] {
+              PDDrawCosObjToWindow(Object(1), nullptr, &surface, false, &kIdentity, nullptr,
+                                   nullptr, nullptr);
+            }),
+            kNoError);
+  EXPECT_EQ(ColorsAt({{2, 2}, {8, 8}}), "004 004");
+  Clear(3);
+  PDPageDrawParams params = {
+      .size = sizeof params, .displayContext = &surface, .matrix = kIdentity};
+  EXPECT_EQ(Try([&] { PDDrawCosObjWithParams(Object(2), &params); }), kNoError);
+  int inked = 0;
+  for (int y = 12; y < 28; ++y) {
+    for (int x = 0; x < 16; ++x) inked += ColorsAt({{x, y}}) == "004";
+  }
+  EXPECT_GT(inked, 10);
 }
 
 TEST_F(Bitmaps, AThumbnailShowsThePageFromTheTop) {

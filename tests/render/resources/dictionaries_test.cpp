@@ -1,11 +1,15 @@
 // Functions, shadings, patterns, forms, graphics states, soft masks and halftones.
 
+#include <fstream>
+
 #include "graphics/ports/recording_port.h"
 #include "render/resources/eps_metadata.h"
 #include "render/resources/functions.h"
 #include "render/resources/resource_fixture.h"
 #include "zolf/draw.h"
+#include "zolf/file.h"
 #include "zolf/hft.h"
+#include "zolf/memory.h"
 
 namespace zolf::test {
 namespace {
@@ -264,6 +268,40 @@ TEST_F(PatternsAndForms, AFormIsRecordedOnceForEachPlaceAndState) {
   EXPECT_EQ(drawings[0], drawings[1]);
   EXPECT_NE(drawings[1], drawings[2]);
   EXPECT_NE(drawings[2], drawings[3]);
+}
+
+// A reference XObject's target file is told of as a URL of its file system, found beside the
+// document, where a file specification names it; a plain string, or a file that is not there, is
+// passed on as written.
+TEST_F(PatternsAndForms, AReferencedFileIsToldOfAsAUrl) {
+  MakePage("/R Do /M Do /S Do", "/XObject<</R 1 0 R/M 2 0 R/S 3 0 R>>",
+           {Form("/Ref<</F<</Type/Filespec/F(target.pdf)>>/Page 2>>", "0 0 1 1 re f"),
+            Form("/Ref<</F<</Type/Filespec/F(missing.pdf)>>/Page 0>>", "0 0 1 1 re f"),
+            Form("/Ref<</F(plain.pdf)/Page(iii)>>", "0 0 1 1 re f")});
+  char* const own = KSFileGetURL(PDDocGetFile(doc));
+  const std::string folder(own, std::string_view(own).rfind('/') + 1);
+  KSfree(own);
+  constexpr std::string_view kScheme = "file://";
+  ASSERT_EQ(folder.substr(0, kScheme.size()), kScheme);
+  std::ofstream(folder.substr(kScheme.size()) + "target.pdf") << "%PDF-1.4\n";
+
+  params.retains_forms = true;
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+  std::vector<std::string> urls;
+  vexel::GraphicIterator iterator(port.Finish());
+  for (auto step = iterator.Next(); step != vexel::GraphicIterator::Step::kDone;
+       step = iterator.Next()) {
+    if (step != vexel::GraphicIterator::Step::kBeginGroup) continue;
+    const auto& metadata = iterator.group().attributes().metadata;
+    const vexel::Value* eps = metadata ? metadata->Find(kEpsMetadataKey) : nullptr;
+    if (!eps) continue;
+    const vexel::Value* target = std::get<Ref<const vexel::ValueDict>>(*eps)->Find("Target");
+    ASSERT_TRUE(target);
+    urls.emplace_back(
+        std::get<String>(*std::get<Ref<const vexel::ValueDict>>(*target)->Find("URL")));
+  }
+  EXPECT_EQ(urls, (std::vector<std::string>{folder + "target.pdf", "missing.pdf", "plain.pdf"}));
 }
 
 TEST_F(GraphicsStates, NewerAndKnownEntriesHold) {
