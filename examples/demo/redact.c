@@ -111,7 +111,23 @@ static void PrintRect(int page, const KSFixedRect* r) {
          r->right / 65536.0, r->top / 65536.0);
 }
 
-/* Makes one mark over the quadrilaterals and prints its box. */
+/* The box of one quadrilateral. */
+static KSFixedRect QuadBox(const KSFixedQuad* q) {
+  const KSFixedPoint corners[] = {q->tl, q->tr, q->bl, q->br};
+  KSFixedRect box = {
+      .left = corners[0].h, .top = corners[0].v, .right = corners[0].h, .bottom = corners[0].v};
+  for (int i = 1; i < 4; ++i) {
+    if (corners[i].h < box.left) box.left = corners[i].h;
+    if (corners[i].h > box.right) box.right = corners[i].h;
+    if (corners[i].v < box.bottom) box.bottom = corners[i].v;
+    if (corners[i].v > box.top) box.top = corners[i].v;
+  }
+  return box;
+}
+
+/* Makes one mark over the quadrilaterals and prints the box of each: what the mark removes is the
+ * quadrilaterals, not the rectangle around them (a phrase broken over two lines covers the end of
+ * one and the start of the next, and none of the text between). */
 static void Mark(PDDoc doc, const Request* request, int page, KSFixedQuad* quads, uint32_t count,
                  Marks* marks) {
   RedactColorValue color = {kRedactColorRGB, {0, 0, 0, 0}};
@@ -130,9 +146,10 @@ static void Mark(PDDoc doc, const Request* request, int page, KSFixedQuad* quads
   }
   const PDAnnot annot = RedactCreateAnnots(doc, &desc);
   marks->annots[marks->count++] = annot;
-  KSFixedRect rect;
-  PDAnnotGetRect(annot, &rect);
-  PrintRect(page, &rect);
+  for (uint32_t i = 0; i < count; ++i) {
+    const KSFixedRect box = QuadBox(&quads[i]);
+    PrintRect(page, &box);
+  }
 }
 
 typedef struct PageText {
