@@ -235,7 +235,7 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   PDEForm target = reinterpret_cast<PDEForm>(form);
   PDERef clone;
   if (shared) {
-    clone = PDERef(reinterpret_cast<PDEObject>(PDEFormCreateClone(target)));
+    clone = PDERef(reinterpret_cast<PDEObject>(PDEFormCreateSharingClone(target)));
     target = reinterpret_cast<PDEForm>(clone.get());
     PDEElementSetClip(reinterpret_cast<PDEElement>(target), PDEElementGetClip(form));
     PDEGraphicState kept;

@@ -204,6 +204,31 @@ TEST_F(FormTest, CopiesAndClones) {
   EXPECT_EQ(zolf::PDEFormGetFlags(clone), 0x12u);
 }
 
+// A clone is a deep copy, whose resources are its own; the content walks' clone shares them.
+TEST_F(FormTest, AClonesResourcesAreItsOwn) {
+  const PDDoc doc =
+      OpenObjects({StreamObject("/Subtype/Form/BBox[0 0 1 1]/Resources 5 0 R", "0 0 m"),
+                   "<</Font<</F1 6 0 R>>>>", "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+  const Owned<PDEForm> form(FormOf(doc));
+  const auto resources_of = [](PDEForm of) {
+    CosObj stream;
+    PDEFormGetCosObj(of, &stream);
+    return CosStream(stream).Get(atoms::Resources);
+  };
+  const Owned<PDEForm> clone(PDEFormCreateClone(form));
+  const CosValue own = resources_of(clone);
+  ASSERT_TRUE(own.IsDict());
+  EXPECT_NE(own.handle(), Object(doc, 5).handle());
+  const CosValue font = CosDict(own).FindDict(atoms::Font).Get("F1");
+  EXPECT_TRUE(font.IsDict());
+  EXPECT_NE(font.handle(), Object(doc, 6).handle());
+  CosDict(own).Remove(atoms::Font);
+  EXPECT_TRUE(CosDict(Object(doc, 5)).Has(atoms::Font));
+
+  const Owned<PDEForm> sharing(PDEFormCreateSharingClone(form));
+  EXPECT_EQ(resources_of(sharing).handle(), Object(doc, 5).handle());
+}
+
 TEST_F(FormTest, PostScriptElementsOnlyCarryTheirStream) {
   const PDDoc doc = OpenObjects({StreamObject("/Subtype/PS", "showpage")});
   EXPECT_RAISES(kErrBadParameter, PDEPSCreateFromCosObj(nullptr));

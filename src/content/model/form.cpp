@@ -102,12 +102,10 @@ Ref<_t_PDEElement> _t_PDEForm::Copy(uint32_t flags) {
   return copy;
 }
 
-Ref<_t_PDEForm> _t_PDEForm::Clone() const {
+Ref<_t_PDEForm> _t_PDEForm::Clone(bool share_referred) const {
   const CosValue stream = const_cast<_t_PDEForm*>(this)->GetCosObjValue();
   Require(stream.IsStream());
-  // A stream of its own, so that writing the clone's content leaves the source as it is; the
-  // objects that it refers to are shared.
-  const CosObj copy = CosObjCopy(stream, stream.Doc(), false);
+  const CosObj copy = CosObjCopy(stream, stream.Doc(), !share_referred);
   const CosObj resources = fallback_resources_;
   return MakeRef<_t_PDEForm>(copy, &resources, const_cast<_t_PDEForm*>(this)->GetMatrix(), false,
                              nullptr, 0.0);

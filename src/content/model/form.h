@@ -86,8 +86,9 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   // The content if it has been read, lent.
   _t_PDEContent* cached_content() const { return content_.get(); }
 
-  // A new form over a deep copy of the stream in its own document.
-  zolf::Ref<_t_PDEForm> Clone() const;
+  // A new form over a deep copy of the stream in its own document. With `share_referred` only the
+  // stream is copied, and the objects that it refers to (resources, fonts, images) are shared.
+  zolf::Ref<_t_PDEForm> Clone(bool share_referred = false) const;
 
  private:
   void ComputeBBox();
@@ -125,6 +126,9 @@ Ref<_t_PDEForm> PDEFormCreate(const CosObj* stream, const CosObj* resources,
 // The full matrix for a function table's entry, with no type check.
 void PDEFormGetMatrixDouble(PDEForm form, double matrix[6]);
 uint32_t PDEFormGetFlags(PDEForm form);
+// The content walks' clone: a stream of its own, so that writing the clone's content leaves the
+// source as it is, and the objects that it refers to shared.
+PDEForm PDEFormCreateSharingClone(PDEForm form);
 void PDEFormSetFlags(PDEForm form, uint32_t flags);
 // As PDEContentAddPage with a matrix of six doubles and a box of doubles, each or null.
 void PDEContentAddPageDouble(PDEContent content, int32_t index, CosDoc doc, PDPage page,

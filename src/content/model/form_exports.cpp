@@ -40,6 +40,11 @@ void PDEFormSetFlags(PDEForm form, uint32_t flags) {
   Guard([&] { CheckedAs<_t_PDEForm>(form).SetFlagsChecked(flags); });
 }
 
+PDEForm PDEFormCreateSharingClone(PDEForm form) {
+  return Guard(
+      [&] { return reinterpret_cast<PDEForm>(CheckedAs<_t_PDEForm>(form).Clone(true).Leak()); });
+}
+
 }  // namespace zolf
 
 PDEForm PDEFormCreateFromCosObj(const CosObj* xobject, const CosObj* resources,

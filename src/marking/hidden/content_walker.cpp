@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "content/model/form.h"
 #include "cos/objects/views.h"
 #include "document/reference_map.h"
 #include "fonts/merging/records.h"
@@ -213,7 +214,7 @@ class HTStackElem {
         PDEContentGetElem(parent_content_, place_) == element_) {
       if (PDDocGetReferenceMapState(doc_) == 0) PDDocBuildReferenceMap(doc_, nullptr, nullptr);
       if (PDDocCountReferences(doc_, CosObjGetID(stream)) != 1) {
-        const PDEForm copy = PDEFormCreateClone(form);
+        const PDEForm copy = PDEFormCreateSharingClone(form);
         const ScopeExit release([copy] { PDERelease(Object(copy)); });
         PDEContentAddElem(parent_content_, place_, reinterpret_cast<PDEElement>(copy));
         PDEContentRemoveElem(parent_content_, place_);

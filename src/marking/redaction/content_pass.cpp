@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/model/form.h"
 #include "document/error_log.h"
 #include "document/reference_map.h"
 #include "marking/redaction/coverage.h"
@@ -468,7 +469,7 @@ class Pass {
     }
     PDEForm target = form;
     if (stream != kCosNullObj && SharedElsewhere(stream)) {
-      target = PDEFormCreateClone(form);
+      target = PDEFormCreateSharingClone(form);
       CosObj copy;
       PDEFormGetCosObj(target, &copy);
       CosDict(copy).Remove(atoms::Metadata);
