@@ -60,7 +60,7 @@ TEST_F(GraphicsFunctions, EachTypeSurvivesTheGraphicsLibrary) {
   // The program is printed anew, and compressed.
   const CosStream program = CosFunctionFromVexel(
       target, MakeVexelFunction(PDFFunction(PDFDoc(PDDocGetCosDoc(source)), Object(6))).get());
-  EXPECT_EQ(std::string(AsChars(program.ReadAll())), "{2 copy gt {exch }if pop 0.5 mul }");
+  EXPECT_EQ(std::string(AsChars(program.ReadAll())), "{2 copy gt {exch }if pop 0.500000 mul }");
   EXPECT_TRUE(program.Get(atoms::Filter).IsName(atoms::FlateDecode));
 }
 
@@ -247,10 +247,13 @@ TEST_F(GraphicsFunctions, WrittenEntriesHaveTheirKinds) {
 TEST_F(GraphicsFunctions, ProgramsPrintAsTheyDid) {
   EXPECT_EQ(Reprinted("{ 1 2 add }"), "{{1 2 add }}");
   EXPECT_EQ(Reprinted("dup { pop } if"), "{dup {pop }if }");
-  // A real is written with every digit that tells it apart, and reads back as itself.
-  EXPECT_EQ(Reprinted("0.5 true false"), "{0.5 true false }");
-  EXPECT_EQ(Reprinted("1 2 add pop 0.5 0.0000001 pop pop"), "{1 2 add pop 0.5 0.0000001 pop pop }");
-  EXPECT_EQ(Reprinted("2.0 -.25 123456.7 0.123456789"), "{2.0 -0.25 123456.7 0.12345679 }");
+  // A real has six decimals, and more only where six would read back as another value.
+  EXPECT_EQ(Reprinted("0.5 true false"), "{0.500000 true false }");
+  EXPECT_EQ(Reprinted("1 2 add pop 0.5 0.0000001 pop pop"),
+            "{1 2 add pop 0.500000 0.0000001 pop pop }");
+  EXPECT_EQ(Reprinted("2.0 -.25 123456.7 0.123456789"),
+            "{2.000000 -0.250000 123456.703125 0.12345679 }");
+  EXPECT_EQ(Reprinted("-0.0 0.0000004"), "{-0.000000 0.0000004 }");
   EXPECT_EQ(Reprinted("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"),
             "{1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n16 }");
   EXPECT_EQ(Reprinted(""), "{}");

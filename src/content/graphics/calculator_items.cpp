@@ -71,11 +71,29 @@ void AppendInteger(PDFBuffer& buffer, int32_t value) {
   buffer.AppendCString(" ");
 }
 
-// Every digit that tells the value apart: a function's stream read back and the graphics
-// library's program must compute what the items do.
-void AppendReal(PDFBuffer& buffer, float value) {
+// How a real is written: as a function's stream has it, or for the graphics library.
+enum class RealForm { kStream, kExact };
+
+// Six decimals, as "%f" in the C locale writes the value widened to a double; empty where they
+// would read back as another float (0.0000004 would become 0).
+std::string_view SixPlaces(float value, std::array<char, 64>& room) {
+  const std::to_chars_result result = std::to_chars(room.data(), room.data() + room.size(),
+                                                    double{value}, std::chars_format::fixed, 6);
+  if (result.ec != std::errc()) return {};
+  float back = 0;
+  const std::from_chars_result read = std::from_chars(room.data(), result.ptr, back);
+  if (read.ec != std::errc() || back != value) return {};
+  return {room.data(), static_cast<size_t>(result.ptr - room.data())};
+}
+
+// A function's stream gets six decimals wherever they keep the value; otherwise, and for the
+// graphics library, every digit that tells the value apart, so that the program computes what the
+// items do.
+void AppendReal(PDFBuffer& buffer, float value, RealForm form) {
+  if (!std::isfinite(value)) throw PDFError(kErrBadFunction);
   std::array<char, 64> room;
-  const std::string_view text = CalculatorRealText(value, room);
+  std::string_view text = form == RealForm::kStream ? SixPlaces(value, room) : std::string_view();
+  if (text.empty()) text = CalculatorRealText(value, room);
   if (text.empty()) throw PDFError(kErrBadFunction);
   buffer.Append(AsBytes(text));
   buffer.AppendCString(" ");
@@ -132,7 +150,8 @@ PDFPCItemList GetProgram(const PDFPostScriptFunction& function) {
 
 namespace {
 
-int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter) {
+int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter,
+                   RealForm form) {
   buffer.AppendCString("{");
   for (const PDFPCItem& item : program) {
     switch (item.GetKind()) {
@@ -140,13 +159,13 @@ int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t coun
         AppendInteger(buffer, item.GetInt());
         break;
       case PDFPCItem::kReal:
-        AppendReal(buffer, item.GetReal());
+        AppendReal(buffer, item.GetReal(), form);
         break;
       case PDFPCItem::kBoolean:
         buffer.AppendCString(item.GetBool() ? "true " : "false ");
         break;
       case PDFPCItem::kProcedure:
-        counter = WriteItems(item.GetList(), buffer, counter);
+        counter = WriteItems(item.GetList(), buffer, counter, form);
         break;
       case PDFPCItem::kOperator: {
         const std::string_view name = KSAtomGetString(static_cast<KSAtom>(item.GetInt()));
@@ -166,13 +185,13 @@ int32_t WriteItems(const PDFPCItemList& program, PDFBuffer& buffer, int32_t coun
 }  // namespace
 
 int32_t WriteCalculatorProgram(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter) {
-  return WriteItems(program, buffer, counter);
+  return WriteItems(program, buffer, counter, RealForm::kStream);
 }
 
 std::optional<vexel::CalculatorProgram> ToVexelProgram(const PDFPCItemList& program) {
   PDFBuffer text;
   try {
-    WriteItems(Unwrap(program), text, 0);
+    WriteItems(Unwrap(program), text, 0, RealForm::kExact);
   } catch (const PDFError&) {
     return std::nullopt;  // an operator that the graphics library does not know
   }

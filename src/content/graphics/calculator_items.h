@@ -60,9 +60,11 @@ PDFPCItemList GetProgram(const PDFPostScriptFunction& function);
 // number.
 std::string_view CalculatorRealText(float value, std::array<char, 64>& room);
 
-// Appends the text of the items, in braces, and answers the counter of items written, which puts
-// a line break after every 15th. Throws PDFError: kErrInternal for an operator without a name,
-// kErrBadFunction for a real that is no finite number.
+// Appends the text of the items, in braces, as a function's stream holds it, and answers the
+// counter of items written, which puts a line break after every 15th. Reals have six decimals,
+// unless those would read back as another value: then they have as many as it takes. Throws
+// PDFError: kErrInternal for an operator without a name, kErrBadFunction for a real that is no
+// finite number.
 int32_t WriteCalculatorProgram(const PDFPCItemList& program, PDFBuffer& buffer, int32_t counter);
 
 // The graphics library's own program, compiled from the items' text; nothing when it cannot run

@@ -85,6 +85,10 @@ void DrawContents(PDPage page, vexel::Port& port, const DrawRequest& request, bo
 }
 
 void DrawAll(PDPage page, vexel::Port& port, const DrawRequest& request, bool has_own_group) {
+  // A page whose record could not be built has no content to draw: the drawing fails, rather than
+  // answer success with the target left as it was. A print job logs it and goes on, so that one
+  // damaged page does not cost the others.
+  Require(IsReadable(page) || request.options.by_print_job, kErrBadParameter);
   page->slots.Erase<LastDrawing>();
   FirstError errors;
   if (!request.options.Has(kPDDrawFormFieldsOnly)) {

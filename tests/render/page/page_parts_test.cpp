@@ -74,6 +74,20 @@ TEST_F(PageParts, FormFieldsOnlyLeaveTheContentsOut) {
   EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}, {35, 35}}), "222 400 222");
 }
 
+// A page whose record could not be built has nothing to draw, so every drawing of it fails and
+// leaves the pixels as they were.
+TEST_F(PageParts, APageThatCannotBeReadFailsToDraw) {
+  Open({Stream("", kRed)}, {"/Contents 1 0 R/MediaBox[0 0 100000000 100000000]"});
+  page = SmartPDPage(doc, 0);
+  ASSERT_TRUE(page->flags & kPageUnreadable);
+  for (const PDPageDrawFlags flags :
+       {kPDDrawErase | kPDDrawAnnots, kPDDrawErase | kPDDrawAnnots | kPDDrawForPrinting,
+        kPDDrawErase | kPDDrawFormFieldsOnly}) {
+    EXPECT_EQ(Draw(flags), kErrBadParameter) << flags;
+    EXPECT_EQ(ColorsAt({{5, 5}}), "222") << flags;
+  }
+}
+
 // Annotations of one layer keep the order of the page's Annots; a cancel that comes after the
 // contents leaves every annotation undrawn.
 TEST_F(PageParts, AnnotationsKeepPageOrderAndACancelStopsThem) {
