@@ -410,16 +410,84 @@ TEST(DctEncode, FitsTheTablesToAnImageItHolds) {
     EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
     EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
   }
-  // Every block of a flat image has the same DC value and no AC coefficient: each table has one
-  // code, for a difference of category 0 or for the end of block, and none for what never occurs.
-  const std::string one_code = " 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 / 0";
+  // A flat image still gets a code for every symbol that a block could need, the first of them for
+  // a DC difference of category 0 and for the end of block, which are all that it uses.
   for (const uint16_t width : {96, 1500}) {
     const std::string flat(size_t{width} * 64 * 3, '\x80');
     const std::string image = Encoded({width, 64, 3}, flat);
-    EXPECT_EQ(HuffmanTables(image), (std::vector<std::string>{"0:" + one_code, "1:" + one_code,
-                                                              "16:" + one_code, "17:" + one_code}));
+    const std::vector<std::string> tables = HuffmanTables(image);
+    ASSERT_EQ(tables.size(), 4u);
+    for (const std::string& table : tables) {
+      const size_t slash = table.find(" / ");
+      const std::string values = table.substr(slash + 3);
+      EXPECT_EQ(std::count(values.begin(), values.end(), ' ') + 1,
+                std::stoi(table) >= 16 ? 162 : 12)
+          << table;
+      EXPECT_EQ(values.rfind("0 ", 0), 0u) << table;
+    }
     EXPECT_EQ(RefereesPixels(image, flat.size()), flat);
   }
+}
+
+// The tables are fitted to the MCUs 0, 10, 20... of each row: what lies between them changes the
+// scan but not the tables.
+TEST(DctEncode, FitsTheTablesToEveryTenthColumnOfMcus) {
+  constexpr uint16_t kWidth = 200, kHeight = 32;
+  const std::string source = Picture(kWidth, kHeight, 1, 0);
+  const auto with_noise_at = [&](size_t mcu_column) {
+    std::string pixels = source;
+    std::minstd_rand random(5);
+    for (size_t y = 0; y < kHeight; ++y) {
+      for (size_t x = mcu_column * 8; x < mcu_column * 8 + 8; ++x)
+        pixels[y * kWidth + x] = static_cast<char>(random());
+    }
+    return Encoded({kWidth, kHeight, 1, 0.1f}, pixels);
+  };
+  const std::string plain = Encoded({kWidth, kHeight, 1, 0.1f}, source);
+  for (const size_t column : {1, 9, 11, 24}) {
+    const std::string image = with_noise_at(column);
+    EXPECT_NE(image, plain) << column;
+    EXPECT_EQ(HuffmanTables(image), HuffmanTables(plain)) << column;
+  }
+  for (const size_t column : {0, 10, 20})
+    EXPECT_NE(HuffmanTables(with_noise_at(column)), HuffmanTables(plain)) << column;
+  const std::string noisy = with_noise_at(9);
+  EXPECT_LT(MeanDifference(RefereesPixels(noisy, source.size()), OurPixels(noisy)), 1);
+}
+
+// The DC differences are counted in the order the sampled MCUs' blocks lie side by side: with 2x2
+// luma, the top blocks of MCUs 0 and 10 come before their bottom ones.
+TEST(JpegEncoder, CountsTheSampledBlocksRowByRow) {
+  constexpr size_t kWidth = 176, kHeight = 16;
+  GXJPEGEncodeParams params = {kWidth,    kHeight,  3, PixelLayout::kNative, Process::kBaseline, 0,
+                               {2, 1, 1}, {2, 1, 1}};
+  for (QuantSpec& table : params.quantisers) table.fill(8);  // a flat block's DC is its level
+  std::string pixels(kWidth * kHeight * 3, '\x80');
+  for (size_t y = 8; y < kHeight; ++y) {
+    for (const size_t x0 : {0, 160}) {
+      for (size_t x = x0; x < x0 + 16; ++x) pixels[(y * kWidth + x) * 3] = char(128 + 100);
+    }
+  }
+  Bytes image;
+  StmPtr out = OpenMemoryWriter(image);
+  JPEGEncoder(*out, params).EncodeImage(AsBytes(pixels));
+  out.Close();
+  // DC values 0 0 0 0 100 100 100 100: seven differences of category 0 and one of 7, each count one
+  // more so that every category has a code.
+  SymbolCounts counts = {};
+  std::fill_n(counts.begin(), 12, 1);
+  counts[0] += 7;
+  counts[7] += 1;
+  const HuffmanSpec spec = OptimalSpec(counts);
+  std::string expected = "0:";
+  size_t values = 0;
+  for (const uint8_t count : spec.counts) {
+    expected += " " + std::to_string(count);
+    values += count;
+  }
+  expected += " /";
+  for (size_t i = 0; i < values; ++i) expected += " " + std::to_string(spec.symbols[i]);
+  EXPECT_EQ(HuffmanTables(std::string(AsChars(image))).at(0), expected);
 }
 
 TEST(JpegQuality, TablesFollowTheFactorAndTheSize) {

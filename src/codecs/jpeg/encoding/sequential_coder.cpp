@@ -11,6 +11,12 @@ namespace zolf::jpeg {
 namespace {
 
 constexpr size_t kPixelsPerWorker = 1 << 18;
+// Fitted tables are fitted to every tenth MCU of each row.
+constexpr size_t kSampledColumnStep = 10;
+// The largest size category of a DC difference and of an AC coefficient, which the forward
+// transform keeps to.
+constexpr int kLargestDcSize = 11;
+constexpr int kLargestAcSize = 10;
 
 template <class Sink>
 void CodeBlock(Sink& sink, size_t table, const Block& block, int& previous_dc) {
@@ -71,8 +77,9 @@ class SequentialCoder final : public FrameCoder {
     return specs;
   }
 
-  // Tables from the counts of every block (ITU-T T.81, K.2), so that they hold a code for each
-  // symbol written and for nothing else. Rows are counted in parallel, each thread on its own.
+  // Tables from the counts of every tenth MCU of each row (ITU-T T.81, K.2), with one more count
+  // for every symbol that a block can need, so that the rest of the image has codes too. Rows are
+  // counted in parallel, each thread on its own.
   HuffmanSpecs FittedTables(ByteSpan image) const {
     const size_t row_size = plan_.McuRowBytes();
     const size_t rows = DivideRoundingUp(image.size(), row_size);
@@ -82,15 +89,47 @@ class SequentialCoder final : public FrameCoder {
                                               std::max<size_t>(plan_.workers, 1));
     Vector<SymbolCounter> counters(threads);
     SharedWork("JPEG/Count", rows, threads, [&](size_t row, size_t thread) {
-      CodeRow(counters[thread], image.subspan(row * row_size));
+      CountSampledRow(counters[thread], image.subspan(row * row_size));
     }).Finish();
     SymbolCounter total;
     for (const SymbolCounter& counter : counters) total.Add(counter);
+    for (size_t table = 0; table < kFirstAcTable; ++table) {
+      for (int size = 0; size <= kLargestDcSize; ++size) total.Symbol(table, size);
+      for (int zeros = 0; zeros < 16; ++zeros) {
+        for (int size = 1; size <= kLargestAcSize; ++size)
+          total.Symbol(kFirstAcTable + table, zeros << 4 | size);
+      }
+      total.Symbol(kFirstAcTable + table, kSixteenZeros);
+      total.Symbol(kFirstAcTable + table, kEndOfBlock);
+    }
     HuffmanSpecs specs;
     for (size_t table = 0; table < TableCount(); ++table) {
       for (const size_t i : {table, kFirstAcTable + table}) specs[i] = OptimalSpec(total.counts[i]);
     }
     return specs;
+  }
+
+  // Counts the MCUs 0, 10, 20... of one row. Each component's blocks are taken as they lie in a
+  // strip of those MCUs side by side, row of blocks by row of blocks, and each row of MCUs starts
+  // its DC prediction afresh.
+  void CountSampledRow(SymbolCounter& counter, ByteSpan rows) const {
+    const size_t sampled = DivideRoundingUp(plan_.frame.McuColumns(), kSampledColumnStep);
+    Block blocks[kMaxBlocksPerMcu];
+    Vector<Block> strip;
+    for (const ScanHeader::Member& member : scan_.members) {
+      const Component& sampling = plan_.frame.components[member.component];
+      const size_t across = sampling.h;
+      strip.resize(sampled * across * sampling.v);
+      for (size_t n = 0; n < sampled; ++n) {
+        plan_.MakeBlocks(rows, n * kSampledColumnStep, member.component, blocks);
+        for (size_t y = 0; y < size_t{sampling.v}; ++y) {
+          for (size_t x = 0; x < across; ++x)
+            strip[(y * sampled + n) * across + x] = blocks[y * across + x];
+        }
+      }
+      int previous_dc = 0;
+      for (const Block& block : strip) CodeBlock(counter, member.dc_table, block, previous_dc);
+    }
   }
 
   template <class Sink>
