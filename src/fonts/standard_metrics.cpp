@@ -64,16 +64,32 @@ void PDGetStdFontMetricsAndWidths(const char* name, PDFontMetricsRec* metrics, u
   if (widths) std::fill_n(widths, GlyphNames().size(), 0);
   const auto font = name ? PDStdFontResourceIndex(name) : StandardFont::kCourier;
   Require(font.has_value());
+  const StandardFontInfo& info = GetStandardFontInfo(*font);
+  // The metrics list the glyphs of the font's own encoding from the space on; a code that the
+  // encoding leaves empty has an empty entry. ZapfDingbats lists nothing else, so it has no width
+  // to give a missing glyph; the others give their space's.
+  const GlyphNames& own_names = EncodingGlyphNames(StandardFontEncoding(*font));
+  const auto entry = [&](size_t code) {
+    const char* glyph = own_names[code];
+    return glyph ? StandardGlyphWidth(*font, glyph).value_or(0) : 0;
+  };
+  constexpr size_t kFirstEntry = ' ';
+  const bool fixed_pitch = info.flags & kPDFontFixedPitch;
+  const int missing = *font == StandardFont::kZapfDingbats ? 0 : entry(kFirstEntry);
   if (metrics) {
-    const StandardFontInfo& info = GetStandardFontInfo(*font);
     *metrics = PDFontGetStdMetrics(*font);
     metrics->fontBBox = {info.left, info.top, info.right, info.bottom};
+    metrics->missingWidth = static_cast<int16_t>(missing);
   }
   if (!widths) return;
-  const NamedEncoding encoding =
-      IsLatinStandardFont(*font) ? NamedEncoding::kPDFDoc : StandardFontEncoding(*font);
-  for (const char* glyph_name : EncodingGlyphNames(encoding)) {
-    *widths++ = static_cast<uint16_t>(PDStdFontFindWidth(*font, glyph_name));
+  const bool latin = IsLatinStandardFont(*font);
+  const GlyphNames& doc_names = EncodingGlyphNames(NamedEncoding::kPDFDoc);
+  for (size_t code = 0; code < own_names.size(); ++code) {
+    int width = code < kFirstEntry || fixed_pitch ? missing : entry(code);
+    // The Latin fonts are measured by the names of PDFDocEncoding where it has one.
+    if (latin && !fixed_pitch && doc_names[code])
+      width = StandardGlyphWidth(*font, doc_names[code]).value_or(missing);
+    widths[code] = static_cast<uint16_t>(width);
   }
 }
 

@@ -192,6 +192,32 @@ TEST_F(FontModel, StandardSymbolWidthsBelowTheSpace) {
   EXPECT_EQ(std::tuple(symbol[0], symbol[31]), std::tuple(250, 250));
 }
 
+// The built-in metrics that a plug-in asks for by name: each code takes the glyph of the font's own
+// encoding, and ZapfDingbats has nothing to give the codes below its first glyph.
+TEST(StandardFontMetrics, EachCodeTakesTheGlyphOfTheFontsOwnEncoding) {
+  PDFontMetricsRec metrics;
+  uint16_t widths[256];
+  PDGetStdFontMetricsAndWidths("ZapfDingbats", &metrics, widths);
+  EXPECT_EQ(metrics.missingWidth, 0);
+  EXPECT_EQ(std::tuple(widths[0], widths[31], widths[32], widths[33]), std::tuple(0, 0, 278, 974));
+  EXPECT_EQ(std::tuple(widths[127], widths[255]), std::tuple(0, 0));  // no glyph at these codes
+
+  PDGetStdFontMetricsAndWidths("Symbol", &metrics, widths);
+  EXPECT_EQ(std::tuple(metrics.missingWidth, widths[0], widths[65]), std::tuple(250, 250, 722));
+  EXPECT_EQ(widths[127], 0);
+
+  // PDFDocEncoding names the Latin codes; where it has no name, the font's StandardEncoding glyph
+  // stands (guilsinglright at 0xAD), and nothing where that has none either.
+  PDGetStdFontMetricsAndWidths("Helvetica", &metrics, widths);
+  EXPECT_EQ(std::tuple(metrics.missingWidth, widths[0], widths[0x18], widths['A']),
+            std::tuple(278, 278, 333, 667));
+  EXPECT_EQ(std::tuple(widths[0x7f], widths[0x9f], widths[0xad]), std::tuple(0, 0, 333));
+  PDGetStdFontMetricsAndWidths("Courier", &metrics, widths);
+  EXPECT_EQ(std::tuple(metrics.missingWidth, widths[0], widths[0x7f], widths[0xad]),
+            std::tuple(600, 600, 600, 600));
+  EXPECT_RAISES(kErrBadParameter, PDGetStdFontMetricsAndWidths("Bogus", &metrics, widths));
+}
+
 TEST_F(FontModel, ACharacterRangeBeyondSixteenBitsIsLoggedAsARangeError) {
   // The error itself is logged, not the font's bad widths, and the standard widths stand in.
   Open({kHelvetica + "/FirstChar 40000/LastChar 40001/Widths[1 2]>>",
