@@ -286,6 +286,28 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
   }
 }
 
+// A TrueType face takes a code page that its OS/2 table lists, and no other.
+TEST_F(ElementFontCreateTest, ATrueTypeFaceTakesTheCodePagesItLists) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding cyrillic = PDSysEncodingCreateFromCodePage(1251, 0);
+  const PDSysEncoding japanese = PDSysEncodingCreateFromCodePage(932, 0);
+  EXPECT_EQ(PDSysFontGetCreateFlags(sans, cyrillic), 0x63u);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, cyrillic), 1);
+  EXPECT_EQ(PDSysFontGetCreateFlags(sans, japanese), 0xFFFFFFFFu);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, japanese), -1);
+  const PDEFont font =
+      PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, cyrillic, KSAtomNull, 0, cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Subtype")), "Type0");
+  EXPECT_TRUE(PDEFontIsMultiByte(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, japanese, KSAtomNull, 0, cos_));
+  for (const PDSysEncoding encoding : {cyrillic, japanese}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+}
+
 // The characters of a CJK collection's CIDs, shown with a CID-keyed face of its own glyph order:
 // the face's glyphs of those characters, under those CIDs in the embedded program.
 TEST_F(ElementFontCreateTest, CIDKeyedFacesOfAnotherCollectionShowTheCharactersOfItsCIDs) {
