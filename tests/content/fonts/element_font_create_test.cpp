@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cmap/named_cmaps.h"
+#include "cmap/parser.h"
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
 #include "content/fonts/element_font_create.h"
@@ -326,6 +327,37 @@ TEST_F(ElementFontCreateTest, FourByteCodesOfAUnicodeCMapKeepTheirGlyphs) {
                                {"\xD8\x42\xDF\x9F", U'\U00020B9F'},
                                {std::string_view("\x4E\x00", 2), U'\u4E00'}}),
             nullptr);
+}
+
+// The ToUnicode map reads the codes as the font does: a four-byte code whole, to its character's
+// UTF-16 pair.
+TEST_F(ElementFontCreateTest, ToUnicodeKeepsFourByteCodesWhole) {
+  const PDSysFont sys = Find("NotoSansCJKjp-Regular");
+  ASSERT_NE(sys, nullptr);
+  const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UTF16-H"));
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      sys, encoding, KSAtomNull,
+      kPDEFontCreateEmbedded | kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
+  const std::string_view shown("\0A\xD8\x42\xDF\x9F\x4E\x00", 8);
+  Show(font, shown);
+  PDEFontEmbedNow(font, cos_);
+  const std::string text = Decoded(Get(PDEFontGetCosObj(font), "ToUnicode"));
+  const Ref<PDCMap> map = PDCMapParse(AsBytes(text));
+  ASSERT_NE(map, nullptr);
+  ByteSpan rest = AsBytes(shown);
+  for (const std::string_view unicode :
+       {std::string_view("\0A", 2), std::string_view("\xD8\x42\xDF\x9F"),
+        std::string_view("\x4E\x00", 2)}) {
+    SCOPED_TRACE(text);
+    const CMapCode code = map->Decode(rest);
+    ASSERT_EQ(code.length, unicode.size());
+    ASSERT_EQ(code.kind, CMapValueKind::kCharCode);
+    Bytes value(code.ValueSize());
+    code.WriteValue(value.data());
+    EXPECT_EQ(AsChars(value), unicode);
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  PDERelease(reinterpret_cast<PDEObject>(encoding));
 }
 
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
