@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "cos/reading/document_file.h"
 #include "document/document.h"
 #include "document/hooks.h"
 #include "document/security/access.h"
@@ -172,8 +173,11 @@ void PDFileSpecGetFileNameText(PDFileSpec spec, KSText text, bool prefer_unicode
 }
 
 void ResolveFileSpec(PDFileSpec spec, KSFileSys* file_sys, KSPathName* path) {
+  // Relative to the document's own file, whether or not it was opened as a PDDoc.
   const PDDoc doc = FindDocument(spec);
-  const PathName base = doc && PDDocGetFile(doc) ? PathName::Of(PDDocGetFile(doc)) : PathName();
+  const CosDoc cos = CosValue(spec).Doc();
+  const KSFile file = doc ? PDDocGetFile(doc) : cos ? CosDocGetFile(cos) : nullptr;
+  const PathName base = file ? PathName::Of(file) : PathName();
   *path = PDFileSpecAcquireKSPathEx(spec, base.GetFileSys(), base.GetKSPathName(), file_sys, true);
 }
 

@@ -11,9 +11,14 @@
 #include "runtime/format_names.h"
 #include "runtime/hft.h"
 #include "support/standard_names.h"
+#include "zolf/cos_doc.h"
+#include "zolf/cos_file.h"
 #include "zolf/file_spec.h"
+#include "zolf/file_sys.h"
 #include "zolf/host_text.h"
+#include "zolf/memory.h"
 #include "zolf/save.h"
+#include "zolf/stream.h"
 
 namespace zolf::test {
 namespace {
@@ -411,6 +416,45 @@ TEST_F(DocumentTest, AFileSpecificationLeadsBackToItsFile) {
   EXPECT_STREQ(name, "index.pdx");
   PDDocSetSearchIndex(doc, nullptr);
   EXPECT_EQ(PDDocGetSearchIndexPath(doc, name, sizeof name), 0);
+}
+
+// A relative name is found beside the document's file, wherever the process is, and however the
+// document was opened.
+TEST_F(DocumentTest, AStreamsExternalFileIsFoundBesideTheDocument) {
+  const std::string path = Write(FlatPdf(1, "p", "", {StreamObject("/F(data.txt)", "own")}));
+  WriteFile(folder_ / "data.txt", "beside");
+  const TempFolder elsewhere;
+  WriteFile(elsewhere / "data.txt", "elsewhere");
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  ScopeExit restore([&] {
+    std::filesystem::current_path(was);
+    CosSetExternalFilePermissionProc([](CosDoc, KSFileSys*, KSPathName*) -> KSBool { return 0; });
+  });
+  static std::string asked;
+  CosSetExternalFilePermissionProc([](CosDoc, KSFileSys* file_sys, KSPathName* name) -> KSBool {
+    char* display = KSFileSysDisplayStringFromPath(*file_sys, *name);
+    asked = display;
+    KSfree(display);
+    return 1;
+  });
+  const auto read = [](CosDoc doc) {
+    const KSStm stream = CosStreamOpenStm(CosDocGetObjByID(doc, 4), kCosOpenFiltered);
+    char data[32];
+    const int32_t length = KSStmRead(data, 1, sizeof data, stream);
+    KSStmClose(stream);
+    return std::string(data, length);
+  };
+  const PathName name = PathName::FromString(path.c_str());
+  CosDocOpenParams params = {
+      offsetof(CosDocOpenParams, file), 0, nullptr, name.GetKSPathName(), nullptr, {}};
+  const CosDoc alone = CosDocOpenWithParams(&params);
+  EXPECT_EQ(read(alone), "beside");
+  EXPECT_EQ(asked, folder_ / "data.txt");
+  CosDocClose(alone);
+  asked.clear();
+  EXPECT_EQ(read(PDDocGetCosDoc(OpenPath(path))), "beside");
+  EXPECT_EQ(asked, folder_ / "data.txt");
 }
 
 // On a file system other than the document's, the names are indirect strings.

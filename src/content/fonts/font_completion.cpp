@@ -2,6 +2,7 @@
 // codes it shows there and their glyphs, the ToUnicode CMap of those codes, and the program,
 // whole or as a subset of those glyphs.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "content/fonts/element_font_create.h"
@@ -235,7 +236,31 @@ String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
   text.append("<< /Registry (").append(registry).append(")\n");
   text.append("/Ordering (UCS) /Supplement 0 >> def\n");
   text.append("/CMapName /").append(registry).append("-Identity-UCS def\n");
-  text.append("/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+  text.append("/CMapType 2 def\n");
+
+  const _t_PDSysEncoding* encoding = font.sys_encoding();
+  const bool one_byte = !font.IsIdentity() && !(encoding && encoding->IsMultiByte());
+  // A code of a CMap with four-byte codes (a UTF-16 one beyond the first 65,536 characters) is
+  // written whole, and the codespace keeps their first bytes apart from the two-byte codes'.
+  const auto is_long = [&](uint32_t code) { return !font.IsIdentity() && code > 0xFFFF; };
+  std::array<bool, 256> long_lead = {};
+  for (const uint32_t code : used.codes) {
+    if (is_long(code)) long_lead[code >> 24] = true;
+  }
+  Vector<String> codespace;
+  for (size_t first = 0; first < long_lead.size();) {
+    size_t last = first;
+    while (last + 1 < long_lead.size() && long_lead[last + 1] == long_lead[first]) ++last;
+    char range[32];
+    std::snprintf(range, sizeof range,
+                  long_lead[first] ? "<%02zX000000> <%02zXFFFFFF>\n" : "<%02zX00> <%02zXFF>\n",
+                  first, last);
+    codespace.emplace_back(range);
+    first = last + 1;
+  }
+  text.append(std::to_string(codespace.size())).append(" begincodespacerange\n");
+  for (const String& range : codespace) text.append(range);
+  text.append("endcodespacerange\n");
 
   HashSet<uint16_t> low_codes;
   for (const uint32_t code : used.codes) low_codes.insert(static_cast<uint16_t>(code));
@@ -252,13 +277,13 @@ String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
   const Face* face = font.gx_font_inst ? font.gx_font_inst->font()->face() : nullptr;
   std::optional<GlyphText> glyph_text;
   if (face) glyph_text.emplace(*face);
-  const _t_PDSysEncoding* encoding = font.sys_encoding();
-  const bool one_byte = !font.IsIdentity() && !(encoding && encoding->IsMultiByte());
   for (size_t i = 0; i < used.codes.size(); ++i) {
     const uint32_t code = used.codes[i];
     open_block();
     char source[16];
-    if (one_byte && ((code >> 8) & 0xFF) == 0) {
+    if (is_long(code)) {
+      std::snprintf(source, sizeof source, "<%08X> ", static_cast<unsigned>(code));
+    } else if (one_byte && ((code >> 8) & 0xFF) == 0) {
       std::snprintf(source, sizeof source, "<%02X> ", code & 0xFF);
     } else {
       std::snprintf(source, sizeof source, "<%02X%02X> ", (code >> 8) & 0xFF, code & 0xFF);

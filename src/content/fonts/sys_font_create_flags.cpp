@@ -41,10 +41,11 @@ bool HasCJKCollection(_t_PDSysFont& font) {
   return IsRegistry(attrs.registry) && ScriptOfOrdering(attrs.ordering) >= 0;
 }
 
-// The code pages a face claims, as far as its descriptor and writing script tell them: 1252 for
-// a Latin face, and the one double-byte page of its CJK script.
+// The code pages a face claims: 1252 for a Latin face, the one double-byte page of its CJK
+// script, and any other that its OS/2 table lists.
 bool FaceHasCodePage(_t_PDSysFont& font, int32_t code_page) {
   if (code_page == 1252) return font.face()->Descriptor().latin_code_page;
+  if (code_page > 0 && font.face()->ListsCodePage(static_cast<uint32_t>(code_page))) return true;
   switch (font.script) {
     case kWritingScriptJapanese:
       return code_page == 932;

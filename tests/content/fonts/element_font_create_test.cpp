@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cmap/named_cmaps.h"
+#include "cmap/parser.h"
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
 #include "content/fonts/element_font_create.h"
@@ -286,6 +287,28 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
   }
 }
 
+// A TrueType face takes a code page that its OS/2 table lists, and no other.
+TEST_F(ElementFontCreateTest, ATrueTypeFaceTakesTheCodePagesItLists) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding cyrillic = PDSysEncodingCreateFromCodePage(1251, 0);
+  const PDSysEncoding japanese = PDSysEncodingCreateFromCodePage(932, 0);
+  EXPECT_EQ(PDSysFontGetCreateFlags(sans, cyrillic), 0x63u);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, cyrillic), 1);
+  EXPECT_EQ(PDSysFontGetCreateFlags(sans, japanese), 0xFFFFFFFFu);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, japanese), -1);
+  const PDEFont font =
+      PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, cyrillic, KSAtomNull, 0, cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Subtype")), "Type0");
+  EXPECT_TRUE(PDEFontIsMultiByte(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, japanese, KSAtomNull, 0, cos_));
+  for (const PDSysEncoding encoding : {cyrillic, japanese}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+}
+
 // The characters of a CJK collection's CIDs, shown with a CID-keyed face of its own glyph order:
 // the face's glyphs of those characters, under those CIDs in the embedded program.
 TEST_F(ElementFontCreateTest, CIDKeyedFacesOfAnotherCollectionShowTheCharactersOfItsCIDs) {
@@ -304,6 +327,37 @@ TEST_F(ElementFontCreateTest, FourByteCodesOfAUnicodeCMapKeepTheirGlyphs) {
                                {"\xD8\x42\xDF\x9F", U'\U00020B9F'},
                                {std::string_view("\x4E\x00", 2), U'\u4E00'}}),
             nullptr);
+}
+
+// The ToUnicode map reads the codes as the font does: a four-byte code whole, to its character's
+// UTF-16 pair.
+TEST_F(ElementFontCreateTest, ToUnicodeKeepsFourByteCodesWhole) {
+  const PDSysFont sys = Find("NotoSansCJKjp-Regular");
+  ASSERT_NE(sys, nullptr);
+  const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UTF16-H"));
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      sys, encoding, KSAtomNull,
+      kPDEFontCreateEmbedded | kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
+  const std::string_view shown("\0A\xD8\x42\xDF\x9F\x4E\x00", 8);
+  Show(font, shown);
+  PDEFontEmbedNow(font, cos_);
+  const std::string text = Decoded(Get(PDEFontGetCosObj(font), "ToUnicode"));
+  const Ref<PDCMap> map = PDCMapParse(AsBytes(text));
+  ASSERT_NE(map, nullptr);
+  ByteSpan rest = AsBytes(shown);
+  for (const std::string_view unicode :
+       {std::string_view("\0A", 2), std::string_view("\xD8\x42\xDF\x9F"),
+        std::string_view("\x4E\x00", 2)}) {
+    SCOPED_TRACE(text);
+    const CMapCode code = map->Decode(rest);
+    ASSERT_EQ(code.length, unicode.size());
+    ASSERT_EQ(code.kind, CMapValueKind::kCharCode);
+    Bytes value(code.ValueSize());
+    code.WriteValue(value.data());
+    EXPECT_EQ(AsChars(value), unicode);
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  PDERelease(reinterpret_cast<PDEObject>(encoding));
 }
 
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
