@@ -303,6 +303,47 @@ TEST_F(MarkedContentNodesTest, HoldTheirContainersAndDescribeThem) {
   EXPECT_NE(Described(*kept).find("/Text (Hi)"), std::string::npos);
 }
 
+int IndirectCount(CosDoc doc) {
+  int count = 0;
+  CosDocEnumIndirect(
+      doc, [](CosObj, CosObj, void* data) -> KSBool { return ++*static_cast<int*>(data) > 0; },
+      &count);
+  return count;
+}
+
+// A property list named from the page's resources is described by its entries, in whichever
+// document the description lies, and the file gains no object for it.
+TEST_F(DocumentTest, MarkedContentDescribesANamedPropertyList) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F1 5 "
+       "0 R>>/Properties<</MC0 8 0 R>>>>>>",
+       StreamObject("", "/P /MC0 BDC BT /F1 12 Tf 10 10 Td (Hi) Tj ET EMC"),
+       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+       "<</Type/StructTreeRoot/K 7 0 R>>", "<</S/P/P 6 0 R/Pg 3 0 R/K 0>>",
+       "<</MCID 0/Lang(de)/Extra[1 2]/Layer 9 0 R>>", "<</Type/OCG/Name(L)>>"}));
+  const CosDoc own = PDDocGetCosDoc(doc);
+  const auto kid = CPDFStructureRoot(doc).GetKid(0)->GetKid(0);
+  const description::CPDFDoc scratch;
+  for (const CosDoc into : {PDDocGetCosDoc(scratch.Doc()), own}) {
+    const int objects = IndirectCount(into);
+    const CosObj dict = CosNewDict(into, false, 10);
+    kid->Describe(description::CCosDict(dict));
+    const CosValue tags = CosDict(dict).Get(KSAtomFromString("tags"));
+    ASSERT_TRUE(tags.IsDict());
+    EXPECT_FALSE(tags.IsIndirect());
+    std::string text;
+    description::CosObjToText(tags.handle(), text, 6, false, false, false, false);
+    std::erase_if(text, [](char c) { return c == '\t' || c == '\n'; });
+    EXPECT_NE(text.find("/MCID 0 /Lang (de) /Extra [1 2]"), std::string::npos) << text;
+    // A reference stays within one document and goes between two.
+    EXPECT_EQ(text.find("/Layer  9 0 R") != std::string::npos, into == own) << text;
+    CosObjDestroy(dict);
+    EXPECT_EQ(IndirectCount(into), objects);
+  }
+  PDDocClose(doc);
+}
+
 // Marked content that the content lacks stays a node of its MCID, and the failure to find it is
 // left in the document's log; a question about associated files that fails is logged and raised.
 TEST_F(MarkedContentNodesTest, WhatCannotBeFoundIsLogged) {

@@ -591,7 +591,16 @@ void CPDFStructureContent::Describe(const CCosDict& description) const {
   if (const KSAtom tag = element_->GetMCTag(); tag != KSAtomNull) description.PutName("tag", tag);
   if (const int32_t mcid = element_->GetMCID(); mcid != -1) description.PutInteger("MCID", mcid);
   if (const CosObj properties = element_->GetPropertyDict(); CosValue(properties).IsDict()) {
-    description.Put("tags", CosObjCopy(properties, into, false));
+    // The entries go through a direct dictionary, so that a property list named from the page's
+    // resources is described by what it holds, not as a new object of the description's document.
+    const CosObj entries = CosNewDict(GetCosDoc(), false, 10);
+    const ScopeExit drop([&] { CosObjDestroy(entries); });
+    for (const auto& [key, value] : CosDict(properties)) {
+      CosDict(entries).Put(key, value.IsIndirect()
+                                    ? value
+                                    : CosValue(CosObjCopy(value.handle(), GetCosDoc(), false)));
+    }
+    description.Put("tags", CosObjCopy(entries, into, false));
   }
   DescribeStep(description, "Error Adding Single Element ('%s':'%s'): %s", [&] {
     const std::shared_ptr<CPDFElementGroup> group = element_->GetElements();
