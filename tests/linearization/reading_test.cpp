@@ -126,7 +126,8 @@ TEST_F(Progressive, TheFirstPageIsDrawnBeforeTheRestArrives) {
     SlowFile file(path);
     const DocumentPtr doc = OpenSlowly(file);
     ASSERT_TRUE(doc && ServingReader(doc.get()));
-    EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
+    // The count comes with the hint tables, which the open asked for first.
+    file.Retry([&] { EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages); });
     ExpectPageDraws(file, doc.get(), 0);
     EXPECT_LT(file.ShareSent(), 0.4);
     ExpectPageDraws(file, doc.get(), 3);
@@ -145,9 +146,14 @@ TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
   const std::string plain = SamplePdf("", kContentLength);
   std::string bad_hints = ReadFile(Linearize(Open(plain)));
   bad_hints.replace(bad_hints.find("stream\r\n") + 12, 20, 20, '\xFF');
+  // What the damaged hints would have vouched for is not taken either.
+  const size_t page_count = bad_hints.find("/N 4");
+  ASSERT_NE(page_count, std::string::npos);
+  bad_hints.replace(page_count, 4, "/N 6");
   for (const std::string& bytes : {plain, bad_hints}) {
     SlowFile file(Write(bytes));
     const DocumentPtr doc = OpenSlowly(file);
+    file.Retry([&] { EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages); });
     for (int page = 0; page < kSamplePages; ++page) ExpectPageDraws(file, doc.get(), page);
     EXPECT_FALSE(ServingReader(doc.get()));
   }

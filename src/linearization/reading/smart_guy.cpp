@@ -64,7 +64,12 @@ class SmartGuy final : public LinearizedReader {
   bool CanServe() const override { return active_ && IsReady(); }
   void Reset() override { active_ = linearized_ = false; }
 
-  int32_t PageCount() override { return static_cast<int32_t>(parameters_.page_count); }
+  // The count is only as good as the hints that go with it: damaged ones leave it to the page tree.
+  int32_t PageCount() override {
+    int32_t count = -1;
+    WithHints([&](const Hints&) { count = static_cast<int32_t>(parameters_.page_count); });
+    return count;
+  }
 
   int32_t PageNumber(CosDict page) override {
     const uint32_t number = NumberOf(page);
