@@ -366,6 +366,52 @@ TEST_F(Progressive, ARangeWithinTheLastRequestAsksForNothing) {
   EXPECT_EQ(file.history.size(), before);
 }
 
+// The embedded-file table lists numbers of generation 0: a later generation of one is not in it.
+TEST_F(Progressive, AnEmbeddedFileIsReadAheadOnlyAtGenerationZero) {
+  const std::string linearized = ReadFile(Linearize(Open(SamplePdf("", kContentLength))));
+  const size_t data = linearized.find("stream\r\nattached");
+  ASSERT_NE(data, std::string::npos);
+  const size_t label = linearized.rfind(" 0 obj", data);
+  const size_t digits = linearized.find_last_not_of("0123456789", label - 1) + 1;
+  const std::string number = linearized.substr(digits, label - digits);
+  const uint32_t object = std::stoul(number);
+  for (const int generation : {0, 1}) {
+    std::string bytes = linearized;
+    if (generation == 1) {
+      // The same object at generation 1: label, references and cross-reference entry.
+      bytes.replace(label, 6, " 1 obj");
+      for (size_t at = 0; (at = bytes.find(" " + number + " 0 R", at)) != std::string::npos;) {
+        bytes.replace(at + number.size() + 1, 3, " 1 ");
+      }
+      for (size_t at = 0; (at = bytes.find("xref\r\n", at)) != std::string::npos; at += 4) {
+        if (bytes[at - 1] == 't') continue;  // "startxref"
+        const size_t header = at + 6;
+        const uint32_t first = std::stoul(bytes.substr(header));
+        const uint32_t count = std::stoul(bytes.substr(bytes.find(' ', header)));
+        if (object < first || object >= first + count) continue;
+        const size_t entries = bytes.find('\n', header) + 1;
+        bytes.replace(entries + 20 * (object - first) + 11, 5, "00001");
+      }
+    }
+    SlowFile file(Write(bytes));
+    const DocumentPtr doc = OpenSlowly(file);
+    ASSERT_TRUE(ServingReader(doc.get()));
+    CosObj stream;
+    uint16_t found = 0;
+    file.Retry([&] {
+      stream = CosDocGetObjByID(doc->cos, object);
+      found = CosObjGetGeneration(stream);
+    });
+    ASSERT_EQ(found, generation);
+    // The hints are read first, and what that asks for has come.
+    file.Retry([&] { PDDocReadAhead(doc.get(), kPDReadAheadEndOfFile, nullptr); });
+    file.Deliver();
+    const size_t before = file.history.size();
+    file.Retry([&] { PDDocReadAheadEmbeddedFile(doc.get(), stream); });
+    EXPECT_EQ(file.history.size() > before, generation == 0) << generation;
+  }
+}
+
 // A linearized file whose cross-reference table had to be rebuilt is read without its hints.
 TEST_F(Progressive, ARebuiltFileIsNotServedFromItsHints) {
   std::string bytes = ReadFile(Linearize(Open(SamplePdf("", kContentLength))));

@@ -149,6 +149,8 @@ class SmartGuy final : public LinearizedReader {
 
   void ReadAheadEmbeddedFile(CosValue stream) override {
     Require(stream.IsIndirect());
+    // The table knows objects by their numbers, which stand for generation 0.
+    if (context().NumberOf(stream).generation != 0) return;
     WithHints([&](const Hints& hints) {
       const auto found = hints.embedded_files.find(NumberOf(stream));
       if (found != hints.embedded_files.end()) Request(hints, {&found->second, 1});
