@@ -126,7 +126,8 @@ TEST_F(Progressive, TheFirstPageIsDrawnBeforeTheRestArrives) {
     SlowFile file(path);
     const DocumentPtr doc = OpenSlowly(file);
     ASSERT_TRUE(doc && ServingReader(doc.get()));
-    EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
+    // The count comes with the hint tables, which the open asked for first.
+    file.Retry([&] { EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages); });
     ExpectPageDraws(file, doc.get(), 0);
     EXPECT_LT(file.ShareSent(), 0.4);
     ExpectPageDraws(file, doc.get(), 3);
@@ -145,9 +146,14 @@ TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
   const std::string plain = SamplePdf("", kContentLength);
   std::string bad_hints = ReadFile(Linearize(Open(plain)));
   bad_hints.replace(bad_hints.find("stream\r\n") + 12, 20, 20, '\xFF');
+  // What the damaged hints would have vouched for is not taken either.
+  const size_t page_count = bad_hints.find("/N 4");
+  ASSERT_NE(page_count, std::string::npos);
+  bad_hints.replace(page_count, 4, "/N 6");
   for (const std::string& bytes : {plain, bad_hints}) {
     SlowFile file(Write(bytes));
     const DocumentPtr doc = OpenSlowly(file);
+    file.Retry([&] { EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages); });
     for (int page = 0; page < kSamplePages; ++page) ExpectPageDraws(file, doc.get(), page);
     EXPECT_FALSE(ServingReader(doc.get()));
   }
@@ -358,6 +364,52 @@ TEST_F(Progressive, ARangeWithinTheLastRequestAsksForNothing) {
   EXPECT_EQ(file.history.size(), before);
   file.Retry([&] { PDDocReadAheadPages(doc.get(), 0, kSamplePages); });
   EXPECT_EQ(file.history.size(), before);
+}
+
+// The embedded-file table lists numbers of generation 0: a later generation of one is not in it.
+TEST_F(Progressive, AnEmbeddedFileIsReadAheadOnlyAtGenerationZero) {
+  const std::string linearized = ReadFile(Linearize(Open(SamplePdf("", kContentLength))));
+  const size_t data = linearized.find("stream\r\nattached");
+  ASSERT_NE(data, std::string::npos);
+  const size_t label = linearized.rfind(" 0 obj", data);
+  const size_t digits = linearized.find_last_not_of("0123456789", label - 1) + 1;
+  const std::string number = linearized.substr(digits, label - digits);
+  const uint32_t object = std::stoul(number);
+  for (const int generation : {0, 1}) {
+    std::string bytes = linearized;
+    if (generation == 1) {
+      // The same object at generation 1: label, references and cross-reference entry.
+      bytes.replace(label, 6, " 1 obj");
+      for (size_t at = 0; (at = bytes.find(" " + number + " 0 R", at)) != std::string::npos;) {
+        bytes.replace(at + number.size() + 1, 3, " 1 ");
+      }
+      for (size_t at = 0; (at = bytes.find("xref\r\n", at)) != std::string::npos; at += 4) {
+        if (bytes[at - 1] == 't') continue;  // "startxref"
+        const size_t header = at + 6;
+        const uint32_t first = std::stoul(bytes.substr(header));
+        const uint32_t count = std::stoul(bytes.substr(bytes.find(' ', header)));
+        if (object < first || object >= first + count) continue;
+        const size_t entries = bytes.find('\n', header) + 1;
+        bytes.replace(entries + 20 * (object - first) + 11, 5, "00001");
+      }
+    }
+    SlowFile file(Write(bytes));
+    const DocumentPtr doc = OpenSlowly(file);
+    ASSERT_TRUE(ServingReader(doc.get()));
+    CosObj stream;
+    uint16_t found = 0;
+    file.Retry([&] {
+      stream = CosDocGetObjByID(doc->cos, object);
+      found = CosObjGetGeneration(stream);
+    });
+    ASSERT_EQ(found, generation);
+    // The hints are read first, and what that asks for has come.
+    file.Retry([&] { PDDocReadAhead(doc.get(), kPDReadAheadEndOfFile, nullptr); });
+    file.Deliver();
+    const size_t before = file.history.size();
+    file.Retry([&] { PDDocReadAheadEmbeddedFile(doc.get(), stream); });
+    EXPECT_EQ(file.history.size() > before, generation == 0) << generation;
+  }
 }
 
 // A linearized file whose cross-reference table had to be rebuilt is read without its hints.

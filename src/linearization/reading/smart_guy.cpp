@@ -64,7 +64,12 @@ class SmartGuy final : public LinearizedReader {
   bool CanServe() const override { return active_ && IsReady(); }
   void Reset() override { active_ = linearized_ = false; }
 
-  int32_t PageCount() override { return static_cast<int32_t>(parameters_.page_count); }
+  // The count is only as good as the hints that go with it: damaged ones leave it to the page tree.
+  int32_t PageCount() override {
+    int32_t count = -1;
+    WithHints([&](const Hints&) { count = static_cast<int32_t>(parameters_.page_count); });
+    return count;
+  }
 
   int32_t PageNumber(CosDict page) override {
     const uint32_t number = NumberOf(page);
@@ -144,6 +149,8 @@ class SmartGuy final : public LinearizedReader {
 
   void ReadAheadEmbeddedFile(CosValue stream) override {
     Require(stream.IsIndirect());
+    // The table knows objects by their numbers, which stand for generation 0.
+    if (context().NumberOf(stream).generation != 0) return;
     WithHints([&](const Hints& hints) {
       const auto found = hints.embedded_files.find(NumberOf(stream));
       if (found != hints.embedded_files.end()) Request(hints, {&found->second, 1});
