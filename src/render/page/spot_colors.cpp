@@ -10,6 +10,44 @@
 namespace zolf {
 namespace {
 
+// One colourant of a DeviceN space as a Separation space of its own: the DeviceN tint transform
+// with every other colourant at 0, in 256 samples of 8 bits over this colourant's domain; each
+// output is scaled to a byte over the transform's range (0 to 1 where it gives none) and truncated.
+Ref<const vexel::ColorSpace> SampledColorant(const vexel::ColorSpace& device_n, int index) {
+  constexpr int kSamples = 256;
+  const Ref<const vexel::ColorSpace>& alternate = device_n.base();
+  const Ref<const vexel::Function>& transform = device_n.tint_transform();
+  if (!alternate || !transform || index >= transform->inputs()) return nullptr;
+  const vexel::Interval domain = transform->domain()[index];
+  Vector<vexel::Interval> range(static_cast<size_t>(alternate->components()));
+  for (size_t c = 0; c < range.size() && c < transform->range().size(); ++c) {
+    range[c] = transform->range()[c];
+  }
+  vexel::SampledDefinition table;
+  table.sizes = {kSamples};
+  table.samples.reserve(kSamples * range.size());
+  for (int k = 0; k < kSamples; ++k) {
+    vexel::Components tints{}, color{};
+    tints[index] = k == kSamples - 1
+                       ? domain.max
+                       : domain.min + (domain.max - domain.min) * static_cast<float>(k) /
+                                          static_cast<float>(kSamples - 1);
+    transform->Evaluate(tints.data(), color.data());
+    for (size_t c = 0; c < range.size(); ++c) {
+      const auto [low, high] = range[c];
+      const float y = color[c];
+      // Not above the range (or not a number) is the range's bottom.
+      table.samples.push_back(!(y > low) ? 0
+                              : y >= high
+                                  ? UINT8_MAX
+                                  : static_cast<uint8_t>((y - low) * UINT8_MAX / (high - low)));
+    }
+  }
+  return vexel::ColorSpace::Separation(
+      device_n.colorants()[index], alternate,
+      vexel::Function::Make({domain}, std::move(range), std::move(table)));
+}
+
 class SpotCollector final : public ResourceEnumerator {
  public:
   SpotCollector(CosDict page, uint32_t options) : ResourceEnumerator(options), page_(page) {}
@@ -69,7 +107,7 @@ class SpotCollector final : public ResourceEnumerator {
     int index = 0;
     for (const String& colorant : device_n.colorants()) {
       if (IsSpotColorant(colorant) && !of_device_n_.Find(colorant)) {
-        if (auto space = device_n.ColorantSpace(index)) of_device_n_.AddNew(std::move(space));
+        if (auto space = SampledColorant(device_n, index)) of_device_n_.AddNew(std::move(space));
       }
       ++index;
     }

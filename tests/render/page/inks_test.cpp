@@ -99,6 +99,32 @@ TEST_F(Inks, ProcessInksComeBeforeSpotsAndProxies) {
   EXPECT_TRUE(PDDocGetSpotColorInfo(doc, true).Find("Gold"));
 }
 
+// Each colourant of a DeviceN space becomes a spot of its own: the space's tint transform with the
+// other colourants at 0, in 256 samples truncated to bytes over the transform's range.
+TEST_F(Inks, ADeviceNColourantIsSampledOverTheTransformsRange) {
+  MakePage("", "/Resources<</ColorSpace<</N[/DeviceN[/Gold/Silver]/DeviceCMYK 1 0 R]>>>>",
+           {Stream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 0.5 0 1 0 1]",
+                   "{ exch dup 0.3 mul exch 0.25 mul 3 -1 roll 0.7 mul exch 0 }")});
+  std::vector<PDPageInkRec> spots;
+  PDPageEnumInks(
+      page,
+      [](PDPageInkRec* ink, void* list) -> KSBool {
+        if (!ink->isProcess) static_cast<std::vector<PDPageInkRec>*>(list)->push_back(*ink);
+        return true;
+      },
+      &spots, false);
+  ASSERT_EQ(spots.size(), 2u);
+  // Gold alone gives 0.3 cyan and 0.25 yellow: 76.5 and 63.75 of 255.
+  EXPECT_STREQ(KSAtomGetString(spots[0].colorantName), "Gold");
+  EXPECT_FLOAT_EQ(spots[0].alternate[0], 76 / 255.f);
+  EXPECT_FLOAT_EQ(spots[0].alternate[1], 0);
+  EXPECT_FLOAT_EQ(spots[0].alternate[2], 63 / 255.f);
+  // Silver gives magenta at the top of its range, 0.5.
+  EXPECT_STREQ(KSAtomGetString(spots[1].colorantName), "Silver");
+  EXPECT_FLOAT_EQ(spots[1].alternate[0], 0);
+  EXPECT_FLOAT_EQ(spots[1].alternate[1], 0.5f);
+}
+
 // A walk that meets a resource it cannot read (a number out of range) raises and is remembered
 // by nobody, so the question is asked again once the page is mended. Drawing asks the same
 // question, logs the fault and takes the answer as no.
