@@ -234,6 +234,20 @@ TEST_F(PatternsAndForms, FaultsAreRefused) {
                 {Stream("", ""), kErrArrayBounds}});
 }
 
+// Calls `found` with the information of each form that the drawing retained, and the iterator at
+// the form's group.
+template <typename Found>
+void ForEachRetainedForm(vexel::RecordingPort& port, Found found) {
+  vexel::GraphicIterator iterator(port.Finish());
+  for (auto step = iterator.Next(); step != vexel::GraphicIterator::Step::kDone;
+       step = iterator.Next()) {
+    if (step != vexel::GraphicIterator::Step::kBeginGroup) continue;
+    const auto& metadata = iterator.group().attributes().metadata;
+    const vexel::Value* eps = metadata ? metadata->Find(kEpsMetadataKey) : nullptr;
+    if (eps) found(*std::get<Ref<const vexel::ValueDict>>(*eps), iterator);
+  }
+}
+
 TEST_F(PatternsAndForms, AFormIsRecordedOnceForEachPlaceAndState) {
   MakePage("/Fm Do /Fm Do 1 0 0 rg /Fm Do 1 0 0 1 10 0 cm /Fm Do", "/XObject<</Fm 1 0 R>>",
            {Form("", "0 0 10 10 re f")});
@@ -244,25 +258,18 @@ TEST_F(PatternsAndForms, AFormIsRecordedOnceForEachPlaceAndState) {
   vexel::RecordingPort port;
   DrawContent(params, port);
   std::vector<const vexel::Group*> drawings;
-  vexel::GraphicIterator iterator(port.Finish());
-  for (auto step = iterator.Next(); step != vexel::GraphicIterator::Step::kDone;
-       step = iterator.Next()) {
-    if (step != vexel::GraphicIterator::Step::kBeginGroup) continue;
-    const auto& metadata = iterator.group().attributes().metadata;
-    const vexel::Value* eps = metadata ? metadata->Find(kEpsMetadataKey) : nullptr;
-    if (!eps) continue;
-    const auto& info = std::get<Ref<const vexel::ValueDict>>(*eps);
-    EXPECT_EQ(std::get<double>(*info->Find("CosNum")), 1);
-    const vexel::Value* state_info = info->Find("GStateInfo");
-    const vexel::Value* state_info_size = info->Find("GStateInfoSize");
+  ForEachRetainedForm(port, [&](const vexel::ValueDict& info, vexel::GraphicIterator& iterator) {
+    EXPECT_EQ(std::get<double>(*info.Find("CosNum")), 1);
+    const vexel::Value* state_info = info.Find("GStateInfo");
+    const vexel::Value* state_info_size = info.Find("GStateInfoSize");
     ASSERT_TRUE(state_info && state_info_size);
     EXPECT_EQ(std::get<String>(*state_info).size(), 868u);
     EXPECT_EQ(std::get<double>(*state_info_size), 868);
-    EXPECT_EQ(std::get<double>(*info->Find("HasResDependency")), 1);
-    EXPECT_EQ(std::get<double>(*info->Find("HasTransparency")), 0);
+    EXPECT_EQ(std::get<double>(*info.Find("HasResDependency")), 1);
+    EXPECT_EQ(std::get<double>(*info.Find("HasTransparency")), 0);
     ASSERT_EQ(iterator.Next(), vexel::GraphicIterator::Step::kBeginGroup);
     drawings.push_back(&iterator.group());
-  }
+  });
   // Black twice at one place, then red there, then red elsewhere.
   ASSERT_EQ(drawings.size(), 4u);
   EXPECT_EQ(drawings[0], drawings[1]);
@@ -289,18 +296,12 @@ TEST_F(PatternsAndForms, AReferencedFileIsToldOfAsAUrl) {
   vexel::RecordingPort port;
   DrawContent(params, port);
   std::vector<std::string> urls;
-  vexel::GraphicIterator iterator(port.Finish());
-  for (auto step = iterator.Next(); step != vexel::GraphicIterator::Step::kDone;
-       step = iterator.Next()) {
-    if (step != vexel::GraphicIterator::Step::kBeginGroup) continue;
-    const auto& metadata = iterator.group().attributes().metadata;
-    const vexel::Value* eps = metadata ? metadata->Find(kEpsMetadataKey) : nullptr;
-    if (!eps) continue;
-    const vexel::Value* target = std::get<Ref<const vexel::ValueDict>>(*eps)->Find("Target");
+  ForEachRetainedForm(port, [&](const vexel::ValueDict& info, vexel::GraphicIterator&) {
+    const vexel::Value* target = info.Find("Target");
     ASSERT_TRUE(target);
     urls.emplace_back(
         std::get<String>(*std::get<Ref<const vexel::ValueDict>>(*target)->Find("URL")));
-  }
+  });
   EXPECT_EQ(urls, (std::vector<std::string>{folder + "target.pdf", "missing.pdf", "plain.pdf"}));
 }
 
