@@ -209,7 +209,7 @@ TEST(StandardFontMetrics, EachCodeTakesTheGlyphOfTheFontsOwnEncoding) {
   // PDFDocEncoding names the Latin codes; where it has no name, the font's StandardEncoding glyph
   // stands (guilsinglright at 0xAD), and nothing where that has none either.
   PDGetStdFontMetricsAndWidths("Helvetica", &metrics, widths);
-  EXPECT_EQ(std::tuple(metrics.missingWidth, widths[0], widths[0x18], widths['A']),
+  EXPECT_EQ(std::tuple(metrics.missingWidth, widths[0], widths[0x18], widths[65]),
             std::tuple(278, 278, 333, 667));
   EXPECT_EQ(std::tuple(widths[0x7f], widths[0x9f], widths[0xad]), std::tuple(0, 0, 333));
   PDGetStdFontMetricsAndWidths("Courier", &metrics, widths);
