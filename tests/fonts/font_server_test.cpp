@@ -194,14 +194,17 @@ TEST_F(FontServer, StandardFontsAreNotFauxed) {
   Open({"<</Subtype/Type1/BaseFont/Times-Bold>>",
         "<</Subtype/TrueType/BaseFont/Arial,Bold/Encoding/WinAnsiEncoding>>",
         "<</Subtype/Type1/BaseFont/Symbol/Encoding/WinAnsiEncoding>>",
-        "<</Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[65/a1]>>>>"});
+        "<</Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[65/a1]>>>>",
+        // A subset tag on a font that is not embedded still names the standard face.
+        "<</Subtype/Type1/BaseFont/ABCDEF+Helvetica-Bold>>"});
   EXPECT_EQ(PDFontGetRealizedFlags(Font(1)), 0u);
   EXPECT_EQ(UsedName(Font(1)), "NimbusRoman-Bold");
   EXPECT_EQ(GlyphNameOf(Font(2), "\x80"), "Euro");
   EXPECT_EQ(GlyphNameOf(Font(3), "\xB7"), "bullet");
   EXPECT_EQ(GlyphNameOf(Font(4), "A"), "a1");
   EXPECT_EQ(GlyphNameOf(Font(4), "4"), "a20");
-  for (uint32_t number = 1; number <= 4; ++number)
+  EXPECT_EQ(UsedName(Font(5)), "NimbusSans-Bold");
+  for (uint32_t number = 1; number <= 5; ++number)
     EXPECT_EQ(PDFontGetRealizedFlags(Font(number)), kPDFontIsRealized);
 }
 

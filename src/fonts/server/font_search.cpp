@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "document/preferences.h"
+#include "fonts/font_name_parser.h"
 #include "fonts/font_table.h"
 #include "fonts/problems.h"
 #include "fonts/server/embedded.h"
@@ -64,7 +65,9 @@ class FontSearch {
     const KSErrorCode error = TryFontData([&] {
       if (font_->IsType3()) {
         choice.font = MakeType3Font(font_);
-      } else if (PDFontCheckEmbedded(font_)) {
+      } else if (!PDFontCheckEmbedded(font_)) {
+        without_program_ = true;
+      } else {
         const CosStream program = PDFontGetProgram(font_);
         choice = Plain(AcquireEmbeddedFont(font_), kBindEmbedded);
         choice.program = program;
@@ -78,8 +81,12 @@ class FontSearch {
   }
 
   FontChoice TryAliases() {
-    FontChoice choice = installed_fonts_ ? FindAlias(name_) : FontChoice();
-    const StyledName split = SplitStyleSuffix(name_);
+    // A subset tag on a font that is not embedded still names the face, as it does for the
+    // font's metrics; a tag on an embedded program names that program alone.
+    const std::string_view name =
+        without_program_ ? WithoutSubsetTag(name_) : std::string_view(name_);
+    FontChoice choice = installed_fonts_ ? FindAlias(name) : FontChoice();
+    const StyledName split = SplitStyleSuffix(name);
     const auto base = FindStandardFont(split.base);
     if (choice.font || split.style == 0 || !base || IsLatinStandardFont(*base)) return choice;
     // A styled symbol font is first of all the Type 1 font of that very name.
@@ -173,6 +180,7 @@ class FontSearch {
   String name_;
   bool installed_fonts_;
   bool local_fonts_;
+  bool without_program_ = false;
 };
 
 }  // namespace
