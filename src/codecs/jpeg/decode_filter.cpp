@@ -223,6 +223,7 @@ StmPtr DCTDecodeStmOpen(StmPtr source, const DCTDecodeParams& params, DCTDecodeI
                                                uncached);
     });
   });
+  if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
   if (jpeg::IsPassedOn(code)) Raise(code);
   if (refusal) *refusal = code;
   return filter;

@@ -1,5 +1,7 @@
 #include "codecs/jpeg/decode_filter.h"
 
+#include <cstdio>
+
 #include "codecs/jpeg/samples.h"
 #include "io/streams/memory_streams.h"
 #include "support/failing_allocator.h"
@@ -205,6 +207,30 @@ TEST(DctDecodeFilterTest, TheWindowFailsOnDamageBeforeTheFirstBand) {
 TEST(DctDecodeFilterTest, OpeningRaisesOnlyWhenALaterAttemptMaySucceed) {
   EXPECT_FALSE(DCTDecodeStmOpen(OpenMemoryReader(AsBytes("no image"))));
   EXPECT_RAISES(kErrBytesNotReady, DCTDecodeStmOpen(MakeStream<NeverReady>()));
+}
+
+// A refused image gives no stream, but the reason is logged whether or not it is passed on.
+TEST(DctDecodeFilterTest, OpeningLogsWhyItFailed) {
+  KSErrorCode refusal = kNoError;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(
+      DCTDecodeStmOpen(OpenMemoryReader(AsBytes("no image")), {}, nullptr, false, &refusal));
+  std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.find("HANDLER decode_filter.cpp line "), 0u) << logged;
+  char ending[32];
+  std::snprintf(ending, sizeof ending, "(err 0x%x)\n", static_cast<unsigned>(refusal));
+  EXPECT_NE(refusal, kNoError);
+  EXPECT_NE(logged.find(ending), std::string::npos) << logged;
+
+  testing::internal::CaptureStderr();
+  EXPECT_RAISES(kErrBytesNotReady, DCTDecodeStmOpen(MakeStream<NeverReady>()));
+  logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("(err 0x400a0013)\n"), std::string::npos) << logged;
+
+  // An image that opens logs nothing.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(DCTDecodeStmOpen(OpenMemoryReader(FlatImage({100}, {}))));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // When the decoder's own memory runs out, the filter fails as any failed decoding does.
