@@ -126,6 +126,15 @@ static PDSysFont FindFont(const char* name) {
   return PDFindSysFont(&wanted, sizeof wanted, 0);
 }
 
+/* Whether the face's glyphs are keyed by CID (bare or in OpenType), so that no simple encoding
+ * such as WinAnsiEncoding reaches them. */
+static bool IsCIDKeyed(PDSysFont sys_font) {
+  PDEFontAttrs attrs;
+  memset(&attrs, 0, sizeof attrs);
+  PDSysFontGetAttrs(sys_font, &attrs, sizeof attrs);
+  return attrs.fontType == 3 || attrs.fontType == 8;
+}
+
 int RunAddText(const Options* options) {
   const uint32_t embed = EmbedFlags(options->embed);
   if (!options->font || !embed || options->size <= 0) {
@@ -147,6 +156,11 @@ int RunAddText(const Options* options) {
   if (!sys_font) {
     Report(0, "no installed font is called %s", options->font);
     return kExitFailure;
+  }
+  if (!options->cmap && IsCIDKeyed(sys_font)) {
+    Report(0, "%s is a CID-keyed face, which shows text only under a CMap: give --cmap CMAP",
+           options->font);
+    return kExitUsage;
   }
   PDSysEncoding encoding =
       options->cmap ? PDSysEncodingCreateFromCMapName(KSAtomFromString(options->cmap))

@@ -9,6 +9,7 @@
 #include "support/failing_file_sys.h"
 #include "zolf/draw.h"
 #include "zolf/read_ahead.h"
+#include "zolf/thumbnail.h"
 
 namespace zolf::test {
 namespace {
@@ -410,6 +411,27 @@ TEST_F(Progressive, AnEmbeddedFileIsReadAheadOnlyAtGenerationZero) {
     file.Retry([&] { PDDocReadAheadEmbeddedFile(doc.get(), stream); });
     EXPECT_EQ(file.history.size() > before, generation == 0) << generation;
   }
+}
+
+// A thumbnail that has not arrived is waited for at the place its hint gives, rather than
+// raising that its bytes are not ready; a page without one still has none.
+TEST_F(Progressive, AThumbnailWaitsForItsHintedObject) {
+  SlowFile file(Linearize(Open(SamplePdf("", kContentLength))));
+  const DocumentPtr doc = OpenSlowly(file);
+  ASSERT_TRUE(ServingReader(doc.get()));
+  PDPage page = nullptr;
+  file.Retry([&] { page = PDDocAcquirePage(doc.get(), 1); });
+  const ScopeExit release([&] { PDPageRelease(page); });
+  PDThumb thumb = nullptr;
+  ASSERT_FALSE(Try([&] { thumb = PDPageAcquireThumb(page); }));
+  ASSERT_TRUE(thumb);
+  int32_t width = 0;
+  KSStm data = PDThumbGetImageData(thumb, nullptr, &width, nullptr, nullptr);
+  KSStmClose(data);
+  EXPECT_EQ(width, 1);
+  PDThumbRelease(thumb);
+  EXPECT_TRUE(ServingReader(doc.get()));
+  file.Retry([&] { EXPECT_EQ(PDPageAcquireThumb(SmartPDPage(doc.get(), 2)), nullptr); });
 }
 
 // A linearized file whose cross-reference table had to be rebuilt is read without its hints.

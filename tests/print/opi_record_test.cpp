@@ -334,6 +334,27 @@ TEST_F(OpiTest, TagsOfOtherKindsMakeNoRecord) {
   }
 }
 
+// A damaged OPI dictionary costs only its own image's comments: the job prints, with the proxy in
+// the image's place.
+TEST_F(OpiTest, ADamagedOpiDictionaryCostsOnlyItsImage) {
+  const auto form = [](const std::string& opi) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</XObject<</X1 5 0 R>>>>>>",
+                    StreamObject("", "q 100 0 0 100 10 10 cm /X1 Do Q"),
+                    StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/OPI<</1.3<<" + opi +
+                                     "/ID(proxy-7)>>>>",
+                                 "0.25 g 0 0 1 1 re f")});
+  };
+  for (const std::string opi :
+       {"/F(hi.tif)/Size[100 50]", "/F(hi.tif)/Position[0 0 0 50 100 50 100 0]",
+        "/Size[100 50]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]/Tags[270[(desc)]]"}) {
+    const PDDoc doc = Open(form(opi));
+    const std::string output = PrintWithOpiProcedure(doc, true);
+    EXPECT_NE(output.find("0.25 setcolor"), std::string::npos) << opi;
+  }
+}
+
 // A form may stand for an image as well.
 TEST_F(OpiTest, TheJobsOpiProcedureWritesForTheForm) {
   const PDDoc doc = Open(ProxyPdf("/Subtype/Form/BBox[0 0 1 1]", "0.25 g 0 0 1 1 re f"));

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/error_log.h"
 #include "document/globals.h"
+#include "document/linearized_reader.h"
 #include "document/pages/page_errors.h"
 
 using namespace zolf;
@@ -132,6 +133,16 @@ size_t PDDocCountThumbRecords(PDDoc doc) {
   return records ? records->list.size() : 0;
 }
 
+// In a file that is still arriving, the hints place a page's thumbnail, and reading it there waits
+// for its bytes. What the page names still counts, as a host may have replaced it since.
+namespace {
+void FetchHintedThumb(PDPage page) {
+  const KSErrorCode error =
+      Try([&] { PDDocGetReaderPageThumb(page->doc, page->number, /*keep_mode=*/false); });
+  if (IsPassingError(error)) Raise(error);
+}
+}  // namespace
+
 }  // namespace zolf
 
 KSBool PDPageHasThumb(PDPage page) {
@@ -141,7 +152,9 @@ KSBool PDPageHasThumb(PDPage page) {
 PDThumb PDPageAcquireThumb(PDPage page) {
   return Guard([&]() -> PDThumb {
     ErrorLog& log = Checked(page).doc->errors;
-    if (log.reported & ErrorLog::kBadThumbnail || !PDPageHasThumb(page)) return nullptr;
+    if (log.reported & ErrorLog::kBadThumbnail) return nullptr;
+    FetchHintedThumb(page);
+    if (!PDPageHasThumb(page)) return nullptr;
     const CosStream stream = page->dict.Get(atoms::Thumb);
     const KSErrorCode error = Try([&] { CheckThumbnail(stream); });
     if (!error) return AcquireThumbRecord(page->doc, stream);

@@ -1,5 +1,6 @@
 #include "graphics/print/print_values.h"
 
+#include <algorithm>
 #include <array>
 
 #include "runtime/error.h"
@@ -57,6 +58,12 @@ KSErrorCode PrintValueErrorCode(PrintValueError error) {
 }
 
 void RaisePrintValueError(PrintValueError error) { Raise(PrintValueErrorCode(error)); }
+
+bool IsPrintValueError(KSErrorCode error) {
+  if (error == kNoError) return false;
+  const auto& codes = ThreadSlot<PrintValueErrors>().codes;
+  return std::find(std::begin(codes), std::end(codes), error) != std::end(codes);
+}
 
 Ref<ValueDict> NewPrintDict() { return MakeRef<ValueDict>(); }
 Ref<ValueArray> NewPrintArray() { return MakeRef<ValueArray>(); }
