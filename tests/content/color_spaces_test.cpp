@@ -133,6 +133,7 @@ TEST_F(ColorSpaceTest, LookupTables) {
       "[/Indexed/DeviceGray 3 9 0 R]",
       "[/Indexed/DeviceGray 2()]",
       "[/Indexed/DeviceGray 4294967297<0000>]",
+      "[/Indexed/DeviceRGB 1<102030 405060 708090>]",
   });
   uint8_t table[8] = {};
   PDEColorSpaceGetCTable(SpaceOf(doc, 4).get(), table);
@@ -153,6 +154,10 @@ TEST_F(ColorSpaceTest, LookupTables) {
   std::memset(table, 0xAB, sizeof table);
   EXPECT_RAISES(kErrPDEShortImageColorData, PDEColorSpaceGetCTable(SpaceOf(doc, 11).get(), table));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(table), 4), std::string("\0\0\0\xAB", 4));
+  // A longer string gives its first bytes and leaves the rest of the buffer alone.
+  std::memset(table, 0xAB, sizeof table);
+  PDEColorSpaceGetCTable(SpaceOf(doc, 13).get(), table);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(table), 7), "\x10\x20\x30\x40\x50\x60\xAB");
 }
 
 // A lookup stream or tint transform that cannot be read fails with its own code, and the failure

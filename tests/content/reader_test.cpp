@@ -1197,6 +1197,17 @@ TEST_F(ReaderTest, AnInlineImageEndsInThePartOfTheContentsWhereItBegan) {
   EXPECT_EQ(pixels[1], 0x22);
 }
 
+// Data that their filters cannot decode cost only their image, and the log says so.
+TEST_F(ReaderTest, AnInlineImageWhoseFiltersFailIsNotedInTheLog) {
+  for (const char* filters : {"[/AHx /DCT]", "/DCT", "[/AHx /Fl]"}) {
+    const Ref<_t_PDEContent> content = Read(std::string("BI /W 2 /H 2 /CS /G /BPC 8 /F ") +
+                                            filters + " ID 0102030405060708> EI 0 0 9 9 re f");
+    EXPECT_NE(FirstLogged(), kNoError) << filters;
+    ASSERT_EQ(content->size(), 1) << filters;
+    EXPECT_EQ(content->Get(0)->GetType(), kPDEPath) << filters;
+  }
+}
+
 // Data that claim more than the whole stream holds are read to its end; the reading goes back to
 // find their EI, and what follows is kept.
 TEST_F(ReaderTest, AnInlineImageLongerThanItsStreamCostsOnlyItself) {

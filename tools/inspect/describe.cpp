@@ -410,6 +410,27 @@ void DescribePage(Records& records, PDDoc doc, int32_t number) {
   }
 }
 
+// The problems that the library has logged, as warnings on standard error that begin with `where`;
+// a message's place for a detail takes the entry's text.
+void WarnLogged(PDDoc doc, const std::string& where) {
+  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
+    KSErrorCode code = kNoError;
+    char detail[256] = "";
+    PDDocErrLogGet(doc, i, &code, detail, sizeof detail);
+    char text[512] = "";
+    KSGetErrorString(code, text, sizeof text);
+    std::string message = text;
+    if (const size_t place = message.find("%s"); place != std::string::npos) {
+      message.replace(place, 2, detail);
+    } else if (detail[0]) {
+      message = message + " " + detail;
+    }
+    std::fprintf(stderr, "zolf-inspect: warning: %s%s (0x%08x)\n", where.c_str(), message.c_str(),
+                 code);
+  }
+  PDDocErrLogClear(doc);
+}
+
 int Content(const Arguments& args) {
   if (args.Operands().size() != 2) return kExitUsage;
   const StartedLibrary library;
@@ -422,8 +443,10 @@ int Content(const Arguments& args) {
       return;
     }
     Records records;
+    WarnLogged(doc.Doc(), {});  // what opening the document met
     for (int32_t number = first; number <= last; ++number) {
       const KSErrorCode failed = Try([&] { DescribePage(records, doc.Doc(), number); });
+      WarnLogged(doc.Doc(), "page " + std::to_string(number + 1) + ": ");
       if (failed) {
         std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
       }

@@ -240,7 +240,8 @@ void PDEColorSpaceGetCTable(PDEColorSpace space, uint8_t* table) {
       // A string without bytes leaves a table of zeros behind its error.
       if (table && bytes->empty()) std::fill_n(table, size, uint8_t{0});
       if (table) std::copy_n(bytes->data(), copied, table);
-      Require(bytes->size() == size, kErrPDEShortImageColorData);
+      // Bytes past the table are ignored, as they are for a stream (ISO 32000-1, 8.6.6.3).
+      Require(bytes->size() >= size, kErrPDEShortImageColorData);
       return;
     }
     if (const CosStream stream = lookup.AsStream()) {
