@@ -211,9 +211,12 @@ void _t_PDEState::ReadTokens() {
       // A drawing ends at bytes that no token reads too: what comes after them is not read.
       NoteProblem(error, "token");
       unreadable_ = true;
+    } else if (operator_size_ > 0) {
+      NoteProblem(error, {operator_.data(), operator_size_});
     } else {
       NoteProblem(error, token.kind == TokenKind::kText ? token.text : std::string_view("operand"));
     }
+    operator_size_ = 0;
     ops_.Clear();
   }
   cursor_.reset();
@@ -247,7 +250,10 @@ void _t_PDEState::TakeToken(CosToken& token) {
         ReadOperand(token, 0, operand);
         ops_.PushObject(operand.kind, operand.object);
       } else {
+        operator_size_ = std::min(token.text.size(), operator_.size());
+        std::copy_n(token.text.data(), operator_size_, operator_.data());
         Dispatch(token.text);
+        operator_size_ = 0;
       }
       break;
     case TokenKind::kEnd:

@@ -306,7 +306,10 @@ class _t_PDEState {
   std::unique_ptr<StreamCursor> cursor_;
   bool unreadable_ = false;  // a token could not be read: the reading ends there
   bool lexing_ = false;      // what fails now is a token that cannot be read
-  bool opening_ = false;     // what fails now is a part of the contents that cannot be opened
+  // The operator being carried out, kept for the log: an inline image reads on past its keyword.
+  std::array<char, 40> operator_{};
+  size_t operator_size_ = 0;
+  bool opening_ = false;  // what fails now is a part of the contents that cannot be opened
   int32_t problems_noted_ = 0;
 
   OperandStack ops_;
