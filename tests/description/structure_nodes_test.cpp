@@ -303,14 +303,6 @@ TEST_F(MarkedContentNodesTest, HoldTheirContainersAndDescribeThem) {
   EXPECT_NE(Described(*kept).find("/Text (Hi)"), std::string::npos);
 }
 
-int IndirectCount(CosDoc doc) {
-  int count = 0;
-  CosDocEnumIndirect(
-      doc, [](CosObj, CosObj, void* data) -> KSBool { return ++*static_cast<int*>(data) > 0; },
-      &count);
-  return count;
-}
-
 // A property list named from the page's resources is described by its entries, in whichever
 // document the description lies, and the file gains no object for it.
 TEST_F(DocumentTest, MarkedContentDescribesANamedPropertyList) {
@@ -326,7 +318,7 @@ TEST_F(DocumentTest, MarkedContentDescribesANamedPropertyList) {
   const auto kid = CPDFStructureRoot(doc).GetKid(0)->GetKid(0);
   const description::CPDFDoc scratch;
   for (const CosDoc into : {PDDocGetCosDoc(scratch.Doc()), own}) {
-    const int objects = IndirectCount(into);
+    const int objects = IndirectObjectCount(into);
     const CosObj dict = CosNewDict(into, false, 10);
     kid->Describe(description::CCosDict(dict));
     const CosValue tags = CosDict(dict).Get(KSAtomFromString("tags"));
@@ -339,7 +331,7 @@ TEST_F(DocumentTest, MarkedContentDescribesANamedPropertyList) {
     // A reference stays within one document and goes between two.
     EXPECT_EQ(text.find("/Layer  9 0 R") != std::string::npos, into == own) << text;
     CosObjDestroy(dict);
-    EXPECT_EQ(IndirectCount(into), objects);
+    EXPECT_EQ(IndirectObjectCount(into), objects);
   }
   PDDocClose(doc);
 }

@@ -86,7 +86,21 @@ std::string OnePage() {
   });
 }
 
-class GeoConversion : public zolf::test::DocumentTest {};
+class GeoConversion : public zolf::test::DocumentTest {
+ protected:
+  // Converts the document as a PDF with the parameters most cases take, and answers the
+  // conversion's code.
+  static int ConvertWithDefaults(PDDoc& doc, Recorder& runtime) {
+    PD3DGeospatialConverter* converter = nullptr;
+    EXPECT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
+    KSText extension = KSTextFromUnicode("pdf", kKSUTF8);
+    const uint32_t parameters[8] = {8, 0, 0};
+    const int code = PD3DGeospatialConvert(converter, &doc, &extension, parameters);
+    KSTextDestroy(extension);
+    EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
+    return code;
+  }
+};
 
 TEST_F(GeoConversion, APageWithoutZonesGoesOnTheGlobeAsOneMesh) {
   PDDoc doc = Open(OnePage());
@@ -140,11 +154,7 @@ TEST_F(GeoConversion, ZonesOfOnePageGiveItsNodesAndNoFallback) {
   test::TestEngine engine;
   PDDoc doc = Open(ThreePagesWithZones());
   Recorder runtime;
-  PD3DGeospatialConverter* converter = nullptr;
-  ASSERT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
-  KSText extension = KSTextFromUnicode("pdf", kKSUTF8);
-  const uint32_t parameters[8] = {8, 0, 0};
-  ASSERT_EQ(PD3DGeospatialConvert(converter, &doc, &extension, parameters), 0);
+  ASSERT_EQ(ConvertWithDefaults(doc, runtime), 0);
   std::vector<XyvoString> nodes(runtime.nodes.begin(), runtime.nodes.end());
   ASSERT_EQ(nodes.size(), 3u);
   EXPECT_TRUE(nodes[0] == XyvoString("Earth"));
@@ -168,8 +178,6 @@ TEST_F(GeoConversion, ZonesOfOnePageGiveItsNodesAndNoFallback) {
     EXPECT_EQ(runtime.texts[i].text, "<Geo StoreCS=\"2\" />");
   }
   EXPECT_EQ(runtime.images.size(), 3u);
-  KSTextDestroy(extension);
-  EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
   PDDocRelease(doc);
 }
 
@@ -186,11 +194,7 @@ TEST_F(GeoConversion, AZoneWithoutAGeographicSystemTakesTheSyntheticPatch) {
       "<< /Type /GEOGCS /EPSG 999999 >> /LPTS [0 0 1 1] /GPTS [40 10 41 11] >> >>",
   }));
   Recorder runtime;
-  PD3DGeospatialConverter* converter = nullptr;
-  ASSERT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
-  KSText extension = KSTextFromUnicode("pdf", kKSUTF8);
-  const uint32_t parameters[8] = {8, 0, 0};
-  EXPECT_EQ(PD3DGeospatialConvert(converter, &doc, &extension, parameters), 0);
+  EXPECT_EQ(ConvertWithDefaults(doc, runtime), 0);
   EXPECT_EQ(runtime.meshes, (std::vector<std::string>{"Mesh0.0"}));
   ASSERT_FALSE(runtime.positions.empty());
   // The zone is the page's left half: longitudes -0.0045 to 0, latitudes -0.0045 to 0.0045.
@@ -202,8 +206,6 @@ TEST_F(GeoConversion, AZoneWithoutAGeographicSystemTakesTheSyntheticPatch) {
     EXPECT_LE(longitude, 0.0001);
     EXPECT_LE(std::fabs(latitude), 0.0046);
   }
-  KSTextDestroy(extension);
-  EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
   PDDocRelease(doc);
 }
 

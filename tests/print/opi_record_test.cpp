@@ -250,14 +250,15 @@ std::string PrintWithOpiProcedure(PDDoc doc, bool handle) {
 }
 
 // The page of a document whose one XObject, X1, has an OPI dictionary of version 1.3 with the ID
-// "proxy-7".
-std::string ProxyPdf(const std::string& xobject, const std::string& data) {
+// "proxy-7": `opi13` is that dictionary's opening and its other entries.
+std::string ProxyPdf(const std::string& xobject, const std::string& data,
+                     const std::string& opi13 = k13) {
   return MakePdf(
       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
        "/Resources<</XObject<</X1 5 0 R>>>>>>",
        StreamObject("", "q 100 0 0 100 10 10 cm /X1 Do Q"),
-       StreamObject("/Type/XObject" + xobject + "/OPI<</1.3" + k13 + "/ID(proxy-7)>>>>", data)});
+       StreamObject("/Type/XObject" + xobject + "/OPI<</1.3" + opi13 + "/ID(proxy-7)>>>>", data)});
 }
 
 // A print job's OPI procedure gets each image's record and writes in its place.
@@ -317,13 +318,7 @@ TEST_F(OpiTest, TheOpiNotificationsClientsWriteForTheImage) {
 // procedure is not called; in 2.0 a tag's value may also be a list of strings.
 TEST_F(OpiTest, TagsOfOtherKindsMakeNoRecord) {
   const auto form = [](const std::string& opi) {
-    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                    "/Resources<</XObject<</X1 5 0 R>>>>>>",
-                    StreamObject("", "q 100 0 0 100 10 10 cm /X1 Do Q"),
-                    StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/OPI<</1.3" + k13 + opi +
-                                     "/ID(proxy-7)>>>>",
-                                 "0 0 1 1 re f")});
+    return ProxyPdf("/Subtype/Form/BBox[0 0 1 1]", "0 0 1 1 re f", k13 + opi);
   };
   for (const auto& [tags, called] :
        {std::pair{"/Tags[270(desc)]", true}, std::pair{"/Tags[270 5]", false},
@@ -338,13 +333,7 @@ TEST_F(OpiTest, TagsOfOtherKindsMakeNoRecord) {
 // the image's place.
 TEST_F(OpiTest, ADamagedOpiDictionaryCostsOnlyItsImage) {
   const auto form = [](const std::string& opi) {
-    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                    "/Resources<</XObject<</X1 5 0 R>>>>>>",
-                    StreamObject("", "q 100 0 0 100 10 10 cm /X1 Do Q"),
-                    StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/OPI<</1.3<<" + opi +
-                                     "/ID(proxy-7)>>>>",
-                                 "0.25 g 0 0 1 1 re f")});
+    return ProxyPdf("/Subtype/Form/BBox[0 0 1 1]", "0.25 g 0 0 1 1 re f", "<<" + opi);
   };
   for (const std::string opi :
        {"/F(hi.tif)/Size[100 50]", "/F(hi.tif)/Position[0 0 0 50 100 50 100 0]",
