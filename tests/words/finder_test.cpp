@@ -174,6 +174,21 @@ TEST_F(Finder, TellsStylesOffsetsAndGlyphsOfAWord) {
   EXPECT_EQ(quad.br.h, 115 * kKSFixedOne);
 }
 
+// Without styles every run takes the first style, whose colour is gray 0 whatever was painted.
+TEST_F(Finder, KeepsNoColoursWithoutStyles) {
+  Show("1 0 0 rg (red )Tj 0 0 1 rg (blue)Tj");
+  const PDWordFinderConfig config = {.size = sizeof(PDWordFinderConfig), .noStyles = true};
+  const WordFinderPtr finder(PDDocCreateWordFinderEx(doc_, 3, true, &config));
+  const HeldWords words(finder.get(), 0);
+  ASSERT_EQ(words.count(), 2);
+  for (const int word : {0, 1}) {
+    PDColorValue color;
+    PDStyleGetColor(PDWordGetNthCharStyle(finder.get(), &words[word], 0), &color);
+    EXPECT_EQ(color.space, kPDDeviceGray) << word;
+    EXPECT_EQ(color.value[0], 0) << word;
+  }
+}
+
 // The long strings are drawn small enough to fit on the page.
 TEST_F(Finder, DropsOverlongRunsWithoutCountingThem) {
   const std::string kept(10000, 'a'), dropped(10001, 'a');

@@ -10,12 +10,13 @@ Point BoundedPoint(vexel::Point p) { return {Bounded(p.x), Bounded(p.y)}; }
 // What rounding left of a zero in a matrix is a zero.
 float Snapped(double value) { return std::abs(value) < 0.5 / kKSFixedOne ? 0 : Bounded(value); }
 
-Style StyleOf(const ShownString& text) {
+// A finder that keeps no styles keeps no colours either: they stay gray 0.
+Style StyleOf(const ShownString& text, bool keeps_color) {
   const vexel::Matrix& matrix = text.matrix;
   Style style{.font_size = KSDoubleToFixed(vexel::Point{matrix.c, matrix.d}.Length()),
               .font = text.font->index};
   const size_t count = text.color.size();
-  if (count != 1 && count != 3 && count != 4) return style;
+  if (!keeps_color || (count != 1 && count != 3 && count != 4)) return style;
   style.color_space = count == 1 ? kPDDeviceGray : count == 3 ? kPDDeviceRGB : kPDDeviceCMYK;
   std::ranges::transform(text.color, style.color.begin(), KSDoubleToFixed);
   return style;
@@ -87,7 +88,7 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
   run.end = run.start + run.along * static_cast<float>(distance);
   run.average_advance = static_cast<float>(std::abs(distance) / codes);
   run.end_offset = offset;
-  run.style = IndexOf(StyleOf(text));
+  run.style = IndexOf(StyleOf(text, !rules_.config().noStyles));
 }
 
 void RunBuilder::FromText(std::u16string_view text, uint32_t first_offset, RunDraft& draft) const {
