@@ -172,9 +172,12 @@ void JpxSource::DescribeColor(const ResourceScope& scope, Ref<const ColorSpace> 
       info.color_space && static_cast<size_t>(info.ColorComponents()) == image->color_components(),
       kErrBadColorSpace);
 
-  if (spec && spec->method == jpx::ColorMethod::kEnumerated && info.ColorComponents() == 3) {
+  // What the box says of the samples' encoding goes with its space: under the dictionary's space
+  // they are that space's colours as they stand.
+  if (!is_stated && spec && spec->method == jpx::ColorMethod::kEnumerated &&
+      info.ColorComponents() == 3) {
     is_ycc = spec->space == jpx::kSYcc || spec->space == jpx::kESYcc;
-    if (!is_stated && spec->space == jpx::kCieLab) info.decode = LabRanges(*spec, depth);
+    if (spec->space == jpx::kCieLab) info.decode = LabRanges(*spec, depth);
   }
   if (image->palette()) {
     palette = EightBitPalette(*image->palette());

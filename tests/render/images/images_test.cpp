@@ -257,6 +257,12 @@ TEST_F(Images, Jpeg2000PalettesOfAnySizeAndYccAreDrawnInRgb) {
   const std::string samples("\x80\x80\x80\x4C\x55\xFF\x1D\xFF\x6B\xFF\x80\x80", 12);
   EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", encode(ycc, Enlarged(samples, 32)))),
             "222 400 004 444");
+  // A space that the dictionary names holds over the colour box, so the samples are its colours.
+  JpxEncodeParams rgb = ycc;
+  rgb.color_specs = {{.space = jpx::kSRgb}};
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode/ColorSpace/DeviceRGB",
+                        encode(ycc, Enlarged(samples, 32)))),
+            Show(Stream(Square(32) + "/Filter/JPXDecode", encode(rgb, Enlarged(samples, 32)))));
 }
 
 // Other readers draw every level of a codestream of 5 to 7 bits, so none is dropped.
