@@ -61,7 +61,9 @@ CKSDate::CKSDate(const KSTimeRec& record) : date_(KSDateNew()) { SetFromTimeRec(
 CKSDate::~CKSDate() { KSDateDestroy(date_); }
 
 void CKSDate::SetFromTimeRec(const KSTimeRec& record) {
-  Try([&] { KSDateSetTimeFromRec(date_, &record); });
+  // A record that is no date keeps the former value; the refusal is logged, as the layer does.
+  const KSErrorCode code = Try([&] { KSDateSetTimeFromRec(date_, &record); });
+  if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
 }
 
 KSTimeRec CKSDate::GetUTCTimeRec() const { return KSDateGetUTCTime(date_); }

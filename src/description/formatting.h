@@ -20,7 +20,7 @@ class CKSDate {
   CKSDate(const CKSDate&) = delete;
   CKSDate& operator=(const CKSDate&) = delete;
 
-  // A failure keeps the former value.
+  // A failure keeps the former value and is logged.
   void SetFromTimeRec(const KSTimeRec& record);
   KSTimeRec GetUTCTimeRec() const;
   // "5 March 2024 14:03:09 GMT"; empty for a month outside 1 to 12.

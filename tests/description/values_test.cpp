@@ -275,10 +275,13 @@ TEST_F(ValuesTest, DatesAndPatterns) {
     EXPECT_EQ(FormatTimeRec(text, time, "[ZZ]"), "[Z]");
     EXPECT_EQ(FormatTimeRec(text, {2009, 8, 7, 13, 5, 9, 0, 0, -7}, "Z"), "-03'30'");
   }
-  // A record that is no date leaves the date as it was.
+  // A record that is no date leaves the date as it was, and the refusal goes to the log.
   CKSDate date(KSTimeRec{2024, 3, 5, 14, 3, 9, 0, 2, 0});
+  testing::internal::CaptureStderr();
   date.SetFromTimeRec(KSTimeRec{2024, 13, 1, 0, 0, 0, 0, 1, 0});
+  const std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_EQ(date.ToText(text), "5 March 2024 14:03:09 GMT");
+  EXPECT_NE(logged.find("HANDLER formatting.cpp line "), std::string::npos) << logged;
 }
 
 TEST_F(ValuesTest, MatricesSplitAndComposeAgain) {
