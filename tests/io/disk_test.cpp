@@ -214,6 +214,16 @@ TEST_F(Disk, FreeSpaceOfAPathYetToBeMadeIsThatOfItsVolume) {
   EXPECT_EQ(KSFileSysGetStorageFreeSpace64(nullptr, nullptr), 0u);
 }
 
+// A volume is flushed where a path lies; where nothing lies, there is nothing to flush, as for a
+// file system without the slot.
+TEST_F(Disk, FlushingTheVolumeOfAPathThatIsNotThereSucceeds) {
+  for (const std::string& path : {folder_ / "new.pdf", folder_ / "a/b/new.pdf", std::string()}) {
+    const auto name = reinterpret_cast<KSPathName>(const_cast<char*>(path.c_str()));
+    EXPECT_EQ(KSFileSysFlushVolume(nullptr, name), kNoError) << path;
+  }
+  EXPECT_EQ(KSFileSysFlushVolume(nullptr, nullptr), kNoError);
+}
+
 TEST_F(Disk, OffsetsPassFourGibibytes) {
   constexpr uint64_t kFar = (uint64_t{5} << 30) + 1;
   const File file(PathOf(folder_ / "sparse"), kCreateReadWrite);

@@ -1,6 +1,7 @@
 // The disk's slots for files and folders by name.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -122,6 +123,15 @@ KSErrorCode CreateFolder(KSPathName path) {
   return ErrorFromSystem(platform::MakeFolder(TextOf(path)));
 }
 
+// Makes the entries of the path's folder durable, a file just renamed into it among them. Where no
+// path or folder is, there is nothing to flush: the answer is that of a file system without the
+// slot.
+KSErrorCode FlushVolume(KSPathName path) {
+  if (!IsUsable(path)) return kNoError;
+  const platform::SystemError error = platform::SyncFolderOf(TextOf(path));
+  return error == ENOENT || error == ENOTDIR ? kNoError : ErrorFromSystem(error);
+}
+
 template <class Count>
 Count GetFreeSpace(KSPathName path) {
   const uint64_t space = IsUsable(path) ? platform::FreeSpace(TextOf(path)) : 0;
@@ -140,7 +150,7 @@ void FillItemSlots(KSFileSysRec& record, bool narrow) {
   record.createFolder = narrow ? CreateFolder<true> : CreateFolder<false>;
   record.removeFolder = narrow ? OnPath<platform::RemoveFolder, kErrBadParameter, true>
                                : OnPath<platform::RemoveFolder, kErrBadParameter>;
-  record.flushVolume = Guarded<OnPath<platform::SyncFolderOf, kErrBadParameter>>;
+  record.flushVolume = Guarded<FlushVolume>;
   record.getStorageFreeSpace = Guarded<GetFreeSpace<uint32_t>>;
   record.getStorageFreeSpace64 = Guarded<GetFreeSpace<uint64_t>>;
 }

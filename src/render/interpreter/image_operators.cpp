@@ -80,7 +80,7 @@ void IPParser::DrawInlineImage() {
     TellObserver(
         [&](auto& observer) { return observer.OnInlineImage(*resource.image, dict, state_); });
   }
-  if (!error) return DrawImage(resource);
+  if (!error) return DrawImage(resource, ImageSource::kInline);
   // A bad image costs only itself.
   Require(!context_.IsFatal(error), error);
   SkipInlineImage(dict, *input_);
@@ -98,7 +98,7 @@ void IPParser::SetImageOptions(bool target_given, bool progressive_images, bool 
 
 void IPParser::CancelImageProducers() { context_.images->CancelAll(); }
 
-void IPParser::DrawImage(const ImageResource& resource) {
+void IPParser::DrawImage(const ImageResource& resource, ImageSource source) {
   if (!resource.image) return;
   // The run sees its images while they are read, to pass its options on and to stop them.
   const Ref<const vexel::Image> image = context_.images->Watch(resource.image);
@@ -123,6 +123,9 @@ void IPParser::DrawImage(const ImageResource& resource) {
   if (!params_.show_large_images && IsLarge(info)) {
     constexpr float kPlaceholderGray = 0.5f;
     leaf.paint = vexel::Paint::Gray(kPlaceholderGray);
+    // An inline image's stand-in takes the alpha, overprint and blend mode of the state, but not
+    // its soft mask, which an image XObject's does take.
+    if (source == ImageSource::kInline) leaf.compositing.soft_mask.reset();
     return output_.Draw(leaf);
   }
   leaf.paint = vexel::Paint::Make(vexel::ImagePaint{image});

@@ -205,7 +205,8 @@ class IPParser : public KSAlloc {
   void DrawImageXObject(CosStream stream);
   CosStream ChooseImage(CosStream stream);
   void DrawInlineImage();
-  void DrawImage(const ImageResource& resource);
+  enum class ImageSource : uint8_t { kXObject, kInline };
+  void DrawImage(const ImageResource& resource, ImageSource source = ImageSource::kXObject);
 
   RunContext& context_;
   const ContentParams& params_;

@@ -399,14 +399,36 @@ TEST_F(Painting, ADrawingReportsMoreGroupsThanItCanNumber) {
   }
 }
 
+// The gray square that stands for a large image keeps the soft mask for an image XObject, while
+// an inline image's has only the alpha, overprint and blend mode of the state.
 TEST_F(Painting, LargeImagesCanBeLeftGray) {
-  MakePage("100 0 0 100 0 0 cm /I Do", "/XObject<</I 1 0 R>>",
-           {Stream("/Subtype/Image/Width 400/Height 400/BitsPerComponent 8/ColorSpace/DeviceGray",
-                   std::string(400 * 400, '\0'))});
-  for (const bool show : {true, false}) {
-    params.show_large_images = show;
-    Draw();
-    EXPECT_EQ(ColorsAt({{50, 50}}), show ? "000" : "222");
+  const std::string samples(400 * 400, '\0');
+  const std::string hidden = "/ExtGState<</Hide<</SMask<</S/Luminosity/G 2 0 R>>>>>>";
+  const std::vector<std::string> objects = {
+      Stream("/Subtype/Image/Width 400/Height 400/BitsPerComponent 8/ColorSpace/DeviceGray",
+             samples),
+      Form("/Group<</S/Transparency/CS/DeviceGray>>", "0 g 0 0 100 100 re f")};
+  const struct {
+    std::string content;
+    const char* shown;
+    const char* gray;
+    const char* gray_under_mask;
+  } kCases[] = {
+      {"/I Do", "000", "222", "444"},
+      {"BI /W 400 /H 400 /BPC 8 /CS /G ID " + samples + "\nEI", "000", "222", "222"},
+  };
+  for (const auto& image : kCases) {
+    for (const bool masked : {false, true}) {
+      MakePage((masked ? "/Hide gs " : "") + ("100 0 0 100 0 0 cm " + image.content),
+               "/XObject<</I 1 0 R>>" + hidden, objects);
+      for (const bool show : {true, false}) {
+        params.show_large_images = show;
+        Draw();
+        const char* expected =
+            show ? (masked ? "444" : image.shown) : (masked ? image.gray_under_mask : image.gray);
+        EXPECT_EQ(ColorsAt({{50, 50}}), expected) << image.content.substr(0, 6) << masked << show;
+      }
+    }
   }
 }
 
