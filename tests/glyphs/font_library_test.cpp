@@ -5,6 +5,7 @@
 #include "glyphs/program_font.h"
 #include "glyphs/sample_fonts.h"
 #include "support/library.h"
+#include "support/multiple_master.h"
 
 namespace zolf {
 namespace {
@@ -125,6 +126,30 @@ TEST(FontSet, FindsOnlyWhatIsThereAndItsFoldersFirst) {
   const FontFile* file = fonts.FindFile("NimbusSans-Regular");
   EXPECT_EQ(file->path.c_str(), folder / "sans.PFA");
   EXPECT_EQ(fonts.FindFontByID(file->Identity()), fonts.FindStandardFont(StandardFont::kHelvetica));
+}
+
+// A multiple-master Type 1 face reports its axes and defaults, and is drawn at the instance asked
+// for: A's advance follows the weight.
+TEST(Face, ReportsTheDesignAxesOfAMultipleMaster) {
+  const std::string program = test::MultipleMasterType1();
+  const Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->technology(), FontTechnology::kType1);
+  EXPECT_EQ(face->info().design_axes, 2u);
+  EXPECT_FALSE(face->info().variable());
+  EXPECT_EQ(face->DefaultDesign(), (Vector<float>{300, 500}));
+  EXPECT_EQ(face->Design(), (Vector<float>{300, 500}));
+  const GlyphID a = face->GlyphOfName("A");
+  EXPECT_FLOAT_EQ(face->Advance(a), 675);
+
+  const test::TempFolder folder;
+  test::WriteFile(folder / "mm.pfa", program);
+  const float design[] = {500, 600};
+  const Ref<Face> instance = Face::FromFile((folder / "mm.pfa").c_str(), 0, design);
+  ASSERT_TRUE(instance);
+  EXPECT_EQ(instance->Design(), (Vector<float>{500, 600}));
+  EXPECT_EQ(instance->DefaultDesign(), (Vector<float>{300, 500}));
+  EXPECT_FLOAT_EQ(instance->Advance(a), 750);
 }
 
 TEST(Font, GivesOutlinesToSeveralThreadsAtOnce) {
