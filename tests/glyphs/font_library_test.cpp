@@ -152,6 +152,47 @@ TEST(Face, ReportsTheDesignAxesOfAMultipleMaster) {
   EXPECT_FLOAT_EQ(instance->Advance(a), 750);
 }
 
+// A font of a folder is found by its PostScript name, and a face with design axes also by the name
+// of an instance, which gives a value for each axis.
+TEST(FontSet, FindsInstancesOfFacesWithDesignAxesByName) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "mm.pfa", test::MultipleMasterType1());
+  test::WriteFile(folder / "sans.t1", AsChars(test::PackagedType1()));
+  GXFontSet fonts;
+  fonts.AddDirectory(String(folder.path()));
+  const FontFile* file = fonts.FindFile("ZolfMM");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->design_axes);
+  EXPECT_FALSE(file->variable);
+  EXPECT_FALSE(fonts.FindFile("NimbusSans-Regular")->design_axes);
+  const Ref<GXFontDict> master = fonts.FontOf(*file);
+
+  const struct {
+    const char* name;
+    bool found;
+    Vector<float> design;
+  } cases[] = {
+      {"ZolfMM", true, {}},
+      {"ZolfMM_500_600_", true, {500, 600}},
+      {"ZolfMM_250_LT_650_CN_", true, {250, 650}},
+      {"ZolfMM_500_", false, {}},                 // a value for one axis of two
+      {"ZolfMM_500_600_700_", false, {}},         // and for three
+      {"ZolfMM_-_600", false, {}},                // a sign without a number
+      {"NimbusSans-Regular_500_600", false, {}},  // a face without axes
+      {"NoSuchFont_500_600", false, {}},
+      {"_500_600", false, {}},
+  };
+  for (const auto& c : cases) {
+    const FoundFont found = fonts.FindFontByName(c.name);
+    EXPECT_EQ(found.font != nullptr, c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(found.font, master) << c.name;
+    }
+    EXPECT_EQ(found.design, c.design) << c.name;
+  }
+  EXPECT_FALSE(fonts.FindFontByName("ZolfMM_500_600_", FontTechnology::kTrueType).font);
+}
+
 TEST(Font, GivesOutlinesToSeveralThreadsAtOnce) {
   const Ref<GXFontDict> font = FontFrom(test::PackagedCFF());
   const Ref<GXFontDict> bold = NewSyntheticBoldFont(font, "Bold");
