@@ -12,6 +12,7 @@
 #include "glyphs/family_list.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "runtime/slots.h"
 #include "values/encoding/icu.h"
 
@@ -232,11 +233,14 @@ Ref<_t_PDSysFont> NewRecord(Ref<GXFontDict> font, const FontFile& file, KSAtom n
 void AddFace(SysFontSet& set, const FontFile& file) {
   FontMap& list = *set.font_list;
   FontMap& index = *set.name_index;
-  const uint32_t technology = static_cast<uint32_t>(file.technology);
+  const uint32_t technology = SysFontTechnology(file.technology, file.design_axes, file.variable);
   const FaceLanguage& language = LanguageOf(file);
   const int32_t script = language.script;
   if (technology == 3 && !IsCJKScript(script)) return;
-  if (technology > 4) return;
+  if (technology > 4 && technology != kMMType1Technology) {
+    KSAssertFailed(__FILE__, __LINE__, "usable technology");
+    return;
+  }
   if (file.names.postscript.empty()) return;
   const String postscript = Normalised(file.names.postscript);
   const KSAtom key = SysFontNameKey(postscript);
@@ -393,6 +397,11 @@ std::optional<String> WithoutCMap(const String& name) {
 
 }  // namespace
 
+uint32_t SysFontTechnology(FontTechnology technology, bool design_axes, bool variable) {
+  if (technology == FontTechnology::kType1 && design_axes && !variable) return kMMType1Technology;
+  return static_cast<uint32_t>(technology);
+}
+
 KSAtom SysFontNameKey(std::string_view name, std::string_view style) {
   if (name.empty()) {
     KSAssertFailed(__FILE__, __LINE__, "fontName && *fontName");
@@ -463,18 +472,16 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
     if (const std::optional<String> shorter = WithoutCMap(name)) found = look(*shorter);
   }
   // A face with design axes is found only for a caller who takes its design vector, and only
-  // when the font context knows a face by the very name asked for: the record's own face gives
-  // its default vector, another face no vector.
+  // when the font context knows a face by the very name asked for. An instance name gives the
+  // vector it spells; otherwise the record's own face gives its default vector, another face none.
   if (found && found->HasDesignAxes()) {
     if (!design_vector || !design_count || !found->font || !set.context) return nullptr;
-    const Vector<float>& design = found->DesignVector();
-    const Ref<GXFontDict> named = set.context->FindFontSimple(AtomName(attrs.name));
-    if (!named) return nullptr;
-    if (named != found->font) {
-      *design_count = 0;
-      return found;
-    }
-    const size_t count = std::min<size_t>(design.size(), 32);
+    const Vector<float>& defaults = found->DesignVector();
+    const FoundFont named = set.context->FindFontByName(AtomName(attrs.name));
+    if (!named.font) return nullptr;
+    const Vector<float>& design =
+        named.design.empty() && named.font == found->font ? defaults : named.design;
+    const size_t count = std::min<size_t>(design.size(), limits::kFoundFontDesignValues);
     for (size_t i = 0; i < count; ++i) design_vector[i] = FloatToKSFixed(design[i]);
     *design_count = static_cast<uint32_t>(count);
   }
@@ -518,9 +525,14 @@ Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name) {
   FontFile file;
   file.names = font->names();
   file.technology = font->technology();
+  if (const Face* face = font->face()) {
+    file.design_axes = face->info().design_axes > 0;
+    file.variable = face->info().variable();
+  }
   const int32_t script = font->GetWritingScript();
   auto record =
-      NewRecord(std::move(font), file, name, static_cast<uint32_t>(file.technology), 0, script);
+      NewRecord(std::move(font), file, name,
+                SysFontTechnology(file.technology, file.design_axes, file.variable), 0, script);
   if (!record) return record;
   record->file.reset();
   // A face outside the set is named in its own code page as the set's faces are.
