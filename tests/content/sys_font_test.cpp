@@ -143,12 +143,14 @@ TEST_F(ContentTest, SysFontsWithDesignAxesNeedANameTheContextKnows) {
       {"ABCDEF+ZolfVariable-Regular", nullptr, {}},       // the name asked for, tag and all
       {"ZolfVariable-Regular_700_BD_600_", nullptr, {}},  // an instance of two axes, of one
       {"ZolfMM", "ZolfMM", {300, 500}},
+      {"ZolfMM_400_600_", "ZolfMM", {400, 600}},
       {"ZolfMM_250_LT_650_CN_", "ZolfMM", {250, 650}},
       {"ZolfMM", nullptr, {}, kPDSysFontFindByType, "Type1"},
       {"ZolfMM_250_LT_650_CN_", "ZolfMM", {250, 650}, kPDSysFontFindByType, "MMType1"},
       {"ABCDEF+ZolfMM_250_LT_650_CN_", nullptr, {}},
-      {"ZolfMM_0_600_", nullptr, {}},  // a weight of 0 is no instance's
-      {"ZolfMM_400_", nullptr, {}},    // nor a name without a width
+      {"ZolfMM_0_600_", nullptr, {}},        // a weight of 0 is no instance's
+      {"ZolfMM_400_", nullptr, {}},          // nor a name without a width
+      {"ZolfMM_400_600_700_", nullptr, {}},  // the set's face, but no instance the context has
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.requested);

@@ -352,8 +352,8 @@ bool AllDigits(std::string_view text) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The base of a multiple-master instance name, base_weight[_letters_]width[tail], whose weight is
-// not 0; otherwise the name itself.
+// The base of a multiple-master instance name, base_weight_[letters_]width[tail] ("Base_400_600_"
+// or "Base_400_BD_600_CN_"), whose weight is not 0; otherwise the name itself.
 std::string_view InstanceBase(std::string_view name) {
   const size_t underscore = name.find('_');
   if (underscore == std::string_view::npos || underscore == 0) return name;
@@ -363,12 +363,15 @@ std::string_view InstanceBase(std::string_view name) {
   if (!digits) return name;
   const std::string_view weight = rest.substr(0, digits);
   rest.remove_prefix(digits);
-  if (rest.starts_with('_')) {
-    size_t letters = 1;
-    while (letters < rest.size() && IsLetter(rest[letters])) ++letters;
-    if (letters == 1 || letters >= rest.size() || rest[letters] != '_') return name;
-    rest.remove_prefix(letters + 1);
+  // The weight and the width are parted by "_", or by a label between two of them.
+  if (!rest.starts_with('_')) return name;
+  size_t letters = 1;
+  while (letters < rest.size() && IsLetter(rest[letters])) ++letters;
+  if (letters > 1) {
+    if (letters >= rest.size() || rest[letters] != '_') return name;
+    ++letters;
   }
+  rest.remove_prefix(letters);
   size_t width = 0;
   while (width < rest.size() && rest[width] >= '0' && rest[width] <= '9') ++width;
   if (!width) return name;
