@@ -474,7 +474,14 @@ float Face::Advance(GlyphID glyph) const {
   if (glyph >= info_.glyph_count) return 0;
   FT_Fixed advance = 0;
   const std::lock_guard lock(mutex_);
-  if (!Succeeded(FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance))) return 0;
+  if (info_.design_axes > 0 && !info_.sfnt) {
+    // FreeType's quick reading of a Type 1 width does not blend a multiple master's widths: only
+    // the whole charstring gives the instance's.
+    if (!Succeeded(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING))) return 0;
+    advance = face_->glyph->metrics.horiAdvance;
+  } else if (!Succeeded(FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance))) {
+    return 0;
+  }
   return face_->units_per_EM ? static_cast<float>(advance) * 1000 / face_->units_per_EM : 0;
 }
 

@@ -69,6 +69,10 @@ struct FaceInfo {
   int32_t supplement = 0;
   // The code pages that the OS/2 table claims, bit for bit; 0 without one.
   uint64_t code_page_ranges = 0;
+
+  // An sfnt program with design axes varies by OpenType font variations; any other program with
+  // them is a multiple master.
+  bool variable() const { return sfnt && design_axes > 0; }
 };
 
 // What a font descriptor says of a face, in units of 1/1000 of the size.

@@ -1,6 +1,9 @@
 #include "glyphs/font_set.h"
 
+#include <charconv>
+
 #include "glyphs/installed_fonts.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -10,6 +13,18 @@ bool Matches(FontTechnology wanted, FontTechnology actual) {
 }
 
 }  // namespace
+
+std::optional<Vector<float>> ReadInstanceDesign(std::string_view text, size_t most) {
+  Vector<float> values;
+  for (size_t start;
+       values.size() < most && (start = text.find_first_of("0123456789-.")) != text.npos;) {
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(),
+                                        values.emplace_back(), std::chars_format::fixed);
+    if (result.ec != std::errc()) return std::nullopt;
+    text.remove_prefix(static_cast<size_t>(result.ptr - text.data()));
+  }
+  return values;
+}
 
 void GXFontSet::AddDirectory(String folder) {
   unscanned_folders_.push_back(std::move(folder));
@@ -58,6 +73,19 @@ Ref<GXFontDict> GXFontSet::FindFontSimple(std::string_view name, FontTechnology 
   }
   const FontFile* file = FindFile(name, technology);
   return file ? FontOf(*file) : nullptr;
+}
+
+FoundFont GXFontSet::FindFontByName(std::string_view name, FontTechnology technology) {
+  if (Ref<GXFontDict> font = FindFontSimple(name, technology)) return {std::move(font), {}};
+  const size_t underscore = name.find('_');
+  if (underscore == 0 || underscore == name.npos) return {};
+  Ref<GXFontDict> base = FindFontSimple(name.substr(0, underscore), technology);
+  const Face* face = base ? base->face() : nullptr;
+  if (!face || face->info().design_axes == 0) return {};
+  std::optional<Vector<float>> design =
+      ReadInstanceDesign(name.substr(underscore), limits::kFoundFontDesignValues);
+  if (!design || design->size() != face->info().design_axes) return {};
+  return {std::move(base), std::move(*design)};
 }
 
 Ref<GXFontDict> GXFontSet::FindFontByID(std::string_view identity) {

@@ -12,6 +12,17 @@
 
 namespace zolf {
 
+// A font found by name, with the design vector that the name gives it.
+struct FoundFont {
+  Ref<GXFontDict> font;
+  // Of an instance name only: a coordinate for each of the face's design axes.
+  Vector<float> design;
+};
+
+// The numbers in the part of an instance name after its base, up to `most` of them; nullopt when
+// something that looks like a number is not one.
+std::optional<Vector<float>> ReadInstanceDesign(std::string_view text, size_t most);
+
 // For one thread. Nothing is listed or opened until a search needs it. Searches give null when they
 // find nothing, and the same font each time for the same file.
 class GXFontSet : public RefCounted {
@@ -26,6 +37,10 @@ class GXFontSet : public RefCounted {
   Ref<GXFontDict> FindFontSimple(std::string_view name,
                                  FontTechnology technology = FontTechnology::kAny);
   const FontFile* FindFile(std::string_view name, FontTechnology technology = FontTechnology::kAny);
+  // By PostScript name, or else by the name of an instance of a multiple-master or variable face:
+  // the face's PostScript name, "_", and a design value for each of its axes ("Face_400_600_"),
+  // which come back with the face.
+  FoundFont FindFontByName(std::string_view name, FontTechnology technology = FontTechnology::kAny);
   // By FontFile::Identity.
   Ref<GXFontDict> FindFontByID(std::string_view identity);
   // The face that serves a standard font: one of its own name from an added folder, or else its

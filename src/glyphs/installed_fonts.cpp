@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 #include "io/plain_files.h"
@@ -22,6 +23,9 @@ constexpr const char* kPackagedFontFolders[] = {
 
 constexpr std::string_view kFontExtensions[] = {".otf", ".otc", ".ttf", ".ttc",
                                                 ".pfa", ".pfb", ".t1",  ".cff"};
+
+// The bits of a face index that choose the face in its file; those above choose an instance.
+constexpr int32_t kFaceIndexBits = 0xFFFF;
 
 template <typename T>
 using Owned = std::unique_ptr<T, void (*)(T*)>;
@@ -73,7 +77,7 @@ Vector<FontFile> ListInstalledFonts() {
                                 FcPatternDestroy);
   const Owned<FcObjectSet> properties(
       FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FONTFORMAT, FC_LANG,
-                       FC_FILE, FC_INDEX, nullptr),
+                       FC_FILE, FC_INDEX, FC_VARIABLE, nullptr),
       FcObjectSetDestroy);
   Require(wanted && properties, kErrNoMemory);
   const Owned<FcFontSet> listed(FcFontList(config.get(), wanted.get(), properties.get()),
@@ -81,8 +85,24 @@ Vector<FontFile> ListInstalledFonts() {
   Require(listed, kErrNoMemory);
 
   Vector<FontFile> files;
-  for (int i = 0; i < listed->nfont; ++i) files.push_back(Describe(listed->fonts[i]));
+  // A face with design axes is listed once more, as a whole without a name of its own; its other
+  // entries are its default instance and, for a variable face, its named ones.
+  std::set<std::pair<String, int32_t>> with_axes;
+  for (int i = 0; i < listed->nfont; ++i) {
+    FcPattern* pattern = listed->fonts[i];
+    FontFile& file = files.emplace_back(Describe(pattern));
+    // Only sfnt programs vary by OpenType font variations; a Type 1 one is a multiple master.
+    file.variable = TextOf(pattern, FC_FONTFORMAT) != "Type 1";
+    FcBool variable = FcFalse;
+    if (FcPatternGetBool(pattern, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) {
+      with_axes.emplace(file.path, file.index & kFaceIndexBits);
+    }
+  }
   std::erase_if(files, [](const FontFile& file) { return file.names.postscript.empty(); });
+  for (FontFile& file : files) {
+    file.design_axes = with_axes.contains({file.path, file.index & kFaceIndexBits});
+    file.variable = file.variable && file.design_axes;
+  }
   // Of two files of one font, the OpenType one opens several times as fast as the Type 1.
   const auto order = [](const FontFile& file) {
     return std::tuple(std::string_view(file.names.postscript), !file.path.ends_with(".otf"),
@@ -163,7 +183,8 @@ Vector<FontFile> ScanFontFolder(const String& folder) {
       if (!face) break;
       count = face->faces_in_file();
       files.push_back({face->info().names, face->technology(), path, index,
-                       face->info().script != kWritingScriptRoman});
+                       face->info().script != kWritingScriptRoman, face->info().design_axes > 0,
+                       face->info().variable()});
       // A variable face's named instances are faces of their own names, as installed ones are.
       for (int32_t instance = 1; instance <= face->named_instances(); ++instance) {
         const int32_t at = index | instance << 16;
@@ -173,7 +194,8 @@ Vector<FontFile> ScanFontFolder(const String& folder) {
           continue;
         }
         files.push_back({named->info().names, named->technology(), path, at,
-                         named->info().script != kWritingScriptRoman});
+                         named->info().script != kWritingScriptRoman, named->info().design_axes > 0,
+                         named->info().variable()});
       }
     }
   }

@@ -19,6 +19,10 @@ struct FontFile {
   int32_t index = 0;
   // The face may be for Chinese, Japanese or Korean, so its writing script must be read from it.
   bool cjk_language = false;
+  // The face reports one or more design axes: a multiple-master Type 1 face or a variable one.
+  bool design_axes = false;
+  // A variable face (OpenType font variations), rather than a multiple-master one.
+  bool variable = false;
 };
 
 // `name` replaces the program's PostScript name.

@@ -294,6 +294,9 @@ inline constexpr size_t kSysFontFaceNameBytes = 128;
 // The design values that the name of a multiple-master instance gives, as many as such a font
 // has axes; what follows them is not read.
 inline constexpr size_t kInstanceNameDesignValues = 4;
+// The design values that the font library reads from an instance name when it finds a font by
+// that name.
+inline constexpr size_t kFoundFontDesignValues = 32;
 // The widths that a /W or /W2 array sets, counting those that overlapping ranges set again.
 inline constexpr size_t kCIDWidthEntries = 1 << 20;
 // How deep, and over how many objects, font-subset merging compares two objects; past either

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,7 +15,10 @@
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
 #include "support/failing_allocator.h"
+#include "support/files.h"
+#include "support/font_folder.h"
 #include "support/library.h"
+#include "support/multiple_master.h"
 #include "zolf/file_sys.h"
 #include "zolf/host_text.h"
 #include "zolf/memory.h"
@@ -108,35 +113,113 @@ TEST_F(ContentTest, SysFontsFoundByTheirNames) {
   EXPECT_EQ(AttrsOf(vertical).wMode, 1);
 }
 
+// A folder of the variable TrueType face and the multiple-master Type 1 one, in force for a scope.
+class DesignAxesFolder {
+ public:
+  DesignAxesFolder() {
+    WriteFile(folder_ / "variable.ttf", ReadFile(ZOLF_FONT_DATA "/variable.ttf"));
+    WriteFile(folder_ / "mm.pfa", MultipleMasterType1());
+    fonts_.emplace(folder_.path());
+  }
+
+ private:
+  TempFolder folder_;
+  std::optional<FontFolderInForce> fonts_;
+};
+
 // A face with design axes is found only for a caller who takes its design vector, and only by a
-// name that the font context knows: the face's own gives its default vector.
+// name that the font context knows: the face's own gives its default vector, an instance's name
+// the values it spells.
 TEST_F(ContentTest, SysFontsWithDesignAxesNeedANameTheContextKnows) {
-  const Ref<GXFontSet> kept(PDSysFontGetFontContext());
-  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
-  context->AddDirectory(ZOLF_FONT_DATA);
-  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
-  const ScopeExit restore([&] { PDSysFontSetFontContext(kept.get()); });
+  const DesignAxesFolder fonts;
   const struct {
     const char* requested;
-    bool found;
+    const char* found;  // null for none
+    Vector<float> design;
+    uint32_t flags = 0;
+    const char* type = nullptr;
   } cases[] = {
-      {"ZolfVariable-Regular", true},
-      {"ABCDEF+ZolfVariable-Regular", false},       // the name asked for, tag and all
-      {"ZolfVariable-Regular_700_BD_600_", false},  // an instance the context has no face for
+      {"ZolfVariable-Regular", "ZolfVariable-Regular", {400}},
+      {"ABCDEF+ZolfVariable-Regular", nullptr, {}},       // the name asked for, tag and all
+      {"ZolfVariable-Regular_700_BD_600_", nullptr, {}},  // an instance of two axes, of one
+      {"ZolfMM", "ZolfMM", {300, 500}},
+      {"ZolfMM_400_600_", "ZolfMM", {400, 600}},
+      {"ZolfMM_250_LT_650_CN_", "ZolfMM", {250, 650}},
+      {"ZolfMM", nullptr, {}, kPDSysFontFindByType, "Type1"},
+      {"ZolfMM_250_LT_650_CN_", "ZolfMM", {250, 650}, kPDSysFontFindByType, "MMType1"},
+      {"ABCDEF+ZolfMM_250_LT_650_CN_", nullptr, {}},
+      {"ZolfMM_0_600_", nullptr, {}},        // a weight of 0 is no instance's
+      {"ZolfMM_400_", nullptr, {}},          // nor a name without a width
+      {"ZolfMM_400_600_700_", nullptr, {}},  // the set's face, but no instance the context has
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
     PDEFontAttrs attrs{};
     attrs.name = Intern(c.requested);
-    EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, 0), nullptr) << c.requested;
+    attrs.type = c.type ? Intern(c.type) : KSAtomNull;
+    EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, c.flags), nullptr);
     KSFixed design[32] = {};
     uint32_t count = 99;
-    const PDSysFont font = PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count);
-    EXPECT_EQ(font != nullptr, c.found) << c.requested;
+    EXPECT_EQ(PDFindSysFontEx(&attrs, sizeof attrs, c.flags, design, nullptr), nullptr);
+    EXPECT_EQ(PDFindSysFontEx(&attrs, sizeof attrs, c.flags, nullptr, &count), nullptr);
+    const PDSysFont font = PDFindSysFontEx(&attrs, sizeof attrs, c.flags, design, &count);
+    EXPECT_EQ(font != nullptr, c.found != nullptr);
     if (!font) continue;
-    EXPECT_EQ(Name(AttrsOf(font).psName), "ZolfVariable-Regular");
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(design[0], 400 * 65536);
+    EXPECT_EQ(Name(AttrsOf(font).psName), c.found);
+    ASSERT_EQ(count, c.design.size());
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(design[i], FloatToKSFixed(c.design[i])) << i;
   }
+}
+
+// A Type 1 face with design axes is kept as a multiple master, and a variable TrueType face as
+// TrueType, in the set and outside it.
+TEST_F(ContentTest, SysFontsOfMultipleMasterFaces) {
+  const DesignAxesFolder fonts;
+  std::vector<PDSysFont> seen;
+  PDEnumSysFonts(
+      [](PDSysFont font, void* data) -> KSBool {
+        static_cast<std::vector<PDSysFont>*>(data)->push_back(font);
+        return true;
+      },
+      &seen);
+  std::map<std::string, _t_PDSysFont*> by_name;
+  for (const PDSysFont font : seen) by_name[Name(font->name)] = font;
+  _t_PDSysFont* master = by_name["ZolfMM"];
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(master->technology, kMMType1Technology);
+  EXPECT_EQ(master->DesignVector(), (Vector<float>{300, 500}));
+  const PDEFontAttrs attrs = AttrsOf(master);
+  EXPECT_EQ(Name(attrs.type), "MMType1");
+  EXPECT_EQ(Name(attrs.cidFontType), "");
+  EXPECT_EQ(attrs.fontType, 1u);  // a Type 1 program
+  EXPECT_EQ(Name(attrs.encoding), "WinAnsiEncoding");
+  // The widths are the default instance's.
+  int16_t widths[256];
+  PDSysFontGetWidths(master, widths);
+  EXPECT_EQ(widths['A'], 675);
+  EXPECT_EQ(widths['B'], 600);
+  // Its family and full name find it too.
+  PDEFontAttrs wanted{};
+  wanted.name = Intern("ZolfMM");
+  KSFixed design[32];
+  uint32_t count = 0;
+  EXPECT_EQ(PDFindSysFontEx(&wanted, sizeof wanted, 0, design, &count), master);
+  EXPECT_EQ(PDSysFontFromGXFont(master->font.get(), KSAtomNull), master);
+
+  for (const char* name : {"ZolfVariable-Regular", "ZolfVariable-Bold"}) {
+    ASSERT_NE(by_name[name], nullptr) << name;
+    EXPECT_EQ(by_name[name]->technology, 1u) << name;
+    EXPECT_TRUE(by_name[name]->HasDesignAxes()) << name;
+  }
+
+  // So is a face outside the set, as an embedded program would be.
+  const std::string program = MultipleMasterType1();
+  const Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
+  const Ref<_t_PDSysFont> outside = PDSysFontCreateFromGXFont(NewFont(face, "Other"), KSAtomNull);
+  ASSERT_NE(outside, nullptr);
+  EXPECT_EQ(outside->technology, kMMType1Technology);
+  EXPECT_EQ(outside->DesignVector(), (Vector<float>{300, 500}));
+  EXPECT_EQ(Name(outside->name), "Other");
 }
 
 TEST_F(ContentTest, SysFontAttributesByKind) {

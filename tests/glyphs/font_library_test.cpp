@@ -5,6 +5,7 @@
 #include "glyphs/program_font.h"
 #include "glyphs/sample_fonts.h"
 #include "support/library.h"
+#include "support/multiple_master.h"
 
 namespace zolf {
 namespace {
@@ -125,6 +126,71 @@ TEST(FontSet, FindsOnlyWhatIsThereAndItsFoldersFirst) {
   const FontFile* file = fonts.FindFile("NimbusSans-Regular");
   EXPECT_EQ(file->path.c_str(), folder / "sans.PFA");
   EXPECT_EQ(fonts.FindFontByID(file->Identity()), fonts.FindStandardFont(StandardFont::kHelvetica));
+}
+
+// A multiple-master Type 1 face reports its axes and defaults, and is drawn at the instance asked
+// for: A's advance follows the weight.
+TEST(Face, ReportsTheDesignAxesOfAMultipleMaster) {
+  const std::string program = test::MultipleMasterType1();
+  const Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->technology(), FontTechnology::kType1);
+  EXPECT_EQ(face->info().design_axes, 2u);
+  EXPECT_FALSE(face->info().variable());
+  EXPECT_EQ(face->DefaultDesign(), (Vector<float>{300, 500}));
+  EXPECT_EQ(face->Design(), (Vector<float>{300, 500}));
+  const GlyphID a = face->GlyphOfName("A");
+  EXPECT_FLOAT_EQ(face->Advance(a), 675);
+
+  const test::TempFolder folder;
+  test::WriteFile(folder / "mm.pfa", program);
+  const float design[] = {500, 600};
+  const Ref<Face> instance = Face::FromFile((folder / "mm.pfa").c_str(), 0, design);
+  ASSERT_TRUE(instance);
+  EXPECT_EQ(instance->Design(), (Vector<float>{500, 600}));
+  EXPECT_EQ(instance->DefaultDesign(), (Vector<float>{300, 500}));
+  EXPECT_FLOAT_EQ(instance->Advance(a), 750);
+}
+
+// A font of a folder is found by its PostScript name, and a face with design axes also by the name
+// of an instance, which gives a value for each axis.
+TEST(FontSet, FindsInstancesOfFacesWithDesignAxesByName) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "mm.pfa", test::MultipleMasterType1());
+  test::WriteFile(folder / "sans.t1", AsChars(test::PackagedType1()));
+  GXFontSet fonts;
+  fonts.AddDirectory(String(folder.path()));
+  const FontFile* file = fonts.FindFile("ZolfMM");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->design_axes);
+  EXPECT_FALSE(file->variable);
+  EXPECT_FALSE(fonts.FindFile("NimbusSans-Regular")->design_axes);
+  const Ref<GXFontDict> master = fonts.FontOf(*file);
+
+  const struct {
+    const char* name;
+    bool found;
+    Vector<float> design;
+  } cases[] = {
+      {"ZolfMM", true, {}},
+      {"ZolfMM_500_600_", true, {500, 600}},
+      {"ZolfMM_250_LT_650_CN_", true, {250, 650}},
+      {"ZolfMM_500_", false, {}},                 // a value for one axis of two
+      {"ZolfMM_500_600_700_", false, {}},         // and for three
+      {"ZolfMM_-_600", false, {}},                // a sign without a number
+      {"NimbusSans-Regular_500_600", false, {}},  // a face without axes
+      {"NoSuchFont_500_600", false, {}},
+      {"_500_600", false, {}},
+  };
+  for (const auto& c : cases) {
+    const FoundFont found = fonts.FindFontByName(c.name);
+    EXPECT_EQ(found.font != nullptr, c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(found.font, master) << c.name;
+    }
+    EXPECT_EQ(found.design, c.design) << c.name;
+  }
+  EXPECT_FALSE(fonts.FindFontByName("ZolfMM_500_600_", FontTechnology::kTrueType).font);
 }
 
 TEST(Font, GivesOutlinesToSeveralThreadsAtOnce) {

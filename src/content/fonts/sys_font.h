@@ -121,6 +121,10 @@ struct _t_PDSysFont : _t_PDEObject {
 
 namespace zolf {
 
+// The technology under which the set keeps a face: the font library's, but kMMType1Technology for a
+// Type 1 face with design axes that is not a variable one.
+uint32_t SysFontTechnology(FontTechnology technology, bool design_axes, bool variable);
+
 // The key of a name and a style, or KSAtomNull: spaces removed, one leading "@" dropped, the style
 // appended after "," unless it is a plain one.
 KSAtom SysFontNameKey(std::string_view name, std::string_view style = {});

@@ -110,12 +110,14 @@ bool _t_PDSysFont::HasDesignAxes() const {
 
 const Vector<float>& _t_PDSysFont::DesignVector() {
   Require(HasDesignAxes(), kErrBadParameter);
-  if (design.empty()) design = face()->Design();
+  // A face that cannot be opened has no vector to give.
+  const Face* program = face();
+  if (design.empty() && program) design = program->Design();
   return design;
 }
 
 Ref<_t_PDSysFont> _t_PDSysFont::MakeInstance(KSAtom instance_name, std::span<const float> given) {
-  Require(HasDesignAxes(), kErrBadParameter);
+  Require(HasDesignAxes() && face(), kErrBadParameter);
   const Vector<float> defaults = face()->Design();
   Require(!defaults.empty(), kErrBadParameter);
   Vector<float> vector = defaults;
@@ -157,6 +159,8 @@ SysFontMetrics& _t_PDSysFont::MutableMetrics() {
   metrics.bbox = {BoxValue(box.left), BoxValue(box.top), BoxValue(box.right), BoxValue(box.bottom)};
   metrics.ascent = NearestInteger(metrics.bbox.top);
   metrics.descent = NearestInteger(metrics.bbox.bottom);
+  // A member of the set with design axes has its default vector ready with its metrics.
+  if (file && HasDesignAxes()) DesignVector();
   return metrics_.emplace(metrics);
 }
 

@@ -12,6 +12,7 @@
 #include "glyphs/family_list.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "runtime/slots.h"
 #include "values/encoding/icu.h"
 
@@ -232,11 +233,14 @@ Ref<_t_PDSysFont> NewRecord(Ref<GXFontDict> font, const FontFile& file, KSAtom n
 void AddFace(SysFontSet& set, const FontFile& file) {
   FontMap& list = *set.font_list;
   FontMap& index = *set.name_index;
-  const uint32_t technology = static_cast<uint32_t>(file.technology);
+  const uint32_t technology = SysFontTechnology(file.technology, file.design_axes, file.variable);
   const FaceLanguage& language = LanguageOf(file);
   const int32_t script = language.script;
   if (technology == 3 && !IsCJKScript(script)) return;
-  if (technology > 4) return;
+  if (technology > 4 && technology != kMMType1Technology) {
+    KSAssertFailed(__FILE__, __LINE__, "usable technology");
+    return;
+  }
   if (file.names.postscript.empty()) return;
   const String postscript = Normalised(file.names.postscript);
   const KSAtom key = SysFontNameKey(postscript);
@@ -348,8 +352,8 @@ bool AllDigits(std::string_view text) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The base of a multiple-master instance name, base_weight[_letters_]width[tail], whose weight is
-// not 0; otherwise the name itself.
+// The base of a multiple-master instance name, base_weight_[letters_]width[tail] ("Base_400_600_"
+// or "Base_400_BD_600_CN_"), whose weight is not 0; otherwise the name itself.
 std::string_view InstanceBase(std::string_view name) {
   const size_t underscore = name.find('_');
   if (underscore == std::string_view::npos || underscore == 0) return name;
@@ -359,12 +363,15 @@ std::string_view InstanceBase(std::string_view name) {
   if (!digits) return name;
   const std::string_view weight = rest.substr(0, digits);
   rest.remove_prefix(digits);
-  if (rest.starts_with('_')) {
-    size_t letters = 1;
-    while (letters < rest.size() && IsLetter(rest[letters])) ++letters;
-    if (letters == 1 || letters >= rest.size() || rest[letters] != '_') return name;
-    rest.remove_prefix(letters + 1);
+  // The weight and the width are parted by "_", or by a label between two of them.
+  if (!rest.starts_with('_')) return name;
+  size_t letters = 1;
+  while (letters < rest.size() && IsLetter(rest[letters])) ++letters;
+  if (letters > 1) {
+    if (letters >= rest.size() || rest[letters] != '_') return name;
+    ++letters;
   }
+  rest.remove_prefix(letters);
   size_t width = 0;
   while (width < rest.size() && rest[width] >= '0' && rest[width] <= '9') ++width;
   if (!width) return name;
@@ -392,6 +399,11 @@ std::optional<String> WithoutCMap(const String& name) {
 }
 
 }  // namespace
+
+uint32_t SysFontTechnology(FontTechnology technology, bool design_axes, bool variable) {
+  if (technology == FontTechnology::kType1 && design_axes && !variable) return kMMType1Technology;
+  return static_cast<uint32_t>(technology);
+}
 
 KSAtom SysFontNameKey(std::string_view name, std::string_view style) {
   if (name.empty()) {
@@ -463,18 +475,16 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
     if (const std::optional<String> shorter = WithoutCMap(name)) found = look(*shorter);
   }
   // A face with design axes is found only for a caller who takes its design vector, and only
-  // when the font context knows a face by the very name asked for: the record's own face gives
-  // its default vector, another face no vector.
+  // when the font context knows a face by the very name asked for. An instance name gives the
+  // vector it spells; otherwise the record's own face gives its default vector, another face none.
   if (found && found->HasDesignAxes()) {
     if (!design_vector || !design_count || !found->font || !set.context) return nullptr;
-    const Vector<float>& design = found->DesignVector();
-    const Ref<GXFontDict> named = set.context->FindFontSimple(AtomName(attrs.name));
-    if (!named) return nullptr;
-    if (named != found->font) {
-      *design_count = 0;
-      return found;
-    }
-    const size_t count = std::min<size_t>(design.size(), 32);
+    const Vector<float>& defaults = found->DesignVector();
+    const FoundFont named = set.context->FindFontByName(AtomName(attrs.name));
+    if (!named.font) return nullptr;
+    const Vector<float>& design =
+        named.design.empty() && named.font == found->font ? defaults : named.design;
+    const size_t count = std::min<size_t>(design.size(), limits::kFoundFontDesignValues);
     for (size_t i = 0; i < count; ++i) design_vector[i] = FloatToKSFixed(design[i]);
     *design_count = static_cast<uint32_t>(count);
   }
@@ -518,9 +528,14 @@ Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name) {
   FontFile file;
   file.names = font->names();
   file.technology = font->technology();
+  if (const Face* face = font->face()) {
+    file.design_axes = face->info().design_axes > 0;
+    file.variable = face->info().variable();
+  }
   const int32_t script = font->GetWritingScript();
   auto record =
-      NewRecord(std::move(font), file, name, static_cast<uint32_t>(file.technology), 0, script);
+      NewRecord(std::move(font), file, name,
+                SysFontTechnology(file.technology, file.design_axes, file.variable), 0, script);
   if (!record) return record;
   record->file.reset();
   // A face outside the set is named in its own code page as the set's faces are.

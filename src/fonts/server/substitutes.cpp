@@ -1,7 +1,5 @@
 #include "fonts/server/substitutes.h"
 
-#include <charconv>
-
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
 #include "fonts/encoding_record.h"
@@ -176,19 +174,6 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
   return choice;
 }
 
-// None when something that looks like a number is not one.
-std::optional<Vector<float>> ReadDesignValues(std::string_view text) {
-  Vector<float> values;
-  for (size_t start; values.size() < limits::kInstanceNameDesignValues &&
-                     (start = text.find_first_of("0123456789-.")) != text.npos;) {
-    const auto result = std::from_chars(text.data() + start, text.data() + text.size(),
-                                        values.emplace_back(), std::chars_format::fixed);
-    if (result.ec != std::errc()) return std::nullopt;
-    text.remove_prefix(static_cast<size_t>(result.ptr - text.data()));
-  }
-  return values;
-}
-
 }  // namespace
 
 FontChoice MakeSubstituteFont(PDFont font, bool local_fonts) {
@@ -203,7 +188,7 @@ FontChoice GXFntSvrMakeMMInstance(std::string_view name) {
   GXFontSet& fonts = *GXFntSvrAcquireContext();
   const FontFile* file = fonts.FindFile(name.substr(0, underscore));
   const Face* master = file ? fonts.FontOf(*file)->face() : nullptr;
-  auto design = ReadDesignValues(name.substr(underscore));
+  auto design = ReadInstanceDesign(name.substr(underscore), limits::kInstanceNameDesignValues);
   if (!master || !design || design->empty() || design->size() != master->info().design_axes)
     return {};
   FontChoice choice;
