@@ -27,6 +27,7 @@
 #include "io/streams/memory_streams.h"
 #include "runtime/notifications.h"
 #include "support/standard_names.h"
+#include "zolf/cabinet.h"
 #include "zolf/cos_doc.h"
 #include "zolf/save.h"
 
@@ -834,6 +835,40 @@ TEST_F(Encryption, SecurityIsCopiedOnlyUnderTheSameHandler) {
   const std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_NE(logged.find("(err 0x40000004)"), std::string::npos) << logged;
   EXPECT_NE(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
+}
+
+// A handler's record that changed since its registration is no longer the handler that was
+// registered: it cannot give up the security of a document that it secures.
+TEST_F(Encryption, AHandlerWhoseRecordChangedKeepsTheSecurityAsItIs) {
+  static PDSecHandlerProcs kept = {}, altered = {};
+  for (PDSecHandlerProcs* procs : {&kept, &altered}) {
+    procs->size = sizeof *procs;
+    procs->securityDataFromSettings = [](PDDoc, KSCab) { return KScalloc(1, 16); };
+    procs->answerPermission = [](PDDoc, PDPermObject, PDPermOperation, void*) -> PDPermAnswer {
+      return kPDPermGranted;
+    };
+  }
+  PDRegisterCryptHandler(&kept, "Kept", "Kept");
+  PDRegisterCryptHandler(&altered, "Altered", "Altered");
+  altered.handlerQuery = [](PDDoc, uint32_t) -> uint64_t { return 1; };
+  for (const auto& [name, may_change] : {std::pair{"Kept", true}, {"Altered", false}}) {
+    const PDDoc doc = Open(FlatPdf(1));
+    KSCab settings = KSCabNew(), handlers = KSCabNew();
+    KSCabPutAtom(handlers, "OldSecurityHandler", KSAtomFromString(name));
+    KSCabPutCab(handlers, "OldSecurityHandlerData", KSCabNew());
+    KSCabPutAtom(handlers, "NewSecurityHandler", KSAtomFromString(name));
+    KSCabPutCab(handlers, "NewSecurityHandlerData", KSCabNew());
+    KSCabPutCab(settings, "Security Handlers", handlers);
+    PDCryptApplySecuritySettings(doc, settings);
+    KSCabDestroy(settings);
+    if (may_change) {
+      PDDocSetNewCryptHandler(doc, KSAtomNull);
+      EXPECT_EQ(PDDocGetNewCryptHandler(doc), KSAtomNull) << name;
+    } else {
+      EXPECT_RAISES(kErrNotPermitted, PDDocSetNewCryptHandler(doc, KSAtomNull));
+      EXPECT_EQ(PDDocGetNewCryptHandler(doc), KSAtomFromString(name));
+    }
+  }
 }
 
 // The next save's filters take the method and key version that the method calls for.
