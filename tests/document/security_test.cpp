@@ -962,6 +962,31 @@ TEST_F(Encryption, PermissionHandlersAreCheckedAsTheyAreRegisteredAndAdded) {
                 PDDocAddPermHandler(doc, KSAtomFromString("H10"), data));
 }
 
+// Reading /Perms again gives the listed handlers their entries' new values, and a /Perms that is
+// no dictionary is refused whether or not a handler is listed.
+TEST_F(Encryption, PermsAreReadAgainFromADictionaryOnly) {
+  static PDPermHandlerProcs procs = {.size = 40};
+  PDCryptRegisterHandler(&procs, "Reread", nullptr);
+  const KSAtom name = KSAtomFromString("Reread");
+  for (const std::string perms : {"/Perms<</Reread<</A 1>>>>", ""}) {
+    PDDoc doc = Open(FlatPdf(1, "p", perms));
+    const bool listed = !perms.empty();
+    if (listed) {
+      const CosDict fresh = CosDict::New(PDDocGetCosDoc(doc));
+      doc->catalog.FindDict(atoms::Perms).Put(name, fresh);
+      PDDocReadPermsDict(doc);
+      EXPECT_TRUE(CosObjEqual(PDDocGetPermHandlerData(doc, name), fresh));
+    }
+    doc->catalog.PutInt(atoms::Perms, 5);
+    EXPECT_RAISES(kErrExpectedDictClass4, PDDocReadPermsDict(doc));
+    doc->catalog.Remove(atoms::Perms);
+    PDDocReadPermsDict(doc);  // without /Perms nothing happens
+    if (listed) {
+      EXPECT_FALSE(CosValue(PDDocGetPermHandlerData(doc, name)).IsNull());
+    }
+  }
+}
+
 // The library's own handler is ready once the document is open; a host's is ready when it says so.
 TEST_F(Encryption, PermsAreReadyOnceEveryHandlerIsReady) {
   std::vector<PDDoc> heard;
