@@ -53,6 +53,14 @@ int32_t NonNegativeInteger(CosValue value) {
   return *number;
 }
 
+// A count that may be missing or of another type, which the caller then refuses with its own
+// code; a negative one is out of range, as for every count.
+std::optional<int32_t> Count(CosValue value) {
+  const std::optional<int32_t> number = value.AsInt();
+  Require(!number || *number >= 0, kErrCosNumberOutOfRange);
+  return number;
+}
+
 Vector<Interval> Pairs(const Vector<float>& numbers) {
   Vector<Interval> pairs;
   for (size_t i = 0; i + 1 < numbers.size(); i += 2) pairs.push_back({numbers[i], numbers[i + 1]});
@@ -340,7 +348,7 @@ Ref<const Function> ReadSampled(CosStream stream, Vector<Interval> domain, Vecto
   Require(stream.IsStream(), kErrBadFunction);
   const size_t m = domain.size(), n = range.size();
   vexel::SampledDefinition definition;
-  const auto bits = stream.FindInt(atoms::BitsPerSample);
+  const auto bits = Count(stream.Get(atoms::BitsPerSample));
   Require(bits && IsOneOf(*bits, kSampleBits), kErrBadFunction);
   definition.bits_per_sample = *bits;
   const CosValue size = stream.Get(atoms::Size);
@@ -364,9 +372,10 @@ Ref<const Function> ReadSampled(CosStream stream, Vector<Interval> domain, Vecto
     Require(numbers && numbers->size() == count, kErrBadFunction);
     *into = Pairs(*numbers);
   }
-  if (const auto order = stream.Find(atoms::Order)) {
-    Require(order->AsInt() == 1 || order->AsInt() == 3, kErrBadFunction);
-    definition.order = *order->AsInt();
+  if (const auto given = stream.Find(atoms::Order)) {
+    const auto order = Count(*given);
+    Require(order == 1 || order == 3, kErrBadFunction);
+    definition.order = *order;
   }
   // The sizes are checked in 64 bits against what a stream may hold.
   uint64_t samples = n;
@@ -544,8 +553,8 @@ Ref<const vexel::Shading> ReadShading(CosValue object, ColorSpaceCache& cache) {
   const CosDict dict = object.AsDict();
   Require(dict, kErrBadShading);
   const CosValue type_value = dict.Get(atoms::ShadingType);
-  const auto type = type_value.AsInt();
-  Require(type_value.IsInteger() && *type >= 1 && *type <= 9, kErrWrongOperandType);
+  const auto type = Count(type_value);
+  Require(type_value.IsInteger() && type && *type >= 1 && *type <= 9, kErrWrongOperandType);
 
   vexel::ShadingInfo info;
   info.color_space = ReadColorSpace(dict.Get(atoms::ColorSpace), cache);

@@ -174,6 +174,13 @@ TEST_F(CosReading, FunctionsOfEachType) {
       {{"<</FunctionType 0/Domain[0 1]/Range[0 1]/Size[2]/BitsPerSample 7/Length 2>>stream\n"
         "ab\nendstream"},
        kErrBadFunction},
+      // Counts are out of range when negative, before their values are checked.
+      {{"<</FunctionType 0/Domain[0 1]/Range[0 1]/Size[2]/BitsPerSample -8/Length 2>>stream\n"
+        "ab\nendstream"},
+       kErrCosNumberOutOfRange},
+      {{"<</FunctionType 0/Domain[0 1]/Range[0 1]/Size[2]/BitsPerSample 8/Order -1/Length 2>>"
+        "stream\nab\nendstream"},
+       kErrCosNumberOutOfRange},
       {{"<</FunctionType 3/Domain[0 1]/Functions[" + kGrayTint + " " + kGrayTint + " " + kGrayTint +
         "]/Bounds[0.5 0.4]/Encode[0 1 0 1 0 1]>>"},
        kErrBadFunction},
@@ -346,6 +353,7 @@ TEST_F(CosReading, Shadings) {
   const std::string gray = "/ColorSpace/DeviceGray";
   const std::pair<std::string, KSErrorCode> bad[] = {
       {"<</ShadingType 10" + gray + ">>", kErrWrongOperandType},
+      {"<</ShadingType -2" + gray + ">>", kErrCosNumberOutOfRange},
       {"<</ShadingType 3" + gray + "/Coords[0 0 -1 0 0 10]/Function " + kGrayTint + ">>",
        kErrBadShading},
       {"<</ShadingType 2" + gray + "/Coords[0 0 1 0]>>", kErrBadShading},

@@ -27,6 +27,7 @@
 #include "io/streams/memory_streams.h"
 #include "runtime/notifications.h"
 #include "support/standard_names.h"
+#include "zolf/cabinet.h"
 #include "zolf/cos_doc.h"
 #include "zolf/save.h"
 
@@ -836,6 +837,40 @@ TEST_F(Encryption, SecurityIsCopiedOnlyUnderTheSameHandler) {
   EXPECT_NE(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, nullptr), kPDPermGranted);
 }
 
+// A handler's record that changed since its registration is no longer the handler that was
+// registered: it cannot give up the security of a document that it secures.
+TEST_F(Encryption, AHandlerWhoseRecordChangedKeepsTheSecurityAsItIs) {
+  static PDSecHandlerProcs kept = {}, altered = {};
+  for (PDSecHandlerProcs* procs : {&kept, &altered}) {
+    procs->size = sizeof *procs;
+    procs->securityDataFromSettings = [](PDDoc, KSCab) { return KScalloc(1, 16); };
+    procs->answerPermission = [](PDDoc, PDPermObject, PDPermOperation, void*) -> PDPermAnswer {
+      return kPDPermGranted;
+    };
+  }
+  PDRegisterCryptHandler(&kept, "Kept", "Kept");
+  PDRegisterCryptHandler(&altered, "Altered", "Altered");
+  altered.handlerQuery = [](PDDoc, uint32_t) -> uint64_t { return 1; };
+  for (const auto& [name, may_change] : {std::pair{"Kept", true}, {"Altered", false}}) {
+    const PDDoc doc = Open(FlatPdf(1));
+    KSCab settings = KSCabNew(), handlers = KSCabNew();
+    KSCabPutAtom(handlers, "OldSecurityHandler", KSAtomFromString(name));
+    KSCabPutCab(handlers, "OldSecurityHandlerData", KSCabNew());
+    KSCabPutAtom(handlers, "NewSecurityHandler", KSAtomFromString(name));
+    KSCabPutCab(handlers, "NewSecurityHandlerData", KSCabNew());
+    KSCabPutCab(settings, "Security Handlers", handlers);
+    PDCryptApplySecuritySettings(doc, settings);
+    KSCabDestroy(settings);
+    if (may_change) {
+      PDDocSetNewCryptHandler(doc, KSAtomNull);
+      EXPECT_EQ(PDDocGetNewCryptHandler(doc), KSAtomNull) << name;
+    } else {
+      EXPECT_RAISES(kErrNotPermitted, PDDocSetNewCryptHandler(doc, KSAtomNull));
+      EXPECT_EQ(PDDocGetNewCryptHandler(doc), KSAtomFromString(name));
+    }
+  }
+}
+
 // The next save's filters take the method and key version that the method calls for.
 TEST_F(Encryption, TheNextSavesFiltersFollowTheirMethodAndTheFipsMode) {
   PDDoc doc = Open(Sample());
@@ -925,6 +960,31 @@ TEST_F(Encryption, PermissionHandlersAreCheckedAsTheyAreRegisteredAndAdded) {
   PDCryptRegisterHandler(&procs, "H10", nullptr);
   EXPECT_RAISES(kErrTooManyPermissionHandlers,
                 PDDocAddPermHandler(doc, KSAtomFromString("H10"), data));
+}
+
+// Reading /Perms again gives the listed handlers their entries' new values, and a /Perms that is
+// no dictionary is refused whether or not a handler is listed.
+TEST_F(Encryption, PermsAreReadAgainFromADictionaryOnly) {
+  static PDPermHandlerProcs procs = {.size = 40};
+  PDCryptRegisterHandler(&procs, "Reread", nullptr);
+  const KSAtom name = KSAtomFromString("Reread");
+  for (const std::string perms : {"/Perms<</Reread<</A 1>>>>", ""}) {
+    PDDoc doc = Open(FlatPdf(1, "p", perms));
+    const bool listed = !perms.empty();
+    if (listed) {
+      const CosDict fresh = CosDict::New(PDDocGetCosDoc(doc));
+      doc->catalog.FindDict(atoms::Perms).Put(name, fresh);
+      PDDocReadPermsDict(doc);
+      EXPECT_TRUE(CosObjEqual(PDDocGetPermHandlerData(doc, name), fresh));
+    }
+    doc->catalog.PutInt(atoms::Perms, 5);
+    EXPECT_RAISES(kErrExpectedDictClass4, PDDocReadPermsDict(doc));
+    doc->catalog.Remove(atoms::Perms);
+    PDDocReadPermsDict(doc);  // without /Perms nothing happens
+    if (listed) {
+      EXPECT_FALSE(CosValue(PDDocGetPermHandlerData(doc, name)).IsNull());
+    }
+  }
 }
 
 // The library's own handler is ready once the document is open; a host's is ready when it says so.

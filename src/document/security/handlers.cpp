@@ -1,5 +1,7 @@
 #include "document/security/handlers.h"
 
+#include <algorithm>
+
 #include "crypto/wipe.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -11,11 +13,21 @@ namespace {
 
 constexpr size_t kShortestRecord = offsetof(PDSecHandlerProcs, releaseSecurityData);
 
+// The slots that the library knows, its size among them: what lies beyond is never called.
+ByteSpan RecordBytes(const PDSecHandlerProcs& procs) {
+  return {reinterpret_cast<const uint8_t*>(&procs), std::min(procs.size, sizeof procs)};
+}
+
+PDSecHandlerEntry NewEntry(const PDSecHandlerProcs* procs, KSAtom name, KSAtom display_name,
+                           void* client_data) {
+  return {procs, name, display_name, client_data, Bytes(RecordBytes(*procs))};
+}
+
 struct Registry {
   static constexpr Layer kLayer = Layer::kDocument;
 
   List<PDSecHandlerEntry> entries = {
-      {&StandardHandler(), atoms::Standard, atoms::Standard, nullptr}};
+      NewEntry(&StandardHandler(), atoms::Standard, atoms::Standard, nullptr)};
 };
 
 }  // namespace
@@ -30,6 +42,10 @@ void PDSecHandlerEntry::CheckFilterProcs() const {
 void PDSecHandlerEntry::ReleaseData(PDDoc doc, void* data) const {
   const auto release = Find(&PDSecHandlerProcs::releaseSecurityData);
   if (data) release ? release(doc, data) : KSfree(data);
+}
+
+bool PDSecHandlerEntry::IsIntact() const {
+  return AsChars(RecordBytes(*procs)) == AsChars(registered);
 }
 
 const List<PDSecHandlerEntry>& RegisteredCryptHandlers() { return ThreadSlot<Registry>().entries; }
@@ -116,14 +132,14 @@ void PDRegisterCryptHandlerEx(const PDSecHandlerProcs* procs, const char* name,
                               const char* displayName, void* clientData) {
   Guard([&] {
     Require(procs && procs->size >= kShortestRecord && procs->size <= UINT16_MAX);
-    const PDSecHandlerEntry added{procs, KSAtomFromString(name), KSAtomFromString(displayName),
-                                  clientData};
+    PDSecHandlerEntry added =
+        NewEntry(procs, KSAtomFromString(name), KSAtomFromString(displayName), clientData);
     List<PDSecHandlerEntry>& entries = ThreadSlot<Registry>().entries;
     for (const PDSecHandlerEntry& entry : entries) {
       Require(entry.name != added.name && entry.display_name != added.display_name,
               kErrDuplicateSecurityHandler);
     }
-    entries.push_front(added);
+    entries.push_front(std::move(added));
   });
 }
 

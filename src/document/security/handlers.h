@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cos/objects/views.h"
+#include "runtime/bytes.h"
 #include "runtime/slots.h"
 #include "zolf/security.h"
 
@@ -27,11 +28,15 @@ struct PDSecHandlerEntry {
   // Raises kErrBadParameter when the handler's crypt-filter record is too short.
   void CheckFilterProcs() const;
   void ReleaseData(PDDoc doc, void* data) const;
+  // Whether the host's record still holds what it held when it was registered. A handler whose
+  // procedures were swapped since then may not decide over a document's security.
+  bool IsIntact() const;
 
   const PDSecHandlerProcs* procs;
   KSAtom name;
   KSAtom display_name;
   void* client_data;
+  Bytes registered;  // the record's bytes at registration
 };
 using SecHandler = const PDSecHandlerEntry*;
 

@@ -159,9 +159,15 @@ void AttachPermHandlersFromSettings(PDDoc doc, KSCab settings) {
 
 bool HasPermHandlers(PDDoc doc) { return !ListOf(doc).empty(); }
 
+// The catalog and /Perms are checked whether or not a handler is listed.
 void PDDocReadPermsDict(PDDoc doc) {
-  for (Attached& attached : ListOf(doc))
-    attached.data = PermsOf(doc).Find(attached.handler.name).value_or(attached.data);
+  for (const CosEntry& entry : PermsOf(doc).Entries()) {
+    Require(!entry.value.IsNull());
+    const std::optional<KSAtom> name = FindAtom(entry.key.Text());
+    if (Attached* attached = name ? FindAttached(doc, *name) : nullptr) {
+      attached->data = entry.value;
+    }
+  }
 }
 
 CosObj PDDocGetPermHandlerData(PDDoc doc, KSAtom name) {

@@ -27,6 +27,7 @@ SecHandler HandlerToChange(PDDoc doc) {
 bool MayChangeHandler(PDDoc doc, void* auth_data) {
   const SecHandler current = SecurityOf(doc).current().handler;
   if (!current) return true;
+  if (!current->IsIntact()) return false;
   if (PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpSecure, auth_data) != kPDPermGranted)
     return false;
   return (current->IsStandard() && !auth_data) ||
