@@ -559,6 +559,9 @@ CKSText CPDFStructureContent::GetLanguage() const {
 }
 
 bool CPDFStructureContent::HasLanguage() const {
+  // Only a string names a language: content without one makes no text to find that out.
+  const CosDict properties = CosValue(GetDictionary()).AsDict();
+  if (!properties || !properties.Get(atoms::Lang).IsString()) return false;
   std::string text;
   return !GetLanguage().GetUTF8(text).empty();
 }
