@@ -527,7 +527,13 @@ std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainer(PDDoc 
                                                                           CosObj page,
                                                                           bool compute_bounds) {
   if (!container) return {};
-  PDPage held = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
+  return HoldContainerOnPage(doc, container, PDPageNumFromCosObj(page), compute_bounds);
+}
+
+std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainerOnPage(
+    PDDoc doc, void* container, int32_t page_number, bool compute_bounds) {
+  if (!container) return {};
+  PDPage held = PDDocAcquirePage(doc, page_number);
   ScopeExit release([&] { PDPageRelease(held); });
   auto* element =
       new CPDFContainerElement(static_cast<PDEContainer>(container), held, compute_bounds);

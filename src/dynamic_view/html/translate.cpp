@@ -487,10 +487,11 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
   if (!containers || found == containers->end()) return node.GetKid(index);
   const PDDoc doc = walk.converter.doc();
-  // Text needs no bounds: the figure handlers that need them measure for themselves.
+  // Text needs no bounds: the figure handlers that need them measure for themselves. The page's
+  // number came with its index.
   auto made = std::make_shared<CPDFStructureContent>(
       doc, element, mcid, page,
-      CPDFStructureContent::HoldContainer(doc, found->second, page, false));
+      CPDFStructureContent::HoldContainerOnPage(doc, found->second, number, false));
   made->SetPageNumber(static_cast<uint32_t>(number));
   return made;
 }
