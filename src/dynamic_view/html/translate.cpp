@@ -208,7 +208,9 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
     const int level = HeadingLevel(element);
     out.SetName(level <= 6 ? "h" + std::to_string(level) : "p");
   }
-  for (int32_t i = 0; i < element.GetNumAttrObjs(); ++i) {
+  // Counting an element's attribute objects reads its whole list: it is counted once.
+  const int32_t attribute_objects = element.GetNumAttrObjs();
+  for (int32_t i = 0; i < attribute_objects; ++i) {
     ApplyAttributes(converter, element.GetAttrObj(i), out);
   }
   ApplyClasses(converter, element, out);
