@@ -10,7 +10,7 @@
 #include <string>
 
 #include "content/model/text_font.h"
-#include "runtime/slots.h"
+#include "runtime/thread.h"
 #include "values/geometry/double_geometry.h"
 #include "values/geometry/fixed.h"
 #include "values/geometry/fixed_geometry.h"
@@ -63,18 +63,22 @@ struct TextItemBlocks {
 
 }  // namespace
 
+// Every item of a page's content comes and goes through these: taking or keeping a block makes
+// no call.
 void* _t_PDETextItem::operator new(size_t size) {
-  TextItemBlocks* blocks = KSThreadDataExists() ? &ThreadSlot<TextItemBlocks>() : nullptr;
-  if (!blocks || blocks->kept.empty()) return KSmallocOrRaise(size);
-  void* block = blocks->kept.back();
-  blocks->kept.pop_back();
+  if (!current_thread) return KSmallocOrRaise(size);
+  TextItemBlocks& blocks = current_thread->globals->slots.Get<TextItemBlocks>();
+  if (blocks.kept.empty()) return KSmallocOrRaise(size);
+  void* block = blocks.kept.back();
+  blocks.kept.pop_back();
   return block;
 }
 
 void _t_PDETextItem::operator delete(void* block) {
   if (!block) return;
   // An item freed where its thread's blocks are gone, or are enough, goes back at once.
-  TextItemBlocks* blocks = FindThreadSlot<TextItemBlocks>();
+  TextItemBlocks* blocks =
+      current_thread ? current_thread->globals->slots.Find<TextItemBlocks>() : nullptr;
   if (blocks && blocks->kept.size() < TextItemBlocks::kMostKept) {
     blocks->kept.push_back(block);
   } else {
