@@ -15,7 +15,8 @@ class ParsedCMap final : public PDCMap {
       : codespaces_(std::move(codespaces)),
         mappings_(std::move(mappings)),
         notdefs_(std::move(notdefs)),
-        strings_(std::move(strings)) {}
+        strings_(std::move(strings)),
+        only_one_byte_codes_(AreOneByte(codespaces_, mappings_.ranges(), notdefs_.ranges())) {}
 
   CMapCode Lookup(ByteSpan text) const override {
     if (text.empty()) return {};
@@ -36,7 +37,19 @@ class ParsedCMap final : public PDCMap {
     for (const CMapRange& range : notdefs_.ranges()) builder.AddCopy(range, strings_);
   }
 
+  bool HasOnlyOneByteCodes() const override { return only_one_byte_codes_; }
+
  private:
+  // Without codespaces, a code that no range maps is one byte long too.
+  static bool AreOneByte(const Vector<CodeRange>& codespaces, const Vector<CMapRange>& mappings,
+                         const Vector<CMapRange>& notdefs) {
+    const auto one_byte = [](const CMapRange& range) { return range.codes.length == 1; };
+    return std::all_of(codespaces.begin(), codespaces.end(),
+                       [](const CodeRange& codes) { return codes.length == 1; }) &&
+           std::all_of(mappings.begin(), mappings.end(), one_byte) &&
+           std::all_of(notdefs.begin(), notdefs.end(), one_byte);
+  }
+
   CMapCode Describe(const RangeTable::Match& match) const {
     const RangeTarget& target = match.range->target;
     CMapCode result;
@@ -72,6 +85,7 @@ class ParsedCMap final : public PDCMap {
   RangeTable mappings_;
   RangeTable notdefs_;
   Bytes strings_;
+  bool only_one_byte_codes_;
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ class SingleByteCMap final : public PDCMap {
   }
 
   void CopyTo(CMapBuilder& builder) const override { builder.AddCodespace({0, 0xFF, 1}); }
+  bool HasOnlyOneByteCodes() const override { return true; }
 
  private:
   std::array<const char*, 256> glyph_names_;

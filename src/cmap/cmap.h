@@ -54,6 +54,10 @@ class PDCMap : public RefCounted {
 
   // For "usecmap": adds every mapping to the builder.
   virtual void CopyTo(CMapBuilder& builder) const = 0;
+
+  // Whether every code is one byte long, whatever the text: then a text decodes as its bytes do
+  // one by one.
+  virtual bool HasOnlyOneByteCodes() const { return false; }
 };
 
 // Two-byte codes, each its own CID.

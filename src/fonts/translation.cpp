@@ -157,6 +157,15 @@ int32_t PDFontXlateToUCSKeepingUnmapped(PDFont font, ByteSpan codes, MutableByte
   return XlateThroughToUnicode(*to_unicode, codes, out, unmapped);
 }
 
+bool PDFontXlatesByteByByte(PDFont font) {
+  if (font->IsType0()) return false;
+  if (font->to_unicode) {
+    const Ref<PDCMap>& cmap = font->to_unicode->cmap;
+    return !cmap || cmap->HasOnlyOneByteCodes();
+  }
+  return !PDFontHasToUnicode(font);
+}
+
 int32_t EncCMapConverterFromFont(EncCMapConverter* converter, PDFont font) {
   Require(converter);
   const PDEncodingRec* record = PDFontGetEncodingRec(&PDFontValidate(font));

@@ -21,6 +21,11 @@ int32_t PDFontXlateToUCSEx(PDFont font, const uint8_t* codes, int32_t length, ui
 // for the size needed; negative when it is too small.
 int32_t PDFontXlateToUCSKeepingUnmapped(PDFont font, ByteSpan codes, MutableByteSpan out);
 
+// Whether PDFontXlateToUCSKeepingUnmapped gives a text what it gives its bytes one by one, joined:
+// a simple font without a ToUnicode map, or with one that was read and has only one-byte codes.
+// Reads nothing: a ToUnicode map not read yet, or one that could not be read, answers false.
+bool PDFontXlatesByteByByte(PDFont font);
+
 // One byte for each code; a space for a code without one. Raises kErrBadParameter for
 // kPDBuiltInEncoding.
 Bytes PDFontXlateToPDFDoc(PDFont font, ByteSpan codes);

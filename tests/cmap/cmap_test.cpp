@@ -65,6 +65,28 @@ TEST(CMap, UnmappedCodesTakeTheLengthOfTheirCodespace) {
   EXPECT_EQ(cmap->Lookup(FromHex("9041")).value, 7u);
 }
 
+// Only a CMap whose every range is one byte long decodes a text as its bytes one by one.
+TEST(CMap, TellsWhetherEveryCodeIsOneByte) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1 begincodespacerange <00> <FF> endcodespacerange "
+       "2 beginbfchar <41> <0041> <42> <00420043> endbfchar",
+       true},
+      {"1 beginbfrange <20> <7E> <0020> endbfrange", true},
+      {"1 begincodespacerange <00> <FF> endcodespacerange "
+       "1 beginbfchar <4142> <0041> endbfchar",
+       false},
+      {"1 begincodespacerange <00> <FF> endcodespacerange "
+       "1 beginnotdefrange <0000> <00FF> 1 endnotdefrange",
+       false},
+      {kMixedLengths, false},
+  };
+  for (const auto& [text, one_byte] : cases) {
+    EXPECT_EQ(Parse(text)->HasOnlyOneByteCodes(), one_byte) << text;
+  }
+  EXPECT_FALSE(PDCMapNewIdentity()->HasOnlyOneByteCodes());
+  EXPECT_TRUE(PDCMapNewSingleByte({})->HasOnlyOneByteCodes());
+}
+
 // A code that lies between single mappings is unmapped, so a notdef range that holds it gives its
 // CID (ISO 32000-1, 9.7.6.3); without one it is CID 0.
 TEST(CMap, ACodeBetweenSingleMappingsTakesItsNotdefRange) {

@@ -841,13 +841,14 @@ TEST_F(HtmlViewTest, RightToLeftTextTurnsButNotItsLatinWordsAndNumbers) {
 // A ToUnicode map that gives only some codes their characters leaves the others to the font's
 // encoding, as text extraction reads them: no text is dropped from the page.
 TEST_F(HtmlViewTest, CodesThatTheToUnicodeMapLeavesOutKeepTheirEncodingsText) {
-  // F2's map: codes a and b are the Hebrew letters alef and bet, and f gives "fi"; no other code
-  // is mapped. F3's map cannot be read, so it maps nothing.
+  // F2's map: codes a and b are the Hebrew letters alef and bet, f gives "fi", g a byte order
+  // mark and "g", and h three bytes; no other code is mapped. F3's map cannot be read, so it maps
+  // nothing.
   const std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /H def "
       "1 begincodespacerange <00> <FF> endcodespacerange "
-      "3 beginbfchar <61> <05D0> <62> <05D1> <66> <00660069> endbfchar endcmap "
-      "CMapName currentdict /CMap defineresource pop end end";
+      "5 beginbfchar <61> <05D0> <62> <05D1> <66> <00660069> <67> <FEFF0067> <68> <414243> "
+      "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   const std::string broken = "begincmap (unterminated";
   struct Case {
     const char* font;
@@ -865,6 +866,11 @@ TEST_F(HtmlViewTest, CodesThatTheToUnicodeMapLeavesOutKeepTheirEncodingsText) {
       {"F2", "of", "ofi"},
       // A lone code, read through the single-code cache.
       {"F2", "Z", "Z"},
+      // A run whose codes' characters do not simply join is read whole: a byte order mark counts
+      // only at its start, and an odd byte pairs with the next code's.
+      {"F2", "g", "g"},
+      {"F2", "ag", "\xd7\x90\xef\xbb\xbfg"},
+      {"F2", "h1", "\xe4\x85\x82\xe4\x8c\x80"},
       {"F3", "ab12", "ab12"},
   };
   std::string content, kids;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/model/text_font.h"
+#include "runtime/thread.h"
 #include "values/geometry/double_geometry.h"
 #include "values/geometry/fixed.h"
 #include "values/geometry/fixed_geometry.h"
@@ -43,7 +44,47 @@ KSFixedRect Normalized(KSFixedRect r) {
   return r;
 }
 
+// The blocks of freed items, for the thread's next ones. A page's items outnumber by far what the C
+// library's cache of small blocks keeps for a thread, so its items would come from its slower
+// bins. Only so many are kept.
+struct TextItemBlocks {
+  static constexpr Layer kLayer = Layer::kContent;
+  static constexpr size_t kMostKept = 4096;
+
+  TextItemBlocks() { kept.reserve(kMostKept); }
+  ~TextItemBlocks() {
+    for (void* block : kept) KSfree(block);
+  }
+  TextItemBlocks(const TextItemBlocks&) = delete;
+  TextItemBlocks& operator=(const TextItemBlocks&) = delete;
+
+  Vector<void*> kept;
+};
+
 }  // namespace
+
+// Every item of a page's content comes and goes through these: taking or keeping a block makes
+// no call.
+void* _t_PDETextItem::operator new(size_t size) {
+  if (!current_thread) return KSmallocOrRaise(size);
+  TextItemBlocks& blocks = current_thread->globals->slots.Get<TextItemBlocks>();
+  if (blocks.kept.empty()) return KSmallocOrRaise(size);
+  void* block = blocks.kept.back();
+  blocks.kept.pop_back();
+  return block;
+}
+
+void _t_PDETextItem::operator delete(void* block) {
+  if (!block) return;
+  // An item freed where its thread's blocks are gone, or are enough, goes back at once.
+  TextItemBlocks* blocks =
+      current_thread ? current_thread->globals->slots.Find<TextItemBlocks>() : nullptr;
+  if (blocks && blocks->kept.size() < TextItemBlocks::kMostKept) {
+    blocks->kept.push_back(block);
+  } else {
+    KSfree(block);
+  }
+}
 
 uint64_t zolf::TextCharCountEpoch() { return char_count_epoch.load(std::memory_order_relaxed); }
 

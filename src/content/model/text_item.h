@@ -46,11 +46,16 @@ uint64_t TextCharCountEpoch();
 
 }  // namespace zolf
 
-struct _t_PDETextItem : _t_PDEObject {
+struct _t_PDETextItem final : _t_PDEObject {
   static constexpr PDEType kType = kPDETextItem;
 
   static zolf::Ref<_t_PDETextItem> Create(const zolf::TextItemParts& parts);
   ~_t_PDETextItem() override;
+
+  // Reading a page's content makes an item for every string it shows, and dropping the content
+  // frees them all: each thread keeps the blocks of the items it freed for the next ones.
+  static void* operator new(size_t size);
+  static void operator delete(void* block);
 
   PDEType GetType() const override { return kPDETextItem; }
   const char* GetTypeName() const override { return "PDETextItem"; }

@@ -527,7 +527,13 @@ std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainer(PDDoc 
                                                                           CosObj page,
                                                                           bool compute_bounds) {
   if (!container) return {};
-  PDPage held = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
+  return HoldContainerOnPage(doc, container, PDPageNumFromCosObj(page), compute_bounds);
+}
+
+std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainerOnPage(
+    PDDoc doc, void* container, int32_t page_number, bool compute_bounds) {
+  if (!container) return {};
+  PDPage held = PDDocAcquirePage(doc, page_number);
   ScopeExit release([&] { PDPageRelease(held); });
   auto* element =
       new CPDFContainerElement(static_cast<PDEContainer>(container), held, compute_bounds);
@@ -559,6 +565,9 @@ CKSText CPDFStructureContent::GetLanguage() const {
 }
 
 bool CPDFStructureContent::HasLanguage() const {
+  // Only a string names a language: content without one makes no text to find that out.
+  const CosDict properties = CosValue(GetDictionary()).AsDict();
+  if (!properties || !properties.Get(atoms::Lang).IsString()) return false;
   std::string text;
   return !GetLanguage().GetUTF8(text).empty();
 }

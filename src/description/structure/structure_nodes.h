@@ -182,6 +182,10 @@ class CPDFStructureContent : public CPDFStructure {
   static std::shared_ptr<CPDFContainerElement> HoldContainer(PDDoc doc, void* container,
                                                              CosObj page,
                                                              bool compute_bounds = true);
+  // The same for a caller that knows the page's number in the document already.
+  static std::shared_ptr<CPDFContainerElement> HoldContainerOnPage(PDDoc doc, void* container,
+                                                                   int32_t page_number,
+                                                                   bool compute_bounds);
 
   int32_t GetNodeKind() const override { return kContent; }
   std::shared_ptr<CPDFContainerElement> GetContentElement() const override { return element_; }

@@ -33,19 +33,14 @@ class RunTextReader::Impl {
     if (codes.empty()) return;
     const PDFont font = FontOf(reinterpret_cast<PDEFont>(item.font()));
     const size_t before = units.size();
-    if (codes.size() == 1) {
-      // Most runs of a line that is spaced letter by letter are one code, and a document uses few
-      // codes of each font: each code's characters are looked up once.
-      const uint8_t code = codes[0];
-      Singles& singles = *singles_;
-      if (singles.states[code] == kUnknown) Learn(font, code);
-      if (singles.states[code] == kKnown) {
-        units.append(singles.units[code].data(), singles.counts[code]);
-      } else {
-        Translate(font, codes, units);
-      }
+    // Most runs of a line that is spaced letter by letter are one code, and a document uses few
+    // codes of each font: each code's characters are looked up once. A longer run is taken code
+    // by code where the font translates its bytes alone as it does them together.
+    if (codes.size() == 1 || TakesByByte(font)) {
+      if (!AppendKnown(font, codes, units)) Translate(font, codes, units);
     } else {
       Translate(font, codes, units);
+      singles_->translated = true;
     }
     if (reverse) {
       std::u16string added = units.substr(before);
@@ -57,13 +52,37 @@ class RunTextReader::Impl {
 
  private:
   // What is known of the font's characters for a run of one code: kLong when they are too many
-  // to keep here.
+  // to keep here, or cannot be joined to those of other codes.
   enum State : uint8_t { kUnknown, kKnown, kLong };
   static constexpr size_t kMostUnits = 6;
 
+  // Appends the characters of every code from what was learnt of each, or nothing when one of
+  // them is not known.
+  bool AppendKnown(PDFont font, std::span<const uint8_t> codes, std::u16string& units) {
+    Singles& singles = *singles_;
+    for (const uint8_t code : codes) {
+      if (singles.states[code] == kUnknown) Learn(font, code);
+      if (singles.states[code] != kKnown) return false;
+    }
+    for (const uint8_t code : codes) units.append(singles.units[code].data(), singles.counts[code]);
+    return true;
+  }
+
+  // Whether the font's runs may be taken code by code. That is settled once the font has
+  // translated some text, which reads its ToUnicode map if it can be read.
+  bool TakesByByte(PDFont font) {
+    Singles& singles = *singles_;
+    if (singles.by_byte == ByByte::kUnsettled && singles.translated) {
+      singles.by_byte = PDFontXlatesByteByByte(font) ? ByByte::kYes : ByByte::kNo;
+    }
+    return singles.by_byte == ByByte::kYes;
+  }
+
   // Appends the characters of the codes, without a byte order mark that begins them. Codes that a
   // ToUnicode map leaves out keep the characters of the font's encoding: no text is dropped.
-  void Translate(PDFont font, std::span<const uint8_t> codes, std::u16string& units) {
+  // Answers whether the characters may be joined to those of other codes: not when a mark was
+  // left out, nor when an odd last byte was.
+  bool Translate(PDFont font, std::span<const uint8_t> codes, std::u16string& units) {
     // Most runs fit a buffer of four bytes a code; one that may not is measured first.
     const size_t guess = 4 * codes.size() + 16;
     if (out_.size() < guess) out_.resize(guess);
@@ -71,22 +90,27 @@ class RunTextReader::Impl {
     if (written < 0 || static_cast<size_t>(written) >= out_.size()) {
       int32_t needed = PDFontXlateToUCSKeepingUnmapped(font, codes, {});
       if (needed < 0) needed = -needed;
-      if (needed <= 0) return;
+      if (needed <= 0) return true;
       if (out_.size() < static_cast<size_t>(needed)) out_.resize(static_cast<size_t>(needed));
       written = std::clamp(PDFontXlateToUCSKeepingUnmapped(
                                font, codes, std::span(out_).first(static_cast<size_t>(needed))),
                            0, needed);
     }
-    if (written <= 0) return;
+    if (written <= 0) return true;
     const size_t start = written >= 2 && out_[0] == 0xFE && out_[1] == 0xFF ? 2 : 0;
     for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
       units.push_back(static_cast<char16_t>(out_[i] << 8 | out_[i + 1]));
     }
+    return start == 0 && written % 2 == 0;
   }
+
+  enum class ByByte : uint8_t { kUnsettled, kYes, kNo };
 
   // What is known of one font's codes, by code.
   struct Singles {
     PDFont font = nullptr;
+    bool translated = false;  // some text of the font went through the translation
+    ByByte by_byte = ByByte::kUnsettled;
     std::array<State, 256> states;
     std::array<uint8_t, 256> counts;
     std::array<std::array<char16_t, kMostUnits>, 256> units;
@@ -96,9 +120,10 @@ class RunTextReader::Impl {
 
   void Learn(PDFont font, uint8_t code) {
     std::u16string learnt;
-    Translate(font, std::span<const uint8_t>(&code, 1), learnt);
+    const bool joins = Translate(font, std::span<const uint8_t>(&code, 1), learnt);
     Singles& singles = *singles_;
-    if (learnt.size() > kMostUnits) {
+    singles.translated = true;
+    if (!joins || learnt.size() > kMostUnits) {
       singles.states[code] = kLong;
       return;
     }

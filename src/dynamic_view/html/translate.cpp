@@ -208,7 +208,9 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
     const int level = HeadingLevel(element);
     out.SetName(level <= 6 ? "h" + std::to_string(level) : "p");
   }
-  for (int32_t i = 0; i < element.GetNumAttrObjs(); ++i) {
+  // Counting an element's attribute objects reads its whole list: it is counted once.
+  const int32_t attribute_objects = element.GetNumAttrObjs();
+  for (int32_t i = 0; i < attribute_objects; ++i) {
     ApplyAttributes(converter, element.GetAttrObj(i), out);
   }
   ApplyClasses(converter, element, out);
@@ -487,10 +489,11 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
   if (!containers || found == containers->end()) return node.GetKid(index);
   const PDDoc doc = walk.converter.doc();
-  // Text needs no bounds: the figure handlers that need them measure for themselves.
+  // Text needs no bounds: the figure handlers that need them measure for themselves. The page's
+  // number came with its index.
   auto made = std::make_shared<CPDFStructureContent>(
       doc, element, mcid, page,
-      CPDFStructureContent::HoldContainer(doc, found->second, page, false));
+      CPDFStructureContent::HoldContainerOnPage(doc, found->second, number, false));
   made->SetPageNumber(static_cast<uint32_t>(number));
   return made;
 }
