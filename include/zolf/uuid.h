@@ -1,4 +1,5 @@
-// Universally unique identifiers (RFC 4122). A null argument raises kErrBadParameter.
+// Universally unique identifiers (RFC 4122). A null argument raises kErrBadParameter, except
+// where a function says otherwise.
 #ifndef ZOLF_UUID_H_
 #define ZOLF_UUID_H_
 
@@ -24,7 +25,8 @@ ZOLF_API KSBool KSUUIDGenFromName(KSUUID* result, const KSUUID* name_space, cons
 ZOLF_API KSBool KSUUIDGenFromHash(KSUUID* result, const uint8_t* hash);
 // Writes the text form into kKSUUIDStringSize bytes and returns its length.
 ZOLF_API int32_t KSUUIDToCString(char* buffer, const KSUUID* uuid);
-// Reads the text form, in either case. False if the text is anything else.
+// Reads the text form, in either case. False if the text is anything else or either argument
+// is null; it raises nothing.
 ZOLF_API KSBool KSUUIDFromCString(KSUUID* result, const char* text);
 
 #endif  // ZOLF_UUID_H_

@@ -21,6 +21,9 @@ TEST(Uuid, NamesGiveKnownIdentifiers) {
   EXPECT_EQ(TextOf(uuid), "dc551ce4-3de7-3a24-a314-12b1a4d3f042");
   EXPECT_FALSE(KSUUIDFromCString(&uuid, "12345678-9abc-def0-0123-456789abcdef0"));
   EXPECT_FALSE(KSUUIDFromCString(&uuid, "12345678-9abc-def0-01230456789abcdef"));
+  // Reading is a question, not a demand: a null argument answers false and raises nothing.
+  EXPECT_FALSE(KSUUIDFromCString(nullptr, "12345678-9abc-def0-0123-456789abcdef"));
+  EXPECT_FALSE(KSUUIDFromCString(&uuid, nullptr));
 }
 
 TEST(Uuid, UniqueOnesDiffer) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "content/fonts/sys_font.h"
 #include "glyphs/composite_font.h"
@@ -130,6 +131,15 @@ Ref<_t_PDSysFont> _t_PDSysFont::MakeInstance(KSAtom instance_name, std::span<con
   instance->file = file;
   instance->default_instance = vector == defaults;
   instance->design = vector;
+  // A multiple master instance goes by its own name in PDF, the base name with each design
+  // coordinate and an underscore after it (ISO 32000-1, 9.6.2.3): the base name alone would
+  // stand for the default instance to anyone who looks the font up, ourselves included.
+  if (instance_name == KSAtomNull && technology == kMMType1Technology &&
+      !instance->default_instance) {
+    String spelt(AtomName(pdf_name));
+    for (const float value : vector) spelt += "_" + std::to_string(std::lround(value));
+    instance->pdf_name = Intern(spelt + "_");
+  }
   instance->font = font;
   if (!instance->default_instance && file) {
     const Ref<Face> at = Face::FromFile(file->path.c_str(), file->index, vector);

@@ -17,6 +17,7 @@
 #include "runtime/format_names.h"
 #include "support/files.h"
 #include "support/font_folder.h"
+#include "support/multiple_master.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
 #include "zolf/sys_encoding.h"
@@ -1483,6 +1484,48 @@ TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
     EXPECT_EQ(written->info().design_axes, 0u);
     EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 780);
   }
+}
+
+// A multiple master face made at an instance goes by the instance's name, which finds that very
+// instance again; the default instance and a name the caller gives keep theirs.
+TEST_F(ElementFontCreateTest, MultipleMasterInstancesGoByTheirOwnNames) {
+  TempFolder folder;
+  WriteFile(folder / "mm.pfa", MultipleMasterType1());
+  const FontFolderInForce fonts(folder.path());
+  PDEFontAttrs attrs{};
+  attrs.name = Intern("ZolfMM");
+  KSFixed design[32] = {};
+  uint32_t count = 0;
+  const PDSysFont master = PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count);
+  ASSERT_NE(master, nullptr);
+  const KSFixed instance[] = {500 << 16, 600 << 16};
+  const struct {
+    const KSFixed* design;
+    const char* name;  // null for none
+    uint32_t flags;
+    const char* base_font;
+  } cases[] = {
+      {instance, nullptr, kPDEFontCreateNotEmbedded, "ZolfMM_500_600_"},
+      {instance, nullptr, kPDEFontCreateEmbedded, "ZolfMM_500_600_"},
+      {instance, "Chosen", kPDEFontCreateNotEmbedded, "Chosen"},
+      {nullptr, nullptr, kPDEFontCreateNotEmbedded, "ZolfMM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base_font);
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontExInCosDoc(
+        master, c.flags, c.name ? Intern(c.name) : KSAtomNull, c.design, cos_));
+    Show(font.get(), "A");
+    PDEFontEmbedNow(font.get(), cos_);
+    const CosObj dict = PDEFontGetCosObj(font.get());
+    EXPECT_EQ(NameOf(Get(dict, "Subtype")), "MMType1");
+    EXPECT_EQ(NameOf(Get(dict, "BaseFont")), c.base_font);
+  }
+  // A reader looking the name up gets the instance whose widths were written.
+  attrs.name = Intern("ZolfMM_500_600_");
+  ASSERT_NE(PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count), nullptr);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(design[0], instance[0]);
+  EXPECT_EQ(design[1], instance[1]);
 }
 
 // An array of integers and arrays of them as it would be written.
