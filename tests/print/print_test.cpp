@@ -1384,6 +1384,48 @@ TEST_F(DocumentTest, PrintingLeavesAnUnchangedDocumentUnchanged) {
   EXPECT_EQ(print(), kPDDocNeedsSave);
 }
 
+// An annotation that fails to print ends the printing of the page's annotations: those after it
+// do not print, the closing notification still comes, and the job reports the failure.
+TEST_F(DocumentTest, AnAnnotationThatFailsEndsThePagesAnnotations) {
+  static PDAnnotHandler handler = {};
+  handler.size = sizeof handler;
+  handler.GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Ink; };
+  static bool printing = false;
+  handler.GetAppearance = [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
+    const CosDict dict = CosValue(annot).AsDict();
+    if (printing && dict.Has(atoms::Count)) KSRaise(kErrBadParameter);
+    return FindAppearance(dict, atoms::N).handle();
+  };
+  PDRegisterAnnotHandler(&handler);
+  static int closed = 0;
+  const Listener before(
+      kPDPageWillPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { printing = stm != nullptr; },
+      nullptr);
+  const Listener after(
+      kPDPageDidPrintAnnots,
+      [](PDDoc, int32_t, KSStm stm, void*) {
+        if (printing && stm) ++closed;
+        printing = false;
+      },
+      nullptr);
+  const std::string ink = "<</Type/Annot/Subtype/Ink/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>";
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+               "/Annots[6 0 R 7 0 R 8 0 R]>>",
+               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+               ink + ">>", ink + "/Count 1>>", ink + ">>"}));
+  const PrintedAnnots annots;
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.printWhat = kPDPrintDocumentAndComments;
+  EXPECT_EQ(job.Print(), kErrBadParameter);
+  const std::vector<std::string> heard = {"w6 d1", "w7"};
+  EXPECT_EQ(annots.Printed(), heard);
+  EXPECT_EQ(closed, 1);
+}
+
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while
 // its annotations print: both reach the output, in the order they were written, ahead of the
 // flattened page.
