@@ -106,6 +106,11 @@ TEST_F(TextTest, RunsAndCharacters) {
   EXPECT_EQ(Runs(text), "B");
   EXPECT_RAISES(kErrBadParameter, PDETextRemove(text, kPDETextByRun, 2, 1));
   EXPECT_RAISES(kErrBadParameter, PDETextRemoveItems(text, -1, 1));
+  // Removing runs up to an end before the index removes none; only a run count refuses it.
+  PDETextRemoveItems(text, 0, -1);
+  PDETextRemoveItems(text, 1, 0);
+  EXPECT_EQ(Runs(text), "B");
+  EXPECT_RAISES(kErrBadParameter, PDETextRemove(text, kPDETextByRun, 0, -1));
 }
 
 TEST_F(TextTest, CountsFollowEditsOfTheItems) {

@@ -1311,6 +1311,40 @@ TEST_F(DocumentTest, APrintJobTellsOnlyOfTheAnnotationsItMeansToPrint) {
   }
 }
 
+// The kinds that print by their face are still left out when their flags say not to print them:
+// such a one follows the general rules, so that a client that hears it will print also hears that
+// it did not. A trap network that is not to print is passed over without a word.
+TEST_F(DocumentTest, APrintJobPassesOverAFaceKindThatIsNotToPrint) {
+  const auto annot = [](const std::string& entries) {
+    return "<</Type/Annot/Rect[10 10 60 60]/AP<</N 5 0 R>>" + entries + ">>";
+  };
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+               "/Annots[6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R]>>",
+               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+               annot("/Subtype/FreeText/IT/FreeTextTypewriter/F 0"), annot("/Subtype/Screen/F 0"),
+               annot("/Subtype/Watermark/F 0"), annot("/Subtype/Watermark/F 6"),
+               annot("/Subtype/TrapNet/F 0"), annot("/Subtype/Watermark/F 4")}));
+  const PrintedAnnots annots;
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.annotFlags = 2;
+  job.Run();
+  const std::vector<std::string> heard = {"w8 d0", "w9 d0", "w11 d1", "w6 d0", "w7 d0"};
+  EXPECT_EQ(annots.Printed(), heard);
+
+  // Form fields alone leave every watermark out, whatever its flags.
+  const PrintedAnnots fields_only;
+  Job fields(doc);
+  fields.range = {0, 0, kPDPrintAllPages};
+  fields.settings.annotFlags = 2;
+  fields.settings.printWhat = kPDPrintFormFieldsOnly;
+  fields.Run();
+  EXPECT_EQ(fields_only.Printed(), (std::vector<std::string>{"w6 d0", "w7 d0"}));
+}
+
 // With sequence numbers shown, a print job stamps the number on the comments and form fields it
 // prints, not on the kinds that print whenever they have a face.
 TEST_F(DocumentTest, APrintJobNumbersOnlyTheCommentsItPrints) {
@@ -1382,6 +1416,48 @@ TEST_F(DocumentTest, PrintingLeavesAnUnchangedDocumentUnchanged) {
             1);
   PDDocSetFlags(doc, kPDDocNeedsSave);
   EXPECT_EQ(print(), kPDDocNeedsSave);
+}
+
+// An annotation that fails to print ends the printing of the page's annotations: those after it
+// do not print, the closing notification still comes, and the job reports the failure.
+TEST_F(DocumentTest, AnAnnotationThatFailsEndsThePagesAnnotations) {
+  static PDAnnotHandler handler = {};
+  handler.size = sizeof handler;
+  handler.GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Ink; };
+  static bool printing = false;
+  handler.GetAppearance = [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
+    const CosDict dict = CosValue(annot).AsDict();
+    if (printing && dict.Has(atoms::Count)) KSRaise(kErrBadParameter);
+    return FindAppearance(dict, atoms::N).handle();
+  };
+  PDRegisterAnnotHandler(&handler);
+  static int closed = 0;
+  const Listener before(
+      kPDPageWillPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { printing = stm != nullptr; },
+      nullptr);
+  const Listener after(
+      kPDPageDidPrintAnnots,
+      [](PDDoc, int32_t, KSStm stm, void*) {
+        if (printing && stm) ++closed;
+        printing = false;
+      },
+      nullptr);
+  const std::string ink = "<</Type/Annot/Subtype/Ink/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>";
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+               "/Annots[6 0 R 7 0 R 8 0 R]>>",
+               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
+               ink + ">>", ink + "/Count 1>>", ink + ">>"}));
+  const PrintedAnnots annots;
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.printWhat = kPDPrintDocumentAndComments;
+  EXPECT_EQ(job.Print(), kErrBadParameter);
+  const std::vector<std::string> heard = {"w6 d1", "w7"};
+  EXPECT_EQ(annots.Printed(), heard);
+  EXPECT_EQ(closed, 1);
 }
 
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while

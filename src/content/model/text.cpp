@@ -112,7 +112,8 @@ void _t_PDEText::InsertItem(int32_t index, _t_PDETextItem* item) {
 }
 
 void _t_PDEText::RemoveItems(int32_t index, int32_t count) {
-  Require(index >= 0 && index <= num_runs() && count >= 0);
+  Require(index >= 0 && index <= num_runs());
+  if (count <= 0) return;
   const auto end = static_cast<int32_t>(std::min<int64_t>(int64_t{index} + count, num_runs()));
   items_.erase(items_.begin() + index, items_.begin() + end);
   ChangedRuns();

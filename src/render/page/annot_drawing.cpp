@@ -174,6 +174,9 @@ void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
   };
   announce(kPDPageWillPrintAnnots);
   FirstError errors;
+  // A PostScript print job prints none of the page's annotations after one that failed.
+  const bool stops_at_failure =
+      request.options.by_print_job && request.options.Has(kPDDrawForPostScript);
   {
     // Appearances that handlers make for a print job leave an unchanged document unchanged.
     std::optional<IncidentalChange> making_appearances;
@@ -181,6 +184,7 @@ void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
     for (const CosDict annot : annots) {
       if (request.cancel()) break;
       errors.Defer([&] { DrawAnnot(page, annot, port, request); });
+      if (stops_at_failure && errors.Any()) break;
     }
   }
   announce(kPDPageDidPrintAnnots);

@@ -152,15 +152,21 @@ JobNotices JobNoticesFor(CosDict annot, const DrawOptions& options, PDOCContext 
     return bool(FindHandlerAppearance(
         annot, form_fields_only ? kAppearanceFormFieldsOnly : kAppearanceNormal));
   };
+  // A face prints only when the annotation's flags and its handler let it print.
+  const auto prints = [&] {
+    const uint32_t flags = PDAnnotGetFlags(annot);
+    return (flags & kPDAnnotPrint) && !(flags & kPDAnnotHidden) && PDAnnotHandlerAllowsDraw(annot);
+  };
   // 3D and RichMedia print by their face only when the job draws every face or the stamps;
   // otherwise their live view stands in, which the job does not announce.
   if (PDAnnotIs3DOrRichMedia(annot)) {
     const bool shown = ShowsAllFaces(options) || options.Has(kPDDrawStampAnnotsOnly);
-    return shown && has_face() ? JobNotices::kFace : JobNotices::kNone;
+    return shown && prints() && has_face() ? JobNotices::kFace : JobNotices::kNone;
   }
   // A trap network is announced only when the job asks for traps, and then it prints its face.
   if (subtype == atoms::TrapNet) {
-    return options.Has(kPDDrawTrapAnnots) && has_face() ? JobNotices::kFace : JobNotices::kNone;
+    return options.Has(kPDDrawTrapAnnots) && prints() && has_face() ? JobNotices::kFace
+                                                                    : JobNotices::kNone;
   }
   // Any other kind, and one of the kinds below that has no face, follows the general rules: it
   // is announced, and then reported as printed or not.
@@ -169,11 +175,13 @@ JobNotices JobNoticesFor(CosDict annot, const DrawOptions& options, PDOCContext 
                          subtype == atoms::Watermark;
   if (!face_kind || !has_face()) return JobNotices::kGeneral;
   // The kinds that print whenever they have a face, except a printer's mark that the job does not
-  // ask for and a watermark when only form fields are drawn.
+  // ask for and a watermark when only form fields are drawn. One whose flags say not to print it
+  // follows the general rules, which report it as not printed.
   if (subtype == atoms::PrinterMark && !options.Has(kPDDrawPrinterMarkAnnots)) {
     return JobNotices::kNone;
   }
-  return subtype == atoms::Watermark && form_fields_only ? JobNotices::kNone : JobNotices::kFace;
+  if (subtype == atoms::Watermark && form_fields_only) return JobNotices::kNone;
+  return prints() ? JobNotices::kFace : JobNotices::kGeneral;
 }
 
 bool ShowsLiveView(CosDict annot, const DrawOptions& options, PDOCContext layers) {

@@ -15,6 +15,7 @@ class FirstError {
     if (!error_) error_ = error;
   }
   void RaiseIfAny() const { RaiseIfError(error_); }
+  bool Any() const { return error_ != kNoError; }
 
  private:
   KSErrorCode error_ = kNoError;
