@@ -15,6 +15,7 @@
 #include "description/error_records.h"
 #include "description/font_description.h"
 #include "description/run_keys.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/memory.h"
 #include "runtime/slots.h"
@@ -229,7 +230,7 @@ bool DescriptionRun::KeyOf(const PDEGraphicState& state, ShareKey& key) {
     const KSAtom name = space ? PDEColorSpaceGetName(space) : KSAtomNull;
     // A space without a name would read as no space at all.
     if (space && name == KSAtomNull) return false;
-    if (std::string_view(AtomText(name)) == "Separation") return false;
+    if (name == atoms::Separation) return false;
     AppendBytes(key, name);
     const int32_t count = std::min(GetComponentCount(space), 7);
     AppendBytes(key, count);
@@ -314,17 +315,29 @@ bool HasTransparency(const PDEGraphicState& state) {
 
 int32_t GetComponentCount(PDEColorSpace space) {
   if (!space) return 0;
-  const std::string_view name = AtomText(PDEColorSpaceGetName(space));
-  if (name == "DeviceGray" || name == "CalGray" || name == "Indexed" || name == "Separation")
-    return 1;
-  if (name == "DeviceRGB" || name == "CalRGB" || name == "Lab") return 3;
-  if (name == "DeviceCMYK" || name == "CalCMYK") return 4;
-  if (name == "ICCBased") return PDEColorSpaceGetNumComps(space);
-  return 0;
+  // Atoms are compared, not their texts: this is asked for each run of text.
+  switch (PDEColorSpaceGetName(space)) {
+    case atoms::DeviceGray:
+    case atoms::CalGray:
+    case atoms::Indexed:
+    case atoms::Separation:
+      return 1;
+    case atoms::DeviceRGB:
+    case atoms::CalRGB:
+    case atoms::Lab:
+      return 3;
+    case atoms::DeviceCMYK:
+    case atoms::CalCMYK:
+      return 4;
+    case atoms::ICCBased:
+      return PDEColorSpaceGetNumComps(space);
+    default:
+      return 0;
+  }
 }
 
 std::string GetSeparationName(PDEColorSpace space) {
-  if (!space || std::string_view(AtomText(PDEColorSpaceGetName(space))) != "Separation") return {};
+  if (!space || PDEColorSpaceGetName(space) != atoms::Separation) return {};
   CosObj obj = kCosNullObj;
   PDEColorSpaceGetCosObj(space, &obj);
   const CosValue colorant = CosArray(CosValue(obj).AsArray()).Get(1);

@@ -63,22 +63,33 @@ bool IsUnread(CosObj obj) {
   return body && body->type == CosBody::kUnread;
 }
 
-// Members do not overlap, so however they are damaged, each byte is read once.
-Obj ParseMember(const ObjectStream& stream, uint32_t index, ParsedTree& tree) {
-  const uint64_t size = stream.data.size();
-  const bool is_last = index + 1 == stream.members.size();
-  const uint64_t end = is_last ? size : std::min(stream.members[index + 1].offset, size);
-  ByteCursor input(ByteSpan(stream.data).first(end));
-  input.Seek(stream.members[index].offset);
-  CosTokenSource source(input);
-  return CosParseObjectOrReference(source, tree);
-}
+// Reads the members of one stream through one cursor and one token source, so that the source's
+// tokens are made once for all of them.
+class MemberReader : private ByteCursor {
+ public:
+  explicit MemberReader(const ObjectStream& stream) : stream_(stream) {}
+
+  // Members do not overlap, so however they are damaged, each byte is read once.
+  Obj Parse(uint32_t index, ParsedTree& tree) {
+    const uint64_t size = stream_.data.size();
+    const bool is_last = index + 1 == stream_.members.size();
+    const uint64_t end = is_last ? size : std::min(stream_.members[index + 1].offset, size);
+    SetWindow(ByteSpan(stream_.data).first(end), 0);
+    source_.Seek(stream_.members[index].offset);
+    return CosParseObjectOrReference(source_, tree);
+  }
+
+ private:
+  const ObjectStream& stream_;
+  CosTokenSource source_{*this};
+};
 
 void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_number) {
   const ObjectStream decoded = Decode(stream);
   CollectionRec& collection = CosObjStmGetCollection(stream);
   LoadBuffers buffers;
   ObjectBuilder builder(context, buffers);
+  MemberReader reader(decoded);
   for (uint32_t index = 0; index < decoded.members.size(); ++index) {
     const uint32_t number = decoded.members[index].number;
     InfoForObjInFile* record = context.FindRecord(number);
@@ -90,7 +101,7 @@ void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_numb
     // One damaged member does not spoil the others.
     record->failure = TryDamaged([&] {
       Require(record->index == index, kErrBadXrefStream);
-      builder.Fill(obj, ParseMember(decoded, index, buffers.tree));
+      builder.Fill(obj, reader.Parse(index, buffers.tree));
       collection.Add(obj);
     });
   }

@@ -227,35 +227,56 @@ void ObjectWriter::WriteDict(const CosBody& body, std::optional<uint64_t> length
   Delimiter(">>");
 }
 
-// Most streams pass from file to file unchanged, and need never be in memory whole.
-bool ObjectWriter::CopyStreamFromFile(CosStream stream) {
-  if (cipher_ || context_.source.crypt.cipher) return false;
+// Where the stream's encoded bytes lie in the source file, if they can be taken from there as they
+// stand: the source is not encrypted.
+std::optional<CosStreamExtent> ObjectWriter::ExtentInSource(CosStream stream) {
+  if (context_.source.crypt.cipher) return std::nullopt;
   const std::optional<CosStreamExtent> extent = CosStreamFileExtent(stream);
-  if (!extent || extent->file != context_.source.File()) return false;
+  if (!extent || extent->file != context_.source.File()) return std::nullopt;
+  return extent;
+}
 
-  WriteDict(*HeldBody(stream.Attributes()), extent->length);
-  Delimiter(kBeforeStreamData);
-  context_.streams.push_back({stream, output_.Tell(), extent->length, {}});
+// Calls `take` with the extent's bytes in pieces, through the save's cursor on the source file.
+template <typename Take>
+void ObjectWriter::ReadFromSource(const CosStreamExtent& extent, Take take) {
   FileCursor& input = context_.source.Input();
-  input.Seek(extent->position - context_.source.layout.base_offset);
-  for (uint64_t left = extent->length; left > 0;) {
+  input.Seek(extent.position - context_.source.layout.base_offset);
+  for (uint64_t left = extent.length; left > 0;) {
     Require(input.Peek() != kEndOfInput, kErrStreamTooShort);
     const ByteSpan piece = input.Window().first(std::min<uint64_t>(input.Window().size(), left));
-    output_.Write(piece);
+    take(piece);
     input.Advance(piece.size());
     left -= piece.size();
   }
+}
+
+// Most streams pass from file to file unchanged, and need never be in memory whole.
+void ObjectWriter::CopyStreamFromFile(CosStream stream, const CosStreamExtent& extent) {
+  WriteDict(*HeldBody(stream.Attributes()), extent.length);
+  Delimiter(kBeforeStreamData);
+  context_.streams.push_back({stream, output_.Tell(), extent.length, {}});
+  ReadFromSource(extent, [&](ByteSpan piece) { output_.Write(piece); });
   Delimiter(kAfterStreamData);
-  return true;
+}
+
+// The stream's encoded bytes, taken straight from the source file where they stand there: a
+// reader of its own would cost each stream its own calls to the file.
+Bytes ObjectWriter::ReadEncoded(CosStream stream, const std::optional<CosStreamExtent>& extent) {
+  if (!extent) return ReadEncodedData(stream);
+  Bytes data;
+  data.reserve(extent->length);
+  ReadFromSource(*extent, [&](ByteSpan piece) { data.Append(piece); });
+  return data;
 }
 
 void ObjectWriter::WriteStream(CosStream stream) {
   const bool convert = !IsStillLocked(context_.source.crypt) &&
                        !context_.HasFlag(kCosSaveAutomatic) &&
                        WantsConversion(stream, context_.flags);
-  if (!convert && CopyStreamFromFile(stream)) return;
+  const std::optional<CosStreamExtent> extent = convert ? std::nullopt : ExtentInSource(stream);
+  if (extent && !cipher_) return CopyStreamFromFile(stream, *extent);
 
-  Bytes data = ReadEncodedData(stream);
+  Bytes data = ReadEncoded(stream, extent);
   const FilterChange change =
       convert ? ConvertStreamData(stream, context_.flags, context_.Compressor(), data)
               : FilterChange();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cos/objects/body_access.h"
+#include "cos/objects/loading.h"
 #include "cos/writing/save_context.h"
 
 namespace zolf {
@@ -48,7 +49,11 @@ class ObjectWriter {
   // A stream's dictionary is given the length of the data that follows it.
   void WriteDict(const CosBody& body, std::optional<uint64_t> length = std::nullopt);
   void WriteStream(CosStream stream);
-  bool CopyStreamFromFile(CosStream stream);
+  std::optional<CosStreamExtent> ExtentInSource(CosStream stream);
+  template <typename Take>
+  void ReadFromSource(const CosStreamExtent& extent, Take take);
+  void CopyStreamFromFile(CosStream stream, const CosStreamExtent& extent);
+  Bytes ReadEncoded(CosStream stream, const std::optional<CosStreamExtent>& extent);
   bool IsWrittenAnyway(CosObj weak_target) const;
   void ReportIfMarked(const Stored& stored, uint64_t start);
 

@@ -512,5 +512,34 @@ TEST(FullSave, EncryptsAllButTheEncryptionDictionaryAndPackedObjects) {
   }
 }
 
+// Flips the bytes of stream data as well, which shows which bytes each stream was given.
+class ToyDataCipher : public ToyCipher {
+ public:
+  std::optional<Bytes> EncryptData(FileObjNumAndGen id, CosObj, ByteSpan data) override {
+    Bytes flipped(data);
+    for (uint8_t& byte : flipped) byte ^= static_cast<uint8_t>(id.number);
+    return flipped;
+  }
+};
+
+std::string Flipped(std::string text, int number) {
+  for (char& c : text) c = static_cast<char>(c ^ number);
+  return text;
+}
+
+// Data taken from the file behind junk before its header, one stream with a /Length that is short.
+TEST(FullSave, EncryptsStreamDataAsTheFileHoldsIt) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "<</Length 2>>stream\nabcdef\nendstream");
+  const OpenPdf pdf("junk\n" + text.Table().text());
+  pdf.Root().Put("Extra", pdf[5]);
+  pdf.doc->next_crypt.encrypt_dict = CosDict::New(pdf.doc, CosKind::kIndirect);
+  pdf.doc->next_crypt.cipher = MakeRef<ToyDataCipher>();
+
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_EQ(Occurrences(saved, "/Length 12>>stream\r\n" + Flipped("0 0 5 5 re f", 4) + "\r\n"), 1u);
+  EXPECT_EQ(Occurrences(saved, "/Length 7>>stream\r\n" + Flipped("abcdef\n", 5) + "\r\n"), 1u);
+}
+
 }  // namespace
 }  // namespace zolf::test
