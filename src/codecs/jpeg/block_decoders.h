@@ -39,6 +39,7 @@ BlockDecoder* ChooseBlockDecoder(Process process, const Scan& scan);
                                                            Predictions& predictions, Block& block) {
   constexpr int kLongestCode = HuffmanTable::kMaxCodeBits + HuffmanTable::kMaxValueBits;
   static_assert(2 * kLongestCode <= BitReader::kRefilledBits);
+  static_assert(2 * HuffmanTable::kLookAheadBits + kLongestCode <= BitReader::kRefilledBits);
 
   if (!DecodeDc(bits, component, predictions)) return BlockResult::kBadDcCode;
   block[0] = predictions.dc[component.index];

@@ -141,10 +141,8 @@ BandRect JPEGDecoder::GetCurrentBand() {
 
 void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
   const BandRect band = GetCurrentBand();
-  // Not earlier: the quantisers are final only once every scan's header has been read.
   const size_t threads = std::min(threads_, kReconstructingThreads);
-  while (reconstructors_.size() < threads)
-    reconstructors_.emplace_back(frame(), markers_.component_quantisers(), reconstruction_);
+  if (reconstructors_.size() < threads) reconstructors_.resize(threads);
 
   SharedWork work(
       "JpegDecIDCT", current_.row_count, threads,
@@ -165,9 +163,15 @@ void JPEGDecoder::WriteRow(size_t index, BandRect band, const OutputDescriptor& 
   if (options_.mode == OutputMode::kCoefficients) {
     CopyCoefficients(frame(), row, index, out);
   } else {
+    // Each thread makes its own work space, so that the calling thread, which reads the next
+    // band meanwhile, does not. Not before the first band: the quantisers are final only once
+    // every scan's header has been read.
+    std::optional<Reconstructor>& reconstructor = reconstructors_[thread];
+    if (!reconstructor)
+      reconstructor.emplace(frame(), markers_.component_quantisers(), reconstruction_);
     const size_t top = index * RowsPerMcu();
-    reconstructors_[thread].Run(row, GetInfo().width, std::min(RowsPerMcu(), band.rows - top),
-                                out.FromRow(top));
+    reconstructor->Run(row, GetInfo().width, std::min(RowsPerMcu(), band.rows - top),
+                       out.FromRow(top));
   }
   // The reader takes the row back clear. It is cheaper to clear here, in the cache and on a worker.
   std::fill(row.begin(), row.end(), Block{});

@@ -107,7 +107,8 @@ class JPEGDecoder {
   // While workers turn the current band into pixels, the calling thread reads the next.
   CoefficientBand current_;
   CoefficientBand next_;
-  Vector<Reconstructor> reconstructors_;  // one for each thread
+  // One for each thread, made on that thread's first row.
+  Vector<std::optional<Reconstructor>> reconstructors_;
 };
 
 }  // namespace zolf::jpeg

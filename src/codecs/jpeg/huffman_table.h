@@ -26,6 +26,9 @@ class HuffmanTable {
   enum class Kind { kDc, kAc };
   static constexpr int kMaxCodeBits = 16;
   static constexpr int kMaxValueBits = 11;
+  // The bits that one look-up reads. At eleven, most coefficients of a detailed photograph come
+  // whole with their values; more would double the tables for next to no gain.
+  static constexpr int kLookAheadBits = 11;
 
   // Throws for more codes than fit, and for symbols that 8-bit samples cannot have.
   HuffmanTable(const HuffmanSpec& spec, Kind kind);
@@ -46,7 +49,6 @@ class HuffmanTable {
   }
 
  private:
-  static constexpr int kLookAheadBits = 10;
   static constexpr uint8_t kEndOfBand = 0x00;  // the AC symbol (ITU-T T.81, F.1.2.2.1)
 
   static HuffmanCode MakeCode(int length, uint8_t symbol) {
