@@ -11,6 +11,7 @@
 
 #include "demo.h"
 #include "zolf/atom.h"
+#include "zolf/cos.h"
 #include "zolf/draw.h"
 #include "zolf/hft.h"
 #include "zolf/preferences.h"
@@ -114,7 +115,8 @@ static int32_t Rasterize(PDPage page, double scale, const Picture* picture, void
       KSAtomFromString("DeviceRGB"), 8, &area, buffer, picture->size, NULL, NULL);
 }
 
-static void DrawPage(PDPage page, double dpi, Picture* picture) {
+/* A page that shows nothing comes out white, as it is, without drawing. */
+static void DrawPage(PDPage page, double dpi, bool shows_nothing, Picture* picture) {
   const double scale = dpi / kPointsPerInch * PDPageGetUserUnitSize(page);
   KSFixed width, height;
   PDPageGetSize(page, &width, &height);
@@ -135,6 +137,7 @@ static void DrawPage(PDPage page, double dpi, Picture* picture) {
     picture->capacity = picture->size;
   }
   memset(picture->pixels, kWhite, (size_t)picture->size);
+  if (shows_nothing) return;
 
   KS_TRY { Rasterize(page, scale, picture, picture->pixels); }
   KS_HANDLER { Report(KS_ERROR_CODE, "warning: page %d is cut short", PDPageGetNumber(page) + 1); }
@@ -161,6 +164,46 @@ static bool CanDraw(PDDoc doc, int index) {
   return page != NULL;
 }
 
+/* A page box of the dictionary or its ancestors, normalised; false when there is none of four
+ * numbers. */
+static bool InheritedBox(CosObj dict, const char* key, double box[4]) {
+  for (int depth = 0; depth < 32 && CosObjGetType(dict) == kCosDict; ++depth) {
+    const CosObj array = CosDictGetKeyString(dict, key);
+    if (CosObjGetType(array) == kCosArray) {
+      if (CosArrayLength(array) != 4) return false;
+      for (int i = 0; i < 4; ++i) {
+        const CosObj number = CosArrayGet(array, i);
+        const CosType type = CosObjGetType(number);
+        if (type != kCosInteger && type != kCosReal) return false;
+        box[i] = CosDoubleValue(number);
+      }
+      const double left = fmin(box[0], box[2]), right = fmax(box[0], box[2]);
+      const double bottom = fmin(box[1], box[3]), top = fmax(box[1], box[3]);
+      box[0] = left, box[1] = bottom, box[2] = right, box[3] = top;
+      return true;
+    }
+    dict = CosDictGetKeyString(dict, "Parent");
+  }
+  return false;
+}
+
+/* Whether the page shows nothing at all: its media box has no area, or its crop box lies wholly
+ * outside it. Such a page is drawn as the blank picture it is; one that is only too small to draw
+ * is not, as its content would be lost. */
+static bool ShowsNothing(PDDoc doc, int index) {
+  PDPage page = PDDocAcquirePage(doc, index);
+  const CosObj dict = PDPageGetCosObj(page);
+  double media[4], crop[4];
+  bool empty = false;
+  if (InheritedBox(dict, "MediaBox", media)) {
+    if (!InheritedBox(dict, "CropBox", crop)) memcpy(crop, media, sizeof crop);
+    empty = fmin(media[2], crop[2]) <= fmax(media[0], crop[0]) ||
+            fmin(media[3], crop[3]) <= fmax(media[1], crop[1]);
+  }
+  PDPageRelease(page);
+  return empty;
+}
+
 int RunDraw(const Options* options) {
   const char* pattern = options->operands[1];
   if (!WriterFor(pattern)) return kExitUsage;
@@ -178,13 +221,17 @@ int RunDraw(const Options* options) {
   Own(&picture, FreePixels);
   int status = kExitSuccess;
   for (int index = first; index <= last; ++index) {
-    if (!CanDraw(doc, index)) {
+    const bool drawable = CanDraw(doc, index);
+    const bool shows_nothing = !drawable && ShowsNothing(doc, index);
+    if (!drawable && !shows_nothing) {
       Report(kErrPageHasErrors, "page %d cannot be drawn; no picture is written for it", index + 1);
       status = kExitFailure;
       continue;
     }
+    if (shows_nothing)
+      Report(0, "warning: page %d has no area to show; its picture is white", index + 1);
     const size_t mark = OwnedMark();
-    DrawPage(AcquirePage(doc, index), options->dpi, &picture);
+    DrawPage(AcquirePage(doc, index), options->dpi, shows_nothing, &picture);
     WritePicture(&picture, pattern, index + 1);
     ReportProblems(doc);
     ReleaseTo(mark);
