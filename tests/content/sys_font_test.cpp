@@ -196,8 +196,8 @@ TEST_F(ContentTest, SysFontsOfMultipleMasterFaces) {
   // The widths are the default instance's.
   int16_t widths[256];
   PDSysFontGetWidths(master, widths);
-  EXPECT_EQ(widths['A'], 675);
-  EXPECT_EQ(widths['B'], 600);
+  EXPECT_EQ(widths[size_t{'A'}], 675);
+  EXPECT_EQ(widths[size_t{'B'}], 600);
   // Its family and full name find it too.
   PDEFontAttrs wanted{};
   wanted.name = Intern("ZolfMM");
