@@ -906,6 +906,38 @@ TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
   EXPECT_EQ(doc->catalog.FindDict(atoms::Perms).Count(), 1);
 }
 
+// /Perms is written anew as a direct dictionary of the listed entries and those of handlers that
+// are not registered, even where the file held it as an object of its own.
+TEST_F(Encryption, PermsAreRewrittenDirectWithTheEntriesOfUnknownHandlers) {
+  PDDoc doc = Open(FlatPdf(1, "p", "/Perms<</UP<</P 2>>>>"));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const KSAtom unknown = KSAtomFromString("DocMDP");
+  const CosDict stored = CosDict::New(cos, CosKind::kIndirect);
+  stored.Put(unknown, CosDict::New(cos));
+  const CosDict read = doc->catalog.FindDict(atoms::Perms);
+  const CosValue level = read.Get(atoms::UP);
+  read.Remove(atoms::UP);
+  stored.Put(atoms::UP, level);
+  doc->catalog.Put(atoms::Perms, stored);
+  static PDPermHandlerProcs procs = {.size = 40};
+  PDCryptRegisterHandler(&procs, "Rewrite", nullptr);
+  const KSAtom added = KSAtomFromString("Rewrite");
+  EXPECT_TRUE(PDDocAddPermHandler(doc, added, CosDict::New(cos, CosKind::kIndirect)));
+  const CosDict written = doc->catalog.FindDict(atoms::Perms);
+  EXPECT_FALSE(written.IsIndirect());
+  EXPECT_EQ(written.Count(), 3);
+  EXPECT_TRUE(written.Has(unknown));
+  EXPECT_TRUE(written.Has(atoms::UP));
+  EXPECT_TRUE(written.Has(added));
+
+  EXPECT_TRUE(PDDocRemovePermHandler(doc, atoms::UP));
+  const CosDict left = doc->catalog.FindDict(atoms::Perms);
+  EXPECT_FALSE(left.IsIndirect());
+  EXPECT_EQ(left.Count(), 2);
+  EXPECT_TRUE(left.Has(unknown));
+  EXPECT_FALSE(left.Has(atoms::UP));
+}
+
 // The handler "UP" answers from its entry: a level, or a row of answers for each object.
 TEST_F(Encryption, TheLevelHandlerAnswersFromItsEntry) {
   struct Case {

@@ -84,16 +84,33 @@ CosDict PermsOf(PDDoc doc) {
   return perms;
 }
 
-// Entries of handlers that this thread does not know stay as they are.
+// /Perms is written anew as a direct dictionary; entries of handlers that this thread does not
+// know are carried over.
 void PDCryptWritePerms(PDDoc doc) {
   const CosDict catalog = CosDocGetRoot(doc->cos);
-  for (const Attached& attached : ListOf(doc)) {
-    if (attached.automatic ||
-        catalog.FindDict(atoms::Perms).Get(attached.handler.name) == attached.data)
-      continue;
-    catalog.EnsureDict(atoms::Perms).Put(attached.handler.name, attached.data);
+  const CosDict fresh = CosDict::New(doc->cos);
+  if (const CosValue present = catalog.Get(atoms::Perms); !present.IsNull()) {
+    catalog.Remove(atoms::Perms);
+    if (const CosDict perms = present.AsDict()) {
+      Vector<CosEntry> entries;
+      for (const CosEntry& entry : perms.Entries()) entries.push_back(entry);
+      for (const CosEntry& entry : entries) {
+        perms.Remove(entry.key);
+        const std::optional<KSAtom> name = FindAtom(entry.key.Text());
+        if (!(name && FindHandler(*name))) fresh.Put(entry.key, entry.value);
+      }
+    }
+    CosObjDestroy(present);
   }
-  if (catalog.FindDict(atoms::Perms).Count() == 0) catalog.Remove(atoms::Perms);
+  for (const Attached& attached : ListOf(doc)) {
+    if (!attached.automatic) fresh.Put(attached.handler.name, attached.data);
+  }
+  if (fresh.Count() != 0) {
+    catalog.Put(atoms::Perms, fresh);
+  } else {
+    CosObjDestroy(fresh);
+  }
+  CosDocSetDirty(doc->cos, true);
 }
 
 KSBool AttachFromSettings(KSCab settings, const char* name, KSCabValueType type, void* doc) {
