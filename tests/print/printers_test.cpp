@@ -457,6 +457,22 @@ TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   EXPECT_EQ(Pages(Read(out)), uncollated);
 }
 
+// A printer that is not there is refused, whether or not the caller gives a device mode.
+TEST_F(PrinterTest, AnUnknownPrinterIsRefusedWithOrWithoutADeviceMode) {
+  const PDDoc doc = Open(TwoColours());
+  ZolfPrintDocParams bare = Params("Nope");
+  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &bare));
+  EXPECT_EQ(bare.pagesPrinted, 0u);
+
+  ZolfDevModeW mode{};
+  std::copy_n(u"Nope", 4, mode.deviceName);
+  mode.size = sizeof mode;
+  ZolfPrintDocParams moded = Params("Nope");
+  moded.devModeW = &mode;
+  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &moded));
+  EXPECT_EQ(moded.pagesPrinted, 0u);
+}
+
 // The printer is the one the caller names, whatever its device mode names.
 TEST_F(PrinterTest, TheNamedPrinterPrintsAlsoUnderAModeOfAnother) {
   AddPrinter("raster", kRaster);
@@ -1657,10 +1673,11 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   std::ofstream(printers_ / "outside.printer") << kRaster;
   const PDDoc doc = Open(TwoColours());
   const std::string out = printers_ / "out.pnm";
+  // A printer that is not there is refused rather than printed on as nothing.
   for (const char* name : {"nobody", "../outside", "raster.printer", ""}) {
     ZolfPrintDocParams p = Params(name);
     p.outputFile = out.c_str();
-    ZolfPrintDoc(doc, &p);
+    EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &p)) << name;
     EXPECT_EQ(p.pagesPrinted, 0u) << name;
     EXPECT_FALSE(IsPlainFile(String(out))) << name;
   }
@@ -1671,7 +1688,7 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   ZolfPrintDoc(doc, &p);
   ASSERT_EQ(p.pagesPrinted, 1u);
   p.deviceName = "nobody";
-  ZolfPrintDoc(doc, &p);
+  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &p));
   EXPECT_EQ(p.pagesPrinted, 0u);
   std::filesystem::remove(out);
 

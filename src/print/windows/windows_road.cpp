@@ -236,7 +236,8 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
 
   s.mode = WideMode(p);
   if (s.mode.empty()) s.mode = DefaultMode(s.device);
-  if (s.mode.empty()) return false;
+  // A printer that gives no device mode cannot print: saying nothing would pass for a job done.
+  Require(!s.mode.empty(), kErrBadParameter);
 
   // The driver model: what the spooler says of the printer the device mode names.
   const U16String named(s.devmode().deviceName,
