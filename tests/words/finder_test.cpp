@@ -189,6 +189,40 @@ TEST_F(Finder, KeepsNoColoursWithoutStyles) {
   }
 }
 
+// A word's colour is the plain gray, RGB or CMYK one it is shown in; a tint of a separation, a Lab
+// colour or an index into a table gives gray 0.
+TEST_F(Finder, GivesTheColoursOfPlainSpacesOnly) {
+  const Extras spaces{
+      .resources =
+          "/ColorSpace<</Gold[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]"
+          "/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>]/Lab[/Lab<</WhitePoint[0.95 1 1.09]>>]"
+          "/Pal[/Indexed/DeviceRGB 2<0000FF00FF00FF0000>]/Cal[/CalRGB<</WhitePoint[0.95 1 "
+          "1.09]>>]>>"};
+  Show(
+      "/Gold cs 0.7 sc (gold )Tj /Lab cs 50 20 -30 sc (lab )Tj /Pal cs 2 sc (pal )Tj "
+      "/Cal cs 0.1 0.2 0.3 sc (cal )Tj 0.5 g (gray )Tj 0 1 0 0 k (cmyk)Tj",
+      spaces);
+  const PDWordFinderConfig config = {.size = sizeof(PDWordFinderConfig)};
+  const WordFinderPtr finder(PDDocCreateWordFinderEx(doc_, 3, true, &config));
+  const HeldWords words(finder.get(), 0);
+  ASSERT_EQ(words.count(), 6);
+  const struct {
+    uint32_t space;
+    std::vector<double> values;
+  } expected[] = {{kPDDeviceGray, {0}},   {kPDDeviceGray, {0}},
+                  {kPDDeviceGray, {0}},   {kPDDeviceRGB, {0.1, 0.2, 0.3}},
+                  {kPDDeviceGray, {0.5}}, {kPDDeviceCMYK, {0, 1, 0, 0}}};
+  for (int word = 0; word < 6; ++word) {
+    PDColorValue color;
+    PDStyleGetColor(PDWordGetNthCharStyle(finder.get(), &words[word], 0), &color);
+    EXPECT_EQ(color.space, expected[word].space) << TextOf(&words[word]);
+    for (size_t i = 0; i < expected[word].values.size(); ++i) {
+      EXPECT_NEAR(KSFixedToFloat(color.value[i]), expected[word].values[i], 1e-4)
+          << TextOf(&words[word]) << " " << i;
+    }
+  }
+}
+
 // The long strings are drawn small enough to fit on the page.
 TEST_F(Finder, DropsOverlongRunsWithoutCountingThem) {
   const std::string kept(10000, 'a'), dropped(10001, 'a');

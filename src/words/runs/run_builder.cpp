@@ -1,5 +1,6 @@
 #include "words/runs/run_builder.h"
 
+#include "runtime/atoms.h"
 #include "runtime/limits.h"
 
 namespace zolf::words {
@@ -10,13 +11,27 @@ Point BoundedPoint(vexel::Point p) { return {Bounded(p.x), Bounded(p.y)}; }
 // What rounding left of a zero in a matrix is a zero.
 float Snapped(double value) { return std::abs(value) < 0.5 / kKSFixedOne ? 0 : Bounded(value); }
 
-// A finder that keeps no styles keeps no colours either: they stay gray 0.
+// Whether a colour in the space is a plain gray, RGB or CMYK one, told by its number of values: a
+// device space (which the operator names, so that none is captured), or a calibrated or ICC space
+// of one. A tint of a separation, a Lab colour or an index into a table is none of them.
+bool IsPlainColorSpace(CosValue space) {
+  if (!space) return true;
+  const CosArray array = space.AsArray();
+  const CosValue family = array ? array[0] : space;
+  return family.IsName(atoms::DeviceGray) || family.IsName(atoms::DeviceRGB) ||
+         family.IsName(atoms::DeviceCMYK) || family.IsName(atoms::CalGray) ||
+         family.IsName(atoms::CalRGB) || family.IsName(atoms::ICCBased);
+}
+
+// A finder that keeps no styles keeps no colours either: they stay gray 0, as does a colour that
+// is not plain.
 Style StyleOf(const ShownString& text, bool keeps_color) {
   const vexel::Matrix& matrix = text.matrix;
   Style style{.font_size = KSDoubleToFixed(vexel::Point{matrix.c, matrix.d}.Length()),
               .font = text.font->index};
   const size_t count = text.color.size();
   if (!keeps_color || (count != 1 && count != 3 && count != 4)) return style;
+  if (!IsPlainColorSpace(text.color_space)) return style;
   style.color_space = count == 1 ? kPDDeviceGray : count == 3 ? kPDDeviceRGB : kPDDeviceCMYK;
   std::ranges::transform(text.color, style.color.begin(), KSDoubleToFixed);
   return style;
