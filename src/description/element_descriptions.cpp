@@ -15,6 +15,7 @@
 #include "description/error_records.h"
 #include "description/font_description.h"
 #include "description/run_keys.h"
+#include "render/objects/color_family.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/memory.h"
@@ -316,24 +317,8 @@ bool HasTransparency(const PDEGraphicState& state) {
 int32_t GetComponentCount(PDEColorSpace space) {
   if (!space) return 0;
   // Atoms are compared, not their texts: this is asked for each run of text.
-  switch (PDEColorSpaceGetName(space)) {
-    case atoms::DeviceGray:
-    case atoms::CalGray:
-    case atoms::Indexed:
-    case atoms::Separation:
-      return 1;
-    case atoms::DeviceRGB:
-    case atoms::CalRGB:
-    case atoms::Lab:
-      return 3;
-    case atoms::DeviceCMYK:
-    case atoms::CalCMYK:
-      return 4;
-    case atoms::ICCBased:
-      return PDEColorSpaceGetNumComps(space);
-    default:
-      return 0;
-  }
+  const KSAtom family = PDEColorSpaceGetName(space);
+  return family == atoms::ICCBased ? PDEColorSpaceGetNumComps(space) : ComponentsOfFamily(family);
 }
 
 std::string GetSeparationName(PDEColorSpace space) {

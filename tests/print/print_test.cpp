@@ -1377,31 +1377,67 @@ TEST_F(DocumentTest, APrintJobNumbersOnlyTheCommentsItPrints) {
   EXPECT_EQ(print("/Subtype/FreeText/IT/FreeTextTypewriter").find(font), std::string::npos);
 }
 
+// An Ink annotation handler whose appearances `appearance` gives, with the listeners that tell it
+// whether a page's annotations are printing and count the pages whose printing of them closed.
+class InkPrinting {
+ public:
+  using Appearance = CosObj (*)(PDAnnotHandler*, PDAnnot, void*, uint16_t);
+  static inline bool printing = false;
+  static inline int closed = 0;
+
+  // `handler` outlives the test: the registry keeps it.
+  InkPrinting(PDAnnotHandler& handler, Appearance appearance)
+      : before_(
+            kPDPageWillPrintAnnots,
+            [](PDDoc, int32_t, KSStm stm, void*) { printing = stm != nullptr; }, nullptr),
+        after_(
+            kPDPageDidPrintAnnots,
+            [](PDDoc, int32_t, KSStm stm, void*) {
+              if (printing && stm) ++closed;
+              printing = false;
+            },
+            nullptr) {
+    printing = false;
+    closed = 0;
+    handler = {.size = sizeof handler};
+    handler.GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Ink; };
+    handler.GetAppearance = appearance;
+    PDRegisterAnnotHandler(&handler);
+  }
+
+  // A page with a blue square and the Ink annotations `annots`, objects 6 on, whose normal
+  // appearance, object 5, is a small red square.
+  static std::string Page(const Strings& annots) {
+    std::string refs;
+    for (size_t i = 0; i < annots.size(); ++i)
+      refs += (i ? " " : "") + std::to_string(6 + i) + " 0 R";
+    Strings objects = {
+        "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[" + refs + "]>>",
+        StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+        StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f")};
+    objects.insert(objects.end(), annots.begin(), annots.end());
+    return MakePdf(objects);
+  }
+  static inline const std::string kInk =
+      "<</Type/Annot/Subtype/Ink/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>";
+
+ private:
+  const Listener before_, after_;
+};
+
 // Appearances that annotation handlers make while a job prints leave an unchanged document
 // unchanged; one that was changed stays so.
 TEST_F(DocumentTest, PrintingLeavesAnUnchangedDocumentUnchanged) {
-  static PDAnnotHandler handler = {};
-  handler.size = sizeof handler;
-  handler.GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Ink; };
   // It makes a change only while the page's annotations print, after the run's look at them.
-  static bool printing = false;
-  handler.GetAppearance = [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
+  static PDAnnotHandler handler;
+  const InkPrinting ink(handler, [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
     const CosDict dict = CosValue(annot).AsDict();
-    if (printing) dict.PutInt(atoms::Count, dict.FindInt(atoms::Count).value_or(0) + 1);
+    if (InkPrinting::printing)
+      dict.PutInt(atoms::Count, dict.FindInt(atoms::Count).value_or(0) + 1);
     return FindAppearance(dict, atoms::N).handle();
-  };
-  PDRegisterAnnotHandler(&handler);
-  const Listener before(
-      kPDPageWillPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { printing = stm != nullptr; },
-      nullptr);
-  const Listener after(
-      kPDPageDidPrintAnnots, [](PDDoc, int32_t, KSStm, void*) { printing = false; }, nullptr);
-  const PDDoc doc = Open(
-      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Annots[6 0 R]>>",
-               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
-               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
-               "<</Type/Annot/Subtype/Ink/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>>>"}));
+  });
+  const PDDoc doc = Open(InkPrinting::Page({InkPrinting::kInk + ">>"}));
   const auto print = [&] {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
@@ -1421,35 +1457,14 @@ TEST_F(DocumentTest, PrintingLeavesAnUnchangedDocumentUnchanged) {
 // An annotation that fails to print ends the printing of the page's annotations: those after it
 // do not print, the closing notification still comes, and the job reports the failure.
 TEST_F(DocumentTest, AnAnnotationThatFailsEndsThePagesAnnotations) {
-  static PDAnnotHandler handler = {};
-  handler.size = sizeof handler;
-  handler.GetType = [](PDAnnotHandler*) -> KSAtom { return atoms::Ink; };
-  static bool printing = false;
-  handler.GetAppearance = [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
+  static PDAnnotHandler handler;
+  const InkPrinting ink(handler, [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
     const CosDict dict = CosValue(annot).AsDict();
-    if (printing && dict.Has(atoms::Count)) KSRaise(kErrBadParameter);
+    if (InkPrinting::printing && dict.Has(atoms::Count)) KSRaise(kErrBadParameter);
     return FindAppearance(dict, atoms::N).handle();
-  };
-  PDRegisterAnnotHandler(&handler);
-  static int closed = 0;
-  const Listener before(
-      kPDPageWillPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { printing = stm != nullptr; },
-      nullptr);
-  const Listener after(
-      kPDPageDidPrintAnnots,
-      [](PDDoc, int32_t, KSStm stm, void*) {
-        if (printing && stm) ++closed;
-        printing = false;
-      },
-      nullptr);
-  const std::string ink = "<</Type/Annot/Subtype/Ink/Rect[10 10 60 60]/F 4/AP<</N 5 0 R>>";
-  const PDDoc doc = Open(
-      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
-               "/Annots[6 0 R 7 0 R 8 0 R]>>",
-               StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
-               StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]", "1 0 0 rg 0 0 7 7 re f"),
-               ink + ">>", ink + "/Count 1>>", ink + ">>"}));
+  });
+  const std::string& kind = InkPrinting::kInk;
+  const PDDoc doc = Open(InkPrinting::Page({kind + ">>", kind + "/Count 1>>", kind + ">>"}));
   const PrintedAnnots annots;
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
@@ -1457,7 +1472,7 @@ TEST_F(DocumentTest, AnAnnotationThatFailsEndsThePagesAnnotations) {
   EXPECT_EQ(job.Print(), kErrBadParameter);
   const std::vector<std::string> heard = {"w6 d1", "w7"};
   EXPECT_EQ(annots.Printed(), heard);
-  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(InkPrinting::closed, 1);
 }
 
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while

@@ -15,4 +15,23 @@ KSAtom FamilyName(const vexel::ColorSpace& space) {
   return space.components() == 1 ? atoms::CalGray : atoms::CalRGB;
 }
 
+int32_t ComponentsOfFamily(KSAtom family) {
+  switch (family) {
+    case atoms::DeviceGray:
+    case atoms::CalGray:
+    case atoms::Indexed:
+    case atoms::Separation:
+      return 1;
+    case atoms::DeviceRGB:
+    case atoms::CalRGB:
+    case atoms::Lab:
+      return 3;
+    case atoms::DeviceCMYK:
+    case atoms::CalCMYK:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace zolf

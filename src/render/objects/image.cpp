@@ -87,24 +87,6 @@ PDImageAttrs DescribeInlineImage(const _t_PDGraphic& image) {
   return attrs;
 }
 
-// 0 for a family whose name does not tell.
-int32_t ComponentsOfFamily(KSAtom family) {
-  switch (family) {
-    case atoms::DeviceGray:
-    case atoms::CalGray:
-    case atoms::Indexed:
-    case atoms::Separation:
-      return 1;
-    case atoms::DeviceRGB:
-    case atoms::CalRGB:
-      return 3;
-    case atoms::DeviceCMYK:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 }  // namespace zolf
 
