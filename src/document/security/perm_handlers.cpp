@@ -86,6 +86,9 @@ CosDict PermsOf(PDDoc doc) {
 
 // /Perms is written anew as a direct dictionary; entries of handlers that this thread does not
 // know are carried over.
+// Writes /Perms anew, as a direct dictionary: the entries of handlers that are not registered
+// here, which we cannot judge and so keep, then those of the attached handlers that are not
+// automatic. The old dictionary is emptied before it is destroyed, so that its values live on.
 void PDCryptWritePerms(PDDoc doc) {
   const CosDict catalog = CosDocGetRoot(doc->cos);
   const CosDict fresh = CosDict::New(doc->cos);
