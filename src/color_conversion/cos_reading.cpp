@@ -527,7 +527,8 @@ std::pair<bool, bool> ExtendToBox(Point start, Point end, const std::optional<Re
 vexel::MeshGeometry ReadMesh(CosStream stream, int type, size_t decode_components) {
   Require(stream.IsStream(), kErrBadShading);
   vexel::MeshGeometry mesh;
-  mesh.type = static_cast<vexel::MeshType>(type);
+  // Types 8 and 9 carry the data of the Coons and tensor-product patch meshes.
+  mesh.type = static_cast<vexel::MeshType>(type >= 8 ? type - 2 : type);
   mesh.bits_per_coordinate = NonNegativeInteger(stream.Get(atoms::BitsPerCoordinate));
   mesh.bits_per_component = NonNegativeInteger(stream.Get(atoms::BitsPerComponent));
   Require(IsOneOf(mesh.bits_per_coordinate, kCoordinateBits) &&

@@ -33,7 +33,19 @@ constexpr int32_t kRadial = 3;
 // Meshes: free-form, lattice-form, Coons and tensor-product (8.7.4.5.5 to 8.7.4.5.8).
 constexpr int32_t kFreeForm = 4;
 constexpr int32_t kLattice = 5;
+constexpr int32_t kCoons = 6;
 constexpr int32_t kTensor = 7;
+// Types 8 and 9 are the Coons and tensor-product patch meshes again, with the same data.
+constexpr int32_t kBicubicCoons = 8;
+constexpr int32_t kBicubicTensor = 9;
+
+bool IsMesh(int32_t type) { return type >= kFreeForm && type <= kBicubicTensor; }
+
+// The mesh whose data layout a shading of `type` has.
+int32_t MeshDataType(int32_t type) {
+  if (type == kBicubicCoons) return kCoons;
+  return type == kBicubicTensor ? kTensor : type;
+}
 constexpr int kCoordinateBits[] = {1, 2, 4, 8, 12, 16, 24, 32};
 constexpr int kComponentBits[] = {1, 2, 4, 8, 12, 16};
 
@@ -74,7 +86,7 @@ bool IsWrittenEntry(int32_t type, KSAtom key) {
   if (type == kFunctionBased) return key == atoms::Matrix || key == atoms::Domain;
   if (type == kAxial || type == kRadial)
     return key == atoms::Coords || key == atoms::Domain || key == atoms::Extend;
-  if (type < kFreeForm || type > kTensor) return false;
+  if (!IsMesh(type)) return false;
   if (key == atoms::BitsPerCoordinate || key == atoms::BitsPerComponent || key == atoms::Decode ||
       key == atoms::Length || key == atoms::Filter || key == atoms::DecodeParms)
     return true;
@@ -124,7 +136,7 @@ std::optional<MappedMesh> MapMesh(CosDict dict, CosStream stream, int32_t type, 
     mesh.decode.push_back(static_cast<float>(decode[i].AsNumber().value_or(0)));
   for (int i = 0; i < out_components; ++i) mesh.decode.insert(mesh.decode.end(), {0, 1});
   mesh.bits = component_bits > 8 ? 16 : 8;
-  const MeshLayout layout{type, coordinate_bits, component_bits, flag_bits, ranges};
+  const MeshLayout layout{MeshDataType(type), coordinate_bits, component_bits, flag_bits, ranges};
   mesh.data = MapMeshColors(stream.ReadAll(), layout, map, out_components, mesh.bits);
   return mesh;
 }
@@ -276,7 +288,7 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     alternate.emplace(*this, space);
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   // Function-based shadings keep their colours.
-  const bool mesh = type >= kFreeForm && type <= kTensor;
+  const bool mesh = IsMesh(type);
   if (type != kAxial && type != kRadial && !mesh) return kCosNullObj;
   const CosValue function_obj = dict.Get(atoms::Function);
   const CosStream mesh_stream = mesh ? CosValue(shading).AsStream() : CosStream();
@@ -388,7 +400,7 @@ CosObj ContentWalk::RemapShading(CosObj shading, const Ref<const ColorSpace>& sp
     // A mesh's vertex colours go onto the plates one by one.
     const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
     const CosStream stream = CosValue(shading).AsStream();
-    if (type < kFreeForm || type > kTensor || !stream) return kCosNullObj;
+    if (!IsMesh(type) || !stream) return kCosNullObj;
     const std::optional<MappedMesh> mesh =
         MapMesh(dict, stream, type, space->components(), mapping->space->components(),
                 [&](const float* in, float* out) { mapping->MapValue(in, out); });
@@ -416,7 +428,7 @@ CosObj ContentWalk::GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& a
   const CosDict dict = CosValue(shading).AsDict();
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   const CosValue function_obj = dict.Get(atoms::Function);
-  if (type < kFunctionBased || type > kTensor) return kCosNullObj;
+  if (type < kFunctionBased || type > kBicubicTensor) return kCosNullObj;
   const Ref<const ColorSpace> ink = BlackAliasSpace(action);
   if (!ink) return kCosNullObj;
   if (function_obj.IsNull()) {

@@ -350,6 +350,20 @@ TEST_F(CosReading, Shadings) {
                   cache);
   EXPECT_EQ(lattice->type(), 5);
 
+  // Types 8 and 9 are the Coons and tensor-product patch meshes again.
+  const std::pair<int, vexel::MeshType> patches[] = {{6, vexel::MeshType::kCoonsPatches},
+                                                     {7, vexel::MeshType::kTensorPatches},
+                                                     {8, vexel::MeshType::kCoonsPatches},
+                                                     {9, vexel::MeshType::kTensorPatches}};
+  for (const auto& [type, kind] : patches) {
+    const auto mesh = ReadShading(
+        Load({"<</ShadingType " + std::to_string(type) +
+              "/ColorSpace/DeviceGray/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+              "/Decode[0 1 0 1 0 1]/Length 1>>stream\nx\nendstream"}),
+        cache);
+    EXPECT_EQ(std::get<vexel::MeshGeometry>(mesh->geometry()).type, kind) << type;
+  }
+
   const std::string gray = "/ColorSpace/DeviceGray";
   const std::pair<std::string, KSErrorCode> bad[] = {
       {"<</ShadingType 10" + gray + ">>", kErrWrongOperandType},

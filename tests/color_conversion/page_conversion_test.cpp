@@ -653,6 +653,12 @@ TEST_F(PageConversion, MeshShadingsTakeEachVertexColourIntoTheDestination) {
        Bytes8({0}) + patch + std::string(9, '\x40') + Bytes8({1}) + std::string(16, '\x07') +
            std::string(6, '\x80'),
        (1 + 24 + 16) + (1 + 16 + 8), 25},
+      // Types 8 and 9 carry the data of the Coons and tensor-product patch meshes.
+      {"bicubic Coons", "/ShadingType 8/BitsPerFlag 8" + rgb + decode,
+       Bytes8({0}) + patch + std::string(9, '\x40'), 1 + 24 + 16, 25},
+      {"bicubic tensor", "/ShadingType 9/BitsPerFlag 8" + rgb + decode,
+       Bytes8({0, 10, 20}) + std::string(30, '\x05') + Bytes8({255, 0, 0}) + std::string(9, '\x40'),
+       1 + 32 + 16, 33},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -661,6 +667,8 @@ TEST_F(PageConversion, MeshShadingsTakeEachVertexColourIntoTheDestination) {
     const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
     ASSERT_TRUE(shading);
     EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    EXPECT_EQ(shading.FindInt(atoms::ShadingType),
+              std::stoi(c.entries.substr(13)));  // the type stays
     EXPECT_EQ(shading.Get(atoms::Decode).AsArray().size(), 12);
     const CosArray filters = shading.Get(atoms::Filter).AsArray();
     ASSERT_EQ(filters.size(), 1);
