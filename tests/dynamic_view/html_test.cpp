@@ -958,6 +958,54 @@ TEST_F(HtmlViewTest, ASpanTakesOneSignAtMost) {
   }
 }
 
+// A span that is no integer fails the cell's attribute object where it stands, in the
+// dictionary's order: what came before it stays, what follows is not applied, and the failure is
+// logged.
+TEST_F(HtmlViewTest, ASpanThatIsNoIntegerIsLoggedAndEndsItsObject) {
+  const struct {
+    const char* attributes;
+    KSErrorCode code;
+    const char* cell;
+  } cases[] = {
+      {"/ColSpan 2/RowSpan(x)/Headers[(h1)]", kErrBadParameter,
+       "<td class=\"VRNL_E_TD\" colspan=\"2\" id=\"VRNL_Obj_9\">"},
+      {"/Headers[(h1)]/RowSpan 9999999999/ColSpan 2", kErrNumberOutOfRange,
+       "<td class=\"VRNL_E_TD\" headers=\"VRNL_Obj_10 \" id=\"VRNL_Obj_9\">"},
+      {"/ColSpan 2/RowSpan(+3)/Headers[(h1)]", kNoError,
+       "<td class=\"VRNL_E_TD\" colspan=\"2\" headers=\"VRNL_Obj_10 \" id=\"VRNL_Obj_9\" "
+       "rowspan=\"3\">"},
+  };
+  for (const auto& [attributes, code, cell] : cases) {
+    const std::string content =
+        "/TD <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (y) Tj ET EMC "
+        "/TH <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (h) Tj ET EMC";
+    PDDoc doc =
+        Open(TaggedPage(content, "", std::string(kHelveticaResources) + "/StructParents 0") +
+             "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[9 0 R 10 0 R]]>>"
+             "/IDTree<</Names[(h1) 10 0 R]>>>> endobj\n"
+             "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R]>> endobj\n"
+             "7 0 obj <</Type/StructElem/S/Table/P 6 0 R/K[8 0 R]>> endobj\n"
+             "8 0 obj <</Type/StructElem/S/TR/P 7 0 R/K[9 0 R 10 0 R]>> endobj\n"
+             "9 0 obj <</Type/StructElem/S/TD/P 8 0 R/Pg 3 0 R/K 0/A<</O/Table" +
+             std::string(attributes) +
+             ">>>> endobj\n"
+             "10 0 obj <</Type/StructElem/S/TH/P 8 0 R/Pg 3 0 R/K 1/ID(h1)>> endobj\n"
+             "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+    const std::string page = PageOfView(doc, "failed spans");
+    EXPECT_NE(page.find(std::string(cell) + "y</td>"), std::string::npos) << attributes << page;
+    if (code == kNoError) {
+      EXPECT_EQ(PDDocErrLogCount(doc), 0) << attributes;
+    } else {
+      ASSERT_EQ(PDDocErrLogCount(doc), 1) << attributes;
+      const LoggedError logged = LoggedAt(doc, 0);
+      EXPECT_EQ(logged.code, code) << attributes;
+      EXPECT_EQ(logged.text.rfind("HANDLER src/dynamic_view/html/translate.cpp line ", 0), 0u)
+          << logged.text;
+    }
+    PDDocClose(doc);
+  }
+}
+
 // A file named by its address gets its type from its name's extension: a name that has none, or
 // ends in a full stop, is of no known type and puts nothing into the page.
 TEST_F(HtmlViewTest, AnAddressWithoutAnExtensionIsNoPicture) {

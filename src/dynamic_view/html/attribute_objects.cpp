@@ -1,7 +1,6 @@
 #include "dynamic_view/html/attribute_objects.h"
 
 #include <charconv>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "dynamic_view/html/cos_reading.h"
 #include "dynamic_view/html/figures.h"
 #include "dynamic_view/html/translate.h"
+#include "runtime/error.h"
 #include "zolf/structure.h"
 
 namespace zolf::dynamic_view {
@@ -22,19 +22,37 @@ std::string ValueText(CosObj value) {
   return description::CCosObj(value).GetValueText(text);
 }
 
-// A decimal integer with an optional sign, within 32 bits.
-std::optional<int32_t> DecimalOf(const std::string& text) {
+// A span: a decimal integer with an optional sign, within 32 bits. Any other text raises, as a
+// number conversion does: kErrNumberOutOfRange beyond 32 bits, else kErrBadParameter.
+int32_t SpanOf(const std::string& text) {
   int32_t number = 0;
   const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
   // One sign only: from_chars would take a "-" after the "+" as a second one.
-  if (begin != text.data() && begin < text.data() + text.size() && *begin == '-') {
-    return std::nullopt;
-  }
+  Require(begin == text.data() || begin == text.data() + text.size() || *begin != '-',
+          kErrBadParameter);
   const auto done = std::from_chars(begin, text.data() + text.size(), number);
-  if (done.ec != std::errc() || done.ptr != text.data() + text.size() || begin == done.ptr) {
-    return std::nullopt;
-  }
+  Require(done.ec != std::errc::result_out_of_range, kErrNumberOutOfRange);
+  Require(done.ec == std::errc() && done.ptr == text.data() + text.size() && begin != done.ptr,
+          kErrBadParameter);
   return number;
+}
+
+// Each string of the array that names an element of the tree adds that element's page id and a
+// blank; the attribute is set also when none does.
+void SetHeaders(Structure2HTML& converter, CosObj headers, dom::Node& out) {
+  if (CosObjGetType(headers) != kCosArray || !converter.root()) return;
+  std::string list;
+  for (int32_t i = 0; i < CosArrayLength(headers); ++i) {
+    // An id is a byte string, matched byte for byte.
+    if (CosObjGetType(CosArrayGet(headers, i)) != kCosString) continue;
+    const std::string id = StringBytes(CosArrayGet(headers, i));
+    CosObj found = kCosNullObj;
+    if (PDSTreeRootGetElementFromID(converter.root()->GetCosObj(), id.data(),
+                                    static_cast<int32_t>(id.size()), &found)) {
+      list += "VRNL_Obj_" + std::to_string(CosObjGetID(found)) + " ";
+    }
+  }
+  out.SetAttribute("headers", list);
 }
 
 // Whether a document's key may stand as an attribute of the page with that value: an HTML name
@@ -86,27 +104,18 @@ void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& ou
     return;
   }
   if (owner.find("Table") == std::string::npos) return;
-  const bool cell = out.name() == "td" || out.name() == "th";
-  if (!cell) return;
-  for (const auto& [key, attribute] : {std::pair{"ColSpan", "colspan"}, {"RowSpan", "rowspan"}}) {
-    if (const auto number = DecimalOf(ValueText(Entry(attributes, key)))) {
-      out.SetAttribute(attribute, std::to_string(*number));
+  if (out.name() != "td" && out.name() != "th") return;
+  // In the dictionary's order: a span that is no integer raises, so what follows it is not
+  // applied, and the element's translation logs the failure.
+  for (const auto& [key, value] : CosDict(attributes)) {
+    const std::string_view name = key.Text();
+    if (name == "ColSpan" || name == "RowSpan") {
+      const int32_t span = SpanOf(ValueText(value.handle()));
+      out.SetAttribute(name == "ColSpan" ? "colspan" : "rowspan", std::to_string(span));
+    } else if (name == "Headers") {
+      SetHeaders(converter, value.handle(), out);
     }
   }
-  const CosObj headers = Entry(attributes, "Headers");
-  if (CosObjGetType(headers) != kCosArray || !converter.root()) return;
-  std::string list;
-  for (int32_t i = 0; i < CosArrayLength(headers); ++i) {
-    // An id is a byte string, matched byte for byte.
-    if (CosObjGetType(CosArrayGet(headers, i)) != kCosString) continue;
-    const std::string id = StringBytes(CosArrayGet(headers, i));
-    CosObj found = kCosNullObj;
-    if (PDSTreeRootGetElementFromID(converter.root()->GetCosObj(), id.data(),
-                                    static_cast<int32_t>(id.size()), &found)) {
-      list += "VRNL_Obj_" + std::to_string(CosObjGetID(found)) + " ";
-    }
-  }
-  out.SetAttribute("headers", list);
 }
 
 }  // namespace zolf::dynamic_view
