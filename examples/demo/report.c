@@ -11,14 +11,16 @@ static const char kClearLine[] = "\r\033[K";
 
 /* A message may have a place for a detail, such as a font's name. */
 static void PrintMessage(KSErrorCode code, const char* detail) {
+  /* A logged detail, such as a handler's line, may end its own line: the code goes on it. */
+  const int length = (int)strcspn(detail, "\r\n");
   char message[512] = "";
   KSGetErrorString(code, message, sizeof message);
   char* place = strstr(message, "%s");
   if (place) {
     *place = '\0';
-    fprintf(stderr, ": %s%s%s", message, detail, place + 2);
+    fprintf(stderr, ": %s%.*s%s", message, length, detail, place + 2);
   } else {
-    fprintf(stderr, ": %s%s%s", message, *detail ? " " : "", detail);
+    fprintf(stderr, ": %s%s%.*s", message, length ? " " : "", length, detail);
   }
   fprintf(stderr, " (0x%08x)", code);
 }
