@@ -1,3 +1,4 @@
+#include "runtime/thread.h"
 #include "words/find/hits.h"
 #include "words/find/items.h"
 #include "words/fixtures.h"
@@ -71,6 +72,29 @@ TEST_F(Selection, CoversBothLinesOfAHyphenatedWord) {
   EXPECT_EQ(bounds.left >> 16, 100);
   EXPECT_EQ(bounds.right >> 16, 155);
   EXPECT_EQ(Edges(Select({0, 1, 0, 0}).get()), (std::vector{100, 120}));
+}
+
+// Replacement text gives words without glyphs of their own, which have no place for the space
+// after them: each range that asks for that space reports it, and none is drawn.
+TEST_F(Selection, ASpaceAfterAWordWithoutGlyphsIsReportedAndLeftOut) {
+  Show("/Span<</ActualText(ab cd)>>BDC (xyzw)Tj EMC ( ef)Tj");
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  // Up to the start of "ef", and from just after "cd" (two records a character).
+  const PDTextSelectRange ranges[] = {{0, 2, 0, 0}, {1, 2, 4, 2}};
+  const TextSelectPtr selection(PDTextSelectCreateRanges(SmartPDPage(doc_, 0), ranges, 2));
+  int32_t quads = 0;
+  const auto count = [](void* all, int32_t, KSFixedQuad*) -> KSBool {
+    ++*static_cast<int32_t*>(all);
+    return true;
+  };
+  PDTextSelectEnumQuads(selection.get(), count, &quads);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"lastChar >= 0", "lastChar >= 0"}));
+  // "ab" and "cd" whole, then "e".
+  EXPECT_EQ(quads, 3);
 }
 
 TEST_F(Selection, IsMadeFromAreasWordsAndOffsets) {

@@ -24,7 +24,11 @@ std::optional<Quad> GlyphQuad(_t_PDWord& word, size_t record) {
 std::optional<Quad> GapQuad(_t_PDWord& word, _t_PDWord& next) {
   std::optional<Quad> last;
   for (size_t record = word.records.size(); !last && record-- > 0;) last = GlyphQuad(word, record);
-  if (!last) return std::nullopt;
+  // Replacement text can give a word whose records have no glyph of their own.
+  if (!last) {
+    KSAssertFailed(__FILE__, __LINE__, "lastChar >= 0");
+    return std::nullopt;
+  }
   const Point side = last->tr - last->br;
   const float height = std::abs(side.x) + std::abs(side.y);
   const std::optional<Quad> first = GlyphQuad(next, 0);
@@ -57,8 +61,12 @@ Vector<Quad> QuadsOfPage(const _t_PDTextSelect& selection, PDWordFinder finder) 
       has_gap = false;
     } else if (!has_gap && (part.end == 0 || part.end == word.records.size())) {
       const int32_t before = part.end == 0 ? part.word - 1 : part.word;
-      has_gap = before >= 0 && before + 1 < words.count() && words[before].Has(kPDWordBeforeSpace);
-      if (has_gap) add(words[before], GapQuad(words[before], words[before + 1]));
+      // Only a gap that was made keeps the next range from giving it again.
+      if (before >= 0 && before + 1 < words.count() && words[before].Has(kPDWordBeforeSpace)) {
+        const std::optional<Quad> gap = GapQuad(words[before], words[before + 1]);
+        has_gap = gap.has_value();
+        add(words[before], gap);
+      }
     }
   });
   return quads;
