@@ -1,6 +1,7 @@
 // A group of elements drawn alone on a new page, in reading order, with optional outlines.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cos/objects/views.h"
 #include "description/document_wrapper.h"
@@ -35,12 +36,17 @@ double ShortestDecimal(KSFixed value) {
   return exact;
 }
 
-// A side under three points becomes three points round its middle.
+// A side under three points becomes three points round its middle. Near either end of the 16.16
+// range the three points are moved inside it, where they still hold the side.
 void Widen(KSFixed& low, KSFixed& high) {
   if (static_cast<int64_t>(high) - low >= kSmallestSide) return;
-  const KSFixed mid = static_cast<KSFixed>((static_cast<int64_t>(low) + high) >> 1);
-  low = mid - kHalfSmallestSide;
-  high = mid + kHalfSmallestSide;
+  const int64_t mid = (static_cast<int64_t>(low) + high) >> 1;
+  constexpr int64_t kLowest = std::numeric_limits<KSFixed>::min();
+  constexpr int64_t kHighest = std::numeric_limits<KSFixed>::max();
+  const int64_t from =
+      std::clamp(mid - kHalfSmallestSide, kLowest, kHighest - int64_t{kSmallestSide});
+  low = static_cast<KSFixed>(from);
+  high = static_cast<KSFixed>(from + kSmallestSide);
 }
 
 // A side of a rectangle as 16.16 arithmetic gives it, wrapping: an empty rectangle's sides lie

@@ -62,6 +62,7 @@ class Handler : public IXMLParserEventHandler {
       if ((!in_package && !in_entry) || !key || !*key) return Fail();
       key_ = -1;
       text_.clear();
+      has_text_ = false;
       for (size_t i = 0; i < kKeyNames.size(); ++i) {
         if (in_entry && std::strcmp(key, kKeyNames[i]) == 0) key_ = kPropDateTime + int32_t(i);
       }
@@ -72,7 +73,10 @@ class Handler : public IXMLParserEventHandler {
 
   int EndElement(const char* name) override {
     if (open_.empty() || open_.back() != name) return Fail();
-    if (open_.back() == "prop") key_ = -1;
+    if (open_.back() == "prop") {
+      if (key_ >= 0 && has_text_) properties_.Set(entry_, key_, std::move(text_));
+      key_ = -1;
+    }
     open_.pop_back();
     --depth_;
     return 0;
@@ -80,9 +84,10 @@ class Handler : public IXMLParserEventHandler {
 
   int CharacterData(const char* text, int length) override {
     if (key_ >= 0 && !open_.empty() && open_.back() == "prop") {
-      // A text split around entity references arrives in pieces; the value is all of them.
+      // A text split around entity references arrives in pieces; the value is all of them, and
+      // is stored once the element ends (an unended one leaves the part invalid anyway).
       text_.append(text, static_cast<size_t>(length));
-      properties_.Set(entry_, key_, text_);
+      has_text_ = true;
     }
     return 0;
   }
@@ -102,6 +107,7 @@ class Handler : public IXMLParserEventHandler {
   std::vector<std::string> open_;
   std::string entry_;
   std::string text_;
+  bool has_text_ = false;
   int32_t key_ = -1;
 };
 

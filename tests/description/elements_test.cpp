@@ -488,6 +488,28 @@ TEST_F(ElementsTest, AGroupWithoutBoundsDrawsOnAThreePointPage) {
   EXPECT_NE(content.find(" re\nS"), std::string::npos) << content;
 }
 
+// A thin group at either end of the coordinate range gets a three-point page that still holds it,
+// inside the range, rather than one whose widened side wrapped round to the other end.
+TEST_F(ElementsTest, AThinGroupAtTheEndOfTheRangeKeepsItsPageInTheRange) {
+  const struct {
+    const char* content;
+    double left, bottom;
+  } kCases[] = {
+      {"0 w -32767.5 0 0.5 1 re f", -32768, -1},
+      {"0 w 32767 -32768 0.5 1 re f", 32764.99998, -32768},
+  };
+  for (const auto& c : kCases) {
+    Load(c.content);
+    double box[4] = {};
+    std::string content;
+    ASSERT_NO_FATAL_FAILURE(DrawGroup(*group_, false, box, content));
+    EXPECT_NEAR(box[0], c.left, 1e-4) << c.content;
+    EXPECT_NEAR(box[1], c.bottom, 1e-4) << c.content;
+    EXPECT_NEAR(box[2] - box[0], 3, 1e-4) << c.content;
+    EXPECT_NEAR(box[3] - box[1], 3, 1e-4) << c.content;
+  }
+}
+
 TEST(ElementValues, RectanglesAndTypeNames) {
   const KSFixedRect r{F(10), F(200), F(110), F(100)};
   EXPECT_EQ(CPDFFixedRect::Union(CPDFFixedRect::kEmpty, r).right, r.right);

@@ -425,6 +425,22 @@ TEST(PackageProperties, AnInvalidPartIsIgnoredWhole) {
   EXPECT_EQ(properties.Get("/", kPropMacType), nullptr);
 }
 
+// The parser hands a value over in pieces, one at each entity reference: a value of many of them
+// is read whole.
+TEST(PackageProperties, AValueOfManyPiecesIsReadWhole) {
+  constexpr size_t kPieces = 100'000;
+  std::string value;
+  for (size_t i = 0; i < kPieces; ++i) value += "&amp;";
+  const std::string part = "<pkgProperties><entries><entry path=\"a\"><prop key=\"mac_type\">" +
+                           value + "</prop><prop key=\"mac_creator\">x&lt;y</prop></entry>" +
+                           "</entries></pkgProperties>";
+  ExpatXMLParser parser;
+  PkgPropertyMgr properties;
+  ASSERT_TRUE(properties.Load(parser, part));
+  EXPECT_EQ(properties.Get("a", kPropMacType)->text, std::string(kPieces, '&'));
+  EXPECT_EQ(properties.Get("a", kPropMacCreator)->text, "x<y");
+}
+
 }  // namespace
 }  // namespace zolf::pkg::zip
 
