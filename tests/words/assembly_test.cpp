@@ -2,6 +2,7 @@
 
 #include "document/info.h"
 #include "values/text/text_ptr.h"
+#include "words/assembly/line_order.h"
 #include "words/fixtures.h"
 #include "words/supplied_text.h"
 #include "words/text_run_hook.h"
@@ -393,6 +394,45 @@ TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {
   WXETextFeedAddText(feed, TextFromUtf8("wo three").get(), 1, nullptr, &access);
   WXETextFeedDestroy(feed);
   EXPECT_EQ(words, "one/two/three/");
+}
+
+// A line read again in the order of its glyphs' places is cut into a run for each code. A glyph
+// that does not advance takes its share of the run it came from, so that it still covers some of
+// the line.
+TEST(LineOrder, GlyphsThatDoNotAdvanceKeepTheirShareOfTheRun) {
+  const struct {
+    std::u16string units;
+    uint32_t flags;
+    float from, to;  // of the run made of the second glyph
+  } cases[] = {
+      {u"abc", 0, 105, 105 + 10.f / 3},
+  };
+  for (const auto& c : cases) {
+    words::RunChain chain;
+    words::Run run{.flags = c.flags, .start = {100, 700}, .end = {110, 700}};
+    run.ascent = {0, 7};
+    run.descent = {0, -2};
+    run.end_offset = 3;
+    run.Measure();
+    const float advances[] = {5, 0, 5}, places[] = {100, 105, 105};
+    std::vector<words::Glyph> glyphs;
+    for (uint32_t i = 0; i < 3; ++i) {
+      glyphs.push_back({.unit = c.units[i],
+                        .code_bytes = 1,
+                        .offset = i,
+                        .origin = {places[i], 700},
+                        .advance = advances[i]});
+    }
+    chain.Append(run, glyphs);
+    words::ReorderLine(chain, 0, false, true);
+    ASSERT_EQ(chain.runs.size(), 3u);
+    const words::Run& piece = chain.runs[1];
+    EXPECT_EQ(chain.glyphs[piece.first_glyph].unit, c.units[1]);
+    EXPECT_NEAR(piece.start.x, c.from, 1e-4) << Utf16ToUtf8(c.units);
+    EXPECT_NEAR(piece.end.x, c.to, 1e-4) << Utf16ToUtf8(c.units);
+    // The first keeps its own advance.
+    EXPECT_NEAR(chain.runs[0].end.x - chain.runs[0].start.x, 5, 1e-4);
+  }
 }
 
 }  // namespace
