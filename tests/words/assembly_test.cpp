@@ -398,40 +398,48 @@ TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {
 
 // A line read again in the order of its glyphs' places is cut into a run for each code. A glyph
 // that does not advance takes its share of the run it came from, so that it still covers some of
-// the line.
+// the line; a Thai mark shown on its own sits over the middle of its run.
 TEST(LineOrder, GlyphsThatDoNotAdvanceKeepTheirShareOfTheRun) {
+  struct Shown {
+    char16_t unit;
+    float at, advance;
+  };
   const struct {
-    std::u16string units;
+    std::vector<Shown> glyphs;
+    float end;  // of the run, which starts at 100
     uint32_t flags;
-    float from, to;  // of the run made of the second glyph
+    size_t piece;    // the glyph whose run is looked at
+    float from, to;  // along the line
   } cases[] = {
-      {u"abc", 0, 105, 105 + 10.f / 3},
+      {{{u'a', 100, 5}, {u'b', 105, 0}, {u'c', 105, 5}}, 110, 0, 1, 105, 105 + 10.f / 3},
+      {{{u'a', 100, 5}, {u'b', 105, 0}, {u'c', 105, 5}}, 110, 0, 0, 100, 105},
+      {{{u'\u0E48', 100, 0}}, 101.25f, 0, 0, 100.625f, 101.875f},
+      {{{u'\u0E48', 100, 0}}, 101.25f, words::kVerticalMode, 0, 100, 101.25f},
+      {{{u'\u0301', 100, 0}}, 101.25f, 0, 0, 100, 101.25f},
+      {{{u'\u0E01', 100, 5}, {u'\u0E48', 105, 0}}, 105, 0, 1, 105, 107.5f},
   };
   for (const auto& c : cases) {
-    words::RunChain chain;
-    words::Run run{.flags = c.flags, .start = {100, 700}, .end = {110, 700}};
+    words::Run run{.flags = c.flags, .start = {100, 700}, .end = {c.end, 700}};
     run.ascent = {0, 7};
     run.descent = {0, -2};
-    run.end_offset = 3;
     run.Measure();
-    const float advances[] = {5, 0, 5}, places[] = {100, 105, 105};
     std::vector<words::Glyph> glyphs;
-    for (uint32_t i = 0; i < 3; ++i) {
-      glyphs.push_back({.unit = c.units[i],
+    for (const Shown& shown : c.glyphs) {
+      glyphs.push_back({.unit = shown.unit,
                         .code_bytes = 1,
-                        .offset = i,
-                        .origin = {places[i], 700},
-                        .advance = advances[i]});
+                        .offset = run.end_offset++,
+                        .origin = {shown.at, 700},
+                        .advance = shown.advance});
     }
+    words::RunChain chain;
     chain.Append(run, glyphs);
     words::ReorderLine(chain, 0, false, true);
-    ASSERT_EQ(chain.runs.size(), 3u);
-    const words::Run& piece = chain.runs[1];
-    EXPECT_EQ(chain.glyphs[piece.first_glyph].unit, c.units[1]);
-    EXPECT_NEAR(piece.start.x, c.from, 1e-4) << Utf16ToUtf8(c.units);
-    EXPECT_NEAR(piece.end.x, c.to, 1e-4) << Utf16ToUtf8(c.units);
-    // The first keeps its own advance.
-    EXPECT_NEAR(chain.runs[0].end.x - chain.runs[0].start.x, 5, 1e-4);
+    ASSERT_EQ(chain.runs.size(), c.glyphs.size());
+    const words::Run& piece = chain.runs[c.piece];
+    const int label = c.glyphs[c.piece].unit;
+    EXPECT_EQ(chain.glyphs[piece.first_glyph].unit, c.glyphs[c.piece].unit);
+    EXPECT_NEAR(piece.start.x, c.from, 1e-4) << label;
+    EXPECT_NEAR(piece.end.x, c.to, 1e-4) << label;
   }
 }
 
