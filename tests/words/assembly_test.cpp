@@ -2,6 +2,7 @@
 
 #include "document/info.h"
 #include "values/text/text_ptr.h"
+#include "words/assembly/line_order.h"
 #include "words/fixtures.h"
 #include "words/supplied_text.h"
 #include "words/text_run_hook.h"
@@ -393,6 +394,53 @@ TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {
   WXETextFeedAddText(feed, TextFromUtf8("wo three").get(), 1, nullptr, &access);
   WXETextFeedDestroy(feed);
   EXPECT_EQ(words, "one/two/three/");
+}
+
+// A line read again in the order of its glyphs' places is cut into a run for each code. A glyph
+// that does not advance takes its share of the run it came from, so that it still covers some of
+// the line; a Thai mark shown on its own sits over the middle of its run.
+TEST(LineOrder, GlyphsThatDoNotAdvanceKeepTheirShareOfTheRun) {
+  struct Shown {
+    char16_t unit;
+    float at, advance;
+  };
+  const struct {
+    std::vector<Shown> glyphs;
+    float end;  // of the run, which starts at 100
+    uint32_t flags;
+    size_t piece;    // the glyph whose run is looked at
+    float from, to;  // along the line
+  } cases[] = {
+      {{{u'a', 100, 5}, {u'b', 105, 0}, {u'c', 105, 5}}, 110, 0, 1, 105, 105 + 10.f / 3},
+      {{{u'a', 100, 5}, {u'b', 105, 0}, {u'c', 105, 5}}, 110, 0, 0, 100, 105},
+      {{{u'\u0E48', 100, 0}}, 101.25f, 0, 0, 100.625f, 101.875f},
+      {{{u'\u0E48', 100, 0}}, 101.25f, words::kVerticalMode, 0, 100, 101.25f},
+      {{{u'\u0301', 100, 0}}, 101.25f, 0, 0, 100, 101.25f},
+      {{{u'\u0E01', 100, 5}, {u'\u0E48', 105, 0}}, 105, 0, 1, 105, 107.5f},
+  };
+  for (const auto& c : cases) {
+    words::Run run{.flags = c.flags, .start = {100, 700}, .end = {c.end, 700}};
+    run.ascent = {0, 7};
+    run.descent = {0, -2};
+    run.Measure();
+    std::vector<words::Glyph> glyphs;
+    for (const Shown& shown : c.glyphs) {
+      glyphs.push_back({.unit = shown.unit,
+                        .code_bytes = 1,
+                        .offset = run.end_offset++,
+                        .origin = {shown.at, 700},
+                        .advance = shown.advance});
+    }
+    words::RunChain chain;
+    chain.Append(run, glyphs);
+    words::ReorderLine(chain, 0, false, true);
+    ASSERT_EQ(chain.runs.size(), c.glyphs.size());
+    const words::Run& piece = chain.runs[c.piece];
+    const int label = c.glyphs[c.piece].unit;
+    EXPECT_EQ(chain.glyphs[piece.first_glyph].unit, c.glyphs[c.piece].unit);
+    EXPECT_NEAR(piece.start.x, c.from, 1e-4) << label;
+    EXPECT_NEAR(piece.end.x, c.to, 1e-4) << label;
+  }
 }
 
 }  // namespace

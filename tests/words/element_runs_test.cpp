@@ -17,6 +17,7 @@ constexpr KSFixed F(double value) { return static_cast<KSFixed>(value * 65536); 
 struct Line {
   std::string bytes;
   double x, y, size;
+  double shear = 0;  // the c of the matrix
 };
 
 // A text element of the lines, in font /F of the page, one run each, as the content reader makes
@@ -27,7 +28,7 @@ Ref<_t_PDEText> ElementOf(PDDoc doc, const std::vector<Line>& lines) {
   Ref<_t_PDEText> text = Ref<_t_PDEText>::Adopt(reinterpret_cast<_t_PDEText*>(PDETextCreate()));
   for (const Line& line : lines) {
     const PDETextState state = {8, 0, 0, 0, F(line.size), F(100), 0};
-    const KSFixedMatrix matrix = {F(1), 0, 0, F(1), F(line.x), F(line.y)};
+    const KSFixedMatrix matrix = {F(1), 0, F(line.shear), F(1), F(line.x), F(line.y)};
     PDETextAdd(reinterpret_cast<PDEText>(text.get()), kPDETextByRun, text->num_runs(),
                reinterpret_cast<const uint8_t*>(line.bytes.data()),
                static_cast<int32_t>(line.bytes.size()),
@@ -170,6 +171,44 @@ TEST_F(ElementRuns, RunsArePlacedThroughTheirMatrices) {
   EXPECT_EQ(fed, Strings{"AB"});
   EXPECT_TRUE(
       WXETextFeedAddPDEText(nullptr, reinterpret_cast<PDEText>(text.get()), 0, nullptr, nullptr));
+}
+
+TEST_F(ElementRuns, StyleSizeIsTheRunsSizeAcrossItsBaseline) {
+  // Slanted text keeps its size, whether the run or the matrix slants it; a turned or mirrored
+  // run is as large as an upright one.
+  PDDoc doc = Show("");
+  constexpr KSFixedMatrix kSlant = {F(1), 0, F(0.5), F(1), F(300), F(400)};
+  const struct {
+    double shear;
+    KSFixedMatrix matrix;
+    double size;
+  } cases[] = {
+      {0, {F(1), 0, 0, F(1), F(300), F(400)}, 10},
+      {0.5, {F(1), 0, 0, F(1), F(300), F(400)}, 10},
+      {0, kSlant, 10},
+      {0, {F(2), 0, 0, F(3), F(300), F(400)}, 30},
+      {0, {F(-1), 0, 0, F(-2), F(300), F(400)}, 20},
+      {0, {0, F(1), F(-1), 0, F(300), F(400)}, 10},
+      {0, {F(0.6), F(0.8), F(-0.8), F(0.6), F(300), F(400)}, 10},
+  };
+  for (const auto& c : cases) {
+    const Ref<_t_PDEText> text = ElementOf(doc, {{"Slant", 0, 0, 10, c.shear}});
+    std::vector<KSFixed> sizes;
+    const auto note = [](WXETextFeed* feed, const char*, uint16_t, PDWord word,
+                         void* out) -> KSBool {
+      const PDStyle style = WXETextFeedGetNthCharStyle(feed, word, 0);
+      static_cast<std::vector<KSFixed>*>(out)->push_back(style ? PDStyleGetFontSize(style) : -1);
+      return true;
+    };
+    WXETextFeed* feed =
+        WXETextFeedCreate(SmartPDPage(doc, 0), 1, note, 0, nullptr, &sizes, nullptr);
+    _t_PDWordAccessControl access;
+    access.blockStart = access.kEndsBlock;
+    WXETextFeedAddPDEText(feed, reinterpret_cast<PDEText>(text.get()), 0, &c.matrix, &access);
+    WXETextFeedDestroy(feed);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(KSFixedToDouble(sizes[0]), c.size, 0.001) << c.shear << " " << c.matrix.c;
+  }
 }
 
 }  // namespace

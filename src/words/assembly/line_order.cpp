@@ -29,7 +29,11 @@ enum class Bidi {
 struct Piece {
   const Glyph& lead() const { return glyphs.front(); }
   bool IsMark() const { return lead().Is(kCharCombiningMark); }
-  Point Centre() const { return (run.start + run.end) * 0.5f; }
+  // Where it is drawn: a glyph that does not advance is drawn at its origin, whatever part of
+  // the line its piece is given.
+  Point Centre() const {
+    return lead().advance != 0 ? (run.start + run.end) * 0.5f : lead().origin;
+  }
   bool Spans(Point point) const {
     return run.along.Dot(point - run.start) > 0 && run.along.Dot(run.end - point) > 0;
   }
@@ -47,12 +51,19 @@ using Line = Vector<Piece>;
 
 bool IsNumber(Bidi bidi) { return bidi == Bidi::kEuropeanNumber || bidi == Bidi::kArabicNumber; }
 
-Piece PieceOf(const Run& run, std::span<const Glyph> glyphs, size_t source) {
+// A glyph that does not advance the pen still takes its share of the run, `share`: the run's
+// length over its codes. A Thai mark shown on its own sits over the middle of its run.
+Piece PieceOf(const Run& run, std::span<const Glyph> glyphs, size_t source, float share,
+              bool is_only_code) {
   Piece piece{run, {glyphs.begin(), glyphs.end()}, source};
   const Glyph& lead = piece.lead();
   piece.run.flags |= kArtifact;  // so that gaps end words in a tagged document too
   piece.run.start = lead.origin;
-  piece.run.end = lead.origin + run.along * lead.advance;
+  if (is_only_code && glyphs.size() == 1 && lead.advance == 0 && lead.unit >= 0x0E00 &&
+      lead.unit <= 0x0E7F && !run.Has(kVerticalMode)) {
+    piece.run.start = piece.run.start + (run.end - run.start) * 0.5f;
+  }
+  piece.run.end = piece.run.start + run.along * (lead.advance != 0 ? lead.advance : share);
   if (lead.advance != 0) piece.run.average_advance = lead.advance;
   piece.run.end_offset = lead.offset + lead.code_bytes;
   return piece;
@@ -179,9 +190,12 @@ Line Split(RunChain& chain, size_t first_run, bool has_right_to_left) {
       line.back().strand_lead = chain.glyphs[chain.runs[strand].first_glyph];
       continue;
     }
+    const auto codes = std::ranges::count_if(glyphs, [](const Glyph& g) { return g.code_bytes; });
+    const float share =
+        run.along.Dot(run.end - run.start) / static_cast<float>(std::max<ptrdiff_t>(codes, 1));
     for (size_t first = 0, end = 1; first < glyphs.size(); first = end++) {
       while (end < glyphs.size() && glyphs[end].code_bytes == 0) ++end;
-      line.push_back(PieceOf(run, glyphs.subspan(first, end - first), index));
+      line.push_back(PieceOf(run, glyphs.subspan(first, end - first), index, share, codes == 1));
     }
   }
   return line;

@@ -114,7 +114,9 @@ bool WXEMakeRunFromPDEText(PDWordFinder finder, _t_PDEText& text, int32_t run,
       .offset = first_offset,
       .color = std::span<const float>(color, components),
       .color_space = {}};
-  finder->builder.FromShownString(shown, /*spacing_is_width=*/false, draft);
+  // Across the baseline, so that slanted text keeps its size.
+  finder->builder.FromShownString(shown, /*spacing_is_width=*/false, draft,
+                                  WXEPDETextRunFontSize(text, run, matrix));
   return !draft.glyphs.empty();
 }
 

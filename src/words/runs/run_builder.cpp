@@ -25,10 +25,11 @@ bool IsPlainColorSpace(CosValue space) {
 
 // A finder that keeps no styles keeps no colours either: they stay gray 0, as does a colour that
 // is not plain.
-Style StyleOf(const ShownString& text, bool keeps_color) {
+Style StyleOf(const ShownString& text, bool keeps_color, std::optional<KSFixed> font_size) {
   const vexel::Matrix& matrix = text.matrix;
-  Style style{.font_size = KSDoubleToFixed(vexel::Point{matrix.c, matrix.d}.Length()),
-              .font = text.font->index};
+  Style style{
+      .font_size = font_size.value_or(KSDoubleToFixed(vexel::Point{matrix.c, matrix.d}.Length())),
+      .font = text.font->index};
   const size_t count = text.color.size();
   if (!keeps_color || (count != 1 && count != 3 && count != 4)) return style;
   if (!IsPlainColorSpace(text.color_space)) return style;
@@ -59,7 +60,8 @@ void RunBuilder::Orient(const vexel::Matrix& matrix, bool vertical_mode, float a
   run.Measure();
 }
 
-void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width, RunDraft& draft) {
+void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width, RunDraft& draft,
+                                 std::optional<KSFixed> font_size) {
   FontMapping& font = MappingOf(text.font);
   const FontWidths& widths = *text.widths;
   const bool vertical = widths.is_vertical();
@@ -103,7 +105,7 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
   run.end = run.start + run.along * static_cast<float>(distance);
   run.average_advance = static_cast<float>(std::abs(distance) / codes);
   run.end_offset = offset;
-  run.style = IndexOf(StyleOf(text, !rules_.config().noStyles));
+  run.style = IndexOf(StyleOf(text, !rules_.config().noStyles, font_size));
 }
 
 void RunBuilder::FromText(std::u16string_view text, uint32_t first_offset, RunDraft& draft) const {

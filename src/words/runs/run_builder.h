@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "render/interpreter/text_sink.h"
@@ -26,7 +27,9 @@ class RunBuilder {
       : rules_(rules), output_(output) {}
 
   // With `spacing_is_width`, the character spacing belongs to the glyphs and so leaves no gaps.
-  void FromShownString(const ShownString& text, bool spacing_is_width, RunDraft& draft);
+  // The style takes `font_size` when given, else the length of the matrix's y axis.
+  void FromShownString(const ShownString& text, bool spacing_is_width, RunDraft& draft,
+                       std::optional<KSFixed> font_size = std::nullopt);
   // A run without geometry, whose offsets count the bytes of the text.
   void FromText(std::u16string_view text, uint32_t first_offset, RunDraft& draft) const;
   // Makes the run one glyph that stands for this text.
