@@ -34,11 +34,9 @@ PDOCContext PDDocGetOCContext(PDDoc doc) {
 
 PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                            PDDoc doc) {
-  return Guard([&]() -> PDOCContext {
-    OCProperties& properties = OCProperties::Of(doc);
-    // A document without optional content has only its own context.
-    if (!properties.Dict()) return nullptr;
-    AutoFreeOCContext context(properties.NewContext());
+  return Guard([&] {
+    // A document without optional content has contexts too: they just hold no groups.
+    AutoFreeOCContext context(OCProperties::Of(doc).NewContext());
     context->Init(mode, other, config);
     return context.release();
   });
