@@ -34,8 +34,10 @@ PDOCContext PDDocGetOCContext(PDDoc doc) {
 
 PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                            PDDoc doc) {
-  return Guard([&] {
-    // A document without optional content has contexts too: they just hold no groups.
+  return Guard([&]() -> PDOCContext {
+    // No document has no layers to set; a document without optional content has contexts too,
+    // which just hold no groups.
+    if (!doc) return nullptr;
     AutoFreeOCContext context(OCProperties::Of(doc).NewContext());
     context->Init(mode, other, config);
     return context.release();

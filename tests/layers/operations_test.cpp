@@ -206,6 +206,8 @@ TEST_F(LayersTest, DocumentsWithoutLayersAnswerEmpty) {
   EXPECT_EQ(PDDocGetNumOCGs(nullptr), 0);
   EXPECT_EQ(PDDocGetOCGs(nullptr), nullptr);
   EXPECT_EQ(PDDocGetOCConfig(nullptr), nullptr);
+  EXPECT_EQ(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(PDOCContextNewWithInitialState(nullptr), nullptr);
 }
 
 TEST_F(LayersTest, ReplacingAGroupRewritesWhatPagesUse) {
