@@ -31,7 +31,8 @@ enum {
 
 // The document's current states. This context has no stack, and is not freed.
 ZOLF_API PDOCContext PDDocGetOCContext(PDDoc doc);
-// Only the source that `mode` names is read. The caller frees what these four return.
+// Only the source that `mode` names is read. The caller frees what these four return. A document
+// without optional content has contexts too, with no groups; no document (NULL) has none.
 ZOLF_API PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                                     PDDoc doc);
 // From the default configuration.

@@ -35,10 +35,10 @@ PDOCContext PDDocGetOCContext(PDDoc doc) {
 PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                            PDDoc doc) {
   return Guard([&]() -> PDOCContext {
-    OCProperties& properties = OCProperties::Of(doc);
-    // A document without optional content has only its own context.
-    if (!properties.Dict()) return nullptr;
-    AutoFreeOCContext context(properties.NewContext());
+    // No document has no layers to set; a document without optional content has contexts too,
+    // which just hold no groups.
+    if (!doc) return nullptr;
+    AutoFreeOCContext context(OCProperties::Of(doc).NewContext());
     context->Init(mode, other, config);
     return context.release();
   });

@@ -179,13 +179,21 @@ TEST_F(LayersTest, DocumentsWithoutLayersAnswerEmpty) {
   EXPECT_EQ(calls, 1);
   const SmartPDPage page(flat, 0);
   EXPECT_EQ(PDPageGetOCGs(page.get()), nullptr);
-  // Only the document's own context stands for layers that are not there.
-  EXPECT_EQ(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, flat), nullptr);
-  EXPECT_EQ(PDOCContextNewWithInitialState(flat), nullptr);
-  EXPECT_EQ(PDOCContextMakeCopy(PDDocGetOCContext(flat)), nullptr);
-  EXPECT_EQ(PDOCContextMakeCopyWithAutoStateChanges(PDDocGetOCContext(flat), PDDocGetOCConfig(flat),
-                                                    atoms::View),
-            nullptr);
+  // Contexts are made for it as for any document, hold no groups, and write nothing into it.
+  const AutoFreeOCContext contexts[] = {
+      AutoFreeOCContext(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, flat)),
+      AutoFreeOCContext(PDOCContextNewWithInitialState(flat)),
+      AutoFreeOCContext(PDOCContextMakeCopy(PDDocGetOCContext(flat))),
+      AutoFreeOCContext(PDOCContextMakeCopyWithAutoStateChanges(
+          PDDocGetOCContext(flat), PDDocGetOCConfig(flat), atoms::View))};
+  for (const AutoFreeOCContext& context : contexts) {
+    ASSERT_NE(context.get(), nullptr);
+    EXPECT_EQ(PDOCContextGetPDDoc(context.get()), flat);
+    PDOCContextSetOCDrawEnumType(context.get(), kOCDrawNone);
+    EXPECT_EQ(PDOCContextGetOCDrawEnumType(context.get()), kOCDrawNone);
+    EXPECT_TRUE(PDOCContextContentIsVisible(context.get()));
+  }
+  EXPECT_FALSE(flat->catalog.Has(atoms::OCProperties));
 
   const PDDoc nulls = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[null]>>>>",
                                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",
@@ -198,6 +206,8 @@ TEST_F(LayersTest, DocumentsWithoutLayersAnswerEmpty) {
   EXPECT_EQ(PDDocGetNumOCGs(nullptr), 0);
   EXPECT_EQ(PDDocGetOCGs(nullptr), nullptr);
   EXPECT_EQ(PDDocGetOCConfig(nullptr), nullptr);
+  EXPECT_EQ(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(PDOCContextNewWithInitialState(nullptr), nullptr);
 }
 
 TEST_F(LayersTest, ReplacingAGroupRewritesWhatPagesUse) {

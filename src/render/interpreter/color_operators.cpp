@@ -1,5 +1,8 @@
 // The colour operators (ISO 32000-1, 8.6.8).
 
+#include <algorithm>
+#include <array>
+
 #include "render/interpreter/parser.h"
 #include "runtime/atoms.h"
 
@@ -119,7 +122,22 @@ void IPParser::SetPattern(PaintState& side) {
   // The pattern is taken even when its colour is refused, as common readers take it; without a
   // space for its colour it paints nothing.
   Require(side.color.space || !needs_color, kErrBadColorSpace);
-  PopPatternColor(side, *side.pattern);
+  PopPatternOperands(side, needs_color);
+}
+
+// The numbers under a pattern's name are the components of an uncoloured pattern's colour, taken
+// in order as far as they go; a coloured pattern or a shading has no use for them. No count is
+// wrong here, as it is for sc.
+void IPParser::PopPatternOperands(PaintState& side, bool takes_color) {
+  const size_t count = operands_.count();
+  std::array<float, vexel::kMaxComponents> values{};
+  for (size_t index = count; index > 0; --index) values[index - 1] = operands_.PopFloat();
+  const vexel::ColorSpace* space = side.color.space.get();
+  if (!takes_color || !space) return;
+  const size_t used = std::min(count, static_cast<size_t>(space->components()));
+  for (size_t index = 0; index < used; ++index) {
+    side.color.components[index] = space->Range(static_cast<int>(index)).Clamp(values[index]);
+  }
 }
 
 // A wrong colour is no reason to lose text, so nothing is checked.

@@ -132,6 +132,7 @@ class IPParser : public KSAlloc {
   void SetComponents(PaintState& side);
   void PopComponents(PaintState& side);
   void PopPatternColor(PaintState& side, const PatternResource& pattern);
+  void PopPatternOperands(PaintState& side, bool takes_color);
   void SetPattern(PaintState& side);
   void CaptureColor(Op op, PaintState& side);
 

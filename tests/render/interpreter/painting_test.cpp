@@ -133,11 +133,13 @@ TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
       {"/Pattern cs /C scn sc", kNoError, "004"},
       {"/U cs 0 0 1 /R scn", kNoError, "004"},
       {"/U cs 0 0 1 /R scn 0 1 0 sc", kNoError, "040"},
-      // A refused colour leaves the pattern taken, with the colour it had.
-      {"/Pattern cs 0.5 /C scn", kErrBadColorArgumentCount, "004"},
+      // Under a name the numbers are taken as far as they go, and ignored where they mean nothing.
+      {"/Pattern cs 0.5 /C scn", kNoError, "004"},
+      {"/Pattern cs 1 /S scn", kNoError, "400"},
+      {"/U cs 0 1 /R scn", kNoError, "040"},
+      {"/U cs 0 0 1 1 /R scn", kNoError, "004"},
+      // A colour that sc refuses leaves the pattern taken, with the colour it had.
       {"/Pattern cs /C scn 0.5 sc", kErrBadColorArgumentCount, "004"},
-      {"/Pattern cs 1 /S scn", kErrBadColorArgumentCount, "400"},
-      {"/U cs 0 1 /R scn", kErrBadColorArgumentCount, "000"},
       {"/U cs 0 0 1 /R scn 0 1 sc", kErrBadColorArgumentCount, "004"},
       // A pattern space without a pattern paints white.
       {"/Pattern cs 0 sc", kErrBadPattern, "444"},
