@@ -1012,6 +1012,32 @@ TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
   EXPECT_EQ(heard.size() - static_cast<size_t>(from_tiles), 1u) << "and the page done";
 }
 
+// The job prints from its own copies of the page rectangle and the flattening record: what the
+// caller changes in its records while the job runs reaches none of the job's pages.
+TEST_F(DocumentTest, TheJobKeepsItsOwnPartAndFlatteningRecord) {
+  const std::string page =
+      "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                    "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>", page, page,
+                    StreamObject("", "/A gs 1 0 0 rg 10 10 50 50 re f")}));
+  static KSFixedRect part;
+  static FlattenerParams flattening;
+  part = Rect(0, 0, 150, 150);
+  flattening = print::DefaultFlattenerParams();
+  Job job(doc);
+  job.settings.pageRect = &part;
+  job.settings.flattenerParams = &flattening;
+  job.params.pageDone = [](int32_t, PDPrintParams*) {
+    part = Rect(0, 0, 50, 50);
+    flattening.exResolution = 600;
+  };
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_EQ(Count(job.output, "%%PageBoundingBox: 0 0 150 150\n"), 2u);
+  EXPECT_EQ(Count(job.output, "ex: 300.00, in: 150.00"), 2u);
+  EXPECT_EQ(Count(job.output, "ex: 600.00"), 0u);
+}
+
 // Only a PostScript printer's job whose printer wants them (the Phaser and DocuPrint switch)
 // gets colour renderings, under the printer's colour management.
 TEST_F(DocumentTest, APhaserPrinterGetsColourRenderings) {

@@ -848,6 +848,35 @@ TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWaterma
   }
 }
 
+// The job prints from its own copy of the part asked for: a caller that changes its rectangle
+// while the job runs changes none of the job's sheets.
+TEST_F(PrinterTest, AGdiJobKeepsItsOwnCopyOfThePartAskedFor) {
+  AddPrinter("wide", "dpi = 10\nphysical size = 20 10\nprintable size = 20 10\nplanes = 3\n");
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/CropBox[0 0 72 72]/Contents 4 0 R>>",
+               StreamObject("", "1 0 0 rg 0 0 36 72 re f 0 0 1 rg 36 0 108 72 re f")}));
+  constexpr KSFixed k36 = 36 << 16, k72 = 72 << 16;
+  KSFixedRect part{k36, k72, k72, 0};  // the right half of the crop box
+  PDPrintSettings settings = DefaultSettings();
+  settings.pageRect = &part;
+  settings.autoRotate = settings.rotateAndCenter = 0;
+  ZolfPrintDocParams p = Params("wide");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  p.settings = &settings;
+  p.cancelData = &part;
+  p.cancelProc = [](PDDoc, void* data, void*) -> KSBool {
+    *static_cast<KSFixedRect*>(data) = KSFixedRect{k72, k72, k36, 0};  // an empty part
+    return false;
+  };
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  const std::string data = Read(out);
+  EXPECT_EQ(MiddleRow(data), "wwwwwwwbbbbbwwwwwwww");
+  EXPECT_EQ(MiddleRow(data.substr(data.rfind("P6\n"))), "wwwwwwwbbbbbwwwwwwww");
+}
+
 // A page of 36 points on paper of 72 at 10 dpi, printable all over: centred or at the printable
 // area's top left corner as the settings' centre switch says, and filling the paper when it is to
 // expand to fit.
