@@ -339,6 +339,10 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   }
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
+  // The job holds the document while it runs: a client that closes it from one of the job's
+  // procedures gives up its own hold, and the document goes once the job is done.
+  PDDocAcquire(doc);
+  const ScopeExit release([&] { Try([&] { PDDocRelease(doc); }); });
   SeparationCopy separation_copy;
   if (params.separation) params.separation = separation_copy.Of(*params.separation);
   RequireJobPermissions(doc, settings, params, host_plates);

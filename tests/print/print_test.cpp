@@ -15,6 +15,7 @@
 #include "color/catalog.h"
 #include "document/document.h"
 #include "document/fixtures.h"
+#include "document/globals.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
 #include "document/reference_base.h"
@@ -1010,6 +1011,21 @@ TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
   });
   EXPECT_GT(from_tiles, 0);
   EXPECT_EQ(heard.size() - static_cast<size_t>(from_tiles), 1u) << "and the page done";
+}
+
+// The job holds its document while it prints: a client that closes the document from one of the
+// job's procedures gives up its own hold, and the job still prints every page.
+TEST_F(DocumentTest, TheJobHoldsItsDocumentWhileItPrints) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.params.pageDone = [](int32_t, PDPrintParams* params) {
+    if (JobOf(params).pages_done++ == 0) PDDocClose(params->doc);
+  };
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_EQ(Count(job.output, "%%Page: "), 2u);
+  EXPECT_NE(job.output.find("%%EOF"), std::string::npos);
+  // The job's hold was the last.
+  EXPECT_EQ(std::ranges::find(PDGetGlobals().documents, doc), PDGetGlobals().documents.end());
 }
 
 // The job prints from its own copies of the page rectangle and the flattening record: what the

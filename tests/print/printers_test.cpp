@@ -304,6 +304,25 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_EQ(logged, 0x400D0005u);
 }
 
+// The print holds its document: a client that closes the document from the job's cancel
+// procedure gives up its own hold, and every page still prints.
+TEST_F(PrinterTest, APrintHoldsItsDocumentWhileItRuns) {
+  AddPrinter("raster", kRaster);
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  p.cancelProc = [](PDDoc doc, void* data, void*) -> KSBool {
+    if (!std::exchange(*static_cast<bool*>(data), true)) PDDocClose(doc);
+    return false;
+  };
+  bool closed = false;
+  p.cancelData = &closed;
+  ZolfPrintDoc(Open(TwoColours()), &p);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(Pages(Read(out)).size(), 2u);
+}
+
 // Each page drawn on a raster printer is reported once it is drawn, with how its drawing ended,
 // between the job's announcement and its end.
 TEST_F(PrinterTest, ARasterPrinterReportsEachPageItDrew) {
