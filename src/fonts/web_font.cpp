@@ -12,7 +12,10 @@
 #include "glyphs/face.h"
 #include "glyphs/font.h"
 #include "glyphs/font_encoding.h"
+#include "io/streams/file_streams.h"
 #include "runtime/error.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
 #include "zolf/font.h"
 
 namespace zolf {
@@ -82,22 +85,6 @@ std::string Family(PDFont font) {
 void Put32(Bytes& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
-
-struct OwnedBytes {
-  Bytes bytes;
-  size_t at = 0;
-};
-
-int32_t ReadOwned(char* buffer, int32_t count, void* data) {
-  auto& owned = *static_cast<OwnedBytes*>(data);
-  const auto n = static_cast<int32_t>(
-      std::min<size_t>(static_cast<size_t>(std::max(count, 0)), owned.bytes.size() - owned.at));
-  if (n > 0) std::memcpy(buffer, owned.bytes.data() + owned.at, static_cast<size_t>(n));
-  owned.at += static_cast<size_t>(n);
-  return n;
-}
-
-void DestroyOwned(void* data) { delete static_cast<OwnedBytes*>(data); }
 
 }  // namespace
 
@@ -202,14 +189,26 @@ bool PDFontWriteOpenType(PDFont font, KSFile file) {
 }
 
 KSStm PDFontAcquireOpenTypeStream(PDFont font) {
-  std::optional<Bytes> bytes;
-  if (Try([&] { bytes = PDFontMakeWebFont(font); }) != kNoError) return nullptr;
-  auto owned = std::make_unique<OwnedBytes>();
-  if (bytes) owned->bytes = std::move(*bytes);
-  KSProcStmRdExHandlerRec handler{
-      .size = sizeof handler, .readProc = ReadOwned, .destroyProc = DestroyOwned};
-  KSStm stream = KSProcStmRdOpenEx(&handler, owned.get());
-  if (stream) owned.release();
+  // A file of the RAM file system, so that a host may seek in the stream as in any file's.
+  const KSFileSys ram = KSGetRamFileSys();
+  const KSPathName path = KSFileSysGetTempPathName(ram, nullptr);
+  if (!path) return nullptr;
+  const ScopeExit release([&] { KSFileSysReleasePathName(ram, path); });
+  KSFile file = nullptr;
+  if (KSFileSysOpenFile(ram, path, kKSFileRead | kKSFileWrite | kKSFileCreate, &file) != kNoError ||
+      !file) {
+    return nullptr;
+  }
+  // The writer closes the file when it fails. Once written, the file needs no name: its bytes go
+  // with the stream that closes it.
+  const bool written = PDFontWriteOpenType(font, file);
+  KSFileSysRemove(ram, path);
+  if (!written) return nullptr;
+  KSStm stream = nullptr;
+  if (Try([&] { stream = KSFileStmRdOpenAndOwn(file, 0); }) != kNoError || !stream) {
+    KSFileClose(file);
+    return nullptr;
+  }
   return stream;
 }
 

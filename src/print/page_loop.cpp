@@ -319,6 +319,18 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   PDPrintParams params = CopyParams(given);
   PDPrintSettings settings = CopySettings(*given.settings);
   params.settings = &settings;
+  // The job's own page rectangle and flattening record: what the caller changes in its records
+  // while the job runs reaches none of the job's pages.
+  KSFixedRect page_rect;
+  if (settings.pageRect) {
+    page_rect = *settings.pageRect;
+    settings.pageRect = &page_rect;
+  }
+  FlattenerParams flattening;
+  if (settings.flattenerParams) {
+    flattening = CopyFlattenerParams(*settings.flattenerParams);
+    settings.flattenerParams = &flattening;
+  }
   // The job tiles on its own copy of the layout: the caller's record stays as it was given.
   PDPrintPageLayout layout;
   if (settings.pageLayout) {
@@ -327,6 +339,10 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   }
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
+  // The job holds the document while it runs: a client that closes it from one of the job's
+  // procedures gives up its own hold, and the document goes once the job is done.
+  PDDocAcquire(doc);
+  const ScopeExit release([&] { Try([&] { PDDocRelease(doc); }); });
   SeparationCopy separation_copy;
   if (params.separation) params.separation = separation_copy.Of(*params.separation);
   RequireJobPermissions(doc, settings, params, host_plates);

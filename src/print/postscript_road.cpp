@@ -269,6 +269,9 @@ int32_t PDDocPrintPages(PDPrintParams* params) {
 void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
   Guard([&] {
     Require(params, kErrBadParameter);
+    // Held until its log is read, whatever the job's procedures do with the caller's hold.
+    PDDocAcquire(doc);
+    const ScopeExit release([&] { Try([&] { PDDocRelease(doc); }); });
     PDDocErrLogClear(doc);
     PDOCRegisterFindOutAutoStatePrefProc(Always);
     KSErrorCode failed = kNoError;

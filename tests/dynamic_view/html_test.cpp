@@ -29,6 +29,7 @@
 #include "io/files/descriptor.h"
 #include "io/files/streaming.h"
 #include "io/streams/file_streams.h"
+#include "io/streams/stream_entries.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "runtime/thread.h"
@@ -1851,6 +1852,14 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
   // The font-data entry serves the same bytes.
   PDFont pd_font = PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 9));
   KSStm stream = PDFontAcquireOpenTypeStream(pd_font);
+  EXPECT_EQ(ReadAll(stream), font);
+  // It is a file's stream: a host may go back in it and read the font again.
+  stream = PDFontAcquireOpenTypeStream(pd_font);
+  char head[8];
+  ASSERT_EQ(KSStmRead(head, 1, sizeof head, stream), 8);
+  EXPECT_EQ(KSStmTell(stream), 8);
+  EXPECT_EQ(KSStmSeek(stream, 0, 0), 0);
+  EXPECT_EQ(KSStmTell(stream), 0);
   EXPECT_EQ(ReadAll(stream), font);
   // So does an object resource over the font.
   const dynamic_view::DVResourceLocatorObj object("VRNL_Obj_9", nullptr,

@@ -15,6 +15,7 @@
 #include "color/catalog.h"
 #include "document/document.h"
 #include "document/fixtures.h"
+#include "document/globals.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
 #include "document/reference_base.h"
@@ -1010,6 +1011,47 @@ TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
   });
   EXPECT_GT(from_tiles, 0);
   EXPECT_EQ(heard.size() - static_cast<size_t>(from_tiles), 1u) << "and the page done";
+}
+
+// The job holds its document while it prints: a client that closes the document from one of the
+// job's procedures gives up its own hold, and the job still prints every page.
+TEST_F(DocumentTest, TheJobHoldsItsDocumentWhileItPrints) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.params.pageDone = [](int32_t, PDPrintParams* params) {
+    if (JobOf(params).pages_done++ == 0) PDDocClose(params->doc);
+  };
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_EQ(Count(job.output, "%%Page: "), 2u);
+  EXPECT_NE(job.output.find("%%EOF"), std::string::npos);
+  // The job's hold was the last.
+  EXPECT_EQ(std::ranges::find(PDGetGlobals().documents, doc), PDGetGlobals().documents.end());
+}
+
+// The job prints from its own copies of the page rectangle and the flattening record: what the
+// caller changes in its records while the job runs reaches none of the job's pages.
+TEST_F(DocumentTest, TheJobKeepsItsOwnPartAndFlatteningRecord) {
+  const std::string page =
+      "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                    "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>", page, page,
+                    StreamObject("", "/A gs 1 0 0 rg 10 10 50 50 re f")}));
+  static KSFixedRect part;
+  static FlattenerParams flattening;
+  part = Rect(0, 0, 150, 150);
+  flattening = print::DefaultFlattenerParams();
+  Job job(doc);
+  job.settings.pageRect = &part;
+  job.settings.flattenerParams = &flattening;
+  job.params.pageDone = [](int32_t, PDPrintParams*) {
+    part = Rect(0, 0, 50, 50);
+    flattening.exResolution = 600;
+  };
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_EQ(Count(job.output, "%%PageBoundingBox: 0 0 150 150\n"), 2u);
+  EXPECT_EQ(Count(job.output, "ex: 300.00, in: 150.00"), 2u);
+  EXPECT_EQ(Count(job.output, "ex: 600.00"), 0u);
 }
 
 // Only a PostScript printer's job whose printer wants them (the Phaser and DocuPrint switch)

@@ -304,6 +304,25 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_EQ(logged, 0x400D0005u);
 }
 
+// The print holds its document: a client that closes the document from the job's cancel
+// procedure gives up its own hold, and every page still prints.
+TEST_F(PrinterTest, APrintHoldsItsDocumentWhileItRuns) {
+  AddPrinter("raster", kRaster);
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  p.cancelProc = [](PDDoc doc, void* data, void*) -> KSBool {
+    if (!std::exchange(*static_cast<bool*>(data), true)) PDDocClose(doc);
+    return false;
+  };
+  bool closed = false;
+  p.cancelData = &closed;
+  ZolfPrintDoc(Open(TwoColours()), &p);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_EQ(Pages(Read(out)).size(), 2u);
+}
+
 // Each page drawn on a raster printer is reported once it is drawn, with how its drawing ended,
 // between the job's announcement and its end.
 TEST_F(PrinterTest, ARasterPrinterReportsEachPageItDrew) {
@@ -846,6 +865,35 @@ TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWaterma
     EXPECT_EQ(p.pagesPrinted, 1u);
     EXPECT_EQ(MiddleRow(Read(out)), c.row);
   }
+}
+
+// The job prints from its own copy of the part asked for: a caller that changes its rectangle
+// while the job runs changes none of the job's sheets.
+TEST_F(PrinterTest, AGdiJobKeepsItsOwnCopyOfThePartAskedFor) {
+  AddPrinter("wide", "dpi = 10\nphysical size = 20 10\nprintable size = 20 10\nplanes = 3\n");
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/CropBox[0 0 72 72]/Contents 4 0 R>>",
+               StreamObject("", "1 0 0 rg 0 0 36 72 re f 0 0 1 rg 36 0 108 72 re f")}));
+  constexpr KSFixed k36 = 36 << 16, k72 = 72 << 16;
+  KSFixedRect part{k36, k72, k72, 0};  // the right half of the crop box
+  PDPrintSettings settings = DefaultSettings();
+  settings.pageRect = &part;
+  settings.autoRotate = settings.rotateAndCenter = 0;
+  ZolfPrintDocParams p = Params("wide");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  p.settings = &settings;
+  p.cancelData = &part;
+  p.cancelProc = [](PDDoc, void* data, void*) -> KSBool {
+    *static_cast<KSFixedRect*>(data) = KSFixedRect{k72, k72, k36, 0};  // an empty part
+    return false;
+  };
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  const std::string data = Read(out);
+  EXPECT_EQ(MiddleRow(data), "wwwwwwwbbbbbwwwwwwww");
+  EXPECT_EQ(MiddleRow(data.substr(data.rfind("P6\n"))), "wwwwwwwbbbbbwwwwwwww");
 }
 
 // A page of 36 points on paper of 72 at 10 dpi, printable all over: centred or at the printable

@@ -553,7 +553,14 @@ Ref<const vexel::ColorSpace> PrinterSpace(const PDPrintSettings& settings,
 // The GDI job: the printer's names and print record made first, then the document described to
 // the job's print interface and printed.
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
-  const PDPrintSettings settings = TranslateForGdi(p, s);
+  PDPrintSettings settings = TranslateForGdi(p, s);
+  // The job's own page rectangle: what the caller changes in its record while the job runs
+  // reaches none of the job's sheets.
+  KSFixedRect page_rect;
+  if (settings.pageRect) {
+    page_rect = *settings.pageRect;
+    settings.pageRect = &page_rect;
+  }
   const uint32_t copies = CopyCount(p);
   const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
   Bytes mode = JobMode(s);
