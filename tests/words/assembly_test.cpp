@@ -208,6 +208,19 @@ TEST_F(Assembly, PlacesWordsWhereARefereeDoes) {
   }
 }
 
+// A replacement text stands over every run of its span on the line, as the runs it replaces.
+TEST_F(Assembly, ReplacementTextCoversTheRunsItStandsFor) {
+  Show("(AbCd)Tj");
+  const HeldWords shown(PDDocGetWordFinder(doc_, 3), 0);
+  ASSERT_EQ(shown.count(), 1);
+  Show("/Span<</ActualText(XY)>>BDC (Ab)Tj (Cd)Tj EMC");
+  const HeldWords replaced(PDDocGetWordFinder(doc_, 3), 0);
+  ASSERT_EQ(replaced.count(), 1);
+  EXPECT_EQ(TextOf(&replaced[0]), "XY");
+  EXPECT_NEAR(replaced[0].box.left, shown[0].box.left, 0.01);
+  EXPECT_NEAR(replaced[0].box.right, shown[0].box.right, 0.01);
+}
+
 TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
   const Extras tagged = TaggedPage(
       "8 0 R 9 0 R 9 0 R 10 0 R",
