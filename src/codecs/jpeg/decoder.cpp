@@ -11,10 +11,11 @@ namespace {
 
 // Below this many blocks, waking the workers costs more than it saves.
 constexpr size_t kBlocksWorthSharing = 16 * 1024;
-// A band of about this many blocks stays in the cache between the threads.
-constexpr size_t kBlocksPerBand = 8 * 1024;
-// Two rows keep two workers busy while the next band is read; more would only hold more memory
-// for images so wide that two rows already pass the band's size.
+// A band of about this many blocks stays in the cache between the threads. Each band is held
+// twice, the one being read beside the one being made pixels, so a smaller band holds less.
+constexpr size_t kBlocksPerBand = 4 * 1024;
+// Two rows keep two workers busy while the next band is read, one row each; more would only hold
+// more memory for images so wide that two rows already pass the band's size.
 constexpr size_t kMinRowsPerSharedBand = 2;
 // Reconstruction takes less time than reading the next band, so more threads would only idle.
 constexpr size_t kReconstructingThreads = 3;
@@ -127,7 +128,8 @@ void JPEGDecoder::Prepare() {
   if (threads_ > 1)
     mcu_rows_per_band_ =
         std::max(kBlocksPerBand / frame().BlocksPerMcuRow(), kMinRowsPerSharedBand);
-  threads_ = std::min(threads_, mcu_rows_per_band_);
+  // The reading thread and a worker for each row of a band.
+  threads_ = std::min(threads_, mcu_rows_per_band_ + 1);
   reader_.emplace(stream_, markers_, options_.on_error, options_.performance.scheduler);
   reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1,
                     current_);
@@ -147,7 +149,7 @@ void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
   SharedWork work(
       "JpegDecIDCT", current_.row_count, threads,
       [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); },
-      options_.performance.scheduler);
+      options_.performance.scheduler, /*busy=*/true);
   next_.row_count = 0;
   next_.failure = current_.failure;
   if (!next_.failure)

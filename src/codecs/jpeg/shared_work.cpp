@@ -5,9 +5,9 @@
 namespace zolf::jpeg {
 
 SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece,
-                       const TaskScheduler& scheduler)
+                       const TaskScheduler& scheduler, bool busy)
     : count_(count), piece_(std::move(piece)) {
-  threads = std::min(threads, count);
+  threads = std::min(threads, busy ? count + 1 : count);
   if (threads <= 1) return;
   const auto run = [](void* data) {
     auto* work = static_cast<SharedWork*>(data);

@@ -15,8 +15,10 @@ class SharedWork {
   // No two threads run with the same `thread`, which is below the constructor's `threads`.
   using Piece = std::function<void(size_t index, size_t thread)>;
 
+  // `threads` counts the calling thread, which starts on the pieces only in Finish. One that
+  // has other work first is `busy`, and then each piece may have a scheduler's thread of its own.
   SharedWork(const char* label, size_t count, size_t threads, Piece piece,
-             const TaskScheduler& scheduler = WorkerTaskScheduler());
+             const TaskScheduler& scheduler = WorkerTaskScheduler(), bool busy = false);
 
   // Does the pieces that nobody has taken, waits for the others, then throws the first failure.
   void Finish();

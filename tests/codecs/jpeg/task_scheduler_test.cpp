@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "codecs/jpeg/samples.h"
+#include "codecs/jpeg/shared_work.h"
+#include "runtime/workers.h"
 #include "support/library.h"
 
 namespace zolf::jpeg {
@@ -92,6 +97,27 @@ TEST(JpegTaskSchedulerTest, AnIncompleteOrFailingSchedulerStopsTheDecode) {
                                        << 32;
   EXPECT_EQ(FailureOf(large, recorded), eGXJPEGErrorBadHuffmanCode);
   RecordingScheduler::Reset();
+}
+
+TEST(JpegTaskSchedulerTest, EachPieceOfABusyCallerStartsBeforeItFinishes) {
+  if (GXThreading::ProcessorCount() < 2) GTEST_SKIP() << "needs two of the pool's threads";
+  // As the decoder reads the next band meanwhile, the pieces run side by side without it.
+  std::atomic<size_t> started = 0;
+  std::atomic<size_t> met = 0;  // pieces that saw the other start
+  const auto wait_for = [](const std::atomic<size_t>& count, size_t wanted) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count < wanted && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    return count >= wanted;
+  };
+  SharedWork work(
+      "Test", 2, 3,
+      [&](size_t, size_t) {
+        ++started;
+        if (wait_for(started, 2)) ++met;
+      },
+      WorkerTaskScheduler(), /*busy=*/true);
+  EXPECT_TRUE(wait_for(met, 2));
+  work.Finish();
 }
 
 TEST(JpegTaskSchedulerTest, ATaskGivesTheCodeOfWhatStoppedIt) {
