@@ -158,6 +158,31 @@ TEST_F(GraphicsFunctions, StitchingWithoutItsPartsFails) {
   EXPECT_EQ(PDFFunction(PDFDoc(empty.Doc()), empty).GetOutputCount(), -1);
 }
 
+// Without Encode, each part takes its whole subdomain as (0, 1), as the way back writes it; the
+// function was refused, and with it the colour space it was the tint transform of.
+TEST_F(GraphicsFunctions, StitchingWithoutEncodeMapsEachSubdomainOntoTheUnitInterval) {
+  Load({kExponential, "<</FunctionType 3/Domain[0 1]/Functions[3 0 R 3 0 R]/Bounds[0.5]>>",
+        "<</FunctionType 3/Domain[0 1]/Functions[3 0 R 3 0 R]/Bounds[0.5]/Encode[0 1 0 1]>>"});
+  const PDFDoc doc(PDDocGetCosDoc(source));
+  const Ref<const vexel::Function> bare = MakeVexelFunction(PDFFunction(doc, Object(4)));
+  const Ref<const vexel::Function> encoded = MakeVexelFunction(PDFFunction(doc, Object(5)));
+  ASSERT_TRUE(bare);
+  ASSERT_TRUE(encoded);
+  for (float x : {0.f, .25f, .5f, .75f, 1.f}) {
+    float a[2] = {}, b[2] = {};
+    bare->Evaluate(&x, a);
+    encoded->Evaluate(&x, b);
+    EXPECT_EQ(a[0], b[0]) << x;
+    EXPECT_EQ(a[1], b[1]) << x;
+  }
+  const CosValue spot = LoadOne(
+      "[/Separation/Spot/DeviceGray <</FunctionType 3/Domain[0 1]/Bounds[]"
+      "/Functions[<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>]>>]");
+  Ref<const vexel::ColorSpace> space;
+  EXPECT_EQ(Try([&] { space = MakeVexelColorSpaceFromCos(spot); }), kNoError);
+  EXPECT_TRUE(space);
+}
+
 TEST_F(GraphicsFunctions, StitchingThatHoldsItselfStops) {
   const CosValue loop = LoadOne(
       "<</FunctionType 3/Domain[0 1]/Functions[3 0 R]/Bounds[]"

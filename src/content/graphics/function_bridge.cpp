@@ -80,6 +80,9 @@ vexel::StitchingDefinition ReadStitching(const PDFFunction& f, int depth, MadeFu
   for (const PDFFunction& part : f.GetFunctions()) {
     stitching.functions.push_back(MakeAtDepth(part, depth + 1, made));
   }
+  // Without Encode each part takes its subdomain whole, as the way back writes it.
+  if (CosObjGetType(encode) == kCosNull)
+    stitching.encode.assign(stitching.functions.size(), {0, 1});
   return stitching;
 }
 
