@@ -213,24 +213,34 @@ class SequentialCoder final : public FrameCoder {
     }
   }
 
-  // Codes the kept symbols with the tables that the counts make, row by row in the blocks' order.
+  // Codes the kept symbols with the tables that the counts make, in bands of rows as they were
+  // kept, each row in the blocks' order.
   void WriteKeptRows() {
     StartScan(FittedTables());
-    Bytes coded;
-    for (Bytes& kept : kept_) {
-      SymbolWriter writer(codes_, coded);
-      KeptSymbols symbols(kept);
-      for (size_t column = 0; column < plan_.frame.McuColumns(); ++column) {
-        for (const ScanHeader::Member& member : scan_.members) {
-          const Component& sampling = plan_.frame.components[member.component];
-          for (int i = 0; i < sampling.h * sampling.v; ++i)
-            ReplayBlock(writer, member.dc_table, symbols);
-        }
+    const size_t band_rows = plan_.BandRows();
+    for (size_t first = 0; first < kept_.size(); first += band_rows) {
+      const size_t count = std::min(band_rows, kept_.size() - first);
+      Vector<Bytes> coded(count);
+      SharedWork("JPEG/Encode", count, DivideRoundingUp(count, plan_.McuRowsPerWorker()),
+                 [&](size_t row, size_t) {
+                   SymbolWriter writer(codes_, coded[row]);
+                   ReplayRow(writer, kept_[first + row]);
+                   writer.Finish();
+                   kept_[first + row] = Bytes();
+                 })
+          .Finish();
+      for (const Bytes& row : coded) WriteRow(row);
+    }
+  }
+
+  void ReplayRow(SymbolWriter& writer, ByteSpan kept) const {
+    KeptSymbols symbols(kept);
+    for (size_t column = 0; column < plan_.frame.McuColumns(); ++column) {
+      for (const ScanHeader::Member& member : scan_.members) {
+        const Component& sampling = plan_.frame.components[member.component];
+        for (int i = 0; i < sampling.h * sampling.v; ++i)
+          ReplayBlock(writer, member.dc_table, symbols);
       }
-      writer.Finish();
-      WriteRow(coded);
-      coded.clear();
-      kept = Bytes();
     }
   }
 
