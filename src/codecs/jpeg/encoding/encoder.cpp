@@ -113,7 +113,11 @@ void JPEGEncoder::WritePixels(ByteSpan pixels) {
       partial_band_.clear();
     }
   }
-  if (bytes_missing_ == 0) out_.WriteMarker(kEoi);
+  if (bytes_missing_ > 0) return;
+  partial_band_ = Bytes();  // before the coder writes what it kept
+
+  coder_->End();
+  out_.WriteMarker(kEoi);
 }
 
 }  // namespace zolf::jpeg

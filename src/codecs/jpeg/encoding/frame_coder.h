@@ -40,8 +40,10 @@ inline constexpr size_t kMaxBlocksPerMcu = 10;
 class FrameCoder : public KSAlloc {
  public:
   virtual ~FrameCoder() = default;
-  // Takes the next rows: whole rows of MCUs, or all that is left. The last ones end the scans.
+  // Takes the next rows: whole rows of MCUs, or all that is left. The last ones end the scans,
   virtual void Code(ByteSpan rows) = 0;
+  // or what the coder still holds of them goes out here, once the caller's rows have gone.
+  virtual void End() {}
 };
 
 // With `fit_tables` the Huffman tables are fitted to the image, whose rows are kept as symbols

@@ -105,7 +105,7 @@ class SequentialCoder final : public FrameCoder {
   }
 
   // Rows are coded in parallel, in bands of a few for each worker. With tables to fit, each row's
-  // sampled MCUs are counted and its symbols kept, until the last row lets the tables be made.
+  // sampled MCUs are counted and its symbols kept, until End makes the tables.
   void Code(ByteSpan rows) override {
     const size_t row_size = plan_.McuRowBytes();
     while (!rows.empty()) {
@@ -135,7 +135,10 @@ class SequentialCoder final : public FrameCoder {
       }
       rows = rows.subspan(band.size());
     }
-    if (fit_tables_ && kept_.size() == plan_.frame.McuRows()) WriteKeptRows();
+  }
+
+  void End() override {
+    if (fit_tables_) WriteKeptRows();
   }
 
  private:
