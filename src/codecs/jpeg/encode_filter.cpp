@@ -54,8 +54,8 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
   return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
 }
 
-// Codes the rows as they come, with tables fitted to the whole image: the encoder keeps the rows'
-// symbols until the last one lets it make the tables.
+// Transforms the rows as they come, and codes them with tables fitted to the whole image: the
+// encoder keeps each row's symbols, not its pixels, until the last row lets it make the tables.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
