@@ -7,7 +7,6 @@
 #include "codecs/jpeg/encoding/quality.h"
 #include "codecs/jpeg/error.h"
 #include "runtime/error.h"
-#include "runtime/limits.h"
 
 namespace zolf {
 namespace jpeg {
@@ -55,65 +54,33 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
   return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
 }
 
-// Holds the whole image and codes it at the close, so that the encoder has all of it at hand and a
-// sequential frame gets tables fitted to it. When there is no memory for that, rows are coded as
-// they come, with the fixed tables, unless so few come at a time that this is not worth doing.
+// Transforms the rows as they come, and codes them with tables fitted to the whole image: the
+// encoder keeps each row's symbols, not its pixels, until the last row lets it make the tables.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
-  // Nothing is written before the image has found its memory: a refused opening leaves the sink
-  // as it was.
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
-      : EncodeFilter(std::move(out)),
-        encoder_(sink(), Choices(params)),
-        image_size_(encoder_.bytes_missing()),
-        image_(HeldImage(params, image_size_)) {
+      : EncodeFilter(std::move(out)), encoder_(sink(), Choices(params)) {
+    encoder_.FitTables();
     if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
     if (params.write_app14)
       encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
   }
 
  private:
-  static constexpr size_t kBandRows = 8;
-
-  // Null when the rows are to be coded as they come.
-  static uint8_t* HeldImage(const DCTEncodeParams& params, size_t size) {
-    auto* image = static_cast<uint8_t*>(KSmalloc(size));
-    const size_t band_size = size_t{params.columns} * params.colors * kBandRows;
-    Require(image || band_size >= limits::kDctLeastBandBytes, kErrJpegNoMemory);
-    return image;
-  }
-
-  size_t Accepts() const override {
-    return image_ ? image_size_ - received_ : encoder_.bytes_missing();
-  }
+  size_t Accepts() const override { return encoder_.bytes_missing(); }
 
   void Encode(ByteSpan bytes) override {
     bytes = bytes.first(std::min(bytes.size(), Accepts()));
-    if (!image_) {
-      if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
-      return;
-    }
-    std::copy(bytes.begin(), bytes.end(), image_.get() + received_);
-    received_ += bytes.size();
+    if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
   }
 
   // What was not written is coded as zeros.
   void EncodeEnd() override {
-    if (!image_) {
-      static constexpr std::array<uint8_t, 4096> kZeros = {};
-      while (Accepts() > 0) Encode(kZeros);
-      return;
-    }
-    std::fill(image_.get() + received_, image_.get() + image_size_, uint8_t{0});
-    received_ = image_size_;
-    RaisingCodecErrors([&] { encoder_.EncodeImage({image_.get(), image_size_}); });
-    image_.reset();
+    static constexpr std::array<uint8_t, 4096> kZeros = {};
+    while (Accepts() > 0) Encode(kZeros);
   }
 
   JPEGEncoder encoder_;
-  const size_t image_size_;
-  zolf::Block<uint8_t> image_;  // null when rows are coded as they come
-  size_t received_ = 0;         // into the image
 };
 
 }  // namespace

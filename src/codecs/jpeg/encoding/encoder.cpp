@@ -67,7 +67,12 @@ void JPEGEncoder::WriteSegment(uint8_t marker, ByteSpan body) {
   has_app14_ |= marker == kApp14;
 }
 
-void JPEGEncoder::Begin(ByteSpan whole_image) {
+void JPEGEncoder::FitTables() {
+  Check(!coder_);
+  fit_tables_ = true;
+}
+
+void JPEGEncoder::Begin() {
   const bool is_progressive = params_.process == Process::kProgressive;
   Start();
   out_.WriteQuantTables(std::span(params_.quantisers).first(params_.component_count));
@@ -75,37 +80,44 @@ void JPEGEncoder::Begin(ByteSpan whole_image) {
   if (!has_app14_) WriteSegment(kApp14, App14Body(kOwnApp14Flags, TransformCode(params_.layout)));
   out_.WriteFrameHeader(plan_.frame);
   coder_ = is_progressive ? MakeProgressiveCoder(plan_, out_, params_.refinements)
-                          : MakeSequentialCoder(plan_, out_, whole_image);
+                          : MakeSequentialCoder(plan_, out_, fit_tables_);
 }
 
 void JPEGEncoder::EncodeImage(ByteSpan pixels) {
   Check(!coder_ && pixels.size() == bytes_missing_);
-  Begin(pixels);
+  FitTables();
   WritePixels(pixels);
 }
 
 void JPEGEncoder::WritePixels(ByteSpan pixels) {
   Expect(pixels.size() <= bytes_missing_, eGXJPEGErrorWriteFailed);
   if (pixels.empty()) return;
-  if (!coder_) Begin({});
+  if (!coder_) Begin();
+  // Small pieces are gathered into a band of rows of MCUs, so that the workers code them side by
+  // side; pieces of a band or more are coded where they lie.
   const size_t row_size = plan_.McuRowBytes();
+  const size_t band_size = row_size * plan_.BandRows();
   while (!pixels.empty()) {
-    const bool in_place = partial_row_.empty() && pixels.size() >= row_size;
+    const bool in_place = partial_band_.empty() && pixels.size() >= band_size;
     const ByteSpan taken =
         pixels.first(in_place ? pixels.size() / row_size * row_size
-                              : std::min(pixels.size(), row_size - partial_row_.size()));
+                              : std::min(pixels.size(), band_size - partial_band_.size()));
     pixels = pixels.subspan(taken.size());
     bytes_missing_ -= taken.size();
     if (!in_place) {
-      partial_row_.reserve(row_size);  // one row of MCUs, and no more
-      partial_row_.Append(taken);
+      partial_band_.reserve(band_size);  // one band, and no more
+      partial_band_.Append(taken);
     }
-    if (in_place || partial_row_.size() == row_size || bytes_missing_ == 0) {
-      coder_->Code(in_place ? taken : ByteSpan(partial_row_));
-      partial_row_.clear();
+    if (in_place || partial_band_.size() == band_size || bytes_missing_ == 0) {
+      coder_->Code(in_place ? taken : ByteSpan(partial_band_));
+      partial_band_.clear();
     }
   }
-  if (bytes_missing_ == 0) out_.WriteMarker(kEoi);
+  if (bytes_missing_ > 0) return;
+  partial_band_ = Bytes();  // before the coder writes what it kept
+
+  coder_->End();
+  out_.WriteMarker(kEoi);
 }
 
 }  // namespace zolf::jpeg

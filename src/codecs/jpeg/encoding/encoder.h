@@ -30,9 +30,13 @@ class JPEGEncoder {
   // Only before the pixels. An APP14 segment takes the place of the encoder's own.
   void WriteSegment(uint8_t marker, ByteSpan body);
 
-  // Either all pixels at once, which lets a sequential frame fit its tables to them,
+  // Only before the pixels: a sequential frame gets tables fitted to the image, and writes its scan
+  // when the last pixels come. Until then it holds the symbols of the rows, not their pixels.
+  void FitTables();
+  // All pixels at once, with fitted tables,
   void EncodeImage(ByteSpan pixels);
-  // or in pieces of any size. The last one ends the image.
+  // or in pieces of any size, with the fixed tables unless FitTables came first. The last piece
+  // ends the image.
   void WritePixels(ByteSpan pixels);
 
   size_t bytes_missing() const { return bytes_missing_; }
@@ -40,16 +44,17 @@ class JPEGEncoder {
 
  private:
   void Start();
-  void Begin(ByteSpan whole_image);
+  void Begin();
 
   const GXJPEGEncodeParams params_;
   const ImagePlan plan_;
   SegmentWriter out_;
   bool started_ = false;
   bool has_app14_ = false;
+  bool fit_tables_ = false;
   std::unique_ptr<FrameCoder> coder_;
   size_t bytes_missing_;
-  Bytes partial_row_;  // of MCUs
+  Bytes partial_band_;  // of rows of MCUs
 };
 
 }  // namespace zolf::jpeg
