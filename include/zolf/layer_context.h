@@ -32,7 +32,8 @@ enum {
 // The document's current states. This context has no stack, and is not freed.
 ZOLF_API PDOCContext PDDocGetOCContext(PDDoc doc);
 // Only the source that `mode` names is read. The caller frees what these four return. A document
-// without optional content has contexts too, with no groups; no document (NULL) has none.
+// without optional content has contexts too, with no groups. For no document (NULL) the first two
+// answer NULL and PDOCContextNewWithOCDisabled raises, as PDOCContextMakeCopy does for no context.
 ZOLF_API PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                                     PDDoc doc);
 // From the default configuration.
