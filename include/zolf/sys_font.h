@@ -46,7 +46,8 @@ typedef struct _t_PDEFontAttrs {
   uint32_t protection; /* bit 0: may not be embedded; bit 1: may not be subset */
   /* A system font's program: 1 Type 1 or bare CFF, 2 TrueType, 3 bare CID-keyed CFF, 4 other,
      5 composite, 6 OpenType with CFF outlines, 8 OpenType with CID-keyed CFF outlines. An element
-     font's type: 1 Type 1, 2 TrueType (simple or CID-keyed), 3 CID-keyed CFF, 4 TreskFont, else 0. */
+     font's type: 1 Type 1, 2 TrueType (simple or CID-keyed), 3 CID-keyed CFF, 4 TreskFont, else 0.
+   */
   uint32_t fontType;
 } PDEFontAttrs;
 
