@@ -318,23 +318,63 @@ TEST_F(Saving, ANewFileIsWrittenInPlaceUnlessATemporaryOneIsAskedFor) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
   }
 
-  // A new file that fails to be written is not left behind.
-  FailingFileSys files;
+  // A new file that fails to be written is not left behind. One that is whole stays, even when its
+  // folder then fails to be flushed.
+  static FailingFileSys failing;
+  static bool flush_failed = false;
+  static KSFileSysRec files = *failing.get();
+  files.flushVolume = [](KSPathName path) {
+    const KSErrorCode code = failing.get()->flushVolume(path);
+    flush_failed = code != kNoError;
+    return code;
+  };
   for (long n = 1;; ++n) {
     SCOPED_TRACE(testing::Message() << "operation " << n);
     const TempFolder folder;
     const std::string path = folder / "target.pdf";
-    files.FailAt(n);
+    failing.FailAt(n);
+    flush_failed = false;
     const KSErrorCode error =
-        Try([&] { Save(doc, kPDSaveFull | kPDSaveCopy, path, {.targetFileSys = files.get()}); });
-    const bool met_failure = files.has_failed();
-    files.FailAt(0);
-    if (error) {
+        Try([&] { Save(doc, kPDSaveFull | kPDSaveCopy, path, {.targetFileSys = &files}); });
+    const bool met_failure = failing.has_failed();
+    failing.FailAt(0);
+    if (flush_failed) {
+      EXPECT_EQ(error, kErrFileIO);
+      EXPECT_EQ(TitleIn(path), "new");
+    } else if (error) {
       EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 0);
     } else {
       EXPECT_EQ(TitleIn(path), "new");
     }
     if (!met_failure) break;
+  }
+}
+
+// However the bytes got there, the folder is flushed once, so that the file survives a power cut.
+TEST_F(Saving, EveryWayOfWritingFlushesTheFolderOnce) {
+  static int flushes = 0;
+  static KSFileSysRec files = *DiskFileSys();
+  files.flushVolume = [](KSPathName path) {
+    ++flushes;
+    return DiskFileSys()->flushVolume(path);
+  };
+  for (const auto& [flags, has_target] : kKinds) {
+    for (const bool target_exists : {false, true}) {
+      if (target_exists && !has_target) continue;
+      SCOPED_TRACE(testing::Message() << "flags " << flags << ", target " << has_target
+                                      << ", existing " << target_exists);
+      const TempFolder folder;
+      const std::string source = folder / "source.pdf", target = folder / "target.pdf";
+      WriteFile(source, FlatPdf(2));
+      if (target_exists) WriteFile(target, FlatPdf(2));
+      const DocumentPtr doc(
+          PDDocOpen(PathName::FromString(source.c_str()).GetKSPathName(), &files, nullptr, false));
+      SetInfo(doc.get(), "Title", "new");
+      flushes = 0;
+      Save(doc.get(), flags, has_target ? target : "");
+      EXPECT_EQ(flushes, 1);
+      EXPECT_EQ(TitleIn(has_target ? target : source), "new");
+    }
   }
 }
 

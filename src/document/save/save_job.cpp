@@ -96,6 +96,17 @@ void SaveJob::Run() {
   } else {
     SaveInPlace();
   }
+  FlushVolume();
+}
+
+// Every way of writing ends here: the file may be new, renamed into place, or longer than it was,
+// and its folder has to keep it.
+void SaveJob::FlushVolume() {
+  const PathName folder_of = target_ ? target_ : PathName::Of(PDDocGetFile(doc_));
+  const KSErrorCode code = Try([&] {
+    RaiseIfError(KSFileSysFlushVolume(folder_of.GetFileSys(), folder_of.GetKSPathName()));
+  });
+  if (durability_error_ == kNoError) durability_error_ = code;
 }
 
 void SaveJob::SaveInPlace() {
@@ -272,7 +283,7 @@ void SaveJob::Commit(TargetFile& file) {
     plan_.params.flags2 &= ~kPDSaveVerify;
     PDDocClose(PDDocOpenFromKSFile(file.get(), nullptr, /*repair=*/false));
   }
-  file.Commit();
+  file.Commit(/*flush_volume=*/false);
 }
 
 void SaveJob::Adopt(TargetFile& file, bool replaced_own_file) {

@@ -32,6 +32,7 @@ class SaveJob {
   void LogFailureOf(FunctionRef<void()> writing);
   void GroupObjects(CosSaveRequest& request);
   void Commit(TargetFile& file);
+  void FlushVolume();
   void Adopt(TargetFile& file, bool replaced_own_file);
   CosSaveRequest MakeRequest();
   String SettleVersion(const char* header_prefix, bool is_full);

@@ -88,7 +88,7 @@ bool TargetFile::MoveAsideAndRename() {
   return moved_aside_;
 }
 
-void TargetFile::Commit() {
+void TargetFile::Commit(bool flush_volume) {
   if (committed_) return;
   RaiseIfError(KSFileReopen(get(), kKSFileRead));
   if (sibling_) {
@@ -99,7 +99,8 @@ void TargetFile::Commit() {
   // Nothing below may raise: the old file is gone, so the save has to go on to its end.
   file_.SetDisposal(File::Disposal::kClose);
   committed_ = true;
-  if (!sibling_ || !FindSlot(target_.GetFileSys(), &KSFileSysRec::flushVolume)) return;
+  if (!flush_volume || !sibling_ || !FindSlot(target_.GetFileSys(), &KSFileSysRec::flushVolume))
+    return;
   const KSErrorCode raised = Try([&] {
     durability_error_ = KSFileSysFlushVolume(target_.GetFileSys(), target_.GetKSPathName());
   });

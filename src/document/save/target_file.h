@@ -43,9 +43,9 @@ class TargetFile {
   // Whether Commit did so: the displaced file is then at a temporary path, to be removed.
   bool moved_aside() const { return moved_aside_; }
 
-  // Makes the file the target, for good, and leaves it open for reading. A second call does
-  // nothing.
-  void Commit();
+  // Makes the file the target, for good, and leaves it open for reading; with `flush_volume`, the
+  // folder of a file renamed into place is flushed too. A second call does nothing.
+  void Commit(bool flush_volume = true);
   // What went wrong when the folder was flushed. The file is in place all the same.
   KSErrorCode durability_error() const { return durability_error_; }
 
