@@ -59,7 +59,8 @@ enum {
   kCosSaveWriteXref = 0x20,
   // Write only the objects and the trailer, as an FDF file may.
   kCosSaveNoXref = 0x40,
-  // An update file also records a changed version in the catalog's /Version, as an update does.
+  // An update may change the version, through the catalog's /Version; without this, an update of
+  // a document whose version changed raises kErrNeedsFullSave.
   kCosSaveUpdateVersion = 0x80,
   // Without this, a leading ASCII85 layer is removed from streams.
   kCosSaveKeepASCII85 = 0x200,

@@ -13,8 +13,9 @@ ZOLF_API KSErrorCode KSFileSysOpenFile(KSFileSys fs, KSPathName path, KSFileMode
 ZOLF_API KSErrorCode KSFileSysOpenFile64(KSFileSys fs, KSPathName path, KSFileMode mode,
                                          KSFile* file);
 
-/* A second handle, with read mode, that sees the first `length` bytes: reads and writes through
- * it stop at that length, and its end of file cannot be changed. It is closed separately. */
+/* A second, read-only handle that sees the first `length` bytes: reads through it stop at that
+ * length, and a write through it, or a change of its end of file, is refused. It is closed
+ * separately. */
 ZOLF_API KSErrorCode KSFileOpenRange(KSFile file, uint64_t length, KSFile* range);
 
 /* Changes the mode of an open file, and moves to its start. */

@@ -189,41 +189,42 @@ TEST(Files, AnEncryptedFileHidesItsDataAndCanBeReopened) {
   EXPECT_EQ(stored.find(model.substr(model.size() / 2, 16)), std::string::npos);
 }
 
-// A range handle sees the first bytes of its file: reads and writes are cut at its end, and the
-// file stays open through it when its owner closes.
-TEST(Files, ARangeHandleClipsReadsAndWritesAndKeepsTheFileOpen) {
+// A range handle sees the first bytes of its file: reads are cut at its end, writes are refused
+// as through any read-only handle, and the file stays open through it when its owner closes.
+TEST(Files, ARangeHandleClipsReadsRefusesWritesAndKeepsTheFileOpen) {
   File file = File::Temporary(nullptr);
   WriteAt(file, 0, "0123456789");
   KSFile range = nullptr;
   EXPECT_NE(KSFileOpenRange(file.get(), 11, &range), kNoError);
   ASSERT_EQ(KSFileOpenRange(file.get(), 6, &range), kNoError);
   const File owner(range, File::Disposal::kClose);
-  struct Transfer {
-    bool write;
+  EXPECT_EQ(KSFileGetOpenMode(range), kKSFileRead);
+  struct Read {
     uint64_t at;
-    std::string_view bytes;  // to write, or as many as are asked for
-    int32_t done;
+    int32_t asked;
+    std::string_view bytes;
     uint64_t position;
   };
-  const Transfer transfers[] = {
-      {true, 4, "abcd", 2, 6},  {true, 6, "x", 0, 6},  {true, 9, "x", 0, 9},
-      {false, 3, "????", 3, 6}, {false, 6, "?", 0, 6}, {true, 0, "AB", 2, 2},
-  };
-  for (const Transfer& one : transfers) {
+  for (const Read& one : {Read{3, 4, "345", 6}, Read{6, 1, "", 6}, Read{0, 2, "01", 2}}) {
     char buffer[8] = {};
     KSFileSetPos64(range, one.at);
-    const auto size = static_cast<int32_t>(one.bytes.size());
-    EXPECT_EQ(
-        one.write ? KSFileWrite(range, one.bytes.data(), size) : KSFileRead(range, buffer, size),
-        one.done)
-        << one.write << " at " << one.at;
-    EXPECT_EQ(KSFileGetPos64(range), one.position) << one.write << " at " << one.at;
+    EXPECT_EQ(KSFileRead(range, buffer, one.asked), static_cast<int32_t>(one.bytes.size()))
+        << one.at;
+    EXPECT_EQ(std::string_view(buffer), one.bytes) << one.at;
+    EXPECT_EQ(KSFileGetPos64(range), one.position) << one.at;
   }
+  for (const uint64_t at : {0, 4, 6}) {
+    KSFileSetPos64(range, at);
+    EXPECT_RAISES(kErrFileWriteDenied, KSFileWrite(range, "AB", 2)) << at;
+    EXPECT_RAISES(kErrFileWriteDenied, KSFileWriteAtOffset(range, at, "AB", 2, 0)) << at;
+    EXPECT_EQ(KSFileGetPos64(range), at);
+  }
+  EXPECT_RAISES(kErrFileWriteDenied, WriteAt(owner, 0, "x"));
   EXPECT_EQ(KSFileGetEOF64(range), 6u);
   EXPECT_RAISES(kErrFileNone, KSFileSetEOF(range, 0));
-  EXPECT_EQ(Contents(file), "AB23ab6789");
+  EXPECT_EQ(Contents(file), "0123456789");
   EXPECT_EQ(file.Close(), kNoError);
-  EXPECT_EQ(Contents(owner), "AB23ab");
+  EXPECT_EQ(Contents(owner), "012345");
 }
 
 // Reading needs read permission, which is told to the assert hook; the read itself goes on.

@@ -132,9 +132,11 @@ void Save::Write() {
   const CosSaveRequest& request = context_.request;
   // In this order: the stated key length, whether an update can be made, the key itself.
   CosSaveCheckCryptData(context_.doc);
-  // A changed version goes into the catalog of the update, so it needs no full save.
+  // An update cannot change the header: with kCosSaveUpdateVersion the catalog's /Version carries
+  // a changed version; without it the caller is told, before anything is written, to save in full.
   if (kind_ == SaveKind::kIncremental) {
-    Require(!CosSaveNeedsFullSave(context_.doc, request.crypt, /*allow_version_change=*/true),
+    const bool allow_version_change = context_.HasFlag(kCosSaveUpdateVersion);
+    Require(!CosSaveNeedsFullSave(context_.doc, request.crypt, allow_version_change),
             kErrNeedsFullSave);
   }
   const CosSaveCrypt crypt = CosSaveCheckFileKey(context_.doc, request.crypt);

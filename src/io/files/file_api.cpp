@@ -19,8 +19,7 @@ constexpr size_t kLargestTransfer = size_t{1} << 30;
 constexpr size_t kCopyBlock = 0x80000;
 
 // A range handle sees the file as its first `length` bytes: what lies beyond them is cut off.
-template <class Span>
-Span ClippedToRange(KSFile file, uint64_t offset, Span bytes) {
+MutableByteSpan ClippedToRange(KSFile file, uint64_t offset, MutableByteSpan bytes) {
   if (const auto length = RecordOf(file).range_length) {
     return bytes.first(std::min<uint64_t>(bytes.size(), *length - std::min(*length, offset)));
   }
@@ -33,9 +32,17 @@ size_t ReadOnce(KSFile file, uint64_t offset, MutableByteSpan out, uint32_t flag
   return out.empty() ? 0 : descriptor.Read(offset, out, flags);
 }
 
-size_t WriteOnce(KSFile file, uint64_t offset, ByteSpan bytes, uint32_t flags) {
+// A range handle is opened for reading only, and the descriptor it shares belongs to whoever
+// opened the whole file: a write through it is refused as one through any handle without write
+// permission is, rather than changing bytes under that owner.
+FileNumDesc& WritableDescriptorOf(KSFile file) {
   FileNumDesc& descriptor = DescriptorOf(file);
-  bytes = ClippedToRange(file, offset, bytes);
+  Require(!RecordOf(file).range_length, kErrFileWriteDenied);
+  return descriptor;
+}
+
+size_t WriteOnce(KSFile file, uint64_t offset, ByteSpan bytes, uint32_t flags) {
+  FileNumDesc& descriptor = WritableDescriptorOf(file);
   return bytes.empty() ? 0 : descriptor.Write(offset, bytes, flags);
 }
 
@@ -193,10 +200,9 @@ int32_t KSFileReadAtOffset(KSFile file, uint64_t offset, void* buffer, int32_t c
 int32_t KSFileWriteAtOffset(KSFile file, uint64_t offset, const void* buffer, int32_t count,
                             uint32_t flags) {
   return Guard([&] {
-    DescriptorOf(file);
+    WritableDescriptorOf(file);
     Require(count == 0 || (count > 0 && buffer));
-    const ByteSpan bytes = ClippedToRange(
-        file, offset, ByteSpan(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count)));
+    const ByteSpan bytes(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
     const size_t done = WriteOnce(file, offset, bytes, flags);
     if (done != bytes.size()) KSAssertFailed(__FILE__, __LINE__, "writeCount == count");
     RecordOf(file).position = offset + done;

@@ -69,18 +69,23 @@ TEST(IncrementalSave, RefusesWhatOnlyAFullSaveCanDo) {
   EXPECT_RAISES(kErrNeedsFullSave, Save(repaired.doc, nullptr, 0));
 }
 
-// The header stays as it was, so the catalog's /Version carries the change.
-TEST(IncrementalSave, CarriesAChangedVersion) {
+// The header stays as it was: an update carries a changed version in the catalog's /Version when
+// it is asked to, and is refused otherwise, leaving the file as it was.
+TEST(IncrementalSave, CarriesAChangedVersionOnlyWhenAsked) {
   const std::string text = PdfText::OnePage().Table().text();
-  for (const CosDocSaveFlags flags : {CosDocSaveFlags{0}, CosDocSaveFlags{kCosSaveUpdateVersion}}) {
+  {
     const OpenPdf pdf(text);
     CosDocSetVersion(pdf.doc, 7);
-    Save(pdf.doc, nullptr, flags);
-    const std::string saved = BytesOf(pdf.file);
-    EXPECT_EQ(saved.substr(0, text.size()), text) << flags;
-    EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(saved).doc), 0x10700u) << flags;
-    EXPECT_NE(saved.find("/Version/1.7", text.size()), std::string::npos) << flags;
+    EXPECT_RAISES(kErrNeedsFullSave, Save(pdf.doc, nullptr, 0));
+    EXPECT_EQ(BytesOf(pdf.file), text);
   }
+  const OpenPdf pdf(text);
+  CosDocSetVersion(pdf.doc, 7);
+  Save(pdf.doc, nullptr, kCosSaveUpdateVersion);
+  const std::string saved = BytesOf(pdf.file);
+  EXPECT_EQ(saved.substr(0, text.size()), text);
+  EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(saved).doc), 0x10700u);
+  EXPECT_NE(saved.find("/Version/1.7", text.size()), std::string::npos);
 }
 
 TEST(IncrementalSave, RewritesAHolderOfAWeakReferenceToWhatIsGone) {
