@@ -70,7 +70,14 @@ PDDoc OpenDocumentAt(KSPathName name, KSFileSys fs, const char* path, const Opti
     KSRaise(KS_ERROR_CODE);
   }
   KS_END_TRY
-  return Own(doc, CloseDocument);
+  Own(doc, CloseDocument);
+  /* The library lends a repaired file only for reading; the demo edits and saves what it repairs,
+   * so it asks again, with the password if there is one. */
+  if (PDDocGetFlags(doc) & kPDDocWasRepaired) {
+    const PDPermFlags editing = kPDPermEdit | kPDPermEditNotes | kPDPermSave;
+    PDDocAuthorize(doc, editing, (void*)(options->password ? options->password : ""));
+  }
+  return doc;
 }
 
 PDPage AcquirePage(PDDoc doc, int index) { return Own(PDDocAcquirePage(doc, index), ReleasePage); }

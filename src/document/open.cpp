@@ -71,7 +71,12 @@ void ReadCatalog(PDDoc doc, const OpenAuthorization& authorization, KSFile updat
 
   NoteVersion(doc);
   if (doc->reader && doc->reader->IsReady()) doc->flags |= kPDDocIsLinearized;
-  if (CosDocWasRebuilt(doc->cos)) PDDocSetFlags(doc, kPDDocNeedsSave);
+  if (CosDocWasRebuilt(doc->cos)) {
+    PDDocSetFlags(doc, kPDDocNeedsSave);
+    // What the repair guessed is not the author's file: a host edits or saves it only once it
+    // asks again with authorisation data.
+    PDDocDenyPermFlags(doc, kPDPermEdit | kPDPermEditNotes | kPDPermSave);
+  }
 }
 
 void RequirePages(PDDoc doc) {

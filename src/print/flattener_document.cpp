@@ -13,6 +13,7 @@
 #include "document/error_log.h"
 #include "document/output_intent.h"
 #include "document/pages/page.h"
+#include "document/pages/page_edit.h"
 #include "document/pages/page_tree.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
@@ -523,7 +524,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
   const int32_t pages_before = PDDocGetNumPages(doc);
   const auto remove_created = [&] {
     const int32_t made = PDDocGetNumPages(doc) - pages_before;
-    if (made > 0) PDDocDeletePages(doc, last + 1, last + made, nullptr, nullptr);
+    if (made > 0) DeleteOwnPages(doc, last + 1, last + made);
   };
   RangeWork work;
   bool done = false;

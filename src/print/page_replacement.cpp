@@ -5,6 +5,7 @@
 
 #include "cos/objects/views.h"
 #include "document/pages/page.h"
+#include "document/pages/page_edit.h"
 #include "print/page_transparency.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -143,7 +144,7 @@ int32_t FindPage(PDDoc doc, CosObj page) {
 // record the new page is the one at `fallback`, which nothing has touched.
 void UndoReplacement(PDDoc doc, const Replacement* record, int32_t fallback) {
   if (!record) {
-    PDDocDeletePages(doc, fallback, fallback, nullptr, nullptr);
+    DeleteOwnPages(doc, fallback, fallback);
     return;
   }
   const Replacement& replacement = *record;
@@ -155,7 +156,7 @@ void UndoReplacement(PDDoc doc, const Replacement* record, int32_t fallback) {
     const SmartPDPage page(doc, old_index);
     MoveAnnots(made, page, false);
   }
-  PDDocDeletePages(doc, new_index, new_index, nullptr, nullptr);
+  DeleteOwnPages(doc, new_index, new_index);
 }
 
 }  // namespace

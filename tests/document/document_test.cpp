@@ -304,6 +304,37 @@ TEST_F(DocumentTest, AVersionFromTheFutureCannotBeEditedOrCopied) {
   EXPECT_RAISES(kErrNotUnderstood, InsertPages(PDDocCreate(), kPDLastPage, future));
 }
 
+// A repaired file may be read, printed and copied; to edit, annotate or save it, a host asks again
+// with authorisation data, and what it is granted then stays granted.
+TEST_F(DocumentTest, ARepairedFileIsEditedOnlyOnceAskedAgain) {
+  std::string damaged = FlatPdf(1);
+  damaged.replace(damaged.find("xref"), 4, "junk");
+  const PDDoc doc = Open(damaged);
+  ASSERT_TRUE(PDDocGetFlags(doc) & kPDDocWasRepaired);
+  EXPECT_EQ(PDDocGetPermissions(doc), kPDPermOpen | kPDPermPrint | kPDPermCopy);
+  const std::pair<PDPermObject, PDPermOperation> withheld[] = {{kPDPermObjPage, kPDPermOpInsert},
+                                                               {kPDPermObjDoc, kPDPermOpModify},
+                                                               {kPDPermObjDoc, kPDPermOpSave},
+                                                               {kPDPermObjAnnot, kPDPermOpAll}};
+  for (const auto& [object, operation] : withheld) {
+    EXPECT_EQ(PDDocPermRequest(doc, object, operation, nullptr), kPDPermDenied)
+        << object << "," << operation;
+  }
+  EXPECT_RAISES(kErrNotPermitted, PDDocSetPageMode(doc, kPDModeUseThumbs));
+
+  char auth_data[] = "";
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjPage, kPDPermOpInsert, auth_data), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjPage, kPDPermOpInsert, nullptr), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, nullptr), kPDPermDenied);
+  constexpr PDPermFlags kEditing = kPDPermEdit | kPDPermEditNotes | kPDPermSave;
+  EXPECT_EQ(PDDocAuthorize(doc, kEditing, auth_data), kEditing);
+  EXPECT_EQ(PDDocGetPermissions(doc) & kEditing, kEditing);
+  PDDocSetPageMode(doc, kPDModeUseThumbs);
+  EXPECT_EQ(PDDocGetPageMode(doc), kPDModeUseThumbs);
+
+  EXPECT_EQ(PDDocGetPermissions(Open(FlatPdf(1))) & kEditing, kEditing);
+}
+
 TEST_F(DocumentTest, AClaimIsFoundWhereverItLiesInTheMetadata) {
   for (const size_t padding : {0, 1010, 4080}) {
     const std::string xmp =

@@ -1240,11 +1240,13 @@ TEST_F(RedactionTest, AMarksOverlayIsDrawnWhereTheContentWent) {
 TEST_F(RedactionTest, RefusedApplicationsChangeNothing) {
   const std::string content = "BT /F1 20 Tf 100 700 Td (secret) Tj ET";
   const Strings mark = {"<</Type/Annot/Subtype/Redact/Rect[90 690 300 730]/P 3 0 R>>"};
-  std::string signed_pdf = OnePage(content, kFont, "/Annots[5 0 R]", mark);
-  const std::string catalog = "<</Type/Catalog/Pages 2 0 R>>";
-  signed_pdf.replace(signed_pdf.find(catalog), catalog.size(),
-                     "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]/SigFlags 3>>>>");
-  PDDoc doc = Open(signed_pdf);
+  const std::string resources = "/Resources<<" + kFont + ">>";
+  const std::string page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R" +
+                           resources + "/Annots[5 0 R]>>";
+  PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]/SigFlags 3>>>>",
+               "<</Type/Pages/Kids[3 0 R]/Count 1>>", page, StreamObject("", content), mark[0]}));
+  ASSERT_FALSE(PDDocGetFlags(doc) & kPDDocWasRepaired);
   ASSERT_TRUE(PDDocMustSaveIncrementally(doc, nullptr));
   EXPECT_EQ(Try([&] { RedactApply(doc, nullptr); }), kErrInternal);
   EXPECT_NE(PageContent(doc).find("secret"), std::string::npos);

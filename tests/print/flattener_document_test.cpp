@@ -28,6 +28,7 @@
 #include "zolf/cos_doc.h"
 #include "zolf/hft.h"
 #include "zolf/page.h"
+#include "zolf/permissions.h"
 
 namespace zolf::test {
 namespace {
@@ -519,6 +520,27 @@ TEST_F(FlattenerDocument, ARangeWithoutTransparencyChangesNothing) {
   EXPECT_EQ(PDDocGetNumPages(doc), 3);
   EXPECT_RAISES(kErrBadParameter, print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false,
                                                                   2, 3, nullptr, nullptr, nullptr));
+}
+
+// A document whose pages may not change refuses the run once its pages are made, and the pages
+// that the run made go again.
+TEST_F(FlattenerDocument, ADocumentThatMayNotBeEditedKeepsItsPages) {
+  const std::string path = Write(Pages());
+  const PathName name = PathName::FromString(path.c_str());
+  PDDocOpenParams params{};
+  params.size = sizeof params;
+  params.path = name.GetKSPathName();
+  params.restrictions = kPDPermEdit;
+  const PDDoc doc = PDDocOpenWithParams(&params);
+  const ScopeExit close([&] { PDDocClose(doc); });
+  std::vector<CosDict> pages;
+  for (int i = 0; i < 3; ++i) pages.push_back(PageDict(doc, i));
+  EXPECT_RAISES(kErrNotPermitted, print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false,
+                                                                  0, 2, nullptr, nullptr, nullptr));
+  ASSERT_EQ(PDDocGetNumPages(doc), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(CosObjEqual(PageDict(doc, i).handle(), pages[i].handle())) << i;
+  EXPECT_EQ(pages[2].FindArray(atoms::Annots).size(), 1);
 }
 
 // Groups of opaque content change nothing that shows: the page keeps its content and loses them,

@@ -102,6 +102,11 @@ void UndoInsertion(PDDoc doc, PageRange pages) {
   PageDeleter(doc, /*moves_labels=*/false).Run(pages, nullptr, nullptr);
 }
 
+void DeleteOwnPages(PDDoc doc, int32_t first, int32_t last) {
+  PageDeleter(&Checked(doc), /*moves_labels=*/true)
+      .Run(PDDocCheckPageRange(doc, first, last), nullptr, nullptr);
+}
+
 }  // namespace zolf
 
 void PDDocDeletePages(PDDoc doc, int32_t first, int32_t last, KSProgressMonitor monitor,
