@@ -104,6 +104,16 @@ CollectionRec& CosObjStmGetCollection(CosStream stream) {
   return *found;
 }
 
+uint32_t FirstStreamOfCollection(CosDoc doc, uint32_t index) {
+  uint32_t first = 0;
+  for (const auto& [stream, collection] : Collections::Of(doc).by_stream) {
+    const uint32_t number = static_cast<uint32_t>(CosObjGetID(stream));
+    if (collection->index() == index && number != 0 && (first == 0 || number < first))
+      first = number;
+  }
+  return first;
+}
+
 void LeaveCollection(CosObj obj) {
   const Stored body = FindRecord(obj);
   if (body && body->collection != 0) CollectionsOf(body.doc)[body->collection - 1]->Remove(obj);

@@ -41,6 +41,9 @@ bool CosDocHasCollectedObjects(CosDoc doc);
 CollectionRec& CosObjStmGetCollection(CosStream stream);
 // Does nothing for an object that is in no collection.
 void LeaveCollection(CosObj obj);
+// The number of the lowest-numbered object stream of the file that the collection of `index` was
+// read from, or 0 when none was.
+uint32_t FirstStreamOfCollection(CosDoc doc, uint32_t index);
 
 // Whether the object with that number exists and may go into an object stream.
 bool CosObjMayBeCompressed(CosDoc doc, uint32_t number);

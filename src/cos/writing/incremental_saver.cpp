@@ -3,6 +3,7 @@
 
 #include "cos/objects/body_access.h"
 #include "cos/objects/object_services.h"
+#include "cos/reading/collections.h"
 #include "cos/reading/object_walk.h"
 #include "cos/writing/file_frame.h"
 #include "cos/writing/object_stream_maker.h"
@@ -191,7 +192,10 @@ FileObjNumSet IncrSaverRec::WriteObjectStreams() {
       numbers.push_back(context_.NumberFor(member).number);
       SaverProgressTick();
     }
-    maker.Finish(context_.output);
+    // The new stream extends the group's stream in the file, so that its members stay together.
+    const uint32_t extends =
+        collection == 0 ? 0 : FirstStreamOfCollection(context_.doc, collection - 1);
+    maker.Finish(context_.output, extends);
   }
   listed_.insert(listed_.end(), numbers.begin(), numbers.end());
   return numbers;

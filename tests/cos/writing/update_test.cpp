@@ -41,6 +41,25 @@ TEST(IncrementalSave, AppendsOnlyWhatChangedInTheFormOfTheFile) {
   }
 }
 
+// A changed member of an object stream goes into a new stream that extends the old one, so that it
+// is still in one collection with the members left behind.
+TEST(IncrementalSave, KeepsAChangedMemberInItsCollection) {
+  PdfText packed = PdfText::OnePage();
+  packed
+      .ObjectStream(
+          5, {{1, "<</Type/Catalog/Pages 2 0 R>>"}, {2, "<</Type/Pages/Kids[3 0 R]/Count 1>>"}})
+      .XrefStream(6);
+  const OpenPdf pdf(packed.text());
+  pdf.Root().PutInt("Changed", 1);
+  Save(pdf.doc, nullptr, 0);
+  const std::string saved = BytesOf(pdf.file);
+  EXPECT_EQ(Occurrences(saved, "/Extends 5 0 R"), 1u);
+  const OpenPdf reread(saved);
+  const CosObj pages = reread.Root().Get("Pages");
+  EXPECT_TRUE(
+      CosObjCollectionEqual(CosObjGetCollection(reread.Root()), CosObjGetCollection(pages)));
+}
+
 TEST(IncrementalSave, WritesAChangeToADirectInfoDictionary) {
   const OpenPdf pdf(PdfText::OnePage().Table("/Info<</Title(old)>>").text());
   CosDict(CosDocGetInfoDict(pdf.doc)).PutString("Title", "new");
