@@ -33,7 +33,8 @@ ZOLF_API void PDEColorSpaceGetCTable(PDEColorSpace space, uint8_t* table);
 ZOLF_API void PDEColorSpaceGetCosObj(PDEColorSpace space, CosObj* obj);
 
 /* The colour in sRGB, each of the three from 0 to 1; black where it cannot be worked out. Nothing
- * is written when any of the three is null. */
+ * is written when any of the three is null. A tint transform that cannot be evaluated raises what
+ * it raises, after the three are set to black. */
 ZOLF_API void PDEColorSpecTosRGBValues(const PDEColorSpec* spec, KSFixed* red, KSFixed* green,
                                        KSFixed* blue);
 
