@@ -26,9 +26,12 @@ constexpr std::string_view kBatesN = "BatesN";
 // agree with the additions that files already carry.
 constexpr double kFitPi = 3.14;
 
+// A value that does not fit is reported, then refused.
 float ToFloat(double value) {
-  Require(std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max(),
-          kErrNumberOutOfRange);
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
+    Raise(kErrNumberOutOfRange);
+  }
   return static_cast<float>(value);
 }
 

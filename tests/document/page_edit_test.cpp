@@ -469,5 +469,25 @@ TEST_F(PageEditTest, AFailedReplacementStillMergesTheSubsetsOfItsRange) {
   EXPECT_EQ(Tags(doc), (Strings{"p0", "p1", "p2"}));
 }
 
+// A replaced page that a listener took away cannot hear of its new contents: the replacement stands
+// and the page that was missed is noted in the document's log.
+TEST_F(PageEditTest, AReplacedPageThatCannotBeToldIsLogged) {
+  const PDDoc doc = Open(FlatPdf(3));
+  const Listener deleting(
+      kPDDocDidReplacePages,
+      [](PDDoc target, int32_t, int32_t, PDDoc, int32_t, int32_t, KSErrorCode, void*) {
+        PDDocDeletePages(target, 2, 2, nullptr, nullptr);
+      },
+      nullptr);
+  PDDocErrLogClear(doc);
+  ReplacePages(doc, 1, Open(FlatPdf(2, "s")), 0, 2);
+  EXPECT_EQ(PDDocGetNumPages(doc), 2);
+  ASSERT_EQ(PDDocErrLogCount(doc), 1);
+  KSErrorCode code = kNoError;
+  char text[128];
+  PDDocErrLogGet(doc, 0, &code, text, sizeof text);
+  EXPECT_EQ(code, kErrBadParameter);
+}
+
 }  // namespace
 }  // namespace zolf::test

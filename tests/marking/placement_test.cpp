@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "document/fixtures.h"
 #include "marking/placement.h"
@@ -145,7 +147,16 @@ TEST_F(PlacementTest, RefusesWhatCannotBePlaced) {
   EXPECT_FALSE(PDCDPlaceForm(form_, nullptr, {}));
   EXPECT_RAISES(kErrPDEWrongType,
                 PDCDPlaceForm(reinterpret_cast<PDEElement>(content_), content_, {}));
+  // A value too big for a float is reported to the assertion hook, then refused.
+  static std::vector<std::string> reported;
+  reported.clear();
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* expression) {
+    reported.emplace_back(expression);
+  };
   EXPECT_RAISES(kErrNumberOutOfRange, PDCDPlaceForm(form_, content_, {.offset_h = 1e300}));
+  EXPECT_RAISES(kErrNumberOutOfRange, PDCDPlaceForm(form_, content_, {.scale = 1e300}));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reported, (std::vector<std::string>(2, "rangecheck::in_range<_DstType>(v)")));
   EXPECT_EQ(PDEContentGetNumElems(content_), 0);
 }
 

@@ -1,6 +1,7 @@
 // Giving pages the appearance of another document's pages.
 #include "cos/objects/version.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/flags.h"
 #include "document/hooks.h"
 #include "document/merging/merge_record.h"
@@ -177,8 +178,12 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
               source_pages.last, error);
     NotifyDidChangePages(doc, kPDPagesReplaced, pages, error);
     NotifyWordFinders(doc, kPDPagesReplaced, pages, error);
+    // A page that cannot hear of its new contents (a listener took it away) is noted, not raised.
     for (int32_t number = pages.first; number <= pages.last; ++number) {
-      Try([&] { PDPageNotifyContentsDidChangeEx(SmartPDPage(doc, number), false); });
+      if (const KSErrorCode missed =
+              Try([&] { PDPageNotifyContentsDidChangeEx(SmartPDPage(doc, number), false); })) {
+        PDDocLogHandled(doc, missed, __FILE_NAME__, __LINE__);
+      }
     }
     Broadcast(kPDDocDidChangeThumbs, doc);
     RaiseIfError(error);
