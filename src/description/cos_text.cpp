@@ -271,7 +271,11 @@ class Writer {
   void WriteDict(CosDict dict, bool expand) {
     text_ += "<<";
     if (pretty_) text_ += '\r';
-    for (const CosEntry entry : dict) {
+    // The entries of the dictionaries open on the path, innermost last.
+    const size_t first = entries_.size();
+    dict.AppendEntries(entries_);
+    for (size_t i = first; i < entries_.size(); ++i) {
+      const CosEntry entry = entries_[i];
       const CosType type = entry.value.Type();
       if (type == kCosNull) continue;
       const KeyText& key = KeyTextOf(entry.key);
@@ -282,14 +286,18 @@ class Writer {
       Write(entry.value, type, 4, true, expand);
       if (pretty_) text_ += '\r';
     }
+    entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(first), entries_.end());
     text_.append(static_cast<size_t>(depth_ - 1), '\t');
     text_ += ">>";
   }
 
   void WriteArray(CosArray array, uint16_t digits, bool expand) {
     text_ += '[';
-    const int32_t size = array.size();
-    for (int32_t i = 0; i < size; ++i) WriteElement(array.Get(i), digits, expand);
+    // Likewise the elements of the arrays open on the path.
+    const size_t first = elements_.size();
+    array.AppendElements(elements_);
+    for (size_t i = first; i < elements_.size(); ++i) WriteElement(elements_[i], digits, expand);
+    elements_.erase(elements_.begin() + static_cast<ptrdiff_t>(first), elements_.end());
     text_ += ']';
   }
 
@@ -357,6 +365,8 @@ class Writer {
   CosTextStandIns* const texts_;
   int depth_ = 0;
   Vector<CosObj> open_;
+  Vector<CosEntry> entries_;
+  Vector<CosValue> elements_;
 };
 
 // The span from `at` up to the closing sequence that balances it (strings are not counted).
