@@ -271,10 +271,14 @@ class Writer {
   void WriteDict(CosDict dict, bool expand) {
     text_ += "<<";
     if (pretty_) text_ += '\r';
-    for (const CosEntry entry : dict) {
+    // The entries of the dictionaries open on the path, innermost last.
+    const size_t first = entries_.size();
+    dict.AppendEntries(entries_);
+    for (size_t i = first; i < entries_.size(); ++i) {
+      const CosEntry entry = entries_[i];
       const CosType type = entry.value.Type();
       if (type == kCosNull) continue;
-      const KeyText& key = KeyTextOf(entry.key);
+      const KeyView key = KeyTextOf(entry.key);
       if (key.left_out) continue;
       if (pretty_) text_.append(static_cast<size_t>(depth_), '\t');
       text_ += key.text;
@@ -282,14 +286,18 @@ class Writer {
       Write(entry.value, type, 4, true, expand);
       if (pretty_) text_ += '\r';
     }
+    entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(first), entries_.end());
     text_.append(static_cast<size_t>(depth_ - 1), '\t');
     text_ += ">>";
   }
 
   void WriteArray(CosArray array, uint16_t digits, bool expand) {
     text_ += '[';
-    const int32_t size = array.size();
-    for (int32_t i = 0; i < size; ++i) WriteElement(array.Get(i), digits, expand);
+    // Likewise the elements of the arrays open on the path.
+    const size_t first = elements_.size();
+    array.AppendElements(elements_);
+    for (size_t i = first; i < elements_.size(); ++i) WriteElement(elements_[i], digits, expand);
+    elements_.erase(elements_.begin() + static_cast<ptrdiff_t>(first), elements_.end());
     text_ += ']';
   }
 
@@ -326,30 +334,46 @@ class Writer {
   }
 
   // A key's text as a nested name with its trailing space, and whether its entry is left out.
-  struct KeyText {
-    bool filled = false;
-    bool left_out = false;
-    uint32_t word = 0;
-    std::string text;
+  struct KeyView {
+    bool left_out;
+    std::string_view text;
   };
 
-  // Descriptions use a few keys over and over, so each key's text is kept by its name's word.
-  const KeyText& KeyTextOf(CosName key) {
-    KeyText& kept = keys_[key.word() % keys_.size()];
-    if (!kept.filled || kept.word != key.word()) {
-      const std::string_view name = key.Text();
-      kept.filled = true;
-      kept.word = key.word();
-      kept.left_out = IsLeftOut(name);
-      kept.text.clear();
-      AppendEscapedName(kept.text, name);
-      kept.text += ' ';
+  // Descriptions use a few keys over and over, so each key's text is kept by its name's word. A
+  // writer is made for each object, so the slots are not cleared: `filled_` tells which hold one.
+  KeyView KeyTextOf(CosName key) {
+    const size_t slot = key.word() % keys_.size();
+    const uint64_t bit = uint64_t{1} << slot;
+    KeyText& kept = keys_[slot];
+    if ((filled_ & bit) && kept.word == key.word()) return {kept.left_out, {kept.text, kept.size}};
+    const std::string_view name = key.Text();
+    const bool left_out = IsLeftOut(name);
+    long_key_.clear();
+    AppendEscapedName(long_key_, name);
+    long_key_ += ' ';
+    if (long_key_.size() > sizeof kept.text) {
+      filled_ &= ~bit;
+      return {left_out, long_key_};
     }
-    return kept;
+    kept.word = key.word();
+    kept.left_out = left_out;
+    kept.size = static_cast<uint8_t>(long_key_.size());
+    std::memcpy(kept.text, long_key_.data(), long_key_.size());
+    filled_ |= bit;
+    return {left_out, {kept.text, kept.size}};
   }
+
+  struct KeyText {
+    uint32_t word;
+    bool left_out;
+    uint8_t size;
+    char text[30];
+  };
 
   std::string& text_;
   std::array<KeyText, 64> keys_;
+  uint64_t filled_ = 0;
+  std::string long_key_;  // the text of the key last made, which may not fit a slot
   const bool pretty_;
   const bool stream_data_;
   CosTextStandIns* const stand_ins_;
@@ -357,6 +381,8 @@ class Writer {
   CosTextStandIns* const texts_;
   int depth_ = 0;
   Vector<CosObj> open_;
+  Vector<CosEntry> entries_;
+  Vector<CosValue> elements_;
 };
 
 // The span from `at` up to the closing sequence that balances it (strings are not counted).

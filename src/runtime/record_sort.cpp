@@ -85,9 +85,18 @@ class RecordSort {
   const Exchange exchange_;
 };
 
+// Two records never overlap unless they are the same one. Whole words go first, then the bytes
+// left over.
 void ExchangeBytes(uint8_t* a, uint8_t* b, ptrdiff_t size) {
   if (a == b) return;
-  for (ptrdiff_t k = 0; k < size; ++k) std::swap(a[k], b[k]);
+  ptrdiff_t k = 0;
+  for (uint64_t first, second; k + kPointerBytes <= size; k += kPointerBytes) {
+    std::memcpy(&first, a + k, sizeof first);
+    std::memcpy(&second, b + k, sizeof second);
+    std::memcpy(a + k, &second, sizeof second);
+    std::memcpy(b + k, &first, sizeof first);
+  }
+  for (; k < size; ++k) std::swap(a[k], b[k]);
 }
 
 void ExchangePointers(uint8_t* a, uint8_t* b, ptrdiff_t /*size*/) {

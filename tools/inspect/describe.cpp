@@ -195,24 +195,33 @@ class Records {
   std::string scratch_;
 };
 
+// An indirect object with the number that it was found with; a failed look-up leaves none.
+struct NumberedObject {
+  CosObj obj = kCosNullObj;
+  uint32_t number = 0;
+  bool numbered = false;
+};
+
 // In number order: the store's own order need not be the file's.
-std::vector<CosObj> IndirectObjects(CosDoc doc) {
-  std::vector<std::pair<uint32_t, CosObj>> found;
+std::vector<NumberedObject> IndirectObjects(CosDoc doc) {
+  std::vector<NumberedObject> found;
   CosDocEnumIndirect(
       doc,
       [](CosObj obj, CosObj, void* into) -> KSBool {
-        uint32_t number = 0;
-        Try([&] { number = CosObjGetID(obj); });
-        static_cast<std::vector<std::pair<uint32_t, CosObj>>*>(into)->emplace_back(number, obj);
+        NumberedObject object{.obj = obj};
+        object.numbered = Try([&] { object.number = CosObjGetID(obj); }) == kNoError;
+        static_cast<std::vector<NumberedObject>*>(into)->push_back(object);
         return true;
       },
       &found);
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<CosObj> objects;
-  objects.reserve(found.size());
-  for (const auto& [number, obj] : found) objects.push_back(obj);
-  return objects;
+  // The document hands them out in number order but for those that have none.
+  auto by_number = [](const NumberedObject& a, const NumberedObject& b) {
+    return a.number < b.number;
+  };
+  if (!std::is_sorted(found.begin(), found.end(), by_number)) {
+    std::stable_sort(found.begin(), found.end(), by_number);
+  }
+  return found;
 }
 
 // "KIND KIND-NAME " of the object, or the raised code twice.
@@ -226,13 +235,10 @@ void AppendKind(std::string& header, CosObj obj) {
   header += std::to_string(kind) + ' ' + (*name ? name : "-") + ' ';
 }
 
-void AppendNumber(std::string& header, CosObj obj) {
-  uint32_t number = 0, generation = 0;
-  Try([&] {
-    number = CosObjGetID(obj);
-    generation = CosObjGetGeneration(obj);
-  });
-  header += std::to_string(number) + ' ' + std::to_string(generation) + ' ';
+void AppendNumber(std::string& header, const NumberedObject& object) {
+  uint32_t generation = 0;
+  if (object.numbered) Try([&] { generation = CosObjGetGeneration(object.obj); });
+  header += std::to_string(object.number) + ' ' + std::to_string(generation) + ' ';
 }
 
 // What the text reads back as, in the scratch document, written with references followed.
@@ -266,9 +272,10 @@ int Objects(const Arguments& args) {
     });
     int scratch_objects = 0;
     std::string text;
-    for (const CosObj obj : IndirectObjects(doc.Cos())) {
+    for (const NumberedObject& object : IndirectObjects(doc.Cos())) {
+      const CosObj obj = object.obj;
       std::string& header = records.Header();
-      AppendNumber(header, obj);
+      AppendNumber(header, object);
       AppendKind(header, obj);
       text.clear();
       const KSErrorCode written =
@@ -301,11 +308,11 @@ int Fonts(const Arguments& args) {
   const KSErrorCode code = Try([&] {
     const OpenDocument doc(args.Operands()[1], args.Value("--password"));
     Records records;
-    const std::vector<CosObj> objects = IndirectObjects(doc.Cos());
+    const std::vector<NumberedObject> objects = IndirectObjects(doc.Cos());
     CosObjSet descendants;
-    for (const CosObj obj : objects) {
+    for (const NumberedObject& object : objects) {
       Try([&] {
-        const CosDict font(obj);
+        const CosDict font(object.obj);
         if (font.Type() != kCosDict || !font.Get(atoms::Subtype).IsName(CosName(atoms::Type0)))
           return;
         for (const CosValue kid : font.FindArray(atoms::DescendantFonts)) {
@@ -314,12 +321,13 @@ int Fonts(const Arguments& args) {
       });
     }
     std::string text;
-    for (const CosObj obj : objects) {
+    for (const NumberedObject& object : objects) {
+      const CosObj obj = object.obj;
       bool font = false;
       Try([&] { font = IsFontDict(obj, descendants); });
       if (!font) continue;
       std::string& header = records.Header();
-      AppendNumber(header, obj);
+      AppendNumber(header, object);
       int32_t kind = 0;
       const KSErrorCode classified = Try([&] { kind = CosObjKind(obj); });
       header += (classified ? Code(classified) : std::to_string(kind)) + ' ';

@@ -90,6 +90,13 @@ CosValue CosArray::Get(int32_t index) const {
   return array && HasIndex(array, index) ? array->elements()[index] : kCosNullObj;
 }
 
+void CosArray::AppendElements(Vector<CosValue>& out) const {
+  const Stored array = FindArray(obj_);
+  if (!array) return;
+  const std::span<const CosObj> elements = array->elements();
+  out.insert(out.end(), elements.begin(), elements.end());
+}
+
 std::optional<int32_t> CosArray::IndexOf(CosValue value) const {
   // Only nulls and names can be equal without being the same handle.
   const bool by_handle = !value.IsNull() && !value.IsName();

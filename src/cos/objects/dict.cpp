@@ -70,6 +70,14 @@ Vector<CosEntry> CosDict::Entries() const {
   return entries;
 }
 
+void CosDict::AppendEntries(Vector<CosEntry>& out) const {
+  const Stored dict = FindEntries(obj_);
+  if (!dict) return;
+  for (const DictEntry& entry : dict->entries()) {
+    if (entry.value != kCosNullObj) out.push_back({entry.key(), CosObj{entry.value}});
+  }
+}
+
 CosDict::Iterator& CosDict::Iterator::operator++() {
   entry_.value = {};
   const Stored dict = FindEntries(dict_);

@@ -22,6 +22,25 @@ void AdoptMembers(Stored container) {
                 [&](CosObj member) { SetContainer(container.doc, member, container.obj); });
 }
 
+// Makes an unread object an empty container with room for `capacity` members, and calls
+// `fill(record)`. Should either raise, the object is unread again.
+template <typename Fill>
+void FillIndirectContainer(CosObj unread, CosType type, size_t capacity, Fill fill) {
+  Require(capacity <= INT32_MAX, kErrMemoryManager);
+  const Stored target = ExpectUnread(unread);
+  target->type = static_cast<uint8_t>(type);
+  ScopeExit undo([&] {
+    FreeOwnMemory(target.doc, *target.body);
+    target->size = target->capacity = 0;
+    target->Set(CosBody::kPooled, false);
+    target->type = CosBody::kUnread;
+  });
+  SetCapacity(target.doc, *target.body, static_cast<uint32_t>(capacity));
+  fill(target);
+  undo.Dismiss();
+  AdoptMembers(target);
+}
+
 }  // namespace
 
 CosObj CosDeclareIndirect(CosDoc doc) { return NewRecord(doc, true, CosBody::kUnread).obj; }
@@ -81,6 +100,21 @@ void CosFillIndirect(CosObj unread, CosObj value) {
   target->flags |= source->flags;
   target.doc->direct.Free(cos_handle::Index(value));
   AdoptMembers(target);
+}
+
+void CosFillIndirectArray(CosObj unread, std::span<const CosObj> elements) {
+  FillIndirectContainer(unread, kCosArray, elements.size(), [&](Stored array) {
+    array->size = static_cast<uint32_t>(elements.size());
+    std::copy(elements.begin(), elements.end(), array->elements().begin());
+  });
+}
+
+void CosFillIndirectDict(CosObj unread, std::span<const DictEntry> entries) {
+  FillIndirectContainer(unread, kCosDict, entries.size(), [&](Stored dict) {
+    for (const DictEntry& entry : entries) {
+      FindOrAddEntry(dict.doc, *dict.body, entry.key()).value = entry.value;
+    }
+  });
 }
 
 void CosFillIndirectReal(CosObj unread, double value, int digits) {

@@ -29,6 +29,9 @@ CosObj CosMakeDict(CosDoc doc, std::span<const DictEntry> entries);
 
 // Gives an unread object the value of a direct one, which is used up.
 void CosFillIndirect(CosObj unread, CosObj value);
+// The same for a new array or dictionary, made in the object's own record.
+void CosFillIndirectArray(CosObj unread, std::span<const CosObj> elements);
+void CosFillIndirectDict(CosObj unread, std::span<const DictEntry> entries);
 // An indirect real keeps its whole double.
 void CosFillIndirectReal(CosObj unread, double value, int digits);
 

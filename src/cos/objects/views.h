@@ -178,6 +178,9 @@ class CosArray : public CosValue {
   // Walks the indexes that exist at the start; changing the array meanwhile is safe.
   Iterator begin() const;
   Iterator end() const;
+  // Appends the elements to `out` with one look-up of the array, for a long walk that changes
+  // nothing; the iterator looks the array up at each step.
+  void AppendElements(Vector<CosValue>& out) const;
 };
 
 class CosArray::Iterator {
@@ -272,6 +275,8 @@ class CosDict : public CosValue {
   std::default_sentinel_t end() const { return {}; }
   // A copy of the entries whose value is not null.
   Vector<CosEntry> Entries() const;
+  // Appends the entries that the iterator walks to `out`, with one look-up of the dictionary.
+  void AppendEntries(Vector<CosEntry>& out) const;
 };
 
 class CosDict::Iterator {

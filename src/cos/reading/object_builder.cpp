@@ -43,19 +43,25 @@ CosObj ObjectBuilder::Build(Obj parsed) {
   return kCosNullObj;
 }
 
-CosObj ObjectBuilder::BuildArray(Obj parsed) {
+CosObj ObjectBuilder::BuildArray(Obj parsed, CosObj unread) {
   Vector<CosObj>& elements = buffers_.elements;
   const size_t first = elements.size();
   for (const Obj element : parsed) {
     const CosObj built = Build(element);
     elements.push_back(built);
   }
-  const CosObj array = CosMakeArray(doc_, std::span(elements).subspan(first));
+  const std::span<const CosObj> built = std::span(elements).subspan(first);
+  CosObj array = unread;
+  if (unread == kCosNullObj) {
+    array = CosMakeArray(doc_, built);
+  } else {
+    CosFillIndirectArray(unread, built);
+  }
   elements.resize(first);
   return array;
 }
 
-CosObj ObjectBuilder::BuildDict(Obj parsed) {
+CosObj ObjectBuilder::BuildDict(Obj parsed, CosObj unread) {
   Vector<DictEntry>& entries = buffers_.entries;
   const size_t first = entries.size();
   for (Obj::Iterator item = parsed.begin(); item != parsed.end(); ++item) {
@@ -67,7 +73,13 @@ CosObj ObjectBuilder::BuildDict(Obj parsed) {
     const CosObj value = Build(*++item);
     if (value != kCosNullObj) entries.push_back({NameWord(key, true), value});
   }
-  const CosObj dict = CosMakeDict(doc_, std::span(entries).subspan(first));
+  const std::span<const DictEntry> built = std::span(entries).subspan(first);
+  CosObj dict = unread;
+  if (unread == kCosNullObj) {
+    dict = CosMakeDict(doc_, built);
+  } else {
+    CosFillIndirectDict(unread, built);
+  }
   entries.resize(first);
   return dict;
 }
@@ -85,6 +97,11 @@ void ObjectBuilder::Fill(CosObj unread, Obj parsed) {
   const ScopedValue pooled(doc_->pool_contents, true);
   if (parsed.Is(ParsedType::kReal)) {
     CosFillIndirectReal(unread, parsed.GetDouble(), parsed.SignificantDigits());
+  } else if (parsed.Is(ParsedType::kDict)) {
+    // Containers are made in the object's record, not made direct and moved there.
+    BuildDict(parsed, unread);
+  } else if (parsed.Is(ParsedType::kArray)) {
+    BuildArray(parsed, unread);
   } else {
     CosFillIndirect(unread, Build(parsed));
   }

@@ -74,8 +74,9 @@ class ObjectBuilder {
   void FillStream(CosObj unread, const IndirectObject& stream);
 
  private:
-  CosObj BuildArray(Obj parsed);
-  CosObj BuildDict(Obj parsed);
+  // With an unread object, its record is filled instead of a new direct one.
+  CosObj BuildArray(Obj parsed, CosObj unread = kCosNullObj);
+  CosObj BuildDict(Obj parsed, CosObj unread = kCosNullObj);
   // The word of a name as a key, or as a value.
   uint32_t NameWord(std::string_view text, bool as_key);
   uint64_t MendLength(CosObj dict, uint64_t data_start);
