@@ -186,6 +186,8 @@ int32_t _t_PDETextItem::GetNumChars() {
 }
 
 int32_t _t_PDETextItem::GetByteOffset(int32_t index, int32_t* length) {
+  // The reader measures every run it adds from its first character: no count is needed for that.
+  if (index == 0 && !length) return 0;
   if (text_len() == GetNumChars()) {
     // One byte a character: the font need not be asked.
     Require(index >= 0 && index <= text_len());
