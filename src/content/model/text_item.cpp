@@ -145,6 +145,7 @@ _t_PDETextItem::Extras& _t_PDETextItem::extras() {
   return *extras_;
 }
 
+_t_PDETextItem::_t_PDETextItem() = default;
 _t_PDETextItem::~_t_PDETextItem() = default;
 
 Ref<_t_PDETextItem> _t_PDETextItem::Copy(uint32_t flags) const {
