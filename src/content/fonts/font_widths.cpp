@@ -253,16 +253,15 @@ int32_t _t_PDEFont::SumWidthsFromLibrary(ByteSpan text, bool glyph_ids, double*)
 
 void _t_PDEFont::GetAdvance(ByteSpan text, int32_t n, const PDEAdvanceRequest& request,
                             double advance[2]) {
-  int32_t chars = n;
   ByteSpan bytes = text;
-  if (n < 0) {
-    chars = CountChars(text);
-  } else {
-    bytes = text.first(CharByteOffset(text, n, nullptr));
-  }
+  if (n >= 0) bytes = text.first(CharByteOffset(text, n, nullptr));
   double w = SumWidths(bytes, request.glyph_ids, request.displacement) / 1000.0;
   const PDETextState* state = request.state;
   if (state) {
+    // Most text has no character or word spacing, and then the characters need no counting.
+    const int32_t chars = state->char_spacing == 0 && state->word_spacing == 0 ? 0
+                          : n < 0                                              ? CountChars(text)
+                                                                               : n;
     constexpr uint32_t kFontSizeSet = 0x8;
     if ((state->flags & kFontSizeSet) && state->font_size != 0) {
       w *= KSFixedToFloat(state->font_size);

@@ -145,6 +145,7 @@ _t_PDETextItem::Extras& _t_PDETextItem::extras() {
   return *extras_;
 }
 
+_t_PDETextItem::_t_PDETextItem() = default;
 _t_PDETextItem::~_t_PDETextItem() = default;
 
 Ref<_t_PDETextItem> _t_PDETextItem::Copy(uint32_t flags) const {
@@ -186,6 +187,8 @@ int32_t _t_PDETextItem::GetNumChars() {
 }
 
 int32_t _t_PDETextItem::GetByteOffset(int32_t index, int32_t* length) {
+  // The reader measures every run it adds from its first character: no count is needed for that.
+  if (index == 0 && !length) return 0;
   if (text_len() == GetNumChars()) {
     // One byte a character: the font need not be asked.
     Require(index >= 0 && index <= text_len());
@@ -342,12 +345,12 @@ void _t_PDETextItem::SetTextState(const PDETextState* state, size_t size) {
   if (!state) {
     text_state_.reset();
   } else {
-    PDETextState stored;
+    // Made in place: a copy of a record just written stalls on reading it back.
+    PDETextState& stored = text_state_.emplace();
     PDESizedCopy(&stored, sizeof stored, state, size);
     stored.render_mode %= 4;  // only the painting part is kept
     if (stored.font_size == 0) stored.font_size = kKSFixedOne;
     if (stored.h_scale == 0) stored.h_scale = 100 << 16;
-    text_state_ = stored;
   }
   ResetBBox();
 }

@@ -148,7 +148,9 @@ struct _t_PDETextItem final : _t_PDEObject {
     zolf::Vector<uint32_t> unicode;                // ends in 0; empty: none
   };
 
-  _t_PDETextItem() = default;
+  // Defined out of line, so that making an item sets its members without first clearing all of
+  // its bytes: reading content makes one for every string that it shows.
+  _t_PDETextItem();
   void ResetBBox() { bbox_cache_ = zolf::kEmptyBox; }
   void ResetCounts();
   void FreeGlyphData();
@@ -157,9 +159,9 @@ struct _t_PDETextItem final : _t_PDEObject {
   KSDoubleRect CharBox(int32_t index, uint32_t flags, bool adjust);
 
   KSDoubleMatrix text_matrix_ = {1, 0, 0, 1, 0, 0};
-  KSDoublePoint delta_;
-  KSDoublePoint advance_;
-  KSDoublePoint adjust_;
+  KSDoublePoint delta_ = {0, 0};
+  KSDoublePoint advance_ = {0, 0};
+  KSDoublePoint adjust_ = {0, 0};
   zolf::Ref<zolf::PDEGraphicStateRC> gstate_;
   zolf::Ref<_t_PDEObject> font_;
   std::optional<PDETextState> text_state_;  // none: the default
