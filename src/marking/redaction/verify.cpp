@@ -15,6 +15,8 @@
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
 #include "values/geometry/fixed_geometry.h"
+#include "words/geometry.h"
+#include "words/word.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
@@ -106,15 +108,18 @@ void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
   const PDWordFinder finder = PDDocCreateWordFinderEx(doc, kWordFinderVersion, true, nullptr);
   const ScopeExit destroy([&] { PDWordFinderDestroy(finder); });
   PDWord first;
-  PDWord* words = nullptr;
+  PDWord* list = nullptr;
   int32_t count = 0;
-  PDWordFinderAcquireWordList(finder, page, &first, &words, nullptr, &count);
+  PDWordFinderAcquireWordList(finder, page, &first, &list, nullptr, &count);
   const ScopeExit release([&] { PDWordFinderReleaseWordList(finder, page); });
-  for (int32_t w = 0; w < count && words; ++w) {
-    const uint32_t records = PDWordGetLength(words[w]);
-    for (uint32_t r = 0; r < records; ++r) {
-      KSFixedQuad quad;
-      if (!PDWordGetCharQuad(words[w], r, &quad)) continue;
+  // The words are read in place: a guarded call for each of a page's glyphs costs more than the
+  // test of its quad.
+  for (int32_t w = 0; w < count && list; ++w) {
+    const _t_PDWord& word = *list[w];
+    for (size_t r = 0; r < word.records.size(); ++r) {
+      words::Quad found;
+      if (!word.CharQuad(r, found)) continue;
+      const KSFixedQuad quad = words::ToFixed(found);
       const Point corners[4] = {Real(quad.tl), Real(quad.tr), Real(quad.br), Real(quad.bl)};
       if (regions.Covered(corners)) Left(doc, page, "text");
     }
