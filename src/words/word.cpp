@@ -49,6 +49,15 @@ Quad _t_PDWord::NthQuad(size_t n) const {
   return n == 0 ? Quad::Of(box, IsVertical(), IsReversed()) : shapes[n - 1].quad;
 }
 
+bool _t_PDWord::CharQuad(size_t index, Quad& quad) const {
+  if (!Has2(kPDWordHasOffsets)) {
+    quad = NthQuad(index == 0 ? 0 : QuadCount() - 1);
+    return true;
+  }
+  quad = QuadOfGlyph(*this, index);
+  return records[index].code_bytes != 0;
+}
+
 OffsetRange _t_PDWord::OffsetSpan() const {
   OffsetRange span{offset, offset};
   for (const CharRecord& record : records) {
@@ -201,12 +210,10 @@ KSBool PDWordGetNthQuad(PDWord word, int16_t n, KSFixedQuad* quad) {
 KSBool PDWordGetCharQuad(PDWord word, uint32_t index, KSFixedQuad* quad) {
   return Guard([&] {
     if (index >= CheckedWord(word).records.size()) return false;
-    if (!word->Has2(kPDWordHasOffsets)) {
-      if (quad) *quad = ToFixed(word->NthQuad(index == 0 ? 0 : word->QuadCount() - 1));
-      return true;
-    }
-    if (quad) *quad = ToFixed(QuadOfGlyph(*word, index));
-    return word->records[index].code_bytes != 0;
+    Quad found;
+    const bool starts_glyph = word->CharQuad(index, found);
+    if (quad) *quad = ToFixed(found);
+    return starts_glyph;
   });
 }
 

@@ -52,6 +52,9 @@ struct _t_PDWord {
     return shapes.size() + (Has(kPDWordRotated) && !shapes.empty() ? 0 : 1);
   }
   zolf::words::Quad NthQuad(size_t n) const;
+  // The quad of record `index` (below records.size()), as PDWordGetCharQuad gives it; false for a
+  // record that continues its glyph's code.
+  bool CharQuad(size_t index, zolf::words::Quad& quad) const;
   // The lowest and the highest offset of its codes.
   zolf::words::OffsetRange OffsetSpan() const;
   // The offsets of its codes, glyph by glyph where they are irregular.

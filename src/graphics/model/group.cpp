@@ -58,6 +58,10 @@ void Group::Link(std::unique_ptr<Node> node) {
 }
 
 Rect Group::Bounds(InsideGlyph inside_glyph) const {
+  return Bounds(inside_glyph, [](const Rect&) { return true; });
+}
+
+Rect Group::Bounds(InsideGlyph inside_glyph, FunctionRef<bool(const Rect&)> go_on) const {
   struct Space {
     Matrix matrix;
     Rect clip;
@@ -80,6 +84,7 @@ Rect Group::Bounds(InsideGlyph inside_glyph) const {
         if (const Leaf& leaf = iterator.leaf(); leaf.shape) {
           bounds = bounds.Union(
               (leaf.matrix * matrix).MapRect(leaf.shape->Bounds(inside_glyph)).Intersect(clip));
+          if (!go_on(bounds)) return bounds;
         }
         break;
       case GraphicIterator::Step::kMarker:

@@ -6,6 +6,7 @@
 
 #include "graphics/model/geometry.h"
 #include "runtime/containers.h"
+#include "runtime/function_ref.h"
 
 namespace zolf::vexel {
 
@@ -37,6 +38,8 @@ class Group final : public RefCounted {
   bool empty() const { return first_.load(std::memory_order_acquire) == nullptr; }
   // Bounds, in the enclosing space, of all that is drawn so far. It walks the whole tree.
   Rect Bounds(InsideGlyph inside_glyph = InsideGlyph::kNo) const;
+  // The same, but the walk ends as soon as go_on(bounds so far) is false, and answers those.
+  Rect Bounds(InsideGlyph inside_glyph, FunctionRef<bool(const Rect&)> go_on) const;
 
  private:
   friend class GraphicIterator;

@@ -16,6 +16,7 @@
 #include "marking/redaction/progress_tree.h"
 #include "marking/redaction/saved_states.h"
 #include "marking/redaction/verify.h"
+#include "render/page/bounding_boxes.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -84,10 +85,21 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
     const PDAnnot annot = PDPageGetAnnot(page.get(), a);
     if (!remove_annots || !IsRedact(annot) || !AppliedHere(annot, regions)) return;
   }
-  KSFixedRect marks;
+  // Only a region's bounds can hold the box of marks (its edges round by half a unit at most), so
+  // the measuring stops once the marks reach beyond them all: most pages are not measured whole.
+  vexel::Rect limit = vexel::Rect::Nothing();
+  for (const Region& region : regions) {
+    if (region.outline) limit = limit.Union(region.outline->GetBoundingBox());
+  }
+  if (limit.IsNothing()) return;
+  std::optional<KSFixedRect> measured;
   // A page whose drawing ends in an error has no sure box of marks: it is redacted element by
   // element instead, which needs no drawing.
-  if (Try([&] { PDPageGetBBox(page.get(), &marks); }) != kNoError) return;
+  if (Try([&] { measured = PDPageGetBBoxWithin(page.get(), limit.Inflate(1)); }) != kNoError) {
+    return;
+  }
+  if (!measured) return;
+  const KSFixedRect marks = *measured;
   const vexel::IntRect box{RoundHalfAway(KSFixedToDouble(marks.left)),
                            RoundHalfAway(KSFixedToDouble(std::min(marks.bottom, marks.top))),
                            RoundHalfAway(KSFixedToDouble(marks.right)),

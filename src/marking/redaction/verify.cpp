@@ -3,6 +3,7 @@
 #include "marking/redaction/pass_text.h"
 #include "marking/redaction/path_area.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -15,6 +16,8 @@
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
 #include "values/geometry/fixed_geometry.h"
+#include "words/geometry.h"
+#include "words/word.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
@@ -69,11 +72,20 @@ class Bounded {
     vexel::Rect box = vexel::Rect::Nothing();
     for (const Point& corner : corners) box.Include(corner);
     if (!Near(box)) return false;
+    // Most glyphs near a region only touch its bounds, and so cannot be under it: the outlines are
+    // intersected only where the bounds could hold enough of the glyph.
+    const double rough = std::abs(QuadArea(corners));
+    const auto may_cover = [&](const Outline& outline) {
+      return Meet(outline.bounds, box) &&
+             (box.width() < kLeastRoughSide || box.height() < kLeastRoughSide ||
+              OverlapArea(outline.bounds, box) >= kRoughShare * kLeftGlyphCoverage * rough);
+    };
+    if (std::ranges::none_of(outlines_, may_cover)) return false;
     const vexel::AreaPath glyph = QuadOutline(corners);
     const double whole = Area(glyph);
     if (!(whole > 0)) return false;
     for (const Outline& outline : outlines_) {
-      if (!Meet(outline.bounds, box)) continue;
+      if (!may_cover(outline)) continue;
       if (Area(outline.area->Intersect(glyph)) >= kLeftGlyphCoverage * whole) return true;
     }
     return false;
@@ -88,6 +100,31 @@ class Bounded {
   static bool Meet(const vexel::Rect& p, const vexel::Rect& q) {
     return p.x1 > q.x0 && p.x0 < q.x1 && p.y1 > q.y0 && p.y0 < q.y1;
   }
+
+  // The area that two boxes share, each widened by the rounding of the outlines' grid, which is
+  // at least that of the outlines within them.
+  static double OverlapArea(const vexel::Rect& p, const vexel::Rect& q) {
+    const vexel::Rect both = p.Inflate(kGridSlack).Intersect(q.Inflate(kGridSlack));
+    return both.IsNothing() ? 0 : both.width() * both.height();
+  }
+
+  // The signed area of the quadrilateral through the corners, taken in order round it.
+  static double QuadArea(std::span<const Point, 4> c) {
+    double twice = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const Point &a = c[i], &b = c[(i + 1) % 4];
+      twice += a.x * b.y - b.x * a.y;
+    }
+    return twice / 2;
+  }
+
+  // Two steps of the outlines' grid of 1/65536 unit.
+  static constexpr double kGridSlack = 2.0 / 65536;
+  // On a glyph box at least kLeastRoughSide wide and high, the glyph's area on the grid differs
+  // from its exact area by well under a percent, so half the share needed is a safe bound. On a
+  // thinner one the grid's rounding could matter, and the outlines are always intersected.
+  static constexpr double kRoughShare = 0.5;
+  static constexpr double kLeastRoughSide = 0.01;
 
   Vector<Outline> outlines_;
 };
@@ -106,15 +143,18 @@ void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
   const PDWordFinder finder = PDDocCreateWordFinderEx(doc, kWordFinderVersion, true, nullptr);
   const ScopeExit destroy([&] { PDWordFinderDestroy(finder); });
   PDWord first;
-  PDWord* words = nullptr;
+  PDWord* list = nullptr;
   int32_t count = 0;
-  PDWordFinderAcquireWordList(finder, page, &first, &words, nullptr, &count);
+  PDWordFinderAcquireWordList(finder, page, &first, &list, nullptr, &count);
   const ScopeExit release([&] { PDWordFinderReleaseWordList(finder, page); });
-  for (int32_t w = 0; w < count && words; ++w) {
-    const uint32_t records = PDWordGetLength(words[w]);
-    for (uint32_t r = 0; r < records; ++r) {
-      KSFixedQuad quad;
-      if (!PDWordGetCharQuad(words[w], r, &quad)) continue;
+  // The words are read in place: a guarded call for each of a page's glyphs costs more than the
+  // test of its quad.
+  for (int32_t w = 0; w < count && list; ++w) {
+    const _t_PDWord& word = *list[w];
+    for (size_t r = 0; r < word.records.size(); ++r) {
+      words::Quad found;
+      if (!word.CharQuad(r, found)) continue;
+      const KSFixedQuad quad = words::ToFixed(found);
       const Point corners[4] = {Real(quad.tl), Real(quad.tr), Real(quad.br), Real(quad.bl)};
       if (regions.Covered(corners)) Left(doc, page, "text");
     }

@@ -16,13 +16,22 @@ using namespace zolf;
 namespace zolf {
 namespace {
 
-vexel::Rect PaintedBounds(PDPage page, PDOCContext layers) {
+// What the page paints within its crop box; with `limit`, the measuring stops once that reaches
+// beyond it.
+vexel::Rect PaintedBounds(PDPage page, PDOCContext layers,
+                          const vexel::Rect& limit = vexel::Rect::Everything()) {
   if (!page->dict) return vexel::Rect::Nothing();
   ContentParams params = MakeContentParams(page->doc, page->dict, {.layers = layers});
   params.report_error = nullptr;
   vexel::RecordingPort port;
   DrawContent(params, port);
-  const vexel::Rect bounds = port.Finish()->Bounds().Intersect(ToRect(page->geometry.crop_box));
+  const vexel::Rect crop = ToRect(page->geometry.crop_box);
+  const auto within = [&](const vexel::Rect& so_far) {
+    const vexel::Rect shown = so_far.Intersect(crop);
+    return shown.IsNothing() || (shown.x0 >= limit.x0 && shown.y0 >= limit.y0 &&
+                                 shown.x1 <= limit.x1 && shown.y1 <= limit.y1);
+  };
+  const vexel::Rect bounds = port.Finish()->Bounds(vexel::InsideGlyph::kNo, within).Intersect(crop);
   return bounds.IsNothing() ? vexel::Rect::Nothing() : bounds;
 }
 
@@ -57,6 +66,15 @@ vexel::Rect VisibleBounds(PDPage page, PDOCContext layers) {
 void PDPageGetBBoxWithAnnots(PDPage page, KSFixedRect* box, KSBool include_hidden) {
   PDPageGetBBox(page, box);
   IncludeAnnots(page, *box, [&](PDAnnot annot) { return include_hidden || !IsHidden(annot); });
+}
+
+std::optional<KSFixedRect> PDPageGetBBoxWithin(PDPage page, const vexel::Rect& limit) {
+  const vexel::Rect painted = PaintedBounds(page, nullptr, limit);
+  if (!painted.IsNothing() && !(painted.x0 >= limit.x0 && painted.y0 >= limit.y0 &&
+                                painted.x1 <= limit.x1 && painted.y1 <= limit.y1)) {
+    return std::nullopt;
+  }
+  return ToFixedRect(painted);
 }
 
 }  // namespace zolf
