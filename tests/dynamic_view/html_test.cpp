@@ -932,21 +932,32 @@ TEST_F(HtmlViewTest, AttributesAreReadAsTheirValuesText) {
   PDDocClose(doc);
 }
 
+// A file whose page has one table row: a data cell with the given attributes (object 9, showing
+// "y") and a header cell of ID "h1" (object 10, showing "h").
+std::string TableRowFile(const std::string& cell_attributes) {
+  const std::string content =
+      "/TD <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (y) Tj ET EMC "
+      "/TH <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (h) Tj ET EMC";
+  return TaggedPage(content, "", std::string(kHelveticaResources) + "/StructParents 0") +
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[9 0 R 10 0 R]]>>"
+         "/IDTree<</Names[(h1) 10 0 R]>>>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/Table/P 6 0 R/K[8 0 R]>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/TR/P 7 0 R/K[9 0 R 10 0 R]>> endobj\n"
+         "9 0 obj <</Type/StructElem/S/TD/P 8 0 R/Pg 3 0 R/K 0/A<</O/Table" +
+         cell_attributes +
+         ">>>> endobj\n"
+         "10 0 obj <</Type/StructElem/S/TH/P 8 0 R/Pg 3 0 R/K 1/ID(h1)>> endobj\n"
+         "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n";
+}
+
 // A span is a decimal integer with at most one sign; any other text sets no attribute.
 TEST_F(HtmlViewTest, ASpanTakesOneSignAtMost) {
   const std::vector<std::pair<const char*, const char*>> cases{
       {"(+-5)", nullptr}, {"(-+5)", nullptr}, {"(++5)", nullptr}, {"(+)", nullptr},
       {"(5x)", nullptr},  {"(+7)", "7"},      {"(-5)", "-5"},     {"(12)", "12"}};
   for (const auto& [value, expected] : cases) {
-    const std::string content = "/TD <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (y) Tj ET EMC";
-    PDDoc doc =
-        Open(TaggedPage(content, "", std::string(kHelveticaResources) + "/StructParents 0") +
-             "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[9 0 R]]>>>> endobj\n"
-             "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R]>> endobj\n"
-             "7 0 obj <</Type/StructElem/S/Table/P 6 0 R/K[8 0 R]>> endobj\n"
-             "8 0 obj <</Type/StructElem/S/TR/P 7 0 R/K[9 0 R]>> endobj\n"
-             "9 0 obj <</Type/StructElem/S/TD/P 8 0 R/Pg 3 0 R/K 0/A<</O/Table/ColSpan " +
-             value + ">>>> endobj\ntrailer <</Root 1 0 R/Size 10>>\n%%EOF\n");
+    PDDoc doc = Open(TableRowFile(std::string("/ColSpan ") + value));
     const std::string page = PageOfView(doc, "spans");
     if (expected) {
       EXPECT_NE(page.find("colspan=\"" + std::string(expected) + "\" id=\"VRNL_Obj_9\""),
@@ -977,21 +988,7 @@ TEST_F(HtmlViewTest, ASpanThatIsNoIntegerIsLoggedAndEndsItsObject) {
        "rowspan=\"3\">"},
   };
   for (const auto& [attributes, code, cell] : cases) {
-    const std::string content =
-        "/TD <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (y) Tj ET EMC "
-        "/TH <</MCID 1>> BDC BT /F1 12 Tf 72 680 Td (h) Tj ET EMC";
-    PDDoc doc =
-        Open(TaggedPage(content, "", std::string(kHelveticaResources) + "/StructParents 0") +
-             "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[9 0 R 10 0 R]]>>"
-             "/IDTree<</Names[(h1) 10 0 R]>>>> endobj\n"
-             "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R]>> endobj\n"
-             "7 0 obj <</Type/StructElem/S/Table/P 6 0 R/K[8 0 R]>> endobj\n"
-             "8 0 obj <</Type/StructElem/S/TR/P 7 0 R/K[9 0 R 10 0 R]>> endobj\n"
-             "9 0 obj <</Type/StructElem/S/TD/P 8 0 R/Pg 3 0 R/K 0/A<</O/Table" +
-             std::string(attributes) +
-             ">>>> endobj\n"
-             "10 0 obj <</Type/StructElem/S/TH/P 8 0 R/Pg 3 0 R/K 1/ID(h1)>> endobj\n"
-             "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n");
+    PDDoc doc = Open(TableRowFile(attributes));
     const std::string page = PageOfView(doc, "failed spans");
     EXPECT_NE(page.find(std::string(cell) + "y</td>"), std::string::npos) << attributes << page;
     if (code == kNoError) {

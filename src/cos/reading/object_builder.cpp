@@ -43,6 +43,25 @@ CosObj ObjectBuilder::Build(Obj parsed) {
   return kCosNullObj;
 }
 
+namespace {
+
+// A new object of the items built from `first` on, or `unread` filled with them; the buffer is
+// given back as it was.
+template <class Item, class Make, class Fill>
+CosObj MakeOrFill(Vector<Item>& items, size_t first, CosObj unread, Make make, Fill fill) {
+  const std::span<const Item> built = std::span(items).subspan(first);
+  CosObj made = unread;
+  if (unread == kCosNullObj) {
+    made = make(built);
+  } else {
+    fill(unread, built);
+  }
+  items.resize(first);
+  return made;
+}
+
+}  // namespace
+
 CosObj ObjectBuilder::BuildArray(Obj parsed, CosObj unread) {
   Vector<CosObj>& elements = buffers_.elements;
   const size_t first = elements.size();
@@ -50,15 +69,9 @@ CosObj ObjectBuilder::BuildArray(Obj parsed, CosObj unread) {
     const CosObj built = Build(element);
     elements.push_back(built);
   }
-  const std::span<const CosObj> built = std::span(elements).subspan(first);
-  CosObj array = unread;
-  if (unread == kCosNullObj) {
-    array = CosMakeArray(doc_, built);
-  } else {
-    CosFillIndirectArray(unread, built);
-  }
-  elements.resize(first);
-  return array;
+  return MakeOrFill(
+      elements, first, unread, [&](auto built) { return CosMakeArray(doc_, built); },
+      [](CosObj into, auto built) { CosFillIndirectArray(into, built); });
 }
 
 CosObj ObjectBuilder::BuildDict(Obj parsed, CosObj unread) {
@@ -73,15 +86,9 @@ CosObj ObjectBuilder::BuildDict(Obj parsed, CosObj unread) {
     const CosObj value = Build(*++item);
     if (value != kCosNullObj) entries.push_back({NameWord(key, true), value});
   }
-  const std::span<const DictEntry> built = std::span(entries).subspan(first);
-  CosObj dict = unread;
-  if (unread == kCosNullObj) {
-    dict = CosMakeDict(doc_, built);
-  } else {
-    CosFillIndirectDict(unread, built);
-  }
-  entries.resize(first);
-  return dict;
+  return MakeOrFill(
+      entries, first, unread, [&](auto built) { return CosMakeDict(doc_, built); },
+      [](CosObj into, auto built) { CosFillIndirectDict(into, built); });
 }
 
 uint32_t ObjectBuilder::NameWord(std::string_view text, bool as_key) {

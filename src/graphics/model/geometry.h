@@ -63,6 +63,9 @@ struct Rect {
   // True when it holds no point, or a coordinate is not a number.
   bool IsNothing() const { return !(x0 <= x1 && y0 <= y1); }
   bool Contains(Point p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+  bool Contains(const Rect& r) const {
+    return r.x0 >= x0 && r.y0 >= y0 && r.x1 <= x1 && r.y1 <= y1;
+  }
   Rect Normalized() const {
     return {x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
   }

@@ -28,8 +28,7 @@ vexel::Rect PaintedBounds(PDPage page, PDOCContext layers,
   const vexel::Rect crop = ToRect(page->geometry.crop_box);
   const auto within = [&](const vexel::Rect& so_far) {
     const vexel::Rect shown = so_far.Intersect(crop);
-    return shown.IsNothing() || (shown.x0 >= limit.x0 && shown.y0 >= limit.y0 &&
-                                 shown.x1 <= limit.x1 && shown.y1 <= limit.y1);
+    return shown.IsNothing() || limit.Contains(shown);
   };
   const vexel::Rect bounds = port.Finish()->Bounds(vexel::InsideGlyph::kNo, within).Intersect(crop);
   return bounds.IsNothing() ? vexel::Rect::Nothing() : bounds;
@@ -70,10 +69,7 @@ void PDPageGetBBoxWithAnnots(PDPage page, KSFixedRect* box, KSBool include_hidde
 
 std::optional<KSFixedRect> PDPageGetBBoxWithin(PDPage page, const vexel::Rect& limit) {
   const vexel::Rect painted = PaintedBounds(page, nullptr, limit);
-  if (!painted.IsNothing() && !(painted.x0 >= limit.x0 && painted.y0 >= limit.y0 &&
-                                painted.x1 <= limit.x1 && painted.y1 <= limit.y1)) {
-    return std::nullopt;
-  }
+  if (!painted.IsNothing() && !limit.Contains(painted)) return std::nullopt;
   return ToFixedRect(painted);
 }
 
