@@ -105,13 +105,30 @@ CollectionRec& CosObjStmGetCollection(CosStream stream) {
 }
 
 uint32_t FirstStreamOfCollection(CosDoc doc, uint32_t index) {
+  if (const auto& known = CollectionsOf(doc)[index]->stream_in_file) return *known;
+  // A stream that a cut revision held is no longer in the file.
+  CosFileContext& context = CosFileContext::Of(doc);
   uint32_t first = 0;
   for (const auto& [stream, collection] : Collections::Of(doc).by_stream) {
     const uint32_t number = static_cast<uint32_t>(CosObjGetID(stream));
-    if (collection->index() == index && number != 0 && (first == 0 || number < first))
+    const InfoForObjInFile* record = number == 0 ? nullptr : context.FindRecord(number);
+    if (collection->index() == index && record && record->IsInFile() &&
+        (first == 0 || number < first)) {
       first = number;
+    }
   }
   return first;
+}
+
+void CosDocTakeCollectionStreams(CosDoc doc, const Vector<std::pair<uint32_t, uint32_t>>& written,
+                                 bool full) {
+  const auto& all = CollectionsOf(doc);
+  if (full) {
+    for (const auto& collection : all) collection->stream_in_file = 0;
+  }
+  for (const auto& [index, number] : written) {
+    if (FirstStreamOfCollection(doc, index) == 0) all[index]->stream_in_file = number;
+  }
 }
 
 void LeaveCollection(CosObj obj) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "cos/objects/views.h"
 #include "runtime/memory.h"
@@ -25,6 +27,10 @@ class CollectionRec : public KSAlloc {
   void Remove(CosObj obj);
 
   bool enumerating = false;
+  // Once a save has moved the document onto the file that it wrote, the number of the first object
+  // stream that this file holds for the collection (0 for none); until then the streams that the
+  // collection was read from tell.
+  std::optional<uint32_t> stream_in_file;
 
  private:
   const uint32_t index_;
@@ -41,9 +47,13 @@ bool CosDocHasCollectedObjects(CosDoc doc);
 CollectionRec& CosObjStmGetCollection(CosStream stream);
 // Does nothing for an object that is in no collection.
 void LeaveCollection(CosObj obj);
-// The number of the lowest-numbered object stream of the file that the collection of `index` was
-// read from, or 0 when none was.
+// The number of the first object stream that the document's file holds for the collection of
+// `index`, or 0 when it holds none.
 uint32_t FirstStreamOfCollection(CosDoc doc, uint32_t index);
+// After a save whose file the document moves onto: the first stream that it wrote for each
+// collection, by index. A full save rewrote every collection, an update only added to them.
+void CosDocTakeCollectionStreams(CosDoc doc, const Vector<std::pair<uint32_t, uint32_t>>& written,
+                                 bool full);
 
 // Whether the object with that number exists and may go into an object stream.
 bool CosObjMayBeCompressed(CosDoc doc, uint32_t number);

@@ -2,6 +2,7 @@
 
 #include "cos/objects/body_access.h"
 #include "cos/objects/object_services.h"
+#include "cos/reading/collections.h"
 #include "cos/reading/damage.h"
 #include "cos/reading/document_file.h"
 #include "cos/streams/stream_access.h"
@@ -120,6 +121,7 @@ void AdoptSavedFile(SaveContext& context, KSFile file) {
     SaverFreeUnmarked(context);
   }
   source.SetFile(file);
+  CosDocTakeCollectionStreams(doc, context.collection_streams, is_full);
   source.crypt = context.crypt;
   source.layout = context.layout;
   source.layout.highest_number = source.Objects().highest();

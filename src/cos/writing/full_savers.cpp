@@ -129,7 +129,10 @@ class StreamsFullSaverRec : public FullSaverRec {
         numbers.push_back(context_.NumberFor(members[i]).number);
         SaverProgressTick();
       }
-      if (first_stream == 0) first_stream = stream;
+      if (first_stream == 0) {
+        first_stream = stream;
+        context_.collection_streams.emplace_back(collection.index(), stream);
+      }
       if (filling_.size() == kStreamsPerBatch) PassOnBatch();
     }
   }

@@ -186,7 +186,8 @@ void IncrSaverRec::WriteDirect() {
 FileObjNumSet IncrSaverRec::WriteObjectStreams() {
   FileObjNumSet numbers;
   for (const auto& [collection, members] : packed_) {
-    ObjStmMaker maker(context_, numbers.emplace_back(context_.TakeNewNumber()));
+    const uint32_t stream = numbers.emplace_back(context_.TakeNewNumber());
+    ObjStmMaker maker(context_, stream);
     for (CosObj member : members) {
       maker.Add(member);
       numbers.push_back(context_.NumberFor(member).number);
@@ -195,6 +196,8 @@ FileObjNumSet IncrSaverRec::WriteObjectStreams() {
     // The new stream extends the group's stream in the file, so that its members stay together.
     const uint32_t extends =
         collection == 0 ? 0 : FirstStreamOfCollection(context_.doc, collection - 1);
+    if (collection != 0 && extends == 0)
+      context_.collection_streams.emplace_back(collection - 1, stream);
     maker.Finish(context_.output, extends);
   }
   listed_.insert(listed_.end(), numbers.begin(), numbers.end());

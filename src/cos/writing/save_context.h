@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "cos/reading/file_context.h"
 #include "cos/writing/save.h"
@@ -69,6 +70,8 @@ class SaveContext {
   // What has been numbered and written. An update has only the records that it touches.
   ObjectTable objects;
   Vector<WrittenStream> streams;
+  // The first object stream written for each collection that got one: its index, the number.
+  Vector<std::pair<uint32_t, uint32_t>> collection_streams;
   // The savers fill this in as they write.
   FileLayout layout;
   // Where the last cross-reference section begins; the next one names it as /Prev.

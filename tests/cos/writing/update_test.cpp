@@ -60,6 +60,42 @@ TEST(IncrementalSave, KeepsAChangedMemberInItsCollection) {
       CosObjCollectionEqual(CosObjGetCollection(reread.Root()), CosObjGetCollection(pages)));
 }
 
+// The stream that a save wrote for a collection is the one that later updates extend, whether an
+// update or a full save wrote it.
+TEST(IncrementalSave, ExtendsTheStreamThatAnEarlierSaveWroteForACollection) {
+  PdfText packed = PdfText::OnePage();
+  packed.ObjectStream(5, {{1, "<</Type/Catalog/Pages 2 0 R>>"}}).XrefStream(6);
+  const OpenPdf pdf(packed.text());
+  const CosObjCollection collection = CosNewObjCollection(pdf.doc);
+  for (const char* key : {"A", "X"}) {
+    const CosDict member = CosDict::New(pdf.doc, CosKind::kIndirect);
+    ASSERT_TRUE(CosObjAddToCollection(collection, member));
+    pdf.Root().Put(key, member);
+  }
+  const auto expect_together = [](const std::string& saved) {
+    const OpenPdf reread(saved);
+    EXPECT_TRUE(CosObjCollectionEqual(CosObjGetCollection(reread.Root().Get("A")),
+                                      CosObjGetCollection(reread.Root().Get("X"))));
+  };
+  const auto extends = [&] { return Occurrences(BytesOf(pdf.file), "/Extends"); };
+  Save(pdf.doc, nullptr, 0);
+  int change = 0;
+  for (const char* key : {"A", "X", "A"}) {
+    const size_t before = extends();
+    pdf.Root().FindDict(key).PutInt("Change", ++change);
+    Save(pdf.doc, nullptr, 0);
+    EXPECT_EQ(extends(), before + 1) << key;
+    expect_together(BytesOf(pdf.file));
+  }
+
+  Save(pdf.doc, nullptr, kCosSaveFullSave);
+  EXPECT_EQ(extends(), 0u);
+  pdf.Root().FindDict("X").PutInt("Change", ++change);
+  Save(pdf.doc, nullptr, 0);
+  EXPECT_EQ(extends(), 1u);
+  expect_together(BytesOf(pdf.file));
+}
+
 TEST(IncrementalSave, WritesAChangeToADirectInfoDictionary) {
   const OpenPdf pdf(PdfText::OnePage().Table("/Info<</Title(old)>>").text());
   CosDict(CosDocGetInfoDict(pdf.doc)).PutString("Title", "new");
