@@ -107,6 +107,30 @@ TEST_F(VirtualWatermarksTest, PrintingPlacesCopiesPageByPageAndTakesThemAway) {
   EXPECT_EQ(PDDocGetFlags(doc_) & kPDDocNeedsSave, 0);
 }
 
+// The copies that print stack as the screen draws the virtual watermarks, each later one above
+// the earlier, so a page prints as it shows; not each put first after the page's own annotations,
+// which would stack them the other way round.
+TEST_F(VirtualWatermarksTest, PrintedCopiesStackAsTheScreenDrawsThem) {
+  const CosDict source = CosDocGetObjByID(doc_->cos, 7);
+  for (const int64_t order : {1, 2, 3}) {
+    source.PutInt(atoms::StructParent, order);
+    AddAnnot();
+  }
+  Broadcast(kPDDocWillPrintPage, doc_, int32_t{1}, static_cast<void*>(nullptr));
+  PDPage page = PDDocAcquirePage(doc_, 1);
+  std::vector<int64_t> screen, printed;
+  for (const CosDict annot : VirtualWatermarksToDraw(page, false))
+    screen.push_back(annot.FindInt(atoms::StructParent).value_or(0));
+  ASSERT_EQ(PDPageGetNumAnnots(page), 4);
+  EXPECT_EQ(PDPageGetAnnot(page, 0), annot_);
+  for (int32_t i = 1; i < 4; ++i)
+    printed.push_back(CosDict(PDPageGetAnnot(page, i)).FindInt(atoms::StructParent).value_or(0));
+  PDPageRelease(page);
+  EXPECT_EQ(screen, (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ(printed, screen);
+  Broadcast(kPDDocDidPrintPages, doc_, int32_t{0}, int32_t{2}, int32_t{0});
+}
+
 // An annotation names its page: neither its copy nor the copy that prints brings that page along,
 // and after the job the document holds what it held before.
 TEST_F(VirtualWatermarksTest, AnAnnotationsPageStaysBehind) {
