@@ -89,7 +89,11 @@ bool CCosObj::IsEqual(CosObj other) const {
 
 int32_t CCosObj::GetInt() const {
   const CosValue value(object_);
-  if (value.Type() == kCosInteger) return static_cast<int32_t>(value.AsInt64().value_or(0));
+  if (value.Type() == kCosInteger) {
+    // Beyond 32 bits the nearest end of the range, as for reals: wrapping would make up a value.
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value.AsInt64().value_or(0), INT32_MIN, INT32_MAX));
+  }
   if (value.Type() != kCosReal) return 0;
   // Halves round up, as 16.16 numbers do when shifted.
   return static_cast<int32_t>((int64_t{CosSaturatedFixed(object_)} + 0x8000) >> 16);

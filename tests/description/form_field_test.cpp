@@ -34,6 +34,13 @@ TEST(FormScriptTest, ClassifiesTheCallAtTheHead) {
       {"Format", "KFSpecial_Format( 3);", "special:ssn"},
       {"Format", "KFSpecial_Format(0);", "special:zip"},
       {"Format", "KFSpecial_Format(4);", "custom"},
+      // The argument is read as atoi reads it, but a number beyond 32 bits is none of the four.
+      {"Format", "KFSpecial_Format(+1);", "special:zipp4"},
+      {"Keystroke", "KFSpecial_Keystroke(\t2 );", "special:phone"},
+      {"Format", "KFSpecial_Format(3x);", "special:ssn"},
+      {"Format", "KFSpecial_Format(+-3);", "special:zip"},
+      {"Format", "KFSpecial_Format(4294967299);", "custom"},
+      {"Format", "KFSpecial_Format(-4294967293);", "custom"},
       {"Format", "a) KFNumber_Format(2);", "custom"},
       {"Validate", "KFRange_Validate(true, 0, true, 10);", "number"},
       {"Validate", "KFRange_Validate();", "custom"},

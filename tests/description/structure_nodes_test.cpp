@@ -9,6 +9,7 @@
 #include "description/structure/structure_nodes.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "runtime/thread.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -88,6 +89,20 @@ TEST_F(StructureNodesTest, ReadsHintsRefsAndWritingDirection) {
   ASSERT_EQ(content->GetNodeKind(), CPDFStructure::kContent);
   EXPECT_TRUE(static_cast<const description::CPDFStructureContent&>(*content).IsRightToLeft());
   EXPECT_FALSE(description::CPDFStructureContent(doc_, Obj(7), 0, kCosNullObj).IsRightToLeft());
+}
+
+// A "Ref" entry that is no object of the file (a number, a name, a missing object) has no object
+// number: it is left out of the identifiers instead of failing the reader, and its element name is
+// empty.
+TEST_F(StructureNodesTest, RefEntriesWithoutANumberAreLeftOut) {
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "", {"<</S/P/Ref[5 5 0 R 99 0 R/N true]>>", "<</S/Span>>"}));
+  const CPDFStructureElement element(doc, CosDocGetObjByID(PDDocGetCosDoc(doc), 4));
+  std::string ids = "unset";
+  EXPECT_EQ(Try([&] { ids = element.GetRefObjIDs(); }), kNoError);
+  EXPECT_EQ(ids, "VRNL_Obj_5");
+  EXPECT_EQ(element.GetRefIDs(), "VRNL_Ref_Span   ");
+  PDDocClose(doc);
 }
 
 // Each hint and link reader but HasHints and GetHints reports a null element, once, and answers

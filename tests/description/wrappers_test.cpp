@@ -121,6 +121,30 @@ TEST_F(WrappersTest, DictionaryAccessorsAnswerOnlyForTheirType) {
   EXPECT_EQ(into.GetInt(), 4);
 }
 
+// Reals round half up as 16.16 numbers do; an integer beyond 32 bits is held at the nearest end
+// of the range rather than wrapped round, so a rotation of 2^32 + 90 is no quarter turn.
+TEST_F(WrappersTest, NumbersRoundHalfUpAndHoldTheirSign) {
+  const struct {
+    CosValue value;
+    int32_t as_int;
+    int64_t as_int64;
+  } cases[] = {
+      {CosValue::Real(2.5), 3, 0},
+      {CosValue::Real(-2.5), -2, 0},
+      {CosValue::Int(-7), -7, -7},
+      {CosValue::NewInt64(doc_, 4294967386), INT32_MAX, 4294967386},
+      {CosValue::NewInt64(doc_, -4294967386), INT32_MIN, -4294967386},
+      {CosValue::Bool(true), 0, 0},
+      {CosValue(), 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CCosObj(c.value).GetInt(), c.as_int) << c.as_int64;
+    EXPECT_EQ(CCosObj(c.value).GetInt64(), c.as_int64);
+  }
+  EXPECT_FLOAT_EQ(CCosObj(CosValue::Int(3)).GetFloat(), 3.0f);
+  EXPECT_FLOAT_EQ(CCosObj(CosValue::Real(-1.5)).GetFloat(), -1.5f);
+}
+
 TEST_F(WrappersTest, NamesAndStringBytes) {
   EXPECT_EQ(CosNameText(CosValue::Name(CosName::FromText(doc_, "A B"))), "A B");
   EXPECT_EQ(CosNameText(CosValue::Int(1)), "");

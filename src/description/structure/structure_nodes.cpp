@@ -468,6 +468,8 @@ std::string CPDFStructureElement::GetRefObjIDs() const {
   const CosValue links = RefLinks(element_);
   if (links.IsNull()) return ids;
   for (const CosValue entry : links.AsArray()) {
+    // A number, a name or a missing object has no object number, and names nothing.
+    if (!entry.Doc()) continue;
     if (!ids.empty()) ids += ' ';
     ids += "VRNL_Obj_" + std::to_string(CosObjGetID(entry.handle()));
   }
