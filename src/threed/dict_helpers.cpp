@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "runtime/containers.h"
 #include "runtime/error.h"
+#include "values/c_strings.h"
 #include "values/encoding/pdf_text.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
@@ -132,7 +132,7 @@ bool PD3DDocCreatorIsOldMicroStation(PDDoc doc) {
     for (size_t at = 0; at < std::min(end, kVersionComponentLength); ++at) {
       component[at] = rest[at] < 0x80 ? static_cast<char>(rest[at]) : '?';
     }
-    const int32_t number = std::atoi(component);
+    const int32_t number = KSatoi(component);
     if (number < reference) return true;
     if (number > reference || end >= rest.size()) return false;
     rest.remove_prefix(end + 1);

@@ -14,6 +14,20 @@ int KSstricmp(std::string_view a, std::string_view b) {
   return 0;
 }
 
+int32_t KSatoi(std::string_view text) {
+  while (!text.empty() && KSisspace(text.front())) text.remove_prefix(1);
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  constexpr int64_t kBeyond = int64_t{INT32_MAX} + 1;
+  int64_t magnitude = 0;
+  for (const char c : text) {
+    if (!KSisdigit(c)) break;
+    magnitude = std::min(magnitude * 10 + (c - '0'), kBeyond);
+  }
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(negative ? -magnitude : magnitude, INT32_MIN, INT32_MAX));
+}
+
 Block<char> KSstrdup(std::string_view string, size_t zeros) {
   Block<char> copy(static_cast<char*>(KSmallocOrRaise(string.size() + zeros)));
   std::fill_n(copy.get() + string.copy(copy.get(), string.size()), zeros, '\0');

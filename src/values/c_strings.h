@@ -32,6 +32,10 @@ constexpr std::basic_string_view<Char> ViewOf(const Char* string) {
 // Compares as if both were in upper case.
 int KSstricmp(std::string_view a, std::string_view b);
 
+// The number at the head of a text as atoi reads it (blanks, a sign, then digits; 0 when there are
+// none), held at the nearest end of the 32-bit range where atoi's result would be undefined.
+int32_t KSatoi(std::string_view text);
+
 // A copy followed by `zeros` zero bytes (one for a C string, two for UTF-16), which a host can free
 // with KSfree. Raises kErrNoMemory.
 Block<char> KSstrdup(std::string_view string, size_t zeros = 1);

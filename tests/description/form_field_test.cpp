@@ -147,6 +147,7 @@ TEST_F(FormFieldTest, DescribesTextAppearanceScriptsAndKids) {
                   "<</Parent 5 0 R/Subtype/Widget/Rect[0 0 1 1]>>",                             // 7
                   "<</FT/Tx/T(w)/DA(1 rg /Xyz 7 Tf)/AA<</K<</S/Named/N/Next>>>>>>",             // 8
                   "<</FT/Tx/T(x)/DA(12 Tf)>>",                                                  // 9
+                  "<</FT/Tx/T(y)/DA(/Helv 4294967308 Tf)>>",  // 10
               }));
   EXPECT_EQ(Described(4),
             "<</type (Text) /name (t) /short_name (t) /read_only false /required false "
@@ -166,6 +167,9 @@ TEST_F(FormFieldTest, DescribesTextAppearanceScriptsAndKids) {
   Field(9).GetTextFontAndSize(font, size);
   EXPECT_EQ(font + ' ' + std::to_string(size), " 0");
   EXPECT_EQ(Field(9).GetBorderWidth(), 1);
+  // A size beyond 32 bits is held at the end of the range, not wrapped round to 12.
+  Field(10).GetTextFontAndSize(font, size);
+  EXPECT_EQ(font + ' ' + std::to_string(size), "Arial 2147483647");
   const std::string parent = Described(5);
   EXPECT_NE(parent.find("/is_terminal false"), std::string::npos) << parent;
   EXPECT_NE(parent.find("/name (u.k)"), std::string::npos) << parent;

@@ -7,6 +7,7 @@
 #include "values/bounded_copies.h"
 #include "values/bounded_print.h"
 #include "values/c_string_compare.h"
+#include "values/c_strings.h"
 #include "zolf/memory.h"
 
 namespace zolf {
@@ -208,3 +209,23 @@ TEST(StringComparisons, AnswerAsTheCLibraryDoes) {
 
 }  // namespace
 }  // namespace zolf
+
+// As atoi reads a number, but held at the ends of the range where atoi's answer is undefined.
+TEST(StringNumbers, LeadingIntegerSaturates) {
+  const struct {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"", 0},
+      {"x1", 0},
+      {" \t+12pt", 12},
+      {"-7.9", -7},
+      {"+-3", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
+      {"4294967308", INT32_MAX},
+  };
+  for (const auto& one : cases) EXPECT_EQ(zolf::KSatoi(one.text), one.value) << one.text;
+}

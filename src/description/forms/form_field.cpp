@@ -1,6 +1,5 @@
 #include "description/forms/form_field.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "runtime/containers.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/c_strings.h"
 #include "values/numbers/number_text.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -335,7 +335,7 @@ void CPDFKestFormField::GetTextFontAndSize(std::string& font, int32_t& size) con
     for (const auto& [name, family] : kFontFamilies) {
       if (tokens[at - 2] == name) font = family;
     }
-    size = std::atoi(tokens[at - 1].c_str());
+    size = KSatoi(tokens[at - 1]);
     return;
   }
 }

@@ -1,7 +1,5 @@
 #include "description/forms/form_script.h"
 
-#include <charconv>
-#include <optional>
 #include <utility>
 
 #include "description/cos_values.h"
@@ -13,20 +11,6 @@ namespace {
 
 // The marker that opens a calculation written in simplified field notation.
 constexpr std::string_view kFieldNotationMarker = "/** BVCALC ";
-
-// The number at the head of an argument, read as atoi reads it: blanks, a sign, then digits, and 0
-// when there are none. A number beyond 32 bits is not one of the special formats: none.
-std::optional<int32_t> LeadingInteger(std::string_view text) {
-  while (!text.empty() && KSisspace(text.front())) text.remove_prefix(1);
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-    if (text.starts_with('-')) return 0;
-  }
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) return std::nullopt;
-  return error == std::errc() ? value : 0;
-}
 
 }  // namespace
 
@@ -57,8 +41,8 @@ std::string GetFormatKind(std::string word, std::string script) {
   if (name == "KFSpecial_" + word) {
     static const char* const kSpecial[] = {"special:zip", "special:zipp4", "special:phone",
                                            "special:ssn"};
-    const std::optional<int32_t> which = LeadingInteger(call.Arguments()[0]);
-    if (which && *which >= 0 && *which <= 3) return kSpecial[*which];
+    const int32_t which = KSatoi(call.Arguments()[0]);
+    if (which >= 0 && which <= 3) return kSpecial[which];
   }
   return "custom";
 }
