@@ -74,10 +74,10 @@ void PDDocRemoveInfoAndMetadata(PDDoc doc) {
   document_hooks::release_metadata(doc);
 }
 
-void RepairCreationDate(PDDoc doc) {
+bool RepairCreationDate(PDDoc doc) {
   const CosDict info = InfoOf(doc);
   const auto mended = MendedDate(info.FindString(atoms::CreationDate).value_or(""));
-  if (!mended) return;
+  if (!mended) return false;
   const IncidentalChange incidental(doc->cos);
   info.PutString(atoms::CreationDate, *mended);
   if (KSExternalWarningHasHandlers() && info.IsIndirect()) {
@@ -85,6 +85,7 @@ void RepairCreationDate(PDDoc doc) {
     KSExternalWarningReport(kKSWarningMetadata, kWarningMendedDate, doc->cos, place.number,
                             place.generation, nullptr);
   }
+  return true;
 }
 
 String ProducerText() {

@@ -19,7 +19,8 @@ CosDict PDDocGetOrMakeInfo(PDDoc doc);
 void PDDocRemoveInfoAndMetadata(PDDoc doc);
 
 // Mends a date that some producers wrote after 1999, without the document counting as changed.
-void RepairCreationDate(PDDoc doc);
+// Returns whether it did.
+bool RepairCreationDate(PDDoc doc);
 // The library's name and version.
 String ProducerText();
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/error.h"
 #include "syntax/lexer.h"
 
 namespace zolf {
@@ -33,11 +34,13 @@ class CosTokenSource {
     return tokens_[(first_ + ahead) % kCapacity];
   }
 
-  // Makes a token that was read from the same input the next one again.
-  void Unget(const CosToken& token) {
+  // Makes a token that was read from the same input the next one again, with its place. There is
+  // room for as many as the look-ahead leaves.
+  void Unget(const Token& token) {
+    Require(waiting_ < kCapacity, kErrInternal);
     first_ = (first_ + kCapacity - 1) % kCapacity;
     ++waiting_;
-    static_cast<CosToken&>(tokens_[first_]) = token;
+    tokens_[first_] = token;
   }
 
   // Forgets the tokens read ahead.

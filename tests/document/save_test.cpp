@@ -630,6 +630,22 @@ TEST_F(Saving, HeadersAndDatesFollowTheChanges) {
   EXPECT_TRUE(dates().starts_with(long_ago + " D:2"));
 }
 
+// A mangled creation date that a host puts in is written mended, also when the save stamps the
+// modification date, which brings the metadata up to date from the dictionary.
+TEST_F(Saving, WritesAMangledCreationDateMended) {
+  const std::string out = folder_ / "out.pdf";
+  for (const PDSaveFlags keep : {PDSaveFlags{kPDSaveKeepModDate}, PDSaveFlags{0}}) {
+    PDDoc doc = Open(FlatPdf(1));
+    PDDocGetOrMakeInfo(doc).PutString("CreationDate", "D:191100102030405");
+    Save(doc, kPDSaveFull | kPDSaveCopy | keep, out);
+    EXPECT_EQ(CosDict(CosDocGetInfoDict(doc->cos)).FindString("CreationDate"), "D:20100102030405")
+        << keep;
+    const std::string saved = ReadFile(out);
+    EXPECT_EQ(saved.find("D:191"), std::string::npos) << keep;
+    EXPECT_NE(saved.find("(D:20100102030405)"), std::string::npos) << keep;
+  }
+}
+
 // Metadata that cannot be brought up to date does not stop the save, and the failure is logged.
 TEST_F(Saving, LogsUpkeepThatFailsAndStillSaves) {
   const std::string out = folder_ / "out.pdf";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "support/library.h"
+#include "syntax/token_source.h"
 
 namespace zolf {
 namespace {
@@ -128,6 +129,26 @@ TEST(LexerTest, ACopyOutlivesTheWindow) {
   const CosToken copy = token;
   CosReadToken(input, token);
   EXPECT_EQ(copy.Name(), "First");
+}
+
+// A token pushed back comes out again with its place, and the place is the source's position.
+TEST(TokenSourceTest, GivesBackAPushedTokenWithItsPlace) {
+  ByteCursor input("12 0 R /Name"sv);
+  CosTokenSource source(input);
+  const Token number = source.Next();
+  source.Next();
+  EXPECT_TRUE(source.Next().Is("R"));
+  source.Unget(number);
+  EXPECT_EQ(source.Tell(), 0u);
+  const Token& again = source.Next();
+  EXPECT_EQ(again.integer, 12);
+  EXPECT_EQ(again.start, 0u);
+  EXPECT_EQ(again.end, 3u);
+  EXPECT_EQ(source.Tell(), 7u);
+  EXPECT_EQ(source.Next().Name(), "Name");
+  source.Unget(number);
+  source.Seek(3);
+  EXPECT_EQ(source.Next().integer, 0);
 }
 
 }  // namespace

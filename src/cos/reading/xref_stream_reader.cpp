@@ -18,13 +18,21 @@ namespace {
 
 using FieldWidths = std::array<uint32_t, 3>;
 
+// Tells the assert hook of the rule that the stream breaks, then refuses it.
+void RequireWidths(bool holds, const char* rule) {
+  if (holds) return;
+  KSAssertFailed(__FILE__, __LINE__, rule);
+  Raise(kErrBadXrefStream);
+}
+
 FieldWidths ReadWidths(Obj dict) {
   const Obj array = dict.Find("W");
   FieldWidths widths{};
-  Require(array.GetCount() == widths.size(), kErrBadXrefStream);
+  RequireWidths(array.GetCount() == widths.size(), "mNFields == 3");
   for (uint32_t i = 0; i < widths.size(); ++i) {
+    // As unsigned, so that a negative width is too wide.
     widths[i] = static_cast<uint32_t>(array.GetElement(i).GetInt32());
-    Require(widths[i] <= sizeof(uint64_t), kErrBadXrefStream);
+    RequireWidths(widths[i] <= sizeof(uint64_t), "w <= 8");
   }
   return widths;
 }

@@ -71,7 +71,9 @@ void PDDocStampInfoDates(PDDoc doc, const SavePlan& plan) {
   // A creation date that only the metadata holds is kept, and carried into Info with it.
   if (!info.Has(atoms::CreationDate) && GetInfo(doc, "CreationDate").empty())
     SetInfo(doc, "CreationDate", now);
-  RepairCreationDate(doc);
+  // The metadata may hold the date as it was, and the save copies its dates back into Info.
+  if (RepairCreationDate(doc) && !(doc->creation_flags & kPDDocCreateWithoutInfo))
+    document_hooks::info_did_change(doc, "CreationDate");
   const auto when = ParsePdfDate(now);
   if (when && !(doc->creation_flags & kPDDocCreateWithoutInfo) && !plan.Has(kPDSaveKeepModDate))
     document_hooks::set_metadata_date(doc, *when);

@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cos/new_document.h"
@@ -11,6 +12,7 @@
 #include "cos/reading/collections.h"
 #include "cos/reading/pdf_text.h"
 #include "runtime/hft.h"
+#include "runtime/thread.h"
 #include "support/failing_file_sys.h"
 
 namespace zolf::test {
@@ -404,6 +406,26 @@ TEST(Opening, AsksForRepairWhenTheStructureIsUnsound) {
       Replaced(stream, "]/Size 6", "6 2000000000]/Size 2000000006"),
   };
   for (const std::string& text : kUnsound) EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text}) << text;
+}
+
+// Field widths that cannot be read are told to the assert hook before the stream is refused.
+TEST(Opening, TellsTheAssertHookOfFieldWidthsItCannotRead) {
+  static std::set<std::string> told;
+  const std::string stream = PdfText::OnePage().XrefStream(5).text();
+  const struct {
+    const char* widths;
+    const char* expression;
+  } kCases[] = {{"/W[1 2]", "mNFields == 3"}, {"/W[1 2 9]", "w <= 8"}, {"/W[1 -2 1]", "w <= 8"}};
+  for (const auto& [widths, expression] : kCases) {
+    told.clear();
+    current_thread->globals->assert_hook = [](const char*, int32_t, const char* text) {
+      told.insert(text);
+    };
+    const std::string text = Replaced(stream, "/W[1 2 1]", widths);
+    EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text}) << widths;
+    current_thread->globals->assert_hook = nullptr;
+    EXPECT_EQ(told, std::set<std::string>{expression}) << widths;
+  }
 }
 
 TEST(Opening, DamageMetLaterRaises) {
