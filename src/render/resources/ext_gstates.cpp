@@ -167,8 +167,9 @@ void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
   ReadEntry(state, [&] { state.stroke_overprint = FindFlag(dict, atoms::OP); });
   ReadEntry(state, [&] { state.fill_overprint = FindFlag(dict, atoms::op); });
   ReadEntry(state, [&] {
+    if (!dict.Has(atoms::OPM)) return;
     const std::optional<int> mode = dict.FindInt(atoms::OPM);
-    Require(mode.value_or(0) <= 1, kErrValueOutOfRange);
+    Require(mode && *mode <= 1, kErrValueOutOfRange);
     state.overprint_mode = mode;
   });
   ReadEntry(state, [&] {

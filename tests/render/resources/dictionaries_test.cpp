@@ -373,6 +373,7 @@ TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
       {"/OP 2", kErrValueOutOfRange},
       {"/op 2", kErrValueOutOfRange},
       {"/RI 3", kErrValueOutOfRange},
+      {"/OPM/x", kErrValueOutOfRange},
   };
   for (const auto& [entries, fault] : cases) {
     SCOPED_TRACE(entries);
