@@ -74,13 +74,23 @@ CosObj PDSElementGetAssociatedFile(PDSElement element, int32_t index) {
   return files[index];
 }
 
+namespace {
+
+// Among the files that the count takes in: a value that is neither an array nor a file counts none.
+bool HoldsFile(const MultiValue& files, CosObj file_spec) {
+  const CosValue entry = files.entry();
+  return (entry.IsArray() || entry.IsDict()) && files.IndexOf(file_spec).has_value();
+}
+
+}  // namespace
+
 KSBool PDSElementHasAssociatedFile(PDSElement element, CosObj file_spec) {
-  return AssociatedFiles(element).IndexOf(file_spec).has_value();
+  return HoldsFile(AssociatedFiles(element), file_spec);
 }
 
 void PDSElementAddAssociatedFile(PDSElement element, CosObj file_spec) {
   const MultiValue files = AssociatedFiles(element);
-  if (!files.IndexOf(file_spec)) files.Expand().Append(file_spec);
+  if (!HoldsFile(files, file_spec)) files.Expand().Append(file_spec);
 }
 
 void PDSElementRemoveAssociatedFile(PDSElement element, CosObj file_spec) {

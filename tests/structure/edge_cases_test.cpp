@@ -314,6 +314,11 @@ TEST_F(StructureTest, AssociatedFiles) {
   EXPECT_EQ(Object(18).Get(atoms::AF).AsArray().size(), 1);
   PDSElementRemoveAllAssociatedFiles(Object(18));
   EXPECT_FALSE(Object(18).Has(atoms::AF));
+  // A value that is no file counts as none: it is not found, and a file equal to it goes beside it.
+  const CosValue three = CosValue::Int(3);
+  EXPECT_FALSE(PDSElementHasAssociatedFile(Object(17), three));
+  PDSElementAddAssociatedFile(Object(17), three);
+  EXPECT_EQ(Object(17).Get(atoms::AF).AsArray().size(), 2);
 }
 
 void Count(void* count) { ++*static_cast<int*>(count); }

@@ -30,16 +30,27 @@ constexpr std::pair<std::string_view, BlendMode> kBlendModes[] = {
     {"Luminosity", BlendMode::kLuminosity},
 };
 
-// Of an array, the first name that is known (ISO 32000-1, 11.6.3).
+// Of an array, the first name that is known (ISO 32000-1, 11.6.3). Anything met before it that is
+// no name makes the entry faulty.
 BlendMode ReadBlendMode(CosValue value) {
   const CosArray names = value;
   for (int32_t i = 0; i < (names ? std::min(names.size(), limits::kBlendModeNames) : 1); ++i) {
-    const std::string_view text = CosNameObjGetString(names ? names[i] : value);
-    for (const auto& [name, mode] : kBlendModes) {
-      if (name == text) return mode;
+    const std::optional<CosName> name = (names ? names[i] : value).AsCosName();
+    Require(name.has_value(), kErrValueOutOfRange);
+    for (const auto& [known, mode] : kBlendModes) {
+      if (known == name->Text()) return mode;
     }
   }
   return BlendMode::kNormal;
+}
+
+// A flag of the wrong type is left out, like any other faulty entry.
+std::optional<bool> FindFlag(CosDict dict, KSAtom key) {
+  const CosValue value = dict.Get(key);
+  if (!value) return std::nullopt;
+  const std::optional<bool> flag = value.AsBool();
+  Require(flag.has_value(), kErrValueOutOfRange);
+  return flag;
 }
 
 std::optional<float> FindInRange(CosDict dict, KSAtom key, float least, float most) {
@@ -87,7 +98,7 @@ void ReadLineEntries(CosDict dict, EGState& state) {
   ReadEntry(state, [&] { state.line_width = FindInRange(dict, atoms::LW, 0, kUnbounded); });
   ReadEntry(state, [&] { state.miter_limit = FindInRange(dict, atoms::ML, 1, kUnbounded); });
   ReadEntry(state, [&] { state.flatness = FindInRange(dict, atoms::FL, 0, kMostFlatness); });
-  state.stroke_adjust = dict.FindBool(atoms::SA);
+  ReadEntry(state, [&] { state.stroke_adjust = FindFlag(dict, atoms::SA); });
   ReadEntry(state, [&] {
     if (const std::optional<int32_t> cap = FindStyle(dict, atoms::LC, kLastStyle)) {
       state.line_cap = static_cast<vexel::LineCap>(*cap);
@@ -119,26 +130,28 @@ Ref<const vexel::TransferFunctions> ReadTransfer(PDDoc doc, CosValue value) {
   return has_any ? MakeRef<vexel::TransferFunctions>(std::move(functions)) : nullptr;
 }
 
+// Of a pair of keys, the older is read in the dictionary's order until the newer is met, which
+// then holds over it; a newer one that is faulty is left out and leaves the older's value.
+template <class Value, class Build>
+void ReadPair(CosDict dict, EGState& state, KSAtom newer, KSAtom older, std::optional<Value>& field,
+              Build build) {
+  bool newer_met = false;
+  for (const auto& [key, value] : dict.Entries()) {
+    if (key == newer) newer_met = true;
+    if (key == newer || (key == older && !newer_met)) {
+      ReadEntry(state, [&] { field = build(value); });
+    }
+  }
+}
+
 void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
-  // The newer key of each pair holds over the older.
-  const auto either = [&](KSAtom newer, KSAtom older) {
-    return dict.Find(newer).value_or(dict.Get(older));
-  };
   const auto function = [&](CosValue value) {
     return value.IsName(atoms::Default) ? nullptr : AcquireFunction(doc, value);
   };
-  ReadEntry(state, [&] {
-    if (const CosValue value = either(atoms::BG2, atoms::BG))
-      state.black_generation = function(value);
-  });
-  ReadEntry(state, [&] {
-    if (const CosValue value = either(atoms::UCR2, atoms::UCR))
-      state.undercolor_removal = function(value);
-  });
-  ReadEntry(state, [&] {
-    if (const CosValue value = either(atoms::TR2, atoms::TR))
-      state.transfer = ReadTransfer(doc, value);
-  });
+  ReadPair(dict, state, atoms::BG2, atoms::BG, state.black_generation, function);
+  ReadPair(dict, state, atoms::UCR2, atoms::UCR, state.undercolor_removal, function);
+  ReadPair(dict, state, atoms::TR2, atoms::TR, state.transfer,
+           [&](CosValue value) { return ReadTransfer(doc, value); });
   ReadEntry(state, [&] {
     if (const CosValue value = dict.Get(atoms::HT)) state.halftone = AcquireHalftone(doc, value);
   });
@@ -151,16 +164,21 @@ void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
   });
 
   ReadEntry(state, [&] { state.smoothness = FindInRange(dict, atoms::SM, 0, 1); });
-  state.stroke_overprint = dict.FindBool(atoms::OP);
-  state.fill_overprint = dict.FindBool(atoms::op);
+  ReadEntry(state, [&] { state.stroke_overprint = FindFlag(dict, atoms::OP); });
+  ReadEntry(state, [&] { state.fill_overprint = FindFlag(dict, atoms::op); });
   ReadEntry(state, [&] {
+    if (!dict.Has(atoms::OPM)) return;
     const std::optional<int> mode = dict.FindInt(atoms::OPM);
-    Require(mode.value_or(0) <= 1, kErrValueOutOfRange);
+    Require(mode && *mode <= 1, kErrValueOutOfRange);
     state.overprint_mode = mode;
   });
-  if (const std::optional<CosName> intent = dict.Get(atoms::RI).AsCosName()) {
-    state.intent = RenderingIntentFromName(intent->Text());
-  }
+  ReadEntry(state, [&] {
+    if (const CosValue value = dict.Get(atoms::RI)) {
+      const std::optional<CosName> intent = value.AsCosName();
+      Require(intent.has_value(), kErrValueOutOfRange);
+      state.intent = RenderingIntentFromName(intent->Text());
+    }
+  });
 }
 
 Ref<const SoftMaskResource> ReadSoftMask(const ResourceScope& scope, CosDict dict) {
@@ -187,11 +205,13 @@ Ref<const SoftMaskResource> ReadSoftMask(const ResourceScope& scope, CosDict dic
 }
 
 void ReadTransparencyEntries(const ResourceScope& scope, CosDict dict, EGState& state) {
-  state.stroke_alpha = FindAlpha(dict, atoms::CA);
-  state.fill_alpha = FindAlpha(dict, atoms::ca);
-  state.alpha_is_shape = dict.FindBool(atoms::AIS);
-  state.text_knockout = dict.FindBool(atoms::TK);
-  if (const CosValue mode = dict.Get(atoms::BM)) state.blend_mode = ReadBlendMode(mode);
+  ReadEntry(state, [&] { state.stroke_alpha = FindAlpha(dict, atoms::CA); });
+  ReadEntry(state, [&] { state.fill_alpha = FindAlpha(dict, atoms::ca); });
+  ReadEntry(state, [&] { state.alpha_is_shape = FindFlag(dict, atoms::AIS); });
+  ReadEntry(state, [&] { state.text_knockout = FindFlag(dict, atoms::TK); });
+  ReadEntry(state, [&] {
+    if (const CosValue mode = dict.Get(atoms::BM)) state.blend_mode = ReadBlendMode(mode);
+  });
 
   const CosValue mask = dict.Get(atoms::SMask);
   if (mask.IsName(atoms::None)) {

@@ -57,7 +57,7 @@ vexel::SampledDefinition ReadSampled(CosStream stream, size_t inputs, size_t out
   constexpr int kDepths[] = {1, 2, 4, 8, 12, 16, 24, 32};
   vexel::SampledDefinition sampled;
   sampled.bits_per_sample = stream.FindInt(atoms::BitsPerSample).value_or(0);
-  sampled.order = stream.FindInt(atoms::Order).value_or(1);
+  sampled.order = stream.Has(atoms::Order) ? stream.FindInt(atoms::Order).value_or(0) : 1;
   Check(stream && outputs > 0 && std::ranges::count(kDepths, sampled.bits_per_sample) &&
         (sampled.order == 1 || sampled.order == 3));
 

@@ -131,6 +131,9 @@ TEST_F(Functions, FaultsAreRefused) {
        {Stream("/FunctionType 0/Size 2/BitsPerSample 8" + kUnit, "ab")},
        {Stream("/FunctionType 0/Size 3/BitsPerSample 8" + kUnit, "ab"), kErrBadFunction},
        {Stream("/FunctionType 0/Size 2/BitsPerSample 3" + kUnit, "ab"), kErrBadFunction},
+       {Stream("/FunctionType 0/Size 2/BitsPerSample 8/Order 3" + kUnit, "ab")},
+       {Stream("/FunctionType 0/Size 2/BitsPerSample 8/Order/Cubic" + kUnit, "ab"),
+        kErrBadFunction},
        {"<</FunctionType 0/Size 2/BitsPerSample 8" + kUnit + "/Length -1>>stream\nab\nendstream",
         kErrWrongOperandType},
        {"<</FunctionType 4" + kUnit + "/Length -1>>stream\n{}\nendstream", kErrWrongOperandType},
@@ -363,6 +366,17 @@ TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
       {"/Font[1 0]", kErrValueOutOfRange},
       {"/HTP[1 2]"},
       {"/HTP[1(a)]", kErrBadArrayLength},
+      // Entries of the wrong type.
+      {"/BM 5", kErrValueOutOfRange},
+      {"/BM[/Foo 5/Multiply]", kErrValueOutOfRange},
+      {"/ca/x", kErrValueOutOfRange},
+      {"/SA 1", kErrValueOutOfRange},
+      {"/TK 1", kErrValueOutOfRange},
+      {"/AIS/x", kErrValueOutOfRange},
+      {"/OP 2", kErrValueOutOfRange},
+      {"/op 2", kErrValueOutOfRange},
+      {"/RI 3", kErrValueOutOfRange},
+      {"/OPM/x", kErrValueOutOfRange},
   };
   for (const auto& [entries, fault] : cases) {
     SCOPED_TRACE(entries);
@@ -376,6 +390,25 @@ TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
   }
   const CosValue other_type = Load("<</Type/Other/LW 3>>");
   EXPECT_RAISES(kErrWrongOperandType, AcquireExtGState(Scope(), other_type));
+}
+
+TEST_F(GraphicsStates, AnOlderKeyHoldsUntilItsNewerOneIsMet) {
+  const struct {
+    std::string entries;
+    bool is_set;
+  } cases[] = {
+      {"/TR 2 0 R/TR2/Foo", true}, {"/TR2/Foo/TR 2 0 R", false},  {"/TR/Foo/TR2 2 0 R", true},
+      {"/BG 2 0 R/BG2/Foo", true}, {"/UCR 2 0 R/UCR2/Foo", true},
+  };
+  for (const auto& [entries, is_set] : cases) {
+    SCOPED_TRACE(entries);
+    const CosValue dict = Load("<<" + entries + ">>", {kSquare});
+    const Ref<const EGState> state = AcquireExtGState(Scope(), dict);
+    EXPECT_EQ(state->fault, kErrBadFunction);
+    const bool set = state->transfer.has_value() || state->black_generation.has_value() ||
+                     state->undercolor_removal.has_value();
+    EXPECT_EQ(set, is_set);
+  }
 }
 
 TEST_F(GraphicsStates, TheRestOfAStateWithAFaultIsAppliedAndTheFaultReported) {
