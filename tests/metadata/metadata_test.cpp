@@ -161,6 +161,18 @@ TEST_F(Metadata, SavesStampIdentifiersAndKeepTheDocumentId) {
   EXPECT_NE(Xmp(again, names::kXmpMediaNamespace, "InstanceID"), instance);
 }
 
+// A date that does not parse travels in a text fallback, which a save brings back under the
+// date's own key and adds under no key of its own.
+TEST_F(Metadata, ADateTextFallbackComesBackUnderItsDate) {
+  PDDoc doc = OpenWith("<</CreationDate(D:20101301)/Title(T)>>");
+  SetInfo(doc, "Title", "U");
+  PDDoc saved = OpenPath(Save(doc));
+  const CosDict info(CosDocGetInfoDict(saved->cos));
+  EXPECT_EQ(info.FindString("CreationDate"), "D:20101301");
+  EXPECT_FALSE(info.Has("CreationDate--Text"));
+  EXPECT_EQ(info.FindString("Title"), "U");
+}
+
 TEST_F(Metadata, AMetadataDictionaryIsAnError) {
   PDDoc doc = Open(FlatPdf(1, "p", "/Metadata<</Type/Metadata>>"));
   EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocGetXAPMetadata(doc));
