@@ -105,16 +105,18 @@ void BodyCache::CountOnPages(const CosBody& body, int change) {
   }
 }
 
+// Contents that the file no longer holds lie beyond its end: a range error, as for any stored size
+// that the bytes do not bear out. A failing read raises the file's own error.
 void BodyCache::Read(uint64_t position, MutableByteSpan out) {
   const size_t offset = position % kWindowSize;
   if (offset + out.size() > kWindowSize) {
-    return Require(ReadFileAt(CacheFile(), position, out) == out.size(), kErrFileRead);
+    return Require(ReadFileAt(CacheFile(), position, out) == out.size(), kErrNumberOutOfRange);
   }
   Window& window = windows_[position / kWindowSize % windows_.size()];
   if (window.bytes.empty() || window.start != position - offset) {
     Bytes bytes = std::exchange(window.bytes, {});
     bytes.ResizeForOverwrite(kWindowSize);
-    Require(ReadFileAt(CacheFile(), position - offset, bytes) == kWindowSize, kErrFileRead);
+    Require(ReadFileAt(CacheFile(), position - offset, bytes) == kWindowSize, kErrNumberOutOfRange);
     window = {position - offset, std::move(bytes)};
   }
   std::memcpy(out.data(), window.bytes.data() + offset, out.size());

@@ -141,6 +141,19 @@ TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
   EXPECT_EQ(string.AsString(), bytes);
 }
 
+// A cache file cut short under the library's feet gives a range error, and the record survives.
+TEST_F(CosStorage, ContentsMissingFromTheCacheFileAreOutOfRange) {
+  const CosValue string = Str(std::string(50'000, 'c'));
+  for (int i = 0; i < 64; ++i) Str("kept");  // so that others may leave
+  CosPurgeAllStorage();
+  ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
+  KSFileFlush(CosDocGetCacheFile(doc));
+  KSFileSetEOF(CosDocGetCacheFile(doc), 100);
+  EXPECT_RAISES(kErrNumberOutOfRange, string.AsString());
+  EXPECT_RAISES(kErrNumberOutOfRange, string.AsString());
+  EXPECT_TRUE(FindRecord(string)->Has(CosBody::kCached));
+}
+
 // What leaves memory may be the decrypted contents of a protected document.
 TEST_F(CosStorage, TheCacheFileHoldsNothingInTheClear) {
   const std::string bytes = "a secret of the document " + std::string(50'000, 's');
