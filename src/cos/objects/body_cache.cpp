@@ -32,6 +32,7 @@ void BodyCache::Trim() {
   ScopeExit drop_batch([&] {
     batch_.clear();
     batch_bytes_ = Bytes();
+    batch_counted_ = 0;
   });
   const uint64_t target = doc_->storage_used / 3 * 2;
   const uint64_t records = uint64_t{doc_->direct.highest_index()} + doc_->indirect.highest_index();
@@ -41,7 +42,10 @@ void BodyCache::Trim() {
   if (leavable <= kKeptBodies) return;
   // A trim is not cut short by a clock: stopped early under load, it would leave the document
   // over its limit until its use grew by a quarter more.
-  for (uint64_t visited = 1; visited <= records && doc_->storage_used > target; ++visited) {
+  // Contents gathered for the file count as gone, so that the trim stops where sending them body by
+  // body would.
+  for (uint64_t visited = 1; visited <= records && doc_->storage_used - batch_counted_ > target;
+       ++visited) {
     CosBody& body = AdvanceHand();
     if (body.Has(CosBody::kRecent)) {
       body.Set(CosBody::kRecent, false);
@@ -65,6 +69,7 @@ void BodyCache::Add(CosBody& body) {
   if (batch_bytes_.size() + size > kPageSize) WriteBatch();
   batch_bytes_.Append(ByteSpan(static_cast<const uint8_t*>(body.contents), size));
   batch_.push_back(&body);
+  batch_counted_ += AccountedSize(body);
 }
 
 // Nothing is freed until it is safely in the file.
@@ -84,6 +89,7 @@ void BodyCache::WriteBatch() {
   }
   batch_.clear();
   batch_bytes_.clear();
+  batch_counted_ = 0;
 }
 
 size_t BodyCache::FindFreePages(size_t count) {

@@ -53,6 +53,7 @@ class BodyCache : public KSAlloc {
   uint64_t hand_ = 0;
   Vector<CosBody*> batch_;
   Bytes batch_bytes_;
+  uint64_t batch_counted_ = 0;  // what the contents in the batch count against the limit
   std::array<Window, 16> windows_;
 };
 

@@ -42,8 +42,11 @@ TEST_F(CosStorage, ClosingADocumentTrimsWhatNoLongerFits) {
   ASSERT_EQ(Limit(), 2 * kMiB);
   const std::string text(1000, 'x');
   while (CosDocGetStorageUsed(doc) < 3 * kMiB / 2) IndirectDict({{atoms::T, Str(text)}});
+  const uint32_t before = CosDocGetStorageUsed(doc);
   CosDocClose(other);
-  EXPECT_LE(CosDocGetStorageUsed(doc), kMiB);
+  // Now over its limit of 1 MiB, the document is trimmed to two thirds of what it counted.
+  EXPECT_LE(CosDocGetStorageUsed(doc), before / 3 * 2);
+  EXPECT_LT(CosDocGetStorageUsed(doc), before / 3 * 2 + 2000);
   CosSetMaxDocStorage(30 * kMiB);
 }
 
@@ -129,6 +132,18 @@ TEST_F(CosStorage, AFewBodiesAreAlwaysKept) {
   strings.push_back(CosValue::NewString(fresh, std::string(1000, 'x')));
   CosPurgeAllStorage();
   EXPECT_EQ(cached(), 1);
+  CosDocClose(fresh);
+}
+
+// A trim stops with the body that brings the document down to two thirds of what it counted.
+TEST_F(CosStorage, ATrimStopsAtTwoThirds) {
+  CosDoc fresh = CosDocCreate(0);
+  for (int i = 0; i < 400; ++i) CosValue::NewString(fresh, std::string(1000, 'x'));
+  const uint32_t before = CosDocGetStorageUsed(fresh);
+  CosPurgeAllStorage();
+  const uint32_t target = before / 3 * 2;
+  EXPECT_LE(CosDocGetStorageUsed(fresh), target);
+  EXPECT_GT(CosDocGetStorageUsed(fresh) + 1100, target);
   CosDocClose(fresh);
 }
 
