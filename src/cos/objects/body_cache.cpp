@@ -41,20 +41,23 @@ void BodyCache::Trim() {
   for (uint64_t i = 0; i < records; ++i) leavable += CanLeave(AdvanceHand());
   if (leavable <= kKeptBodies) return;
   // A trim is not cut short by a clock: stopped early under load, it would leave the document
-  // over its limit until its use grew by a quarter more.
-  // Contents gathered for the file count as gone, so that the trim stops where sending them body by
-  // body would.
-  for (uint64_t visited = 1; visited <= records && doc_->storage_used - batch_counted_ > target;
-       ++visited) {
-    CosBody& body = AdvanceHand();
-    if (body.Has(CosBody::kRecent)) {
-      body.Set(CosBody::kRecent, false);
-    } else if (CanLeave(body)) {
-      Add(body);
-      if (--leavable <= kKeptBodies) break;
+  // over its limit until its use grew by a quarter more. For the same reason the hand goes round
+  // twice: contents used since the last trim lose their mark on the first lap and may go on the
+  // second, once the first lap's are in the file. Contents gathered for the file count as gone, so
+  // that the trim stops where sending them body by body would.
+  const auto over = [&] { return doc_->storage_used - batch_counted_ > target; };
+  for (int lap = 0; lap < 2 && over() && leavable > kKeptBodies; ++lap) {
+    for (uint64_t visited = 1; visited <= records && over(); ++visited) {
+      CosBody& body = AdvanceHand();
+      if (body.Has(CosBody::kRecent)) {
+        body.Set(CosBody::kRecent, false);
+      } else if (CanLeave(body)) {
+        Add(body);
+        if (--leavable <= kKeptBodies) break;
+      }
     }
+    WriteBatch();
   }
-  WriteBatch();
 }
 
 CosBody& BodyCache::AdvanceHand() {

@@ -147,6 +147,22 @@ TEST_F(CosStorage, ATrimStopsAtTwoThirds) {
   CosDocClose(fresh);
 }
 
+// Contents used since the last trim are the last to go, but they do go when nothing else is left.
+TEST_F(CosStorage, ATrimReachesTwoThirdsWhenAllContentsWereUsedLately) {
+  CosDoc fresh = CosDocCreate(0);
+  std::vector<CosDict> dicts;
+  for (int i = 0; i < 400; ++i) {
+    dicts.push_back(CosDict::New(fresh, CosKind::kIndirect));
+    for (int key = 0; key < 50; ++key) dicts.back().PutInt(("K" + std::to_string(key)).c_str(), i);
+  }
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(dicts[i].FindInt("K7"), i);
+  const uint32_t before = CosDocGetStorageUsed(fresh);
+  CosPurgeAllStorage();
+  EXPECT_LE(CosDocGetStorageUsed(fresh), before / 3 * 2);
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(dicts[i].FindInt("K49"), i);
+  CosDocClose(fresh);
+}
+
 TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
   const std::string bytes = std::string(100'000, 'x') + "end";
   const CosValue string = Str(bytes);
