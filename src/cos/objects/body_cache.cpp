@@ -32,6 +32,7 @@ void BodyCache::Trim() {
   ScopeExit drop_batch([&] {
     batch_.clear();
     batch_bytes_ = Bytes();
+    batch_counted_ = 0;
   });
   const uint64_t target = doc_->storage_used / 3 * 2;
   const uint64_t records = uint64_t{doc_->direct.highest_index()} + doc_->indirect.highest_index();
@@ -40,17 +41,23 @@ void BodyCache::Trim() {
   for (uint64_t i = 0; i < records; ++i) leavable += CanLeave(AdvanceHand());
   if (leavable <= kKeptBodies) return;
   // A trim is not cut short by a clock: stopped early under load, it would leave the document
-  // over its limit until its use grew by a quarter more.
-  for (uint64_t visited = 1; visited <= records && doc_->storage_used > target; ++visited) {
-    CosBody& body = AdvanceHand();
-    if (body.Has(CosBody::kRecent)) {
-      body.Set(CosBody::kRecent, false);
-    } else if (CanLeave(body)) {
-      Add(body);
-      if (--leavable <= kKeptBodies) break;
+  // over its limit until its use grew by a quarter more. For the same reason the hand goes round
+  // twice: contents used since the last trim lose their mark on the first lap and may go on the
+  // second, once the first lap's are in the file. Contents gathered for the file count as gone, so
+  // that the trim stops where sending them body by body would.
+  const auto over = [&] { return doc_->storage_used - batch_counted_ > target; };
+  for (int lap = 0; lap < 2 && over() && leavable > kKeptBodies; ++lap) {
+    for (uint64_t visited = 1; visited <= records && over(); ++visited) {
+      CosBody& body = AdvanceHand();
+      if (body.Has(CosBody::kRecent)) {
+        body.Set(CosBody::kRecent, false);
+      } else if (CanLeave(body)) {
+        Add(body);
+        if (--leavable <= kKeptBodies) break;
+      }
     }
+    WriteBatch();
   }
-  WriteBatch();
 }
 
 CosBody& BodyCache::AdvanceHand() {
@@ -65,6 +72,7 @@ void BodyCache::Add(CosBody& body) {
   if (batch_bytes_.size() + size > kPageSize) WriteBatch();
   batch_bytes_.Append(ByteSpan(static_cast<const uint8_t*>(body.contents), size));
   batch_.push_back(&body);
+  batch_counted_ += AccountedSize(body);
 }
 
 // Nothing is freed until it is safely in the file.
@@ -84,6 +92,7 @@ void BodyCache::WriteBatch() {
   }
   batch_.clear();
   batch_bytes_.clear();
+  batch_counted_ = 0;
 }
 
 size_t BodyCache::FindFreePages(size_t count) {
@@ -105,16 +114,18 @@ void BodyCache::CountOnPages(const CosBody& body, int change) {
   }
 }
 
+// Contents that the file no longer holds lie beyond its end: a range error, as for any stored size
+// that the bytes do not bear out. A failing read raises the file's own error.
 void BodyCache::Read(uint64_t position, MutableByteSpan out) {
   const size_t offset = position % kWindowSize;
   if (offset + out.size() > kWindowSize) {
-    return Require(ReadFileAt(CacheFile(), position, out) == out.size(), kErrFileRead);
+    return Require(ReadFileAt(CacheFile(), position, out) == out.size(), kErrNumberOutOfRange);
   }
   Window& window = windows_[position / kWindowSize % windows_.size()];
   if (window.bytes.empty() || window.start != position - offset) {
     Bytes bytes = std::exchange(window.bytes, {});
     bytes.ResizeForOverwrite(kWindowSize);
-    Require(ReadFileAt(CacheFile(), position - offset, bytes) == kWindowSize, kErrFileRead);
+    Require(ReadFileAt(CacheFile(), position - offset, bytes) == kWindowSize, kErrNumberOutOfRange);
     window = {position - offset, std::move(bytes)};
   }
   std::memcpy(out.data(), window.bytes.data() + offset, out.size());

@@ -22,8 +22,8 @@ class BodyCache : public KSAlloc {
   // Made on first use.
   KSFile CacheFile();
 
-  // Sends away a third of the contents, or all that have not been used since the last call, but
-  // never the last kKeptBodies of them.
+  // Sends away contents until a third of what the document counts has gone, those not used since
+  // the last call first, but never the last kKeptBodies of them.
   void Trim();
   void ReadBack(CosBody& body);
 
@@ -53,6 +53,7 @@ class BodyCache : public KSAlloc {
   uint64_t hand_ = 0;
   Vector<CosBody*> batch_;
   Bytes batch_bytes_;
+  uint64_t batch_counted_ = 0;  // what the contents in the batch count against the limit
   std::array<Window, 16> windows_;
 };
 

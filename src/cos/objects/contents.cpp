@@ -49,11 +49,6 @@ void Account(CosDoc doc, size_t before, size_t after) {
   doc->globals.storage_used += after - before;
 }
 
-size_t AccountedSize(const CosBody& body) {
-  const bool counts = body.contents != nullptr && !body.Has(CosBody::kPinned);
-  return counts ? BlockSize(body, body.capacity) : 0;
-}
-
 // Drops the keys that were removed, if they take up half of a full dictionary.
 void DropRemovedEntries(CosBody& dict) {
   const auto is_removed = [](const DictEntry& e) { return e.value == kCosNullObj && !e.weak(); };
@@ -67,6 +62,11 @@ void DropRemovedEntries(CosBody& dict) {
 }  // namespace
 
 size_t UsedBytes(const CosBody& body) { return body.size * MemberSize(body); }
+
+size_t AccountedSize(const CosBody& body) {
+  const bool counts = body.contents != nullptr && !body.Has(CosBody::kPinned);
+  return counts ? BlockSize(body, body.capacity) : 0;
+}
 
 void SetCapacity(CosDoc doc, CosBody& body, uint32_t capacity) {
   if (capacity == 0) return;

@@ -12,6 +12,8 @@ namespace zolf {
 
 // The bytes of the block that hold members, and so are worth keeping.
 size_t UsedBytes(const CosBody& body);
+// The bytes that the block counts against the storage limit: none for pinned bytes, which stay.
+size_t AccountedSize(const CosBody& body);
 
 // Gives the record a block for exactly `capacity` members, with those that it has.
 void SetCapacity(CosDoc doc, CosBody& body, uint32_t capacity);

@@ -42,8 +42,11 @@ TEST_F(CosStorage, ClosingADocumentTrimsWhatNoLongerFits) {
   ASSERT_EQ(Limit(), 2 * kMiB);
   const std::string text(1000, 'x');
   while (CosDocGetStorageUsed(doc) < 3 * kMiB / 2) IndirectDict({{atoms::T, Str(text)}});
+  const uint32_t before = CosDocGetStorageUsed(doc);
   CosDocClose(other);
-  EXPECT_LE(CosDocGetStorageUsed(doc), kMiB);
+  // Now over its limit of 1 MiB, the document is trimmed to two thirds of what it counted.
+  EXPECT_LE(CosDocGetStorageUsed(doc), before / 3 * 2);
+  EXPECT_LT(CosDocGetStorageUsed(doc), before / 3 * 2 + 2000);
   CosSetMaxDocStorage(30 * kMiB);
 }
 
@@ -132,6 +135,34 @@ TEST_F(CosStorage, AFewBodiesAreAlwaysKept) {
   CosDocClose(fresh);
 }
 
+// A trim stops with the body that brings the document down to two thirds of what it counted.
+TEST_F(CosStorage, ATrimStopsAtTwoThirds) {
+  CosDoc fresh = CosDocCreate(0);
+  for (int i = 0; i < 400; ++i) CosValue::NewString(fresh, std::string(1000, 'x'));
+  const uint32_t before = CosDocGetStorageUsed(fresh);
+  CosPurgeAllStorage();
+  const uint32_t target = before / 3 * 2;
+  EXPECT_LE(CosDocGetStorageUsed(fresh), target);
+  EXPECT_GT(CosDocGetStorageUsed(fresh) + 1100, target);
+  CosDocClose(fresh);
+}
+
+// Contents used since the last trim are the last to go, but they do go when nothing else is left.
+TEST_F(CosStorage, ATrimReachesTwoThirdsWhenAllContentsWereUsedLately) {
+  CosDoc fresh = CosDocCreate(0);
+  std::vector<CosDict> dicts;
+  for (int i = 0; i < 400; ++i) {
+    dicts.push_back(CosDict::New(fresh, CosKind::kIndirect));
+    for (int key = 0; key < 50; ++key) dicts.back().PutInt(("K" + std::to_string(key)).c_str(), i);
+  }
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(dicts[i].FindInt("K7"), i);
+  const uint32_t before = CosDocGetStorageUsed(fresh);
+  CosPurgeAllStorage();
+  EXPECT_LE(CosDocGetStorageUsed(fresh), before / 3 * 2);
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(dicts[i].FindInt("K49"), i);
+  CosDocClose(fresh);
+}
+
 TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
   const std::string bytes = std::string(100'000, 'x') + "end";
   const CosValue string = Str(bytes);
@@ -139,6 +170,19 @@ TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
   CosPurgeAllStorage();
   ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
   EXPECT_EQ(string.AsString(), bytes);
+}
+
+// A cache file cut short under the library's feet gives a range error, and the record survives.
+TEST_F(CosStorage, ContentsMissingFromTheCacheFileAreOutOfRange) {
+  const CosValue string = Str(std::string(50'000, 'c'));
+  for (int i = 0; i < 64; ++i) Str("kept");  // so that others may leave
+  CosPurgeAllStorage();
+  ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
+  KSFileFlush(CosDocGetCacheFile(doc));
+  KSFileSetEOF(CosDocGetCacheFile(doc), 100);
+  EXPECT_RAISES(kErrNumberOutOfRange, string.AsString());
+  EXPECT_RAISES(kErrNumberOutOfRange, string.AsString());
+  EXPECT_TRUE(FindRecord(string)->Has(CosBody::kCached));
 }
 
 // What leaves memory may be the decrypted contents of a protected document.
