@@ -233,8 +233,9 @@ PDStyle PDWordGetNthCharStyle(PDWordFinder finder, PDWord word, int32_t index) {
   return Guard([&]() -> PDStyle {
     if (!word) return nullptr;
     Require(finder && index >= 0);
-    if (index >= std::ssize(word->records)) return nullptr;
+    // The cursor takes the word even when the index is past its end.
     finder->style_cursor = {finder, word->first_style, 0};
+    if (index >= std::ssize(word->records)) return nullptr;
     const auto after = std::ranges::upper_bound(word->style_changes, static_cast<uint32_t>(index),
                                                 {}, &_t_PDStyle::first_record);
     return after == word->style_changes.begin() ? &finder->style_cursor : &after[-1];

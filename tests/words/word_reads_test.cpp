@@ -54,6 +54,16 @@ TEST_F(WordReads, AnswerAtTheirEdges) {
   PDWordSetAttr(word, attributes);
 }
 
+TEST_F(WordReads, TheStyleCursorTakesEveryWordItIsAskedAbout) {
+  const PDWordFinder finder = PDDocGetWordFinderHost(Show("(one )Tj /F 20 Tf (two)Tj"), 2);
+  const HeldWords words(finder, 0);
+  ASSERT_EQ(words.count(), 2);
+  const PDStyle cursor = PDWordGetNthCharStyle(finder, &words[0], 0);
+  EXPECT_EQ(PDStyleGetFontSize(cursor), 10 * kKSFixedOne);
+  EXPECT_EQ(PDWordGetNthCharStyle(finder, &words[1], PDWordGetLength(&words[1])), nullptr);
+  EXPECT_EQ(PDStyleGetFontSize(cursor), 20 * kKSFixedOne);
+}
+
 TEST_F(WordReads, StringFiltersRefuseWhatTheyCannotUse) {
   char text[16];
   const std::pair<const char*, bool> kChanged[] = {{"one", false}, {"?!", true}, {"a   b", true}};
