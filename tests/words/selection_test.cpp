@@ -201,6 +201,62 @@ TEST_F(Selection, SearchReadsTheItemsOfAHostsHandlerOnce) {
   PDFindSupportReleaseSession(session);
 }
 
+// A handler of two items for the document, 10000 words and none, and one word for page 0, with a
+// clock that the tests set.
+class AgeingItems : public Selection {
+ protected:
+  void SetUp() override {
+    Selection::SetUp();
+    reads_ = {};
+    now_ = 1000;
+    static const std::u16string many = [] {
+      std::u16string text;
+      for (int i = 0; i < 10000; ++i) text += u"a ";
+      return text;
+    }();
+    static const PDFindHandlerRec handler = {
+        .size = sizeof handler,
+        .name = "Ageing",
+        .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
+        .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 2 : 1; },
+        .get_item_text = [](void*, uint32_t, int32_t page, uint16_t item, const char16_t** text,
+                            PDFindWordInfo*) -> uint32_t {
+          if (page != -1) return *text = u"one", 6;
+          ++reads_[item];
+          *text = item == 0 ? many.data() : u"";
+          return item == 0 ? static_cast<uint32_t>(2 * many.size()) : 0;
+        }};
+    PDFindSupportRegisterHandler(&handler);
+    const PDFindItemSpec spec[] = {{KSAtomFromString("Ageing"), 0}};
+    session_ = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+    session_->cache.SetClock([] { return now_; });
+  }
+  void TearDown() override { PDFindSupportReleaseSession(session_); }
+
+  // Acquires page 0's word and lets it go at once, every 200 ticks up to `until`.
+  void ReadPageZeroUntil(uint64_t until) {
+    for (; now_ < until; now_ += 200) {
+      PDFindItemsRelease(PDFindSessionAcquireItems(session_, 0, 0, kFindAll));
+    }
+  }
+
+  static inline std::array<int, 2> reads_;
+  static inline uint64_t now_;
+  PDFindSession session_ = nullptr;
+};
+
+// A record idle for 900 ticks goes, in a cache of 10000 words, at the next expiry pass; a pass runs
+// only when a result leaves one of its records without holders.
+TEST_F(AgeingItems, OnlyARecordLeftWithoutHoldersStartsAnExpiryPass) {
+  PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
+  PDFindItems* kept = PDFindSessionAcquireItems(session_, 0, 0, kFindAll);
+  now_ += 200;
+  ReadPageZeroUntil(2200);
+  PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
+  EXPECT_EQ(reads_[0], 1);
+  PDFindItemsRelease(kept);
+}
+
 TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
   const uint16_t handlers = PDFindSupportGetHandlers(nullptr);
   PDFindHandlerRec short_record = {.size = 16, .name = "Short"};

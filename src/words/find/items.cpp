@@ -8,9 +8,7 @@ using namespace words;
 
 struct PDFindItems : KSAlloc {
   PDFindItems(ItemCache& owner, int32_t number) : cache(owner), page(number) {}
-  ~PDFindItems() {
-    for (ItemRecord* record : records) cache.Release(*record);
-  }
+  ~PDFindItems() { cache.Release(records); }
 
   ItemCache& cache;
   const int32_t page;
@@ -141,9 +139,8 @@ PDFindItems* PDFindSessionAcquireItemsOf(PDFindSession session, int32_t page,
 }
 
 void PDFindItemsRelease(PDFindItems* items) {
-  ItemCache& cache = Checked(items).cache;
+  Checked(items);
   delete items;
-  cache.Expire();
 }
 
 int32_t PDFindItemsGetPage(const PDFindItems* items) { return Checked(items).page; }
