@@ -257,6 +257,16 @@ TEST_F(AgeingItems, OnlyARecordLeftWithoutHoldersStartsAnExpiryPass) {
   PDFindItemsRelease(kept);
 }
 
+// An item without words is not held by a result that holds the words of the others.
+TEST_F(AgeingItems, AResultDoesNotHoldARecordWithoutWords) {
+  PDFindItems* all = PDFindSessionAcquireItems(session_, -1, 0, kFindAll);
+  ASSERT_EQ(PDFindItemsGetWordCount(all), 10000u);
+  ReadPageZeroUntil(2200);
+  EXPECT_EQ(PDFindSessionAcquireItems(session_, -1, 0, 1), nullptr);
+  EXPECT_EQ(reads_, (std::array<int, 2>{1, 2}));
+  PDFindItemsRelease(all);
+}
+
 TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
   const uint16_t handlers = PDFindSupportGetHandlers(nullptr);
   PDFindHandlerRec short_record = {.size = 16, .name = "Short"};

@@ -91,10 +91,18 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
   if (!session.HasPage(page)) return nullptr;
   auto items = std::make_unique<PDFindItems>(session.cache, page);
   const auto hold = [&](ItemRecord& record, uint16_t number) {
+    // Held while it is read, so that a failure gives it back.
     items->records.push_back(&record);
     ++record.holders;
     while (!record.IsComplete()) ReadNextItem(session, record);
-    for (const PDFindWord& word : record.WordsOf(number)) items->words.push_back(&word);
+    const std::span<PDFindWord> words = record.WordsOf(number);
+    if (words.empty()) {
+      // Kept, but not held, by a result that has none of its words.
+      items->records.pop_back();
+      --record.holders;
+      session.cache.Touch(record);
+    }
+    for (const PDFindWord& word : words) items->words.push_back(&word);
     return true;
   };
   for (uint16_t handler = 0; handler < session.handlers.size(); ++handler) {
