@@ -134,6 +134,17 @@ TEST_F(Selection, HitTestFindsTheWordAndTheCaret) {
   }
 }
 
+// The squares around the point start at 0, so a word left of the page's origin is not near.
+TEST_F(WordsTest, HitTestLooksForNearWordsOnlyRightOfAndAboveTheOrigin) {
+  const PDWordFinder finder = PDDocGetWordFinder(
+      Show("-120 -600 Td (neg)Tj 140 0 Td (far)Tj", {.page = "/MediaBox[-50 -50 612 792]"}), 0);
+  const HeldWords words(finder, 0);
+  ASSERT_EQ(words.count(), 2);
+  int32_t word = -1, caret = -1;
+  ASSERT_TRUE(PDWordFinderHitTest(finder, 0, {1 << 16, 102 << 16}, &word, &caret));
+  EXPECT_EQ(word, 1);
+}
+
 TEST_F(Selection, ComesFromTheHitsOfASearch) {
   const PDFindSession session =
       PDFindSupportCreateSession(doc_, nullptr, kFindInReadingOrder, nullptr, 0);
