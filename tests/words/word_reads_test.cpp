@@ -24,7 +24,13 @@ TEST_F(WordReads, AnswerAtTheirEdges) {
   PDWordGetString(word, text, 3);
   EXPECT_EQ(std::string(text, 4), "onex");
   EXPECT_RAISES(kErrBadParameter, PDWordGetString(word, nullptr, 4));
+  EXPECT_RAISES(kErrBadParameter, PDWordGetString(word, nullptr, 0));
   EXPECT_RAISES(kErrBadParameter, PDWordGetString(nullptr, text, 4));
+  // Reads of nothing need no buffer, but for those that say they check theirs.
+  PDWordGetCharacterTypes(word, nullptr, 0);
+  EXPECT_EQ(PDWordGetStyleTransition(word, nullptr, 0), 0);
+  EXPECT_RAISES(kErrBadParameter, PDWordGetCharacterTypes(word, nullptr, 1));
+  EXPECT_RAISES(kErrBadParameter, PDWordGetCharEncFlags(word, nullptr, 0));
 
   EXPECT_EQ(PDWordGetAttrEx(word, 0), PDWordGetAttr(word));
   EXPECT_RAISES(kErrBadParameter, PDWordGetAttrEx(nullptr, 0));
@@ -40,6 +46,7 @@ TEST_F(WordReads, AnswerAtTheirEdges) {
   uint8_t bytes[3];
   PDWordGetCharEncFlags(word, flags, 3);
   reinterpret_cast<void (*)(PDWord, uint8_t*, int16_t)>(tools[95])(word, bytes, 3);
+  reinterpret_cast<void (*)(PDWord, uint8_t*, int16_t)>(tools[95])(word, nullptr, 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(bytes[i], flags[i]) << i;
   const auto struct_info =
       reinterpret_cast<void (*)(PDWord, int32_t, PDWordStructInfo*)>(tools[204]);
