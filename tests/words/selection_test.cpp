@@ -145,6 +145,22 @@ TEST_F(WordsTest, HitTestLooksForNearWordsOnlyRightOfAndAboveTheOrigin) {
   EXPECT_EQ(word, 1);
 }
 
+// Near words are those that a selection of the square would take: a rotated glyph counts where it
+// lies, not where its bounds reach.
+TEST_F(WordsTest, HitTestFindsNearRotatedWordsByTheirGlyphs) {
+  const PDWordFinder finder =
+      PDDocGetWordFinder(Show("/F 300 Tf 0.7071 0.7071 -0.7071 0.7071 300 100 Tm (M)Tj "
+                              "/F 10 Tf 1 0 0 1 470 20 Tm (far)Tj"),
+                         0);
+  const HeldWords words(finder, 0);
+  ASSERT_EQ(words.count(), 2);
+  ASSERT_TRUE(words[0].Has(kPDWordRotated));
+  // 10 units from the corner of the rotated word's bounds, 85 from its glyph, 17 from the other.
+  int32_t word = -1, caret = -1;
+  ASSERT_TRUE(PDWordFinderHitTest(finder, 0, {460 << 16, 45 << 16}, &word, &caret));
+  EXPECT_EQ(word, 1);
+}
+
 TEST_F(Selection, ComesFromTheHitsOfASearch) {
   const PDFindSession session =
       PDFindSupportCreateSession(doc_, nullptr, kFindInReadingOrder, nullptr, 0);
