@@ -294,6 +294,36 @@ TEST_F(AgeingItems, AResultDoesNotHoldARecordWithoutWords) {
   PDFindItemsRelease(all);
 }
 
+// A prefetch that runs out of time leaves its record half read. When the handler then gives up on
+// the next item, the record is dropped and read anew, so that a handler that fails once costs
+// the search nothing.
+TEST_F(Selection, AHalfReadRecordThatFailsIsReadAgain) {
+  static int reads;
+  static bool fails;
+  static uint64_t now;
+  reads = 0, fails = false, now = 1000;
+  const PDFindHandlerRec handler = {
+      .size = sizeof handler,
+      .name = "Flaky",
+      .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
+      .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 5 : 0; },
+      .enum_item_words = [](void*, uint32_t, int32_t, uint16_t item, PDFindWordProc,
+                            void*) -> KSBool {
+        ++reads, ++now;
+        return !(item == 1 && std::exchange(fails, false));
+      }};
+  PDFindSupportRegisterHandler(&handler);
+  const PDFindItemSpec spec[] = {{KSAtomFromString("Flaky"), 0}};
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+  session->cache.SetClock([] { return now; });
+  EXPECT_FALSE(PDFindSessionPrefetch(session, -1, 0, kFindAll, 0));
+  EXPECT_EQ(reads, 1);
+  fails = true;
+  EXPECT_EQ(PDFindSessionAcquireItems(session, -1, 0, kFindAll), nullptr);
+  EXPECT_EQ(reads, 7);
+  PDFindSupportReleaseSession(session);
+}
+
 TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
   const uint16_t handlers = PDFindSupportGetHandlers(nullptr);
   PDFindHandlerRec short_record = {.size = 16, .name = "Short"};

@@ -63,6 +63,7 @@ class ItemCache {
   // Frees stale records and, in a large cache, those long unused. It acts about once a second.
   void Expire();
 
+  uint64_t Now() const { return clock_(); }
   void SetClock(Clock clock) { clock_ = clock; }
 
   int32_t last_page = 0;  // its records do not expire
