@@ -15,10 +15,12 @@ _t_PDWord& CheckedWord(PDWord word) {
   return *word;
 }
 
+// Nothing to copy needs no buffer.
 template <class Value, class Field>
 void CopyField(PDWord word, Value* values, int64_t count, Field CharRecord::*field) {
-  Require(word && values);
+  Require(word);
   const auto size = std::clamp<int64_t>(count, 0, std::ssize(word->records));
+  Require(values || size == 0);
   for (const CharRecord& record : word->records.first(static_cast<size_t>(size))) {
     *values++ = record.*field;
   }
@@ -110,6 +112,7 @@ uint8_t PDWordGetLength(PDWord word) {
 
 void PDWordGetString(PDWord word, char* buffer, int32_t size) {
   Guard([&] {
+    Require(buffer);
     CopyField(word, reinterpret_cast<uint8_t*>(buffer), size, &CharRecord::byte);
     const int64_t length = std::ssize(word->records);
     for (int64_t i = length; i < std::min<int64_t>(size, length + 2); ++i) buffer[i] = '\0';
@@ -134,7 +137,10 @@ void PDWordGetCharacterTypes(PDWord word, uint16_t* types, int16_t count) {
 }
 
 void PDWordGetCharEncFlags(PDWord word, uint32_t* flags, uint32_t count) {
-  Guard([&] { CopyField(word, flags, count, &CharRecord::encoding_flags); });
+  Guard([&] {
+    Require(flags);
+    CopyField(word, flags, count, &CharRecord::encoding_flags);
+  });
 }
 
 uint16_t PDWordGetAttr(PDWord word) { return PDWordGetAttrEx(word, 0); }
@@ -219,7 +225,7 @@ KSBool PDWordGetCharQuad(PDWord word, uint32_t index, KSFixedQuad* quad) {
 
 int16_t PDWordGetStyleTransition(PDWord word, int16_t* starts, int16_t count) {
   return Guard([&] {
-    Require(word && starts);
+    Require(word && (starts || count <= 0));
     int16_t written = 0;
     if (count > 0) starts[written++] = 0;
     for (const _t_PDStyle& change : word->style_changes) {
@@ -233,8 +239,9 @@ PDStyle PDWordGetNthCharStyle(PDWordFinder finder, PDWord word, int32_t index) {
   return Guard([&]() -> PDStyle {
     if (!word) return nullptr;
     Require(finder && index >= 0);
-    if (index >= std::ssize(word->records)) return nullptr;
+    // The cursor takes the word even when the index is past its end.
     finder->style_cursor = {finder, word->first_style, 0};
+    if (index >= std::ssize(word->records)) return nullptr;
     const auto after = std::ranges::upper_bound(word->style_changes, static_cast<uint32_t>(index),
                                                 {}, &_t_PDStyle::first_record);
     return after == word->style_changes.begin() ? &finder->style_cursor : &after[-1];

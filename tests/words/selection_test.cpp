@@ -134,6 +134,33 @@ TEST_F(Selection, HitTestFindsTheWordAndTheCaret) {
   }
 }
 
+// The squares around the point start at 0, so a word left of the page's origin is not near.
+TEST_F(WordsTest, HitTestLooksForNearWordsOnlyRightOfAndAboveTheOrigin) {
+  const PDWordFinder finder = PDDocGetWordFinder(
+      Show("-120 -600 Td (neg)Tj 140 0 Td (far)Tj", {.page = "/MediaBox[-50 -50 612 792]"}), 0);
+  const HeldWords words(finder, 0);
+  ASSERT_EQ(words.count(), 2);
+  int32_t word = -1, caret = -1;
+  ASSERT_TRUE(PDWordFinderHitTest(finder, 0, {1 << 16, 102 << 16}, &word, &caret));
+  EXPECT_EQ(word, 1);
+}
+
+// Near words are those that a selection of the square would take: a rotated glyph counts where it
+// lies, not where its bounds reach.
+TEST_F(WordsTest, HitTestFindsNearRotatedWordsByTheirGlyphs) {
+  const PDWordFinder finder =
+      PDDocGetWordFinder(Show("/F 300 Tf 0.7071 0.7071 -0.7071 0.7071 300 100 Tm (M)Tj "
+                              "/F 10 Tf 1 0 0 1 470 20 Tm (far)Tj"),
+                         0);
+  const HeldWords words(finder, 0);
+  ASSERT_EQ(words.count(), 2);
+  ASSERT_TRUE(words[0].Has(kPDWordRotated));
+  // 10 units from the corner of the rotated word's bounds, 85 from its glyph, 17 from the other.
+  int32_t word = -1, caret = -1;
+  ASSERT_TRUE(PDWordFinderHitTest(finder, 0, {460 << 16, 45 << 16}, &word, &caret));
+  EXPECT_EQ(word, 1);
+}
+
 TEST_F(Selection, ComesFromTheHitsOfASearch) {
   const PDFindSession session =
       PDFindSupportCreateSession(doc_, nullptr, kFindInReadingOrder, nullptr, 0);
@@ -198,6 +225,102 @@ TEST_F(Selection, SearchReadsTheItemsOfAHostsHandlerOnce) {
   EXPECT_EQ(reads, 6);
   PDFindItemsRelease(one);
   PDFindItemsRelease(all);
+  PDFindSupportReleaseSession(session);
+}
+
+// A handler of two items for the document, 10000 words and none, and one word for page 0, with a
+// clock that the tests set.
+class AgeingItems : public Selection {
+ protected:
+  void SetUp() override {
+    Selection::SetUp();
+    reads_ = {};
+    now_ = 1000;
+    static const std::u16string many = [] {
+      std::u16string text;
+      for (int i = 0; i < 10000; ++i) text += u"a ";
+      return text;
+    }();
+    static const PDFindHandlerRec handler = {
+        .size = sizeof handler,
+        .name = "Ageing",
+        .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
+        .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 2 : 1; },
+        .get_item_text = [](void*, uint32_t, int32_t page, uint16_t item, const char16_t** text,
+                            PDFindWordInfo*) -> uint32_t {
+          if (page != -1) return *text = u"one", 6;
+          ++reads_[item];
+          *text = item == 0 ? many.data() : u"";
+          return item == 0 ? static_cast<uint32_t>(2 * many.size()) : 0;
+        }};
+    PDFindSupportRegisterHandler(&handler);
+    const PDFindItemSpec spec[] = {{KSAtomFromString("Ageing"), 0}};
+    session_ = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+    session_->cache.SetClock([] { return now_; });
+  }
+  void TearDown() override { PDFindSupportReleaseSession(session_); }
+
+  // Acquires page 0's word and lets it go at once, every 200 ticks up to `until`.
+  void ReadPageZeroUntil(uint64_t until) {
+    for (; now_ < until; now_ += 200) {
+      PDFindItemsRelease(PDFindSessionAcquireItems(session_, 0, 0, kFindAll));
+    }
+  }
+
+  static inline std::array<int, 2> reads_;
+  static inline uint64_t now_;
+  PDFindSession session_ = nullptr;
+};
+
+// A record idle for 900 ticks goes, in a cache of 10000 words, at the next expiry pass; a pass runs
+// only when a result leaves one of its records without holders.
+TEST_F(AgeingItems, OnlyARecordLeftWithoutHoldersStartsAnExpiryPass) {
+  PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
+  PDFindItems* kept = PDFindSessionAcquireItems(session_, 0, 0, kFindAll);
+  now_ += 200;
+  ReadPageZeroUntil(2200);
+  PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
+  EXPECT_EQ(reads_[0], 1);
+  PDFindItemsRelease(kept);
+}
+
+// An item without words is not held by a result that holds the words of the others.
+TEST_F(AgeingItems, AResultDoesNotHoldARecordWithoutWords) {
+  PDFindItems* all = PDFindSessionAcquireItems(session_, -1, 0, kFindAll);
+  ASSERT_EQ(PDFindItemsGetWordCount(all), 10000u);
+  ReadPageZeroUntil(2200);
+  EXPECT_EQ(PDFindSessionAcquireItems(session_, -1, 0, 1), nullptr);
+  EXPECT_EQ(reads_, (std::array<int, 2>{1, 2}));
+  PDFindItemsRelease(all);
+}
+
+// A prefetch that runs out of time leaves its record half read. When the handler then gives up on
+// the next item, the record is dropped and read anew, so that a handler that fails once costs
+// the search nothing.
+TEST_F(Selection, AHalfReadRecordThatFailsIsReadAgain) {
+  static int reads;
+  static bool fails;
+  static uint64_t now;
+  reads = 0, fails = false, now = 1000;
+  const PDFindHandlerRec handler = {
+      .size = sizeof handler,
+      .name = "Flaky",
+      .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
+      .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 5 : 0; },
+      .enum_item_words = [](void*, uint32_t, int32_t, uint16_t item, PDFindWordProc,
+                            void*) -> KSBool {
+        ++reads, ++now;
+        return !(item == 1 && std::exchange(fails, false));
+      }};
+  PDFindSupportRegisterHandler(&handler);
+  const PDFindItemSpec spec[] = {{KSAtomFromString("Flaky"), 0}};
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+  session->cache.SetClock([] { return now; });
+  EXPECT_FALSE(PDFindSessionPrefetch(session, -1, 0, kFindAll, 0));
+  EXPECT_EQ(reads, 1);
+  fails = true;
+  EXPECT_EQ(PDFindSessionAcquireItems(session, -1, 0, kFindAll), nullptr);
+  EXPECT_EQ(reads, 7);
   PDFindSupportReleaseSession(session);
 }
 

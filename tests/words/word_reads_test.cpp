@@ -24,7 +24,13 @@ TEST_F(WordReads, AnswerAtTheirEdges) {
   PDWordGetString(word, text, 3);
   EXPECT_EQ(std::string(text, 4), "onex");
   EXPECT_RAISES(kErrBadParameter, PDWordGetString(word, nullptr, 4));
+  EXPECT_RAISES(kErrBadParameter, PDWordGetString(word, nullptr, 0));
   EXPECT_RAISES(kErrBadParameter, PDWordGetString(nullptr, text, 4));
+  // Reads of nothing need no buffer, but for those that say they check theirs.
+  PDWordGetCharacterTypes(word, nullptr, 0);
+  EXPECT_EQ(PDWordGetStyleTransition(word, nullptr, 0), 0);
+  EXPECT_RAISES(kErrBadParameter, PDWordGetCharacterTypes(word, nullptr, 1));
+  EXPECT_RAISES(kErrBadParameter, PDWordGetCharEncFlags(word, nullptr, 0));
 
   EXPECT_EQ(PDWordGetAttrEx(word, 0), PDWordGetAttr(word));
   EXPECT_RAISES(kErrBadParameter, PDWordGetAttrEx(nullptr, 0));
@@ -40,6 +46,7 @@ TEST_F(WordReads, AnswerAtTheirEdges) {
   uint8_t bytes[3];
   PDWordGetCharEncFlags(word, flags, 3);
   reinterpret_cast<void (*)(PDWord, uint8_t*, int16_t)>(tools[95])(word, bytes, 3);
+  reinterpret_cast<void (*)(PDWord, uint8_t*, int16_t)>(tools[95])(word, nullptr, 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(bytes[i], flags[i]) << i;
   const auto struct_info =
       reinterpret_cast<void (*)(PDWord, int32_t, PDWordStructInfo*)>(tools[204]);
@@ -52,6 +59,16 @@ TEST_F(WordReads, AnswerAtTheirEdges) {
   reinterpret_cast<void (*)(PDWord, uint16_t)>(tools[256])(word, attributes | 0x1000);
   EXPECT_TRUE(PDWordIsRotated(word));
   PDWordSetAttr(word, attributes);
+}
+
+TEST_F(WordReads, TheStyleCursorTakesEveryWordItIsAskedAbout) {
+  const PDWordFinder finder = PDDocGetWordFinderHost(Show("(one )Tj /F 20 Tf (two)Tj"), 2);
+  const HeldWords words(finder, 0);
+  ASSERT_EQ(words.count(), 2);
+  const PDStyle cursor = PDWordGetNthCharStyle(finder, &words[0], 0);
+  EXPECT_EQ(PDStyleGetFontSize(cursor), 10 * kKSFixedOne);
+  EXPECT_EQ(PDWordGetNthCharStyle(finder, &words[1], PDWordGetLength(&words[1])), nullptr);
+  EXPECT_EQ(PDStyleGetFontSize(cursor), 20 * kKSFixedOne);
 }
 
 TEST_F(WordReads, StringFiltersRefuseWhatTheyCannotUse) {

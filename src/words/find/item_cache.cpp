@@ -1,7 +1,5 @@
 #include "words/find/item_cache.h"
 
-#include "values/time/clock.h"
-
 namespace zolf::words {
 namespace {
 
@@ -34,10 +32,18 @@ ItemRecord& ItemCache::Add(ItemKey key, uint16_t item_count) {
   return record;
 }
 
-void ItemCache::Touch(ItemRecord& record) { record.expiry = KSGetTickStamp() + kLifetime; }
+void ItemCache::Touch(ItemRecord& record) { record.expiry = clock_() + kLifetime; }
 
-void ItemCache::Release(ItemRecord& record) {
-  if (--record.holders == 0) Touch(record);
+bool ItemCache::Release(ItemRecord& record) {
+  if (--record.holders > 0) return false;
+  Touch(record);
+  return true;
+}
+
+void ItemCache::Release(std::span<ItemRecord* const> records) {
+  bool left_idle = false;
+  for (ItemRecord* record : records) left_idle |= Release(*record);
+  if (left_idle) Expire();
 }
 
 void ItemCache::MakeStale(ItemRecord& record) {
@@ -47,21 +53,25 @@ void ItemCache::MakeStale(ItemRecord& record) {
 }
 
 void ItemCache::MakeStale(uint16_t handler) {
+  bool left_idle = false;
   for (ItemRecord& record : records_) {
-    if (record.key.handler == handler) MakeStale(record);
+    if (record.key.handler != handler || record.is_stale) continue;
+    MakeStale(record);
+    left_idle |= record.holders == 0;
   }
-  Expire();
+  if (left_idle) Expire();
 }
 
 void ItemCache::ReleasePrefetched() {
+  bool left_idle = false;
   for (ItemRecord& record : records_) {
-    if (std::exchange(record.is_prefetched, false)) Release(record);
+    if (std::exchange(record.is_prefetched, false)) left_idle |= Release(record);
   }
-  Expire();
+  if (left_idle) Expire();
 }
 
 void ItemCache::Expire() {
-  const uint64_t now = KSGetTickStamp(), elapsed = now - last_pass_;
+  const uint64_t now = clock_(), elapsed = now - last_pass_;
   if (elapsed < kPassInterval) return;
   last_pass_ = now;
   if (elapsed >= kLongPause) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <compare>
+#include <span>
 
+#include "values/time/clock.h"
 #include "words/find/find_word.h"
 
 namespace zolf::words {
@@ -42,22 +44,32 @@ struct ItemRecord {
 
 class ItemCache {
  public:
+  // Ticks of 16 ms.
+  using Clock = uint64_t (*)();
+
   // The record that has the item, unless that is stale. It may be incomplete.
   ItemRecord* Find(ItemKey key);
   ItemRecord& Add(ItemKey key, uint16_t item_count);
 
   // Starts the time after which a record without holders may go.
   void Touch(ItemRecord& record);
-  void Release(ItemRecord& record);
+  // Whether that was its last holder.
+  bool Release(ItemRecord& record);
+  // Gives back one hold on each, and runs an expiry pass when one of them is left without.
+  void Release(std::span<ItemRecord* const> records);
   void MakeStale(ItemRecord& record);
   void MakeStale(uint16_t handler);
   void ReleasePrefetched();
   // Frees stale records and, in a large cache, those long unused. It acts about once a second.
   void Expire();
 
+  uint64_t Now() const { return clock_(); }
+  void SetClock(Clock clock) { clock_ = clock; }
+
   int32_t last_page = 0;  // its records do not expire
 
  private:
+  Clock clock_ = KSGetTickStamp;
   List<ItemRecord> records_;
   Map<ItemKey, ItemRecord*> fresh_;
   uint64_t last_pass_ = 0;

@@ -1,16 +1,12 @@
 #include "words/find/items.h"
 
-#include "values/time/clock.h"
-
 namespace zolf {
 
 using namespace words;
 
 struct PDFindItems : KSAlloc {
   PDFindItems(ItemCache& owner, int32_t number) : cache(owner), page(number) {}
-  ~PDFindItems() {
-    for (ItemRecord* record : records) cache.Release(*record);
-  }
+  ~PDFindItems() { cache.Release(records); }
 
   ItemCache& cache;
   const int32_t page;
@@ -92,11 +88,29 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
                      FunctionRef<bool(uint16_t handler)> is_wanted) {
   if (!session.HasPage(page)) return nullptr;
   auto items = std::make_unique<PDFindItems>(session.cache, page);
-  const auto hold = [&](ItemRecord& record, uint16_t number) {
-    items->records.push_back(&record);
-    ++record.holders;
-    while (!record.IsComplete()) ReadNextItem(session, record);
-    for (const PDFindWord& word : record.WordsOf(number)) items->words.push_back(&word);
+  const auto hold = [&](ItemRecord& found, uint16_t number) {
+    ItemRecord* record = &found;
+    // A record that a prefetch left half read is read on. Should its handler give up, the record
+    // is stale, and a new one reads the items again.
+    if (record->is_prefetched && !record->IsComplete()) {
+      const KSErrorCode code = Try([&] {
+        while (!record->IsComplete()) ReadNextItem(session, *record);
+      });
+      Require(code == kNoError || code == kErrEnumerationCanceled, code);
+      if (code) record = &session.cache.Add(record->key, record->item_count);
+    }
+    // Held while it is read, so that a failure gives it back.
+    items->records.push_back(record);
+    ++record->holders;
+    while (!record->IsComplete()) ReadNextItem(session, *record);
+    const std::span<PDFindWord> words = record->WordsOf(number);
+    if (words.empty()) {
+      // Kept, but not held, by a result that has none of its words.
+      items->records.pop_back();
+      --record->holders;
+      session.cache.Touch(*record);
+    }
+    for (const PDFindWord& word : words) items->words.push_back(&word);
     return true;
   };
   for (uint16_t handler = 0; handler < session.handlers.size(); ++handler) {
@@ -107,7 +121,7 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
 }
 
 bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
-  const auto is_late = [&] { return KSGetTickStamp() > deadline; };
+  const auto is_late = [&] { return session.cache.Now() > deadline; };
   const auto& [procs, instance] = session.Handler(asked.handler);
   while (instance && procs.prepare_items && !procs.prepare_items(instance, asked.page)) {
     if (is_late()) return false;
@@ -141,9 +155,8 @@ PDFindItems* PDFindSessionAcquireItemsOf(PDFindSession session, int32_t page,
 }
 
 void PDFindItemsRelease(PDFindItems* items) {
-  ItemCache& cache = Checked(items).cache;
+  Checked(items);
   delete items;
-  cache.Expire();
 }
 
 int32_t PDFindItemsGetPage(const PDFindItems* items) { return Checked(items).page; }
@@ -168,8 +181,8 @@ const PDFindWord* PDFindItemsFindWord(const PDFindItems* items, uint16_t handler
 
 KSBool PDFindSessionPrefetch(PDFindSession session, int32_t page, uint16_t handler, uint16_t item,
                              uint32_t ticks) {
-  const uint64_t deadline = KSGetTickStamp() + ticks;
-  if (!Checked(session).HasPage(page)) return true;
+  const uint64_t deadline = Checked(session).cache.Now() + ticks;
+  if (!session->HasPage(page)) return true;
   for (uint16_t number = 0; number < session->handlers.size(); ++number) {
     if (handler != kFindAll && handler != number) continue;
     if (!Prefetch(*session, {page, number, item}, deadline)) return false;

@@ -27,18 +27,6 @@ void AddWords(Ranges& ranges, int32_t first, int32_t end) {
   }
 }
 
-bool Touches(const _t_PDWord& word, const KSFixedRect& rect) {
-  for (size_t n = 0; n < word.QuadCount(); ++n) {
-    const Quad quad = word.NthQuad(n);
-    if (quad.Bounds().Intersects(FromFixed(rect)) &&
-        (!word.Has(kPDWordRotated) ||
-         KSFixedQuadsIntersect(ToFixed(quad), KSFixedRectToQuad(rect)))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool HasOffsets(const _t_PDWord& word, int first, int last) {
   bool found = false;
   word.ForEachOffsetRange(
@@ -51,7 +39,7 @@ PDTextSelect FromRect(PDDoc doc, int32_t page, const KSFixedRect* rect, Encoding
   TextSelectPtr selection = NewSelection(SmartPDPage(doc, page), encoding);
   const HeldWords words(selection->Finder(), page);
   for (int32_t i = 0; i < words.count(); ++i) {
-    if (Touches(words[i], *rect)) AddWords(selection->ranges, i, i + 1);
+    if (WordMeetsArea(words[i], *rect)) AddWords(selection->ranges, i, i + 1);
   }
   return selection->ranges.empty() ? nullptr : selection.release();
 }
@@ -104,6 +92,18 @@ PDTextSelect FromRanges(PDPage page, const PDTextSelectRange* ranges, int32_t co
 }
 
 }  // namespace
+
+bool zolf::words::WordMeetsArea(const _t_PDWord& word, const KSFixedRect& area) {
+  for (size_t n = 0; n < word.QuadCount(); ++n) {
+    const Quad quad = word.NthQuad(n);
+    if (quad.Bounds().Intersects(FromFixed(area)) &&
+        (!word.Has(kPDWordRotated) ||
+         KSFixedQuadsIntersect(ToFixed(quad), KSFixedRectToQuad(area)))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 PDTextSelect zolf::PDTextSelectFromCharOffsets(PDPage page, PDWordFinder finder,
                                                const uint16_t* offsets, int32_t count) {

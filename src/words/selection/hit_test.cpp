@@ -1,9 +1,11 @@
 #include "words/selection/hit_test.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "runtime/error.h"
 #include "words/finder.h"
+#include "words/selection/selection.h"
 
 namespace zolf {
 namespace {
@@ -36,14 +38,18 @@ PDWord WordAt(const WordList& list, Point point) {
   return found == list.reading_order.end() ? nullptr : *found;
 }
 
-// Among the words in the smallest of a few squares that has any.
+// Among the words in the smallest of a few squares that has any, as a selection of the square
+// would take them. The squares stop at the origin.
 PDWord WordNear(WordList& list, Point point) {
   constexpr float kReaches[] = {2, 4, 8, 16, 32};
   for (const float reach : kReaches) {
-    const Box square = Box::Between(point - Point{reach, reach}, point + Point{reach, reach});
+    const Point low{std::max(point.x - reach, 0.0F), std::max(point.y - reach, 0.0F)};
+    const Point high = point + Point{reach, reach};
+    if (low.x > high.x || low.y > high.y) continue;
+    const KSFixedRect square = ToFixed(Box::Between(low, high));
     PDWord nearest = nullptr;
     for (_t_PDWord& word : list.words) {
-      if (Touches(word, square) &&
+      if (WordMeetsArea(word, square) &&
           (!nearest || DistanceToCorners(word, point) < DistanceToCorners(*nearest, point))) {
         nearest = &word;
       }

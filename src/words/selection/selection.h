@@ -22,6 +22,10 @@ struct WordPart {
   bool is_whole;
 };
 
+// Whether the word lies in part in the area: a rotated word's own quadrilaterals must meet it, any
+// other word's bounds. A selection of an area takes the words that do.
+bool WordMeetsArea(const _t_PDWord& word, const KSFixedRect& area);
+
 // What any rectangle extends.
 inline constexpr KSFixedRect kNoBounds = {INT32_MAX - 1, -INT32_MAX, -INT32_MAX, INT32_MAX - 1};
 
