@@ -341,8 +341,15 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
   const std::string before = saved ? saved : "";
   setenv("USERPROFILE", pattern, 1);
   const std::string plain = Convert("0 0 1 1 re f");  // no folder yet: no log
+  EXPECT_EQ(plain.find("<!--"), std::string::npos) << plain;
   std::filesystem::create_directories(home / "Desktop" / "SVG_Logs");
-  EXPECT_EQ(Convert("0 0 1 1 re f"), plain);
+  // With the log, the document names it after its type declaration and is otherwise the same.
+  const std::string logged = Convert("0 0 1 1 re f");
+  const size_t named = logged.find("<!-- Log_");
+  ASSERT_EQ(named, plain.find("<svg ")) << logged;
+  const size_t after = logged.find(" -->\n", named) + 5;
+  EXPECT_EQ(logged.substr(0, named) + logged.substr(after), plain);
+  const std::string log_name = logged.substr(named + 5, after - 5 - named - 5);
   if (saved) {
     setenv("USERPROFILE", before.c_str(), 1);
   } else {
@@ -353,7 +360,8 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
     ++logs;
     std::ifstream file(entry.path());
     const std::string text((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(entry.path().filename().string().rfind("Log_", 0), 0u);
+    EXPECT_EQ(entry.path().filename().string(), log_name);
+    EXPECT_NE(text.find("<!-- " + log_name + " -->\n"), std::string::npos) << text;
     EXPECT_NE(text.find("<!-- PDEContainer with 1 elements -->"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 12), "</g>\n</svg>\n") << text;
   }
