@@ -175,6 +175,38 @@ TEST_F(SvgTest, ColoursAreClampedAndSpacesWithoutARuleGoThroughSrgb) {
   }
 }
 
+// A colour that the engine cannot convert, such as a Separation without its tint or an Indexed
+// space without its table, is black: the rest of the document is still written and whole.
+TEST_F(SvgTest, ColoursThatCannotBeConvertedAreBlackAndLogged) {
+  const std::string content =
+      "/NoTint cs 1 scn 0 0 1 1 re f /NoTable cs 1 scn 0 0 1 1 re f /P cs /Dots scn 0 0 1 1 re f "
+      "0 0 1 rg 0 0 1 1 re f";
+  const std::string resources =
+      "<</ColorSpace<</NoTint[/Separation/Spot/DeviceRGB 99 0 R]/NoTable[/Indexed/DeviceRGB 1()]"
+      "/P[/Pattern]>>/Pattern<</Dots 6 0 R>>>>";
+  const Strings more = {
+      StreamObject("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]"
+                   "/XStep 1/YStep 1/Resources<<>>",
+                   "0 0 1 1 re f")};
+  bool whole = false;
+  const std::string body = Body(Convert(content, resources, more, kLetter, &whole));
+  EXPECT_TRUE(whole);
+  size_t at = 0;
+  for (const char* colour : {"#000000", "#000000", "#000000", "#0000ff"}) {
+    at = body.find(std::string("fill=\"") + colour + "\"", at);
+    ASSERT_NE(at, std::string::npos) << colour << "\n" << body;
+    ++at;
+  }
+  const std::string log = LogOf(content, resources, more);
+  for (const char* family : {"Separation", "Indexed", "Pattern"}) {
+    EXPECT_NE(log.find(std::string("<!-- ERROR UNABLE TO CONVERT COLOR SPACE ") + family +
+                       " for element of type PDEPath -->"),
+              std::string::npos)
+        << family << "\n"
+        << log;
+  }
+}
+
 TEST_F(SvgTest, TextRunsArePlacedByCharacterAndDocumentValuesAreEscaped) {
   const std::string font =
       "<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Hel#22vetica-Bold/FirstChar 32/LastChar 126"
@@ -309,8 +341,15 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
   const std::string before = saved ? saved : "";
   setenv("USERPROFILE", pattern, 1);
   const std::string plain = Convert("0 0 1 1 re f");  // no folder yet: no log
+  EXPECT_EQ(plain.find("<!--"), std::string::npos) << plain;
   std::filesystem::create_directories(home / "Desktop" / "SVG_Logs");
-  EXPECT_EQ(Convert("0 0 1 1 re f"), plain);
+  // With the log, the document names it after its type declaration and is otherwise the same.
+  const std::string logged = Convert("0 0 1 1 re f");
+  const size_t named = logged.find("<!-- Log_");
+  ASSERT_EQ(named, plain.find("<svg ")) << logged;
+  const size_t after = logged.find(" -->\n", named) + 5;
+  EXPECT_EQ(logged.substr(0, named) + logged.substr(after), plain);
+  const std::string log_name = logged.substr(named + 5, after - 5 - named - 5);
   if (saved) {
     setenv("USERPROFILE", before.c_str(), 1);
   } else {
@@ -321,7 +360,8 @@ TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
     ++logs;
     std::ifstream file(entry.path());
     const std::string text((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(entry.path().filename().string().rfind("Log_", 0), 0u);
+    EXPECT_EQ(entry.path().filename().string(), log_name);
+    EXPECT_NE(text.find("<!-- " + log_name + " -->\n"), std::string::npos) << text;
     EXPECT_NE(text.find("<!-- PDEContainer with 1 elements -->"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 12), "</g>\n</svg>\n") << text;
   }

@@ -72,8 +72,9 @@ bool _t_PDESVGContent::WriteSVG(std::string& out) {
   zolf::svg::AppendHeader(out);
   // The log has a header of its own and closes its root itself, when it closes: it takes the
   // rest of the document as it is written, with the comments made on the way in their places.
-  log_.Comment("%s", log_.name().c_str());
   log_.Follow(out);
+  // A document written while the log is open names it.
+  if (log_.IsOpen()) zolf::svg::AppendFormat(out, "<!-- %s -->\n", log_.name().c_str());
   const zolf::ScopeExit unfollow([&] { log_.Unfollow(); });
   zolf::svg::AppendRootElement(out, root_->frame(), raster_dpi_);
   if (!clips_.empty()) {

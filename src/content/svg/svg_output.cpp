@@ -161,7 +161,15 @@ Rgb ColorToRgb(const PDEColorSpec& spec, Log* log, const char* element) {
   }
   if (family == atoms::DeviceRGB || family == atoms::CalRGB) return FromFixed(v[0], v[1], v[2]);
   if (family == atoms::DeviceCMYK) return FromCmyk(v);
-  if (family == atoms::Pattern) return {};
+  // A colour that cannot be converted is black, and the document goes on.
+  const auto unconverted = [&] {
+    if (log && log->IsOpen()) {
+      log->Comment("ERROR UNABLE TO CONVERT COLOR SPACE %s for element of type %s",
+                   KSAtomGetString(family), element);
+    }
+    return Rgb{};
+  };
+  if (family == atoms::Pattern) return unconverted();
   if (family == atoms::ICCBased) {
     int32_t count = 0;
     Try([&] { count = PDEColorSpaceGetNumComps(spec.space); });
@@ -171,7 +179,9 @@ Rgb ColorToRgb(const PDEColorSpec& spec, Log* log, const char* element) {
   }
   // CalGray, Lab, Indexed, Separation, DeviceN and coloured ICC CMYK: through the colour engine.
   KSFixed r = 0, g = 0, b = 0;
-  PDEColorSpecTosRGBValues(&spec, &r, &g, &b);
+  if (Try([&] { PDEColorSpecTosRGBValues(&spec, &r, &g, &b); }) != kNoError) {
+    return unconverted();
+  }
   return FromFixed(r, g, b);
 }
 

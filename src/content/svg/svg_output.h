@@ -30,8 +30,9 @@ struct Rgb {
   std::string Text() const;
 };
 // The colour of a specification. Device, CalRGB and ICC gray, RGB and plain black CMYK by their
-// own rule; every other family through the colour engine's sRGB value; patterns are black.
-// CalRGB, read as DeviceRGB, is noted in `log` for an element of type `element`.
+// own rule; every other family through the colour engine's sRGB value. Patterns, and colours
+// that the engine cannot convert, are black and noted in `log` for an element of type
+// `element`; so is CalRGB, read as DeviceRGB.
 Rgb ColorToRgb(const PDEColorSpec& spec, Log* log = nullptr, const char* element = "");
 // The family name of a specification's space and then each component, for the debug log.
 std::string ColorSpecText(const PDEColorSpec& spec, int16_t precision);
