@@ -155,7 +155,9 @@ void _t_PDEState::Concat() {
   PopMatrix(ops_, m);
   FullStateRec& state = cur();
   KSDoubleMatrixConcat(&state.ctm, &state.ctm, &m);
-  if (in_text_) KSDoubleMatrixConcat(&state.text_matrix, &state.text_matrix, &m);
+  // Text shows through the text space and then the current matrix (ISO 32000-1, 9.4.4): a cm
+  // inside a text object, which viewers honour, lies under the text space, not over it.
+  if (in_text_) KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &state.text_space);
 }
 
 void _t_PDEState::SetLineWidth() {
