@@ -984,6 +984,26 @@ TEST_F(ReaderTest, AMatrixChangedInsideATextObjectLiesUnderTheTextMatrix) {
   EXPECT_EQ(delta.h, 5);
 }
 
+// The text matrix and the line's start are no part of the graphics state (ISO 32000-1, 9.4.2): a
+// Q inside a text object, which viewers honour, gives back the current matrix and the text state
+// but leaves the text where it was moved.
+TEST_F(ReaderTest, ARestoreInsideATextObjectKeepsTheTextMatrix) {
+  const Ref<_t_PDEContent> content =
+      Read("BT /F1 10 Tf q 2 0 0 2 0 0 cm 1 0 0 1 50 50 Tm 7 0 Td /F1 20 Tf Q (a) Tj ET",
+           kFontResources);
+  ASSERT_EQ(content->size(), 1);
+  auto* text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 1);
+  KSDoubleMatrix matrix;
+  KSDoublePoint delta, advance, adjust;
+  text->Run(0).GetPlacement(&matrix, &delta, &advance, &adjust);
+  const KSDoubleMatrix shown = {1, 0, 0, 1, 50, 50};
+  EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &shown))
+      << matrix.a << " " << matrix.d << " " << matrix.h << " " << matrix.v;
+  EXPECT_EQ(delta.h, 7);
+  EXPECT_EQ(text->Run(0).text_state().font_size, F(10));
+}
+
 // --- Marked content ---
 
 TEST_F(ReaderTest, MarkedContentBecomesNestedContainers) {
