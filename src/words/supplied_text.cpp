@@ -22,12 +22,12 @@ constexpr OutputEncoding kUnicodeOutput;
 struct LooseWords : KSAlloc {
   explicit LooseWords(const AssemblyParams& params) : assembly(params, store, list) {}
 
-  // Reports the words that have not been reported yet.
-  bool Report(FunctionRef<bool(PDWord)> report) {
-    while (reported < list.words.size()) {
-      if (!report(&list.words[reported++])) return false;
-    }
-    return true;
+  // Reports the words that have not been reported yet, until `report` answers 0. Answers what it
+  // answered last, or 1 when there was no word.
+  KSBool Report(FunctionRef<KSBool(PDWord)> report) {
+    KSBool answer = true;
+    while (answer && reported < list.words.size()) answer = report(&list.words[reported++]);
+    return answer;
   }
 
   WordStore store;
@@ -36,8 +36,8 @@ struct LooseWords : KSAlloc {
   size_t reported = 0;
 };
 
-bool EnumWordsOf(PDWordFinder finder, const char16_t* text, uint32_t size, uint32_t first_offset,
-                 FunctionRef<bool(PDWord)> report) {
+KSBool EnumWordsOf(PDWordFinder finder, const char16_t* text, uint32_t size, uint32_t first_offset,
+                   FunctionRef<KSBool(PDWord)> report) {
   Require(finder && !finder->is_early_version());
   if (!text || size == 0) return true;
   Require(finder->holders == 0, kErrBadUnlock);
@@ -144,12 +144,12 @@ KSBool FeedRun(WXETextFeed* feed, RunDraft& draft, const Access& access, bool by
   const bool ends_block = access.blockStart == Access::kEndsBlock;
   if (!draft.glyphs.empty()) block->assembly.Add(draft);
   ends_block ? block->assembly.Finish() : block->assembly.CutSettledWords();
-  const bool goes_on = block->Report([&](PDWord word) -> bool {
+  const KSBool answer = block->Report([&](PDWord word) -> KSBool {
     const String bytes = word->Text() + '\0';
     return feed->proc(feed, bytes.c_str(), PDWordGetLength(word), word, feed->client_data);
   });
   if (!ends_block) feed->block = std::move(block);
-  return goes_on;
+  return answer;
 }
 
 }  // namespace
@@ -185,9 +185,10 @@ KSBool WXETextFeedAddPDEText(WXETextFeed* feed, PDEText text, int32_t run,
 
 KSBool WXETextFeedEnumWordsStr(WXETextFeed* feed, const char16_t* text, uint32_t size,
                                uint32_t first_offset, WXETextFeedProc proc, void* client_data) {
-  return feed && EnumWordsOf(feed->finder.get(), text, size, first_offset, [&](PDWord word) {
-           return proc && proc(feed, nullptr, 0, word, client_data);
-         });
+  if (!feed) return false;
+  return EnumWordsOf(feed->finder.get(), text, size, first_offset, [&](PDWord word) -> KSBool {
+    return proc ? proc(feed, nullptr, 0, word, client_data) : false;
+  });
 }
 
 PDStyle WXETextFeedGetNthCharStyle(WXETextFeed* feed, PDWord word, int32_t index) {
@@ -200,7 +201,7 @@ KSBool PDWordFinderEnumWordsStr(PDWordFinder finder, const KSUTF16* text, uint32
                                 uint32_t first_offset, PDWordProc proc, void* client_data) {
   return zolf::Guard([&] {
     zolf::Require(proc);
-    return zolf::EnumWordsOf(finder, text, size, first_offset, [&](PDWord word) -> bool {
+    return zolf::EnumWordsOf(finder, text, size, first_offset, [&](PDWord word) -> KSBool {
       return proc(finder, word, zolf::kNoPage, client_data);
     });
   });

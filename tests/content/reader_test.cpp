@@ -22,6 +22,7 @@
 #include "cos/reading/document_file.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "values/geometry/double_geometry.h"
 #include "zolf/content_elements.h"
 
 namespace zolf::test {
@@ -961,6 +962,46 @@ TEST_F(ReaderTest, TextObjectsScaleTheLineWidthByTheMatrix) {
   ASSERT_EQ(content->size(), 2);
   EXPECT_EQ(GState(content->Get(0)).line_width, F(4));
   EXPECT_EQ(GState(content->Get(1)).line_width, F(2));
+}
+
+// Text is shown through the text matrix and then the current matrix (ISO 32000-1, 9.4.4), so a cm
+// inside a text object, which viewers honour, changes what lies under the text matrix.
+TEST_F(ReaderTest, AMatrixChangedInsideATextObjectLiesUnderTheTextMatrix) {
+  const Ref<_t_PDEContent> content =
+      Read("1 0 0 1 3 0 cm BT /F1 10 Tf 1 0 0 1 20 20 Tm 2 0 0 2 0 0 cm (a) Tj 5 0 Td (b) Tj ET",
+           kFontResources);
+  ASSERT_EQ(content->size(), 1);
+  auto* text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 2);
+  KSDoubleMatrix matrix;
+  KSDoublePoint delta, advance, adjust;
+  text->Run(0).GetPlacement(&matrix, &delta, &advance, &adjust);
+  const KSDoubleMatrix shown = {2, 0, 0, 2, 43, 40};
+  EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &shown))
+      << matrix.a << " " << matrix.d << " " << matrix.h << " " << matrix.v;
+  text->Run(1).GetPlacement(&matrix, &delta, &advance, &adjust);
+  EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &shown));
+  EXPECT_EQ(delta.h, 5);
+}
+
+// The text matrix and the line's start are no part of the graphics state (ISO 32000-1, 9.4.2): a
+// Q inside a text object, which viewers honour, gives back the current matrix and the text state
+// but leaves the text where it was moved.
+TEST_F(ReaderTest, ARestoreInsideATextObjectKeepsTheTextMatrix) {
+  const Ref<_t_PDEContent> content =
+      Read("BT /F1 10 Tf q 2 0 0 2 0 0 cm 1 0 0 1 50 50 Tm 7 0 Td /F1 20 Tf Q (a) Tj ET",
+           kFontResources);
+  ASSERT_EQ(content->size(), 1);
+  auto* text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 1);
+  KSDoubleMatrix matrix;
+  KSDoublePoint delta, advance, adjust;
+  text->Run(0).GetPlacement(&matrix, &delta, &advance, &adjust);
+  const KSDoubleMatrix shown = {1, 0, 0, 1, 50, 50};
+  EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &shown))
+      << matrix.a << " " << matrix.d << " " << matrix.h << " " << matrix.v;
+  EXPECT_EQ(delta.h, 7);
+  EXPECT_EQ(text->Run(0).text_state().font_size, F(10));
 }
 
 // --- Marked content ---

@@ -606,6 +606,47 @@ TEST_F(WriterTest, GlyphMetricsComeFirst) {
   EXPECT_EQ(AsChars(CosStream(contents_).ReadAll()), "500 0 d0\n0 0 1 1 re\nf\n");
 }
 
+// A glyph with d1 takes its colour from the text that shows it (ISO 32000-1, 9.6.5): a stencil mask
+// in it paints with that colour, and writes none of its own; a d0 glyph colours its own mask.
+TEST_F(WriterTest, AStencilMaskInAnUncolouredGlyphWritesNoColour) {
+  PDEImageAttrs attrs{};
+  attrs.flags = kPDEImageAttrIsMask;
+  attrs.width = 1;
+  attrs.height = 1;
+  attrs.bits_per_component = 1;
+  const uint8_t sample = 0x80;
+  const KSFixedMatrix at = {F(10), 0, 0, F(10), 0, 0};
+  PDEColorSpace rgb = PDEColorSpaceCreateFromName(atoms::DeviceRGB);
+  PDEColorValueRec red{};
+  red.color[0] = F(1);
+  PDEImage mask =
+      Add(PDEImageCreate(&attrs, sizeof attrs, &at, 0, rgb, &red, nullptr, nullptr, &sample, 0));
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  gs.fill.space = rgb;
+  gs.fill.value = red;
+  gs.was_set = kParamFill;
+  PDEElementSetGState(reinterpret_cast<PDEElement>(mask), &gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  PDERelease(reinterpret_cast<PDEObject>(rgb));
+
+  PDEContentAttrs glyph{};
+  glyph.flags = kPDEContentHasCacheDevice;
+  glyph.glyph_metrics[0] = F(500);
+  glyph.glyph_metrics[4] = F(10);
+  glyph.glyph_metrics[5] = F(10);
+  PDEContentToCosObj(content_.get(), kPDEContentWriteGlyph, &glyph, sizeof glyph, doc_->cos,
+                     nullptr, &contents_, &resources_);
+  EXPECT_EQ(AsChars(CosStream(contents_).ReadAll()),
+            "500 0 0 0 10 10 d1\nq\n10 0 0 10 0 0 cm\nBI\n/W 1\n/H 1\n/IM true\n/BPC 1\nID\n" +
+                std::string("\x80") + "\nEI Q\n");
+  glyph.flags = kPDEContentHasCharWidth;
+  PDEContentToCosObj(content_.get(), kPDEContentWriteGlyph, &glyph, sizeof glyph, doc_->cos,
+                     nullptr, &contents_, &resources_);
+  EXPECT_NE(AsChars(CosStream(contents_).ReadAll()).find("q\n1 0 0 rg\n"), std::string::npos);
+}
+
 TEST_F(WriterTest, ExtendedGraphicsStatesAndTheirReset) {
   const CosObj half = Object(doc_, 7);
   PDEGraphicState gs;

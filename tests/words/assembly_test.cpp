@@ -409,6 +409,29 @@ TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {
   EXPECT_EQ(words, "one/two/three/");
 }
 
+// Each entry answers what its callback answered last, and 1 when no word came.
+TEST_F(Assembly, SuppliedTextAnswersWhatTheCallbackAnsweredLast) {
+  const WordFinderPtr finder(PDDocCreateWordFinderEx(nullptr, 3, false, nullptr));
+  const std::u16string text = u"one two three";
+  const auto seven = [](PDWordFinder, PDWord, int32_t, void*) -> KSBool { return 7; };
+  EXPECT_EQ(PDWordFinderEnumWordsStr(finder.get(), text.data(), 2 * text.size(), 0, seven, nullptr),
+            7);
+  EXPECT_EQ(PDWordFinderEnumWordsStr(finder.get(), u" ", 2, 0, seven, nullptr), 1);
+
+  int calls = 0;
+  const auto fed = [](WXETextFeed*, const char*, uint16_t, PDWord, void* count) -> KSBool {
+    return static_cast<KSBool>(++*static_cast<int*>(count) + 4);
+  };
+  WXETextFeed* feed =
+      WXETextFeedCreate(SmartPDPage(Show(""), 0), 1, fed, 0, nullptr, &calls, nullptr);
+  _t_PDWordAccessControl access;
+  access.blockStart = access.kEndsBlock;
+  EXPECT_EQ(WXETextFeedAddText(feed, TextFromUtf8("one two").get(), 1, nullptr, &access), 6);
+  EXPECT_EQ(WXETextFeedAddText(feed, TextFromUtf8(" ").get(), 1, nullptr, &access), 1);
+  EXPECT_EQ(WXETextFeedEnumWordsStr(feed, text.data(), 2 * text.size(), 0, fed, &calls), 9);
+  WXETextFeedDestroy(feed);
+}
+
 // A line read again in the order of its glyphs' places is cut into a run for each code. A glyph
 // that does not advance takes its share of the run it came from, so that it still covers some of
 // the line; a Thai mark shown on its own sits over the middle of its run.

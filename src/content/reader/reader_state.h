@@ -111,7 +111,8 @@ struct FullStateRec {
   Ref<_t_PDEText> text_clip;
   uint32_t pending_clip = 0;
   bool clip_private = false;
-  KSDoubleMatrix text_matrix = {1, 0, 0, 1, 0, 0};
+  KSDoubleMatrix text_matrix = {1, 0, 0, 1, 0, 0};  // the text space's alone, then ctm
+  KSDoubleMatrix text_space = {1, 0, 0, 1, 0, 0};   // that of Tm (BT: the identity)
   KSDoublePoint line_origin = {0, 0};
   KSDoublePoint current_point = {0, 0};
   double pending_adjustment = 0;

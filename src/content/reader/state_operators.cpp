@@ -107,7 +107,19 @@ void _t_PDEState::Restore() {
   MarkLevelPainted();
   Require(states_.size() > 1, kErrInvalidRestore);
   KeepUnheldClipText(cur());
+  const std::unique_ptr<FullStateRec> left = std::move(states_.back());
   states_.pop_back();
+  if (in_text_) {
+    // The text matrix and the line's start are no part of the graphics state (ISO 32000-1,
+    // 9.4.2): a Q inside a text object, which viewers honour, leaves the text where it was moved,
+    // now under the current matrix restored.
+    FullStateRec& state = cur();
+    state.text_space = left->text_space;
+    state.line_origin = left->line_origin;
+    state.current_point = left->current_point;
+    state.pending_adjustment = left->pending_adjustment;
+    KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &state.text_space);
+  }
   element_state_ = ElementState::kNone;
 }
 
@@ -155,7 +167,9 @@ void _t_PDEState::Concat() {
   PopMatrix(ops_, m);
   FullStateRec& state = cur();
   KSDoubleMatrixConcat(&state.ctm, &state.ctm, &m);
-  if (in_text_) KSDoubleMatrixConcat(&state.text_matrix, &state.text_matrix, &m);
+  // Text shows through the text space and then the current matrix (ISO 32000-1, 9.4.4): a cm
+  // inside a text object, which viewers honour, lies under the text space, not over it.
+  if (in_text_) KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &state.text_space);
 }
 
 void _t_PDEState::SetLineWidth() {

@@ -37,6 +37,7 @@ void _t_PDEState::BeginText() {
   DropLastStroke();
   FullStateRec& state = cur();
   state.text_matrix = state.ctm;
+  state.text_space = kDoubleIdentity;
   if (!KSDoubleMatrixIsIdentity(state.ctm)) {
     // Text scales the stroke width by the matrix in force, as w inside a text object does.
     ReaderGState& g = state.gstate;
@@ -238,6 +239,7 @@ void _t_PDEState::SetTextMatrix() {
   m.c = ops_.PopNumber();
   m.b = ops_.PopNumber();
   m.a = ops_.PopNumber();
+  state.text_space = m;
   KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &m);
   state.line_origin = {0, 0};
   StartLine(state);

@@ -128,7 +128,9 @@ void EmitState::EmitImage(_t_PDEElement& element) {
   const PDEGraphicState& gs = image.gstate();
   EmitExtGState(gs);
   EmitRenderingIntent(gs);
-  if (is_mask) {
+  // A glyph with d1 is coloured where it is shown (ISO 32000-1, 9.6.5): its masks paint with that
+  // colour and write none.
+  if (is_mask && !uncolored_glyph) {
     const bool force = (gs.was_set & kParamFillSpace) || (is_form() && explicit_state());
     EmitColor(false, gs.fill, gs.was_set, force);
   }
