@@ -136,10 +136,10 @@ template <class Value, class Build>
 void ReadPair(CosDict dict, EGState& state, KSAtom newer, KSAtom older, std::optional<Value>& field,
               Build build) {
   bool newer_met = false;
-  for (const auto& [key, value] : dict.Entries()) {
-    if (key == newer) newer_met = true;
-    if (key == newer || (key == older && !newer_met)) {
-      ReadEntry(state, [&] { field = build(value); });
+  for (const CosEntry& entry : dict.Entries()) {
+    if (entry.key == newer) newer_met = true;
+    if (entry.key == newer || (entry.key == older && !newer_met)) {
+      ReadEntry(state, [&] { field = build(entry.value); });
     }
   }
 }
