@@ -90,9 +90,11 @@ bool CCosObj::IsEqual(CosObj other) const {
 int32_t CCosObj::GetInt() const {
   const CosValue value(object_);
   if (value.Type() == kCosInteger) {
-    // Beyond 32 bits the nearest end of the range, as for reals: wrapping would make up a value.
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value.AsInt64().value_or(0), INT32_MIN, INT32_MAX));
+    // An unsigned 32-bit word, such as a set of flags written with its top bit, keeps its bits;
+    // beyond 32 bits the nearest end of the range, as for reals: wrapping would make up a value.
+    const int64_t number = value.AsInt64().value_or(0);
+    if (number > INT32_MAX && number <= UINT32_MAX) return static_cast<int32_t>(number);
+    return static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
   }
   if (value.Type() != kCosReal) return 0;
   // Halves round up, as 16.16 numbers do when shifted.

@@ -203,6 +203,7 @@ TEST_F(FormFieldTest, KindsFollowTypeAndFlags) {
       {"/FT/Btn/Ff 65536", "Push Button"},
       {"/FT/Btn/Ff 98304", "Push Button"},
       {"/FT/Btn/Ff 32768", "Radio Button"},
+      {"/FT/Btn/Ff 2147516416", "Radio Button"},  // bits 16 and 32, written unsigned
       {"/FT/Btn", "Checkbox"},
       {"/FT/Ch", "Listbox"},
       {"/FT/Ch/Ff 131072", "Combobox"},
@@ -217,7 +218,7 @@ TEST_F(FormFieldTest, KindsFollowTypeAndFlags) {
     EXPECT_EQ(Field(5 + i).GetFieldTypeName(), cases[i].name) << cases[i].entries;
   }
   EXPECT_TRUE(Field(4).IsEditable());
-  EXPECT_FALSE(Field(12).IsEditable());
+  EXPECT_FALSE(Field(13).IsEditable());
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ TEST_F(WrappersTest, NumbersRoundHalfUpAndHoldTheirSign) {
       {CosValue::Real(2.5), 3, 0},
       {CosValue::Real(-2.5), -2, 0},
       {CosValue::Int(-7), -7, -7},
+      {CosValue::NewInt64(doc_, 2147483650), -2147483646, 2147483650},
+      {CosValue::NewInt64(doc_, 4294967295), -1, 4294967295},
       {CosValue::NewInt64(doc_, 4294967386), INT32_MAX, 4294967386},
       {CosValue::NewInt64(doc_, -4294967386), INT32_MIN, -4294967386},
       {CosValue::Bool(true), 0, 0},
