@@ -105,17 +105,19 @@ CollectionRec& CosObjStmGetCollection(CosStream stream) {
 }
 
 uint32_t FirstStreamOfCollection(CosDoc doc, uint32_t index) {
-  if (const auto& known = CollectionsOf(doc)[index]->stream_in_file) return *known;
   // A stream that a cut revision held is no longer in the file.
   CosFileContext& context = CosFileContext::Of(doc);
+  const auto in_file = [&](uint32_t number) {
+    const InfoForObjInFile* record = number == 0 ? nullptr : context.FindRecord(number);
+    return record && record->IsInFile();
+  };
+  if (const auto& known = CollectionsOf(doc)[index]->stream_in_file)
+    return in_file(*known) ? *known : 0;
   uint32_t first = 0;
   for (const auto& [stream, collection] : Collections::Of(doc).by_stream) {
     const uint32_t number = static_cast<uint32_t>(CosObjGetID(stream));
-    const InfoForObjInFile* record = number == 0 ? nullptr : context.FindRecord(number);
-    if (collection->index() == index && record && record->IsInFile() &&
-        (first == 0 || number < first)) {
+    if (collection->index() == index && in_file(number) && (first == 0 || number < first))
       first = number;
-    }
   }
   return first;
 }

@@ -88,6 +88,16 @@ TEST(IncrementalSave, ExtendsTheStreamThatAnEarlierSaveWroteForACollection) {
     expect_together(BytesOf(pdf.file));
   }
 
+  // Cut off with the updates that wrote them, the collection's streams are not extended.
+  pdf.Root().FindDict("A").PutInt("Change", ++change);
+  ASSERT_EQ(KSFileReopen(pdf.file.get(), kKSFileRead | kKSFileWrite), kNoError);
+  CosDocSaveWorker(pdf.doc, pdf.file.get(), {.revisions_to_discard = 4});
+  ASSERT_EQ(KSFileReopen(pdf.file.get(), kKSFileRead), kNoError);
+  EXPECT_TRUE(BytesOf(pdf.file).starts_with(packed.text()));
+  EXPECT_EQ(extends(), 1u);
+  EXPECT_EQ(Occurrences(BytesOf(pdf.file), "/Extends 5 0 R"), 1u);
+  expect_together(BytesOf(pdf.file));
+
   Save(pdf.doc, nullptr, kCosSaveFullSave);
   EXPECT_EQ(extends(), 0u);
   pdf.Root().FindDict("X").PutInt("Change", ++change);
