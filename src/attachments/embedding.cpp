@@ -8,6 +8,7 @@
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
 #include "attachments/mime_types.h"
+#include "cos/streams/stream_access.h"
 #include "crypto/md5.h"
 #include "document/document.h"
 #include "document/flags.h"
@@ -130,28 +131,8 @@ struct Counting {
   }
 };
 
-// Reads the decoded data in blocks for their checksum and size, telling the monitor of each
-// block, then enters both in the stream's /Params and /DL.
-template <typename ReadBlock>
-void WriteSummary(CosStream stream, const Monitoring& monitoring, ReadBlock read_block) {
-  Md5 digest;
-  uint64_t count = 0;
-  uint64_t done = monitoring.CurrentValue();
-  uint64_t since_report = 0;
-  std::array<uint8_t, kBlockSize> block;
-  for (;;) {
-    const size_t got = read_block(block);
-    if (got == 0) break;
-    digest.Update({block.data(), got});
-    count += got;
-    since_report += got;
-    if (since_report >= kProgressStep) {
-      monitoring.Report(done);
-      since_report = 0;
-    }
-    done += got;
-  }
-  const auto sum = digest.Finish();
+// Enters the decoded data's checksum and size in the stream's /Params and /DL.
+void WriteSummary(CosStream stream, const Md5::Digest& sum, uint64_t count) {
   CosValue held = stream.Get(K().params);
   CosDict params;
   if (held.IsDict() && !held.IsIndirect()) {
@@ -171,6 +152,30 @@ void WriteSummary(CosStream stream, const Monitoring& monitoring, ReadBlock read
   stream.PutInt(K().dl, static_cast<int64_t>(count));
 }
 
+// Reads the decoded data in blocks for their checksum and size, telling the monitor of each
+// block, then enters both.
+template <typename ReadBlock>
+void ReadSummary(CosStream stream, const Monitoring& monitoring, ReadBlock read_block) {
+  Md5 digest;
+  uint64_t count = 0;
+  uint64_t done = monitoring.CurrentValue();
+  uint64_t since_report = 0;
+  std::array<uint8_t, kBlockSize> block;
+  for (;;) {
+    const size_t got = read_block(block);
+    if (got == 0) break;
+    digest.Update({block.data(), got});
+    count += got;
+    since_report += got;
+    if (since_report >= kProgressStep) {
+      monitoring.Report(done);
+      since_report = 0;
+    }
+    done += got;
+  }
+  WriteSummary(stream, digest.Finish(), count);
+}
+
 // Encodes the source into `stream`; the monitor hears of every step.
 void Encode(CosStream stream, KSStm source, const Monitoring& monitoring) {
   if (monitoring.active()) {
@@ -185,9 +190,9 @@ void Encode(CosStream stream, KSStm source, const Monitoring& monitoring) {
 }
 
 // The summary of the stored data, read back and decoded.
-void WriteDecodedSummary(CosStream stream, const Monitoring& monitoring) {
+void ReadDecodedSummary(CosStream stream, const Monitoring& monitoring) {
   const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
-  WriteSummary(stream, monitoring, [&](std::span<uint8_t> block) {
+  ReadSummary(stream, monitoring, [&](std::span<uint8_t> block) {
     const int32_t got =
         KSStmRead(block.data(), 1, static_cast<int32_t>(block.size()), decoded.get());
     return got > 0 ? static_cast<size_t>(got) : 0;
@@ -198,7 +203,7 @@ void WriteDecodedSummary(CosStream stream, const Monitoring& monitoring) {
 // those of the decoded data. The monitor hears of both passes.
 void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
   Encode(stream, source, monitoring);
-  WriteDecodedSummary(stream, monitoring);
+  ReadDecodedSummary(stream, monitoring);
 }
 
 // Flate alone, on data kept in the file itself, decodes to exactly the bytes it encoded.
@@ -210,18 +215,31 @@ bool DecodesToWhatWasEncoded(CosStream stream) {
          (filters && filters.size() == 1 && filters.Get(0).IsName(K().flate));
 }
 
-// As above, but where decoding gives back the file's bytes, they are read again from the file
-// rather than decoded: the same blocks, the same reports, without inflating the data.
+// As above, but where decoding gives back the file's bytes, the checksum and size are theirs.
+// Without a monitor, which would hear of the second pass, they are digested while they are
+// compressed in one piece; otherwise they are read again from the file rather than decoded: the
+// same blocks, the same reports, without inflating the data.
 void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
+  const bool decodes_to_file = DecodesToWhatWasEncoded(stream);
   {
     const StreamPtr source(KSFileStmRdOpen(file, kFileBuffer));
     Require(source != nullptr, kErrNoMemory);
     KSFileSetPos(file, 0);
-    Encode(stream, source.get(), monitoring);
+    if (decodes_to_file && !monitoring.active()) {
+      Md5 digest;
+      std::optional<uint64_t> count;
+      CosStreamSetDataObserved(stream, source.get(), [&](ByteSpan data) {
+        digest.Update(data);
+        count = data.size();
+      });
+      if (count) return WriteSummary(stream, digest.Finish(), *count);
+    } else {
+      Encode(stream, source.get(), monitoring);
+    }
   }
-  if (!DecodesToWhatWasEncoded(stream)) return WriteDecodedSummary(stream, monitoring);
+  if (!decodes_to_file) return ReadDecodedSummary(stream, monitoring);
   const StmPtr data = OpenFileReader(file, {.buffer_size = kLargeStreamBuffer, .raising = true});
-  WriteSummary(stream, monitoring, [&](std::span<uint8_t> block) { return data->Read(block); });
+  ReadSummary(stream, monitoring, [&](std::span<uint8_t> block) { return data->Read(block); });
 }
 
 // A date in the short form 'D:YYYYMMDDHHmmSS', without its zone.

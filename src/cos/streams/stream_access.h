@@ -7,6 +7,7 @@
 
 #include "cos/objects/loading.h"
 #include "io/streams/stream.h"
+#include "runtime/function_ref.h"
 #include "zolf/cos.h"
 
 namespace zolf {
@@ -22,6 +23,11 @@ CosObj CosNewEmptyStream(CosDoc doc);
 // Replaces the data by bytes that are already encoded, and the dictionary by `dict`, which may be
 // the present one.
 void CosStreamSetEncoded(CosObj stream, CosObj dict, ByteSpan data);
+// As CosStreamSetData with the stream's own dictionary, for the decoded data of `source` from
+// where it stands. Where they are compressed in one piece, `observe` gets them all at once while
+// they are compressed, on any thread: so it must not use library state. Otherwise it is not
+// called.
+void CosStreamSetDataObserved(CosObj stream, KSStm source, FunctionRef<void(ByteSpan)> observe);
 // Gives `target` the data of `source`, decrypted but still encoded, under the dictionary `dict`.
 // The streams may belong to different documents.
 void CosStreamCopy(CosObj source, CosObj target, CosObj dict);

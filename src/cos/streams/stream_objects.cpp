@@ -147,6 +147,13 @@ void CosStreamSetEncoded(CosObj stream, CosObj dict, ByteSpan data) {
   ReplaceData(stream, dict, [&] { return Holding(KeepBytes(data)); });
 }
 
+void CosStreamSetDataObserved(CosObj stream, KSStm source, FunctionRef<void(ByteSpan)> observe) {
+  const CosDict dict = CosStream(stream).Attributes();
+  ReplaceData(stream, dict, [&] {
+    return Holding(KeepEncoded(*source, dict, {}, UINT64_MAX, nullptr, observe));
+  });
+}
+
 void CosStreamCopy(CosObj source, CosObj target, CosObj dict) {
   ReplaceData(target, dict, [&] { return Holding(OwnBytes(source)); });
 }

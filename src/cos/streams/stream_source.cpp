@@ -9,6 +9,7 @@
 #include "io/streams/file_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/workers.h"
 #include "syntax/parser.h"
 #include "syntax/stream_cursor.h"
 
@@ -67,12 +68,16 @@ void CorrectLength(Stored stream, uint64_t length) {
 }
 
 Ref<StreamBytes> KeepEncoded(Stream& source, CosDict dict, CosValue encode_params, uint64_t limit,
-                             uint64_t* count) {
+                             uint64_t* count, FunctionRef<void(ByteSpan)> observe) {
   if (CompressesWhole(source, dict, encode_params, limit)) {
     Bytes data, compressed;
     source.ReadAll(data, static_cast<size_t>(std::min(limit, kLargestWholeDeflate)));
     source.RaiseIfFailed();
-    Deflate(data, compressed);
+    if (observe) {
+      ParallelFor(2, [&](size_t task) { task == 0 ? Deflate(data, compressed) : observe(data); });
+    } else {
+      Deflate(data, compressed);
+    }
     if (count) *count = data.size();
     return KeepBytes(compressed);
   }

@@ -55,6 +55,30 @@ TEST_F(CosStreams, DataOfAnySizeComesBackThroughEachFilter) {
   }
 }
 
+// Data compressed in one piece are shown to the observer whole; nothing else is, and what is
+// stored is what the plain setter stores.
+TEST_F(CosStreams, OnlyDataCompressedWholeAreObserved) {
+  std::string data;
+  while (data.size() < 100'000) data += std::to_string(data.size() * 7919);
+  for (const KSAtom filter : {atoms::FlateDecode, atoms::AHx}) {
+    const CosStream plain = CosStream::New(doc, "", Filtered(Name(filter)));
+    const CosStream observed = CosStream::New(doc, "", Filtered(Name(filter)));
+    const StmPtr plain_source = OpenMemoryReader(AsBytes(data));
+    const StmPtr observed_source = OpenMemoryReader(AsBytes(data));
+    CosStreamSetData(plain, plain_source.get(), -1, true, plain.Attributes(), {}, -1);
+    std::string seen;
+    int calls = 0;
+    CosStreamSetDataObserved(observed, observed_source.get(), [&](ByteSpan bytes) {
+      seen += AsChars(bytes);
+      ++calls;
+    });
+    EXPECT_EQ(Read(observed, kCosOpenRaw), Read(plain, kCosOpenRaw));
+    EXPECT_EQ(Read(observed), data);
+    EXPECT_EQ(calls, filter == atoms::FlateDecode ? 1 : 0);
+    EXPECT_EQ(seen, filter == atoms::FlateDecode ? data : "");
+  }
+}
+
 TEST_F(CosStreams, OneFilterTakesItsParametersInEitherForm) {
   const auto params = [&] { return Dict({{atoms::Predictor, Int(12)}, {atoms::Columns, Int(2)}}); };
   const CosValue flate = Name(atoms::FlateDecode);
