@@ -296,32 +296,62 @@ TEST_F(AgeingItems, AResultDoesNotHoldARecordWithoutWords) {
 
 // A prefetch that runs out of time leaves its record half read. When the handler then gives up on
 // the next item, the record is dropped and read anew, so that a handler that fails once costs
-// the search nothing.
-TEST_F(Selection, AHalfReadRecordThatFailsIsReadAgain) {
-  static int reads;
-  static bool fails;
-  static uint64_t now;
-  reads = 0, fails = false, now = 1000;
-  const PDFindHandlerRec handler = {
-      .size = sizeof handler,
-      .name = "Flaky",
-      .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
-      .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 5 : 0; },
-      .enum_item_words = [](void*, uint32_t, int32_t, uint16_t item, PDFindWordProc,
-                            void*) -> KSBool {
-        ++reads, ++now;
-        return !(item == 1 && std::exchange(fails, false));
-      }};
-  PDFindSupportRegisterHandler(&handler);
-  const PDFindItemSpec spec[] = {{KSAtomFromString("Flaky"), 0}};
-  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
-  session->cache.SetClock([] { return now; });
-  EXPECT_FALSE(PDFindSessionPrefetch(session, -1, 0, kFindAll, 0));
-  EXPECT_EQ(reads, 1);
-  fails = true;
-  EXPECT_EQ(PDFindSessionAcquireItems(session, -1, 0, kFindAll), nullptr);
-  EXPECT_EQ(reads, 7);
-  PDFindSupportReleaseSession(session);
+// the search nothing, also once the prefetch has let go of it. The next prefetch reads it on first.
+class FlakyItems : public Selection {
+ protected:
+  void SetUp() override {
+    Selection::SetUp();
+    reads_ = 0, fails_ = false, now_ = 1000;
+    static const PDFindHandlerRec handler = {
+        .size = sizeof handler,
+        .name = "Flaky",
+        .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
+        .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 5 : 0; },
+        .enum_item_words = [](void*, uint32_t, int32_t, uint16_t item, PDFindWordProc,
+                              void*) -> KSBool {
+          ++reads_, ++now_;
+          return !(item == 1 && std::exchange(fails_, false));
+        }};
+    PDFindSupportRegisterHandler(&handler);
+    const PDFindItemSpec spec[] = {{KSAtomFromString("Flaky"), 0}};
+    session_ = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+    session_->cache.SetClock([] { return now_; });
+  }
+  void TearDown() override {
+    PDFindSupportReleaseSession(session_);
+    Selection::TearDown();
+  }
+
+  static inline int reads_;
+  static inline bool fails_;
+  static inline uint64_t now_;
+  PDFindSession session_ = nullptr;
+};
+
+TEST_F(FlakyItems, AHalfReadRecordThatFailsIsReadAgain) {
+  for (const bool released : {false, true}) {
+    reads_ = 0;
+    PDFindSupportReleaseSession(session_);
+    const PDFindItemSpec spec[] = {{KSAtomFromString("Flaky"), 0}};
+    session_ = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+    session_->cache.SetClock([] { return now_; });
+    EXPECT_FALSE(PDFindSessionPrefetch(session_, -1, 0, kFindAll, 0));
+    EXPECT_EQ(reads_, 1);
+    if (released) PDFindSessionReleasePrefetch(session_);
+    fails_ = true;
+    EXPECT_EQ(PDFindSessionAcquireItems(session_, -1, 0, kFindAll), nullptr) << released;
+    EXPECT_EQ(reads_, 7) << released;
+  }
+}
+
+TEST_F(FlakyItems, APrefetchFirstReadsOnWhatTheLastLeftHalfRead) {
+  EXPECT_FALSE(PDFindSessionPrefetch(session_, -1, 0, kFindAll, 0));
+  EXPECT_EQ(reads_, 1);
+  // Page 0 has no items; the record of the document's is read on before it.
+  EXPECT_TRUE(PDFindSessionPrefetch(session_, 0, 0, kFindAll, 1000));
+  EXPECT_EQ(reads_, 5);
+  EXPECT_TRUE(PDFindSessionPrefetch(session_, -1, 0, kFindAll, 1000));
+  EXPECT_EQ(reads_, 5);
 }
 
 TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {

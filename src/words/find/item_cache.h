@@ -28,6 +28,8 @@ struct ItemRecord {
   ItemRecord(ItemKey record_key, uint16_t items) : key(record_key), item_count(items) {}
 
   bool IsComplete() const { return starts.size() > item_count; }
+  // A record is read whole when it is made, unless a prefetch ran out of time on it.
+  bool IsHalfRead() const { return starts.size() > 1 && !IsComplete(); }
   std::span<PDFindWord> WordsOf(uint16_t item);
 
   const ItemKey key;

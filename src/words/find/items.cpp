@@ -90,9 +90,9 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
   auto items = std::make_unique<PDFindItems>(session.cache, page);
   const auto hold = [&](ItemRecord& found, uint16_t number) {
     ItemRecord* record = &found;
-    // A record that a prefetch left half read is read on. Should its handler give up, the record
-    // is stale, and a new one reads the items again.
-    if (record->is_prefetched && !record->IsComplete()) {
+    // A record that a prefetch left half read is read on, whether or not the prefetch still holds
+    // it. Should its handler give up, the record is stale, and a new one reads the items again.
+    if (record->IsHalfRead()) {
       const KSErrorCode code = Try([&] {
         while (!record->IsComplete()) ReadNextItem(session, *record);
       });
@@ -120,8 +120,26 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
   return items->words.empty() ? nullptr : items.release();
 }
 
+// Reads on the record that the last prefetch ran out of time on, if it is still there. Answers
+// whether the prefetch may go on: not when time runs out, nor when a read fails, which leaves the
+// record stale.
+bool ReadPending(_t_PDFindSession& session, FunctionRef<bool()> is_late) {
+  if (!session.pending) return true;
+  ItemRecord* record = session.cache.Find(*std::exchange(session.pending, std::nullopt));
+  if (!record || record->IsComplete()) return true;
+  do {
+    if (Try([&] { ReadNextItem(session, *record); })) return false;
+    if (is_late()) {
+      if (!record->IsComplete()) session.pending = record->key;
+      return false;
+    }
+  } while (!record->IsComplete());
+  return true;
+}
+
 bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
   const auto is_late = [&] { return session.cache.Now() > deadline; };
+  if (!ReadPending(session, is_late)) return false;
   const auto& [procs, instance] = session.Handler(asked.handler);
   while (instance && procs.prepare_items && !procs.prepare_items(instance, asked.page)) {
     if (is_late()) return false;
@@ -129,7 +147,11 @@ bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
   return ForEachRecord(session, asked, [&](ItemRecord& record, uint16_t) {
     if (!std::exchange(record.is_prefetched, true)) ++record.holders;
     while (!record.IsComplete()) {
-      if (Try([&] { ReadNextItem(session, record); }) || is_late()) return false;
+      if (Try([&] { ReadNextItem(session, record); })) return false;
+      if (is_late()) {
+        if (!record.IsComplete()) session.pending = record.key;
+        return false;
+      }
     }
     return true;
   });

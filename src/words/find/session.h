@@ -3,6 +3,8 @@
 // kErrBadParameter for a null session. They know a handler by its place in the session's list.
 #pragma once
 
+#include <optional>
+
 #include "runtime/error.h"
 #include "words/find/item_cache.h"
 #include "words/selection/selection.h"
@@ -34,6 +36,8 @@ struct _t_PDFindSession : zolf::words::OfDocument {
   zolf::Vector<zolf::PDFindItemSpec> specs;
   zolf::Vector<zolf::BoundHandler> handlers;  // one for each of them
   zolf::words::ItemCache cache;
+  // The record that a prefetch ran out of time on, which the next one reads on first.
+  std::optional<zolf::words::ItemKey> pending;
 };
 
 namespace zolf {
