@@ -7,6 +7,7 @@
 #include "cos/reading/damage.h"
 #include "cos/streams/stream_access.h"
 #include "io/files/file.h"
+#include "runtime/error.h"
 
 namespace zolf {
 namespace {
@@ -33,7 +34,10 @@ void Rescue(CosFileContext& source, uint32_t number) {
   const KSErrorCode code = TryDamaged([&] {
     if (object.IsStream()) CosStreamPrivatise(object, source.File());
   });
-  if (code != 0) CosObjDestroy(object);
+  if (code == 0) return;
+  // Unreadable, it goes with its revision, and a note says so.
+  LogHandledError(code, __FILE_NAME__, __LINE__);
+  CosObjDestroy(object);
 }
 
 void Disown(InfoForObjInFile& record) {

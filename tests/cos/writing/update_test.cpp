@@ -214,6 +214,18 @@ TEST(IncrementalSave, CutsOffRevisionsWithoutLosingTheirObjects) {
   ExpectSound(saved);
 }
 
+// An object of a cut revision that cannot be read is left out, and the note of it says where.
+TEST(IncrementalSave, NotesAnObjectOfACutRevisionThatCannotBeRead) {
+  PdfText text = PdfText::OnePage();
+  text.Table();
+  const OpenPdf pdf(text.Object(5, "<</Broken [1 2 (unterminated").Table().text());
+  testing::internal::CaptureStderr();
+  CosDocSaveWorker(pdf.doc, pdf.file.get(), {.revisions_to_discard = 1});
+  const std::string noted = testing::internal::GetCapturedStderr();
+  EXPECT_NE(noted.find("HANDLER revision_cut.cpp line "), std::string::npos) << noted;
+  EXPECT_EQ(Occurrences(BytesOf(pdf.file), "unterminated"), 0u);
+}
+
 TEST(Saving, AFailureLeavesTheFileAndTheDocumentAsTheyWere) {
   PdfText text = PdfText::OnePage();
   text.Table().Object(4, StreamText("", "1 g")).Table();
