@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "runtime/containers.h"
 #include "runtime/error.h"
@@ -39,6 +40,14 @@ PD3DFileNameParts SplitAtLastDot(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {String(name), String()};
   return {String(name.substr(0, dot)), String(name.substr(dot + 1))};
+}
+
+// A text position past single precision is reported before the narrowing refuses it.
+float TextCoordinate(double value) {
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
+  }
+  return KSDoubleToFloatChecked(value);
 }
 
 }  // namespace
@@ -83,7 +92,7 @@ void PD3DMeasurementWriteTextKeys(const _t_PD3DMeasurement& record) {
   const XyvoMeasurement& data = record.mData;
   CosValue position[3];
   for (int index = 0; index < 3; ++index) {
-    position[index] = CosValue::Real(KSDoubleToFloatChecked(data.text_position[index]));
+    position[index] = CosValue::Real(TextCoordinate(data.text_position[index]));
   }
   dict.Put("TP", CosArray::New(doc, {position[0], position[1], position[2]}));
   if (data.kind == kMeasureComment) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/thread.h"
 #include "support/library.h"
@@ -131,8 +132,16 @@ TEST_F(DictHelpers, MeasurementTextKeys) {
   EXPECT_EQ(dict.FindArray("TB")[1].AsInt(), -2);
   EXPECT_EQ(dict.FindString("UT"), "note");
 
+  // A position beyond single precision is reported, raised, and leaves TP as it was.
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
   record.mData.text_position[0] = 1e300;
   EXPECT_RAISES(kErrNumberOutOfRange, PD3DMeasurementWriteTextKeys(record));
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>{"rangecheck::in_range<_DstType>(v)"});
+  EXPECT_EQ(dict.FindArray("TP")[0].AsNumber(), 0);
 }
 
 // Whatever refers to the dictionary sees it empty; other objects are reported and kept.
