@@ -59,12 +59,16 @@ static KSBool PrintEntry(KSCab cab, const char* key, KSCabValueType type, void* 
   return true;
 }
 
-int RunQualify(const Options* options) {
+int RunQualify(const Options* given) {
+  Options opening = *given;
+  const Options* options = &opening;
   bool all = false;
   const char* path = NULL;
   for (int i = 0; i < options->raw_count; ++i) {
     if (strcmp(options->raw[i], "--all") == 0) {
       all = true;
+    } else if (strcmp(options->raw[i], "--password") == 0 && i + 1 < options->raw_count) {
+      opening.password = options->raw[++i];
     } else if (strncmp(options->raw[i], "--", 2) == 0 || path) {
       Report(0, "usage: zolf-demo qualify FILE [--all]");
       return kExitUsage;

@@ -55,11 +55,24 @@ static bool AnchorOne(int page, int index, PDAnnot annot) {
 }
 
 int RunSelectors(const Options* options) {
-  if (options->raw_count != 1 && options->raw_count != 2) {
+  Options opening = *options;
+  const char* operands[2];
+  int count = 0;
+  for (int i = 0; i < options->raw_count; ++i) {
+    if (strcmp(options->raw[i], "--password") == 0 && i + 1 < options->raw_count) {
+      opening.password = options->raw[++i];
+    } else if (strncmp(options->raw[i], "--", 2) == 0 || count == 2) {
+      count = -1;
+      break;
+    } else {
+      operands[count++] = options->raw[i];
+    }
+  }
+  if (count != 1 && count != 2) {
     Report(0, "usage: zolf-demo selectors FILE [OUT]");
     return kExitUsage;
   }
-  PDDoc doc = OpenDocument(options->raw[0], options);
+  PDDoc doc = OpenDocument(operands[0], &opening);
   for (int p = 0; p < PDDocGetNumPages(doc); ++p) {
     const size_t mark = OwnedMark();
     KS_TRY {
@@ -74,10 +87,10 @@ int RunSelectors(const Options* options) {
     ReleaseTo(mark);
   }
   ReportProblems(doc);
-  if (options->raw_count == 2) {
+  if (count == 2) {
     PDDocSaveParams params = {.size = sizeof params,
                               .flags = kPDSaveFull,
-                              .targetPath = PathOf(options->raw[1]),
+                              .targetPath = PathOf(operands[1]),
                               .progress = ProgressMonitor(),
                               .progressData = "saving"};
     PDDocSaveWithParams(doc, &params);
