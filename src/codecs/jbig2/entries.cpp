@@ -1,6 +1,7 @@
 #include "codecs/jbig2/entries.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "codecs/jbig2/decoder.h"
 #include "codecs/jbig2/encoder.h"
@@ -58,6 +59,30 @@ bool SkipSegments(ByteReader& reader, Passes passes, bool raise_if_short = false
   return false;
 }
 
+bool HasWholeHeader(ByteSpan rest) {
+  ByteReader reader(rest);
+  try {
+    jbig2::ReadSegmentHeader(reader);
+    return true;
+  } catch (const jbig2::Failure&) {
+    return false;
+  }
+}
+
+// The page of a segment whose header the end cuts short, where the part that is there names it:
+// when at most the four bytes of its data length, which come last, are missing.
+std::optional<uint32_t> PageOfCutHeader(ByteSpan rest) {
+  Bytes completed(rest.begin(), rest.end());
+  for (int missing = 1; missing <= 4; ++missing) {
+    completed.push_back(0);
+    if (HasWholeHeader(completed)) {
+      ByteReader reader(completed);
+      return jbig2::ReadSegmentHeader(reader).page;
+    }
+  }
+  return std::nullopt;
+}
+
 // Runs `find` on the segments behind the file's header.
 template <typename Find>
 int32_t Locate(const uint8_t* file, uint32_t length, Find find) {
@@ -66,7 +91,7 @@ int32_t Locate(const uint8_t* file, uint32_t length, Find find) {
   try {
     ByteReader reader({file, length});
     jbig2::ReadFileHeader(reader);
-    return find(reader) ? kJBIG2Found : kJBIG2NotFound;
+    return find(reader);
   } catch (const jbig2::Failure&) {
     return kJBIG2NotFound;
   }
@@ -126,9 +151,9 @@ int32_t JBIG2FindGlobals(const uint8_t* file, uint32_t length, uint32_t* out_hea
   *out_header_length = *out_globals_length = 0;
   return Locate(file, length, [&](ByteReader& reader) {
     *out_header_length = OffsetOf(reader, file);
-    if (!SkipSegments(reader, [](uint32_t page) { return page == 0; })) return false;
+    if (!SkipSegments(reader, [](uint32_t page) { return page == 0; })) return kJBIG2NotFound;
     *out_globals_length = OffsetOf(reader, file) - *out_header_length;
-    return true;
+    return kJBIG2Found;
   });
 }
 
@@ -140,11 +165,19 @@ int32_t JBIG2FindPage(const uint8_t* file, uint32_t length, uint32_t page, uint3
     // The segments of earlier pages must be whole.
     if (!SkipSegments(
             reader, [&](uint32_t other) { return other < page; }, true))
-      return false;
+      return kJBIG2NotFound;
     *out_offset = OffsetOf(reader, file);
-    SkipSegments(reader, [&](uint32_t other) { return other == page; });
+    try {
+      SkipSegments(reader, [&](uint32_t other) { return other == page; });
+    } catch (const jbig2::Failure& failure) {
+      // Data that runs past the end fails the search. A header that the end cuts short ends the
+      // page before it where the part that is there names another page; otherwise the search has
+      // passed the end.
+      if (failure.kind != jbig2::Failure::Kind::kEndOfData || HasWholeHeader(reader.rest())) throw;
+      if (PageOfCutHeader(reader.rest()).value_or(page) == page) return kJBIG2PastTheEnd;
+    }
     *out_length = OffsetOf(reader, file) - *out_offset;
-    return true;
+    return kJBIG2Found;
   });
 }
 

@@ -16,6 +16,7 @@ enum JBIG2FindStatus : int32_t {
   kJBIG2NoFile = -1,
   kJBIG2NotAFile = -2,
   kJBIG2NotFound = -3,
+  kJBIG2PastTheEnd = -4,  // a page's segments run into a header that the end cuts short
 };
 
 // Joins global segments and the segments of one page into a file.

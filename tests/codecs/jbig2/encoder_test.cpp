@@ -120,6 +120,28 @@ TEST(Jbig2EncoderTest, FilesAreJoinedAndTakenApart) {
             kJBIG2NotFound);
   EXPECT_RAISES(kErrJBIG2EndOfData,
                 JBIG2FindPage(cut_page_one.data(), SizeOf(cut_page_one), 2, &first, &length));
+
+  // A segment header that the end cuts short: where the part that is there names another page,
+  // the page ends before it; where it names the page, or stops before naming any, the search has
+  // passed the end.
+  const Data one_page = Take(JBIG2MakeFile(nullptr, 0, page.data(), SizeOf(page), &length), length);
+  const struct {
+    Data next;
+    size_t kept;
+    int32_t status;
+    uint32_t length;
+  } kCutHeaders[] = {
+      {MakeSegment(9, 51, {}, {}, 0), 9, kJBIG2Found, SizeOf(page)},
+      {MakeSegment(9, 62, {}, {1, 2, 3, 4}, 1), 8, kJBIG2PastTheEnd, 0},
+      {MakeSegment(9, 51, {}, {}, 0), 5, kJBIG2PastTheEnd, 0},
+  };
+  for (const auto& test : kCutHeaders) {
+    const Data cut_header =
+        Join({one_page, Data(test.next.begin(), test.next.begin() + test.kept)});
+    EXPECT_EQ(JBIG2FindPage(cut_header.data(), SizeOf(cut_header), 1, &first, &length), test.status)
+        << test.kept;
+    EXPECT_EQ(std::pair(first, length), std::pair(13u, test.length)) << test.kept;
+  }
 }
 
 }  // namespace
