@@ -964,6 +964,28 @@ TEST_F(ReaderTest, TextObjectsScaleTheLineWidthByTheMatrix) {
   EXPECT_EQ(GState(content->Get(1)).line_width, F(2));
 }
 
+// A matrix changed inside a text object scales the width as w set it, and the object's end gives
+// that width back, wherever the matrix has gone.
+TEST_F(ReaderTest, AMatrixChangedInsideATextObjectScalesTheWidthAsSet) {
+  const struct {
+    const char* content;
+    double inside;  // the width of what the text object holds
+    double after;   // of the path after it
+  } cases[] = {
+      {"5 w BT 2 0 0 2 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 10, 5},
+      {"q 5 w BT 2 0 0 2 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S Q", 10, 5},
+      {"2 0 0 2 0 0 cm 5 w BT 0.5 0 0 0.5 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 5, 5},
+      {"BT 3 w 2 0 0 2 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 6, 3},
+      {"BT 2 0 0 2 0 0 cm 3 w 0.5 0 0 0.5 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 3, 3},
+  };
+  for (const auto& c : cases) {
+    const Ref<_t_PDEContent> content = Read(c.content, kFontResources);
+    ASSERT_EQ(content->size(), 2) << c.content;
+    EXPECT_EQ(GState(content->Get(0)).line_width, F(c.inside)) << c.content;
+    EXPECT_EQ(GState(content->Get(1)).line_width, F(c.after)) << c.content;
+  }
+}
+
 // Text is shown through the text matrix and then the current matrix (ISO 32000-1, 9.4.4), so a cm
 // inside a text object, which viewers honour, changes what lies under the text matrix.
 TEST_F(ReaderTest, AMatrixChangedInsideATextObjectLiesUnderTheTextMatrix) {

@@ -3,6 +3,7 @@
 #include "content/reader/parse_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "content/model/document_record.h"
@@ -16,6 +17,7 @@
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "values/geometry/double_geometry.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
 
@@ -54,6 +56,17 @@ Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_
 namespace zolf::reader {
 
 KSFixed ContentFixed(double value) { return KSDoubleToFixed(value); }
+
+void ScaleTextLineWidth(FullStateRec& state) {
+  ReaderGState& g = state.gstate;
+  if (!state.width_as_set) {
+    if (KSDoubleMatrixIsIdentity(state.ctm)) return;
+    state.width_as_set = g.line_width;
+  }
+  g.line_width =
+      ContentFixed(KSFixedToDouble(*state.width_as_set) * std::abs(state.ctm.a + state.ctm.c));
+  g.Changed();
+}
 
 namespace {
 

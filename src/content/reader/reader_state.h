@@ -120,7 +120,8 @@ struct FullStateRec {
   double leading_offset = 0;
   String font_name;
   Ref<_t_PDEFont> font;
-  KSFixed saved_line_width = 0x10000;
+  // While a text object scales the stroke width by the matrix in force: the width as w set it.
+  std::optional<KSFixed> width_as_set;
   bool leading_set = false;
 };
 
@@ -352,5 +353,9 @@ PDEColorValueRec ColorValueOf(const ReaderColor& color);
 
 // The fixed value of a number read from content: rounded half away from zero, saturated.
 KSFixed ContentFixed(double value);
+
+// Inside a text object the stroke width is kept as the text would scale it: the width as w set
+// it, times the matrix in force at its horizontal scale. Called at BT, w and cm.
+void ScaleTextLineWidth(FullStateRec& state);
 
 }  // namespace zolf::reader

@@ -31,8 +31,6 @@ void PopMatrix(OperandStack& ops, KSDoubleMatrix& m) {
   m.a = ops.PopNumber();
 }
 
-bool IsIdentity(const KSDoubleMatrix& m) { return KSDoubleMatrixIsIdentity(m); }
-
 // The underlying space of a Pattern space, null when it has none. Outside repaired files only a
 // Pattern or Indexed space may be asked.
 CosValue PatternBase(const _t_PDEColorSpace* space, bool repaired) {
@@ -96,7 +94,6 @@ void _t_PDEState::Save() {
   auto copy = std::make_unique<FullStateRec>(cur());
   copy->text_clip = {};
   copy->clip_private = false;
-  copy->saved_line_width = 0;
   states_.push_back(std::move(copy));
   element_state_ = ElementState::kNone;
 }
@@ -169,7 +166,10 @@ void _t_PDEState::Concat() {
   KSDoubleMatrixConcat(&state.ctm, &state.ctm, &m);
   // Text shows through the text space and then the current matrix (ISO 32000-1, 9.4.4): a cm
   // inside a text object, which viewers honour, lies under the text space, not over it.
-  if (in_text_) KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &state.text_space);
+  if (in_text_) {
+    KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &state.text_space);
+    ScaleTextLineWidth(state);
+  }
 }
 
 void _t_PDEState::SetLineWidth() {
@@ -177,13 +177,10 @@ void _t_PDEState::SetLineWidth() {
   const KSFixed width = ContentFixed(ops_.PopNumber());
   FullStateRec& state = cur();
   ReaderGState& g = state.gstate;
-  if (in_text_ && !IsIdentity(state.ctm)) {
-    // Inside a text object the width is kept as the text would scale it (see BT).
-    state.saved_line_width = width;
-    g.line_width = ContentFixed(KSFixedToDouble(width) * std::abs(state.ctm.a + state.ctm.c));
-  } else {
-    g.line_width = width;
-  }
+  g.line_width = width;
+  state.width_as_set.reset();
+  // Inside a text object the width is kept as the text would scale it (see BT).
+  if (in_text_) ScaleTextLineWidth(state);
   g.was_set |= kPDELineWidthWasSet;
   g.Changed();
 }

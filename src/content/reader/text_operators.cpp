@@ -38,14 +38,8 @@ void _t_PDEState::BeginText() {
   FullStateRec& state = cur();
   state.text_matrix = state.ctm;
   state.text_space = kDoubleIdentity;
-  if (!KSDoubleMatrixIsIdentity(state.ctm)) {
-    // Text scales the stroke width by the matrix in force, as w inside a text object does.
-    ReaderGState& g = state.gstate;
-    state.saved_line_width = g.line_width;
-    g.line_width =
-        ContentFixed(KSFixedToDouble(g.line_width) * std::abs(state.ctm.a + state.ctm.c));
-    g.Changed();
-  }
+  state.width_as_set.reset();
+  ScaleTextLineWidth(state);
   state.line_origin = {0, 0};
   StartLine(state);
   snapshot_.clip_count = state.clip->size();
@@ -65,8 +59,8 @@ void _t_PDEState::EndText() {
   first_show_pending_ = false;
   {
     FullStateRec& state = cur();
-    if (!KSDoubleMatrixIsIdentity(state.ctm)) {
-      state.gstate.line_width = state.saved_line_width;
+    if (state.width_as_set) {
+      state.gstate.line_width = *std::exchange(state.width_as_set, std::nullopt);
       state.gstate.Changed();
     }
   }
