@@ -261,6 +261,13 @@ TEST(FkCffWrite, PathsBecomeCompactOperators) {
        },
        "0.5 hmoveto 1 hlineto endchar"},
       {"a moveto at the end is dropped", [](FkGlyphCallbacks* g) { g->move(g, 5, 5); }, "endchar"},
+      {"the ends of the 16-bit range",
+       [](FkGlyphCallbacks* g) {
+         g->move(g, 0, 0);
+         g->line(g, -32768, 0);
+         g->line(g, -32768, 32767);
+       },
+       "0 vmoveto -32768 32767 hlineto endchar"},
       {"a line and a curve share one operator",
        [](FkGlyphCallbacks* g) {
          g->move(g, 0, 0);
