@@ -79,18 +79,8 @@ void FkCffWriter::Push(float value) {
 void FkCffWriter::Flush(int op) {
   FkWBuilder& b = builder;
   for (int i = 0; i < b.count; ++i) {
-    const float value = b.stack[i];
     uint8_t out[5];
-    int size = 0;
-    // Byte 29 is callgsubr in a charstring, so integers past 16 bits take the 16.16 form.
-    if (std::trunc(value) == value && std::fabs(value) <= 32767.0f) {
-      size = FkEncodeShortInteger(static_cast<int32_t>(value), out);
-    } else {
-      const uint32_t fixed = static_cast<uint32_t>(FkFixed(value));
-      out[size++] = 255;
-      for (int k = 3; k >= 0; --k) out[size++] = static_cast<uint8_t>(fixed >> (8 * k));
-    }
-    BodyPut(out, size);
+    BodyPut(out, FkEncodeCharstringNumber(b.stack[i], out));
   }
   int written = op;
   if (op == kHLineTo || op == kVLineTo || op == kVHCurveTo || op == kHVCurveTo) {

@@ -411,23 +411,10 @@ void FkCffWriter::WriteSet() {
         },
         [&](int32_t i) {
           float operand = 0;
+          // The width in the form its size was counted with.
           if (width_of(glyphs[i], &operand)) {
-            FkArray number;
-            FkArrayInit(plain, &number, 8, 8, 0);
-            const bool integral = std::trunc(operand) == operand;
-            if (integral) {
-              FkAppendDictInteger(*this, number, static_cast<int64_t>(operand));
-            }
-            if (integral) {
-              Out(FkItems<uint8_t>(number), number.count);
-            } else {
-              const int32_t fixed = FkFixed(operand);
-              const uint8_t bytes[5] = {255, uint8_t(uint32_t(fixed) >> 24),
-                                        uint8_t(uint32_t(fixed) >> 16),
-                                        uint8_t(uint32_t(fixed) >> 8), uint8_t(fixed)};
-              Out(bytes, 5);
-            }
-            FkArrayFree(&number);
+            uint8_t number[5];
+            Out(number, FkEncodeCharstringNumber(operand, number));
           }
           // The charstring, read back from the temporary stream.
           int64_t offset = glyphs[i].offset;

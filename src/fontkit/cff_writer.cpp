@@ -1,6 +1,7 @@
 #include "fontkit/cff_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -379,13 +380,27 @@ void FkAppendDictInteger(FkCffWriter& writer, FkArray& bytes, int64_t value) {
   std::memcpy(FkItems<uint8_t>(bytes) + at, out, size);
 }
 
+namespace {
+
+bool IsShortInteger(float value) {
+  return value >= -32768.0f && value <= 32767.0f && std::trunc(value) == value;
+}
+
+}  // namespace
+
+int FkEncodeCharstringNumber(float value, uint8_t out[5]) {
+  if (IsShortInteger(value)) return FkEncodeShortInteger(static_cast<int32_t>(value), out);
+  const uint32_t fixed = static_cast<uint32_t>(FkFixed(value));
+  out[0] = 255;
+  for (int k = 0; k < 4; ++k) out[1 + k] = static_cast<uint8_t>(fixed >> (8 * (3 - k)));
+  return 5;
+}
+
 int FkCharstringNumberSize(float value) {
-  if (!(value > -1e9f && value < 1e9f)) return 5;
-  if (static_cast<float>(static_cast<int64_t>(value)) != value) return 5;
+  if (!IsShortInteger(value)) return 5;
   if (value >= -107 && value <= 107) return 1;
   if (value >= -1131 && value <= 1131) return 2;
-  // Past 16 bits a charstring has only the 16.16 form, as its writer uses.
-  return value >= -32767 && value <= 32767 ? 3 : 5;
+  return 3;
 }
 
 }  // namespace zolf

@@ -281,6 +281,10 @@ struct FkCffWriter {
 int FkEncodeShortInteger(int32_t value, uint8_t out[3]);
 int FkDictIntegerSize(int64_t value);
 void FkAppendDictInteger(FkCffWriter& writer, FkArray& bytes, int64_t value);
+// A charstring number: the short integer forms for integers within 16 bits, else 255 and the value
+// as 16.16 fixed (byte 29 is an operator in a charstring). Writes it to `out` and gives its size,
+// which FkCharstringNumberSize tells beforehand.
+int FkEncodeCharstringNumber(float value, uint8_t out[5]);
 int FkCharstringNumberSize(float value);
 // A value as 16.16 fixed, rounded half away from zero; values out of its reach are clamped.
 inline int32_t FkFixed(double value) {

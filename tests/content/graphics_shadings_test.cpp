@@ -88,6 +88,41 @@ TEST_F(GraphicsShadings, EmptyEntriesAreLeftOut) {
   EXPECT_TRUE(CosValue(CosShadingFromVexel(target, nullptr)).IsNull());
 }
 
+// The keys of a dictionary in the order a host enumerating it meets them.
+std::string Keys(CosObj dict) {
+  std::string keys;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj, void* text) {
+        *static_cast<std::string*>(text) += std::string(AtomName(CosNameValue(key))) + " ";
+        return KSBool{true};
+      },
+      &keys);
+  return keys;
+}
+
+// The common entries come right after the shading is made, its geometry after them.
+TEST_F(GraphicsShadings, EntriesComeInTheirOrder) {
+  const vexel::ShadingInfo info{.color_space = vexel::ColorSpace::DeviceGray(),
+                                .functions = {vexel::Function::Identity()},
+                                .background = {0.5f},
+                                .bbox = vexel::Rect{1, 2, 3, 4},
+                                .anti_alias = true};
+  vexel::AxialGeometry axis{{0, 0}, {1, 0}};
+  axis.domain = {0.25, 0.75};
+  axis.extend_start = true;
+  const Ref<const vexel::Shading> axial = vexel::Shading::Make(info, axis);
+  ASSERT_TRUE(axial);
+  EXPECT_EQ(Keys(CosShadingFromVexel(target, axial.get())),
+            "ShadingType ColorSpace Coords Function Background BBox AntiAlias Domain Extend ");
+  vexel::RadialGeometry circles{{0, 0}, {1, 0}};
+  circles.end_radius = 2;
+  const Ref<const vexel::Shading> radial = vexel::Shading::Make(info, circles);
+  ASSERT_TRUE(radial);
+  EXPECT_EQ(Keys(CosShadingFromVexel(target, radial.get())),
+            "ShadingType ColorSpace Coords Function Background BBox AntiAlias Domain Extend ");
+}
+
 TEST_F(GraphicsShadings, SettersSkipWhatIsEmpty) {
   const PDFDoc doc(target);
   const PDFColorSpace gray(doc, atoms::DeviceGray);

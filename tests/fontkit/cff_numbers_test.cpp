@@ -37,12 +37,25 @@ TEST(FkCffNumbers, ShortIntegerForms) {
 }
 
 TEST(FkCffNumbers, CharstringSizesMatchTheirForms) {
-  EXPECT_EQ(FkCharstringNumberSize(107.0f), 1);
-  EXPECT_EQ(FkCharstringNumberSize(-1131.0f), 2);
-  EXPECT_EQ(FkCharstringNumberSize(32767.0f), 3);
-  EXPECT_EQ(FkCharstringNumberSize(40000.0f), 5);
-  EXPECT_EQ(FkCharstringNumberSize(-32768.0f), 5);
-  EXPECT_EQ(FkCharstringNumberSize(0.5f), 5);
+  struct Case {
+    float value;
+    std::vector<uint8_t> bytes;
+  } const cases[] = {
+      {107.0f, {246}},
+      {-1131.0f, {254, 255}},
+      {32767.0f, {28, 127, 255}},
+      {-32768.0f, {28, 128, 0}},
+      {0.5f, {255, 0, 0, 128, 0}},
+      {-250.5f, {255, 255, 5, 128, 0}},
+      // Past 16 bits only the 16.16 form remains, at its largest.
+      {40000.0f, {255, 127, 255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[5] = {};
+    const int size = FkEncodeCharstringNumber(c.value, out);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + size), c.bytes) << c.value;
+    EXPECT_EQ(FkCharstringNumberSize(c.value), size) << c.value;
+  }
 }
 
 }  // namespace

@@ -261,6 +261,13 @@ TEST(FkCffWrite, PathsBecomeCompactOperators) {
        },
        "0.5 hmoveto 1 hlineto endchar"},
       {"a moveto at the end is dropped", [](FkGlyphCallbacks* g) { g->move(g, 5, 5); }, "endchar"},
+      {"the ends of the 16-bit range",
+       [](FkGlyphCallbacks* g) {
+         g->move(g, 0, 0);
+         g->line(g, -32768, 0);
+         g->line(g, -32768, 32767);
+       },
+       "0 vmoveto -32768 32767 hlineto endchar"},
       {"a line and a curve share one operator",
        [](FkGlyphCallbacks* g) {
          g->move(g, 0, 0);
@@ -465,6 +472,52 @@ TEST(FkCffWrite, TheCommonestWidthNeedsNoOperand) {
     EXPECT_EQ(recorder.outlines[i], std::string(info.name.text) == "g101" ? "w600 e" : "w500 e");
   }
   EXPECT_EQ(with_operand, 1);
+}
+
+// A width operand takes as many bytes as the CharStrings offsets count for it, also at the ends of
+// the 16-bit range, so the last glyph ends where the Private DICT begins.
+TEST(FkCffWrite, WidthOperandsAtTheEndsOfTheirRange) {
+  for (const float width : {-32768.0f, 32767.0f, 40000.0f, -1131.5f}) {
+    Writer writer;
+    ASSERT_EQ(FkCffWriteBeginFont(writer.get(), nullptr), 0);
+    FkGlyphCallbacks* g = writer.glyphs();
+    FkGlyphInfo notdef{}, glyph{};
+    FkInitGlyphInfo(&notdef);
+    FkInitGlyphInfo(&glyph);
+    notdef.name.text = ".notdef";
+    glyph.name.text = "A";
+    glyph.encoding.code = 'A';
+    ASSERT_EQ(g->begin(g, &notdef), 0);
+    g->width(g, 0);
+    g->end(g);
+    ASSERT_EQ(g->begin(g, &glyph), 0);
+    g->width(g, width);
+    g->move(g, 0, 0);
+    g->line(g, 10, 0);
+    g->end(g);
+    FkTopDict top;
+    FkFontDict fd;
+    FkInitTopDict(&top);
+    FkInitFontDict(&fd);
+    fd.FontName.text = "Test";
+    top.FDArray = &fd;
+    top.FDArray_count = 1;
+    ASSERT_EQ(FkCffWriteEndFont(writer.get(), &top), 0);
+    ASSERT_EQ(FkCffWriteEndSet(writer.get()), 0);
+    const std::string program = writer.program();
+    Reader reader(program);
+    FkTopDict* read = nullptr;
+    ASSERT_EQ(reader.Start(&read), 0) << width;
+    test::GlyphRecorder recorder;
+    ASSERT_EQ(FkCffReadIterateGlyphs(reader.get(), recorder.callbacks()), 0) << width;
+    ASSERT_EQ(recorder.glyphs.size(), 2u);
+    // The font has no Private DICT data (defaultWidthX and nominalWidthX are 0).
+    EXPECT_EQ(recorder.glyphs[1].charstring.end, program.size()) << width;
+    // 16.16 holds 40000 only as its largest value, which %g rounds to 32768.
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "w%g m0,0 l10,0 e", std::min(width, 32768.0f));
+    EXPECT_EQ(recorder.outlines[1], expected) << width;
+  }
 }
 
 TEST(FkCffWrite, LifecycleAndFailures) {

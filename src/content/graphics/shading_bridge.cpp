@@ -40,34 +40,51 @@ void SetCommonEntries(const PDFShading& result, const vexel::ShadingInfo& info) 
   if (info.anti_alias) result.SetAntiAlias(true);
 }
 
-PDFShading FromGeometry(PDFDoc doc, const Parts& parts, const vexel::FunctionGeometry& geometry) {
+Parts Convert(PDFDoc doc, const vexel::ShadingInfo& info) {
+  return {PDFColorSpaceFromVexel(doc, info.color_space),
+          PDFFunctionListFromVexel(doc, info.functions)};
+}
+
+// Each kind writes its shading's common entries right after making it, its geometry after them.
+PDFShading FromGeometry(PDFDoc doc, const vexel::ShadingInfo& info,
+                        const vexel::FunctionGeometry& geometry) {
+  const Parts parts = Convert(doc, info);
   PDFShading result = PDFFunctionShading(doc, parts.color_space, parts.functions);
+  SetCommonEntries(result, info);
   const vexel::Matrix& m = geometry.matrix;
   result.SetMatrix({F(m.a), F(m.b), F(m.c), F(m.d), F(m.e), F(m.f)});
   result.SetDomain(Pairs({geometry.domain_x, geometry.domain_y}));
   return result;
 }
 
-PDFShading FromGeometry(PDFDoc doc, const Parts& parts, const vexel::AxialGeometry& axis) {
+PDFShading FromGeometry(PDFDoc doc, const vexel::ShadingInfo& info,
+                        const vexel::AxialGeometry& axis) {
+  const Parts parts = Convert(doc, info);
   const float coords[4] = {F(axis.start.x), F(axis.start.y), F(axis.end.x), F(axis.end.y)};
   PDFShading result = PDFAxialShading(doc, parts.color_space, parts.functions, coords);
+  SetCommonEntries(result, info);
   result.SetDomain(Pairs({axis.domain}));
   result.SetExtend(axis.extend_start, axis.extend_end);
   return result;
 }
 
-PDFShading FromGeometry(PDFDoc doc, const Parts& parts, const vexel::RadialGeometry& circles) {
+PDFShading FromGeometry(PDFDoc doc, const vexel::ShadingInfo& info,
+                        const vexel::RadialGeometry& circles) {
+  const Parts parts = Convert(doc, info);
   const float coords[6] = {F(circles.start.x), F(circles.start.y), F(circles.start_radius),
                            F(circles.end.x),   F(circles.end.y),   F(circles.end_radius)};
   PDFShading result = PDFRadialShading(doc, parts.color_space, parts.functions, coords);
+  SetCommonEntries(result, info);
   result.SetDomain(Pairs({circles.domain}));
   result.SetExtend(circles.extend_start, circles.extend_end);
   return result;
 }
 
-// The data are stored compressed.
-PDFShading FromGeometry(PDFDoc doc, const Parts& parts, const vexel::MeshGeometry& mesh) {
+// The data are stored compressed, in a stream made before the colour space and functions.
+PDFShading FromGeometry(PDFDoc doc, const vexel::ShadingInfo& info,
+                        const vexel::MeshGeometry& mesh) {
   const PDFStream stream(doc, mesh.data, true, PDFFlateFilter(doc));
+  const Parts parts = Convert(doc, info);
   PDFBoundList decode;
   for (const vexel::Interval& pair : mesh.decode) decode.Append({pair.min, pair.max});
   const bool is_lattice = mesh.type == vexel::MeshType::kLattice;
@@ -76,6 +93,7 @@ PDFShading FromGeometry(PDFDoc doc, const Parts& parts, const vexel::MeshGeometr
                      mesh.bits_per_coordinate, mesh.bits_per_component,
                      is_lattice ? mesh.vertices_per_row : mesh.bits_per_flag);
   result.SetFunction(parts.functions);
+  SetCommonEntries(result, info);
   return result;
 }
 
@@ -83,14 +101,9 @@ PDFShading FromGeometry(PDFDoc doc, const Parts& parts, const vexel::MeshGeometr
 
 PDFShading PDFShadingFromVexel(PDFDoc doc, const Ref<const Shading>& shading) {
   if (!shading) return {};
-  const vexel::ShadingInfo& info = shading->info();
-  const Parts parts = {PDFColorSpaceFromVexel(doc, info.color_space),
-                       PDFFunctionListFromVexel(doc, info.functions)};
-  PDFShading result =
-      std::visit([&](const auto& geometry) { return FromGeometry(doc, parts, geometry); },
-                 shading->geometry());
-  SetCommonEntries(result, info);
-  return result;
+  return std::visit(
+      [&](const auto& geometry) { return FromGeometry(doc, shading->info(), geometry); },
+      shading->geometry());
 }
 
 CosObj CosShadingFromVexel(CosDoc doc, const Shading* shading) {
