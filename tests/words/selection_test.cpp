@@ -1,5 +1,6 @@
 #include "runtime/thread.h"
 #include "words/find/hits.h"
+#include "words/find/item_cache.h"
 #include "words/find/items.h"
 #include "words/fixtures.h"
 #include "words/selection/hit_test.h"
@@ -7,6 +8,8 @@
 namespace zolf::test {
 namespace {
 
+using words::ItemCache;
+using words::ItemRecord;
 using words::kFindAll;
 
 class Selection : public WordsTest {
@@ -292,6 +295,74 @@ TEST_F(AgeingItems, AResultDoesNotHoldARecordWithoutWords) {
   EXPECT_EQ(PDFindSessionAcquireItems(session_, -1, 0, 1), nullptr);
   EXPECT_EQ(reads_, (std::array<int, 2>{1, 2}));
   PDFindItemsRelease(all);
+}
+
+// A handler that the session does not have asks for nothing, and the page last read stays so.
+TEST_F(AgeingItems, AHandlerTheSessionLacksLeavesTheLastPageAsItWas) {
+  PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
+  EXPECT_EQ(PDFindSessionAcquireItems(session_, 0, 9, kFindAll), nullptr);
+  EXPECT_EQ(session_->cache.last_page, -1);
+}
+
+// An expiry pass goes in the order of pages, handlers and items, taking each record's words off
+// the count as it frees it; a record counts once it is read whole.
+TEST(ItemCacheTest, AnExpiryPassGoesInOrderAndCountsWhatIsReadWhole) {
+  static uint64_t now;
+  const auto record_of = [](ItemCache& cache, int32_t page, uint16_t items, size_t read) {
+    ItemRecord& record = cache.Add({page, 0, kFindAll}, items);
+    record.words.resize(6000);
+    for (size_t i = 0; i < read; ++i) record.starts.push_back(6000);
+  };
+  const auto pass_until = [](ItemCache& cache, uint64_t until) {
+    for (; now <= until; now += 250) cache.Expire();
+  };
+  {
+    now = 1000;
+    ItemCache cache;
+    cache.SetClock([] { return now; });
+    cache.last_page = 7;
+    record_of(cache, 0, 1, 1);   // made first
+    record_of(cache, -1, 1, 1);  // but first in order
+    pass_until(cache, 2250);
+    EXPECT_EQ(cache.Find({-1, 0, 0}), nullptr);
+    EXPECT_NE(cache.Find({0, 0, 0}), nullptr);
+  }
+  {
+    now = 1000;
+    ItemCache cache;
+    cache.SetClock([] { return now; });
+    cache.last_page = 7;
+    record_of(cache, 0, 1, 1);
+    record_of(cache, 1, 2, 1);  // half read: its words do not count yet
+    pass_until(cache, 2250);
+    EXPECT_NE(cache.Find({0, 0, 0}), nullptr);
+  }
+}
+
+// A prefetch first reads on what the last one left half read, also when what it asks for now is
+// nothing it can read.
+TEST_F(Selection, APrefetchOfNothingStillReadsOnWhatWasLeftHalfRead) {
+  static int reads;
+  static uint64_t now;
+  reads = 0, now = 1000;
+  const PDFindHandlerRec handler = {
+      .size = sizeof handler,
+      .name = "Slow",
+      .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
+      .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 5 : 0; },
+      .enum_item_words = [](void*, uint32_t, int32_t, uint16_t, PDFindWordProc, void*) -> KSBool {
+        ++reads, ++now;
+        return true;
+      }};
+  PDFindSupportRegisterHandler(&handler);
+  const PDFindItemSpec spec[] = {{KSAtomFromString("Slow"), 0}};
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+  session->cache.SetClock([] { return now; });
+  EXPECT_FALSE(PDFindSessionPrefetch(session, -1, 0, kFindAll, 0));
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(PDFindSessionPrefetch(session, 3, 0, kFindAll, 1000));
+  EXPECT_EQ(reads, 5);
+  PDFindSupportReleaseSession(session);
 }
 
 // A prefetch that runs out of time leaves its record half read. When the handler then gives up on

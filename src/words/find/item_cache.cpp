@@ -80,15 +80,21 @@ void ItemCache::Expire() {
   }
   const uint64_t limit = now < pause_counts_until_ ? now - pause_ : now;
 
+  // The words of a record count once it is read whole; the pass goes in the order of the records'
+  // pages, handlers and items, so that which ones go does not hang on when each was made.
+  const auto counted = [](const ItemRecord& record) {
+    return record.IsComplete() ? record.words.size() : 0;
+  };
   size_t cached_words = 0;
-  for (const ItemRecord& record : records_) cached_words += record.words.size();
+  for (const ItemRecord& record : records_) cached_words += counted(record);
+  records_.sort([](const ItemRecord& a, const ItemRecord& b) { return a.key < b.key; });
   records_.remove_if([&](ItemRecord& record) {
     if (record.holders > 0) return false;
     if (record.key.page != last_page && cached_words >= kWordsAlwaysKept &&
         record.expiry <= limit) {
       MakeStale(record);
     }
-    if (record.is_stale) cached_words -= record.words.size();
+    if (record.is_stale) cached_words -= counted(record);
     return record.is_stale;
   });
 }

@@ -139,7 +139,6 @@ bool ReadPending(_t_PDFindSession& session, FunctionRef<bool()> is_late) {
 
 bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
   const auto is_late = [&] { return session.cache.Now() > deadline; };
-  if (!ReadPending(session, is_late)) return false;
   const auto& [procs, instance] = session.Handler(asked.handler);
   while (instance && procs.prepare_items && !procs.prepare_items(instance, asked.page)) {
     if (is_late()) return false;
@@ -166,6 +165,8 @@ const PDFindItems& Checked(const PDFindItems* items) {
 
 PDFindItems* PDFindSessionAcquireItems(PDFindSession session, int32_t page, uint16_t handler,
                                        uint16_t item) {
+  // A handler the session does not have asks for nothing, and the page does not count as read.
+  if (handler != kFindAll && handler >= Checked(session).handlers.size()) return nullptr;
   return Acquire(Checked(session), page, item,
                  [&](uint16_t number) { return handler == kFindAll || handler == number; });
 }
@@ -204,6 +205,8 @@ const PDFindWord* PDFindItemsFindWord(const PDFindItems* items, uint16_t handler
 KSBool PDFindSessionPrefetch(PDFindSession session, int32_t page, uint16_t handler, uint16_t item,
                              uint32_t ticks) {
   const uint64_t deadline = Checked(session).cache.Now() + ticks;
+  // What the last prefetch left half read comes first, whatever is asked for now.
+  if (!ReadPending(*session, [&] { return session->cache.Now() > deadline; })) return false;
   if (!session->HasPage(page)) return true;
   for (uint16_t number = 0; number < session->handlers.size(); ++number) {
     if (handler != kFindAll && handler != number) continue;
