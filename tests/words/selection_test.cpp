@@ -399,6 +399,18 @@ class FlakyItems : public Selection {
   PDFindSession session_ = nullptr;
 };
 
+// A record that a prefetch makes it holds until the record is read whole, by whatever reads it:
+// letting go of the prefetch's holds leaves it held, and once it is read it can age.
+TEST_F(FlakyItems, APrefetchHoldsWhatItMakesUntilItIsReadWhole) {
+  const auto holders = [&] { return session_->cache.Find({-1, 0, kFindAll})->holders; };
+  EXPECT_FALSE(PDFindSessionPrefetch(session_, -1, 0, kFindAll, 0));
+  PDFindSessionReleasePrefetch(session_);
+  EXPECT_EQ(holders(), 1u);
+  EXPECT_TRUE(PDFindSessionPrefetch(session_, 0, 0, kFindAll, 1000));
+  EXPECT_EQ(reads_, 5);
+  EXPECT_EQ(holders(), 0u);
+}
+
 TEST_F(FlakyItems, AHalfReadRecordThatFailsIsReadAgain) {
   for (const bool released : {false, true}) {
     reads_ = 0;

@@ -46,10 +46,15 @@ void ItemCache::Release(std::span<ItemRecord* const> records) {
   if (left_idle) Expire();
 }
 
+void ItemCache::FinishPending(ItemRecord& record) {
+  if (std::exchange(record.is_pending, false)) Release(record);
+}
+
 void ItemCache::MakeStale(ItemRecord& record) {
   if (std::exchange(record.is_stale, true)) return;
   fresh_.erase(record.key);
   if (std::exchange(record.is_prefetched, false)) Release(record);
+  FinishPending(record);
 }
 
 void ItemCache::MakeStale(uint16_t handler) {

@@ -30,6 +30,7 @@ struct ItemRecord {
   bool IsComplete() const { return starts.size() > item_count; }
   // A record is read whole when it is made, unless a prefetch ran out of time on it.
   bool IsHalfRead() const { return starts.size() > 1 && !IsComplete(); }
+  bool IsUnread() const { return starts.size() == 1 && !IsComplete(); }
   std::span<PDFindWord> WordsOf(uint16_t item);
 
   const ItemKey key;
@@ -40,6 +41,7 @@ struct ItemRecord {
 
   uint32_t holders = 0;
   bool is_prefetched = false;  // which counts as a holder
+  bool is_pending = false;     // made by a prefetch, and held until it is read whole
   bool is_stale = false;
   uint64_t expiry = 0;  // a tick stamp
 };
@@ -59,6 +61,8 @@ class ItemCache {
   bool Release(ItemRecord& record);
   // Gives back one hold on each, and runs an expiry pass when one of them is left without.
   void Release(std::span<ItemRecord* const> records);
+  // Gives back the hold of a record that a prefetch made, once it is read whole.
+  void FinishPending(ItemRecord& record);
   void MakeStale(ItemRecord& record);
   void MakeStale(uint16_t handler);
   void ReleasePrefetched();

@@ -65,6 +65,7 @@ void ReadNextItem(_t_PDFindSession& session, ItemRecord& record) {
   Require(ReadItem({session, record, item}), kErrEnumerationCanceled);
   record.starts.push_back(record.words.size());
   discard.Dismiss();
+  if (record.IsComplete()) session.cache.FinishPending(record);
 }
 
 // Calls `visit` with the record of each item that is asked for, until it answers false.
@@ -144,7 +145,13 @@ bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
     if (is_late()) return false;
   }
   return ForEachRecord(session, asked, [&](ItemRecord& record, uint16_t) {
-    if (!std::exchange(record.is_prefetched, true)) ++record.holders;
+    // One that it makes it holds until it is read whole; one it finds it marks as its own.
+    if (record.IsUnread()) {
+      record.is_pending = true;
+      ++record.holders;
+    } else if (!record.is_pending && !std::exchange(record.is_prefetched, true)) {
+      ++record.holders;
+    }
     while (!record.IsComplete()) {
       if (Try([&] { ReadNextItem(session, record); })) return false;
       if (is_late()) {
