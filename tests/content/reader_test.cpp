@@ -977,6 +977,9 @@ TEST_F(ReaderTest, AMatrixChangedInsideATextObjectScalesTheWidthAsSet) {
       {"2 0 0 2 0 0 cm 5 w BT 0.5 0 0 0.5 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 5, 5},
       {"BT 3 w 2 0 0 2 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 6, 3},
       {"BT 2 0 0 2 0 0 cm 3 w 0.5 0 0 0.5 0 0 cm 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 3, 3},
+      // A q and a Q that cross into the text object, which viewers honour too.
+      {"2 0 0 2 0 0 cm 3 w q BT Q 0 0 m 1 0 l S ET 0 0 m 9 0 l S", 6, 3},
+      {"2 0 0 2 0 0 cm 3 w BT q 0 0 m 1 0 l S ET Q 0 0 m 9 0 l S", 6, 3},
   };
   for (const auto& c : cases) {
     const Ref<_t_PDEContent> content = Read(c.content, kFontResources);

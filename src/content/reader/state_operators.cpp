@@ -116,6 +116,8 @@ void _t_PDEState::Restore() {
     state.current_point = left->current_point;
     state.pending_adjustment = left->pending_adjustment;
     KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &state.text_space);
+    // A state saved before the text object began now holds the width as set.
+    ScaleTextLineWidth(state);
   }
   element_state_ = ElementState::kNone;
 }

@@ -57,11 +57,12 @@ void _t_PDEState::BeginText() {
 void _t_PDEState::EndText() {
   in_text_ = false;
   first_show_pending_ = false;
-  {
-    FullStateRec& state = cur();
-    if (state.width_as_set) {
-      state.gstate.line_width = *std::exchange(state.width_as_set, std::nullopt);
-      state.gstate.Changed();
+  // Every state that the text object scaled, also one saved inside it that a Q after ET brings
+  // back, gets the width as set again.
+  for (const std::unique_ptr<FullStateRec>& state : states_) {
+    if (state->width_as_set) {
+      state->gstate.line_width = *std::exchange(state->width_as_set, std::nullopt);
+      state->gstate.Changed();
     }
   }
   FlushTextClip();
