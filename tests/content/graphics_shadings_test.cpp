@@ -123,6 +123,23 @@ TEST_F(GraphicsShadings, EntriesComeInTheirOrder) {
             "ShadingType ColorSpace Coords Function Background BBox AntiAlias Domain Extend ");
 }
 
+// A lattice takes its function after the common entries, the other meshes before them.
+TEST_F(GraphicsShadings, ALatticeTakesItsFunctionLast) {
+  const std::string mesh =
+      "/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/Decode[0 10 0 10 0 1]"
+      "/Function 5 0 R/Background[1 0 1]/AntiAlias true";
+  Load({StreamObject("/ShadingType 5/VerticesPerRow 2" + mesh, Data(12)),
+        StreamObject("/ShadingType 6/BitsPerFlag 8" + mesh, Data(29)),
+        "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0 .5]/N 1>>"});
+  const auto keys = [&](uint32_t number) {
+    const Ref<const vexel::Shading> shading = Read(source, Object(number));
+    return shading ? Keys(CosStreamDict(CosShadingFromVexel(target, shading.get())))
+                   : std::string("none");
+  };
+  EXPECT_TRUE(keys(3).ends_with("Background AntiAlias Function ")) << keys(3);
+  EXPECT_TRUE(keys(4).ends_with("Function Background AntiAlias ")) << keys(4);
+}
+
 TEST_F(GraphicsShadings, SettersSkipWhatIsEmpty) {
   const PDFDoc doc(target);
   const PDFColorSpace gray(doc, atoms::DeviceGray);

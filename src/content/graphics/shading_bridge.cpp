@@ -92,8 +92,10 @@ PDFShading FromGeometry(PDFDoc doc, const vexel::ShadingInfo& info,
       PDFMeshShading(doc, static_cast<int32_t>(mesh.type), parts.color_space, stream, decode,
                      mesh.bits_per_coordinate, mesh.bits_per_component,
                      is_lattice ? mesh.vertices_per_row : mesh.bits_per_flag);
-  result.SetFunction(parts.functions);
+  // A lattice takes its function after the common entries; the other meshes before them.
+  if (!is_lattice) result.SetFunction(parts.functions);
   SetCommonEntries(result, info);
+  if (is_lattice) result.SetFunction(parts.functions);
   return result;
 }
 
