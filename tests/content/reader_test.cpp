@@ -989,44 +989,38 @@ TEST_F(ReaderTest, AMatrixChangedInsideATextObjectScalesTheWidthAsSet) {
   }
 }
 
-// Text is shown through the text matrix and then the current matrix (ISO 32000-1, 9.4.4), so a cm
-// inside a text object, which viewers honour, changes what lies under the text matrix.
-TEST_F(ReaderTest, AMatrixChangedInsideATextObjectLiesUnderTheTextMatrix) {
-  const Ref<_t_PDEContent> content =
-      Read("1 0 0 1 3 0 cm BT /F1 10 Tf 1 0 0 1 20 20 Tm 2 0 0 2 0 0 cm (a) Tj 5 0 Td (b) Tj ET",
-           kFontResources);
-  ASSERT_EQ(content->size(), 1);
-  auto* text = static_cast<_t_PDEText*>(content->Get(0));
-  ASSERT_EQ(text->num_runs(), 2);
-  KSDoubleMatrix matrix;
-  KSDoublePoint delta, advance, adjust;
-  text->Run(0).GetPlacement(&matrix, &delta, &advance, &adjust);
-  const KSDoubleMatrix shown = {2, 0, 0, 2, 43, 40};
-  EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &shown))
-      << matrix.a << " " << matrix.d << " " << matrix.h << " " << matrix.v;
-  text->Run(1).GetPlacement(&matrix, &delta, &advance, &adjust);
-  EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &shown));
-  EXPECT_EQ(delta.h, 5);
-}
-
-// The text matrix and the line's start are no part of the graphics state (ISO 32000-1, 9.4.2): a
-// Q inside a text object, which viewers honour, gives back the current matrix and the text state
-// but leaves the text where it was moved.
-TEST_F(ReaderTest, ARestoreInsideATextObjectKeepsTheTextMatrix) {
-  const Ref<_t_PDEContent> content =
-      Read("BT /F1 10 Tf q 2 0 0 2 0 0 cm 1 0 0 1 50 50 Tm 7 0 Td /F1 20 Tf Q (a) Tj ET",
-           kFontResources);
-  ASSERT_EQ(content->size(), 1);
-  auto* text = static_cast<_t_PDEText*>(content->Get(0));
-  ASSERT_EQ(text->num_runs(), 1);
-  KSDoubleMatrix matrix;
-  KSDoublePoint delta, advance, adjust;
-  text->Run(0).GetPlacement(&matrix, &delta, &advance, &adjust);
-  const KSDoubleMatrix shown = {1, 0, 0, 1, 50, 50};
-  EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &shown))
-      << matrix.a << " " << matrix.d << " " << matrix.h << " " << matrix.v;
-  EXPECT_EQ(delta.h, 7);
-  EXPECT_EQ(text->Run(0).text_state().font_size, F(10));
+// Text is shown through the text matrix and then the current matrix (ISO 32000-1, 9.4.4), and the
+// text matrix and the line's start are no part of the graphics state (9.4.2). So a cm inside a text
+// object, which viewers honour, changes what lies under the text matrix, and a Q inside one gives
+// back the current matrix and the text state but leaves the text where it was moved.
+TEST_F(ReaderTest, ACmOrAQInsideATextObjectKeepsTheTextMatrix) {
+  const char* const kMoved =
+      "1 0 0 1 3 0 cm BT /F1 10 Tf 1 0 0 1 20 20 Tm 2 0 0 2 0 0 cm (a) Tj 5 0 Td (b) Tj ET";
+  const char* const kRestored =
+      "BT /F1 10 Tf q 2 0 0 2 0 0 cm 1 0 0 1 50 50 Tm 7 0 Td /F1 20 Tf Q (a) Tj ET";
+  const struct {
+    const char* content;
+    int32_t runs, run;
+    KSDoubleMatrix shown;
+    double line_start;
+  } cases[] = {
+      {kMoved, 2, 0, {2, 0, 0, 2, 43, 40}, 0},
+      {kMoved, 2, 1, {2, 0, 0, 2, 43, 40}, 5},
+      {kRestored, 1, 0, {1, 0, 0, 1, 50, 50}, 7},
+  };
+  for (const auto& c : cases) {
+    const Ref<_t_PDEContent> content = Read(c.content, kFontResources);
+    ASSERT_EQ(content->size(), 1) << c.content;
+    auto* text = static_cast<_t_PDEText*>(content->Get(0));
+    ASSERT_EQ(text->num_runs(), c.runs) << c.content;
+    KSDoubleMatrix matrix;
+    KSDoublePoint delta, advance, adjust;
+    text->Run(c.run).GetPlacement(&matrix, &delta, &advance, &adjust);
+    EXPECT_TRUE(KSDoubleMatrixEqual(&matrix, &c.shown))
+        << c.content << ": " << matrix.a << " " << matrix.d << " " << matrix.h << " " << matrix.v;
+    EXPECT_EQ(delta.h, c.line_start) << c.content;
+    EXPECT_EQ(text->Run(c.run).text_state().font_size, F(10)) << c.content;
+  }
 }
 
 // --- Marked content ---

@@ -164,9 +164,15 @@ TEST(FkCffWrite, InstalledFontsReadBackWithTheSameGlyphs) {
   }
 }
 
+struct GlyphWidths {
+  float notdef = 500;
+  float glyph = 500;
+};
+
 // Writes one name-keyed font of .notdef and one glyph drawn by draw.
 template <typename Draw>
-std::string OneGlyph(Draw draw, uint32_t flags = 0, std::string* messages = nullptr) {
+std::string OneGlyph(Draw draw, uint32_t flags = 0, std::string* messages = nullptr,
+                     GlyphWidths widths = {}) {
   Writer writer(flags);
   EXPECT_EQ(FkCffWriteBeginFont(writer.get(), nullptr), 0);
   FkGlyphCallbacks* g = writer.glyphs();
@@ -177,10 +183,10 @@ std::string OneGlyph(Draw draw, uint32_t flags = 0, std::string* messages = null
   glyph.name.text = "A";
   glyph.encoding.code = 'A';
   EXPECT_EQ(g->begin(g, &notdef), 0);
-  g->width(g, 500);
+  g->width(g, widths.notdef);
   g->end(g);
   EXPECT_EQ(g->begin(g, &glyph), 0);
-  g->width(g, 500);
+  g->width(g, widths.glyph);
   draw(g);
   g->end(g);
   FkTopDict top;
@@ -478,33 +484,12 @@ TEST(FkCffWrite, TheCommonestWidthNeedsNoOperand) {
 // the 16-bit range, so the last glyph ends where the Private DICT begins.
 TEST(FkCffWrite, WidthOperandsAtTheEndsOfTheirRange) {
   for (const float width : {-32768.0f, 32767.0f, 40000.0f, -1131.5f}) {
-    Writer writer;
-    ASSERT_EQ(FkCffWriteBeginFont(writer.get(), nullptr), 0);
-    FkGlyphCallbacks* g = writer.glyphs();
-    FkGlyphInfo notdef{}, glyph{};
-    FkInitGlyphInfo(&notdef);
-    FkInitGlyphInfo(&glyph);
-    notdef.name.text = ".notdef";
-    glyph.name.text = "A";
-    glyph.encoding.code = 'A';
-    ASSERT_EQ(g->begin(g, &notdef), 0);
-    g->width(g, 0);
-    g->end(g);
-    ASSERT_EQ(g->begin(g, &glyph), 0);
-    g->width(g, width);
-    g->move(g, 0, 0);
-    g->line(g, 10, 0);
-    g->end(g);
-    FkTopDict top;
-    FkFontDict fd;
-    FkInitTopDict(&top);
-    FkInitFontDict(&fd);
-    fd.FontName.text = "Test";
-    top.FDArray = &fd;
-    top.FDArray_count = 1;
-    ASSERT_EQ(FkCffWriteEndFont(writer.get(), &top), 0);
-    ASSERT_EQ(FkCffWriteEndSet(writer.get()), 0);
-    const std::string program = writer.program();
+    const std::string program = OneGlyph(
+        [](FkGlyphCallbacks* g) {
+          g->move(g, 0, 0);
+          g->line(g, 10, 0);
+        },
+        0, nullptr, {.notdef = 0, .glyph = width});
     Reader reader(program);
     FkTopDict* read = nullptr;
     ASSERT_EQ(reader.Start(&read), 0) << width;
