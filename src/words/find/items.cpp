@@ -121,21 +121,25 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
   return items->words.empty() ? nullptr : items.release();
 }
 
+// Reads the record on until it is whole, while there is time. Answers whether it is; a failed read
+// leaves it stale, and running out of time leaves it for the next prefetch to read on first.
+bool ReadOnInTime(_t_PDFindSession& session, ItemRecord& record, FunctionRef<bool()> is_late) {
+  while (!record.IsComplete()) {
+    if (Try([&] { ReadNextItem(session, record); })) return false;
+    if (is_late()) {
+      if (!record.IsComplete()) session.pending = record.key;
+      return false;
+    }
+  }
+  return true;
+}
+
 // Reads on the record that the last prefetch ran out of time on, if it is still there. Answers
-// whether the prefetch may go on: not when time runs out, nor when a read fails, which leaves the
-// record stale.
+// whether the prefetch may go on.
 bool ReadPending(_t_PDFindSession& session, FunctionRef<bool()> is_late) {
   if (!session.pending) return true;
   ItemRecord* record = session.cache.Find(*std::exchange(session.pending, std::nullopt));
-  if (!record || record->IsComplete()) return true;
-  do {
-    if (Try([&] { ReadNextItem(session, *record); })) return false;
-    if (is_late()) {
-      if (!record->IsComplete()) session.pending = record->key;
-      return false;
-    }
-  } while (!record->IsComplete());
-  return true;
+  return !record || ReadOnInTime(session, *record, is_late);
 }
 
 bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
@@ -152,14 +156,7 @@ bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
     } else if (!record.is_pending && !std::exchange(record.is_prefetched, true)) {
       ++record.holders;
     }
-    while (!record.IsComplete()) {
-      if (Try([&] { ReadNextItem(session, record); })) return false;
-      if (is_late()) {
-        if (!record.IsComplete()) session.pending = record.key;
-        return false;
-      }
-    }
-    return true;
+    return ReadOnInTime(session, record, is_late);
   });
 }
 
