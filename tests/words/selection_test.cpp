@@ -239,6 +239,7 @@ class AgeingItems : public Selection {
     Selection::SetUp();
     reads_ = {};
     now_ = 1000;
+    slow_ = false;
     static const std::u16string many = [] {
       std::u16string text;
       for (int i = 0; i < 10000; ++i) text += u"a ";
@@ -253,6 +254,7 @@ class AgeingItems : public Selection {
                             PDFindWordInfo*) -> uint32_t {
           if (page != -1) return *text = u"one", 6;
           ++reads_[item];
+          now_ += slow_;
           *text = item == 0 ? many.data() : u"";
           return item == 0 ? static_cast<uint32_t>(2 * many.size()) : 0;
         }};
@@ -272,6 +274,7 @@ class AgeingItems : public Selection {
 
   static inline std::array<int, 2> reads_;
   static inline uint64_t now_;
+  static inline bool slow_;  // a read of the document's items takes a tick
   PDFindSession session_ = nullptr;
 };
 
@@ -302,6 +305,27 @@ TEST_F(AgeingItems, AHandlerTheSessionLacksLeavesTheLastPageAsItWas) {
   PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
   EXPECT_EQ(PDFindSessionAcquireItems(session_, 0, 9, kFindAll), nullptr);
   EXPECT_EQ(session_->cache.last_page, -1);
+}
+
+// A record that a prefetch makes and reads whole in time it holds as one it found, until it lets
+// go; one it reads whole too late no one holds, and a record that was never released has no age
+// to keep it by.
+TEST_F(AgeingItems, APrefetchHoldsWhatItReadWholeInTime) {
+  EXPECT_TRUE(PDFindSessionPrefetch(session_, -1, 0, 0, 1000));
+  ReadPageZeroUntil(2200);
+  PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
+  EXPECT_EQ(reads_[0], 1);
+  PDFindSessionReleasePrefetch(session_);
+
+  PDFindSupportReleaseSession(session_);
+  const PDFindItemSpec spec[] = {{KSAtomFromString("Ageing"), 0}};
+  session_ = PDFindSupportCreateSession(doc_, nullptr, 0, spec, 1);
+  session_->cache.SetClock([] { return now_; });
+  reads_ = {}, slow_ = true;
+  EXPECT_FALSE(PDFindSessionPrefetch(session_, -1, 0, 0, 0));
+  ReadPageZeroUntil(now_ + 200);
+  PDFindItemsRelease(PDFindSessionAcquireItems(session_, -1, 0, 0));
+  EXPECT_EQ(reads_[0], 2);
 }
 
 // An expiry pass goes in the order of pages, handlers and items, taking each record's words off

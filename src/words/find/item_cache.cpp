@@ -28,7 +28,6 @@ ItemRecord& ItemCache::Add(ItemKey key, uint16_t item_count) {
   record.is_stale = true;  // until it can be found
   fresh_[key] = &record;
   record.is_stale = false;
-  Touch(record);
   return record;
 }
 
@@ -46,8 +45,9 @@ void ItemCache::Release(std::span<ItemRecord* const> records) {
   if (left_idle) Expire();
 }
 
+// What a prefetch made and no one else holds is not kept for its age: its expiry is still unset.
 void ItemCache::FinishPending(ItemRecord& record) {
-  if (std::exchange(record.is_pending, false)) Release(record);
+  if (std::exchange(record.is_pending, false)) --record.holders;
 }
 
 void ItemCache::MakeStale(ItemRecord& record) {

@@ -149,14 +149,17 @@ bool Prefetch(_t_PDFindSession& session, ItemKey asked, uint64_t deadline) {
     if (is_late()) return false;
   }
   return ForEachRecord(session, asked, [&](ItemRecord& record, uint16_t) {
-    // One that it makes it holds until it is read whole; one it finds it marks as its own.
+    // One that it makes it holds until it is read whole; one it finds it marks as its own, and so
+    // one it has made once that is read whole in time.
     if (record.IsUnread()) {
       record.is_pending = true;
       ++record.holders;
     } else if (!record.is_pending && !std::exchange(record.is_prefetched, true)) {
       ++record.holders;
     }
-    return ReadOnInTime(session, record, is_late);
+    if (!ReadOnInTime(session, record, is_late)) return false;
+    if (!std::exchange(record.is_prefetched, true)) ++record.holders;
+    return true;
   });
 }
 
