@@ -156,5 +156,57 @@ TEST_F(CryptAccessTest, NewDataNeedTheKeyOfTheEmbeddedFileFilter) {
   }
 }
 
+// Once the password to the attachments is given, the key that the file knows is theirs: a copy
+// of a file with object streams, which is an update, finds no change of security to refuse.
+TEST_F(CryptAccessTest, ACopyAfterThePasswordKeepsTheSecurity) {
+  const std::string attached = folder_ / "extra.txt";
+  WriteFile(attached, "kept secret");
+  const PDDoc plain = Open(FlatPdf(1));
+  ASSERT_EQ(PDDocAttachFile(plain, nullptr, PathName::FromString(attached.c_str()).GetKSPathName(),
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            kNoError);
+  PDDocSetNewCryptHandler(plain, atoms::Standard);
+  auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(plain));
+  data->revision = 4;
+  data->permissions = UINT32_MAX;
+  data->newUserPW = data->hasUserPW = data->newOwnerPW = data->hasOwnerPW = true;
+  data->attachmentsOnly = true;
+  std::strcpy(data->userPW, "user");
+  std::strcpy(data->ownerPW, "owner");
+  PDDocSetNewSecurityData(plain, data);
+  const std::string encrypted = Write("");
+  const PathName target = PathName::FromString(encrypted.c_str());
+  PDDocSaveParams params = {.size = sizeof params, .flags = kPDSaveFull};
+  params.targetPath = target.GetKSPathName();
+  params.flags2 = kPDSaveCompressed;
+  PDDocSaveWithParams(plain, &params);
+  PDDocClose(plain);
+
+  const auto attachment = [](PDDoc doc) {
+    const CosObj names =
+        CosDictGet(PDNameTreeGetCosObj(PDDocGetNameTree(doc, KSAtomFromString("EmbeddedFiles"))),
+                   KSAtomFromString("Names"));
+    const KSStm stream = PDFileAttachmentOpenStream(CosArrayGet(names, 1));
+    char bytes[64] = {};
+    KSStmRead(bytes, 1, sizeof bytes - 1, stream);
+    KSStmClose(stream);
+    return std::string(bytes);
+  };
+  for (const char* password : {"owner", "user"}) {
+    SCOPED_TRACE(password);
+    const PDDoc doc = OpenPath(encrypted);
+    PDDocPermRequest(doc, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>(password));
+    const std::string copy = Write("");
+    EXPECT_RAISES(kNoError, PDDocSave(doc, kPDSaveFull | kPDSaveCopy,
+                                      PathName::FromString(copy.c_str()).GetKSPathName(), nullptr,
+                                      nullptr, nullptr));
+    PDDocClose(doc);
+    const PDDoc reopened = OpenPath(copy);
+    EXPECT_NE(PDDocGetSecurityData(reopened), nullptr);
+    PDDocPermRequest(reopened, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>(password));
+    EXPECT_EQ(attachment(reopened), "kept secret");
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

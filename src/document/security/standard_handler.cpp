@@ -1,5 +1,6 @@
 #include "document/security/standard_handler.h"
 
+#include "cos/encryption/encryption.h"
 #include "cos/encryption/keys.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -69,8 +70,13 @@ PDPermAnswer AnswerForAttachments(const Request& request, StdSecurityData& data)
                                  : 0;
   if (rights) {
     Remember(data, rights);
-    // The filters of the file learn their keys now, so that its embedded files are known to be
-    // readable, and a save need not keep them as they were.
+    // The file and its filters learn their keys now, so that its embedded files are known to be
+    // readable, and a save need not keep them as they were nor take the key for a new one.
+    if (&data == CurrentStdData(request.doc)) {
+      CosDocSetCryptKey(
+          request.doc->cos, data.version,
+          ByteSpan(data.fileKey).first(std::clamp<int32_t>(data.keyLength, 0, kLongestKey)));
+    }
     PDDocAuthorizeCryptFiltersInteractive(request.doc);
   }
   if ((!is_secure && request.operation != kPDPermOpAll) ||
