@@ -129,9 +129,10 @@ void PDOCContextSetIntent(PDOCContext context, const KSAtom* intents) {
 KSBool PDOCGUsedInOCContext(PDOCG group, PDOCContext context) {
   return Guard([&] {
     const auto& record = Checked(group);
+    if (!context) return true;
     const Intents intents = ReadGroupIntents(record.dict);
     record.owner.intents.Note(intents);
-    return !context || IntentsMatch(intents, context->intents());
+    return IntentsMatch(intents, context->intents());
   });
 }
 

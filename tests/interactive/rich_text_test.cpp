@@ -42,6 +42,23 @@ TEST(RichText, DeclarationsAreWrittenInTheirPlainForm) {
   }
 }
 
+// In the shorthand the weights are 100 to 900; any other number is the size.
+TEST(RichText, TheFontShorthandTellsWeightsFromSizes) {
+  const struct {
+    const char* css;
+    int32_t weight;
+    double size;
+  } cases[] = {{"font: 900 Arial", 900, 0},
+               {"font: 100 9pt Arial", 100, 9},
+               {"font: 000 Arial", 400, 0},
+               {"font: 1000 Arial", 400, 1000}};
+  for (const auto& c : cases) {
+    const CabPtr runs = Parse(std::string("<body><span style='") + c.css + "'>x</span></body>");
+    EXPECT_EQ(KSCabGetInt(runs.get(), "0:fontWeight", -1), c.weight) << c.css;
+    EXPECT_EQ(KSCabGetDouble(runs.get(), "0:textSize", -1), c.size) << c.css;
+  }
+}
+
 TEST(RichText, OnlyForeignParagraphsEndInABreak) {
   EXPECT_EQ(Plain(Parse("<body><p>A<br/>a</p><p>B</p></body>").get()), "A\raB");
   EXPECT_EQ(Plain(Parse("<body APIVersion='1'><p>A</p><p><br/>B\n</p></body>").get()), "A\r\rB\r");

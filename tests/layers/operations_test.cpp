@@ -82,6 +82,8 @@ TEST_F(LayersTest, InitialStatesAndUsage) {
 TEST_F(LayersTest, IntentRulesOfGroupsAndConfigurations) {
   OpenLayers({.groups = {"/Intent/All", "/Intent[/All/View]", ""}});
   EXPECT_RAISES(kErrBadLayer, PDOCGGetIntent(a_));
+  // Without a context every group counts, whatever its intent says.
+  EXPECT_TRUE(PDOCGUsedInOCContext(a_, nullptr));
   EXPECT_EQ(Atoms(PDOCGGetIntent(b_)), "/All/View");
   EXPECT_EQ(Atoms(PDOCGGetIntent(c_)), "/View");
   const KSAtom all[] = {atoms::All, KSAtomNull};

@@ -52,6 +52,11 @@ void AppendFamilies(std::string_view names, KSCab families) {
   }
 }
 
+// Of "100" to "900", the numbers that the shorthand takes as a weight.
+bool IsWeightNumber(std::string_view word) {
+  return word.size() == 3 && word[0] >= '1' && word[0] <= '9' && word.substr(1) == "00";
+}
+
 int32_t ReadWeight(std::string_view value) {
   if (value == "bold") return kBoldWeight;
   if (value == "normal") return kNormalWeight;
@@ -150,7 +155,7 @@ void ApplyFont(std::string_view value, KSCab style) {
     const bool is_number = KSisdigit(word.front());
     if (word == "italic") {
       ApplyFontStyle(word, style);
-    } else if (word == "bold" || (is_number && word.substr(1) == "00")) {
+    } else if (word == "bold" || IsWeightNumber(word)) {
       ApplyWeight(word, style);
     } else if (is_number) {
       ApplySize(word, style);
