@@ -79,6 +79,12 @@ Ref<const vexel::Function>& FunctionPreference(KSAtom name) {
   return name == atoms::BG ? ColorPrefs().black_generation : ColorPrefs().undercolor_removal;
 }
 
+// The host hands over an object of the graphics library as it was given one: a colour space, or
+// another kind, such as the function of "BG", which is no blending space.
+const vexel::ColorSpace* BlendingSpaceOf(const void* object) {
+  return dynamic_cast<const vexel::ColorSpace*>(static_cast<const RefCounted*>(object));
+}
+
 void SetBlendingGamma(float gamma) {
   if (gamma != 1) {
     ColorPrefs().blending_gamma_function =
@@ -112,7 +118,7 @@ bool SetColorPreference(KSAtom name, const void* value) {
           static_cast<const PDGraphicsObjectHolder*>(value)->object));
       return true;
     case atoms::BlendingColorSpace:
-      ColorPrefs().blending_space = Ref(static_cast<const vexel::ColorSpace*>(value));
+      ColorPrefs().blending_space = Ref(BlendingSpaceOf(value));
       return true;
     case atoms::BlendingGamma:
       SetBlendingGamma(*static_cast<const float*>(value));

@@ -1023,6 +1023,27 @@ TEST_F(ReaderTest, ACmOrAQInsideATextObjectKeepsTheTextMatrix) {
   }
 }
 
+// A run's dump gives the matrix of its line, where its first character stands before the run's
+// advance along the line: the line's start that the reader keeps apart is part of it.
+TEST_F(ReaderTest, ARunsDumpGivesTheMatrixOfItsLine) {
+  const Ref<_t_PDEContent> content =
+      Read("BT /F1 10 Tf 1 0 0 1 20 20 Tm 5 7 Td (a) Tj (b) Tj ET", kFontResources);
+  ASSERT_EQ(content->size(), 1);
+  auto* text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 2);
+  for (int32_t run = 0; run < 2; ++run) {
+    std::vector<std::string> lines;
+    PDEObjectDump(
+        reinterpret_cast<PDEObject>(PDETextGetItem(reinterpret_cast<PDEText>(text), run)), 0,
+        [](PDEObject, const char* line, void* data) {
+          static_cast<std::vector<std::string>*>(data)->push_back(line);
+        },
+        &lines);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "matrix: 1.000000 0.000000 0.000000 1.000000 25.000000 27.000000\t");
+  }
+}
+
 // --- Marked content ---
 
 TEST_F(ReaderTest, MarkedContentBecomesNestedContainers) {

@@ -52,6 +52,26 @@ TEST(Preferences, NoCalibrationRecordIsTaken) {
   EXPECT_FALSE(PDPrefSetColorCal(nullptr));
 }
 
+// The blending space keeps only a colour space: the function a host read from "BG" is none.
+TEST(Preferences, TheBlendingSpaceIsOnlyEverAColourSpace) {
+  const Ref<const vexel::ColorSpace> gray = vexel::ColorSpace::DeviceGray();
+  EXPECT_TRUE(PDPrefSet(atoms::BlendingColorSpace, gray.get()));
+  EXPECT_EQ(ColorPrefs().blending_space, gray);
+
+  const Ref<const vexel::Function> function =
+      vexel::Function::Make({{0, 1}}, {}, vexel::ExponentialDefinition{.exponent = 2});
+  const PDGraphicsObjectHolder given = {function.get(), nullptr};
+  ASSERT_TRUE(PDPrefSet(atoms::BG, &given));
+  PDGraphicsObjectHolder read = {};
+  ASSERT_TRUE(PDPrefGet(atoms::BG, &read));
+  const Ref<const vexel::Function> held =
+      Ref<const vexel::Function>::Adopt(static_cast<const vexel::Function*>(read.object));
+  PDPrefSet(atoms::BlendingColorSpace, read.object);
+  EXPECT_FALSE(ColorPrefs().blending_space);
+  const PDGraphicsObjectHolder none = {};
+  PDPrefSet(atoms::BG, &none);
+}
+
 TEST(SpotFunctions, AreFoundInBothDirections) {
   for (const auto& [name, value] :
        {std::pair(atoms::Round, 0.5f), {atoms::Diamond, 0.075f}, {atoms::Ellipse, 0.0f}}) {

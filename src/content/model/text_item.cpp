@@ -546,7 +546,9 @@ void _t_PDETextItem::Dump(int32_t level, PDEObjectDumpProc proc, void* client_da
   std::snprintf(line, sizeof line, "font: %lx\t",
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(font_.get())));
   proc(nullptr, line, client_data);
-  const KSDoubleMatrix& m = text_matrix_;
+  // The matrix of the run's line: the reader keeps the line's start apart as the delta.
+  KSDoubleMatrix m = text_matrix_;
+  KSDoubleMatrixPreTranslate(m, delta_.h, delta_.v);
   // As "matrix: %f %f %f %f %f %f\t" writes it, with points whatever the host's locale.
   std::string matrix = "matrix:";
   for (const double value : {m.a, m.b, m.c, m.d, m.h, m.v}) {
