@@ -499,6 +499,59 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// An area too narrow to take a sample of the image drawn still covers whole samples of its finer
+// soft mask and alternate, which a viewer or a printer may draw instead: those go all the same.
+// Drawn again elsewhere, the image keeps them there, and the drawing under the area takes copies.
+TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
+  const std::string gray = "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string fine(200, '\x80');
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "drawn twice" : "drawn once");
+    const std::string content = shared ? "q 200 0 0 100 0 0 cm /Im0 Do Q q 20 0 0 10 0 600 cm "
+                                         "/Im0 Do Q"
+                                       : "q 200 0 0 100 0 0 cm /Im0 Do Q";
+    PDDoc doc = Open(
+        OnePage(content, "/XObject<</Im0 5 0 R>>", "",
+                {StreamObject(gray + "/Width 2/Height 1/SMask 6 0 R/Alternates[<</Image 7 0 R>>]",
+                              "\x80\x80"),
+                 StreamObject(gray + "/Width 200/Height 1", fine),
+                 StreamObject(gray + "/Width 200/Height 1", fine)}));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
+    CosDict drawn(CosDocGetObjByID(doc->cos, 5));
+    if (shared) {
+      const CosDict xobjects =
+          CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+      ASSERT_EQ(xobjects.Count(), 2) << PageContent(doc);
+      for (const CosEntry entry : xobjects) {
+        if (entry.value != CosDocGetObjByID(doc->cos, 5)) drawn = CosDict(entry.value);
+      }
+      ASSERT_NE(drawn, CosDocGetObjByID(doc->cos, 5));
+    }
+    const Bytes image = CosStream(drawn).ReadAll();
+    EXPECT_EQ(std::string(image.begin(), image.end()), "\x80\x80");
+    std::string want = fine;
+    want[110] = want[111] = '\0';
+    const CosStream mask(drawn.Get(atoms::SMask));
+    const CosStream alternate(drawn.FindArray(atoms::Alternates).Get(0).AsDict().Get(atoms::Image));
+    for (const CosStream& finer : {mask, alternate}) {
+      const Bytes data = finer.ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), want);
+    }
+    for (const int original : {6, 7}) {
+      const Bytes data = CosStream(CosDocGetObjByID(doc->cos, original)).ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), shared ? fine : want) << original;
+    }
+  }
+  // An area in the corner of a turned image's box that misses the image itself leaves it, and
+  // its mask, which could not be rewritten, as they were.
+  PDDoc turned = Open(OnePage(
+      "q 100 100 -100 100 200 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+      {StreamObject(gray + "/Width 2/Height 1/SMask 6 0 R", "\x80\x80"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 3", "\x40")}));
+  ASSERT_TRUE(ApplyArea(turned, 100, 0, 130, 30));
+  EXPECT_NE(PageContent(turned).find("/Im0 Do"), std::string::npos) << PageContent(turned);
+}
+
 // The samples take the colour that the region's overlay draws, by the library's own conversion
 // from the region's space; a region without a colour is RGB black. A colour below what the
 // image's Decode range can stand for takes the nearest sample, so the covered pixels still go.

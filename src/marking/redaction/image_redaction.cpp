@@ -1,5 +1,6 @@
 #include "marking/redaction/image_redaction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -554,8 +555,10 @@ ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc)
 // drawing takes when the image is shared, and takes the copies of these too; an alternate whose
 // samples cannot be rewritten leaves the list of alternates. False when a mask cannot be
 // rewritten: it would still show the shape of what the regions hid, so the image must go.
+// `changed` is set when any of them was rewritten or left the list.
 bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
-                   const RegionList& regions, bool shared, PassSettings& settings, int depth) {
+                   const RegionList& regions, bool shared, PassSettings& settings, int depth,
+                   bool& changed) {
   if (depth >= limits::kContentNesting) return false;
   for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
     const CosStream mask = dict.FindStream(key);
@@ -566,6 +569,7 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
         RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask, key == atoms::SMask);
     if (outcome == ImageOutcome::kUnreadable) return false;
     if (outcome != ImageOutcome::kRedacted) continue;
+    changed = true;
     if (shared) {
       target.Put(key, mask_copy);
       settings.RecordDrawing(mask);
@@ -597,24 +601,26 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
         RedactStream(image, matrix, regions, shared, &image_copy, &in_image);
     if (outcome == ImageOutcome::kUnreadable) {
       dropped.push_back(i);
+      changed = true;
       continue;
     }
     if (outcome != ImageOutcome::kRedacted) {
       keep(entry);
       continue;
     }
+    changed = true;
     if (shared) {
       const CosDict entry_copy(CosObjCopy(alternate, doc, false));
       entry_copy.Put(atoms::Image, image_copy);
       if (!RedactRelated(image.Attributes(), image_copy.Attributes(), matrix, regions, shared,
-                         settings, depth + 1)) {
+                         settings, depth + 1, changed)) {
         continue;
       }
       kept.Append(entry_copy);
       settings.RecordDrawing(image);
     } else {
       if (!RedactRelated(image.Attributes(), image.Attributes(), matrix, regions, shared, settings,
-                         depth + 1)) {
+                         depth + 1, changed)) {
         dropped.push_back(i);
         continue;
       }
@@ -629,6 +635,17 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
   return true;
 }
 
+// Whether any region meets the unit square that `matrix` maps onto the page: an image's masks
+// and alternates cover that square as the image does.
+bool MeetsImage(const vexel::Matrix& matrix, const RegionList& regions) {
+  const auto inverse = matrix.Inverse();
+  if (!inverse) return false;
+  return std::ranges::any_of(regions, [&](const Region& region) {
+    return region.outline &&
+           region.outline->Transform(*inverse).InPath({0, 0, 1, 1}) != vexel::AreaOverlap::kApart;
+  });
+}
+
 }  // namespace
 
 ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings& settings,
@@ -637,15 +654,33 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   if (!PDEImageIsCosObj(image)) return RedactInline(image, regions, PDDocGetCosDoc(settings.doc));
   CosObj object;
   PDEImageGetCosObj(image, &object);
+  const CosStream stream(object);
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
-  const std::optional<CodeStreamView> view = CodeStreamViewOf(image, CosStream(object));
-  const ImageOutcome outcome = RedactStream(CosStream(object), matrix, regions, shared, &copy,
-                                            mapped, false, view ? &*view : nullptr);
-  if (outcome != ImageOutcome::kRedacted) return outcome;
-  if (!RedactRelated(CosStream(object).Attributes(), copy ? copy.Attributes() : CosDict(), matrix,
-                     regions, shared, settings, 0)) {
+  const std::optional<CodeStreamView> view = CodeStreamViewOf(image, stream);
+  const ImageOutcome outcome =
+      RedactStream(stream, matrix, regions, shared, &copy, mapped, false, view ? &*view : nullptr);
+  if (outcome == ImageOutcome::kUnreadable) return outcome;
+  const bool own_samples = outcome == ImageOutcome::kRedacted;
+  if (!own_samples && !MeetsImage(matrix, regions)) return outcome;
+  if (!own_samples) {
+    // The regions may miss every sample of the image drawn and still cover samples of a finer
+    // mask or alternate, which a viewer or printer may draw in its place: those go all the same.
+    if (mapped) mapped->clear();
+    if (shared) {
+      copy = CosStream(CosObjCopy(stream, CosObjGetDoc(stream), false));
+      copy.Attributes().Remove(atoms::Metadata);
+    }
+  }
+  bool related_changed = false;
+  if (!RedactRelated(stream.Attributes(), copy ? copy.Attributes() : CosDict(), matrix, regions,
+                     shared, settings, 0, related_changed)) {
+    if (copy && !own_samples) CosObjDestroy(copy);
     return ImageOutcome::kUnreadable;
+  }
+  if (!own_samples && !related_changed) {
+    if (copy) CosObjDestroy(copy);
+    return ImageOutcome::kUntouched;
   }
   if (shared) {
     // The matrix as it was read: one rounded to 16.16 moves the image by a few millionths,
