@@ -452,7 +452,10 @@ void CPDFFormElement::GetFormMatrix(PDEForm form, KSFixedMatrix* out) {
   CosObj stream = kCosNullObj;
   PDEFormGetCosObj(form, &stream);
   const CosArray matrix = CosDict(CosValue(stream).AsStream()).FindArray("Matrix");
-  if (matrix && matrix.size() == 6) {
+  // Only six numbers make a matrix; anything else leaves the identity.
+  bool numbers = matrix && matrix.size() == 6;
+  for (int i = 0; numbers && i < 6; ++i) numbers = CosObjIsNumber(matrix.Get(i).handle());
+  if (numbers) {
     KSFixed* fields[] = {&form_matrix.a, &form_matrix.b, &form_matrix.c,
                          &form_matrix.d, &form_matrix.h, &form_matrix.v};
     for (int i = 0; i < 6; ++i) *fields[i] = CosSaturatedFixed(matrix.Get(i).handle());

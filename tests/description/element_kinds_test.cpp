@@ -99,6 +99,7 @@ TEST_F(ElementKindsTest, FormsMapTheirContentByTheirMatrixThenThePlacement) {
       // A malformed Matrix is the identity, for the content as for the placement.
       {"/Matrix[1 0 0 1 5]", placement, true},
       {"/Matrix 7", placement, true},
+      {"/Matrix[2 0 0 2 5 /Five]", placement, true},
       {"", placement, true},
   };
   for (const auto& c : cases) {

@@ -255,6 +255,32 @@ TEST_F(DocumentTest, ARootWithoutItsTypeIsReachedFromItsKids) {
   EXPECT_EQ(text, "<</mapped_role /Sect >>");
 }
 
+TEST_F(DocumentTest, AnObjectReferenceLiesOnItsOwnPageElseOnItsElements) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",
+       "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[8 0 R 9 0 R]>>",
+       "<</Type/StructTreeRoot/K[6 0 R 7 0 R]>>",
+       "<</S/Link/P 5 0 R/K<</Type/OBJR/Obj 8 0 R/Pg 4 0 R>>>>",
+       "<</S/Link/P 5 0 R/Pg 3 0 R/K[<</Type/OBJR/Obj 9 0 R>> <</Type/OBJR/Obj 9 0 R/Pg 4 0 R>>]>>",
+       "<</Type/Annot/Subtype/Link/Rect[0 0 1 1]>>",
+       "<</Type/Annot/Subtype/Link/Rect[0 0 2 2]>>"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const struct {
+    uint32_t element;
+    int32_t kid;
+    uint32_t page;
+  } cases[] = {{6, 0, 1}, {7, 0, 0}, {7, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.element << " " << c.kid);
+    const auto kid = CPDFStructureElement(doc, CosDocGetObjByID(cos, c.element)).GetKid(c.kid);
+    ASSERT_EQ(kid->GetNodeKind(), CPDFStructure::kObjReference);
+    EXPECT_EQ(kid->GetPageNumber(), c.page);
+    EXPECT_EQ(kid->GetPageCosObj(), CosDocGetObjByID(cos, 3 + c.page));
+  }
+}
+
 // Marked content found in the page's content, and marked content that the content lacks.
 class MarkedContentNodesTest : public DocumentTest {
  protected:

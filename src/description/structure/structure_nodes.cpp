@@ -292,8 +292,14 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
     return marked(dict.Get(atoms::MCID).AsInt().value_or(-1), page.IsNull() ? own_page : page);
   }
   if (dict.Get(atoms::Type).IsName(CosName(atoms::OBJR))) {
-    return std::make_shared<CPDFStructureObjReference>(GetDocument(), element_,
-                                                       dict.Get(atoms::Obj));
+    auto made =
+        std::make_shared<CPDFStructureObjReference>(GetDocument(), element_, dict.Get(atoms::Obj));
+    // The object lies on the reference's own page, else on its element's (ISO 32000-1, 14.7.4.3).
+    const CosValue page = dict.Get(atoms::Pg).IsDict() ? dict.Get(atoms::Pg) : own_page;
+    if (page.IsDict()) {
+      made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(page.handle())));
+    }
+    return made;
   }
   return std::make_shared<CPDFStructureElement>(GetDocument(), kid);
 }
