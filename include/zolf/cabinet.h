@@ -101,6 +101,7 @@ ZOLF_API void KSCabPutAtom(KSCab cab, const char* key, KSAtom value);
 // Stores a null value.
 ZOLF_API void KSCabPutNull(KSCab cab, const char* key);
 // Stores a string, which the cabinet adopts; a null one removes the key. So do the next three.
+// A string of 0x7FFFFFFF bytes or more raises kErrBadParameter and stays the caller's.
 ZOLF_API void KSCabPutString(KSCab cab, const char* key, char* string);
 // Stores a text, which the cabinet adopts.
 ZOLF_API void KSCabPutText(KSCab cab, const char* key, KSText text);

@@ -8,8 +8,9 @@
 
 namespace zolf {
 
-// Null when there is no such file or it is damaged. A file is parsed once for the whole process. A
-// name that was missing stays so for the thread, until PDCMapCacheFree.
+// Null when there is no such file or it is damaged. Each thread parses a file for itself, and again
+// once every user of its CMap has released it. A name that was missing stays so for the thread,
+// until PDCMapCacheFree.
 Ref<PDCMap> PDCMapFindByName(std::string_view name);
 
 // Raises kErrMissingCMap in place of null.

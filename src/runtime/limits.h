@@ -17,6 +17,8 @@ inline constexpr int kExpressionStack = 10000;
 inline constexpr int kCabinetNesting = 256;
 inline constexpr size_t kCabinetKeyBytes = 1024;  // of one component of a key
 inline constexpr size_t kCabinetWordBytes = 510;  // of a key or name in a cabinet's text
+// Of a string value: with its terminator, its length is a signed 32-bit number.
+inline constexpr size_t kCabinetStringBytes = 0x7FFFFFFE;
 // Of a C string that the library measures to copy it.
 inline constexpr size_t kCStringBytes = 2147483647;
 

@@ -1,4 +1,8 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -29,6 +33,76 @@ std::string TextOf(KSCab cab) {
 
 CabPtr Read(std::string_view text) {
   return CabPtr(KSCabReadFromStream(OpenMemoryReader(AsBytes(text)).get()));
+}
+
+// A text of `length` letters and its terminator, in which one megabyte of memory is mapped again
+// and again: long enough to pass the 31 bits of a string's length at little cost.
+class RepeatedText {
+ public:
+  explicit RepeatedText(size_t length) : size_((length / kChunk + 1) * kChunk) {
+    const int letters = Chunk(kChunk);
+    const int last = Chunk(length % kChunk);
+    void* base =
+        mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    text_ = static_cast<char*>(base);
+    for (size_t offset = 0; offset < size_; offset += kChunk) {
+      const int file = offset + kChunk == size_ ? last : letters;
+      if (mmap(text_ + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, file, 0) == MAP_FAILED) {
+        Unmap();
+        break;
+      }
+    }
+    close(letters);
+    close(last);
+  }
+  ~RepeatedText() { Unmap(); }
+  RepeatedText(const RepeatedText&) = delete;
+  RepeatedText& operator=(const RepeatedText&) = delete;
+
+  // Null when the system would not map it.
+  char* get() const { return text_; }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+
+  // A megabyte of letters, with a terminator at `end` unless that is kChunk.
+  static int Chunk(size_t end) {
+    const int file = memfd_create("letters", 0);
+    std::string bytes(kChunk, 'a');
+    if (end < kChunk) bytes[end] = '\0';
+    if (file < 0 || pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(kChunk)) {
+      return -1;
+    }
+    return file;
+  }
+
+  void Unmap() {
+    if (text_) munmap(text_, size_);
+    text_ = nullptr;
+  }
+
+  size_t size_;
+  char* text_ = nullptr;
+};
+
+// A string's length and its terminator make a signed 32-bit number; a longer string is refused
+// before the key's value changes, and stays the caller's.
+TEST(Cabinet, RefusesAStringTooLongToMeasure) {
+  const RepeatedText too_long(0x7FFFFFFF);
+  const RepeatedText longest(0x7FFFFFFE);
+  ASSERT_TRUE(too_long.get() && longest.get());
+  ASSERT_EQ(std::strlen(too_long.get()), 0x7FFFFFFFu);
+  const CabPtr cab(KSCabNew());
+  KSCabPutInt(cab.get(), "s", 1);
+  EXPECT_RAISES(kErrBadParameter, KSCabPutString(cab.get(), "s", too_long.get()));
+  EXPECT_RAISES(kErrBadParameter, KSCabPutString(cab.get(), "n:s", too_long.get()));
+  EXPECT_RAISES(kErrBadParameter,
+                CabPutString(cab.get(), "s", std::string_view(too_long.get(), 0x7FFFFFFF)));
+  EXPECT_EQ(KSCabGetInt(cab.get(), "s", 0), 1);
+  EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
+  KSCabPutString(cab.get(), "s", longest.get());
+  EXPECT_EQ(KSCabDetachString(cab.get(), "s"), longest.get());
 }
 
 TEST(Cabinet, RefusesToContainItself) {

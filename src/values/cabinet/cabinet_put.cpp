@@ -1,5 +1,6 @@
 // Making cabinets, and putting values into them and taking them out.
 
+#include "runtime/limits.h"
 #include "values/c_strings.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/cabinet/cabinet_record.h"
@@ -13,6 +14,11 @@ namespace {
 Place PlaceForStoring(KSCab cab, const char* key) {
   CheckKeyForStoring(key);
   return FindOrMake(Checked(cab), key);
+}
+
+// Before anything is stored, so that a string refused stays the caller's and the cabinet as it was.
+void CheckStringLength(std::string_view string) {
+  Require(string.size() <= limits::kCabinetStringBytes);
 }
 
 void PutPlain(KSCab cab, const char* key, Value value) {
@@ -65,6 +71,7 @@ namespace zolf {
 bool KSCabHasParent(KSCab cab) { return cabinet::Checked(cab).parent != nullptr; }
 
 void CabPutString(KSCab cab, const char* key, std::string_view string) {
+  CheckStringLength(string);
   PutPlain(cab, key, KSstrdup(string));
 }
 
@@ -126,7 +133,10 @@ void KSCabPutNull(KSCab cab, const char* key) {
 }
 
 void KSCabPutString(KSCab cab, const char* key, char* string) {
-  Guard([&] { Adopt(cab, key, string, [&] { return StringValue(string); }); });
+  Guard([&] {
+    if (string) CheckStringLength(string);
+    Adopt(cab, key, string, [&] { return StringValue(string); });
+  });
 }
 
 void KSCabPutText(KSCab cab, const char* key, KSText text) {
