@@ -13,7 +13,9 @@ struct Preferences {
   // Drawing.
   int16_t greek_level = 0;
   int16_t antialias_level = 0;
-  uint32_t render_flags = 0;  // added to those of every drawing
+  // Added to the flags of every drawing; the three switches add kPDDrawDeferXObjects,
+  // kPDDrawPassLayers and kPDDrawOutputPreview.
+  uint32_t render_flags = 0;
   KSBool render_bit_2 = false;
   KSBool render_bit_20 = false;
   KSBool ddr = false;

@@ -1,6 +1,7 @@
 #include "render/page/draw_options.h"
 
 #include "document/pages/resource_enumerator.h"
+#include "document/preferences.h"
 #include "runtime/error.h"
 
 namespace zolf {
@@ -56,10 +57,20 @@ uint32_t ReadFlags(KSCab cab, std::span<const FlagKey> keys) {
   return flags;
 }
 
+// What the thread's preferences add to the flags of every drawing.
+PDPageDrawFlags PreferredFlags() {
+  const Preferences& prefs = Prefs();
+  PDPageDrawFlags flags = prefs.render_flags;
+  if (prefs.render_bit_2) flags |= kPDDrawDeferXObjects;
+  if (prefs.render_bit_20) flags |= kPDDrawPassLayers;
+  if (prefs.ddr) flags |= kPDDrawOutputPreview;
+  return flags;
+}
+
 }  // namespace
 
 DrawOptions DrawOptions::FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothing) {
-  DrawOptions options{.flags = flags};
+  DrawOptions options{.flags = flags | PreferredFlags()};
   if (options.Has(kPDDrawStampAnnotsOnly)) options.flags &= ~kPDDrawAnnots;
   if (smoothing & kPDSmoothText) options.antialias |= kAntialiasText;
   if (smoothing & kPDSmoothLineArt) options.antialias |= kAntialiasLineArt;
@@ -68,8 +79,8 @@ DrawOptions DrawOptions::FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothin
 }
 
 DrawOptions DrawOptions::FromCab(KSCab cab) {
-  if (!cab) return {};
-  return {.flags = ReadFlags(cab, kFlagKeys),
+  if (!cab) return {.flags = PreferredFlags()};
+  return {.flags = ReadFlags(cab, kFlagKeys) | PreferredFlags(),
           .antialias = ReadFlags(cab, kSmoothingKeys),
           .wants_alpha = KSCabGetBool(cab, "GetNonBlendedAlphaChannelValue", false) != 0,
           .inline_length_key_flags = KSCabGetUns(cab, "InlineImageLKeyFlag", 0)};

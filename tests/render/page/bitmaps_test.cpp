@@ -194,6 +194,19 @@ TEST_F(Bitmaps, FlagsMatrixAndUpdateShapeThePicture) {
   EXPECT_EQ(ColorsAt({{2, 35}, {2, 5}, {6, 35}}), "400 444 222");
 }
 
+// The thread's preferences add their rendering flags to those of every drawing.
+TEST_F(Bitmaps, TheThreadsRenderingFlagsJoinEveryDrawings) {
+  MakePage(kRedCorner);
+  const ScopedValue erase(Prefs().render_flags, uint32_t{kPDDrawErase});
+  Draw(0);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "400 444");
+  EXPECT_TRUE(DrawOptions::FromCab(nullptr).Has(kPDDrawErase));
+  const ScopedValue layers(Prefs().render_bit_20, KSBool{true});
+  const ScopedValue preview(Prefs().ddr, KSBool{true});
+  EXPECT_TRUE(DrawOptions::FromFlags(0).Has(kPDDrawPassLayers));
+  EXPECT_TRUE(DrawOptions::FromFlags(0).Has(kPDDrawOutputPreview));
+}
+
 // The page is drawn to its end, so the drawing does not fail: the operator's error is logged.
 TEST_F(Bitmaps, AFailedOperatorCostsOnlyItselfEvenInsideThePagesGroup) {
   MakePage("/H gs 1 0 0 rg 0 0 10 10 re f 1 re 20 20 9 9 re f BT (a) Tj ET 0 0 g",
