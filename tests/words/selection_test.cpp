@@ -423,12 +423,24 @@ class FlakyItems : public Selection {
   PDFindSession session_ = nullptr;
 };
 
-// A record that a prefetch makes it holds until the record is read whole, by whatever reads it:
-// letting go of the prefetch's holds leaves it held, and once it is read it can age.
+// A record that a prefetch makes it holds until the record is read whole: letting go of the
+// prefetch's holds leaves it held, and once it is read it can age.
 TEST_F(FlakyItems, APrefetchHoldsWhatItMakesUntilItIsReadWhole) {
   const auto holders = [&] { return session_->cache.Find({-1, 0, kFindAll})->holders; };
   EXPECT_FALSE(PDFindSessionPrefetch(session_, -1, 0, kFindAll, 0));
   PDFindSessionReleasePrefetch(session_);
+  EXPECT_EQ(holders(), 1u);
+  EXPECT_TRUE(PDFindSessionPrefetch(session_, 0, 0, kFindAll, 1000));
+  EXPECT_EQ(reads_, 5);
+  EXPECT_EQ(holders(), 0u);
+}
+
+// A search that reads a pending record whole leaves it to the next prefetch to let go of.
+TEST_F(FlakyItems, OnlyAPrefetchLetsGoOfWhatItLeftPending) {
+  const auto holders = [&] { return session_->cache.Find({-1, 0, kFindAll})->holders; };
+  EXPECT_FALSE(PDFindSessionPrefetch(session_, -1, 0, kFindAll, 0));
+  EXPECT_EQ(PDFindSessionAcquireItems(session_, -1, 0, kFindAll), nullptr);  // no words
+  EXPECT_EQ(reads_, 5);
   EXPECT_EQ(holders(), 1u);
   EXPECT_TRUE(PDFindSessionPrefetch(session_, 0, 0, kFindAll, 1000));
   EXPECT_EQ(reads_, 5);

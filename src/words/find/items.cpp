@@ -65,7 +65,6 @@ void ReadNextItem(_t_PDFindSession& session, ItemRecord& record) {
   Require(ReadItem({session, record, item}), kErrEnumerationCanceled);
   record.starts.push_back(record.words.size());
   discard.Dismiss();
-  if (record.IsComplete()) session.cache.FinishPending(record);
 }
 
 // Calls `visit` with the record of each item that is asked for, until it answers false.
@@ -123,14 +122,20 @@ PDFindItems* Acquire(_t_PDFindSession& session, int32_t page, uint16_t item,
 
 // Reads the record on until it is whole, while there is time. Answers whether it is; a failed read
 // leaves it stale, and running out of time leaves it for the next prefetch to read on first.
+// Only a prefetch lets go of the hold it keeps on a record while it is pending, also where a
+// search has read the record whole since.
 bool ReadOnInTime(_t_PDFindSession& session, ItemRecord& record, FunctionRef<bool()> is_late) {
   while (!record.IsComplete()) {
     if (Try([&] { ReadNextItem(session, record); })) return false;
     if (is_late()) {
-      if (!record.IsComplete()) session.pending = record.key;
+      if (!record.IsComplete())
+        session.pending = record.key;
+      else
+        session.cache.FinishPending(record);
       return false;
     }
   }
+  session.cache.FinishPending(record);
   return true;
 }
 
