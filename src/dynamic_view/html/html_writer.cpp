@@ -108,11 +108,30 @@ HTMLWriterSync::HTMLWriterSync(std::string title, const std::string& language, K
   WriteHead(language);
 }
 
+HTMLWriterSync::~HTMLWriterSync() {
+  Try([&] { Flush(); });
+}
+
+void HTMLWriterSync::Finish(bool aborted) {
+  // What was gathered reaches the page also when the end tag cannot be added.
+  const KSErrorCode ended = Try([&] { HTMLWriter::Finish(aborted); });
+  Flush();
+  if (ended != kNoError) Raise(ended);
+}
+
 void HTMLWriterSync::Write(std::string_view bytes) {
   if (!file()) return;
-  const int32_t written =
-      KSFileWriteAtOffset(file(), position_, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-  Require(written == static_cast<int32_t>(bytes.size()), kErrFileWrite);
+  gathered_.append(bytes);
+  if (gathered_.size() >= kGathered) Flush();
+}
+
+void HTMLWriterSync::Flush() {
+  if (gathered_.empty() || !file()) return;
+  const int32_t written = KSFileWriteAtOffset(file(), position_, gathered_.data(),
+                                              static_cast<int32_t>(gathered_.size()), 0);
+  const bool whole = written == static_cast<int32_t>(gathered_.size());
+  gathered_.clear();
+  Require(whole, kErrFileWrite);
   position_ += static_cast<uint64_t>(written);
 }
 

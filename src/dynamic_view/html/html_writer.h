@@ -74,11 +74,22 @@ class HTMLWriter {
   KSFile file_;
 };
 
-// Writes on the calling thread; without a file every write is dropped.
+// Writes on the calling thread; without a file every write is dropped. The page's many small
+// pieces are gathered and reach the file in large writes, the last of them when the page ends:
+// nothing reads the page before that.
 class HTMLWriterSync final : public HTMLWriter {
  public:
   HTMLWriterSync(std::string title, const std::string& language, KSFile file);
+  ~HTMLWriterSync() override;
+  void Finish(bool aborted) override;
   void Write(std::string_view bytes) override;
+
+ private:
+  static constexpr size_t kGathered = 64 * 1024;
+  // Writes what was gathered; raises kErrFileWrite when the file takes less.
+  void Flush();
+
+  std::string gathered_;
 };
 
 // Writes through the file's streaming writer, which a reader on another thread follows. Raises
