@@ -552,6 +552,51 @@ TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
   EXPECT_NE(PageContent(turned).find("/Im0 Do"), std::string::npos) << PageContent(turned);
 }
 
+// A soft mask, stencil mask or alternate that two images share is redacted as a copy that only
+// the covered image names: the other image, which no region meets, keeps it as it was. One that
+// only the covered image names is rewritten in place.
+TEST_F(RedactionTest, AMaskOrAlternateThatTwoImagesShareChangesOnlyForTheCoveredOne) {
+  const std::string gray =
+      "/Type/XObject/Subtype/Image/Width 10/Height 10/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string stencil =
+      "/Type/XObject/Subtype/Image/Width 10/Height 10/ImageMask true/BitsPerComponent 1";
+  const struct {
+    const char* what;
+    KSAtom key;
+    std::string entry, related, samples;
+  } cases[] = {
+      {"soft mask", atoms::SMask, "/SMask 7 0 R", gray, std::string(100, '\xc8')},
+      {"stencil mask", atoms::Mask, "/Mask 7 0 R", stencil, std::string(20, '\0')},
+      {"alternate", atoms::Alternates, "/Alternates[<</Image 7 0 R>>]", gray,
+       std::string(100, '\xa0')},
+  };
+  const auto related_of = [](CosDict image, KSAtom key) {
+    return key == atoms::Alternates ? image.FindArray(key).Get(0).AsDict().Get(atoms::Image)
+                                    : image.Get(key);
+  };
+  for (const auto& c : cases) {
+    for (const bool both : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (both ? ", shared" : ", of one image"));
+      PDDoc doc =
+          Open(OnePage("q 100 0 0 100 0 0 cm /Im1 Do Q q 100 0 0 100 150 0 cm /Im2 Do Q",
+                       "/XObject<</Im1 5 0 R/Im2 6 0 R>>", "",
+                       {StreamObject(gray + c.entry, std::string(100, '\x80')),
+                        StreamObject(gray + (both ? c.entry : ""), std::string(100, '\x81')),
+                        StreamObject(c.related, c.samples)}));
+      ASSERT_TRUE(ApplyArea(doc, 0, 0, 50, 100));
+      const CosValue original = CosDocGetObjByID(doc->cos, 7);
+      const CosValue covered = related_of(CosDict(CosDocGetObjByID(doc->cos, 5)), c.key);
+      const Bytes redacted = CosStream(covered).ReadAll();
+      EXPECT_NE(std::string(redacted.begin(), redacted.end()), c.samples);
+      EXPECT_EQ(covered == original, !both);
+      if (!both) continue;
+      const Bytes kept = CosStream(original).ReadAll();
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), c.samples);
+      EXPECT_EQ(related_of(CosDict(CosDocGetObjByID(doc->cos, 6)), c.key), original);
+    }
+  }
+}
+
 // The samples take the colour that the region's overlay draws, by the library's own conversion
 // from the region's space; a region without a colour is RGB black. A colour below what the
 // image's Decode range can stand for takes the nearest sample, so the covered pixels still go.
