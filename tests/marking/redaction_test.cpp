@@ -552,6 +552,55 @@ TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
   EXPECT_NE(PageContent(turned).find("/Im0 Do"), std::string::npos) << PageContent(turned);
 }
 
+// Each level of alternates is looked into as the image drawn is: a coarse alternate whose own
+// samples the area misses still loses what the area covers of its finer soft mask and of the
+// alternates nested in it.
+TEST_F(RedactionTest, ACoarseAlternateLosesWhatTheAreaCoversOfItsFinerMaskAndAlternates) {
+  const std::string gray = "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string fine(200, '\x80');
+  std::string want = fine;
+  want[110] = want[111] = '\0';
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "drawn twice" : "drawn once");
+    const std::string content = shared ? "q 200 0 0 100 0 0 cm /Im0 Do Q q 20 0 0 10 0 600 cm "
+                                         "/Im0 Do Q"
+                                       : "q 200 0 0 100 0 0 cm /Im0 Do Q";
+    PDDoc doc = Open(
+        OnePage(content, "/XObject<</Im0 5 0 R>>", "",
+                {StreamObject(gray + "/Width 200/Height 1/Alternates[<</Image 6 0 R>>]", fine),
+                 StreamObject(gray + "/Width 2/Height 1/SMask 7 0 R/Alternates[<</Image 8 0 R>>]",
+                              "\x80\x80"),
+                 StreamObject(gray + "/Width 200/Height 1", fine),
+                 StreamObject(gray + "/Width 200/Height 1", fine)}));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
+    CosDict drawn(CosDocGetObjByID(doc->cos, 5));
+    if (shared) {
+      const CosDict xobjects =
+          CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+      for (const CosEntry entry : xobjects) {
+        if (entry.value != CosDocGetObjByID(doc->cos, 5)) drawn = CosDict(entry.value);
+      }
+      ASSERT_NE(drawn, CosDocGetObjByID(doc->cos, 5)) << PageContent(doc);
+    }
+    const auto first_alternate = [](CosDict image) {
+      return CosStream(image.FindArray(atoms::Alternates).Get(0).AsDict().Get(atoms::Image));
+    };
+    const CosStream coarse = first_alternate(drawn);
+    const Bytes coarse_data = coarse.ReadAll();
+    EXPECT_EQ(std::string(coarse_data.begin(), coarse_data.end()), "\x80\x80");
+    for (const CosStream& finer :
+         {CosStream(drawn), CosStream(coarse.Attributes().Get(atoms::SMask)),
+          first_alternate(coarse.Attributes())}) {
+      const Bytes data = finer.ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), want);
+    }
+    for (const int original : {7, 8}) {
+      const Bytes data = CosStream(CosDocGetObjByID(doc->cos, original)).ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), shared ? fine : want) << original;
+    }
+  }
+}
+
 // A soft mask, stencil mask or alternate that two images share is redacted as a copy that only
 // the covered image names: the other image, which no region meets, keeps it as it was. One that
 // only the covered image names is rewritten in place.

@@ -681,8 +681,9 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
 
 // Rewrites the covered samples of an image stream and of what stands for it, drawn with
 // `matrix`; with `shared` into a copy (`*copy`) that takes copies of those it changes. The
-// regions may miss every sample of the image drawn and still cover samples of a finer mask or
-// alternate, which a viewer or printer may draw in its place: those go all the same.
+// regions may miss every sample of an image (the one drawn, or a coarse alternate at any level)
+// and still cover samples of its finer mask or alternates, which a viewer or printer may draw in
+// its place: those go all the same.
 ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
                                const RegionList& regions, bool shared, PassSettings& settings,
                                int depth, CosStream* copy, RegionList* mapped,
@@ -691,7 +692,7 @@ ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
       RedactStream(stream, matrix, regions, shared, copy, mapped, false, view);
   if (outcome == ImageOutcome::kUnreadable) return outcome;
   const bool own_samples = outcome == ImageOutcome::kRedacted;
-  if (!own_samples && (depth > 0 || !MeetsImage(matrix, regions))) return outcome;
+  if (!own_samples && !MeetsImage(matrix, regions)) return outcome;
   if (!own_samples) {
     if (mapped) mapped->clear();
     if (shared) {
