@@ -601,6 +601,54 @@ TEST_F(RedactionTest, ACoarseAlternateLosesWhatTheAreaCoversOfItsFinerMaskAndAlt
   }
 }
 
+// An image that names itself among its alternates, or that reaches one alternate by many roads,
+// is gone through once: the entries that lead back to it leave the list, and the redaction ends.
+TEST_F(RedactionTest, AlternatesThatLeadBackOrMeetAgainAreGoneThroughOnce) {
+  const std::string gray =
+      "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8/Height 1";
+  std::string want(100, '\x80');
+  want[10] = want[11] = want[12] = '\0';
+  {
+    SCOPED_TRACE("names itself");
+    PDDoc doc =
+        Open(OnePage("q 100 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                     {StreamObject(gray + "/Width 100/Alternates[<</Image 5 0 R>><</Image 5 0 R>>]",
+                                   std::string(100, '\x80'))}));
+    ASSERT_TRUE(ApplyArea(doc, 10, -10, 13, 200));
+    const CosDict xobjects =
+        CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+    ASSERT_EQ(xobjects.Count(), 1);
+    for (const CosEntry entry : xobjects) {
+      const Bytes data = CosStream(entry.value).ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), want);
+      EXPECT_EQ(CosDict(entry.value).FindArray(atoms::Alternates).size(), 0);
+    }
+  }
+  // Forty coarse images, each naming the next twice: two to the power of forty roads.
+  SCOPED_TRACE("a chain of doubled entries");
+  Strings chain;
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(6 + i);
+    chain.push_back(StreamObject(
+        gray + "/Width 2" +
+            (i < 39 ? "/Alternates[<</Image " + next + " 0 R>><</Image " + next + " 0 R>>]" : ""),
+        "\x80\x80"));
+  }
+  chain.push_back(StreamObject(gray + "/Width 100", std::string(100, '\x80')));
+  chain[38] =
+      StreamObject(gray + "/Width 2/Alternates[<</Image 44 0 R>><</Image 45 0 R>>]", "\x80\x80");
+  PDDoc doc = Open(OnePage("q 100 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "", chain));
+  ASSERT_TRUE(ApplyArea(doc, 10, -10, 13, 200));
+  // The entries that the covered drawing reaches lead to a copy of the fine image, redacted.
+  CosDict image(CosDocGetObjByID(doc->cos, 5));
+  for (int i = 0; i < 38; ++i)
+    image = image.FindArray(atoms::Alternates).Get(1).AsDict().Get(atoms::Image);
+  const CosValue fine = image.FindArray(atoms::Alternates).Get(1).AsDict().Get(atoms::Image);
+  ASSERT_NE(fine, CosDocGetObjByID(doc->cos, 45));
+  const Bytes last = CosStream(fine).ReadAll();
+  EXPECT_EQ(std::string(last.begin(), last.end()), want);
+}
+
 // A soft mask, stencil mask or alternate that two images share is redacted as a copy that only
 // the covered image names: the other image, which no region meets, keeps it as it was. One that
 // only the covered image names is rewritten in place.

@@ -597,9 +597,18 @@ bool MeetsImage(const vexel::Matrix& matrix, const RegionList& regions) {
   });
 }
 
+// What became of each image met under one drawing, by its stream: one that names itself among
+// its alternates, or is reached again by more than one road, is gone through once.
+struct ImageVisit {
+  bool finished = false;
+  ImageOutcome outcome = ImageOutcome::kUntouched;
+  CosStream copy;
+};
+using ImageVisits = HashMap<CosObj, ImageVisit, CosObjHasher>;
+
 ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
                                const RegionList& regions, bool shared, PassSettings& settings,
-                               int depth, CosStream* copy, RegionList* mapped,
+                               int depth, ImageVisits& visits, CosStream* copy, RegionList* mapped,
                                const CodeStreamView* view = nullptr);
 
 // What stands for an image drawn (its soft mask, its explicit stencil mask and its alternates,
@@ -612,7 +621,7 @@ ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
 // `changed` is set when any of them was rewritten or left the list.
 bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
                    const RegionList& regions, bool shared, PassSettings& settings, int depth,
-                   bool& changed) {
+                   ImageVisits& visits, bool& changed) {
   if (depth >= limits::kContentNesting) return false;
   for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
     const CosStream mask = dict.FindStream(key);
@@ -651,8 +660,20 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
     const bool image_shared = shared || UsedElsewhere(settings, image, false);
     CosStream image_copy;
     RegionList in_image;
-    const ImageOutcome outcome = RedactWithRelated(image, matrix, regions, image_shared, settings,
-                                                   depth + 1, &image_copy, &in_image);
+    ImageOutcome outcome;
+    bool again = false;
+    if (const auto seen = visits.find(image); seen != visits.end()) {
+      // An alternate that stands for itself has no end: it leaves the list, as a reader that
+      // followed it would draw nothing.
+      outcome = seen->second.finished ? seen->second.outcome : ImageOutcome::kUnreadable;
+      image_copy = seen->second.copy;
+      again = true;
+    } else {
+      visits[image] = {};
+      outcome = RedactWithRelated(image, matrix, regions, image_shared, settings, depth + 1, visits,
+                                  &image_copy, &in_image);
+      visits[image] = {true, outcome, image_copy};
+    }
     if (outcome == ImageOutcome::kUntouched) {
       kept.emplace_back(entry, false);
       continue;
@@ -663,10 +684,10 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
       const CosDict entry_copy(CosObjCopy(alternate, doc, false));
       entry_copy.Put(atoms::Image, image_copy);
       kept.emplace_back(entry_copy, true);
-      settings.RecordDrawing(image);
+      if (!again) settings.RecordDrawing(image);
     } else {
       kept.emplace_back(entry, false);
-      settings.RecordDrawing(image, std::move(in_image));
+      if (!again) settings.RecordDrawing(image, std::move(in_image));
     }
   }
   if (list_changed) changed = true;
@@ -686,7 +707,7 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
 // its place: those go all the same.
 ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
                                const RegionList& regions, bool shared, PassSettings& settings,
-                               int depth, CosStream* copy, RegionList* mapped,
+                               int depth, ImageVisits& visits, CosStream* copy, RegionList* mapped,
                                const CodeStreamView* view) {
   const ImageOutcome outcome =
       RedactStream(stream, matrix, regions, shared, copy, mapped, false, view);
@@ -706,7 +727,7 @@ ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
   };
   bool related_changed = false;
   if (!RedactRelated(stream.Attributes(), shared ? copy->Attributes() : stream.Attributes(), matrix,
-                     regions, shared, settings, depth, related_changed)) {
+                     regions, shared, settings, depth, visits, related_changed)) {
     drop_copy();
     return ImageOutcome::kUnreadable;
   }
@@ -729,8 +750,10 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
   const std::optional<CodeStreamView> view = CodeStreamViewOf(image, stream);
+  ImageVisits visits;
+  visits[stream] = {};
   const ImageOutcome outcome = RedactWithRelated(stream, matrix, regions, shared, settings, 0,
-                                                 &copy, mapped, view ? &*view : nullptr);
+                                                 visits, &copy, mapped, view ? &*view : nullptr);
   if (outcome != ImageOutcome::kRedacted) return outcome;
   if (shared) {
     // The matrix as it was read: one rounded to 16.16 moves the image by a few millionths,
