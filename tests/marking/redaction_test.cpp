@@ -552,6 +552,148 @@ TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
   EXPECT_NE(PageContent(turned).find("/Im0 Do"), std::string::npos) << PageContent(turned);
 }
 
+// Each level of alternates is looked into as the image drawn is: a coarse alternate whose own
+// samples the area misses still loses what the area covers of its finer soft mask and of the
+// alternates nested in it.
+TEST_F(RedactionTest, ACoarseAlternateLosesWhatTheAreaCoversOfItsFinerMaskAndAlternates) {
+  const std::string gray = "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string fine(200, '\x80');
+  std::string want = fine;
+  want[110] = want[111] = '\0';
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "drawn twice" : "drawn once");
+    const std::string content = shared ? "q 200 0 0 100 0 0 cm /Im0 Do Q q 20 0 0 10 0 600 cm "
+                                         "/Im0 Do Q"
+                                       : "q 200 0 0 100 0 0 cm /Im0 Do Q";
+    PDDoc doc = Open(
+        OnePage(content, "/XObject<</Im0 5 0 R>>", "",
+                {StreamObject(gray + "/Width 200/Height 1/Alternates[<</Image 6 0 R>>]", fine),
+                 StreamObject(gray + "/Width 2/Height 1/SMask 7 0 R/Alternates[<</Image 8 0 R>>]",
+                              "\x80\x80"),
+                 StreamObject(gray + "/Width 200/Height 1", fine),
+                 StreamObject(gray + "/Width 200/Height 1", fine)}));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
+    CosDict drawn(CosDocGetObjByID(doc->cos, 5));
+    if (shared) {
+      const CosDict xobjects =
+          CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+      for (const CosEntry entry : xobjects) {
+        if (entry.value != CosDocGetObjByID(doc->cos, 5)) drawn = CosDict(entry.value);
+      }
+      ASSERT_NE(drawn, CosDocGetObjByID(doc->cos, 5)) << PageContent(doc);
+    }
+    const auto first_alternate = [](CosDict image) {
+      return CosStream(image.FindArray(atoms::Alternates).Get(0).AsDict().Get(atoms::Image));
+    };
+    const CosStream coarse = first_alternate(drawn);
+    const Bytes coarse_data = coarse.ReadAll();
+    EXPECT_EQ(std::string(coarse_data.begin(), coarse_data.end()), "\x80\x80");
+    for (const CosStream& finer :
+         {CosStream(drawn), CosStream(coarse.Attributes().Get(atoms::SMask)),
+          first_alternate(coarse.Attributes())}) {
+      const Bytes data = finer.ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), want);
+    }
+    for (const int original : {7, 8}) {
+      const Bytes data = CosStream(CosDocGetObjByID(doc->cos, original)).ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), shared ? fine : want) << original;
+    }
+  }
+}
+
+// An image that names itself among its alternates, or that reaches one alternate by many roads,
+// is gone through once: the entries that lead back to it leave the list, and the redaction ends.
+TEST_F(RedactionTest, AlternatesThatLeadBackOrMeetAgainAreGoneThroughOnce) {
+  const std::string gray =
+      "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8/Height 1";
+  std::string want(100, '\x80');
+  want[10] = want[11] = want[12] = '\0';
+  {
+    SCOPED_TRACE("names itself");
+    PDDoc doc =
+        Open(OnePage("q 100 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                     {StreamObject(gray + "/Width 100/Alternates[<</Image 5 0 R>><</Image 5 0 R>>]",
+                                   std::string(100, '\x80'))}));
+    ASSERT_TRUE(ApplyArea(doc, 10, -10, 13, 200));
+    const CosDict xobjects =
+        CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+    ASSERT_EQ(xobjects.Count(), 1);
+    for (const CosEntry entry : xobjects) {
+      const Bytes data = CosStream(entry.value).ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), want);
+      EXPECT_EQ(CosDict(entry.value).FindArray(atoms::Alternates).size(), 0);
+    }
+  }
+  // Forty coarse images, each naming the next twice: two to the power of forty roads.
+  SCOPED_TRACE("a chain of doubled entries");
+  Strings chain;
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(6 + i);
+    chain.push_back(StreamObject(
+        gray + "/Width 2" +
+            (i < 39 ? "/Alternates[<</Image " + next + " 0 R>><</Image " + next + " 0 R>>]" : ""),
+        "\x80\x80"));
+  }
+  chain.push_back(StreamObject(gray + "/Width 100", std::string(100, '\x80')));
+  chain[38] =
+      StreamObject(gray + "/Width 2/Alternates[<</Image 44 0 R>><</Image 45 0 R>>]", "\x80\x80");
+  PDDoc doc = Open(OnePage("q 100 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "", chain));
+  ASSERT_TRUE(ApplyArea(doc, 10, -10, 13, 200));
+  // The entries that the covered drawing reaches lead to a copy of the fine image, redacted.
+  CosDict image(CosDocGetObjByID(doc->cos, 5));
+  for (int i = 0; i < 38; ++i)
+    image = image.FindArray(atoms::Alternates).Get(1).AsDict().Get(atoms::Image);
+  const CosValue fine = image.FindArray(atoms::Alternates).Get(1).AsDict().Get(atoms::Image);
+  ASSERT_NE(fine, CosDocGetObjByID(doc->cos, 45));
+  const Bytes last = CosStream(fine).ReadAll();
+  EXPECT_EQ(std::string(last.begin(), last.end()), want);
+}
+
+// A soft mask, stencil mask or alternate that two images share is redacted as a copy that only
+// the covered image names: the other image, which no region meets, keeps it as it was. One that
+// only the covered image names is rewritten in place.
+TEST_F(RedactionTest, AMaskOrAlternateThatTwoImagesShareChangesOnlyForTheCoveredOne) {
+  const std::string gray =
+      "/Type/XObject/Subtype/Image/Width 10/Height 10/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string stencil =
+      "/Type/XObject/Subtype/Image/Width 10/Height 10/ImageMask true/BitsPerComponent 1";
+  const struct {
+    const char* what;
+    KSAtom key;
+    std::string entry, related, samples;
+  } cases[] = {
+      {"soft mask", atoms::SMask, "/SMask 7 0 R", gray, std::string(100, '\xc8')},
+      {"stencil mask", atoms::Mask, "/Mask 7 0 R", stencil, std::string(20, '\0')},
+      {"alternate", atoms::Alternates, "/Alternates[<</Image 7 0 R>>]", gray,
+       std::string(100, '\xa0')},
+  };
+  const auto related_of = [](CosDict image, KSAtom key) {
+    return key == atoms::Alternates ? image.FindArray(key).Get(0).AsDict().Get(atoms::Image)
+                                    : image.Get(key);
+  };
+  for (const auto& c : cases) {
+    for (const bool both : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (both ? ", shared" : ", of one image"));
+      PDDoc doc =
+          Open(OnePage("q 100 0 0 100 0 0 cm /Im1 Do Q q 100 0 0 100 150 0 cm /Im2 Do Q",
+                       "/XObject<</Im1 5 0 R/Im2 6 0 R>>", "",
+                       {StreamObject(gray + c.entry, std::string(100, '\x80')),
+                        StreamObject(gray + (both ? c.entry : ""), std::string(100, '\x81')),
+                        StreamObject(c.related, c.samples)}));
+      ASSERT_TRUE(ApplyArea(doc, 0, 0, 50, 100));
+      const CosValue original = CosDocGetObjByID(doc->cos, 7);
+      const CosValue covered = related_of(CosDict(CosDocGetObjByID(doc->cos, 5)), c.key);
+      const Bytes redacted = CosStream(covered).ReadAll();
+      EXPECT_NE(std::string(redacted.begin(), redacted.end()), c.samples);
+      EXPECT_EQ(covered == original, !both);
+      if (!both) continue;
+      const Bytes kept = CosStream(original).ReadAll();
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), c.samples);
+      EXPECT_EQ(related_of(CosDict(CosDocGetObjByID(doc->cos, 6)), c.key), original);
+    }
+  }
+}
+
 // The samples take the colour that the region's overlay draws, by the library's own conversion
 // from the region's space; a region without a colour is RGB black. A colour below what the
 // image's Decode range can stand for takes the nearest sample, so the covered pixels still go.

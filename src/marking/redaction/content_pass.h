@@ -2,6 +2,7 @@
 // page-content elements and everything nested in it.
 #pragma once
 
+#include <optional>
 #include <set>
 #include "marking/redaction/progress_tree.h"
 #include "marking/redaction/region.h"
@@ -31,6 +32,8 @@ struct PassSettings {
   void RecordDrawing(CosObj xobject, RegionList regions = {}) {
     xobject_drawings[xobject].push_back(std::move(regions));
   }
+  // For each stencil mask stream, the image dictionaries that name it; counted when first needed.
+  std::optional<HashMap<CosObj, int, CosObjHasher>> mask_referrers;
   // Progress and cancelling of the application, or null.
   ProgressTree* progress = nullptr;
   bool Cancelled() const { return progress && progress->IsCancelled(); }

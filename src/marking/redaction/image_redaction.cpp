@@ -8,7 +8,9 @@
 #include "content/graphics/color_space_bridge.h"
 #include "content/model/element.h"
 #include "content/model/image.h"
+#include "cos/graph/resource_enumerator.h"
 #include "cos/objects/views.h"
+#include "document/reference_map.h"
 #include "graphics/model/color_converter.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -549,90 +551,39 @@ ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc)
   return ImageOutcome::kRedacted;
 }
 
-// What stands for an image drawn (its soft mask, its explicit stencil mask and its alternates,
-// with theirs) covers the same square: the covered parts go from all of them, so that no printer
-// or viewer that picks another of them shows what the region hid. `target` is the copy that the
-// drawing takes when the image is shared, and takes the copies of these too; an alternate whose
-// samples cannot be rewritten leaves the list of alternates. False when a mask cannot be
-// rewritten: it would still show the shape of what the regions hid, so the image must go.
-// `changed` is set when any of them was rewritten or left the list.
-bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
-                   const RegionList& regions, bool shared, PassSettings& settings, int depth,
-                   bool& changed) {
-  if (depth >= limits::kContentNesting) return false;
-  for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
-    const CosStream mask = dict.FindStream(key);
-    if (!mask || (key == atoms::Mask && !dict.Has(atoms::ColorSpace))) continue;
-    CosStream mask_copy;
-    RegionList in_mask;
-    const ImageOutcome outcome =
-        RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask, key == atoms::SMask);
-    if (outcome == ImageOutcome::kUnreadable) return false;
-    if (outcome != ImageOutcome::kRedacted) continue;
-    changed = true;
-    if (shared) {
-      target.Put(key, mask_copy);
-      settings.RecordDrawing(mask);
-    } else {
-      settings.RecordDrawing(mask, std::move(in_mask));
+// Counts, for each stencil mask stream, the image dictionaries that name it as their /Mask: the
+// reference map does not follow that entry.
+class MaskReferrers final : public CosResourceEnumerator {
+ public:
+  explicit MaskReferrers(HashMap<CosObj, int, CosObjHasher>& counts) : counts_(counts) {}
+
+  void EnumImage(CosDict image) override {
+    if (!IsVisited(image)) {
+      if (const CosStream mask = image.FindStream(atoms::Mask)) ++counts_[mask];
     }
+    CosResourceEnumerator::EnumImage(image);
   }
-  const CosArray alternates = dict.FindArray(atoms::Alternates);
-  if (!alternates) return true;
-  const CosDoc doc = CosObjGetDoc(dict);
-  // A shared image's copy takes copies of the entries; the image's own list loses in place
-  // what cannot be redacted.
-  const CosArray kept = shared ? CosArray::New(doc) : alternates;
-  Vector<int32_t> dropped;
-  for (int32_t i = 0, n = static_cast<int32_t>(alternates.size()); i < n; ++i) {
-    const CosValue entry = alternates.Get(i);
-    const CosDict alternate = entry.AsDict();
-    const CosStream image = alternate.FindStream(atoms::Image);
-    const auto keep = [&](CosValue value) {
-      if (shared) kept.Append(CosObjCopy(value, doc, false));
-    };
-    if (!image) {
-      keep(entry);
-      continue;
+
+ private:
+  HashMap<CosObj, int, CosObjHasher>& counts_;
+};
+
+// Whether a mask or alternate may be used by anything but the image that names it: referred to
+// from more than one place in the document, or already changed for another drawing.
+bool UsedElsewhere(PassSettings& settings, CosStream stream, bool stencil) {
+  if (settings.changed_forms.contains(stream)) return true;
+  const PDDoc doc = settings.doc;
+  if (PDDocGetReferenceMapState(doc) == 0) PDDocBuildReferenceMap(doc, nullptr, nullptr);
+  uint32_t count = PDDocCountReferences(doc, CosObjGetID(stream));
+  if (stencil) {
+    if (!settings.mask_referrers) {
+      settings.mask_referrers.emplace();
+      MaskReferrers(*settings.mask_referrers).EnumDocument(PDDocGetCosDoc(doc));
     }
-    CosStream image_copy;
-    RegionList in_image;
-    const ImageOutcome outcome =
-        RedactStream(image, matrix, regions, shared, &image_copy, &in_image);
-    if (outcome == ImageOutcome::kUnreadable) {
-      dropped.push_back(i);
-      changed = true;
-      continue;
-    }
-    if (outcome != ImageOutcome::kRedacted) {
-      keep(entry);
-      continue;
-    }
-    changed = true;
-    if (shared) {
-      const CosDict entry_copy(CosObjCopy(alternate, doc, false));
-      entry_copy.Put(atoms::Image, image_copy);
-      if (!RedactRelated(image.Attributes(), image_copy.Attributes(), matrix, regions, shared,
-                         settings, depth + 1, changed)) {
-        continue;
-      }
-      kept.Append(entry_copy);
-      settings.RecordDrawing(image);
-    } else {
-      if (!RedactRelated(image.Attributes(), image.Attributes(), matrix, regions, shared, settings,
-                         depth + 1, changed)) {
-        dropped.push_back(i);
-        continue;
-      }
-      settings.RecordDrawing(image, std::move(in_image));
-    }
+    const auto found = settings.mask_referrers->find(stream);
+    if (found != settings.mask_referrers->end()) count += static_cast<uint32_t>(found->second);
   }
-  if (shared) {
-    target.Put(atoms::Alternates, kept);
-  } else {
-    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) alternates.RemoveAt(*it);
-  }
-  return true;
+  return count != 1;
 }
 
 // Whether any region meets the unit square that `matrix` maps onto the page: an image's masks
@@ -644,6 +595,147 @@ bool MeetsImage(const vexel::Matrix& matrix, const RegionList& regions) {
     return region.outline &&
            region.outline->Transform(*inverse).InPath({0, 0, 1, 1}) != vexel::AreaOverlap::kApart;
   });
+}
+
+// What became of each image met under one drawing, by its stream: one that names itself among
+// its alternates, or is reached again by more than one road, is gone through once.
+struct ImageVisit {
+  bool finished = false;
+  ImageOutcome outcome = ImageOutcome::kUntouched;
+  CosStream copy;
+};
+using ImageVisits = HashMap<CosObj, ImageVisit, CosObjHasher>;
+
+ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
+                               const RegionList& regions, bool shared, PassSettings& settings,
+                               int depth, ImageVisits& visits, CosStream* copy, RegionList* mapped,
+                               const CodeStreamView* view = nullptr);
+
+// What stands for an image drawn (its soft mask, its explicit stencil mask and its alternates,
+// with theirs) covers the same square: the covered parts go from all of them, so that no printer
+// or viewer that picks another of them shows what the region hid. `target` is the dictionary that
+// the drawing takes: `dict` itself, or its copy when the image is `shared`. One of these that
+// anything else may use is redacted as a copy that only `target` names; an alternate whose
+// samples cannot be rewritten leaves the list of alternates. False when a mask cannot be
+// rewritten: it would still show the shape of what the regions hid, so the image must go.
+// `changed` is set when any of them was rewritten or left the list.
+bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
+                   const RegionList& regions, bool shared, PassSettings& settings, int depth,
+                   ImageVisits& visits, bool& changed) {
+  if (depth >= limits::kContentNesting) return false;
+  for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
+    const CosStream mask = dict.FindStream(key);
+    if (!mask || (key == atoms::Mask && !dict.Has(atoms::ColorSpace))) continue;
+    const bool mask_shared = shared || UsedElsewhere(settings, mask, key == atoms::Mask);
+    CosStream mask_copy;
+    RegionList in_mask;
+    const ImageOutcome outcome =
+        RedactStream(mask, matrix, regions, mask_shared, &mask_copy, &in_mask, key == atoms::SMask);
+    if (outcome == ImageOutcome::kUnreadable) return false;
+    if (outcome != ImageOutcome::kRedacted) continue;
+    changed = true;
+    if (mask_shared) {
+      target.Put(key, mask_copy);
+      settings.RecordDrawing(mask);
+    } else {
+      settings.RecordDrawing(mask, std::move(in_mask));
+    }
+  }
+  const CosArray alternates = dict.FindArray(atoms::Alternates);
+  if (!alternates) return true;
+  const CosDoc doc = CosObjGetDoc(dict);
+  // The entries that stay, with whether each is new. Once anything in the list changes (and
+  // always for a copy), the drawing takes a new list, so that another image holding the same
+  // list keeps it as it was.
+  Vector<std::pair<CosValue, bool>> kept;
+  bool list_changed = false;
+  for (int32_t i = 0, n = static_cast<int32_t>(alternates.size()); i < n; ++i) {
+    const CosValue entry = alternates.Get(i);
+    const CosDict alternate = entry.AsDict();
+    const CosStream image = alternate.FindStream(atoms::Image);
+    if (!image) {
+      kept.emplace_back(entry, false);
+      continue;
+    }
+    const bool image_shared = shared || UsedElsewhere(settings, image, false);
+    CosStream image_copy;
+    RegionList in_image;
+    ImageOutcome outcome;
+    bool again = false;
+    if (const auto seen = visits.find(image); seen != visits.end()) {
+      // An alternate that stands for itself has no end: it leaves the list, as a reader that
+      // followed it would draw nothing.
+      outcome = seen->second.finished ? seen->second.outcome : ImageOutcome::kUnreadable;
+      image_copy = seen->second.copy;
+      again = true;
+    } else {
+      visits[image] = {};
+      outcome = RedactWithRelated(image, matrix, regions, image_shared, settings, depth + 1, visits,
+                                  &image_copy, &in_image);
+      visits[image] = {true, outcome, image_copy};
+    }
+    if (outcome == ImageOutcome::kUntouched) {
+      kept.emplace_back(entry, false);
+      continue;
+    }
+    list_changed = true;
+    if (outcome == ImageOutcome::kUnreadable) continue;
+    if (image_shared) {
+      const CosDict entry_copy(CosObjCopy(alternate, doc, false));
+      entry_copy.Put(atoms::Image, image_copy);
+      kept.emplace_back(entry_copy, true);
+      if (!again) settings.RecordDrawing(image);
+    } else {
+      kept.emplace_back(entry, false);
+      if (!again) settings.RecordDrawing(image, std::move(in_image));
+    }
+  }
+  if (list_changed) changed = true;
+  if (!shared && !list_changed) return true;
+  const CosArray list = CosArray::New(doc);
+  for (const auto& [value, fresh] : kept) {
+    list.Append(fresh ? value : CosValue(CosObjCopy(value, doc, false)));
+  }
+  target.Put(atoms::Alternates, list);
+  return true;
+}
+
+// Rewrites the covered samples of an image stream and of what stands for it, drawn with
+// `matrix`; with `shared` into a copy (`*copy`) that takes copies of those it changes. The
+// regions may miss every sample of an image (the one drawn, or a coarse alternate at any level)
+// and still cover samples of its finer mask or alternates, which a viewer or printer may draw in
+// its place: those go all the same.
+ImageOutcome RedactWithRelated(CosStream stream, const vexel::Matrix& matrix,
+                               const RegionList& regions, bool shared, PassSettings& settings,
+                               int depth, ImageVisits& visits, CosStream* copy, RegionList* mapped,
+                               const CodeStreamView* view) {
+  const ImageOutcome outcome =
+      RedactStream(stream, matrix, regions, shared, copy, mapped, false, view);
+  if (outcome == ImageOutcome::kUnreadable) return outcome;
+  const bool own_samples = outcome == ImageOutcome::kRedacted;
+  if (!own_samples && !MeetsImage(matrix, regions)) return outcome;
+  if (!own_samples) {
+    if (mapped) mapped->clear();
+    if (shared) {
+      *copy = CosStream(CosObjCopy(stream, CosObjGetDoc(stream), false));
+      copy->Attributes().Remove(atoms::Metadata);
+    }
+  }
+  const auto drop_copy = [&] {
+    if (*copy) CosObjDestroy(*copy);
+    *copy = CosStream();
+  };
+  bool related_changed = false;
+  if (!RedactRelated(stream.Attributes(), shared ? copy->Attributes() : stream.Attributes(), matrix,
+                     regions, shared, settings, depth, visits, related_changed)) {
+    drop_copy();
+    return ImageOutcome::kUnreadable;
+  }
+  if (!own_samples && !related_changed) {
+    drop_copy();
+    return ImageOutcome::kUntouched;
+  }
+  return ImageOutcome::kRedacted;
 }
 
 }  // namespace
@@ -658,30 +750,11 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
   const std::optional<CodeStreamView> view = CodeStreamViewOf(image, stream);
-  const ImageOutcome outcome =
-      RedactStream(stream, matrix, regions, shared, &copy, mapped, false, view ? &*view : nullptr);
-  if (outcome == ImageOutcome::kUnreadable) return outcome;
-  const bool own_samples = outcome == ImageOutcome::kRedacted;
-  if (!own_samples && !MeetsImage(matrix, regions)) return outcome;
-  if (!own_samples) {
-    // The regions may miss every sample of the image drawn and still cover samples of a finer
-    // mask or alternate, which a viewer or printer may draw in its place: those go all the same.
-    if (mapped) mapped->clear();
-    if (shared) {
-      copy = CosStream(CosObjCopy(stream, CosObjGetDoc(stream), false));
-      copy.Attributes().Remove(atoms::Metadata);
-    }
-  }
-  bool related_changed = false;
-  if (!RedactRelated(stream.Attributes(), copy ? copy.Attributes() : CosDict(), matrix, regions,
-                     shared, settings, 0, related_changed)) {
-    if (copy && !own_samples) CosObjDestroy(copy);
-    return ImageOutcome::kUnreadable;
-  }
-  if (!own_samples && !related_changed) {
-    if (copy) CosObjDestroy(copy);
-    return ImageOutcome::kUntouched;
-  }
+  ImageVisits visits;
+  visits[stream] = {};
+  const ImageOutcome outcome = RedactWithRelated(stream, matrix, regions, shared, settings, 0,
+                                                 visits, &copy, mapped, view ? &*view : nullptr);
+  if (outcome != ImageOutcome::kRedacted) return outcome;
   if (shared) {
     // The matrix as it was read: one rounded to 16.16 moves the image by a few millionths,
     // which shifts an edge that lies on a pixel boundary by a pixel.
