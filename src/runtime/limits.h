@@ -391,10 +391,6 @@ inline constexpr size_t kPageGlyphs = size_t{1} << 23;
 inline constexpr size_t kReorderedLineRuns = 1000;
 inline constexpr size_t kReorderedLineGlyphs = size_t{1} << 16;
 inline constexpr size_t kOrderedWords = 32767;
-// A shown string with more codes gives no run, and its codes take no character offsets.
-inline constexpr size_t kTextRunCodes = 10000;
-// The distinct styles of a word finder; a run of a style beyond them takes the first style.
-inline constexpr size_t kWordStyles = 2320;
 // More regions than this are sorted by merging, which may order overlapping ones otherwise.
 inline constexpr size_t kInsertionSortedRegions = 2000;
 // The equal words at one height among which a word's overprinted copies are sought.

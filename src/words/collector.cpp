@@ -1,7 +1,6 @@
 #include "words/collector.h"
 
 #include "runtime/atoms.h"
-#include "runtime/limits.h"
 #include "values/text/text_ptr.h"
 #include "words/assembly/run_relations.h"
 #include "zolf/date.h"
@@ -34,14 +33,8 @@ bool RunCollector::MayGoOn() {
 
 bool RunCollector::OnText(const ShownString& text) {
   if (!MayGoOn()) return ReadsOnPastStop();
-  if (text.codes.size() > limits::kTextRunCodes) {
-    dropped_bytes_ += static_cast<uint32_t>(text.codes.size());
-    return true;
-  }
   const Marks& marks = marks_.back();
-  ShownString counted = text;
-  counted.offset -= dropped_bytes_;
-  finder_.builder.FromShownString(counted, marks.spacing_is_width, draft_);
+  finder_.builder.FromShownString(text, marks.spacing_is_width, draft_);
   Run& run = draft_.run;
   finder_.shown_bytes = run.end_offset;
   run.flags |= marks.run_flags;

@@ -55,8 +55,7 @@ class RunCollector : public PageTextSink {
   KSAtom annot_subtype_ = KSAtomNull;
   Vector<Marks> marks_;
   RunDraft draft_;
-  RunDraft replaced_;           // the first run under the replacement, if it has glyphs
-  uint32_t dropped_bytes_ = 0;  // of the strings too long to make runs of
+  RunDraft replaced_;  // the first run under the replacement, if it has glyphs
   U16String replacement_;
 };
 

@@ -223,28 +223,26 @@ TEST_F(Finder, GivesTheColoursOfPlainSpacesOnly) {
   }
 }
 
-// The long strings are drawn small enough to fit on the page.
-TEST_F(Finder, DropsOverlongRunsWithoutCountingThem) {
-  const std::string kept(10000, 'a'), dropped(10001, 'a');
-  const HeldWords long_words(
-      PDDocGetWordFinder(Show("/F 0.05 Tf (" + kept + ")Tj /F 10 Tf ( b)Tj"), 3), 0);
-  const PDWord last = &long_words[long_words.count() - 1];
-  EXPECT_EQ(TextOf(last), "b");
-  EXPECT_EQ(PDWordGetCharOffset(last), 10001);
-
-  const HeldWords words(
-      PDDocGetWordFinder(Show("/F 0.05 Tf (" + dropped + ")Tj /F 10 Tf ( b)Tj"), 3), 0);
-  ASSERT_EQ(words.count(), 1);
-  EXPECT_EQ(TextOf(&words[0]), "b");
-  EXPECT_EQ(PDWordGetCharOffset(&words[0]), 1);
+// However long a string, its words are found and its characters counted; the long strings are
+// drawn small enough to fit on the page.
+TEST_F(Finder, KeepsTheWordsOfLongStrings) {
+  for (const size_t length : {10000, 10001, 30000}) {
+    const std::string letters(length, 'a');
+    const HeldWords words(
+        PDDocGetWordFinder(Show("/F 0.01 Tf (" + letters + ")Tj /F 10 Tf ( b)Tj"), 3), 0);
+    ASSERT_GT(words.count(), 1) << length;
+    const PDWord last = &words[words.count() - 1];
+    EXPECT_EQ(TextOf(last), "b") << length;
+    EXPECT_EQ(PDWordGetCharOffset(last), static_cast<int32_t>(length) + 1) << length;
+  }
 }
 
-// Past the table's room a new style is not kept, and its runs take the first one.
-TEST_F(Finder, KeepsAtMostAFixedNumberOfStyles) {
-  constexpr int kStyles = 2321;
+// Every distinct style is kept, however many a document has.
+TEST_F(Finder, KeepsEveryStyle) {
+  constexpr int kStyles = 2400;
   std::string content;
   for (int i = 0; i < kStyles; ++i) {
-    content += std::to_string(i / 4000.0) + " g (a )Tj " + (i % 40 == 39 ? "T* " : "");
+    content += std::to_string((i + 1) / 4000.0) + " g (a )Tj " + (i % 40 == 39 ? "T* " : "");
   }
   const PDWordFinder finder = PDDocGetWordFinder(Show(content), 3);
   const HeldWords words(finder, 0);
@@ -252,11 +250,11 @@ TEST_F(Finder, KeepsAtMostAFixedNumberOfStyles) {
   const auto gray = [&](int word) {
     PDColorValue color;
     PDStyleGetColor(PDWordGetNthCharStyle(finder, &words[word], 0), &color);
-    return color.value[0];
+    return KSFixedToFloat(color.value[0]);
   };
-  EXPECT_EQ(gray(0), 0);
-  EXPECT_GT(gray(kStyles - 2), 0);
-  EXPECT_EQ(gray(kStyles - 1), 0);
+  for (const int word : {0, 2319, 2320, kStyles - 1}) {
+    EXPECT_NEAR(gray(word), (word + 1) / 4000.0, 1e-4) << word;
+  }
 }
 
 TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {

@@ -1,7 +1,6 @@
 #include "words/runs/run_builder.h"
 
 #include "runtime/atoms.h"
-#include "runtime/limits.h"
 
 namespace zolf::words {
 namespace {
@@ -151,7 +150,6 @@ uint32_t RunBuilder::IndexOf(const Style& style) {
   }
   auto known = style_indexes_.find(style);
   if (known == style_indexes_.end()) {
-    if (styles_.size() >= limits::kWordStyles) return 0;
     styles_.push_back(style);
     known = style_indexes_.emplace(style, static_cast<uint32_t>(styles_.size() - 1)).first;
   }
