@@ -72,7 +72,8 @@ std::optional<uint32_t> ReadColor(std::string_view value) {
     }
     return packed;
   }
-  if (!value.starts_with("rgb")) return std::nullopt;
+  // Any value that starts with "r" is read as rgb(), by its first three numbers.
+  if (!value.starts_with('r')) return std::nullopt;
   auto next = value.begin();
   for (int component = 0; component < 3; ++component) {
     next = std::find_if(next, value.end(), KSisdigit);
