@@ -92,7 +92,9 @@ TEST(RichText, AStyleWithAnUnreadableColourIsRefused) {
        {u"color: red; font-size: 9pt", u"font-size:9pt;color:", u"color:blue"}) {
     EXPECT_RAISES(0x40000003, KSCabDestroy(PDRichTextParseStyle(css)));
   }
-  for (const char16_t* css : {u"color:#ff8000;font-size:9pt", u"color:r(1,2,3);font-size:9pt"}) {
+  // A declaration that is not one name and one value is passed over, whatever its name.
+  for (const char16_t* css : {u"color:#ff8000;font-size:9pt", u"color:r(1,2,3);font-size:9pt",
+                              u"color:#fff:1;font-size:9pt"}) {
     const CabPtr style(PDRichTextParseStyle(css));
     EXPECT_EQ(KSCabGetDouble(style.get(), "textSize", 0), 9);
   }

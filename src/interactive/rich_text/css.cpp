@@ -189,8 +189,10 @@ bool ApplyDeclarations(std::string_view utf8, KSCab style) {
   bool colors_read = true;
   for (const std::string_view declaration : Split(utf8, ';')) {
     const Vector<std::string_view> sides = Split(declaration, ':');
-    if (!sides.empty() && sides[0] == "color" && declaration.find(':') != declaration.npos &&
-        (sides.size() != 2 || !ReadColor(sides[1]))) {
+    // "color:" has an empty value; a declaration with a second ":" is no declaration at all.
+    const bool empty_value = sides.size() == 1 && declaration.find(':') != declaration.npos;
+    if (!sides.empty() && sides[0] == "color" &&
+        (empty_value || (sides.size() == 2 && !ReadColor(sides[1])))) {
       colors_read = false;
     }
     if (sides.size() != 2 || sides[1].empty()) continue;
