@@ -67,9 +67,8 @@ PDOCG OCProperties::AddGroup(CosDict dict) {
 PDOCG OCProperties::RegisterOCG(CosDict dict) {
   ++generation;
   const CosArray listed = EnsureDict().EnsureArray(atoms::OCGs);
-  // A list as long as the table holds just the groups with records, and need not be searched.
-  const bool may_be_listed = static_cast<size_t>(listed.size()) != groups.live_count();
-  if (!may_be_listed || !listed.IndexOf(dict)) listed.Append(dict);
+  // A host may have listed the dictionary itself through Cos.
+  if (!listed.IndexOf(dict)) listed.Append(dict);
   const PDOCG group = AddGroup(dict);
 
   for (const PDOCConfig config : AllConfigs()) {

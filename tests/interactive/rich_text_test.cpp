@@ -31,6 +31,7 @@ TEST(RichText, DeclarationsAreWrittenInTheirPlainForm) {
        "font-size:12.0pt;font-weight:bold;font-style:italic;font-family:'Times New Roman',Arial;"
        "font-stretch:normal"},
       {"color:rgb(255, 128,1)", "color:#FF8001"},
+      {"color:r(10,20,30)", "color:#0A141E"},
       {"color:red;color:;font-weight:550", "font-weight:500"},
       {"text-decoration:line-through double word", "text-decoration:double word line-through"},
       {"vertical-align:-3pt;font-size:9px", "font-size:9.0pt;vertical-align:-4.5pt"},
@@ -91,8 +92,12 @@ TEST(RichText, AStyleWithAnUnreadableColourIsRefused) {
        {u"color: red; font-size: 9pt", u"font-size:9pt;color:", u"color:blue"}) {
     EXPECT_RAISES(0x40000003, KSCabDestroy(PDRichTextParseStyle(css)));
   }
-  const CabPtr style(PDRichTextParseStyle(u"color:#ff8000;font-size:9pt"));
-  EXPECT_EQ(KSCabGetDouble(style.get(), "textSize", 0), 9);
+  // A declaration that is not one name and one value is passed over, whatever its name.
+  for (const char16_t* css : {u"color:#ff8000;font-size:9pt", u"color:r(1,2,3);font-size:9pt",
+                              u"color:#fff:1;font-size:9pt"}) {
+    const CabPtr style(PDRichTextParseStyle(css));
+    EXPECT_EQ(KSCabGetDouble(style.get(), "textSize", 0), 9);
+  }
 }
 
 TEST(RichText, MalformedTextIsKeptWhole) {

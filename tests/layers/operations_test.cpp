@@ -79,6 +79,16 @@ TEST_F(LayersTest, InitialStatesAndUsage) {
   EXPECT_TRUE(PDOCGUsedInOCContext(a_, nullptr));
 }
 
+// A host may list a dictionary in OCGs itself before making it a group.
+TEST_F(LayersTest, AGroupListedThroughCosIsNotListedTwice) {
+  OpenLayers({.more = {"<</Type/OCG/Name(D)>>"}});
+  const CosArray listed = doc_->catalog.FindDict(atoms::OCProperties).FindArray(atoms::OCGs);
+  listed.RemoveAt(2);
+  listed.Append(Object(7));
+  ASSERT_NE(PDOCGCreateFromCosObj(Object(7)), nullptr);
+  EXPECT_EQ(Show(listed), "[ABD]");
+}
+
 TEST_F(LayersTest, IntentRulesOfGroupsAndConfigurations) {
   OpenLayers({.groups = {"/Intent/All", "/Intent[/All/View]", ""}});
   EXPECT_RAISES(kErrBadLayer, PDOCGGetIntent(a_));

@@ -72,7 +72,8 @@ std::optional<uint32_t> ReadColor(std::string_view value) {
     }
     return packed;
   }
-  if (!value.starts_with("rgb")) return std::nullopt;
+  // Any value that starts with "r" is read as rgb(), by its first three numbers.
+  if (!value.starts_with('r')) return std::nullopt;
   auto next = value.begin();
   for (int component = 0; component < 3; ++component) {
     next = std::find_if(next, value.end(), KSisdigit);
@@ -188,8 +189,10 @@ bool ApplyDeclarations(std::string_view utf8, KSCab style) {
   bool colors_read = true;
   for (const std::string_view declaration : Split(utf8, ';')) {
     const Vector<std::string_view> sides = Split(declaration, ':');
-    if (!sides.empty() && sides[0] == "color" && declaration.find(':') != declaration.npos &&
-        (sides.size() != 2 || !ReadColor(sides[1]))) {
+    // "color:" has an empty value; a declaration with a second ":" is no declaration at all.
+    const bool empty_value = sides.size() == 1 && declaration.find(':') != declaration.npos;
+    if (!sides.empty() && sides[0] == "color" &&
+        (empty_value || (sides.size() == 2 && !ReadColor(sides[1])))) {
       colors_read = false;
     }
     if (sides.size() != 2 || sides[1].empty()) continue;
