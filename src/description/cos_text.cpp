@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cos/objects/object_services.h"
 #include "cos/objects/views.h"
 #include "description/error_records.h"
 #include "description/formatting.h"
@@ -135,10 +136,15 @@ void AppendReal(std::string& text, double value, uint16_t digits) {
 }
 
 void AppendReference(std::string& text, CosObj obj) {
+  // One look-up gives both numbers. Where it raises, each is asked for on its own, so that what
+  // failed is reported as it would be for that one.
+  FileObjNumAndGen id;
+  const bool found = CosValue(obj).Doc() != nullptr &&
+                     Try([&] { id = CosObjGetIDAndGeneration(obj); }) == kNoError;
   text += ' ';
-  AppendInteger(text, CosObjGetIDReported(obj));
+  AppendInteger(text, found ? id.number : CosObjGetIDReported(obj));
   text += ' ';
-  AppendInteger(text, CosObjGetGenerationReported(obj));
+  AppendInteger(text, found ? id.generation : CosObjGetGenerationReported(obj));
   text += " R ";
 }
 
