@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,8 +27,8 @@ struct CosTextScratch::Parts {
     char text[30];
   };
 
-  std::array<KeyText, 64> keys;
-  uint64_t filled = 0;
+  std::array<KeyText, 256> keys;
+  std::bitset<256> filled;
   std::string long_key;  // the text of the key last made, which may not fit a slot
   Vector<CosObj> open;
   Vector<CosEntry> entries;
@@ -380,9 +381,8 @@ class Writer {
   // only atoms, which stand for one text for as long as the process runs.
   KeyView KeyTextOf(CosName key) {
     const size_t slot = key.word() % keys_.size();
-    const uint64_t bit = uint64_t{1} << slot;
     KeyText& kept = keys_[slot];
-    if ((filled_ & bit) && kept.word == key.word()) return {kept.left_out, {kept.text, kept.size}};
+    if (filled_[slot] && kept.word == key.word()) return {kept.left_out, {kept.text, kept.size}};
     const std::string_view name = key.Text();
     const bool left_out = IsLeftOut(name);
     long_key_.clear();
@@ -390,14 +390,14 @@ class Writer {
     long_key_ += ' ';
     if (long_key_.size() > sizeof kept.text ||
         (shared_ && cos_handle::IsExtendedWord(key.word()))) {
-      filled_ &= ~bit;
+      filled_[slot] = false;
       return {left_out, long_key_};
     }
     kept.word = key.word();
     kept.left_out = left_out;
     kept.size = static_cast<uint8_t>(long_key_.size());
     std::memcpy(kept.text, long_key_.data(), long_key_.size());
-    filled_ |= bit;
+    filled_[slot] = true;
     return {left_out, {kept.text, kept.size}};
   }
 
@@ -413,8 +413,8 @@ class Writer {
   CosTextScratch::Parts own_parts_;
   CosTextScratch::Parts& parts_;
   const bool shared_;  // the parts are a caller's, kept for later writers
-  std::array<KeyText, 64>& keys_ = parts_.keys;
-  uint64_t& filled_ = parts_.filled;
+  std::array<KeyText, 256>& keys_ = parts_.keys;
+  std::bitset<256>& filled_ = parts_.filled;
   std::string& long_key_ = parts_.long_key;
   Vector<CosObj>& open_ = parts_.open;
   Vector<CosEntry>& entries_ = parts_.entries;
