@@ -47,6 +47,7 @@ bool EnumDict(CosDict dict, CosObjEnumProc proc, void* data) {
 // they were made.
 Vector<CosObj> IndirectByNumber(CosDoc doc) {
   Vector<std::pair<uint64_t, CosObj>> order;
+  order.reserve(doc->indirect.highest_index());
   for (uint32_t index = 1; index <= doc->indirect.highest_index(); ++index) {
     if (doc->indirect.At(index).type == CosBody::kFree) continue;
     const CosObj obj = doc->HandleAt(index, true);
