@@ -162,6 +162,9 @@ struct CCosObjHolder {
 // Records on standard output.
 class Records {
  public:
+  // Room for what goes out at once: a record that ends under the limit may hold a body just short
+  // of the direct length.
+  Records() { out_.reserve(kFlushBytes + 2 * kDirectBytes); }
   ~Records() { Flush(); }
   std::string& Header() { return out_; }
   // Ends the header with the body's length and appends the body, or the code and no body.
