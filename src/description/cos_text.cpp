@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "cos/objects/object_services.h"
 #include "cos/objects/views.h"
 #include "description/error_records.h"
 #include "description/formatting.h"
@@ -16,6 +18,26 @@
 #include "values/geometry/fixed.h"
 
 namespace zolf::description {
+
+struct CosTextScratch::Parts {
+  struct KeyText {
+    uint32_t word;
+    bool left_out;
+    uint8_t size;
+    char text[30];
+  };
+
+  std::array<KeyText, 256> keys;
+  std::bitset<256> filled;
+  std::string long_key;  // the text of the key last made, which may not fit a slot
+  Vector<CosObj> open;
+  Vector<CosEntry> entries;
+  Vector<CosValue> elements;
+};
+
+CosTextScratch::CosTextScratch() : parts_(std::make_unique<Parts>()) {}
+
+CosTextScratch::~CosTextScratch() = default;
 
 namespace {
 
@@ -115,10 +137,15 @@ void AppendReal(std::string& text, double value, uint16_t digits) {
 }
 
 void AppendReference(std::string& text, CosObj obj) {
+  // One look-up gives both numbers. Where it raises, each is asked for on its own, so that what
+  // failed is reported as it would be for that one.
+  FileObjNumAndGen id;
+  const bool found = CosValue(obj).Doc() != nullptr &&
+                     Try([&] { id = CosObjGetIDAndGeneration(obj); }) == kNoError;
   text += ' ';
-  AppendInteger(text, CosObjGetIDReported(obj));
+  AppendInteger(text, found ? id.number : CosObjGetIDReported(obj));
   text += ' ';
-  AppendInteger(text, CosObjGetGenerationReported(obj));
+  AppendInteger(text, found ? id.generation : CosObjGetGenerationReported(obj));
   text += " R ";
 }
 
@@ -167,7 +194,16 @@ class Writer {
                            options.stand_ins->Empty()
                        ? nullptr
                        : options.stand_ins),
-        texts_(options.pretty || options.expand_refs ? nullptr : options.stand_ins) {}
+        texts_(options.pretty || options.expand_refs ? nullptr : options.stand_ins),
+        parts_(options.scratch ? options.scratch->parts() : own_parts_),
+        shared_(options.scratch != nullptr) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() {
+    open_.erase(open_.begin() + static_cast<ptrdiff_t>(open_size_), open_.end());
+    entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(entries_size_), entries_.end());
+    elements_.erase(elements_.begin() + static_cast<ptrdiff_t>(elements_size_), elements_.end());
+  }
 
   // For a builder: `obj` as a value at `depth` of the tree, with no space after it.
   void WriteAt(CosValue obj, int depth, uint16_t digits) {
@@ -339,50 +375,54 @@ class Writer {
     std::string_view text;
   };
 
-  // Descriptions use a few keys over and over, so each key's text is kept by its name's word. A
-  // writer is made for each object, so the slots are not cleared: `filled_` tells which hold one.
+  // Descriptions use a few keys over and over, so each key's text is kept by its name's word. The
+  // slots are not cleared for each writer: `filled_` tells which hold one. The word of an extended
+  // name may be given to another once the documents that use it close, so a caller's slots keep
+  // only atoms, which stand for one text for as long as the process runs.
   KeyView KeyTextOf(CosName key) {
     const size_t slot = key.word() % keys_.size();
-    const uint64_t bit = uint64_t{1} << slot;
     KeyText& kept = keys_[slot];
-    if ((filled_ & bit) && kept.word == key.word()) return {kept.left_out, {kept.text, kept.size}};
+    if (filled_[slot] && kept.word == key.word()) return {kept.left_out, {kept.text, kept.size}};
     const std::string_view name = key.Text();
     const bool left_out = IsLeftOut(name);
     long_key_.clear();
     AppendEscapedName(long_key_, name);
     long_key_ += ' ';
-    if (long_key_.size() > sizeof kept.text) {
-      filled_ &= ~bit;
+    if (long_key_.size() > sizeof kept.text ||
+        (shared_ && cos_handle::IsExtendedWord(key.word()))) {
+      filled_[slot] = false;
       return {left_out, long_key_};
     }
     kept.word = key.word();
     kept.left_out = left_out;
     kept.size = static_cast<uint8_t>(long_key_.size());
     std::memcpy(kept.text, long_key_.data(), long_key_.size());
-    filled_ |= bit;
+    filled_[slot] = true;
     return {left_out, {kept.text, kept.size}};
   }
 
-  struct KeyText {
-    uint32_t word;
-    bool left_out;
-    uint8_t size;
-    char text[30];
-  };
+  using KeyText = CosTextScratch::Parts::KeyText;
 
   std::string& text_;
-  std::array<KeyText, 64> keys_;
-  uint64_t filled_ = 0;
-  std::string long_key_;  // the text of the key last made, which may not fit a slot
   const bool pretty_;
   const bool stream_data_;
   CosTextStandIns* const stand_ins_;
   // Where the texts of stand-ins are kept, stand-ins or not.
   CosTextStandIns* const texts_;
   int depth_ = 0;
-  Vector<CosObj> open_;
-  Vector<CosEntry> entries_;
-  Vector<CosValue> elements_;
+  CosTextScratch::Parts own_parts_;
+  CosTextScratch::Parts& parts_;
+  const bool shared_;  // the parts are a caller's, kept for later writers
+  std::array<KeyText, 256>& keys_ = parts_.keys;
+  std::bitset<256>& filled_ = parts_.filled;
+  std::string& long_key_ = parts_.long_key;
+  Vector<CosObj>& open_ = parts_.open;
+  Vector<CosEntry>& entries_ = parts_.entries;
+  Vector<CosValue>& elements_ = parts_.elements;
+  // What the caller's buffers held before: a write that raised leaves its items in them.
+  const size_t open_size_ = open_.size();
+  const size_t entries_size_ = entries_.size();
+  const size_t elements_size_ = elements_.size();
 };
 
 // The span from `at` up to the closing sequence that balances it (strings are not counted).

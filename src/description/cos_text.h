@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,22 @@ class CosTextStandIns {
   std::map<std::pair<CosObj, int>, std::string> texts_;
 };
 
+// What writers work in, kept by a caller that writes many objects one after another, so that each
+// starts with the room and the key texts that those before it left. One writer uses it at a time.
+class CosTextScratch {
+ public:
+  CosTextScratch();
+  ~CosTextScratch();
+  CosTextScratch(const CosTextScratch&) = delete;
+  CosTextScratch& operator=(const CosTextScratch&) = delete;
+
+  struct Parts;
+  Parts& parts() { return *parts_; }
+
+ private:
+  std::unique_ptr<Parts> parts_;
+};
+
 struct CosTextOptions {
   uint16_t fraction_digits = 6;
   bool pretty = false;
@@ -70,6 +87,7 @@ struct CosTextOptions {
   bool expand_refs = false;
   // Read only while pretty and expand_refs are off.
   CosTextStandIns* stand_ins = nullptr;
+  CosTextScratch* scratch = nullptr;
 };
 
 // Writes a tree's text piece by piece, as CosObjToText would write a tree of direct containers

@@ -162,6 +162,9 @@ struct CCosObjHolder {
 // Records on standard output.
 class Records {
  public:
+  // Room for what goes out at once: a record that ends under the limit may hold a body just short
+  // of the direct length.
+  Records() { out_.reserve(kFlushBytes + 2 * kDirectBytes); }
   ~Records() { Flush(); }
   std::string& Header() { return out_; }
   // Ends the header with the body's length and appends the body, or the code and no body.
@@ -272,14 +275,15 @@ int Objects(const Arguments& args) {
     });
     int scratch_objects = 0;
     std::string text;
+    description::CosTextScratch writing;
+    const description::CosTextOptions options{.scratch = &writing};
     for (const NumberedObject& object : IndirectObjects(doc.Cos())) {
       const CosObj obj = object.obj;
       std::string& header = records.Header();
       AppendNumber(header, object);
       AppendKind(header, obj);
       text.clear();
-      const KSErrorCode written =
-          Try([&] { CosObjToText(obj, text, 6, false, false, false, false); });
+      const KSErrorCode written = Try([&] { CosObjToText(obj, text, options); });
       records.Body(written, text);
       if (!round_trip || written != kNoError || text.empty() || (text[0] != '<' && text[0] != '['))
         continue;

@@ -56,6 +56,7 @@ void* ContentsPool::Allocate(size_t size) {
 }
 
 void ContentsPool::Release(void* block) noexcept {
+  if (releasing_all_) return;
   Chunk* chunk = *reinterpret_cast<Chunk**>(static_cast<std::byte*>(block) - kPrefix);
   if (--chunk->live > 0 || chunk == current_) return;
   (chunk->previous ? chunk->previous->next : first_) = chunk->next;

@@ -23,12 +23,16 @@ class ContentsPool {
   void* Allocate(size_t size);
   // Only for a block that Allocate gave.
   void Release(void* block) noexcept;
+  // For a pool that is about to go with all its blocks: releasing them one by one, which reads
+  // each again, is left to the chunks going at once.
+  void ReleaseAllLater() noexcept { releasing_all_ = true; }
 
  private:
   struct Chunk;
 
   Chunk* current_ = nullptr;
   Chunk* first_ = nullptr;  // every chunk with blocks in use, and the current one
+  bool releasing_all_ = false;
 };
 
 }  // namespace zolf

@@ -20,6 +20,7 @@ _t_CosDoc::~_t_CosDoc() {
   auto_save.reset();
   collections.reset();
   encryption.reset();
+  contents_pool.ReleaseAllLater();
   for (const BodyStore* store : {&indirect, &direct}) {
     for (uint32_t index = 1; index <= store->highest_index(); ++index) {
       FreeOwnMemory(this, store->At(index));

@@ -1,5 +1,6 @@
 // Handing the members of a container, or the objects of a document, to a caller's procedure.
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "cos/objects/body_access.h"
@@ -43,20 +44,48 @@ bool EnumDict(CosDict dict, CosObjEnumProc proc, void* data) {
   return true;
 }
 
+// Numbers run from 1 to about the count of objects, so each object can go straight to its
+// number's place instead of being sorted. False, with nothing appended, if the numbers are spread
+// too thinly for that or one is held twice.
+bool AppendInPlaces(std::span<const std::pair<uint32_t, CosObj>> numbered, uint32_t highest,
+                    Vector<CosObj>& objects) {
+  if (highest / 2 > numbered.size()) return false;
+  Vector<CosObj> places(size_t{highest} + 1, kCosNullObj);
+  for (const auto& [number, obj] : numbered) {
+    if (places[number] != kCosNullObj) return false;
+    places[number] = obj;
+  }
+  for (const CosObj obj : places) {
+    if (obj != kCosNullObj) objects.push_back(obj);
+  }
+  return true;
+}
+
 // In the order of their numbers; those made in memory, which have none yet, follow in the order
 // they were made.
 Vector<CosObj> IndirectByNumber(CosDoc doc) {
-  Vector<std::pair<uint64_t, CosObj>> order;
+  Vector<std::pair<uint32_t, CosObj>> numbered;
+  Vector<CosObj> unnumbered;
+  numbered.reserve(doc->indirect.highest_index());
+  uint32_t highest = 0;
   for (uint32_t index = 1; index <= doc->indirect.highest_index(); ++index) {
     if (doc->indirect.At(index).type == CosBody::kFree) continue;
     const CosObj obj = doc->HandleAt(index, true);
     const uint32_t number = doc->backing ? doc->backing->NumberOf(obj).number : 0;
-    order.emplace_back(number ? number : uint64_t{kMaxObjectNumber} + index, obj);
+    if (number == 0) {
+      unnumbered.push_back(obj);
+      continue;
+    }
+    numbered.emplace_back(number, obj);
+    highest = std::max(highest, number);
   }
-  std::ranges::sort(order, {}, &std::pair<uint64_t, CosObj>::first);
   Vector<CosObj> objects;
-  objects.reserve(order.size());
-  for (const auto& [key, obj] : order) objects.push_back(obj);
+  objects.reserve(numbered.size() + unnumbered.size());
+  if (!AppendInPlaces(numbered, highest, objects)) {
+    std::ranges::sort(numbered, {}, &std::pair<uint32_t, CosObj>::first);
+    for (const auto& [number, obj] : numbered) objects.push_back(obj);
+  }
+  objects.insert(objects.end(), unnumbered.begin(), unnumbered.end());
   return objects;
 }
 

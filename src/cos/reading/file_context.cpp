@@ -209,12 +209,15 @@ IndirectObject CosFileContext::ParseAt(uint32_t number, const Record& record, Pa
   return object;
 }
 
+LoadBuffers CosFileContext::TakeBuffers() {
+  if (spare_buffers_.empty()) return {};
+  LoadBuffers buffers = std::move(spare_buffers_.back());
+  spare_buffers_.pop_back();
+  return buffers;
+}
+
 void CosFileContext::LoadAt(uint32_t number, Record& record) {
-  LoadBuffers buffers;
-  if (!spare_buffers_.empty()) {
-    buffers = std::move(spare_buffers_.back());
-    spare_buffers_.pop_back();
-  }
+  LoadBuffers buffers = TakeBuffers();
   const IndirectObject object = ParseAt(number, record, buffers.tree);
   record.offset = object.start;
   if (object.end != 0) record.end = object.end;
@@ -227,7 +230,7 @@ void CosFileContext::LoadAt(uint32_t number, Record& record) {
   } else {
     builder.Fill(record.handle, object.value);
   }
-  spare_buffers_.push_back(std::move(buffers));
+  GiveBack(std::move(buffers));
 }
 
 void CosFileContext::Load(CosObj obj) {

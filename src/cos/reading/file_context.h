@@ -106,6 +106,11 @@ class CosFileContext final : public CosBacking {
   void IndexObjectStreamsLater(Vector<uint32_t> numbers);
   bool HasUnindexedStreams() const { return !unindexed_streams_.empty(); }
 
+  // Buffers for a load, with the room and names that an earlier one left in them; a load gives
+  // them back when it has done.
+  LoadBuffers TakeBuffers();
+  void GiveBack(LoadBuffers buffers) { spare_buffers_.push_back(std::move(buffers)); }
+
   FileLayout layout;
   // Set before opening, to begin at that section of a linearized file.
   std::optional<uint64_t> first_page_section;

@@ -87,7 +87,7 @@ class MemberReader : private ByteCursor {
 void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_number) {
   const ObjectStream decoded = Decode(stream);
   CollectionRec& collection = CosObjStmGetCollection(stream);
-  LoadBuffers buffers;
+  LoadBuffers buffers = context.TakeBuffers();
   ObjectBuilder builder(context, buffers);
   MemberReader reader(decoded);
   for (uint32_t index = 0; index < decoded.members.size(); ++index) {
@@ -105,6 +105,7 @@ void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_numb
       collection.Add(obj);
     });
   }
+  context.GiveBack(std::move(buffers));
 }
 
 }  // namespace
