@@ -205,6 +205,7 @@ int RunAddText(const Options* options) {
   ReportProblems(doc);
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(options->operands[1]),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = kPDSaveFull;

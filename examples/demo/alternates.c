@@ -128,6 +128,7 @@ static int Add(PDDoc doc, const Options* options) {
   PDDocSaveParams params = {.size = sizeof params,
                             .flags = kPDSaveFull,
                             .targetPath = PathOf(options->operands[1]),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   PDDocSaveWithParams(doc, &params);

@@ -661,6 +661,7 @@ int RunAttach(const Options* options) {
   PDDocSaveParams params = {.size = sizeof params,
                             .flags = kPDSaveFull,
                             .targetPath = PathOf(options->operands[1]),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   PDDocSaveWithParams(doc, &params);

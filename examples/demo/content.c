@@ -18,6 +18,7 @@ static char client;
 static void SaveInFull(PDDoc doc, const char* path) {
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(path),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = kPDSaveFull;

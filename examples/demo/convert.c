@@ -152,6 +152,7 @@ int RunConvert(const Options* options) {
 
   PDDocSaveParams save = {.size = sizeof save,
                           .targetPath = PathOf(options->operands[1]),
+                          .targetFileSys = KSGetDefaultFileSys(),
                           .progress = ProgressMonitor(),
                           .progressData = "saving",
                           .flags = kPDSaveFull,

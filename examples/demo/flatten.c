@@ -43,6 +43,7 @@ int RunFlatten(const Options* options) {
   ReportProblems(doc);
   PDDocSaveParams save = {.size = sizeof save,
                           .targetPath = PathOf(options->operands[1]),
+                          .targetFileSys = KSGetDefaultFileSys(),
                           .progress = ProgressMonitor(),
                           .progressData = "saving"};
   save.flags = kPDSaveFull | kPDSaveCollectGarbage;

@@ -48,6 +48,7 @@ static int PrintHiddenText(PDDoc doc, const Options* options) {
   ReportProblems(doc);
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(options->remove),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = kPDSaveFull;

@@ -98,6 +98,7 @@ int RunNup(const Options* options) {
   ReportProblems(source);
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(options->operands[1]),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = kPDSaveFull;

@@ -115,6 +115,7 @@ int RunRecolor(const Options* options) {
 
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(options->operands[1]),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = kPDSaveForceIncremental;

@@ -345,6 +345,7 @@ int RunRedact(const Options* options) {
   }
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(request.out),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = kPDSaveFull;

@@ -99,6 +99,7 @@ static void Save(PDDoc doc, const char* path, const Options* options, bool break
                  bool keeps_signatures) {
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(path),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = options->incremental ? kPDSaveForceIncremental : kPDSaveFull;

@@ -91,6 +91,7 @@ int RunSelectors(const Options* options) {
     PDDocSaveParams params = {.size = sizeof params,
                               .flags = kPDSaveFull,
                               .targetPath = PathOf(operands[1]),
+                              .targetFileSys = KSGetDefaultFileSys(),
                               .progress = ProgressMonitor(),
                               .progressData = "saving"};
     PDDocSaveWithParams(doc, &params);

@@ -350,6 +350,7 @@ int RunThreeD(const Options* options) {
   if (request.out) {
     PDDocSaveParams params = {.size = sizeof params,
                               .targetPath = PathOf(request.out),
+                              .targetFileSys = KSGetDefaultFileSys(),
                               .progress = ProgressMonitor(),
                               .progressData = "saving"};
     params.flags = kPDSaveFull;

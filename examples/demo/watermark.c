@@ -244,6 +244,7 @@ static int RunWatermark(int count, char** arguments) {
   ReportProblems(doc);
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(operands[1]),
+                            .targetFileSys = KSGetDefaultFileSys(),
                             .progress = ProgressMonitor(),
                             .progressData = "saving"};
   params.flags = kPDSaveFull;

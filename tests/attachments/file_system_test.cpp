@@ -146,6 +146,18 @@ TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
   // Opening it again finds the open one.
   EXPECT_EQ(PDDocOpen(path, fs, nullptr, 0), inner);
   PDDocRelease(inner);
+  // A save of it to a path of another file system that does not name that file system is
+  // refused; one that names it is written there.
+  const std::string saved = folder_ / "saved.pdf";
+  KSPathName target = KSFileSysCreatePathName(disk, Intern("Cstring"), saved.c_str(), nullptr);
+  PDDocSaveParams params = {
+      .size = sizeof params, .flags = kPDSaveFull | kPDSaveCopy, .targetPath = target};
+  EXPECT_RAISES(kErrBadParameter, PDDocSaveWithParams(inner, &params));
+  EXPECT_FALSE(std::filesystem::exists(saved));
+  params.targetFileSys = disk;
+  EXPECT_RAISES(kNoError, PDDocSaveWithParams(inner, &params));
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  KSFileSysReleasePathName(disk, target);
 
   // A path made from the nested document has two levels and the same root.
   KSFileSys nested_fs = nullptr;
@@ -405,9 +417,11 @@ TEST_F(FileAttachmentTest, AssertsThatAPathHandedToItIsOneOfItsOwn) {
   const struct { const void* word; } foreign = {&props};
   const auto handle =
       reinterpret_cast<KSPathName>(const_cast<void*>(static_cast<const void*>(&foreign)));
-  EXPECT_EQ(afs::EmbeddedPath::Of(handle), static_cast<const void*>(&foreign));
+  // Another's handle is reported and refused, never read as one of its own.
+  EXPECT_RAISES(kErrBadParameter, afs::EmbeddedPath::Of(handle));
   EXPECT_EQ(afs::EmbeddedPath::Of(nullptr), nullptr);
   EXPECT_EQ(Assertions::seen, "!pn || pn->mFileSys == KSGetFileAttachmentFileSys()");
+  EXPECT_EQ(KSFileSysCopyPathName(fs, handle), nullptr);
   KSFileSysReleasePathName(fs, root);
   KSFileSysReleasePathName(fs, path);
 }

@@ -207,6 +207,8 @@ EmbeddedPath* EmbeddedPath::Of(KSPathName path) {
   auto* of = reinterpret_cast<EmbeddedPath*>(path);
   if (of && of->file_sys != FileSys()) {
     KSAssertFailed(__FILE__, __LINE__, "!pn || pn->mFileSys == KSGetFileAttachmentFileSys()");
+    // Taken for one of ours, another file system's path would be read as what it is not.
+    Raise(kErrBadParameter);
   }
   return of;
 }

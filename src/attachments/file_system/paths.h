@@ -54,7 +54,8 @@ class EmbeddedPath : public KSAlloc {
   EmbeddedPath& operator=(const EmbeddedPath&) = delete;
   ~EmbeddedPath();
 
-  // The path of a handle; asserts that the handle is of this file system, and goes on with it.
+  // The path of a handle; a handle of another file system is reported to the assert hook and
+  // raises kErrBadParameter.
   static EmbeddedPath* Of(KSPathName path);
   // Takes on what `other` names, as a handle whose path changed kind.
   void Become(EmbeddedPath&& other);

@@ -202,7 +202,10 @@ KSPathName CopyProc(KSPathName path) {
   return copy;
 }
 
-void ReleaseProc(KSPathName path) { delete Checked(path); }
+// Another file system's path is left alone: this one cannot free it.
+void ReleaseProc(KSPathName path) {
+  Try([&] { delete Checked(path); });
+}
 
 KSPathName TempPathProc(KSPathName sibling) {
   KSPathName made = nullptr;

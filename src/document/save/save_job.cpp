@@ -81,7 +81,10 @@ SaveJob::SaveJob(PDDoc doc, const SavePlan& plan, const CosSaveCrypt& crypt)
       crypt_(crypt),
       target_(PathName::Copy(TargetFileSys(doc, plan.params), plan.params.targetPath)),
       monitor_(plan.params.progress, plan.params.progressData, plan.params.cancel,
-               plan.params.cancelData, kErrSaveCanceled) {}
+               plan.params.cancelData, kErrSaveCanceled) {
+  // A target that its file system cannot take, such as a path of another, is no target.
+  Require(target_ || !plan.params.targetPath, kErrBadParameter);
+}
 
 void SaveJob::Run() {
   const PDDocSaveParams& params = plan_.params;
