@@ -84,7 +84,8 @@ size_t WordCutter::CutWord(size_t first, size_t end) {
 
 // False when the word has no room for them.
 bool WordCutter::AddRecords(const Glyph& glyph) {
-  const Spelling spelling = params_.output.Spell(glyph);
+  Spelling spelling;
+  params_.output.Spell(glyph, spelling);
   const size_t needed = IsHighSurrogate(glyph.unit) ? 2 * spelling.size : spelling.size;
   if (records_.size() + needed > kMaxWordRecords) return false;
   if (spelling.size == 0) return true;
