@@ -2,6 +2,8 @@
 
 #include "fonts/font_table.h"
 #include "runtime/error.h"
+#include "values/encoding/unicode.h"
+#include "values/text/text_record.h"
 #include "words/finder.h"
 #include "zolf/host_text.h"
 
@@ -125,7 +127,8 @@ void PDWordGetKSText(PDWord word, uint32_t skipped_types, KSText text) {
     const String bytes = word->Text(skipped_types);
     const auto size = static_cast<int32_t>(bytes.size());
     if (word->Has2(kPDWordUnicode)) {
-      KSTextSetSizedUnicode(text, bytes.data(), kKSUTF16BigEndian, size);
+      // As KSTextSetSizedUnicode sets it, without a new text for each word.
+      Checked(text).SetUtf16(FromBigEndian(bytes));
     } else {
       KSTextSetSizedEncoded(text, bytes.data(), size, PDGetHostEncoding());
     }

@@ -8,6 +8,7 @@
 #include "values/encoding/code_pages.h"
 #include "values/encoding/password.h"
 #include "values/text/text_ptr.h"
+#include "values/text/text_record.h"
 
 namespace zolf {
 namespace {
@@ -22,6 +23,34 @@ TEST(Text, SurvivesAsAPdfString) {
   }
   // In PDFDocEncoding this would begin like a byte order mark.
   EXPECT_EQ(Utf8Of(TextFromPdfString(PdfStringOf(TextFromUtf8("þÿx").get())).get()), "þÿx");
+}
+
+// Setting a text in place leaves what a new text of the same units is, whatever it held before.
+TEST(Text, SetInPlaceIsANewTextOfTheUnits) {
+  const U16String cases[] = {u"",
+                             u"plain",
+                             u"cut\0off",
+                             u"lone\xD800 high",
+                             u"lone\xDC00 low",
+                             u"pair\xD83D\xDE00 kept",
+                             u"\xDBFF"};
+  for (const U16String& units : cases) {
+    const TextPtr made = TextFromUtf16(units);
+    for (const bool was_encoded : {false, true}) {
+      // "q" in UTF-16 after the language escape for "en".
+      const TextPtr text =
+          TextFromPdfString({"\xFE\xFF\x00\x1B"
+                             "en\x00\x1B\x00q",
+                             10});
+      ASSERT_NE(text->tag.language, 0);
+      if (was_encoded) text->SetEncoded("old", kKSEncodingWestern);
+      text->SetUtf16(units);
+      EXPECT_EQ(text->Unicode(), made->Unicode());
+      EXPECT_FALSE(text->encoded);
+      EXPECT_EQ(text->tag.language, 0);
+      EXPECT_EQ(text->tag.country, 0);
+    }
+  }
 }
 
 std::optional<U16String> WithIconv(uint32_t code_page, std::string bytes) {

@@ -138,6 +138,21 @@ Point Real(KSFixedPoint p) { return {KSFixedToDouble(p.h), KSFixedToDouble(p.v)}
   Raise(kErrInternal);
 }
 
+// Whether a glyph's quad may meet a region once it is rounded to 16.16, as hosts read it: most of
+// a page's glyphs are far from every region, and are let go before that rounding.
+bool MayMeet(const Bounded& regions, const words::Quad& quad) {
+  // Beyond the rounding of 16.16 and its saturation at the ends of its range.
+  constexpr double kFixedSlack = 2.0 / kKSFixedOne, kFixedEnd = 32768;
+  vexel::Rect box = vexel::Rect::Nothing();
+  for (const words::Point corner : {quad.tl, quad.tr, quad.bl, quad.br}) {
+    // What is not a number rounds to the end of the range: such a glyph is tested as it is.
+    if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return true;
+    box.Include({std::clamp<double>(corner.x, -kFixedEnd, kFixedEnd),
+                 std::clamp<double>(corner.y, -kFixedEnd, kFixedEnd)});
+  }
+  return regions.Near(box.Inflate(kFixedSlack));
+}
+
 // The word finder's glyphs of the page.
 void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
   const PDWordFinder finder = PDDocCreateWordFinderEx(doc, kWordFinderVersion, true, nullptr);
@@ -153,7 +168,7 @@ void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
     const _t_PDWord& word = *list[w];
     for (size_t r = 0; r < word.records.size(); ++r) {
       words::Quad found;
-      if (!word.CharQuad(r, found)) continue;
+      if (!word.CharQuad(r, found) || !MayMeet(regions, found)) continue;
       const KSFixedQuad quad = words::ToFixed(found);
       const Point corners[4] = {Real(quad.tl), Real(quad.tr), Real(quad.br), Real(quad.bl)};
       if (regions.Covered(corners)) Left(doc, page, "text");

@@ -243,6 +243,7 @@ class IPParser : public KSAlloc {
   std::optional<vexel::FillRule> pending_clip_;
 
   vexel::TextRun run_;  // the glyphs of the operator that is showing text
+  Bytes measured_;      // a TJ string's codes as they were before the clean-up, kept for each one
   Ref<const vexel::GlyphSource> run_system_source_;  // null: the run is in the binding's font
   uint32_t shown_characters_ = 0;                    // in the mode kRecoloredText
   bool tells_colorer_ = false;                       // the colorer heard that the content began

@@ -149,7 +149,6 @@ void IPParser::ShowArray() {
   const vexel::Point unit = text.Displacement(-text.font_size / double{kGlyphUnitsPerEm}, vertical);
   const PDFont font = text.font->font;
   const bool cleans_up = CapturesText() || font->Has(kFontTabUnnamed);
-  Bytes measured;
   for (const Operand& element : elements) {
     if (element.IsNumber()) {
       text.pen = text.pen + unit * element.number;
@@ -160,10 +159,12 @@ void IPParser::ShowArray() {
       // A tab without a glyph moves the pen as a space; the other codes that become spaces keep
       // their own widths.
       if (font->IsSimple() && font->Has(kFontTabUnnamed)) std::ranges::replace(codes, '\t', ' ');
-      measured.assign(codes.begin(), codes.end());
+      // Into the storage it has: assigning would make a buffer for each string.
+      measured_.clear();
+      measured_.insert(measured_.end(), codes.begin(), codes.end());
       IETextCharCount(font, codes, true);
     }
-    AdvanceOver(codes, codes.size(), cleans_up ? ByteSpan(measured) : ByteSpan());
+    AdvanceOver(codes, codes.size(), cleans_up ? ByteSpan(measured_) : ByteSpan());
     context_.shown_bytes += element.size;
   }
   DrawGlyphs();

@@ -1,5 +1,6 @@
 #include "values/encoding/unicode.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace zolf {
@@ -53,6 +54,13 @@ void AppendValidUtf16(U16String& out, std::u16string_view utf16) {
   utf16 = utf16.substr(0, utf16.find(u'\0'));
   out.reserve(out.size() + utf16.size());
   while (!utf16.empty()) {
+    // A unit outside the surrogates is a character of its own: such stretches are copied whole.
+    const size_t plain = static_cast<size_t>(
+        std::ranges::find_if(utf16, [](char16_t unit) { return !IsScalarValue(unit); }) -
+        utf16.begin());
+    out.append(utf16.substr(0, plain));
+    utf16.remove_prefix(plain);
+    if (utf16.empty()) break;
     if (const auto c = TakeCharacter(utf16)) AppendUtf16(out, *c);
   }
 }
@@ -82,7 +90,13 @@ String Utf16ToUtf8(std::u16string_view utf16) {
   String out;
   out.reserve(utf16.size());
   while (!utf16.empty()) {
-    if (const auto c = TakeCharacter(utf16)) AppendUtf8(out, *c);
+    // Most text is ASCII, which is its own UTF-8.
+    if (utf16.front() < kLeastWithContinuations[1]) {
+      out += static_cast<char>(utf16.front());
+      utf16.remove_prefix(1);
+    } else if (const auto c = TakeCharacter(utf16)) {
+      AppendUtf8(out, *c);
+    }
   }
   return out;
 }

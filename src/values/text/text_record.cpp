@@ -44,6 +44,22 @@ void _t_KSTextRec::SetEncoded(std::string_view bytes, KSHostEncoding bytes_encod
   unicode.reset();
 }
 
+void _t_KSTextRec::SetUtf16(std::u16string_view units) {
+  // Only the reserving can raise: the valid units are never more than the units.
+  if (unicode) {
+    unicode->reserve(units.size());
+  } else {
+    U16String made;
+    made.reserve(units.size());
+    unicode = std::move(made);
+  }
+  unicode->clear();
+  AppendValidUtf16(*unicode, units);
+  encoded.reset();
+  encoding = kKSEncodingWestern;
+  tag = {};
+}
+
 namespace zolf {
 
 TextPtr TextFromUtf16(std::u16string_view units) {

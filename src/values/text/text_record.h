@@ -18,6 +18,9 @@ struct _t_KSTextRec : zolf::KSAlloc {
   // These drop the other form and keep the tag.
   zolf::U16String& EditUnicode();
   void SetEncoded(std::string_view bytes, KSHostEncoding bytes_encoding);
+  // Becomes what a new text of the units is (as TextFromUtf16 makes it: up to a zero, without
+  // lone surrogates, and with no tag), in the storage it has. Unchanged when it raises.
+  void SetUtf16(std::u16string_view units);
 
   std::optional<zolf::U16String> unicode;
   std::optional<zolf::String> encoded;

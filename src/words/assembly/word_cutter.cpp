@@ -1,5 +1,8 @@
 #include "words/assembly/word_cutter.h"
 
+#include <memory>
+#include <type_traits>
+
 #include "values/encoding/unicode.h"
 #include "words/assembly/glyph_breaks.h"
 
@@ -44,7 +47,10 @@ void WordCutter::CutUpTo(size_t end, bool is_final) {
 
 // Gives the first glyph that it did not take, which is `end` unless the word became too long.
 size_t WordCutter::CutWord(size_t first, size_t end) {
-  word_ = {};
+  // Made afresh where it lies: assigning a cleared copy read that copy back before its zeros had
+  // landed, a stall for every word.
+  static_assert(std::is_trivially_destructible_v<_t_PDWord>);
+  std::construct_at(&word_);
   members_.clear();
   records_.clear();
   shapes_.clear();
@@ -84,7 +90,8 @@ size_t WordCutter::CutWord(size_t first, size_t end) {
 
 // False when the word has no room for them.
 bool WordCutter::AddRecords(const Glyph& glyph) {
-  const Spelling spelling = params_.output.Spell(glyph);
+  Spelling spelling;
+  params_.output.Spell(glyph, spelling);
   const size_t needed = IsHighSurrogate(glyph.unit) ? 2 * spelling.size : spelling.size;
   if (records_.size() + needed > kMaxWordRecords) return false;
   if (spelling.size == 0) return true;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "runtime/limits.h"
@@ -52,9 +54,14 @@ void MergeDuplicateWords(WordList& list, WordStore& store) {
   sorted.reserve(list.words.size());
   for (const _t_PDWord& word : list.words)
     sorted.push_back({HashOf(word), word.box.top, word.sequence});
-  // No two candidates are equal, so the order is the same by any sort.
-  KSSortRecords(sorted.data(), static_cast<int16_t>(sorted.size()), sizeof(Candidate),
-                CompareCandidates);
+  // No two candidates are equal, so the order is the same by any sort. But a Type 3 font's box can
+  // give a top that is not a number, which no sort need order alike, nor std::sort safely.
+  if (std::ranges::none_of(sorted, [](const Candidate& c) { return std::isnan(c.top); })) {
+    std::sort(sorted.begin(), sorted.end());
+  } else {
+    KSSortRecords(sorted.data(), static_cast<int16_t>(sorted.size()), sizeof(Candidate),
+                  CompareCandidates);
+  }
 
   Vector<bool> absorbed(sorted.size());
   bool any_absorbed = false;

@@ -34,9 +34,17 @@ struct OutputEncoding {
   uint32_t TypeOf(const Glyph& glyph) const {
     return types && glyph.unit <= UINT8_MAX ? types[glyph.unit] : glyph.type;
   }
-  Spelling Spell(const Glyph& glyph) const {
-    if (mode != OutputMode::kUnicode || glyph.Has(kUnmapped)) return SpellSlowly(glyph);
-    return {{static_cast<uint8_t>(glyph.unit >> 8), static_cast<uint8_t>(glyph.unit)}, 2};
+  // Fills in `spelling` in place: a returned copy was packed byte by byte and read back in wider
+  // loads, which stalled the cutter on every glyph.
+  void Spell(const Glyph& glyph, Spelling& spelling) const {
+    if (mode != OutputMode::kUnicode || glyph.Has(kUnmapped)) {
+      spelling = SpellSlowly(glyph);
+      return;
+    }
+    spelling.bytes[0] = static_cast<uint8_t>(glyph.unit >> 8);
+    spelling.bytes[1] = static_cast<uint8_t>(glyph.unit);
+    spelling.size = 2;
+    spelling.flags = 0;
   }
   Spelling SpellSlowly(const Glyph& glyph) const;
 
