@@ -166,6 +166,13 @@ void CPDFStructure::DescribeStep(const CCosDict& description, const char* patter
   Raise(failed);
 }
 
+std::shared_ptr<CPDFStructure> KidOrNone(const CPDFStructure& node, int32_t index) {
+  std::shared_ptr<CPDFStructure> kid;
+  const KSErrorCode failed = Try([&] { kid = node.GetKid(index); });
+  if (failed && failed != kErrBadStructure) Raise(failed);
+  return kid;
+}
+
 // ---- root ----
 
 // A catalog entry that is no dictionary is a broken tree, which the structure interface refuses.
@@ -255,7 +262,13 @@ bool CPDFStructureElement::IsValid() const { return CosValue(element_).IsDict();
 
 int32_t CPDFStructureElement::GetNumKids() const { return IsValid() ? Kids(element_).size() : 0; }
 
+// A failure is left in the document's log, with where it was handled, and passes on: an entry of
+// K that is neither a dictionary nor an MCID is refused with kErrBadStructure.
 std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const {
+  return LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return MakeKid(index); });
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructureElement::MakeKid(int32_t index) const {
   if (!IsValid()) return {};
   const Kids kids(element_);
   if (index < 0 || index >= kids.size()) return {};
@@ -286,7 +299,7 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
   };
   if (const std::optional<int32_t> mcid = kid.AsInt()) return marked(*mcid, own_page);
   const CosDict dict = kid.AsDict();
-  if (!dict) return {};
+  if (!dict) Raise(kErrBadStructure);
   if (IsMarkedReference(dict)) {
     const CosValue page = dict.Get(atoms::Pg);
     return marked(dict.Get(atoms::MCID).AsInt().value_or(-1), page.IsNull() ? own_page : page);
@@ -317,8 +330,9 @@ int32_t CPDFStructureElement::GetIndexInParent() const {
   if (!parent) return -1;
   const int32_t count = parent->GetNumKids();
   for (int32_t i = 0; i < count; ++i) {
+    // A sibling that the tree refuses does not change where this element stands.
     const std::shared_ptr<CPDFStructure> kid =
-        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return parent->GetKid(i); });
+        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return KidOrNone(*parent, i); });
     if (kid && kid->GetNodeKind() == kElement && CosObjEqual(kid->GetDictionary(), element_)) {
       return i;
     }

@@ -161,6 +161,8 @@ class CPDFStructureElement : public CPDFStructure {
   void Describe(const CCosDict& description) const override;
 
  private:
+  std::shared_ptr<CPDFStructure> MakeKid(int32_t index) const;
+
   CosObj element_;
 };
 
@@ -246,5 +248,10 @@ class CPDFStructureClassMap {
  private:
   PDSClassMap map_;
 };
+
+// The kid of `node` at `index`, or none when the tree refuses it as malformed (kErrBadStructure,
+// which an element leaves in the document's log); any other failure passes on. For walks that go
+// on past a broken kid.
+std::shared_ptr<CPDFStructure> KidOrNone(const CPDFStructure& node, int32_t index);
 
 }  // namespace zolf::description
