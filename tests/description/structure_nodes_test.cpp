@@ -282,6 +282,30 @@ TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
   PDDocClose(doc);
 }
 
+// An element counts its kids as the structure interface does: a K that is no array, dictionary
+// or MCID names none.
+TEST_F(DocumentTest, AnElementCountsOnlyTheKidsItsKCanName) {
+  const struct {
+    const char* k;
+    int32_t kids;
+  } cases[] = {{"(str)", 0}, {"/N", 0},        {"true", 0},  {"2.5", 0},
+               {"[]", 0},    {"[(a) 0 1]", 3}, {"0", 1},     {"<</S/Span>>", 1},
+               {"6 0 R", 1}, {"7 0 R", 2},     {"8 0 R", 0}, {"null", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.k);
+    const PDDoc doc = Open(
+        FlatPdf(1, "p", "/StructTreeRoot 4 0 R",
+                {"<</Type/StructTreeRoot/K 5 0 R>>", std::string("<</S/P/P 4 0 R/K ") + c.k + ">>",
+                 "<</S/Span/P 5 0 R>>", "[0 1]", "(indirect)"}));
+    const CosObj element = CosDocGetObjByID(PDDocGetCosDoc(doc), 5);
+    const CPDFStructureElement node(doc, element);
+    EXPECT_EQ(node.GetNumKids(), c.kids);
+    EXPECT_EQ(node.GetNumKids(), PDSElementGetNumKids(element));
+    EXPECT_EQ(node.HasKids(), c.kids > 0);
+    PDDocClose(doc);
+  }
+}
+
 TEST_F(DocumentTest, AnObjectReferenceLiesOnItsOwnPageElseOnItsElements) {
   const PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",

@@ -39,7 +39,8 @@ CKSText AtomText(KSAtom atom) {
 
 bool IsMarkedReference(CosDict kid) { return kid.Get(atoms::Type).IsName(CosName(atoms::MCR)); }
 
-// The kids of an element as one list: K itself when it is not an array.
+// The kids of an element as one list: K itself when it is a dictionary or an MCID. Any other K
+// that is no array names no kid.
 struct Kids {
   CosArray array;
   CosValue single;
@@ -47,7 +48,7 @@ struct Kids {
     const CosValue k = CosDict(element).Get(atoms::K);
     if (k.IsArray()) {
       array = k.AsArray();
-    } else {
+    } else if (k.IsDict() || k.IsInteger()) {
       single = k;
     }
   }
