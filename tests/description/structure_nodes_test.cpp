@@ -57,12 +57,20 @@ TEST_F(StructureNodesTest, WalksKidsOfEveryKindAndBack) {
   ASSERT_EQ(chapter->GetNumKids(), 4);
   const int32_t kinds[] = {2, 4, 4, 16};
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(chapter->GetKid(i)->GetNodeKind(), kinds[i]) << i;
-  // Made anew at each request, the same node by IsSameNode.
+  // Made anew at each request, the same element by IsSameNode; only elements compare.
   EXPECT_NE(chapter->GetKid(0), chapter->GetKid(0));
   EXPECT_TRUE(chapter->GetKid(0)->IsSameNode(chapter->GetKid(0)));
-  EXPECT_FALSE(chapter->GetKid(1)->IsSameNode(chapter->GetKid(2)));
   EXPECT_TRUE(chapter->GetKid(2)->GetParent()->IsSameNode(chapter));
-  EXPECT_TRUE(chapter->GetKid(0)->GetRoot()->IsSameNode(root));
+  EXPECT_FALSE(chapter->IsSameNode(chapter->GetKid(0)));
+  for (const int32_t i : {1, 2, 3}) {
+    EXPECT_FALSE(chapter->GetKid(i)->IsSameNode(chapter->GetKid(i))) << i;
+  }
+  EXPECT_FALSE(chapter->GetKid(1)->IsSameNode(chapter->GetKid(2)));
+  const auto again = chapter->GetKid(0)->GetRoot();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(CosObjEqual(again->GetCosObj(), root->GetCosObj()));
+  EXPECT_FALSE(again->IsSameNode(root));
+  EXPECT_FALSE(root->IsSameNode(root->GetRoot()));
   std::string display;
   chapter->GetKid(0)->GetDisplayText().GetUTF8(display);
   EXPECT_EQ(display, "Title");

@@ -58,12 +58,8 @@ struct Kids {
 
 }  // namespace
 
-bool CPDFStructure::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
-  if (!other || other->GetNodeKind() != GetNodeKind() || GetDictionary() == kCosNullObj) {
-    return false;
-  }
-  return CosObjEqual(other->GetDictionary(), GetDictionary());
-}
+// Only elements compare: no other node is the same as any node.
+bool CPDFStructure::IsSameNode(const std::shared_ptr<CPDFStructure>&) const { return false; }
 
 // The root, found by climbing along P at most the bound.
 std::shared_ptr<CPDFStructure> CPDFStructure::GetRoot() const {
@@ -260,6 +256,11 @@ CKSText CPDFStructureElement::GetDisplayText() const {
 }
 
 bool CPDFStructureElement::IsValid() const { return CosValue(element_).IsDict(); }
+
+bool CPDFStructureElement::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
+  return other && other->GetNodeKind() == kElement && element_ != kCosNullObj &&
+         CosObjEqual(other->GetDictionary(), element_);
+}
 
 int32_t CPDFStructureElement::GetNumKids() const { return IsValid() ? Kids(element_).size() : 0; }
 
@@ -540,11 +541,6 @@ bool CPDFStructureContent::IsRightToLeft() const {
   return false;
 }
 
-bool CPDFStructureContent::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
-  const auto* content = dynamic_cast<const CPDFStructureContent*>(other.get());
-  return content && content->mcid_ == mcid_ && CosObjEqual(content->parent_, parent_);
-}
-
 std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainer(PDDoc doc,
                                                                           void* container,
                                                                           CosObj page,
@@ -666,11 +662,6 @@ CKSText CPDFStructureObjReference::GetTypeText() const {
 }
 
 bool CPDFStructureObjReference::IsValid() const { return !CosValue(object_).IsNull(); }
-
-bool CPDFStructureObjReference::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
-  return other && other->GetNodeKind() == kObjReference &&
-         CosObjEqual(other->GetDictionary(), object_);
-}
 
 std::shared_ptr<CPDFStructure> CPDFStructureObjReference::GetParent() const {
   return std::make_shared<CPDFStructureElement>(GetDocument(), parent_);

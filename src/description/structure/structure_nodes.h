@@ -43,6 +43,8 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   virtual CKSText GetTypeText() const { return {}; }
   virtual CKSText GetDisplayText() const { return {}; }
   virtual bool IsValid() const { return false; }
+  // Whether `other` stands for the same structure element; only elements compare, so any other
+  // node is the same as none.
   virtual bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const;
   virtual int32_t GetNumKids() const { return 0; }
   bool HasKids() const { return GetNumKids() > 0; }
@@ -132,6 +134,7 @@ class CPDFStructureElement : public CPDFStructure {
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override;
   bool IsValid() const override;
+  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   int32_t GetNumKids() const override;
   std::shared_ptr<CPDFStructure> GetKid(int32_t index) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
@@ -196,7 +199,6 @@ class CPDFStructureContent : public CPDFStructure {
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override { return GetTypeText(); }
   bool IsValid() const override { return element_ ? true : mcid_ >= 0; }
-  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
   bool HasParent() const override { return true; }
   int32_t GetMCID() const { return mcid_; }
@@ -228,7 +230,6 @@ class CPDFStructureObjReference : public CPDFStructure {
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override { return GetTypeText(); }
   bool IsValid() const override;
-  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
   bool HasParent() const override { return true; }
   void Describe(const CCosDict& description) const override;
