@@ -57,12 +57,20 @@ TEST_F(StructureNodesTest, WalksKidsOfEveryKindAndBack) {
   ASSERT_EQ(chapter->GetNumKids(), 4);
   const int32_t kinds[] = {2, 4, 4, 16};
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(chapter->GetKid(i)->GetNodeKind(), kinds[i]) << i;
-  // Made anew at each request, the same node by IsSameNode.
+  // Made anew at each request, the same element by IsSameNode; only elements compare.
   EXPECT_NE(chapter->GetKid(0), chapter->GetKid(0));
   EXPECT_TRUE(chapter->GetKid(0)->IsSameNode(chapter->GetKid(0)));
-  EXPECT_FALSE(chapter->GetKid(1)->IsSameNode(chapter->GetKid(2)));
   EXPECT_TRUE(chapter->GetKid(2)->GetParent()->IsSameNode(chapter));
-  EXPECT_TRUE(chapter->GetKid(0)->GetRoot()->IsSameNode(root));
+  EXPECT_FALSE(chapter->IsSameNode(chapter->GetKid(0)));
+  for (const int32_t i : {1, 2, 3}) {
+    EXPECT_FALSE(chapter->GetKid(i)->IsSameNode(chapter->GetKid(i))) << i;
+  }
+  EXPECT_FALSE(chapter->GetKid(1)->IsSameNode(chapter->GetKid(2)));
+  const auto again = chapter->GetKid(0)->GetRoot();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(CosObjEqual(again->GetCosObj(), root->GetCosObj()));
+  EXPECT_FALSE(again->IsSameNode(root));
+  EXPECT_FALSE(root->IsSameNode(root->GetRoot()));
   std::string display;
   chapter->GetKid(0)->GetDisplayText().GetUTF8(display);
   EXPECT_EQ(display, "Title");
@@ -253,6 +261,57 @@ TEST_F(DocumentTest, ARootWithoutItsTypeIsReachedFromItsKids) {
   std::string text;
   description::CosObjToText(described, text, 6, false, false, false, false);
   EXPECT_EQ(text, "<</mapped_role /Sect >>");
+}
+
+// An entry of K that is neither an element, an MCID nor a reference is refused: the refusal is
+// left in the document's log and raised, and the element's other kids are still reached.
+TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/StructTreeRoot 4 0 R",
+                                 {"<</Type/StructTreeRoot/K 5 0 R>>",
+                                  "<</S/Sect/P 4 0 R/K[(junk) /N 6 0 R]>>", "<</S/P/P 5 0 R>>"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CPDFStructureElement section(doc, CosDocGetObjByID(cos, 5));
+  ASSERT_EQ(section.GetNumKids(), 3);
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const int32_t before = PDDocErrLogCount(doc);
+    EXPECT_EQ(Try([&] { section.GetKid(i); }), kErrBadStructure);
+    ASSERT_EQ(PDDocErrLogCount(doc), before + 1);
+    const LoggedError logged = LoggedAt(doc, before);
+    EXPECT_EQ(logged.code, kErrBadStructure);
+    EXPECT_EQ(logged.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << logged.text;
+    EXPECT_EQ(description::KidOrNone(section, i), nullptr);
+  }
+  const auto paragraph = section.GetKid(2);
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_EQ(paragraph->GetNodeKind(), CPDFStructure::kElement);
+  // The broken siblings before it do not hide where it stands.
+  EXPECT_EQ(static_cast<const CPDFStructureElement&>(*paragraph).GetIndexInParent(), 2);
+  PDDocClose(doc);
+}
+
+// An element counts its kids as the structure interface does: a K that is no array, dictionary
+// or MCID names none.
+TEST_F(DocumentTest, AnElementCountsOnlyTheKidsItsKCanName) {
+  const struct {
+    const char* k;
+    int32_t kids;
+  } cases[] = {{"(str)", 0}, {"/N", 0},        {"true", 0},  {"2.5", 0},
+               {"[]", 0},    {"[(a) 0 1]", 3}, {"0", 1},     {"<</S/Span>>", 1},
+               {"6 0 R", 1}, {"7 0 R", 2},     {"8 0 R", 0}, {"null", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.k);
+    const PDDoc doc = Open(
+        FlatPdf(1, "p", "/StructTreeRoot 4 0 R",
+                {"<</Type/StructTreeRoot/K 5 0 R>>", std::string("<</S/P/P 4 0 R/K ") + c.k + ">>",
+                 "<</S/Span/P 5 0 R>>", "[0 1]", "(indirect)"}));
+    const CosObj element = CosDocGetObjByID(PDDocGetCosDoc(doc), 5);
+    const CPDFStructureElement node(doc, element);
+    EXPECT_EQ(node.GetNumKids(), c.kids);
+    EXPECT_EQ(node.GetNumKids(), PDSElementGetNumKids(element));
+    EXPECT_EQ(node.HasKids(), c.kids > 0);
+    PDDocClose(doc);
+  }
 }
 
 TEST_F(DocumentTest, AnObjectReferenceLiesOnItsOwnPageElseOnItsElements) {

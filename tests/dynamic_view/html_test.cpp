@@ -705,6 +705,24 @@ TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
   PDDocClose(doc);
 }
 
+// A kid that the tree refuses is left in the document's log and skipped; the page goes on.
+TEST_F(HtmlViewTest, AKidThatIsNoElementIsSkippedAndLogged) {
+  std::string file = TaggedReport();
+  const std::string_view from = "/K[7 0 R 8 0 R]>>";
+  file.replace(file.find(from), from.size(), "/K[7 0 R (junk) 8 0 R]>>");
+  PDDoc doc = Open(file);
+  const std::string page = PageOfView(doc, "refused");
+  const size_t title = page.find("Title &amp; more</h1>");
+  EXPECT_NE(title, std::string::npos) << page;
+  EXPECT_NE(page.find(">Body text.</p>", title), std::string::npos) << page;
+  bool refused = false;
+  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
+    refused = refused || LoggedAt(doc, i).code == kErrBadStructure;
+  }
+  EXPECT_TRUE(refused);
+  PDDocClose(doc);
+}
+
 // An element that makes no page element of its own (a Root among the elements) is still handled
 // as an element, on its parent's: replacement text keeps its kids out of the page, and the
 // parent's tags still match.

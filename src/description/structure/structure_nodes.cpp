@@ -39,7 +39,8 @@ CKSText AtomText(KSAtom atom) {
 
 bool IsMarkedReference(CosDict kid) { return kid.Get(atoms::Type).IsName(CosName(atoms::MCR)); }
 
-// The kids of an element as one list: K itself when it is not an array.
+// The kids of an element as one list: K itself when it is a dictionary or an MCID. Any other K
+// that is no array names no kid.
 struct Kids {
   CosArray array;
   CosValue single;
@@ -47,7 +48,7 @@ struct Kids {
     const CosValue k = CosDict(element).Get(atoms::K);
     if (k.IsArray()) {
       array = k.AsArray();
-    } else {
+    } else if (k.IsDict() || k.IsInteger()) {
       single = k;
     }
   }
@@ -57,12 +58,8 @@ struct Kids {
 
 }  // namespace
 
-bool CPDFStructure::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
-  if (!other || other->GetNodeKind() != GetNodeKind() || GetDictionary() == kCosNullObj) {
-    return false;
-  }
-  return CosObjEqual(other->GetDictionary(), GetDictionary());
-}
+// Only elements compare: no other node is the same as any node.
+bool CPDFStructure::IsSameNode(const std::shared_ptr<CPDFStructure>&) const { return false; }
 
 // The root, found by climbing along P at most the bound.
 std::shared_ptr<CPDFStructure> CPDFStructure::GetRoot() const {
@@ -166,6 +163,13 @@ void CPDFStructure::DescribeStep(const CCosDict& description, const char* patter
   Raise(failed);
 }
 
+std::shared_ptr<CPDFStructure> KidOrNone(const CPDFStructure& node, int32_t index) {
+  std::shared_ptr<CPDFStructure> kid;
+  const KSErrorCode failed = Try([&] { kid = node.GetKid(index); });
+  if (failed && failed != kErrBadStructure) Raise(failed);
+  return kid;
+}
+
 // ---- root ----
 
 // A catalog entry that is no dictionary is a broken tree, which the structure interface refuses.
@@ -253,9 +257,20 @@ CKSText CPDFStructureElement::GetDisplayText() const {
 
 bool CPDFStructureElement::IsValid() const { return CosValue(element_).IsDict(); }
 
+bool CPDFStructureElement::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
+  return other && other->GetNodeKind() == kElement && element_ != kCosNullObj &&
+         CosObjEqual(other->GetDictionary(), element_);
+}
+
 int32_t CPDFStructureElement::GetNumKids() const { return IsValid() ? Kids(element_).size() : 0; }
 
+// A failure is left in the document's log, with where it was handled, and passes on: an entry of
+// K that is neither a dictionary nor an MCID is refused with kErrBadStructure.
 std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const {
+  return LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return MakeKid(index); });
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructureElement::MakeKid(int32_t index) const {
   if (!IsValid()) return {};
   const Kids kids(element_);
   if (index < 0 || index >= kids.size()) return {};
@@ -286,7 +301,7 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
   };
   if (const std::optional<int32_t> mcid = kid.AsInt()) return marked(*mcid, own_page);
   const CosDict dict = kid.AsDict();
-  if (!dict) return {};
+  if (!dict) Raise(kErrBadStructure);
   if (IsMarkedReference(dict)) {
     const CosValue page = dict.Get(atoms::Pg);
     return marked(dict.Get(atoms::MCID).AsInt().value_or(-1), page.IsNull() ? own_page : page);
@@ -317,8 +332,9 @@ int32_t CPDFStructureElement::GetIndexInParent() const {
   if (!parent) return -1;
   const int32_t count = parent->GetNumKids();
   for (int32_t i = 0; i < count; ++i) {
+    // A sibling that the tree refuses does not change where this element stands.
     const std::shared_ptr<CPDFStructure> kid =
-        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return parent->GetKid(i); });
+        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return KidOrNone(*parent, i); });
     if (kid && kid->GetNodeKind() == kElement && CosObjEqual(kid->GetDictionary(), element_)) {
       return i;
     }
@@ -525,11 +541,6 @@ bool CPDFStructureContent::IsRightToLeft() const {
   return false;
 }
 
-bool CPDFStructureContent::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
-  const auto* content = dynamic_cast<const CPDFStructureContent*>(other.get());
-  return content && content->mcid_ == mcid_ && CosObjEqual(content->parent_, parent_);
-}
-
 std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainer(PDDoc doc,
                                                                           void* container,
                                                                           CosObj page,
@@ -651,11 +662,6 @@ CKSText CPDFStructureObjReference::GetTypeText() const {
 }
 
 bool CPDFStructureObjReference::IsValid() const { return !CosValue(object_).IsNull(); }
-
-bool CPDFStructureObjReference::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
-  return other && other->GetNodeKind() == kObjReference &&
-         CosObjEqual(other->GetDictionary(), object_);
-}
 
 std::shared_ptr<CPDFStructure> CPDFStructureObjReference::GetParent() const {
   return std::make_shared<CPDFStructureElement>(GetDocument(), parent_);

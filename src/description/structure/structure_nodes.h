@@ -43,6 +43,8 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   virtual CKSText GetTypeText() const { return {}; }
   virtual CKSText GetDisplayText() const { return {}; }
   virtual bool IsValid() const { return false; }
+  // Whether `other` stands for the same structure element; only elements compare, so any other
+  // node is the same as none.
   virtual bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const;
   virtual int32_t GetNumKids() const { return 0; }
   bool HasKids() const { return GetNumKids() > 0; }
@@ -132,6 +134,7 @@ class CPDFStructureElement : public CPDFStructure {
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override;
   bool IsValid() const override;
+  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   int32_t GetNumKids() const override;
   std::shared_ptr<CPDFStructure> GetKid(int32_t index) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
@@ -161,6 +164,8 @@ class CPDFStructureElement : public CPDFStructure {
   void Describe(const CCosDict& description) const override;
 
  private:
+  std::shared_ptr<CPDFStructure> MakeKid(int32_t index) const;
+
   CosObj element_;
 };
 
@@ -194,7 +199,6 @@ class CPDFStructureContent : public CPDFStructure {
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override { return GetTypeText(); }
   bool IsValid() const override { return element_ ? true : mcid_ >= 0; }
-  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
   bool HasParent() const override { return true; }
   int32_t GetMCID() const { return mcid_; }
@@ -226,7 +230,6 @@ class CPDFStructureObjReference : public CPDFStructure {
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override { return GetTypeText(); }
   bool IsValid() const override;
-  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
   bool HasParent() const override { return true; }
   void Describe(const CCosDict& description) const override;
@@ -246,5 +249,10 @@ class CPDFStructureClassMap {
  private:
   PDSClassMap map_;
 };
+
+// The kid of `node` at `index`, or none when the tree refuses it as malformed (kErrBadStructure,
+// which an element leaves in the document's log); any other failure passes on. For walks that go
+// on past a broken kid.
+std::shared_ptr<CPDFStructure> KidOrNone(const CPDFStructure& node, int32_t index);
 
 }  // namespace zolf::description

@@ -201,7 +201,7 @@ CosObj RavloStructElemToImageFile(CosObj element, KSText format) {
         ElementGroups groups;
         std::vector<StructurePtr> held;
         const auto kid_at = [](const description::CPDFStructure& parent, int32_t index) {
-          return parent.GetKid(index);
+          return description::KidOrNone(parent, index);
         };
         CollectPageGroups(node, 0, node.GetNumKids(), kid_at, pages, groups, held);
         if (groups.size() != 1 ||

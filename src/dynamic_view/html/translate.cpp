@@ -469,7 +469,7 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
     mcid = CosIntegerValue(Entry(kid, "MCID"));
     page = Entry(kid, "Pg");
   } else {
-    return node.GetKid(index);
+    return description::KidOrNone(node, index);
   }
   // The element's page is read only for a kid that names none: a page the walk has passed and let
   // go is not read again.
@@ -487,7 +487,7 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   int32_t number = -1;
   const std::map<int32_t, PDEElement>* containers = walk.pages.Hold(page, number);
   const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
-  if (!containers || found == containers->end()) return node.GetKid(index);
+  if (!containers || found == containers->end()) return description::KidOrNone(node, index);
   const PDDoc doc = walk.converter.doc();
   // Text needs no bounds: the figure handlers that need them measure for themselves. The page's
   // number came with its index.

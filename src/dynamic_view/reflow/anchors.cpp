@@ -205,7 +205,7 @@ class Measure {
     }
     const int32_t kids = element.GetNumKids();
     for (int32_t i = 0; i < kids && !Done(); ++i) {
-      const StructurePtr kid = element.GetKid(i);
+      const StructurePtr kid = description::KidOrNone(element, i);
       if (!kid) continue;
       if (kid->GetNodeKind() == CPDFStructure::kElement) {
         Element(*kid, depth + 1);
