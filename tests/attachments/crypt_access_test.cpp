@@ -24,6 +24,31 @@ class CryptAccessTest : public DocumentTest {
   static CosObj Object(PDDoc doc, int number) {
     return CosDocGetObjByID(PDDocGetCosDoc(doc), number);
   }
+
+  // The next save encrypts only the attachments, under the passwords "user" and "owner".
+  static void SecureAttachmentsOnly(PDDoc doc, int revision) {
+    PDDocSetNewCryptHandler(doc, atoms::Standard);
+    auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(doc));
+    data->revision = revision;
+    data->permissions = UINT32_MAX;
+    data->newUserPW = data->hasUserPW = data->newOwnerPW = data->hasOwnerPW = true;
+    data->attachmentsOnly = true;
+    std::strcpy(data->userPW, "user");
+    std::strcpy(data->ownerPW, "owner");
+    PDDocSetNewSecurityData(doc, data);
+  }
+
+  // The text of the document's first attachment, as far as 63 bytes.
+  static std::string FirstAttachment(PDDoc doc) {
+    const CosObj names =
+        CosDictGet(PDNameTreeGetCosObj(PDDocGetNameTree(doc, KSAtomFromString("EmbeddedFiles"))),
+                   KSAtomFromString("Names"));
+    const KSStm stream = PDFileAttachmentOpenStream(CosArrayGet(names, 1));
+    char bytes[64] = {};
+    KSStmRead(bytes, 1, sizeof bytes - 1, stream);
+    KSStmClose(stream);
+    return std::string(bytes);
+  }
 };
 
 TEST_F(CryptAccessTest, RefusalsAreRememberedPerFilter) {
@@ -105,15 +130,7 @@ TEST_F(CryptAccessTest, NewDataNeedTheKeyOfTheEmbeddedFileFilter) {
   const std::string attached = folder_ / "extra.txt";
   WriteFile(attached, "twenty-two bytes long.");
   const PDDoc plain = Open(FlatPdf(1));
-  PDDocSetNewCryptHandler(plain, atoms::Standard);
-  auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(plain));
-  data->revision = 6;
-  data->permissions = UINT32_MAX;
-  data->newUserPW = data->hasUserPW = data->newOwnerPW = data->hasOwnerPW = true;
-  data->attachmentsOnly = true;
-  std::strcpy(data->userPW, "user");
-  std::strcpy(data->ownerPW, "owner");
-  PDDocSetNewSecurityData(plain, data);
+  SecureAttachmentsOnly(plain, 6);
   const auto save = [&](PDDoc doc) {
     const std::string path = Write("");
     PDDocSave(doc, kPDSaveFull, PathName::FromString(path.c_str()).GetKSPathName(), nullptr,
@@ -130,14 +147,7 @@ TEST_F(CryptAccessTest, NewDataNeedTheKeyOfTheEmbeddedFileFilter) {
   const auto read_back = [&](const std::string& path, const char* password) {
     const PDDoc doc = OpenPath(path);
     PDDocPermRequest(doc, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>(password));
-    const CosObj names =
-        CosDictGet(PDNameTreeGetCosObj(PDDocGetNameTree(doc, KSAtomFromString("EmbeddedFiles"))),
-                   KSAtomFromString("Names"));
-    const KSStm stream = PDFileAttachmentOpenStream(CosArrayGet(names, 1));
-    char bytes[64] = {};
-    KSStmRead(bytes, 1, sizeof bytes - 1, stream);
-    KSStmClose(stream);
-    return std::string(bytes);
+    return FirstAttachment(doc);
   };
 
   const PDDoc locked = OpenPath(encrypted);
@@ -165,15 +175,7 @@ TEST_F(CryptAccessTest, ACopyAfterThePasswordKeepsTheSecurity) {
   ASSERT_EQ(PDDocAttachFile(plain, nullptr, PathName::FromString(attached.c_str()).GetKSPathName(),
                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             kNoError);
-  PDDocSetNewCryptHandler(plain, atoms::Standard);
-  auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(plain));
-  data->revision = 4;
-  data->permissions = UINT32_MAX;
-  data->newUserPW = data->hasUserPW = data->newOwnerPW = data->hasOwnerPW = true;
-  data->attachmentsOnly = true;
-  std::strcpy(data->userPW, "user");
-  std::strcpy(data->ownerPW, "owner");
-  PDDocSetNewSecurityData(plain, data);
+  SecureAttachmentsOnly(plain, 4);
   const std::string encrypted = Write("");
   const PathName target = PathName::FromString(encrypted.c_str());
   PDDocSaveParams params = {.size = sizeof params, .flags = kPDSaveFull};
@@ -182,16 +184,6 @@ TEST_F(CryptAccessTest, ACopyAfterThePasswordKeepsTheSecurity) {
   PDDocSaveWithParams(plain, &params);
   PDDocClose(plain);
 
-  const auto attachment = [](PDDoc doc) {
-    const CosObj names =
-        CosDictGet(PDNameTreeGetCosObj(PDDocGetNameTree(doc, KSAtomFromString("EmbeddedFiles"))),
-                   KSAtomFromString("Names"));
-    const KSStm stream = PDFileAttachmentOpenStream(CosArrayGet(names, 1));
-    char bytes[64] = {};
-    KSStmRead(bytes, 1, sizeof bytes - 1, stream);
-    KSStmClose(stream);
-    return std::string(bytes);
-  };
   for (const char* password : {"owner", "user"}) {
     SCOPED_TRACE(password);
     const PDDoc doc = OpenPath(encrypted);
@@ -204,7 +196,7 @@ TEST_F(CryptAccessTest, ACopyAfterThePasswordKeepsTheSecurity) {
     const PDDoc reopened = OpenPath(copy);
     EXPECT_NE(PDDocGetSecurityData(reopened), nullptr);
     PDDocPermRequest(reopened, kPDPermObjEmbeddedFile, kPDPermOpAll, const_cast<char*>(password));
-    EXPECT_EQ(attachment(reopened), "kept secret");
+    EXPECT_EQ(FirstAttachment(reopened), "kept secret");
   }
 }
 

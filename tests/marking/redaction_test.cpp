@@ -76,6 +76,20 @@ std::string PageContent(PDDoc doc) {
 
 class RedactionTest : public DocumentTest {
  protected:
+  // The image, object 5, that a redaction covered where the page draws it: when the page draws it
+  // elsewhere too, the copy made for the covered drawing, the one other image of the page's.
+  static CosDict CoveredImage(PDDoc doc, bool shared) {
+    const CosObj image = CosDocGetObjByID(doc->cos, 5);
+    if (!shared) return CosDict(image);
+    const CosDict xobjects =
+        CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+    EXPECT_EQ(xobjects.Count(), 2) << PageContent(doc);
+    for (const CosEntry entry : xobjects) {
+      if (entry.value != image) return CosDict(entry.value);
+    }
+    return CosDict();
+  }
+
   bool ApplyArea(PDDoc doc, double l, double b, double r, double t) {
     KSFixedQuad quad = Quad(l, b, r, t);
     RedactRegionDesc desc{};
@@ -517,16 +531,8 @@ TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
                  StreamObject(gray + "/Width 200/Height 1", fine),
                  StreamObject(gray + "/Width 200/Height 1", fine)}));
     ASSERT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
-    CosDict drawn(CosDocGetObjByID(doc->cos, 5));
-    if (shared) {
-      const CosDict xobjects =
-          CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
-      ASSERT_EQ(xobjects.Count(), 2) << PageContent(doc);
-      for (const CosEntry entry : xobjects) {
-        if (entry.value != CosDocGetObjByID(doc->cos, 5)) drawn = CosDict(entry.value);
-      }
-      ASSERT_NE(drawn, CosDocGetObjByID(doc->cos, 5));
-    }
+    const CosDict drawn = CoveredImage(doc, shared);
+    ASSERT_TRUE(drawn);
     const Bytes image = CosStream(drawn).ReadAll();
     EXPECT_EQ(std::string(image.begin(), image.end()), "\x80\x80");
     std::string want = fine;
@@ -573,15 +579,8 @@ TEST_F(RedactionTest, ACoarseAlternateLosesWhatTheAreaCoversOfItsFinerMaskAndAlt
                  StreamObject(gray + "/Width 200/Height 1", fine),
                  StreamObject(gray + "/Width 200/Height 1", fine)}));
     ASSERT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
-    CosDict drawn(CosDocGetObjByID(doc->cos, 5));
-    if (shared) {
-      const CosDict xobjects =
-          CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
-      for (const CosEntry entry : xobjects) {
-        if (entry.value != CosDocGetObjByID(doc->cos, 5)) drawn = CosDict(entry.value);
-      }
-      ASSERT_NE(drawn, CosDocGetObjByID(doc->cos, 5)) << PageContent(doc);
-    }
+    const CosDict drawn = CoveredImage(doc, shared);
+    ASSERT_TRUE(drawn);
     const auto first_alternate = [](CosDict image) {
       return CosStream(image.FindArray(atoms::Alternates).Get(0).AsDict().Get(atoms::Image));
     };
