@@ -32,13 +32,14 @@ bool IsListed(PDOCG group, PDOCConfig config, KSAtom key) {
   return OCConfigGetDict(Checked(config)).FindArray(key).IndexOf(Checked(group).dict).has_value();
 }
 
-// An indirect usage dictionary may be shared with other groups, which must not change.
+// An indirect usage dictionary may be shared with other groups, which must not change, and so may
+// the dictionaries of its categories.
 void UnshareUsage(CosDict group) {
   const CosDict shared = group.FindDict(atoms::Usage);
   if (!shared.IsIndirect()) return;
   const CosDict own = CosDict::New(group.Doc());
   for (const CosEntry& entry : shared.Entries()) {
-    own.Put(entry.key, ShareOrCopy(entry.value, group.Doc()));
+    own.Put(entry.key, CosObjCopy(entry.value, group.Doc(), false));
   }
   group.Put(atoms::Usage, own);
 }

@@ -79,6 +79,20 @@ TEST_F(LayersTest, InitialStatesAndUsage) {
   EXPECT_TRUE(PDOCGUsedInOCContext(a_, nullptr));
 }
 
+// A usage dictionary that another group shares is copied, down to its categories, before one of
+// the groups changes it.
+TEST_F(LayersTest, AGroupChangesOnlyItsOwnCopyOfASharedUsage) {
+  OpenLayers({.groups = {"/Usage 7 0 R", "", "/Usage 7 0 R"},
+              .more = {"<</View 8 0 R>>", "<</ViewState/ON>>"}});
+  PDOCGSetUsageDictEntry(c_, atoms::Export, CosDict::New(doc_->cos).handle());
+  EXPECT_EQ(CosDict(Object(4)).Get(atoms::Usage), Object(7));
+  EXPECT_FALSE(CosDict(Object(7)).Has(atoms::Export));
+  const CosValue view = PDOCGGetUsageEntry(c_, atoms::View);
+  EXPECT_TRUE(CosDict(view).HasName(KSAtomFromString("ViewState"), atoms::ON));
+  EXPECT_NE(view, Object(8));
+  EXPECT_EQ(PDOCGGetUsageEntry(a_, atoms::View), Object(8));
+}
+
 // A host may list a dictionary in OCGs itself before making it a group.
 TEST_F(LayersTest, AGroupListedThroughCosIsNotListedTwice) {
   OpenLayers({.more = {"<</Type/OCG/Name(D)>>"}});
