@@ -345,7 +345,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
     } else {
-      SetBleedOffsets(*sheet, tile != nullptr, page);
+      SetBleedOffsets(*sheet, tile != nullptr, page, g.page_to_sheet);
     }
     // A watermark fixed to the paper may stand beyond the page, which is then not clipped.
     FlattenPlacement placement;

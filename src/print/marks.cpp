@@ -112,16 +112,26 @@ int32_t MarkRects(vexel::ValueDict& dict, PDPage page, bool keep_bleed, bool ign
   return 0;
 }
 
-void SetBleedOffsets(vexel::ValueDict& dict, bool tiled, PDPage page) {
+void SetBleedOffsets(vexel::ValueDict& dict, bool tiled, PDPage page,
+                     const vexel::Matrix& page_to_sheet) {
   if (tiled) return;
-  KSFloatRect bleed, trim;
-  const bool both = PDPageGetBoxInUserUnits(page, atoms::BleedBox, &bleed) &&
-                    PDPageGetBoxInUserUnits(page, atoms::TrimBox, &trim);
+  KSFixedRect bleed_box, trim_box;
+  const bool both = PDPageGetBox(page, atoms::BleedBox, &bleed_box) &&
+                    PDPageGetBox(page, atoms::TrimBox, &trim_box);
+  // Both boxes as they stand on the sheet, turned, scaled and flipped with the page, so that
+  // each offset reaches beyond the side of the sheet's trim that it is named after.
+  const auto on_sheet = [&](const KSFixedRect& box) {
+    return page_to_sheet.MapRect(
+        {std::min(box.left, box.right) / 65536.0, std::min(box.bottom, box.top) / 65536.0,
+         std::max(box.left, box.right) / 65536.0, std::max(box.bottom, box.top) / 65536.0});
+  };
+  const Rect b = both ? on_sheet(bleed_box) : Rect{};
+  const Rect t = both ? on_sheet(trim_box) : Rect{};
   vexel::ValueDict& offsets = *vexel::PrintGetDict(dict, "BleedOffsetRect");
-  vexel::PrintPutNumber(offsets, "Left", both ? trim.left - bleed.left : 0);
-  vexel::PrintPutNumber(offsets, "Right", both ? bleed.right - trim.right : 0);
-  vexel::PrintPutNumber(offsets, "Top", both ? bleed.top - trim.top : 0);
-  vexel::PrintPutNumber(offsets, "Bottom", both ? trim.bottom - bleed.bottom : 0);
+  vexel::PrintPutNumber(offsets, "Left", both ? t.x0 - b.x0 : 0);
+  vexel::PrintPutNumber(offsets, "Right", both ? b.x1 - t.x1 : 0);
+  vexel::PrintPutNumber(offsets, "Top", both ? b.y1 - t.y1 : 0);
+  vexel::PrintPutNumber(offsets, "Bottom", both ? t.y0 - b.y0 : 0);
 }
 
 }  // namespace zolf::print

@@ -2,6 +2,7 @@
 // reaches beyond it, in mark coordinates, which run down from the top of the media box.
 #pragma once
 
+#include "graphics/model/geometry.h"
 #include "graphics/model/value.h"
 #include "zolf/document.h"
 
@@ -13,7 +14,10 @@ namespace zolf::print {
 int32_t MarkRects(vexel::ValueDict& page_dict, PDPage page, bool keep_bleed, bool ignore_rotation);
 
 // Puts into a sheet's "BleedOffsetRect" how far the page's bleed box reaches beyond its trim
-// box, 0 unless the page names both; a tiled sheet keeps its own.
-void SetBleedOffsets(vexel::ValueDict& page_dict, bool tiled, PDPage page);
+// box, 0 unless the page names both; a tiled sheet keeps its own. The offsets are the sheet's,
+// where `page_to_sheet` (from the page's space, in its own units) places the page: its left
+// offset is the one left of the trim on the sheet, whichever way the page turns.
+void SetBleedOffsets(vexel::ValueDict& page_dict, bool tiled, PDPage page,
+                     const vexel::Matrix& page_to_sheet);
 
 }  // namespace zolf::print

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -2078,18 +2079,67 @@ TEST_F(DocumentTest, BleedOffsetsAreTheBleedBoxBeyondTheTrimBox) {
   EXPECT_EQ(side(*marked, "Left"), 10);
   EXPECT_EQ(side(*marked, "Bottom"), 30);
 
+  // On the sheet, where the page stands in points.
+  const auto placed = [&](int32_t n) {
+    return print::GeometryOf(SmartPDPage(doc, n)).page_to_sheet;
+  };
   Ref<vexel::ValueDict> sheet = vexel::CreateDefaultPrintPageParams();
-  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 0));
+  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 0), placed(0));
   EXPECT_EQ(side(*sheet, "Left"), 10);
   EXPECT_EQ(side(*sheet, "Right"), 10);
   EXPECT_EQ(side(*sheet, "Top"), 10);
   EXPECT_EQ(side(*sheet, "Bottom"), 30);
   // Without a trim box of its own a page has no bleed to mark; a tile keeps what it has.
-  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 1));
+  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 1), placed(1));
   EXPECT_EQ(side(*sheet, "Left"), 0);
   EXPECT_EQ(side(*sheet, "Bottom"), 0);
-  print::SetBleedOffsets(*sheet, true, SmartPDPage(doc, 0));
+  print::SetBleedOffsets(*sheet, true, SmartPDPage(doc, 0), placed(0));
   EXPECT_EQ(side(*sheet, "Left"), 0);
+}
+
+// The dashed bleed marks stand at the corners of the bleed box as the page stands on its sheet,
+// whichever way the page turns, also when the bleed reaches further on some sides than others.
+TEST_F(DocumentTest, BleedMarksStandAtTheBleedBoxOfATurnedPage) {
+  struct Case {
+    int rotate;
+    vexel::Rect bleed;  // on the sheet, y up, inside the marks' margin of 36
+  };
+  // The crop box is 572 by 752; the bleed reaches 14 left, 4 down, 12 right and 22 up of the trim.
+  const Case kCases[] = {{0, {56, 66, 586, 776}},
+                         {90, {66, 58, 776, 588}},
+                         {180, {58, 48, 588, 758}},
+                         {270, {48, 56, 758, 586}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.rotate);
+    const PDDoc doc =
+        Open(OnePagePdf("/MediaBox[0 0 612 792]/CropBox[20 20 592 772]"
+                        "/BleedBox[40 50 570 760]/TrimBox[54 54 558 738]/Rotate " +
+                            std::to_string(c.rotate),
+                        "0 g 100 100 50 50 re f"));
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.marks = kPDMarkCrop | kPDMarkBleed;
+    job.Run();
+    // Eight strokes, two at each corner: the first leaves the bottom left corner along its bottom
+    // side, the second along its left side; then bottom right, top left, top right.
+    const size_t dashed = job.output.find("[2 1] 0 setdash\n");
+    ASSERT_NE(dashed, std::string::npos);
+    double at[8][2];
+    const char* text = job.output.c_str() + dashed + 16;
+    for (auto& stroke : at) {
+      int used = 0;
+      double x1, y1;
+      ASSERT_EQ(std::sscanf(text, "%lf %lf moveto %lf %lf lineto stroke\n%n", &stroke[0],
+                            &stroke[1], &x1, &y1, &used),
+                4)
+          << text;
+      text += used;
+    }
+    EXPECT_EQ(at[1][0], c.bleed.x0);
+    EXPECT_EQ(at[0][1], c.bleed.y0);
+    EXPECT_EQ(at[3][0], c.bleed.x1);
+    EXPECT_EQ(at[4][1], c.bleed.y1);
+  }
 }
 
 TEST(PrintOptions, CountsRangePagesAndSaturatesNumbers) {
