@@ -53,7 +53,9 @@ ZOLF_API KSErrorCode PDDocCreateHTMLAlternateFromFile(PDDoc doc, KSPathName path
 ZOLF_API KSErrorCode PDDocCreateHTMLAlternateFromFolder(PDDoc doc, KSPathName path, KSText name,
                                                         void* unused1, void* unused2);
 // Stores a rendition of the subtype, with its main file from `path` when that is not null, and
-// without media queries. Gives 0, or 1 when the name is taken or nothing could be stored.
+// without media queries. Gives 0, or 1 when the name is taken or nothing could be stored; what
+// fails on the way, such as a subtype that has no kind of rendition, raises its code, and no
+// rendition is left.
 ZOLF_API KSErrorCode PDDocCreateAlternate(PDDoc doc, int32_t subtype, KSPathName path, KSText name);
 // As the two above, beside any renditions the document has, and without a media query. Raises
 // kErrInternalClass0 when nothing could be stored.
