@@ -518,6 +518,37 @@ TEST_F(RedactionTest, WhatAFormDrawnElsewhereTooDrawsChangesOnlyInTheCopy) {
   EXPECT_EQ(changed_right, 0);
 }
 
+// Samples behind a filter that cannot be undone cannot be rewritten: an alternate of that kind
+// leaves its list, and an image whose own samples or soft mask are of that kind goes whole, while
+// the redaction succeeds.
+TEST_F(RedactionTest, AnImageOrAlternateThatCannotBeDecodedGoes) {
+  const std::string gray =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string unknown = gray + "/Filter/FooDecode";
+  struct Case {
+    std::string image, more;
+    bool image_stays;
+  };
+  for (const Case& c :
+       std::vector<Case>{{gray + "/Alternates[<</Image 6 0 R>><</Image 7 0 R>>]", unknown, true},
+                         {gray + "/SMask 6 0 R", unknown, false},
+                         {unknown, gray, false}}) {
+    SCOPED_TRACE(c.image);
+    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                             {StreamObject(c.image, "\x80\x80"), StreamObject(c.more, "\x80\x80"),
+                              StreamObject(gray, "\x80\x80")}));
+    ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
+    EXPECT_EQ(PageContent(doc).find("Do") != std::string::npos, c.image_stays) << PageContent(doc);
+    if (!c.image_stays) continue;
+    const CosDict image(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = CosStream(image).ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0\x80", 2));
+    const CosArray alternates = image.FindArray(atoms::Alternates);
+    ASSERT_EQ(alternates.size(), 1);
+    EXPECT_EQ(CosObjGetID(alternates.Get(0).AsDict().Get(atoms::Image)), 7u);
+  }
+}
+
 TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   // Two by one RGB samples: red then green, drawn over 0..200 x 0..100. The alternate that a
   // printer picks stands for the image drawn: it loses the same samples.
