@@ -485,6 +485,70 @@ TEST_F(RedactionTest, ACutCurveKeepsItsHalvesAsTheyWere) {
   EXPECT_TRUE(std::regex_search(content, std::regex(R"(\.\d{4,5}\s)"))) << content;
 }
 
+// A form drawn twice takes a copy for the drawing under the area; the images and forms it draws
+// (with the image's soft mask and alternate) are the original's too, at every depth, so the copy
+// takes copies of them and the other drawing keeps all it showed.
+TEST_F(RedactionTest, WhatAFormDrawnElsewhereTooDrawsChangesOnlyInTheCopy) {
+  const std::string gray =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  PDDoc doc = Open(OnePage(
+      "q /Fm0 Do Q q 1 0 0 1 300 0 cm /Fm0 Do Q", "/XObject<</Fm0 5 0 R>>", "",
+      {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 100]/Resources<</XObject<</Im0 6 0 "
+                    "R/Fm1 9 0 R>>>>",
+                    "q 200 0 0 100 0 0 cm /Im0 Do Q /Fm1 Do"),
+       StreamObject(gray + "/SMask 7 0 R/Alternates[<</Image 8 0 R>>]", "\x80\x80"),
+       StreamObject(gray, "\xFF\xFF"), StreamObject(gray, "\x80\x80"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 100]/Resources<<" + kFont + ">>",
+                    "BT /F1 20 Tf 10 50 Td (secret) Tj ET")}));
+  const std::vector<uint8_t> before = DrawPage(doc);
+  ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
+  for (const auto& [object, data] : std::vector<std::pair<int, std::string>>{
+           {6, "\x80\x80"}, {7, "\xFF\xFF"}, {8, "\x80\x80"}}) {
+    const Bytes kept = CosStream(CosDocGetObjByID(doc->cos, object)).ReadAll();
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), data) << object;
+  }
+  const Bytes text = CosStream(CosDocGetObjByID(doc->cos, 9)).ReadAll();
+  EXPECT_NE(std::string(text.begin(), text.end()).find("secret"), std::string::npos);
+  const std::vector<uint8_t> after = DrawPage(doc);
+  int changed_left = 0, changed_right = 0;
+  for (size_t at = 0; at < after.size(); ++at) {
+    if (after[at] != before[at]) ++(at / 3 % 612 < 250 ? changed_left : changed_right);
+  }
+  EXPECT_GT(changed_left, 0);
+  EXPECT_EQ(changed_right, 0);
+}
+
+// Samples behind a filter that cannot be undone cannot be rewritten: an alternate of that kind
+// leaves its list, and an image whose own samples or soft mask are of that kind goes whole, while
+// the redaction succeeds.
+TEST_F(RedactionTest, AnImageOrAlternateThatCannotBeDecodedGoes) {
+  const std::string gray =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string unknown = gray + "/Filter/FooDecode";
+  struct Case {
+    std::string image, more;
+    bool image_stays;
+  };
+  for (const Case& c :
+       std::vector<Case>{{gray + "/Alternates[<</Image 6 0 R>><</Image 7 0 R>>]", unknown, true},
+                         {gray + "/SMask 6 0 R", unknown, false},
+                         {unknown, gray, false}}) {
+    SCOPED_TRACE(c.image);
+    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                             {StreamObject(c.image, "\x80\x80"), StreamObject(c.more, "\x80\x80"),
+                              StreamObject(gray, "\x80\x80")}));
+    ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
+    EXPECT_EQ(PageContent(doc).find("Do") != std::string::npos, c.image_stays) << PageContent(doc);
+    if (!c.image_stays) continue;
+    const CosDict image(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = CosStream(image).ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0\x80", 2));
+    const CosArray alternates = image.FindArray(atoms::Alternates);
+    ASSERT_EQ(alternates.size(), 1);
+    EXPECT_EQ(CosObjGetID(alternates.Get(0).AsDict().Get(atoms::Image)), 7u);
+  }
+}
+
 TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   // Two by one RGB samples: red then green, drawn over 0..200 x 0..100. The alternate that a
   // printer picks stands for the image drawn: it loses the same samples.

@@ -443,6 +443,7 @@ class Pass {
   // A form XObject drawn elsewhere too (on other pages, or again in this list) must keep its
   // content there, so the drawing that changes gets a copy of its own.
   bool SharedElsewhere(CosObj stream) {
+    if (settings_.in_copy) return true;
     if (settings_.changed_forms.contains(stream) || drawings_[stream] > 1) return true;
     const PDDoc doc = settings_.doc;
     if (PDDocGetReferenceMapState(doc) == 0) PDDocBuildReferenceMap(doc, nullptr, nullptr);
@@ -485,9 +486,12 @@ class Pass {
     if (!content) return;
     // Released and left again however the pass over it ends.
     const bool entered = stream != kCosNullObj && settings_.forms_entered.insert(stream).second;
+    const bool was_in_copy = settings_.in_copy;
+    if (target != form) settings_.in_copy = true;
     const ScopeExit leave([&] {
       PDERelease(reinterpret_cast<PDEObject>(content));
       if (entered) settings_.forms_entered.erase(stream);
+      settings_.in_copy = was_in_copy;
     });
     const bool changed = Pass(content, nullptr, false, inside, owner_, settings_, depth_ + 1).Run();
     if (changed) SetFormContent(target, content);

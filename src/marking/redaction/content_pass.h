@@ -19,6 +19,9 @@ struct PassSettings {
   HashSet<CosObj, CosObjHasher> changed_forms;
   // The form streams whose content the pass is inside now, to find a form that draws itself.
   HashSet<CosObj, CosObjHasher> forms_entered;
+  // Set while the pass is inside a form drawing that took a copy of its own: the copy names the
+  // original's resources, so every image or form below it is drawn where the original is too.
+  bool in_copy = false;
   // Marked-content identities whose content changed: property lists and MCIDs, for the clean-up.
   HashSet<CosObj, CosObjHasher> changed_objects;
   // The MCIDs of redacted marked content, with the page they are on.

@@ -10,6 +10,7 @@
 #include "content/model/image.h"
 #include "cos/graph/resource_enumerator.h"
 #include "cos/objects/views.h"
+#include "document/error_log.h"
 #include "document/reference_map.h"
 #include "graphics/model/color_converter.h"
 #include "runtime/atoms.h"
@@ -437,6 +438,21 @@ std::optional<CodeStreamView> CodeStreamViewOf(PDEImage image, CosStream stream)
 // A soft mask is gray whatever its dictionary says (ISO 32000-1, 11.6.5.2), as readers draw it.
 // A JPEG 2000 image whose dictionary leaves its space or depth to the code stream is read
 // through `view`; its Flate samples then state both.
+// Whether any region covers a sample of the grid drawn with `matrix`.
+bool CoversSamples(const ImageGrid& grid, const vexel::Matrix& matrix, const RegionList& regions) {
+  const auto inverse = matrix.Inverse();
+  if (!inverse) return false;
+  const vexel::Matrix to_samples = *inverse * vexel::Matrix::Scale(grid.width, grid.height);
+  bool covered = false;
+  for (const Region& region : regions) {
+    if (!region.outline || covered) continue;
+    const vexel::AreaPath area = region.outline->Transform(to_samples);
+    if (area.InPath({0, 0, grid.width, grid.height}) == vexel::AreaOverlap::kApart) continue;
+    CoveredRuns(area, grid.width, grid.height, [&](int, int, int) { covered = true; });
+  }
+  return covered;
+}
+
 ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
                           bool shared, CosStream* copy, RegionList* mapped, bool soft_mask = false,
                           const CodeStreamView* view = nullptr) {
@@ -475,7 +491,18 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   if (!matrix.Inverse()) return ImageOutcome::kUntouched;
   const size_t size = grid->RowBytes() * static_cast<size_t>(grid->height);
   bool damaged = false;
-  Bytes samples = view ? view->samples : stream.ReadAll(kCosOpenFiltered, &damaged);
+  Bytes samples;
+  if (view) {
+    samples = view->samples;
+  } else if (const KSErrorCode error =
+                 Try([&] { samples = stream.ReadAll(kCosOpenFiltered, &damaged); });
+             error != kNoError) {
+    // Samples behind a filter that cannot be undone here cannot be rewritten either: an image
+    // that the regions cover any of goes whole.
+    RaiseIfError(error == kErrNoDecodeFilter ? kNoError : error);
+    return CoversSamples(*grid, matrix, regions) ? ImageOutcome::kUnreadable
+                                                 : ImageOutcome::kUntouched;
+  }
   if (jpx && samples.size() != size) return ImageOutcome::kUnreadable;
   // An image without data draws nothing and holds nothing to hide: filling in its samples would
   // paint the uncovered part too. Data lost to damage from its first byte cannot be told from
@@ -679,7 +706,14 @@ bool RedactRelated(CosDict dict, CosDict target, const vexel::Matrix& matrix,
       continue;
     }
     list_changed = true;
-    if (outcome == ImageOutcome::kUnreadable) continue;
+    if (outcome == ImageOutcome::kUnreadable) {
+      if (!again) {
+        PDDocErrLogAdd(settings.doc, kErrBadImage,
+                       "An alternate image under a redaction region left its list: its samples "
+                       "cannot be rewritten.");
+      }
+      continue;
+    }
     if (image_shared) {
       const CosDict entry_copy(CosObjCopy(alternate, doc, false));
       entry_copy.Put(atoms::Image, image_copy);
