@@ -299,7 +299,8 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::MakeKid(int32_t index) cons
     }
     return made;
   };
-  if (const std::optional<int32_t> mcid = kid.AsInt()) return marked(*mcid, own_page);
+  // Only an integer is an MCID: a real is refused as the structure interface refuses it.
+  if (kid.IsInteger()) return marked(*kid.AsInt(), own_page);
   const CosDict dict = kid.AsDict();
   if (!dict) Raise(kErrBadStructure);
   if (IsMarkedReference(dict)) {
