@@ -205,6 +205,35 @@ TEST(Cabinet, SharedPointersAreDestroyedOnceByTheLastEntry) {
   EXPECT_FALSE(KSCabKnown(cab.get(), "r"));
 }
 
+// A destroy procedure may read the cabinet that holds its pointer, however that cabinet goes: the
+// cabinet stands until its last value has gone.
+TEST(Cabinet, ADestroyProcedureFindsItsCabinetWhole) {
+  static KSCab watched;
+  static std::vector<int32_t> seen;
+  seen.clear();
+  const auto fill = [](KSCab cab) {
+    static int object;
+    watched = cab;
+    KSCabPutInt(cab, "other", 7);
+    KSCabPutPointerRaw(cab, "a", "T", &object,
+                       [](void*) { seen.push_back(KSCabGetInt(watched, "other", -1)); });
+  };
+  fill(KSCabNew());
+  KSCabDestroy(watched);
+
+  const KSCab outer = KSCabNew();
+  KSCabPutNull(outer, "n:x");
+  fill(KSCabGetCab(outer, "n"));
+  KSCabRemove(outer, "n");
+  KSCabPutNull(outer, "n:x");
+  fill(KSCabGetCab(outer, "n"));
+  KSCabPutInt(outer, "n", 1);
+  KSCabPutNull(outer, "m:x");
+  fill(KSCabGetCab(outer, "m"));
+  KSCabDestroy(outer);
+  EXPECT_EQ(seen, std::vector<int32_t>(4, 7));
+}
+
 // Sharing one pointer under another type or destroy procedure, and a key component with a space
 // at either end, are told to the assert hook; the operation goes on all the same.
 TEST(Cabinet, SlipsAreToldToTheAssertHook) {

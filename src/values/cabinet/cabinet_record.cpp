@@ -133,3 +133,7 @@ Value Extract(_t_KSCabinet& cab, std::string_view key) {
 }
 
 }  // namespace zolf::cabinet
+
+_t_KSCabinet::~_t_KSCabinet() {
+  while (!entries.empty()) zolf::cabinet::Extract(*this, entries.begin()->first);
+}

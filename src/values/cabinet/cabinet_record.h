@@ -58,6 +58,12 @@ struct KeyOrder {
 }  // namespace zolf::cabinet
 
 struct _t_KSCabinet : zolf::KSAlloc {
+  _t_KSCabinet() = default;
+  _t_KSCabinet(const _t_KSCabinet&) = delete;
+  _t_KSCabinet& operator=(const _t_KSCabinet&) = delete;
+  // Frees the values one at a time, each while the rest of the cabinet still stands.
+  ~_t_KSCabinet();
+
   KSCab parent = nullptr;
   zolf::Map<std::string_view, zolf::cabinet::Value, zolf::cabinet::KeyOrder> entries;
 };
