@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "runtime/thread.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "values/c_strings.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/color_value.h"
 #include "values/text/text_ptr.h"
@@ -344,6 +346,49 @@ TEST(CabinetPaths, AreMadeAgainFromTextAndHaveProperties) {
   EXPECT_EQ(KSFileSysConvertCabToItemProps(&props, wanted.get()), kNoError);
   EXPECT_EQ(props.fileSize, 10u);
   EXPECT_EQ(props.fileSizeHigh, 7u);
+}
+
+// A host's file system whose path names are its own strings, which counts what it gets back.
+struct CountingFileSys {
+  static inline std::deque<std::string> names;
+  static inline int released = 0;
+
+  static KSPathName Make(std::string name) {
+    return reinterpret_cast<KSPathName>(names.emplace_back(std::move(name)).data());
+  }
+  static const char* NameOf(KSPathName path) { return reinterpret_cast<const char*>(path); }
+
+  KSFileSysRec record = {
+      .size = sizeof(KSFileSysRec),
+      .copyPathName = [](KSPathName path) { return Make(NameOf(path)); },
+      .diPathFromPath = [](KSPathName path,
+                           KSPathName) { return KSstrdup(NameOf(path)).release(); },
+      .releasePathName = [](KSPathName) { ++released; },
+      .getFileSysName = [] { return KSAtomFromString("CountingFileSys"); },
+  };
+};
+
+// A path name goes back to its file system only while that file system is registered: one that
+// has been unregistered may be gone, procedures and all.
+TEST(CabinetPaths, GoBackOnlyToARegisteredFileSystem) {
+  static CountingFileSys host;
+  CountingFileSys::released = 0;
+  ASSERT_TRUE(KSFileRegisterFileSys(nullptr, &host.record));
+  const CabPtr cab(KSCabNew());
+  for (const char* key : {"a", "b", "c"}) {
+    KSCabPutPathName(cab.get(), key, &host.record, CountingFileSys::Make("/folder/file"));
+  }
+  KSCabRemove(cab.get(), "a");
+  EXPECT_EQ(CountingFileSys::released, 1);
+
+  ASSERT_TRUE(KSFileUnregisterFileSys(nullptr, &host.record));
+  KSFileSys fs = nullptr;
+  KSPathName path = nullptr;
+  KSCabGetPathNameCopy(cab.get(), "b", &fs, &path);
+  EXPECT_EQ(path, nullptr);
+  KSCabRemove(cab.get(), "b");
+  KSCabPutInt(cab.get(), "c:Bundle", 0);
+  EXPECT_EQ(CountingFileSys::released, 1);
 }
 
 TEST(CabinetUtilities, ItemPropertiesBothWays) {
