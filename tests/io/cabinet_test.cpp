@@ -282,6 +282,9 @@ TEST(Cabinet, RenamingReplacesAndRefusesPaths) {
   EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "b", "x:y"));
+  // A pointer's type is known to the thread whole, but as a key it is still a path.
+  KSCabPutPointerRaw(cab.get(), "p", "x:y", nullptr, nullptr);
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));
 
   const CabPtr other(KSCabNew());
   const KSCab nested = KSCabNew();

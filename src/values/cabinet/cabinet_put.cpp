@@ -179,8 +179,11 @@ void KSCabRemove(KSCab cab, const char* key) {
 
 void KSCabRename(KSCab cab, const char* old_key, const char* new_key) {
   Guard([&] {
-    Require(cab && old_key && IsInternedKey(old_key));
-    Require(!ViewOf(new_key).empty() && ViewOf(new_key).find(':') == std::string_view::npos);
+    const auto is_component = [](std::string_view key) {
+      return key.find(':') == std::string_view::npos;
+    };
+    Require(cab && old_key && is_component(old_key) && IsInternedKey(old_key));
+    Require(!ViewOf(new_key).empty() && is_component(ViewOf(new_key)));
     const std::string_view interned = InternKey(new_key);
     if (interned == old_key || !cab->entries.contains(old_key)) return;
     const Place place = FindOrMake(*cab, new_key);
