@@ -89,7 +89,8 @@ class RepeatedText {
 };
 
 // A string's length and its terminator make a signed 32-bit number; a longer string is refused
-// before the key's value changes, and stays the caller's.
+// before the key's value changes, and stays the caller's. A path through a value that is no
+// cabinet stores nothing and refuses nothing, whatever the string.
 TEST(Cabinet, RefusesAStringTooLongToMeasure) {
   const RepeatedText too_long(0x7FFFFFFF);
   const RepeatedText longest(0x7FFFFFFE);
@@ -99,6 +100,8 @@ TEST(Cabinet, RefusesAStringTooLongToMeasure) {
   KSCabPutInt(cab.get(), "s", 1);
   EXPECT_RAISES(kErrBadParameter, KSCabPutString(cab.get(), "s", too_long.get()));
   EXPECT_RAISES(kErrBadParameter, KSCabPutString(cab.get(), "n:s", too_long.get()));
+  EXPECT_RAISES(kNoError, KSCabPutString(cab.get(), "s:t", too_long.get()));
+  EXPECT_RAISES(kErrInternal, KSCabPutString(cab.get(), "n::s", too_long.get()));
   EXPECT_RAISES(kErrBadParameter,
                 CabPutString(cab.get(), "s", std::string_view(too_long.get(), 0x7FFFFFFF)));
   EXPECT_EQ(KSCabGetInt(cab.get(), "s", 0), 1);

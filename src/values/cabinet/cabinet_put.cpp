@@ -16,7 +16,8 @@ Place PlaceForStoring(KSCab cab, const char* key) {
   return FindOrMake(Checked(cab), key);
 }
 
-// Before anything is stored, so that a string refused stays the caller's and the cabinet as it was.
+// Before the key's old value goes, so that a string refused stays the caller's and the cabinet as
+// it was.
 void CheckStringLength(std::string_view string) {
   Require(string.size() <= limits::kCabinetStringBytes);
 }
@@ -134,7 +135,12 @@ void KSCabPutNull(KSCab cab, const char* key) {
 
 void KSCabPutString(KSCab cab, const char* key, char* string) {
   Guard([&] {
-    if (string) CheckStringLength(string);
+    if (string) {
+      CheckKeyForStoring(key);
+      // Such a string stays the caller's without being measured.
+      if (LeadsThroughValue(Checked(cab), key)) return;
+      CheckStringLength(string);
+    }
     Adopt(cab, key, string, [&] { return StringValue(string); });
   });
 }

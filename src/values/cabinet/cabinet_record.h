@@ -94,6 +94,9 @@ struct Place {
 Place Find(KSCab cab, const char* key);
 // Makes what is missing; a new entry holds null. A null key stands for the next free number.
 Place FindOrMake(_t_KSCabinet& cab, const char* key);
+// Whether the key leads through a value that is no cabinet, so that nothing can be stored under
+// it. Raises as Find does.
+bool LeadsThroughValue(const _t_KSCabinet& cab, const char* key);
 
 template <class T>
 T* FindAs(KSCab cab, const char* key) {
