@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "runtime/thread.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "values/c_strings.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/color_value.h"
 #include "values/text/text_ptr.h"
@@ -87,7 +89,8 @@ class RepeatedText {
 };
 
 // A string's length and its terminator make a signed 32-bit number; a longer string is refused
-// before the key's value changes, and stays the caller's.
+// before the key's value changes, and stays the caller's. A path through a value that is no
+// cabinet stores nothing and refuses nothing, whatever the string.
 TEST(Cabinet, RefusesAStringTooLongToMeasure) {
   const RepeatedText too_long(0x7FFFFFFF);
   const RepeatedText longest(0x7FFFFFFE);
@@ -97,6 +100,8 @@ TEST(Cabinet, RefusesAStringTooLongToMeasure) {
   KSCabPutInt(cab.get(), "s", 1);
   EXPECT_RAISES(kErrBadParameter, KSCabPutString(cab.get(), "s", too_long.get()));
   EXPECT_RAISES(kErrBadParameter, KSCabPutString(cab.get(), "n:s", too_long.get()));
+  EXPECT_RAISES(kNoError, KSCabPutString(cab.get(), "s:t", too_long.get()));
+  EXPECT_RAISES(kErrInternal, KSCabPutString(cab.get(), "n::s", too_long.get()));
   EXPECT_RAISES(kErrBadParameter,
                 CabPutString(cab.get(), "s", std::string_view(too_long.get(), 0x7FFFFFFF)));
   EXPECT_EQ(KSCabGetInt(cab.get(), "s", 0), 1);
@@ -205,6 +210,35 @@ TEST(Cabinet, SharedPointersAreDestroyedOnceByTheLastEntry) {
   EXPECT_FALSE(KSCabKnown(cab.get(), "r"));
 }
 
+// A destroy procedure may read the cabinet that holds its pointer, however that cabinet goes: the
+// cabinet stands until its last value has gone.
+TEST(Cabinet, ADestroyProcedureFindsItsCabinetWhole) {
+  static KSCab watched;
+  static std::vector<int32_t> seen;
+  seen.clear();
+  const auto fill = [](KSCab cab) {
+    static int object;
+    watched = cab;
+    KSCabPutInt(cab, "other", 7);
+    KSCabPutPointerRaw(cab, "a", "T", &object,
+                       [](void*) { seen.push_back(KSCabGetInt(watched, "other", -1)); });
+  };
+  fill(KSCabNew());
+  KSCabDestroy(watched);
+
+  const KSCab outer = KSCabNew();
+  KSCabPutNull(outer, "n:x");
+  fill(KSCabGetCab(outer, "n"));
+  KSCabRemove(outer, "n");
+  KSCabPutNull(outer, "n:x");
+  fill(KSCabGetCab(outer, "n"));
+  KSCabPutInt(outer, "n", 1);
+  KSCabPutNull(outer, "m:x");
+  fill(KSCabGetCab(outer, "m"));
+  KSCabDestroy(outer);
+  EXPECT_EQ(seen, std::vector<int32_t>(4, 7));
+}
+
 // Sharing one pointer under another type or destroy procedure, and a key component with a space
 // at either end, are told to the assert hook; the operation goes on all the same.
 TEST(Cabinet, SlipsAreToldToTheAssertHook) {
@@ -251,6 +285,9 @@ TEST(Cabinet, RenamingReplacesAndRefusesPaths) {
   EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "b", "x:y"));
+  // A pointer's type is known to the thread whole, but as a key it is still a path.
+  KSCabPutPointerRaw(cab.get(), "p", "x:y", nullptr, nullptr);
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));
 
   const CabPtr other(KSCabNew());
   const KSCab nested = KSCabNew();
@@ -315,6 +352,49 @@ TEST(CabinetPaths, AreMadeAgainFromTextAndHaveProperties) {
   EXPECT_EQ(KSFileSysConvertCabToItemProps(&props, wanted.get()), kNoError);
   EXPECT_EQ(props.fileSize, 10u);
   EXPECT_EQ(props.fileSizeHigh, 7u);
+}
+
+// A host's file system whose path names are its own strings, which counts what it gets back.
+struct CountingFileSys {
+  static inline std::deque<std::string> names;
+  static inline int released = 0;
+
+  static KSPathName Make(std::string name) {
+    return reinterpret_cast<KSPathName>(names.emplace_back(std::move(name)).data());
+  }
+  static const char* NameOf(KSPathName path) { return reinterpret_cast<const char*>(path); }
+
+  KSFileSysRec record = {
+      .size = sizeof(KSFileSysRec),
+      .copyPathName = [](KSPathName path) { return Make(NameOf(path)); },
+      .diPathFromPath = [](KSPathName path,
+                           KSPathName) { return KSstrdup(NameOf(path)).release(); },
+      .releasePathName = [](KSPathName) { ++released; },
+      .getFileSysName = [] { return KSAtomFromString("CountingFileSys"); },
+  };
+};
+
+// A path name goes back to its file system only while that file system is registered: one that
+// has been unregistered may be gone, procedures and all.
+TEST(CabinetPaths, GoBackOnlyToARegisteredFileSystem) {
+  static CountingFileSys host;
+  CountingFileSys::released = 0;
+  ASSERT_TRUE(KSFileRegisterFileSys(nullptr, &host.record));
+  const CabPtr cab(KSCabNew());
+  for (const char* key : {"a", "b", "c"}) {
+    KSCabPutPathName(cab.get(), key, &host.record, CountingFileSys::Make("/folder/file"));
+  }
+  KSCabRemove(cab.get(), "a");
+  EXPECT_EQ(CountingFileSys::released, 1);
+
+  ASSERT_TRUE(KSFileUnregisterFileSys(nullptr, &host.record));
+  KSFileSys fs = nullptr;
+  KSPathName path = nullptr;
+  KSCabGetPathNameCopy(cab.get(), "b", &fs, &path);
+  EXPECT_EQ(path, nullptr);
+  KSCabRemove(cab.get(), "b");
+  KSCabPutInt(cab.get(), "c:Bundle", 0);
+  EXPECT_EQ(CountingFileSys::released, 1);
 }
 
 TEST(CabinetUtilities, ItemPropertiesBothWays) {

@@ -59,6 +59,13 @@ PathName PathName::Adopt(KSFileSys fs, KSPathName path) {
   return result;
 }
 
+void PathName::Abandon() {
+  if (!record_) return;
+  record_->path = nullptr;
+  record_->temporary = false;
+  record_ = nullptr;
+}
+
 PathName PathName::Copy(KSFileSys fs, KSPathName path) {
   return Adopt(fs, path ? KSFileSysCopyPathName(fs, path) : nullptr);
 }

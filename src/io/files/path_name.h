@@ -46,6 +46,10 @@ class PathName {
 
   KSErrorCode Remove() const;
 
+  // Lets go of the path name without giving it back to its file system, for a file system that
+  // may be gone. Every copy is left empty.
+  void Abandon();
+
  private:
   struct Record : RefCounted {
     ~Record() override;

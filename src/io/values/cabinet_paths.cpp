@@ -19,10 +19,15 @@ struct Bundle : KSAlloc {
   PathName path;
 };
 
+void DestroyBundle(void* pointer) {
+  const std::unique_ptr<Bundle> bundle(static_cast<Bundle*>(pointer));
+  // The host may have taken down a file system that it unregistered.
+  if (!KSFileSysIsKnown(bundle->path.GetFileSys())) bundle->path.Abandon();
+}
+
 void PutBundle(KSCab cab, const PathName& path) {
   auto bundle = std::make_unique<Bundle>(path);
-  KSCabPutPointerRaw(cab, kBundleKey, kBundleType, bundle.get(),
-                     [](void* pointer) { delete static_cast<Bundle*>(pointer); });
+  KSCabPutPointerRaw(cab, kBundleKey, kBundleType, bundle.get(), DestroyBundle);
   static_cast<void>(bundle.release());
 }
 

@@ -16,7 +16,8 @@ Place PlaceForStoring(KSCab cab, const char* key) {
   return FindOrMake(Checked(cab), key);
 }
 
-// Before anything is stored, so that a string refused stays the caller's and the cabinet as it was.
+// Before the key's old value goes, so that a string refused stays the caller's and the cabinet as
+// it was.
 void CheckStringLength(std::string_view string) {
   Require(string.size() <= limits::kCabinetStringBytes);
 }
@@ -134,7 +135,12 @@ void KSCabPutNull(KSCab cab, const char* key) {
 
 void KSCabPutString(KSCab cab, const char* key, char* string) {
   Guard([&] {
-    if (string) CheckStringLength(string);
+    if (string) {
+      CheckKeyForStoring(key);
+      // Such a string stays the caller's without being measured.
+      if (LeadsThroughValue(Checked(cab), key)) return;
+      CheckStringLength(string);
+    }
     Adopt(cab, key, string, [&] { return StringValue(string); });
   });
 }
@@ -179,8 +185,11 @@ void KSCabRemove(KSCab cab, const char* key) {
 
 void KSCabRename(KSCab cab, const char* old_key, const char* new_key) {
   Guard([&] {
-    Require(cab && old_key && IsInternedKey(old_key));
-    Require(!ViewOf(new_key).empty() && ViewOf(new_key).find(':') == std::string_view::npos);
+    const auto is_component = [](std::string_view key) {
+      return key.find(':') == std::string_view::npos;
+    };
+    Require(cab && old_key && is_component(old_key) && IsInternedKey(old_key));
+    Require(!ViewOf(new_key).empty() && is_component(ViewOf(new_key)));
     const std::string_view interned = InternKey(new_key);
     if (interned == old_key || !cab->entries.contains(old_key)) return;
     const Place place = FindOrMake(*cab, new_key);

@@ -120,6 +120,22 @@ Place FindOrMake(_t_KSCabinet& cab, const char* key) {
   }
 }
 
+bool LeadsThroughValue(const _t_KSCabinet& cab, const char* key) {
+  if (!key) return false;
+  std::string_view path = key;
+  CheckComponents(path);
+  for (const _t_KSCabinet* holder = &cab;;) {
+    const size_t end = path.find(kSeparator);
+    if (end == std::string_view::npos) return false;
+    const auto entry = holder->entries.find(path.substr(0, end));
+    if (entry == holder->entries.end()) return false;
+    const auto* nested = std::get_if<CabValue>(&entry->second);
+    if (!nested) return true;
+    holder = nested->get();
+    path.remove_prefix(end + 1);
+  }
+}
+
 Value Replace(const Place& place, Value value) {
   if (auto* nested = std::get_if<CabValue>(&value)) (*nested)->parent = place.holder;
   return std::exchange(*place.value, std::move(value));
@@ -133,3 +149,7 @@ Value Extract(_t_KSCabinet& cab, std::string_view key) {
 }
 
 }  // namespace zolf::cabinet
+
+_t_KSCabinet::~_t_KSCabinet() {
+  while (!entries.empty()) zolf::cabinet::Extract(*this, entries.begin()->first);
+}

@@ -58,6 +58,12 @@ struct KeyOrder {
 }  // namespace zolf::cabinet
 
 struct _t_KSCabinet : zolf::KSAlloc {
+  _t_KSCabinet() = default;
+  _t_KSCabinet(const _t_KSCabinet&) = delete;
+  _t_KSCabinet& operator=(const _t_KSCabinet&) = delete;
+  // Frees the values one at a time, each while the rest of the cabinet still stands.
+  ~_t_KSCabinet();
+
   KSCab parent = nullptr;
   zolf::Map<std::string_view, zolf::cabinet::Value, zolf::cabinet::KeyOrder> entries;
 };
@@ -88,6 +94,9 @@ struct Place {
 Place Find(KSCab cab, const char* key);
 // Makes what is missing; a new entry holds null. A null key stands for the next free number.
 Place FindOrMake(_t_KSCabinet& cab, const char* key);
+// Whether the key leads through a value that is no cabinet, so that nothing can be stored under
+// it. Raises as Find does.
+bool LeadsThroughValue(const _t_KSCabinet& cab, const char* key);
 
 template <class T>
 T* FindAs(KSCab cab, const char* key) {
