@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "document/document.h"
 #include "document/pages/page.h"
 #include "fonts/merging/records.h"
 #include "marking/hidden/content_walker.h"
 #include "marking/hidden/page_drawing.h"
 #include "marking/hidden/text_colorers.h"
 #include "runtime/error.h"
+#include "runtime/slots.h"
 
 namespace zolf {
 namespace {
@@ -39,6 +41,13 @@ void Widen(KSFloatRect& area, const KSFloatRect& by) {
 }
 
 bool Near(float a, float b) { return a - b > -kSamePlace && a - b < kSamePlace; }
+
+// The three drawings of a pass, kept with the document so that its next page draws into the same
+// memory instead of asking for and clearing new pages of it.
+struct HTPassBitmaps {
+  static constexpr Layer kLayer = Layer::kMarking;
+  Bytes whole, without_text, text;
+};
 
 }  // namespace
 
@@ -102,9 +111,13 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
   const HTBitmapGeometry geometry = HTBitmapGeometry::Make(scale, crop_box_, Rotation());
   HTAnalysisTextColorer colorer(characters_, mappers_);
   HTPageDrawing drawing{page_, geometry, crop_box_};
-  Bytes whole = drawing.Draw(DrawMode::kEverything, false, nullptr);
-  Bytes without_text = drawing.Draw(DrawMode::kNoText, false, nullptr);
-  const Bytes text = drawing.Draw(DrawMode::kRecoloredText, false, &colorer);
+  HTPassBitmaps& bitmaps = doc_->slots.Get<HTPassBitmaps>();
+  const Bytes& whole = bitmaps.whole;
+  const Bytes& without_text = bitmaps.without_text;
+  const Bytes& text = bitmaps.text;
+  drawing.DrawInto(bitmaps.whole, DrawMode::kEverything, false, nullptr);
+  drawing.DrawInto(bitmaps.without_text, DrawMode::kNoText, false, nullptr);
+  drawing.DrawInto(bitmaps.text, DrawMode::kRecoloredText, false, &colorer);
 
   Vector<InfoForEachChar>& records = characters_->items;
   if (records.empty()) return;
@@ -126,7 +139,6 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
       }
     }
   }
-  whole = Bytes(), without_text = Bytes();
 
   bool all_visible = true;
   for (InfoForEachChar& record : records) {
