@@ -1,6 +1,7 @@
 #include "marking/hidden/page_object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/document.h"
 #include "document/pages/page.h"
@@ -41,6 +42,15 @@ void Widen(KSFloatRect& area, const KSFloatRect& by) {
 }
 
 bool Near(float a, float b) { return a - b > -kSamePlace && a - b < kSamePlace; }
+
+constexpr uint32_t kWhiteRun = 8;
+
+// Whether the kWhiteRun pixels from `pixel` on are all white.
+bool IsWhiteRun(const uint8_t* pixel) {
+  uint64_t words[3];
+  std::memcpy(words, pixel, sizeof words);
+  return (words[0] & words[1] & words[2]) == UINT64_MAX;
+}
 
 // The three drawings of a pass, kept with the document so that its next page draws into the same
 // memory instead of asking for and clearing new pages of it.
@@ -128,6 +138,11 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
     const size_t row = size_t{y} * geometry.row_bytes;
     const uint8_t* pixel = text.data() + row;
     for (uint32_t x = 0; x < geometry.width; ++x, pixel += 3) {
+      // Most of the text drawing is its white background: eight such pixels are passed at once.
+      while (x + kWhiteRun <= geometry.width && IsWhiteRun(pixel)) {
+        x += kWhiteRun, pixel += 3 * kWhiteRun;
+      }
+      if (x == geometry.width) break;
       if ((pixel[0] | pixel[1] | pixel[2]) & 1) continue;  // the white background
       const size_t index = size_t{pixel[2]} << 13 | size_t{pixel[1]} << 6 | pixel[0] >> 1;
       if (index >= count) continue;
