@@ -52,12 +52,35 @@ bool IsWhiteRun(const uint8_t* pixel) {
   return (words[0] & words[1] & words[2]) == UINT64_MAX;
 }
 
-// The three drawings of a pass, kept with the document so that its next page draws into the same
-// memory instead of asking for and clearing new pages of it.
+// The memory of a pass, kept with the document so that its next page draws into the same memory
+// instead of asking for and clearing new pages of it.
 struct HTPassBitmaps {
   static constexpr Layer kLayer = Layer::kMarking;
-  Bytes whole, without_text, text;
+  Bytes drawing, without_text;
+  Vector<uint64_t> changed;  // a bit a pixel, row by row
 };
+
+// Sets the bit in `changed` of each pixel whose colour differs between the two drawings.
+void MarkChanged(const Bytes& whole, const Bytes& without_text, const HTBitmapGeometry& g,
+                 uint8_t tolerance, Vector<uint64_t>& changed) {
+  const size_t count = size_t{g.width} * g.height;
+  changed.assign((count + 63) / 64, 0);
+  for (uint32_t y = 0; y < g.height; ++y) {
+    const uint8_t* p = whole.data() + size_t{y} * g.row_bytes;
+    const uint8_t* q = without_text.data() + size_t{y} * g.row_bytes;
+    // Most rows, and most runs of a row, are the same in both.
+    if (std::memcmp(p, q, g.row_width) == 0) continue;
+    for (uint32_t x = 0; x < g.width; ++x, p += 3, q += 3) {
+      while (x + kWhiteRun <= g.width && std::memcmp(p, q, 3 * kWhiteRun) == 0) {
+        x += kWhiteRun, p += 3 * kWhiteRun, q += 3 * kWhiteRun;
+      }
+      if (x == g.width) break;
+      if (HTPixelsMatch(p, q, tolerance)) continue;
+      const size_t n = size_t{y} * g.width + x;
+      changed[n / 64] |= uint64_t{1} << (n % 64);
+    }
+  }
+}
 
 }  // namespace
 
@@ -122,12 +145,13 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
   HTAnalysisTextColorer colorer(characters_, mappers_);
   HTPageDrawing drawing{page_, geometry, crop_box_};
   HTPassBitmaps& bitmaps = doc_->slots.Get<HTPassBitmaps>();
-  const Bytes& whole = bitmaps.whole;
-  const Bytes& without_text = bitmaps.without_text;
-  const Bytes& text = bitmaps.text;
-  drawing.DrawInto(bitmaps.whole, DrawMode::kEverything, false, nullptr);
+  drawing.DrawInto(bitmaps.drawing, DrawMode::kEverything, false, nullptr);
   drawing.DrawInto(bitmaps.without_text, DrawMode::kNoText, false, nullptr);
-  drawing.DrawInto(bitmaps.text, DrawMode::kRecoloredText, false, &colorer);
+  MarkChanged(bitmaps.drawing, bitmaps.without_text, geometry, tolerance_, bitmaps.changed);
+  // What changed is all that is kept of the first two drawings: the text is drawn over the first.
+  drawing.DrawInto(bitmaps.drawing, DrawMode::kRecoloredText, false, &colorer);
+  const Bytes& text = bitmaps.drawing;
+  const Vector<uint64_t>& changed = bitmaps.changed;
 
   Vector<InfoForEachChar>& records = characters_->items;
   if (records.empty()) return;
@@ -148,10 +172,8 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
       if (index >= count) continue;
       InfoForEachChar& record = records[index];
       ++record.pixels;
-      const size_t at = row + size_t{x} * 3;
-      if (!HTPixelsMatch(whole.data() + at, without_text.data() + at, tolerance_)) {
-        ++record.changed_pixels;
-      }
+      const size_t n = size_t{y} * geometry.width + x;
+      if (changed[n / 64] >> (n % 64) & 1) ++record.changed_pixels;
     }
   }
 
