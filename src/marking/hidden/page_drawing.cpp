@@ -1,5 +1,7 @@
 #include "marking/hidden/page_drawing.h"
 
+#include <algorithm>
+
 #include "document/pages/page.h"
 #include "fonts/merging/records.h"
 #include "graphics/ports/raster_port.h"
@@ -70,8 +72,23 @@ void DrawAnnotations(PDPage page, vexel::Port& port) {
 }  // namespace
 
 Bytes HTPageDrawing::Draw(DrawMode mode, bool preview, HTTextColorer* colorer) const {
-  Bytes pixels(geometry.size);
-  if (geometry.width == 0 || geometry.height == 0) return pixels;
+  Bytes pixels;
+  DrawInto(pixels, mode, preview, colorer);
+  return pixels;
+}
+
+void HTPageDrawing::DrawInto(Bytes& pixels, DrawMode mode, bool preview,
+                             HTTextColorer* colorer) const {
+  // The background paints every pixel, so only the padding at the end of each row is cleared.
+  pixels.clear();
+  pixels.ResizeForOverwrite(geometry.size);
+  if (geometry.row_bytes > geometry.row_width) {
+    for (uint32_t y = 0; y < geometry.height; ++y) {
+      uint8_t* row = pixels.data() + size_t{y} * geometry.row_bytes;
+      std::fill(row + geometry.row_width, row + geometry.row_bytes, uint8_t{0});
+    }
+  }
+  if (geometry.width == 0 || geometry.height == 0) return;
   // A character's pixels must carry its colour alone: nothing is smoothed but a preview's text.
   // Thin stems and dots keep their pixels, so that a character that shows covers some.
   const vexel::RasterOptions options{.smooth_text = colorer && colorer->IsPreview(),
@@ -104,7 +121,6 @@ Bytes HTPageDrawing::Draw(DrawMode mode, bool preview, HTTextColorer* colorer) c
     DrawAnnotations(page, *port);
   }
   port->Flush();
-  return pixels;
 }
 
 }  // namespace zolf

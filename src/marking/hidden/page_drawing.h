@@ -23,6 +23,8 @@ struct HTPageDrawing {
   // A problem in the content is logged and what was drawn stays. Raises kErrNoMemory when the
   // bitmap cannot be had.
   Bytes Draw(DrawMode mode, bool preview, HTTextColorer* colorer) const;
+  // The same into `pixels`, whose storage is reused: what it held is painted over.
+  void DrawInto(Bytes& pixels, DrawMode mode, bool preview, HTTextColorer* colorer) const;
 };
 
 }  // namespace zolf

@@ -1,13 +1,16 @@
 #include "marking/hidden/page_object.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "document/document.h"
 #include "document/pages/page.h"
 #include "fonts/merging/records.h"
 #include "marking/hidden/content_walker.h"
 #include "marking/hidden/page_drawing.h"
 #include "marking/hidden/text_colorers.h"
 #include "runtime/error.h"
+#include "runtime/slots.h"
 
 namespace zolf {
 namespace {
@@ -39,6 +42,45 @@ void Widen(KSFloatRect& area, const KSFloatRect& by) {
 }
 
 bool Near(float a, float b) { return a - b > -kSamePlace && a - b < kSamePlace; }
+
+constexpr uint32_t kWhiteRun = 8;
+
+// Whether the kWhiteRun pixels from `pixel` on are all white.
+bool IsWhiteRun(const uint8_t* pixel) {
+  uint64_t words[3];
+  std::memcpy(words, pixel, sizeof words);
+  return (words[0] & words[1] & words[2]) == UINT64_MAX;
+}
+
+// The memory of a pass, kept with the document so that its next page draws into the same memory
+// instead of asking for and clearing new pages of it.
+struct HTPassBitmaps {
+  static constexpr Layer kLayer = Layer::kMarking;
+  Bytes drawing, without_text;
+  Vector<uint64_t> changed;  // a bit a pixel, row by row
+};
+
+// Sets the bit in `changed` of each pixel whose colour differs between the two drawings.
+void MarkChanged(const Bytes& whole, const Bytes& without_text, const HTBitmapGeometry& g,
+                 uint8_t tolerance, Vector<uint64_t>& changed) {
+  const size_t count = size_t{g.width} * g.height;
+  changed.assign((count + 63) / 64, 0);
+  for (uint32_t y = 0; y < g.height; ++y) {
+    const uint8_t* p = whole.data() + size_t{y} * g.row_bytes;
+    const uint8_t* q = without_text.data() + size_t{y} * g.row_bytes;
+    // Most rows, and most runs of a row, are the same in both.
+    if (std::memcmp(p, q, g.row_width) == 0) continue;
+    for (uint32_t x = 0; x < g.width; ++x, p += 3, q += 3) {
+      while (x + kWhiteRun <= g.width && std::memcmp(p, q, 3 * kWhiteRun) == 0) {
+        x += kWhiteRun, p += 3 * kWhiteRun, q += 3 * kWhiteRun;
+      }
+      if (x == g.width) break;
+      if (HTPixelsMatch(p, q, tolerance)) continue;
+      const size_t n = size_t{y} * g.width + x;
+      changed[n / 64] |= uint64_t{1} << (n % 64);
+    }
+  }
+}
 
 }  // namespace
 
@@ -102,9 +144,14 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
   const HTBitmapGeometry geometry = HTBitmapGeometry::Make(scale, crop_box_, Rotation());
   HTAnalysisTextColorer colorer(characters_, mappers_);
   HTPageDrawing drawing{page_, geometry, crop_box_};
-  Bytes whole = drawing.Draw(DrawMode::kEverything, false, nullptr);
-  Bytes without_text = drawing.Draw(DrawMode::kNoText, false, nullptr);
-  const Bytes text = drawing.Draw(DrawMode::kRecoloredText, false, &colorer);
+  HTPassBitmaps& bitmaps = doc_->slots.Get<HTPassBitmaps>();
+  drawing.DrawInto(bitmaps.drawing, DrawMode::kEverything, false, nullptr);
+  drawing.DrawInto(bitmaps.without_text, DrawMode::kNoText, false, nullptr);
+  MarkChanged(bitmaps.drawing, bitmaps.without_text, geometry, tolerance_, bitmaps.changed);
+  // What changed is all that is kept of the first two drawings: the text is drawn over the first.
+  drawing.DrawInto(bitmaps.drawing, DrawMode::kRecoloredText, false, &colorer);
+  const Bytes& text = bitmaps.drawing;
+  const Vector<uint64_t>& changed = bitmaps.changed;
 
   Vector<InfoForEachChar>& records = characters_->items;
   if (records.empty()) return;
@@ -115,18 +162,20 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
     const size_t row = size_t{y} * geometry.row_bytes;
     const uint8_t* pixel = text.data() + row;
     for (uint32_t x = 0; x < geometry.width; ++x, pixel += 3) {
+      // Most of the text drawing is its white background: eight such pixels are passed at once.
+      while (x + kWhiteRun <= geometry.width && IsWhiteRun(pixel)) {
+        x += kWhiteRun, pixel += 3 * kWhiteRun;
+      }
+      if (x == geometry.width) break;
       if ((pixel[0] | pixel[1] | pixel[2]) & 1) continue;  // the white background
       const size_t index = size_t{pixel[2]} << 13 | size_t{pixel[1]} << 6 | pixel[0] >> 1;
       if (index >= count) continue;
       InfoForEachChar& record = records[index];
       ++record.pixels;
-      const size_t at = row + size_t{x} * 3;
-      if (!HTPixelsMatch(whole.data() + at, without_text.data() + at, tolerance_)) {
-        ++record.changed_pixels;
-      }
+      const size_t n = size_t{y} * geometry.width + x;
+      if (changed[n / 64] >> (n % 64) & 1) ++record.changed_pixels;
     }
   }
-  whole = Bytes(), without_text = Bytes();
 
   bool all_visible = true;
   for (InfoForEachChar& record : records) {
