@@ -352,6 +352,11 @@ std::string TaggedPage(const std::string& content, const std::string& catalog_en
          ">> stream\n" + content + "\nendstream endobj\n";
 }
 
+// The text with the first `from` in it made `to`.
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 // A one-page tagged report: a heading and a paragraph of marked content, and a link.
 std::string TaggedReport() {
   const std::string content =
@@ -606,10 +611,7 @@ TEST_F(HtmlViewTest, ObjectsAndTheirResourceNamesConvert) {
 
 // Many writers leave out the Type of the structure tree's root; the page is written all the same.
 TEST_F(HtmlViewTest, ARootWithoutItsTypeStillGivesThePage) {
-  std::string file = TaggedReport();
-  const std::string typed = "<</Type/StructTreeRoot/K";
-  file.replace(file.find(typed), typed.size(), "<</K");
-  PDDoc doc = Open(file);
+  PDDoc doc = Open(Replaced(TaggedReport(), "<</Type/StructTreeRoot/K", "<</K"));
   const std::string page = PageOfView(doc, "untyped");
   EXPECT_NE(page.find(">Title &amp; more</h1>"), std::string::npos) << page;
   EXPECT_NE(page.find(">Body text.</p>"), std::string::npos) << page;
@@ -687,15 +689,11 @@ TEST_F(HtmlViewTest, AnUntaggedDocumentWithFieldsGetsAnEmptyBody) {
 
 TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
   // The document lists the paragraph twice, and a division that holds itself and the document.
-  std::string file = TaggedReport();
-  const auto replace = [&](std::string_view from, std::string_view to) {
-    file.replace(file.find(from), from.size(), to);
-  };
-  replace("/K[7 0 R 8 0 R]>>", "/K[7 0 R 8 0 R 8 0 R 9 0 R]>>");
-  replace("trailer <</Root 1 0 R/Size 9",
-          "9 0 obj <</Type/StructElem/S/Div/P 6 0 R/K[9 0 R 6 0 R 8 0 R]>> endobj\n"
-          "trailer <</Root 1 0 R/Size 10");
-  PDDoc doc = Open(file);
+  PDDoc doc =
+      Open(Replaced(Replaced(TaggedReport(), "/K[7 0 R 8 0 R]>>", "/K[7 0 R 8 0 R 8 0 R 9 0 R]>>"),
+                    "trailer <</Root 1 0 R/Size 9",
+                    "9 0 obj <</Type/StructElem/S/Div/P 6 0 R/K[9 0 R 6 0 R 8 0 R]>> endobj\n"
+                    "trailer <</Root 1 0 R/Size 10"));
   const std::string page = PageOfView(doc, "again");
   const size_t first = page.find(">Body text.</p>");
   ASSERT_NE(first, std::string::npos) << page;
@@ -707,10 +705,7 @@ TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
 
 // A kid that the tree refuses is left in the document's log and skipped; the page goes on.
 TEST_F(HtmlViewTest, AKidThatIsNoElementIsSkippedAndLogged) {
-  std::string file = TaggedReport();
-  const std::string_view from = "/K[7 0 R 8 0 R]>>";
-  file.replace(file.find(from), from.size(), "/K[7 0 R (junk) 8 0 R]>>");
-  PDDoc doc = Open(file);
+  PDDoc doc = Open(Replaced(TaggedReport(), "/K[7 0 R 8 0 R]>>", "/K[7 0 R (junk) 8 0 R]>>"));
   const std::string page = PageOfView(doc, "refused");
   const size_t title = page.find("Title &amp; more</h1>");
   EXPECT_NE(title, std::string::npos) << page;

@@ -76,6 +76,23 @@ std::string PageContent(PDDoc doc) {
 
 class RedactionTest : public DocumentTest {
  protected:
+  // 8-bit gray images, and a row of 200 of their samples.
+  static inline const std::string kGray =
+      "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
+  static inline const std::string kFineRow = std::string(200, '\x80');
+
+  // A page that draws object 5, the first of `images`, over 200 by 100 units, and with `twice`
+  // small once more, apart, redacted by a strip over the columns 110 and 111 of a 200-sample row.
+  // The covered image, which the document `doc` holds.
+  CosDict RedactStripOf(const Strings& images, bool twice, PDDoc& doc) {
+    const std::string content =
+        twice ? "q 200 0 0 100 0 0 cm /Im0 Do Q q 20 0 0 10 0 600 cm /Im0 Do Q"
+              : "q 200 0 0 100 0 0 cm /Im0 Do Q";
+    doc = Open(OnePage(content, "/XObject<</Im0 5 0 R>>", "", images));
+    EXPECT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
+    return CoveredImage(doc, twice);
+  }
+
   // The image, object 5, that a redaction covered where the page draws it: when the page draws it
   // elsewhere too, the copy made for the covered drawing, the one other image of the page's.
   static CosDict CoveredImage(PDDoc doc, bool shared) {
@@ -581,25 +598,19 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
 // soft mask and alternate, which a viewer or a printer may draw instead: those go all the same.
 // Drawn again elsewhere, the image keeps them there, and the drawing under the area takes copies.
 TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
-  const std::string gray = "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
-  const std::string fine(200, '\x80');
   for (const bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "drawn twice" : "drawn once");
-    const std::string content = shared ? "q 200 0 0 100 0 0 cm /Im0 Do Q q 20 0 0 10 0 600 cm "
-                                         "/Im0 Do Q"
-                                       : "q 200 0 0 100 0 0 cm /Im0 Do Q";
-    PDDoc doc = Open(
-        OnePage(content, "/XObject<</Im0 5 0 R>>", "",
-                {StreamObject(gray + "/Width 2/Height 1/SMask 6 0 R/Alternates[<</Image 7 0 R>>]",
-                              "\x80\x80"),
-                 StreamObject(gray + "/Width 200/Height 1", fine),
-                 StreamObject(gray + "/Width 200/Height 1", fine)}));
-    ASSERT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
-    const CosDict drawn = CoveredImage(doc, shared);
+    PDDoc doc = nullptr;
+    const CosDict drawn = RedactStripOf(
+        {StreamObject(kGray + "/Width 2/Height 1/SMask 6 0 R/Alternates[<</Image 7 0 R>>]",
+                      "\x80\x80"),
+         StreamObject(kGray + "/Width 200/Height 1", kFineRow),
+         StreamObject(kGray + "/Width 200/Height 1", kFineRow)},
+        shared, doc);
     ASSERT_TRUE(drawn);
     const Bytes image = CosStream(drawn).ReadAll();
     EXPECT_EQ(std::string(image.begin(), image.end()), "\x80\x80");
-    std::string want = fine;
+    std::string want = kFineRow;
     want[110] = want[111] = '\0';
     const CosStream mask(drawn.Get(atoms::SMask));
     const CosStream alternate(drawn.FindArray(atoms::Alternates).Get(0).AsDict().Get(atoms::Image));
@@ -609,14 +620,14 @@ TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
     }
     for (const int original : {6, 7}) {
       const Bytes data = CosStream(CosDocGetObjByID(doc->cos, original)).ReadAll();
-      EXPECT_EQ(std::string(data.begin(), data.end()), shared ? fine : want) << original;
+      EXPECT_EQ(std::string(data.begin(), data.end()), shared ? kFineRow : want) << original;
     }
   }
   // An area in the corner of a turned image's box that misses the image itself leaves it, and
   // its mask, which could not be rewritten, as they were.
   PDDoc turned = Open(OnePage(
       "q 100 100 -100 100 200 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
-      {StreamObject(gray + "/Width 2/Height 1/SMask 6 0 R", "\x80\x80"),
+      {StreamObject(kGray + "/Width 2/Height 1/SMask 6 0 R", "\x80\x80"),
        StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 3", "\x40")}));
   ASSERT_TRUE(ApplyArea(turned, 100, 0, 130, 30));
   EXPECT_NE(PageContent(turned).find("/Im0 Do"), std::string::npos) << PageContent(turned);
@@ -626,24 +637,18 @@ TEST_F(RedactionTest, AFinerMaskAndAlternateLoseWhatTheAreaCoversOfThem) {
 // samples the area misses still loses what the area covers of its finer soft mask and of the
 // alternates nested in it.
 TEST_F(RedactionTest, ACoarseAlternateLosesWhatTheAreaCoversOfItsFinerMaskAndAlternates) {
-  const std::string gray = "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8";
-  const std::string fine(200, '\x80');
-  std::string want = fine;
+  std::string want = kFineRow;
   want[110] = want[111] = '\0';
   for (const bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "drawn twice" : "drawn once");
-    const std::string content = shared ? "q 200 0 0 100 0 0 cm /Im0 Do Q q 20 0 0 10 0 600 cm "
-                                         "/Im0 Do Q"
-                                       : "q 200 0 0 100 0 0 cm /Im0 Do Q";
-    PDDoc doc = Open(
-        OnePage(content, "/XObject<</Im0 5 0 R>>", "",
-                {StreamObject(gray + "/Width 200/Height 1/Alternates[<</Image 6 0 R>>]", fine),
-                 StreamObject(gray + "/Width 2/Height 1/SMask 7 0 R/Alternates[<</Image 8 0 R>>]",
-                              "\x80\x80"),
-                 StreamObject(gray + "/Width 200/Height 1", fine),
-                 StreamObject(gray + "/Width 200/Height 1", fine)}));
-    ASSERT_TRUE(ApplyArea(doc, 110, -10, 112, 200));
-    const CosDict drawn = CoveredImage(doc, shared);
+    PDDoc doc = nullptr;
+    const CosDict drawn = RedactStripOf(
+        {StreamObject(kGray + "/Width 200/Height 1/Alternates[<</Image 6 0 R>>]", kFineRow),
+         StreamObject(kGray + "/Width 2/Height 1/SMask 7 0 R/Alternates[<</Image 8 0 R>>]",
+                      "\x80\x80"),
+         StreamObject(kGray + "/Width 200/Height 1", kFineRow),
+         StreamObject(kGray + "/Width 200/Height 1", kFineRow)},
+        shared, doc);
     ASSERT_TRUE(drawn);
     const auto first_alternate = [](CosDict image) {
       return CosStream(image.FindArray(atoms::Alternates).Get(0).AsDict().Get(atoms::Image));
@@ -659,7 +664,7 @@ TEST_F(RedactionTest, ACoarseAlternateLosesWhatTheAreaCoversOfItsFinerMaskAndAlt
     }
     for (const int original : {7, 8}) {
       const Bytes data = CosStream(CosDocGetObjByID(doc->cos, original)).ReadAll();
-      EXPECT_EQ(std::string(data.begin(), data.end()), shared ? fine : want) << original;
+      EXPECT_EQ(std::string(data.begin(), data.end()), shared ? kFineRow : want) << original;
     }
   }
 }
