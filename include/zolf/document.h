@@ -133,8 +133,9 @@ ZOLF_API int32_t PDDocGetNumPages(PDDoc doc);
 
 // --- The information dictionary (ISO 32000-1, 14.3.3) ---
 
-// Copies an entry, a PDF text string, cut to buffer_size - 1 bytes and terminated. Returns the
-// length copied, or the full length if `buffer` is null.
+// Copies an entry, a PDF text string: the Info dictionary's bytes, at most buffer_size of them and
+// with no terminating zero; a value the metadata holds instead is cut to buffer_size - 1 bytes and
+// terminated. Returns the length copied, or the full length if `buffer` is null.
 ZOLF_API int32_t PDDocGetInfo(PDDoc doc, const char* key, char* buffer, int32_t buffer_size);
 // Sets `value` to an entry, or empties it.
 ZOLF_API void PDDocGetInfoKSText(PDDoc doc, KSText key, KSText value);
@@ -188,7 +189,8 @@ ZOLF_API void PDDocSetOpenAction(PDDoc doc, CosObj action);
 ZOLF_API void PDDocRemoveOpenAction(PDDoc doc);
 // The reading order of the pages.
 ZOLF_API KSBool PDDocIsLeftToRight(PDDoc doc);
-// Copies the document's language as PDDocGetInfo copies an entry.
+// Copies the document's language cut to buffer_size - 1 bytes and terminated. Returns the length
+// copied, or the full length if `buffer` is null.
 ZOLF_API int32_t PDDocGetLang(PDDoc doc, char* buffer, int32_t buffer_size);
 
 // Whether the form's flags say that there are signatures which a full save would break.

@@ -49,6 +49,26 @@ String GetInfo(PDDoc doc, std::string_view key, bool mend_date) {
   return document_hooks::info_from_metadata(doc, key, !value.empty()).value_or(value);
 }
 
+namespace {
+
+// The Info entry is read as bytes, as many as the buffer holds and with no terminating zero; a
+// value from the metadata wins and is copied as a C string.
+int32_t CopyInfo(PDDoc doc, std::string_view key, char* buffer, int32_t buffer_size) {
+  ReadAhead(&Checked(doc), LinearizedReader::Part::kInfo);
+  const String stored(InfoOf(doc).FindString(key).value_or(""));
+  const auto from_metadata = document_hooks::info_from_metadata(doc, key, !stored.empty());
+  if (from_metadata && !from_metadata->empty()) return CopyOut(*from_metadata, buffer, buffer_size);
+  // A date is mended only where it is read out whole: its length alone, or a part, is the stored
+  // one's.
+  const bool whole = buffer && buffer_size >= static_cast<int32_t>(kMangledDateLength);
+  if (whole && key == "CreationDate") {
+    if (const auto mended = MendedDate(stored)) return CopyBytes(*mended, buffer, buffer_size);
+  }
+  return CopyBytes(stored, buffer, buffer_size);
+}
+
+}  // namespace
+
 // An empty value clears the entry only where the metadata holds one for the key; without a
 // value the dictionary is made and nothing written.
 void SetInfo(PDDoc doc, std::string_view key, const std::string_view* value) {
@@ -104,9 +124,7 @@ String ProducerText() {
 int32_t PDDocGetInfo(PDDoc doc, const char* key, char* buffer, int32_t buffer_size) {
   return Guard([&] {
     Require(key);
-    // A date is mended as it is read out whole: the length alone, or a part, is the stored one's.
-    const bool reads_whole = buffer && buffer_size > static_cast<int32_t>(kMangledDateLength);
-    return CopyOut(GetInfo(doc, key, reads_whole), buffer, buffer_size);
+    return CopyInfo(doc, key, buffer, buffer_size);
   });
 }
 

@@ -36,6 +36,11 @@ std::string_view CheckedBytes(const char* bytes, int32_t length) {
   return {bytes ? bytes : "", static_cast<size_t>(length)};
 }
 
+int32_t CopyBytes(std::string_view bytes, char* buffer, int32_t buffer_size) {
+  if (!buffer) return LengthOf(bytes);
+  return static_cast<int32_t>(bytes.copy(buffer, static_cast<size_t>(std::max(buffer_size, 0))));
+}
+
 int32_t CopyOut(std::string_view bytes, char* buffer, int32_t buffer_size) {
   if (!buffer) return LengthOf(bytes);
   if (buffer_size < 1) return 0;

@@ -21,5 +21,8 @@ std::string_view CheckedBytes(const char* bytes, int32_t length);
 // Copies what fits before a terminator and returns its length. Without a buffer it returns the
 // whole length.
 int32_t CopyOut(std::string_view bytes, char* buffer, int32_t buffer_size);
+// Copies what fits, with no terminator, and returns its length. Without a buffer it returns the
+// whole length.
+int32_t CopyBytes(std::string_view bytes, char* buffer, int32_t buffer_size);
 
 }  // namespace zolf

@@ -125,8 +125,9 @@ bool PD3DDocCreatorIsOldMicroStation(PDDoc doc) {
     KSAssertFailed(__FILE__, __LINE__, "false");
     return false;
   }
-  // A Creator of up to 1999 bytes is looked at; a longer one is not. The buffered read keeps room
-  // for a terminator, so it cannot tell 1999 bytes from more: the length is asked first.
+  // A Creator of up to 1999 bytes is looked at; a longer one is not. A value read from the
+  // metadata keeps room for a terminator, so it cannot tell 1999 bytes from more: the length is
+  // asked first.
   const int32_t whole = PDDocGetInfo(doc, "Creator", nullptr, 0);
   if (whole <= 0 || whole > kCreatorBytes - 1) return false;
   char bytes[kCreatorBytes];

@@ -281,8 +281,11 @@ TEST_F(DocumentTest, AMangledCreationDateIsMendedOnlyWhereItIsReadOutWhole) {
   EXPECT_EQ(PDDocGetInfo(doc, "CreationDate", nullptr, 0), 17);
   EXPECT_EQ(Info(doc, "CreationDate"), "D:20100102030405");
   char part[10];
-  EXPECT_EQ(PDDocGetInfo(doc, "CreationDate", part, sizeof part), 9);
-  EXPECT_STREQ(part, "D:1911001");
+  EXPECT_EQ(PDDocGetInfo(doc, "CreationDate", part, sizeof part), 10);
+  EXPECT_EQ(std::string_view(part, sizeof part), "D:19110010");
+  char exact[17];
+  EXPECT_EQ(PDDocGetInfo(doc, "CreationDate", exact, sizeof exact), 16);
+  EXPECT_EQ(std::string_view(exact, 16), "D:20100102030405");
 }
 
 TEST_F(DocumentTest, FullScreenKeepsThePageMode) {

@@ -197,6 +197,12 @@ TEST_F(Metadata, NewerInfoWinsOverThePacket) {
   EXPECT_EQ(Xmp(newer, names::kDublinCoreNamespace, "title[1]"), "Info");
   PDDoc older = OpenWith("<</Title(Info)/ModDate(D:20000101000000Z)>>", packet);
   EXPECT_EQ(Info(older, "Title"), "Packet");
+  // The packet's value is a C string: a buffer of its length keeps a byte for the zero.
+  char buffer[6] = "xxxxx";
+  EXPECT_EQ(PDDocGetInfo(older, "Title", buffer, 6), 5);
+  EXPECT_STREQ(buffer, "Packe");
+  EXPECT_EQ(PDDocGetInfo(newer, "Title", buffer, 4), 4);
+  EXPECT_EQ(std::string_view(buffer, 5), "Infoe");
 }
 
 TEST_F(Metadata, AComparisonThatFailsIsTheMetadataLayersFailure) {
