@@ -535,34 +535,39 @@ TEST_F(RedactionTest, WhatAFormDrawnElsewhereTooDrawsChangesOnlyInTheCopy) {
   EXPECT_EQ(changed_right, 0);
 }
 
-// Samples behind a filter that cannot be undone cannot be rewritten: an alternate of that kind
+// Samples behind a filter that cannot be undone (one with no decoder, data that the decoder
+// refuses, or parameters that its filter refuses) cannot be rewritten: an alternate of that kind
 // leaves its list, and an image whose own samples or soft mask are of that kind goes whole, while
 // the redaction succeeds.
 TEST_F(RedactionTest, AnImageOrAlternateThatCannotBeDecodedGoes) {
   const std::string gray =
       "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
-  const std::string unknown = gray + "/Filter/FooDecode";
   struct Case {
     std::string image, more;
     bool image_stays;
   };
-  for (const Case& c :
-       std::vector<Case>{{gray + "/Alternates[<</Image 6 0 R>><</Image 7 0 R>>]", unknown, true},
-                         {gray + "/SMask 6 0 R", unknown, false},
-                         {unknown, gray, false}}) {
-    SCOPED_TRACE(c.image);
-    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
-                             {StreamObject(c.image, "\x80\x80"), StreamObject(c.more, "\x80\x80"),
-                              StreamObject(gray, "\x80\x80")}));
-    ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
-    EXPECT_EQ(PageContent(doc).find("Do") != std::string::npos, c.image_stays) << PageContent(doc);
-    if (!c.image_stays) continue;
-    const CosDict image(CosDocGetObjByID(doc->cos, 5));
-    const Bytes data = CosStream(image).ReadAll();
-    EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0\x80", 2));
-    const CosArray alternates = image.FindArray(atoms::Alternates);
-    ASSERT_EQ(alternates.size(), 1);
-    EXPECT_EQ(CosObjGetID(alternates.Get(0).AsDict().Get(atoms::Image)), 7u);
+  for (const std::string& undecodable :
+       {gray + "/Filter/FooDecode", gray + "/Filter/DCTDecode",
+        gray + "/Filter/FlateDecode/DecodeParms<</Predictor 3>>"}) {
+    for (const Case& c : std::vector<Case>{
+             {gray + "/Alternates[<</Image 6 0 R>><</Image 7 0 R>>]", undecodable, true},
+             {gray + "/SMask 6 0 R", undecodable, false},
+             {undecodable, gray, false}}) {
+      SCOPED_TRACE(c.image + " " + c.more);
+      PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                               {StreamObject(c.image, "\x80\x80"), StreamObject(c.more, "\x80\x80"),
+                                StreamObject(gray, "\x80\x80")}));
+      ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
+      EXPECT_EQ(PageContent(doc).find("Do") != std::string::npos, c.image_stays)
+          << PageContent(doc);
+      if (!c.image_stays) continue;
+      const CosDict image(CosDocGetObjByID(doc->cos, 5));
+      const Bytes data = CosStream(image).ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0\x80", 2));
+      const CosArray alternates = image.FindArray(atoms::Alternates);
+      ASSERT_EQ(alternates.size(), 1);
+      EXPECT_EQ(CosObjGetID(alternates.Get(0).AsDict().Get(atoms::Image)), 7u);
+    }
   }
 }
 
