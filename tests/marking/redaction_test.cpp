@@ -535,34 +535,39 @@ TEST_F(RedactionTest, WhatAFormDrawnElsewhereTooDrawsChangesOnlyInTheCopy) {
   EXPECT_EQ(changed_right, 0);
 }
 
-// Samples behind a filter that cannot be undone cannot be rewritten: an alternate of that kind
+// Samples behind a filter that cannot be undone (one with no decoder, data that the decoder
+// refuses, or parameters that its filter refuses) cannot be rewritten: an alternate of that kind
 // leaves its list, and an image whose own samples or soft mask are of that kind goes whole, while
 // the redaction succeeds.
 TEST_F(RedactionTest, AnImageOrAlternateThatCannotBeDecodedGoes) {
   const std::string gray =
       "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
-  const std::string unknown = gray + "/Filter/FooDecode";
   struct Case {
     std::string image, more;
     bool image_stays;
   };
-  for (const Case& c :
-       std::vector<Case>{{gray + "/Alternates[<</Image 6 0 R>><</Image 7 0 R>>]", unknown, true},
-                         {gray + "/SMask 6 0 R", unknown, false},
-                         {unknown, gray, false}}) {
-    SCOPED_TRACE(c.image);
-    PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
-                             {StreamObject(c.image, "\x80\x80"), StreamObject(c.more, "\x80\x80"),
-                              StreamObject(gray, "\x80\x80")}));
-    ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
-    EXPECT_EQ(PageContent(doc).find("Do") != std::string::npos, c.image_stays) << PageContent(doc);
-    if (!c.image_stays) continue;
-    const CosDict image(CosDocGetObjByID(doc->cos, 5));
-    const Bytes data = CosStream(image).ReadAll();
-    EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0\x80", 2));
-    const CosArray alternates = image.FindArray(atoms::Alternates);
-    ASSERT_EQ(alternates.size(), 1);
-    EXPECT_EQ(CosObjGetID(alternates.Get(0).AsDict().Get(atoms::Image)), 7u);
+  for (const std::string& undecodable :
+       {gray + "/Filter/FooDecode", gray + "/Filter/DCTDecode",
+        gray + "/Filter/FlateDecode/DecodeParms<</Predictor 3>>"}) {
+    for (const Case& c : std::vector<Case>{
+             {gray + "/Alternates[<</Image 6 0 R>><</Image 7 0 R>>]", undecodable, true},
+             {gray + "/SMask 6 0 R", undecodable, false},
+             {undecodable, gray, false}}) {
+      SCOPED_TRACE(c.image + " " + c.more);
+      PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                               {StreamObject(c.image, "\x80\x80"), StreamObject(c.more, "\x80\x80"),
+                                StreamObject(gray, "\x80\x80")}));
+      ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
+      EXPECT_EQ(PageContent(doc).find("Do") != std::string::npos, c.image_stays)
+          << PageContent(doc);
+      if (!c.image_stays) continue;
+      const CosDict image(CosDocGetObjByID(doc->cos, 5));
+      const Bytes data = CosStream(image).ReadAll();
+      EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0\x80", 2));
+      const CosArray alternates = image.FindArray(atoms::Alternates);
+      ASSERT_EQ(alternates.size(), 1);
+      EXPECT_EQ(CosObjGetID(alternates.Get(0).AsDict().Get(atoms::Image)), 7u);
+    }
   }
 }
 
@@ -876,6 +881,89 @@ TEST_F(RedactionTest, WhatAPatternCellDrawsUnderTheAreaGoes) {
       CosDict(PDDocGetPageObjByNum(tiled, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
   ASSERT_EQ(patterns.Count(), 1) << PageContent(tiled);
   for (const CosEntry entry : patterns) EXPECT_EQ(entry.value, CosDocGetObjByID(tiled->cos, 5));
+}
+
+// The pattern that another painting (on the page or on another page) uses keeps what its cell
+// draws: the images and forms there are redacted in copies that only the painting's new pattern
+// names, and the drawing of the other painting does not change.
+TEST_F(RedactionTest, WhatAPatternCellDrawsChangesOnlyInTheCopy) {
+  const std::string pattern =
+      "/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 200 100]/XStep 300"
+      "/YStep 300/Resources<</XObject<</X 6 0 R>>>>";
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string form =
+      "/Type/XObject/Subtype/Form/BBox[0 0 200 100]/Resources<</XObject<</X "
+      "7 0 R>>>>";
+  const std::string draw_image = "q 200 0 0 100 0 0 cm /X Do Q";
+  const std::string page =
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+      "/Resources<</Pattern<</P 5 0 R>>>>>>";
+  const std::string fill = "/Pattern cs /P scn 0 0 200 100 re f";
+  const std::string fill_twice = fill + " 300 0 200 100 re f";
+  struct Case {
+    const char* what;
+    Strings objects;
+    int patterns;  // that the page names after: the other painting keeps the original
+  } cases[] = {
+      {"two paintings of the page",
+       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>", page,
+        StreamObject("", fill_twice), StreamObject(pattern, draw_image),
+        StreamObject(image, "\x80\x80")},
+       2},
+      {"a form in the cell",
+       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>", page,
+        StreamObject("", fill_twice), StreamObject(pattern, "/X Do"),
+        StreamObject(form, draw_image), StreamObject(image, "\x80\x80")},
+       2},
+      {"two pages",
+       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R 7 0 R]/Count 2>>", page,
+        StreamObject("", fill), StreamObject(pattern, draw_image), StreamObject(image, "\x80\x80"),
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+        "/Resources<</Pattern<</P 5 0 R>>>>>>"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PDDoc doc = Open(MakePdf(c.objects));
+    std::vector<std::string> streams;
+    for (uint32_t id = 4; id <= c.objects.size(); ++id) {
+      const CosStream stream(CosDocGetObjByID(doc->cos, id));
+      const Bytes data = stream.IsStream() ? stream.ReadAll() : Bytes();
+      streams.emplace_back(data.begin(), data.end());
+    }
+    const std::vector<uint8_t> before = DrawPage(doc);
+    ASSERT_TRUE(ApplyArea(doc, -10, -10, 100, 110));
+    for (uint32_t id = 5; id <= c.objects.size(); ++id) {
+      const CosStream stream(CosDocGetObjByID(doc->cos, id));
+      const Bytes data = stream.IsStream() ? stream.ReadAll() : Bytes();
+      EXPECT_EQ(std::string(data.begin(), data.end()), streams[id - 4]) << id;
+    }
+    // The painting under the area takes a new pattern, whose cell draws the covered sample black.
+    const CosDict patterns =
+        CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
+    ASSERT_EQ(patterns.Count(), c.patterns) << PageContent(doc);
+    CosDict drawn;
+    for (const CosEntry entry : patterns) {
+      if (entry.value != CosDocGetObjByID(doc->cos, 5)) drawn = CosDict(entry.value);
+    }
+    for (int depth = 0; drawn && !drawn.HasName(atoms::Subtype, CosName(atoms::Image)); ++depth) {
+      ASSERT_LT(depth, 3);
+      const CosDict xobjects = drawn.FindDict(atoms::Resources).FindDict(atoms::XObject);
+      ASSERT_EQ(xobjects.Count(), 1);
+      for (const CosEntry entry : xobjects) drawn = CosDict(entry.value);
+    }
+    ASSERT_TRUE(drawn);
+    const Bytes samples = CosStream(drawn).ReadAll();
+    EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\0\x80", 2));
+    const std::vector<uint8_t> after = DrawPage(doc);
+    int changed_left = 0, changed_right = 0;
+    for (size_t at = 0; at < after.size(); ++at) {
+      if (after[at] != before[at]) ++(at / 3 % 612 < 250 ? changed_left : changed_right);
+    }
+    EXPECT_GT(changed_left, 0);
+    EXPECT_EQ(changed_right, 0);
+  }
 }
 
 // An image drawn elsewhere too goes to a copy, drawn where the original was to the bit: a matrix

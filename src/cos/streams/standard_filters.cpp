@@ -8,6 +8,7 @@
 #include "codecs/jbig2/filters.h"
 #include "codecs/jpeg/decode_filter.h"
 #include "codecs/jpeg/encode_filter.h"
+#include "codecs/jpeg/error.h"
 #include "codecs/lzw/lzw.h"
 #include "cos/streams/jpx_params.h"
 #include "cos/streams/stream_access.h"
@@ -140,8 +141,8 @@ StmPtr DecodeDct(StmPtr source, CosValue params, const CosFilterContext& context
   KSErrorCode refusal = kNoError;
   StmPtr filter = DCTDecodeStmOpen(std::move(source), {.color_transform = transform}, nullptr,
                                    /*uncached=*/context.encoded_length == 0, &refusal);
-  // Data that the decoder refuses are no shortage of memory.
-  if (!filter && refusal != kNoError) Raise(refusal);
+  // Data that the decoder refuses are no shortage of memory: the codec's failure is this filter's.
+  if (!filter && refusal != kNoError) Raise(refusal == kErrJpegCodec ? kErrJpegFilter : refusal);
   return filter;
 }
 

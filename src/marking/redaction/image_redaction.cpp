@@ -453,6 +453,14 @@ bool CoversSamples(const ImageGrid& grid, const vexel::Matrix& matrix, const Reg
   return covered;
 }
 
+// Whether a stream's filters could not be opened over its data: no decoder for one of them, or
+// data or parameters that one refuses. Other failures (no memory, an interruption, a file that
+// cannot be read) say nothing of the image and are raised.
+bool RefusesData(KSErrorCode error) {
+  return error == kErrNoDecodeFilter || error == kErrJpegFilter || error == kErrFlateFilter ||
+         error == kErrLzwFilter || error == kErrCcittFilter;
+}
+
 ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
                           bool shared, CosStream* copy, RegionList* mapped, bool soft_mask = false,
                           const CodeStreamView* view = nullptr) {
@@ -497,9 +505,9 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   } else if (const KSErrorCode error =
                  Try([&] { samples = stream.ReadAll(kCosOpenFiltered, &damaged); });
              error != kNoError) {
-    // Samples behind a filter that cannot be undone here cannot be rewritten either: an image
-    // that the regions cover any of goes whole.
-    RaiseIfError(error == kErrNoDecodeFilter ? kNoError : error);
+    // Samples behind a filter that cannot be undone here (or that refuses the data or its
+    // parameters) cannot be rewritten either: an image that the regions cover any of goes whole.
+    RaiseIfError(RefusesData(error) ? kNoError : error);
     return CoversSamples(*grid, matrix, regions) ? ImageOutcome::kUnreadable
                                                  : ImageOutcome::kUntouched;
   }

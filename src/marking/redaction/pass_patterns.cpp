@@ -63,7 +63,14 @@ std::optional<CosObj> RedactedCells(CosObj pattern, const KSFixedRect& box,
   if (in_cell.empty()) return std::nullopt;
   const CosObj resources = stream.Get(atoms::Resources);
   const PDEContent content = PDEContentCreateFromCosObj(&pattern, &resources);
-  const ScopeExit release([&] { PDERelease(reinterpret_cast<PDEObject>(content)); });
+  // The painting takes a new pattern, and the old one may paint elsewhere (another painting, or
+  // another page, may use it): what its cell draws is redacted in copies, as in a form's copy.
+  const bool was_in_copy = settings.in_copy;
+  settings.in_copy = true;
+  const ScopeExit release([&] {
+    PDERelease(reinterpret_cast<PDEObject>(content));
+    settings.in_copy = was_in_copy;
+  });
   if (!RedactContentPass(content, nullptr, false, in_cell, kCosNullObj, settings, depth + 1)) {
     return std::nullopt;
   }

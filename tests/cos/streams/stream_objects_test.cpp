@@ -1,4 +1,3 @@
-#include "codecs/jpeg/error.h"
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
 #include "cos/streams/content_tokens.h"
@@ -149,12 +148,12 @@ TEST_F(CosStreams, LengthsFiltersAndCryptNamesAtTheirEdges) {
   EXPECT_EQ(Read(too_long(Name(atoms::AHx))), "plain");
 }
 
-// A decoder that refuses its data says why; it is not short of memory.
+// A decoder that refuses its data says so as its filter's error; it is not short of memory.
 TEST_F(CosStreams, DataThatTheDctDecoderRefusesGiveItsReason) {
   const StmPtr source = OpenMemoryReader(AsBytes("no image at all"));
   const CosStream stream =
       CosNewStream(doc, true, source.get(), 0, false, Filtered(Name(atoms::DCTDecode)), {}, 15);
-  EXPECT_RAISES(kErrJpegCodec, Read(stream));
+  EXPECT_RAISES(kErrJpegFilter, Read(stream));
 }
 
 TEST_F(CosStreams, ARefusalLeavesNoTrace) {
