@@ -281,6 +281,10 @@ TEST(Cabinet, RenamingReplacesAndRefusesPaths) {
   EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
   EXPECT_EQ(KSCabGetInt(cab.get(), "b", 0), 1);
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "never put on this thread", "b"));
+  // A pointer refused for its key leaves its type key as unknown as it was.
+  EXPECT_RAISES(kErrBadParameter, KSCabPutPointerRaw(cab.get(), "bad-key", "type of a refused put",
+                                                     nullptr, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "type of a refused put", "b"));
   KSCabRename(cab.get(), "a", "c");
   EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));

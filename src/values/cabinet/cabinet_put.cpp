@@ -168,6 +168,8 @@ void KSCabPutCab(KSCab cab, const char* key, KSCab value) {
 void KSCabPutPointerRaw(KSCab cab, const char* key, const char* type, void* pointer,
                         KSCabPointerDestroyProc destroy) {
   Guard([&] {
+    // A refused key leaves the type key unknown to the thread.
+    CheckKeyForStoring(key);
     PointerValue shared = SharedPointer::For(pointer, ViewOf(type), destroy);
     const Place place = PlaceForStoring(cab, key);
     if (!place.value) return;
