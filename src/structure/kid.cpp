@@ -1,5 +1,6 @@
 #include "structure/kid.h"
 
+#include "cos/objects/integers.h"
 #include "document/document.h"
 #include "document/error_log.h"
 #include "document/pages/page_errors.h"
@@ -88,14 +89,19 @@ Kid::Kid(CosDict parent, CosValue entry) {
     mcid = entry.AsInt();
   } else if (HasType(dict, atoms::MCR)) {
     kind = kMarkedContent;
+    bool names_content = true;
     // A reference that cannot be read leads to no content; the log tells why.
     const KSErrorCode error = Try([&] {
-      mcid = dict.FindInt(atoms::MCID);
+      const CosValue value = dict.Get(atoms::MCID);
+      names_content = value.IsNull() || value.IsInteger();
+      mcid = IntegerOf(value);
       stream = dict.FindDict(atoms::Stm);
       page = dict.FindDict(atoms::Pg);
       if (!page) page = parent.FindDict(atoms::Pg);
     });
     if (IsPassingError(error)) Raise(error);
+    // A real MCID is refused as a real in K is: it names no marked content.
+    if (!names_content) kind = kMalformed;
     if (error) {
       mcid.reset();
       stream = page = CosDict();

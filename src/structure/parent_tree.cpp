@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cos/objects/integers.h"
 #include "document/trees/tree.h"
 #include "structure/handles.h"
 
@@ -40,7 +41,7 @@ int32_t NextKey(CosDict root, CosDict tree) {
 }  // namespace
 
 CosValue FindParentTreeEntry(CosDict holder, KSAtom key_name) {
-  const std::optional<int32_t> key = holder.FindInt(key_name);
+  const std::optional<int32_t> key = FindInteger(holder, key_name);
   if (!key) return {};
   return PDNTreeGetEntry(FindParentTree(holder.Doc()), *key).value_or(CosValue());
 }
@@ -61,14 +62,14 @@ int32_t PDSParentTreeAppend(CosObj object_of_document, CosObj value) {
 }
 
 void DropParentTreeEntry(CosDict holder, KSAtom key_name) {
-  const std::optional<int32_t> key = holder.FindInt(key_name);
+  const std::optional<int32_t> key = FindInteger(holder, key_name);
   if (!key) return;
   if (const CosDict tree = FindParentTree(holder.Doc())) PDNTreeRemoveEntry(tree, *key);
   holder.Remove(key_name);
 }
 
 void SetObjectParent(CosDict object, CosDict element) {
-  if (const std::optional<int32_t> key = object.FindInt(atoms::StructParent)) {
+  if (const std::optional<int32_t> key = FindInteger(object, atoms::StructParent)) {
     PDNTreePutEntry(RequiredDict(FindParentTree(object.Doc())), CosValue::Int(*key), element);
   } else {
     object.PutInt(atoms::StructParent, PDSParentTreeAppend(object, element));

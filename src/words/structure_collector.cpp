@@ -1,5 +1,6 @@
 #include "words/structure_collector.h"
 
+#include "cos/objects/integers.h"
 #include "document/document.h"
 #include "document/pages/page.h"
 #include "runtime/error.h"
@@ -67,7 +68,7 @@ void StructureCollector::OnBeginAnnot(CosDict annot) {
 
 void StructureCollector::Interpret(std::string_view tag, CosDict properties, bool has_properties,
                                    Marks& marks) {
-  if (const int32_t mcid = properties.FindInt(atoms::MCID).value_or(-1); mcid >= 0) {
+  if (const int32_t mcid = FindInteger(properties, atoms::MCID).value_or(-1); mcid >= 0) {
     const ContentItem item{contents_.back(), mcid};
     const CosDict element = ElementOf(item);
     const auto type = element.FindName(atoms::S);
@@ -112,7 +113,7 @@ bool StructureCollector::ReadsOnPastStop() {
 CosDict StructureCollector::ElementOf(ContentItem item) {
   CosArray& parents = parents_by_content_[item.content];
   if (!parents) {
-    const auto key = CosDict(item.content).FindInt(atoms::StructParents);
+    const auto key = FindInteger(item.content, atoms::StructParents);
     const CosDict tree = root_.FindDict(atoms::ParentTree);
     CosObj found = kCosNullObj;
     if (key && tree) PDNumTreeGet(tree, *key, &found);
@@ -153,7 +154,7 @@ std::optional<StructureCollector::ContentItem> StructureCollector::FirstItemOnPa
     const CosDict dict = kid.AsDict();
     if (kid.IsInteger() || dict.HasName(atoms::Type, atoms::MCR)) {
       const CosValue page = dict.Find(atoms::Pg).value_or(element.Get(atoms::Pg));
-      const auto mcid = dict ? dict.FindInt(atoms::MCID) : kid.AsInt();
+      const auto mcid = dict ? FindInteger(dict, atoms::MCID) : IntegerOf(kid);
       if (mcid && page.handle() == page_.handle()) {
         return ContentItem{dict.Find(atoms::Stm).value_or(page), *mcid};
       }

@@ -266,14 +266,14 @@ TEST_F(DocumentTest, ARootWithoutItsTypeIsReachedFromItsKids) {
 // An entry of K that is neither an element, an MCID nor a reference is refused: the refusal is
 // left in the document's log and raised, and the element's other kids are still reached.
 TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
-  const PDDoc doc =
-      Open(FlatPdf(1, "p", "/StructTreeRoot 4 0 R",
-                   {"<</Type/StructTreeRoot/K 5 0 R>>",
-                    "<</S/Sect/P 4 0 R/K[(junk) /N 3.6 6 0 R]>>", "<</S/P/P 5 0 R>>"}));
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "/StructTreeRoot 4 0 R",
+      {"<</Type/StructTreeRoot/K 5 0 R>>",
+       "<</S/Sect/P 4 0 R/K[(junk) /N 3.6 <</Type/MCR/MCID 3.9>> 6 0 R]>>", "<</S/P/P 5 0 R>>"}));
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CPDFStructureElement section(doc, CosDocGetObjByID(cos, 5));
-  ASSERT_EQ(section.GetNumKids(), 4);
-  for (int32_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(section.GetNumKids(), 5);
+  for (int32_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const int32_t before = PDDocErrLogCount(doc);
     EXPECT_EQ(Try([&] { section.GetKid(i); }), kErrBadStructure);
@@ -283,11 +283,11 @@ TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
     EXPECT_EQ(logged.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << logged.text;
     EXPECT_EQ(description::KidOrNone(section, i), nullptr);
   }
-  const auto paragraph = section.GetKid(3);
+  const auto paragraph = section.GetKid(4);
   ASSERT_NE(paragraph, nullptr);
   EXPECT_EQ(paragraph->GetNodeKind(), CPDFStructure::kElement);
   // The broken siblings before it do not hide where it stands.
-  EXPECT_EQ(static_cast<const CPDFStructureElement&>(*paragraph).GetIndexInParent(), 3);
+  EXPECT_EQ(static_cast<const CPDFStructureElement&>(*paragraph).GetIndexInParent(), 4);
   PDDocClose(doc);
 }
 

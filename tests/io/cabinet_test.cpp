@@ -239,6 +239,117 @@ TEST(Cabinet, ADestroyProcedureFindsItsCabinetWhole) {
   EXPECT_EQ(seen, std::vector<int32_t>(4, 7));
 }
 
+// While its value is released, an entry stays as it was and still counts: a destroy procedure
+// finds its own pointer. Once the cabinet is destroyed, what it released holds nothing any more.
+TEST(Cabinet, ADestroyProcedureFindsItsOwnEntry) {
+  static KSCab watched;
+  static std::vector<std::string> seen;
+  static int first, second;
+  seen.clear();
+  const auto look = [](void* object) {
+    const char* key = object == &first ? "p" : "q";
+    seen.push_back(std::string(key) + " n=" + std::to_string(KSCabNumEntries(watched)) +
+                   " type=" + std::to_string(KSCabGetType(watched, key)) +
+                   " own=" + std::to_string(KSCabGetPointerRaw(watched, key, "T") == object) +
+                   " p known=" + std::to_string(KSCabKnown(watched, "p")));
+  };
+  watched = KSCabNew();
+  KSCabPutInt(watched, "k", 1);
+  KSCabPutPointerRaw(watched, "p", "T", &first, look);
+  KSCabPutPointerRaw(watched, "q", "T", &second, look);
+  KSCabRemove(watched, "p");
+  EXPECT_EQ(KSCabNumEntries(watched), 2);
+  KSCabPutPointerRaw(watched, "p", "T", &first, look);
+  KSCabDestroy(watched);
+  EXPECT_EQ(seen, (std::vector<std::string>{"p n=3 type=7 own=1 p known=1",
+                                            "p n=3 type=7 own=1 p known=1",
+                                            "q n=3 type=7 own=1 p known=0"}));
+}
+
+// What a destroy procedure does to the cabinet that is releasing its value: nothing is freed twice
+// or read once freed (the sanitizer builds tell), each procedure runs once, and what it puts stays
+// where the cabinet stays and is released where the cabinet goes.
+TEST(Cabinet, ADestroyProcedureMayChangeItsCabinet) {
+  static KSCab watched;
+  static std::vector<std::string> calls;
+  static void (*change)() = nullptr;
+  static int object, other, late;
+  static const KSCabPointerDestroyProc destroy = [](void* pointer) {
+    calls.push_back(pointer == &object ? "object" : pointer == &late ? "late" : "other");
+    if (pointer == &object && change) change();
+  };
+  const auto fill = [&](KSCab cab) {
+    watched = cab;
+    calls.clear();
+    KSCabPutPointerRaw(cab, "p", "T", &object, destroy);
+    KSCabPutPointerRaw(cab, "q", "T", &other, destroy);
+  };
+  struct Case {
+    const char* name;
+    void (*change)();
+    std::vector<std::string> calls;  // when "p" is removed
+    int32_t left;                    // entries then
+  };
+  const Case cases[] = {
+      {"removes itself", [] { KSCabRemove(watched, "p"); }, {"object"}, 1},
+      {"replaces itself", [] { KSCabPutInt(watched, "p", 5); }, {"object"}, 2},
+      {"removes another", [] { KSCabRemove(watched, "q"); }, {"object", "other"}, 0},
+      {"puts another",
+       [] { KSCabPutString(watched, "s", KSstrdup("x").release()); },
+       {"object"},
+       2},
+      {"is put again",
+       [] { KSCabPutPointerRaw(watched, "r", "T", &other, nullptr); },
+       {"object"},
+       2},
+      {"destroys it", [] { KSCabDestroy(watched); }, {"object", "other"}, -1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    change = test.change;
+    fill(KSCabNew());
+    KSCabRemove(watched, "p");
+    EXPECT_EQ(calls, test.calls);
+    if (test.left < 0) continue;
+    EXPECT_EQ(KSCabNumEntries(watched), test.left);
+    EXPECT_EQ(KSCabGetType(watched, "p"), test.left == 2 && KSCabGetInt(watched, "p", 0) == 5
+                                              ? kKSCabValueInt
+                                              : kKSCabValueUnknown);
+    calls.clear();
+    change = nullptr;
+    KSCabDestroy(watched);
+    EXPECT_EQ(calls.size(), std::string_view(test.name) == "removes another" ? 0u : 1u);
+  }
+
+  // As the cabinet is destroyed, a second destroy is refused; whatever is put is released too.
+  static std::vector<KSErrorCode> codes;
+  change = [] {
+    codes.push_back(Try([] { KSCabDestroy(watched); }));
+    KSCabPutPointerRaw(watched, "a", "T", &late, destroy);
+    KSCabPutString(watched, "z", KSstrdup("late").release());
+  };
+  fill(KSCabNew());
+  KSCabDestroy(watched);
+  EXPECT_EQ(codes, std::vector<KSErrorCode>{kErrBadParameter});
+  EXPECT_EQ(calls, (std::vector<std::string>{"object", "other", "late"}));
+
+  // A nested cabinet under release: its pointer is found through the path, and the entry that
+  // holds the cabinet may be replaced meanwhile.
+  const CabPtr outer(KSCabNew());
+  watched = outer.get();
+  change = [] {
+    calls.push_back(std::to_string(KSCabGetPointerRaw(watched, "n:p", "T") == &object));
+    KSCabPutInt(watched, "n", 3);
+  };
+  calls.clear();
+  KSCabPutPointerRaw(outer.get(), "n:p", "T", &object, destroy);
+  KSCabPutInt(outer.get(), "n:k", 1);
+  KSCabRemove(outer.get(), "n");
+  EXPECT_EQ(calls, (std::vector<std::string>{"object", "1"}));
+  EXPECT_EQ(KSCabGetInt(outer.get(), "n", 0), 3);
+  change = nullptr;
+}
+
 // Sharing one pointer under another type or destroy procedure, and a key component with a space
 // at either end, are told to the assert hook; the operation goes on all the same.
 TEST(Cabinet, SlipsAreToldToTheAssertHook) {
@@ -281,6 +392,10 @@ TEST(Cabinet, RenamingReplacesAndRefusesPaths) {
   EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
   EXPECT_EQ(KSCabGetInt(cab.get(), "b", 0), 1);
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "never put on this thread", "b"));
+  // A pointer refused for its key leaves its type key as unknown as it was.
+  EXPECT_RAISES(kErrBadParameter, KSCabPutPointerRaw(cab.get(), "bad-key", "type of a refused put",
+                                                     nullptr, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "type of a refused put", "b"));
   KSCabRename(cab.get(), "a", "c");
   EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
   EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));

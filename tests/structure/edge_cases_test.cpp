@@ -37,6 +37,31 @@ TEST_F(StructureTest, IntegerKids) {
   EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(Object(15), 0, &kid, nullptr, &page));
 }
 
+// Marked-content identifiers and parent tree keys are integers: a real names nothing, rather than
+// the content or element of the integer nearest to it.
+TEST_F(StructureTest, RealIdentifiersAndKeysNameNothing) {
+  OpenTagged("", "",
+             {"<</S/Span/Pg 3 0 R/K[<</Type/MCR/MCID 1.9>> <</Type/MCR/MCID 2>>]>>",
+              "<</Subtype/Link/Rect[0 0 1 1]/StructParent 2.4>>",
+              StreamObject("/Subtype/Form/BBox[0 0 1 1]/StructParents 0.6", ""),
+              "<</Subtype/Link/Rect[0 0 1 1]/StructParent 0.4>>"});
+  CosObj kid = kCosNullObj, page = kCosNullObj;
+  int32_t mcid = -1;
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKidEx(Object(14), 0, &kid, &mcid, nullptr, &page));
+  EXPECT_EQ(mcid, -1);
+  EXPECT_EQ(PDSElementGetKidEx(Object(14), 1, &kid, &mcid, nullptr, &page), atoms::MC);
+  EXPECT_EQ(mcid, 2);
+  PDSElement parent = kCosNullObj;
+  EXPECT_RAISES(kErrBadStructure, PDSOBJGetParent(Object(15), &parent));
+  EXPECT_RAISES(kErrBadStructure, PDSMCIDGetParent(0, Object(16), &parent));
+  EXPECT_EQ(parent, kCosNullObj);
+  // The entry of the key that a real would round to stays with its own holder.
+  PDSElementReplaceKidOBJ(Object(kLink), Object(kNote2), Object(17), Object(kPage2));
+  EXPECT_TRUE(Object(17).Get(atoms::StructParent).IsInteger());
+  EXPECT_EQ(FindParentTreeEntry(Object(17), atoms::StructParent), Object(kLink));
+  EXPECT_EQ(CosArray(FindParentTreeEntry(Object(kPage1), atoms::StructParents))[0], Object(kHead));
+}
+
 TEST_F(StructureTest, InsertingAndRemovingElementKids) {
   OpenTagged("", "", {"<</S/Div/K 15 0 R>>", "<</S/Span/P 14 0 R>>", "<</S/Span>>", "<</S/Span>>"});
   PDSElementInsertKid(Object(14), Object(16), 5);

@@ -236,6 +236,9 @@ TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
 
   Show("/P<</MCID 7>>BDC [(no)-500(element)]TJ EMC", tagged);
   EXPECT_EQ(Read(4), "no element\n");
+  // Nor is there one for a real, which would round to the Span's MCID.
+  Show("/P<</MCID 0.6>>BDC [(no)-500(element)]TJ EMC", tagged);
+  EXPECT_EQ(Read(4), "no element\n");
 }
 
 // Each element's type is looked up through the document's RoleMap: a type that leads to a block

@@ -6,6 +6,7 @@
 #include "content/bridge/page_content_cache.h"
 #include "content/marked/marked_containers.h"
 #include "content/model/containers.h"
+#include "cos/objects/integers.h"
 #include "document/document.h"
 #include "document/error_log.h"
 #include "document/pages/page.h"
@@ -64,7 +65,7 @@ void PDSElementRemoveKidStmMC(PDSElement element, CosObj stm, void* container) {
   const auto names = [&](CosValue kid) {
     const CosDict reference = kid.AsDict();
     return reference && reference.HasName(atoms::Type, atoms::MCR) &&
-           reference.Get(atoms::Stm) == stm && reference.Get(atoms::MCID).AsInt() == mcid;
+           reference.Get(atoms::Stm) == stm && FindInteger(reference, atoms::MCID) == mcid;
   };
   // A single integer is no reference to a stream, and stays; an array keeps its other kids.
   const CosValue kids = parent.Get(atoms::K);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cos/objects/integers.h"
 #include "cos/objects/views.h"
 #include "description/annots/annotation.h"
 #include "description/cos_values.h"
@@ -304,8 +305,11 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::MakeKid(int32_t index) cons
   const CosDict dict = kid.AsDict();
   if (!dict) Raise(kErrBadStructure);
   if (IsMarkedReference(dict)) {
+    // A reference's MCID, too, is an integer or nothing.
+    const CosValue mcid = dict.Get(atoms::MCID);
+    if (!mcid.IsNull() && !mcid.IsInteger()) Raise(kErrBadStructure);
     const CosValue page = dict.Get(atoms::Pg);
-    return marked(dict.Get(atoms::MCID).AsInt().value_or(-1), page.IsNull() ? own_page : page);
+    return marked(mcid.AsInt().value_or(-1), page.IsNull() ? own_page : page);
   }
   if (dict.Get(atoms::Type).IsName(CosName(atoms::OBJR))) {
     auto made =

@@ -1,5 +1,6 @@
 #include "marking/redaction/cleanup.h"
 
+#include "cos/objects/integers.h"
 #include "cos/objects/views.h"
 #include "document/error_log.h"
 #include "marking/redaction/coverage.h"
@@ -53,7 +54,7 @@ class StructurePruner {
     if (!dict.IsDict()) return false;
     if (dict.HasName(atoms::Type, atoms::MCR)) {
       const CosDict own_page = dict.FindDict(atoms::Pg);
-      const auto mcid = dict.FindInt(atoms::MCID);
+      const auto mcid = FindInteger(dict, atoms::MCID);
       return mcid && Redacted(own_page.IsDict() ? CosObj(own_page) : page, *mcid);
     }
     if (dict.HasName(atoms::Type, atoms::OBJR)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/model/form.h"
+#include "cos/objects/integers.h"
 #include "document/error_log.h"
 #include "document/reference_map.h"
 #include "marking/redaction/coverage.h"
@@ -168,7 +169,7 @@ class Pass {
   // holds.
   void RecordNamedList(CosObj dict) {
     settings_.changed_objects.insert(dict);
-    if (const auto mcid = CosDict(dict).FindInt(atoms::MCID)) {
+    if (const auto mcid = FindInteger(dict, atoms::MCID)) {
       settings_.changed_mcids.insert({settings_.page, *mcid});
     }
   }
@@ -543,7 +544,7 @@ class Pass {
         if (covered) RecordNamedList(dict);
       }
     } else if (has_dict && CosDict(dict).IsDict()) {
-      if (const auto mcid = CosDict(dict).FindInt(atoms::MCID)) {
+      if (const auto mcid = FindInteger(dict, atoms::MCID)) {
         owner = CosNewInteger(CosObjGetDoc(dict), false, *mcid);
         if (covered) settings_.changed_mcids.insert({settings_.page, *mcid});
       }

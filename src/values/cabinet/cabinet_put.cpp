@@ -52,7 +52,7 @@ bool Adopt(KSCab cab, const char* key, const void* object, FunctionRef<Value()> 
 
 bool AdoptCab(KSCab cab, const char* key, KSCab value) {
   for (KSCab holder = cab; holder; holder = holder->parent) Require(holder != value);
-  Require(!value || !value->parent);
+  Require(!value || (!value->parent && !value->destroyed));
   return Adopt(cab, key, value, [&] { return CabValue(value); });
 }
 
@@ -96,8 +96,8 @@ KSCab KSCabNew() {
 
 void KSCabDestroy(KSCab cab) {
   Guard([&] {
-    Require(!KSCabHasParent(cab));
-    delete cab;
+    Require(!KSCabHasParent(cab) && !cab->destroyed);
+    Dispose(cab);
   });
 }
 
@@ -168,6 +168,8 @@ void KSCabPutCab(KSCab cab, const char* key, KSCab value) {
 void KSCabPutPointerRaw(KSCab cab, const char* key, const char* type, void* pointer,
                         KSCabPointerDestroyProc destroy) {
   Guard([&] {
+    // A refused key leaves the type key unknown to the thread.
+    CheckKeyForStoring(key);
     PointerValue shared = SharedPointer::For(pointer, ViewOf(type), destroy);
     const Place place = PlaceForStoring(cab, key);
     if (!place.value) return;
@@ -179,7 +181,7 @@ void KSCabPutPointerRaw(KSCab cab, const char* key, const char* type, void* poin
 void KSCabRemove(KSCab cab, const char* key) {
   Guard([&] {
     Require(cab && key);
-    if (const Place place = Find(cab, key); place.value) Extract(*place.holder, place.key);
+    if (const Place place = Find(cab, key); place.value) RemoveEntry(*place.holder, place.key);
   });
 }
 

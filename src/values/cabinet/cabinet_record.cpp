@@ -83,7 +83,8 @@ Ref<SharedPointer> SharedPointer::For(void* pointer, std::string_view type,
   return record;
 }
 
-SharedPointer::~SharedPointer() {
+void SharedPointer::Release() {
+  if (std::exchange(released_, true)) return;
   if (auto* state = FindThreadSlot<CabinetState>()) std::erase(state->pointers, this);
   if (pointer && destroy) Try([&] { destroy(pointer); });
 }
@@ -147,6 +148,104 @@ Value Extract(_t_KSCabinet& cab, std::string_view key) {
   if (auto* nested = std::get_if<CabValue>(&entry.mapped())) (*nested)->parent = nullptr;
   return std::move(entry.mapped());
 }
+
+namespace {
+
+void Free(KSCab cab);
+
+// Keeps a cabinet's record while an operation in it calls out; a cabinet destroyed meanwhile is
+// freed when its last pin goes.
+class Pin {
+ public:
+  explicit Pin(KSCab cab) : cab_(cab) { ++cab_->pins; }
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+  ~Pin() {
+    if (--cab_->pins == 0 && cab_->destroyed) Free(cab_);
+  }
+
+ private:
+  KSCab cab_;
+};
+
+Value* EntryValue(_t_KSCabinet& cab, std::string_view key) {
+  const auto entry = cab.entries.find(key);
+  return entry != cab.entries.end() ? &entry->second : nullptr;
+}
+
+// Whether the entry still holds the pointer record or the cabinet.
+bool Holds(_t_KSCabinet& cab, std::string_view key, const void* object) {
+  Value* value = EntryValue(cab, key);
+  if (const auto* pointer = std::get_if<PointerValue>(value)) return pointer->get() == object;
+  if (const auto* nested = std::get_if<CabValue>(value)) return nested->get() == object;
+  return false;
+}
+
+void ReleaseAll(_t_KSCabinet& cab);
+
+// Runs what releasing the entry's value calls out to while the entry holds the value; what is
+// only freed goes with the entry. False when the entry holds the value no more.
+bool ReleaseInPlace(_t_KSCabinet& cab, std::string_view key) {
+  Value* value = EntryValue(cab, key);
+  if (const auto* pointer = std::get_if<PointerValue>(value)) {
+    // The record outlives whatever its procedure does to the entry.
+    const PointerValue held = *pointer;
+    if (held->ref_count() == 2) held->Release();
+    return Holds(cab, key, held.get());
+  }
+  if (const auto* nested = std::get_if<CabValue>(value); nested && *nested) {
+    _t_KSCabinet* const inner = nested->get();
+    const Pin pin(inner);
+    ReleaseAll(*inner);
+    return Holds(cab, key, inner);
+  }
+  return value != nullptr;
+}
+
+// In key order, each value while every entry still stands. What a destroy procedure puts in the
+// meantime is released too.
+void ReleaseAll(_t_KSCabinet& cab) {
+  if (std::exchange(cab.releasing, true)) return;  // the call at work on it goes on
+  for (bool released = true; released;) {
+    released = false;
+    for (auto entry = cab.entries.begin(); entry != cab.entries.end();) {
+      const std::string_view key = entry->first;
+      if (!std::holds_alternative<SpentValue>(entry->second)) {
+        released = true;
+        if (ReleaseInPlace(cab, key)) {
+          // Goes once the entry is spent: the record and cabinet were released above.
+          const Value gone = std::exchange(*EntryValue(cab, key), SpentValue());
+        }
+      }
+      entry = cab.entries.upper_bound(key);
+    }
+  }
+  cab.releasing = false;
+}
+
+void Free(KSCab cab) {
+  // What was put after the values were released.
+  ++cab->pins;
+  ReleaseAll(*cab);
+  --cab->pins;
+  delete cab;
+}
+
+}  // namespace
+
+void RemoveEntry(_t_KSCabinet& holder, std::string_view key) {
+  const Pin pin(&holder);
+  if (ReleaseInPlace(holder, key)) Extract(holder, key);
+}
+
+void Dispose(KSCab cab) {
+  if (!cab || std::exchange(cab->destroyed, true)) return;
+  cab->parent = nullptr;
+  const Pin pin(cab);
+  ReleaseAll(*cab);
+}
+
+void Disposer::operator()(_t_KSCabinet* cab) const { Dispose(cab); }
 
 }  // namespace zolf::cabinet
 

@@ -30,23 +30,43 @@ class SharedPointer : public RefCounted {
                                 KSCabPointerDestroyProc destroy);
 
   SharedPointer(void* object, std::string_view type_name) : pointer(object), type(type_name) {}
-  ~SharedPointer() override;
+  ~SharedPointer() override { Release(); }
+
+  // Leaves the thread's records and calls the destroy procedure, once: an entry that is the last
+  // to hold the record calls it while it still holds the record.
+  void Release();
 
   void* const pointer;
   const std::string_view type;  // interned
   KSCabPointerDestroyProc destroy = nullptr;
+
+ private:
+  bool released_ = false;
+};
+
+// A nested cabinet goes as a cabinet that is destroyed does.
+struct Disposer {
+  void operator()(_t_KSCabinet* cab) const;
+};
+
+// What an entry holds once its value has been released while its cabinet is destroyed: nothing,
+// of no type, until the cabinet goes.
+struct SpentValue {
+  bool operator==(const SpentValue&) const = default;
 };
 
 using StringValue = Block<char>;
 using PointerValue = Ref<SharedPointer>;
-using CabValue = std::unique_ptr<_t_KSCabinet>;
+using CabValue = std::unique_ptr<_t_KSCabinet, Disposer>;
 using NullValue = std::monostate;
 
-// A value's index is its KSCabValueType.
-using Value = std::variant<bool, int32_t, AtomValue, double, StringValue, TextPtr, BinaryValue,
-                           PointerValue, CabValue, NullValue, uint32_t, int64_t, uint64_t>;
+// A value's index is its KSCabValueType; a spent entry has none.
+using Value =
+    std::variant<bool, int32_t, AtomValue, double, StringValue, TextPtr, BinaryValue, PointerValue,
+                 CabValue, NullValue, uint32_t, int64_t, uint64_t, SpentValue>;
 
 inline KSCabValueType TypeOf(const Value& value) {
+  if (std::holds_alternative<SpentValue>(value)) return kKSCabValueUnknown;
   return static_cast<KSCabValueType>(value.index());
 }
 
@@ -66,6 +86,11 @@ struct _t_KSCabinet : zolf::KSAlloc {
 
   KSCab parent = nullptr;
   zolf::Map<std::string_view, zolf::cabinet::Value, zolf::cabinet::KeyOrder> entries;
+  // A destroy procedure may change or destroy the cabinet that is releasing its value. The record
+  // stays until the last operation that calls out from it is done.
+  int32_t pins = 0;
+  bool destroyed = false;
+  bool releasing = false;  // its values, as it is destroyed
 };
 
 namespace zolf::cabinet {
@@ -106,5 +131,12 @@ T* FindAs(KSCab cab, const char* key) {
 // Both leave the cabinet whole before the old value goes, since a destroy procedure may use it.
 Value Replace(const Place& place, Value value);
 Value Extract(_t_KSCabinet& cab, std::string_view key);
+
+// Releases the entry's value while the entry still holds it, then deletes the entry, unless what
+// the release called put another value there.
+void RemoveEntry(_t_KSCabinet& holder, std::string_view key);
+// Releases every value while its entry stays, then frees the cabinet: at once, or when the last
+// operation still at work in it is done. A cabinet destroyed already is left alone.
+void Dispose(KSCab cab);
 
 }  // namespace zolf::cabinet

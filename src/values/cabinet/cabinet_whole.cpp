@@ -45,7 +45,10 @@ bool ValuesEqual(const Value* a, const Value* b) {
 
 const Value* EntryOf(const _t_KSCabinet& cab, std::string_view key) {
   const auto entry = cab.entries.find(key);
-  return entry == cab.entries.end() ? nullptr : &entry->second;
+  if (entry == cab.entries.end() || std::holds_alternative<SpentValue>(entry->second)) {
+    return nullptr;
+  }
+  return &entry->second;
 }
 
 // Whether the action applies to an entry of the cabinet that is walked, given the value that the
@@ -77,6 +80,7 @@ void Munge(_t_KSCabinet& cab, const _t_KSCabinet& other, KSCabMungeAction action
   const bool walks_own = action == kKSMungeRemoveUnknown;
   Vector<std::pair<std::string_view, Value>> changes;
   for (const auto& [key, value] : (walks_own ? cab : other).entries) {
+    if (std::holds_alternative<SpentValue>(value)) continue;
     if (!Applies(action, value, EntryOf(walks_own ? other : cab, key))) continue;
     changes.emplace_back(key, copies ? std::visit(Copier(), value) : NullValue());
   }
@@ -84,7 +88,7 @@ void Munge(_t_KSCabinet& cab, const _t_KSCabinet& other, KSCabMungeAction action
     if (copies) {
       Replace({&cab, key, &cab.entries[key]}, std::move(value));
     } else {
-      Extract(cab, key);
+      RemoveEntry(cab, key);
     }
   }
 }

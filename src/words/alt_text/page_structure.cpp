@@ -6,6 +6,7 @@
 #include "content/model/element.h"
 #include "content/model/form.h"
 #include "content/reader/parse_content.h"
+#include "cos/objects/integers.h"
 #include "document/document.h"
 #include "document/pages/page.h"
 #include "runtime/atoms.h"
@@ -206,7 +207,7 @@ void WXEStructBuilder::AddMCKid(CosDict element, CosValue entry, int32_t index,
     if (!reference.Has(atoms::MCID)) return;  // an element or an object reference
     if (const auto own_page = reference.Find(atoms::Pg)) page = *own_page;
     stream = reference.Find(atoms::Stm).value_or(page);
-    mcid = reference.FindInt(atoms::MCID).value_or(-1);
+    mcid = FindInteger(reference, atoms::MCID).value_or(-1);
   } else if (entry.IsInteger()) {
     stream = page;
     mcid = entry.AsInt().value_or(-1);
@@ -262,7 +263,7 @@ void WXEStructBuilder::WalkElement(_t_PDEElement& element, _t_PDEElement* form, 
   if (type == kPDEContainer) {
     auto& container = static_cast<_t_PDEContainer&>(element);
     const int32_t mcid =
-        CosValue(container.GetCosObjValue()).AsDict().FindInt(atoms::MCID).value_or(-1);
+        FindInteger(CosValue(container.GetCosObjValue()).AsDict(), atoms::MCID).value_or(-1);
     if (mcid >= 0 && Try([&] { AttachContainer(container, container.tag, mcid); })) {
       flags_ |= 0x2;
     }
