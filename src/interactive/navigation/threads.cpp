@@ -41,6 +41,15 @@ std::optional<std::string_view> FindInfo(CosDict thread, std::string_view key) {
   return thread.FindDict(atoms::I).FindString(key);
 }
 
+// The name under which a text key stands in the information dictionary: its bytes in the Roman
+// script's encoding when that script holds it best, else its UTF-8 bytes. A name cannot hold a
+// zero byte, so UTF-16 would cut most keys short and join different keys into one.
+String InfoKey(KSText key) {
+  if (KSTextGetBestScript(key, kKSScriptRoman) == kKSScriptRoman)
+    return String(KSTextGetScriptText(key, kKSScriptRoman));
+  return Utf8Of(key);
+}
+
 void SetInfo(CosDict thread, std::string_view key, std::string_view value) {
   thread.EnsureDict(atoms::I, CosKind::kIndirect).PutString(key, value);
   Broadcast(kPDThreadDidChange, thread.handle());
@@ -175,10 +184,10 @@ void PDThreadSetInfo(PDThread thread, const char* key, const char* value, int32_
 
 void PDThreadGetInfoKSText(PDThread thread, KSText key, KSText value) {
   Guard([&] {
-    KSTextCopy(value, TextFromPdfString(FindInfo(thread, ToHostText(key)).value_or("")).get());
+    KSTextCopy(value, TextFromPdfString(FindInfo(thread, InfoKey(key)).value_or("")).get());
   });
 }
 
 void PDThreadSetInfoKSText(PDThread thread, KSText key, KSText value) {
-  Guard([&] { SetInfo(thread, ToHostText(key), value ? PdfStringOf(value) : String()); });
+  Guard([&] { SetInfo(thread, InfoKey(key), value ? PdfStringOf(value) : String()); });
 }

@@ -57,6 +57,23 @@ TEST_F(ThreadTest, BeadsKeepTheirRingAndTheirPages) {
   EXPECT_FALSE(doc->catalog.Has(atoms::Threads));
 }
 
+// Keys that the Roman script cannot hold are kept apart, each with its own value, and stand as
+// their UTF-8 bytes, so a host finds them by those.
+TEST_F(ThreadTest, InfoKeysInAnotherScriptStayApart) {
+  const PDThread thread = PDThreadNew(Open(FlatPdf(1)));
+  const char* const keys[] = {"Заг", "Зав", "Заг 1", "Заг 2", "Title"};
+  for (const char* key : keys)
+    PDThreadSetInfoKSText(thread, TextFromUtf8(key).get(), TextFromUtf8(key).get());
+  EXPECT_EQ(CosDict(thread).FindDict(atoms::I).Count(), 5);
+  for (const char* key : keys) {
+    const TextPtr value = TextFromUtf8("");
+    PDThreadGetInfoKSText(thread, TextFromUtf8(key).get(), value.get());
+    EXPECT_EQ(Utf8Of(value.get()), std::string_view(key));
+    EXPECT_EQ(PDThreadGetInfo(thread, key, nullptr, 0), std::ssize(PdfStringOf(value.get())))
+        << key;
+  }
+}
+
 // A new bead's entries are written in the order they are made: page, rectangle, then its ring.
 TEST_F(ThreadTest, ANewBeadIsWrittenPageFirst) {
   const SmartPDPage page(Open(FlatPdf(1)), 0);
