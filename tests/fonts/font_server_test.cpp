@@ -14,11 +14,14 @@
 #include "fonts/server/font_names.h"
 #include "fonts/server/queries.h"
 #include "fonts/server/server.h"
+#include "fonts/server/substitutes.h"
 #include "fonts/server/type3.h"
+#include "glyphs/faux_font.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
 #include "runtime/thread.h"
 #include "runtime/warnings.h"
+#include "support/multiple_master.h"
 
 namespace zolf {
 namespace {
@@ -285,6 +288,62 @@ TEST_F(FontServer, AnInstanceTakesAtMostFourDesignValuesFromItsName) {
   EXPECT_EQ(design(2), (std::vector<float>{100, 200, 300, 400}));
   EXPECT_TRUE(design(3).empty());
   EXPECT_TRUE(design(4).empty());
+}
+
+// An instance comes of a name whose first underscore is within 300 bytes, once the whole name has
+// been looked for; it tells how many values it has, even when they do not fit.
+TEST(MMInstance, IsMadeOfTheBaseNameWithAValueForEachAxis) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "mm.pfa", test::MultipleMasterType1());
+  GXFontSet fonts;
+  fonts.AddDirectory(String(folder.path()));
+  const Ref<GXFontDict> master = fonts.FindFontSimple("ZolfMM");
+  ASSERT_TRUE(master && master->face());
+  const Ref<GXFontDict> sans = fonts.FindStandardFont(StandardFont::kHelvetica);
+  fonts.AddFont(NewCopiedFont(sans, "Zolf_Sans"));
+  const std::string long_name(299, 'L');
+  fonts.AddFont(NewCopiedFont(master, long_name));
+  fonts.AddFont(NewCopiedFont(master, long_name + "L"));
+  FauxFontDescription faux;
+  fonts.AddFont(NewFauxFont(faux, GXEncoding::NewForCIDs(), "ZolfFaux", fonts));
+
+  const struct {
+    std::string name;
+    size_t capacity;
+    bool made;
+    size_t count;
+    std::vector<float> design;
+  } cases[] = {
+      {"ZolfMM_367_400_", 4, true, 2, {367, 400}},
+      {"ZolfMM_LT_-2.5_CN_8", 2, true, 2, {-2.5f, 8}},
+      {"ZolfMM_367_400", 1, false, 2, {}},          // no room for the values
+      {"ZolfMM_367", 4, false, 0, {}},              // a value for one axis of two
+      {"ZolfMM_1_2_3", 4, false, 0, {}},            // and for three
+      {"ZolfMM_1_2.3.4", 4, false, 0, {}},          // a number with two points
+      {"Zolf_Sans", 4, true, 0, {}},                // the whole name is a font's
+      {"ZolfFaux_1_2", 4, false, 0, {}},            // drawn with another font
+      {"NimbusSans-Regular_1_2", 4, false, 0, {}},  // a font without axes
+      {long_name + "_1_2", 4, true, 2, {1, 2}},
+      {long_name + "L_1_2", 4, false, 0, {}},  // the underscore is at byte 300
+      {"ZolfMM", 4, false, 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> design(c.capacity, -1);
+    size_t count = 99;
+    const Ref<GXFontDict> made = GXFntSvrMakeMMInstance(fonts, c.name, design, count);
+    EXPECT_EQ(made != nullptr, c.made) << c.name;
+    EXPECT_EQ(count, c.count) << c.name;
+    if (!made) continue;
+    design.resize(count);
+    EXPECT_EQ(design, c.design) << c.name;
+  }
+  // The instance is drawn at its design.
+  std::vector<float> design(2);
+  size_t count = 0;
+  const Ref<GXFontDict> instance = GXFntSvrMakeMMInstance(fonts, "ZolfMM_367_400", design, count);
+  ASSERT_TRUE(instance);
+  EXPECT_NE(instance, master);
+  EXPECT_NEAR(instance->face()->Design()[0], 367, 0.01);
 }
 
 // A symbol font with a style is looked for by its base name among Type 1 fonts first.

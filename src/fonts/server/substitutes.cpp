@@ -19,6 +19,8 @@ namespace zolf {
 namespace {
 
 constexpr int kLightestBoldWeight = 600;
+// Where an instance name must have its first underscore.
+constexpr size_t kInstanceNameUnderscoreBytes = 300;
 constexpr int kThinnestBoldStem = 135;
 
 // With its digits and underscores the name would pass for a multiple-master instance.
@@ -182,19 +184,48 @@ FontChoice MakeSubstituteFont(PDFont font, bool local_fonts) {
                                                                        : FontChoice();
 }
 
-FontChoice GXFntSvrMakeMMInstance(std::string_view name) {
-  const size_t underscore = name.find('_');
-  if (underscore == name.npos) return {};
-  GXFontSet& fonts = *GXFntSvrAcquireContext();
-  const FontFile* file = fonts.FindFile(name.substr(0, underscore));
-  const Face* master = file ? fonts.FontOf(*file)->face() : nullptr;
-  auto design = ReadInstanceDesign(name.substr(underscore), limits::kInstanceNameDesignValues);
-  if (!master || !design || design->empty() || design->size() != master->info().design_axes)
-    return {};
-  FontChoice choice;
-  choice.font = NewDesignInstance(*file, *design);
-  choice.design = std::move(*design);
-  return choice;
+Ref<GXFontDict> GXFntSvrMakeMMInstance(GXFontSet& fonts, std::string_view name,
+                                       std::span<float> design, size_t& count,
+                                       FontTechnology kind) {
+  count = 0;
+  const size_t underscore = name.substr(0, kInstanceNameUnderscoreBytes).find('_');
+  if (underscore == name.npos) return nullptr;
+  // A font may bear such a name itself; it then is what it is, at the design it has.
+  if (Ref<GXFontDict> whole = fonts.FindFontSimple(name, kind)) {
+    const Face* face = whole->face();
+    const Vector<float> values =
+        face && face->info().design_axes > 0 ? face->Design() : Vector<float>();
+    count = values.size();
+    if (count > design.size()) return nullptr;
+    std::copy(values.begin(), values.end(), design.begin());
+    return whole;
+  }
+  const std::string_view base_name = name.substr(0, underscore);
+  Ref<GXFontDict> base = fonts.FindFontSimple(base_name, kind);
+  if (!base) return nullptr;
+  if (GXFontDict* shadow = base->shadow_font()) {
+    // A faux font of that name passes for the master only when it is drawn with the master.
+    const String& shadow_name = shadow->names().postscript;
+    if (!shadow_name.empty() && shadow_name != base_name) return nullptr;
+    base = Ref<GXFontDict>(shadow);
+  }
+  const Face* face = base->face();
+  const size_t axes = face ? face->info().design_axes : 0;
+  if (axes == 0) return nullptr;
+  if (axes > design.size()) {
+    count = axes;
+    return nullptr;
+  }
+  const auto values =
+      ReadInstanceDesign(name.substr(underscore), limits::kInstanceNameDesignValues);
+  if (!values || values->size() != axes) return nullptr;
+  // The instance is drawn at its design, where the file of the master can be opened at one.
+  const FontFile* file = fonts.FindFile(base->names().postscript, kind);
+  Ref<GXFontDict> instance = file ? NewDesignInstance(*file, *values) : nullptr;
+  if (!instance) instance = std::move(base);
+  std::copy(values->begin(), values->end(), design.begin());
+  count = axes;
+  return instance;
 }
 
 }  // namespace zolf
