@@ -11,11 +11,13 @@
 #include "fonts/printing/conversion.h"
 #include "fonts/server/cache_refresh.h"
 #include "fonts/server/cjk_classes.h"
+#include "fonts/server/cjk_components.h"
 #include "fonts/server/font_names.h"
 #include "fonts/server/queries.h"
 #include "fonts/server/server.h"
 #include "fonts/server/substitutes.h"
 #include "fonts/server/type3.h"
+#include "glyphs/composite_font.h"
 #include "glyphs/faux_font.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
@@ -538,6 +540,136 @@ TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
 
 // A vertical stand-in whose base is a TrueType font is reported by the name that the system's
 // vertical face has.
+// A composite draws its one-byte part with a font of its own unless its CMap is a byte-encoded
+// one, and takes the supplements that its CJK font lacks from the collection's substitute.
+TEST_F(FontServer, ACJKCompositeDrawsEachPartWithItsComponent) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  const std::string descendant =
+      "/Subtype/CIDFontType0/BaseFont/NotoSerifCJKjp-Regular/W[1 95 500]";
+  Open({Type0Font("/Identity-H", "Japan1", descendant + Descriptor(4)),
+        Type0Font("/90ms-RKSJ-H", "Japan1", descendant + Descriptor(4)),
+        Type0Font("/Identity-H", "Korea1",
+                  "/Subtype/CIDFontType0/BaseFont/Absent/W[1 95 500]" + Descriptor(4))});
+  const auto component = [&](uint32_t number, uint16_t cid) -> std::pair<uint32_t, String> {
+    const GXFontDict& font = *PDFontGetBinding(Font(number))->font();
+    const auto index = CompositeComponentOf(font, cid);
+    if (!index) return {99, {}};
+    return {*index, font.components()[*index]->names().postscript};
+  };
+  // CID 61 is the code 0x5C, the yen sign in Japanese, drawn by the Latin font as "yen".
+  const auto [latin, latin_name] = component(1, 61);
+  EXPECT_EQ(latin, 1u);
+  const GXFontDict& latin_font = *PDFontGetBinding(Font(1))->font()->components()[1];
+  ASSERT_TRUE(latin_font.shadow_font());
+  const GlyphOutline& yen = PDFontGetBinding(Font(1))->font()->Outline(61);
+  const GXFontDict& shapes = *latin_font.shadow_font();
+  EXPECT_FALSE(yen.empty());
+  EXPECT_EQ(yen.verbs, shapes.Outline(shapes.face()->GlyphOfName("yen")).verbs);
+  // Without a Latin font of its own, the CJK font draws it as the second component.
+  EXPECT_EQ(component(2, 61), (std::pair<uint32_t, String>(1, "NotoSerifCJKjp-Regular")));
+  // The Korean 0x5C is the backslash.
+  EXPECT_EQ(component(3, 61).first, 1u);
+  const GXFontDict& korean_latin =
+      *PDFontGetBinding(Font(3))->font()->components()[1]->shadow_font();
+  EXPECT_EQ(PDFontGetBinding(Font(3))->font()->Outline(61).verbs,
+            korean_latin.Outline(korean_latin.face()->GlyphOfName("backslash")).verbs);
+
+  // The CJK font's supplement is 0: the CIDs of supplement 1 come from the sans substitute.
+  EXPECT_EQ(component(1, 1000), (std::pair<uint32_t, String>(0, "NotoSerifCJKjp-Regular")));
+  EXPECT_EQ(component(1, 8300), (std::pair<uint32_t, String>(2, "NotoSansCJKjp-Regular")));
+  EXPECT_EQ(component(1, 16000), (std::pair<uint32_t, String>(6, "NotoSansCJKjp-Regular")));
+  EXPECT_TRUE(PDFontGetBinding(Font(1))->choice().components);
+}
+
+// The list of components by the CJK font's technology: twelve of a CID-keyed one, by supplement,
+// or five of any other, with its vertical variant and the shift of its glyphs.
+TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSansCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  const String registry(format_names::kRegistry);
+  CJKFauxRequest request;
+  request.script = kWritingScriptJapanese;
+  request.cjk_name = "Absent-W3";
+  request.technology = FontTechnology::kCIDKeyed;
+  request.supplement = 2;
+  request.glyph_count = 9000;
+  request.substitute_name = "NotoSansCJKjp-Regular";
+  auto list = GXCJKFauMakeComponents(nullptr, request);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->cmap_name, registry + "-Japan1-H-CID");
+  ASSERT_EQ(list->font_names.size(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(list->font_names[i], i < 4 ? "Absent-W3" : "NotoSansCJKjp-Regular") << i;
+  }
+  // The substitute's supplement (0) is below the font's: the font's glyph count stands.
+  EXPECT_EQ(list->glyph_count, 9000u);
+  EXPECT_EQ(list->supplement, 2);
+  EXPECT_TRUE(list->matrices.empty());
+  EXPECT_EQ(list->substitute_data[3], registry + "-Japan1-2");
+  EXPECT_EQ(list->substitute_data[4], "");
+  EXPECT_TRUE(list->encodings[0] && list->encodings[1]);
+  EXPECT_FALSE(list->encodings[2]);
+  // The composite CMap sends each supplement to its component.
+  const Ref<PDCMap> cmap = GXCJKFauFindCompositeCMap(list->cmap_name);
+  ASSERT_TRUE(cmap);
+  for (const auto& [cid, font, value] : {std::tuple<uint16_t, uint8_t, uint32_t>(0, 0, 0),
+                                         {61, 1, 0x5C},
+                                         {300, 0, 300},
+                                         {8283, 0, 8283},
+                                         {8284, 2, 8284},
+                                         {8719, 3, 8719},
+                                         {23059, 8, 23059}}) {
+    const uint8_t code[] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+    const CMapCode mapped = cmap->Lookup(code);
+    EXPECT_EQ(mapped.font, font) << cid;
+    EXPECT_EQ(mapped.value, value) << cid;
+  }
+  // With a Latin font of its own, it and its encoding are the second component.
+  request.separate_latin = true;
+  request.latin_name = "Latin";
+  list = GXCJKFauMakeComponents(nullptr, request);
+  EXPECT_EQ(list->font_names[1], "Latin");
+  EXPECT_EQ(list->encodings[1]->NameOf('\\'), "yen"sv);
+  EXPECT_EQ(list->substitute_data[1], "90msp-RKSJ-H");
+
+  // A Korean TrueType font whose vertical variant is unknown stands in for it.
+  request = {};
+  request.script = kWritingScriptKorean;
+  request.cjk_name = "Absent";
+  request.technology = FontTechnology::kTrueType;
+  request.vertical_shift = 0x8000;
+  list = GXCJKFauMakeComponents(nullptr, request);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->cmap_name, registry + "-Korea1-H-Host");
+  EXPECT_EQ(list->font_names, (Vector<String>{"Absent", "Absent", "Absent", "Absent", "Absent"}));
+  ASSERT_EQ(list->matrices.size(), 5u);
+  EXPECT_EQ(list->matrices[3], (std::array<float, 6>{1, 0, 0, 1, 0, 0.5f}));
+  EXPECT_FALSE(list->matrices[4]);
+  EXPECT_EQ(list->substitute_data[3], "KSCms-UHC-V");
+  EXPECT_TRUE(list->cmap);
+
+  // Any other script makes none.
+  request.script = kWritingScriptRoman;
+  EXPECT_FALSE(GXCJKFauMakeComponents(nullptr, request));
+  EXPECT_FALSE(GXCJKFauLatinEncoding(kWritingScriptRoman));
+}
+
+TEST(CJKComponents, TheLatinEncodingHasStraightQuotesAndForJapaneseTheYen) {
+  const Ref<GXEncoding> japanese = GXCJKFauLatinEncoding(kWritingScriptJapanese);
+  const Ref<GXEncoding> chinese = GXCJKFauLatinEncoding(kWritingScriptSimplifiedChinese);
+  ASSERT_TRUE(japanese && chinese);
+  for (const auto& [code, in_japanese, in_chinese] :
+       {std::tuple<uint8_t, std::string_view, std::string_view>('\'', "quotesingle", "quotesingle"),
+        {'`', "grave", "grave"},
+        {'\\', "yen", "backslash"},
+        {'A', "A", "A"},
+        {0x80, ".notdef", ".notdef"}}) {
+    EXPECT_EQ(japanese->NameOf(code), in_japanese) << int(code);
+    EXPECT_EQ(chinese->NameOf(code), in_chinese) << int(code);
+  }
+}
+
 TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
   if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
     GTEST_SKIP() << "needs fonts-noto-cjk";

@@ -6,6 +6,7 @@
 #include "fonts/font_name_parser.h"
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
+#include "fonts/server/cjk_components.h"
 #include "fonts/server/font_encodings.h"
 #include "fonts/server/font_names.h"
 #include "fonts/server/matching.h"
@@ -113,26 +114,50 @@ Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collecti
   return nullptr;
 }
 
-// The base font, and after it the collection's substitute for the characters that it lacks; the
-// substitute's name goes to `substitute`.
-Vector<Ref<GXFontDict>> FindComponents(PDFont font, const CharacterCollection& collection,
-                                       bool must_embed, String& substitute) {
-  const PDFont leaf = PDFontGetLeaf(font);
-  GXFontSet& fonts = *GXFntSvrAcquireContext();
-  const bool sans = !(PDFontGetDefaultMetrics(leaf).flags & kPDFontSerif);
-  substitute = GXFntSvrFindCJKSubstituteName(fonts, collection.Name(), sans);
-  if (substitute.empty()) {
-    PDFontReportNamedProblem(font, kErrMissingSubstituteFont);
-    return {};
+// The byte-encoded CMaps, whose one-byte codes the CJK font draws itself.
+constexpr std::string_view kByteEncodedCMaps[] = {
+    "GB-EUC-H",    "GB-EUC-V",    "ETen-B5-H",  "ETen-B5-V",  "CNS-EUC-H",   "CNS-EUC-V",
+    "90ms-RKSJ-H", "90ms-RKSJ-V", "Add-RKSJ-H", "Add-RKSJ-V", "Ext-RKSJ-H",  "Ext-RKSJ-V",
+    "RKSJ-H",      "RKSJ-V",      "KSC-EUC-H",  "KSC-EUC-V",  "KSC-Johab-H", "KSC-Johab-V"};
+
+// Eight sums of the name's bytes but spaces, modulo 256, as "#xx" each.
+String HashedName(std::string_view name) {
+  std::array<uint8_t, 8> sums{};
+  size_t i = 0;
+  for (const char c : name) {
+    if (c != ' ') sums[i++ % sums.size()] += static_cast<uint8_t>(c);
   }
-  Ref<GXFontDict> base = FindCJKBaseFont(leaf, collection, must_embed);
-  if (!base) return {};
-  Vector<Ref<GXFontDict>> components = {std::move(base)};
-  // A file that went away since the fonts were listed opens as none.
-  if (Ref<GXFontDict> found = fonts.FindFontSimple(substitute)) {
-    components.push_back(std::move(found));
+  String hashed;
+  for (const uint8_t sum : sums) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    hashed += '#';
+    hashed += kDigits[sum >> 4];
+    hashed += kDigits[sum & 0xF];
   }
-  return components;
+  return hashed;
+}
+
+// The font that draws the one-byte part of the text, with the PDF font's widths, when its CMap
+// does not leave that part to the CJK font.
+Ref<GXFontDict> MakeLatinFont(PDFont font, PDFont leaf, const CharacterCollection& collection) {
+  const std::string_view cmap = AtomName(PDFontGetEncodingAtom(font));
+  if (std::count(std::begin(kByteEncodedCMaps), std::end(kByteEncodedCMaps), cmap) != 0) {
+    return nullptr;
+  }
+  Ref<GXEncoding> encoding = GXCJKFauLatinEncoding(collection.script);
+  if (!encoding) return nullptr;
+  const PDFontMetricsRec metrics = PDFontGetDefaultMetrics(leaf);
+  FauxFontDescription description;
+  description.fixed_pitch = metrics.flags & kPDFontFixedPitch;
+  description.serif = metrics.flags & kPDFontSerif;
+  const Ref<FontWidths> widths = PDFontGetFontWidths(font);
+  for (uint16_t cid = 1; cid <= 95; ++cid)
+    description.widths[cid + 31] = widths->table().Width(cid);
+  Ref<GXFontDict> latin =
+      NewFauxFont(description, std::move(encoding),
+                  SubsetTagOf(font->index) + HashedName(leaf->name), *GXFntSvrAcquireContext());
+  if (latin) latin->SetWritingScript(collection.script);
+  return latin;
 }
 
 FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
@@ -143,10 +168,58 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
     PDFontReportProblem(font, kErrBadFontEncoding);
     return {};
   }
+  GXFontSet& fonts = *GXFntSvrAcquireContext();
+  const PDFontMetricsRec metrics = PDFontGetDefaultMetrics(leaf);
+  const String substitute =
+      GXFntSvrFindCJKSubstituteName(fonts, collection->Name(), !(metrics.flags & kPDFontSerif));
+  if (substitute.empty()) {
+    PDFontReportNamedProblem(font, kErrMissingSubstituteFont);
+    return {};
+  }
+  const Ref<GXFontDict> base = FindCJKBaseFont(leaf, *collection, !local_fonts);
+  if (!base) return {};
+
+  CJKFauxRequest request;
+  request.script = collection->script;
+  request.vertical = font->writing_mode != 0;
+  request.substitute_name = substitute;
+  request.technology = base->technology();
+  request.cjk_name = base->names().postscript;
+  if (const Face* face = base->face()) {
+    request.supplement =
+        face->info().collection == collection->Name() ? face->info().supplement : 0;
+    request.glyph_count = face->info().glyph_count;
+  }
+  request.vertical_shift = -metrics.descent * 65536 / 1000;
+  const Ref<GXFontDict> latin = MakeLatinFont(font, leaf, *collection);
+  if (latin) {
+    request.separate_latin = true;
+    request.latin_name = latin->names().postscript;
+    fonts.AddFont(latin);
+  }
+  std::shared_ptr<CJKComponentList> list = GXCJKFauMakeComponents(font, request);
+  if (latin) fonts.RemoveFont(*latin);
+  if (!list) {
+    PDFontReportNamedProblem(font, kErrMissingCMap);
+    return {};
+  }
+
   CompositeFontDescription description;
-  String substitute;
-  description.components = FindComponents(font, *collection, !local_fonts, substitute);
-  if (description.components.empty()) return {};
+  for (size_t i = 0; i < list->font_names.size(); ++i) {
+    const String& name = list->font_names[i];
+    Ref<GXFontDict> component = list->fonts[i];
+    if (!component && name == base->names().postscript) component = base;
+    if (!component && latin && name == latin->names().postscript) component = latin;
+    if (!component) component = fonts.FindFontSimple(name);
+    // A file that went away since the fonts were listed opens as none.
+    if (!component) return {};
+    description.components.push_back(std::move(component));
+    CompositeComponentLayout layout;
+    if (i < list->matrices.size() && list->matrices[i]) layout.matrix = *list->matrices[i];
+    if (!list->matrices.empty()) description.layouts.push_back(layout);
+  }
+  description.component_map = GXCJKFauFindCompositeCMap(list->cmap_name);
+  description.encodings = list->encodings;
   description.collection = collection->Name();
   description.cid_to_unicode = PDCMapNewForOrdering(description.collection, true);
   if (!description.cid_to_unicode) {
@@ -154,7 +227,7 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
     return {};
   }
   description.names.postscript = SubsetTagOf(font->index) + EscapeFontName(leaf->name);
-  description.names.full = std::move(substitute);
+  description.names.full = substitute;
   description.vertical = font->writing_mode != 0;
   description.width_of = [widths = PDFontGetFontWidths(font)](uint16_t cid) {
     return widths->table().Width(cid);
@@ -173,6 +246,7 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
   choice.font = NewCompositeFont(std::move(description));
   choice.font->SetWritingScript(collection->script);
   choice.flags = kBindSynthesized | kBindComposite | (local_fonts ? kBindLocalComposite : 0u);
+  choice.components = std::move(list);
   return choice;
 }
 
