@@ -670,6 +670,23 @@ TEST(CJKComponents, TheLatinEncodingHasStraightQuotesAndForJapaneseTheYen) {
   }
 }
 
+// The style is read from the descriptor's classification bytes.
+TEST_F(FontServer, TheStyleOfACJKFontIsReadFromItsClassification) {
+  const auto font = [](const char* panose) {
+    return Type0Font("/Identity-H", "Japan1",
+                     "/Subtype/CIDFontType0/BaseFont/Absent" +
+                         Descriptor(4, "/Style<</Panose<" + std::string(panose) + ">>>"));
+  };
+  Open({font("010502020400000000000000"), font("080102020400000000000000"),
+        font("080902020400000000000000"), font("010502030400000000000000"),
+        font("010502020000000000000000"), font("0100020B0400000000000000"),
+        font("0209020F0400000000000000")});
+  const int expected[] = {0, 1, 2, 0, 0, 1, 2};
+  for (uint32_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(GXCJKFauStyleOf(Font(i + 1)), expected[i]) << i;
+  }
+}
+
 TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
   if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
     GTEST_SKIP() << "needs fonts-noto-cjk";

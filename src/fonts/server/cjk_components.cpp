@@ -284,6 +284,12 @@ std::unique_ptr<CJKComponentList> GXCJKFauMakeComponents(PDFont, const CJKFauxRe
 
 void GXCJKFauFreeComponentList(std::unique_ptr<CJKComponentList> list) { list.reset(); }
 
+int GXCJKFauStyleOf(PDFont font) {
+  const CJKFontClass font_class = CJKClassOf(PDFontGetDefaultMetrics(PDFontGetLeaf(font)));
+  if (font_class.IsRounded()) return 2;
+  return font_class.IsSans() ? 1 : 0;
+}
+
 Ref<GXEncoding> GXCJKFauLatinEncoding(int32_t script) {
   if (!FindScript(script)) return nullptr;
   GlyphNames names = EncodingGlyphNames(NamedEncoding::kStandard);

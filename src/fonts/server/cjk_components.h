@@ -56,6 +56,9 @@ void GXCJKFauFreeComponentList(std::unique_ptr<CJKComponentList> list);
 // for the thread on first use; null for any other name.
 Ref<PDCMap> GXCJKFauFindCompositeCMap(std::string_view name);
 
+// 0 serif, 1 sans serif, 2 rounded, by the classification of the descendant's descriptor.
+int GXCJKFauStyleOf(PDFont font);
+
 // The standard encoding with the straight quote and the grave accent, and for Japanese the yen
 // sign in place of the backslash. Null for a script but the four.
 Ref<GXEncoding> GXCJKFauLatinEncoding(int32_t script);
