@@ -9,10 +9,12 @@
 #include "fonts/font_document.h"
 #include "fonts/metrics.h"
 #include "fonts/printing/conversion.h"
+#include "fonts/printing/system_fonts.h"
 #include "fonts/server/cache_refresh.h"
 #include "fonts/server/cjk_classes.h"
 #include "fonts/server/cjk_components.h"
 #include "fonts/server/font_names.h"
+#include "fonts/server/platform_names.h"
 #include "fonts/server/queries.h"
 #include "fonts/server/server.h"
 #include "fonts/server/substitutes.h"
@@ -707,6 +709,56 @@ TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
     EXPECT_STREQ(name, expected);
     EXPECT_EQ(type, atoms::TrueType);
   }
+}
+
+// A stand-in is reported by the name by which the system knows its font, when it has one.
+TEST_F(FontServer, AStandInIsReportedByItsSystemName) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresSN")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
+  const std::string descendant = "/Subtype/CIDFontType2/BaseFont/SquaresSN,Bold" + Descriptor(4);
+  const auto used_names = [&] {
+    Open({Type0Font("/UniJIS-UCS2-V", "Japan1", descendant),
+          Type0Font("/UniJIS-UCS2-H", "Japan1", descendant)});
+    return std::pair(UsedName(Font(1)), UsedName(Font(2)));
+  };
+  const std::pair<String, String> by_postscript_name("@SquaresSN,Bold", "SquaresSN,Bold");
+  EXPECT_EQ(used_names(), by_postscript_name);
+  const String installed((folder / "squares.ttf").c_str());
+  const auto system = WinInstallTempFont(installed);
+  ASSERT_TRUE(system);
+  EXPECT_EQ(used_names(), std::pair("@" + CleanFontName(system->face_name) + ",Bold",
+                                    CleanFontName(system->face_name) + ",Bold"));
+  WinRemoveTempFont(installed);
+  EXPECT_EQ(used_names(), by_postscript_name);
+
+  // The thread's record was installed at start-up; it knows no name for a Type 1 font.
+  const PlatformFontProcs& procs = GXFntSvrGetPlatformFontProcs();
+  ASSERT_TRUE(procs.face_name && procs.destroy);
+  char name[32] = "x";
+  EXPECT_EQ(procs.face_name(*GXFntSvrAcquireContext()->FindStandardFont(StandardFont::kHelvetica),
+                            name, sizeof name),
+            0u);
+}
+
+// A record installed in place of another destroys it through its own procedure, and a record
+// frees itself only while it is the thread's current one.
+TEST(PlatformFontProcs, ARecordGivesWayThroughItsOwnProcedure) {
+  PlatformFontProcs* const started =
+      const_cast<PlatformFontProcs*>(&GXFntSvrGetPlatformFontProcs());
+  static int destroyed = 0;
+  PlatformFontProcs counted{nullptr, [](PlatformFontProcs*) { ++destroyed; }};
+  PlatformFontProcs* const made = WinFontProcsNew();
+  GXFntSvrSetPlatformFontProcs(&counted);
+  EXPECT_EQ(&GXFntSvrGetPlatformFontProcs(), &counted);
+  // The record of start-up was not the current one any more, so it is still there.
+  EXPECT_TRUE(started->face_name);
+  GXFntSvrSetPlatformFontProcs(made);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(&GXFntSvrGetPlatformFontProcs(), made);
+  delete started;
 }
 
 // Only a TrueType font that has a traditional Chinese character may stand for a CNS1 font.
