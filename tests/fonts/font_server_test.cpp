@@ -651,6 +651,33 @@ TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {
   EXPECT_EQ(list->substitute_data[3], "KSCms-UHC-V");
   EXPECT_TRUE(list->cmap);
 
+  // The host CMaps send each CID to a component: by a two-byte code to the CJK font, by a one-byte
+  // one to its second entry, by a vertical code alone to the vertical variant, else to the
+  // substitute.
+  const Ref<PDCMap> host = GXCJKFauFindCompositeCMap(registry + "-Japan1-H-Host");
+  const Ref<PDCMap> h = PDCMapFindByName("90ms-RKSJ-H");
+  const Ref<PDCMap> v = PDCMapFindByName("90ms-RKSJ-V");
+  ASSERT_TRUE(host && h && v);
+  std::array<size_t, 5> by_component{};
+  for (uint32_t cid = 0; cid < 23060; ++cid) {
+    const uint8_t code[] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+    const CMapCode mapped = host->Lookup(code);
+    ASSERT_LT(mapped.font, 5u) << cid;
+    ++by_component[mapped.font];
+    if (mapped.font == 1 || mapped.font == 4) {
+      EXPECT_EQ(mapped.value, mapped.font == 1 ? cid + 31 : cid) << cid;
+      continue;
+    }
+    const uint8_t host_code[] = {static_cast<uint8_t>(mapped.value >> 8),
+                                 static_cast<uint8_t>(mapped.value)};
+    const ByteSpan text =
+        mapped.value_length == 1 ? ByteSpan(host_code + 1, 1) : ByteSpan(host_code);
+    EXPECT_EQ(mapped.value_length, mapped.font == 2 ? 1 : 2) << cid;
+    EXPECT_EQ((mapped.font == 3 ? v : h)->Lookup(text).value, cid) << cid;
+  }
+  for (size_t n = 0; n < by_component.size(); ++n) EXPECT_GT(by_component[n], 0u) << n;
+  EXPECT_EQ(host->Lookup(std::array<uint8_t, 2>{0x01, 0x47}).font, 2) << "half-width katakana";
+
   // Any other script makes none.
   request.script = kWritingScriptRoman;
   EXPECT_FALSE(GXCJKFauMakeComponents(nullptr, request));

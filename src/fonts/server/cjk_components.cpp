@@ -93,8 +93,10 @@ String CompositeCMapName(const ScriptNames& names, bool cid_keyed) {
   return Registered(names.ordering) + (cid_keyed ? "-H-CID" : "-H-Host");
 }
 
-// The CIDs from `first` to `last`, as two-byte codes, to values that count up from `value`.
-void AddCIDRun(CMapBuilder& builder, uint32_t first, uint32_t last, uint32_t value, bool to_cids) {
+// The CIDs from `first` to `last`, as two-byte codes, to CIDs or to character codes of
+// `value_length` bytes that count up from `value`.
+void AddCIDRun(CMapBuilder& builder, uint32_t first, uint32_t last, uint32_t value,
+               size_t value_length = 0) {
   while (first <= last) {
     // A range of two-byte codes takes each byte from a span of its own, so it either stays
     // within one row or takes whole rows.
@@ -103,14 +105,68 @@ void AddCIDRun(CMapBuilder& builder, uint32_t first, uint32_t last, uint32_t val
       end = (last & 0xFF) == 0xFF ? last : (last & ~0xFFu) - 1;
     }
     const CodeRange codes{first, end, 2};
-    if (to_cids) {
+    if (value_length == 0) {
       builder.AddCIDs(codes, value);
     } else {
-      const uint8_t destination[] = {static_cast<uint8_t>(value)};
-      builder.AddDestinations(codes, destination);
+      uint8_t destination[2];
+      for (size_t i = 0; i < value_length; ++i) {
+        destination[i] = static_cast<uint8_t>(value >> (8 * (value_length - 1 - i)));
+      }
+      builder.AddDestinations(codes, ByteSpan(destination, value_length));
     }
     value += end - first + 1;
     first = end + 1;
+  }
+}
+
+struct HostCode {
+  uint16_t code = 0;
+  uint8_t length = 0;  // 0: none
+};
+
+// The lowest one- or two-byte code of a host CMap for each CID.
+Vector<HostCode> HostCodesByCID(const PDCMap& cmap, size_t cids) {
+  Vector<HostCode> codes(cids);
+  const auto note = [&](ByteSpan text, uint16_t code) {
+    const CMapCode found = cmap.Lookup(text);
+    if (found.length != text.size() || found.kind != CMapValueKind::kCID) return;
+    if (found.value < cids && codes[found.value].length == 0) {
+      codes[found.value] = {code, static_cast<uint8_t>(text.size())};
+    }
+  };
+  for (uint16_t code = 0; code <= 0xFF; ++code) {
+    const uint8_t byte[] = {static_cast<uint8_t>(code)};
+    note(byte, code);
+  }
+  for (uint32_t code = 0x8000; code <= 0xFFFF; ++code) {
+    const uint8_t bytes[] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+    note(bytes, static_cast<uint16_t>(code));
+  }
+  return codes;
+}
+
+// What the composite CMap maps a CID to.
+struct CompositeTarget {
+  bool operator==(const CompositeTarget&) const = default;
+
+  uint8_t font = 0;
+  uint8_t length = 0;  // of a character code; 0 for a CID
+  uint32_t value = 0;
+};
+
+// Adds the CIDs' targets in runs of CIDs whose targets count up together.
+void AddTargets(CMapBuilder& builder, std::span<const CompositeTarget> targets) {
+  for (size_t first = 0; first < targets.size();) {
+    size_t end = first + 1;
+    while (end < targets.size() && targets[end].font == targets[first].font &&
+           targets[end].length == targets[first].length &&
+           targets[end].value == targets[first].value + (end - first)) {
+      ++end;
+    }
+    builder.SetFont(targets[first].font);
+    AddCIDRun(builder, static_cast<uint32_t>(first), static_cast<uint32_t>(end - 1),
+              targets[first].value, targets[first].length);
+    first = end;
   }
 }
 
@@ -119,21 +175,38 @@ Ref<PDCMap> MakeCompositeCMap(const ScriptNames& names, bool cid_keyed) {
   builder.AddCodespace({0, 0xFFFF, 2});
   const Vector<uint16_t> counts(names.cid_counts);
   if (cid_keyed) {
-    AddCIDRun(builder, 0, counts[0] - 1u, 0, true);
+    AddCIDRun(builder, 0, counts[0] - 1u, 0);
     for (size_t supplement = 1; supplement <= kSupplementComponents; ++supplement) {
       if (supplement >= counts.size()) break;
       builder.SetFont(static_cast<uint8_t>(supplement + 1));
-      AddCIDRun(builder, counts[supplement - 1], counts[supplement] - 1u, counts[supplement - 1],
-                true);
+      AddCIDRun(builder, counts[supplement - 1], counts[supplement] - 1u, counts[supplement - 1]);
     }
   } else {
-    // The host components reach their glyphs by character, which the CID gives: the CJK font, or
-    // in vertical writing its vertical variant, draws the collection's CIDs, and the substitute
-    // what they lack.
-    AddCIDRun(builder, 0, counts.back() - 1u, 0, true);
+    // The CJK font draws the CIDs that the host CMaps reach, by their two-byte codes or (the
+    // second CJK component) their one-byte ones, its vertical variant those that only the
+    // vertical CMap reaches, and the substitute the rest, by CID.
+    Vector<CompositeTarget> targets(counts.back());
+    for (size_t cid = 0; cid < targets.size(); ++cid) {
+      targets[cid] = {4, 0, static_cast<uint32_t>(cid)};
+    }
+    const Ref<PDCMap> h = PDCMapFindByName(names.host_h);
+    const Ref<PDCMap> v = PDCMapFindByName(names.host_v);
+    if (h && v) {
+      const Vector<HostCode> by_h = HostCodesByCID(*h, targets.size());
+      const Vector<HostCode> by_v = HostCodesByCID(*v, targets.size());
+      for (size_t cid = 0; cid < targets.size(); ++cid) {
+        if (by_h[cid].length != 0) {
+          targets[cid] = {static_cast<uint8_t>(by_h[cid].length == 1 ? 2 : 0), by_h[cid].length,
+                          by_h[cid].code};
+        } else if (by_v[cid].length != 0) {
+          targets[cid] = {3, by_v[cid].length, by_v[cid].code};
+        }
+      }
+    }
+    AddTargets(builder, targets);
   }
   builder.SetFont(1);
-  AddCIDRun(builder, kFirstLatinCID, kLastLatinCID, kFirstLatinCode, false);
+  AddCIDRun(builder, kFirstLatinCID, kLastLatinCID, kFirstLatinCode, 1);
   return std::move(builder).Compile();
 }
 
