@@ -736,6 +736,16 @@ TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
     EXPECT_STREQ(name, expected);
     EXPECT_EQ(type, atoms::TrueType);
   }
+  // Found by its name, the font's glyphs are shifted up to 0.88 of its box's height; the
+  // substitute's are not.
+  const GXFontDict& font = *PDFontGetBinding(Font(2))->font();
+  const CompositeFontDescription* composite = CompositeDescriptionOf(font);
+  ASSERT_TRUE(composite);
+  ASSERT_EQ(composite->layouts.size(), 5u);
+  const KSFloatRect box = font.components()[0]->face()->info().bbox;
+  EXPECT_NEAR(composite->layouts[0].matrix[5], 0.88f * (box.top - box.bottom) + box.bottom, 1e-4);
+  EXPECT_EQ(composite->layouts[3].matrix, composite->layouts[0].matrix);
+  EXPECT_EQ(composite->layouts[4].matrix, (std::array<float, 6>{1, 0, 0, 1, 0, 0}));
 }
 
 // A stand-in is reported by the name by which the system knows its font, when it has one.

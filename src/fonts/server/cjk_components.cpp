@@ -8,6 +8,7 @@
 #include "fonts/metrics.h"
 #include "fonts/server/cjk_classes.h"
 #include "fonts/server/server.h"
+#include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "runtime/slots.h"
 
@@ -262,6 +263,8 @@ Ref<PDCMap> GXCJKFauFindCompositeCMap(std::string_view name) {
 std::unique_ptr<CJKComponentList> GXCJKFauMakeComponents(PDFont, const CJKFauxRequest& request) {
   GXFontSet& fonts = *GXFntSvrAcquireContext();
   String cjk_name = Bounded(request.cjk_name);
+  // The components then name a font that may not resolve, and the composite fails later.
+  if (!fonts.FindFontSimple(cjk_name)) KSAssertFailed(__FILE__, __LINE__, "font.IsValid()");
   String substitute_name = request.substitute_name;
   uint32_t glyph_count = request.glyph_count;
   int32_t supplement = request.supplement;

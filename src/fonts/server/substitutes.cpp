@@ -1,5 +1,7 @@
 #include "fonts/server/substitutes.h"
 
+#include <cmath>
+
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
 #include "fonts/encoding_record.h"
@@ -20,6 +22,8 @@ namespace zolf {
 namespace {
 
 constexpr int kLightestBoldWeight = 600;
+// Of the bounding box, how high above its bottom the glyphs of a TrueType base font sit.
+constexpr float kTrueTypeShiftOfHeight = 0.88f;
 // Where an instance name must have its first underscore.
 constexpr size_t kInstanceNameUnderscoreBytes = 300;
 constexpr int kThinnestBoldStem = 135;
@@ -93,8 +97,9 @@ Ref<GXFontDict> FindComponent(std::string_view name, int32_t script, bool must_e
 }
 
 // The installed font of the CIDFont's name, or else the one nearest to its classification.
-Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collection,
-                                bool must_embed) {
+// `by_name` tells whether the font bears the CIDFont's own name, with or without its style.
+Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collection, bool must_embed,
+                                bool& by_name) {
   const String name = CleanFontName(leaf->name);
   Vector<String> candidates = {name, String(SplitStyleSuffix(name).base)};
   const CJKFontClass font_class = CJKClassOf(PDFontGetDefaultMetrics(leaf));
@@ -109,7 +114,11 @@ Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collecti
                            must_embed ? uint32_t{kCJKChoiceEmbeddable} : 0, collection.Name())
                            .name);
   for (const String& candidate : candidates) {
-    if (auto found = FindComponent(candidate, collection.script, must_embed)) return found;
+    if (auto found = FindComponent(candidate, collection.script, must_embed)) {
+      // The name without its style suffix is still the CIDFont's name.
+      by_name = &candidate < &candidates.front() + 2;
+      return found;
+    }
   }
   return nullptr;
 }
@@ -176,7 +185,8 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
     PDFontReportNamedProblem(font, kErrMissingSubstituteFont);
     return {};
   }
-  const Ref<GXFontDict> base = FindCJKBaseFont(leaf, *collection, !local_fonts);
+  bool by_name = false;
+  const Ref<GXFontDict> base = FindCJKBaseFont(leaf, *collection, !local_fonts, by_name);
   if (!base) return {};
 
   CJKFauxRequest request;
@@ -190,7 +200,13 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
         face->info().collection == collection->Name() ? face->info().supplement : 0;
     request.glyph_count = face->info().glyph_count;
   }
-  request.vertical_shift = -metrics.descent * 65536 / 1000;
+  // The glyphs of a TrueType font sit that high above the baseline.
+  if (base->technology() == FontTechnology::kTrueType) {
+    const KSFloatRect box = base->face() ? base->face()->info().bbox : KSFloatRect{};
+    const float shift = by_name ? kTrueTypeShiftOfHeight * (box.top - box.bottom) + box.bottom
+                                : -metrics.descent / 1000.0f;
+    request.vertical_shift = static_cast<int32_t>(std::lround(shift * 65536));
+  }
   const Ref<GXFontDict> latin = MakeLatinFont(font, leaf, *collection);
   if (latin) {
     request.separate_latin = true;
