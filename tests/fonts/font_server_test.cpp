@@ -547,40 +547,45 @@ TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
 TEST_F(FontServer, ACJKCompositeDrawsEachPartWithItsComponent) {
   if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
     GTEST_SKIP() << "needs fonts-noto-cjk";
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresJP")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
   const std::string descendant =
       "/Subtype/CIDFontType0/BaseFont/NotoSerifCJKjp-Regular/W[1 95 500]";
   Open({Type0Font("/Identity-H", "Japan1", descendant + Descriptor(4)),
         Type0Font("/90ms-RKSJ-H", "Japan1", descendant + Descriptor(4)),
         Type0Font("/Identity-H", "Korea1",
-                  "/Subtype/CIDFontType0/BaseFont/Absent/W[1 95 500]" + Descriptor(4))});
+                  "/Subtype/CIDFontType0/BaseFont/Absent/W[1 95 500]" + Descriptor(4)),
+        Type0Font("/Identity-H", "Japan1",
+                  "/Subtype/CIDFontType2/BaseFont/SquaresJP/W[1 95 500]" + Descriptor(4))});
   const auto component = [&](uint32_t number, uint16_t cid) -> std::pair<uint32_t, String> {
     const GXFontDict& font = *PDFontGetBinding(Font(number))->font();
     const auto index = CompositeComponentOf(font, cid);
     if (!index) return {99, {}};
     return {*index, font.components()[*index]->names().postscript};
   };
-  // CID 61 is the code 0x5C, the yen sign in Japanese, drawn by the Latin font as "yen".
-  const auto [latin, latin_name] = component(1, 61);
-  EXPECT_EQ(latin, 1u);
-  const GXFontDict& latin_font = *PDFontGetBinding(Font(1))->font()->components()[1];
-  ASSERT_TRUE(latin_font.shadow_font());
-  const GlyphOutline& yen = PDFontGetBinding(Font(1))->font()->Outline(61);
-  const GXFontDict& shapes = *latin_font.shadow_font();
-  EXPECT_FALSE(yen.empty());
-  EXPECT_EQ(yen.verbs, shapes.Outline(shapes.face()->GlyphOfName("yen")).verbs);
+  // Whether the font's one-byte part draws a CID with the glyph of that name.
+  const auto latin_draws = [&](uint32_t number, uint16_t cid, const char* glyph) {
+    const GXFontDict& font = *PDFontGetBinding(Font(number))->font();
+    if (CompositeComponentOf(font, cid) != 1u || !font.components()[1]->shadow_font()) return false;
+    const GXFontDict& shapes = *font.components()[1]->shadow_font();
+    const GlyphOutline& drawn = font.Outline(cid);
+    return !drawn.empty() && drawn.verbs == shapes.Outline(shapes.face()->GlyphOfName(glyph)).verbs;
+  };
+  // CID 34 is the code 0x41. The CID-keyed font keeps the Japanese yen sign, CID 61.
+  EXPECT_TRUE(latin_draws(1, 34, "A"));
+  EXPECT_EQ(component(1, 61), (std::pair<uint32_t, String>(0, "NotoSerifCJKjp-Regular")));
   // Without a Latin font of its own, the CJK font draws it as the second component.
-  EXPECT_EQ(component(2, 61), (std::pair<uint32_t, String>(1, "NotoSerifCJKjp-Regular")));
-  // The Korean 0x5C is the backslash.
-  EXPECT_EQ(component(3, 61).first, 1u);
-  const GXFontDict& korean_latin =
-      *PDFontGetBinding(Font(3))->font()->components()[1]->shadow_font();
-  EXPECT_EQ(PDFontGetBinding(Font(3))->font()->Outline(61).verbs,
-            korean_latin.Outline(korean_latin.face()->GlyphOfName("backslash")).verbs);
+  EXPECT_EQ(component(2, 34), (std::pair<uint32_t, String>(1, "NotoSerifCJKjp-Regular")));
+  // The code 0x5C is the Korean backslash, and in Japanese text drawn with a TrueType font the
+  // yen sign.
+  EXPECT_TRUE(latin_draws(3, 61, "backslash"));
+  EXPECT_TRUE(latin_draws(4, 61, "yen"));
 
   // The CJK font's supplement is 0: the CIDs of supplement 1 come from the sans substitute.
   EXPECT_EQ(component(1, 1000), (std::pair<uint32_t, String>(0, "NotoSerifCJKjp-Regular")));
   EXPECT_EQ(component(1, 8300), (std::pair<uint32_t, String>(2, "NotoSansCJKjp-Regular")));
-  EXPECT_EQ(component(1, 16000), (std::pair<uint32_t, String>(6, "NotoSansCJKjp-Regular")));
+  EXPECT_EQ(component(1, 16000).second, "NotoSansCJKjp-Regular");
   EXPECT_TRUE(PDFontGetBinding(Font(1))->choice().components);
 }
 
@@ -612,11 +617,14 @@ TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {
   EXPECT_EQ(list->substitute_data[4], "");
   EXPECT_TRUE(list->encodings[0] && list->encodings[1]);
   EXPECT_FALSE(list->encodings[2]);
-  // The composite CMap sends each supplement to its component.
-  const Ref<PDCMap> cmap = GXCJKFauFindCompositeCMap(list->cmap_name);
+  // The composite CMap sends each supplement to its component, and the one-byte part but the yen
+  // sign to the second.
+  const Ref<PDCMap> cmap = GXCJKFauNewCompositeCMap(list->cmap_name);
   ASSERT_TRUE(cmap);
-  for (const auto& [cid, font, value] : {std::tuple<uint16_t, uint8_t, uint32_t>(0, 0, 0),
-                                         {61, 1, 0x5C},
+  for (const auto& [cid, font, value] : {std::tuple<uint16_t, uint8_t, uint32_t>(1, 1, 0x20),
+                                         {60, 1, 0x5B},
+                                         {61, 0, 61},
+                                         {95, 1, 0x7E},
                                          {300, 0, 300},
                                          {8283, 0, 8283},
                                          {8284, 2, 8284},
@@ -626,6 +634,17 @@ TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {
     const CMapCode mapped = cmap->Lookup(code);
     EXPECT_EQ(mapped.font, font) << cid;
     EXPECT_EQ(mapped.value, value) << cid;
+  }
+  // A CMap file of that name holds over it, and agrees with it up to the last supplement that
+  // the file gives a component of its own.
+  if (const Ref<PDCMap> file = PDCMapFindByName(list->cmap_name)) {
+    EXPECT_EQ(GXCJKFauFindCompositeCMap(list->cmap_name), file);
+    for (uint32_t cid = 1; cid < 20317; ++cid) {
+      const uint8_t code[] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+      const CMapCode made = cmap->Lookup(code);
+      const CMapCode filed = file->Lookup(code);
+      ASSERT_EQ(std::pair(made.font, made.value), std::pair(filed.font, filed.value)) << cid;
+    }
   }
   // With a Latin font of its own, it and its encoding are the second component.
   request.separate_latin = true;
@@ -654,7 +673,7 @@ TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {
   // The host CMaps send each CID to a component: by a two-byte code to the CJK font, by a one-byte
   // one to its second entry, by a vertical code alone to the vertical variant, else to the
   // substitute.
-  const Ref<PDCMap> host = GXCJKFauFindCompositeCMap(registry + "-Japan1-H-Host");
+  const Ref<PDCMap> host = GXCJKFauNewCompositeCMap(registry + "-Japan1-H-Host");
   const Ref<PDCMap> h = PDCMapFindByName("90ms-RKSJ-H");
   const Ref<PDCMap> v = PDCMapFindByName("90ms-RKSJ-V");
   ASSERT_TRUE(host && h && v);

@@ -26,6 +26,7 @@ constexpr size_t kNameBytes = 128;
 constexpr uint16_t kFirstLatinCID = 1;
 constexpr uint16_t kLastLatinCID = 95;
 constexpr uint8_t kFirstLatinCode = 0x20;
+constexpr uint16_t kJapaneseYenCID = 61;
 
 struct ScriptNames {
   int32_t script;
@@ -92,6 +93,15 @@ String Registered(std::string_view rest) {
 
 String CompositeCMapName(const ScriptNames& names, bool cid_keyed) {
   return Registered(names.ordering) + (cid_keyed ? "-H-CID" : "-H-Host");
+}
+
+const ScriptNames* FindScriptOfCompositeCMap(std::string_view name) {
+  for (const ScriptNames& names : kScripts) {
+    for (const bool cid_keyed : {true, false}) {
+      if (CompositeCMapName(names, cid_keyed) == name) return &names;
+    }
+  }
+  return nullptr;
 }
 
 // The CIDs from `first` to `last`, as two-byte codes, to CIDs or to character codes of
@@ -207,7 +217,14 @@ Ref<PDCMap> MakeCompositeCMap(const ScriptNames& names, bool cid_keyed) {
     AddTargets(builder, targets);
   }
   builder.SetFont(1);
-  AddCIDRun(builder, kFirstLatinCID, kLastLatinCID, kFirstLatinCode, 1);
+  // The CID-keyed CJK font keeps the yen sign of Japanese text.
+  if (cid_keyed && names.script == kWritingScriptJapanese) {
+    AddCIDRun(builder, kFirstLatinCID, kJapaneseYenCID - 1u, kFirstLatinCode, 1);
+    AddCIDRun(builder, kJapaneseYenCID + 1u, kLastLatinCID,
+              kFirstLatinCode + (kJapaneseYenCID + 1u - kFirstLatinCID), 1);
+  } else {
+    AddCIDRun(builder, kFirstLatinCID, kLastLatinCID, kFirstLatinCode, 1);
+  }
   return std::move(builder).Compile();
 }
 
@@ -248,7 +265,7 @@ String Bounded(String name) {
 
 }  // namespace
 
-Ref<PDCMap> GXCJKFauFindCompositeCMap(std::string_view name) {
+Ref<PDCMap> GXCJKFauNewCompositeCMap(std::string_view name) {
   for (const ScriptNames& names : kScripts) {
     for (const bool cid_keyed : {true, false}) {
       if (CompositeCMapName(names, cid_keyed) != name) continue;
@@ -258,6 +275,12 @@ Ref<PDCMap> GXCJKFauFindCompositeCMap(std::string_view name) {
     }
   }
   return nullptr;
+}
+
+Ref<PDCMap> GXCJKFauFindCompositeCMap(std::string_view name) {
+  if (FindScriptOfCompositeCMap(name) == nullptr) return nullptr;
+  if (Ref<PDCMap> file = PDCMapFindByName(name)) return file;
+  return GXCJKFauNewCompositeCMap(name);
 }
 
 std::unique_ptr<CJKComponentList> GXCJKFauMakeComponents(PDFont, const CJKFauxRequest& request) {
@@ -290,6 +313,7 @@ std::unique_ptr<CJKComponentList> GXCJKFauMakeComponents(PDFont, const CJKFauxRe
   if (request.technology == FontTechnology::kCIDKeyed) {
     if (names) list->cmap_name = CompositeCMapName(*names, true);
     if (supplement < request.supplement) list->glyph_count = request.glyph_count;
+    list->font_names.reserve(kCIDComponents);
     list->font_names = {cjk_name, latin};
     for (size_t n = 1; n <= kSupplementComponents; ++n) {
       list->font_names.push_back(static_cast<int32_t>(n) <= request.supplement ? cjk_name

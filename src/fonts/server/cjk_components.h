@@ -52,9 +52,12 @@ std::unique_ptr<CJKComponentList> GXCJKFauMakeComponents(PDFont font,
                                                          const CJKFauxRequest& request);
 void GXCJKFauFreeComponentList(std::unique_ptr<CJKComponentList> list);
 
-// The composite CMap of that name ("Registry-Japan1-H-CID", "Registry-Korea1-H-Host"...), made
-// for the thread on first use; null for any other name.
+// The composite CMap of that name ("Registry-Japan1-H-CID", "Registry-Korea1-H-Host"...): the
+// CMap file of the thread's resource folders, else one made for the thread to the same effect.
+// Null for any other name.
 Ref<PDCMap> GXCJKFauFindCompositeCMap(std::string_view name);
+// The one made for the thread, whatever the resource folders have.
+Ref<PDCMap> GXCJKFauNewCompositeCMap(std::string_view name);
 
 // 0 serif, 1 sans serif, 2 rounded, by the classification of the descendant's descriptor.
 int GXCJKFauStyleOf(PDFont font);
