@@ -17,17 +17,15 @@ class CompositeFont final : public GXFontDict {
   const CompositeFontDescription& description() const { return description_; }
 
   std::optional<uint32_t> ComponentOf(uint16_t cid) const {
-    for (uint32_t i = 0; i < description_.components.size(); ++i) {
-      const Face* face = description_.components[i]->face();
-      if (face && FindInComponent(*face, cid) != kNotdefGlyph) return i;
-    }
-    return std::nullopt;
+    const auto source = FindSource(cid);
+    return source ? std::optional<uint32_t>(source->index) : std::nullopt;
   }
 
  private:
   struct Source {
     const GXFontDict* font;
     GlyphID glyph;
+    uint32_t index;
   };
 
   GlyphID FindInComponent(const Face& face, uint16_t cid) const {
@@ -39,11 +37,47 @@ class CompositeFont final : public GXFontDict {
     return glyph != kNotdefGlyph && description_.vertical ? face.VerticalForm(glyph) : glyph;
   }
 
+  // The glyph of the component that the component map names for the CID.
+  GlyphID FindMapped(const GXFontDict& font, uint16_t cid, const CMapCode& mapped) const {
+    const Face* face = font.face();
+    const Ref<GXEncoding>* encoding = mapped.font < description_.encodings.size()
+                                          ? &description_.encodings[mapped.font]
+                                          : nullptr;
+    if (mapped.kind == CMapValueKind::kCharCode && encoding && *encoding) {
+      const Ref<PDCMap>& cmap = (*encoding)->cmap;
+      // An encoding without a CMap is one of glyph names, which a faux font follows too.
+      if (!cmap) return font.FindGlyph(**encoding, mapped.value);
+      uint8_t code[4];
+      const size_t length = std::min<size_t>(mapped.value_length, sizeof code);
+      for (size_t i = 0; i < length; ++i) {
+        code[i] = static_cast<uint8_t>(mapped.value >> (8 * (length - 1 - i)));
+      }
+      const CMapCode through = cmap->Lookup(ByteSpan(code, length));
+      if (through.kind != CMapValueKind::kCID || !face) return kNotdefGlyph;
+      return FindInComponent(*face, static_cast<uint16_t>(through.value));
+    }
+    if (!face) return kNotdefGlyph;
+    if (mapped.kind == CMapValueKind::kCID) {
+      return FindInComponent(*face, static_cast<uint16_t>(mapped.value));
+    }
+    return FindInComponent(*face, cid);
+  }
+
   std::optional<Source> FindSource(uint16_t cid) const {
-    for (const Ref<GXFontDict>& component : description_.components) {
-      const Face* face = component->face();
+    const auto& components = description_.components;
+    if (const Ref<PDCMap>& map = description_.component_map) {
+      const uint8_t code[] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+      const CMapCode mapped = map->Lookup(code);
+      if (mapped.kind != CMapValueKind::kNotdef && mapped.font < components.size()) {
+        const GXFontDict& font = *components[mapped.font];
+        const GlyphID glyph = FindMapped(font, cid, mapped);
+        if (glyph != kNotdefGlyph) return Source{&font, glyph, mapped.font};
+      }
+    }
+    for (uint32_t i = 0; i < components.size(); ++i) {
+      const Face* face = components[i]->face();
       const GlyphID glyph = face ? FindInComponent(*face, cid) : kNotdefGlyph;
-      if (glyph != kNotdefGlyph) return Source{component.get(), glyph};
+      if (glyph != kNotdefGlyph) return Source{components[i].get(), glyph, i};
     }
     return std::nullopt;
   }

@@ -29,6 +29,12 @@ struct CompositeFontDescription {
   Vector<Ref<GXFontDict>> components;
   // The width that a CID's glyph is fitted to, at font size 1. Called on any thread.
   std::function<float(uint16_t cid)> width_of;
+  // Optional: two-byte CIDs to the component ("usefont") that draws each, and to the CID or the
+  // character code by which it does. A component that lacks the glyph leaves the CID to the others.
+  Ref<PDCMap> component_map;
+  // One for each component, or none. A character code of `component_map` goes through the
+  // encoding of its component: a CMap's gives a CID, any other a glyph.
+  Vector<Ref<GXEncoding>> encodings;
   // One for each component, or none: every component as it is.
   Vector<CompositeComponentLayout> layouts;
   // Bit 0: vertical writing swaps the translations of the components' matrices.

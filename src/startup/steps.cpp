@@ -4,6 +4,7 @@
 #include "content/bridge/page_content_cache.h"
 #include "content/model/document_record.h"
 #include "document/globals.h"
+#include "fonts/server/platform_names.h"
 #include "interactive/annotations/review_cache.h"
 #include "interactive/forms/upkeep.h"
 #include "interactive/navigation/link_handler.h"
@@ -22,6 +23,7 @@ void StartServicesLeftByPlugIns() { FormsFriendInit(); }
 
 void StartThreadServices() {
   PDGlobalInit();
+  GXFntSvrSetPlatformFontProcs(WinFontProcsNew());
   PDEInit();
   PDLinkAnnotHandlerRegister();
   RegisterWatermarkServices();

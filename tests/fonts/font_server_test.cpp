@@ -9,16 +9,23 @@
 #include "fonts/font_document.h"
 #include "fonts/metrics.h"
 #include "fonts/printing/conversion.h"
+#include "fonts/printing/system_fonts.h"
 #include "fonts/server/cache_refresh.h"
 #include "fonts/server/cjk_classes.h"
+#include "fonts/server/cjk_components.h"
 #include "fonts/server/font_names.h"
+#include "fonts/server/platform_names.h"
 #include "fonts/server/queries.h"
 #include "fonts/server/server.h"
+#include "fonts/server/substitutes.h"
 #include "fonts/server/type3.h"
+#include "glyphs/composite_font.h"
+#include "glyphs/faux_font.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
 #include "runtime/thread.h"
 #include "runtime/warnings.h"
+#include "support/multiple_master.h"
 
 namespace zolf {
 namespace {
@@ -287,6 +294,62 @@ TEST_F(FontServer, AnInstanceTakesAtMostFourDesignValuesFromItsName) {
   EXPECT_TRUE(design(4).empty());
 }
 
+// An instance comes of a name whose first underscore is within 300 bytes, once the whole name has
+// been looked for; it tells how many values it has, even when they do not fit.
+TEST(MMInstance, IsMadeOfTheBaseNameWithAValueForEachAxis) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "mm.pfa", test::MultipleMasterType1());
+  GXFontSet fonts;
+  fonts.AddDirectory(String(folder.path()));
+  const Ref<GXFontDict> master = fonts.FindFontSimple("ZolfMM");
+  ASSERT_TRUE(master && master->face());
+  const Ref<GXFontDict> sans = fonts.FindStandardFont(StandardFont::kHelvetica);
+  fonts.AddFont(NewCopiedFont(sans, "Zolf_Sans"));
+  const std::string long_name(299, 'L');
+  fonts.AddFont(NewCopiedFont(master, long_name));
+  fonts.AddFont(NewCopiedFont(master, long_name + "L"));
+  FauxFontDescription faux;
+  fonts.AddFont(NewFauxFont(faux, GXEncoding::NewForCIDs(), "ZolfFaux", fonts));
+
+  const struct {
+    std::string name;
+    size_t capacity;
+    bool made;
+    size_t count;
+    std::vector<float> design;
+  } cases[] = {
+      {"ZolfMM_367_400_", 4, true, 2, {367, 400}},
+      {"ZolfMM_LT_-2.5_CN_8", 2, true, 2, {-2.5f, 8}},
+      {"ZolfMM_367_400", 1, false, 2, {}},          // no room for the values
+      {"ZolfMM_367", 4, false, 0, {}},              // a value for one axis of two
+      {"ZolfMM_1_2_3", 4, false, 0, {}},            // and for three
+      {"ZolfMM_1_2.3.4", 4, false, 0, {}},          // a number with two points
+      {"Zolf_Sans", 4, true, 0, {}},                // the whole name is a font's
+      {"ZolfFaux_1_2", 4, false, 0, {}},            // drawn with another font
+      {"NimbusSans-Regular_1_2", 4, false, 0, {}},  // a font without axes
+      {long_name + "_1_2", 4, true, 2, {1, 2}},
+      {long_name + "L_1_2", 4, false, 0, {}},  // the underscore is at byte 300
+      {"ZolfMM", 4, false, 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> design(c.capacity, -1);
+    size_t count = 99;
+    const Ref<GXFontDict> made = GXFntSvrMakeMMInstance(fonts, c.name, design, count);
+    EXPECT_EQ(made != nullptr, c.made) << c.name;
+    EXPECT_EQ(count, c.count) << c.name;
+    if (!made) continue;
+    design.resize(count);
+    EXPECT_EQ(design, c.design) << c.name;
+  }
+  // The instance is drawn at its design.
+  std::vector<float> design(2);
+  size_t count = 0;
+  const Ref<GXFontDict> instance = GXFntSvrMakeMMInstance(fonts, "ZolfMM_367_400", design, count);
+  ASSERT_TRUE(instance);
+  EXPECT_NE(instance, master);
+  EXPECT_NEAR(instance->face()->Design()[0], 367, 0.01);
+}
+
 // A symbol font with a style is looked for by its base name among Type 1 fonts first.
 TEST_F(FontServer, AStyledSymbolFontIsTheType1FontOfItsBaseName) {
   const test::TempFolder installed;
@@ -479,6 +542,199 @@ TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
 
 // A vertical stand-in whose base is a TrueType font is reported by the name that the system's
 // vertical face has.
+// A composite draws its one-byte part with a font of its own unless its CMap is a byte-encoded
+// one, and takes the supplements that its CJK font lacks from the collection's substitute.
+TEST_F(FontServer, ACJKCompositeDrawsEachPartWithItsComponent) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresJP")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
+  const std::string descendant =
+      "/Subtype/CIDFontType0/BaseFont/NotoSerifCJKjp-Regular/W[1 95 500]";
+  Open({Type0Font("/Identity-H", "Japan1", descendant + Descriptor(4)),
+        Type0Font("/90ms-RKSJ-H", "Japan1", descendant + Descriptor(4)),
+        Type0Font("/Identity-H", "Korea1",
+                  "/Subtype/CIDFontType0/BaseFont/Absent/W[1 95 500]" + Descriptor(4)),
+        Type0Font("/Identity-H", "Japan1",
+                  "/Subtype/CIDFontType2/BaseFont/SquaresJP/W[1 95 500]" + Descriptor(4))});
+  const auto component = [&](uint32_t number, uint16_t cid) -> std::pair<uint32_t, String> {
+    const GXFontDict& font = *PDFontGetBinding(Font(number))->font();
+    const auto index = CompositeComponentOf(font, cid);
+    if (!index) return {99, {}};
+    return {*index, font.components()[*index]->names().postscript};
+  };
+  // Whether the font's one-byte part draws a CID with the glyph of that name.
+  const auto latin_draws = [&](uint32_t number, uint16_t cid, const char* glyph) {
+    const GXFontDict& font = *PDFontGetBinding(Font(number))->font();
+    if (CompositeComponentOf(font, cid) != 1u || !font.components()[1]->shadow_font()) return false;
+    const GXFontDict& shapes = *font.components()[1]->shadow_font();
+    const GlyphOutline& drawn = font.Outline(cid);
+    return !drawn.empty() && drawn.verbs == shapes.Outline(shapes.face()->GlyphOfName(glyph)).verbs;
+  };
+  // CID 34 is the code 0x41. The CID-keyed font keeps the Japanese yen sign, CID 61.
+  EXPECT_TRUE(latin_draws(1, 34, "A"));
+  EXPECT_EQ(component(1, 61), (std::pair<uint32_t, String>(0, "NotoSerifCJKjp-Regular")));
+  // Without a Latin font of its own, the CJK font draws it as the second component.
+  EXPECT_EQ(component(2, 34), (std::pair<uint32_t, String>(1, "NotoSerifCJKjp-Regular")));
+  // The code 0x5C is the Korean backslash, and in Japanese text drawn with a TrueType font the
+  // yen sign.
+  EXPECT_TRUE(latin_draws(3, 61, "backslash"));
+  EXPECT_TRUE(latin_draws(4, 61, "yen"));
+
+  // The CJK font's supplement is 0: the CIDs of supplement 1 come from the sans substitute.
+  EXPECT_EQ(component(1, 1000), (std::pair<uint32_t, String>(0, "NotoSerifCJKjp-Regular")));
+  EXPECT_EQ(component(1, 8300), (std::pair<uint32_t, String>(2, "NotoSansCJKjp-Regular")));
+  EXPECT_EQ(component(1, 16000).second, "NotoSansCJKjp-Regular");
+  EXPECT_TRUE(PDFontGetBinding(Font(1))->choice().components);
+}
+
+// The list of components by the CJK font's technology: twelve of a CID-keyed one, by supplement,
+// or five of any other, with its vertical variant and the shift of its glyphs.
+TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSansCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  const String registry(format_names::kRegistry);
+  CJKFauxRequest request;
+  request.script = kWritingScriptJapanese;
+  request.cjk_name = "Absent-W3";
+  request.technology = FontTechnology::kCIDKeyed;
+  request.supplement = 2;
+  request.glyph_count = 9000;
+  request.substitute_name = "NotoSansCJKjp-Regular";
+  auto list = GXCJKFauMakeComponents(nullptr, request);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->cmap_name, registry + "-Japan1-H-CID");
+  ASSERT_EQ(list->font_names.size(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(list->font_names[i], i < 4 ? "Absent-W3" : "NotoSansCJKjp-Regular") << i;
+  }
+  // The substitute's supplement (0) is below the font's: the font's glyph count stands.
+  EXPECT_EQ(list->glyph_count, 9000u);
+  EXPECT_EQ(list->supplement, 2);
+  EXPECT_TRUE(list->matrices.empty());
+  EXPECT_EQ(list->substitute_data[3], registry + "-Japan1-2");
+  EXPECT_EQ(list->substitute_data[4], "");
+  EXPECT_TRUE(list->encodings[0] && list->encodings[1]);
+  EXPECT_FALSE(list->encodings[2]);
+  // The composite CMap sends each supplement to its component, and the one-byte part but the yen
+  // sign to the second.
+  const Ref<PDCMap> cmap = GXCJKFauNewCompositeCMap(list->cmap_name);
+  ASSERT_TRUE(cmap);
+  for (const auto& [cid, font, value] : {std::tuple<uint16_t, uint8_t, uint32_t>(1, 1, 0x20),
+                                         {60, 1, 0x5B},
+                                         {61, 0, 61},
+                                         {95, 1, 0x7E},
+                                         {300, 0, 300},
+                                         {8283, 0, 8283},
+                                         {8284, 2, 8284},
+                                         {8719, 3, 8719},
+                                         {23059, 8, 23059}}) {
+    const uint8_t code[] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+    const CMapCode mapped = cmap->Lookup(code);
+    EXPECT_EQ(mapped.font, font) << cid;
+    EXPECT_EQ(mapped.value, value) << cid;
+  }
+  // A CMap file of that name holds over it, and agrees with it up to the last supplement that
+  // the file gives a component of its own.
+  if (const Ref<PDCMap> file = PDCMapFindByName(list->cmap_name)) {
+    EXPECT_EQ(GXCJKFauFindCompositeCMap(list->cmap_name), file);
+    for (uint32_t cid = 1; cid < 20317; ++cid) {
+      const uint8_t code[] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+      const CMapCode made = cmap->Lookup(code);
+      const CMapCode filed = file->Lookup(code);
+      ASSERT_EQ(std::pair(made.font, made.value), std::pair(filed.font, filed.value)) << cid;
+    }
+  }
+  // With a Latin font of its own, it and its encoding are the second component.
+  request.separate_latin = true;
+  request.latin_name = "Latin";
+  list = GXCJKFauMakeComponents(nullptr, request);
+  EXPECT_EQ(list->font_names[1], "Latin");
+  EXPECT_EQ(list->encodings[1]->NameOf('\\'), "yen"sv);
+  EXPECT_EQ(list->substitute_data[1], "90msp-RKSJ-H");
+
+  // A Korean TrueType font whose vertical variant is unknown stands in for it.
+  request = {};
+  request.script = kWritingScriptKorean;
+  request.cjk_name = "Absent";
+  request.technology = FontTechnology::kTrueType;
+  request.vertical_shift = 0x8000;
+  list = GXCJKFauMakeComponents(nullptr, request);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->cmap_name, registry + "-Korea1-H-Host");
+  EXPECT_EQ(list->font_names, (Vector<String>{"Absent", "Absent", "Absent", "Absent", "Absent"}));
+  ASSERT_EQ(list->matrices.size(), 5u);
+  EXPECT_EQ(list->matrices[3], (std::array<float, 6>{1, 0, 0, 1, 0, 0.5f}));
+  EXPECT_FALSE(list->matrices[4]);
+  EXPECT_EQ(list->substitute_data[3], "KSCms-UHC-V");
+  EXPECT_TRUE(list->cmap);
+
+  // The host CMaps send each CID to a component: by a two-byte code to the CJK font, by a one-byte
+  // one to its second entry, by a vertical code alone to the vertical variant, else to the
+  // substitute.
+  const Ref<PDCMap> host = GXCJKFauNewCompositeCMap(registry + "-Japan1-H-Host");
+  const Ref<PDCMap> h = PDCMapFindByName("90ms-RKSJ-H");
+  const Ref<PDCMap> v = PDCMapFindByName("90ms-RKSJ-V");
+  ASSERT_TRUE(host && h && v);
+  std::array<size_t, 5> by_component{};
+  for (uint32_t cid = 0; cid < 23060; ++cid) {
+    const uint8_t code[] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+    const CMapCode mapped = host->Lookup(code);
+    ASSERT_LT(mapped.font, 5u) << cid;
+    ++by_component[mapped.font];
+    if (mapped.font == 1 || mapped.font == 4) {
+      EXPECT_EQ(mapped.value, mapped.font == 1 ? cid + 31 : cid) << cid;
+      continue;
+    }
+    const uint8_t host_code[] = {static_cast<uint8_t>(mapped.value >> 8),
+                                 static_cast<uint8_t>(mapped.value)};
+    const ByteSpan text =
+        mapped.value_length == 1 ? ByteSpan(host_code + 1, 1) : ByteSpan(host_code);
+    EXPECT_EQ(mapped.value_length, mapped.font == 2 ? 1 : 2) << cid;
+    EXPECT_EQ((mapped.font == 3 ? v : h)->Lookup(text).value, cid) << cid;
+  }
+  for (size_t n = 0; n < by_component.size(); ++n) EXPECT_GT(by_component[n], 0u) << n;
+  EXPECT_EQ(host->Lookup(std::array<uint8_t, 2>{0x01, 0x47}).font, 2) << "half-width katakana";
+
+  // Any other script makes none.
+  request.script = kWritingScriptRoman;
+  EXPECT_FALSE(GXCJKFauMakeComponents(nullptr, request));
+  EXPECT_FALSE(GXCJKFauLatinEncoding(kWritingScriptRoman));
+}
+
+TEST(CJKComponents, TheLatinEncodingHasStraightQuotesAndForJapaneseTheYen) {
+  const Ref<GXEncoding> japanese = GXCJKFauLatinEncoding(kWritingScriptJapanese);
+  const Ref<GXEncoding> chinese = GXCJKFauLatinEncoding(kWritingScriptSimplifiedChinese);
+  ASSERT_TRUE(japanese && chinese);
+  for (const auto& [code, in_japanese, in_chinese] :
+       {std::tuple<uint8_t, std::string_view, std::string_view>('\'', "quotesingle", "quotesingle"),
+        {'`', "grave", "grave"},
+        {'\\', "yen", "backslash"},
+        {'A', "A", "A"},
+        {0x80, ".notdef", ".notdef"}}) {
+    EXPECT_EQ(japanese->NameOf(code), in_japanese) << int(code);
+    EXPECT_EQ(chinese->NameOf(code), in_chinese) << int(code);
+  }
+}
+
+// The style is read from the descriptor's classification bytes.
+TEST_F(FontServer, TheStyleOfACJKFontIsReadFromItsClassification) {
+  const auto font = [](const char* panose) {
+    return Type0Font("/Identity-H", "Japan1",
+                     "/Subtype/CIDFontType0/BaseFont/Absent" +
+                         Descriptor(4, "/Style<</Panose<" + std::string(panose) + ">>>"));
+  };
+  Open({font("010502020400000000000000"), font("080102020400000000000000"),
+        font("080902020400000000000000"), font("010502030400000000000000"),
+        font("010502020000000000000000"), font("0100020B0400000000000000"),
+        font("0209020F0400000000000000")});
+  const int expected[] = {0, 1, 2, 0, 0, 1, 2};
+  for (uint32_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(GXCJKFauStyleOf(Font(i + 1)), expected[i]) << i;
+  }
+}
+
 TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
   if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
     GTEST_SKIP() << "needs fonts-noto-cjk";
@@ -499,6 +755,66 @@ TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
     EXPECT_STREQ(name, expected);
     EXPECT_EQ(type, atoms::TrueType);
   }
+  // Found by its name, the font's glyphs are shifted up to 0.88 of its box's height; the
+  // substitute's are not.
+  const GXFontDict& font = *PDFontGetBinding(Font(2))->font();
+  const CompositeFontDescription* composite = CompositeDescriptionOf(font);
+  ASSERT_TRUE(composite);
+  ASSERT_EQ(composite->layouts.size(), 5u);
+  const KSFloatRect box = font.components()[0]->face()->info().bbox;
+  EXPECT_NEAR(composite->layouts[0].matrix[5], 0.88f * (box.top - box.bottom) + box.bottom, 1e-4);
+  EXPECT_EQ(composite->layouts[3].matrix, composite->layouts[0].matrix);
+  EXPECT_EQ(composite->layouts[4].matrix, (std::array<float, 6>{1, 0, 0, 1, 0, 0}));
+}
+
+// A stand-in is reported by the name by which the system knows its font, when it has one.
+TEST_F(FontServer, AStandInIsReportedByItsSystemName) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  static const test::TempFolder folder;
+  test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresSN")));
+  ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
+  const std::string descendant = "/Subtype/CIDFontType2/BaseFont/SquaresSN,Bold" + Descriptor(4);
+  const auto used_names = [&] {
+    Open({Type0Font("/UniJIS-UCS2-V", "Japan1", descendant),
+          Type0Font("/UniJIS-UCS2-H", "Japan1", descendant)});
+    return std::pair(UsedName(Font(1)), UsedName(Font(2)));
+  };
+  const std::pair<String, String> by_postscript_name("@SquaresSN,Bold", "SquaresSN,Bold");
+  EXPECT_EQ(used_names(), by_postscript_name);
+  const String installed((folder / "squares.ttf").c_str());
+  const auto system = WinInstallTempFont(installed);
+  ASSERT_TRUE(system);
+  EXPECT_EQ(used_names(), std::pair("@" + CleanFontName(system->face_name) + ",Bold",
+                                    CleanFontName(system->face_name) + ",Bold"));
+  WinRemoveTempFont(installed);
+  EXPECT_EQ(used_names(), by_postscript_name);
+
+  // The thread's record was installed at start-up; it knows no name for a Type 1 font.
+  const PlatformFontProcs& procs = GXFntSvrGetPlatformFontProcs();
+  ASSERT_TRUE(procs.face_name && procs.destroy);
+  char name[32] = "x";
+  EXPECT_EQ(procs.face_name(*GXFntSvrAcquireContext()->FindStandardFont(StandardFont::kHelvetica),
+                            name, sizeof name),
+            0u);
+}
+
+// A record installed in place of another destroys it through its own procedure, and a record
+// frees itself only while it is the thread's current one.
+TEST(PlatformFontProcs, ARecordGivesWayThroughItsOwnProcedure) {
+  PlatformFontProcs* const started =
+      const_cast<PlatformFontProcs*>(&GXFntSvrGetPlatformFontProcs());
+  static int destroyed = 0;
+  PlatformFontProcs counted{nullptr, [](PlatformFontProcs*) { ++destroyed; }};
+  PlatformFontProcs* const made = WinFontProcsNew();
+  GXFntSvrSetPlatformFontProcs(&counted);
+  EXPECT_EQ(&GXFntSvrGetPlatformFontProcs(), &counted);
+  // The record of start-up was not the current one any more, so it is still there.
+  EXPECT_TRUE(started->face_name);
+  GXFntSvrSetPlatformFontProcs(made);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(&GXFntSvrGetPlatformFontProcs(), made);
+  delete started;
 }
 
 // Only a TrueType font that has a traditional Chinese character may stand for a CNS1 font.

@@ -55,6 +55,14 @@ void WinRemoveTempFont(const String& path) {
 
 std::optional<Bytes> SystemFontHandle::ReadFontData() const { return ReadPlainFile(path_); }
 
+bool HasInstalledFaceName(std::string_view face_name) {
+  const std::lock_guard lock(g_mutex);
+  for (const auto& [path, installed] : FaceNames()) {
+    if (installed == face_name) return true;
+  }
+  return false;
+}
+
 Ref<SystemFontHandle> CreateSystemFont(const LogicalFont& font) {
   const std::lock_guard lock(g_mutex);
   for (const auto& [path, face_name] : FaceNames()) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "runtime/containers.h"
 
@@ -37,6 +38,9 @@ class SystemFontHandle : public RefCounted {
  private:
   String path_;
 };
+
+// Whether the system has a font of that face name installed.
+bool HasInstalledFaceName(std::string_view face_name);
 
 // A handle on the installed font of that face name; null when there is none.
 Ref<SystemFontHandle> CreateSystemFont(const LogicalFont& font);

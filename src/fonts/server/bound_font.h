@@ -15,6 +15,7 @@
 #include <span>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "fonts/font.h"
@@ -23,6 +24,8 @@
 #include "graphics/model/text.h"
 
 namespace zolf {
+
+struct CJKComponentList;
 
 enum BindingFlag : uint32_t {
   kBindHasEncoding = 0x001,
@@ -48,6 +51,8 @@ struct FontChoice {
   Vector<float> design;                  // Of a multiple-master instance.
   CosStream program;                     // Of an embedded font.
   const GXFontDict* embedded = nullptr;  // Made from `program`; the document's cache holds it.
+  // Of a CJK composite: what it is made of.
+  std::shared_ptr<const CJKComponentList> components;
 };
 
 // For the thread that opened the document. Do not use it after its PDF font is gone.

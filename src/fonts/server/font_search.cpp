@@ -1,5 +1,7 @@
 #include "fonts/server/font_search.h"
 
+#include <array>
+
 #include "document/document.h"
 #include "document/preferences.h"
 #include "fonts/font_name_parser.h"
@@ -13,6 +15,7 @@
 #include "fonts/server/type3.h"
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "runtime/notifications.h"
 
 namespace zolf {
@@ -116,9 +119,18 @@ class FontSearch {
       found = FindInstalledMatch(font_, split.base);
       style = split.style;
     }
-    if (!found) return font_->IsSimple() ? GXFntSvrMakeMMInstance(name_) : FontChoice();
+    if (!found) return font_->IsSimple() ? TryInstance() : FontChoice();
     const bool by_glyph_index = font_->IsType0() && HasIdentityCollection(PDFontGetLeaf(font_));
     return WithStyle(by_glyph_index ? TaggedCopy(found, 0) : Plain(found), style);
+  }
+
+  FontChoice TryInstance() const {
+    std::array<float, limits::kFoundFontDesignValues> design;
+    size_t count = 0;
+    FontChoice choice = Plain(GXFntSvrMakeMMInstance(*GXFntSvrAcquireContext(), name_, design,
+                                                     count, FontTechnology::kAny));
+    if (choice.font) choice.design.assign(design.begin(), design.begin() + count);
+    return choice;
   }
 
   FontChoice TryIdentityByName() {

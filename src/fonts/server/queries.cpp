@@ -4,7 +4,9 @@
 
 #include "document/text_strings.h"
 #include "fonts/printing/conversion.h"
+#include "fonts/server/cjk_components.h"
 #include "fonts/server/font_names.h"
+#include "fonts/server/platform_names.h"
 #include "fonts/server/server.h"
 #include "glyphs/composite_font.h"
 #include "runtime/atoms.h"
@@ -44,7 +46,17 @@ String SynthesizedName(const GXBoundFont& binding, KSAtom& type) {
   const CompositeFontDescription* composite = CompositeDescriptionOf(*choice.font);
   const bool vertical_face =
       base.technology() == FontTechnology::kTrueType && composite && composite->vertical;
-  const StyledName split = SplitStyleSuffix(base.names().postscript);
+  // The name by which the system knows the font, else the one that the list gives it. The
+  // installed fonts have no system names here, and their vertical faces still take the "@".
+  String name = choice.components && !choice.components->font_names.empty()
+                    ? choice.components->font_names.front()
+                    : base.names().postscript;
+  char system_name[kLongestNameUsed];
+  const PlatformFontProcs& platform = GXFntSvrGetPlatformFontProcs();
+  if (platform.face_name && platform.face_name(base, system_name, sizeof system_name) != 0) {
+    name = CleanFontName(system_name);
+  }
+  const StyledName split = SplitStyleSuffix(name);
   return String(vertical_face ? "@" : "")
       .append(split.base)
       .append(StyleSuffix(split.style | choice.requested_style | choice.applied_style));

@@ -1,9 +1,11 @@
 // Fonts that are made up for PDF fonts which are neither embedded nor installed.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "fonts/server/bound_font.h"
+#include "glyphs/font_set.h"
 
 namespace zolf {
 
@@ -13,7 +15,12 @@ namespace zolf {
 // `local_fonts` a composite is made only of fonts that allow embedding.
 FontChoice MakeSubstituteFont(PDFont font, bool local_fonts);
 
-// An instance of an installed multiple-master font, from a name such as "MinionMM_367_400_11_".
-FontChoice GXFntSvrMakeMMInstance(std::string_view name);
+// An instance of a multiple-master font of the set, from a name such as "MinionMM_367_400_11_",
+// with its design values in `design`; or a font of the set that bears the whole name, with the
+// design it has. `count` is the number of values, also when `design` has too little room for them
+// and there is no font; 0 when the name makes no instance.
+Ref<GXFontDict> GXFntSvrMakeMMInstance(GXFontSet& fonts, std::string_view name,
+                                       std::span<float> design, size_t& count,
+                                       FontTechnology kind = FontTechnology::kAny);
 
 }  // namespace zolf

@@ -1,0 +1,68 @@
+#include "fonts/server/platform_names.h"
+
+#include <string>
+#include <utility>
+
+#include "document/globals.h"
+#include "fonts/printing/system_fonts.h"
+#include "runtime/slots.h"
+#include "values/text/text_ptr.h"
+#include "zolf/host_text.h"
+#include "zolf/text.h"
+
+namespace zolf {
+namespace {
+
+struct PlatformProcsSlot {
+  static constexpr Layer kLayer = Layer::kFonts;
+  // The font server stops: the record it has goes.
+  ~PlatformProcsSlot() {
+    if (installed && installed->destroy) installed->destroy(installed);
+  }
+  PlatformFontProcs* current = nullptr;    // the thread's, made by WinFontProcsNew
+  PlatformFontProcs* installed = nullptr;  // the font server's
+  PlatformFontProcs none{};
+};
+
+// A TrueType font has a face name, its family name, once the system has a font of that name
+// installed; the system has only those that the process installed (see WinInstallTempFont).
+size_t FaceNameOf(const GXFontDict& font, char* buffer, size_t size) {
+  const Face* face = font.face();
+  if (!face || !buffer || size == 0 || face->info().format != ProgramFormat::kTrueType) return 0;
+  const FontNames& names = face->info().names;
+  const String& face_name = names.family.empty() ? names.full : names.family;
+  if (face_name.empty() || !HasInstalledFaceName(face_name)) return 0;
+  const TextPtr text = TextFromUtf8(face_name);
+  KSTextGetHostEncodedInto(text.get(), PDGetHostEncoding(), buffer, size);
+  buffer[size - 1] = 0;
+  return std::char_traits<char>::length(buffer);
+}
+
+void Destroy(PlatformFontProcs* procs) {
+  PlatformProcsSlot* slot = FindThreadSlot<PlatformProcsSlot>();
+  if (!slot || slot->current != procs) return;
+  delete procs;
+  slot->current = nullptr;
+}
+
+}  // namespace
+
+PlatformFontProcs* WinFontProcsNew() {
+  auto* procs = new PlatformFontProcs{FaceNameOf, Destroy};
+  ThreadSlot<PlatformProcsSlot>().current = procs;
+  return procs;
+}
+
+void GXFntSvrSetPlatformFontProcs(PlatformFontProcs* procs) {
+  PlatformProcsSlot& slot = ThreadSlot<PlatformProcsSlot>();
+  if (slot.installed == procs) return;
+  PlatformFontProcs* previous = std::exchange(slot.installed, procs);
+  if (previous && previous->destroy) previous->destroy(previous);
+}
+
+const PlatformFontProcs& GXFntSvrGetPlatformFontProcs() {
+  const PlatformProcsSlot& slot = ThreadSlot<PlatformProcsSlot>();
+  return slot.installed ? *slot.installed : slot.none;
+}
+
+}  // namespace zolf
