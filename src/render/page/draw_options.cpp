@@ -86,16 +86,6 @@ DrawOptions DrawOptions::FromCab(KSCab cab) {
           .inline_length_key_flags = KSCabGetUns(cab, "InlineImageLKeyFlag", 0)};
 }
 
-DrawOptions DrawOptions::FromDrawingCab(KSCab cab) {
-  // The copy takes no colours, large images or soft masks of map images from the caller: the
-  // thread's preference decides on large images, and soft masks are always applied.
-  DrawOptions options = FromCab(cab);
-  if (!cab) return options;
-  options.prints_references = KSCabGetBool(cab, "IsPrintingRefXObj", false) != 0;
-  options.use_rendering_thread = KSCabGetBool(cab, "UseRenderingThread", false) != 0;
-  return options;
-}
-
 uint32_t DrawOptions::DetectorOptions() const { return IsPrinting() ? uint32_t{kVisitWidgets} : 0; }
 
 ColorSetupFlags DrawOptions::ColorFlags() const {

@@ -18,12 +18,11 @@ enum AntialiasLevel : uint32_t {
 
 struct DrawOptions {
   static DrawOptions FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothing = 0);
-  // A null cabinet is an empty one.
+  // A null cabinet is an empty one. Only the keys that the copy of a host's drawing cabinet
+  // carries are read: colours, large images (which show as the thread's preference says), soft
+  // masks of map images, whether references print and whether the rendering thread draws are not
+  // the caller's to choose.
   static DrawOptions FromCab(KSCab cab);
-  // The same for the copy of a host's drawing cabinet, which also says whether references are
-  // printed and whether the rendering thread draws. Large images show as the thread's preference
-  // says, whatever the cabinet holds.
-  static DrawOptions FromDrawingCab(KSCab cab);
 
   // Whether any of them is set.
   bool Has(PDPageDrawFlags mask) const { return (flags & mask) != 0; }
@@ -36,8 +35,7 @@ struct DrawOptions {
   uint32_t antialias = 0;
   bool wants_alpha = false;
   uint32_t inline_length_key_flags = 0;
-  // A drawing cabinet's "UseRenderingThread", which a copy of a caller's cabinet does not carry:
-  // a drawing that keeps its display tree renders it on a background thread while it is built.
+  // A drawing that keeps its display tree renders it on a background thread while it is built.
   bool use_rendering_thread = false;
   // For a printer that selects fonts by name: what text may ask of the font server in place of a
   // font that the system lacks (the request bits of GXFntSvrMakeSystemFont); 0 asks nothing.

@@ -202,8 +202,8 @@ static_assert(sizeof(PDRasterRecord) == 128);
 uint32_t PDPageRasterize(PDPage page, CosObj content, const PDRasterRecord* record,
                          const PDRasterCancel* cancel) {
   Require(record && record->size);
-  return Rasterize(JobOf(page, content, *record, DrawOptions::FromDrawingCab(record->params),
-                         cancel, record->buffer_size));
+  return Rasterize(JobOf(page, content, *record, DrawOptions::FromCab(record->params), cancel,
+                         record->buffer_size));
 }
 
 int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
@@ -246,7 +246,7 @@ uint32_t PDPageDrawContentsToMemoryEx(PDPage page, KSCab params, const KSDoubleM
   // The drawing keeps no tree of graphics for later drawings, and the caller's cabinet says so
   // from now on.
   if (params) KSCabPutBool(params, "NoRetainedGOTree", true);
-  DrawRequest request{.options = DrawOptions::FromDrawingCab(params),
+  DrawRequest request{.options = DrawOptions::FromCab(params),
                       .update = ToOptionalRect(update),
                       .cancel = {cancel, cancel_data}};
   // An overprint preview may be made in the profile of the press that it previews. The profile

@@ -176,7 +176,7 @@ void PDPageDrawContentsToWindowWithCab(PDPage page, void* window, PDSurface* sur
                                        const KSDoubleMatrix* matrix, KSCab params,
                                        const KSDoubleRect* update, KSCancelProc cancel,
                                        void* cancel_data) {
-  DrawOptions options = DrawOptions::FromDrawingCab(params);
+  DrawOptions options = DrawOptions::FromCab(params);
   // While it draws, the thread smooths as the drawing does: as it did, and as the cabinet asks.
   const auto level = static_cast<int16_t>(Prefs().antialias_level | options.antialias);
   const ScopedValue antialias(Prefs().antialias_level, level);

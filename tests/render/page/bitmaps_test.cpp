@@ -589,19 +589,9 @@ TEST_F(CabinetOnSurface, TheThreadSaysWhichImagesShowWhole) {
   }
 }
 
-// A drawing that asks for the rendering thread renders there, and still hands the host the page.
-TEST_F(CabinetOnSurface, TheRenderingThreadDrawsThePageWhenAskedFor) {
-  MakePage(kRedCorner);
-  KSCabPutBool(params.get(), "UseRenderingThread", true);
-  EXPECT_TRUE(DrawOptions::FromDrawingCab(params.get()).use_rendering_thread);
-  EXPECT_FALSE(DrawOptions::FromDrawingCab(nullptr).use_rendering_thread);
-  DrawPage();
-  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
-}
-
-// A reference drawn as for printing leaves out its target's annotations, as printing without
-// them does.
-TEST_F(CabinetOnSurface, PrintingReferencesLeaveOutTheAnnotationsOfTheirTarget) {
+// A reference drawn for printing leaves out its target's annotations, as printing without them
+// does; a host's cabinet cannot ask for that alone, as its copy leaves "IsPrintingRefXObj" out.
+TEST_F(CabinetOnSurface, OnlyPrintingLeavesOutTheAnnotationsOfAReferencesTarget) {
   MakePage("0 0 1 rg 0 0 9 9 re f", "/Annots[<</Subtype/Square/F 4/Rect[0 0 9 9]/AP<</N 1 0 R>>>>]",
            {Form("0 1 0 rg 0 0 10 10 re f")});
   MakePage("/X Do", "/Resources<</XObject<</X 1 0 R>>>>",
@@ -611,6 +601,9 @@ TEST_F(CabinetOnSurface, PrintingReferencesLeaveOutTheAnnotationsOfTheirTarget) 
   DrawPage();
   EXPECT_EQ(ColorsAt({{5, 5}}), "040");
   KSCabPutBool(params.get(), "IsPrintingRefXObj", true);
+  DrawPage();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "040");
+  KSCabPutBool(params.get(), "IsPrinting", true);
   DrawPage();
   EXPECT_EQ(ColorsAt({{5, 5}}), "004");
   KSCabPutBool(params.get(), "UseAnnotFaces", true);
