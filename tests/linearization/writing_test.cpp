@@ -3,6 +3,7 @@
 #include "cos/objects/object_services.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/numerators.h"
+#include "linearization/planning/resource_scanner.h"
 #include "linearization/reading/hints.h"
 #include "linearization/sample.h"
 #include "zolf/cos_file.h"
@@ -246,6 +247,34 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
     Vector<LinSORefRec> references = {{font}};
     SetNumerators(page, references);
     EXPECT_EQ(references[0].numerator, numerator) << content;
+  }
+}
+
+// An array or a dictionary is stepped over whole, with the names in it; one that is malformed
+// ends the scan with the parser's error, and what was found before it stays found.
+TEST_F(Linearizing, TheResourceScanStepsOverArraysAndDictionariesWhole) {
+  const PDDoc doc = Open(SamplePdf());
+  const std::tuple<std::string, KSErrorCode, std::string> cases[] = {
+      {"/Span <</MCID 0/Im1 1>> BDC [/GS1 (gs)] TJ /GS1 gs /Im1 Do", kNoError, "GS1@43 Im1@51 "},
+      {"<</A [<</Im1 Do>>]>> /GS1 gs", kErrUnknownObjectName, ""},
+      {"<</A 1 2 3>> /GS1 gs", kErrBadDictKey, ""},
+      {"[/Im1 Do] /GS1 gs", kErrUnknownObjectName, ""},
+      {"/GS1 gs /X [1 2 >> /Im1 Do", kErrUnknownObjectName, "GS1@0 "},
+      {"/Im1 Do [(a) 1 (b", kErrUnterminatedString, "Im1@0 "}};
+  for (const auto& [content, raised, found] : cases) {
+    PendingResources pending = {{{atoms::XObject, "Im1"}, CosValue::Int(1)},
+                                {{atoms::ExtGState, "GS1"}, CosValue::Int(2)}};
+    std::string uses;
+    EXPECT_EQ(Try([&] {
+                CosScanContentResources(doc->cos, AsBytes(content), pending,
+                                        [&](KSAtom, CosValue resource, size_t position) {
+                                          uses += (resource.AsInt() == 1 ? "Im1@" : "GS1@") +
+                                                  std::to_string(position) + " ";
+                                        });
+              }),
+              raised)
+        << content;
+    EXPECT_EQ(uses, found) << content;
   }
 }
 
