@@ -148,6 +148,28 @@ TEST_F(Linearizing, AnOpenActionToAPageOutsideTheTreeGoesHoweverItIsStored) {
   }
 }
 
+// Readers follow a page's number in a destination of the file itself, so such a destination stays
+// while the file has that page.
+TEST_F(Linearizing, ADestinationByPageNumberStaysWhileThePageExists) {
+  for (const auto& [number, kept] :
+       {std::pair{kSamplePages - 1, true}, {kSamplePages, false}, {7, false}, {-1, false}}) {
+    const std::string target = "[" + std::to_string(number) + "/Fit]";
+    const PDDoc doc = Open(SamplePdf("/OpenAction<</S/GoTo/D" + target + ">>"));
+    const auto destination = [&] {
+      return CosArray::New(doc->cos, {CosValue::Int(number), CosValue::Name(atoms::Fit)});
+    };
+    const CosDict item = doc->catalog.FindDict(atoms::Outlines).FindDict(atoms::First);
+    item.Put(atoms::Dest, destination());
+    const CosDict link = Page(doc, 2).FindArray(atoms::Annots)[0];
+    link.Put(atoms::A, CosDict::New(doc->cos, {{atoms::S, CosValue::Name(atoms::GoTo)},
+                                               {atoms::D, destination()}}));
+    Linearize(doc);
+    EXPECT_EQ(doc->catalog.Has(atoms::OpenAction), kept) << target;
+    EXPECT_EQ(item.Has(atoms::Dest), kept) << target;
+    EXPECT_EQ(link.Has(atoms::A), kept) << target;
+  }
+}
+
 // An outline item that has a Dest goes where its Dest says, whatever its action says.
 TEST_F(Linearizing, AnOutlineItemIsJudgedByItsDestFirst) {
   const PDDoc doc = Open(
