@@ -130,6 +130,50 @@ TEST_F(TreeTest, LookupCopesWithUnsortedAndUnicodeKeys) {
   EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "a", 1)).AsInt(), 3);
 }
 
+// The strings of an array, every `step`th.
+std::string KeysOf(CosArray array, int32_t step = 2) {
+  std::string keys;
+  for (int32_t i = 0; i < array.size(); i += step) keys += *array[i].AsString();
+  return keys;
+}
+
+// Limits that a file made wider than the keys below them stay until an edge of their leaf moves.
+TEST_F(TreeTest, LimitsChangeOnlyWithTheEdgesOfTheirLeaf) {
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "/Tree<</Kids[4 0 R]>>", {"<</Limits[(a)(z)]/Names[(b) 1 (f) 2]>>"}));
+  const CosDict tree = doc->catalog.Get("Tree");
+  const CosDict kid = tree.FindArray(atoms::Kids)[0];
+  const auto put = [&](std::string_view key) {
+    PDNameTreePut(tree, CosValue::NewString(doc->cos, key), CosValue::Int(9));
+  };
+  const auto limits = [&] {
+    return KeysOf(kid.FindArray(atoms::Limits), 1) + "/" + KeysOf(kid.FindArray(atoms::Names));
+  };
+
+  put("d");
+  EXPECT_EQ(limits(), "az/bdf");
+  PDNameTreeRemove(tree, "d", 1);
+  EXPECT_EQ(limits(), "az/bf");
+  put("b");  // a new value for a key that is there
+  EXPECT_EQ(limits(), "az/bf");
+  put("g");
+  EXPECT_EQ(limits(), "bg/bfg");
+  put("c");
+  PDNameTreeRemove(tree, "g", 1);
+  EXPECT_EQ(limits(), "bf/bcf");
+}
+
+// A leaf that a file got out of order takes a new key in front of the first greater key.
+TEST_F(TreeTest, ANewKeyGoesBeforeTheFirstGreaterKey) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Tree<</Names[(d) 1 (a) 2 (b) 3]>>"));
+  const CosDict tree = doc->catalog.Get("Tree");
+  const CosArray names = tree.FindArray(atoms::Names);
+  for (const auto& [key, keys] : {std::pair{"c", "cdab"}, {"e", "cdabe"}, {"a", "acdabe"}}) {
+    PDNameTreePut(tree, CosValue::NewString(doc->cos, key), CosValue::Int(9));
+    EXPECT_EQ(KeysOf(names), keys) << key;
+  }
+}
+
 // Listeners hear of a name that is about to go as a Cos string and its length.
 TEST_F(TreeTest, ANameThatWillGoIsHeardAsACosString) {
   const PDDoc doc = Open(FlatPdf(1));

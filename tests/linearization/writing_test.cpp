@@ -3,6 +3,7 @@
 #include "cos/objects/object_services.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/numerators.h"
+#include "linearization/planning/resource_scanner.h"
 #include "linearization/reading/hints.h"
 #include "linearization/sample.h"
 #include "zolf/cos_file.h"
@@ -147,6 +148,28 @@ TEST_F(Linearizing, AnOpenActionToAPageOutsideTheTreeGoesHoweverItIsStored) {
   }
 }
 
+// Readers follow a page's number in a destination of the file itself, so such a destination stays
+// while the file has that page.
+TEST_F(Linearizing, ADestinationByPageNumberStaysWhileThePageExists) {
+  for (const auto& [number, kept] :
+       {std::pair{kSamplePages - 1, true}, {kSamplePages, false}, {7, false}, {-1, false}}) {
+    const std::string target = "[" + std::to_string(number) + "/Fit]";
+    const PDDoc doc = Open(SamplePdf("/OpenAction<</S/GoTo/D" + target + ">>"));
+    const auto destination = [&] {
+      return CosArray::New(doc->cos, {CosValue::Int(number), CosValue::Name(atoms::Fit)});
+    };
+    const CosDict item = doc->catalog.FindDict(atoms::Outlines).FindDict(atoms::First);
+    item.Put(atoms::Dest, destination());
+    const CosDict link = Page(doc, 2).FindArray(atoms::Annots)[0];
+    link.Put(atoms::A, CosDict::New(doc->cos, {{atoms::S, CosValue::Name(atoms::GoTo)},
+                                               {atoms::D, destination()}}));
+    Linearize(doc);
+    EXPECT_EQ(doc->catalog.Has(atoms::OpenAction), kept) << target;
+    EXPECT_EQ(item.Has(atoms::Dest), kept) << target;
+    EXPECT_EQ(link.Has(atoms::A), kept) << target;
+  }
+}
+
 // An outline item that has a Dest goes where its Dest says, whatever its action says.
 TEST_F(Linearizing, AnOutlineItemIsJudgedByItsDestFirst) {
   const PDDoc doc = Open(
@@ -246,6 +269,34 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
     Vector<LinSORefRec> references = {{font}};
     SetNumerators(page, references);
     EXPECT_EQ(references[0].numerator, numerator) << content;
+  }
+}
+
+// An array or a dictionary is stepped over whole, with the names in it; one that is malformed
+// ends the scan with the parser's error, and what was found before it stays found.
+TEST_F(Linearizing, TheResourceScanStepsOverArraysAndDictionariesWhole) {
+  const PDDoc doc = Open(SamplePdf());
+  const std::tuple<std::string, KSErrorCode, std::string> cases[] = {
+      {"/Span <</MCID 0/Im1 1>> BDC [/GS1 (gs)] TJ /GS1 gs /Im1 Do", kNoError, "GS1@43 Im1@51 "},
+      {"<</A [<</Im1 Do>>]>> /GS1 gs", kErrUnknownObjectName, ""},
+      {"<</A 1 2 3>> /GS1 gs", kErrBadDictKey, ""},
+      {"[/Im1 Do] /GS1 gs", kErrUnknownObjectName, ""},
+      {"/GS1 gs /X [1 2 >> /Im1 Do", kErrUnknownObjectName, "GS1@0 "},
+      {"/Im1 Do [(a) 1 (b", kErrUnterminatedString, "Im1@0 "}};
+  for (const auto& [content, raised, found] : cases) {
+    PendingResources pending = {{{atoms::XObject, "Im1"}, CosValue::Int(1)},
+                                {{atoms::ExtGState, "GS1"}, CosValue::Int(2)}};
+    std::string uses;
+    EXPECT_EQ(Try([&] {
+                CosScanContentResources(doc->cos, AsBytes(content), pending,
+                                        [&](KSAtom, CosValue resource, size_t position) {
+                                          uses += (resource.AsInt() == 1 ? "Im1@" : "GS1@") +
+                                                  std::to_string(position) + " ";
+                                        });
+              }),
+              raised)
+        << content;
+    EXPECT_EQ(uses, found) << content;
   }
 }
 

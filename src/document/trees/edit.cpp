@@ -5,6 +5,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "runtime/slots.h"
 
 namespace zolf {
 namespace {
@@ -34,14 +35,29 @@ std::pair<CosValue, CosValue> KeyRange(CosDict node, KSAtom leaf_key) {
   return {Limit(kids[0], 0), Limit(kids[kids.size() - 1], 1)};
 }
 
+// Whether the /Limits on the path of an edit are to be brought up to date. A key that comes or
+// goes at either end of its leaf sets it, one in between clears it, and a new value for a key
+// that is there leaves it as the thread's last edit set it. Limits that a file got too wide are
+// thus kept until the edge of their leaf moves.
+struct LimitsToUpdate {
+  static constexpr Layer kLayer = Layer::kDocument;
+  bool set = false;
+};
+
+bool& LimitsFlag() { return ThreadSlot<LimitsToUpdate>().set; }
+
 // The root has no /Limits, and gets none.
-void UpdateLimits(CosDict node, KSAtom leaf_key) {
+void SetLimits(CosDict node, KSAtom leaf_key) {
   const CosArray limits = node.FindArray(atoms::Limits);
   if (!limits) return;
   const auto [least, greatest] = KeyRange(node, leaf_key);
   if (!least || !greatest) return;
   if (!CosObjEqualValue(limits[0], least)) limits.Put(0, CopyKey(node.Doc(), least));
   if (!CosObjEqualValue(limits[1], greatest)) limits.Put(1, CopyKey(node.Doc(), greatest));
+}
+
+void UpdateLimits(CosDict node, KSAtom leaf_key) {
+  if (LimitsFlag()) SetLimits(node, leaf_key);
 }
 
 // A new node that takes the elements from `begin` on out of `from`.
@@ -53,29 +69,61 @@ CosDict MoveToNewNode(CosArray from, int32_t begin, KSAtom array_key, KSAtom lea
   const Vector<CosObj> moved(CosArray::Iterator(from, begin), from.end());
   from.Resize(begin);
   array.InsertRange(0, moved);
-  UpdateLimits(node, leaf_key);
+  SetLimits(node, leaf_key);
   return node;
 }
 
-// Halves a node that has grown too large into two new ones. `parent` is null for the root, which
-// keeps its identity; any other node is left out of the tree with an empty array.
-void SplitIfFull(CosDict node, const Step* parent, KSAtom leaf_key) {
-  const KSAtom array_key = node.Has(atoms::Kids) ? atoms::Kids : leaf_key;
-  const int32_t width = array_key == atoms::Kids ? 1 : 2;
+// Two new nodes that share out the array of `node`, which is left empty.
+std::pair<CosDict, CosDict> Halve(CosDict node, KSAtom array_key, KSAtom leaf_key) {
   const CosArray array = node.FindArray(array_key);
-  const int32_t members = array.size() / width;
-  if (members <= kMaxMembers) return;
+  const int32_t lower_size = array_key == atoms::Kids ? array.size() / 2 : array.size() / 4 * 2;
+  const CosDict upper = MoveToNewNode(array, lower_size, array_key, leaf_key);
+  return {MoveToNewNode(array, 0, array_key, leaf_key), upper};
+}
 
-  const CosDict upper = MoveToNewNode(array, members / 2 * width, array_key, leaf_key);
-  const CosDict lower = MoveToNewNode(array, 0, array_key, leaf_key);
-  if (parent) {
-    const CosArray kids = parent->node.FindArray(atoms::Kids);
-    kids.RemoveAt(parent->index);
-    const CosObj halves[] = {lower, upper};
-    return kids.InsertRange(parent->index, halves);
+void PutInPlaceOf(const Step& parent, std::pair<CosDict, CosDict> halves) {
+  const CosArray kids = parent.node.FindArray(atoms::Kids);
+  kids.RemoveAt(parent.index);
+  const CosObj both[] = {halves.first, halves.second};
+  kids.InsertRange(parent.index, both);
+}
+
+Step PopStep(Vector<Step>& path) {
+  const Step step = path.back();
+  path.pop_back();
+  return step;
+}
+
+// Halves a leaf that has grown too large, then each node above that the halves overfill. The
+// root keeps its identity: its array goes to the two new nodes, which become its kids; any other
+// node that is halved is left out of the tree.
+void SplitIfFull(CosDict root, CosDict leaf, Vector<Step>& path, KSAtom leaf_key) {
+  if (leaf.FindArray(leaf_key).size() <= 2 * kMaxMembers) return;
+  const std::pair<CosDict, CosDict> leaves = Halve(leaf, leaf_key, leaf_key);
+  CosDict node = root;
+  if (path.empty()) {
+    root.Put(atoms::Kids, CosArray::New(root.Doc(), {leaves.first, leaves.second}));
+    root.Remove(leaf_key);
+  } else {
+    const Step parent = PopStep(path);
+    UpdateLimits(parent.node, leaf_key);
+    PutInPlaceOf(parent, leaves);
+    node = parent.node;
   }
-  node.Remove(array_key);
-  node.Put(atoms::Kids, CosArray::New(node.Doc(), {lower, upper}));
+  while (node.FindArray(atoms::Kids).size() > kMaxMembers) {
+    const std::pair<CosDict, CosDict> halves = Halve(node, atoms::Kids, leaf_key);
+    if (path.empty()) {
+      UpdateLimits(root, leaf_key);
+      root.Put(atoms::Kids, CosArray::New(root.Doc(), {halves.first, halves.second}));
+      LimitsFlag() = true;
+      return UpdateLimits(root, leaf_key);
+    }
+    const Step parent = PopStep(path);
+    UpdateLimits(parent.node, leaf_key);
+    PutInPlaceOf(parent, halves);
+    UpdateLimits(parent.node, leaf_key);
+    node = parent.node;
+  }
 }
 
 void NotifyRemoved(CosDict root, CosValue key) {
@@ -86,19 +134,26 @@ void NotifyRemoved(CosDict root, CosValue key) {
   }
 }
 
-void PutPair(CosDict root, CosArray pairs, CosValue key, CosValue value, IfPresent if_present) {
+// Whether the key went to either end of the leaf; nothing when it took the place of an equal key.
+// The place is found by a scan, not a search, so that a leaf that a file got out of order takes a
+// new key in front of the first greater key.
+std::optional<bool> PutPair(CosDict root, CosArray pairs, CosValue key, CosValue value,
+                            IfPresent if_present) {
   const TreeKey sought = TreeKey::Of(key);
-  const SearchResult pair = SearchPairs(pairs, sought);
-  if (pair.found) {
+  const int32_t count = pairs.size() / 2;
+  int32_t index = 0;
+  int order = 1;
+  while (index < count && (order = sought.Compare(pairs[2 * index])) > 0) ++index;
+  if (index < count && order == 0) {
     Require(if_present == IfPresent::kReplace, kErrInternal);
-    NotifyRemoved(root, pairs[2 * pair.index]);
-    pairs.Put(2 * pair.index + 1, value);
-    if (pairs[2 * pair.index] != key) pairs.Put(2 * pair.index, key);
-    return;
+    NotifyRemoved(root, pairs[2 * index]);
+    pairs.Put(2 * index + 1, value);
+    if (pairs[2 * index] != key) pairs.Put(2 * index, key);
+    return std::nullopt;
   }
-  const bool goes_behind = pair.index < 0 || sought.Compare(pairs[2 * pair.index]) > 0;
   const CosObj entry[] = {key, value};
-  pairs.InsertRange(2 * (pair.index + goes_behind), entry);
+  pairs.InsertRange(2 * index, entry);
+  return index == 0 || index == count;
 }
 
 }  // namespace
@@ -117,14 +172,13 @@ void PDNTreePutEntry(CosDict root, CosValue key, CosValue value, IfPresent if_pr
   }
   // A node without kids becomes a leaf.
   if (!ArrayOf(node, leaf_key)) node.Remove(atoms::Kids);
-  PutPair(root, node.EnsureArray(leaf_key), key, value, if_present);
-
-  for (; !path.empty(); node = path.back().node, path.pop_back()) {
-    SplitIfFull(node, &path.back(), leaf_key);
-    UpdateLimits(node, leaf_key);
+  if (const std::optional<bool> at_an_end =
+          PutPair(root, node.EnsureArray(leaf_key), key, value, if_present)) {
+    LimitsFlag() = *at_an_end;
   }
-  SplitIfFull(root, nullptr, leaf_key);
-  UpdateLimits(root, leaf_key);
+  UpdateLimits(node, leaf_key);
+  SplitIfFull(root, node, path, leaf_key);
+  for (; !path.empty(); path.pop_back()) UpdateLimits(path.back().node, leaf_key);
 }
 
 void PDNTreeRemoveEntry(CosDict root, TreeKey key, IfMissing if_missing) {
@@ -147,6 +201,7 @@ void PDNTreeRemoveEntry(CosDict root, TreeKey key, IfMissing if_missing) {
   const SearchResult pair = SearchPairs(pairs, key);
   if (!pair.found) return report_missing();
   const CosValue removed_key = pairs[2 * pair.index];
+  LimitsFlag() = pair.index == 0 || pair.index == pairs.size() / 2 - 1;
   pairs.RemoveRange(2 * pair.index, 2);
 
   // Nodes that are left empty go, except the root.

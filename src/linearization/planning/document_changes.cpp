@@ -109,7 +109,7 @@ class AttributePusher {
 class DestinationChecker {
  public:
   explicit DestinationChecker(std::span<const CosDict> pages)
-      : pages_(pages.begin(), pages.end()) {}
+      : pages_(pages.begin(), pages.end()), count_(static_cast<int64_t>(pages.size())) {}
 
   // Takes a destination or an action. Named destinations are not looked up.
   bool IsDead(CosValue target) const {
@@ -118,9 +118,13 @@ class DestinationChecker {
         action.HasName(atoms::S, atoms::GoTo) ? action.Get(atoms::D) : target;
     if (!destination) return false;
     // A page's index stands only in a link to another file, but readers follow it here too, and
-    // the link must not be lost.
+    // such a link must not be lost while the page is there.
     const CosValue page = destination[0];
-    return !page.IsInteger() && !pages_.contains(CosDict(page));
+    if (page.IsInteger()) {
+      const int64_t index = *page.AsInt64();
+      return index < 0 || index >= count_;
+    }
+    return !pages_.contains(CosDict(page));
   }
 
   // An item's Dest is its target when it has one, as readers take it.
@@ -143,6 +147,7 @@ class DestinationChecker {
 
  private:
   const CosObjSet pages_;
+  const int64_t count_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "linearization/planning/resource_scanner.h"
 
 #include "linearization/planning/content_tokens.h"
+#include "syntax/parser.h"
 
 namespace zolf {
 namespace {
@@ -18,14 +19,20 @@ void CosScanContentResources(CosDoc doc, ByteSpan content, PendingResources& pen
                              FunctionRef<void(KSAtom, CosValue, size_t)> found) {
   ByteCursor input(content);
   CosToken token;
-  // The last name, while only numbers have followed it. A name inside an array or a dictionary is
-  // thus forgotten at the closing delimiter.
+  // The last name, while only numbers have followed it.
   String name;
   std::optional<size_t> name_position;
   int numbers = 0;
   size_t start = 0;
   while (!pending.empty() && ReadContentToken(doc, input, token, &start)) {
-    if (token.IsName()) {
+    if (token.Is("[") || token.Is("<<")) {
+      // Names inside are values, not operands: the whole object is stepped over, and one that is
+      // malformed ends the scan.
+      input.Seek(start);
+      CosTokenSource source(input);
+      CosSkipObject(source);
+      name_position.reset();
+    } else if (token.IsName()) {
       name = token.Name();
       name_position = start;
       numbers = 0;
