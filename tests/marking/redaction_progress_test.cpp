@@ -170,6 +170,21 @@ TEST(RedactionProgress, TheEndReportIsDroppedAndATextReportLeavesAtOnce) {
   EXPECT_FALSE(went_on);
   EXPECT_EQ(monitor.texts, 4);  // the failed report, then the inner layer closed on the way out
   EXPECT_EQ(monitor.ended, 1);
+
+  // Left by an error, the layers close while the host fails both its text and its end report:
+  // the first error is the one that goes on.
+  Monitor failing;
+  failing.failing_text = 3;
+  failing.failing_end = true;
+  EXPECT_EQ(Try([&] {
+              ProgressTree tree(Monitor::Procs(), &failing, 0);
+              const ProgressLayer outer(&tree, 2, text.get());
+              const ProgressLayer inner(&tree, 2, text.get());
+              Raise(kErrBadParameter);
+            }),
+            kErrBadParameter);
+  EXPECT_EQ(failing.texts, 3);
+  EXPECT_EQ(failing.ended, 1);
 }
 
 class RedactionProgressApply : public DocumentTest {};

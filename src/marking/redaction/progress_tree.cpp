@@ -149,6 +149,11 @@ bool ProgressTree::Pop() {
   return true;
 }
 
+void ProgressTree::PopAfterError() {
+  // Only the host's text report raises in Pop, and then the layer is still open.
+  if (Try([&] { Pop(); }) != kNoError) layers_.pop_back();
+}
+
 ProgressLayer::~ProgressLayer() noexcept(false) {
   if (!tree_) return;
   if (std::uncaught_exceptions() == unwinding_) {
@@ -156,12 +161,12 @@ ProgressLayer::~ProgressLayer() noexcept(false) {
       tree_->Pop();
     } catch (...) {
       // The scope is left by that error after all: the layer is closed as for any other.
-      Try([&] { tree_->Pop(); });
+      tree_->PopAfterError();
       throw;
     }
     return;
   }
-  Try([&] { tree_->Pop(); });
+  tree_->PopAfterError();
 }
 
 }  // namespace zolf::redaction

@@ -39,6 +39,9 @@ class ProgressTree {
   // Closes the innermost layer, showing its parent's text again when both have one; false when
   // none is open. What the host raises while showing the text leaves the layer open.
   bool Pop();
+  // Pop for a scope left by an error: the layer closes even when the host fails to show the text,
+  // and what the host raises is dropped, so that the first error is the one that goes on.
+  void PopAfterError();
 
  private:
   struct Layer {
