@@ -39,8 +39,9 @@ std::string_view KindOf(const WatermarkParams& params) {
   return params.onTop ? kWatermark : kBackground;
 }
 
-// The host's progress monitor. Work that succeeds calls End, which raises what the host's end
-// report raises; work that an error cuts short is ended when this leaves, and keeps its own error.
+// The host's progress monitor, ended when the work ends however it ends. What the host's end report
+// raises is logged and dropped: the addition, or the error that cut it short, is what the caller
+// hears.
 class PDCDProgWrapper {
  public:
   explicit PDCDProgWrapper(const WatermarkParams& params) {
@@ -52,17 +53,12 @@ class PDCDProgWrapper {
   }
   ~PDCDProgWrapper() {
     if (!begun_) return;
-    const KSErrorCode error = Try([&] { End(); });
+    const KSErrorCode error = Try([&] { monitor_->endOperation(data_); });
     if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
   }
   PDCDProgWrapper(const PDCDProgWrapper&) = delete;
   PDCDProgWrapper& operator=(const PDCDProgWrapper&) = delete;
 
-  void End() {
-    if (!begun_) return;
-    begun_ = false;
-    monitor_->endOperation(data_);
-  }
   bool active() const { return monitor_ != nullptr; }
   void Begin(int32_t duration) {
     if (!monitor_) return;
@@ -320,7 +316,6 @@ void PDCDAddWatermarkFromPage(PDDoc doc, PDPage page, const WatermarkParams* par
   const int32_t first = BeginProgress(progress, doc, *params);
   RunWorker(doc, params, options, progress, first,
             [&] { return PDCDFormFromPage(page, doc, KindOf(*params)); });
-  progress.End();
 }
 
 void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
@@ -378,7 +373,6 @@ void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
   if (highlight && highlight->space) PDERelease(Object(highlight->space));
   PDCDFinishTextFont(made, doc, embeddable);
   RaiseIfError(error);
-  progress.End();
 }
 
 void PDCDAddWatermarkFromTextGetForm(PDDoc doc, WatermarkTextParams* text, WatermarkParams* params,

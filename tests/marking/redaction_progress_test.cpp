@@ -135,28 +135,56 @@ TEST(RedactionProgress, AnIncompleteMonitorIsNotDrivenAndCancellingLatches) {
   EXPECT_EQ(asked, 2);
 }
 
-// What the host raises as a layer closes (its parent's text shown again) or at the end reaches the
-// caller once the work is done; the host hears of one end either way.
-TEST(RedactionProgress, AnErrorOfTheHostReachesTheCallerAtTheEnd) {
-  for (const bool at_end : {false, true}) {
-    SCOPED_TRACE(at_end ? "end" : "text");
+// The host's end report fails nothing: its raise is dropped, whether the work went well or an
+// error cut it short, and the process goes on. A raise while a layer closes normally (its parent's
+// text shown again) leaves at once, and the layers still close.
+TEST(RedactionProgress, TheEndReportIsDroppedAndATextReportLeavesAtOnce) {
+  for (const KSErrorCode cut_short : {kNoError, kErrBadParameter}) {
+    SCOPED_TRACE(cut_short);
     Monitor monitor;
-    monitor.failing_end = at_end;
-    monitor.failing_text = at_end ? 0 : 3;
-    const TextPtr text(KSTextNew());
+    monitor.failing_end = true;
     EXPECT_EQ(Try([&] {
                 ProgressTree tree(Monitor::Procs(), &monitor, 0);
-                {
-                  const ProgressLayer outer(&tree, 2, text.get());
-                  const ProgressLayer inner(&tree, 2, text.get());
-                  inner.Step();
-                }
-                tree.End();
+                const ProgressLayer layer(&tree, 2);
+                layer.Step();
+                RaiseIfError(cut_short);
               }),
-              kErrTooComplex);
-    EXPECT_EQ(monitor.texts, 3);
+              cut_short);
     EXPECT_EQ(monitor.ended, 1);
   }
+
+  Monitor monitor;
+  monitor.failing_text = 3;
+  const TextPtr text(KSTextNew());
+  bool went_on = false;
+  EXPECT_EQ(Try([&] {
+              ProgressTree tree(Monitor::Procs(), &monitor, 0);
+              const ProgressLayer outer(&tree, 2, text.get());
+              {
+                const ProgressLayer inner(&tree, 2, text.get());
+                inner.Step();
+              }
+              went_on = true;
+            }),
+            kErrTooComplex);
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(monitor.texts, 4);  // the failed report, then the inner layer closed on the way out
+  EXPECT_EQ(monitor.ended, 1);
+
+  // Left by an error, the layers close while the host fails both its text and its end report:
+  // the first error is the one that goes on.
+  Monitor failing;
+  failing.failing_text = 3;
+  failing.failing_end = true;
+  EXPECT_EQ(Try([&] {
+              ProgressTree tree(Monitor::Procs(), &failing, 0);
+              const ProgressLayer outer(&tree, 2, text.get());
+              const ProgressLayer inner(&tree, 2, text.get());
+              Raise(kErrBadParameter);
+            }),
+            kErrBadParameter);
+  EXPECT_EQ(failing.texts, 3);
+  EXPECT_EQ(failing.ended, 1);
 }
 
 class RedactionProgressApply : public DocumentTest {};
@@ -183,10 +211,10 @@ TEST_F(RedactionProgressApply, ApplyingReportsToTheEndAndHonoursCancelling) {
   EXPECT_FALSE(RedactApplyParams(doc, &desc, 1, &progress, nullptr));
   EXPECT_EQ(monitor.ended, 2);
 
-  // A host that fails the end of a redaction that is done: the caller hears of it.
+  // A host that fails the end of a redaction: the redaction's own result stands.
   progress.cancel = nullptr;
   monitor.failing_end = true;
-  EXPECT_RAISES(kErrTooComplex, RedactApplyParams(doc, &desc, 1, &progress, nullptr));
+  EXPECT_TRUE(RedactApplyParams(doc, &desc, 1, &progress, nullptr));
   EXPECT_EQ(monitor.ended, 3);
   KSTextDestroy(text);
 }

@@ -280,9 +280,9 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   PDDocClose(empty);
 }
 
-// The host's end report may fail an addition that is in place: the caller hears its error, and
-// the pages keep what was added.
-TEST_F(WatermarkTest, AnErrorOfTheHostsEndReportReachesTheCaller) {
+// What the host's end report raises fails no addition: the call returns normally, the pages keep
+// what was added, and the host hears of each end once.
+TEST_F(WatermarkTest, AnErrorOfTheHostsEndReportIsDropped) {
   static int ends;
   ends = 0;
   KSProgressProcs procs = {sizeof procs};
@@ -296,11 +296,11 @@ TEST_F(WatermarkTest, AnErrorOfTheHostsEndReportReachesTheCaller) {
   WatermarkParams params = Params();
   params.progressMonitor = &procs;
   WatermarkTextParams text = Text("DRAFT");
-  EXPECT_RAISES(kErrTooComplex, PDDocAddWatermarkFromText(doc_, &text, &params));
+  EXPECT_RAISES(kNoError, PDDocAddWatermarkFromText(doc_, &text, &params));
   EXPECT_EQ(Marks(), "22222");
   const PDDoc source = StampDocument();
   PDPage page = PDDocAcquirePage(source, 0);
-  EXPECT_RAISES(kErrTooComplex, PDDocAddWatermarkFromPDPage(doc_, page, &params));
+  EXPECT_RAISES(kNoError, PDDocAddWatermarkFromPDPage(doc_, page, &params));
   PDPageRelease(page);
   EXPECT_EQ(Marks(), "33333");
   EXPECT_EQ(ends, 2);

@@ -379,49 +379,44 @@ KSBool RedactApply(PDDoc doc, RedactApplyOptions* options) {
                       progress ? options->progressSpan : -1);
     PassSettings settings;
     settings.progress = &tree;
-    // The operation ends once its layers are closed.
-    const KSBool applied = [&]() -> KSBool {
-      const ProgressLayer layer(&tree, 3, options ? options->progressText : nullptr);
-      if (progress) tree.SetCancel(progress->cancel, progress->cancelData);
-      tree.SetValue(0);
-      RegionMap map;
-      if (options && options->annots) {
-        // The pages of the annotations, from one look at every page's Annots: looking each one up
-        // on its own would go through the pages again for every annotation without a P entry.
-        HashMap<CosObj, int32_t, CosObjHasher> pages;
-        for (int32_t index = 0; index < PDDocGetNumPages(doc); ++index) {
-          for (const CosValue annot :
-               CosDict(PDDocGetPageObjByNum(doc, index)).FindArray(atoms::Annots)) {
-            pages.emplace(annot, index);
-          }
-        }
-        const ProgressLayer annots(&tree, options->numAnnots);
-        for (uint32_t i = 0; i < options->numAnnots && !settings.Cancelled(); ++i, annots.Step()) {
-          const auto found = pages.find(options->annots[i]);
-          Add(map,
-              RegionFromAnnot(options->annots[i], found == pages.end() ? -1 : found->second, doc));
-        }
-      } else {
-        const int32_t pages = PDDocGetNumPages(doc);
-        if (pages <= 0) KSAssertFailed(__FILE__, __LINE__, "false");
-        const ProgressLayer each(&tree, static_cast<uint32_t>(std::max(pages, 0)));
-        for (int32_t index = 0; index < pages && !settings.Cancelled(); ++index, each.Step()) {
-          AcquiredPage page(doc, index);
-          const int32_t count = PDPageGetNumAnnots(page.get());
-          for (int32_t a = 0; a < count; ++a) {
-            Add(map, RegionFromAnnot(PDPageGetAnnot(page.get(), a), index, doc));
-          }
+    const ProgressLayer layer(&tree, 3, options ? options->progressText : nullptr);
+    if (progress) tree.SetCancel(progress->cancel, progress->cancelData);
+    tree.SetValue(0);
+    RegionMap map;
+    if (options && options->annots) {
+      // The pages of the annotations, from one look at every page's Annots: looking each one up
+      // on its own would go through the pages again for every annotation without a P entry.
+      HashMap<CosObj, int32_t, CosObjHasher> pages;
+      for (int32_t index = 0; index < PDDocGetNumPages(doc); ++index) {
+        for (const CosValue annot :
+             CosDict(PDDocGetPageObjByNum(doc, index)).FindArray(atoms::Annots)) {
+          pages.emplace(annot, index);
         }
       }
-      if (settings.Cancelled()) return false;
-      layer.Step();
-      if (map.empty()) return false;
-      const bool result = ApplyRegions(doc, map, !(options && options->keepAnnots), settings);
-      if (!settings.Cancelled()) layer.Step();
-      return result;
-    }();
-    tree.End();
-    return applied;
+      const ProgressLayer annots(&tree, options->numAnnots);
+      for (uint32_t i = 0; i < options->numAnnots && !settings.Cancelled(); ++i, annots.Step()) {
+        const auto found = pages.find(options->annots[i]);
+        Add(map,
+            RegionFromAnnot(options->annots[i], found == pages.end() ? -1 : found->second, doc));
+      }
+    } else {
+      const int32_t pages = PDDocGetNumPages(doc);
+      if (pages <= 0) KSAssertFailed(__FILE__, __LINE__, "false");
+      const ProgressLayer each(&tree, static_cast<uint32_t>(std::max(pages, 0)));
+      for (int32_t index = 0; index < pages && !settings.Cancelled(); ++index, each.Step()) {
+        AcquiredPage page(doc, index);
+        const int32_t count = PDPageGetNumAnnots(page.get());
+        for (int32_t a = 0; a < count; ++a) {
+          Add(map, RegionFromAnnot(PDPageGetAnnot(page.get(), a), index, doc));
+        }
+      }
+    }
+    if (settings.Cancelled()) return false;
+    layer.Step();
+    if (map.empty()) return false;
+    const bool result = ApplyRegions(doc, map, !(options && options->keepAnnots), settings);
+    if (!settings.Cancelled()) layer.Step();
+    return result;
   });
 }
 
@@ -438,22 +433,18 @@ KSBool RedactApplyParams(PDDoc doc, RedactRegionDesc* descs, uint32_t count,
                       progress ? progress->monitorData : nullptr, -1);
     PassSettings settings;
     settings.progress = &tree;
-    const KSBool applied = [&]() -> KSBool {
-      const ProgressLayer layer(&tree, 1, progress_text);
-      if (progress) tree.SetCancel(progress->cancel, progress->cancelData);
-      tree.SetValue(0);
-      if (settings.Cancelled()) return false;
-      RegionMap map;
-      for (uint32_t i = 0; i < count; ++i) {
-        Region region = RegionFromDesc(descs[i]);
-        if (region.outline) map[region.page].push_back(std::move(region));
-      }
-      const bool result = ApplyRegions(doc, map, false, settings);
-      layer.Step();
-      return result;
-    }();
-    tree.End();
-    return applied;
+    const ProgressLayer layer(&tree, 1, progress_text);
+    if (progress) tree.SetCancel(progress->cancel, progress->cancelData);
+    tree.SetValue(0);
+    if (settings.Cancelled()) return false;
+    RegionMap map;
+    for (uint32_t i = 0; i < count; ++i) {
+      Region region = RegionFromDesc(descs[i]);
+      if (region.outline) map[region.page].push_back(std::move(region));
+    }
+    const bool result = ApplyRegions(doc, map, false, settings);
+    layer.Step();
+    return result;
   });
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 #include "runtime/error.h"
 
@@ -34,24 +33,12 @@ ProgressTree::ProgressTree(KSProgressMonitor monitor, void* monitor_data, int32_
 }
 
 ProgressTree::~ProgressTree() {
-  if (ended_ || !has_monitor_ || span_ > 0) return;
-  // Ending the client's operation must not throw out of a destructor.
+  if (!has_monitor_ || span_ > 0) return;
+  // The host's end report must not fail work that is over, nor throw out of a destructor.
   const KSErrorCode error = Try([&] { monitor_->endOperation(monitor_data_); });
   if (error != kNoError) {
     LogHandledError(error, __FILE_NAME__, __LINE__);
   }
-}
-
-void ProgressTree::End() {
-  // An error kept from a closing layer came first; the destructor ends the operation then.
-  RaiseIfError(std::exchange(kept_error_, kNoError));
-  ended_ = true;
-  if (has_monitor_ && span_ <= 0) monitor_->endOperation(monitor_data_);
-}
-
-void ProgressTree::PopKeepingError() {
-  const KSErrorCode error = Try([&] { Pop(); });
-  if (error && !kept_error_) kept_error_ = error;
 }
 
 void ProgressTree::SetCancel(RedactCancelProc proc, void* data) {
@@ -155,11 +142,31 @@ bool ProgressTree::Pop() {
     return false;
   }
   const size_t n = layers_.size();
-  const KSText parent_text = n >= 2 && layers_[n - 1].text ? layers_[n - 2].text : nullptr;
-  // The layer is closed even when the host fails to show its parent's text again.
+  if (has_set_text_ && n >= 2 && layers_[n - 1].text && layers_[n - 2].text) {
+    monitor_->setText(layers_[n - 2].text, monitor_data_);
+  }
   layers_.pop_back();
-  if (has_set_text_ && parent_text) monitor_->setText(parent_text, monitor_data_);
   return true;
+}
+
+void ProgressTree::PopAfterError() {
+  // Only the host's text report raises in Pop, and then the layer is still open.
+  if (Try([&] { Pop(); }) != kNoError) layers_.pop_back();
+}
+
+ProgressLayer::~ProgressLayer() noexcept(false) {
+  if (!tree_) return;
+  if (std::uncaught_exceptions() == unwinding_) {
+    try {
+      tree_->Pop();
+    } catch (...) {
+      // The scope is left by that error after all: the layer is closed as for any other.
+      tree_->PopAfterError();
+      throw;
+    }
+    return;
+  }
+  tree_->PopAfterError();
 }
 
 }  // namespace zolf::redaction

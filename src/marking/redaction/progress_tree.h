@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "runtime/containers.h"
-#include "zolf/errors.h"
 #include "zolf/progress.h"
 #include "zolf/redaction.h"
 
@@ -18,8 +18,8 @@ class ProgressTree {
   // and neither begins nor ends the operation; otherwise it owns the operation, over 0 ... 10000.
   // A monitor without begin, end, set-duration or set-current-value is not driven at all.
   ProgressTree(KSProgressMonitor monitor, void* monitor_data, int32_t span);
-  // Ends an owned operation that an error cut short; a raise of the host's end report is logged
-  // and dropped then, so that the first error is the one that the caller hears.
+  // Ends an owned operation. What the host's end report raises is logged and dropped: the result of
+  // the work, or the error that cut it short, is what the caller hears.
   ~ProgressTree();
   ProgressTree(const ProgressTree&) = delete;
   ProgressTree& operator=(const ProgressTree&) = delete;
@@ -36,13 +36,12 @@ class ProgressTree {
   void Step();
   // Sets the innermost layer's steps done (the monitor's value when no layer is open).
   void SetValue(int32_t value);
-  // Closes the innermost layer; false when none is open.
+  // Closes the innermost layer, showing its parent's text again when both have one; false when
+  // none is open. What the host raises while showing the text leaves the layer open.
   bool Pop();
-  // Pop for a scope that is left: what the host raises is kept for End.
-  void PopKeepingError();
-  // Once the work is done: raises what the host raised while a layer closed, then ends an owned
-  // operation, raising what the host's end report raises.
-  void End();
+  // Pop for a scope left by an error: the layer closes even when the host fails to show the text,
+  // and what the host raises is dropped, so that the first error is the one that goes on.
+  void PopAfterError();
 
  private:
   struct Layer {
@@ -66,21 +65,21 @@ class ProgressTree {
   bool cancelled_ = false;
   bool has_monitor_ = false;
   bool has_set_text_ = false;
-  bool ended_ = false;
-  KSErrorCode kept_error_ = kNoError;
   Vector<Layer> layers_;
   uint32_t skipped_ = 0;
 };
 
 // A layer of a tree (which may be null) for as long as a scope lasts, closed however it is left.
+// Leaving the scope normally closes the layer as Pop does and passes on what the host raises then;
+// a scope left by an error closes it and drops what the host raises, so that the error that left
+// is the one that goes on.
 class ProgressLayer {
  public:
-  ProgressLayer(ProgressTree* tree, uint32_t steps, KSText text = nullptr) : tree_(tree) {
+  ProgressLayer(ProgressTree* tree, uint32_t steps, KSText text = nullptr)
+      : tree_(tree), unwinding_(std::uncaught_exceptions()) {
     if (tree_) tree_->Push(steps, text);
   }
-  ~ProgressLayer() {
-    if (tree_) tree_->PopKeepingError();
-  }
+  ~ProgressLayer() noexcept(false);
   ProgressLayer(const ProgressLayer&) = delete;
   ProgressLayer& operator=(const ProgressLayer&) = delete;
   void Step() const {
@@ -89,6 +88,7 @@ class ProgressLayer {
 
  private:
   ProgressTree* tree_;
+  int unwinding_;  // exceptions in flight when the layer opened
 };
 
 }  // namespace zolf::redaction
