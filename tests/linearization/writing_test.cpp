@@ -155,8 +155,8 @@ TEST_F(Linearizing, ADestinationByPageNumberStaysWhileThePageExists) {
        {std::pair{kSamplePages - 1, true}, {kSamplePages, false}, {7, false}, {-1, false}}) {
     const std::string target = "[" + std::to_string(number) + "/Fit]";
     const PDDoc doc = Open(SamplePdf("/OpenAction<</S/GoTo/D" + target + ">>"));
-    const auto destination = [&] {
-      return CosArray::New(doc->cos, {CosValue::Int(number), CosValue::Name(atoms::Fit)});
+    const auto destination = [&, page = number] {
+      return CosArray::New(doc->cos, {CosValue::Int(page), CosValue::Name(atoms::Fit)});
     };
     const CosDict item = doc->catalog.FindDict(atoms::Outlines).FindDict(atoms::First);
     item.Put(atoms::Dest, destination());
@@ -287,8 +287,8 @@ TEST_F(Linearizing, TheResourceScanStepsOverArraysAndDictionariesWhole) {
     PendingResources pending = {{{atoms::XObject, "Im1"}, CosValue::Int(1)},
                                 {{atoms::ExtGState, "GS1"}, CosValue::Int(2)}};
     std::string uses;
-    EXPECT_EQ(Try([&] {
-                CosScanContentResources(doc->cos, AsBytes(content), pending,
+    EXPECT_EQ(Try([&, bytes = AsBytes(content)] {
+                CosScanContentResources(doc->cos, bytes, pending,
                                         [&](KSAtom, CosValue resource, size_t position) {
                                           uses += (resource.AsInt() == 1 ? "Im1@" : "GS1@") +
                                                   std::to_string(position) + " ";
