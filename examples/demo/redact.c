@@ -12,6 +12,7 @@
 #include "zolf/page_content.h"
 #include "zolf/redaction.h"
 #include "zolf/save.h"
+#include "zolf/text.h"
 #include "zolf/word_finder.h"
 
 enum { kAlgorithmVersion = 3, kMostQuads = 4096 };
@@ -224,12 +225,21 @@ static KSErrorCode MarkPhrases(PDDoc doc, PDWordFinder finder, int page, const R
   KSText word_text = OwnText(KSTextNew());
   for (int32_t w = 0; w < count; ++w) {
     PDWordGetKSText(words[w], kPDCharIgnorable, word_text);
-    const size_t word_mark = OwnedMark();
-    const char* utf8 = Utf8Of(word_text);
-    const size_t size = strlen(utf8);
-    Reserve(page_text, length + size + 2);
-    memcpy(page_text->text + length, utf8, size);
-    ReleaseTo(word_mark);
+    /* Most words are ASCII, which is its own UTF-8: only the others are converted. */
+    const KSUTF16* units = KSTextGetUnicode(word_text);
+    size_t size = 0;
+    while (units[size] != 0 && units[size] < 0x80) ++size;
+    if (units[size] == 0) {
+      Reserve(page_text, length + size + 2);
+      for (size_t i = 0; i < size; ++i) page_text->text[length + i] = (char)units[i];
+    } else {
+      const size_t word_mark = OwnedMark();
+      const char* utf8 = Utf8Of(word_text);
+      size = strlen(utf8);
+      Reserve(page_text, length + size + 2);
+      memcpy(page_text->text + length, utf8, size);
+      ReleaseTo(word_mark);
+    }
     for (size_t i = 0; i < size; ++i) page_text->owner[length + i] = w;
     length += size;
     page_text->text[length] = ' ';

@@ -1,3 +1,5 @@
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -78,6 +80,53 @@ TEST(PEStmTokensTest, WriteTheTextOfContentStreams) {
       {[](PEStmRec& s) { return PEStmPutLiteralString(s, Span("\x80\x01"), true); }, "(\x80\x01)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Written(c.put), c.text);
+}
+
+// Exact numbers are the shortest decimal that reads back, or the number at 16 places where that
+// takes more.
+TEST(PEStmTokensTest, ExactNumbersAreTheShortestThatReadBack) {
+  const auto exact = [](double value) {
+    return Written([&](PEStmRec& s) { return PEStmPutExactDouble(s, value); });
+  };
+  const auto shortest = [](double value) {
+    char text[400];
+    const auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    const std::string written(text, done.ptr);
+    const size_t point = written.find('.');
+    if (point != std::string::npos && written.size() - point - 1 > 16) {
+      return Written([&](PEStmRec& s) { return PEStmPutDouble(s, value, 16); });
+    }
+    return written + " ";
+  };
+  const struct {
+    double value;
+    std::string_view text;
+  } cases[] = {{71.731, "71.731 "},
+               {-0.5, "-0.5 "},
+               {9.96264, "9.96264 "},
+               {1e-5, "0.00001 "},
+               {100, "100 "},
+               {0.1 + 0.2, "0.3 "},
+               {1.0 / 3, "0.3333333333333333 "},
+               {1.0 / 7, "0.1428571428571429 "},
+               {-0.0, "0 "}};
+  for (const auto& c : cases) EXPECT_EQ(exact(c.value), c.text) << c.value;
+  for (const double large : {1e300, 9007199254740992.0, 9007199254740993.0, 4503599627370497.0,
+                             -123456789012.0, 1e-300}) {
+    EXPECT_EQ(exact(large), shortest(large)) << large;
+  }
+  // Decimals of up to nine places, the numbers next to them, and 16.16 numbers.
+  for (int64_t n = -200000; n <= 200000; n += 7) {
+    for (const double scale : {1.0, 1e1, 1e3, 1e5, 1e8, 1e9}) {
+      const double value = static_cast<double>(n) / scale;
+      for (const double near : {value, std::nextafter(value, 1e9), std::nextafter(value, -1e9)}) {
+        if (near == 0) continue;
+        ASSERT_EQ(exact(near), shortest(near)) << near;
+      }
+    }
+    ASSERT_EQ(exact(static_cast<double>(n * 4099) / 65536),
+              shortest(static_cast<double>(n * 4099) / 65536));
+  }
 }
 
 TEST(PEStmTokensTest, LongLiteralStringsContinueOnTheNextLine) {

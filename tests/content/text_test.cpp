@@ -209,6 +209,27 @@ TEST_F(TextTest, MatricesStatesAndAdvances) {
   EXPECT_EQ(stroked.bottom, box.bottom - 9831);
 }
 
+// A run keeps the boxes that it was asked for apart, and gives them up when it changes.
+TEST_F(TextTest, KeptRunBoxesFollowTheRun) {
+  const Owned<PDEText> text(PDETextCreate());
+  Add(text, kPDETextByRun, 0, "ABC", {F(1), 0, 0, F(1), F(100), F(200)}, 10);
+  const auto box = [&](uint32_t flags, bool adjust) {
+    KSFixedRect r;
+    PDETextGetBBoxAdjusted(text, kPDETextByRun | flags, 0, adjust, &r);
+    return r;
+  };
+  const KSFixedRect advance = box(0, true);
+  EXPECT_EQ(advance.left, F(100));
+  EXPECT_NEAR(KSFixedToDouble(advance.right), 118, 1e-3);
+  const KSFixedRect glyphs = box(kPDETextGlyphBounds, false);
+  EXPECT_NE(glyphs.left, advance.left);  // the font's box reaches left of the origin
+  EXPECT_EQ(box(0, true).left, advance.left);
+  EXPECT_EQ(box(kPDETextGlyphBounds, false).left, glyphs.left);
+  const PDETextState larger = {8, 0, 0, 0, F(20), F(100), 0};
+  PDETextRunSetState(text, 0, &larger, sizeof larger);
+  EXPECT_NEAR(KSFixedToDouble(box(0, true).right), 136, 1e-3);
+}
+
 TEST_F(TextTest, ItemsKeepTheirRules) {
   const uint8_t abc[] = {'A', 'B', 'C'};
   const Owned<PDETextItem> item(

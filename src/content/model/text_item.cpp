@@ -159,6 +159,7 @@ Ref<_t_PDETextItem> _t_PDETextItem::Copy(uint32_t flags) const {
   copy->text_state_ = text_state_;
   copy->text_ = text_;
   copy->bbox_cache_ = bbox_cache_;
+  copy->bbox_kind_ = bbox_kind_;
   copy->num_chars_ = num_chars_;
   if (extras_) copy->extras_ = std::make_unique<Extras>(*extras_);
   if (!(flags & 1)) copy->gstate_ = gstate_;
@@ -511,8 +512,13 @@ KSDoubleRect _t_PDETextItem::CharBox(int32_t index, uint32_t flags, bool adjust)
 }
 
 KSFixedRect _t_PDETextItem::GetCharBBox(int32_t index, uint32_t flags, bool adjust) {
-  const bool whole = index < 0 && (flags & kPDETextGlyphBounds);
-  if (whole && !IsEmptyBox(bbox_cache_)) return bbox_cache_;
+  BoxKind kind = BoxKind::kNone;
+  if (index < 0 && (flags & kPDETextGlyphBounds)) {
+    kind = adjust ? BoxKind::kGlyphsAdjusted : BoxKind::kGlyphs;
+  } else if (index < 0 && adjust) {
+    kind = BoxKind::kAdvanceAdjusted;
+  }
+  if (kind != BoxKind::kNone && kind == bbox_kind_) return bbox_cache_;
   KSFixedRect r =
       KSDoubleRectToFixed(MapBox(GetMatrixAt(std::max(index, 0)), CharBox(index, flags, adjust)));
   const int32_t mode = text_state().render_mode;
@@ -522,7 +528,7 @@ KSFixedRect _t_PDETextItem::GetCharBBox(int32_t index, uint32_t flags, bool adju
     r = {r.left - half, r.top + half, r.right + half, r.bottom - half};
   }
   r = Normalized(r);
-  if (whole) bbox_cache_ = r;
+  if (kind != BoxKind::kNone) bbox_cache_ = r, bbox_kind_ = kind;
   return r;
 }
 

@@ -151,7 +151,7 @@ struct _t_PDETextItem final : _t_PDEObject {
   // Defined out of line, so that making an item sets its members without first clearing all of
   // its bytes: reading content makes one for every string that it shows.
   _t_PDETextItem();
-  void ResetBBox() { bbox_cache_ = zolf::kEmptyBox; }
+  void ResetBBox() { bbox_kind_ = BoxKind::kNone; }
   void ResetCounts();
   void FreeGlyphData();
   Extras& extras();
@@ -166,10 +166,14 @@ struct _t_PDETextItem final : _t_PDEObject {
   zolf::Ref<_t_PDEObject> font_;
   std::optional<PDETextState> text_state_;  // none: the default
   zolf::InlineVector<uint8_t, 16> text_;
+  // Which box of the whole item bbox_cache_ holds: a pass over content that it then reads back
+  // asks for each run's adjusted box twice, and most other readers for its glyph box.
+  enum class BoxKind : uint8_t { kNone, kGlyphs, kGlyphsAdjusted, kAdvanceAdjusted };
   KSFixedRect bbox_cache_ = zolf::kEmptyBox;
   int32_t num_chars_ = -1;
   int32_t line_count_ = 0;
   uint16_t has_placement_ = 0;
   uint16_t line_flag_ = 0;
+  BoxKind bbox_kind_ = BoxKind::kNone;
   std::unique_ptr<Extras> extras_;  // null: none
 };

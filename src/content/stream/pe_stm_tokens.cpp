@@ -41,6 +41,23 @@ bool IsNameDelimiter(uint8_t byte) {
 
 size_t Put(PEStmRec& stm, std::string_view text) { return stm.Write(text.data(), text.size()); }
 
+// Writes a whole number below 2^53 and a space, as the general conversion writes it. Of the text
+// matrices written exact most numbers are whole (the scales, most often 1), and this is far
+// cheaper than finding the shortest decimal.
+size_t PutWhole(PEStmRec& stm, double value) {
+  char text[24];
+  char* const end = text + sizeof text;
+  char* at = end;
+  *--at = ' ';
+  auto rest = static_cast<uint64_t>(std::fabs(value));
+  do {
+    *--at = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--at = '-';
+  return Put(stm, std::string_view(at, static_cast<size_t>(end - at)));
+}
+
 }  // namespace
 
 size_t PEStmPutChar(PEStmRec& stm, uint8_t byte) { return stm.Write(&byte, 1); }
@@ -119,15 +136,20 @@ size_t PEStmPutFloat(PEStmRec& stm, float value, int32_t places) {
 size_t PEStmPutExactDouble(PEStmRec& stm, double value) {
   if (!std::isfinite(value)) value = 0;
   if (value == 0) return Put(stm, "0 ");
+  // Below 2^53 every whole number is a double, and its digits are its shortest form.
+  constexpr double kWholeLimit = 9007199254740992.0;
+  if (std::fabs(value) < kWholeLimit && value == std::trunc(value)) return PutWhole(stm, value);
   char text[64];
-  const auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  // Room is kept for the space after the number.
+  const auto done = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed);
   const std::string_view written(text, done.ec == std::errc() ? done.ptr - text : 0);
   const size_t point = written.find('.');
   if (written.empty() || (point != std::string_view::npos &&
                           written.size() - point - 1 > static_cast<size_t>(kMaxPlaces))) {
     return PEStmPutDouble(stm, value, kMaxPlaces);
   }
-  return Put(stm, written) + Put(stm, " ");
+  text[written.size()] = ' ';
+  return Put(stm, std::string_view(text, written.size() + 1));
 }
 
 size_t PEStmPutShortestFixed(PEStmRec& stm, KSFixed value) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -153,6 +154,29 @@ bool MayMeet(const Bounded& regions, const words::Quad& quad) {
   return regions.Near(box.Inflate(kFixedSlack));
 }
 
+// A box round the quads of all of a word's glyphs, or none where a number in it is not finite. A
+// glyph's quad is the word's box or one of its shapes with the span along the line cut to the
+// glyph's own.
+std::optional<words::Box> GlyphBounds(const _t_PDWord& word) {
+  const auto finite = [](const words::Box& b) {
+    return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+           std::isfinite(b.bottom);
+  };
+  words::Box bounds = words::Quad::Of(word.box, false, false).Bounds();
+  for (const words::Shape& shape : word.shapes) bounds = bounds.Union(shape.quad.Bounds());
+  if (!finite(bounds)) return std::nullopt;
+  float& low = word.IsVertical() ? bounds.bottom : bounds.left;
+  float& high = word.IsVertical() ? bounds.top : bounds.right;
+  for (const words::CharRecord& record : word.records) {
+    const float start = record.position - (word.IsReversed() ? record.advance : 0);
+    const float end = start + record.advance;
+    if (!std::isfinite(start) || !std::isfinite(end)) return std::nullopt;
+    low = std::min({low, start, end});
+    high = std::max({high, start, end});
+  }
+  return bounds;
+}
+
 // The word finder's glyphs of the page.
 void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
   const PDWordFinder finder = PDDocCreateWordFinderEx(doc, kWordFinderVersion, true, nullptr);
@@ -166,6 +190,9 @@ void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
   // test of its quad.
   for (int32_t w = 0; w < count && list; ++w) {
     const _t_PDWord& word = *list[w];
+    // Most words are far from every region: their glyphs are let go together.
+    const std::optional<words::Box> bounds = GlyphBounds(word);
+    if (bounds && !MayMeet(regions, words::Quad::Of(*bounds, false, false))) continue;
     for (size_t r = 0; r < word.records.size(); ++r) {
       words::Quad found;
       if (!word.CharQuad(r, found) || !MayMeet(regions, found)) continue;
