@@ -137,6 +137,9 @@ struct ContentParams {
   CosDict default_ext_gstate;  // applied first
   bool show_large_images = true;
   bool emit_unicode = false;
+  // The drawing's port writes text (as PostScript or a flattened page does), and needs it for every
+  // font, where kPDDrawEmitUnicode alone gives it for fonts that carry it.
+  bool text_for_every_font = false;
   // As DrawOptions has it.
   uint32_t system_font_request = 0;
   ImageOptions images;

@@ -36,6 +36,16 @@ size_t NamedUnicode(PDFont font, const uint8_t* code, int32_t length, std::span<
   return GlyphNameToUTF16(record->names[*code], out);
 }
 
+// Whether a drawing that only asks for text (kPDDrawEmitUnicode) gets the font's: a ToUnicode map
+// gives it, and so does an Identity encoding of a collection that is not Identity's; other fonts'
+// text is plain from their encoding, or cannot be known.
+bool CarriesUnicode(PDFont font) {
+  if (PDFontHasToUnicode(font)) return true;
+  const KSAtom encoding = PDFontGetEncodingAtom(font);
+  return (encoding == atoms::Identity_H || encoding == atoms::Identity_V) &&
+         !AtomName(font->collection).ends_with("-Identity");
+}
+
 // Whether the font's glyphs can carry text: not when it has a ToUnicode map that cannot be read,
 // which is logged once a drawing.
 bool HasReadableText(ContentFont& font, PDDoc doc) {
@@ -302,7 +312,8 @@ void IPParser::AddGlyphs(ByteSpan codes, ByteSpan measured) {
   binding.DiscardWarnings();
   // Ports that write text need it for every font: what a ToUnicode map or the encoding gives.
   const vexel::Port* port = output_.port();
-  if (params_.emit_unicode || (port && port->WantsText()))
+  const bool every_font = params_.text_for_every_font || (port && port->WantsText());
+  if (every_font || (params_.emit_unicode && CarriesUnicode(text.font->font)))
     AppendUnicode(*text.font, params_.doc, codes, run_);
 }
 

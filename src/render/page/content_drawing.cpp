@@ -117,6 +117,8 @@ ContentParams MakePageParams(PDPage page, const DrawRequest& request) {
 bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOptions& options,
                        const vexel::Rect& area, bool matte_at_end) {
   if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area, options);
+  // A machine draws into its display tree first, which wants no text of its own.
+  params.text_for_every_font = params.text_for_every_font || port.WantsText();
   // Outlives the drawing, as the machine draws before it returns.
   std::optional<UserColors> user_colors;
   if (options.user_colors && !params.color_replacer) {

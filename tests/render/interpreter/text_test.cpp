@@ -46,10 +46,11 @@ class Text : public ContentTest {
              {Stream("", start + " 0 0 10 10 re f")});
   }
 
-  // What the drawn glyphs say they show.
-  std::u16string DrawnText() {
+  // What the drawn glyphs say they show to a port that writes text.
+  std::u16string DrawnText(bool for_every_font = true) {
     drawn_counts.clear();
     params.emit_unicode = true;
+    params.text_for_every_font = for_every_font;
     vexel::RecordingPort port;
     DrawContent(params, port);
     std::u16string text;
@@ -130,6 +131,23 @@ TEST_F(Text, DrawnGlyphsCarryTheTextTheirNamesTell) {
            "/Font<</G<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
            "/Encoding<</Differences[65/Alpha/B/g36]>>>>>>");
   EXPECT_EQ(DrawnText(), u"\u0391BC");
+}
+
+// A drawing that asks only for the text of its glyphs gets it from fonts that carry it: a
+// ToUnicode map, or an Identity encoding of a collection that is not Identity's.
+TEST_F(Text, OnlyFontsThatCarryTextGiveItWhereThePortWritesNone) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> "
+      "<FF> endcodespacerange 1 beginbfchar <41> <0416> endbfchar endcmap CMapName currentdict "
+      "/CMap defineresource pop end end";
+  const std::pair<std::string, std::u16string> cases[] = {{"", u""},
+                                                          {"/ToUnicode 1 0 R", u"\u0416"}};
+  for (const auto& [to_unicode, text] : cases) {
+    MakePage("BT /T 10 Tf (A) Tj ET",
+             "/Font<</T<</Type/Font/Subtype/Type1/BaseFont/Helvetica" + to_unicode + ">>>>",
+             {Stream("", map)});
+    EXPECT_EQ(DrawnText(false), text) << to_unicode;
+  }
 }
 
 // A ToUnicode map gives each character its text, and an unmapped one none. A map that cannot be
