@@ -15,9 +15,12 @@ namespace {
 
 struct PlatformProcsSlot {
   static constexpr Layer kLayer = Layer::kFonts;
-  // The font server stops: the record it has goes.
+  // The font server stops: the record it has goes, and so does the thread's own, which its
+  // procedure no longer finds the thread's slot to free.
   ~PlatformProcsSlot() {
-    if (installed && installed->destroy) installed->destroy(installed);
+    PlatformFontProcs* const own = std::exchange(current, nullptr);
+    if (installed && installed != own && installed->destroy) installed->destroy(installed);
+    delete own;
   }
   PlatformFontProcs* current = nullptr;    // the thread's, made by WinFontProcsNew
   PlatformFontProcs* installed = nullptr;  // the font server's
@@ -48,9 +51,9 @@ void Destroy(PlatformFontProcs* procs) {
 }  // namespace
 
 PlatformFontProcs* WinFontProcsNew() {
-  auto* procs = new PlatformFontProcs{FaceNameOf, Destroy};
-  ThreadSlot<PlatformProcsSlot>().current = procs;
-  return procs;
+  // The slot first: making it may fail, and the record would then be lost.
+  PlatformProcsSlot& slot = ThreadSlot<PlatformProcsSlot>();
+  return slot.current = new PlatformFontProcs{FaceNameOf, Destroy};
 }
 
 void GXFntSvrSetPlatformFontProcs(PlatformFontProcs* procs) {
