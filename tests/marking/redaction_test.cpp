@@ -599,6 +599,63 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// Inside a form with a small Matrix an image is drawn far beyond what 16.16 holds, yet at an
+// ordinary size on the page: only the samples under the area change, and nothing else goes.
+TEST_F(RedactionTest, AnImageDrawnBeyondSixteenSixteenLosesOnlyWhatTheAreaCovers) {
+  std::string samples;  // 10 by 10, each sample its own value
+  for (int i = 0; i < 100; ++i) samples.push_back(static_cast<char>(i + 1));
+  // The form's Matrix scales by `scale`; the image is drawn `size` wide in the form.
+  const auto page = [&](const std::string& scale, const std::string& size) {
+    return OnePage(
+        "q 1 0 0 1 100 100 cm /Fm Do Q", "/XObject<</Fm 5 0 R>>", "",
+        {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 " + size + " " + size + "]/Matrix[" +
+                          scale + " 0 0 " + scale + " 0 0]/Resources<</XObject<</Im 6 0 R>>>>",
+                      "q " + size + " 0 0 " + size + " 0 0 cm /Im Do Q"),
+         StreamObject(kGray + "/Width 10/Height 10", samples)});
+  };
+  struct Case {
+    double l, b, r, t;
+    int first_row, end_row, first_column, end_column;  // the samples replaced, rows from the top
+  } cases[] = {
+      {110, 110, 120, 120, 8, 9, 1, 2},
+      {160, 100, 200, 200, 0, 10, 6, 10},
+      {100, 100, 150, 200, 0, 10, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.l);
+    PDDoc doc = Open(page("0.001", "100000"));
+    KSFixedQuad quad = Quad(c.l, c.b, c.r, c.t);
+    RedactColorValue fill{kRedactColorGray, {0, 0, 0, 0}};
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = &fill;
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
+    ASSERT_EQ(data.size(), 100u);
+    for (int row = 0; row < 10; ++row) {
+      for (int column = 0; column < 10; ++column) {
+        const bool covered = row >= c.first_row && row < c.end_row && column >= c.first_column &&
+                             column < c.end_column;
+        EXPECT_EQ(data[size_t(row * 10 + column)], covered ? 0 : row * 10 + column + 1)
+            << row << " " << column;
+      }
+    }
+    // The form still draws the image, over 100..200 on the page.
+    const Bytes form = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+    EXPECT_NE(std::string(form.begin(), form.end()).find("Do"), std::string::npos);
+    EXPECT_EQ(PixelAt(doc, 195, 105)[0], c.end_column == 10 ? 0 : 100);
+  }
+
+  // Mapped into the image, the area lies beyond what the outlines can hold: the redaction fails
+  // rather than guess, and the image keeps its samples.
+  PDDoc far = Open(page("0.00000000000001", "10000000000000000"));
+  EXPECT_EQ(Try([&] { ApplyArea(far, 110, 110, 120, 120); }), kErrNumberOutOfRange);
+  const Bytes kept = CosStream(CosDocGetObjByID(far->cos, 6)).ReadAll();
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), samples);
+}
+
 // An area too narrow to take a sample of the image drawn still covers whole samples of its finer
 // soft mask and alternate, which a viewer or a printer may draw instead: those go all the same.
 // Drawn again elsewhere, the image keeps them there, and the drawing under the area takes copies.

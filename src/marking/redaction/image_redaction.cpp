@@ -294,11 +294,12 @@ void CoveredRuns(const vexel::AreaPath& area, int width, int height,
   }
 }
 
+// The matrix as it was read: in 16.16 an image drawn larger than 32768 units in its list's space
+// (inside a form with a small Matrix, for one) would be mapped to another place.
 vexel::Matrix MatrixOf(PDEImage image) {
-  KSFixedMatrix m;
-  PDEElementGetMatrix(reinterpret_cast<PDEElement>(image), &m);
-  const auto f = [](KSFixed v) { return KSFixedToDouble(v); };
-  return {f(m.a), f(m.b), f(m.c), f(m.d), f(m.h), f(m.v)};
+  double m[6];
+  PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(image), m);
+  return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
 // What the sample rewriting needs to know of an image.
@@ -800,8 +801,7 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   if (shared) {
     // The matrix as it was read: one rounded to 16.16 moves the image by a few millionths,
     // which shifts an edge that lies on a pixel boundary by a pixel.
-    double m[6];
-    PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(image), m);
+    const double m[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
     const CosObj copied = copy;
     *replacement = PDEImageCreateFromCosObjDouble(&copied, m, nullptr, nullptr);
   }
