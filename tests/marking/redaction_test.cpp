@@ -1239,6 +1239,60 @@ TEST_F(RedactionTest, AnIndexedImageTakesThePaletteEntryOfTheFill) {
   }
 }
 
+// A palette that other images share keeps its entries: the image under the area takes a grown
+// copy, and another image whose samples lie beyond the last entry (drawn in that entry's colour)
+// keeps its colour. No entry is appended where the image's own samples already reach.
+TEST_F(RedactionTest, APaletteGrowsOnlyForTheRedactedImage) {
+  const std::string image = "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8";
+  struct Case {
+    std::string name, palette, samples, want_samples;
+    int want_hival;  // of the redacted image's space
+  } cases[] = {
+      {"shared palette grows in a copy", std::string("\x00\x00\xFF\x00\xFF\x00\x00\xFF\x00", 9),
+       std::string("\x00\x01", 2), std::string("\x00\x03", 2), 3},
+      {"the next index is drawn already", std::string("\x00\x00\xFF\xC0\x00\x00\x00\xFF\x00", 9),
+       std::string("\x03\x00", 2), std::string("\x03\x01", 2), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string hex;
+    for (const unsigned char byte : c.palette) {
+      hex += "0123456789ABCDEF"[byte >> 4];
+      hex += "0123456789ABCDEF"[byte & 15];
+    }
+    const std::string space = "[/Indexed/DeviceRGB 2<" + hex + ">]";
+    PDDoc doc =
+        Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q q 200 0 0 100 300 0 cm /Im1 Do Q",
+                     "/XObject<</Im0 5 0 R/Im1 6 0 R>>", "",
+                     {StreamObject(image + "/ColorSpace 7 0 R", c.samples),
+                      StreamObject(image + "/ColorSpace 7 0 R", std::string(2, '\x03')), space}));
+    KSFixedQuad quad = Quad(110, -10, 190, 200);
+    RedactColorValue fill{kRedactColorRGB, {F(1), 0, 0, 0}};
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = &fill;
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    const CosStream redacted(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = redacted.ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), c.want_samples);
+    const CosArray own = redacted.Attributes().FindArray(atoms::ColorSpace);
+    ASSERT_EQ(own.size(), 4);
+    EXPECT_EQ(own.Get(2).AsInt(), c.want_hival);
+    const CosArray shared(CosDocGetObjByID(doc->cos, 7));
+    EXPECT_EQ(shared.Get(2).AsInt(), 2);
+    ASSERT_TRUE(shared.Get(3).AsString());
+    EXPECT_EQ(std::string(shared.Get(3).AsString()->begin(), shared.Get(3).AsString()->end()),
+              c.palette);
+    EXPECT_EQ(CosStream(CosDocGetObjByID(doc->cos, 6)).Attributes().Get(atoms::ColorSpace),
+              CosValue(shared));
+    EXPECT_EQ(PixelAt(doc, 400, 50), (std::array<uint8_t, 3>{0, 255, 0}));
+    EXPECT_EQ(PixelAt(doc, 150, 50),
+              (std::array<uint8_t, 3>{c.want_hival == 3 ? uint8_t(255) : uint8_t(192), 0, 0}));
+  }
+}
+
 // Every XObject drawn on a redacted page prunes the structure that refers to it; only those whose
 // redacted area meets their own box lose their Metadata.
 TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
