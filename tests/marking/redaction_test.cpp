@@ -940,6 +940,48 @@ TEST_F(RedactionTest, WhatAPatternCellDrawsUnderTheAreaGoes) {
   for (const CosEntry entry : patterns) EXPECT_EQ(entry.value, CosDocGetObjByID(tiled->cos, 5));
 }
 
+// Painted over a cell and a half, the pattern shows what the area covers in the first cell
+// nowhere else, as the painting ends before the second cell reaches it: those samples go from
+// the painting's copy of the pattern, and the others stay.
+TEST_F(RedactionTest, WhatNoOtherCellShowsOfACoveredCellGoes) {
+  std::string samples;  // 10 by 10, each sample its own value
+  for (int i = 0; i < 100; ++i) samples.push_back(static_cast<char>(i + 1));
+  PDDoc doc = Open(OnePage(
+      "/Pattern cs /P0 scn 100 100 150 100 re f", "/Pattern<</P0 5 0 R>>", "",
+      {StreamObject(
+           "/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 100 100]"
+           "/XStep 100/YStep 100/Matrix[1 0 0 1 100 100]/Resources<</XObject<</Im 6 0 R>>>>",
+           "q 100 0 0 100 0 0 cm /Im Do Q"),
+       StreamObject(kGray + "/Width 10/Height 10", samples)}));
+  KSFixedQuad quad = Quad(150, 100, 180, 200);
+  RedactColorValue fill{kRedactColorGray, {0, 0, 0, 0}};
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.quads = &quad;
+  desc.numQuads = 1;
+  desc.color = &fill;
+  ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+  const Bytes original = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
+  EXPECT_EQ(std::string(original.begin(), original.end()), samples);
+  const CosDict patterns =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
+  ASSERT_EQ(patterns.Count(), 1) << PageContent(doc);
+  for (const CosEntry entry : patterns) {
+    ASSERT_NE(entry.value, CosDocGetObjByID(doc->cos, 5));
+    const CosDict images =
+        CosStream(entry.value).FindDict(atoms::Resources).FindDict(atoms::XObject);
+    ASSERT_EQ(images.Count(), 1);
+    for (const CosEntry image : images) {
+      const Bytes data = CosStream(image.value).ReadAll();
+      ASSERT_EQ(data.size(), 100u);
+      for (int i = 0; i < 100; ++i) {
+        const bool covered = i % 10 >= 5 && i % 10 < 8;
+        EXPECT_EQ(data[size_t(i)], covered ? 0 : i + 1) << i;
+      }
+    }
+  }
+}
+
 // The pattern that another painting (on the page or on another page) uses keeps what its cell
 // draws: the images and forms there are redacted in copies that only the painting's new pattern
 // names, and the drawing of the other painting does not change.
