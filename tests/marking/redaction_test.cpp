@@ -599,6 +599,63 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// Inside a form with a small Matrix an image is drawn far beyond what 16.16 holds, yet at an
+// ordinary size on the page: only the samples under the area change, and nothing else goes.
+TEST_F(RedactionTest, AnImageDrawnBeyondSixteenSixteenLosesOnlyWhatTheAreaCovers) {
+  std::string samples;  // 10 by 10, each sample its own value
+  for (int i = 0; i < 100; ++i) samples.push_back(static_cast<char>(i + 1));
+  // The form's Matrix scales by `scale`; the image is drawn `size` wide in the form.
+  const auto page = [&](const std::string& scale, const std::string& size) {
+    return OnePage(
+        "q 1 0 0 1 100 100 cm /Fm Do Q", "/XObject<</Fm 5 0 R>>", "",
+        {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 " + size + " " + size + "]/Matrix[" +
+                          scale + " 0 0 " + scale + " 0 0]/Resources<</XObject<</Im 6 0 R>>>>",
+                      "q " + size + " 0 0 " + size + " 0 0 cm /Im Do Q"),
+         StreamObject(kGray + "/Width 10/Height 10", samples)});
+  };
+  struct Case {
+    double l, b, r, t;
+    int first_row, end_row, first_column, end_column;  // the samples replaced, rows from the top
+  } cases[] = {
+      {110, 110, 120, 120, 8, 9, 1, 2},
+      {160, 100, 200, 200, 0, 10, 6, 10},
+      {100, 100, 150, 200, 0, 10, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.l);
+    PDDoc doc = Open(page("0.001", "100000"));
+    KSFixedQuad quad = Quad(c.l, c.b, c.r, c.t);
+    RedactColorValue fill{kRedactColorGray, {0, 0, 0, 0}};
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = &fill;
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
+    ASSERT_EQ(data.size(), 100u);
+    for (int row = 0; row < 10; ++row) {
+      for (int column = 0; column < 10; ++column) {
+        const bool covered = row >= c.first_row && row < c.end_row && column >= c.first_column &&
+                             column < c.end_column;
+        EXPECT_EQ(data[size_t(row * 10 + column)], covered ? 0 : row * 10 + column + 1)
+            << row << " " << column;
+      }
+    }
+    // The form still draws the image, over 100..200 on the page.
+    const Bytes form = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+    EXPECT_NE(std::string(form.begin(), form.end()).find("Do"), std::string::npos);
+    EXPECT_EQ(PixelAt(doc, 195, 105)[0], c.end_column == 10 ? 0 : 100);
+  }
+
+  // Mapped into the image, the area lies beyond what the outlines can hold: the redaction fails
+  // rather than guess, and the image keeps its samples.
+  PDDoc far = Open(page("0.00000000000001", "10000000000000000"));
+  EXPECT_EQ(Try([&] { ApplyArea(far, 110, 110, 120, 120); }), kErrNumberOutOfRange);
+  const Bytes kept = CosStream(CosDocGetObjByID(far->cos, 6)).ReadAll();
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), samples);
+}
+
 // An area too narrow to take a sample of the image drawn still covers whole samples of its finer
 // soft mask and alternate, which a viewer or a printer may draw instead: those go all the same.
 // Drawn again elsewhere, the image keeps them there, and the drawing under the area takes copies.
@@ -881,6 +938,48 @@ TEST_F(RedactionTest, WhatAPatternCellDrawsUnderTheAreaGoes) {
       CosDict(PDDocGetPageObjByNum(tiled, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
   ASSERT_EQ(patterns.Count(), 1) << PageContent(tiled);
   for (const CosEntry entry : patterns) EXPECT_EQ(entry.value, CosDocGetObjByID(tiled->cos, 5));
+}
+
+// Painted over a cell and a half, the pattern shows what the area covers in the first cell
+// nowhere else, as the painting ends before the second cell reaches it: those samples go from
+// the painting's copy of the pattern, and the others stay.
+TEST_F(RedactionTest, WhatNoOtherCellShowsOfACoveredCellGoes) {
+  std::string samples;  // 10 by 10, each sample its own value
+  for (int i = 0; i < 100; ++i) samples.push_back(static_cast<char>(i + 1));
+  PDDoc doc = Open(OnePage(
+      "/Pattern cs /P0 scn 100 100 150 100 re f", "/Pattern<</P0 5 0 R>>", "",
+      {StreamObject(
+           "/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 100 100]"
+           "/XStep 100/YStep 100/Matrix[1 0 0 1 100 100]/Resources<</XObject<</Im 6 0 R>>>>",
+           "q 100 0 0 100 0 0 cm /Im Do Q"),
+       StreamObject(kGray + "/Width 10/Height 10", samples)}));
+  KSFixedQuad quad = Quad(150, 100, 180, 200);
+  RedactColorValue fill{kRedactColorGray, {0, 0, 0, 0}};
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.quads = &quad;
+  desc.numQuads = 1;
+  desc.color = &fill;
+  ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+  const Bytes original = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
+  EXPECT_EQ(std::string(original.begin(), original.end()), samples);
+  const CosDict patterns =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
+  ASSERT_EQ(patterns.Count(), 1) << PageContent(doc);
+  for (const CosEntry entry : patterns) {
+    ASSERT_NE(entry.value, CosDocGetObjByID(doc->cos, 5));
+    const CosDict images =
+        CosStream(entry.value).FindDict(atoms::Resources).FindDict(atoms::XObject);
+    ASSERT_EQ(images.Count(), 1);
+    for (const CosEntry image : images) {
+      const Bytes data = CosStream(image.value).ReadAll();
+      ASSERT_EQ(data.size(), 100u);
+      for (int i = 0; i < 100; ++i) {
+        const bool covered = i % 10 >= 5 && i % 10 < 8;
+        EXPECT_EQ(data[size_t(i)], covered ? 0 : i + 1) << i;
+      }
+    }
+  }
 }
 
 // The pattern that another painting (on the page or on another page) uses keeps what its cell
@@ -1179,6 +1278,60 @@ TEST_F(RedactionTest, AnIndexedImageTakesThePaletteEntryOfTheFill) {
       palette.assign(bytes.begin(), bytes.end());
     }
     EXPECT_EQ(palette, c.want_palette);
+  }
+}
+
+// A palette that other images share keeps its entries: the image under the area takes a grown
+// copy, and another image whose samples lie beyond the last entry (drawn in that entry's colour)
+// keeps its colour. No entry is appended where the image's own samples already reach.
+TEST_F(RedactionTest, APaletteGrowsOnlyForTheRedactedImage) {
+  const std::string image = "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8";
+  struct Case {
+    std::string name, palette, samples, want_samples;
+    int want_hival;  // of the redacted image's space
+  } cases[] = {
+      {"shared palette grows in a copy", std::string("\x00\x00\xFF\x00\xFF\x00\x00\xFF\x00", 9),
+       std::string("\x00\x01", 2), std::string("\x00\x03", 2), 3},
+      {"the next index is drawn already", std::string("\x00\x00\xFF\xC0\x00\x00\x00\xFF\x00", 9),
+       std::string("\x03\x00", 2), std::string("\x03\x01", 2), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string hex;
+    for (const unsigned char byte : c.palette) {
+      hex += "0123456789ABCDEF"[byte >> 4];
+      hex += "0123456789ABCDEF"[byte & 15];
+    }
+    const std::string space = "[/Indexed/DeviceRGB 2<" + hex + ">]";
+    PDDoc doc =
+        Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q q 200 0 0 100 300 0 cm /Im1 Do Q",
+                     "/XObject<</Im0 5 0 R/Im1 6 0 R>>", "",
+                     {StreamObject(image + "/ColorSpace 7 0 R", c.samples),
+                      StreamObject(image + "/ColorSpace 7 0 R", std::string(2, '\x03')), space}));
+    KSFixedQuad quad = Quad(110, -10, 190, 200);
+    RedactColorValue fill{kRedactColorRGB, {F(1), 0, 0, 0}};
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = &fill;
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    const CosStream redacted(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = redacted.ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), c.want_samples);
+    const CosArray own = redacted.Attributes().FindArray(atoms::ColorSpace);
+    ASSERT_EQ(own.size(), 4);
+    EXPECT_EQ(own.Get(2).AsInt(), c.want_hival);
+    const CosArray shared(CosDocGetObjByID(doc->cos, 7));
+    EXPECT_EQ(shared.Get(2).AsInt(), 2);
+    ASSERT_TRUE(shared.Get(3).AsString());
+    EXPECT_EQ(std::string(shared.Get(3).AsString()->begin(), shared.Get(3).AsString()->end()),
+              c.palette);
+    EXPECT_EQ(CosStream(CosDocGetObjByID(doc->cos, 6)).Attributes().Get(atoms::ColorSpace),
+              CosValue(shared));
+    EXPECT_EQ(PixelAt(doc, 400, 50), (std::array<uint8_t, 3>{0, 255, 0}));
+    EXPECT_EQ(PixelAt(doc, 150, 50),
+              (std::array<uint8_t, 3>{c.want_hival == 3 ? uint8_t(255) : uint8_t(192), 0, 0}));
   }
 }
 

@@ -1,7 +1,10 @@
 #include "marking/redaction/content_pass.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "content/model/element.h"
 #include "content/model/form.h"
 #include "cos/objects/integers.h"
 #include "document/error_log.h"
@@ -100,8 +103,62 @@ KSFixedRect ElementBox(PDEElement element, PDEType type) {
   return box;
 }
 
+// The matrix that maps the unit square onto what an image or form draws in its list, as it was
+// read; none for other elements, and for a form without a box.
+std::optional<vexel::Matrix> UnitSquareMatrix(PDEElement element, PDEType type) {
+  if (type == kPDEImage) {
+    double m[6];
+    PDEElementGetMatrixDouble(element, m);
+    return vexel::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+  }
+  if (type != kPDEForm) return std::nullopt;
+  CosObj stream;
+  PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &stream);
+  double b[4];
+  const CosArray bbox = CosDict(stream).FindArray(atoms::BBox);
+  if (bbox.size() != 4 || !bbox.ReadNumbers(std::span(b, 4))) return std::nullopt;
+  return vexel::Matrix{b[2] - b[0], 0, 0, b[3] - b[1], b[0], b[1]} *
+         FormMatrix(reinterpret_cast<PDEForm>(element));
+}
+
+// Whether what an element draws over `square` (the unit square mapped) lies beyond 16.16, which
+// then cannot hold its box.
+bool BeyondFixed(const vexel::Matrix& square) {
+  constexpr double kFixedEnd = 32767;
+  const vexel::Rect bounds = square.MapRect({0, 0, 1, 1});
+  return !(std::fabs(bounds.x0) < kFixedEnd && std::fabs(bounds.x1) < kFixedEnd &&
+           std::fabs(bounds.y0) < kFixedEnd && std::fabs(bounds.y1) < kFixedEnd);
+}
+
+// The regions that meet and cover an element tested in its own space, where `square` maps the
+// unit square onto what it draws; as RegionsCoveringRect counts them with no least share.
+Tested TestInOwnSpace(const vexel::Matrix& square, uint16_t mask, const RegionList& regions) {
+  Tested tested;
+  const auto inverse = square.Inverse();
+  if (!inverse) return tested;
+  uint16_t whole_kinds = 0;
+  for (const Region& region : regions) {
+    if ((region.kinds & mask) == 0 || !region.outline) continue;
+    const vexel::AreaOverlap overlap = region.outline->Transform(*inverse).InPath({0, 0, 1, 1});
+    if (overlap == vexel::AreaOverlap::kApart) continue;
+    if (overlap == vexel::AreaOverlap::kInside) {
+      whole_kinds |= region.kinds;
+      tested.meeting.clear();
+    }
+    tested.meeting.push_back(region);
+  }
+  tested.covered = (whole_kinds & mask) == mask;
+  return tested;
+}
+
 Tested Test(PDEElement element, PDEType type, uint16_t mask, const RegionList& regions) {
   Tested tested;
+  // The element layer's box of an image or form drawn beyond 16.16 stops at its end: such an
+  // element is measured through the matrix it was read with.
+  if (const std::optional<vexel::Matrix> square = UnitSquareMatrix(element, type);
+      square && BeyondFixed(*square)) {
+    return TestInOwnSpace(*square, mask, regions);
+  }
   KSFixedRect box = ElementBox(element, type);
   if (type == kPDEText) {
     if (!TextBox(box)) return tested;
@@ -480,9 +537,7 @@ class Pass {
       PDERelease(reinterpret_cast<PDEObject>(target));
     }
     if (stream != kCosNullObj) settings_.changed_forms.insert(stream);
-    KSFixedMatrix m;
-    PDEFormGetMatrix(target, &m);
-    const RegionList inside = IntoForm(meeting, m);
+    const RegionList inside = IntoForm(meeting, FormMatrix(target));
     const PDEContent content = PDEFormGetContent(target);
     if (!content) return;
     // Released and left again however the pass over it ends.
@@ -523,9 +578,7 @@ class Pass {
       PDERelease(reinterpret_cast<PDEObject>(content));
       settings_.forms_entered.erase(stream);
     });
-    KSFixedMatrix m;
-    PDEFormGetMatrix(form, &m);
-    const RegionList inside = IntoForm(meeting, m);
+    const RegionList inside = IntoForm(meeting, FormMatrix(form));
     Pass(content, nullptr, true, inside, owner_, settings_, depth_ + 1).Run();
     SetFormContent(form, content);
     settings_.changed_forms.insert(stream);

@@ -37,7 +37,12 @@ struct ImageSpace {
   CosArray indexed_array;
   bool lookup_stream = false;  // the palette came in a stream, and grows in one
   CosStream grown_lookup;      // the stream that holds the grown palette
+  // The palette grew, in an array of the image's own: `indexed_array` may be shared with other
+  // images, which must keep drawing as they did.
   bool palette_changed = false;
+  // The highest index the image's samples use; an entry appended there or below it would change
+  // the colour of samples that readers now clamp to the last entry.
+  int highest_used = -1;
 };
 
 // Inline images may name their device spaces short (ISO 32000-1, 8.9.7, table 94).
@@ -199,10 +204,37 @@ int PaletteIndex(ImageSpace& space, const Region& region, int bits, CosDoc doc) 
     }
   }
   if (entries >= (1 << bits) || entries > 255) return 0;
+  if (space.highest_used >= entries) {
+    // The next index is already drawn, clamped to the last entry: the nearest entry serves.
+    int nearest = 0;
+    double best = INFINITY;
+    for (int i = 0; i < entries; ++i) {
+      double distance = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const double d = double(space.palette[static_cast<size_t>(i) * n + k]) - entry[k];
+        distance += d * d;
+      }
+      if (distance < best) {
+        best = distance;
+        nearest = i;
+      }
+    }
+    return nearest;
+  }
   space.palette.resize(static_cast<size_t>(entries) * n);
   space.palette.insert(space.palette.end(), entry.begin(), entry.end());
   space.hival = entries;
-  space.palette_changed = true;
+  if (!space.palette_changed) {
+    // The grown palette goes into an array of the image's own, with the same base.
+    const CosObj base = space.indexed_array.Get(1);
+    const CosArray own = CosArray::New(doc);
+    own.Append(CosValue::Name(atoms::Indexed));
+    own.Append(CosObjIsIndirect(base) ? base : CosObjCopy(base, doc, false));
+    own.Append(CosValue::Int(entries));
+    own.Append(CosValue::Int(0));  // the lookup, put below
+    space.indexed_array = own;
+    space.palette_changed = true;
+  }
   space.indexed_array.Put(2, CosValue::Int(entries));
   const ByteSpan palette(space.palette.data(), space.palette.size());
   if (!space.lookup_stream) {
@@ -250,6 +282,13 @@ Vector<uint32_t> Replacement(ImageSpace& space, const Region& region, int bits,
   return samples;
 }
 
+uint32_t ReadBits(const uint8_t* row, size_t bit, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i, ++bit)
+    value = (value << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1);
+  return value;
+}
+
 void WriteBits(uint8_t* row, size_t bit, int count, uint32_t value) {
   for (int i = count - 1; i >= 0; --i, ++bit) {
     const uint8_t mask = static_cast<uint8_t>(0x80u >> (bit % 8));
@@ -294,11 +333,12 @@ void CoveredRuns(const vexel::AreaPath& area, int width, int height,
   }
 }
 
+// The matrix as it was read: in 16.16 an image drawn larger than 32768 units in its list's space
+// (inside a form with a small Matrix, for one) would be mapped to another place.
 vexel::Matrix MatrixOf(PDEImage image) {
-  KSFixedMatrix m;
-  PDEElementGetMatrix(reinterpret_cast<PDEElement>(image), &m);
-  const auto f = [](KSFixed v) { return KSFixedToDouble(v); };
-  return {f(m.a), f(m.b), f(m.c), f(m.d), f(m.h), f(m.v)};
+  double m[6];
+  PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(image), m);
+  return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
 // What the sample rewriting needs to know of an image.
@@ -340,6 +380,16 @@ bool RewriteSamples(Bytes& samples, ImageGrid& grid, const vexel::Matrix& matrix
   if (!inverse) return false;
   const size_t row_bytes = grid.RowBytes();
   const vexel::Matrix to_samples = *inverse * vexel::Matrix::Scale(grid.width, grid.height);
+  if (grid.space.indexed && grid.space.highest_used < 0) {
+    for (int row = 0; row < grid.height; ++row) {
+      const uint8_t* bytes = samples.data() + row_bytes * static_cast<size_t>(row);
+      for (int x = 0; x < grid.width; ++x) {
+        grid.space.highest_used = std::max(
+            grid.space.highest_used,
+            static_cast<int>(ReadBits(bytes, static_cast<size_t>(x) * grid.bits, grid.bits)));
+      }
+    }
+  }
   bool changed = false;
   for (const Region& region : regions) {
     if (!region.outline) continue;
@@ -538,6 +588,8 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
                                                    ? view->space
                                                    : CosObjCopy(view->space, doc, false));
   }
+  if (grid->space.palette_changed)
+    target.Attributes().Put(atoms::ColorSpace, grid->space.indexed_array);
   if (view) target.Attributes().PutInt(atoms::BitsPerComponent, bits);
   target.Attributes().PutName(atoms::Filter, CosName(atoms::FlateDecode));
   target.Attributes().Remove(atoms::DecodeParms);
@@ -800,8 +852,7 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   if (shared) {
     // The matrix as it was read: one rounded to 16.16 moves the image by a few millionths,
     // which shifts an edge that lies on a pixel boundary by a pixel.
-    double m[6];
-    PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(image), m);
+    const double m[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
     const CosObj copied = copy;
     *replacement = PDEImageCreateFromCosObjDouble(&copied, m, nullptr, nullptr);
   }

@@ -40,9 +40,13 @@ bool HoldsUnknowable(PDEContent content, int depth) {
 
 }  // namespace
 
-RegionList IntoForm(const RegionList& regions, const KSFixedMatrix& m) {
-  const auto f = [](KSFixed v) { return KSFixedToDouble(v); };
-  const vexel::Matrix matrix{f(m.a), f(m.b), f(m.c), f(m.d), f(m.h), f(m.v)};
+vexel::Matrix FormMatrix(PDEForm form) {
+  double m[6];
+  PDEFormGetMatrixDouble(form, m);
+  return {m[0], m[1], m[2], m[3], m[4], m[5]};
+}
+
+RegionList IntoForm(const RegionList& regions, const vexel::Matrix& matrix) {
   const auto inverse = matrix.Inverse();
   RegionList inside;
   if (!inverse) return inside;  // a form squashed flat shows nothing to redact

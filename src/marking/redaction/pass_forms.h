@@ -7,8 +7,12 @@
 
 namespace zolf::redaction {
 
-// The regions as seen inside a form drawn with `m`.
-RegionList IntoForm(const RegionList& regions, const KSFixedMatrix& m);
+// The matrix that a form is drawn with, its own Matrix included, as it was read: in 16.16 a
+// small Matrix (0.001, say) would move what lies far out in the form's space.
+vexel::Matrix FormMatrix(PDEForm form);
+
+// The regions as seen inside a form drawn with `matrix`.
+RegionList IntoForm(const RegionList& regions, const vexel::Matrix& matrix);
 
 // Whether a form holds, at any depth, a PostScript or other XObject, whose drawing cannot be
 // known and which therefore goes from a page with regions.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cos/objects/views.h"
+#include "marking/redaction/path_area.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed_geometry.h"
@@ -13,9 +14,14 @@
 namespace zolf::redaction {
 namespace {
 
+// Less than this share of a cell, left between what the cells show, is the rounding of the grid.
+constexpr double kCellRounding = 1e-9;
+
 // The tiling pattern `pattern` with what its cells draw under the regions, within the box that
-// a painting covers, taken out; none when nothing there goes.
+// a painting covers, taken out; none when nothing there goes. `shape` is what the painting
+// paints, when it is known more closely than by its box.
 std::optional<CosObj> RedactedCells(CosObj pattern, const KSFixedRect& box,
+                                    const std::optional<vexel::AreaPath>& shape,
                                     const RegionList& meeting, PassSettings& settings, int depth) {
   const CosStream stream(pattern);
   if (!stream.IsStream() || stream.FindInt(atoms::PatternType).value_or(0) != 1) {
@@ -45,20 +51,53 @@ std::optional<CosObj> RedactedCells(CosObj pattern, const KSFixedRect& box,
     return std::pair<double, double>{std::floor((lo + kRounding - c1) / step) + 1,
                                      std::ceil((hi - kRounding - c0) / step) - 1};
   };
-  // A painting of many cells draws what lies under the regions in its other cells too, where it
-  // shows: the cells stay as they are. Only a painting of one cell is redacted in the cell.
   const vexel::Rect whole = painted.Transform(*to_pattern).GetBoundingBox();
-  const auto [i, last_i] = steps(whole.x0, whole.x1, own.x0, own.x1, step_x);
-  const auto [j, last_j] = steps(whole.y0, whole.y1, own.y0, own.y1, step_y);
-  if (i != last_i || j != last_j) return std::nullopt;
-  const vexel::Matrix into_cell = *to_pattern * vexel::Matrix{1, 0, 0, 1, -i * step_x, -j * step_y};
+  const auto [first_i, last_i] = steps(whole.x0, whole.x1, own.x0, own.x1, step_x);
+  const auto [first_j, last_j] = steps(whole.y0, whole.y1, own.y0, own.y1, step_y);
+  const auto into_cell = [&](double i, double j) {
+    return *to_pattern * vexel::Matrix{1, 0, 0, 1, -i * step_x, -j * step_y};
+  };
   RegionList in_cell;
-  for (const Region& region : meeting) {
-    if (!region.outline) continue;
-    Region copy = region;
-    copy.outline = region.outline->Intersect(painted).Transform(into_cell);
-    if (copy.outline->Intersect(cell_area).empty()) continue;
-    in_cell.push_back(std::move(copy));
+  if (first_i == last_i && first_j == last_j) {
+    for (const Region& region : meeting) {
+      if (!region.outline) continue;
+      Region copy = region;
+      copy.outline = region.outline->Intersect(painted).Transform(into_cell(first_i, first_j));
+      if (copy.outline->Intersect(cell_area).empty()) continue;
+      in_cell.push_back(std::move(copy));
+    }
+  } else {
+    // A painting of several cells: what lies under a region in one cell may show in another.
+    // What goes is what some cell draws under a region and no cell shows outside them. A
+    // painting of more cells than this is left as it is.
+    constexpr double kMostCells = 1024;
+    if (!((last_i - first_i + 1) * (last_j - first_j + 1) <= kMostCells)) return std::nullopt;
+    vexel::AreaPath outside = shape ? shape->Intersect(painted) : painted;
+    for (const Region& region : meeting) {
+      if (region.outline) outside = outside.Subtract(*region.outline);
+    }
+    Vector<vexel::AreaPath> under(meeting.size());
+    vexel::AreaPath shown;
+    for (double j = first_j; j <= last_j; ++j) {
+      for (double i = first_i; i <= last_i; ++i) {
+        const vexel::Matrix m = into_cell(i, j);
+        shown = shown.Union(outside.Transform(m).Intersect(cell_area));
+        // A cell shown whole outside the regions shows all that any cell could hide.
+        if (Area(cell_area.Subtract(shown)) <= kCellRounding * Area(cell_area)) return std::nullopt;
+        for (size_t k = 0; k < meeting.size(); ++k) {
+          if (!meeting[k].outline) continue;
+          under[k] = under[k].Union(
+              meeting[k].outline->Intersect(painted).Transform(m).Intersect(cell_area));
+        }
+      }
+    }
+    for (size_t k = 0; k < meeting.size(); ++k) {
+      const vexel::AreaPath hidden = under[k].Subtract(shown);
+      if (Area(hidden) <= kCellRounding * Area(cell_area)) continue;
+      Region copy = meeting[k];
+      copy.outline = hidden;
+      in_cell.push_back(std::move(copy));
+    }
   }
   if (in_cell.empty()) return std::nullopt;
   const CosObj resources = stream.Get(atoms::Resources);
@@ -93,15 +132,16 @@ bool IsPattern(const PDEColorSpec& spec) {
   return pattern && PDEObjectGetType(pattern) == kPDEPattern;
 }
 
-bool Patterns(PDEGraphicState& state, KSFixedRect box, const RegionList& meeting,
-              PassSettings& settings, int depth, Vector<PDEObject>& made) {
+bool Patterns(PDEGraphicState& state, KSFixedRect box, const std::optional<vexel::AreaPath>& shape,
+              const RegionList& meeting, PassSettings& settings, int depth,
+              Vector<PDEObject>& made) {
   KSFixedRectNormalize(box);
   bool changed = false;
   for (PDEColorSpec* spec : {&state.fill, &state.stroke}) {
     if (!IsPattern(*spec)) continue;
     CosObj stream;
     PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(spec->value.color_obj), &stream);
-    const std::optional<CosObj> copy = RedactedCells(stream, box, meeting, settings, depth);
+    const std::optional<CosObj> copy = RedactedCells(stream, box, shape, meeting, settings, depth);
     if (!copy) continue;
     const PDEPattern redacted = PDEPatternCreate(&*copy);
     made.push_back(reinterpret_cast<PDEObject>(redacted));
@@ -123,7 +163,10 @@ bool RedactPathPatterns(PDEElement element, const RegionList& meeting, PassSetti
   });
   KSFixedRect box;
   PDEElementGetBBox(element, &box);
-  if (!Patterns(state, box, meeting, settings, depth, made)) return false;
+  if (!IsPattern(state.fill) && !IsPattern(state.stroke)) return false;
+  // What a path paints is known more closely than by its box; a run is taken by its box.
+  const std::optional<vexel::AreaPath> shape = PathElementArea(reinterpret_cast<PDEPath>(element));
+  if (!Patterns(state, box, shape, meeting, settings, depth, made)) return false;
   PDEElementSetGState(element, &state, sizeof state);
   return true;
 }
@@ -141,7 +184,7 @@ bool RedactRunPatterns(PDEText text, const RegionList& meeting, PassSettings& se
     const ScopeExit release([&] {
       for (const PDEObject object : made) PDERelease(object);
     });
-    if (!Patterns(state, box, meeting, settings, depth, made)) continue;
+    if (!Patterns(state, box, std::nullopt, meeting, settings, depth, made)) continue;
     PDETextRunSetGState(text, r, &state, sizeof state);
     changed = true;
   }

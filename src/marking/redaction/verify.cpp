@@ -11,8 +11,11 @@
 #include <string>
 
 #include "content/model/element.h"
+#include "content/model/form.h"
 #include "content/model/text_exports.h"
+#include "cos/objects/views.h"
 #include "document/error_log.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
@@ -203,11 +206,6 @@ void VerifyWords(PDDoc doc, int32_t page, const Bounded& regions) {
   }
 }
 
-Matrix FromFixed(const KSFixedMatrix& m) {
-  return {KSFixedToDouble(m.a), KSFixedToDouble(m.b), KSFixedToDouble(m.c),
-          KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)};
-}
-
 // The corners of a box of an element's space in page space, in order round it.
 std::array<Point, 4> CornersOnPage(const KSFixedRect& box, const Matrix& to_page) {
   const double l = KSFixedToDouble(box.left), r = KSFixedToDouble(box.right);
@@ -289,10 +287,15 @@ class ElementCheck {
     }
   }
 
+  // The image's unit square is mapped by the matrix it was read with: its 16.16 box stops at the
+  // end of that range.
   void CheckImage(PDEElement image, const Matrix& to_page) const {
-    KSFixedRect box;
-    PDEElementGetBBox(image, &box);
-    if (bounded_.Covered(CornersOnPage(box, to_page)) && WhollyCovered(box, to_page)) {
+    double m[6];
+    PDEElementGetMatrixDouble(image, m);
+    const Matrix square = Matrix{m[0], m[1], m[2], m[3], m[4], m[5]} * to_page;
+    const std::array<Point, 4> corners = {square.Apply({0, 1}), square.Apply({1, 1}),
+                                          square.Apply({1, 0}), square.Apply({0, 0})};
+    if (bounded_.Covered(corners) && WhollyCovered(QuadOutline(corners))) {
       Left(doc_, page_, "an image");
     }
   }
@@ -330,15 +333,42 @@ class ElementCheck {
 
   // A form that no region meets was left as it is, readable or not.
   void EnterForm(PDEForm form, const Matrix& to_page, int depth) {
-    KSFixedRect box;
-    PDEFormGetBBox(reinterpret_cast<PDEObject>(form), &box);
-    if (!Meets(box, to_page)) return;
-    KSFixedMatrix m;
-    PDEFormGetMatrix(form, &m);
+    double m[6];
+    PDEFormGetMatrixDouble(form, m);
+    const Matrix to_list{m[0], m[1], m[2], m[3], m[4], m[5]};
+    if (!FormMeets(form, to_list, to_page)) return;
     const PDEContent inner = PDEFormGetContent(form);
     if (!inner) return;
     const ScopeExit done([&] { PDERelease(reinterpret_cast<PDEObject>(inner)); });
-    Walk(inner, FromFixed(m) * to_page, depth + 1);
+    Walk(inner, to_list * to_page, depth + 1);
+  }
+
+  // Whether a region meets a form's box, drawn with `to_list` in a list that `to_page` maps onto
+  // the page: its 16.16 box in its list stops at the end of that range.
+  bool FormMeets(PDEForm form, const Matrix& to_list, const Matrix& list_to_page) const {
+    CosObj stream;
+    PDEFormGetCosObj(form, &stream);
+    double b[4];
+    const CosArray bbox = CosDict(stream).FindArray(atoms::BBox);
+    if (bbox.size() != 4 || !bbox.ReadNumbers(std::span(b, 4))) {
+      KSFixedRect box;
+      PDEFormGetBBox(reinterpret_cast<PDEObject>(form), &box);
+      return Meets(box, list_to_page);
+    }
+    const Matrix to_page = to_list * list_to_page;
+    const std::array<Point, 4> corners = {to_page.Apply({b[0], b[3]}), to_page.Apply({b[2], b[3]}),
+                                          to_page.Apply({b[2], b[1]}), to_page.Apply({b[0], b[1]})};
+    vexel::Rect bounds = vexel::Rect::Nothing();
+    for (const Point& corner : corners) bounds.Include(corner);
+    if (!bounded_.Near(bounds)) return false;
+    const vexel::AreaPath area = QuadOutline(corners);
+    for (const Region& region : regions_) {
+      if (region.outline && BoundsMeet(*region.outline, area) &&
+          Area(region.outline->Intersect(area)) > 0) {
+        return true;
+      }
+    }
+    return false;
   }
 
   bool Meets(KSFixedRect box, const Matrix& to_page) const {
@@ -357,8 +387,7 @@ class ElementCheck {
   }
 
   // An image whose every sample lies under one region is removed whole.
-  bool WhollyCovered(const KSFixedRect& box, const Matrix& to_page) const {
-    const vexel::AreaPath image = OnPage(box, to_page);
+  bool WhollyCovered(const vexel::AreaPath& image) const {
     const double whole = Area(image);
     for (const Region& region : regions_) {
       if (region.outline && whole > 0 &&
