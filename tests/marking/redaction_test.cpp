@@ -371,6 +371,17 @@ std::vector<uint8_t> DrawPage(PDDoc doc, int scale = 1) {
   return pixels;
 }
 
+// The drawing changes left of x = 250 on a page drawn at 72 dpi, and only there.
+void ExpectChangesOnlyOnTheLeft(const std::vector<uint8_t>& before,
+                                const std::vector<uint8_t>& after) {
+  int changed_left = 0, changed_right = 0;
+  for (size_t at = 0; at < after.size(); ++at) {
+    if (after[at] != before[at]) ++(at / 3 % 612 < 250 ? changed_left : changed_right);
+  }
+  EXPECT_GT(changed_left, 0);
+  EXPECT_EQ(changed_right, 0);
+}
+
 // The colour of the page's pixel whose lower left corner is (x, y), the page drawn at 72 dpi.
 std::array<uint8_t, 3> PixelAt(PDDoc doc, int x, int y) {
   const std::vector<uint8_t> pixels = DrawPage(doc);
@@ -526,13 +537,7 @@ TEST_F(RedactionTest, WhatAFormDrawnElsewhereTooDrawsChangesOnlyInTheCopy) {
   }
   const Bytes text = CosStream(CosDocGetObjByID(doc->cos, 9)).ReadAll();
   EXPECT_NE(std::string(text.begin(), text.end()).find("secret"), std::string::npos);
-  const std::vector<uint8_t> after = DrawPage(doc);
-  int changed_left = 0, changed_right = 0;
-  for (size_t at = 0; at < after.size(); ++at) {
-    if (after[at] != before[at]) ++(at / 3 % 612 < 250 ? changed_left : changed_right);
-  }
-  EXPECT_GT(changed_left, 0);
-  EXPECT_EQ(changed_right, 0);
+  ExpectChangesOnlyOnTheLeft(before, DrawPage(doc));
 }
 
 // Samples behind a filter that cannot be undone (one with no decoder, data that the decoder
@@ -1055,13 +1060,7 @@ TEST_F(RedactionTest, WhatAPatternCellDrawsChangesOnlyInTheCopy) {
     ASSERT_TRUE(drawn);
     const Bytes samples = CosStream(drawn).ReadAll();
     EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\0\x80", 2));
-    const std::vector<uint8_t> after = DrawPage(doc);
-    int changed_left = 0, changed_right = 0;
-    for (size_t at = 0; at < after.size(); ++at) {
-      if (after[at] != before[at]) ++(at / 3 % 612 < 250 ? changed_left : changed_right);
-    }
-    EXPECT_GT(changed_left, 0);
-    EXPECT_EQ(changed_right, 0);
+    ExpectChangesOnlyOnTheLeft(before, DrawPage(doc));
   }
 }
 
