@@ -21,7 +21,10 @@ ZOLF_API int32_t PDDocGetNumThreads(PDDoc doc);
 ZOLF_API PDThread PDDocGetThread(PDDoc doc, int32_t index);
 // -1 if the thread is not in the document's list.
 ZOLF_API int32_t PDDocGetThreadIndex(PDDoc doc, PDThread thread);
-// Puts the thread into the list, behind the one at index `after`.
+// Puts the thread into the list, behind the one at index `after`: kPDBeforeFirstThread puts it
+// first, kPDLastThread or an index past the end last. An index below kPDLastThread raises
+// kErrArrayBoundsClass4, and what is no dictionary kErrBadThread, each after PDDocDidAddThread
+// is sent as for a success.
 ZOLF_API void PDDocAddThread(PDDoc doc, int32_t after, PDThread thread);
 // Destroys a thread of the list, with its beads.
 ZOLF_API void PDDocRemoveThread(PDDoc doc, int32_t index);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "description/cos_wrappers.h"
@@ -36,10 +37,11 @@ std::string NameText(CosObj name) {
 }
 
 // Logs a failure that the image survives, with the line that caught it, and records it for a
-// collector of the document.
-void Note(CosObj stream, KSErrorCode code, const char* where, int line) {
+// collector of the document, in the layer's form: what was being read in the message, no detail.
+void Note(CosObj stream, KSErrorCode code, const char* what, int line) {
   LogHandledError(code, __FILE_NAME__, line);
-  ReportErrorForObject(stream, CPDFError(code, "Error ('%s') reading an image", where, 0, 0, 0));
+  const std::string message = std::string("Error ('%s') reading an image's ") + what;
+  ReportErrorForObject(stream, CPDFError(code, message, "", 0, 0, 1));
 }
 
 // A side of at least |value| whole units, with the sign of value.

@@ -1,8 +1,10 @@
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "description/elements.h"
+#include "description/error_records.h"
 #include "description/image.h"
 #include "document/fixtures.h"
 #include "zolf/content_elements.h"
@@ -161,10 +163,20 @@ TEST_F(ImageTest, SamplesAreReadDecoded) {
   Load("/Width 2/Height 2/BitsPerComponent 8/ColorSpace/DeviceGray/Filter/NoSuchFilter", "",
        "0A0B0C0D");
   CPDFImage undecodable(Stream());
+  CPDFErrorCollector collector;
+  CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &collector);
   testing::internal::CaptureStderr();
   undecodable.LoadImageData();
   const std::string logged = testing::internal::GetCapturedStderr();
+  CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), nullptr);
   EXPECT_NE(logged.find("HANDLER image.cpp line "), std::string::npos) << logged;
+  // A collector hears of it in the layer's own form: the place in the message, no detail.
+  ASSERT_EQ(collector.errors.size(), 1u);
+  const CPDFError& error = collector.errors[0];
+  EXPECT_EQ(error.Message().rfind("Error ('", 0), 0u) << error.Message();
+  EXPECT_TRUE(error.Message().ends_with("') reading an image's samples")) << error.Message();
+  EXPECT_EQ(error.Detail(), "");
+  EXPECT_EQ(std::tuple(error.First(), error.Second(), error.Third()), std::tuple(0, 0, 1));
   ASSERT_NE(undecodable.data, nullptr);
   ASSERT_EQ(undecodable.data->size, 4);
   EXPECT_EQ(std::vector<uint8_t>(undecodable.data->buffer, undecodable.data->buffer + 4),

@@ -173,6 +173,23 @@ TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {
   EXPECT_EQ(changes, 1);
 }
 
+// A stored point past what a fixed number holds is read at its nearest end, so the selector is
+// computed and stored again in the same dictionary.
+TEST_F(AnchorsTest, AStoredPointOutOfRangeIsReplaced) {
+  const CosDoc cos = PDDocGetCosDoc(doc_);
+  const CosObj info = CosNewDict(cos, true, 2), selector = CosNewDict(cos, false, 3);
+  CosDictPutKeyString(selector, "StartStructElem", CosDocGetObjByID(cos, 7));
+  CosDictPutKeyString(selector, "LeftOffset", CosNewInteger(cos, false, 100000));
+  CosDictPutKeyString(selector, "BottomOffset", CosNewInteger(cos, false, 5));
+  CosDictPutKeyString(info, "Selector", selector);
+  CosDictPutKeyString(PDAnnotGetCosObj(Annot(0)), "VRNL_FT-Annot", info);
+  EXPECT_EQ(Read(info).left_offset, kKSFixedMax / 65536.0);
+
+  const CosObj stored = DVAnnotStructSelector(Annot(0));
+  EXPECT_TRUE(CosObjEqual(stored, info));
+  EXPECT_EQ(DVStructInfoSelectorKind(stored), 1u);
+}
+
 // A direct annotation dictionary cannot join the shared dictionary's list of annotations: the call
 // fails and leaves the stored selector, and the document, as they were.
 TEST_F(DocumentTest, AFailedSelectorLeavesTheStoredOneAsItWas) {

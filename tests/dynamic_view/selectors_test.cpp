@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include "document/fixtures.h"
@@ -31,6 +32,12 @@ const SelectorCase kCases[] = {
     {"/Selector<</StartStructElem 6 0 R/LeftOffset 12.5/BottomOffset -40>>", 3, false, true, -1, -1,
      12.5, -40},
     {"/Selector<</StartOffset 4/EndOffset 9>>", 0, true, false, 4, 9, 0, 0},
+    // Offsets past 32 bits, and percentages past what a fixed number holds, are read at the
+    // nearest end.
+    {"/Selector<</StartStructElem 6 0 R/EndStructElem 7 0 R/StartOffset 4/EndOffset 10000000000>>",
+     1, false, true, 4, INT32_MAX, 0, 0},
+    {"/Selector<</StartStructElem 6 0 R/LeftOffset 100000/BottomOffset -99999.5>>", 3, false, true,
+     -1, -1, kKSFixedMax / 65536.0, kKSFixedMin / 65536.0},
 };
 
 class SelectorsTest : public DocumentTest {

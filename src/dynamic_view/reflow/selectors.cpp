@@ -1,7 +1,11 @@
 // Reading the structure anchors that annotations keep under "VRNL_FT-Annot": which annotations
 // share one, and the element, character offsets or point that its selector names.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "runtime/error.h"
+#include "values/geometry/fixed.h"
 #include "zolf/annot.h"
 #include "zolf/cos.h"
 #include "zolf/dynamic_view.h"
@@ -35,8 +39,18 @@ bool IsNumber(CosObj obj) {
   return CosObjGetType(obj) == kCosInteger || CosObjGetType(obj) == kCosReal;
 }
 
-// Percentages are stored as fixed-point numbers and read back at that precision.
-double PercentOf(CosObj number) { return IsNumber(number) ? CosFixedValue(number) / 65536.0 : 0.0; }
+// Percentages are stored as fixed-point numbers and read back at that precision; one past what a
+// fixed number holds is read at its nearest end, as it is stored.
+KSFixed FixedOf(CosObj number) {
+  return IsNumber(number) ? KSDoubleToFixed(CosDoubleValue(number)) : 0;
+}
+double PercentOf(CosObj number) { return KSFixedToDouble(FixedOf(number)); }
+
+// A character offset past 32 bits is read at the nearest end; what is no integer is unset.
+int32_t OffsetOf(CosObj number) {
+  if (CosObjGetType(number) != kCosInteger) return -1;
+  return static_cast<int32_t>(std::clamp<int64_t>(CosInteger64Value(number), INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 }  // namespace zolf::dynamic_view::reflow
@@ -93,10 +107,7 @@ KSBool DVStructInfoGetTextRange(CosObj info, CosObj* start, int32_t* start_offse
   return Guard([&]() -> KSBool {
     if (KindOf(info) != 1) return false;
     const CosObj selector = SelectorOf(info);
-    auto offset = [&](const char* key) {
-      const CosObj value = CosDictGetKeyString(selector, key);
-      return CosObjGetType(value) == kCosInteger ? CosIntegerValue(value) : -1;
-    };
+    auto offset = [&](const char* key) { return OffsetOf(CosDictGetKeyString(selector, key)); };
     if (start) *start = CosDictGetKeyString(selector, "StartStructElem");
     if (start_offset) *start_offset = offset("StartOffset");
     if (end) *end = CosDictGetKeyString(selector, "EndStructElem");
@@ -109,10 +120,7 @@ KSBool DVStructInfoGetPoint(CosObj info, CosObj* element, KSFixed* left, KSFixed
   return Guard([&]() -> KSBool {
     if (KindOf(info) != 3) return false;
     const CosObj selector = SelectorOf(info);
-    auto fixed = [&](const char* key) -> KSFixed {
-      const CosObj value = CosDictGetKeyString(selector, key);
-      return IsNumber(value) ? CosFixedValue(value) : 0;
-    };
+    auto fixed = [&](const char* key) { return FixedOf(CosDictGetKeyString(selector, key)); };
     if (element) *element = CosDictGetKeyString(selector, "StartStructElem");
     if (left) *left = fixed("LeftOffset");
     if (bottom) *bottom = fixed("BottomOffset");
@@ -128,7 +136,7 @@ KSBool DVStructInfoReadSelector(CosObj info, DVStructSelector* out) {
       auto get = [&](const char* key) { return CosDictGetKeyString(selector, key); };
       auto offset = [&](const char* key, int32_t* into) {
         const CosObj value = get(key);
-        if (CosObjGetType(value) == kCosInteger) *into = CosIntegerValue(value);
+        if (CosObjGetType(value) == kCosInteger) *into = OffsetOf(value);
       };
       if (CosDictKnownKeyString(selector, "StartStructElem"))
         record.start_element = get("StartStructElem");

@@ -115,7 +115,9 @@ void PDDocAddThread(PDDoc doc, int32_t after, PDThread thread) {
   Guard([&] {
     RequireEditPermission(&Checked(doc));
     const ScopeExit announce([&] { Broadcast(kPDDocDidAddThread, doc, thread); });
-    Require(after >= kPDLastThread);
+    // A place before the first is the list's own refusal, met before the list is made. What is
+    // no dictionary would stop every later look-up in the list, so it never joins it.
+    Require(after >= kPDLastThread, kErrArrayBoundsClass4);
     Require(PDThreadIsValid(thread), kErrBadThread);
     const CosArray threads = doc->catalog.EnsureArray(atoms::Threads, CosKind::kIndirect);
     const bool at_end = after == kPDLastThread || after >= threads.size();

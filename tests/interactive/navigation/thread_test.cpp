@@ -57,6 +57,21 @@ TEST_F(ThreadTest, BeadsKeepTheirRingAndTheirPages) {
   EXPECT_FALSE(doc->catalog.Has(atoms::Threads));
 }
 
+// A place before the first, and what is no thread, are refused after the addition is announced,
+// and leave the document without a list of threads.
+TEST_F(ThreadTest, AnAdditionThatFailsIsAnnouncedAndChangesNothing) {
+  const PDDoc doc = Open(FlatPdf(1));
+  int announced = 0;
+  const Listener added(
+      kPDDocDidAddThread, [](PDDoc, CosObj, void* count) { ++*static_cast<int*>(count); },
+      &announced);
+  EXPECT_RAISES(kErrArrayBoundsClass4, PDDocAddThread(doc, -3, PDThreadNew(doc)));
+  EXPECT_EQ(announced, 1);
+  EXPECT_RAISES(kErrBadThread, PDDocAddThread(doc, kPDLastThread, CosValue::Int(1)));
+  EXPECT_EQ(announced, 2);
+  EXPECT_FALSE(doc->catalog.Has(atoms::Threads));
+}
+
 // Keys that the Roman script cannot hold are kept apart, each with its own value, and stand as
 // their UTF-8 bytes, so a host finds them by those.
 TEST_F(ThreadTest, InfoKeysInAnotherScriptStayApart) {
