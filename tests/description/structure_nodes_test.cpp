@@ -28,7 +28,7 @@ class StructureNodesTest : public DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     doc_ = Open(
-        FlatPdf(1, "p", "",
+        FlatPdf(1, "p", "/StructTreeRoot 4 0 R",
                 {"<</Type/StructTreeRoot/K 5 0 R/RoleMap<</Chap/Sect>>/IDTree<<>>>>",
                  "<</S/Chap/P 4 0 R/K[6 0 R 0 <</Type/MCR/MCID 3>> <</Type/OBJR/Obj 8 0 R>>]/C/Red"
                  "/A<</O/Layout/W 3/WritingMode/RlTb>>/ActualText(hi)/Lang(en)"
@@ -261,6 +261,56 @@ TEST_F(DocumentTest, ARootWithoutItsTypeIsReachedFromItsKids) {
   std::string text;
   description::CosObjToText(described, text, 6, false, false, false, false);
   EXPECT_EQ(text, "<</mapped_role /Sect >>");
+}
+
+// A P that is a root stands for the document's own tree root, even when it is another dictionary
+// of that Type; a P that is no dictionary is a broken tree, which the climb and the description
+// pass on.
+TEST_F(DocumentTest, AnElementsParentIsTheDocumentsRootOrRefused) {
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "/StructTreeRoot 4 0 R",
+              {"<</Type/StructTreeRoot/K[5 0 R 7 0 R]/RoleMap<</Foo/P>>>>", "<</S/Foo/P 6 0 R>>",
+               "<</Type/StructTreeRoot/RoleMap<</Foo/H1>>>>", "<</S/Foo/P 5>>"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  description::CPDFErrorCollector errors;
+  description::CosDocAttachErrorCollector(cos, &errors);
+  const auto describe = [cos](const CPDFStructure& node, std::string& text) {
+    const CosObj dict = CosNewDict(cos, false, 10);
+    const KSErrorCode failed = Try([&] { node.Describe(description::CCosDict(dict)); });
+    description::CosObjToText(dict, text, 6, false, false, false, false);
+    CosObjDestroy(dict);
+    return failed;
+  };
+
+  const CPDFStructureElement stray(doc, CosDocGetObjByID(cos, 5));
+  ASSERT_TRUE(stray.HasParent());
+  const auto parent = stray.GetParent();
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->GetNodeKind(), CPDFStructure::kRoot);
+  EXPECT_EQ(parent->GetCosObj(), CosDocGetObjByID(cos, 4));
+  std::string text;
+  EXPECT_EQ(describe(stray, text), kNoError);
+  EXPECT_EQ(text, "<</mapped_role /P >>");
+
+  const CPDFStructureElement broken(doc, CosDocGetObjByID(cos, 7));
+  EXPECT_EQ(Try([&] { broken.HasParent(); }), kErrBadStructure);
+  EXPECT_EQ(Try([&] { broken.GetParent(); }), kErrBadStructure);
+  EXPECT_EQ(Try([&] { broken.GetRoot(); }), kErrBadStructure);
+  text.clear();
+  EXPECT_EQ(describe(broken, text), kErrBadStructure);
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0].Code(), kErrBadStructure);
+  EXPECT_EQ(errors.errors[0].Message().rfind("Error Adding mapped_role ('':'Foo'): ", 0), 0u)
+      << errors.errors[0].Message();
+  description::CosDocAttachErrorCollector(cos, nullptr);
+
+  // With no tree root in the catalog, a root-typed P leads nowhere.
+  const PDDoc untagged = Open(FlatPdf(
+      1, "p", "", {"<</Type/StructTreeRoot/K 5 0 R/RoleMap<</Foo/H1>>>>", "<</S/Foo/P 4 0 R>>"}));
+  const CPDFStructureElement orphan(untagged, CosDocGetObjByID(PDDocGetCosDoc(untagged), 5));
+  EXPECT_TRUE(orphan.HasParent());
+  EXPECT_EQ(orphan.GetParent(), nullptr);
+  EXPECT_EQ(orphan.GetRoot(), nullptr);
 }
 
 // An entry of K that is neither an element, an MCID nor a reference is refused: the refusal is

@@ -350,6 +350,35 @@ TEST(Cabinet, ADestroyProcedureMayChangeItsCabinet) {
   change = nullptr;
 }
 
+// A destroy procedure that puts its value back every time it runs, under its own key or a new
+// one, does not keep the cabinet from going: after some rounds the cabinet refuses the puts.
+TEST(Cabinet, ADestroyProcedureThatAlwaysPutsBackStillLetsItGo) {
+  static KSCab watched;
+  static int object;
+  static int calls;
+  static std::vector<KSErrorCode> codes;
+  static const char* key;
+  static const KSCabPointerDestroyProc destroy = [](void* pointer) {
+    ++calls;
+    codes.push_back(Try([&] { KSCabPutPointerRaw(watched, key, "T", pointer, destroy); }));
+  };
+  for (const char* again : {"p", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(again ? again : "a new key");
+    key = again;
+    calls = 0;
+    codes.clear();
+    watched = KSCabNew();
+    KSCabPutInt(watched, "k", 1);
+    KSCabPutPointerRaw(watched, "p", "T", &object, destroy);
+    KSCabDestroy(watched);
+    ASSERT_GT(calls, 1);
+    EXPECT_LT(calls, 100);
+    ASSERT_EQ(codes.size(), static_cast<size_t>(calls));
+    EXPECT_EQ(codes.front(), kNoError);
+    EXPECT_EQ(codes.back(), kErrBadParameter);
+  }
+}
+
 // Sharing one pointer under another type or destroy procedure, and a key component with a space
 // at either end, are told to the assert hook; the operation goes on all the same.
 TEST(Cabinet, SlipsAreToldToTheAssertHook) {

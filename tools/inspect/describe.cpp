@@ -613,10 +613,12 @@ int Fields(const Arguments& args) {
 void DescribeNode(Records& records, CosDoc scratch, const description::CPDFStructure& node,
                   int depth, std::unordered_set<uint32_t>& met) {
   std::string type, display, text;
-  node.GetTypeText().GetUTF8(type);
-  node.GetDisplayText().GetUTF8(display);
   CCosObjHolder described;
+  // A node whose texts cannot be read (an element without a type) gets a record of the code, and
+  // the walk goes on.
   const KSErrorCode written = Try([&] {
+    node.GetTypeText().GetUTF8(type);
+    node.GetDisplayText().GetUTF8(display);
     described.object = CosNewDict(scratch, false, 10);
     node.Describe(description::CCosDict(described.object.GetCosObj()));
     CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
@@ -631,7 +633,10 @@ void DescribeNode(Records& records, CosDoc scratch, const description::CPDFStruc
   out += '\n';
   if (out.size() >= kFlushBytes) records.Flush();
   if (depth >= limits::kStructureClimbDepth) return;
-  const int32_t kids = node.GetNumKids();
+  int32_t kids = 0;
+  if (const KSErrorCode failed = Try([&] { kids = node.GetNumKids(); })) {
+    std::fprintf(stderr, "zolf-inspect: warning: kids at depth %d: 0x%08x\n", depth, failed);
+  }
   for (int32_t i = 0; i < kids; ++i) {
     std::shared_ptr<description::CPDFStructure> kid;
     const KSErrorCode failed = Try([&] { kid = node.GetKid(i); });

@@ -139,15 +139,6 @@ void CPDFStructure::AddAssociatedFiles(const CCosDict& description) const {
   description.Put("associated_files", list.handle());
 }
 
-std::shared_ptr<CPDFStructure> CPDFStructure::ElementOrRoot(CosObj parent) const {
-  const CosDict dict(parent);
-  if (!dict) return {};
-  if (IsRoot(dict)) {
-    return std::make_shared<CPDFStructureRoot>(GetDocument(), parent);
-  }
-  return std::make_shared<CPDFStructureElement>(GetDocument(), parent);
-}
-
 void CPDFStructure::DescribeStep(const CCosDict& description, const char* pattern,
                                  FunctionRef<void()> step) const {
   const KSErrorCode failed = Try([&] { step(); });
@@ -324,12 +315,28 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::MakeKid(int32_t index) cons
   return std::make_shared<CPDFStructureElement>(GetDocument(), kid);
 }
 
+// P is read by the structure interface, which refuses a P that is no dictionary. A P that is a
+// root stands for the document's own tree root, whatever dictionary it is.
 std::shared_ptr<CPDFStructure> CPDFStructureElement::GetParent() const {
-  return IsValid() ? ElementOrRoot(CosDict(element_).Get(atoms::P)) : nullptr;
+  if (!IsValid()) return nullptr;
+  PDSElement parent = kCosNullObj;
+  KSBool parent_is_root = false;
+  PDSElementGetParent(element_, &parent, &parent_is_root);
+  if (parent_is_root) {
+    PDSTreeRoot root = kCosNullObj;
+    if (!PDSElementGetStructTreeRoot(element_, &root)) return nullptr;
+    return std::make_shared<CPDFStructureRoot>(GetDocument(), root);
+  }
+  if (!CosValue(parent).IsDict()) return nullptr;
+  return std::make_shared<CPDFStructureElement>(GetDocument(), parent);
 }
 
 bool CPDFStructureElement::HasParent() const {
-  return IsValid() && CosDict(element_).Get(atoms::P).IsDict();
+  if (!IsValid()) return false;
+  PDSElement parent = kCosNullObj;
+  KSBool parent_is_root = false;
+  PDSElementGetParent(element_, &parent, &parent_is_root);
+  return parent_is_root || CosValue(parent).IsDict();
 }
 
 int32_t CPDFStructureElement::GetIndexInParent() const {

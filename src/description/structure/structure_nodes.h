@@ -72,7 +72,6 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   void DescribeAssociatedFiles(const CCosDict& description) const;
 
  protected:
-  std::shared_ptr<CPDFStructure> ElementOrRoot(CosObj parent) const;
   // Runs one step of a description. A failure is recorded, under `pattern` with the node's
   // display and type texts, in the collector of the description's document, and raised again.
   void DescribeStep(const CCosDict& description, const char* pattern,

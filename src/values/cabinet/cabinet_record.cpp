@@ -41,6 +41,7 @@ Value& MakeEntry(_t_KSCabinet& cab, std::string_view key, bool holds_cabinet) {
 Place Walk(KSCab cab, std::string_view path, bool make) {
   CheckComponents(path);
   for (;;) {
+    Require(!make || !cab->closed);
     const std::string_view key = path.substr(0, path.find(kSeparator));
     const bool is_last = key.size() == path.size();
     const auto entry = cab->entries.find(key);
@@ -202,16 +203,25 @@ bool ReleaseInPlace(_t_KSCabinet& cab, std::string_view key) {
   return value != nullptr;
 }
 
+// How many of the values that destroy procedures put while their cabinet is destroyed are
+// released as well, before the cabinet takes no more: a procedure that puts a value back every
+// time it runs would never let it go.
+constexpr size_t kLateValues = 64;
+
 // In key order, each value while every entry still stands. What a destroy procedure puts in the
-// meantime is released too.
+// meantime is released too, up to the bound; past it, the cabinet refuses every put, and what it
+// still holds is released once.
 void ReleaseAll(_t_KSCabinet& cab) {
   if (std::exchange(cab.releasing, true)) return;  // the call at work on it goes on
+  const size_t bound = cab.entries.size() + kLateValues;
+  size_t count = 0;
   for (bool released = true; released;) {
     released = false;
     for (auto entry = cab.entries.begin(); entry != cab.entries.end();) {
       const std::string_view key = entry->first;
       if (!std::holds_alternative<SpentValue>(entry->second)) {
         released = true;
+        if (++count > bound) cab.closed = true;
         if (ReleaseInPlace(cab, key)) {
           // Goes once the entry is spent: the record and cabinet were released above.
           const Value gone = std::exchange(*EntryValue(cab, key), SpentValue());

@@ -91,6 +91,8 @@ struct _t_KSCabinet : zolf::KSAlloc {
   int32_t pins = 0;
   bool destroyed = false;
   bool releasing = false;  // its values, as it is destroyed
+  // Takes no new value: its destroy procedures kept putting values back while it was destroyed.
+  bool closed = false;
 };
 
 namespace zolf::cabinet {

@@ -76,6 +76,7 @@ bool Applies(KSCabMungeAction action, const Value& walked, const Value* other) {
 
 // Decides on all changes before it makes one, since a change may destroy a nested `other`.
 void Munge(_t_KSCabinet& cab, const _t_KSCabinet& other, KSCabMungeAction action) {
+  Require(!cab.closed);
   const bool copies = action >= kKSMungeCopy && action <= kKSMungeCopyNew;
   const bool walks_own = action == kKSMungeRemoveUnknown;
   Vector<std::pair<std::string_view, Value>> changes;
