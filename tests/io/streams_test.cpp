@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "file_tools.h"
 #include "io/file_systems/disk.h"
@@ -323,6 +324,53 @@ TEST(Streams, AFailedReadIsForgottenByTheNextThatSucceeds) {
   EXPECT_EQ(KSStmTell(reader.get()), -1);
   EXPECT_EQ(KSStmGetc(reader.get()), 'a');
   EXPECT_EQ(KSStmTell(reader.get()), 1);
+}
+
+// A host's file system that notes the size of each read it is asked for.
+struct CountingHost {
+  CountingHost() {
+    record.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+      asked.push_back(size * count);
+      return DiskFileSys()->read(buffer, size, count, file, error);
+    };
+    asked.clear();
+  }
+  inline static std::vector<size_t> asked;
+  KSFileSysRec record = *DiskFileSys();
+};
+
+// A host's reader asks the file for a buffer's worth at a time, however much is read at once.
+TEST(Streams, AHostsFileReaderReadsTheFileABufferAtATime) {
+  const TempFolder folder;
+  std::string data;
+  for (int i = 0; data.size() < 30000; ++i) data += std::to_string(i);
+  WriteFile(folder / "data", data);
+  struct Case {
+    bool owning;
+    uint16_t buffer_size;
+    size_t read;
+    std::vector<size_t> asked;
+  };
+  for (const Case& test :
+       {Case{false, 0, 10000, {4096, 4096, 4096}}, Case{false, 100, 3000, {1024, 1024, 1024}},
+        Case{false, 8192, 20000, {8192, 8192, 8192}}, Case{true, 0, 10000, {4096, 4096, 4096}}}) {
+    SCOPED_TRACE(test.buffer_size);
+    CountingHost host;
+    KSFile file = nullptr;
+    ASSERT_EQ(KSFileSysOpenFile(&host.record, PathOf(folder / "data", &host.record).GetKSPathName(),
+                                kKSFileRead, &file),
+              kNoError);
+    const KSStm stream = test.owning ? KSFileStmRdOpenAndOwn(file, test.buffer_size)
+                                     : KSFileStmRdOpen(file, test.buffer_size);
+    std::string out(test.read, '\0');
+    EXPECT_EQ(KSStmRead(out.data(), 1, static_cast<int32_t>(out.size()), stream), test.read);
+    EXPECT_EQ(out, data.substr(0, test.read));
+    EXPECT_EQ(CountingHost::asked, test.asked);
+    EXPECT_EQ(KSStmClose(stream), 0);
+    if (!test.owning) {
+      EXPECT_EQ(KSFileClose(file), kNoError);
+    }
+  }
 }
 
 TEST(Streams, StreamsOverOneFileSeeEachOthersWrites) {

@@ -134,7 +134,7 @@ ByteSpan FileReadStream::Underflow() {
 }
 
 size_t FileReadStream::ReadDirect(MutableByteSpan out) {
-  if (file_closed_) return 0;
+  if (file_closed_ || !options_.direct_reads) return 0;
   const size_t wanted = Wanted(out.size());
   if (wanted == 0 || wanted < Wanted(options_.buffer_size)) return 0;
   return ReadFileAt(file_, options_.start + static_cast<uint64_t>(position()), out.first(wanted));
@@ -170,7 +170,8 @@ StmPtr OpenFileWriter(KSFile file, const FileStreamOptions& options) {
 }
 
 KSStm KSFileStmRdOpenAndOwn(KSFile file, uint16_t buffer_size) {
-  return new FileReadStream(file, {.buffer_size = HostBufferSize(buffer_size), .owns_file = true});
+  return new FileReadStream(
+      file, {.buffer_size = HostBufferSize(buffer_size), .owns_file = true, .direct_reads = false});
 }
 
 KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size, std::shared_ptr<const void> keep_alive) {
@@ -190,8 +191,10 @@ KSStm KSFileStmRdOpenSoFar(KSFile file, uint16_t buffer_size,
 using namespace zolf;
 
 KSStm KSFileStmRdOpen(KSFile file, uint16_t buffer_size) {
-  return Guard(
-      [&] { return OpenFileReader(file, {.buffer_size = HostBufferSize(buffer_size)}).release(); });
+  return Guard([&] {
+    return OpenFileReader(file, {.buffer_size = HostBufferSize(buffer_size), .direct_reads = false})
+        .release();
+  });
 }
 
 KSStm KSFileStmWrOpen(KSFile file, uint16_t buffer_size) {

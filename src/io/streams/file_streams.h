@@ -21,6 +21,9 @@ struct FileStreamOptions {
   bool owns_file = false;
   // Failures of the file are raised with their own codes.
   bool raising = false;
+  // A read of at least a buffer's worth may go to the file in one piece, skipping the buffer.
+  // Otherwise the file is read a buffer at a time, as a host's streams expect.
+  bool direct_reads = true;
   // Held until the stream has let the file go: what keeps the file open.
   std::shared_ptr<const void> keep_alive = nullptr;
 };
