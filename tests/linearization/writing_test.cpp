@@ -22,6 +22,24 @@ void SetNumerators(CosDict page, Vector<LinSORefRec>& references) {
   SharedNumerators().SetNumerators(page, references);
 }
 
+// Resources with a calibrated RGB space named CS0: an inline image's dictionary alone does not
+// tell how long its data are.
+CosDict NamedRgbResources(CosDoc doc) {
+  const double white[] = {0.9505, 1, 1.089};
+  const CosArray space = CosArray::New(
+      doc, {CosValue::Name(atoms::CalRGB),
+            CosDict::New(doc, {{atoms::WhitePoint, CosArray::NewNumbers(doc, white)}})});
+  return CosDict::New(doc,
+                      {{atoms::ColorSpace, CosDict::New(doc, {{KSAtomFromString("CS0"), space}})}});
+}
+
+// An image of 40 RGB samples in that space, which hold "EI" and then `inside`, as data can.
+std::string NamedRgbImage(const std::string& inside) {
+  std::string samples = std::string(40, ' ') + "\nEI " + inside;
+  samples.resize(120, 'Z');
+  return "BI /W 40 /H 1 /BPC 8 /CS /CS0 ID " + samples + "\nEI";
+}
+
 TEST_F(Linearizing, EveryFormHasHintsThatDescribeTheFile) {
   for (const char* mode : {"", "/PageMode/UseOutlines"}) {
     for (const PDSaveFlags2 form :
@@ -210,6 +228,39 @@ TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   }
 }
 
+// The image's data are as long as the image in the page's colour space is: the piece that reaches
+// into them ends after the image, and the pieces hold the content as it was.
+TEST_F(Linearizing, AnInlineImageIsReadWithThePageResourcesAndNeverCut) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 0);
+  const CosDict resources = NamedRgbResources(doc->cos);
+  resources.Put(atoms::Font, CosDict::New(doc->cos, {{atoms::F, CosDocGetObjByID(doc->cos, 11)}}));
+  page.Put(atoms::Resources, resources);
+  std::string q_and_Q;
+  for (int i = 0; i < 30; ++i) q_and_Q += "q Q ";
+  const std::string image = NamedRgbImage(q_and_Q);
+  std::string content = SampleContent(0, 915);
+  const size_t image_start = content.size();
+  content += image + "\n";
+  content += SampleContent(1, 8200 - content.size());
+  // The first piece would end an eighth of the way in, after the "EI" in the samples.
+  ASSERT_GT(content.size() / 8, image_start + image.find("EI") + 2);
+  ASSERT_LT(content.size() / 8, image_start + image.size());
+  page.FindStream(atoms::Contents).SetData(AsBytes(content));
+  Linearize(doc);
+
+  const Vector<CosValue> pieces = ContentStreamsOf(Page(doc, 0));
+  ASSERT_GT(pieces.size(), 1u);
+  std::string joined;
+  for (const CosStream piece : pieces) {
+    joined += AsChars(piece.ReadAll());
+    joined.pop_back();
+    EXPECT_TRUE(joined.size() <= image_start || joined.size() >= image_start + image.size())
+        << joined.size();
+  }
+  EXPECT_EQ(joined, content);
+}
+
 // Every marked object that the file defines on its own is reported once, where its definition is.
 TEST_F(Linearizing, MarkedObjectsAreReportedAtTheirFinalPlaces) {
   for (const PDSaveFlags2 form :
@@ -273,10 +324,14 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
 }
 
 // An array or a dictionary is stepped over whole, with the names in it; one that is malformed
-// ends the scan with the parser's error, and what was found before it stays found.
+// ends the scan with the parser's error, and what was found before it stays found. An inline
+// image's data, as long as the resources make them, are no content.
 TEST_F(Linearizing, TheResourceScanStepsOverArraysAndDictionariesWhole) {
   const PDDoc doc = Open(SamplePdf());
+  const CosDict resources = NamedRgbResources(doc->cos);
+  const std::string image = NamedRgbImage("/GS1 gs ");
   const std::tuple<std::string, KSErrorCode, std::string> cases[] = {
+      {image + " /GS1 gs", kNoError, "GS1@" + std::to_string(image.size() + 1) + " "},
       {"/Span <</MCID 0/Im1 1>> BDC [/GS1 (gs)] TJ /GS1 gs /Im1 Do", kNoError, "GS1@43 Im1@51 "},
       {"<</A [<</Im1 Do>>]>> /GS1 gs", kErrUnknownObjectName, ""},
       {"<</A 1 2 3>> /GS1 gs", kErrBadDictKey, ""},
@@ -288,7 +343,7 @@ TEST_F(Linearizing, TheResourceScanStepsOverArraysAndDictionariesWhole) {
                                 {{atoms::ExtGState, "GS1"}, CosValue::Int(2)}};
     std::string uses;
     EXPECT_EQ(Try([&, bytes = AsBytes(content)] {
-                CosScanContentResources(doc->cos, bytes, pending,
+                CosScanContentResources(doc->cos, resources, bytes, pending,
                                         [&](KSAtom, CosValue resource, size_t position) {
                                           uses += (resource.AsInt() == 1 ? "Im1@" : "GS1@") +
                                                   std::to_string(position) + " ";

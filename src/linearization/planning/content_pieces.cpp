@@ -18,13 +18,13 @@ bool UsesLZW(CosDict stream) {
 }
 
 // Where each piece ends: never inside a token or an inline image.
-Vector<size_t> FindCuts(CosDoc doc, ByteSpan content) {
+Vector<size_t> FindCuts(CosDoc doc, CosDict resources, ByteSpan content) {
   Vector<size_t> cuts;
   const size_t target = content.size() / kPieces;
   ByteCursor input(content);
   CosToken token;
   size_t limit = target;
-  while (cuts.size() + 1 < kPieces && ReadContentToken(doc, input, token)) {
+  while (cuts.size() + 1 < kPieces && ReadContentToken(doc, resources, input, token)) {
     const size_t position = input.Tell();
     if (token.kind != TokenKind::kText || position < limit || position == content.size()) continue;
     cuts.push_back(position);
@@ -41,7 +41,7 @@ void SplitContents(CosDict page, bool may_use_lzw) {
   const std::optional<Bytes> content = ReadPageContent(page);
   if (!content || content->size() < kShortestCutContent) return;
   Vector<size_t> cuts;
-  if (TryDamaged([&] { cuts = FindCuts(doc, *content); })) return;
+  if (TryDamaged([&] { cuts = FindCuts(doc, page.FindDict(atoms::Resources), *content); })) return;
 
   const bool lzw = may_use_lzw && UsesLZW(ContentStreamsOf(page).front());
   const CosValue filter = CosValue::Name(lzw ? atoms::LZWDecode : atoms::FlateDecode);

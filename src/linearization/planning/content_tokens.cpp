@@ -55,14 +55,15 @@ std::optional<Bytes> ReadWholePageContent(CosDict page) {
   return content;
 }
 
-bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token, size_t* start) {
+bool ReadContentToken(CosDoc doc, CosDict resources, ByteCursor& input, CosToken& token,
+                      size_t* start) {
   const size_t before = input.Tell();
   const size_t skipped = CosReadToken(input, token);
   if (start) *start = before + skipped;
   if (token.Is("BI")) {
     const CosDict dict = CosReadInlineImage(doc, input);
     ScopeExit discard([&] { CosObjDestroy(dict); });
-    SkipInlineImage(dict, input);
+    ReadPastInlineImage(resources, dict, input);
   }
   return !token.IsEnd();
 }

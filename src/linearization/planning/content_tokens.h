@@ -17,8 +17,10 @@ std::optional<Bytes> ReadPageContent(CosDict page);
 // what is no stream passed over.
 std::optional<Bytes> ReadWholePageContent(CosDict page);
 
-// False at the end. An inline image counts as one token, "BI". Raises for malformed content.
-// `start` is where the token begins, after the white space and comments before it.
-bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token, size_t* start = nullptr);
+// False at the end. An inline image counts as one token, "BI", whose data are read with the
+// content's `resources`. Raises for malformed content. `start` is where the token begins, after
+// the white space and comments before it.
+bool ReadContentToken(CosDoc doc, CosDict resources, ByteCursor& input, CosToken& token,
+                      size_t* start = nullptr);
 
 }  // namespace zolf

@@ -86,7 +86,10 @@ class DivisorCalc {
         others.emplace_back(kind, resource, position);
       }
     };
-    TryDamaged([&] { CosScanContentResources(page_.Doc(), *content, pending_, found); });
+    TryDamaged([&] {
+      CosScanContentResources(page_.Doc(), page_.FindDict(atoms::Resources), *content, pending_,
+                              found);
+    });
     for (const CosValue resource : xobjects) Propagate(resource, kLastPart);
     for (const auto& [kind, resource, position] : others) {
       Propagate(resource, static_cast<uint8_t>(position / part),

@@ -15,7 +15,8 @@ KSAtom KindUsedBy(std::string_view keyword) {
 
 }  // namespace
 
-void CosScanContentResources(CosDoc doc, ByteSpan content, PendingResources& pending,
+void CosScanContentResources(CosDoc doc, CosDict resources, ByteSpan content,
+                             PendingResources& pending,
                              FunctionRef<void(KSAtom, CosValue, size_t)> found) {
   ByteCursor input(content);
   CosToken token;
@@ -24,7 +25,7 @@ void CosScanContentResources(CosDoc doc, ByteSpan content, PendingResources& pen
   std::optional<size_t> name_position;
   int numbers = 0;
   size_t start = 0;
-  while (!pending.empty() && ReadContentToken(doc, input, token, &start)) {
+  while (!pending.empty() && ReadContentToken(doc, resources, input, token, &start)) {
     if (token.Is("[") || token.Is("<<")) {
       // Names inside are values, not operands: the whole object is stepped over, and one that is
       // malformed ends the scan.

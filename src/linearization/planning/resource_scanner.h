@@ -28,8 +28,9 @@ inline constexpr std::array<ResourceKind, 7> kResourceKinds = {{
 using PendingResources = Map<std::pair<KSAtom, std::string_view>, CosValue>;
 
 // Calls `found(kind, resource, position)` at the first use of each resource, and takes it out of
-// `pending`. Raises for malformed content.
-void CosScanContentResources(CosDoc doc, ByteSpan content, PendingResources& pending,
+// `pending`. The content's inline images are read with `resources`. Raises for malformed content.
+void CosScanContentResources(CosDoc doc, CosDict resources, ByteSpan content,
+                             PendingResources& pending,
                              FunctionRef<void(KSAtom, CosValue, size_t)> found);
 
 }  // namespace zolf

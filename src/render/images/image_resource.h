@@ -31,5 +31,10 @@ ImageResource ReadInlineImage(const ResourceScope& scope, CosDict dict, ByteCurs
                               const ImageOptions& options);
 // Only moves the input, and decodes nothing.
 void SkipInlineImage(CosDict dict, ByteCursor& input);
+// Moves the input past the data and "EI" as a host's reader of inline images does: the data are
+// as long as the image that the dictionary describes with these resources, through its filters.
+// Only an image that cannot be described is passed as SkipInlineImage passes it. Raises for data
+// that do not fit the description.
+void ReadPastInlineImage(CosDict resources, CosDict dict, ByteCursor& input);
 
 }  // namespace zolf

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "cos/reading/damage.h"
 #include "cos/streams/content_tokens.h"
 #include "cos/streams/filters.h"
 #include "document/document.h"
@@ -172,6 +173,21 @@ void SkipInlineImage(CosDict dict, ByteCursor& input) {
   // Data shorter than the dictionary says end before where they should.
   if (at == rest.npos) at = end_from(0);
   input.Advance(at == rest.npos ? rest.size() : at + kEnd.size());
+}
+
+void ReadPastInlineImage(CosDict resources, CosDict dict, ByteCursor& input) {
+  const PDDoc doc = FindDocument(dict);
+  size_t size = 0;
+  const auto describe = [&] {
+    const auto colors = MakeRef<ColorSetupObject>(dict, resources);
+    size = ImageDataSize(Describe({doc, resources, *colors}, dict));
+  };
+  if (!doc || TryDamaged(describe)) return SkipInlineImage(dict, input);
+  input.Peek();  // a cursor over a stream has no window after a seek
+  const StmPtr content = OpenMemoryReader(input.Window());
+  Require(ReadSamples(*content, dict, size).size() == size, kErrImageDataShort);
+  ExpectEnd(*content);
+  input.Advance(content->Tell());
 }
 
 }  // namespace zolf
