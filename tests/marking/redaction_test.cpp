@@ -661,6 +661,23 @@ TEST_F(RedactionTest, AnImageDrawnBeyondSixteenSixteenLosesOnlyWhatTheAreaCovers
   EXPECT_EQ(std::string(kept.begin(), kept.end()), samples);
 }
 
+// An image drawn less than 1/65536 unit tall or wide has no box in 16.16, yet viewers draw it as a
+// hairline or a dot: under an area it goes, its samples replaced, like any other covered image.
+TEST_F(RedactionTest, AnImageThinnerThanSixteenSixteenHoldsIsRedactedUnderTheArea) {
+  for (const std::string matrix :
+       {"100 0 0 0.000001 100 150", "0.000001 0 0 100 150 100", "0.000001 0 0 0.000001 150 150",
+        "100 0 0 0.000000001 100 150"}) {
+    SCOPED_TRACE(matrix);
+    PDDoc doc =
+        Open(OnePage("q " + matrix + " cm /Im Do Q 0 g 300 300 20 20 re f", "/XObject<</Im 5 0 R>>",
+                     "", {StreamObject(kGray + "/Width 10/Height 10", std::string(100, 'a'))}));
+    ASSERT_TRUE(ApplyArea(doc, 90, 90, 210, 210));
+    EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+    const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), std::string(100, '\0'));
+  }
+}
+
 // An area too narrow to take a sample of the image drawn still covers whole samples of its finer
 // soft mask and alternate, which a viewer or a printer may draw instead: those go all the same.
 // Drawn again elsewhere, the image keeps them there, and the drawing under the area takes copies.
