@@ -172,7 +172,17 @@ Tested Test(PDEElement element, PDEType type, uint16_t mask, const RegionList& r
       if (type == kPDEImage && square && square->Inverse()) {
         return TestInOwnSpace(*square, mask, regions);
       }
-      return tested;
+      // So is a path drawn as thin (a hairline stroke under a flattening matrix): a flat side of
+      // its box is widened by the unit that 16.16 rounds it to, and the clipper cuts it exactly.
+      if (type != kPDEPath || box.left > box.right || box.bottom > box.top) return tested;
+      if (box.left == box.right) {
+        --box.left;
+        ++box.right;
+      }
+      if (box.bottom == box.top) {
+        --box.bottom;
+        ++box.top;
+      }
     }
   }
   const Coverage coverage = RegionsCoveringRect(regions, box, mask, &tested.meeting, 0);
