@@ -134,14 +134,16 @@ double Advance(const VexelTextRun& run, uint32_t i) {
   return (run.matrix.d * dx - run.matrix.c * dy) / det;
 }
 
-// The glyph's share of the run's Unicode, which its font keeps for the code unless it has some.
-void TakeText(Resources::FontChunk& chunk, uint8_t code, const VexelTextRun& run, uint32_t i,
-              size_t& unit) {
+// The glyph's share of the run's Unicode: none when the run has no text for it.
+std::u16string TextOf(const VexelTextRun& run, uint32_t i, size_t& unit) {
+  if (!run.unicodeCounts) return {};
   const size_t count = run.unicodeCounts[i];
-  if (unit + count <= run.unicodeLength && count > 0 && !chunk.text.contains(code)) {
-    chunk.text[code] = std::u16string(run.unicode + unit, run.unicode + unit + count);
+  std::u16string text;
+  if (unit + count <= run.unicodeLength && count > 0) {
+    text.assign(run.unicode + unit, run.unicode + unit + count);
   }
   unit += count;
+  return text;
 }
 
 std::vector<VexelPathNode> GlyphOutline(VexelGlyphSource source, uint32_t glyph) {
@@ -261,19 +263,38 @@ Resources::FontChunk& Resources::NewChunk(uint64_t key) {
   return chunk;
 }
 
-Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped,
-                                          double advance, uint8_t& code) {
+Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyph,
+                                          const std::u16string& text, bool flipped, double advance,
+                                          uint8_t& code) {
   // Fonts are kept by source, and apart for glyphs that are flipped.
   const uint64_t key = Tree().glyphSourceIdentity(source) * 2 + (flipped ? 1 : 0);
-  for (const size_t at : chunks_by_source_[key]) {
-    const auto found = chunks_[at].codes.find(glyph);
-    if (found != chunks_[at].codes.end()) {
-      code = found->second;
-      return chunks_[at];
+  // A glyph shown with other text (two fonts of one face, one mapping it to other characters)
+  // takes a code of its own, so that each showing reads as it did. One without text takes any of
+  // the glyph's codes, and a code that has no text yet takes the first that comes.
+  const auto find = [&](bool exact) -> FontChunk* {
+    for (const size_t at : chunks_by_source_[key]) {
+      FontChunk& chunk = chunks_[at];
+      const auto [first, last] = chunk.codes.equal_range(glyph);
+      for (auto it = first; it != last; ++it) {
+        const auto held = chunk.text.find(it->second);
+        if (exact ? text.empty() || (held != chunk.text.end() && held->second == text)
+                  : held == chunk.text.end()) {
+          code = it->second;
+          if (!exact) chunk.text[code] = text;
+          return &chunk;
+        }
+      }
     }
+    return nullptr;
+  };
+  if (FontChunk* found = find(true)) return *found;
+  if (!text.empty()) {
+    if (FontChunk* found = find(false)) return *found;
   }
   FontChunk& into = ChunkWithRoom(key, source);
   code = AddGlyph(into, source, glyph, flipped, advance);
+  into.codes.emplace(glyph, code);
+  if (!text.empty()) into.text[code] = text;
   return into;
 }
 
@@ -294,7 +315,6 @@ Resources::FontChunk& Resources::ChunkWithRoom(uint64_t key, VexelGlyphSource so
 uint8_t Resources::AddGlyph(FontChunk& into, VexelGlyphSource source, uint32_t glyph, bool flipped,
                             double advance) {
   const auto code = static_cast<uint8_t>(into.codes.size() + 1);
-  into.codes[glyph] = code;
   std::vector<VexelPathNode> outline = GlyphOutline(source, glyph);
   if (flipped) {
     for (VexelPathNode& node : outline) node.y = -node.y;
@@ -649,9 +669,8 @@ void PdfPagePort::AddRun(PDEText text, const VexelTextRun& run, const VexelMatri
   };
   for (uint32_t i = 0; i < run.glyphCount; ++i) {
     uint8_t code = 0;
-    Resources::FontChunk& chunk =
-        resources_.ChunkFor(run.source, run.glyphs[i].id, flipped, Advance(run, i), code);
-    if (run.unicodeCounts) TakeText(chunk, code, run, i, unit);
+    Resources::FontChunk& chunk = resources_.ChunkFor(
+        run.source, run.glyphs[i].id, TextOf(run, i, unit), flipped, Advance(run, i), code);
     const double x = run.glyphs[i].x, y = run.glyphs[i].y;
     const float page_x = static_cast<float>(x * to_page.a + y * to_page.c + to_page.e);
     const float page_y = static_cast<float>(x * to_page.b + y * to_page.d + to_page.f);

@@ -30,8 +30,8 @@ class Resources {
     CosObj font = 0;  // indirect; filled in by Commit
     CosObj char_procs = 0;
     CosObj differences = 0;
-    CosObj widths = 0;                  // advances in glyph space, from code 0
-    std::map<uint32_t, uint8_t> codes;  // glyph to code
+    CosObj widths = 0;                       // advances in glyph space, from code 0
+    std::multimap<uint32_t, uint8_t> codes;  // glyph to its codes, one for each text it shows
     std::map<uint8_t, std::u16string> text;
     std::optional<Box> box;                            // of the glyphs' outlines
     std::optional<std::pair<double, double>> metrics;  // ascent and descent of a standard font
@@ -45,10 +45,11 @@ class Resources {
   CosDoc cos() const { return cos_; }
   // The object of a colour space that is not a device space, made once for all pages.
   CosObj SpaceObject(VexelColorSpace space);
-  // The font that holds the glyph of a source, which makes its procedure and takes its advance
-  // (in glyph space; none: the right edge of its outline) on first use.
-  FontChunk& ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped, double advance,
-                      uint8_t& code);
+  // The font that holds the glyph of a source shown with `text` (empty: none), which makes its
+  // procedure and takes its advance (in glyph space; none: the right edge of its outline) and its
+  // text on first use.
+  FontChunk& ChunkFor(VexelGlyphSource source, uint32_t glyph, const std::u16string& text,
+                      bool flipped, double advance, uint8_t& code);
   void Commit();
 
  private:

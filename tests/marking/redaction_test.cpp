@@ -661,6 +661,42 @@ TEST_F(RedactionTest, AnImageDrawnBeyondSixteenSixteenLosesOnlyWhatTheAreaCovers
   EXPECT_EQ(std::string(kept.begin(), kept.end()), samples);
 }
 
+// An image drawn less than 1/65536 unit tall or wide has no box in 16.16, yet viewers draw it as a
+// hairline or a dot: under an area it goes, its samples replaced, like any other covered image.
+TEST_F(RedactionTest, AnImageThinnerThanSixteenSixteenHoldsIsRedactedUnderTheArea) {
+  for (const std::string matrix :
+       {"100 0 0 0.000001 100 150", "0.000001 0 0 100 150 100", "0.000001 0 0 0.000001 150 150",
+        "100 0 0 0.000000001 100 150"}) {
+    SCOPED_TRACE(matrix);
+    PDDoc doc =
+        Open(OnePage("q " + matrix + " cm /Im Do Q 0 g 300 300 20 20 re f", "/XObject<</Im 5 0 R>>",
+                     "", {StreamObject(kGray + "/Width 10/Height 10", std::string(100, 'a'))}));
+    ASSERT_TRUE(ApplyArea(doc, 90, 90, 210, 210));
+    EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+    const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()), std::string(100, '\0'));
+  }
+}
+
+// A stroke drawn thinner than 16.16 holds (a hairline under a flattening matrix) is drawn all the
+// same: under an area it goes, and crossed by one it keeps what lies outside, where it was.
+TEST_F(RedactionTest, AHairlinePathThinnerThanSixteenSixteenHoldsIsCutByTheArea) {
+  for (const std::string width : {"0", "1"}) {
+    SCOPED_TRACE(width);
+    const std::string page = OnePage("q 1 0 0 0.000001 0 150 cm " + width +
+                                     " w 100 0 m 200 0 l S Q 0 g 300 300 20 20 re f\n");
+    PDDoc covered = Open(page);
+    ASSERT_TRUE(ApplyArea(covered, 90, 90, 210, 210));
+    EXPECT_EQ(PageContent(covered).find(" l"), std::string::npos) << PageContent(covered);
+    PDDoc crossed = Open(page);
+    ASSERT_TRUE(ApplyArea(crossed, 150, 90, 250, 210));
+    const std::string content = PageContent(crossed);
+    EXPECT_NE(content.find("1 0 0 0.000001 0 150 cm"), std::string::npos) << content;
+    EXPECT_NE(content.find("100 0 m\n150 0 l"), std::string::npos) << content;
+    EXPECT_EQ(content.find("200 0 l"), std::string::npos) << content;
+  }
+}
+
 // An area too narrow to take a sample of the image drawn still covers whole samples of its finer
 // soft mask and alternate, which a viewer or a printer may draw instead: those go all the same.
 // Drawn again elsewhere, the image keeps them there, and the drawing under the area takes copies.

@@ -682,6 +682,32 @@ TEST_F(FlattenerDocument, ThePdfPortPlacesTextByTheWidthsOfLaterGlyphs) {
       << ContentOf(page);
 }
 
+// One glyph shown with other text (two fonts of one face, one of which maps it to other
+// characters) takes a code of its own, so that the page reads as before; the same glyph and text
+// keep one code, and a showing without text takes one of the glyph's codes.
+TEST_F(FlattenerDocument, ThePdfPortGivesAGlyphShownWithOtherTextACodeOfItsOwn) {
+  using namespace vexel;
+  DirectPdfPort direct(Open(Pages()));
+  Port& port = direct.port();
+  const Ref<const GlyphSource> font = MakeRef<vexel::test::TestFont>();
+  for (const std::u16string text : {u"A", u"\u0416", u"A", u""}) {
+    TextRun run{font, Matrix::Scale(12, 12), {{7, 30, 30}}};
+    run.unicode = {text.begin(), text.end()};
+    run.unicode_counts = {static_cast<uint16_t>(text.size())};
+    port.Draw(vexel::test::Painted(Shape::Text(run), Paint::Gray(0)));
+  }
+  const CosDict page = direct.Finish();
+  const PageText words = TextOf(page);
+  EXPECT_NE(words.content.find("(\\001)"), std::string::npos) << words.content;
+  EXPECT_NE(words.content.find("(\\002)"), std::string::npos) << words.content;
+  EXPECT_EQ(words.content.find("(\\003)"), std::string::npos) << words.content;
+  ASSERT_EQ(words.fonts.size(), 1u);
+  const Bytes cmap = words.fonts[0].FindStream(atoms::ToUnicode).ReadAll();
+  const std::string map(cmap.begin(), cmap.end());
+  EXPECT_NE(map.find("<01> <0041>"), std::string::npos) << map;
+  EXPECT_NE(map.find("<02> <0416>"), std::string::npos) << map;
+}
+
 // Each leaf carries the clips of the groups around it and its matrix to the page; a stroke
 // stays a stroke under any matrix, and an empty clip shows nothing.
 TEST_F(FlattenerDocument, ThePdfPortClipsEachLeafByItsGroups) {

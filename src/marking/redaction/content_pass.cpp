@@ -155,17 +155,35 @@ Tested Test(PDEElement element, PDEType type, uint16_t mask, const RegionList& r
   Tested tested;
   // The element layer's box of an image or form drawn beyond 16.16 stops at its end: such an
   // element is measured through the matrix it was read with.
-  if (const std::optional<vexel::Matrix> square = UnitSquareMatrix(element, type);
-      square && BeyondFixed(*square)) {
-    return TestInOwnSpace(*square, mask, regions);
-  }
+  const std::optional<vexel::Matrix> square = UnitSquareMatrix(element, type);
+  if (square && BeyondFixed(*square)) return TestInOwnSpace(*square, mask, regions);
   KSFixedRect box = ElementBox(element, type);
   if (type == kPDEText) {
     if (!TextBox(box)) return tested;
   } else {
-    if (KSFixedRectIsEmpty(box)) return tested;
-    KSFixedRectNormalize(box);
-    if (KSFixedRectIsEmpty(box)) return tested;
+    bool empty = KSFixedRectIsEmpty(box);
+    if (!empty) {
+      KSFixedRectNormalize(box);
+      empty = KSFixedRectIsEmpty(box);
+    }
+    if (empty) {
+      // An image drawn less than 1/65536 unit tall or wide has no box in 16.16, yet viewers draw
+      // it as a hairline: it is measured through its matrix too. A flat matrix draws nothing.
+      if (type == kPDEImage && square && square->Inverse()) {
+        return TestInOwnSpace(*square, mask, regions);
+      }
+      // So is a path drawn as thin (a hairline stroke under a flattening matrix): a flat side of
+      // its box is widened by the unit that 16.16 rounds it to, and the clipper cuts it exactly.
+      if (type != kPDEPath || box.left > box.right || box.bottom > box.top) return tested;
+      if (box.left == box.right) {
+        --box.left;
+        ++box.right;
+      }
+      if (box.bottom == box.top) {
+        --box.bottom;
+        ++box.top;
+      }
+    }
   }
   const Coverage coverage = RegionsCoveringRect(regions, box, mask, &tested.meeting, 0);
   tested.covered = (coverage.whole_kinds & mask) == mask;

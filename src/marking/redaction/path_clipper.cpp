@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "content/model/element.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/curve_piece.h"
 #include "marking/redaction/dash_pieces.h"
@@ -98,10 +99,11 @@ KSFixed ToFixed(double value) {
 class PathClipper {
  public:
   PathClipper(PDEPath element, const Vector<int32_t>& data) : data_(data) {
-    KSFixedMatrix m;
-    PDEElementGetMatrix(reinterpret_cast<PDEElement>(element), &m);
-    const auto f = [](KSFixed v) { return KSFixedToDouble(v); };
-    matrix_ = {f(m.a), f(m.b), f(m.c), f(m.d), f(m.h), f(m.v)};
+    // The matrix as it was read: in 16.16 one that flattens the path to a hairline (a scale of a
+    // millionth) has no inverse, and the pieces kept would be written back to another place.
+    double m[6];
+    PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(element), m);
+    matrix_ = {m[0], m[1], m[2], m[3], m[4], m[5]};
     inverse_ = matrix_.Inverse().value_or(vexel::Matrix{});
     paint_ = PDEPathGetPaintOp(element);
     fill_only_ = (paint_ & (kPDEFill | kPDEEoFill)) && !(paint_ & kPDEStroke);
