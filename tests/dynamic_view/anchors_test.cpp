@@ -190,6 +190,16 @@ TEST_F(AnchorsTest, AStoredPointOutOfRangeIsReplaced) {
   EXPECT_EQ(DVStructInfoSelectorKind(stored), 1u);
 }
 
+// A quad point past what a fixed number holds is taken at its nearest end: the highlight still
+// gets its selector.
+TEST_F(AnchorsTest, AQuadPointOutOfRangeIsTakenAtItsEnd) {
+  const CosObj annot = PDAnnotGetCosObj(Annot(1));
+  const CosObj points = CosDictGetKeyString(annot, "QuadPoints");
+  CosArrayPut(points, 2, CosNewInteger(PDDocGetCosDoc(doc_), false, 40000));
+  const CosObj stored = DVAnnotStructSelector(Annot(1));
+  EXPECT_EQ(CosObjGetType(stored), kCosDict);
+}
+
 // A direct annotation dictionary cannot join the shared dictionary's list of annotations: the call
 // fails and leaves the stored selector, and the document, as they were.
 TEST_F(DocumentTest, AFailedSelectorLeavesTheStoredOneAsItWas) {

@@ -16,6 +16,7 @@
 #include "description/structure/structure_nodes.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/geometry/fixed.h"
 #include "zolf/annot.h"
 #include "zolf/atom.h"
 #include "zolf/content_elements.h"
@@ -493,7 +494,8 @@ std::vector<KSFixedQuad> QuadsOf(CosObj annot) {
   auto at = [&](int32_t i) -> KSFixed {
     const CosObj number = CosArrayGet(points, i);
     const CosType type = CosObjGetType(number);
-    return type == kCosInteger || type == kCosReal ? CosFixedValue(number) : 0;
+    // A point past what a fixed number holds is taken at its nearest end, as a Rect is.
+    return type == kCosInteger || type == kCosReal ? KSDoubleToFixed(CosDoubleValue(number)) : 0;
   };
   const int32_t length = CosArrayLength(points);
   for (int32_t i = 0; i + 8 <= length; i += 8) {
