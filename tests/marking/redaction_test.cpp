@@ -107,12 +107,14 @@ class RedactionTest : public DocumentTest {
     return CosDict();
   }
 
-  bool ApplyArea(PDDoc doc, double l, double b, double r, double t) {
+  bool ApplyArea(PDDoc doc, double l, double b, double r, double t,
+                 RedactColorValue* color = nullptr) {
     KSFixedQuad quad = Quad(l, b, r, t);
     RedactRegionDesc desc{};
     desc.size = sizeof desc;
     desc.quads = &quad;
     desc.numQuads = 1;
+    desc.color = color;
     return RedactApplyParams(doc, &desc, 1, nullptr, nullptr);
   }
 };
@@ -586,14 +588,8 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
       "q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
       {StreamObject(image_dict + "/Alternates[<</Image 6 0 R/DefaultForPrinting true>>]", samples),
        StreamObject(image_dict, samples)}));
-  KSFixedQuad quad = Quad(110, -10, 300, 200);
   RedactColorValue blue{kRedactColorRGB, {0, 0, F(1), 0}};
-  RedactRegionDesc desc{};
-  desc.size = sizeof desc;
-  desc.quads = &quad;
-  desc.numQuads = 1;
-  desc.color = &blue;
-  ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200, &blue));
   for (const int object : {6, 5}) {
     const CosStream image(CosDocGetObjByID(doc->cos, object));
     const Bytes data = image.ReadAll();
@@ -629,14 +625,8 @@ TEST_F(RedactionTest, AnImageDrawnBeyondSixteenSixteenLosesOnlyWhatTheAreaCovers
   for (const Case& c : cases) {
     SCOPED_TRACE(c.l);
     PDDoc doc = Open(page("0.001", "100000"));
-    KSFixedQuad quad = Quad(c.l, c.b, c.r, c.t);
     RedactColorValue fill{kRedactColorGray, {0, 0, 0, 0}};
-    RedactRegionDesc desc{};
-    desc.size = sizeof desc;
-    desc.quads = &quad;
-    desc.numQuads = 1;
-    desc.color = &fill;
-    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    ASSERT_TRUE(ApplyArea(doc, c.l, c.b, c.r, c.t, &fill));
     const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
     ASSERT_EQ(data.size(), 100u);
     for (int row = 0; row < 10; ++row) {
@@ -899,13 +889,7 @@ TEST_F(RedactionTest, ImageSamplesTakeTheRegionColourAsItIsDrawn) {
     SCOPED_TRACE(c.name);
     PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
                              {StreamObject(c.dict, c.samples)}));
-    KSFixedQuad quad = Quad(110, -10, 300, 200);
-    RedactRegionDesc desc{};
-    desc.size = sizeof desc;
-    desc.quads = &quad;
-    desc.numQuads = 1;
-    desc.color = c.color;
-    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200, c.color));
     const Bytes data = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
     EXPECT_EQ(std::string(data.begin(), data.end()), c.want);
   }
@@ -994,14 +978,8 @@ TEST_F(RedactionTest, WhatNoOtherCellShowsOfACoveredCellGoes) {
            "/XStep 100/YStep 100/Matrix[1 0 0 1 100 100]/Resources<</XObject<</Im 6 0 R>>>>",
            "q 100 0 0 100 0 0 cm /Im Do Q"),
        StreamObject(kGray + "/Width 10/Height 10", samples)}));
-  KSFixedQuad quad = Quad(150, 100, 180, 200);
   RedactColorValue fill{kRedactColorGray, {0, 0, 0, 0}};
-  RedactRegionDesc desc{};
-  desc.size = sizeof desc;
-  desc.quads = &quad;
-  desc.numQuads = 1;
-  desc.color = &fill;
-  ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+  ASSERT_TRUE(ApplyArea(doc, 150, 100, 180, 200, &fill));
   const Bytes original = CosStream(CosDocGetObjByID(doc->cos, 6)).ReadAll();
   EXPECT_EQ(std::string(original.begin(), original.end()), samples);
   const CosDict patterns =
@@ -1238,14 +1216,8 @@ TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
     SCOPED_TRACE(c.name);
     PDDoc doc = Open(OnePage(c.content, "/XObject<</Im0 5 0 R>>", "",
                              c.object.empty() ? Strings{} : Strings{c.object}));
-    KSFixedQuad quad = Quad(110, -10, 300, 200);
     RedactColorValue black{kRedactColorRGB, {0, 0, 0, 0}};
-    RedactRegionDesc desc{};
-    desc.size = sizeof desc;
-    desc.quads = &quad;
-    desc.numQuads = 1;
-    desc.color = &black;
-    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200, &black));
     if (c.object.empty()) {
       const std::string content = PageContent(doc);
       EXPECT_NE(content.find(c.want), std::string::npos) << content;
@@ -1287,14 +1259,8 @@ TEST_F(RedactionTest, AnIndexedImageTakesThePaletteEntryOfTheFill) {
                                  c.samples)};
     if (!c.lookup.empty()) more.push_back(StreamObject("", c.lookup));
     PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "", more));
-    KSFixedQuad quad = Quad(110, -10, 300, 200);
     RedactColorValue fill{kRedactColorRGB, {F(1), 0, 0, 0}};
-    RedactRegionDesc desc{};
-    desc.size = sizeof desc;
-    desc.quads = &quad;
-    desc.numQuads = 1;
-    desc.color = &fill;
-    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200, &fill));
     const CosStream image(CosDocGetObjByID(doc->cos, 5));
     const Bytes data = image.ReadAll();
     EXPECT_EQ(std::string(data.begin(), data.end()), c.want_samples);
@@ -1343,14 +1309,8 @@ TEST_F(RedactionTest, APaletteGrowsOnlyForTheRedactedImage) {
                      "/XObject<</Im0 5 0 R/Im1 6 0 R>>", "",
                      {StreamObject(image + "/ColorSpace 7 0 R", c.samples),
                       StreamObject(image + "/ColorSpace 7 0 R", std::string(2, '\x03')), space}));
-    KSFixedQuad quad = Quad(110, -10, 190, 200);
     RedactColorValue fill{kRedactColorRGB, {F(1), 0, 0, 0}};
-    RedactRegionDesc desc{};
-    desc.size = sizeof desc;
-    desc.quads = &quad;
-    desc.numQuads = 1;
-    desc.color = &fill;
-    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    ASSERT_TRUE(ApplyArea(doc, 110, -10, 190, 200, &fill));
     const CosStream redacted(CosDocGetObjByID(doc->cos, 5));
     const Bytes data = redacted.ReadAll();
     EXPECT_EQ(std::string(data.begin(), data.end()), c.want_samples);
