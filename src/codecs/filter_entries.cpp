@@ -204,11 +204,12 @@ std::optional<DCTEncodeParams> DctEncodeParamsOf(const KSDCTEncodeParamsRec& rec
   return params;
 }
 
-// Keeps a temporary file until it has been read to its end, or the stream is closed first.
+// Keeps a temporary file until it has been read to its end, or the stream is closed first. It
+// reads the file a buffer at a time, as a host's temporary file system expects.
 class TemporaryFileReader final : public FileReadStream {
  public:
   explicit TemporaryFileReader(zolf::File file)
-      : FileReadStream(file.get(), {}), kept_(std::move(file)) {}
+      : FileReadStream(file.get(), {.direct_reads = false}), kept_(std::move(file)) {}
 
  private:
   ByteSpan Underflow() override {

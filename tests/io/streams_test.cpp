@@ -326,16 +326,22 @@ TEST(Streams, AFailedReadIsForgottenByTheNextThatSucceeds) {
   EXPECT_EQ(KSStmTell(reader.get()), 1);
 }
 
-// A host's file system that notes the size of each read it is asked for.
+// A host's file system that notes the size of each read and write it is asked for.
 struct CountingHost {
   CountingHost() {
     record.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
       asked.push_back(size * count);
       return DiskFileSys()->read(buffer, size, count, file, error);
     };
+    record.write = [](const void* buffer, size_t size, size_t count, KSMDFile file,
+                      KSErrorCode* error) {
+      written.push_back(size * count);
+      return DiskFileSys()->write(buffer, size, count, file, error);
+    };
     asked.clear();
+    written.clear();
   }
-  inline static std::vector<size_t> asked;
+  inline static std::vector<size_t> asked, written;
   KSFileSysRec record = *DiskFileSys();
 };
 
@@ -371,6 +377,26 @@ TEST(Streams, AHostsFileReaderReadsTheFileABufferAtATime) {
       EXPECT_EQ(KSFileClose(file), kNoError);
     }
   }
+}
+
+// A host's writer writes the file a buffer at a time, however much is written at once.
+TEST(Streams, AHostsFileWriterWritesTheFileABufferAtATime) {
+  const TempFolder folder;
+  CountingHost host;
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(&host.record, PathOf(folder / "out", &host.record).GetKSPathName(),
+                              kKSFileWrite | kKSFileCreate, &file),
+            kNoError);
+  const KSStm stream = KSFileStmWrOpen(file, 0);
+  const std::string small(10, 's'), large(10000, 'l');
+  for (int i = 0; i < 300; ++i) KSStmWrite(small.data(), 1, 10, stream);
+  KSStmWrite(large.data(), 1, static_cast<int32_t>(large.size()), stream);
+  EXPECT_EQ(KSStmClose(stream), 0);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(CountingHost::written, (std::vector<size_t>{4096, 4096, 4096, 712}));
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += small;
+  EXPECT_EQ(ReadFile(folder / "out"), expected + large);
 }
 
 TEST(Streams, StreamsOverOneFileSeeEachOthersWrites) {

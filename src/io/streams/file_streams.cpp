@@ -39,13 +39,14 @@ class FileWriteStream : public Stream, private KSFileWriteClient {
   uint64_t Offset() const { return options_.start + static_cast<uint64_t>(position()); }
 
   MutableByteSpan Overflow(ByteSpan written) override {
-    if (!written.empty()) WriteDirect(written);
+    if (!written.empty()) WriteFileAt(file_, Offset(), written);
     buffer_.ResizeForOverwrite(options_.buffer_size);
     // Writes into the window make no call, so readers are told of all of it beforehand.
     KSFileInvalidateRange(file_, Offset() + written.size(), buffer_.size());
     return buffer_;
   }
   bool WriteDirect(ByteSpan bytes) override {
+    if (!options_.direct_writes) return false;
     WriteFileAt(file_, Offset(), bytes);
     return true;
   }
@@ -198,6 +199,9 @@ KSStm KSFileStmRdOpen(KSFile file, uint16_t buffer_size) {
 }
 
 KSStm KSFileStmWrOpen(KSFile file, uint16_t buffer_size) {
-  return Guard(
-      [&] { return OpenFileWriter(file, {.buffer_size = HostBufferSize(buffer_size)}).release(); });
+  return Guard([&] {
+    return OpenFileWriter(file,
+                          {.buffer_size = HostBufferSize(buffer_size), .direct_writes = false})
+        .release();
+  });
 }

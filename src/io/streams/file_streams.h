@@ -24,6 +24,8 @@ struct FileStreamOptions {
   // A read of at least a buffer's worth may go to the file in one piece, skipping the buffer.
   // Otherwise the file is read a buffer at a time, as a host's streams expect.
   bool direct_reads = true;
+  // The same for writes: otherwise the file is written a buffer at a time.
+  bool direct_writes = true;
   // Held until the stream has let the file go: what keeps the file open.
   std::shared_ptr<const void> keep_alive = nullptr;
 };
