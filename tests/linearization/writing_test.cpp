@@ -261,6 +261,25 @@ TEST_F(Linearizing, AnInlineImageIsReadWithThePageResourcesAndNeverCut) {
   EXPECT_EQ(joined, content);
 }
 
+// A page of two streams is cut as viewers read it, joined by a space: a comment that ends the first
+// stream runs on into the second, as it does when the page is drawn.
+TEST_F(Linearizing, APagesStreamsAreCutAsTheyAreJoinedToBeDrawn) {
+  const PDDoc doc = Open(SamplePdf());
+  const CosDict page = Page(doc, 0);
+  const std::string first = SampleContent(0, 6000) + "% a comment", second = SampleContent(1, 4000);
+  page.FindStream(atoms::Contents).SetData(AsBytes(first));
+  const CosStream more = CosStream::New(doc->cos, AsBytes(second));
+  page.Put(atoms::Contents, CosArray::New(doc->cos, {page.Get(atoms::Contents), more}));
+  Linearize(doc);
+
+  std::string joined;
+  for (const CosStream piece : ContentStreamsOf(Page(doc, 0))) {
+    joined += AsChars(piece.ReadAll());
+    joined.pop_back();
+  }
+  EXPECT_EQ(joined, first + " " + second);
+}
+
 // Every marked object that the file defines on its own is reported once, where its definition is.
 TEST_F(Linearizing, MarkedObjectsAreReportedAtTheirFinalPlaces) {
   for (const PDSaveFlags2 form :

@@ -27,7 +27,9 @@ std::optional<Bytes> ReadPageContent(CosDict page) {
     if (content.empty()) {
       content = std::move(part);
     } else {
-      content.push_back('\n');  // it also ends a comment
+      // A space, as viewers join a page's streams: a comment at the end of one runs on into the
+      // next, and the cut page must draw as the page did.
+      content.push_back(' ');
       content.insert(content.end(), part.begin(), part.end());
     }
   }
