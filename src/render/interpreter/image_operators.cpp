@@ -71,7 +71,14 @@ void IPParser::DrawInlineImage() {
     Raise(error);
   }
   const ScopeExit destroy([&] { CosObjDestroy(dict); });
-  if (!Shows() || !DrawsGraphics()) return SkipInlineImage(dict, *input_);
+  if (!Shows() || !DrawsGraphics()) {
+    // A hidden image is passed at the length it would be read at if shown; data that do not fit
+    // its description are passed as a bad image's are.
+    if (Try([&] { ReadPastInlineImage(resources_, dict, *input_); })) {
+      SkipInlineImage(dict, *input_);
+    }
+    return;
+  }
 
   ImageResource resource;
   const KSErrorCode error =

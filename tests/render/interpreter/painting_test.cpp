@@ -364,6 +364,21 @@ TEST_F(Painting, HiddenLayersPaintNothingButStillChangeTheState) {
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}}), "444 400 444 004");
 }
 
+// An inline image that a hidden layer holds is passed at its true length: an "EI" in its samples
+// ends nothing, and what follows the samples is not drawn as content.
+TEST_F(Painting, AHiddenInlineImageIsPassedWhole) {
+  // Past the first third, where a guess that takes the space for gray would look for the end.
+  const std::string samples = std::string(20, 'x') + " EI EMC 0 0 1 rg 0 0 9 9 re f q Q" + " ";
+  MakePage("/OC /Off BDC BI /W " + std::to_string(samples.size() / 3) +
+               " /H 1 /BPC 8 /CS /CS0 ID " + samples + "\nEI EMC",
+           "/Properties<</Off 1 0 R>>/ColorSpace<</CS0/DeviceRGB>>", {"<</Type/OCG>>"},
+           "/OCProperties<</OCGs[1 0 R]/D<</OFF[1 0 R]>>>>");
+  ASSERT_EQ(samples.size() % 3, 0u);
+  params.layers = PDDocGetOCContext(doc);
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "444");
+}
+
 // A page whose resources name too many memberships is drawn as if it had no optional content,
 // and the document logs that once.
 TEST_F(Painting, TooManyMembershipsShowEverything) {
