@@ -195,7 +195,9 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   Vector<Ref<_t_PDEFont>> components;
   if (composite) components = MakeComponentFonts(font, encoding, create, doc);
   if (create & kPDEFontCreateIdentity) {
-    CosDictPut(dict, atoms::Encoding, Name(doc, "Identity-H"));
+    // Identity codes keep the writing mode of the encoding, so vertical text stays vertical.
+    CosDictPut(dict, atoms::Encoding,
+               Name(doc, encoding.IsVertical() ? "Identity-V" : "Identity-H"));
   } else if (const CosObj cos_encoding = encoding.MakeCosEncoding(doc);
              !CosObjEqual(cos_encoding, kCosNullObj)) {
     CosDictPut(dict, atoms::Encoding, cos_encoding);

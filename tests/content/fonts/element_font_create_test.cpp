@@ -1,5 +1,6 @@
 #include <numeric>
 #include <string>
+#include <tuple>
 
 #include "cmap/named_cmaps.h"
 #include "cmap/parser.h"
@@ -1186,6 +1187,22 @@ TEST_F(ElementFontCreateTest, EmbeddingIntoADocumentWithoutACopy) {
   // The font's own document still owes its program.
   EXPECT_NE(PDEFontGetCreateNeedFlags(added) & kPDEFontCreateNeedEmbed, 0u);
   for (const PDEFont font : {bare, added}) PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+// Identity codes keep the face's writing mode in the font's Encoding.
+TEST_F(ElementFontCreateTest, IdentityFontsOfVerticalFacesAreIdentityV) {
+  for (const auto& [face, cmap, wmode] :
+       {std::tuple{"@IPAGothic", "Identity-V", 1}, std::tuple{"DejaVuSans", "Identity-H", 0}}) {
+    const PDSysFont sys = Find(face);
+    ASSERT_NE(sys, nullptr) << face;
+    const PDEFont font =
+        PDEFontCreateFromSysFontExInCosDoc(sys, kPDEFontCreateIdentity, KSAtomNull, nullptr, cos_);
+    EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Encoding")), cmap) << face;
+    PDEFontAttrs attrs{};
+    PDEFontGetAttrs(font, &attrs, sizeof attrs);
+    EXPECT_EQ(attrs.wMode, wmode) << face;
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  }
 }
 
 // A vertical font's CIDs have their vertical origins half their width across and at the height
