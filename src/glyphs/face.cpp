@@ -583,6 +583,32 @@ U16String Face::NativeFullName() const {
   return {};
 }
 
+U16String Face::UnicodeFamilyName() const {
+  constexpr FT_UShort kFamily = 1, kTypographicFamily = 16, kWindows = 3, kSymbol = 0,
+                      kUnicodeBMP = 1, kUnicodeFull = 10, kUSEnglish = 0x409;
+  const std::lock_guard lock(mutex_);
+  U16String family;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok) continue;
+    if ((name.name_id != kFamily && name.name_id != kTypographicFamily) ||
+        name.platform_id != kWindows || name.language_id != kUSEnglish ||
+        (name.encoding_id != kSymbol && name.encoding_id != kUnicodeBMP &&
+         name.encoding_id != kUnicodeFull)) {
+      continue;
+    }
+    U16String text;
+    for (FT_UInt k = 0; k + 1 < name.string_len; k += 2) {
+      text.push_back(static_cast<char16_t>(name.string[k] << 8 | name.string[k + 1]));
+    }
+    if (text.empty()) continue;
+    if (name.name_id == kTypographicFamily) return text;
+    if (family.empty()) family = std::move(text);
+  }
+  return family;
+}
+
 GlyphOutline Face::LoadOutline(GlyphID glyph, float embolden) const {
   const std::lock_guard lock(mutex_);
   // FreeType still runs the hints of the few fonts whose glyphs fall apart without them.

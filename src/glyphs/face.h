@@ -186,6 +186,9 @@ class Face : public RefCounted {
   bool ListsCodePage(uint32_t code_page) const;
   // The full name of a Windows name record in a language other than US English; empty when none.
   U16String NativeFullName() const;
+  // The US English family of the Windows name records, which are UTF-16 (the typographic family,
+  // else the family); empty when the program has neither.
+  U16String UnicodeFamilyName() const;
 
   // Unhinted; empty for a damaged glyph. `embolden` widens the stems by that much of the size.
   GlyphOutline LoadOutline(GlyphID glyph, float embolden = 0) const;

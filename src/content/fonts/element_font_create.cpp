@@ -10,6 +10,7 @@
 #include "glyphs/face.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
+#include "values/encoding/pdf_text.h"
 #include "zolf/document.h"
 
 using namespace zolf;
@@ -111,8 +112,13 @@ CosObj CIDSystemInfo(CosDoc doc, _t_PDSysFont& font, const _t_PDSysEncoding& enc
 // Family, weight and stretch where the descriptor lacks them.
 void AddStyle(CosDoc doc, CosObj descriptor, const Face& face) {
   const FaceInfo& info = face.info();
-  if (!CosDictKnown(descriptor, atoms::FontFamily) && !info.names.family.empty()) {
-    CosDictPut(descriptor, atoms::FontFamily, String(doc, info.names.family));
+  if (!CosDictKnown(descriptor, atoms::FontFamily)) {
+    // FreeType's family name is ASCII only; the name records keep the family as it is spelled.
+    if (const U16String family = face.UnicodeFamilyName(); !family.empty()) {
+      CosDictPut(descriptor, atoms::FontFamily, String(doc, EncodePdfText(family)));
+    } else if (!info.names.family.empty()) {
+      CosDictPut(descriptor, atoms::FontFamily, String(doc, info.names.family));
+    }
   }
   static constexpr const char* kStretches[] = {"UltraCondensed", "ExtraCondensed", "Condensed",
                                                "SemiCondensed",  "Normal",         "SemiExpanded",
@@ -195,7 +201,9 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   Vector<Ref<_t_PDEFont>> components;
   if (composite) components = MakeComponentFonts(font, encoding, create, doc);
   if (create & kPDEFontCreateIdentity) {
-    CosDictPut(dict, atoms::Encoding, Name(doc, "Identity-H"));
+    // Identity codes keep the writing mode of the encoding, so vertical text stays vertical.
+    CosDictPut(dict, atoms::Encoding,
+               Name(doc, encoding.IsVertical() ? "Identity-V" : "Identity-H"));
   } else if (const CosObj cos_encoding = encoding.MakeCosEncoding(doc);
              !CosObjEqual(cos_encoding, kCosNullObj)) {
     CosDictPut(dict, atoms::Encoding, cos_encoding);

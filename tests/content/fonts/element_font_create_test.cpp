@@ -1,5 +1,6 @@
 #include <numeric>
 #include <string>
+#include <tuple>
 
 #include "cmap/named_cmaps.h"
 #include "cmap/parser.h"
@@ -10,6 +11,7 @@
 #include "content/fonts/sys_font.h"
 #include "fonts/font.h"
 #include "fonts/font_table.h"
+#include "fonts/printing/truetype_builder.h"
 #include "glyphs/face.h"
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
@@ -18,6 +20,7 @@
 #include "support/files.h"
 #include "support/font_folder.h"
 #include "support/multiple_master.h"
+#include "values/encoding/pdf_text.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
 #include "zolf/sys_encoding.h"
@@ -955,6 +958,33 @@ TEST_F(ElementFontCreateTest, Type0FontsMadeForAllTheirGlyphs) {
   PDERelease(reinterpret_cast<PDEObject>(identity));
 }
 
+// FreeType spells a family in ASCII; the descriptor takes it from the name records as text.
+TEST_F(ElementFontCreateTest, FontFamilyKeepsTheCharactersOfTheNameRecords) {
+  TTFontParams params;
+  params.head.units_per_em = 1000;
+  params.names[1] =
+      "Gr\xFC\xDF"
+      "e Sans";
+  params.names[6] = "GruesseSans";
+  TTBuilder builder(params);
+  builder.BeginGlyph(0, 500);
+  builder.EndGlyph();
+  const Ref<Face> face = Face::FromBytes(builder.Finish());
+  ASSERT_NE(face, nullptr);
+  auto record = MakeRef<_t_PDSysFont>();
+  record->name = record->pdf_name = Intern("GruesseSans");
+  record->font = NewFont(face, "GruesseSans");
+  record->technology = 1;
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(record.get(), 0, cos_);
+  const CosObj family = Get(Get(PDEFontGetCosObj(font), "FontDescriptor"), "FontFamily");
+  ASSERT_EQ(CosObjGetType(family), kCosString);
+  int32_t length = 0;
+  const char* bytes = CosStringValue(family, &length);
+  EXPECT_EQ(DecodePdfText(std::string_view(bytes, static_cast<size_t>(length))),
+            U16String(u"Gr\u00FC\u00DFe Sans"));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
@@ -1186,6 +1216,22 @@ TEST_F(ElementFontCreateTest, EmbeddingIntoADocumentWithoutACopy) {
   // The font's own document still owes its program.
   EXPECT_NE(PDEFontGetCreateNeedFlags(added) & kPDEFontCreateNeedEmbed, 0u);
   for (const PDEFont font : {bare, added}) PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+// Identity codes keep the face's writing mode in the font's Encoding.
+TEST_F(ElementFontCreateTest, IdentityFontsOfVerticalFacesAreIdentityV) {
+  for (const auto& [face, cmap, wmode] :
+       {std::tuple{"@IPAGothic", "Identity-V", 1}, std::tuple{"DejaVuSans", "Identity-H", 0}}) {
+    const PDSysFont sys = Find(face);
+    ASSERT_NE(sys, nullptr) << face;
+    const PDEFont font =
+        PDEFontCreateFromSysFontExInCosDoc(sys, kPDEFontCreateIdentity, KSAtomNull, nullptr, cos_);
+    EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Encoding")), cmap) << face;
+    PDEFontAttrs attrs{};
+    PDEFontGetAttrs(font, &attrs, sizeof attrs);
+    EXPECT_EQ(attrs.wMode, wmode) << face;
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  }
 }
 
 // A vertical font's CIDs have their vertical origins half their width across and at the height
