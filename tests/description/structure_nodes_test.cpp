@@ -365,6 +365,20 @@ TEST_F(DocumentTest, AnElementCountsOnlyTheKidsItsKCanName) {
   }
 }
 
+// An element that the structure interface refuses (it has no S) hands out no kids: counting
+// them or asking for one raises the interface's error, as a walker over the interface would meet.
+TEST_F(DocumentTest, AnElementWithoutItsTypeIsRefusedWithItsKids) {
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "/StructTreeRoot 4 0 R",
+      {"<</Type/StructTreeRoot/K 5 0 R>>", "<</P 4 0 R/K[0 6 0 R]>>", "<</S/P/P 5 0 R/K 1>>"}));
+  const CosObj element = CosDocGetObjByID(PDDocGetCosDoc(doc), 5);
+  const CPDFStructureElement node(doc, element);
+  EXPECT_EQ(Try([&] { PDSElementGetNumKids(element); }), kErrStructWrongParameter);
+  EXPECT_EQ(Try([&] { node.GetNumKids(); }), kErrStructWrongParameter);
+  EXPECT_EQ(Try([&] { node.GetKid(1); }), kErrStructWrongParameter);
+  PDDocClose(doc);
+}
+
 TEST_F(DocumentTest, AnObjectReferenceLiesOnItsOwnPageElseOnItsElements) {
   const PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",

@@ -718,6 +718,23 @@ TEST_F(HtmlViewTest, AKidThatIsNoElementIsSkippedAndLogged) {
   PDDocClose(doc);
 }
 
+// An element that the structure interface refuses (no S) is logged and left out; its siblings
+// and the document's closing tags are still written.
+TEST_F(HtmlViewTest, AnElementWithoutItsTypeIsSkippedAndLogged) {
+  PDDoc doc = Open(Replaced(TaggedReport(), "7 0 obj <</Type/StructElem/S/H1", "7 0 obj <<"));
+  const std::string page = PageOfView(doc, "untyped");
+  EXPECT_EQ(page.find("Title &amp; more"), std::string::npos) << page;
+  const size_t body = page.find(">Body text.</p>");
+  ASSERT_NE(body, std::string::npos) << page;
+  EXPECT_NE(page.find("</body>", body), std::string::npos) << page;
+  bool refused = false;
+  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
+    refused = refused || LoggedAt(doc, i).code == kErrStructWrongParameter;
+  }
+  EXPECT_TRUE(refused);
+  PDDocClose(doc);
+}
+
 // An element that makes no page element of its own (a Root among the elements) is still handled
 // as an element, on its parent's: replacement text keeps its kids out of the page, and the
 // parent's tags still match.

@@ -254,7 +254,11 @@ bool CPDFStructureElement::IsSameNode(const std::shared_ptr<CPDFStructure>& othe
          CosObjEqual(other->GetDictionary(), element_);
 }
 
-int32_t CPDFStructureElement::GetNumKids() const { return IsValid() ? Kids(element_).size() : 0; }
+// The structure interface counts them, so an element it refuses (one without S) raises here
+// rather than handing out kids that no other reader would reach.
+int32_t CPDFStructureElement::GetNumKids() const {
+  return IsValid() ? PDSElementGetNumKids(element_) : 0;
+}
 
 // A failure is left in the document's log, with where it was handled, and passes on: an entry of
 // K that is neither a dictionary nor an MCID is refused with kErrBadStructure.
@@ -264,8 +268,10 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
 
 std::shared_ptr<CPDFStructure> CPDFStructureElement::MakeKid(int32_t index) const {
   if (!IsValid()) return {};
+  // The count comes from the structure interface, which refuses an element it cannot read.
+  const int32_t count = PDSElementGetNumKids(element_);
   const Kids kids(element_);
-  if (index < 0 || index >= kids.size()) return {};
+  if (index < 0 || index >= count) return {};
   const CosValue kid = kids.at(index);
   const CosValue own_page = CosDict(element_).Get(atoms::Pg);
   // Marked content: the container that stands for it in the page's content, when there is one.

@@ -623,7 +623,14 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   Structure2HTML& converter = walk.converter;
   HTMLWriter& writer = converter.writer();
   const int32_t kind = node->GetNodeKind();
-  const KSAtom type = node->GetType();
+  // An element that the structure interface refuses (one without S) is warned of and skipped:
+  // its siblings and the rest of the document are still translated.
+  KSAtom type = KSAtomNull;
+  if (const KSErrorCode refused = Try([&] { type = node->GetType(); })) {
+    if (refused == kErrUserStop) Raise(refused);
+    LogHandler(converter.doc(), refused, __LINE__);
+    return parent;
+  }
   const KSAtom mapped = converter.root() ? converter.root()->MapRole(type) : type;
   std::string tag = TagName(type, mapped);
   const std::string type_text = AtomText(type);
