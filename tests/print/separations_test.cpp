@@ -227,6 +227,13 @@ TEST_F(DocumentTest, SeparationsWriteNoPlateOfAnInkThePageLeavesUnused) {
   p.Close();
   for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(p.eps[i].empty()) << i;
   EXPECT_EQ(Halves(p.eps[4]), std::make_pair(0, 0));
+  // A process ink after the spot is written all the same, a blank plate.
+  Plates q({"Orange", "Cyan"});
+  const PDSeparationSpec after = q.Spec();
+  PDPageMakeSeparations(page, &after);
+  q.Close();
+  EXPECT_NE(q.eps[1].find("%%EOF"), std::string::npos);
+  EXPECT_EQ(Halves(q.eps[1]), std::make_pair(255, 255));
   PDPageRelease(page);
 }
 

@@ -76,14 +76,11 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       pointers[i] = &copies[i];
     }
     own.plates = pointers.data();
-    // The page's own inks: a plate skipped for the page, or whose ink the page leaves unused
-    // wherever it stands in the list, is not written.
+    // The page's own inks: a plate that the page's ink update skips is not written.
     for (uint32_t i = 0; i < own.plateCount; ++i) copies[i].EmitState = emit[i];
-    const Vector<print::InkState> second = print::SecondInkList(own);
-    const std::optional<Vector<bool>> use = print::PlateInkUse(page, own);
-    print::UpdatePageInks(page, own, second);
+    print::UpdatePageInks(page, own, print::SecondInkList(own));
     for (uint32_t i = 0; i < own.plateCount; ++i) {
-      if (copies[i].EmitState != 0 || (use && !(*use)[i])) emit[i] = 1;
+      if (copies[i].EmitState != 0) emit[i] = 1;
       copies[i].EmitState = 1;
     }
     print::HostPlates plates(page, to_process);
