@@ -364,6 +364,9 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     // A device that separates is told the inks that the page leaves out, which drawing it finds.
     if (params.separation && settings.separationsInRIP) {
       SetUnusedInks(*sheet, page, *params.separation);
+      if (controller->given_separation) {
+        ReturnPlateStates(*params.separation, *controller->given_separation);
+      }
     }
     page_ = std::move(sheet);
     TellPrintMatrix(page, tile ? tile->page_to_sheet : g.page_to_sheet, job_, *page_);

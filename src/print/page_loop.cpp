@@ -344,6 +344,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   PDDocAcquire(doc);
   const ScopeExit release([&] { Try([&] { PDDocRelease(doc); }); });
   SeparationCopy separation_copy;
+  const PDSeparationSpec* given_separation = params.separation;
   if (params.separation) params.separation = separation_copy.Of(*params.separation);
   RequireJobPermissions(doc, settings, params, host_plates);
 
@@ -377,6 +378,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   controller.params = &params;
   controller.settings = &settings;
   controller.doc = doc;
+  controller.given_separation = given_separation;
 
   std::unique_ptr<PrintInterface> made;
   auto* iface = static_cast<PrintInterface*>(settings.printInterface);

@@ -57,6 +57,8 @@ struct Controller {
   // For separations made on the host: the page's plates, of which the job prints the one that
   // its separation record emits.
   HostPlates* host_plates = nullptr;
+  // The caller's separation record, of which the job prints its own copy.
+  const PDSeparationSpec* given_separation = nullptr;
   // For a whole job separated on the host: each sheet is one emitted plate of one page, the
   // plates of a page in the record's order; the plates of the page being printed.
   Vector<const PDSeparationPlate*> emitted_plates;

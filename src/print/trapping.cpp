@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <span>
@@ -117,28 +118,67 @@ std::optional<Vector<bool>> PlateInkUse(PDPage page, const PDSeparationSpec& spe
   return used;
 }
 
-void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& spec) {
-  // A page that cannot be drawn here keeps every plate: its own drawing reports its fault.
-  const std::optional<Vector<bool>> used = PlateInkUse(page, spec);
-  if (!used) return;
-  Ref<ValueArray> unused = NewPrintArray();
-  for (size_t i = 0; i < used->size(); ++i) {
-    const PDSeparationPlate* plate = spec.plates[i];
-    if (!plate || plate->EmitState == kPDInkConvertToProcess) continue;
+Vector<InkState> SecondInkList(const PDSeparationSpec& spec) {
+  Vector<InkState> list;
+  for (const std::string_view process : kProcessInks) list.push_back({process.data(), 0});
+  if (!spec.plates) return list;
+  std::array<bool, 4> seen{};
+  for (const PDSeparationPlate* plate : std::span(spec.plates, spec.plateCount)) {
+    if (!plate) continue;
     const char* name = KSAtomGetString(plate->Colorant);
     if (!name || !*name) continue;
-    if (plate->EmitState == 0 && (*used)[i]) continue;
-    unused->items.emplace_back(String(name));
+    if (const auto index = ProcessIndex(name)) {
+      // The first plate of a process ink gives its state.
+      if (!std::exchange(seen[*index], true)) list[*index].state = plate->EmitState;
+      continue;
+    }
+    list.push_back({name, plate->EmitState});
+  }
+  return list;
+}
+
+void SetUnusedInks(ValueDict& page_params, PDPage page, const PDSeparationSpec& spec) {
+  if (!spec.plates || spec.plateCount == 0) return;
+  const std::span<PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
+  Vector<uint8_t> given(plates.size());
+  for (size_t i = 0; i < plates.size(); ++i) given[i] = plates[i] ? plates[i]->EmitState : 0;
+  const Vector<InkState> second = SecondInkList(spec);
+  UpdatePageInks(page, spec, second);
+  Ref<ValueArray> unused = NewPrintArray();
+  for (PDSeparationPlate* plate : plates) {
+    if (!plate || plate->EmitState != 1) continue;
+    const char* name = KSAtomGetString(plate->Colorant);
+    if (name && *name) unused->items.emplace_back(String(name));
+  }
+  // Each plate then takes back the print flag that the job gave it, for the next page.
+  for (size_t i = 0; i < plates.size(); ++i) {
+    if (plates[i]) plates[i]->EmitState = given[i];
   }
   if (unused->items.empty()) return;
   PrintPutArray(PrintEnsureDict(page_params, "Color"), "UnusedInks", std::move(unused));
 }
 
-void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const uint8_t> wanted) {
+void ReturnPlateStates(const PDSeparationSpec& copy, const PDSeparationSpec& given) {
+  if (copy.plates == given.plates || !copy.plates || !given.plates) return;
+  const uint32_t count = std::min(copy.plateCount, given.plateCount);
+  for (uint32_t i = 0; i < count; ++i) {
+    const PDSeparationPlate* own = copy.plates[i];
+    PDSeparationPlate* host = given.plates[i];
+    if (!own || !host) continue;
+    if (host->size >= offsetof(PDSeparationPlate, EmitState) + sizeof host->EmitState) {
+      host->EmitState = own->EmitState;
+    }
+    if (host->size >= offsetof(PDSeparationPlate, wasPrinting) + sizeof host->wasPrinting) {
+      host->wasPrinting = own->wasPrinting;
+    }
+  }
+}
+
+void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const InkState> second) {
   if (!spec.plates || spec.plateCount == 0) return;
   const std::span<PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
   const std::optional<Vector<bool>> use = PlateInkUse(page, spec);
-  // The leading run of process inks starts out skipped; every other ink, printing.
+  // Every ink starts out printing but the leading run of process inks, which starts skipped.
   bool leading = true;
   for (PDSeparationPlate* plate : plates) {
     if (!plate) continue;
@@ -149,17 +189,20 @@ void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const u
   for (size_t i = 0; i < plates.size(); ++i) {
     PDSeparationPlate* plate = plates[i];
     if (!plate || plate->EmitState == kPDInkConvertToProcess) continue;
+    const char* name = KSAtomGetString(plate->Colorant);
     // A page that cannot be drawn here counts every ink as used: its drawing reports its fault.
     const bool used = !use || (*use)[i];
-    const std::optional<uint8_t> asked =
-        i < wanted.size() ? std::optional(wanted[i]) : std::nullopt;
-    if (ProcessIndex(KSAtomGetString(plate->Colorant))) {
-      // Wherever it stands in the list, a process ink prints only when it printed before.
-      const bool prints = used && asked.value_or(0) == 0 && plate->wasPrinting == 1;
-      plate->EmitState = prints ? 0 : 1;
-    } else if (!used || asked == uint8_t{1}) {
-      plate->EmitState = 1;
+    if (const auto index = ProcessIndex(name)) {
+      // The caller's state of a process ink is the one among its list's four process entries.
+      const bool kept = *index >= second.size() || second[*index].state == 0;
+      if (used && kept && plate->wasPrinting == 1) plate->EmitState = 0;
+      continue;
     }
+    const bool skipped =
+        name && std::ranges::any_of(second, [&](const InkState& entry) {
+          return entry.state == 1 && entry.name && std::string_view(entry.name) == name;
+        });
+    if (!used || skipped) plate->EmitState = 1;
   }
 }
 

@@ -51,22 +51,35 @@ void SetTrapZones(vexel::ValueDict& page_params, PDPage page);
 void AddSpotInk(vexel::ValueDict& job, const Ref<const vexel::ColorSpace>& space,
                 const PDSeparationSpec* separations);
 
+// An entry of a caller's list of ink states: the four process inks first (Cyan, Magenta, Yellow,
+// Black), then the other inks by name.
+struct InkState {
+  const char* name;
+  uint8_t state;
+};
+// The list of ink states that the plates of `spec` give: a process ink takes the state of its
+// first plate (0 without one), every other plate follows in plate order.
+Vector<InkState> SecondInkList(const PDSeparationSpec& spec);
 // "Color" "UnusedInks" of the page parameters of a sheet that prints `page` for a job with the
-// separation record `spec`: the record's inks that leave nothing on the page, a device that
-// separates making no plate of them for it. A plate not to be emitted is one of them, and so is a
-// plate whose ink the page's drawing does not paint: a process ink counts as painted also on a
-// page with device-independent colour, as a printing plate's alias, or where an OPI proxy names
-// it. Spots converted to process are no plates. Nothing is put when every ink prints.
+// separation record `spec`: the plates' states are brought up to date for the page (below, with
+// the states the plates come with), each plate skipped on the page gives its ink's name, and each
+// plate then takes back the state it came with; its wasPrinting stays written. Spots converted to
+// process are no plates. Nothing is put when every ink prints.
 void SetUnusedInks(vexel::ValueDict& page_params, PDPage page, const PDSeparationSpec& spec);
-// Whether the page uses the ink of each plate of `spec`, in plate order (as above: a process ink
-// also through device-independent colour, an alias or an OPI proxy); none when the page cannot be
-// drawn here.
+// Writes the states and wasPrinting of the plates of `copy`, a job's own copy of the separation
+// record `given`, into the plates of `given`, each as far as its size goes.
+void ReturnPlateStates(const PDSeparationSpec& copy, const PDSeparationSpec& given);
+// Whether the page uses the ink of each plate of `spec`, in plate order (a process ink also
+// through device-independent colour, a printing plate's alias or an OPI proxy); none when the
+// page cannot be drawn here.
 std::optional<Vector<bool>> PlateInkUse(PDPage page, const PDSeparationSpec& spec);
-// The plates' states for `page`: each records in wasPrinting whether it was printing. A process
-// ink prints only when it printed before, the page uses it and `wanted` (the caller's states,
-// plate by plate, when given) does not skip it; any other ink prints unless the page leaves it
-// unused or `wanted` skips it. A plate that converts its ink to process keeps its state.
-void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const uint8_t> wanted);
+// The plates' states for `page`: each records in wasPrinting whether it was printing (state 0).
+// Every plate then prints but those of the leading run of process inks. A process ink prints when
+// the page uses it, it printed before and its entry among the first four of `second` (when there)
+// is 0; otherwise it keeps that first state, so that one after another ink stays printing. Any
+// other ink is skipped when the page leaves it unused or `second` holds it with state 1. A plate
+// that converts its ink to process keeps its state.
+void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const InkState> second);
 
 // The trap style of pages that have none: a quarter point, black half a point, images and
 // imagemasks trapped against objects, named "kDefaultTrapStyleName" as the zones name it.

@@ -2779,6 +2779,25 @@ TEST_F(DocumentTest, AnAliasedInkPrintsOnItsAliasesPlate) {
   EXPECT_EQ(Count(ps, "[/Separation (Silver) cvn /DeviceCMYK"), 1u);
 }
 
+// A job whose device separates records in each of the host's plates whether it was printing, and
+// leaves the plates with the states it gave them.
+TEST_F(DocumentTest, InRipSeparationsRecordThePlatesThatWerePrinting) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate gold = PlateOf("Gold");
+  PDSeparationPlate cyan = PlateOf("Cyan");
+  cyan.EmitState = 1;
+  PDSeparationPlate* plates[] = {&gold, &cyan};
+  PDSeparationSpec spec = SpecOf(plates);
+  Job job(doc);
+  job.settings.separationsInRIP = 1;
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_EQ(gold.wasPrinting, 1u);
+  EXPECT_EQ(cyan.wasPrinting, 0u);
+  EXPECT_EQ(gold.EmitState, 0);
+  EXPECT_EQ(cyan.EmitState, 1);
+}
+
 // A job whose device separates and traps tells it so in its set-up, and each page its zone; a
 // job separated on the host only asks for trapping, and a composite job says nothing of either.
 TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {

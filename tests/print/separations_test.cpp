@@ -175,34 +175,41 @@ TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
   PDPageRelease(page);
 }
 
-// The plates' states for a page: a process ink prints only where it printed and the page uses
-// it, wherever it stands in the list; a spot ink prints unless the page leaves it unused or the
-// caller skips it; a spot converted to process keeps its state.
+// The plates' states for a page: the leading process inks print only where they printed and the
+// page uses them, a process ink after another ink keeps printing, a process ink's state in the
+// caller's list is the one of its four process entries, a spot ink prints unless the page leaves
+// it unused or the list skips it; a spot converted to process keeps its state.
 TEST_F(DocumentTest, PageInksSkipThePlatesThatThePageLeavesUnused) {
   const PDDoc doc = Open(SpotPage());
   const PDPage page = PDDocAcquirePage(doc, 0);
   struct Case {
     const char* ink;
-    uint8_t state, wanted, after, was_printing;
+    uint8_t state, after, was_printing;
   };
   const Case cases[] = {
-      {"Cyan", 0, 0, 0, 1},   {"Magenta", 0, 0, 1, 1}, {"Yellow", 1, 1, 1, 0},
-      {"Orange", 0, 0, 0, 1}, {"Silver", 0, 0, 1, 1},  {"Black", 0, 0, 1, 1},
-      {"Cyan", 0, 1, 1, 1},   {"Orange", 0, 1, 1, 1},  {"Gold", 2, 2, 2, 0},
+      {"Cyan", 0, 0, 1},   {"Magenta", 0, 1, 1}, {"Yellow", 1, 1, 0}, {"Orange", 0, 0, 1},
+      {"Silver", 0, 1, 1}, {"Black", 0, 0, 1},   {"Cyan", 1, 0, 0},   {"Gold", 2, 2, 0},
   };
-  Plates p({"Cyan", "Magenta", "Yellow", "Orange", "Silver", "Black", "Cyan", "Orange", "Gold"});
-  Vector<uint8_t> wanted;
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    p.plates[i].EmitState = cases[i].state;
-    wanted.push_back(cases[i].wanted);
-  }
-  print::UpdatePageInks(page, p.Spec(), wanted);
+  Plates p({"Cyan", "Magenta", "Yellow", "Orange", "Silver", "Black", "Cyan", "Gold"});
+  for (size_t i = 0; i < std::size(cases); ++i) p.plates[i].EmitState = cases[i].state;
+  const print::InkState second[] = {{"Cyan", 0},   {"Magenta", 0}, {"Yellow", 1}, {"Black", 0},
+                                    {"Orange", 0}, {"Silver", 0},  {"Gold", 2}};
+  print::UpdatePageInks(page, p.Spec(), second);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(p.plates[i].EmitState, cases[i].after);
     EXPECT_EQ(p.plates[i].wasPrinting, cases[i].was_printing);
   }
+  // The list skips a process ink by its process entry, and a spot by its name.
+  Plates q({"Magenta", "Cyan", "Orange"});
+  const print::InkState skips[] = {
+      {"Cyan", 1}, {"Magenta", 0}, {"Yellow", 0}, {"Black", 0}, {"Orange", 1}};
+  print::UpdatePageInks(page, q.Spec(), skips);
+  EXPECT_EQ(q.plates[0].EmitState, 1);
+  EXPECT_EQ(q.plates[1].EmitState, 1);
+  EXPECT_EQ(q.plates[2].EmitState, 1);
   p.Close();
+  q.Close();
   PDPageRelease(page);
 }
 
@@ -220,6 +227,13 @@ TEST_F(DocumentTest, SeparationsWriteNoPlateOfAnInkThePageLeavesUnused) {
   p.Close();
   for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(p.eps[i].empty()) << i;
   EXPECT_EQ(Halves(p.eps[4]), std::make_pair(0, 0));
+  // A process ink after the spot is written all the same, a blank plate.
+  Plates q({"Orange", "Cyan"});
+  const PDSeparationSpec after = q.Spec();
+  PDPageMakeSeparations(page, &after);
+  q.Close();
+  EXPECT_NE(q.eps[1].find("%%EOF"), std::string::npos);
+  EXPECT_EQ(Halves(q.eps[1]), std::make_pair(255, 255));
   PDPageRelease(page);
 }
 

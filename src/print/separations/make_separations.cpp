@@ -76,9 +76,9 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       pointers[i] = &copies[i];
     }
     own.plates = pointers.data();
-    // The page's own inks: a plate whose ink the page leaves unused is not written.
+    // The page's own inks: a plate that the page's ink update skips is not written.
     for (uint32_t i = 0; i < own.plateCount; ++i) copies[i].EmitState = emit[i];
-    print::UpdatePageInks(page, own, emit);
+    print::UpdatePageInks(page, own, print::SecondInkList(own));
     for (uint32_t i = 0; i < own.plateCount; ++i) {
       if (copies[i].EmitState != 0) emit[i] = 1;
       copies[i].EmitState = 1;
