@@ -502,15 +502,15 @@ TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
   PDFindSupportReleaseSession(session);
 }
 
-// A handler that makes no instance for a session stays bound to it, so that its version is known,
-// and none of its procedures is called without an instance.
+// A handler that makes no instance for a session stays bound to it, but none of its procedures is
+// called and it answers as a handler of version 0: a zero-length hit for it then adds nothing.
 TEST_F(Selection, AHandlerWithoutAnInstanceKeepsItsRecord) {
   static int calls;
   calls = 0;
   const PDFindHandlerRec handler = {
       .size = sizeof handler,
       .name = "Idle",
-      .version = 2,
+      .version = 5,
       .create_instance = [](PDFindSession, PDDoc, uint32_t) -> void* { return nullptr; },
       .destroy_instance = [](void*) { ++calls; },
       .get_item_count = [](void*, int32_t) -> uint16_t { return ++calls, 1; },
@@ -519,8 +519,13 @@ TEST_F(Selection, AHandlerWithoutAnInstanceKeepsItsRecord) {
   PDFindSupportRegisterHandler(&handler);
   const PDFindItemSpec idle[] = {{KSAtomFromString("Idle"), 0}};
   const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, idle, 1);
-  EXPECT_EQ(PDFindSessionGetHandlerVersion(session, 0), 2);
+  EXPECT_EQ(PDFindSessionGetHandlerVersion(session, 0), 0);
   EXPECT_EQ(PDFindSessionGetItemCount(session, 0, 0), 0);
+  PDFindHitList* list = PDFindHitListNew();
+  PDFindHitListAdd(list, 0, 0, 0, 7, 0, session);
+  EXPECT_EQ(list->page, -2);
+  EXPECT_EQ(list->next, nullptr);
+  PDFindHitListFree(list);
   EXPECT_FALSE(PDFindSessionCheckHandlers(session, kFindAll));
   EXPECT_EQ(PDFindSessionAcquireItems(session, 0, 0, 0), nullptr);
   PDFindSessionFreeObject(session, &calls, KSAtomNull);

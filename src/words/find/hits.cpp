@@ -60,7 +60,8 @@ void PDFindHitListAdd(PDFindHitList* list, int32_t page, uint16_t handler, uint1
                       uint16_t first, uint16_t count, PDFindSession session) {
   Require(list);
   if (session && handler >= session->handlers.size()) return;
-  if (session && count == 0 && session->Handler(handler).procs.version < kVersionWithEmptyHits) {
+  if (session && count == 0 &&
+      PDFindSessionGetHandlerVersion(session, handler) < kVersionWithEmptyHits) {
     return AddWordAt(list, session, {page, handler, item}, first);
   }
   AddHit(*list, handler, {page, item, first, static_cast<uint16_t>(first + count - 1)});

@@ -60,7 +60,8 @@ uint16_t PDFindSessionFindItem(PDFindSession session, KSAtom name) {
 }
 
 uint16_t PDFindSessionGetHandlerVersion(PDFindSession session, uint16_t handler) {
-  return Checked(session).Handler(handler).procs.version;
+  const auto& [procs, instance] = Checked(session).Handler(handler);
+  return instance ? procs.version : 0;
 }
 
 uint16_t PDFindSessionGetItemCount(PDFindSession session, int32_t page, uint16_t handler) {
