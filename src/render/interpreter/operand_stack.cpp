@@ -11,12 +11,15 @@ Operand StoredOperand(OperandKind kind, size_t offset, size_t size) {
   return operand;
 }
 
-// A key that is no name is told before a missing last value, as the object parser tells it.
-void CheckEntries(std::span<const Operand> entries) {
+// A dictionary operand with an odd count is told before any key that is no name. An inline
+// image's entries are read in turn up to ID, so there the first bad key is met first.
+void CheckEntries(std::span<const Operand> entries, Op opener) {
+  const bool even = entries.size() % 2 == 0;
+  if (opener == Op::kBeginDict) Require(even, kErrBadDict);
   for (size_t i = 0; i < entries.size(); i += 2) {
     Require(entries[i].kind == OperandKind::kName, kErrBadDictKey);
   }
-  Require(entries.size() % 2 == 0, kErrBadDict);
+  Require(even, kErrBadDict);
 }
 
 }  // namespace
@@ -31,7 +34,7 @@ void OperandStack::CloseMark(Op opener) {
   const std::span<const Operand> members = std::span(cells_).last(count());
   Require(members.size() <= limits::kOperandElements, kErrTooComplexClass2);
   const OperandKind kind = opener == Op::kBeginArray ? OperandKind::kArray : OperandKind::kDict;
-  if (kind == OperandKind::kDict) CheckEntries(members);
+  if (kind == OperandKind::kDict) CheckEntries(members, opener);
 
   const Operand container = StoredOperand(kind, elements_.size(), members.size());
   elements_.insert(elements_.end(), members.begin(), members.end());
