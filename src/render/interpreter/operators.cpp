@@ -90,8 +90,8 @@ constexpr OperatorInfo kOperators[] = {
     {"d0", kGlyphWidth, kText, 2},
     {"d1", kGlyphWidthAndBox, kText, 6},
 
-    // BMC tells of the operands under its tag itself, as an unexpected operator.
-    {"BMC", kBeginMarked, kMarkedContent, kAny},
+    // BMC tells of the operands under its tag as too many, and again as an unexpected operator.
+    {"BMC", kBeginMarked, kMarkedContent, 1},
     {"BDC", kBeginMarkedWithProperties, kMarkedContent, kAny},
     {"EMC", kEndMarked, kMarkedContent, kAny},
     {"MP", kMarkedPoint, kMarkedContent, 1},

@@ -89,8 +89,9 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"/G 1 Tf /G 1 Tf", 0, {kErrFontReplaced}},
       {"8 Tr", kErrValueOutOfRange},
       {"EMC /OC /Missing BDC EMC", 0},
-      // BMC takes its tag and tells of what lies under it as an unexpected operand, once.
-      {"1 2 /Span BMC EMC", 0, {kErrUnexpectedOperator}},
+      // BMC takes its tag and tells of what lies under it as too many, then as unexpected, once.
+      {"1 2 /Span BMC EMC", 0, {kErrTooManyArguments, kErrUnexpectedOperator}},
+      {"/A /B BMC EMC", 0, {kErrTooManyArguments, kErrUnexpectedOperator}},
       {"BMC", kErrTooFewOperands},
       {"5 BMC", kErrWrongOperandType},
   };
