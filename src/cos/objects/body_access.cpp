@@ -33,8 +33,8 @@ Stored LoadRecord(Stored unread) {
   CosGlobals& globals = unread.doc->globals;
   // Reading one object can need another, such as its object stream, and a file can make that loop
   // back to the object itself, or go on too deep.
-  Require(!unread->Has(CosBody::kLoading), kErrInvalidObject);
-  Require(globals.load_depth < limits::kCosLoadDepth, kErrTooComplex);
+  Require(!unread->Has(CosBody::kLoading) && globals.load_depth < limits::kCosLoadDepth,
+          kErrTooComplex);
   {
     const ScopedValue nested(globals.load_depth, globals.load_depth + 1);
     unread->Set(CosBody::kLoading, true);

@@ -443,7 +443,8 @@ TEST(Opening, DamageMetLaterRaises) {
 }
 
 // A lone reference is refused where an object is defined, in the file or in an object stream,
-// after the label is checked. Loading an object that its own loading needs is refused too.
+// after the label is checked. Loading an object that its own loading needs is refused as too
+// complex, as a load nested too deeply is.
 TEST(Opening, RefusesALoneReferenceAsAnObjectAndALoadThatNeedsItself) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "4 0 R").Object(6, "4 0 R");
@@ -454,7 +455,7 @@ TEST(Opening, RefusesALoneReferenceAsAnObjectAndALoadThatNeedsItself) {
                                       {6u, kErrBadObjectLabel},
                                       {8u, kErrIllegalReference},
                                       {9u, kNoError},
-                                      {10u, kErrInvalidObject}}) {
+                                      {10u, kErrTooComplex}}) {
     SCOPED_TRACE(number);
     const auto type = [&pdf, object = number] { pdf[object].Type(); };
     EXPECT_EQ(Try(type), error);
