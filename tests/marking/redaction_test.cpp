@@ -1211,6 +1211,15 @@ TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
       {"inline",
        "q 200 0 0 100 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID \xFF\xFF\xFF\xFF\xFF\xFF EI Q", "",
        std::string("\xFF\xFF\xFF\x00\x00\x00", 6)},
+      // An inline image's Decode array has as many values as its space has components, twice.
+      {"inline gray, inverted",
+       std::string("q 200 0 0 100 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 /D [1 0] ID \0\0 EI Q", 67), "",
+       std::string("\x00\xFF", 2)},
+      {"inline rgb, inverted",
+       std::string("q 200 0 0 100 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /D [1 0 1 0 1 0] ID "
+                   "\0\0\0\0\0\0 EI Q",
+                   81),
+       "", std::string("\x00\x00\x00\xFF\xFF\xFF", 6)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -608,14 +608,16 @@ ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc)
   CosObj space_obj = kCosNullObj;
   if (color_space) PDEColorSpaceGetCosObj(color_space, &space_obj);
   const bool mask = (attrs.flags & kPDEImageAttrIsMask) || !color_space;
+  // The attributes hold eight slots whatever the image has: the decode array gives its count.
   double decode[std::size(attrs.decode)];
   size_t decode_count = 0;
   if (attrs.flags & kPDEImageAttrHasDecode) {
-    for (const KSFixed value : attrs.decode) decode[decode_count++] = KSFixedToDouble(value);
+    KSFixed values[std::size(attrs.decode)];
+    const int32_t count = PDEImageGetDecodeArray(image, values, std::size(values));
+    for (int32_t i = 0; i < count; ++i) decode[decode_count++] = KSFixedToDouble(values[i]);
   }
   std::optional<ImageGrid> grid = GridOf(attrs.width, attrs.height, attrs.bits_per_component,
                                          space_obj, mask, std::span(decode, decode_count));
-  if (mask && grid) grid->decode.assign(decode, decode + std::min<size_t>(decode_count, 2));
   if (!grid) return ImageOutcome::kUnreadable;
   grid->doc = doc;
   const int32_t length = PDEImageGetDataLen(image);
