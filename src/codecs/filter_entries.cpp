@@ -204,21 +204,26 @@ std::optional<DCTEncodeParams> DctEncodeParamsOf(const KSDCTEncodeParamsRec& rec
   return params;
 }
 
-// Keeps a temporary file until it has been read to its end, or the stream is closed first. It
-// reads the file a buffer at a time, as a host's temporary file system expects.
+// Reads a temporary file a buffer at a time, as a host's temporary file system expects, and
+// closes and removes it once it has been read to its end, or when the stream is closed first.
 class TemporaryFileReader final : public FileReadStream {
  public:
-  explicit TemporaryFileReader(zolf::File file)
-      : FileReadStream(file.get(), {.direct_reads = false}), kept_(std::move(file)) {}
+  explicit TemporaryFileReader(KSFile file)
+      : FileReadStream(file, {.direct_reads = false}), file_(file) {}
 
  private:
   ByteSpan Underflow() override {
     const ByteSpan bytes = FileReadStream::Underflow();
-    if (bytes.empty()) kept_ = {};
+    if (bytes.empty()) Remove();
     return bytes;
   }
+  KSErrorCode Release() override { return Remove(); }
 
-  zolf::File kept_;
+  KSErrorCode Remove() {
+    return file_ ? KSFileCloseRemove(std::exchange(file_, nullptr)) : kNoError;
+  }
+
+  KSFile file_;
 };
 
 }  // namespace
@@ -281,15 +286,31 @@ KSStm KSStmReencodeJPEG(KSStm source) {
       OpenMemoryReader(data),
       {.color_transform = DCTDecodeParams::kTransformNotGiven, .refuse_damaged_data = true}, &info);
   Require(pixels, kErrFileIO);
-  const File file = File::Temporary(KSGetTempFileSys());
-  StmPtr encoder = DCTEncodeStmOpen(
-      OpenFileWriter(file.get()),
-      {info.width, info.height, info.component_count, info.quality_factor, info.color_transform});
-  Require(encoder, kErrFileIO);
-  for (ByteSpan bytes; !(bytes = pixels->Window()).empty(); pixels->Consume(bytes.size()))
-    encoder->Write(bytes);
-  Require(!pixels->failed() && encoder.Close() == kNoError, kErrFileIO);
-  return MakeStream<TemporaryFileReader>(file).release();
+  // The converted image is written to a temporary file and closed, then read back through the
+  // file opened again for reading alone. Until then the file goes with any failure.
+  const KSFileSys fs = KSGetTempFileSys();
+  const PathName path = PathName::Adopt(fs, KSFileSysGetTempPathName(fs, nullptr));
+  Require(static_cast<bool>(path), kErrCannotCreateTempFile);
+  KSFile file = nullptr;
+  RaiseIfError(KSFileSysOpenFile(fs, path.GetKSPathName(), kCreateReadWrite, &file));
+  ScopeExit discard([&] { path.Remove(); });
+  {
+    StmPtr encoder = DCTEncodeStmOpen(
+        OpenFileWriter(file, {.owns_file = true, .direct_writes = false}),
+        {info.width, info.height, info.component_count, info.quality_factor, info.color_transform});
+    Require(encoder, kErrFileIO);
+    for (ByteSpan bytes; !(bytes = pixels->Window()).empty(); pixels->Consume(bytes.size()))
+      encoder->Write(bytes);
+    Require(!pixels->failed() && encoder->Finish(), kErrFileIO);
+    // What is left is the file's last write and its close, whose failure is told as it stands.
+    RaiseIfError(encoder.Close());
+  }
+  RaiseIfError(KSFileSysOpenFile(fs, path.GetKSPathName(), kKSFileRead, &file));
+  discard.Dismiss();
+  ScopeExit close_and_remove([&] { KSFileCloseRemove(file); });
+  StmPtr reader = MakeStream<TemporaryFileReader>(file);
+  close_and_remove.Dismiss();
+  return reader.release();
 }
 
 KSStm KSStmOpenJPXDecode(KSStm source, KSBool close_base, const KSJPXDecodeParamsRec* params,

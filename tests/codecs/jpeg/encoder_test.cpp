@@ -11,6 +11,7 @@
 #include "codecs/jpeg/resampling_taps.h"
 #include "codecs/jpeg/samples.h"
 #include "codecs/jpeg/scaled_decoder.h"
+#include "io/file_systems/disk.h"
 #include "io/files/path_name.h"
 #include "io/streams/stream_entries.h"
 #include "runtime/format_names.h"
@@ -672,6 +673,85 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
 
 // The DCTDecode filter delivers what it can of damaged scan data; the conversion must not pass the
 // damage on as a whole image.
+// A temporary file system that notes the calls it gets, a run of reads or writes as one.
+struct NotingTempFileSys {
+  NotingTempFileSys() {
+    calls.clear();
+    record = *DiskFileSys();
+    record.open = record.open64 = [](KSPathName path, KSFileMode mode, KSMDFile* file) {
+      calls.push_back("open " + std::to_string(mode));
+      return DiskFileSys()->open64(path, mode, file);
+    };
+    record.close = [](KSMDFile file) {
+      calls.push_back("close");
+      return DiskFileSys()->close(file);
+    };
+    record.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+      Note("read");
+      largest_read = std::max(largest_read, size * count);
+      return DiskFileSys()->read(buffer, size, count, file, error);
+    };
+    record.write = [](const void* buffer, size_t size, size_t count, KSMDFile file,
+                      KSErrorCode* error) {
+      Note("write");
+      return DiskFileSys()->write(buffer, size, count, file, error);
+    };
+    record.remove = [](KSPathName path) {
+      calls.push_back("remove");
+      return DiskFileSys()->remove(path);
+    };
+    KSSetTempFileSys(&record);
+  }
+  ~NotingTempFileSys() { KSSetTempFileSys(nullptr); }
+
+  static void Note(const std::string& call) {
+    if (calls.empty() || calls.back() != call) calls.push_back(call);
+  }
+  inline static std::vector<std::string> calls;
+  inline static size_t largest_read = 0;
+  inline static KSFileSysRec record = {};
+};
+
+// The converted image is written and closed, then read back through a file opened for reading
+// alone, a buffer at a time, and removed at the end or at an early close.
+TEST(JpegConversion, WritesTheTemporaryFileThenReadsItBackOnItsOwn) {
+  const std::string image = Encoded({300, 200, 3, 0.3f, 1}, Picture(300, 200, 3, 60));
+  const NotingTempFileSys fs;
+  const std::vector<std::string> written = {"open 7", "write", "close", "open 1"};
+  for (const bool to_the_end : {true, false}) {
+    SCOPED_TRACE(to_the_end);
+    NotingTempFileSys::calls.clear();
+    NotingTempFileSys::largest_read = 0;
+    StmPtr stream(KSStmReencodeJPEG(OpenMemoryReader(AsBytes(image)).get()));
+    EXPECT_EQ(NotingTempFileSys::calls, written);
+    std::string out(to_the_end ? 1 << 20 : 100, '\0');
+    const int32_t count = KSStmRead(out.data(), 1, static_cast<int32_t>(out.size()), stream.get());
+    EXPECT_EQ(out.substr(0, 2), "\xff\xd8");
+    if (to_the_end) {
+      EXPECT_GT(count, 4096);
+      EXPECT_LT(count, 1 << 20);
+      EXPECT_EQ(NotingTempFileSys::largest_read, 4096u);
+    }
+    EXPECT_EQ(stream.Close(), kNoError);
+    std::vector<std::string> all = written;
+    all.insert(all.end(), {"read", "close", "remove"});
+    EXPECT_EQ(NotingTempFileSys::calls, all);
+  }
+  // A conversion that fails on the way closes and removes the file it had begun.
+  const size_t scan = image.find("\xff\xda");
+  ASSERT_NE(scan, std::string::npos);
+  NotingTempFileSys::calls.clear();
+  EXPECT_RAISES(
+      kErrFileIO,
+      KSStmReencodeJPEG(OpenMemoryReader(AsBytes(image.substr(0, scan + 40) + "\xff\xd9")).get()));
+  const std::vector<std::string> calls = NotingTempFileSys::calls;
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "open 7");
+  EXPECT_EQ(std::vector(calls.end() - 2, calls.end()),
+            (std::vector<std::string>{"close", "remove"}));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "open 1"), 0);
+}
+
 TEST(JpegConversion, RaisesOnDamagedScanData) {
   const std::string source = Picture(64, 64, 3);
   const auto converted = [](std::string_view data) {
