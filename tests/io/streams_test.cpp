@@ -453,15 +453,35 @@ TEST(Streams, AHostsReaderEndsWhenItsFileCloses) {
   EXPECT_EQ(KSStmRead(bytes, 1, sizeof bytes, reader.get()), 0);
 }
 
+// The close gives the failure, and logs it as handled.
 TEST(Streams, AFullDiskFailsTheWriteOrTheClose) {
   const File file(PathOf("/dev/full"), kCreateReadWrite);
   EXPECT_RAISES(kErrDiskFull, KSFileWrite(file.get(), "x", 1));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "(err 0x%x)\n", kErrDiskFull);
+  const auto logged = [&](const std::string& out) {
+    return out.starts_with("HANDLER file_streams.cpp line ") && out.ends_with(expected) &&
+           std::count(out.begin(), out.end(), '\n') == 1;
+  };
   StmPtr small(KSFileStmWrOpen(file.get(), 0));
   EXPECT_EQ(KSStmWrite("x", 1, 1, small.get()), 1);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(small.Close(), kErrDiskFull);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(logged(out)) << out;
   const KSStm large = KSFileStmWrOpen(file.get(), 0);
   EXPECT_EQ(KSStmWrite(std::string(9000, 'x').data(), 1, 9000, large), 0);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(KSStmClose(large), -1);
+  out = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(logged(out)) << out;
+  // A close that writes what was left logs nothing.
+  const File other = File::Temporary(nullptr);
+  const KSStm fine = KSFileStmWrOpen(other.get(), 0);
+  EXPECT_EQ(KSStmWrite("x", 1, 1, fine), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KSStmClose(fine), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 struct Host {

@@ -54,7 +54,12 @@ class FileWriteStream : public Stream, private KSFileWriteClient {
   std::optional<int64_t> Length() override {
     return static_cast<int64_t>(KSFileGetEOF64(file_) - options_.start);
   }
-  KSErrorCode Release() override { return options_.owns_file ? KSFileClose(file_) : kNoError; }
+  // The close's last write has been tried: a stream that has failed is logged as handled, the
+  // failure being given as the close's answer, never raised.
+  KSErrorCode Release() override {
+    if (failed()) LogHandledError(error(), __FILE_NAME__, __LINE__);
+    return options_.owns_file ? KSFileClose(file_) : kNoError;
+  }
 
   void RangeNeeded(uint64_t offset, uint64_t count) override {
     if (Overlaps(offset, count, Offset(), write_window_size())) SurrenderWindow();
