@@ -250,7 +250,8 @@ KSStm KSStmOpenDCTDecode(KSStm source, KSBool close_base, const KSDCTDecodeParam
                          KSDCTInfoRec* info) {
   if (!HasValidSize(params) || !HasValidSize(info)) return nullptr;
   return OpenOver(source, close_base, [&](StmPtr base) {
-    const DCTDecodeParams choices = {.color_transform = Widened(*params).color_transform,
+    // The transform is read whatever the record's size, which is only checked.
+    const DCTDecodeParams choices = {.color_transform = params->color_transform,
                                      .keep_marker = IsJfifSegment};
     DCTDecodeInfo found;
     StmPtr filter = DCTDecodeStmOpen(std::move(base), choices, &found);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "codecs/filter_entries.h"
 #include "codecs/jpeg/samples.h"
 #include "io/streams/memory_streams.h"
 #include "support/failing_allocator.h"
@@ -55,6 +56,31 @@ TEST(DctDecodeFilterTest, App14OverridesTheColorTransformEntry) {
         ReadAll(DCTDecodeStmOpen(OpenMemoryReader(image), {.color_transform = test.entry}));
     pixels.resize(pixels.size() / 64);
     EXPECT_EQ(pixels, test.pixel) << "case " << &test - kCases;
+  }
+}
+
+// The opener of the function table takes the colour transform from the field after the size,
+// however short the record says it is.
+TEST(DctDecodeFilterTest, TheTablesOpenerReadsTheTransformOfAnyRecord) {
+  const Data image = FlatImage({100, 128, 178});
+  const struct {
+    size_t size;
+    int16_t transform;
+    Data pixel;
+  } kCases[] = {{16, 1, {170, 64, 100}},
+                {8, 1, {170, 64, 100}},
+                {1, 1, {170, 64, 100}},
+                {8, 0, {100, 128, 178}},
+                {16, 0, {100, 128, 178}}};
+  for (const auto& test : kCases) {
+    const KSDCTDecodeParamsRec params = {.size = test.size, .color_transform = test.transform};
+    KSDCTInfoRec info = {.size = sizeof info};
+    const StmPtr source = OpenMemoryReader(image);
+    const StmPtr decoder(KSStmOpenDCTDecode(source.get(), false, &params, &info));
+    Data pixels = ReadAll(decoder);
+    pixels.resize(pixels.size() / 64);
+    EXPECT_EQ(pixels, test.pixel) << "case " << &test - kCases;
+    EXPECT_EQ(info.color_transform, static_cast<uint32_t>(test.transform));
   }
 }
 
