@@ -344,13 +344,17 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
 
 // An array or a dictionary is stepped over whole, with the names in it; one that is malformed
 // ends the scan with the parser's error, and what was found before it stays found. An inline
-// image's data, as long as the resources make them, are no content.
+// image's data, as long as the resources make them, are no content; an image that they cannot
+// describe ends the scan as one that is malformed does.
 TEST_F(Linearizing, TheResourceScanStepsOverArraysAndDictionariesWhole) {
   const PDDoc doc = Open(SamplePdf());
   const CosDict resources = NamedRgbResources(doc->cos);
   const std::string image = NamedRgbImage("/GS1 gs ");
+  std::string undescribed = image;
+  undescribed.replace(undescribed.find("/CS0"), 4, "/Missing");
   const std::tuple<std::string, KSErrorCode, std::string> cases[] = {
       {image + " /GS1 gs", kNoError, "GS1@" + std::to_string(image.size() + 1) + " "},
+      {"/Im1 Do " + undescribed + " /GS1 gs", kErrBadColorSpace, "Im1@0 "},
       {"/Span <</MCID 0/Im1 1>> BDC [/GS1 (gs)] TJ /GS1 gs /Im1 Do", kNoError, "GS1@43 Im1@51 "},
       {"<</A [<</Im1 Do>>]>> /GS1 gs", kErrUnknownObjectName, ""},
       {"<</A 1 2 3>> /GS1 gs", kErrBadDictKey, ""},
