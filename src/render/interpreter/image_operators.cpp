@@ -84,9 +84,9 @@ void IPParser::DrawInlineImage() {
         [&](auto& observer) { return observer.OnInlineImage(*resource.image, dict, state_); });
   }
   if (!error) return DrawImage(resource, ImageSource::kInline);
-  // A bad image costs only itself.
+  // A bad image costs only itself, and its data are passed at their length where it has one.
   Require(!context_.IsFatal(error), error);
-  SkipInlineImage(dict, *input_);
+  PassInlineImage(resources_, dict, *input_);
   Report(error, {});
 }
 
