@@ -1,5 +1,6 @@
 #include "linearization/planning/content_pieces.h"
 
+#include "cos/reading/damage.h"
 #include "cos/writing/linearized/plan.h"
 #include "linearization/planning/content_tokens.h"
 #include "runtime/atoms.h"
@@ -16,20 +17,16 @@ bool UsesLZW(CosDict stream) {
          stream.FindArray(atoms::Filter).IndexOf(lzw);
 }
 
-// Where each piece ends: never inside a token or an inline image. The last piece is read too, to
-// its end.
+// Where each piece ends: never inside a token or an inline image.
 Vector<size_t> FindCuts(CosDoc doc, CosDict resources, ByteSpan content) {
   Vector<size_t> cuts;
   const size_t target = content.size() / kPieces;
   ByteCursor input(content);
   CosToken token;
   size_t limit = target;
-  while (ReadContentToken(doc, resources, input, token)) {
+  while (cuts.size() + 1 < kPieces && ReadContentToken(doc, resources, input, token)) {
     const size_t position = input.Tell();
-    if (cuts.size() + 1 == kPieces || token.kind != TokenKind::kText || position < limit ||
-        position == content.size()) {
-      continue;
-    }
+    if (token.kind != TokenKind::kText || position < limit || position == content.size()) continue;
     cuts.push_back(position);
     limit = position + target;
   }
@@ -42,10 +39,9 @@ Vector<size_t> FindCuts(CosDoc doc, CosDict resources, ByteSpan content) {
 void SplitContents(CosDict page, bool may_use_lzw) {
   const CosDoc doc = page.Doc();
   const std::optional<Bytes> content = ReadPageContent(page);
-  // Content whose data are damaged is left as it is, for the pieces would hold less than it does.
   if (!content || content->size() < kShortestCutContent) return;
-  // Content that cannot be read token by token ends the save: where it would be cut is unknown.
-  const Vector<size_t> cuts = FindCuts(doc, page.FindDict(atoms::Resources), *content);
+  Vector<size_t> cuts;
+  if (TryDamaged([&] { cuts = FindCuts(doc, page.FindDict(atoms::Resources), *content); })) return;
 
   const bool lzw = may_use_lzw && UsesLZW(ContentStreamsOf(page).front());
   const CosValue filter = CosValue::Name(lzw ? atoms::LZWDecode : atoms::FlateDecode);
