@@ -12,7 +12,6 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
-#include "syntax/stream_cursor.h"
 #include "zolf/layers.h"
 
 namespace zolf::print {
@@ -54,8 +53,11 @@ class FormUseScan {
   };
 
   void RunStream(CosStream stream, CosDict resources, int depth) {
-    const StmPtr input = CosStreamOpenInternal(stream.handle(), kCosOpenFiltered);
-    StreamCursor cursor(*input);
+    // Read whole, as the interpreter reads it, so that an inline image is passed at its length;
+    // what damaged data hold is read as far as it goes.
+    bool damaged = false;
+    const Bytes content = stream.ReadAll(kCosOpenFiltered, &damaged);
+    ByteCursor cursor(content);
     NameOperands operands;
     CosToken token;
     for (;;) {
@@ -70,7 +72,7 @@ class FormUseScan {
     }
   }
 
-  void RunOperator(const CosToken& token, const NameOperands& operands, StreamCursor& cursor,
+  void RunOperator(const CosToken& token, const NameOperands& operands, ByteCursor& cursor,
                    CosDict resources, int depth) {
     if (token.Is("Do")) {
       if (operands.last) DrawForm(Key(*operands.last), resources, depth);
@@ -84,7 +86,7 @@ class FormUseScan {
     } else if (token.Is("EMC")) {
       End();
     } else if (token.Is("BI")) {
-      SkipInlineImage(cursor);
+      PassInlineImage(cursor, resources);
     }
   }
 
@@ -139,10 +141,10 @@ class FormUseScan {
     --open_blocks_;
   }
 
-  void SkipInlineImage(StreamCursor& cursor) {
+  void PassInlineImage(ByteCursor& cursor, CosDict resources) {
     const CosDict dict = CosReadInlineImage(doc_, cursor);
     const ScopeExit destroy([&] { CosObjDestroy(dict); });
-    zolf::SkipInlineImage(dict, cursor);
+    zolf::PassInlineImage(resources, dict, cursor);
   }
 
   ResourceTree& tree_;

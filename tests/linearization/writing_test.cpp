@@ -208,16 +208,23 @@ TEST_F(Linearizing, AnOutlineItemIsJudgedByItsDestFirst) {
 
 TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   const std::string image = "BI /W 3000/H 1/BPC 8/CS/G ID " + std::string(3000, '(') + " EI\n";
+  // Content that cannot be read token by token is saved as it is: where it would be cut is unknown.
+  const std::string short_image = "BI /W 30000/H 1/BPC 8/CS/G ID ab EI\n";
   const std::pair<std::string, bool> cases[] = {{std::string(8191, ' '), false},
                                                 {image + SampleContent(0, 9000), true},
-                                                {"<x> " + SampleContent(0, 9000), false}};
+                                                {"<x> " + SampleContent(0, 9000), false},
+                                                {"q (unended " + SampleContent(0, 9000), false},
+                                                {short_image + SampleContent(0, 9000), false}};
   for (const auto& [content, is_cut] : cases) {
     const PDDoc doc = Open(SamplePdf());
     Page(doc, 0).FindStream(atoms::Contents).SetData(AsBytes(content));
     Linearize(doc);
     const Vector<CosValue> pieces = ContentStreamsOf(Page(doc, 0));
     ASSERT_EQ(pieces.size() > 1, is_cut);
-    if (!is_cut) continue;
+    if (!is_cut) {
+      EXPECT_EQ(ContentOf(Page(doc, 0)), content);
+      continue;
+    }
     std::string joined;
     for (const CosStream piece : pieces) {
       joined += AsChars(piece.ReadAll());
@@ -344,13 +351,17 @@ TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
 
 // An array or a dictionary is stepped over whole, with the names in it; one that is malformed
 // ends the scan with the parser's error, and what was found before it stays found. An inline
-// image's data, as long as the resources make them, are no content.
+// image's data, as long as the resources make them, are no content; an image that they cannot
+// describe ends the scan as one that is malformed does.
 TEST_F(Linearizing, TheResourceScanStepsOverArraysAndDictionariesWhole) {
   const PDDoc doc = Open(SamplePdf());
   const CosDict resources = NamedRgbResources(doc->cos);
   const std::string image = NamedRgbImage("/GS1 gs ");
+  std::string undescribed = image;
+  undescribed.replace(undescribed.find("/CS0"), 4, "/Missing");
   const std::tuple<std::string, KSErrorCode, std::string> cases[] = {
       {image + " /GS1 gs", kNoError, "GS1@" + std::to_string(image.size() + 1) + " "},
+      {"/Im1 Do " + undescribed + " /GS1 gs", kErrBadColorSpace, "Im1@0 "},
       {"/Span <</MCID 0/Im1 1>> BDC [/GS1 (gs)] TJ /GS1 gs /Im1 Do", kNoError, "GS1@43 Im1@51 "},
       {"<</A [<</Im1 Do>>]>> /GS1 gs", kErrUnknownObjectName, ""},
       {"<</A 1 2 3>> /GS1 gs", kErrBadDictKey, ""},

@@ -390,7 +390,8 @@ TEST_F(DocumentTest, FormsDrawnTwiceAreOfferedAsResources) {
                  "<</Type/Pages/Count 1/Kids[3 0 R]>>",
                  std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R") +
                      (annot ? "/Annots[8 0 R]" : "") +
-                     "/Resources<</XObject<</Fm0 5 0 R/Fm1 6 0 R>>/Properties<</L 7 0 R>>>>>>",
+                     "/Resources<</XObject<</Fm0 5 0 R/Fm1 6 0 R>>/Properties<</L 7 0 R>>"
+                     "/ColorSpace<</CS0/DeviceRGB>>>>>>",
                  StreamObject("", content),
                  StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 10 10 re f"),
                  StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 30 30]"
@@ -407,6 +408,9 @@ TEST_F(DocumentTest, FormsDrawnTwiceAreOfferedAsResources) {
   // What a hidden layer or an inline image's data holds is not drawn.
   const PDDoc hidden = document("/Fm0 Do /OC /L BDC /Fm0 Do EMC");
   const PDDoc in_image = document("BI /W 8 /H 1 /BPC 8 /CS /G ID /Fm0 Do EI /Fm0 Do");
+  // Nor what follows an "EI" in the data, which are as long as the named space makes them.
+  const PDDoc in_named_image =
+      document("BI /W 8 /H 1 /BPC 8 /CS /CS0 ID xxxxxxxx EI /Fm0 Do     \nEI /Fm0 Do");
   // A form that another draws twice, or that an annotation's appearance draws, counts each.
   const PDDoc nested = document("/Fm1 Do");
   const PDDoc annotated = document("/Fm0 Do", true);
@@ -415,6 +419,7 @@ TEST_F(DocumentTest, FormsDrawnTwiceAreOfferedAsResources) {
                                               {once, true, 0u},
                                               {hidden, true, 0u},
                                               {in_image, true, 0u},
+                                              {in_named_image, true, 0u},
                                               {nested, true, 1u},
                                               {annotated, true, 1u}}) {
     Job job(doc);

@@ -1,34 +1,18 @@
 #include "marking/redaction/saved_states.h"
 
 #include "cos/objects/views.h"
+#include "cos/streams/content_tokens.h"
 #include "document/error_log.h"
+#include "document/pages/page_tree.h"
+#include "render/images/image_resource.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
-#include "syntax/char_class.h"
 #include "syntax/lexer.h"
 #include "zolf/errors.h"
 
 namespace zolf::redaction {
-namespace {
 
-bool EndsToken(int c) { return HasClass(c, kEndsToken); }
-
-// Steps over an inline image's data up to its EI, which white space precedes (ISO 32000-1, 8.9.7).
-void SkipImageData(ByteSpan content, ByteCursor& input) {
-  size_t at = static_cast<size_t>(input.Tell());
-  for (; at + 2 <= content.size(); ++at) {
-    if (content[at] == 'E' && content[at + 1] == 'I' && at > 0 &&
-        HasClass(content[at - 1], kWhiteSpace) &&
-        EndsToken(at + 2 < content.size() ? content[at + 2] : kEndOfInput)) {
-      break;
-    }
-  }
-  input.Seek(std::min(at + 2, content.size()));
-}
-
-}  // namespace
-
-std::optional<Bytes> BalanceSavedStates(ByteSpan content) {
+std::optional<Bytes> BalanceSavedStates(CosDoc doc, CosDict resources, ByteSpan content) {
   Vector<size_t> unmatched;
   size_t open = 0;
   const KSErrorCode error = Try([&] {
@@ -46,8 +30,11 @@ std::optional<Bytes> BalanceSavedStates(ByteSpan content) {
         } else {
           --open;
         }
-      } else if (token.Is("ID")) {
-        SkipImageData(content, input);
+      } else if (token.Is("BI")) {
+        // An inline image's data are no content, however their bytes read.
+        const CosDict dict = CosReadInlineImage(doc, input);
+        const ScopeExit destroy([&] { CosObjDestroy(dict); });
+        PassInlineImage(resources, dict, input);
       }
     }
   });
@@ -74,7 +61,9 @@ bool BalancePageSavedStates(PDDoc doc, PDPage page) {
   } else if (contents.IsStream()) {
     add(contents);
   }
-  const std::optional<Bytes> balanced = BalanceSavedStates(all);
+  const CosDict page_dict(PDPageGetCosObj(page));
+  const std::optional<Bytes> balanced = BalanceSavedStates(
+      page_dict.Doc(), PDGetInheritedAttr(page_dict, atoms::Resources).AsDict(), all);
   if (!balanced) return false;
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CosDict entries = CosDict::New(cos);

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "io/streams/stream.h"
 #include "render/resources/resources.h"
 #include "syntax/byte_cursor.h"
 
@@ -33,8 +34,13 @@ ImageResource ReadInlineImage(const ResourceScope& scope, CosDict dict, ByteCurs
 void SkipInlineImage(CosDict dict, ByteCursor& input);
 // Moves the input past the data and "EI" as a host's reader of inline images does: the data are
 // as long as the image that the dictionary describes with these resources, through its filters.
-// Only an image that cannot be described is passed as SkipInlineImage passes it. Raises for data
-// that do not fit the description.
+// Raises for an image that cannot be described and for data that do not fit the description; the
+// input has then not moved.
 void ReadPastInlineImage(CosDict resources, CosDict dict, ByteCursor& input);
+// The same over a stream that stands at the data, which is left anywhere after a raise.
+void ReadPastInlineImage(CosDict resources, CosDict dict, Stream& content);
+// Passes an image that is not drawn, or could not be: as ReadPastInlineImage does, and only where
+// that raises as SkipInlineImage does.
+void PassInlineImage(CosDict resources, CosDict dict, ByteCursor& input);
 
 }  // namespace zolf

@@ -175,19 +175,26 @@ void SkipInlineImage(CosDict dict, ByteCursor& input) {
   input.Advance(at == rest.npos ? rest.size() : at + kEnd.size());
 }
 
-void ReadPastInlineImage(CosDict resources, CosDict dict, ByteCursor& input) {
+void ReadPastInlineImage(CosDict resources, CosDict dict, Stream& content) {
   const PDDoc doc = FindDocument(dict);
-  size_t size = 0;
-  const auto describe = [&] {
-    const auto colors = MakeRef<ColorSetupObject>(dict, resources);
-    size = ImageDataSize(Describe({doc, resources, *colors}, dict));
-  };
-  if (!doc || TryDamaged(describe)) return SkipInlineImage(dict, input);
+  Require(doc);
+  const auto colors = MakeRef<ColorSetupObject>(dict, resources);
+  const size_t size = ImageDataSize(Describe({doc, resources, *colors}, dict));
+  Require(ReadSamples(content, dict, size).size() == size, kErrImageDataShort);
+  ExpectEnd(content);
+}
+
+void ReadPastInlineImage(CosDict resources, CosDict dict, ByteCursor& input) {
   input.Peek();  // a cursor over a stream has no window after a seek
   const StmPtr content = OpenMemoryReader(input.Window());
-  Require(ReadSamples(*content, dict, size).size() == size, kErrImageDataShort);
-  ExpectEnd(*content);
+  ReadPastInlineImage(resources, dict, *content);
   input.Advance(content->Tell());
+}
+
+void PassInlineImage(CosDict resources, CosDict dict, ByteCursor& input) {
+  if (TryDamaged([&] { ReadPastInlineImage(resources, dict, input); })) {
+    SkipInlineImage(dict, input);
+  }
 }
 
 }  // namespace zolf

@@ -72,12 +72,8 @@ void IPParser::DrawInlineImage() {
   }
   const ScopeExit destroy([&] { CosObjDestroy(dict); });
   if (!Shows() || !DrawsGraphics()) {
-    // A hidden image is passed at the length it would be read at if shown; data that do not fit
-    // its description are passed as a bad image's are.
-    if (Try([&] { ReadPastInlineImage(resources_, dict, *input_); })) {
-      SkipInlineImage(dict, *input_);
-    }
-    return;
+    // A hidden image is passed at the length it would be read at if shown.
+    return PassInlineImage(resources_, dict, *input_);
   }
 
   ImageResource resource;
@@ -88,9 +84,9 @@ void IPParser::DrawInlineImage() {
         [&](auto& observer) { return observer.OnInlineImage(*resource.image, dict, state_); });
   }
   if (!error) return DrawImage(resource, ImageSource::kInline);
-  // A bad image costs only itself.
+  // A bad image costs only itself, and its data are passed at their length where it has one.
   Require(!context_.IsFatal(error), error);
-  SkipInlineImage(dict, *input_);
+  PassInlineImage(resources_, dict, *input_);
   Report(error, {});
 }
 

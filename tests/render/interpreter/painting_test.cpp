@@ -379,6 +379,19 @@ TEST_F(Painting, AHiddenInlineImageIsPassedWhole) {
   EXPECT_EQ(ColorsAt({{5, 5}}), "444");
 }
 
+// An inline image that cannot be drawn is passed at its true length where it has one, as a hidden
+// one is: an "EI" in its samples ends nothing.
+TEST_F(Painting, AnInlineImageThatFailsIsPassedWhole) {
+  const std::string samples = std::string(21, 'x') + " EI 0 0 1 rg 0 0 9 9 re f q Q" + " ";
+  ASSERT_EQ(samples.size() % 3, 0u);
+  MakePage("BI /W " + std::to_string(samples.size() / 3) + " /H 1 /BPC 8 /CS /CS0 /L 5000 ID " +
+               samples + "\nEI",
+           "/ColorSpace<</CS0/DeviceRGB>>");
+  params.images.inline_length_key_flags = 2;  // a stated length past 4096 is refused
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "444");
+}
+
 // A page whose resources name too many memberships is drawn as if it had no optional content,
 // and the document logs that once.
 TEST_F(Painting, TooManyMembershipsShowEverything) {
