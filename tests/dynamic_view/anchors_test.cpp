@@ -33,6 +33,14 @@ const char* const kAnnots[] = {
     "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
 };
 constexpr int kAnnotCount = sizeof kAnnots / sizeof kAnnots[0];
+// Annotations that the page does not list, the objects after those above: two on no page, and a
+// square whose P names the page.
+const char* const kUnlisted[] = {
+    "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]>>",
+    "<</Type/Annot/Subtype/Highlight/Rect[152 698 177 709]"
+    "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
+    "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]/P 3 0 R>>",
+};
 
 class AnchorsTest : public DocumentTest {
  protected:
@@ -53,12 +61,16 @@ class AnchorsTest : public DocumentTest {
         "<</Nums[0[7 0 R]]>>",
     };
     for (const char* annot : kAnnots) objects.push_back(annot);
+    for (const char* annot : kUnlisted) objects.push_back(annot);
     doc_ = Open(MakePdf(objects));
     page_ = PDDocAcquirePage(doc_, 0);
   }
   void TearDown() override { PDPageRelease(page_); }
 
   PDAnnot Annot(int index) { return PDPageGetAnnot(page_, index); }
+  PDAnnot Unlisted(int index) {
+    return PDAnnotFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc_), 9 + kAnnotCount + index));
+  }
 
   DVStructSelector Read(CosObj info) {
     DVStructSelector selector{};
@@ -198,6 +210,23 @@ TEST_F(AnchorsTest, AQuadPointOutOfRangeIsTakenAtItsEnd) {
   CosArrayPut(points, 2, CosNewInteger(PDDocGetCosDoc(doc_), false, 40000));
   const CosObj stored = DVAnnotStructSelector(Annot(1));
   EXPECT_EQ(CosObjGetType(stored), kCosDict);
+}
+
+// An annotation on no page has no content to be measured against: the call fails, for it alone or
+// as the last of a group, and nothing is stored or announced.
+TEST_F(AnchorsTest, AnAnnotationOnNoPageFailsTheCall) {
+  int changes = 0;
+  const Listener listen(
+      kPDAnnotWillChange, [](PDAnnot, KSAtom, void* data) { ++*static_cast<int*>(data); },
+      &changes);
+  EXPECT_RAISES(0x40000003, DVAnnotStructSelector(Unlisted(0)));
+  const PDAnnot members[] = {Annot(6), Unlisted(1)};
+  const DVAnnotGroup group{2, members};
+  EXPECT_RAISES(0x40000003, DVAnnotGroupStructSelector(&group));
+  for (const PDAnnot annot : {Annot(6), Unlisted(0), Unlisted(1)}) {
+    EXPECT_FALSE(DVAnnotHasStructInfo(annot));
+  }
+  EXPECT_EQ(changes, 0);
 }
 
 // A direct annotation dictionary cannot join the shared dictionary's list of annotations: the call

@@ -596,10 +596,11 @@ class PageInHand {
   PageInHand(const PageInHand&) = delete;
   PageInHand& operator=(const PageInHand&) = delete;
 
+  // A number below 0, for an annotation on no page, is refused as acquiring any page out of range
+  // is, and the call fails with nothing stored.
   void Take(int32_t number) {
     Drop();
     number_ = number;
-    if (number < 0) return;
     page_ = PDDocAcquirePage(doc_, number);
     content_ = PDPageAcquirePDEContent(page_, nullptr);
     RectCollector collector(page_, rects_);
