@@ -229,6 +229,16 @@ TEST_F(AnchorsTest, AnAnnotationOnNoPageFailsTheCall) {
   EXPECT_EQ(changes, 0);
 }
 
+// An annotation's page is the one its P names, though that page does not list it.
+TEST_F(AnchorsTest, TheAnnotationsPageIsTheOneItsPNames) {
+  const CosObj info = DVAnnotStructSelector(Unlisted(2));
+  CosObj start = CosNewNull(), end = CosNewNull();
+  int32_t from = -1, to = -1;
+  ASSERT_TRUE(DVStructInfoGetTextRange(info, &start, &from, &end, &to));
+  EXPECT_EQ(CosObjGetID(start), 7u);
+  EXPECT_EQ(std::pair(from, to), std::pair(8, 8));
+}
+
 // A direct annotation dictionary cannot join the shared dictionary's list of annotations: the call
 // fails and leaves the stored selector, and the document, as they were.
 TEST_F(DocumentTest, AFailedSelectorLeavesTheStoredOneAsItWas) {

@@ -464,17 +464,12 @@ struct Anchor {
   KSFixedPoint point;
 };
 
+// The page that the annotation's P names, else the first page that lists it; -1 for none.
 int32_t PageOf(PDDoc doc, CosObj annot) {
   const CosObj page = Entry(annot, "P");
   if (CosObjGetType(page) == kCosDict) {
     const int32_t number = PDPageNumFromCosObj(page);
-    if (number >= 0) {
-      const CosObj listed = Entry(page, "Annots");
-      if (CosObjGetType(listed) != kCosArray) return number;
-      for (int32_t i = 0; i < CosArrayLength(listed); ++i) {
-        if (CosObjEqual(CosArrayGet(listed, i), annot)) return number;
-      }
-    }
+    if (number >= 0) return number;
   }
   const int32_t pages = PDDocGetNumPages(doc);
   for (int32_t p = 0; p < pages; ++p) {
