@@ -306,6 +306,33 @@ TEST_F(DocumentTest, AGroupOverTwoPagesCountsTheFirstPagesText) {
   EXPECT_TRUE(CosObjEqual(DVAnnotGetStructInfo(members[1]), info));
 }
 
+// A point a third and two thirds into a 3 pt image: each percentage is a 16.16 ratio times 100,
+// 0x5555 x 100 and 0xAAAB x 100, not the exact percentage rounded once.
+TEST_F(DocumentTest, APointsPercentagesAreFixedRatiosTimesAHundred) {
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0"
+      "/Annots[8 0 R]>>",
+      StreamObject("",
+                   "/Figure <</MCID 0>> BDC q 3 0 0 3 100 100 cm "
+                   "BI /W 1 /H 1 /CS /G /BPC 8 /F /AHx ID 80> EI Q EMC"),
+      "<</Type/StructTreeRoot/K[6 0 R]/ParentTree 7 0 R>>",
+      "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/K 0>>",
+      "<</Nums[0[6 0 R]]>>",
+      "<</Type/Annot/Subtype/Square/Rect[100.5 101.5 101.5 102.5]>>",
+  }));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosObj info = DVAnnotStructSelector(PDPageGetAnnot(page, 0));
+  PDPageRelease(page);
+  CosObj element = CosNewNull();
+  KSFixed left = 0, bottom = 0;
+  ASSERT_TRUE(DVStructInfoGetPoint(info, &element, &left, &bottom));
+  EXPECT_EQ(CosObjGetID(element), 6u);
+  EXPECT_EQ(left, 0x5555 * 100);
+  EXPECT_EQ(bottom, 0xAAAB * 100);
+}
+
 TEST_F(AnchorsTest, FindsTheWordUnderAPoint) {
   PDWordFinder finder = PDDocGetWordFinder(doc_, kPDWordFinderLatestVersion);
   ASSERT_NE(finder, nullptr);

@@ -108,12 +108,12 @@ KSFixedPoint Centre(const KSFixedRect& r) {
           static_cast<KSFixed>((static_cast<int64_t>(r.top) + r.bottom) / 2)};
 }
 
-// (value - low) / (high - low) x 100 in 16.16 arithmetic, as a double.
+// (value - low) / (high - low) x 100, each step in saturating 16.16 arithmetic, as a double.
 double Percent(KSFixed value, KSFixed low, KSFixed high) {
-  const int64_t span = static_cast<int64_t>(high) - low;
+  const KSFixed span = SaturateFixed(static_cast<int64_t>(high) - low);
   if (span == 0) return 0.0;
-  const int64_t fixed = (static_cast<int64_t>(value) - low) * 100 * kOnePoint / span;
-  return static_cast<double>(std::clamp<int64_t>(fixed, INT32_MIN, INT32_MAX)) / kOnePoint;
+  const KSFixed ratio = KSFixedDiv(SaturateFixed(static_cast<int64_t>(value) - low), span);
+  return KSFixedToDouble(KSFixedMul(ratio, KSFixedFromInt(100)));
 }
 
 // --- Counting characters as the HTML package does ---
