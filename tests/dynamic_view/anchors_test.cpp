@@ -33,6 +33,14 @@ const char* const kAnnots[] = {
     "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
 };
 constexpr int kAnnotCount = sizeof kAnnots / sizeof kAnnots[0];
+// Annotations that the page does not list, the objects after those above: two on no page, and a
+// square whose P names the page.
+const char* const kUnlisted[] = {
+    "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]>>",
+    "<</Type/Annot/Subtype/Highlight/Rect[152 698 177 709]"
+    "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
+    "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]/P 3 0 R>>",
+};
 
 class AnchorsTest : public DocumentTest {
  protected:
@@ -53,12 +61,16 @@ class AnchorsTest : public DocumentTest {
         "<</Nums[0[7 0 R]]>>",
     };
     for (const char* annot : kAnnots) objects.push_back(annot);
+    for (const char* annot : kUnlisted) objects.push_back(annot);
     doc_ = Open(MakePdf(objects));
     page_ = PDDocAcquirePage(doc_, 0);
   }
   void TearDown() override { PDPageRelease(page_); }
 
   PDAnnot Annot(int index) { return PDPageGetAnnot(page_, index); }
+  PDAnnot Unlisted(int index) {
+    return PDAnnotFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc_), 9 + kAnnotCount + index));
+  }
 
   DVStructSelector Read(CosObj info) {
     DVStructSelector selector{};
@@ -200,6 +212,33 @@ TEST_F(AnchorsTest, AQuadPointOutOfRangeIsTakenAtItsEnd) {
   EXPECT_EQ(CosObjGetType(stored), kCosDict);
 }
 
+// An annotation on no page has no content to be measured against: the call fails, for it alone or
+// as the last of a group, and nothing is stored or announced.
+TEST_F(AnchorsTest, AnAnnotationOnNoPageFailsTheCall) {
+  int changes = 0;
+  const Listener listen(
+      kPDAnnotWillChange, [](PDAnnot, KSAtom, void* data) { ++*static_cast<int*>(data); },
+      &changes);
+  EXPECT_RAISES(0x40000003, DVAnnotStructSelector(Unlisted(0)));
+  const PDAnnot members[] = {Annot(6), Unlisted(1)};
+  const DVAnnotGroup group{2, members};
+  EXPECT_RAISES(0x40000003, DVAnnotGroupStructSelector(&group));
+  for (const PDAnnot annot : {Annot(6), Unlisted(0), Unlisted(1)}) {
+    EXPECT_FALSE(DVAnnotHasStructInfo(annot));
+  }
+  EXPECT_EQ(changes, 0);
+}
+
+// An annotation's page is the one its P names, though that page does not list it.
+TEST_F(AnchorsTest, TheAnnotationsPageIsTheOneItsPNames) {
+  const CosObj info = DVAnnotStructSelector(Unlisted(2));
+  CosObj start = CosNewNull(), end = CosNewNull();
+  int32_t from = -1, to = -1;
+  ASSERT_TRUE(DVStructInfoGetTextRange(info, &start, &from, &end, &to));
+  EXPECT_EQ(CosObjGetID(start), 7u);
+  EXPECT_EQ(std::pair(from, to), std::pair(8, 8));
+}
+
 // A direct annotation dictionary cannot join the shared dictionary's list of annotations: the call
 // fails and leaves the stored selector, and the document, as they were.
 TEST_F(DocumentTest, AFailedSelectorLeavesTheStoredOneAsItWas) {
@@ -265,6 +304,33 @@ TEST_F(DocumentTest, AGroupOverTwoPagesCountsTheFirstPagesText) {
   EXPECT_EQ(CosObjGetID(start), 7u);
   EXPECT_EQ(std::pair(from, to), std::pair(6, 34));
   EXPECT_TRUE(CosObjEqual(DVAnnotGetStructInfo(members[1]), info));
+}
+
+// A point a third and two thirds into a 3 pt image: each percentage is a 16.16 ratio times 100,
+// 0x5555 x 100 and 0xAAAB x 100, not the exact percentage rounded once.
+TEST_F(DocumentTest, APointsPercentagesAreFixedRatiosTimesAHundred) {
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/StructParents 0"
+      "/Annots[8 0 R]>>",
+      StreamObject("",
+                   "/Figure <</MCID 0>> BDC q 3 0 0 3 100 100 cm "
+                   "BI /W 1 /H 1 /CS /G /BPC 8 /F /AHx ID 80> EI Q EMC"),
+      "<</Type/StructTreeRoot/K[6 0 R]/ParentTree 7 0 R>>",
+      "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/K 0>>",
+      "<</Nums[0[6 0 R]]>>",
+      "<</Type/Annot/Subtype/Square/Rect[100.5 101.5 101.5 102.5]>>",
+  }));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosObj info = DVAnnotStructSelector(PDPageGetAnnot(page, 0));
+  PDPageRelease(page);
+  CosObj element = CosNewNull();
+  KSFixed left = 0, bottom = 0;
+  ASSERT_TRUE(DVStructInfoGetPoint(info, &element, &left, &bottom));
+  EXPECT_EQ(CosObjGetID(element), 6u);
+  EXPECT_EQ(left, 0x5555 * 100);
+  EXPECT_EQ(bottom, 0xAAAB * 100);
 }
 
 TEST_F(AnchorsTest, FindsTheWordUnderAPoint) {

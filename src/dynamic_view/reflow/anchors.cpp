@@ -108,12 +108,12 @@ KSFixedPoint Centre(const KSFixedRect& r) {
           static_cast<KSFixed>((static_cast<int64_t>(r.top) + r.bottom) / 2)};
 }
 
-// (value - low) / (high - low) x 100 in 16.16 arithmetic, as a double.
+// (value - low) / (high - low) x 100, each step in saturating 16.16 arithmetic, as a double.
 double Percent(KSFixed value, KSFixed low, KSFixed high) {
-  const int64_t span = static_cast<int64_t>(high) - low;
+  const KSFixed span = SaturateFixed(static_cast<int64_t>(high) - low);
   if (span == 0) return 0.0;
-  const int64_t fixed = (static_cast<int64_t>(value) - low) * 100 * kOnePoint / span;
-  return static_cast<double>(std::clamp<int64_t>(fixed, INT32_MIN, INT32_MAX)) / kOnePoint;
+  const KSFixed ratio = KSFixedDiv(SaturateFixed(static_cast<int64_t>(value) - low), span);
+  return KSFixedToDouble(KSFixedMul(ratio, KSFixedFromInt(100)));
 }
 
 // --- Counting characters as the HTML package does ---
@@ -464,17 +464,12 @@ struct Anchor {
   KSFixedPoint point;
 };
 
+// The page that the annotation's P names, else the first page that lists it; -1 for none.
 int32_t PageOf(PDDoc doc, CosObj annot) {
   const CosObj page = Entry(annot, "P");
   if (CosObjGetType(page) == kCosDict) {
     const int32_t number = PDPageNumFromCosObj(page);
-    if (number >= 0) {
-      const CosObj listed = Entry(page, "Annots");
-      if (CosObjGetType(listed) != kCosArray) return number;
-      for (int32_t i = 0; i < CosArrayLength(listed); ++i) {
-        if (CosObjEqual(CosArrayGet(listed, i), annot)) return number;
-      }
-    }
+    if (number >= 0) return number;
   }
   const int32_t pages = PDDocGetNumPages(doc);
   for (int32_t p = 0; p < pages; ++p) {
@@ -596,10 +591,11 @@ class PageInHand {
   PageInHand(const PageInHand&) = delete;
   PageInHand& operator=(const PageInHand&) = delete;
 
+  // A number below 0, for an annotation on no page, is refused as acquiring any page out of range
+  // is, and the call fails with nothing stored.
   void Take(int32_t number) {
     Drop();
     number_ = number;
-    if (number < 0) return;
     page_ = PDDocAcquirePage(doc_, number);
     content_ = PDPageAcquirePDEContent(page_, nullptr);
     RectCollector collector(page_, rects_);
