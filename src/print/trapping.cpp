@@ -79,9 +79,10 @@ std::optional<size_t> ProcessIndex(const char* name) {
 std::optional<Vector<bool>> PlateInkUse(PDPage page, const PDSeparationSpec& spec) {
   if (!spec.plates || spec.plateCount == 0) return Vector<bool>{};
   const std::span<const PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
-  // What the page's drawing leaves ink of; an ink that prints as another's alias paints that one.
+  // What the page's drawing, with the record's layers when it has them, leaves ink of; an ink that
+  // prints as another's alias paints that one.
   Vector<String> painted;
-  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec)); }) != kNoError) {
+  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec), spec.ocContext); }) != kNoError) {
     return std::nullopt;
   }
   for (const PDSeparationPlate* plate : plates) {

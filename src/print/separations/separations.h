@@ -46,8 +46,10 @@ class HostPlates {
 Vector<String> PageInks(PDPage page);
 
 // The inks that drawing the page leaves ink of, on the plates' raster: of the four process inks
-// and its spot colours, those of `to_process` through the process inks.
-Vector<String> PaintedInks(PDPage page, std::span<const String> to_process);
+// and its spot colours, those of `to_process` through the process inks. The page shows the
+// layers of `layers`, or without it those that the document prints.
+Vector<String> PaintedInks(PDPage page, std::span<const String> to_process,
+                           PDOCContext layers = nullptr);
 
 // The colourants of the plates of `spec` whose EmitState converts their ink to process.
 Vector<String> InksToProcess(const PDSeparationSpec* spec);
