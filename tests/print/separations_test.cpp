@@ -321,7 +321,7 @@ std::string PrintSeparated(PDDoc doc, PDSeparationSpec& spec, bool in_rip) {
 }
 
 // Separations show the layers of their record's context: an ink used only in a layer that it
-// hides is left unused.
+// hides is left unused, and plates drawn on the host leave the layer out.
 TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
   const PDDoc doc = Open(LayerPage());
   const PDPage page = PDDocAcquirePage(doc, 0);
@@ -353,6 +353,12 @@ TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
     const std::string order = shown ? "[/Cyan /Orange ]" : "[/Cyan ]";
     EXPECT_NE(page_setup.find("<< /SeparationOrder " + order + " >> setpagedevice"),
               std::string::npos);
+
+    // A job separated on the host prints the orange plate without what the layer paints.
+    Plates host({"Orange"});
+    PDSeparationSpec on_host = host.Spec();
+    on_host.ocContext = layers;
+    EXPECT_EQ(Halves(PrintSeparated(doc, on_host, false)), std::make_pair(255, shown ? 0 : 255));
   }
   PDOCContextFree(hidden);
   PDPageRelease(page);

@@ -178,13 +178,18 @@ Bytes PlateGray(const InkRaster& r, size_t ink) {
 
 }  // namespace
 
-HostPlates::HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black)
-    : page_(page), to_process_(std::move(to_process)), gray_to_black_(gray_to_black) {}
+HostPlates::HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black,
+                       PDOCContext layers)
+    : page_(page), to_process_(std::move(to_process)), gray_to_black_(gray_to_black) {
+  PDOCContextAddRef(layers);
+  layers_.reset(layers);
+}
 HostPlates::~HostPlates() = default;
 
 void HostPlates::Paint(vexel::Port& port, std::string_view ink, const vexel::Rect& area) {
   if (!raster_) {
-    raster_ = std::make_unique<InkRaster>(DrawInks(page_, to_process_, gray_to_black_, nullptr));
+    raster_ =
+        std::make_unique<InkRaster>(DrawInks(page_, to_process_, gray_to_black_, layers_.get()));
   }
   const InkRaster& r = *raster_;
   const size_t plane = size_t(std::ranges::find(r.inks, ink) - r.inks.begin());
