@@ -211,8 +211,17 @@ TEST_F(DocumentTest, PageInksSkipThePlatesThatThePageLeavesUnused) {
   EXPECT_EQ(q.plates[0].EmitState, 1);
   EXPECT_EQ(q.plates[1].EmitState, 1);
   EXPECT_EQ(q.plates[2].EmitState, 1);
+  // A spot plate that prints as a process ink makes that ink used, even one that the caller
+  // skips: the list's skip keeps it from printing.
+  Plates r({"Magenta", "Bronze"});
+  r.plates[1].EmitState = 1;
+  r.plates[1].Alias = KSAtomFromString("Magenta");
+  print::UpdatePageInks(page, r.Spec(), print::SecondInkList(r.Spec()));
+  EXPECT_EQ(r.plates[0].EmitState, 0);
+  EXPECT_EQ(r.plates[1].EmitState, 1);
   p.Close();
   q.Close();
+  r.Close();
   PDPageRelease(page);
 }
 
