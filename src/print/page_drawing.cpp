@@ -67,9 +67,10 @@ void DrawHostPlate(Controller& controller, PDPage page, const PageGeometry& g) {
     const size_t count = controller.emitted_plates.size();
     plate = controller.emitted_plates[size_t(std::max(controller.sheet, 0)) % count];
     if (controller.plates_page != page || !controller.page_plates) {
+      // The job's layers are those of its separation record, which the plates show.
       controller.page_plates =
           std::make_unique<HostPlates>(page, InksToProcess(controller.params->separation),
-                                       controller.settings->rgbGrayToBlack != 0);
+                                       controller.settings->rgbGrayToBlack != 0, controller.layers);
       controller.plates_page = page;
     }
     plates = controller.page_plates.get();

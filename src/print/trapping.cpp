@@ -79,9 +79,10 @@ std::optional<size_t> ProcessIndex(const char* name) {
 std::optional<Vector<bool>> PlateInkUse(PDPage page, const PDSeparationSpec& spec) {
   if (!spec.plates || spec.plateCount == 0) return Vector<bool>{};
   const std::span<const PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
-  // What the page's drawing leaves ink of; an ink that prints as another's alias paints that one.
+  // What the page's drawing, with the record's layers when it has them, leaves ink of; an ink that
+  // prints as another's alias paints that one.
   Vector<String> painted;
-  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec)); }) != kNoError) {
+  if (Try([&] { painted = PaintedInks(page, InksToProcess(&spec), spec.ocContext); }) != kNoError) {
     return std::nullopt;
   }
   for (const PDSeparationPlate* plate : plates) {
@@ -177,7 +178,6 @@ void ReturnPlateStates(const PDSeparationSpec& copy, const PDSeparationSpec& giv
 void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const InkState> second) {
   if (!spec.plates || spec.plateCount == 0) return;
   const std::span<PDSeparationPlate* const> plates(spec.plates, spec.plateCount);
-  const std::optional<Vector<bool>> use = PlateInkUse(page, spec);
   // Every ink starts out printing but the leading run of process inks, which starts skipped.
   bool leading = true;
   for (PDSeparationPlate* plate : plates) {
@@ -186,6 +186,10 @@ void UpdatePageInks(PDPage page, const PDSeparationSpec& spec, std::span<const I
     leading = leading && ProcessIndex(KSAtomGetString(plate->Colorant)).has_value();
     if (plate->EmitState != kPDInkConvertToProcess) plate->EmitState = leading ? 1 : 0;
   }
+  // The page's use of the inks sees the plates as they start out: a plate that prints as a
+  // process ink makes that ink used even when the caller skips the plate, a skip that the second
+  // list carries.
+  const std::optional<Vector<bool>> use = PlateInkUse(page, spec);
   for (size_t i = 0; i < plates.size(); ++i) {
     PDSeparationPlate* plate = plates[i];
     if (!plate || plate->EmitState == kPDInkConvertToProcess) continue;

@@ -14,6 +14,9 @@
 #include "support/standard_names.h"
 #include "zolf/atom.h"
 #include "zolf/draw.h"
+#include "zolf/layer_context.h"
+#include "zolf/layers.h"
+#include "zolf/memory.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
 
@@ -208,8 +211,17 @@ TEST_F(DocumentTest, PageInksSkipThePlatesThatThePageLeavesUnused) {
   EXPECT_EQ(q.plates[0].EmitState, 1);
   EXPECT_EQ(q.plates[1].EmitState, 1);
   EXPECT_EQ(q.plates[2].EmitState, 1);
+  // A spot plate that prints as a process ink makes that ink used, even one that the caller
+  // skips: the list's skip keeps it from printing.
+  Plates r({"Magenta", "Bronze"});
+  r.plates[1].EmitState = 1;
+  r.plates[1].Alias = KSAtomFromString("Magenta");
+  print::UpdatePageInks(page, r.Spec(), print::SecondInkList(r.Spec()));
+  EXPECT_EQ(r.plates[0].EmitState, 0);
+  EXPECT_EQ(r.plates[1].EmitState, 1);
   p.Close();
   q.Close();
+  r.Close();
   PDPageRelease(page);
 }
 
@@ -279,6 +291,86 @@ TEST_F(DocumentTest, HostPlatesPrintGrayRgbOnBlackWhenAsked) {
       EXPECT_LT(cyan_gray, 200);
     }
   }
+}
+
+// Cyan on the left half; on the right an orange spot in layer L, which the document shows.
+std::string LayerPage() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<</ON[6 0 R]>>>>>>",
+       "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R"
+       "/Resources<</ColorSpace<</Orange[/Separation/Orange/DeviceCMYK 5 0 R]>>"
+       "/Properties<</L 6 0 R>>>>>>",
+       StreamObject("", "1 0 0 0 k 0 0 50 50 re f /OC /L BDC /Orange cs 1 scn 50 0 50 50 re f EMC"),
+       "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>", "<</Type/OCG/Name(L)>>"});
+}
+
+// A job of the document's first page under `spec`, separated by the device or on the host.
+std::string PrintSeparated(PDDoc doc, PDSeparationSpec& spec, bool in_rip) {
+  PDPrintPageRange range{0, 0, kPDPrintAllPages};
+  PDPrintSettings settings{};
+  settings.size = sizeof settings;
+  settings.ranges = &range;
+  settings.numRanges = 1;
+  settings.psLevel = 2;
+  settings.scale = 100;
+  settings.binaryOutput = 1;
+  settings.printPageContent = 1;
+  settings.separationsInRIP = in_rip;
+  std::string output;
+  PDPrintParams params{};
+  params.size = sizeof params;
+  params.doc = doc;
+  params.settings = &settings;
+  params.separation = &spec;
+  params.outputStream = KSProcStmWrOpen(Collect, nullptr, &output);
+  EXPECT_EQ(PDDocPrintPages(&params), 1);
+  KSStmClose(params.outputStream);
+  return output;
+}
+
+// Separations show the layers of their record's context: an ink used only in a layer that it
+// hides is left unused, and plates drawn on the host leave the layer out.
+TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
+  const PDDoc doc = Open(LayerPage());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  PDOCG* groups = PDDocGetOCGs(doc);
+  ASSERT_NE(groups, nullptr);
+  ASSERT_NE(groups[0], nullptr);
+  const PDOCContext hidden = PDOCContextMakeCopy(PDDocGetOCContext(doc));
+  PDOCGSetCurrentState(groups[0], hidden, false);
+  KSfree(groups);
+  for (const PDOCContext layers : {PDOCContext{nullptr}, hidden}) {
+    const bool shown = layers == nullptr;
+    SCOPED_TRACE(shown);
+    Plates p({"Cyan", "Orange"});
+    PDSeparationSpec spec = p.Spec();
+    spec.ocContext = layers;
+    PDPageMakeSeparations(page, &spec);
+    p.Close();
+    EXPECT_NE(p.eps[0].find("%%EOF"), std::string::npos);
+    EXPECT_EQ(p.eps[1].empty(), !shown);
+
+    // A device that separates is told that the page leaves the hidden ink out.
+    Plates device({"Cyan", "Magenta", "Yellow", "Black", "Orange"});
+    PDSeparationSpec on_device = device.Spec();
+    on_device.ocContext = layers;
+    const std::string ps = PrintSeparated(doc, on_device, true);
+    const size_t setup = ps.find("%%BeginPageSetup");
+    ASSERT_NE(setup, std::string::npos);
+    const std::string page_setup = ps.substr(setup, ps.find("%%EndPageSetup", setup) - setup);
+    const std::string order = shown ? "[/Cyan /Orange ]" : "[/Cyan ]";
+    EXPECT_NE(page_setup.find("<< /SeparationOrder " + order + " >> setpagedevice"),
+              std::string::npos);
+
+    // A job separated on the host prints the orange plate without what the layer paints.
+    Plates host({"Orange"});
+    PDSeparationSpec on_host = host.Spec();
+    on_host.ocContext = layers;
+    EXPECT_EQ(Halves(PrintSeparated(doc, on_host, false)), std::make_pair(255, shown ? 0 : 255));
+  }
+  PDOCContextFree(hidden);
+  PDPageRelease(page);
 }
 
 TEST_F(DocumentTest, SeparationsRefuseRecordsWithoutPlatesOrStreams) {

@@ -200,10 +200,12 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   CosDictPut(dict, atoms::Subtype, Name(doc, base14 ? atoms::Type1 : subtype));
   Vector<Ref<_t_PDEFont>> components;
   if (composite) components = MakeComponentFonts(font, encoding, create, doc);
+  // The font writes in the encoding's mode, or vertically when the face is a vertical one.
+  uint16_t wmode = encoding.wmode();
+  if (wmode == 0 && attrs.wMode != 0) wmode = 1;
   if (create & kPDEFontCreateIdentity) {
-    // Identity codes keep the writing mode of the encoding, so vertical text stays vertical.
-    CosDictPut(dict, atoms::Encoding,
-               Name(doc, encoding.IsVertical() ? "Identity-V" : "Identity-H"));
+    // Identity codes keep the font's writing mode, so vertical text stays vertical.
+    CosDictPut(dict, atoms::Encoding, Name(doc, wmode != 0 ? "Identity-V" : "Identity-H"));
   } else if (const CosObj cos_encoding = encoding.MakeCosEncoding(doc);
              !CosObjEqual(cos_encoding, kCosNullObj)) {
     CosDictPut(dict, atoms::Encoding, cos_encoding);
@@ -238,8 +240,6 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   result->sys_font = Ref<_t_PDEObject>(&font);
   result->SetSysEncoding(Ref(&encoding));
   result->gx_encoding = encoding.MakeGXEncoding(font.face(), font.document_program);
-  uint16_t wmode = encoding.wmode();
-  if (wmode == 0 && attrs.wMode != 0) wmode = 1;
   result->SetWMode(wmode);
   // Variable and multiple-master faces are drawn at the instance the set holds.
   MakeInstances(*result, font);

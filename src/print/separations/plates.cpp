@@ -106,7 +106,9 @@ Ref<const vexel::ColorSpace> ProcessSpace() {
   return vexel::ColorSpace::Calibrated(working ? working : kce::DefaultCmykProfile());
 }
 
-InkRaster DrawInks(PDPage page, std::span<const String> to_process, bool gray_to_black) {
+// Drawn with `layers`, or without them as the document's layers print.
+InkRaster DrawInks(PDPage page, std::span<const String> to_process, bool gray_to_black,
+                   PDOCContext layers) {
   const DrawOptions options = PlateOptions();
   InkRaster r;
   for (std::string_view ink : kProcessInks) r.inks.emplace_back(ink);
@@ -150,11 +152,15 @@ InkRaster DrawInks(PDPage page, std::span<const String> to_process, bool gray_to
   KSFixedMatrix flipped;
   PDPageGetFlippedMatrix(page, &flipped);
   port->SetMatrix(ToMatrix(flipped) * vexel::Matrix{scale, 0, 0, scale, 0, 0});
-  const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
-      PDDocGetOCContext(page->doc), PDDocGetOCConfig(page->doc), atoms::Print));
+  AutoFreeOCContext printed;
+  if (!layers) {
+    printed.reset(PDOCContextMakeCopyWithAutoStateChanges(
+        PDDocGetOCContext(page->doc), PDDocGetOCConfig(page->doc), atoms::Print));
+    layers = printed.get();
+  }
   DrawRequest request;
   request.options = options;
-  request.layers = layers.get();
+  request.layers = layers;
   PDPageDrawCore(page, *port, request);
   port->Flush();
   return r;
@@ -172,12 +178,19 @@ Bytes PlateGray(const InkRaster& r, size_t ink) {
 
 }  // namespace
 
-HostPlates::HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black)
-    : page_(page), to_process_(std::move(to_process)), gray_to_black_(gray_to_black) {}
+HostPlates::HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black,
+                       PDOCContext layers)
+    : page_(page), to_process_(std::move(to_process)), gray_to_black_(gray_to_black) {
+  PDOCContextAddRef(layers);
+  layers_.reset(layers);
+}
 HostPlates::~HostPlates() = default;
 
 void HostPlates::Paint(vexel::Port& port, std::string_view ink, const vexel::Rect& area) {
-  if (!raster_) raster_ = std::make_unique<InkRaster>(DrawInks(page_, to_process_, gray_to_black_));
+  if (!raster_) {
+    raster_ =
+        std::make_unique<InkRaster>(DrawInks(page_, to_process_, gray_to_black_, layers_.get()));
+  }
   const InkRaster& r = *raster_;
   const size_t plane = size_t(std::ranges::find(r.inks, ink) - r.inks.begin());
   vexel::ImageInfo info;
@@ -200,8 +213,8 @@ Vector<String> PageInks(PDPage page) {
   return inks;
 }
 
-Vector<String> PaintedInks(PDPage page, std::span<const String> to_process) {
-  const InkRaster r = DrawInks(page, to_process, false);
+Vector<String> PaintedInks(PDPage page, std::span<const String> to_process, PDOCContext layers) {
+  const InkRaster r = DrawInks(page, to_process, false, layers);
   Vector<String> painted;
   const auto channels = static_cast<size_t>(r.channels);
   for (size_t ink = 0; ink < channels; ++ink) {

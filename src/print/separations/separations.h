@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "graphics/model/geometry.h"
+#include "layers/visibility.h"
 #include "runtime/containers.h"
 #include "zolf/print.h"
 
@@ -23,9 +24,12 @@ class PrintInterface;
 // process inks after conversion to the job's CMYK and each spot ink, overprinting as the graphics
 // state says. The spot inks named in `to_process` are drawn through their alternate into the
 // process plates instead. With `gray_to_black`, gray RGB colours print on the black plate alone.
+// The page shows the layers of `layers`, held while the plates live, or without it those that
+// the document prints.
 class HostPlates {
  public:
-  HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black = false);
+  HostPlates(PDPage page, Vector<String> to_process, bool gray_to_black = false,
+             PDOCContext layers = nullptr);
   ~HostPlates();
   HostPlates(const HostPlates&) = delete;
   HostPlates& operator=(const HostPlates&) = delete;
@@ -38,6 +42,7 @@ class HostPlates {
   PDPage page_;
   Vector<String> to_process_;
   bool gray_to_black_;
+  AutoFreeOCContext layers_;
   std::unique_ptr<InkRaster> raster_;
 };
 
@@ -46,8 +51,10 @@ class HostPlates {
 Vector<String> PageInks(PDPage page);
 
 // The inks that drawing the page leaves ink of, on the plates' raster: of the four process inks
-// and its spot colours, those of `to_process` through the process inks.
-Vector<String> PaintedInks(PDPage page, std::span<const String> to_process);
+// and its spot colours, those of `to_process` through the process inks. The page shows the
+// layers of `layers`, or without it those that the document prints.
+Vector<String> PaintedInks(PDPage page, std::span<const String> to_process,
+                           PDOCContext layers = nullptr);
 
 // The colourants of the plates of `spec` whose EmitState converts their ink to process.
 Vector<String> InksToProcess(const PDSeparationSpec* spec);

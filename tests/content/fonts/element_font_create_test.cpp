@@ -1,3 +1,4 @@
+#include <functional>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -1220,18 +1221,51 @@ TEST_F(ElementFontCreateTest, EmbeddingIntoADocumentWithoutACopy) {
 
 // Identity codes keep the face's writing mode in the font's Encoding.
 TEST_F(ElementFontCreateTest, IdentityFontsOfVerticalFacesAreIdentityV) {
+  // Whatever encoding the caller gives, identity codes of a vertical face write vertically.
+  const auto with_encoding = [this](PDSysFont sys, const char* name, bool cmap) {
+    const PDSysEncoding encoding = name == nullptr
+                                       ? PDSysEncodingCreateFromBaseName(KSAtomNull, nullptr)
+                                   : cmap ? PDSysEncodingCreateFromCMapName(Intern(name))
+                                          : PDSysEncodingCreateFromBaseName(Intern(name), nullptr);
+    const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(sys, encoding, KSAtomNull,
+                                                                     kPDEFontCreateIdentity, cos_);
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    return font;
+  };
+  const std::function<PDEFont(PDSysFont)> roads[] = {
+      [this](PDSysFont sys) {
+        return PDEFontCreateFromSysFontExInCosDoc(sys, kPDEFontCreateIdentity, KSAtomNull, nullptr,
+                                                  cos_);
+      },
+      [&](PDSysFont sys) { return with_encoding(sys, "Identity-H", true); },
+      [&](PDSysFont sys) { return with_encoding(sys, "WinAnsiEncoding", false); },
+      [&](PDSysFont sys) { return with_encoding(sys, nullptr, false); },
+      [this](PDSysFont sys) {
+        PDEFontCreateFromSysFontParams params{};
+        params.size = sizeof params;
+        params.flags = kPDEFontCreateIdentity;
+        params.name = KSAtomNull;
+        params.cosDoc = cos_;
+        return PDEFontCreateFromSysFontWithParams(sys, &params);
+      },
+  };
   for (const auto& [face, cmap, wmode] :
        {std::tuple{"@IPAGothic", "Identity-V", 1}, std::tuple{"DejaVuSans", "Identity-H", 0}}) {
     const PDSysFont sys = Find(face);
     ASSERT_NE(sys, nullptr) << face;
-    const PDEFont font =
-        PDEFontCreateFromSysFontExInCosDoc(sys, kPDEFontCreateIdentity, KSAtomNull, nullptr, cos_);
-    EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Encoding")), cmap) << face;
-    PDEFontAttrs attrs{};
-    PDEFontGetAttrs(font, &attrs, sizeof attrs);
-    EXPECT_EQ(attrs.wMode, wmode) << face;
-    PDERelease(reinterpret_cast<PDEObject>(font));
+    for (size_t road = 0; road < std::size(roads); ++road) {
+      const PDEFont font = roads[road](sys);
+      EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Encoding")), cmap) << face << " " << road;
+      PDEFontAttrs attrs{};
+      PDEFontGetAttrs(font, &attrs, sizeof attrs);
+      EXPECT_EQ(attrs.wMode, wmode) << face << " " << road;
+      PDERelease(reinterpret_cast<PDEObject>(font));
+    }
   }
+  // A vertical encoding makes a horizontal face vertical as well.
+  const PDEFont vertical = with_encoding(Find("DejaVuSans"), "Identity-V", true);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(vertical), "Encoding")), "Identity-V");
+  PDERelease(reinterpret_cast<PDEObject>(vertical));
 }
 
 // A vertical font's CIDs have their vertical origins half their width across and at the height
