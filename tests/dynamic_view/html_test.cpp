@@ -703,6 +703,14 @@ TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
   PDDocClose(doc);
 }
 
+// Whether the document's log holds an error with the code `code`.
+bool Logged(PDDoc doc, KSErrorCode code) {
+  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
+    if (LoggedAt(doc, i).code == code) return true;
+  }
+  return false;
+}
+
 // A kid that the tree refuses is left in the document's log and skipped; the page goes on.
 TEST_F(HtmlViewTest, AKidThatIsNoElementIsSkippedAndLogged) {
   PDDoc doc = Open(Replaced(TaggedReport(), "/K[7 0 R 8 0 R]>>", "/K[7 0 R (junk) 8 0 R]>>"));
@@ -710,11 +718,7 @@ TEST_F(HtmlViewTest, AKidThatIsNoElementIsSkippedAndLogged) {
   const size_t title = page.find("Title &amp; more</h1>");
   EXPECT_NE(title, std::string::npos) << page;
   EXPECT_NE(page.find(">Body text.</p>", title), std::string::npos) << page;
-  bool refused = false;
-  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
-    refused = refused || LoggedAt(doc, i).code == kErrBadStructure;
-  }
-  EXPECT_TRUE(refused);
+  EXPECT_TRUE(Logged(doc, kErrBadStructure));
   PDDocClose(doc);
 }
 
@@ -727,11 +731,7 @@ TEST_F(HtmlViewTest, AnElementWithoutItsTypeIsSkippedAndLogged) {
   const size_t body = page.find(">Body text.</p>");
   ASSERT_NE(body, std::string::npos) << page;
   EXPECT_NE(page.find("</body>", body), std::string::npos) << page;
-  bool refused = false;
-  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
-    refused = refused || LoggedAt(doc, i).code == kErrStructWrongParameter;
-  }
-  EXPECT_TRUE(refused);
+  EXPECT_TRUE(Logged(doc, kErrStructWrongParameter));
   PDDocClose(doc);
 }
 
@@ -1187,14 +1187,7 @@ TEST_F(HtmlViewTest, FormsFindTheirFieldsPagesAndLinksLogWhatIsNoAnnotation) {
   }
   PDPageRelease(first);
   EXPECT_EQ(PDDocGetFlags(doc), flags);
-  bool logged = false;
-  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
-    KSErrorCode code = 0;
-    char text[200] = "";
-    PDDocErrLogGet(doc, i, &code, text, sizeof text);
-    logged = logged || code == kErrBadAnnotation;
-  }
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(Logged(doc, kErrBadAnnotation));
   ASSERT_EQ(errors.errors.size(), 1u);
   EXPECT_EQ(errors.errors[0].Code(), kErrBadAnnotation);
   EXPECT_TRUE(errors.errors[0].Message().starts_with("Error outputting kid #1: '"))

@@ -38,6 +38,10 @@ using test::Type0Font;
 using FontServer = test::FontDocument;
 using Codes = std::vector<KSErrorCode>;
 
+// Skips a test that needs the system's CJK font `face` where that font is not installed.
+#define SKIP_WITHOUT_CJK_FONT(face) \
+  if (!GXFntSvrAcquireContext()->FindFile(face)) GTEST_SKIP() << "needs fonts-noto-cjk"
+
 String UsedName(PDFont font) {
   char name[128];
   PDFontRealize(font, false);
@@ -520,8 +524,7 @@ TEST_F(FontServer, AFontFauxedWhileItsProgramWasIgnoredIsBoundAgain) {
 }
 
 TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSerifCJKjp-Regular");
   for (const auto& [ordering, cmap] : {std::pair("Japan1", "/UniJIS"),
                                        {"GB1", "/UniGB"},
                                        {"CNS1", "/UniCNS"},
@@ -545,8 +548,7 @@ TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
 // A composite draws its one-byte part with a font of its own unless its CMap is a byte-encoded
 // one, and takes the supplements that its CJK font lacks from the collection's substitute.
 TEST_F(FontServer, ACJKCompositeDrawsEachPartWithItsComponent) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSerifCJKjp-Regular");
   static const test::TempFolder folder;
   test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresJP")));
   ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
@@ -592,8 +594,7 @@ TEST_F(FontServer, ACJKCompositeDrawsEachPartWithItsComponent) {
 // The list of components by the CJK font's technology: twelve of a CID-keyed one, by supplement,
 // or five of any other, with its vertical variant and the shift of its glyphs.
 TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSansCJKjp-Regular"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSansCJKjp-Regular");
   const String registry(format_names::kRegistry);
   CJKFauxRequest request;
   request.script = kWritingScriptJapanese;
@@ -736,8 +737,7 @@ TEST_F(FontServer, TheStyleOfACJKFontIsReadFromItsClassification) {
 }
 
 TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSerifCJKjp-Regular");
   // The font server keeps the folder for as long as the process runs.
   static const test::TempFolder folder;
   test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresTT")));
@@ -769,8 +769,7 @@ TEST_F(FontServer, AVerticalTrueTypeStandInIsReportedWithAnAt) {
 
 // A stand-in is reported by the name by which the system knows its font, when it has one.
 TEST_F(FontServer, AStandInIsReportedByItsSystemName) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSerifCJKjp-Regular");
   static const test::TempFolder folder;
   test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresSN")));
   ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
@@ -819,8 +818,7 @@ TEST(PlatformFontProcs, ARecordGivesWayThroughItsOwnProcedure) {
 
 // Only a TrueType font that has a traditional Chinese character may stand for a CNS1 font.
 TEST_F(FontServer, ATrueTypeBaseForTraditionalChineseMustHaveItsCharacters) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSerifCJKjp-Regular");
   static const test::TempFolder folder;
   test::WriteFile(folder / "squares.ttf", AsChars(test::SymbolicTrueType("SquaresTC")));
   ASSERT_TRUE(GXFntSvrAddFontFolder(String(folder.path())));
@@ -846,8 +844,7 @@ TEST_F(FontServer, CJKNamesAreClassified) {
 }
 
 TEST_F(FontServer, AnInstalledCJKFontIsChosenWithItsWeightAndKind) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Bold"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSerifCJKjp-Bold");
   const CJKFontClass bold_serif{kCJKSerifDesign, 8, CJKFontClass::kMonospaced};
   for (const uint32_t flags : {0u, uint32_t{kCJKChoiceEmbeddable}}) {
     const InstalledCJKFont chosen = GXFntSvrChooseInstalledCJKFont(
@@ -865,8 +862,7 @@ TEST_F(FontServer, AnInstalledCJKFontIsChosenWithItsWeightAndKind) {
 // A decorative design keeps its serif style when it falls back to the serif class; with no
 // installed font of that style, the search stops before the weight, at the first serif font.
 TEST_F(FontServer, ADecorativeCJKDesignFallsBackToTheFirstSerifFont) {
-  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Bold"))
-    GTEST_SKIP() << "needs fonts-noto-cjk";
+  SKIP_WITHOUT_CJK_FONT("NotoSerifCJKjp-Bold");
   constexpr uint8_t kDecorative = 4;
   const CJKFontClass bold_decorative{{2, 0, kDecorative, 0}, 8, CJKFontClass::kMonospaced};
   const InstalledCJKFont chosen = GXFntSvrChooseInstalledCJKFont(

@@ -8,6 +8,7 @@
 #include "io/files/handle_table.h"
 #include "io/streams/file_streams.h"
 #include "runtime/thread.h"
+#include "support/counting_file_sys.h"
 #include "zolf/cabinet.h"
 
 namespace zolf::test {
@@ -133,31 +134,21 @@ TEST(Files, ACopyOnAnotherFileSystem) {
 
 // A file system that fetches its items from elsewhere is read and written in pieces of 4096 bytes.
 TEST(Files, ACopyBetweenFileSystemsGoesInPiecesOf4096Bytes) {
-  static std::vector<size_t> reads, writes;
-  KSFileSysRec host = HostFileSys();
-  host.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
-    reads.push_back(size * count);
-    return DiskFileSys()->read(buffer, size, count, file, error);
-  };
-  host.write = [](const void* buffer, size_t size, size_t count, KSMDFile file,
-                  KSErrorCode* error) {
-    writes.push_back(size * count);
-    return DiskFileSys()->write(buffer, size, count, file, error);
-  };
+  CountingFileSys host(HostFileSys());
   const TempFolder folder;
   const std::string data(10000, 'c');
-  const PathName source = PathOf(folder / "source", &host);
+  const PathName source = PathOf(folder / "source", host.get());
   WriteFile(folder / "source", data);
 
-  const PathName copy =
-      PathName::Adopt(nullptr, KSFileSysAcquireFileSysPath(&host, source.GetKSPathName(), nullptr));
+  const PathName copy = PathName::Adopt(
+      nullptr, KSFileSysAcquireFileSysPath(host.get(), source.GetKSPathName(), nullptr));
   EXPECT_EQ(ReadFile(TextOf(copy)), data);
-  EXPECT_EQ(reads, (std::vector<size_t>{4096, 4096, 4096, 4096}));
+  EXPECT_EQ(host.reads(), (std::vector<size_t>{4096, 4096, 4096, 4096}));
 
-  const PathName back =
-      PathName::Adopt(&host, KSFileSysAcquireFileSysPath(nullptr, copy.GetKSPathName(), &host));
+  const PathName back = PathName::Adopt(
+      host.get(), KSFileSysAcquireFileSysPath(nullptr, copy.GetKSPathName(), host.get()));
   EXPECT_EQ(ReadFile(TextOf(back)), data);
-  EXPECT_EQ(writes, (std::vector<size_t>{4096, 4096, 1808}));
+  EXPECT_EQ(host.writes(), (std::vector<size_t>{4096, 4096, 1808}));
 }
 
 // Paths of a file system that has no items, only a folder's parent to hand out.

@@ -9,6 +9,7 @@
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
 #include "runtime/thread.h"
+#include "support/counting_file_sys.h"
 
 namespace zolf::test {
 namespace {
@@ -326,25 +327,6 @@ TEST(Streams, AFailedReadIsForgottenByTheNextThatSucceeds) {
   EXPECT_EQ(KSStmTell(reader.get()), 1);
 }
 
-// A host's file system that notes the size of each read and write it is asked for.
-struct CountingHost {
-  CountingHost() {
-    record.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
-      asked.push_back(size * count);
-      return DiskFileSys()->read(buffer, size, count, file, error);
-    };
-    record.write = [](const void* buffer, size_t size, size_t count, KSMDFile file,
-                      KSErrorCode* error) {
-      written.push_back(size * count);
-      return DiskFileSys()->write(buffer, size, count, file, error);
-    };
-    asked.clear();
-    written.clear();
-  }
-  inline static std::vector<size_t> asked, written;
-  KSFileSysRec record = *DiskFileSys();
-};
-
 // A host's reader asks the file for a buffer's worth at a time, however much is read at once.
 TEST(Streams, AHostsFileReaderReadsTheFileABufferAtATime) {
   const TempFolder folder;
@@ -361,9 +343,9 @@ TEST(Streams, AHostsFileReaderReadsTheFileABufferAtATime) {
        {Case{false, 0, 10000, {4096, 4096, 4096}}, Case{false, 100, 3000, {1024, 1024, 1024}},
         Case{false, 8192, 20000, {8192, 8192, 8192}}, Case{true, 0, 10000, {4096, 4096, 4096}}}) {
     SCOPED_TRACE(test.buffer_size);
-    CountingHost host;
+    CountingFileSys host;
     KSFile file = nullptr;
-    ASSERT_EQ(KSFileSysOpenFile(&host.record, PathOf(folder / "data", &host.record).GetKSPathName(),
+    ASSERT_EQ(KSFileSysOpenFile(host.get(), PathOf(folder / "data", host.get()).GetKSPathName(),
                                 kKSFileRead, &file),
               kNoError);
     const KSStm stream = test.owning ? KSFileStmRdOpenAndOwn(file, test.buffer_size)
@@ -371,7 +353,7 @@ TEST(Streams, AHostsFileReaderReadsTheFileABufferAtATime) {
     std::string out(test.read, '\0');
     EXPECT_EQ(KSStmRead(out.data(), 1, static_cast<int32_t>(out.size()), stream), test.read);
     EXPECT_EQ(out, data.substr(0, test.read));
-    EXPECT_EQ(CountingHost::asked, test.asked);
+    EXPECT_EQ(host.reads(), test.asked);
     EXPECT_EQ(KSStmClose(stream), 0);
     if (!test.owning) {
       EXPECT_EQ(KSFileClose(file), kNoError);
@@ -382,9 +364,9 @@ TEST(Streams, AHostsFileReaderReadsTheFileABufferAtATime) {
 // A host's writer writes the file a buffer at a time, however much is written at once.
 TEST(Streams, AHostsFileWriterWritesTheFileABufferAtATime) {
   const TempFolder folder;
-  CountingHost host;
+  CountingFileSys host;
   KSFile file = nullptr;
-  ASSERT_EQ(KSFileSysOpenFile(&host.record, PathOf(folder / "out", &host.record).GetKSPathName(),
+  ASSERT_EQ(KSFileSysOpenFile(host.get(), PathOf(folder / "out", host.get()).GetKSPathName(),
                               kKSFileWrite | kKSFileCreate, &file),
             kNoError);
   const KSStm stream = KSFileStmWrOpen(file, 0);
@@ -393,7 +375,7 @@ TEST(Streams, AHostsFileWriterWritesTheFileABufferAtATime) {
   KSStmWrite(large.data(), 1, static_cast<int32_t>(large.size()), stream);
   EXPECT_EQ(KSStmClose(stream), 0);
   EXPECT_EQ(KSFileClose(file), kNoError);
-  EXPECT_EQ(CountingHost::written, (std::vector<size_t>{4096, 4096, 4096, 712}));
+  EXPECT_EQ(host.writes(), (std::vector<size_t>{4096, 4096, 4096, 712}));
   std::string expected;
   for (int i = 0; i < 300; ++i) expected += small;
   EXPECT_EQ(ReadFile(folder / "out"), expected + large);
