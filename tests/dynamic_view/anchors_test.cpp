@@ -37,8 +37,8 @@ constexpr int kAnnotCount = sizeof kAnnots / sizeof kAnnots[0];
 // square whose P names the page.
 const char* const kUnlisted[] = {
     "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]>>",
-    "<</Type/Annot/Subtype/Highlight/Rect[152 698 177 709]"
-    "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
+    ("<</Type/Annot/Subtype/Highlight/Rect[152 698 177 709]"
+     "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>"),
     "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]/P 3 0 R>>",
 };
 
