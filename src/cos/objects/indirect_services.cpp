@@ -79,6 +79,13 @@ KSBool CosObjRevertToFile(CosObj obj) {
   return true;
 }
 
+uint16_t CosObjGetKnownGeneration(CosObj obj) {
+  const Stored found = ExpectIndirectHandle(obj);
+  const FileObjNumAndGen known =
+      found && found.doc->backing ? found.doc->backing->NumberOf(obj) : FileObjNumAndGen();
+  return known.number != 0 ? known.generation : kMaxGeneration;
+}
+
 FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj) {
   const Stored found = ExpectIndirectHandle(obj);
   return found ? found.doc->Backing().AssignNumber(obj) : FileObjNumAndGen{0, kMaxGeneration};
@@ -156,14 +163,10 @@ uint32_t CosObjGetID(CosObj obj) {
   });
 }
 
-// Asking for the generation gives no number: an object that has none has no generation either.
+// An object made in memory is numbered here, as by CosObjGetID, so that it has a generation to
+// answer. The library reads generations without numbering, so that a save numbers as it would.
 uint16_t CosObjGetGeneration(CosObj obj) {
-  return Guard([&] {
-    const Stored found = ExpectIndirectHandle(obj);
-    const FileObjNumAndGen known =
-        found && found.doc->backing ? found.doc->backing->NumberOf(obj) : FileObjNumAndGen();
-    return known.number != 0 ? known.generation : kMaxGeneration;
-  });
+  return Guard([&] { return CosObjGetIDAndGeneration(obj).generation; });
 }
 
 CosObj CosDocGetObjByID(CosDoc doc, uint32_t number) {
