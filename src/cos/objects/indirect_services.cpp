@@ -18,6 +18,14 @@ Stored ExpectIndirectHandle(CosObj obj) {
 
 Stored FindIndirect(CosObj obj) { return cos_handle::IsIndirect(obj) ? FindRecord(obj) : Stored(); }
 
+// A reference that no object of the file answers is found to be null only when it is read, so it
+// is read before it could be given a number of its own.
+Stored FindToNumber(CosObj obj) {
+  const Stored found = ExpectIndirectHandle(obj);
+  if (!found || found->type != CosBody::kUnread || found.doc->Backing().Provides(obj)) return found;
+  return LoadRecord(found);
+}
+
 std::optional<CosFilePlace> PlaceInFile(CosObj obj, bool with_length) {
   const Stored found = FindIndirect(obj);
   if (!found || !found.doc->backing) return std::nullopt;
@@ -87,7 +95,7 @@ uint16_t CosObjGetKnownGeneration(CosObj obj) {
 }
 
 FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj) {
-  const Stored found = ExpectIndirectHandle(obj);
+  const Stored found = FindToNumber(obj);
   return found ? found.doc->Backing().AssignNumber(obj) : FileObjNumAndGen{0, kMaxGeneration};
 }
 
@@ -158,7 +166,7 @@ uint32_t CosObjGetID(CosObj obj) {
   return Guard([&] {
     Require(CosValue(obj).Doc() != nullptr, kErrInvalidObject);
     if (!cos_handle::IsIndirect(obj)) return cos_handle::Index(obj);
-    const Stored found = FindRecord(obj);
+    const Stored found = FindToNumber(obj);
     return found ? found.doc->Backing().AssignNumber(obj).number : 0;
   });
 }
