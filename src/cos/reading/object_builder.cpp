@@ -116,13 +116,6 @@ void ObjectBuilder::Fill(CosObj unread, Obj parsed) {
 
 void ObjectBuilder::FillStream(CosObj unread, const IndirectObject& stream) {
   const uint64_t data_start = *stream.data_start;
-  // The length belongs to the stream being read, so one that names the stream itself cannot be
-  // known until it is: a loop, as for an object stream that holds itself. A repaired file finds
-  // the end of the data instead.
-  const Obj stated = stream.value.Find("Length");
-  Require(context_.layout.rebuilt || !stated.Is(ParsedType::kReference) ||
-              stated.GetReference() != stream.id,
-          kErrTooComplex);
   CosStreamExtent extent{context_.File(), context_.layout.base_offset + data_start};
   // The length is otherwise checked when the data is first used, at the cost of another read.
   const std::optional<uint64_t> length = DirectLength(stream.value);

@@ -440,26 +440,20 @@ TEST(Opening, TellsTheAssertHookOfFieldWidthsItCannotRead) {
   }
 }
 
-// A stream whose length names the stream itself is a loop, as an object stream that holds itself
-// is; a repaired file finds where its data ends.
+// A stream whose length names the stream itself is read as one with no length is, to its
+// "endstream": refusing it would lose data that can be found.
 TEST(Opening, DamageMetLaterRaises) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "<</Length 5 0 R>>stream\nabc\nendstream").Object(6, "(six)");
   text.ObjectStream(7, {{7, "1"}, {8, "2"}}, "/Extends 7 0 R");
   text.ObjectStream(9, {{10, "(unclosed"}, {11, "(fine)"}}, "/Extends 9 0 R").XrefStream(12);
-  const std::string damaged = Replaced(text.text(), "6 0 obj", "7 0 obj");
-  const OpenPdf pdf(damaged);
+  const OpenPdf pdf(Replaced(text.text(), "6 0 obj", "7 0 obj"));
 
-  EXPECT_RAISES(kErrTooComplex, pdf[5].Type());
-  EXPECT_RAISES(kErrTooComplex, pdf[5].Type()) << "again";
+  EXPECT_EQ(DataOf(pdf[5]), "abc\n");
   EXPECT_RAISES(kErrBadObjectLabel, pdf[6].Type());
   EXPECT_EQ(pdf[8].AsInt(), 2);
   EXPECT_RAISES(kErrUnterminatedString, pdf[10].Type());
   EXPECT_EQ(pdf[11].AsString(), "fine");
-
-  const OpenPdf repaired(Replaced(damaged, "%%EOF", "junk ("), kCosDocOpenDoRepair);
-  ASSERT_TRUE(CosDocWasRebuilt(repaired.doc));
-  EXPECT_EQ(DataOf(repaired[5]), "abc\n");
 }
 
 // A lone reference is refused where an object is defined, in the file or in an object stream,
