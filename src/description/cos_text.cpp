@@ -605,7 +605,7 @@ class Reader {
 uint32_t ReportedLookup(CosObj obj, bool generation) {
   uint32_t value = 0;
   const KSErrorCode code =
-      Try([&] { value = generation ? CosObjGetGeneration(obj) : CosObjGetID(obj); });
+      Try([&] { value = generation ? CosObjGetKnownGeneration(obj) : CosObjGetID(obj); });
   if (code == kNoError) return value;
   std::string message;
   FormatString(message,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cos/new_document.h"
+#include "cos/objects/object_services.h"
 #include "document/color_preferences.h"
 #include "document/flags.h"
 #include "io/files/file.h"
@@ -331,10 +332,18 @@ TEST_F(XmlEntries, ReaderHandlersSeeTheOpenElementsAndTheContextStack) {
   EXPECT_TRUE(At<KSBool()>(tools, 494)());
 }
 
-TEST(ServiceEntries, TheSecondGenerationEntryAnswersAsTheExport) {
+// Both entries are the export: each numbers an object made in memory to answer its generation.
+TEST(ServiceEntries, TheGenerationEntriesAnswerAsTheExport) {
   const CosDoc doc = CosDocCreate(0);
-  const CosObj object = CosNewInteger(doc, true, 1);
-  EXPECT_EQ(At<uint16_t(CosObj)>(Tools(), 271)(object), CosObjGetGeneration(object));
+  const HFT cos = Table("Cos", 0x90000);
+  for (const auto& [table, selector] : {std::pair{Tools(), 271}, {cos, 44}}) {
+    SCOPED_TRACE(selector);
+    const CosObj object = CosNewInteger(doc, true, 1);
+    EXPECT_EQ(At<uint16_t(CosObj)>(table, selector)(object), 0);
+    EXPECT_NE(CosObjGetFileObjNum(object), 0u);
+    EXPECT_EQ(CosObjGetGeneration(object), 0);
+  }
+  CosDocClose(doc);
 }
 
 // The page-editing tables have these entries without behaviour.

@@ -17,6 +17,7 @@
 #include "content/model/text_item.h"
 #include "content/svg/svg_content.h"
 #include "content/svg/svg_output.h"
+#include "cos/objects/object_services.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -647,9 +648,9 @@ class ImageConverter : public GraphicConverter {
     owner_->RegisterImageName(cos_, filter);
     if (owner_->log().IsOpen()) {
       const PDEImageAttrs& attrs = image_->attrs();
-      owner_->log().Comment("Cos Object for this image is %u %u  width = %i height = %i",
-                            CosObjGetID(cos_), unsigned{CosObjGetGeneration(cos_)}, attrs.width,
-                            attrs.height);
+      const FileObjNumAndGen id = CosObjGetIDAndGeneration(cos_);
+      owner_->log().Comment("Cos Object for this image is %u %u  width = %i height = %i", id.number,
+                            unsigned{id.generation}, attrs.width, attrs.height);
       owner_->log().Comment(
           "Type = %s %s ", image_->GetTypeName(),
           PDEImageHasSMask(reinterpret_cast<PDEImage>(image_)) ? "Has Soft Mask:" : "");

@@ -18,6 +18,14 @@ Stored ExpectIndirectHandle(CosObj obj) {
 
 Stored FindIndirect(CosObj obj) { return cos_handle::IsIndirect(obj) ? FindRecord(obj) : Stored(); }
 
+// A reference that no object of the file answers is found to be null only when it is read, so it
+// is read before it could be given a number of its own.
+Stored FindToNumber(CosObj obj) {
+  const Stored found = ExpectIndirectHandle(obj);
+  if (!found || found->type != CosBody::kUnread || found.doc->Backing().Provides(obj)) return found;
+  return LoadRecord(found);
+}
+
 std::optional<CosFilePlace> PlaceInFile(CosObj obj, bool with_length) {
   const Stored found = FindIndirect(obj);
   if (!found || !found.doc->backing) return std::nullopt;
@@ -79,8 +87,15 @@ KSBool CosObjRevertToFile(CosObj obj) {
   return true;
 }
 
-FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj) {
+uint16_t CosObjGetKnownGeneration(CosObj obj) {
   const Stored found = ExpectIndirectHandle(obj);
+  const FileObjNumAndGen known =
+      found && found.doc->backing ? found.doc->backing->NumberOf(obj) : FileObjNumAndGen();
+  return known.number != 0 ? known.generation : kMaxGeneration;
+}
+
+FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj) {
+  const Stored found = FindToNumber(obj);
   return found ? found.doc->Backing().AssignNumber(obj) : FileObjNumAndGen{0, kMaxGeneration};
 }
 
@@ -151,19 +166,15 @@ uint32_t CosObjGetID(CosObj obj) {
   return Guard([&] {
     Require(CosValue(obj).Doc() != nullptr, kErrInvalidObject);
     if (!cos_handle::IsIndirect(obj)) return cos_handle::Index(obj);
-    const Stored found = FindRecord(obj);
+    const Stored found = FindToNumber(obj);
     return found ? found.doc->Backing().AssignNumber(obj).number : 0;
   });
 }
 
-// Asking for the generation gives no number: an object that has none has no generation either.
+// An object made in memory is numbered here, as by CosObjGetID, so that it has a generation to
+// answer. The library reads generations without numbering, so that a save numbers as it would.
 uint16_t CosObjGetGeneration(CosObj obj) {
-  return Guard([&] {
-    const Stored found = ExpectIndirectHandle(obj);
-    const FileObjNumAndGen known =
-        found && found.doc->backing ? found.doc->backing->NumberOf(obj) : FileObjNumAndGen();
-    return known.number != 0 ? known.generation : kMaxGeneration;
-  });
+  return Guard([&] { return CosObjGetIDAndGeneration(obj).generation; });
 }
 
 CosObj CosDocGetObjByID(CosDoc doc, uint32_t number) {

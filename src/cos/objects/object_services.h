@@ -58,6 +58,9 @@ uint32_t CosObjGetFileObjNum(CosObj obj);
 // The number and generation that the object has in the file, as CosObjGetID and CosObjGetGeneration
 // give them: one made in memory is given a number.
 FileObjNumAndGen CosObjGetIDAndGeneration(CosObj obj);
+// The generation that the object has in the file, or 65535 while it has no number. It gives none,
+// so that asking leaves the numbering of new objects to the saves.
+uint16_t CosObjGetKnownGeneration(CosObj obj);
 // Whether an incremental save would write it.
 KSBool CosObjMustBeSaved(CosObj obj);
 // The same for any object; a direct one always counts as changed.

@@ -1,5 +1,6 @@
 #include "fonts/server/bound_font.h"
 
+#include "cos/objects/object_services.h"
 #include "cos/objects/views.h"
 #include "document/document.h"
 #include "fonts/problems.h"
@@ -91,8 +92,8 @@ void GXBoundFont::NoteMissingGlyph(PDFontChar character) {
 void GXBoundFont::ReportMissingGlyphs(ByteSpan text) {
   const Ref<FontWidths> widths = PDFontGetFontWidths(pd_font_);
   const CosDict dict = pd_font_->dict;
-  const uint32_t number = dict.IsIndirect() ? CosObjGetID(dict) : 0;
-  const uint16_t generation = dict.IsIndirect() ? CosObjGetGeneration(dict) : 0;
+  const FileObjNumAndGen id =
+      dict.IsIndirect() ? CosObjGetIDAndGeneration(dict) : FileObjNumAndGen();
   const KSErrorCode problem = Has(kBindEmbedded) ? kErrCannotExtractNamedFont : kErrFontNotFound;
   // A handler that raises stops the reports, not the drawing of the text; the codes are kept for
   // the next report.
@@ -101,7 +102,7 @@ void GXBoundFont::ReportMissingGlyphs(ByteSpan text) {
       const auto positions = FindPositions(*widths, text, code);
       KSFontWarningDetails details{0, pd_font_, code, static_cast<uint32_t>(positions.size()),
                                    positions.data()};
-      KSExternalWarningReport(kKSWarningFont, problem, pd_font_->doc->cos, number, generation,
+      KSExternalWarningReport(kKSWarningFont, problem, pd_font_->doc->cos, id.number, id.generation,
                               &details);
     }
   });

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "cos/objects/object_services.h"
 #include "document/document.h"
 #include "render/interpreter/quick_tokens.h"
 #include "runtime/limits.h"
@@ -29,7 +30,7 @@ void WarnHandlers(PDDoc doc, CosValue content, KSErrorCode code, const char* det
   uint16_t generation = 0;
   Try([&] {
     number = CosObjGetID(content);
-    generation = CosObjGetGeneration(content);
+    generation = CosObjGetKnownGeneration(content);
   });
   ContentWarningDetails details{1, code, detail};
   KSExternalWarningReport(kKSWarningXObject, kSeverity, doc->cos, number, generation, &details);

@@ -193,17 +193,27 @@ TEST_F(CosContainers, AChangeReachesTheIndirectOwner) {
   EXPECT_EQ(CosObjGetIndirectContainer(array), owner);
 }
 
-TEST_F(CosContainers, OnlyTheNumberGivesAnObjectMadeInMemoryItsNumber) {
+// Asking for the number or the generation numbers an object made in memory; the library's own
+// reading of the generation does not.
+TEST_F(CosContainers, TheNumberOrTheGenerationGivesAnObjectMadeInMemoryItsNumber) {
   const CosObj first = IndirectDict();
   const CosObj second = IndirectDict();
-  EXPECT_EQ(CosObjGetGeneration(second), kMaxGeneration);
+  EXPECT_EQ(CosObjGetKnownGeneration(second), kMaxGeneration);
   EXPECT_EQ(CosObjGetFileObjNum(second), 0u);
-  const uint32_t number = CosObjGetID(first);
-  EXPECT_EQ(CosObjGetID(second), number + 1);
   EXPECT_EQ(CosObjGetGeneration(second), 0);
-  EXPECT_EQ(CosObjGetIDAndGeneration(second), (FileObjNumAndGen{number + 1, 0}));
+  const uint32_t number = CosObjGetFileObjNum(second);
+  ASSERT_NE(number, 0u);
+  EXPECT_EQ(CosObjGetKnownGeneration(second), 0);
+  EXPECT_EQ(CosObjGetFileObjNum(first), 0u);
+  EXPECT_EQ(CosObjGetID(first), number + 1);
+  EXPECT_EQ(CosObjGetGeneration(first), 0);
+  EXPECT_EQ(CosObjGetIDAndGeneration(second), (FileObjNumAndGen{number, 0}));
   EXPECT_EQ(CosObjGetIDAndGeneration(IndirectDict()).number, number + 2);
-  EXPECT_RAISES(kErrInvalidObject, CosObjGetIDAndGeneration(Array()));
+  for (const CosObj direct : {CosObj{Array()}, CosObj{Int(1)}}) {
+    EXPECT_RAISES(kErrInvalidObject, CosObjGetIDAndGeneration(direct));
+    EXPECT_RAISES(kErrInvalidObject, CosObjGetGeneration(direct));
+    EXPECT_RAISES(kErrInvalidObject, CosObjGetKnownGeneration(direct));
+  }
 }
 
 TEST_F(CosContainers, ArraysAreSearchedCutPaddedAndReadAsFixedNumbers) {

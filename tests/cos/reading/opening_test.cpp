@@ -234,11 +234,23 @@ TEST(Opening, TheNewestOfAMixedChainWins) {
 }
 
 // A reference that no object of the file answers names an object until its first use finds
-// nothing there; its handle is stale from then on, and later references read as null.
+// nothing there; its handle is stale from then on, and later references read as null. Asking for
+// its number or generation is such a use: it takes no number.
 TEST(Opening, AReferenceToAFreeEntryGoesStaleOnFirstUse) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "<</Gone 6 0 R/Wrong 4 1 R>>").Object(7, "[6 0 R]").Free(6, 1);
-  const OpenPdf pdf(text.Table().text());
+  const std::string file = text.Table().text();
+  const OpenPdf asked(file);
+  for (const char* key : {"Gone", "Wrong"}) {
+    const CosObj reserved = CosDict(asked[5]).Get(key);
+    EXPECT_EQ(CosObjGetGeneration(reserved), kMaxGeneration) << key;
+    EXPECT_EQ(CosObjGetID(reserved), 0u) << key;
+    EXPECT_EQ(CosObjGetIDAndGeneration(reserved), (FileObjNumAndGen{0, kMaxGeneration})) << key;
+    EXPECT_FALSE(FindRecord(reserved)) << key;
+  }
+  EXPECT_EQ(CosObjGetID(CosNewDict(asked.doc, true, 0)), 8u);
+
+  const OpenPdf pdf(file);
   const CosDict holder = pdf[5];
   for (const char* key : {"Gone", "Wrong"}) {
     const CosObj reserved = holder.Get(key);
@@ -428,6 +440,8 @@ TEST(Opening, TellsTheAssertHookOfFieldWidthsItCannotRead) {
   }
 }
 
+// A stream whose length names the stream itself is read as one with no length is, to its
+// "endstream": refusing it would lose data that can be found.
 TEST(Opening, DamageMetLaterRaises) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "<</Length 5 0 R>>stream\nabc\nendstream").Object(6, "(six)");

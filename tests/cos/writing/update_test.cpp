@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cos/objects/document_access.h"
+#include "cos/objects/object_services.h"
 #include "cos/objects/version.h"
 #include "cos/writing/saving.h"
 
@@ -126,6 +127,42 @@ TEST(IncrementalSave, FreesNumbersAndReusesThem) {
   EXPECT_EQ(CosObjGetID(stream), 5u);
   EXPECT_EQ(CosObjGetGeneration(stream), 3);
   ExpectSound(BytesOf(pdf.file));
+}
+
+// An incremental save gives a new object a free number of the file, unless a host's question has
+// numbered it before; the library's own reading of its generation leaves it to the save.
+TEST(IncrementalSave, GivesAFreeNumberToANewObjectThatNoHostNumbered) {
+  const OpenPdf pdf(PdfText::OnePage().Object(5, "(gone)", 2).Table().text());
+  CosObjDestroy(pdf[5]);
+  Save(pdf.doc, nullptr, 0);
+  const std::string freed = BytesOf(pdf.file);
+
+  const CosStream read = AddStream(pdf, "Read", "read");
+  const CosStream asked = AddStream(pdf, "Asked", "asked");
+  EXPECT_EQ(CosObjGetKnownGeneration(read), kMaxGeneration);
+  EXPECT_EQ(CosObjGetGeneration(asked), 0);
+  EXPECT_EQ(CosObjGetFileObjNum(read), 0u);
+  EXPECT_EQ(CosObjGetFileObjNum(asked), 6u);
+  Save(pdf.doc, nullptr, 0);
+  EXPECT_EQ(CosObjGetIDAndGeneration(read), (FileObjNumAndGen{5, 3}));
+  EXPECT_EQ(CosObjGetIDAndGeneration(asked), (FileObjNumAndGen{6, 0}));
+  const std::string saved = BytesOf(pdf.file);
+  EXPECT_EQ(Occurrences(saved.substr(freed.size()), "5 3 obj"), 1u);
+  EXPECT_EQ(Occurrences(saved.substr(freed.size()), "6 0 obj"), 1u);
+  ExpectSound(saved);
+
+  // A full save numbers as it would have had nothing been asked.
+  const auto full_save = [](bool read_first) {
+    const OpenPdf copy(PdfText::OnePage().Table().text());
+    const CosStream first = AddStream(copy, "First", "first");
+    const CosStream second = AddStream(copy, "Second", "second");
+    if (read_first) {
+      EXPECT_EQ(CosObjGetKnownGeneration(second), kMaxGeneration);
+      EXPECT_EQ(CosObjGetKnownGeneration(first), kMaxGeneration);
+    }
+    return SavedCopy(copy.doc);
+  };
+  EXPECT_EQ(full_save(true), full_save(false));
 }
 
 TEST(IncrementalSave, RefusesWhatOnlyAFullSaveCanDo) {
