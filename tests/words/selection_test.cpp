@@ -1,3 +1,6 @@
+#include <functional>
+
+#include "document/pages/page_errors.h"
 #include "runtime/thread.h"
 #include "words/find/hits.h"
 #include "words/find/item_cache.h"
@@ -124,6 +127,38 @@ TEST_F(Selection, MergeKeepsEveryPageOfTheSource) {
   PDTextSelectMerge(source.get(), Select({0, 1, 0, 0}, 1).release());
   PDTextSelectMerge(selection.get(), source.release());
   EXPECT_EQ(Text(selection.get()), "one two\r\nother");
+}
+
+// A page that cannot be read is noted, and finding and merging go on without it unless page
+// errors are strict.
+TEST_F(Selection, FindingAndMergingNoteAPageThatCannotBeRead) {
+  const PDDoc first = doc_;
+  InsertPages(first, 0, Show("(other)Tj"));
+  doc_ = first;
+  const TextSelectPtr selection = Select({0, 1, 0, 0});
+  const auto noted = [](const std::function<void()>& call) {
+    testing::internal::CaptureStderr();
+    const KSErrorCode raised = Try(call);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(logged.starts_with("HANDLER selection.cpp line ")) << logged;
+    EXPECT_EQ(std::ranges::count(logged, '\n'), 1) << logged;
+    return raised;
+  };
+  EXPECT_EQ(noted([&] { EXPECT_EQ(PDTextSelectFindPage(selection.get(), 99), nullptr); }),
+            kNoError);
+
+  // The second page's parent is its own parent, so the page has no number.
+  const TextSelectPtr source = Select({0, 1, 0, 0}, 1);
+  const CosDict loop = CosDict::New(doc_->cos, CosKind::kIndirect);
+  loop.Put(atoms::Parent, loop);
+  CosDict(source->page).Put(atoms::Parent, loop);
+  EXPECT_EQ(noted([&] { PDTextSelectMerge(selection.get(), source.get()); }), kNoError);
+  EXPECT_EQ(PDTextSelectGetNext(selection.get()), nullptr);
+  EXPECT_EQ(Text(selection.get()), "one");
+
+  const StrictPageErrors strict;
+  EXPECT_EQ(noted([&] { PDTextSelectFindPage(selection.get(), 99); }), kErrBadParameter);
+  EXPECT_EQ(noted([&] { PDTextSelectMerge(selection.get(), source.get()); }), kErrBadPageTreeNode);
 }
 
 TEST_F(Selection, HitTestFindsTheWordAndTheCaret) {

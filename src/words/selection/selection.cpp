@@ -45,6 +45,16 @@ KSFixedRect BoundsOf(PDTextSelect selection, bool through_host_finder) {
   return selection->bounds = bounds;
 }
 
+// A page that cannot be read is noted, and the caller goes on without it unless page errors are
+// strict.
+template <typename Read>
+void ReadPageNoting(Read read) {
+  const KSErrorCode error = Try(read);
+  if (!error) return;
+  LogHandledError(error, __FILE_NAME__, __LINE__);
+  if (!MayIgnorePageError(error)) Raise(error);
+}
+
 }  // namespace
 
 _t_PDTextSelect::_t_PDTextSelect(PDPage selected_page, bool reads_unicode)
@@ -96,14 +106,14 @@ void PDTextSelectSetFollowChain(PDTextSelect selection, KSBool follow) {
 PDTextSelect PDTextSelectFindPage(PDTextSelect selection, int32_t page) {
   PDTextSelect found = nullptr;
   if (selection)
-    TryPageRead([&] { found = FindRecord(selection, SmartPDPage(selection->doc, page)->dict); });
+    ReadPageNoting([&] { found = FindRecord(selection, SmartPDPage(selection->doc, page)->dict); });
   return found;
 }
 
 void PDTextSelectMerge(PDTextSelect destination, PDTextSelect source) {
   Require(destination && destination != source);
   int32_t page = kNoPage;
-  TryPageRead([&] { page = PDTextSelectGetPage(source); });
+  ReadPageNoting([&] { page = PDTextSelectGetPage(source); });
   if (page < 0) return;
   for (TextSelectPtr rest(source); rest;) {
     TextSelectPtr record = std::exchange(rest, std::move(rest->next));
