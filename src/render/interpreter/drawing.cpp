@@ -23,6 +23,7 @@ std::function<bool()> Throttled(std::function<bool()> should_cancel) {
 
 RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
                        OperatorErrors operator_errors) {
+  if (params.colors) params.colors->SetOutputFamily(OutputFamilyOf(port));
   RunContext context(params);
   context.reports_operator_errors =
       operator_errors == OperatorErrors::kReported && params.report_error;
@@ -37,6 +38,7 @@ RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
 
 GXMachine::GXMachine(ContentParams params, Ref<vexel::Port> port, MachineOptions options)
     : port_(std::move(port)), options_(std::move(options)) {
+  if (params.colors) params.colors->SetOutputFamily(OutputFamilyOf(*port_));
   if (!params.should_cancel_between_bands)
     params.should_cancel_between_bands = params.should_cancel;
   params.should_cancel = Throttled(std::move(params.should_cancel));

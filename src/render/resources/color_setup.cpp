@@ -1,10 +1,12 @@
 #include "render/resources/color_setup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/color_preferences.h"
 #include "document/document.h"
 #include "document/pages/page_errors.h"
+#include "graphics/ports/raster_port.h"
 #include "render/resources/color_settings.h"
 #include "render/resources/resources.h"
 
@@ -33,6 +35,10 @@ Ref<ColorSetupObject> ColorSetupObject::ForNested(CosDict content, CosDict resou
   return nested;
 }
 
+void ColorSetupObject::SetOutputFamily(Family family) {
+  if (std::exchange(output_family_, family) != family) spaces_ = {};
+}
+
 const Ref<const ColorSpace>& ColorSetupObject::DeviceSpace(Family family) {
   const Ref<const ColorSpace>& space = DeviceSpaces()[static_cast<size_t>(family)];
   return space ? space : WorkingSpace(family);
@@ -58,8 +64,7 @@ Ref<const ColorSpace> ColorSetupObject::SubstituteFor(Family family) const {
   }
   // A printer takes CMYK as it comes.
   const bool is_printing = flags_.is_printing || flags_.is_ps_printing;
-  // The defaults are worked out for CMYK output.
-  const bool substitutes = TestSwitches(family, Family::kCmyk, is_printing);
+  const bool substitutes = TestSwitches(family, output_family_, is_printing);
   if (!substitutes && !(is_printing && flags_.proofing)) return PlainDeviceSpace(family);
   const Ref<const ColorSpace> preferred = substitutes ? output_intent_ : OuterBlendingSpace();
   return preferred && preferred->family() == family ? preferred : nullptr;
@@ -115,6 +120,13 @@ Ref<const ColorSpace> ColorSetupObject::OuterBlendingSpace() const {
   if (output_intent_) return output_intent_;
   if (prefs.blending_space) return prefs.blending_space;
   return WorkingSpace(prefs.blend_in_working_rgb ? Family::kRgb : Family::kCmyk);
+}
+
+Family OutputFamilyOf(const vexel::Port& port) {
+  if (port.type() != vexel::PortType::kRaster) return Family::kCmyk;
+  const Ref<const ColorSpace>& pixels =
+      static_cast<const vexel::RasterPort&>(port).raster().color_space;
+  return pixels && pixels->family() == Family::kCmyk ? Family::kCmyk : Family::kRgb;
 }
 
 }  // namespace zolf

@@ -5,6 +5,7 @@
 
 #include "cos/objects/views.h"
 #include "graphics/model/color_space.h"
+#include "graphics/ports/port.h"
 #include "runtime/memory.h"
 #include "zolf/document.h"
 
@@ -35,6 +36,9 @@ class ColorSetupObject : public RefCounted {
   Ref<ColorSetupObject> ForNested(CosDict content, CosDict resources);
 
   const ColorSetupFlags& flags() const { return flags_; }
+  // The family of what the drawing goes into, CMYK unless it is said; a change sets the device
+  // spaces to be worked out again.
+  void SetOutputFamily(vexel::ColorFamily family);
   // What DeviceGray, DeviceRGB or DeviceCMYK stands for.
   const Ref<const vexel::ColorSpace>& DeviceSpace(vexel::ColorFamily family);
   // Null stands for the working space, whose profile is not looked for until a colour needs it.
@@ -63,8 +67,13 @@ class ColorSetupObject : public RefCounted {
   const CosDict resources_;
   const ColorSetupFlags flags_;
   Ref<ColorSetupObject> parent_;
+  vexel::ColorFamily output_family_ = vexel::ColorFamily::kCmyk;
   Ref<const vexel::ColorSpace> output_intent_;
   DeviceSpaceTable spaces_;
 };
+
+// The family of what a port draws into: that of a raster's pixels, RGB for gray ones, and CMYK for
+// a port that is no raster, such as a printer's.
+vexel::ColorFamily OutputFamilyOf(const vexel::Port& port);
 
 }  // namespace zolf

@@ -1,6 +1,7 @@
 // Colour spaces, and what the device spaces stand for in a drawing.
 
 #include "document/color_preferences.h"
+#include "graphics/ports/recording_port.h"
 #include "render/resources/color_settings.h"
 #include "render/resources/resource_cache.h"
 #include "render/resources/resource_fixture.h"
@@ -219,6 +220,37 @@ TEST_F(ColorSetup, TheFlagsDecideWhichSpacesAreSubstituted) {
   EXPECT_EQ(substituted({.proofing = true, .is_printing = true}), "RC");
   EXPECT_EQ(substituted({.working_spaces_only_for_change = true, .is_printing = true}), "R");
   EXPECT_EQ(substituted({.working_spaces_only_for_change = true, .is_ps_printing = true}), "");
+}
+
+// With working spaces only for a change of family, an RGB raster takes DeviceRGB as it comes and
+// a CMYK one DeviceCMYK; a port that is no raster is taken for CMYK output.
+TEST_F(ColorSetup, WorkingSpacesOnlyForChangeFollowTheOutputFamily) {
+  Load("null");
+  const auto substituted = [&](Family output) {
+    SetUpColors({.working_spaces_only_for_change = true});
+    colors->SetOutputFamily(output);
+    std::string letters;
+    for (const Family family : {Family::kGray, Family::kRgb, Family::kCmyk}) {
+      if (colors->DeviceSpace(family)->profile()) letters += "GRC"[static_cast<int>(family)];
+    }
+    return letters;
+  };
+  EXPECT_EQ(substituted(Family::kRgb), "C");
+  EXPECT_EQ(substituted(Family::kCmyk), "R");
+  EXPECT_EQ(OutputFamilyOf(vexel::RecordingPort()), Family::kCmyk);
+
+  // A working RGB space far from the display's, which a red square shows through.
+  SetWorkingSpace(kRgbFamily, kce::Profile::FromCalibration(kce::ProfileSpace::kRgb, {}));
+  const auto red_square = [&](const ColorSetupFlags& flags) {
+    MakePage("1 0 0 rg 0 0 100 100 re f");
+    params.colors = MakeRef<ColorSetupObject>(params.content, CosDict(), flags);
+    Draw();
+    const std::vector<uint8_t>& pixels = Pixels();
+    return std::vector<uint8_t>(pixels.begin(), pixels.begin() + 3);
+  };
+  EXPECT_NE(red_square({}), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(red_square({.working_spaces_only_for_change = true}),
+            (std::vector<uint8_t>{255, 0, 0}));
 }
 
 TEST_F(ColorSetup, TheSwitchesAnswerWhetherAKindMayBeReplaced) {
