@@ -100,6 +100,7 @@ Ref<const ColorSpace> ColorSetupObject::GetBlendingSpace() {
   if (parent_) return parent_->GetBlendingSpace();
   DeviceSpaces();
   const Ref<const ColorSpace> own = PageGroupSpace();
+  // A page blends in the space that its group names, as viewers do, before the output intent's.
   return own ? own : OuterBlendingSpace();
 }
 

@@ -301,6 +301,17 @@ TEST_F(ColorSetup, AnOutputIntentIsTheBlendingSpaceUnlessIgnored) {
   EXPECT_EQ(colors->GetBlendingSpace(), WorkingSpace(Family::kCmyk));
 }
 
+TEST_F(ColorSetup, APageGroupsSpaceComesBeforeTheOutputIntent) {
+  Load(StreamObject(kce::Profile::Srgb()->Data(), "/N 3"), {}, "",
+       "/OutputIntents[<</DestOutputProfile 1 0 R>>]");
+  ASSERT_TRUE(OutputIntentSpace(doc));
+  CosDict(params.content)
+      .Put(atoms::Group, CosDict::New(doc->cos, {{atoms::S, CosValue::Name(atoms::Transparency)},
+                                                 {atoms::CS, CosValue::Name(atoms::DeviceGray)}}));
+  const auto colors = MakeRef<ColorSetupObject>(params.content, CosDict());
+  EXPECT_EQ(colors->GetBlendingSpace()->family(), Family::kGray);
+}
+
 TEST_F(ColorSetup, APageGroupNeedsASpaceToBlendIn) {
   const auto blending_space = [&](const std::string& space) {
     const CosDict page = Load("<</Group<</S/Transparency/CS" + space + ">>>>");
