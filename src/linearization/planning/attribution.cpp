@@ -133,8 +133,10 @@ class Attribution {
     }
   }
 
-  // The outline has a hint table that must cover all of it. The others are needed to open the
-  // document, so nothing in them counts as a page's own.
+  // The outline has a hint table that must cover all of it, structure elements its items name
+  // included, and a page's part holds all that the page reaches, its images' alternates
+  // included: readers check the hint tables against exactly these. The others are needed to open
+  // the document, so nothing in them counts as a page's own.
   void ClaimBoundFeatures() {
     const ScopedValue binding(is_binding_, true);
     Claim(catalog_, atoms::Outlines, plan_.outlines);
