@@ -208,13 +208,17 @@ TEST_F(Linearizing, AnOutlineItemIsJudgedByItsDestFirst) {
 
 TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   const std::string image = "BI /W 3000/H 1/BPC 8/CS/G ID " + std::string(3000, '(') + " EI\n";
-  // Content that cannot be read token by token is saved as it is: where it would be cut is unknown.
+  // Content that cannot be read token by token is saved as it is, wherever the fault lies: where
+  // it would be cut is unknown.
   const std::string short_image = "BI /W 30000/H 1/BPC 8/CS/G ID ab EI\n";
+  const std::string undescribed = "BI /W 3/H 1/BPC 8/CS/Missing ID abc EI\n";
   const std::pair<std::string, bool> cases[] = {{std::string(8191, ' '), false},
                                                 {image + SampleContent(0, 9000), true},
                                                 {"<x> " + SampleContent(0, 9000), false},
+                                                {SampleContent(0, 9000) + " <x>", false},
                                                 {"q (unended " + SampleContent(0, 9000), false},
-                                                {short_image + SampleContent(0, 9000), false}};
+                                                {short_image + SampleContent(0, 9000), false},
+                                                {SampleContent(0, 9000) + undescribed, false}};
   for (const auto& [content, is_cut] : cases) {
     const PDDoc doc = Open(SamplePdf());
     Page(doc, 0).FindStream(atoms::Contents).SetData(AsBytes(content));
@@ -233,6 +237,22 @@ TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
     EXPECT_EQ(joined, content);
     EXPECT_GE(CosStream(pieces[0]).ReadAll().size(), image.size());
   }
+}
+
+// Content whose data are damaged is left as it is, and the file is saved: the pieces would hold
+// less than the page does.
+TEST_F(Linearizing, AFirstPageWhoseDataAreDamagedIsSavedUncut) {
+  const PDDoc doc = Open(SamplePdf());
+  std::string hex;
+  for (const uint8_t c : SampleContent(0, 9000)) {
+    hex += {"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+  }
+  const CosStream damaged = CosStream::NewEncoded(
+      doc->cos, AsBytes(hex + "zz>"),
+      CosDict::New(doc->cos, {{atoms::Filter, CosValue::Name(atoms::ASCIIHexDecode)}}));
+  Page(doc, 0).Put(atoms::Contents, damaged);
+  EXPECT_NO_THROW(Linearize(doc));
+  EXPECT_TRUE(Page(doc, 0).Get(atoms::Contents).IsStream());
 }
 
 // The image's data are as long as the image in the page's colour space is: the piece that reaches
