@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "cos/objects/object_services.h"
+#include "linearization/planning/content_pieces.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/numerators.h"
 #include "linearization/planning/resource_scanner.h"
@@ -15,7 +16,9 @@ using Linearizing = LinearizedTest;
 
 CosDict Page(PDDoc doc, int number) { return doc->pages.FindArray(atoms::Kids)[number]; }
 
-std::string ContentOf(CosDict page) { return std::string(AsChars(ReadPageContent(page).value())); }
+std::string ContentOf(CosDict page) {
+  return std::string(AsChars(ReadWholePageContent(page).value()));
+}
 
 // One page on its own.
 void SetNumerators(CosDict page, Vector<LinSORefRec>& references) {
@@ -305,6 +308,37 @@ TEST_F(Linearizing, APagesStreamsAreCutAsTheyAreJoinedToBeDrawn) {
     joined.pop_back();
   }
   EXPECT_EQ(joined, first + " " + second);
+}
+
+// The cut reads the streams as the page is drawn from them: an empty one is followed by its space
+// too, and an element that is no stream is passed over.
+TEST_F(Linearizing, EmptyStreamsAndOtherElementsOfAPagesContentsAreJoinedAsTheyAreDrawn) {
+  const std::string first = SampleContent(0, 6000), second = SampleContent(1, 4000);
+  struct Case {
+    std::vector<std::optional<std::string>> streams;  // nothing for an element that is no stream
+    std::string joined;
+  };
+  const Case cases[] = {{{"", first, second}, " " + first + " " + second},
+                        {{first, std::nullopt, second}, first + " " + second}};
+  for (const Case& c : cases) {
+    const PDDoc doc = Open(SamplePdf());
+    const CosArray contents = CosArray::New(doc->cos);
+    for (const std::optional<std::string>& stream : c.streams) {
+      contents.Append(stream ? CosValue(CosStream::New(doc->cos, AsBytes(*stream)))
+                             : CosValue::Int(5));
+    }
+    const CosDict page = Page(doc, 0);
+    page.Put(atoms::Contents, contents);
+    SplitContents(page, /*may_use_lzw=*/false);
+
+    std::string joined;
+    for (const CosValue piece : ContentStreamsOf(page)) {
+      ASSERT_TRUE(piece.IsStream()) << c.streams.size();
+      joined += AsChars(CosStream(piece).ReadAll());
+      joined.pop_back();
+    }
+    EXPECT_EQ(joined, c.joined);
+  }
 }
 
 // Every marked object that the file defines on its own is reported once, where its definition is.

@@ -42,7 +42,7 @@ Vector<size_t> FindCuts(CosDoc doc, CosDict resources, ByteSpan content) {
 
 void SplitContents(CosDict page, bool may_use_lzw) {
   const CosDoc doc = page.Doc();
-  const std::optional<Bytes> content = ReadPageContent(page);
+  const std::optional<Bytes> content = ReadWholePageContent(page);
   // Content whose data are damaged is left as it is, for the pieces would hold less than it does.
   if (!content || content->size() < kShortestCutContent) return;
   // So is content that cannot be read token by token: where it would be cut is unknown, and the
