@@ -185,6 +185,31 @@ TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {
   EXPECT_EQ(changes, 1);
 }
 
+// A point is kept in the file to the digits that reals are written with: read back after a save,
+// the same point is the same selector, and the document is not changed by asking for it.
+TEST_F(AnchorsTest, AnUnchangedPointReadBackFromTheFileIsNotWrittenAgain) {
+  const CosObj made = DVAnnotStructSelector(Annot(2));
+  ASSERT_EQ(DVStructInfoSelectorKind(made), 3u);
+
+  const PDDoc reopened = OpenPath(SaveCopy(doc_));
+  const PDPage page = PDDocAcquirePage(reopened, 0);
+  const CosObj info = DVAnnotGetStructInfo(PDPageGetAnnot(page, 2));
+  const CosObj selector = CosDictGetKeyString(info, "Selector");
+  // The file holds fewer digits than the point was worked out with.
+  ASSERT_NE(Read(info).left_offset, Read(made).left_offset);
+  ASSERT_EQ(PDDocGetFlags(reopened) & kPDDocNeedsSave, 0);
+  int changes = 0;
+  const Listener listen(
+      kPDAnnotWillChange, [](PDAnnot, KSAtom, void* data) { ++*static_cast<int*>(data); },
+      &changes);
+  const CosObj again = DVAnnotStructSelector(PDPageGetAnnot(page, 2));
+  EXPECT_TRUE(CosObjEqual(again, info));
+  EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(again, "Selector"), selector));
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(PDDocGetFlags(reopened) & kPDDocNeedsSave, 0);
+  PDPageRelease(page);
+}
+
 // A stored point past what a fixed number holds is read at its nearest end, so the selector is
 // computed and stored again in the same dictionary.
 TEST_F(AnchorsTest, AStoredPointOutOfRangeIsReplaced) {
