@@ -512,7 +512,9 @@ KSFixed Average(std::initializer_list<KSFixed> values) {
 
 // The place in reading order of the word under a quad: the one under its centre, else, since
 // the centre of a quad over two words falls between them, the one just inside its left end or
-// right end; -1 for none.
+// right end; -1 for none. The centre alone is not enough: a quad over no word there would follow
+// every other, and a highlight whose first line is such a quad would run backwards, from its last
+// line to its first, a range that a reader takes for empty or backwards.
 int32_t WordUnder(PDWordFinder finder, int32_t page, const KSFixedQuad& quad) {
   const KSFixed y = Average({quad.tl.v, quad.tr.v, quad.bl.v, quad.br.v});
   const KSFixed left = Average({quad.tl.h, quad.bl.h});
