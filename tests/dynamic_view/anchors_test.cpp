@@ -185,6 +185,67 @@ TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {
   EXPECT_EQ(changes, 1);
 }
 
+// A quad over words with a wide gap between them has no word at its centre: it takes its place in
+// reading order from the words at its ends, so that a highlight over two lines runs from the first
+// line to the second, whatever order its quads are given in.
+using QuadOrderTest = DocumentTest;
+TEST_F(QuadOrderTest, AQuadWhoseCentreFallsBetweenWordsIsOrderedByTheWordsAtItsEnds) {
+  // "Hello", ten spaces and "world" end at 174.47; "second line" at 150.58.
+  const std::string first = "100 709 174.47 709 100 698 174.47 698",
+                    second = "100 689 150.58 689 100 678 150.58 678";
+  for (const std::string& quads : {first + " " + second, second + " " + first}) {
+    const PDDoc doc = Open(MakePdf({
+        "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+        "/Resources<</Font<</F1 5 0 R>>>>/StructParents 0/Annots[10 0 R]>>",
+        StreamObject("",
+                     "/P <</MCID 0>> BDC BT /F1 10 Tf 100 700 Td (Hello          world) Tj "
+                     "ET EMC /P <</MCID 1>> BDC BT /F1 10 Tf 100 680 Td (second line) Tj ET "
+                     "EMC"),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+        "<</Type/StructTreeRoot/K[7 0 R 8 0 R]/ParentTree 9 0 R>>",
+        "<</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0>>",
+        "<</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1>>",
+        "<</Nums[0[7 0 R 8 0 R]]>>",
+        "<</Type/Annot/Subtype/Highlight/Rect[100 678 175 709]/QuadPoints[" + quads + "]>>",
+    }));
+    const PDPage page = PDDocAcquirePage(doc, 0);
+    const CosObj info = DVAnnotStructSelector(PDPageGetAnnot(page, 0));
+    PDPageRelease(page);
+    CosObj start = CosNewNull(), end = CosNewNull();
+    int32_t from = -1, to = -1;
+    ASSERT_TRUE(DVStructInfoGetTextRange(info, &start, &from, &end, &to)) << quads;
+    EXPECT_EQ(std::pair(CosObjGetID(start), from), std::pair(7u, 0)) << quads;
+    EXPECT_EQ(std::pair(CosObjGetID(end), to), std::pair(8u, 11)) << quads;
+  }
+}
+
+// A point is kept in the file to the digits that reals are written with: read back after a save,
+// the same point is the same selector, and the document is not changed by asking for it.
+TEST_F(AnchorsTest, AnUnchangedPointReadBackFromTheFileIsNotWrittenAgain) {
+  const CosObj made = DVAnnotStructSelector(Annot(2));
+  ASSERT_EQ(DVStructInfoSelectorKind(made), 3u);
+
+  const PDDoc reopened = OpenPath(SaveCopy(doc_));
+  const PDPage page = PDDocAcquirePage(reopened, 0);
+  const CosObj info = DVAnnotGetStructInfo(PDPageGetAnnot(page, 2));
+  const CosObj selector = CosDictGetKeyString(info, "Selector");
+  // The file holds fewer digits than the point was worked out with.
+  ASSERT_NE(Read(info).left_offset, Read(made).left_offset);
+  ASSERT_EQ(PDDocGetFlags(reopened) & kPDDocNeedsSave, 0);
+  int changes = 0;
+  const Listener listen(
+      kPDAnnotWillChange, [](PDAnnot, KSAtom, void* data) { ++*static_cast<int*>(data); },
+      &changes);
+  const CosObj again = DVAnnotStructSelector(PDPageGetAnnot(page, 2));
+  EXPECT_TRUE(CosObjEqual(again, info));
+  EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(again, "Selector"), selector));
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(PDDocGetFlags(reopened) & kPDDocNeedsSave, 0);
+  PDPageRelease(page);
+}
+
 // A stored point past what a fixed number holds is read at its nearest end, so the selector is
 // computed and stored again in the same dictionary.
 TEST_F(AnchorsTest, AStoredPointOutOfRangeIsReplaced) {

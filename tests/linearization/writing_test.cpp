@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "cos/objects/object_services.h"
+#include "linearization/planning/content_pieces.h"
 #include "linearization/planning/content_tokens.h"
 #include "linearization/planning/numerators.h"
 #include "linearization/planning/resource_scanner.h"
@@ -15,7 +16,9 @@ using Linearizing = LinearizedTest;
 
 CosDict Page(PDDoc doc, int number) { return doc->pages.FindArray(atoms::Kids)[number]; }
 
-std::string ContentOf(CosDict page) { return std::string(AsChars(ReadPageContent(page).value())); }
+std::string ContentOf(CosDict page) {
+  return std::string(AsChars(ReadWholePageContent(page).value()));
+}
 
 // One page on its own.
 void SetNumerators(CosDict page, Vector<LinSORefRec>& references) {
@@ -208,13 +211,17 @@ TEST_F(Linearizing, AnOutlineItemIsJudgedByItsDestFirst) {
 
 TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   const std::string image = "BI /W 3000/H 1/BPC 8/CS/G ID " + std::string(3000, '(') + " EI\n";
-  // Content that cannot be read token by token is saved as it is: where it would be cut is unknown.
+  // Content that cannot be read token by token is saved as it is, wherever the fault lies: where
+  // it would be cut is unknown.
   const std::string short_image = "BI /W 30000/H 1/BPC 8/CS/G ID ab EI\n";
+  const std::string undescribed = "BI /W 3/H 1/BPC 8/CS/Missing ID abc EI\n";
   const std::pair<std::string, bool> cases[] = {{std::string(8191, ' '), false},
                                                 {image + SampleContent(0, 9000), true},
                                                 {"<x> " + SampleContent(0, 9000), false},
+                                                {SampleContent(0, 9000) + " <x>", false},
                                                 {"q (unended " + SampleContent(0, 9000), false},
-                                                {short_image + SampleContent(0, 9000), false}};
+                                                {short_image + SampleContent(0, 9000), false},
+                                                {SampleContent(0, 9000) + undescribed, false}};
   for (const auto& [content, is_cut] : cases) {
     const PDDoc doc = Open(SamplePdf());
     Page(doc, 0).FindStream(atoms::Contents).SetData(AsBytes(content));
@@ -233,6 +240,22 @@ TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
     EXPECT_EQ(joined, content);
     EXPECT_GE(CosStream(pieces[0]).ReadAll().size(), image.size());
   }
+}
+
+// Content whose data are damaged is left as it is, and the file is saved: the pieces would hold
+// less than the page does.
+TEST_F(Linearizing, AFirstPageWhoseDataAreDamagedIsSavedUncut) {
+  const PDDoc doc = Open(SamplePdf());
+  std::string hex;
+  for (const uint8_t c : SampleContent(0, 9000)) {
+    hex += {"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+  }
+  const CosStream damaged = CosStream::NewEncoded(
+      doc->cos, AsBytes(hex + "zz>"),
+      CosDict::New(doc->cos, {{atoms::Filter, CosValue::Name(atoms::ASCIIHexDecode)}}));
+  Page(doc, 0).Put(atoms::Contents, damaged);
+  EXPECT_NO_THROW(Linearize(doc));
+  EXPECT_TRUE(Page(doc, 0).Get(atoms::Contents).IsStream());
 }
 
 // The image's data are as long as the image in the page's colour space is: the piece that reaches
@@ -285,6 +308,37 @@ TEST_F(Linearizing, APagesStreamsAreCutAsTheyAreJoinedToBeDrawn) {
     joined.pop_back();
   }
   EXPECT_EQ(joined, first + " " + second);
+}
+
+// The cut reads the streams as the page is drawn from them: an empty one is followed by its space
+// too, and an element that is no stream is passed over.
+TEST_F(Linearizing, EmptyStreamsAndOtherElementsOfAPagesContentsAreJoinedAsTheyAreDrawn) {
+  const std::string first = SampleContent(0, 6000), second = SampleContent(1, 4000);
+  struct Case {
+    std::vector<std::optional<std::string>> streams;  // nothing for an element that is no stream
+    std::string joined;
+  };
+  const Case cases[] = {{{"", first, second}, " " + first + " " + second},
+                        {{first, std::nullopt, second}, first + " " + second}};
+  for (const Case& c : cases) {
+    const PDDoc doc = Open(SamplePdf());
+    const CosArray contents = CosArray::New(doc->cos);
+    for (const std::optional<std::string>& stream : c.streams) {
+      contents.Append(stream ? CosValue(CosStream::New(doc->cos, AsBytes(*stream)))
+                             : CosValue::Int(5));
+    }
+    const CosDict page = Page(doc, 0);
+    page.Put(atoms::Contents, contents);
+    SplitContents(page, /*may_use_lzw=*/false);
+
+    std::string joined;
+    for (const CosValue piece : ContentStreamsOf(page)) {
+      ASSERT_TRUE(piece.IsStream()) << c.streams.size();
+      joined += AsChars(CosStream(piece).ReadAll());
+      joined.pop_back();
+    }
+    EXPECT_EQ(joined, c.joined);
+  }
 }
 
 // Every marked object that the file defines on its own is reported once, where its definition is.

@@ -13,9 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include "cos/objects/handle.h"
 #include "description/structure/structure_nodes.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "syntax/spelling.h"
 #include "values/geometry/fixed.h"
 #include "zolf/annot.h"
 #include "zolf/atom.h"
@@ -510,7 +512,9 @@ KSFixed Average(std::initializer_list<KSFixed> values) {
 
 // The place in reading order of the word under a quad: the one under its centre, else, since
 // the centre of a quad over two words falls between them, the one just inside its left end or
-// right end; -1 for none.
+// right end; -1 for none. The centre alone is not enough: a quad over no word there would follow
+// every other, and a highlight whose first line is such a quad would run backwards, from its last
+// line to its first, a range that a reader takes for empty or backwards.
 int32_t WordUnder(PDWordFinder finder, int32_t page, const KSFixedQuad& quad) {
   const KSFixed y = Average({quad.tl.v, quad.tr.v, quad.bl.v, quad.br.v});
   const KSFixed left = Average({quad.tl.h, quad.bl.h});
@@ -685,17 +689,27 @@ bool SameElement(CosObj a, CosObj b) {
          (CosObjGetType(a) == kCosNull || CosObjEqual(a, b));
 }
 
-bool Same(const DVStructSelector& a, const DVStructSelector& b) {
-  return SameElement(a.start_element, b.start_element) &&
-         SameElement(a.end_element, b.end_element) && a.kind == b.kind &&
-         a.start_offset == b.start_offset && a.end_offset == b.end_offset &&
-         a.left_offset == b.left_offset && a.bottom_offset == b.bottom_offset;
-}
-
 KSFixed ToFixed(double value) {
   return static_cast<KSFixed>(std::clamp(std::llround(value * kOnePoint),
                                          static_cast<long long>(INT32_MIN),
                                          static_cast<long long>(INT32_MAX)));
+}
+
+// A percentage as the file keeps it: stored as a fixed number, whose real is written to the
+// fewest digits that reals are written with. Two that are written alike are the same point, so
+// one read back from a saved file is not taken for a new one.
+String Written(double percent) {
+  String text;
+  AppendReal(text, KSFixedToDouble(ToFixed(percent)), cos_handle::kMinDigits);
+  return text;
+}
+
+bool Same(const DVStructSelector& a, const DVStructSelector& b) {
+  return SameElement(a.start_element, b.start_element) &&
+         SameElement(a.end_element, b.end_element) && a.kind == b.kind &&
+         a.start_offset == b.start_offset && a.end_offset == b.end_offset &&
+         Written(a.left_offset) == Written(b.left_offset) &&
+         Written(a.bottom_offset) == Written(b.bottom_offset);
 }
 
 CosObj Store(CosDoc cos, const std::vector<PDAnnot>& group, const DVStructSelector& selector) {

@@ -17,16 +17,20 @@ bool UsesLZW(CosDict stream) {
          stream.FindArray(atoms::Filter).IndexOf(lzw);
 }
 
-// Where each piece ends: never inside a token or an inline image.
+// Where each piece ends: never inside a token or an inline image. The last piece is read too, to
+// the end, so that content which cannot be read token by token is found wherever it lies.
 Vector<size_t> FindCuts(CosDoc doc, CosDict resources, ByteSpan content) {
   Vector<size_t> cuts;
   const size_t target = content.size() / kPieces;
   ByteCursor input(content);
   CosToken token;
   size_t limit = target;
-  while (cuts.size() + 1 < kPieces && ReadContentToken(doc, resources, input, token)) {
+  while (ReadContentToken(doc, resources, input, token)) {
     const size_t position = input.Tell();
-    if (token.kind != TokenKind::kText || position < limit || position == content.size()) continue;
+    if (cuts.size() + 1 == kPieces || token.kind != TokenKind::kText || position < limit ||
+        position == content.size()) {
+      continue;
+    }
     cuts.push_back(position);
     limit = position + target;
   }
@@ -38,8 +42,11 @@ Vector<size_t> FindCuts(CosDoc doc, CosDict resources, ByteSpan content) {
 
 void SplitContents(CosDict page, bool may_use_lzw) {
   const CosDoc doc = page.Doc();
-  const std::optional<Bytes> content = ReadPageContent(page);
+  const std::optional<Bytes> content = ReadWholePageContent(page);
+  // Content whose data are damaged is left as it is, for the pieces would hold less than it does.
   if (!content || content->size() < kShortestCutContent) return;
+  // So is content that cannot be read token by token: where it would be cut is unknown, and the
+  // page draws as well whole.
   Vector<size_t> cuts;
   if (TryDamaged([&] { cuts = FindCuts(doc, page.FindDict(atoms::Resources), *content); })) return;
 

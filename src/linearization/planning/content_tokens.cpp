@@ -15,29 +15,9 @@ Vector<CosValue> ContentStreamsOf(CosDict page) {
   return contents ? Vector<CosValue>{contents} : Vector<CosValue>();
 }
 
-std::optional<Bytes> ReadPageContent(CosDict page) {
-  Bytes content;
-  for (const CosStream stream : ContentStreamsOf(page)) {
-    Bytes part;
-    bool damaged = false;
-    if (!stream || TryDamaged([&] { part = stream.ReadAll(kCosOpenFiltered, &damaged); }) ||
-        damaged || content.size() + part.size() > limits::kWholeStreamBytes) {
-      return std::nullopt;
-    }
-    if (content.empty()) {
-      content = std::move(part);
-    } else {
-      // A space, as viewers join a page's streams: a comment at the end of one runs on into the
-      // next, and the cut page must draw as the page did.
-      content.push_back(' ');
-      content.insert(content.end(), part.begin(), part.end());
-    }
-  }
-  return content;
-}
-
 // Read as the interpreter reads the page, one space after each piece but the last, so that the
-// positions and the length that numerators come from count what a viewer's reader counts.
+// positions and the length that numerators come from count what a viewer's reader counts, and a
+// cut page draws as the page did: a comment at the end of one piece runs on into the next.
 std::optional<Bytes> ReadWholePageContent(CosDict page) {
   const Vector<CosValue> pieces = ContentStreamsOf(page);
   Bytes content;

@@ -11,10 +11,8 @@ namespace zolf {
 
 // The streams of a page's /Contents.
 Vector<CosValue> ContentStreamsOf(CosDict page);
-// Their decoded bytes, joined; nothing if any of them is missing or damaged.
-std::optional<Bytes> ReadPageContent(CosDict page);
-// The same, joined as the interpreter joins them: a space after each piece but the last, and
-// what is no stream passed over.
+// Their decoded bytes, joined as the interpreter joins them: a space after each piece but the
+// last, an empty one too, and what is no stream passed over; nothing if any stream is damaged.
 std::optional<Bytes> ReadWholePageContent(CosDict page);
 
 // False at the end. An inline image counts as one token, "BI", whose data are read with the
