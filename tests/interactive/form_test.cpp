@@ -1,4 +1,5 @@
 #include "document/catalog.h"
+#include "document/trees/tree.h"
 #include "interactive/annotated_pdf.h"
 #include "interactive/forms/default_appearance.h"
 #include "interactive/forms/field_table.h"
@@ -153,10 +154,40 @@ TEST_F(FormTest, BringsCalculationsAndScriptsAlong) {
   const CosDict tree = PDDocGetNameTree(doc, atoms::JavaScript);
   EXPECT_EQ(StringAt(PDNameTreeLookup(tree, "a", 1), atoms::JS), "mine");
   EXPECT_EQ(StringAt(PDNameTreeLookup(tree, "b", 1), atoms::JS), "new");
-  // A name tree's keys are the strings' bytes: a UTF-16 key is not the target's (a).
-  const std::string utf16_a("\xFE\xFF\0a", 4);
-  EXPECT_EQ(StringAt(PDNameTreeLookup(tree, utf16_a.data(), 4), atoms::JS), "theirs");
-  EXPECT_EQ(tree.FindArray(atoms::Names).size(), 6);
+  EXPECT_EQ(tree.FindArray(atoms::Names).size(), 4);
+}
+
+// Script names are texts: a name the target has in either encoding keeps the target's script,
+// and a new one is filed under its PDFDocEncoding form where that holds it.
+TEST_F(FormTest, ScriptNamesAreComparedAsText) {
+  const auto with_scripts = [&](const std::string& entries) {
+    return OpenForm({"/T(x)/FT/Tx"}, "/Fields[4 0 R]", {},
+                    "/Names<</JavaScript<</Names[" + entries + "]>>>>");
+  };
+  struct Case {
+    std::string target, source, names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"(a)<</JS(mine)>>", "<FEFF0061><</JS(theirs)>>", "<61> mine"},
+           {"<FEFF0061><</JS(mine)>>", "(a)<</JS(theirs)>>", "<FEFF0061> mine"},
+           {"<FEFF00E9><</JS(mine)>>", "(\\351)<</JS(theirs)>>", "<FEFF00E9> mine"},
+           {"(a)<</JS(mine)>>", "<FEFF00E9><</JS(new)>><FEFF4E2D><</JS(wide)>>",
+            "<61> mine <E9> new <FEFF4E2D> wide"},
+       }) {
+    SCOPED_TRACE(c.source);
+    const PDDoc doc = with_scripts(c.target);
+    Append(doc, with_scripts(c.source));
+    std::string names;
+    PDNTreeEnum(PDDocGetNameTree(doc, atoms::JavaScript), [&](CosValue key, CosValue script) {
+      if (!names.empty()) names += ' ';
+      names += '<';
+      for (const unsigned char byte : *key.AsString())
+        names += "0123456789ABCDEF"[byte >> 4], names += "0123456789ABCDEF"[byte & 15];
+      names += "> " + StringAt(script, atoms::JS);
+      return true;
+    });
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 TEST_F(FormTest, AFormWithoutACalculationOrderTakesTheOneOfTheFieldsItMeets) {

@@ -14,6 +14,7 @@
 #include "interactive/forms/form_dict.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "values/encoding/pdf_text.h"
 #include "zolf/annot.h"
 #include "zolf/hft.h"
 #include "zolf/trees.h"
@@ -184,29 +185,28 @@ class FormMerger {
   CosObjSet joined_;
 };
 
-// The target's own script stays where both have one of the same name. A name tree's keys are
-// compared as the bytes of their strings (ISO 32000-1, 7.9.6), so a UTF-16 key is never the
-// PDFDocEncoding key that reads the same, and the source's script under it is not lost.
+// Scripts are named by texts: the target's own script stays where both have one of the same name,
+// whichever encoding each spells it in, and a new one is filed under the text's PDF form.
 void CopyDocumentScripts(PDDoc source, PDDoc doc) {
   const auto scripts_of = [](PDDoc owner) {
     return owner->catalog.FindDict(atoms::Names).FindDict(atoms::JavaScript);
   };
   if (source == doc || !scripts_of(source)) return;
-  HashSet<String> names;
-  const auto is_new = [&](CosValue key) {
-    return key.IsString() && names.insert(String(*key.AsString())).second;
-  };
+  HashSet<U16String> names;
   if (scripts_of(doc)) {
     PDNTreeEnum(scripts_of(doc), [&](CosValue key, CosValue) {
-      is_new(key);
+      if (key.IsString()) names.insert(DecodePdfText(*key.AsString()));
       return true;
     });
   }
   PDNTreeEnum(scripts_of(source), [&](CosValue key, CosValue script) {
-    if (script && is_new(key)) {
+    if (!script || !key.IsString()) return true;
+    LanguageTag language;
+    U16String name = DecodePdfText(*key.AsString(), &language);
+    const String pdf_name = EncodePdfText(name, language);
+    if (names.insert(std::move(name)).second) {
       PDNTreePutEntry(PDDocCreateNameTree(doc, atoms::JavaScript),
-                      CosValue::NewString(doc->cos, *key.AsString()),
-                      CosObjCopy(script, doc->cos, true));
+                      CosValue::NewString(doc->cos, pdf_name), CosObjCopy(script, doc->cos, true));
     }
     return true;
   });
