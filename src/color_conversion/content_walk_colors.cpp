@@ -440,8 +440,7 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
           act = kCCActionPreserve;
         }
       } else if (const std::optional<InkMapping> mapping =
-                     state.remap ? InkMappingOf(base, action) : std::nullopt;
-                 mapping && mapping->space->components() <= 7) {
+                     state.remap ? InkMappingOf(base, action) : std::nullopt) {
         // A DeviceN colour goes onto the plates of its colourants' aliases.
         float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
         // Beside the pattern, a DeviceN colours object may hold the values.
@@ -452,10 +451,18 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
               held ? PDEDeviceNColorsGetColorValue(reinterpret_cast<PDEDeviceNColors>(colors), i)
                    : (i < 7 ? spec.value.color[i] : 0));
         mapping->MapValue(in, out);
+        const int plates = mapping->space->components();
         for (int i = 0; i < 7; ++i)
-          spec.value.color[i] = i < mapping->space->components() ? PDEFixedFromFloat(out[i]) : 0;
-        // The values are the plates' now, not those of a DeviceN colours object.
+          spec.value.color[i] = i < plates ? PDEFixedFromFloat(out[i]) : 0;
+        // The values are the plates' now: beside the pattern, in a DeviceN colours object of
+        // their own when the record cannot hold them all.
         spec.value.color_obj2 = nullptr;
+        if (plates > 7) {
+          KSFixed fixed[vexel::kMaxComponents] = {};
+          for (int i = 0; i < plates; ++i) fixed[i] = PDEFixedFromFloat(out[i]);
+          held_.emplace_back(PDEDeviceNColorsCreate(fixed, plates));
+          spec.value.color_obj2 = held_.back().get();
+        }
         under = AsWritten(mapping->space, action);
         act = kCCActionPreserve;
       }
