@@ -103,8 +103,8 @@ class StreamingReadStream : public Stream {
 }  // namespace
 
 FileReadStream::FileReadStream(KSFile file, const FileStreamOptions& options)
-    : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack |
-             kStreamKeepsHostState),
+    : Stream(kStreamReads | (options.seeks ? kStreamSeeks : 0u) | kStreamCountsPartialItems |
+             kStreamUngetStepsBack | kStreamKeepsHostState),
       file_(file),
       options_(options) {
   SetRaising(options.raising);

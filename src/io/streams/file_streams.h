@@ -26,6 +26,8 @@ struct FileStreamOptions {
   bool direct_reads = true;
   // The same for writes: otherwise the file is written a buffer at a time.
   bool direct_writes = true;
+  // A reader that may move. One that may not reads its file once, and a seek fails where it is.
+  bool seeks = true;
   // Held until the stream has let the file go: what keeps the file open.
   std::shared_ptr<const void> keep_alive = nullptr;
 };
