@@ -1492,6 +1492,30 @@ TEST_F(PageConversion, PatternColoursOfManyPlatesGoOnTheirAliasPlates) {
   }
 }
 
+// A converted pattern colour is read whole: values past the record's seven count as the others do.
+TEST_F(PageConversion, APatternColourOfManyComponentsConvertsAsAPlainOne) {
+  const std::string tint = StreamObject(
+      "/FunctionType 4/Domain[0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]",
+      "{exch pop exch pop exch pop exch pop exch pop exch pop exch pop exch pop 0 0 0 4 -1 roll}");
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 0 2 2 re f");
+  const std::string nine = "[/DeviceN[/A/B/C/D/E/F/G/H/I]/DeviceCMYK 5 0 R]";
+  const std::string values = " 0 0 0 0 0 0 0 0 0.9 ";
+  PDDoc plain = Open(
+      OnePage("/N cs" + values + "scn 0 0 10 10 re f", "/ColorSpace<</N" + nine + ">>", {tint}));
+  const std::string converted = Convert(plain);
+  const size_t k = converted.find(" k");
+  ASSERT_NE(k, std::string::npos) << converted;
+  const std::string cmyk = converted.substr(0, k);
+  EXPECT_NE(cmyk, "0 0 0 0") << converted;
+  PDDoc patterned = Open(OnePage("/PC cs" + values + "/P scn 0 0 10 10 re f",
+                                 "/ColorSpace<</PC[/Pattern" + nine + "]>>/Pattern<</P 6 0 R>>",
+                                 {tint, pattern}));
+  const std::string content = Convert(patterned);
+  EXPECT_NE(content.find("cs " + cmyk + " /P"), std::string::npos) << content << "\n" << converted;
+}
+
 // A colour key names samples: it is read through the image's Decode array before it is converted.
 TEST_F(PageConversion, AColourKeyIsReadThroughTheDecodeArray) {
   const struct {
