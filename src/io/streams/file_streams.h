@@ -26,8 +26,6 @@ struct FileStreamOptions {
   bool direct_reads = true;
   // The same for writes: otherwise the file is written a buffer at a time.
   bool direct_writes = true;
-  // A reader that may move. One that may not reads its file once, and a seek fails where it is.
-  bool seeks = true;
   // Held until the stream has let the file go: what keeps the file open.
   std::shared_ptr<const void> keep_alive = nullptr;
 };
@@ -36,6 +34,8 @@ struct FileStreamOptions {
 class FileReadStream : public Stream, private KSFileReadClient {
  public:
   FileReadStream(KSFile file, const FileStreamOptions& options);
+  // A reader of another kind: `traits` says what it can do.
+  FileReadStream(KSFile file, const FileStreamOptions& options, uint32_t traits);
 
   KSFile File() const override { return file_; }
 

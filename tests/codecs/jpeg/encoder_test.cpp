@@ -564,11 +564,22 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
     char first[10];
     ASSERT_EQ(KSStmRead(first, 1, 10, stream.get()), 10);
     EXPECT_EQ(KSStmSeek(stream.get(), 0, 0), -1);
+    EXPECT_EQ(KSStmTell(stream.get()), 10);
     EXPECT_EQ(KSStmGetc(stream.get()), static_cast<unsigned char>(whole[10]));
     // Nor can it go back once its file is gone.
     const std::string rest = test::ReadInPieces(*stream).data;
     EXPECT_TRUE(rest == whole.substr(11)) << rest.size() << " bytes of " << whole.size() - 11;
     EXPECT_EQ(KSStmSeek(stream.get(), 0, 0), -1);
+  }
+  {
+    // A read counts the whole items it delivered: 5 bytes left are one item of 4.
+    const std::string whole = converted(image);
+    const StmPtr stream(KSStmReencodeJPEG(OpenMemoryReader(AsBytes(image)).get()));
+    std::string bytes(whole.size(), '\0');
+    const auto head = static_cast<int32_t>(whole.size() - 5);
+    ASSERT_EQ(KSStmRead(bytes.data(), 1, head, stream.get()), head);
+    EXPECT_EQ(KSStmRead(bytes.data() + head, 4, 3, stream.get()), 1);
+    EXPECT_TRUE(bytes == whole);
   }
   EXPECT_RAISES(kErrFileIO, converted("not an image"));
   EXPECT_RAISES(kErrFileIO, KSStmReencodeJPEG(nullptr));
