@@ -206,10 +206,12 @@ std::optional<DCTEncodeParams> DctEncodeParamsOf(const KSDCTEncodeParamsRec& rec
 
 // Reads a temporary file a buffer at a time, as a host's temporary file system expects, and
 // closes and removes it once it has been read to its end, or when the stream is closed first.
+// Since the file may be gone, it reads the file once, as a host's procedure stream reads: a seek
+// fails and changes nothing, and a read counts whole items.
 class TemporaryFileReader final : public FileReadStream {
  public:
   explicit TemporaryFileReader(KSFile file)
-      : FileReadStream(file, {.direct_reads = false}), file_(file) {}
+      : FileReadStream(file, {.direct_reads = false}, kStreamReads), file_(file) {}
 
  private:
   ByteSpan Underflow() override {

@@ -41,15 +41,22 @@ int ValueCount(const ColorSpace& space) {
   return space.family() == ColorFamily::kIndexed ? 1 : space.components();
 }
 
+// A DeviceN colour's values are in a DeviceN colours object: the value's own, or the one beside
+// its pattern.
+PDEDeviceNColors DeviceNColorsOf(const PDEColorValueRec& value) {
+  for (const PDEObject object : {value.color_obj, value.color_obj2})
+    if (object && PDEObjectGetType(object) == kPDEDeviceNColors)
+      return reinterpret_cast<PDEDeviceNColors>(object);
+  return nullptr;
+}
+
 void ReadValues(const PDEColorSpec& spec, const ColorSpace& space, float* values) {
   const int n = ValueCount(space);
-  const bool device_n = space.family() == ColorFamily::kDeviceN && spec.value.color_obj &&
-                        PDEObjectGetType(spec.value.color_obj) == kPDEDeviceNColors;
+  const PDEDeviceNColors colors =
+      space.family() == ColorFamily::kDeviceN ? DeviceNColorsOf(spec.value) : nullptr;
   for (int i = 0; i < n; ++i) {
-    const KSFixed value = device_n
-                              ? PDEDeviceNColorsGetColorValue(
-                                    reinterpret_cast<PDEDeviceNColors>(spec.value.color_obj), i)
-                              : (i < 7 ? spec.value.color[i] : 0);
+    const KSFixed value =
+        colors ? PDEDeviceNColorsGetColorValue(colors, i) : (i < 7 ? spec.value.color[i] : 0);
     values[i] = KSFixedToFloat(value);
   }
 }
@@ -440,8 +447,7 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
           act = kCCActionPreserve;
         }
       } else if (const std::optional<InkMapping> mapping =
-                     state.remap ? InkMappingOf(base, action) : std::nullopt;
-                 mapping && mapping->space->components() <= 7) {
+                     state.remap ? InkMappingOf(base, action) : std::nullopt) {
         // A DeviceN colour goes onto the plates of its colourants' aliases.
         float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
         // Beside the pattern, a DeviceN colours object may hold the values.
@@ -452,10 +458,18 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
               held ? PDEDeviceNColorsGetColorValue(reinterpret_cast<PDEDeviceNColors>(colors), i)
                    : (i < 7 ? spec.value.color[i] : 0));
         mapping->MapValue(in, out);
+        const int plates = mapping->space->components();
         for (int i = 0; i < 7; ++i)
-          spec.value.color[i] = i < mapping->space->components() ? PDEFixedFromFloat(out[i]) : 0;
-        // The values are the plates' now, not those of a DeviceN colours object.
+          spec.value.color[i] = i < plates ? PDEFixedFromFloat(out[i]) : 0;
+        // The values are the plates' now: beside the pattern, in a DeviceN colours object of
+        // their own when the record cannot hold them all.
         spec.value.color_obj2 = nullptr;
+        if (plates > 7) {
+          KSFixed fixed[vexel::kMaxComponents] = {};
+          for (int i = 0; i < plates; ++i) fixed[i] = PDEFixedFromFloat(out[i]);
+          held_.emplace_back(PDEDeviceNColorsCreate(fixed, plates));
+          spec.value.color_obj2 = held_.back().get();
+        }
         under = AsWritten(mapping->space, action);
         act = kCCActionPreserve;
       }
@@ -479,6 +493,10 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
       vexel::ConvertOneColor(base, in, destination.space, out, OptionsFor(match.index, intent));
       for (int i = 0; i < 7; ++i)
         spec.value.color[i] = i < destination.space->components() ? PDEFixedFromFloat(out[i]) : 0;
+      // The record holds the converted values whole.
+      if (spec.value.color_obj2 &&
+          spec.value.color_obj2 == reinterpret_cast<PDEObject>(DeviceNColorsOf(spec.value)))
+        spec.value.color_obj2 = nullptr;
       under = destination.space;
       written = destination.element_space.as<PDEColorSpace>();
     } else if (under == base && act == kCCActionDecalibrate) {

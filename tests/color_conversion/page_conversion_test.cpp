@@ -1444,6 +1444,78 @@ TEST_F(PageConversion, DeviceNColoursOfManyPlatesGoOnTheirAliasPlates) {
   EXPECT_NE(content.find("cs 0.9 0.2 0.3 0.4 0.5 0.6 0.7 0.8 "), std::string::npos) << content;
 }
 
+// An uncoloured pattern's DeviceN colour goes onto its alias plates too, past the seven values
+// that a colour record holds.
+TEST_F(PageConversion, PatternColoursOfManyPlatesGoOnTheirAliasPlates) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 0 2 2 re f");
+  const char* const names[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+  for (const int plates : {7, 8}) {
+    SCOPED_TRACE(plates);
+    std::string colorants, domain, pops, value, expected = "cs 0.9";
+    for (int i = 0; i < plates; ++i) {
+      colorants += std::string("/") + names[i];
+      domain += "0 1 ";
+      pops += "pop ";
+      value += "0.5 ";
+      if (i > 0) expected += " 0.5";
+    }
+    const std::string tint =
+        StreamObject("/FunctionType 4/Domain[" + domain + "0 1]/Range[0 1 0 1 0 1 0 1]",
+                     "{" + pops + "pop 0 0 0 0}");
+    inks.clear();
+    for (int i = 0; i <= plates; ++i) {
+      CCActionRec record{};
+      record.inkName = Intern(i < plates ? names[i] : "Gold");
+      record.inkAlias = i == plates ? Intern("A") : KSAtomNull;
+      inks.push_back(record);
+    }
+    action.action = kCCActionPreserve;
+    PDDoc doc = Open(OnePage("/PC cs " + value + "0.9 /P scn 0 0 10 10 re f",
+                             "/ColorSpace<</PC[/Pattern[/DeviceN[" + colorants +
+                                 "/Gold]/DeviceCMYK 5 0 R]]>>/Pattern<</P 6 0 R>>",
+                             {tint, pattern}));
+    const std::string content = Convert(doc);
+    // Gold prints on the plate of A, with the larger of their tints.
+    EXPECT_NE(content.find(expected + " /P"), std::string::npos) << content;
+    CosArray space;
+    for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
+                                    .FindDict(atoms::Resources)
+                                    .FindDict(atoms::ColorSpace))
+      if (entry.value.AsArray()[0].IsName(atoms::Pattern)) space = entry.value.AsArray();
+    ASSERT_TRUE(space) << content;
+    const CosArray under = space[1].AsArray();
+    ASSERT_TRUE(under) << content;
+    EXPECT_TRUE(under[0].IsName(atoms::DeviceN));
+    EXPECT_EQ(under[1].AsArray().size(), plates);
+  }
+}
+
+// A converted pattern colour is read whole: values past the record's seven count as the others do.
+TEST_F(PageConversion, APatternColourOfManyComponentsConvertsAsAPlainOne) {
+  const std::string tint = StreamObject(
+      "/FunctionType 4/Domain[0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]",
+      "{exch pop exch pop exch pop exch pop exch pop exch pop exch pop exch pop 0 0 0 4 -1 roll}");
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 0 2 2 re f");
+  const std::string nine = "[/DeviceN[/A/B/C/D/E/F/G/H/I]/DeviceCMYK 5 0 R]";
+  const std::string values = " 0 0 0 0 0 0 0 0 0.9 ";
+  PDDoc plain = Open(
+      OnePage("/N cs" + values + "scn 0 0 10 10 re f", "/ColorSpace<</N" + nine + ">>", {tint}));
+  const std::string converted = Convert(plain);
+  const size_t k = converted.find(" k");
+  ASSERT_NE(k, std::string::npos) << converted;
+  const std::string cmyk = converted.substr(0, k);
+  EXPECT_NE(cmyk, "0 0 0 0") << converted;
+  PDDoc patterned = Open(OnePage("/PC cs" + values + "/P scn 0 0 10 10 re f",
+                                 "/ColorSpace<</PC[/Pattern" + nine + "]>>/Pattern<</P 6 0 R>>",
+                                 {tint, pattern}));
+  const std::string content = Convert(patterned);
+  EXPECT_NE(content.find("cs " + cmyk + " /P"), std::string::npos) << content << "\n" << converted;
+}
+
 // A colour key names samples: it is read through the image's Decode array before it is converted.
 TEST_F(PageConversion, AColourKeyIsReadThroughTheDecodeArray) {
   const struct {

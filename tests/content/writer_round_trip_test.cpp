@@ -261,5 +261,26 @@ TEST_F(WriterRoundTripTest, ResourcesHoldOnlyTheStatesTheStreamUses) {
   }
 }
 
+// A pattern's colour of more components than the colour record holds is written again when only
+// a value past the record's differs.
+TEST_F(WriterRoundTripTest, PatternColoursDifferingPastSevenValuesAreBothWritten) {
+  doc_ =
+      OpenObjects({"<</ColorSpace<</PC[/Pattern[/DeviceN[/A/B/C/D/E/F/G/H/I]/DeviceCMYK 5 0 R]]>>"
+                   "/Pattern<</P 6 0 R>>>>",
+                   StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1]"
+                                "/Range[0 1 0 1 0 1 0 1]",
+                                "{pop pop pop pop pop pop pop pop pop 0 0 0 0}"),
+                   StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]"
+                                "/XStep 1/YStep 1/Resources<<>>",
+                                "0 0 1 1 re f")});
+  const std::string written = RoundTrip(
+      "/PC cs 0 0 0 0 0 0 0 0.5 0.5 /P scn 0 0 1 1 re f "
+      "0 0 0 0 0 0 0 0.5 0.25 /P scn 0 0 1 1 re f "
+      "0 0 0 0 0 0 0 0.5 0.25 /P scn 0 0 1 1 re f");
+  EXPECT_EQ(written,
+            "/CS0 cs 0 0 0 0 0 0 0 0.5 0.5 /P0 scn\n0 0 1 1 re\nf\n"
+            "0 0 0 0 0 0 0 0.5 0.25 /P0 scn\n0 0 1 1 re\nf\n0 0 1 1 re\nf\n");
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -52,13 +52,14 @@ bool SameColor(const PDEColorSpec& a, const PDEColorSpec& b) {
   _t_PDEColorSpace* space = SpaceOf(a);
   if (!space) return true;
   const KSAtom family = FamilyOf(*space);
+  // Values past the record's seven are in DeviceN colours, beside a pattern or alone.
+  _t_PDEDeviceNColors* x = DeviceNColors(a.value);
+  _t_PDEDeviceNColors* y = DeviceNColors(b.value);
   if (family == atoms::Pattern) {
     return std::memcmp(a.value.color, b.value.color, sizeof a.value.color) == 0 &&
-           PatternOf(a.value) == PatternOf(b.value);
+           PatternOf(a.value) == PatternOf(b.value) && (x && y ? *x == *y : x == y);
   }
   if (family == atoms::DeviceN || family == atoms::ICCBased || family == atoms::Separation) {
-    _t_PDEDeviceNColors* x = DeviceNColors(a.value);
-    _t_PDEDeviceNColors* y = DeviceNColors(b.value);
     if (x && y) return *x == *y;
     if (x || y) return false;
   }

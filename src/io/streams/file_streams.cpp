@@ -103,10 +103,12 @@ class StreamingReadStream : public Stream {
 }  // namespace
 
 FileReadStream::FileReadStream(KSFile file, const FileStreamOptions& options)
-    : Stream(kStreamReads | kStreamSeeks | kStreamCountsPartialItems | kStreamUngetStepsBack |
-             kStreamKeepsHostState),
-      file_(file),
-      options_(options) {
+    : FileReadStream(file, options,
+                     kStreamReads | kStreamSeeks | kStreamCountsPartialItems |
+                         kStreamUngetStepsBack | kStreamKeepsHostState) {}
+
+FileReadStream::FileReadStream(KSFile file, const FileStreamOptions& options, uint32_t traits)
+    : Stream(traits), file_(file), options_(options) {
   SetRaising(options.raising);
   KSFileAddReadClient(file, this);
 }

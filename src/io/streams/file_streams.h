@@ -34,6 +34,8 @@ struct FileStreamOptions {
 class FileReadStream : public Stream, private KSFileReadClient {
  public:
   FileReadStream(KSFile file, const FileStreamOptions& options);
+  // A reader of another kind: `traits` says what it can do.
+  FileReadStream(KSFile file, const FileStreamOptions& options, uint32_t traits);
 
   KSFile File() const override { return file_; }
 

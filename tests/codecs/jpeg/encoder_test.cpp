@@ -556,6 +556,31 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
     EXPECT_FALSE(test::ReadInPieces(*stream).data.empty());
     EXPECT_FALSE(std::filesystem::exists(name)) << name;
   }
+  {
+    // The stream reads its file once: a seek answers -1, and reading goes on where it was.
+    const std::string whole = converted(image);
+    ASSERT_GT(whole.size(), 11u);
+    const StmPtr stream(KSStmReencodeJPEG(OpenMemoryReader(AsBytes(image)).get()));
+    char first[10];
+    ASSERT_EQ(KSStmRead(first, 1, 10, stream.get()), 10);
+    EXPECT_EQ(KSStmSeek(stream.get(), 0, 0), -1);
+    EXPECT_EQ(KSStmTell(stream.get()), 10);
+    EXPECT_EQ(KSStmGetc(stream.get()), static_cast<unsigned char>(whole[10]));
+    // Nor can it go back once its file is gone.
+    const std::string rest = test::ReadInPieces(*stream).data;
+    EXPECT_TRUE(rest == whole.substr(11)) << rest.size() << " bytes of " << whole.size() - 11;
+    EXPECT_EQ(KSStmSeek(stream.get(), 0, 0), -1);
+  }
+  {
+    // A read counts the whole items it delivered: 5 bytes left are one item of 4.
+    const std::string whole = converted(image);
+    const StmPtr stream(KSStmReencodeJPEG(OpenMemoryReader(AsBytes(image)).get()));
+    std::string bytes(whole.size(), '\0');
+    const auto head = static_cast<int32_t>(whole.size() - 5);
+    ASSERT_EQ(KSStmRead(bytes.data(), 1, head, stream.get()), head);
+    EXPECT_EQ(KSStmRead(bytes.data() + head, 4, 3, stream.get()), 1);
+    EXPECT_TRUE(bytes == whole);
+  }
   EXPECT_RAISES(kErrFileIO, converted("not an image"));
   EXPECT_RAISES(kErrFileIO, KSStmReencodeJPEG(nullptr));
   // What the decoder would read, but the conversion refuses: a quantiser of 0, and data that
