@@ -181,7 +181,8 @@ TEST_F(FormTest, ScriptNamesAreComparedAsText) {
     PDNTreeEnum(PDDocGetNameTree(doc, atoms::JavaScript), [&](CosValue key, CosValue script) {
       if (!names.empty()) names += ' ';
       names += '<';
-      for (const unsigned char byte : *key.AsString())
+      const auto bytes = key.AsString();
+      for (const unsigned char byte : *bytes)
         names += "0123456789ABCDEF"[byte >> 4], names += "0123456789ABCDEF"[byte & 15];
       names += "> " + StringAt(script, atoms::JS);
       return true;
