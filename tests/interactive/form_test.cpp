@@ -193,23 +193,37 @@ TEST_F(FormTest, ScriptNamesAreComparedAsText) {
 
 TEST_F(FormTest, AFormWithoutACalculationOrderTakesTheOneOfTheFieldsItMeets) {
   const std::string sum = "/FT/Tx/AA<</C<</S/JavaScript>>>>";
+  // The target has no form, or a field z that it calculates, looked up before or not.
+  enum class Target { kNone, kZ, kMetZ };
   struct Case {
+    Target target;
     Strings source;
     std::string order;
     std::optional<std::string> written;  // none when no /CO is written
   };
   const Case cases[] = {
-      // The target's own calculated field was never met, so it has no place.
-      {{"/T(a)" + sum, "/T(b)" + sum, "/T(c)" + sum}, "/CO[5 0 R 4 0 R 6 0 R]", "b a c"},
+      // A field that the target calculates keeps its place before the new ones, met or not.
+      {Target::kZ,
+       {"/T(a)" + sum, "/T(b)" + sum, "/T(c)" + sum},
+       "/CO[5 0 R 4 0 R 6 0 R]",
+       "z b a c"},
       // A field that it meets takes the place that the source gives it.
-      {{"/T(z)" + sum, "/T(a)" + sum}, "/CO[5 0 R 4 0 R]", "a z[w w]"},
-      // A source without /CO lists the fields that its own table has met: none.
-      {{"/T(a)" + sum, "/T(b)" + sum}, "", ""},
-      {{"/T(a)/FT/Tx"}, "/CO[4 0 R]", std::nullopt},
+      {Target::kZ, {"/T(z)" + sum, "/T(a)" + sum}, "/CO[5 0 R 4 0 R]", "a z[w w]"},
+      // A source without /CO calculates its fields in the order of their walk.
+      {Target::kZ, {"/T(a)" + sum, "/T(b)" + sum}, "", "z a b"},
+      {Target::kNone, {"/T(f)" + sum}, "", "f"},
+      {Target::kNone, {"/T(a)" + sum, "/T(b)" + sum}, "/CO[5 0 R 4 0 R]", "b a"},
+      // The field that takes over from a widget it joins is the one listed.
+      {Target::kMetZ, {"/T(z)/FT/Tx", "/T(a)" + sum}, "", "z[w w] a"},
+      {Target::kZ, {"/T(a)/FT/Tx"}, "/CO[4 0 R]", std::nullopt},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.order);
-    const PDDoc doc = OpenForm({"/T(z)" + sum}, "/Fields[4 0 R]");
+    SCOPED_TRACE(test.written.value_or("none"));
+    const PDDoc doc = test.target == Target::kNone ? Open(FlatPdf(1))
+                                                   : OpenForm({"/T(z)" + sum}, "/Fields[4 0 R]");
+    if (test.target == Target::kMetZ) {
+      ASSERT_TRUE(FormFieldLookup(Widgets(doc)[0]));
+    }
     std::string fields = "/Fields[";
     for (size_t i = 0; i < test.source.size(); ++i) fields += std::to_string(4 + i) + " 0 R ";
     Append(doc, OpenForm(test.source, fields + "]" + test.order));
@@ -223,8 +237,9 @@ TEST_F(FormTest, AFormWithoutACalculationOrderTakesTheOneOfTheFieldsItMeets) {
 TEST_F(FormTest, FieldsMetBeforeKeepTheirPlaceInTheCalculationOrder) {
   const std::string sum = "/FT/Tx/AA<</C<</S/JavaScript>>>>";
   const PDDoc doc = OpenForm({"/T(z)" + sum}, "/Fields[4 0 R]");
+  // The field that takes over from the old one is listed, though the new widget calculates nothing.
   Append(doc, OpenForm({"/T(z)/FT/Tx"}, "/Fields[4 0 R]"));
-  ASSERT_EQ(Outline(form_.FindArray(atoms::CO)), "");
+  ASSERT_EQ(Outline(form_.FindArray(atoms::CO)), "z[w w]");
   form_.Remove(atoms::CO);
   // The new field comes before the old one in the table's walk, and is still added after it.
   Append(doc, OpenForm({"/T(a)" + sum}, "/Fields[4 0 R]/CO[4 0 R]"));

@@ -26,6 +26,14 @@ constexpr uint32_t kFormsTableVersion = 0x10001;
 
 bool IsCalculated(CosDict field) { return field.FindDict(atoms::AA).Has(atoms::C); }
 
+// The field that holds a node's dictionary now: a field that was its own widget may have become a
+// widget of a new field.
+CosDict FieldOfNode(const FormFieldNode& node) {
+  CosDict field = node.dict;
+  Try([&] { field = NamedField(node.dict); });
+  return field;
+}
+
 // The fields that have a calculation, in the order in which they are calculated.
 Vector<CosDict> CalculationOrder(CosDict form) {
   const CosArray listed = form.FindArray(atoms::CO);
@@ -116,32 +124,49 @@ class FormMerger {
   }
 
   // A form without /CO gets one: the fields that the table knew before, then the new fields that
-  // the source calculates, in its order.
+  // the source calculates, in its order. It lists every field that the form calculates: one left
+  // out would no longer be calculated.
   void MergeCalculationOrderOfTable() {
     const Vector<FormFieldNode*> now = FormCalcOrderList(doc_);
     if (now.size() <= saved_order_.size()) return;
-    const Vector<FormFieldNode*> source = FormCalcOrderList(source_);
+    // The source's table may not have met its fields, so they are found in its form.
+    Vector<U16String> source;
+    for (const CosDict field : CalculationOrder(source_form_)) {
+      if (std::optional<U16String> name = FullName(field)) source.push_back(std::move(*name));
+    }
     const HashSet<const FormFieldNode*> saved(saved_order_.begin(), saved_order_.end());
     Vector<std::pair<size_t, FormFieldNode*>> kept;
     for (FormFieldNode* const node : now) {
       if (saved.contains(node)) continue;
-      const auto same_name = [&](const FormFieldNode* other) {
-        return other->name->name == node->name->name;
-      };
-      const auto found = std::ranges::find_if(source, same_name);
+      const auto found = std::ranges::find(source, node->name->name);
       if (found == source.end()) continue;
       const size_t index = found - source.begin();
       kept.insert(
           std::ranges::find_if(kept, [&](const auto& entry) { return entry.first >= index; }),
           {index, node});
     }
+    const CosDict form = FormMakeDict(doc_);
     const CosArray order = CosArray::New(doc_->cos);
-    const auto append = [&](const FormFieldNode* node) {
-      order.Append(node->state & kFormFieldDetached ? CosValue() : CosValue(node->dict));
+    CosObjSet listed;
+    const auto append = [&](CosDict field) {
+      if (listed.insert(field).second) order.Append(field);
     };
-    for (const FormFieldNode* const node : saved_order_) append(node);
-    for (const auto& entry : kept) append(entry.second);
-    FormMakeDict(doc_).Put(atoms::CO, order);
+    for (const FormFieldNode* const node : saved_order_) {
+      if (node->state & kFormFieldDetached) {
+        order.Append(CosValue());
+      } else {
+        append(FieldOfNode(*node));
+      }
+    }
+    // The fields that the form calculates and the table had not met keep their places before the
+    // new ones.
+    CosObjSet added;
+    for (const auto& entry : kept) added.insert(FieldOfNode(*entry.second));
+    for (const CosDict field : CalculationOrder(form)) {
+      if (!added.contains(field)) append(field);
+    }
+    for (const auto& entry : kept) append(FieldOfNode(*entry.second));
+    form.Put(atoms::CO, order);
   }
 
  private:
