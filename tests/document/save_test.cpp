@@ -899,17 +899,31 @@ TEST_F(Saving, ConsolidationSharesOnlyLongPiecesAndSparesTrapping) {
   }
 }
 
-// Content that is not a stream stops the save before any page changes, and is reported unclassed.
-TEST_F(Saving, ConsolidationRefusesAContentsArrayHoldingOtherThanStreams) {
-  PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 5 0 R>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents[5 0 R<<>>]>>",
-                    StreamObject("", "0 0 m S")}));
-  EXPECT_RAISES(kErrBadParameterClass0,
-                Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveConsolidateContents}));
-  EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents).handle(),
-            CosDocGetObjByID(doc->cos, 5));
+// An element of a page's Contents that is no stream draws nothing and is passed over; the streams
+// around it are still consolidated, and a long one is still shared with the other pages using it.
+// Contents that hold no stream at all are left as they are.
+TEST_F(Saving, ConsolidationPassesOverContentsElementsThatAreNoStreams) {
+  const auto page = [](const std::string& contents) {
+    return "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents " + contents + ">>";
+  };
+  PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]>>",
+               page("6 0 R"), page("[7 6 0 R<<>>9 0 R 8 0 R]"), page("[7 null]"),
+               StreamObject("", "0 0 m" + std::string(5000, ' ') + "S"), "null",
+               StreamObject("/Filter/ASCIIHexDecode", "71>")}));
+  Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveConsolidateContents});
+  const auto contents = [&](int32_t number) {
+    return CosDict(PDDocGetPageObjByNum(doc, number)).Get(atoms::Contents);
+  };
+  const CosArray mixed = contents(1);
+  ASSERT_EQ(mixed.size(), 2);
+  EXPECT_EQ(mixed[0], contents(0));
+  EXPECT_NE(mixed[0].handle(), CosDocGetObjByID(doc->cos, 6));
+  EXPECT_FALSE(mixed[1].AsDict().Has(atoms::Filter));
+  EXPECT_EQ(AsChars(CosStream(mixed[1]).ReadAll()), "q");
+  const CosArray none = contents(2);
+  ASSERT_EQ(none.size(), 2);
+  EXPECT_EQ(none[0].AsInt(), 7);
 }
 
 using Heard = std::vector<std::string>;

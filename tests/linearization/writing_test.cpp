@@ -293,21 +293,27 @@ TEST_F(Linearizing, AnInlineImageIsReadWithThePageResourcesAndNeverCut) {
 
 // A page of two streams is cut as viewers read it, joined by a space: a comment that ends the first
 // stream runs on into the second, as it does when the page is drawn.
+// An element between the streams that is no stream draws nothing, and the save passes over it.
 TEST_F(Linearizing, APagesStreamsAreCutAsTheyAreJoinedToBeDrawn) {
-  const PDDoc doc = Open(SamplePdf());
-  const CosDict page = Page(doc, 0);
-  const std::string first = SampleContent(0, 6000) + "% a comment", second = SampleContent(1, 4000);
-  page.FindStream(atoms::Contents).SetData(AsBytes(first));
-  const CosStream more = CosStream::New(doc->cos, AsBytes(second));
-  page.Put(atoms::Contents, CosArray::New(doc->cos, {page.Get(atoms::Contents), more}));
-  Linearize(doc);
+  for (const bool other_element : {false, true}) {
+    const PDDoc doc = Open(SamplePdf());
+    const CosDict page = Page(doc, 0);
+    const std::string first = SampleContent(0, 6000) + "% a comment",
+                      second = SampleContent(1, 4000);
+    page.FindStream(atoms::Contents).SetData(AsBytes(first));
+    const CosArray contents = CosArray::New(doc->cos, {page.Get(atoms::Contents)});
+    if (other_element) contents.Append(CosValue::Int(5));
+    contents.Append(CosStream::New(doc->cos, AsBytes(second)));
+    page.Put(atoms::Contents, contents);
+    Linearize(doc);
 
-  std::string joined;
-  for (const CosStream piece : ContentStreamsOf(Page(doc, 0))) {
-    joined += AsChars(piece.ReadAll());
-    joined.pop_back();
+    std::string joined;
+    for (const CosStream piece : ContentStreamsOf(Page(doc, 0))) {
+      joined += AsChars(piece.ReadAll());
+      joined.pop_back();
+    }
+    EXPECT_EQ(joined, first + " " + second) << other_element;
   }
-  EXPECT_EQ(joined, first + " " + second);
 }
 
 // The cut reads the streams as the page is drawn from them: an empty one is followed by its space

@@ -15,12 +15,13 @@ struct PageContents {
   Vector<CosStream> streams;
 };
 
+// An element of the array that is no stream draws nothing, as the content reader passes over it,
+// so it is left out here too: refusing it would stop the save of a page that draws.
 Vector<CosStream> StreamsOf(CosValue contents) {
   if (contents.IsStream()) return {contents};
   Vector<CosStream> streams;
   for (CosValue element : CosArray(contents)) {
-    Require(element.IsStream(), kErrBadParameterClass0);
-    streams.push_back(element);
+    if (element.IsStream()) streams.push_back(element);
   }
   return streams;
 }
