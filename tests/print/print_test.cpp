@@ -865,6 +865,34 @@ TEST_F(DocumentTest, ATurnedPageTallerThanItsPaperMovesByTheOverhang) {
   EXPECT_EQ(print(200).v, 1600 * kKSFixedOne);
 }
 
+// A page on its side prints on a paper of its turned size, unless both turning switches are set:
+// then the paper keeps the crop box's own size and the page is turned back onto it.
+TEST_F(DocumentTest, BothTurningSwitchesKeepTheCropBoxsOwnPaper) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]/Rotate 90", "0 g 0 0 100 100 re f"));
+  static std::vector<KSFixedMatrix> told;
+  for (const auto& [auto_rotate, rotate_and_center] :
+       {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+    const bool both = auto_rotate && rotate_and_center;
+    SCOPED_TRACE(std::to_string(auto_rotate) + std::to_string(rotate_and_center));
+    told.clear();
+    const Listener listener(
+        kPDPageGetPrintMatrix, [](PDPage, KSFixedMatrix* m, void*) { told.push_back(*m); },
+        nullptr);
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.autoRotate = static_cast<uint16_t>(auto_rotate);
+    job.settings.rotateAndCenter = static_cast<uint16_t>(rotate_and_center);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string size = both ? "200 100" : "100 200";
+    EXPECT_NE(job.output.find("%%DocumentMedia: Sheet " + size), std::string::npos);
+    EXPECT_NE(job.output.find("%%PageBoundingBox: 0 0 " + size), std::string::npos);
+    // Upright on its own paper, or turned a quarter onto the turned one.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].a, both ? kKSFixedOne : 0);
+    EXPECT_EQ(told[0].b == 0, both);
+  }
+}
+
 TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);
