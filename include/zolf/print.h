@@ -108,8 +108,9 @@ typedef struct FlattenerParams {
 typedef int16_t (*FlattenerProgressProc)(int32_t current, int32_t total, float percent,
                                          void* reserved, void* client_data);
 
-/* The printer's page; lengths in points at 100 %. A job tiles on its own copy of the layout, so
-   the tile grid it works out is not written back here. */
+/* The printer's page; lengths in points at 100 %. The tile fields (columns, rows, offsets, marks
+   margin, rotation) are filled by the library: a job tiles on its own copy of the layout and
+   writes the grid of the last page it tiled back here when it ends. */
 typedef struct PDPrintPageLayout {
   int32_t tileOverlap;
   uint32_t tileMarkFlags;

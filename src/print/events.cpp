@@ -211,6 +211,17 @@ PageGeometry PlaceOnPaper(const ValueDict& job, PDPage page, const TileSheet* ti
       controller.rotation = turned;
       g = GeometryOf(page, turned, part);
     }
+  } else if (!tile && settings.autoRotate && settings.rotateAndCenter &&
+             (g.rotation == 90 || g.rotation == 270)) {
+    // With both turning switches a page on its side keeps the paper of its crop box's own width
+    // and height, and is turned onto it.
+    paper_width = g.height, paper_height = g.width;
+    const int32_t turned =
+        AutoRotation(g.rotation, g.crop.width(), g.crop.height(), paper_width, paper_height);
+    if (turned != g.rotation) {
+      controller.rotation = turned;
+      g = GeometryOf(page, turned, part);
+    }
   }
   controller.placement =
       tile ? Matrix{} : PagePlacement(job, g.width, g.height, paper_width, paper_height);

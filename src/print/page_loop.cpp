@@ -331,12 +331,24 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     flattening = CopyFlattenerParams(*settings.flattenerParams);
     settings.flattenerParams = &flattening;
   }
-  // The job tiles on its own copy of the layout: the caller's record stays as it was given.
+  // The job tiles on its own copy of the layout, so what the caller changes in its record while
+  // the job runs reaches none of the job's pages; the tile grid worked out is the caller's to read
+  // once the job is done.
   PDPrintPageLayout layout;
-  if (settings.pageLayout) {
-    layout = *settings.pageLayout;
+  PDPrintPageLayout* const caller_layout = settings.pageLayout;
+  if (caller_layout) {
+    layout = *caller_layout;
     settings.pageLayout = &layout;
   }
+  const ScopeExit give_tiles([&] {
+    if (!caller_layout) return;
+    caller_layout->tileColumns = layout.tileColumns;
+    caller_layout->tileRows = layout.tileRows;
+    caller_layout->tileXOffset = layout.tileXOffset;
+    caller_layout->tileYOffset = layout.tileYOffset;
+    caller_layout->marksMargin = layout.marksMargin;
+    caller_layout->tileRotation = layout.tileRotation;
+  });
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
   // The job holds the document while it runs: a client that closes it from one of the job's

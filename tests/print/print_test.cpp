@@ -492,9 +492,11 @@ TEST_F(DocumentTest, StencilType3TextOfAFlattenedPageStaysText) {
 
 // Whether none of a layout's tile fields has been filled in: the tile grid, turn, offsets and the
 // marks' margin.
-bool AsGiven(const PDPrintPageLayout& layout) {
-  return layout.tileColumns == 0 && layout.tileRows == 0 && layout.tileRotation == 0 &&
-         layout.tileXOffset == 0 && layout.tileYOffset == 0 && layout.marksMargin == 0;
+// The tile grid that a job leaves in its layout: columns, rows, rotation, x and y offsets and the
+// marks margin.
+std::array<int64_t, 6> Grid(const PDPrintPageLayout& layout) {
+  return {layout.tileColumns, layout.tileRows,    layout.tileRotation,
+          layout.tileXOffset, layout.tileYOffset, layout.marksMargin};
 }
 
 TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
@@ -513,11 +515,10 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     job.settings.tilingMode = mode;
     job.settings.pageLayout = &layout;
     EXPECT_EQ(job.Run(), 1);
-    // Turned, the page fits one tile of the paper's size. The job tiles on its own copy of the
-    // layout, and the caller's record stays as given.
+    // Turned, the page fits one tile of the paper's size, and the caller's layout tells so.
     EXPECT_TRUE(std::regex_search(job.output, std::regex("%%PageBoundingBox: 0 0 600 1200")));
     EXPECT_NE(job.output.find("%%Pages: 1"), std::string::npos);
-    EXPECT_TRUE(AsGiven(layout));
+    EXPECT_EQ(Grid(layout), (std::array<int64_t, 6>{1, 1, 270, 25, 50, 0}));
 
     layout.paperHeight = 800;  // now 2 tiles, turned or not: it stays as it is
     Job tiled(doc);
@@ -527,7 +528,7 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_EQ(tiled.Run(), 1);
     EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
     EXPECT_TRUE(std::regex_search(tiled.output, std::regex("%%PageBoundingBox: 0 0 600 800")));
-    EXPECT_TRUE(AsGiven(layout));
+    EXPECT_EQ(Grid(layout), (std::array<int64_t, 6>{2, 1, 0, 50, 125, 0}));
     // Western tile marks stand at the tile's corners, in a margin of 27 points.
     PDPrintPageLayout marked = layout;
     const TempFolder marks_folder;
@@ -550,7 +551,7 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
       return first.size() > 600u * 800 * 3;
     };
     ASSERT_TRUE(print_marked(1));
-    EXPECT_TRUE(AsGiven(marked));
+    EXPECT_EQ(Grid(marked), (std::array<int64_t, 6>{3, 1, 0, 269, 98, 27}));
     const auto dark = [&](int x, int y_from_top) {
       const size_t at = first.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
       return uint8_t(first[at]) < 128;
@@ -580,7 +581,7 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     half.settings.pageRect = &part;
     EXPECT_EQ(half.Run(), 1);
     EXPECT_NE(half.output.find("%%Pages: 1"), std::string::npos) << mode;
-    EXPECT_TRUE(AsGiven(part_layout));
+    EXPECT_EQ(Grid(part_layout), (std::array<int64_t, 6>{1, 1, 0, 50, 125, 0}));
 
     // What a tile scale that cannot print raises: on a printer's page of a point, ten times the
     // page's size asks more sheets than a job may have; so does a scale that fits a float but
@@ -862,6 +863,34 @@ TEST_F(DocumentTest, ATurnedPageTallerThanItsPaperMovesByTheOverhang) {
   EXPECT_EQ(at_size.v, 800 * kKSFixedOne);
   // At 200 percent the paper holds 396 of the page's 800: it moves 404, to 2 x 1204 - 808.
   EXPECT_EQ(print(200).v, 1600 * kKSFixedOne);
+}
+
+// A page on its side prints on a paper of its turned size, unless both turning switches are set:
+// then the paper keeps the crop box's own size and the page is turned back onto it.
+TEST_F(DocumentTest, BothTurningSwitchesKeepTheCropBoxsOwnPaper) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]/Rotate 90", "0 g 0 0 100 100 re f"));
+  static std::vector<KSFixedMatrix> told;
+  for (const auto& [auto_rotate, rotate_and_center] :
+       {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+    const bool both = auto_rotate && rotate_and_center;
+    SCOPED_TRACE(std::to_string(auto_rotate) + std::to_string(rotate_and_center));
+    told.clear();
+    const Listener listener(
+        kPDPageGetPrintMatrix, [](PDPage, KSFixedMatrix* m, void*) { told.push_back(*m); },
+        nullptr);
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.autoRotate = static_cast<uint16_t>(auto_rotate);
+    job.settings.rotateAndCenter = static_cast<uint16_t>(rotate_and_center);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string size = both ? "200 100" : "100 200";
+    EXPECT_NE(job.output.find("%%DocumentMedia: Sheet " + size), std::string::npos);
+    EXPECT_NE(job.output.find("%%PageBoundingBox: 0 0 " + size), std::string::npos);
+    // Upright on its own paper, or turned a quarter onto the turned one.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].a, both ? kKSFixedOne : 0);
+    EXPECT_EQ(told[0].b == 0, both);
+  }
 }
 
 TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {

@@ -294,9 +294,10 @@ TEST_F(DocumentTest, HostPlatesPrintGrayRgbOnBlackWhenAsked) {
 }
 
 // Cyan on the left half; on the right an orange spot in layer L, which the document shows.
-std::string LayerPage() {
+std::string LayerPage(bool shown = true) {
   return MakePdf(
-      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<</ON[6 0 R]>>>>>>",
+      {std::string("<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<<") +
+           (shown ? "/ON" : "/OFF") + "[6 0 R]>>>>>>",
        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R"
        "/Resources<</ColorSpace<</Orange[/Separation/Orange/DeviceCMYK 5 0 R]>>"
@@ -348,8 +349,11 @@ TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
     spec.ocContext = layers;
     PDPageMakeSeparations(page, &spec);
     p.Close();
-    EXPECT_NE(p.eps[0].find("%%EOF"), std::string::npos);
+    EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
     EXPECT_EQ(p.eps[1].empty(), !shown);
+    if (shown) {
+      EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 0));
+    }
 
     // A device that separates is told that the page leaves the hidden ink out.
     Plates device({"Cyan", "Magenta", "Yellow", "Black", "Orange"});
@@ -371,6 +375,26 @@ TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
   }
   PDOCContextFree(hidden);
   PDPageRelease(page);
+
+  // A record that shows a layer the document hides draws what the layer paints on its plate.
+  const PDDoc hiding = Open(LayerPage(false));
+  const PDPage hiding_page = PDDocAcquirePage(hiding, 0);
+  groups = PDDocGetOCGs(hiding);
+  ASSERT_NE(groups, nullptr);
+  ASSERT_NE(groups[0], nullptr);
+  const PDOCContext showing = PDOCContextMakeCopy(PDDocGetOCContext(hiding));
+  PDOCGSetCurrentState(groups[0], showing, true);
+  KSfree(groups);
+  Plates p({"Cyan", "Orange"});
+  PDSeparationSpec spec = p.Spec();
+  spec.ocContext = showing;
+  PDPageMakeSeparations(hiding_page, &spec);
+  p.Close();
+  EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
+  ASSERT_FALSE(p.eps[1].empty());
+  EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 0));
+  PDOCContextFree(showing);
+  PDPageRelease(hiding_page);
 }
 
 TEST_F(DocumentTest, SeparationsRefuseRecordsWithoutPlatesOrStreams) {

@@ -206,8 +206,14 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   if (create & kPDEFontCreateIdentity) {
     // Identity codes keep the font's writing mode, so vertical text stays vertical.
     CosDictPut(dict, atoms::Encoding, Name(doc, wmode != 0 ? "Identity-V" : "Identity-H"));
-  } else if (const CosObj cos_encoding = encoding.MakeCosEncoding(doc);
+  } else if (CosObj cos_encoding = encoding.MakeCosEncoding(doc);
              !CosObjEqual(cos_encoding, kCosNullObj)) {
+    // An encoding that names the horizontal identity CMap (a code page without a sub-encoding
+    // does) still gives identity codes: a vertical font writes them with the vertical one.
+    if (wmode != 0 && CosObjGetType(cos_encoding) == kCosName &&
+        CosNameValue(cos_encoding) == atoms::Identity_H) {
+      cos_encoding = Name(doc, "Identity-V");
+    }
     CosDictPut(dict, atoms::Encoding, cos_encoding);
   }
 

@@ -37,6 +37,8 @@ class CosBacking : public KSAlloc {
   virtual FileObjNumAndGen AssignNumber(CosObj obj) = 0;
   // The same without giving any: number 0 if it has none.
   virtual FileObjNumAndGen NumberOf(CosObj obj) = 0;
+  // Whether the number was taken by a reference that the file holds no object for.
+  virtual bool IsUnanswered(uint32_t /*number*/) { return false; }
   // Null if no object has that number.
   virtual CosObj ObjectNumbered(uint32_t number) = 0;
   // Makes sure that every object of the file has been declared.

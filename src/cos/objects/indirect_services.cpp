@@ -173,8 +173,14 @@ uint32_t CosObjGetID(CosObj obj) {
 
 // An object made in memory is numbered here, as by CosObjGetID, so that it has a generation to
 // answer. The library reads generations without numbering, so that a save numbers as it would.
+// A number that a reference took with no object behind it has no generation of its own.
 uint16_t CosObjGetGeneration(CosObj obj) {
-  return Guard([&] { return CosObjGetIDAndGeneration(obj).generation; });
+  return Guard([&] {
+    const FileObjNumAndGen id = CosObjGetIDAndGeneration(obj);
+    const Stored found = FindIndirect(obj);
+    return id.number != 0 && found && found.doc->Backing().IsUnanswered(id.number) ? kMaxGeneration
+                                                                                   : id.generation;
+  });
 }
 
 CosObj CosDocGetObjByID(CosDoc doc, uint32_t number) {

@@ -89,7 +89,8 @@ CosObj CosFileContext::ObjectFor(FileObjNumAndGen id) {
   if (layout.rebuilt && !record && id.number != 0) {
     // The scan found all there is, so the object is missing; the reference still takes its
     // number, above the highest too, and reads as null.
-    record = &(objects_.At(id.number) = {.generation = id.generation, .state = State::kOmitted});
+    record = &(objects_.At(id.number) = {
+                   .generation = id.generation, .state = State::kOmitted, .unanswered = true});
   }
   if (record && record->IsInUse() && record->generation == id.generation) {
     return Declare(id.number, *record);
@@ -105,6 +106,11 @@ CosObj CosFileContext::ObjectFor(FileObjNumAndGen id) {
     doomed_.emplace(unanswered, uint64_t{id.number} << 16 | id.generation);
   }
   return unanswered;
+}
+
+bool CosFileContext::IsUnanswered(uint32_t number) {
+  const Record* record = FindRecord(number);
+  return record && record->unanswered;
 }
 
 CosObj CosFileContext::ObjectNumbered(uint32_t number) {

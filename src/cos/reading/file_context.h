@@ -55,6 +55,7 @@ class CosFileContext final : public CosBacking {
   bool Provides(CosObj obj) override { return !doomed_.contains(obj); }
   void WillFree(CosObj obj) override;
   FileObjNumAndGen AssignNumber(CosObj obj) override;
+  bool IsUnanswered(uint32_t number) override;
   FileObjNumAndGen NumberOf(CosObj obj) override;
   CosObj ObjectNumbered(uint32_t number) override;
   void DeclareAll() override;

@@ -38,6 +38,8 @@ struct InfoForObjInFile {
   // decoding the stream again for each member that is damaged or missing.
   bool visited = false;
   KSErrorCode failure = kNoError;
+  // Taken by a reference that a repaired file was found to hold no object for.
+  bool unanswered = false;
 };
 
 // Takes memory in proportion to the numbers in use. Records never move.

@@ -83,7 +83,8 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       if (copies[i].EmitState != 0) emit[i] = 1;
       copies[i].EmitState = 1;
     }
-    print::HostPlates plates(page, to_process);
+    // The plates show the layers that decided which inks the page takes.
+    print::HostPlates plates(page, to_process, false, own.ocContext);
     for (uint32_t i = 0; i < own.plateCount; ++i) {
       if (emit[i] != 0) continue;
       copies[i].EmitState = 0;

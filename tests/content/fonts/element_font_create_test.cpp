@@ -1266,6 +1266,37 @@ TEST_F(ElementFontCreateTest, IdentityFontsOfVerticalFacesAreIdentityV) {
   const PDEFont vertical = with_encoding(Find("DejaVuSans"), "Identity-V", true);
   EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(vertical), "Encoding")), "Identity-V");
   PDERelease(reinterpret_cast<PDEObject>(vertical));
+
+  // A code page without a sub-encoding gives identity codes too, without the identity flag.
+  const auto check = [](PDEFont font, const char* cmap, int wmode, const std::string& what) {
+    ASSERT_NE(font, nullptr) << what;
+    EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "Encoding")), cmap) << what;
+    PDEFontAttrs attrs{};
+    PDEFontGetAttrs(font, &attrs, sizeof attrs);
+    EXPECT_EQ(attrs.wMode, wmode) << what;
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  };
+  for (const auto& [face, page_wmode, cmap, wmode] :
+       {std::tuple{"@IPAGothic", 0, "Identity-V", 1}, std::tuple{"IPAGothic", 1, "Identity-V", 1},
+        std::tuple{"@IPAGothic", 1, "Identity-V", 1},
+        std::tuple{"IPAGothic", 0, "Identity-H", 0}}) {
+    const PDSysFont sys = Find(face);
+    ASSERT_NE(sys, nullptr) << face;
+    const std::string what = std::string(face) + " 932/" + std::to_string(page_wmode);
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCodePage(932, page_wmode);
+    ASSERT_NE(encoding, nullptr) << what;
+    check(PDEFontCreateFromSysFontAndEncodingInCosDoc(sys, encoding, KSAtomNull, 0, cos_), cmap,
+          wmode, what);
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    if (page_wmode != 0) continue;
+    // The parameter record's code page writes horizontally: the face decides.
+    PDEFontCreateFromSysFontParams params{};
+    params.size = sizeof params;
+    params.name = KSAtomNull;
+    params.codePage = 932;
+    params.cosDoc = cos_;
+    check(PDEFontCreateFromSysFontWithParams(sys, &params), cmap, wmode, what + " params");
+  }
 }
 
 // A vertical font's CIDs have their vertical origins half their width across and at the height

@@ -1,5 +1,6 @@
 #include "cos/objects/document_access.h"
 #include "cos/reading/pdf_text.h"
+#include "syntax/parsed_object.h"
 
 namespace zolf::test {
 namespace {
@@ -23,7 +24,7 @@ TEST(Repair, LaterDefinitionsWinUnlessTheirGenerationIsLower) {
 }
 
 // What a repaired file refers to but does not hold still names an object, which reads as null and
-// keeps its number from new objects.
+// keeps its number from new objects, though no generation.
 TEST(Repair, AReferenceToAnObjectThatWasNotFoundTakesItsNumber) {
   PdfText text;
   text.Object(1, "<</Type/Catalog/Above 40 0 R/Between 5 0 R/Listed 6 0 R>>").Object(6, "(six)");
@@ -34,9 +35,12 @@ TEST(Repair, AReferenceToAnObjectThatWasNotFoundTakesItsNumber) {
     const CosObj missing = CosDictGetKeyString(CosDocGetRoot(pdf.doc), key);
     EXPECT_TRUE(CosObjIsIndirect(missing));
     EXPECT_EQ(CosObjGetID(missing), number);
+    EXPECT_EQ(CosObjGetGeneration(missing), kMaxGeneration);
     EXPECT_EQ(CosObjGetType(missing), kCosNull);
+    EXPECT_EQ(CosObjGetID(missing), number);
   }
   EXPECT_EQ(pdf.Root().FindString("Listed"), "six");
+  EXPECT_EQ(CosObjGetGeneration(CosDictGetKeyString(CosDocGetRoot(pdf.doc), "Listed")), 0);
   EXPECT_EQ(CosObjGetID(CosNewDict(pdf.doc, true, 0)), 41u);
 }
 
