@@ -249,6 +249,33 @@ TEST_F(DocumentTest, SeparationsWriteNoPlateOfAnInkThePageLeavesUnused) {
   PDPageRelease(page);
 }
 
+// A job of the document's first page under `spec`, separated by the device or on the host, gray RGB
+// printed on black alone when asked.
+std::string PrintSeparated(PDDoc doc, PDSeparationSpec& spec, bool in_rip,
+                           bool rgb_gray_to_black = false) {
+  PDPrintPageRange range{0, 0, kPDPrintAllPages};
+  PDPrintSettings settings{};
+  settings.size = sizeof settings;
+  settings.ranges = &range;
+  settings.numRanges = 1;
+  settings.psLevel = 2;
+  settings.scale = 100;
+  settings.binaryOutput = 1;
+  settings.printPageContent = 1;
+  settings.separationsInRIP = in_rip;
+  settings.rgbGrayToBlack = rgb_gray_to_black;
+  std::string output;
+  PDPrintParams params{};
+  params.size = sizeof params;
+  params.doc = doc;
+  params.settings = &settings;
+  params.separation = &spec;
+  params.outputStream = KSProcStmWrOpen(Collect, nullptr, &output);
+  EXPECT_EQ(PDDocPrintPages(&params), 1);
+  KSStmClose(params.outputStream);
+  return output;
+}
+
 // A job separated on the host that asks for gray RGB on black prints such a gray on the black
 // plate alone; without the switch it prints on every process plate.
 TEST_F(DocumentTest, HostPlatesPrintGrayRgbOnBlackWhenAsked) {
@@ -259,25 +286,7 @@ TEST_F(DocumentTest, HostPlatesPrintGrayRgbOnBlackWhenAsked) {
   for (const bool black : {false, true}) {
     Plates p({"Cyan", "Black"});
     PDSeparationSpec spec = p.Spec();
-    PDPrintPageRange range{0, 0, kPDPrintAllPages};
-    PDPrintSettings settings{};
-    settings.size = sizeof settings;
-    settings.ranges = &range;
-    settings.numRanges = 1;
-    settings.psLevel = 2;
-    settings.scale = 100;
-    settings.binaryOutput = 1;
-    settings.printPageContent = 1;
-    settings.rgbGrayToBlack = black;
-    std::string output;
-    PDPrintParams params{};
-    params.size = sizeof params;
-    params.doc = doc;
-    params.settings = &settings;
-    params.separation = &spec;
-    params.outputStream = KSProcStmWrOpen(Collect, nullptr, &output);
-    EXPECT_EQ(PDDocPrintPages(&params), 1);
-    KSStmClose(params.outputStream);
+    const std::string output = PrintSeparated(doc, spec, false, black);
     const size_t second = output.find("%%Page: 1 2\n");
     ASSERT_NE(second, std::string::npos);
     const auto [cyan_gray, cyan_white] = Halves(output.substr(0, second));
@@ -304,30 +313,6 @@ std::string LayerPage(bool shown = true) {
        "/Properties<</L 6 0 R>>>>>>",
        StreamObject("", "1 0 0 0 k 0 0 50 50 re f /OC /L BDC /Orange cs 1 scn 50 0 50 50 re f EMC"),
        "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>", "<</Type/OCG/Name(L)>>"});
-}
-
-// A job of the document's first page under `spec`, separated by the device or on the host.
-std::string PrintSeparated(PDDoc doc, PDSeparationSpec& spec, bool in_rip) {
-  PDPrintPageRange range{0, 0, kPDPrintAllPages};
-  PDPrintSettings settings{};
-  settings.size = sizeof settings;
-  settings.ranges = &range;
-  settings.numRanges = 1;
-  settings.psLevel = 2;
-  settings.scale = 100;
-  settings.binaryOutput = 1;
-  settings.printPageContent = 1;
-  settings.separationsInRIP = in_rip;
-  std::string output;
-  PDPrintParams params{};
-  params.size = sizeof params;
-  params.doc = doc;
-  params.settings = &settings;
-  params.separation = &spec;
-  params.outputStream = KSProcStmWrOpen(Collect, nullptr, &output);
-  EXPECT_EQ(PDDocPrintPages(&params), 1);
-  KSStmClose(params.outputStream);
-  return output;
 }
 
 // Separations show the layers of their record's context: an ink used only in a layer that it
