@@ -91,18 +91,22 @@ void ReadComment(ByteCursor& input, CosToken& token) {
   TakeEndingSpace(input);
 }
 
-// Most tokens are short runs of digits, which are converted as they are scanned.
+// Most tokens are short runs of digits, with a minus sign or none, which are converted as they
+// are scanned.
 bool ReadPlainInteger(ByteCursor& input, CosToken& token) {
   const ByteSpan window = input.Window();
-  const size_t most = std::min<size_t>(window.size() - 1, std::numeric_limits<int64_t>::digits10);
+  const size_t start = window[0] == '-' ? 1 : 0;
+  const size_t most =
+      std::min<size_t>(window.size() - 1, start + std::numeric_limits<int64_t>::digits10);
   int64_t value = 0;
-  size_t size = 0;
+  size_t size = start;
   while (size < most && IsDecimalDigit(window[size])) value = value * 10 + (window[size++] - '0');
+  if (size == start) return false;
   const uint8_t ending = ClassOf(window[size]);
   if (!(ending & kEndsToken)) return false;
   input.Advance(size + (ending & kWhiteSpace ? 1 : 0));
   token.kind = TokenKind::kInteger;
-  token.integer = value;
+  token.integer = start == 1 ? -value : value;
   token.text = AsChars(window.first(size));
   return true;
 }
@@ -184,6 +188,22 @@ void ReadHexString(ByteCursor& input, CosToken& token, OtherHexBytes other_bytes
   token.kind = TokenKind::kString;
   token.is_hex = true;
   String& bytes = token.storage;
+  // Most are digits alone, ended within the window: they are decoded in one pass. A last digit
+  // of its own is followed by 0 (ISO 32000-1, 7.3.4.3).
+  const ByteSpan window = input.Window();
+  size_t digits = 0;
+  while (digits < window.size() && HasClass(window[digits], kHexDigit)) ++digits;
+  if (digits < window.size() && window[digits] == '>') {
+    bytes.resize((digits + 1) / 2);
+    for (size_t i = 0; i < digits; ++i) {
+      const int value = HexDigitValue(window[i]);
+      char& byte = bytes[i / 2];
+      byte = static_cast<char>(i % 2 == 0 ? value << 4 : byte | value);
+    }
+    input.Advance(digits + 1);
+    token.text = bytes;
+    return;
+  }
   bytes.clear();
   bool high_half = true;
   for (int c = input.Get(); c != '>'; c = input.Get()) {
@@ -242,7 +262,9 @@ size_t CosReadToken(ByteCursor& input, CosToken& token, Comments comments,
   }
 
   if (!HasClass(first, kEndsToken)) {
-    if (!IsDecimalDigit(first) || !ReadPlainInteger(input, token)) ReadWord(input, token);
+    if (!(IsDecimalDigit(first) || first == '-') || !ReadPlainInteger(input, token)) {
+      ReadWord(input, token);
+    }
   } else if (first == '/') {
     ReadName(input, token);
   } else if (first == '%') {

@@ -46,6 +46,13 @@ struct CosToken {
   double Number() const { return IsInteger() ? static_cast<double>(integer) : real; }
   // A name's text without the "/".
   std::string_view Name() const { return text.substr(1); }
+  // Makes the text the token's own, as a copy's is, so that it stays valid however the input
+  // moves on.
+  void KeepText() {
+    if (text.data() == storage.data() && text.size() == storage.size()) return;
+    storage.assign(text);
+    text = storage;
+  }
 
   TokenKind kind = TokenKind::kEnd;
   bool is_hex = false;  // a string was written in hexadecimal form

@@ -9,16 +9,23 @@ using namespace zolf;
 
 namespace {
 
+// Kept with a plain load and store rather than a locked add, which each object made and freed
+// would pay for: reading a page makes one for every string that it shows.
 std::atomic<int64_t> live_objects{0};
+
+void Count(int64_t change) {
+  live_objects.store(live_objects.load(std::memory_order_relaxed) + change,
+                     std::memory_order_relaxed);
+}
 
 }  // namespace
 
-void _t_PDEObject::NoteMade() { live_objects.fetch_add(1, std::memory_order_relaxed); }
+void _t_PDEObject::NoteMade() { Count(1); }
 
 int64_t _t_PDEObject::LiveCount() { return live_objects.load(std::memory_order_relaxed); }
 
 _t_PDEObject::~_t_PDEObject() {
-  live_objects.fetch_sub(1, std::memory_order_relaxed);
+  Count(-1);
   if (ref_count_ > 1) KSAssertFailed(__FILE__, __LINE__, "refCount <= 1");
 }
 

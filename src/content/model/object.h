@@ -59,7 +59,8 @@ struct _t_PDEObject : zolf::KSAlloc {
   void* FindTag(void* client_id, uint32_t key) const;
   void RemoveTag(void* client_id, uint32_t key);
 
-  // How many objects of page content live in the process: what a leak of them makes grow.
+  // How many objects of page content live in the process: what a leak of them makes grow. Exact
+  // while one thread at a time makes and frees them; threads that do so at once may lose counts.
   static int64_t LiveCount();
 
  private:

@@ -170,6 +170,11 @@ void _t_PDEText::AddRun(uint32_t flags, int32_t index, const TextItemParts& part
   InsertItem(position, item.get());
 }
 
+void _t_PDEText::ReserveRuns(size_t count) {
+  if (items_.capacity() - items_.size() >= count) return;
+  items_.reserve(std::max(items_.size() + count, 2 * items_.capacity()));
+}
+
 void _t_PDEText::AddText(uint32_t flags, int32_t index, const TextItemParts& given) {
   Require(given.font != nullptr && given.font->GetType() == kPDEFont, kErrPDEWrongType);
   Require(given.matrix != nullptr);

@@ -46,6 +46,8 @@ struct _t_PDEText : _t_PDEElement {
   void AddText(uint32_t flags, int32_t index, const zolf::TextItemParts& parts);
   // Makes one run and inserts it at the run or character `index`.
   void AddRun(uint32_t flags, int32_t index, const zolf::TextItemParts& parts);
+  // Room for `count` runs more, so that appending them moves none.
+  void ReserveRuns(size_t count);
   void AddCompositeText(uint32_t flags, int32_t index, const zolf::TextItemParts& parts);
   void AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& glyphs, _t_PDEObject* font,
                  zolf::PDEGraphicStateRC* gstate, const PDETextState* text_state,

@@ -84,6 +84,8 @@ class OperandStack {
   // `first`, the pool's size when the array began.
   size_t PoolSize() const { return pool_size_; }
   Operand& AddElement();
+  // The element that AddElement gave last goes back; it must hold no object.
+  void RemoveLastElement() { --pool_size_; }
   void PushArray(size_t first);
 
   // Each raises kErrPDEParseStackUnderflow on an empty stack, and the error of its kind for an

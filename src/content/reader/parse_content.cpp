@@ -307,9 +307,32 @@ void _t_PDEState::NoteProblem(KSErrorCode error, std::string_view what, std::str
 void _t_PDEState::ReadArray(CosToken& token) {
   const size_t first = ops_.PoolSize();
   for (;;) {
-    if (!NextToken(token)) Raise(kErrSyntaxExpectedContainer);
-    if (token.Is("]")) break;
-    ReadOperand(token, 1, ops_.AddElement());
+    // Most elements are strings and numbers: they are read straight into their slot of the pool,
+    // which keeps its storage from array to array, so that their bytes are not copied again.
+    Operand& element = ops_.AddElement();
+    CosToken& read = element.token;
+    if (!NextToken(read)) {
+      token.kind = TokenKind::kEnd;
+      Raise(kErrSyntaxExpectedContainer);
+    }
+    if (read.IsNumber()) {
+      element.kind = read.IsInteger() ? kCosInteger : kCosReal;
+      read.text = {};  // as SetNumberToken leaves it
+      continue;
+    }
+    if (read.kind == TokenKind::kString || read.IsName()) {
+      element.kind = read.kind == TokenKind::kString ? kCosString : kCosName;
+      read.KeepText();
+      continue;
+    }
+    // The end, and the rare elements of other kinds, go through the caller's token, which then
+    // names what failed.
+    token = read;
+    if (token.Is("]")) {
+      ops_.RemoveLastElement();
+      break;
+    }
+    ReadOperand(token, 1, element);
   }
   ops_.PushArray(first);
 }

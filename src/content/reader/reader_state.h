@@ -286,7 +286,15 @@ class _t_PDEState {
   // Into `operand`, fresh: arrays and dictionaries at `depth` as Cos objects.
   void ReadOperand(CosToken& token, int depth, Operand& operand);
 
+  // One string shown: StartShow, then AddShownRun.
   void ShowString(std::string_view bytes, double adjustment);
+  // Before the first string of a show: requires the font, and opens the text element that visible
+  // runs join, ending the open one where the clip or a soft mask that knocks text out asks for a
+  // new one. Gives the flag word for a text that clips, if the show makes one.
+  uint16_t StartShow();
+  // The run of one string after StartShow, in the open text element or the text that clips, and
+  // the current point moved past it.
+  void AddShownRun(std::string_view bytes, double adjustment, uint16_t flag_word);
   void BeginContainer(KSAtom tag, CosObj properties, bool is_inline);
   void PushLevel(Ref<_t_PDEContent> content, Ref<_t_PDEContainer> container);
   void PopLevel();

@@ -282,9 +282,20 @@ void _t_PDEState::ShowTextArray() {
   // The elements in order: the runs before an element of another kind stay, and it raises. The
   // numbers as their Cos objects would give them: reals in single precision.
   const PoppedElements elements = ops_.PopArrayElements();
+  // Nothing between the strings of one array changes the element that their runs join: it is
+  // found for the first of them, with room for them all.
+  std::optional<uint16_t> flag_word;
   for (const Operand& element : elements) {
     if (element.kind == kCosString) {
-      ShowString(element.token.text, cur().pending_adjustment);
+      if (!flag_word) {
+        flag_word = StartShow();
+        if (text_ && state.text_state.render_mode != kInvisibleClipMode) {
+          text_->ReserveRuns(static_cast<size_t>(
+              std::count_if(elements.begin(), elements.end(),
+                            [](const Operand& each) { return each.kind == kCosString; })));
+        }
+      }
+      AddShownRun(element.token.text, cur().pending_adjustment, *flag_word);
       cur().pending_adjustment = 0;
     } else if (element.kind == kCosInteger || element.kind == kCosReal) {
       const double number = element.kind == kCosInteger
@@ -298,18 +309,16 @@ void _t_PDEState::ShowTextArray() {
 }
 
 void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
+  // The adjustment needs the font before anything changes.
+  if (adjustment != 0) RequireFont(cur());
+  const uint16_t flag_word = StartShow();
+  AddShownRun(bytes, adjustment, flag_word);
+}
+
+uint16_t _t_PDEState::StartShow() {
   FullStateRec& state = cur();
   const int32_t mode = state.text_state.render_mode;
-  const bool clipping = mode >= kFirstClipMode && mode <= kLastClipMode;
   const bool visible = mode != kInvisibleClipMode;
-  KSDoublePoint displacement = {0, 0};
-  if (adjustment != 0) {
-    if (RequireFont(state).IsVertical()) {
-      displacement.v = adjustment;
-    } else {
-      displacement.h = adjustment;
-    }
-  }
   if (element_state_ != ElementState::kTextOpen) FlushText();
   uint16_t flag_word = 1;
   // Under a soft mask that knocks text out, each text object's first text starts its own element.
@@ -325,7 +334,30 @@ void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
   first_show_pending_ = false;
   if (visible) MarkLevelPainted();
   // Every run needs the font: a show without one adds no run, and no empty text element either.
+  RequireFont(state);
+  if (visible && !text_) {
+    text_ = MakeRef<_t_PDEText>();
+    text_->flag = flag_word;
+    AttachClip(*text_);
+    element_state_ = ElementState::kTextOpen;
+  }
+  return flag_word;
+}
+
+void _t_PDEState::AddShownRun(std::string_view bytes, double adjustment, uint16_t flag_word) {
+  FullStateRec& state = cur();
+  const int32_t mode = state.text_state.render_mode;
+  const bool clipping = mode >= kFirstClipMode && mode <= kLastClipMode;
+  const bool visible = mode != kInvisibleClipMode;
   _t_PDEFont& font = RequireFont(state);
+  KSDoublePoint displacement = {0, 0};
+  if (adjustment != 0) {
+    if (font.IsVertical()) {
+      displacement.v = adjustment;
+    } else {
+      displacement.h = adjustment;
+    }
+  }
 
   const KSDoubleMatrix matrix = state.text_matrix;
   const KSDoublePoint origin = state.line_origin;
@@ -340,12 +372,6 @@ void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
   parts.adjust = &displacement;
 
   if (visible) {
-    if (!text_) {
-      text_ = MakeRef<_t_PDEText>();
-      text_->flag = flag_word;
-      AttachClip(*text_);
-      element_state_ = ElementState::kTextOpen;
-    }
     TextItemParts run = parts;
     run.gstate = state.gstate.Interned().get();
     run.pending_line_count = &line_moves_;

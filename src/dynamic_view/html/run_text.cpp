@@ -26,9 +26,8 @@ class RunTextReader::Impl {
   void StartElement() { last_element_font_.reset(); }
 
   // Appends the run's characters; with `reverse` they come in reverse order.
-  void Append(PDEText text, int32_t run, bool reverse, std::u16string& units) {
+  void Append(const _t_PDETextItem& item, bool reverse, std::u16string& units) {
     // The run's codes are read in place: this is done for every run of the document.
-    const _t_PDETextItem& item = CheckedText(text).Run(run);
     const std::span<const uint8_t> codes = item.text();
     if (codes.empty()) return;
     const PDFont font = FontOf(reinterpret_cast<PDEFont>(item.font()));
@@ -210,13 +209,15 @@ std::string RunTextReader::TextUTF8(PDEText text, bool reverse) {
   std::u16string all;
   Impl& reader = *impl_;
   reader.StartElement();
-  const int32_t runs = PDETextGetNumRuns(text);
-  for (int32_t run = 0; run < runs; ++run) reader.Append(text, run, reverse, all);
+  // The element is checked once for all its runs.
+  const _t_PDEText& checked = CheckedText(text);
+  const int32_t runs = checked.num_runs();
+  for (int32_t run = 0; run < runs; ++run) reader.Append(checked.Run(run), reverse, all);
   if (reverse) {
     if (std::none_of(all.begin(), all.end(), IsRightToLeft)) {
       // Text of left-to-right scripts alone reads as it is stored.
       all.clear();
-      for (int32_t run = 0; run < runs; ++run) reader.Append(text, run, false, all);
+      for (int32_t run = 0; run < runs; ++run) reader.Append(checked.Run(run), false, all);
     } else {
       RestoreLeftToRight(all);
     }
