@@ -225,7 +225,16 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   if (shared) {
     for (const auto& [from, clone] : run_.cloned_forms_) {
       if (from != number) continue;
-      PDEContentAddElem(content, index, reinterpret_cast<PDEElement>(clone.get()));
+      // This use draws the one converted form where it is drawn itself: with its own matrix,
+      // clip and state, not those of the use the clone was made for.
+      CosObj converted;
+      PDEFormGetCosObj(clone.as<PDEForm>(), &converted);
+      auto& source = *reinterpret_cast<_t_PDEForm*>(form);
+      const Ref<_t_PDEElement> use = source.Copy(kPDECopyWithClip);
+      auto& placed = static_cast<_t_PDEForm&>(*use);
+      placed.SetCosObj(converted, true);
+      placed.set_line_offset(source.line_offset());
+      PDEContentAddElem(content, index, reinterpret_cast<PDEElement>(use.get()));
       PDEContentRemoveElem(content, index);
       return;
     }

@@ -159,7 +159,9 @@ Ref<Book> ReadBook(const PathName& file) {
     reader.Skip(6);
     for (uint32_t c = 0; c < book->components; ++c) {
       const uint8_t byte = reader.Byte();
-      swatch.color[c] = !lab ? byte / 255.0f : c == 0 ? byte / 255.0f * 100.0f : byte - 128.0f;
+      // Computed in double and rounded once, so that each byte reads as the float nearest to it.
+      const double value = !lab ? byte / 255.0 : c == 0 ? byte / 255.0 * 100.0 : byte - 128.0;
+      swatch.color[c] = static_cast<float>(value);
     }
     book->swatches.push_back(std::move(swatch));
   }

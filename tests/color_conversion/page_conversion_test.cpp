@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "zolf/color.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_forms.h"
 #include "zolf/content_images.h"
 #include "zolf/content_shadings.h"
 #include "zolf/content_writer.h"
@@ -272,6 +274,81 @@ TEST_F(PageConversion, AFormThatAnotherPageSharesIsClonedOnce) {
   EXPECT_EQ(CosObjGetID(original), 5u);
   const Bytes kept = original.ReadAll();
   EXPECT_NE(std::string(kept.begin(), kept.end()).find("1 0 0 rg"), std::string::npos);
+}
+
+// Each use of a shared form keeps its own placement and draws the one converted copy.
+TEST_F(PageConversion, EveryUseOfASharedFormKeepsItsPlacementOverOneConvertedForm) {
+  KCEProfile gray = nullptr;
+  ASSERT_EQ(KCProfileFromCode(&gray, kKCProfileSRGBGray), kKCNoError);
+  action.destProfile = gray;
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 20 20]/Resources<<>>",
+                                        "1 0 0 rg 0 0 20 20 re f");
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* xobjects;
+    bool second_page;
+  };
+  const Case cases[] = {
+      {"two names", "q /Fm0 Do Q q /A gs 1 0 0 1 50 50 cm /Fm1 Do Q", "/Fm0 5 0 R/Fm1 5 0 R",
+       false},
+      {"used by another page", "q /Fm0 Do Q q /A gs 1 0 0 1 50 50 cm /Fm0 Do Q", "/Fm0 5 0 R",
+       true},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string resources =
+        std::string("/ExtGState<</A<</ca 0.5>>>>/XObject<<") + each.xobjects + ">>";
+    Strings objects = {"<</Type/Catalog/Pages 2 0 R>>",
+                       std::string("<</Type/Pages/MediaBox[0 0 100 100]/Count ") +
+                           (each.second_page ? "2/Kids[3 0 R 6 0 R]>>" : "1/Kids[3 0 R]>>"),
+                       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<<" + resources + ">>>>",
+                       StreamObject("", each.content), form};
+    if (each.second_page) {
+      objects.push_back("<</Type/Page/Parent 2 0 R/Contents 7 0 R/Resources<<" + resources +
+                        ">>>>");
+      objects.push_back(StreamObject("", "/Fm0 Do"));
+    }
+    PDDoc doc = Open(MakePdf(objects));
+    Convert(doc);
+    PDPage page = PDDocAcquirePage(doc, 0);
+    const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+    std::vector<KSFixed> offsets;
+    std::set<uint32_t> drawn;
+    const std::function<void(PDEContent)> visit = [&](PDEContent list) {
+      for (int32_t i = 0; i < PDEContentGetNumElems(list); ++i) {
+        const PDEElement element = PDEContentGetElem(list, i);
+        const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
+        if (type == kPDEContainer)
+          visit(PDEContainerGetContent(reinterpret_cast<PDEContainer>(element)));
+        if (type == kPDEGroup) visit(PDEGroupGetContent(reinterpret_cast<PDEGroup>(element)));
+        if (type != kPDEForm) continue;
+        KSFixedMatrix matrix;
+        PDEElementGetMatrix(element, &matrix);
+        offsets.push_back(matrix.h);
+        offsets.push_back(matrix.v);
+        CosObj obj;
+        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &obj);
+        drawn.insert(CosObjGetID(obj));
+      }
+    };
+    visit(content);
+    PDPageReleasePDEContent(page, nullptr);
+    PDPageRelease(page);
+    EXPECT_EQ(offsets, (std::vector<KSFixed>{0, 0, 50 << 16, 50 << 16})) << Content(doc);
+    // Only the second use is drawn half transparent.
+    const std::string page_text = Content(doc);
+    const size_t state = page_text.find(" gs");
+    EXPECT_NE(state, std::string::npos) << page_text;
+    EXPECT_GT(state, page_text.find("Do")) << page_text;
+    ASSERT_EQ(drawn.size(), 1u) << Content(doc);
+    EXPECT_NE(*drawn.begin(), 5u);
+    const Bytes data = CosStream(CosDocGetObjByID(PDDocGetCosDoc(doc), *drawn.begin())).ReadAll();
+    const std::string text(data.begin(), data.end());
+    EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+    EXPECT_NE(text.find(" g"), std::string::npos) << text;
+  }
+  KCUnReferenceProfile(gray);
 }
 
 TEST_F(PageConversion, AKeptSpotWithAnAliasPrintsOnItsAliasPlate) {

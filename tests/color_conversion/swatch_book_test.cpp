@@ -144,6 +144,34 @@ TEST_F(SwatchBooks, ColoursOfEachModel) {
   EXPECT_EQ(Open("b.kcb", BookBytes::Header(1, 1).Swatch(u"S", {1, 2, 3})), nullptr);
 }
 
+// Each byte reads as the nearest float to its exact fraction, in every model.
+TEST_F(SwatchBooks, EveryByteReadsAsItsNearestFloat) {
+  for (const int16_t model : {0, 2, 7}) {
+    SCOPED_TRACE(model);
+    const uint32_t components = model == 2 ? 4 : 3;
+    BookBytes bytes = BookBytes::Header(256, model);
+    for (int byte = 0; byte < 256; ++byte) {
+      const auto b = static_cast<uint8_t>(byte);
+      bytes.Swatch(u"S", model == 2 ? std::initializer_list<uint8_t>{b, b, b, b}
+                                    : std::initializer_list<uint8_t>{b, b, b});
+    }
+    KCSwatchBook book = Open("b.kcb", bytes);
+    ASSERT_TRUE(book);
+    for (int byte = 0; byte < 256; ++byte) {
+      std::array<float, 4> color{};
+      kc.color(book, byte, color.data());
+      const auto fraction = static_cast<float>(byte / 255.0);
+      for (uint32_t c = 0; c < components; ++c) {
+        const float expected = model != 7 ? fraction
+                               : c == 0   ? static_cast<float>(byte / 255.0 * 100.0)
+                                          : static_cast<float>(byte - 128.0);
+        EXPECT_EQ(color[c], expected) << byte << " " << c;
+      }
+    }
+    kc.dispose_book(book);
+  }
+}
+
 TEST_F(SwatchBooks, NamesCountsAndTheProcessMark) {
   KCSwatchBook book = Open("n.kcb", BookBytes::Header(2, 0, u"AB ", u"!")
                                         .Swatch(u"$$$/Swatches/Red=Red", {255, 0, 0})

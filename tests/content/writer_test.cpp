@@ -51,7 +51,9 @@ class WriterTest : public ContentTest {
          "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>", "[/CalRGB<</WhitePoint[0.95 1 1.09]>>]",
          "<</ColorSpace<</DefaultRGB 13 0 R>>/Font<</F9 11 0 R>>>>",
          "<</ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>>>",
-         StreamObject("/N 8", ""), "[/ICCBased 16 0 R]"});
+         StreamObject("/N 8", ""), "[/ICCBased 16 0 R]",
+         "<</ColorSpace<</DefaultRGB[/CalRGB<</WhitePoint[0.95 1 1.09]>>]"
+         "/CS0[/Separation/Spot/DeviceCMYK 5 0 R]>>>>"});
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
   }
 
@@ -266,6 +268,31 @@ TEST_F(WriterTest, ColoursInTheDefaultSpaceOfGivenResourcesUseTheDeviceOperators
     EXPECT_EQ(resources, given);
     // Without the flag the space is named.
     EXPECT_EQ(Write(), "/CS0 cs 1 0 0 sc\n0 0 1 1 re\nf\n");
+  }
+}
+
+// Resources that hold a content's spaces already lend it their names, write after write: no
+// second name is added for what they hold.
+TEST_F(WriterTest, SpacesThatTheGivenResourcesHoldKeepTheirNames) {
+  const CosObj given = Object(doc_, 18);
+  const CosDict spaces = CosDict(given).FindDict(atoms::ColorSpace);
+  const CosObj calibrated = spaces.Get(atoms::DefaultRGB);
+  AddFilledRect(PDEColorSpaceCreateFromCosObj(&calibrated), {1, 0, 0});
+  AddFilledRect(spaces.Get("CS0"), 0.5);
+  const struct {
+    uint32_t flags;
+    const char* written;
+  } writes[] = {
+      {0, "/DefaultRGB cs 1 0 0 sc\n0 0 1 1 re\nf\n/CS0 cs 0.5  scn\n0 0 1 1 re\nf\n"},
+      {kPDEContentWriteDefaultSpaces, "1 0 0 rg\n0 0 1 1 re\nf\n/CS0 cs 0.5  scn\n0 0 1 1 re\nf\n"},
+      {0, "/DefaultRGB cs 1 0 0 sc\n0 0 1 1 re\nf\n/CS0 cs 0.5  scn\n0 0 1 1 re\nf\n"},
+  };
+  for (const auto& write : writes) {
+    CosObj contents, resources = given;
+    PDEContentToCosObj(content_.get(), write.flags | kPDEContentWriteIntoResources, nullptr, 0,
+                       doc_->cos, nullptr, &contents, &resources);
+    EXPECT_EQ(AsChars(CosStream(contents).ReadAll()), std::string_view(write.written));
+    EXPECT_EQ(spaces.Count(), 2);
   }
 }
 

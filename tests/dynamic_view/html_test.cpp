@@ -664,27 +664,32 @@ TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
   PDDocClose(doc);
 }
 
-TEST_F(HtmlViewTest, AnUntaggedDocumentWithFieldsGetsAnEmptyBody) {
-  const std::string file =
-      "%PDF-1.7\n"
-      "1 0 obj <</Type/Catalog/Pages 2 0 R/" +
-      std::string(format_names::kFormKey) +
-      "<</Fields[4 0 R]>>>> endobj\n"
-      "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
-      "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[4 0 R]>> endobj\n"
-      "4 0 obj <</FT/Tx/T(a)/Type/Annot/Subtype/Widget/Rect[10 10 50 30]/P 3 0 R>> endobj\n"
-      "trailer <</Root 1 0 R/Size 5/Info<</Title(Fields)>>>>\n%%EOF\n";
-  PDDoc doc = Open(file);
-  const std::string page = PageOfView(doc, "untagged");
-  // Without structure nothing is translated, and the form that would hold the fields goes with it.
-  EXPECT_EQ(page.find("<form"), std::string::npos) << page;
-  const size_t body = page.find("<body>");
-  ASSERT_NE(body, std::string::npos) << page;
-  const size_t end = page.find("</body>", body);
-  ASSERT_NE(end, std::string::npos) << page;
-  EXPECT_EQ(page.substr(body + 6, end - body - 6).find_first_not_of(" \n"), std::string::npos)
-      << page;
-  PDDocClose(doc);
+TEST_F(HtmlViewTest, AnUntaggedDocumentGetsOnlyTheFormOfItsFields) {
+  for (const bool fields : {true, false}) {
+    SCOPED_TRACE(fields);
+    const std::string form =
+        fields ? "/" + std::string(format_names::kFormKey) + "<</Fields[4 0 R]>>" : "";
+    const std::string file =
+        "%PDF-1.7\n"
+        "1 0 obj <</Type/Catalog/Pages 2 0 R" +
+        form +
+        ">> endobj\n"
+        "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+        "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[4 0 R]>> endobj\n"
+        "4 0 obj <</FT/Tx/T(a)/Type/Annot/Subtype/Widget/Rect[10 10 50 30]/P 3 0 R>> endobj\n"
+        "trailer <</Root 1 0 R/Size 5/Info<</Title(Fields)>>>>\n%%EOF\n";
+    PDDoc doc = Open(file);
+    const std::string page = PageOfView(doc, "untagged");
+    // Without structure nothing is translated, but the form that holds the fields is there.
+    const size_t body = page.find("<body>");
+    ASSERT_NE(body, std::string::npos) << page;
+    const size_t end = page.find("</body>", body);
+    ASSERT_NE(end, std::string::npos) << page;
+    std::string inside = page.substr(body + 6, end - body - 6);
+    std::erase(inside, '\n');
+    EXPECT_EQ(inside, fields ? "<form class=\"main\" name=\"kestform\"></form>" : "") << page;
+    PDDocClose(doc);
+  }
 }
 
 TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {

@@ -360,6 +360,48 @@ TEST_F(SceneInstance, RotatingThePageAppliesTheViewAgain) {
   EXPECT_GT(instance->calls.size(), before);
 }
 
+// On a turned page the run time still works in the page's own orientation, as it renders there
+// and the page's drawing turns its picture: a view goes to it, and comes back, unturned, when it
+// is set, read back and applied again after the page turns once more.
+TEST_F(SceneInstance, OnATurnedPageTheRunTimeSeesViewsInThePagesOwnOrientation) {
+  ASSERT_TRUE(LoadRunTime());
+  const CosDict annot = NewAnnot();
+  const PDPage page = PDDocAcquirePage(pd_doc, 0);
+  PDPageSetRotate(page, 90);
+  const auto viewport = Viewport(annot);
+  ASSERT_EQ(viewport->mRotation, 90);
+  auto* instance = NeededInstance(*viewport);
+  ASSERT_NE(instance, nullptr);
+  instance->camera_stays = true;
+  const auto sent = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(instance->last_camera.view_width, 200);
+    EXPECT_EQ(instance->last_camera.view_height, 100);
+    EXPECT_EQ(instance->last_camera.scale_mode, 2u);  // bound to the width
+  };
+  SmartPointer<_t_PD3DView> view(new _t_PD3DView);
+  view->mHasProjection = true;
+  view->mProjection = PD3DProjection::kPerspective;
+  view->mScaleMode = PD3DScaleMode::kW;
+  view->mFieldOfView = 30;
+  PD3DViewPortSetView(*viewport, view, true, false, false);
+  sent("set");
+  viewport->mViewDirty = true;
+  const SmartPointer<_t_PD3DView> current = PD3DViewPortGetCurrentView(*viewport);
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->mScaleMode, PD3DScaleMode::kW);
+  const auto applied = [&] {
+    return std::count(instance->calls.begin(), instance->calls.end(), "SetProperty 10");
+  };
+  const auto before = applied();
+  PDPageSetRotate(page, 270);
+  PDPageRelease(page);
+  EXPECT_EQ(viewport->mRotation, 270);
+  EXPECT_GT(applied(), before);
+  sent("turned again");
+  EXPECT_EQ(PD3DViewPortGetCurrentView(*viewport)->mScaleMode, PD3DScaleMode::kW);
+}
+
 // A camera that the run time reports moved while a view is being pushed to it is the pushed
 // view's own move: the current view stays as pushed and is not read back.
 TEST_F(SceneInstance, AViewPushLeavesTheCurrentViewClean) {

@@ -20,7 +20,8 @@ class ScriptedInstance : public XyvoInstance {
   bool initialize_answer = true;
   bool load_answer = false;
   int32_t node_count = 0;
-  XyvoCameraInfo last_camera;                     // as property 10 was last set
+  XyvoCameraInfo last_camera;  // as property 10 was last set
+  bool camera_stays = false;   // property 10 reads back as it was last set, as a still camera does
   int32_t surface_width = 0, surface_height = 0;  // of the last render surface, in pixels
   bool paint_first_pixel = false;                 // pixels read get an opaque red top-left pixel
   uint32_t load_result_flags = 0;
@@ -80,7 +81,11 @@ class ScriptedInstance : public XyvoInstance {
     }
     return Note("ReadPixels"), 0;
   }
-  int32_t GetProperty(uint32_t id, void*) override { return Note("GetProperty", id), Status(id); }
+  int32_t GetProperty(uint32_t id, void* value) override {
+    if (id == kXyvoCamera && value && camera_stays)
+      *static_cast<XyvoCameraInfo*>(value) = last_camera;
+    return Note("GetProperty", id), Status(id);
+  }
   int32_t SetProperty(uint32_t id, const void* value) override {
     if (id == kXyvoCamera && value) last_camera = *static_cast<const XyvoCameraInfo*>(value);
     if (id == kXyvoViewApplied && event_on_view_applied && event_proc_) {

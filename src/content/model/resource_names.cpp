@@ -40,6 +40,14 @@ int FontKind(CosDict font) {
   return 0;
 }
 
+// The key under which `category` holds `obj` itself, or KSAtomNull.
+KSAtom HeldName(CosDict category, CosValue obj) {
+  for (const CosEntry entry : category) {
+    if (entry.value.handle() == obj.handle()) return entry.key.Atom();
+  }
+  return KSAtomNull;
+}
+
 }  // namespace
 
 int ResourceKind(_t_PDEObject& object) {
@@ -130,7 +138,13 @@ KSAtom PDEContentResourceName(_t_PDEContent& content, _t_PDEObject& object, CosD
       name = Intern(text);
       const CosValue present = category.Get(name);
       if (present.IsNull()) {
-        category.Put(name, value);
+        // What the dictionary holds under a name of its own keeps that name: a second name
+        // for it would make the dictionary grow with each write.
+        if (const KSAtom held = HeldName(category, obj); held != KSAtomNull) {
+          name = held;
+        } else {
+          category.Put(name, value);
+        }
         break;
       }
       if (present == obj || present == value) break;
