@@ -635,6 +635,16 @@ CosValue OnlyResource(PDDoc doc, KSAtom category) {
 
 // The text of the one form on page 1.
 // The names of a stream's filters, in their order, between spaces.
+// The first page's pattern colour space.
+CosArray PatternSpaceOf(PDDoc doc) {
+  for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
+                                  .FindDict(atoms::Resources)
+                                  .FindDict(atoms::ColorSpace)) {
+    if (entry.value.AsArray()[0].IsName(atoms::Pattern)) return entry.value.AsArray();
+  }
+  return {};
+}
+
 std::string FilterNames(CosStream stream) {
   const CosValue filter = stream.Get(atoms::Filter);
   if (filter.IsName()) return std::string(AtomName(*filter.AsName()));
@@ -1284,11 +1294,7 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
     inks = c.inks;
     const std::string content = Convert(doc);
     EXPECT_NE(content.find(c.content), std::string::npos) << content;
-    CosArray space;
-    for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
-                                    .FindDict(atoms::Resources)
-                                    .FindDict(atoms::ColorSpace))
-      if (entry.value.AsArray()[0].IsName(atoms::Pattern)) space = entry.value.AsArray();
+    const CosArray space = PatternSpaceOf(doc);
     ASSERT_TRUE(space) << content;
     if (!c.becomes) {
       EXPECT_EQ(space[1].AsArray().size(), 4);
@@ -1556,11 +1562,7 @@ TEST_F(PageConversion, PatternColoursOfManyPlatesGoOnTheirAliasPlates) {
     const std::string content = Convert(doc);
     // Gold prints on the plate of A, with the larger of their tints.
     EXPECT_NE(content.find(expected + " /P"), std::string::npos) << content;
-    CosArray space;
-    for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
-                                    .FindDict(atoms::Resources)
-                                    .FindDict(atoms::ColorSpace))
-      if (entry.value.AsArray()[0].IsName(atoms::Pattern)) space = entry.value.AsArray();
+    const CosArray space = PatternSpaceOf(doc);
     ASSERT_TRUE(space) << content;
     const CosArray under = space[1].AsArray();
     ASSERT_TRUE(under) << content;
