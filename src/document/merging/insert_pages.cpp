@@ -71,7 +71,8 @@ class PageInserter {
     insertion.toPage = insertion.fromPage + inserted - 1;
     insertion.error = error;
     NotifyDidInsertPages(insertion);
-    NotifyDidChangePages(doc_, kPDPagesInserted, {after, old_count_ + inserted}, error);
+    // Listeners hear of every page copied, also when a failure took them out again.
+    NotifyDidChangePages(doc_, kPDPagesInserted, {after, old_count_ + copied()}, error);
     NotifyWordFinders(doc_, kPDPagesInserted, {after + 1, after + inserted}, error);
     Broadcast(kPDDocDidChangeThumbs, doc_);
     RaiseIfError(error);
