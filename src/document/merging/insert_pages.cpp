@@ -94,6 +94,8 @@ class PageInserter {
     const KSErrorCode end_error = Try([&] { progress_.End(); });
     if (!error) error = end_error;
     if (error) {
+      // The insertion is undone, so nothing untagged came in: the document's MarkInfo stays as
+      // it was, and a tagged document is not marked untagged for pages it does not hold.
       document_hooks::free_merged_font_data(doc_);
       return Try([&] { Undo(); }) ? kErrRecoveryFailed : error;
     }
