@@ -287,6 +287,33 @@ TEST_F(PageEditTest, AFailedInsertionLeavesThePagesAsTheyWere) {
   EXPECT_EQ(Tags(doc), (Strings{"p0", "a", "b", "p1"}));
 }
 
+// Listeners hear how many pages were copied before the failure, and a document that keeps its
+// own pages keeps its tagged state too.
+TEST_F(PageEditTest, AFailedInsertionTellsOfTheCopiedPagesAndKeepsTheDocumentTagged) {
+  const PDDoc doc = Open(FlatPdf(3, "p", "/StructTreeRoot<<>>/MarkInfo<</Marked true>>"));
+  std::tuple<int32_t, int32_t, KSErrorCode> told = {};
+  const Listener listener(
+      kPDDocDidChangePages,
+      [](PDDoc, uint16_t, int32_t after, int32_t sum, KSErrorCode error, void* out) {
+        *static_cast<std::tuple<int32_t, int32_t, KSErrorCode>*>(out) = {after, sum, error};
+      },
+      &told);
+  const PDDoc broken = Open(
+      MakePdf({"<</Pages 2 0 R>>", "<</Count 2/Kids[3 0 R 4 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/Tag(a)>>", "<</Type/Annot/Subtype/Text/Parent 2 0 R>>"}));
+  EXPECT_RAISES(kErrBadPage, InsertPages(doc, kPDLastPage, broken));
+  EXPECT_EQ(told, std::tuple(2, 4, kErrBadPage));
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "p1", "p2"}));
+  const CosDict mark_info = doc->catalog.FindDict(atoms::MarkInfo);
+  EXPECT_EQ(mark_info.FindBool(atoms::Marked), true);
+
+  // The page that could be copied, inserted alone, gives the same sum, and its untagged content
+  // makes the document untagged.
+  InsertPages(doc, kPDLastPage, broken, 0, 1);
+  EXPECT_EQ(told, std::tuple(2, 4, kNoError));
+  EXPECT_EQ(mark_info.FindBool(atoms::Marked), false);
+}
+
 // The pages of an insertion whose bookmarks could not be copied stay, and so do the labels; the
 // caller and the listeners hear of the failure.
 TEST_F(PageEditTest, AFailedBookmarkCopyKeepsThePagesAndLeavesTheLabels) {

@@ -71,7 +71,8 @@ class PageInserter {
     insertion.toPage = insertion.fromPage + inserted - 1;
     insertion.error = error;
     NotifyDidInsertPages(insertion);
-    NotifyDidChangePages(doc_, kPDPagesInserted, {after, old_count_ + inserted}, error);
+    // Listeners hear of every page copied, also when a failure took them out again.
+    NotifyDidChangePages(doc_, kPDPagesInserted, {after, old_count_ + copied()}, error);
     NotifyWordFinders(doc_, kPDPagesInserted, {after + 1, after + inserted}, error);
     Broadcast(kPDDocDidChangeThumbs, doc_);
     RaiseIfError(error);
@@ -93,6 +94,8 @@ class PageInserter {
     const KSErrorCode end_error = Try([&] { progress_.End(); });
     if (!error) error = end_error;
     if (error) {
+      // The insertion is undone, so nothing untagged came in: the document's MarkInfo stays as
+      // it was, and a tagged document is not marked untagged for pages it does not hold.
       document_hooks::free_merged_font_data(doc_);
       return Try([&] { Undo(); }) ? kErrRecoveryFailed : error;
     }
