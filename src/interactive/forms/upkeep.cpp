@@ -82,7 +82,6 @@ class FormMerger {
  public:
   FormMerger(PDDoc doc, PDDoc source)
       : doc_(doc),
-        source_(source),
         source_form_(FindFormDict(source)),
         had_order_(FindFormDict(doc).Has(atoms::CO)),
         saved_order_(FormCalcOrderList(doc)) {}
@@ -202,7 +201,6 @@ class FormMerger {
   }
 
   const PDDoc doc_;
-  const PDDoc source_;
   const CosDict source_form_;
   const bool had_order_;
   const Vector<FormFieldNode*> saved_order_;
