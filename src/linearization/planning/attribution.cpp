@@ -145,8 +145,10 @@ class Attribution {
   // The outline has a hint table that must cover all of it, structure elements its items name
   // included, and a page's part holds all that the page reaches, its images' alternates
   // included: readers check the hint tables against exactly these, so an embedded file that the
-  // outline reaches stays with it. The others are needed to open the document, so nothing in them
-  // counts as a page's own.
+  // outline reaches stays with it. This has a cost: the structure elements take their parents
+  // along, so a tagged file's whole structure tree, and the annotations that elements name, go
+  // into the outline's part, or into the first page's when the document opens on its outline.
+  // The others are needed to open the document, so nothing in them counts as a page's own.
   void ClaimBoundFeatures() {
     const ScopedValue binding(is_binding_, true);
     Claim(catalog_, atoms::Outlines, plan_.outlines);
