@@ -125,6 +125,66 @@ TEST_F(Linearizing, AThreadsInformationHasAHintTable) {
             parameters->first_page_end);
 }
 
+// An embedded file is read only when it is opened, so it follows the pages with a hint of its own,
+// whatever document feature reaches it, and even when the first page reaches it too; only a file
+// specification typed as one counts. The outline's hint table covers all that the outline reaches,
+// so what only the outline reaches stays with it.
+TEST_F(Linearizing, AnEmbeddedFileFollowsThePagesWhateverFeatureReachesIt) {
+  const std::string go_to = "<</S/GoToE/D[0/Fit]/T<</R/C/N(x)>>/F 8 0 R>>";
+  const struct {
+    std::string catalog;
+    std::string feature;       // object 7
+    std::string outline_item;  // object 10
+    std::string page = "";
+    bool is_apart = true;
+  } cases[] = {
+      {"/OpenAction 7 0 R", go_to, "null"},
+      {"/OpenAction 7 0 R", go_to, "null", "/Annots[<</Subtype/FileAttachment/FS 8 0 R>>]"},
+      {"/ViewerPreferences<</X 7 0 R>>", go_to, "null"},
+      {"/" + std::string(format_names::kFormKey) + "<</Fields[7 0 R]>>",
+       "<</FT/Btn/Ff 65536/T(b)/A " + go_to + ">>", "null"},
+      {"/Threads[7 0 R]", "<</Type/Thread/I<</Title(t)/Att 8 0 R>>>>", "null"},
+      {"/Outlines 7 0 R", "<</Type/Outlines/First 10 0 R/Last 10 0 R/Count 1>>",
+       "<</Title(x)/Parent 7 0 R/A " + go_to + ">>", "", false},
+  };
+  for (const auto& [catalog, feature, outline_item, page, is_apart] : cases) {
+    SCOPED_TRACE(catalog + page);
+    const PDDoc doc = Open(MakePdf({
+        "<</Type/Catalog/Pages 2 0 R" + catalog +
+            "/Names<</EmbeddedFiles<</Names[(a)4 0 R(b)5 0 R(c)6 0 R]>>>>>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 10 10]>>",
+        "<</Type/Page/Parent 2 0 R" + page + ">>",
+        "<</Type/FileSpec/F(a)/EF<</F 11 0 R>>>>",
+        "<</Type/F/F(b)/EF<</F 12 0 R/UF 12 0 R>>>>",
+        "<</F(c)/EF<</F 13 0 R>>>>",
+        feature,
+        "<</Type/Filespec/F(opened)/EF<</F 9 0 R>>>>",
+        StreamObject("/Type/EmbeddedFile/Tag(opened)", std::string(3000, 'y')),
+        outline_item,
+        StreamObject("/Type/EmbeddedFile/Tag(a)", "a"),
+        StreamObject("/Type/EmbeddedFile/Tag(b)", "b"),
+        StreamObject("/Type/EmbeddedFile/Tag(c)", "c"),
+    }));
+    const std::string path = Linearize(doc);
+    const CommandResult verdict = RunCommand("qpdf --check-linearization " + path + " 2>&1");
+    EXPECT_NE(verdict.output.find("no linearization errors"), std::string::npos) << verdict.output;
+
+    const std::string bytes = ReadFile(path);
+    const std::optional<LinParameters> parameters = ReadLinParameters(AsBytes(bytes), bytes.size());
+    ASSERT_TRUE(parameters);
+    const uint32_t hint_number = std::stoul(bytes.substr(parameters->hint_start, 12));
+    const Hints hints = ReadHints(CosDocGetObjByID(doc->cos, hint_number), *parameters);
+    Strings apart;
+    for (const auto& [number, run] : hints.embedded_files) {
+      apart.emplace_back(
+          CosDict(CosDocGetObjByID(doc->cos, number)).FindString("Tag").value_or(""));
+      EXPECT_GE(run.start, parameters->first_page_end) << apart.back();
+    }
+    std::sort(apart.begin(), apart.end());
+    EXPECT_EQ(apart, is_apart ? (Strings{"a", "b", "opened"}) : (Strings{"a", "b"}));
+  }
+}
+
 TEST_F(Linearizing, PagesGetTheirAttributesAndDeadDestinationsGo) {
   const PDDoc doc = Open(SamplePdf());
   doc->pages.PutNumber(atoms::Rotate, 90.0);

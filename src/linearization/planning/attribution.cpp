@@ -113,8 +113,11 @@ class Attribution {
       if (record.feature) return false;
       record.feature = &feature;
       record.is_bound = is_binding_;
+      // Readers count what opening the document needs apart from the first page's objects, so an
+      // embedded file that it reaches can wait until it is opened, as other embedded files do.
+      record.keeps_feature = is_binding_ && is_in_embedded_file_;
       claimed_.push_back(obj);
-      if (!is_binding_ && !is_in_embedded_file_) ClaimEmbeddedFiles(obj);
+      if (&feature != &plan_.outlines && !is_in_embedded_file_) ClaimEmbeddedFiles(obj);
       return true;
     });
   }
@@ -124,6 +127,12 @@ class Attribution {
   }
 
   void ClaimEmbeddedFiles(CosDict file_spec) {
+    if (!file_spec.IsDict()) return;
+    const CosValue type = file_spec.Get(atoms::Type);
+    if (!type.IsName(atoms::Filespec) && !type.IsName(atoms::F) &&
+        !type.IsName(CosName::FromText(doc_, "FileSpec"))) {
+      return;
+    }
     const CosDict files = file_spec.FindDict(atoms::EF);
     const ScopedValue inside(is_in_embedded_file_, true);
     for (const KSAtom key : {atoms::F, atoms::UF}) {
@@ -135,8 +144,11 @@ class Attribution {
 
   // The outline has a hint table that must cover all of it, structure elements its items name
   // included, and a page's part holds all that the page reaches, its images' alternates
-  // included: readers check the hint tables against exactly these. The others are needed to open
-  // the document, so nothing in them counts as a page's own.
+  // included: readers check the hint tables against exactly these, so an embedded file that the
+  // outline reaches stays with it. This has a cost: the structure elements take their parents
+  // along, so a tagged file's whole structure tree, and the annotations that elements name, go
+  // into the outline's part, or into the first page's when the document opens on its outline.
+  // The others are needed to open the document, so nothing in them counts as a page's own.
   void ClaimBoundFeatures() {
     const ScopedValue binding(is_binding_, true);
     Claim(catalog_, atoms::Outlines, plan_.outlines);
