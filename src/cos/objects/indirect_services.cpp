@@ -183,8 +183,12 @@ uint16_t CosObjGetGeneration(CosObj obj) {
   });
 }
 
+// A number that only a reference took names no object of the file: it reads as the null object.
 CosObj CosDocGetObjByID(CosDoc doc, uint32_t number) {
-  return Guard([&] { return CosDocGetObjByIDInTable(doc, number); });
+  return Guard([&] {
+    const CosObj found = CosDocGetObjByIDInTable(doc, number);
+    return found != kCosNullObj && doc->backing->IsUnanswered(number) ? kCosNullObj : found;
+  });
 }
 
 // These read the object first: only then is it known to be a stream, or in a collection.

@@ -38,7 +38,9 @@ TEST(Repair, AReferenceToAnObjectThatWasNotFoundTakesItsNumber) {
     EXPECT_EQ(CosObjGetGeneration(missing), kMaxGeneration);
     EXPECT_EQ(CosObjGetType(missing), kCosNull);
     EXPECT_EQ(CosObjGetID(missing), number);
+    EXPECT_FALSE(CosObjIsIndirect(CosDocGetObjByID(pdf.doc, number)));
   }
+  EXPECT_TRUE(CosObjIsIndirect(CosDocGetObjByID(pdf.doc, 6)));
   EXPECT_EQ(pdf.Root().FindString("Listed"), "six");
   EXPECT_EQ(CosObjGetGeneration(CosDictGetKeyString(CosDocGetRoot(pdf.doc), "Listed")), 0);
   EXPECT_EQ(CosObjGetID(CosNewDict(pdf.doc, true, 0)), 41u);
