@@ -213,6 +213,10 @@ TEST_F(FormTest, AFormWithoutACalculationOrderTakesTheOneOfTheFieldsItMeets) {
       {Target::kZ, {"/T(a)" + sum, "/T(b)" + sum}, "", "z a b"},
       {Target::kNone, {"/T(f)" + sum}, "", "f"},
       {Target::kNone, {"/T(a)" + sum, "/T(b)" + sum}, "/CO[5 0 R 4 0 R]", "b a"},
+      // A new field that the source's order leaves out is not calculated after the insertion
+      // either.
+      {Target::kZ, {"/T(x)" + sum, "/T(y)" + sum}, "/CO[5 0 R]", "z y"},
+      {Target::kNone, {"/T(x)" + sum, "/T(y)" + sum}, "/CO[5 0 R]", "y"},
       // The field that takes over from a widget it joins is the one listed.
       {Target::kMetZ, {"/T(z)/FT/Tx", "/T(a)" + sum}, "", "z[w w] a"},
       {Target::kZ, {"/T(a)/FT/Tx"}, "/CO[4 0 R]", std::nullopt},

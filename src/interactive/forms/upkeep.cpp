@@ -123,8 +123,9 @@ class FormMerger {
   }
 
   // A form without /CO gets one: the fields that the table knew before, then the new fields that
-  // the source calculates, in its order. It lists every field that the form calculates: one left
-  // out would no longer be calculated.
+  // the source calculates, in its order. It lists every other field that the form calculates: one
+  // left out would no longer be calculated. A new field that the source's order leaves out stays
+  // out.
   void MergeCalculationOrderOfTable() {
     const Vector<FormFieldNode*> now = FormCalcOrderList(doc_);
     if (now.size() <= saved_order_.size()) return;
@@ -158,11 +159,16 @@ class FormMerger {
       }
     }
     // The fields that the form calculates and the table had not met keep their places before the
-    // new ones.
+    // new ones; the fields that came with this insertion are placed by the source's order alone.
     CosObjSet added;
     for (const auto& entry : kept) added.insert(FieldOfNode(*entry.second));
+    HashSet<U16String> inserted;
+    for (const CosDict widget : joined_)
+      inserted.insert(FullName(NamedField(widget)).value_or(u""));
     for (const CosDict field : CalculationOrder(form)) {
-      if (!added.contains(field)) append(field);
+      if (added.contains(field)) continue;
+      if (inserted.contains(FullName(field).value_or(u"")) && !HasOldWidget(field)) continue;
+      append(field);
     }
     for (const auto& entry : kept) append(FieldOfNode(*entry.second));
     form.Put(atoms::CO, order);
