@@ -222,22 +222,21 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   if (std::ranges::find(forms_in_progress_, number) != forms_in_progress_.end()) return;
   const bool shared =
       run_.copies_ || (PDDocCountReferences(run_.doc_, number) >= 2 && !PDEElementGetClip(form));
-  if (shared) {
-    for (const auto& [from, clone] : run_.cloned_forms_) {
-      if (from != number) continue;
-      // This use draws the one converted form where it is drawn itself: with its own matrix,
-      // clip and state, not those of the use the clone was made for.
-      CosObj converted;
-      PDEFormGetCosObj(clone.as<PDEForm>(), &converted);
-      auto& source = *reinterpret_cast<_t_PDEForm*>(form);
-      const Ref<_t_PDEElement> use = source.Copy(kPDECopyWithClip);
-      auto& placed = static_cast<_t_PDEForm&>(*use);
-      placed.SetCosObj(converted, true);
-      placed.set_line_offset(source.line_offset());
-      PDEContentAddElem(content, index, reinterpret_cast<PDEElement>(use.get()));
-      PDEContentRemoveElem(content, index);
-      return;
-    }
+  // Once a form was cloned for an earlier use, every later use, clipped or not, draws that one
+  // converted form where it is drawn itself: with its own matrix, clip and state, not those of
+  // the use the clone was made for.
+  for (const auto& [from, clone] : run_.cloned_forms_) {
+    if (from != number) continue;
+    CosObj converted;
+    PDEFormGetCosObj(clone.as<PDEForm>(), &converted);
+    auto& source = *reinterpret_cast<_t_PDEForm*>(form);
+    const Ref<_t_PDEElement> use = source.Copy(kPDECopyWithClip);
+    auto& placed = static_cast<_t_PDEForm&>(*use);
+    placed.SetCosObj(converted, true);
+    placed.set_line_offset(source.line_offset());
+    PDEContentAddElem(content, index, reinterpret_cast<PDEElement>(use.get()));
+    PDEContentRemoveElem(content, index);
+    return;
   }
   if (std::ranges::find(run_.converted_forms_, number) != run_.converted_forms_.end()) return;
   run_.converted_forms_.push_back(number);

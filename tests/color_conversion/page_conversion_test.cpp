@@ -288,12 +288,15 @@ TEST_F(PageConversion, EveryUseOfASharedFormKeepsItsPlacementOverOneConvertedFor
     const char* content;
     const char* xobjects;
     bool second_page;
+    bool second_clipped;
   };
   const Case cases[] = {
-      {"two names", "q /Fm0 Do Q q /A gs 1 0 0 1 50 50 cm /Fm1 Do Q", "/Fm0 5 0 R/Fm1 5 0 R",
+      {"two names", "q /Fm0 Do Q q /A gs 1 0 0 1 50 50 cm /Fm1 Do Q", "/Fm0 5 0 R/Fm1 5 0 R", false,
        false},
-      {"used by another page", "q /Fm0 Do Q q /A gs 1 0 0 1 50 50 cm /Fm0 Do Q", "/Fm0 5 0 R",
-       true},
+      {"used by another page", "q /Fm0 Do Q q /A gs 1 0 0 1 50 50 cm /Fm0 Do Q", "/Fm0 5 0 R", true,
+       false},
+      {"clipped later use", "q /Fm0 Do Q q 0 0 100 100 re W n /A gs 1 0 0 1 50 50 cm /Fm1 Do Q",
+       "/Fm0 5 0 R/Fm1 5 0 R", false, true},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
@@ -315,6 +318,7 @@ TEST_F(PageConversion, EveryUseOfASharedFormKeepsItsPlacementOverOneConvertedFor
     const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
     std::vector<KSFixed> offsets;
     std::set<uint32_t> drawn;
+    std::vector<bool> clipped;
     const std::function<void(PDEContent)> visit = [&](PDEContent list) {
       for (int32_t i = 0; i < PDEContentGetNumElems(list); ++i) {
         const PDEElement element = PDEContentGetElem(list, i);
@@ -327,6 +331,7 @@ TEST_F(PageConversion, EveryUseOfASharedFormKeepsItsPlacementOverOneConvertedFor
         PDEElementGetMatrix(element, &matrix);
         offsets.push_back(matrix.h);
         offsets.push_back(matrix.v);
+        clipped.push_back(PDEElementGetClip(element) != nullptr);
         CosObj obj;
         PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &obj);
         drawn.insert(CosObjGetID(obj));
@@ -336,6 +341,7 @@ TEST_F(PageConversion, EveryUseOfASharedFormKeepsItsPlacementOverOneConvertedFor
     PDPageReleasePDEContent(page, nullptr);
     PDPageRelease(page);
     EXPECT_EQ(offsets, (std::vector<KSFixed>{0, 0, 50 << 16, 50 << 16})) << Content(doc);
+    EXPECT_EQ(clipped, (std::vector<bool>{false, each.second_clipped})) << Content(doc);
     // Only the second use is drawn half transparent.
     const std::string page_text = Content(doc);
     const size_t state = page_text.find(" gs");
