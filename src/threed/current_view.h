@@ -22,8 +22,9 @@ inline uint16_t PD3DViewPortGetRotation(const _t_PD3DViewPort& viewport) {
 }
 // The rotation that the run time's views and frames are turned by: none, whatever the page's
 // rotation. The page's drawing turns a 3D annotation's picture with the page, as it turns every
-// annotation's appearance, so the run time renders in the page's own orientation; an annotation
-// draws the same whether or not P names its page.
+// annotation's appearance, so the run time is told views and renders frames in the page's own
+// orientation: a page turned by 90 draws as the turned picture of the unturned page, and an
+// annotation draws the same whether or not P names its page.
 inline constexpr uint16_t kFrameRotation = 0;
 
 // The view's own dictionary, or a new 3D view dictionary written from it into `doc`; the view
