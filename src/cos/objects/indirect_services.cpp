@@ -135,8 +135,11 @@ KSBool CosObjSetSaveMark(CosObj obj, KSBool mark) {
 // Handles survive a linearized save, so there is nothing to refresh.
 void CosObjRefreshAfterLinearizedSave(CosObj /*obj*/, CosDoc /*doc*/) {}
 
+// A number that only a reference took names no object of the file: it reads as the null object.
 CosObj CosDocGetObjByIDInTable(CosDoc doc, uint32_t number) {
-  return Checked(doc).backing ? doc->backing->ObjectNumbered(number) : kCosNullObj;
+  if (!Checked(doc).backing) return kCosNullObj;
+  const CosObj found = doc->backing->ObjectNumbered(number);
+  return found != kCosNullObj && doc->backing->IsUnanswered(number) ? kCosNullObj : found;
 }
 
 CosObj CosDocGetIndirectByNumber(CosDoc doc, uint32_t index) {
@@ -183,12 +186,8 @@ uint16_t CosObjGetGeneration(CosObj obj) {
   });
 }
 
-// A number that only a reference took names no object of the file: it reads as the null object.
 CosObj CosDocGetObjByID(CosDoc doc, uint32_t number) {
-  return Guard([&] {
-    const CosObj found = CosDocGetObjByIDInTable(doc, number);
-    return found != kCosNullObj && doc->backing->IsUnanswered(number) ? kCosNullObj : found;
-  });
+  return Guard([&] { return CosDocGetObjByIDInTable(doc, number); });
 }
 
 // These read the object first: only then is it known to be a stream, or in a collection.

@@ -39,6 +39,7 @@ TEST(Repair, AReferenceToAnObjectThatWasNotFoundTakesItsNumber) {
     EXPECT_EQ(CosObjGetType(missing), kCosNull);
     EXPECT_EQ(CosObjGetID(missing), number);
     EXPECT_FALSE(CosObjIsIndirect(CosDocGetObjByID(pdf.doc, number)));
+    EXPECT_FALSE(CosObjIsIndirect(CosDocGetObjByIDInTable(pdf.doc, number))) << "its table entry";
   }
   EXPECT_TRUE(CosObjIsIndirect(CosDocGetObjByID(pdf.doc, 6)));
   EXPECT_EQ(pdf.Root().FindString("Listed"), "six");
