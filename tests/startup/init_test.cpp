@@ -241,6 +241,13 @@ TEST(Init, AWorkerIsCountedOnlyWhenItMakesItsOwnRecord) {
 
 // Subsetting and shaping load HarfBuzz when they first run; a started library that has done
 // neither has not mapped it, nor GLib under it.
+// Form plug-ins look these names up before anything has made them.
+TEST(Init, MakesTheNamesOfFormStatesAtStart) {
+  for (const char* name : {"$On", "$Vo", "$Wa", "_Off"}) {
+    EXPECT_TRUE(KSAtomExistsForString(name, nullptr)) << name;
+  }
+}
+
 TEST(Init, LeavesTheShapingLibraryUnloaded) {
   std::ifstream maps("/proc/self/maps");
   ASSERT_TRUE(maps);

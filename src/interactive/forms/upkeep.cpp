@@ -260,6 +260,8 @@ void WillClose(PDDoc doc, void*) {
 
 void FormsFriendInit() {
   if (KSGetHFTByNameAndVersion(atoms::Forms, kFormsTableVersion)) return;
+  // The names that form plug-ins look up as soon as the library has started.
+  for (const char* name : {"$On", "$Vo", "$Wa", "_Off"}) KSAtomFromString(name);
   Subscribe(kPDDocDidInsertPages, DidInsertPages);
   Subscribe(kPDDocWillClose, WillClose);
 }
