@@ -156,10 +156,13 @@ class StructureMerger {
     }
   }
 
-  // Null if it stays behind. Content that names no page comes along with a whole document.
+  // Null if it stays behind. Content that names no page, neither itself nor through its element,
+  // comes along with a whole document; in part of one it is malformed, as nothing tells where it
+  // belongs.
   CosValue CopyContent(const Kid& kid) {
+    if (!kid.page && !Expect(merge_.whole_document)) return {};
     const CosDict page = CopyOf(kid.page);
-    if (!page && (kid.page || !merge_.whole_document)) return {};
+    if (!page && kid.page) return {};
     if (kid.kind == Kid::kObject) {
       if (!kid.object || !Expect(kid.object.IsDict() || kid.object.IsStream())) return {};
       return NewReference(atoms::OBJR, page, atoms::Obj, kid.object);
@@ -249,11 +252,14 @@ class StructureMerger {
   }
 
   // An element that the parent tree names but that was not copied (damage, not an error) becomes
-  // null, as a null stays null.
+  // null, as a null stays null; an entry that is neither is malformed, and becomes null too.
   CosValue CopyParents(CosValue entry) {
     if (!entry.IsArray()) return CopyOf(entry);
     const CosArray parents = CosArray::New(cos(), CosKind::kIndirect);
-    for (const CosValue element : CosArray(entry)) parents.Append(CopyOf(element));
+    for (const CosValue element : CosArray(entry)) {
+      Expect(!element || element.IsDict());
+      parents.Append(CopyOf(element));
+    }
     return parents;
   }
 

@@ -72,6 +72,42 @@ TEST_F(StructureTest, InsertedPagesBringTheElementsOfEveryObject) {
   EXPECT_EQ(Show(OpenPath(SaveCopy(doc))), "Doc(P(m1 s1) Link(o1) Figure())");
 }
 
+// Content that names no page, itself or through its element, and a parent tree entry that is
+// neither an element nor null are malformed in part of a document: the rest is copied, and the
+// insertion then fails.
+TEST_F(StructureTest, PagelessContentAndStrayParentEntriesFailAPartialInsertion) {
+  const struct {
+    bool stray_entry;  // else an object reference with no page
+    std::string shown;
+  } cases[] = {{false, "Doc(P(m1 s1) Link(o1) Figure())"}, {true, "Doc(P(m1 s1) Link(o1))"}};
+  for (const auto& [stray_entry, shown] : cases) {
+    SCOPED_TRACE(shown);
+    const PDDoc source = OpenTagged("", "",
+                                    {"<</S/Figure/P 6 0 R/K<</Type/OBJR/Obj 15 0 R>>>>",
+                                     "<</Subtype/Square/Rect[0 0 1 1]/StructParent 4>>"});
+    if (stray_entry) {
+      // The entry of the second page's key, 1.
+      CosArray(Object(kRoot).FindDict(atoms::ParentTree).FindArray(atoms::Nums)[3])
+          .Append(CosValue::Int(5));
+    } else {
+      CosDict(Object(kDoc)).FindArray(atoms::K).Append(Object(14));
+      PDNumTreePut(Object(kRoot).Get(atoms::ParentTree), 4, Object(14));
+      Object(kPage2).FindArray(atoms::Annots).Append(Object(15));
+    }
+    const PDDoc doc = PDDocCreate();
+    EXPECT_RAISES(kErrBadStructure, InsertPages(doc, -1, source, 1, 1));
+    EXPECT_EQ(PDDocGetNumPages(doc), 1);
+    EXPECT_EQ(Show(doc), shown);
+    if (!stray_entry) {
+      // A whole document brings pageless content along.
+      EXPECT_EQ(
+          Try([&] { InsertPages(doc, -1, source, kPDAllPages, kPDAllPages, PDInsertFlagAll); }),
+          kNoError);
+    }
+    PDDocClose(doc);
+  }
+}
+
 TEST_F(StructureTest, ClashingNamesAreRenamedWithTheirUsers) {
   const PDDoc source = OpenTagged("/RoleMap<</Head/H1/Doc/Document>>/ClassMap<</c<</O/Theirs>>>>",
                                   "/C/c/Lang(de)/E(long)/A<</O/Table/Headers[(h)]/X[[1]]>>");
