@@ -831,11 +831,22 @@ TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
   }
 }
 
+// The print matrix that a job of the document's first page tells that page.
+KSFixedMatrix PrintMatrixOfTheFirstPage(Job& job) {
+  static std::vector<KSFixedMatrix> told;
+  told.clear();
+  const Listener listener(
+      kPDPageGetPrintMatrix, [](PDPage, KSFixedMatrix* m, void*) { told.push_back(*m); }, nullptr);
+  job.range = {0, 0, kPDPrintAllPages};
+  EXPECT_EQ(job.Run(), 1);
+  EXPECT_EQ(told.size(), 1u);
+  return told.empty() ? KSFixedMatrix{} : told.front();
+}
+
 // A page turned on its side that stands taller than the paper, printed at its size (not fitted,
 // not turned to the paper), moves by what it stands over, so that its far edge meets the paper's.
 TEST_F(DocumentTest, ATurnedPageTallerThanItsPaperMovesByTheOverhang) {
   const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 800 1000]/Rotate 90", "0 g 10 10 80 80 re f"));
-  static std::vector<KSFixedMatrix> told;
   PDPrintPageLayout layout{};
   layout.paperWidth = 612;
   layout.paperHeight = 792;
@@ -843,18 +854,11 @@ TEST_F(DocumentTest, ATurnedPageTallerThanItsPaperMovesByTheOverhang) {
   layout.printableHeight = 780;
   layout.tileScale = 1;
   const auto print = [&](float scale) {
-    told.clear();
-    const Listener listener(
-        kPDPageGetPrintMatrix, [](PDPage, KSFixedMatrix* m, void*) { told.push_back(*m); },
-        nullptr);
     Job job(doc);
-    job.range = {0, 0, kPDPrintAllPages};
     job.settings.pageLayout = &layout;
     job.settings.center = job.settings.autoRotate = 0;
     job.settings.scale = scale;
-    EXPECT_EQ(job.Run(), 1);
-    EXPECT_EQ(told.size(), 1u);
-    return told.empty() ? KSFixedMatrix{} : told.front();
+    return PrintMatrixOfTheFirstPage(job);
   };
   // Page x runs down the sheet from its right edge, the sheet's top at 792. The page stands 800
   // high, 8 over the paper: its window moves 8 along x and the page 8 up, to 800.
@@ -869,27 +873,20 @@ TEST_F(DocumentTest, ATurnedPageTallerThanItsPaperMovesByTheOverhang) {
 // then the paper keeps the crop box's own size and the page is turned back onto it.
 TEST_F(DocumentTest, BothTurningSwitchesKeepTheCropBoxsOwnPaper) {
   const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]/Rotate 90", "0 g 0 0 100 100 re f"));
-  static std::vector<KSFixedMatrix> told;
   for (const auto& [auto_rotate, rotate_and_center] :
        {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
     const bool both = auto_rotate && rotate_and_center;
     SCOPED_TRACE(std::to_string(auto_rotate) + std::to_string(rotate_and_center));
-    told.clear();
-    const Listener listener(
-        kPDPageGetPrintMatrix, [](PDPage, KSFixedMatrix* m, void*) { told.push_back(*m); },
-        nullptr);
     Job job(doc);
-    job.range = {0, 0, kPDPrintAllPages};
     job.settings.autoRotate = static_cast<uint16_t>(auto_rotate);
     job.settings.rotateAndCenter = static_cast<uint16_t>(rotate_and_center);
-    EXPECT_EQ(job.Run(), 1);
+    const KSFixedMatrix told = PrintMatrixOfTheFirstPage(job);
     const std::string size = both ? "200 100" : "100 200";
     EXPECT_NE(job.output.find("%%DocumentMedia: Sheet " + size), std::string::npos);
     EXPECT_NE(job.output.find("%%PageBoundingBox: 0 0 " + size), std::string::npos);
     // Upright on its own paper, or turned a quarter onto the turned one.
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].a, both ? kKSFixedOne : 0);
-    EXPECT_EQ(told[0].b == 0, both);
+    EXPECT_EQ(told.a, both ? kKSFixedOne : 0);
+    EXPECT_EQ(told.b == 0, both);
   }
 }
 

@@ -315,17 +315,27 @@ std::string LayerPage(bool shown = true) {
        "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>", "<</Type/OCG/Name(L)>>"});
 }
 
+// A copy of the document's layer context in which its first layer is shown or hidden; null when
+// the document has no layer.
+PDOCContext ContextWithLayer(PDDoc doc, bool shown) {
+  PDOCG* groups = PDDocGetOCGs(doc);
+  if (!groups || !groups[0]) {
+    KSfree(groups);
+    return nullptr;
+  }
+  const PDOCContext context = PDOCContextMakeCopy(PDDocGetOCContext(doc));
+  PDOCGSetCurrentState(groups[0], context, shown);
+  KSfree(groups);
+  return context;
+}
+
 // Separations show the layers of their record's context: an ink used only in a layer that it
 // hides is left unused, and plates drawn on the host leave the layer out.
 TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
   const PDDoc doc = Open(LayerPage());
   const PDPage page = PDDocAcquirePage(doc, 0);
-  PDOCG* groups = PDDocGetOCGs(doc);
-  ASSERT_NE(groups, nullptr);
-  ASSERT_NE(groups[0], nullptr);
-  const PDOCContext hidden = PDOCContextMakeCopy(PDDocGetOCContext(doc));
-  PDOCGSetCurrentState(groups[0], hidden, false);
-  KSfree(groups);
+  const PDOCContext hidden = ContextWithLayer(doc, false);
+  ASSERT_NE(hidden, nullptr);
   for (const PDOCContext layers : {PDOCContext{nullptr}, hidden}) {
     const bool shown = layers == nullptr;
     SCOPED_TRACE(shown);
@@ -364,12 +374,8 @@ TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
   // A record that shows a layer the document hides draws what the layer paints on its plate.
   const PDDoc hiding = Open(LayerPage(false));
   const PDPage hiding_page = PDDocAcquirePage(hiding, 0);
-  groups = PDDocGetOCGs(hiding);
-  ASSERT_NE(groups, nullptr);
-  ASSERT_NE(groups[0], nullptr);
-  const PDOCContext showing = PDOCContextMakeCopy(PDDocGetOCContext(hiding));
-  PDOCGSetCurrentState(groups[0], showing, true);
-  KSfree(groups);
+  const PDOCContext showing = ContextWithLayer(hiding, true);
+  ASSERT_NE(showing, nullptr);
   Plates p({"Cyan", "Orange"});
   PDSeparationSpec spec = p.Spec();
   spec.ocContext = showing;
