@@ -329,6 +329,16 @@ PDOCContext ContextWithLayer(PDDoc doc, bool shown) {
   return context;
 }
 
+// The Cyan and Orange plates that the host makes of a page under a record with `layers`.
+std::vector<std::string> CyanAndOrangePlates(PDPage page, PDOCContext layers) {
+  Plates p({"Cyan", "Orange"});
+  PDSeparationSpec spec = p.Spec();
+  spec.ocContext = layers;
+  PDPageMakeSeparations(page, &spec);
+  p.Close();
+  return p.eps;
+}
+
 // Separations show the layers of their record's context: an ink used only in a layer that it
 // hides is left unused, and plates drawn on the host leave the layer out.
 TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
@@ -339,15 +349,11 @@ TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
   for (const PDOCContext layers : {PDOCContext{nullptr}, hidden}) {
     const bool shown = layers == nullptr;
     SCOPED_TRACE(shown);
-    Plates p({"Cyan", "Orange"});
-    PDSeparationSpec spec = p.Spec();
-    spec.ocContext = layers;
-    PDPageMakeSeparations(page, &spec);
-    p.Close();
-    EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
-    EXPECT_EQ(p.eps[1].empty(), !shown);
+    const std::vector<std::string> plates = CyanAndOrangePlates(page, layers);
+    EXPECT_EQ(Halves(plates[0]), std::make_pair(0, 255));
+    EXPECT_EQ(plates[1].empty(), !shown);
     if (shown) {
-      EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 0));
+      EXPECT_EQ(Halves(plates[1]), std::make_pair(255, 0));
     }
 
     // A device that separates is told that the page leaves the hidden ink out.
@@ -376,14 +382,10 @@ TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
   const PDPage hiding_page = PDDocAcquirePage(hiding, 0);
   const PDOCContext showing = ContextWithLayer(hiding, true);
   ASSERT_NE(showing, nullptr);
-  Plates p({"Cyan", "Orange"});
-  PDSeparationSpec spec = p.Spec();
-  spec.ocContext = showing;
-  PDPageMakeSeparations(hiding_page, &spec);
-  p.Close();
-  EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
-  ASSERT_FALSE(p.eps[1].empty());
-  EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 0));
+  const std::vector<std::string> plates = CyanAndOrangePlates(hiding_page, showing);
+  EXPECT_EQ(Halves(plates[0]), std::make_pair(0, 255));
+  ASSERT_FALSE(plates[1].empty());
+  EXPECT_EQ(Halves(plates[1]), std::make_pair(255, 0));
   PDOCContextFree(showing);
   PDPageRelease(hiding_page);
 }
