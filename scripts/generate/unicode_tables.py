@@ -22,13 +22,16 @@ FIXED_MASKS = {0xA0: 0x3FF0, 0xDF: 0x195D, 0xE9: 0x1D5F, 0x141: 0x815, 0x2022: 0
 # ICU's table leaves out; the HKSCS codec carries that extension.
 EXTENDED_950 = ((0x400, 0x500), "big5hkscs")
 
-# The case tables hold the letters, and their counterparts, that Unicode 2.1 had: later letters
-# keep their case, as hosts of the tables have always found.
-CASED_AGE = (2, 1)
+# The case tables hold the letters, and their counterparts, that Unicode 1.1 had: later letters,
+# and marks such as the iota subscript, keep their case, as hosts of the tables have always found.
+# So do a few letters that the tables have never paired: the small capital R and the letter yr,
+# the barred o, the spacing iota subscript, and the turned e, whose capital the tables give to the
+# reversed e instead.
+CASED_AGE = (1, 1)
 CASED_RANGES = [(0x0000, 0x05FF), (0x1E00, 0x1FFF), (0x2160, 0x217F), (0x24B6, 0x24E9),
                 (0xFF21, 0xFF5A)]
-NO_UPPER_CASE = {0xB5, 0x3C2}
-NO_LOWER_CASE = {0x130, 0x1E9E}
+NO_UPPER_CASE = {0xB5, 0x3C2, 0x1DD, 0x275, 0x280, 0x1FBE}
+NO_LOWER_CASE = {0x130, 0x1A6, 0x1E9E}
 EXTRA_UPPER_CASE = {0x258: 0x18E}
 EXTRA_LOWER_CASE = {c: c + 0x30 for c in range(0x10A0, 0x10C6)}
 
@@ -69,7 +72,8 @@ def ages():
 def case_pairs(characters, column, left_out, assigned):
     old = lambda c: assigned.get(c, (99,)) <= CASED_AGE
     pairs = {c: int(row[column], 16) for c, row in characters.items()
-             if row[column] and in_ranges(c, CASED_RANGES) and c not in left_out}
+             if row[column] and row[2][0] != "M" and in_ranges(c, CASED_RANGES)
+             and c not in left_out}
     return {c: other for c, other in pairs.items() if old(c) and old(other)}
 
 

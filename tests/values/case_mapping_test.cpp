@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "values/encoding/char_maps.h"
 
 namespace zolf {
@@ -65,6 +67,29 @@ TEST(CaseMapping, LowerCasesTheCapitalsOfTheTable) {
       {0xFFFF, 0xFFFF},
   };
   for (const auto& [unit, lower] : kLower) EXPECT_EQ(ToLowerCase(unit), lower) << int(unit);
+}
+
+// How many units of each block of 256 a table changes: the tables hold these letters and no others.
+std::map<int, int> ChangedPerBlock(char16_t first, char16_t last, char16_t (*map)(char16_t)) {
+  std::map<int, int> blocks;
+  for (int unit = first; unit <= last; ++unit) {
+    if (map(char16_t(unit)) != unit) ++blocks[unit >> 8];
+  }
+  return blocks;
+}
+
+TEST(CaseMapping, TablesHoldTheirLettersBlockByBlock) {
+  const std::map<int, int> kUpper = {{0x00, 1},  {0x01, 108}, {0x02, 30}, {0x03, 46}, {0x04, 110},
+                                     {0x05, 38}, {0x1E, 120}, {0x1F, 96}, {0x21, 16}, {0x24, 26}};
+  const std::map<int, int> kLower = {{0x00, 56},  {0x01, 122}, {0x02, 12}, {0x03, 40},
+                                     {0x04, 110}, {0x05, 38},  {0x10, 38}, {0x1E, 120},
+                                     {0x1F, 69},  {0x21, 16},  {0x24, 26}, {0xFF, 26}};
+  EXPECT_EQ(ChangedPerBlock(0x00FF, 0x24E9, ToUpperCase), kUpper);
+  EXPECT_EQ(ChangedPerBlock(0x0000, 0xFFFF, ToLowerCase), kLower);
+  // The turned e keeps its case: its capital belongs to the reversed e.
+  EXPECT_EQ(ToUpperCase(0x01DD), 0x01DD);
+  EXPECT_EQ(ToUpperCase(0x0258), 0x018E);
+  EXPECT_EQ(ToUpperCase(0x0345), 0x0345);
 }
 
 }  // namespace
