@@ -100,7 +100,8 @@ ZOLF_API void KSFileMReadRequest(KSFile file, const BlockPair32* pairs, int32_t 
 ZOLF_API KSBool KSFileHasOutstandingMReads(KSFile file);
 /* Does nothing but check the file: a request that has been sent cannot be called back. */
 ZOLF_API void KSFileClearOutstandingMReads(KSFile file);
-/* Hands in bytes that came, at `offset`. */
+/* Hands in bytes that came, at `offset`. Each request names the file to push into; a file system
+ * that pushes before it is asked for anything finds it with KSFileFromMDFile. */
 ZOLF_API void KSFilePushData(KSFile file, const void* data, uint32_t offset, int32_t length);
 
 #endif /* ZOLF_FILE_H_ */

@@ -5,8 +5,10 @@
 #include <limits>
 #include <string_view>
 
+#include "cos/streams/stream_access.h"
 #include "fonts/problems.h"
 #include "fonts/server/queries.h"
+#include "io/files/file_entries.h"
 #include "runtime/atoms.h"
 
 namespace zolf {
@@ -14,6 +16,8 @@ namespace {
 
 constexpr size_t kSegmentPieceSize = 2046;
 constexpr size_t kWholePieceSize = 4096;
+// An end of line and "endstream" follow the data.
+constexpr uint64_t kEndstreamRoom = 10;
 
 // What ends every Type 1 program, and what a PDF file may leave out (ISO 32000-1, 9.9): eight
 // lines of 64 zeros, then cleartomark.
@@ -160,10 +164,27 @@ ProgramLengths RepairedLengths(KSAtom kind, ByteSpan data, ProgramLengths given)
   return {clear, size - clear, 0};
 }
 
+// A file that is fetched in pieces is asked for the whole program at once, and for the
+// "endstream" after it that the reading checks, rather than piece by piece as the reading needs
+// them. The request only hurries the bytes, so a file that cannot take it is read all the same.
+void RequestProgramBytes(CosStream program) {
+  TryFontData([&] {
+    const std::optional<CosStreamExtent> extent = CosStreamDeclaredExtent(program);
+    if (!extent || !(KSFileGetFlags(extent->file) & (kKSFileSlowTransfer | kKSFileSlowConnect))) {
+      return;
+    }
+    const uint64_t end = extent->position + extent->length + kEndstreamRoom;
+    if (end > static_cast<uint64_t>(INT32_MAX)) return;
+    KSFileMReadRequestRange(extent->file, static_cast<int32_t>(extent->position),
+                            static_cast<int32_t>(end - extent->position));
+  });
+}
+
 void ExtractProgram(PDFont font, uint32_t flags, const PDFontProgramProcs& procs,
                     void* client_data) {
   const CosStream program = PDFontGetProgram(font);
   Require(program.IsStream(), kErrCannotExtractNamedFont);
+  RequestProgramBytes(program);
   KSAtom kind = program.FindName(atoms::Subtype).value_or(0);
   if (kind != atoms::Type1C && kind != atoms::OpenType) kind = font->subtype;
 

@@ -39,6 +39,17 @@ class FontDocument : public ::testing::Test {
   // The objects are numbered from 1; `pages` has the entries of each page, `catalog` the catalog's.
   void Open(std::vector<std::string> objects, const std::vector<std::string>& pages = {""},
             const std::string& catalog = "") {
+    const std::string path = folder_ / std::to_string(++files_);
+    WriteFile(path, FileOf(std::move(objects), pages, catalog));
+    const KSPathName name = KSPathFromPlatformPath(path.c_str());
+    doc = PDDocOpen(name, nullptr, nullptr, false);
+    KSFileSysReleasePathName(nullptr, name);
+  }
+
+  // The text of a file with these objects, a page tree and a catalog after them.
+  static std::string FileOf(std::vector<std::string> objects,
+                            const std::vector<std::string>& pages = {""},
+                            const std::string& catalog = "") {
     const auto reference = [](size_t number) { return " " + std::to_string(number) + " 0 R"; };
     const size_t tree = objects.size() + pages.size() + 1;
     std::string kids;
@@ -57,12 +68,8 @@ class FontDocument : public ::testing::Test {
       table += std::to_string(10000000000 + file.size()).substr(1) + " 00000 n \n";
       file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
-    const std::string path = folder_ / std::to_string(++files_);
-    WriteFile(path, file + table + "trailer<</Size " + size + "/Root" + reference(tree + 1) +
-                        ">>\nstartxref\n" + std::to_string(file.size()) + "\n%%EOF\n");
-    const KSPathName name = KSPathFromPlatformPath(path.c_str());
-    doc = PDDocOpen(name, nullptr, nullptr, false);
-    KSFileSysReleasePathName(nullptr, name);
+    return file + table + "trailer<</Size " + size + "/Root" + reference(tree + 1) +
+           ">>\nstartxref\n" + std::to_string(file.size()) + "\n%%EOF\n";
   }
 
   PDFont Font(uint32_t number) {

@@ -23,6 +23,8 @@
 #include "glyphs/faux_font.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
+#include "io/files/file.h"
+#include "io/files/path_name.h"
 #include "runtime/thread.h"
 #include "runtime/warnings.h"
 #include "support/multiple_master.h"
@@ -114,6 +116,50 @@ TEST_F(FontServer, AFontMadeFromAProgramServesOnlyItsOwnDocument) {
   EXPECT_TRUE(GXFntSvrAcquireDocFontSet(Font(1)).contains("BAAAAA+A"));
   PDDocClose(first);
   EXPECT_EQ(PDFontGetBinding(Font(2))->font(), made);
+  PDDocClose(std::exchange(doc, nullptr));
+}
+
+// Over a file that is fetched in pieces, the binding asks for an embedded program whole, with the
+// end of its stream, before it reads any of it.
+TEST_F(FontServer, AProgramOfAFileFetchedInPiecesIsAskedForWholeBeforeItIsRead) {
+  static std::vector<BlockPair32> asked;
+  static uint32_t program_start = 0;
+  static bool read_before_asked = false;
+  asked.clear();
+  read_before_asked = false;
+  const std::string text =
+      FileOf({"<</Subtype/TrueType/BaseFont/A" + Descriptor(32, "/FontFile2 2 0 R") +
+                  "/Encoding<</Differences[65/uniF043]>>>>",
+              StreamObject(test::UnicodeTrueType())});
+  program_start = static_cast<uint32_t>(text.find("stream\n") + 7);
+
+  const test::TempFolder folder;
+  const std::string path = folder / "remote.pdf";
+  test::WriteFile(path, text);
+  KSFileSysRec record = *KSGetDefaultFileSys();
+  record.getFileFlags = [](KSMDFile) -> uint32_t { return kKSFileSlowTransfer | kKSFileUseMRead; };
+  record.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+    asked.insert(asked.end(), pairs, pairs + count);
+    return KSErrorCode{kNoError};
+  };
+  record.read = [](void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+    uint32_t position = 0;
+    KSGetDefaultFileSys()->getPos(file, &position);
+    if (position + size * count > program_start && asked.empty()) read_before_asked = true;
+    return KSGetDefaultFileSys()->read(buffer, size, count, file, error);
+  };
+  const File remote(PathName::Copy(&record, PathName::FromString(path.c_str()).GetKSPathName()),
+                    kKSFileRead);
+  doc = PDDocOpenFromKSFile(remote.get(), nullptr, false);
+  read_before_asked = false;
+
+  EXPECT_EQ(SideOf(OutlineOf(Font(1), "A")), 300);
+  const BlockPair32 whole = {static_cast<int32_t>(program_start),
+                             static_cast<int32_t>(test::UnicodeTrueType().size() + 10)};
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].offset, whole.offset);
+  EXPECT_EQ(asked[0].length, whole.length);
+  EXPECT_FALSE(read_before_asked);
   PDDocClose(std::exchange(doc, nullptr));
 }
 

@@ -22,8 +22,8 @@ class ArrivingFile {
       return std::exchange(current->mode_, (current->mode_ & ~mask) | (bits & mask));
     };
     record_.slot0D8 = [](KSMDFile, KSFile handle, const BlockPair32* pairs, int32_t count) {
-      if (count == 0) current->told.push_back(handle);
-      if (count > 0) ++current->calls;
+      ++current->calls;
+      current->handles.push_back(handle);
       current->asked.insert(current->asked.end(), pairs, pairs + count);
       if (current->pushes_at_once_) current->Deliver();
       return KSErrorCode{kNoError};
@@ -53,10 +53,10 @@ class ArrivingFile {
   }
 
   std::vector<BlockPair32> asked;
-  int calls = 0;  // requests for something
+  int calls = 0;  // requests
   std::vector<uint64_t> arrived;
-  std::vector<KSFile> told;  // the handles of requests for nothing
-  bool stopped = false;      // what the file system says of the user
+  std::vector<KSFile> handles;  // that each request carried
+  bool stopped = false;         // what the file system says of the user
 
  private:
   static inline ArrivingFile* current = nullptr;
@@ -89,25 +89,39 @@ TEST(SlowFiles, ARequestsTokenIsToldWhenItsLastBytesCome) {
   EXPECT_EQ(file.arrived.size(), 2u);
 }
 
-// A request for nothing at the opening tells the file system where to push; nothing else is asked
-// for before the first bytes come.
-TEST(SlowFiles, TheFileSystemIsToldTheHandleAtTheOpening) {
+// The file system is asked for nothing before the first bytes come, and each request carries the
+// handle to push into.
+TEST(SlowFiles, RequestsCarryTheHandleAndNoneComesBeforeTheFirstBytes) {
   ArrivingFile file(std::string(40000, 'x'));
-  EXPECT_EQ(file.told, std::vector<KSFile>{file.get()});
+  EXPECT_TRUE(file.handles.empty());
   EXPECT_TRUE(file.asked.empty());
   file.Request(1000, 10);
-  EXPECT_EQ(file.told.size(), 1u);
+  ASSERT_FALSE(file.handles.empty());
+  EXPECT_EQ(file.handles, std::vector<KSFile>(file.handles.size(), file.get()));
+  EXPECT_EQ(file.asked.front().offset, 512);
 }
 
-// So a file system that learns its handle only from a request may push the file at once.
-TEST(SlowFiles, AFileSystemMayPushAsSoonAsItIsToldTheHandle) {
+// So a file system that pushes before it is asked for anything finds the handle of its file, here
+// while the first read waits.
+TEST(SlowFiles, AFileSystemFindsTheHandleToPushIntoBeforeItIsAsked) {
   static const std::string bytes(40000, 'q');
+  static KSFileSys self = nullptr;
+  static int requests = 0;
+  requests = 0;
   KSFileSysRec record = *KSGetDefaultFileSys();
+  self = &record;
   record.getFileFlags = [](KSMDFile) -> uint32_t {
     return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
   };
-  record.slot0D8 = [](KSMDFile, KSFile handle, const BlockPair32*, int32_t count) {
-    if (count == 0) KSFilePushData(handle, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
+  record.slot0D8 = [](KSMDFile, KSFile, const BlockPair32*, int32_t) {
+    ++requests;
+    return KSErrorCode{kNoError};
+  };
+  record.slot0D0 = [](KSMDFile md_file) {
+    KSFile handle = nullptr;
+    if (KSFileFromMDFile(md_file, self, &handle)) {
+      KSFilePushData(handle, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
+    }
     return KSErrorCode{kNoError};
   };
   const TempFolder folder;
@@ -115,6 +129,7 @@ TEST(SlowFiles, AFileSystemMayPushAsSoonAsItIsToldTheHandle) {
   const File file(PathName::Copy(&record, PathOf(folder / "arriving").GetKSPathName()),
                   kKSFileRead);
   EXPECT_EQ(Contents(file), bytes);
+  EXPECT_EQ(requests, 0);
 }
 
 TEST(SlowFiles, ARequestMetBeforeItReturnsGivesNoToken) {

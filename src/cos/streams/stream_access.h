@@ -41,6 +41,9 @@ bool CosStreamIsReference(CosObj stream);
 // Where the stored bytes are, verified, if they are in the document's file. They are encrypted if
 // the file is.
 std::optional<CosStreamExtent> CosStreamFileExtent(CosObj stream);
+// Where the stored bytes are, as the dictionary's /Length gives them, if they are in a file: for
+// asking a file that arrives in pieces for them, since nothing of the data is read.
+std::optional<CosStreamExtent> CosStreamDeclaredExtent(CosObj stream);
 // After a save: the stored bytes are now these. The caller sees to it that the dictionary fits.
 void CosStreamMoveToFile(CosObj stream, const CosStreamExtent& extent);
 // Points every stream whose data is in `from` at the same place in `to`.

@@ -99,6 +99,17 @@ std::optional<CosStreamExtent> CosStreamFileExtent(CosObj stream) {
   return CosStreamExtent{body.file, body.position, body.length, true};
 }
 
+std::optional<CosStreamExtent> CosStreamDeclaredExtent(CosObj stream) {
+  ExpectResident(stream, kCosStream);
+  // Read first: looking up an indirect /Length may load other objects.
+  const std::optional<int64_t> declared = CosDict(stream).FindInt64(atoms::Length);
+  const StreamBody& body = *ExpectResident(stream, kCosStream)->stream;
+  if (body.file == nullptr) return std::nullopt;
+  if (body.verified) return CosStreamExtent{body.file, body.position, body.length, true};
+  if (!declared || *declared < 0) return std::nullopt;
+  return CosStreamExtent{body.file, body.position, static_cast<uint64_t>(*declared), false};
+}
+
 void CosStreamMoveToFile(CosObj stream, const CosStreamExtent& extent) {
   StreamBody& body = *ExpectResident(stream, kCosStream)->stream;
   body = {.dict = body.dict,

@@ -123,13 +123,9 @@ class SlowFileCache final : public FileCache {
     append_start_ = remote_end;
   }
 
-  // The file system is told at once which handle to push the bytes into, by a request for nothing.
-  void SetHandle(KSFile handle) override {
-    handle_ = handle;
-    if (handle && !std::exchange(has_told_handle_, true)) {
-      RequireSlot(fs(), &KSFileSysRec::slot0D8)(file_.handle, handle, nullptr, 0);
-    }
-  }
+  // Every request carries the handle to push the bytes into. A file system that must push before
+  // it is asked for anything finds the handle of its file with KSFileFromMDFile.
+  void SetHandle(KSFile handle) override { handle_ = handle; }
 
   // The token is that of the request while it is being sent: if its bytes come before it
   // returns, the caller is given 0 and nobody is told of the arrival.
@@ -311,7 +307,6 @@ class SlowFileCache final : public FileCache {
   const LowLevelFile& file_;
   const SlowFileSettings settings_;
   KSFile handle_ = nullptr;
-  bool has_told_handle_ = false;
   mutable std::mutex lock_;
 
   BlockStore store_;
