@@ -331,6 +331,25 @@ TEST_F(FormTest, NamesThatTheFieldTableCannotHold) {
   EXPECT_EQ(FormFieldFullName(widgets[3]), u"a.b");
 }
 
+// Resources that are not dictionaries stay as they are; the widget joins the form all the same.
+TEST_F(FormTest, ResourcesThatAreNoDictionariesAreLeftAlone) {
+  const std::string old =
+      std::string("/Fields[]/NeedAppearances true/") + format_names::kFormKey + " 0.5/Q 1/DR";
+  for (const char* resources : {" 5", "<</Font 5/XObject<<>>>>", "<</Font[]>>"}) {
+    const PDDoc doc = OpenForm({}, old + resources);
+    const std::string before = ShowObject(FindFormDict(doc).Get(atoms::DR));
+    EXPECT_EQ(Append(doc, OpenForm({"/T(f)/FT/Tx"}, "/Fields[4 0 R]")), "f") << resources;
+    EXPECT_EQ(ShowObject(form_.Get(atoms::DR)), before) << resources;
+    EXPECT_FALSE(form_.Has(atoms::DA)) << resources;
+    EXPECT_FALSE(form_.Has(format_names::kFormKey)) << resources;
+    EXPECT_EQ(form_.FindBool(atoms::NeedAppearances), true) << resources;
+    // The new default appearance asks for no quadding before it meets the resources.
+    EXPECT_EQ(form_.FindInt(atoms::Q), 0) << resources;
+    EXPECT_RAISES(kErrBadObject, FormAddFont(form_, FormGetFont(form_, "Helvetica"))) << resources;
+    EXPECT_EQ(ShowObject(form_.Get(atoms::DR)), before) << resources;
+  }
+}
+
 TEST_F(FormTest, AReducedStartLeavesFormsAlone) {
   RestartLibrary(InitData(kZolfInitReduced));
   EXPECT_EQ(Append(Open(FlatPdf(1)), OpenForm({"/T(f)"}, "/Fields[4 0 R]")), "");

@@ -179,12 +179,12 @@ FormDARec FormReadDA(CosDict form) {
 }
 
 void FormWriteDA(CosDict form, FormDARec record) {
-  if (const CosDict font = FormGetFont(form, record.base_font))
-    record.font_resource = FormAddFont(form, font);
+  const CosDict font = FormGetFont(form, record.base_font);
+  if (form.FindInt(atoms::Q).value_or(0) != record.quadding) form.PutInt(atoms::Q, record.quadding);
+  if (font) record.font_resource = FormAddFont(form, font);
   Simplify(record.fill, record.render_mode == kFill || record.render_mode == kFillAndStroke);
   Simplify(record.stroke, record.render_mode == kStroke || record.render_mode == kFillAndStroke);
   const String text = FormFormatDA(record);
-  if (form.FindInt(atoms::Q).value_or(0) != record.quadding) form.PutInt(atoms::Q, record.quadding);
 
   // A text that means the same stays as it is written.
   String current;
