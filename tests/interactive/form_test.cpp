@@ -350,6 +350,24 @@ TEST_F(FormTest, ResourcesThatAreNoDictionariesAreLeftAlone) {
   }
 }
 
+// A default appearance that cannot be read is not written over; one that is no text is.
+TEST_F(FormTest, ADefaultAppearanceThatCannotBeReadStays) {
+  const std::string old = std::string("/Fields[]/") + format_names::kFormKey + " 0.5/DA ";
+  const std::pair<const char*, const char*> cases[] = {{"(/Helv 9 Tf 0 1 g)", "/Helv 9 Tf 0 1 g"},
+                                                       {"5", "/Helv 0 Tf 0 g "}};
+  for (const auto& [case_text, written] : cases) {
+    const char* const appearance = case_text;
+    const PDDoc doc = OpenForm({}, old + appearance);
+    EXPECT_EQ(Append(doc, OpenForm({"/T(f)/FT/Tx"}, "/Fields[4 0 R]")), "f") << appearance;
+    EXPECT_EQ(StringAt(form_, atoms::DA), written) << appearance;
+    EXPECT_TRUE(form_.FindDict(atoms::DR).FindDict(atoms::Font).FindDict("Helv")) << appearance;
+    EXPECT_FALSE(form_.Has(format_names::kFormKey)) << appearance;
+  }
+  const CosDict form = FormMakeDict(OpenForm({}, old + "(/Helv 9 Tf 0 1 g)"));
+  EXPECT_RAISES(kErrNoStartXref, FormWriteDA(form, {.font_size = 9 * kKSFixedOne}));
+  EXPECT_EQ(StringAt(form, atoms::DA), "/Helv 9 Tf 0 1 g");
+}
+
 TEST_F(FormTest, AReducedStartLeavesFormsAlone) {
   RestartLibrary(InitData(kZolfInitReduced));
   EXPECT_EQ(Append(Open(FlatPdf(1)), OpenForm({"/T(f)"}, "/Fields[4 0 R]")), "");
