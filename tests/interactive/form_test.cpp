@@ -331,6 +331,43 @@ TEST_F(FormTest, NamesThatTheFieldTableCannotHold) {
   EXPECT_EQ(FormFieldFullName(widgets[3]), u"a.b");
 }
 
+// Resources that are not dictionaries stay as they are; the widget joins the form all the same.
+TEST_F(FormTest, ResourcesThatAreNoDictionariesAreLeftAlone) {
+  const std::string old =
+      std::string("/Fields[]/NeedAppearances true/") + format_names::kFormKey + " 0.5/Q 1/DR";
+  for (const char* resources : {" 5", "<</Font 5/XObject<<>>>>", "<</Font[]>>"}) {
+    const PDDoc doc = OpenForm({}, old + resources);
+    const std::string before = ShowObject(FindFormDict(doc).Get(atoms::DR));
+    EXPECT_EQ(Append(doc, OpenForm({"/T(f)/FT/Tx"}, "/Fields[4 0 R]")), "f") << resources;
+    EXPECT_EQ(ShowObject(form_.Get(atoms::DR)), before) << resources;
+    EXPECT_FALSE(form_.Has(atoms::DA)) << resources;
+    EXPECT_FALSE(form_.Has(format_names::kFormKey)) << resources;
+    EXPECT_EQ(form_.FindBool(atoms::NeedAppearances), true) << resources;
+    // The new default appearance asks for no quadding before it meets the resources.
+    EXPECT_EQ(form_.FindInt(atoms::Q), 0) << resources;
+    EXPECT_RAISES(kErrBadObject, FormAddFont(form_, FormGetFont(form_, "Helvetica"))) << resources;
+    EXPECT_EQ(ShowObject(form_.Get(atoms::DR)), before) << resources;
+  }
+}
+
+// A default appearance that cannot be read is not written over; one that is no text is.
+TEST_F(FormTest, ADefaultAppearanceThatCannotBeReadStays) {
+  const std::string old = std::string("/Fields[]/") + format_names::kFormKey + " 0.5/DA ";
+  const std::pair<const char*, const char*> cases[] = {{"(/Helv 9 Tf 0 1 g)", "/Helv 9 Tf 0 1 g"},
+                                                       {"5", "/Helv 0 Tf 0 g "}};
+  for (const auto& [case_text, written] : cases) {
+    const char* const appearance = case_text;
+    const PDDoc doc = OpenForm({}, old + appearance);
+    EXPECT_EQ(Append(doc, OpenForm({"/T(f)/FT/Tx"}, "/Fields[4 0 R]")), "f") << appearance;
+    EXPECT_EQ(StringAt(form_, atoms::DA), written) << appearance;
+    EXPECT_TRUE(form_.FindDict(atoms::DR).FindDict(atoms::Font).FindDict("Helv")) << appearance;
+    EXPECT_FALSE(form_.Has(format_names::kFormKey)) << appearance;
+  }
+  const CosDict form = FormMakeDict(OpenForm({}, old + "(/Helv 9 Tf 0 1 g)"));
+  EXPECT_RAISES(kErrNoStartXref, FormWriteDA(form, {.font_size = 9 * kKSFixedOne}));
+  EXPECT_EQ(StringAt(form, atoms::DA), "/Helv 9 Tf 0 1 g");
+}
+
 TEST_F(FormTest, AReducedStartLeavesFormsAlone) {
   RestartLibrary(InitData(kZolfInitReduced));
   EXPECT_EQ(Append(Open(FlatPdf(1)), OpenForm({"/T(f)"}, "/Fields[4 0 R]")), "");

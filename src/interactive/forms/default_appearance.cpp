@@ -115,6 +115,11 @@ void Simplify(PDColorValue& color, bool is_used) {
   if (!is_used || is_black) color = {};
 }
 
+bool CanFormat(const FormDARec& record) {
+  return record.quadding <= kRightAligned && record.render_mode <= kInvisible &&
+         !record.base_font.empty() && record.font_size >= 0;
+}
+
 }  // namespace
 
 FormDARec FormParseDA(std::string_view text) {
@@ -146,8 +151,7 @@ FormDARec FormParseDA(std::string_view text) {
 }
 
 String FormFormatDA(const FormDARec& record) {
-  Require(record.quadding <= kRightAligned && record.render_mode <= kInvisible &&
-          !record.base_font.empty() && record.font_size >= 0);
+  Require(CanFormat(record));
   String text = "/";
   text += record.font_resource.empty() ? FormFontShortName(record.base_font) : record.font_resource;
   text += ' ' + Operation(record.font_size, "Tf");
@@ -179,17 +183,16 @@ FormDARec FormReadDA(CosDict form) {
 }
 
 void FormWriteDA(CosDict form, FormDARec record) {
-  if (const CosDict font = FormGetFont(form, record.base_font))
-    record.font_resource = FormAddFont(form, font);
+  const CosDict font = FormGetFont(form, record.base_font);
+  if (form.FindInt(atoms::Q).value_or(0) != record.quadding) form.PutInt(atoms::Q, record.quadding);
+  if (font) record.font_resource = FormAddFont(form, font);
   Simplify(record.fill, record.render_mode == kFill || record.render_mode == kFillAndStroke);
   Simplify(record.stroke, record.render_mode == kStroke || record.render_mode == kFillAndStroke);
   const String text = FormFormatDA(record);
-  if (form.FindInt(atoms::Q).value_or(0) != record.quadding) form.PutInt(atoms::Q, record.quadding);
 
-  // A text that means the same stays as it is written.
-  String current;
-  Try([&] { current = FormFormatDA(FormReadDA(form)); });
-  if (current != text) form.PutString(atoms::DA, text);
+  // A text that means the same stays as it is written, and one that cannot be read is not lost.
+  const FormDARec current = FormReadDA(form);
+  if (!CanFormat(current) || FormFormatDA(current) != text) form.PutString(atoms::DA, text);
 }
 
 }  // namespace zolf

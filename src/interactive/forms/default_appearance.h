@@ -33,7 +33,8 @@ String FormFormatDA(const FormDARec& record);
 
 // Raises kErrBadObject if the form has an appearance but no fonts.
 FormDARec FormReadDA(CosDict form);
-// Also adds the font to the form's resources.
+// Also adds the font to the form's resources. Raises as FormReadDA does for the form's current
+// appearance, which then stays as it is.
 void FormWriteDA(CosDict form, FormDARec record);
 
 }  // namespace zolf

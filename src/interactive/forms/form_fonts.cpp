@@ -8,6 +8,7 @@
 #include "glyphs/encodings.h"
 #include "interactive/forms/fields.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "runtime/format_names.h"
 
 namespace zolf {
@@ -227,7 +228,11 @@ String FormAddFont(CosDict form, CosDict font) {
                         ? CosNameObjGetString(own_name)
                         : FormFontShortName(CosNameObjGetString(font.Get(atoms::BaseFont))));
   if (!FontsOf(form)) {
-    form.EnsureDict(atoms::DR).EnsureDict(atoms::Font);
+    // Resources that hold something else are the user's: they are not replaced.
+    Require(!form.Has(atoms::DR) || form.FindDict(atoms::DR), kErrBadObject);
+    const CosDict resources = form.EnsureDict(atoms::DR);
+    Require(!resources.Has(atoms::Font), kErrBadObject);
+    resources.EnsureDict(atoms::Font);
     // Check boxes and radio buttons take their marks from it.
     FormAddFont(form, FormGetFont(form, "ZapfDingbats"));
   }
