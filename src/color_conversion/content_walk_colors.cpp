@@ -575,7 +575,7 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   run_.marked_.push_back(dict);
   static constexpr KSAtom kKept[] = {atoms::PatternType, atoms::PaintType, atoms::TilingType,
                                      atoms::BBox,        atoms::XStep,     atoms::YStep,
-                                     atoms::Matrix};
+                                     atoms::Matrix,      atoms::Shading,   atoms::ExtGState};
   for (const KSAtom key : kKept)
     if (const auto value = stream.Find(key); value && !dict.Has(key))
       dict.Put(key, CosValue(CosObjCopy(*value, run_.cos_doc_, true)));

@@ -157,10 +157,13 @@ class StructureMerger {
   }
 
   // Null if it stays behind. Content that names no page, neither itself nor through its element,
-  // comes along with a whole document; in part of one it is malformed, as nothing tells where it
-  // belongs.
+  // comes along with a whole document. In part of one, a bare MCID of such an element stays
+  // behind, while a reference is malformed, as nothing tells where it belongs.
   CosValue CopyContent(const Kid& kid) {
-    if (!kid.page && !Expect(merge_.whole_document)) return {};
+    if (!kid.page && !merge_.whole_document) {
+      Expect(!kid.dict);
+      return {};
+    }
     const CosDict page = CopyOf(kid.page);
     if (!page && kid.page) return {};
     if (kid.kind == Kid::kObject) {

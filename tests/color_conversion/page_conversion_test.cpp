@@ -192,9 +192,13 @@ TEST_F(PageConversion, ImagesAreConvertedOrReportedAsSkipped) {
   EXPECT_EQ(cmyk, 1);
 }
 
+// The rebuilt pattern keeps the old one's entries that describe the pattern, whether they draw or
+// not.
 TEST_F(PageConversion, TilingPatternsAreRebuiltWithoutLeavingMarks) {
   const std::string pattern = StreamObject(
-      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>"
+      "/Matrix[2 0 0 2 0 0]/ExtGState<</CA 0.5>>/Shading<</ShadingType 2/ColorSpace/DeviceGray"
+      "/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>",
       "0 1 0 rg 0 0 2 2 re f");
   PDDoc doc = Open(OnePage("/Pattern cs /P scn 0 0 10 10 re f", "/Pattern<</P 5 0 R>>", {pattern}));
   Convert(doc);
@@ -208,6 +212,10 @@ TEST_F(PageConversion, TilingPatternsAreRebuiltWithoutLeavingMarks) {
     const std::string text(data.begin(), data.end());
     EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
     rebuilt += text.find(" k") != std::string::npos;
+    EXPECT_EQ(stream.FindInt(atoms::TilingType), 1);
+    EXPECT_EQ(CosArray(stream.FindArray(atoms::Matrix)).size(), 6);
+    EXPECT_EQ(stream.FindDict(atoms::ExtGState).FindNumber(atoms::CA), 0.5);
+    EXPECT_EQ(stream.FindDict(atoms::Shading).FindInt(atoms::ShadingType), 2);
   }
   EXPECT_EQ(rebuilt, 1);
 }

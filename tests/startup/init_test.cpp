@@ -3,12 +3,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "color/catalog.h"
 #include "crypto/random.h"
 #include "runtime/atoms.h"
+#include "runtime/format_names.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
 #include "runtime/setup.h"
@@ -241,18 +244,41 @@ TEST(Init, AWorkerIsCountedOnlyWhenItMakesItsOwnRecord) {
 
 // Subsetting and shaping load HarfBuzz when they first run; a started library that has done
 // neither has not mapped it, nor GLib under it.
-// Form plug-ins look these names up before anything has made them.
-TEST(Init, MakesTheNamesOfFormStatesAtStart) {
-  for (const char* name : {"$On", "$Vo", "$Wa", "_Off"}) {
-    EXPECT_TRUE(KSAtomExistsForString(name, nullptr)) << name;
-  }
-}
-
 TEST(Init, LeavesTheShapingLibraryUnloaded) {
   std::ifstream maps("/proc/self/maps");
   ASSERT_TRUE(maps);
   std::string line;
   while (std::getline(maps, line)) EXPECT_EQ(line.find("libharfbuzz"), std::string::npos) << line;
+}
+
+// Form plug-ins look these names up before anything has made them: the keys, field types, states
+// and font names of forms, and the catalog's key for the form.
+constexpr std::string_view kFormNames =
+    "_Off A AA AC IX Annotation Annots AP APRef AI AS Ascent ASCII85Decode AskForm AskFormURL BG "
+    "BaseFont BBox B Border BC BS Button Btn CO C CanEdit CapHeight CA CC CheckBox Kids Ch "
+    "CIDFontType0 CIDSystemInfo CL CoBO CoBo ComboBox Contents CoOb Courier-BoldOblique "
+    "Courier-Bold Courier-Oblique Courier Cour CR CropBox Custom D Date DV DR DescendantFonts "
+    "Descent Dest NeedAppearances DOS Dur DW Encoding EwhFileSys N R ID FDF Fields F Filter FP "
+    "Flags ClrF SetF ClrFf Ff SetFf FlateDecode Font FontBBox FontDescriptor FontName Form "
+    "FormType FRM FS FT General H Hand HeBO HeBo Helvetica-BoldOblique Helvetica-Bold "
+    "Helvetica-Oblique Helvetica Helv HeOb Hid Hide I IF ImportData ItalicAngle JavaScript JS "
+    "KaGo KaMi HeiseiKakuGo-W5-UniJIS-UCS2-H HeiseiMin-W3-UniJIS-UCS2-H HeiseiKakuGo-W5 "
+    "HeiseiMin-W3 K LP LC Length Limits ListBox LL LR LZWDecode Mac MK Matrix MaxLen MediaBox E X "
+    "U Multiple Name Names Next NP nKids Number Off On O Opt Ordering OH Page Pages Panose P "
+    "Parent PDF Percent TP PP ProcSet Q RadioButton Rect Registry Rename ResetForm Resources RC "
+    "RI Rotate SW S SetState Special Status StemV Style SubmitForm Subtype Supplement Symbol Symb "
+    "DA T Template Templates $On Thumb Text TiBI TiBo TiIt Time Times-BoldItalic Times-Bold "
+    "Times-Italic Times-Roman TiRo TI Trans TRef Tx Type0 Type1 Type UC TU UniJIS-UCS2-H UL Unix "
+    "UR URL V $Vo VT W $Wa Widget XHeight XObject ZaDb ZapfDingbats";
+
+TEST(Init, MakesTheNamesOfFormsAtStart) {
+  EXPECT_TRUE(KSAtomExistsForString(format_names::kFormKey, nullptr));
+  std::istringstream names{std::string(kFormNames)};
+  int count = 0;
+  for (std::string name; names >> name; ++count) {
+    EXPECT_TRUE(KSAtomExistsForString(name.c_str(), nullptr)) << name;
+  }
+  EXPECT_EQ(count, 213);
 }
 
 // Ostrel is stopped only when it started.

@@ -108,6 +108,28 @@ TEST_F(StructureTest, PagelessContentAndStrayParentEntriesFailAPartialInsertion)
   }
 }
 
+// An element with no page of its own keeps none of its marked content in part of a document, but
+// is copied without error; a marked-content reference that names no page is malformed.
+TEST_F(StructureTest, AnElementWithNoPageKeepsNoMarkedContent) {
+  const struct {
+    std::string kids;
+    KSErrorCode error;
+  } cases[] = {{"1", kNoError}, {"<</Type/MCR/MCID 1>>", kErrBadStructure}};
+  for (const auto& [kids, error] : cases) {
+    SCOPED_TRACE(kids);
+    const PDDoc source = OpenTagged("", "", {"<</S/Span/P 6 0 R/K " + kids + ">>"});
+    CosDict(Object(kDoc)).FindArray(atoms::K).Append(Object(14));
+    // The second page's entry, of key 1.
+    CosArray(Object(kRoot).FindDict(atoms::ParentTree).FindArray(atoms::Nums)[3])
+        .Append(Object(14));
+    const PDDoc doc = PDDocCreate();
+    EXPECT_EQ(Try([&] { InsertPages(doc, -1, source, 1, 1); }), error);
+    EXPECT_EQ(PDDocGetNumPages(doc), 1);
+    EXPECT_EQ(Show(OpenPath(SaveCopy(doc))), "Doc(P(m1 s1) Link(o1) Span())");
+    PDDocClose(doc);
+  }
+}
+
 TEST_F(StructureTest, ClashingNamesAreRenamedWithTheirUsers) {
   const PDDoc source = OpenTagged("/RoleMap<</Head/H1/Doc/Document>>/ClassMap<</c<</O/Theirs>>>>",
                                   "/C/c/Lang(de)/E(long)/A<</O/Table/Headers[(h)]/X[[1]]>>");

@@ -13,6 +13,7 @@
 #include "interactive/forms/fields.h"
 #include "interactive/forms/form_dict.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "runtime/notifications.h"
 #include "values/encoding/pdf_text.h"
 #include "zolf/annot.h"
@@ -260,8 +261,11 @@ void WillClose(PDDoc doc, void*) {
 
 void FormsFriendInit() {
   if (KSGetHFTByNameAndVersion(atoms::Forms, kFormsTableVersion)) return;
-  // The names that form plug-ins look up as soon as the library has started.
-  for (const char* name : {"$On", "$Vo", "$Wa", "_Off"}) KSAtomFromString(name);
+  // The names that form plug-ins look up as soon as the library has started, which the table of
+  // predefined names does not hold.
+  for (const char* name : {format_names::kFormKey, "$On", "$Vo", "$Wa", "_Off"}) {
+    KSAtomFromString(name);
+  }
   Subscribe(kPDDocDidInsertPages, DidInsertPages);
   Subscribe(kPDDocWillClose, WillClose);
 }
