@@ -44,7 +44,7 @@ void SetText(CosToken& token, std::string_view text) {
 }
 
 // Replaces each "#" and two hexadecimal digits by their byte (ISO 32000-1, 7.3.5).
-void DecodeNameEscapes(CosToken& token) {
+void DecodeNameEscapes(CosToken& token, NulInNames nul_in_names) {
   String& name = token.storage;
   if (token.text.data() != name.data()) name.assign(token.text);
   auto byte_at = [&name](size_t i) { return i < name.size() ? uint8_t(name[i]) : kEndOfInput; };
@@ -53,7 +53,7 @@ void DecodeNameEscapes(CosToken& token) {
     int c = byte_at(i);
     if (c == '#' && HasClass(byte_at(i + 1), kHexDigit) && HasClass(byte_at(i + 2), kHexDigit)) {
       c = HexDigitValue(byte_at(i + 1)) * 16 + HexDigitValue(byte_at(i + 2));
-      Require(c != 0, kErrBadName);
+      Require(c != 0 || nul_in_names == NulInNames::kKeep, kErrBadName);
       i += 2;
     }
     name[size++] = static_cast<char>(c);
@@ -62,7 +62,7 @@ void DecodeNameEscapes(CosToken& token) {
   token.text = name;
 }
 
-void ReadName(ByteCursor& input, CosToken& token) {
+void ReadName(ByteCursor& input, CosToken& token, NulInNames nul_in_names) {
   // Most names end inside the window and have no escapes.
   const ByteSpan window = input.Window();
   size_t size = 1;
@@ -81,7 +81,7 @@ void ReadName(ByteCursor& input, CosToken& token) {
             has_escape |= c == '#';
             return std::exchange(at_slash, false) || !HasClass(c, kEndsToken);
           }));
-  if (has_escape) DecodeNameEscapes(token);
+  if (has_escape) DecodeNameEscapes(token, nul_in_names);
   TakeEndingSpace(input);
 }
 
@@ -245,7 +245,7 @@ void SkipWhiteSpaceAndComments(ByteCursor& input) {
 }
 
 size_t CosReadToken(ByteCursor& input, CosToken& token, Comments comments,
-                    OtherHexBytes other_hex_bytes) {
+                    OtherHexBytes other_hex_bytes, NulInNames nul_in_names) {
   token.kind = TokenKind::kEnd;
   token.is_hex = false;
   token.skipped_bytes = false;
@@ -266,7 +266,7 @@ size_t CosReadToken(ByteCursor& input, CosToken& token, Comments comments,
       ReadWord(input, token);
     }
   } else if (first == '/') {
-    ReadName(input, token);
+    ReadName(input, token, nul_in_names);
   } else if (first == '%') {
     ReadComment(input, token);
   } else if (first != kEndOfInput) {

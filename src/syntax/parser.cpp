@@ -105,7 +105,9 @@ class ObjectParser {
       const Token& key = source_.Next();
       Require(key.IsName(), kErrBadDictKey);
       const size_t entry = nodes_.size();
-      AddText(ParsedType::kName, key.Name());
+      // A key ends at a NUL that an escape put in it.
+      const std::string_view name = key.Name();
+      AddText(ParsedType::kName, name.substr(0, name.find('\0')));
       ParseValue(nested_, depth + 1);
       if (nodes_[entry + 1].type == ParsedType::kNull) {
         nodes_.resize(entry);

@@ -15,10 +15,12 @@ struct Token : CosToken {
   uint64_t end = 0;  // past the white-space byte that ended it, if one did
 };
 
-// Comments are skipped. A token that it hands out is valid until the next call.
+// Comments are skipped. A token that it hands out is valid until the next call. Objects of a file
+// keep a NUL in a name; content, which is read as the lexer reads it, passes kRefuse.
 class CosTokenSource {
  public:
-  explicit CosTokenSource(ByteCursor& input) : input_(input) {}
+  explicit CosTokenSource(ByteCursor& input, NulInNames nul_in_names = NulInNames::kKeep)
+      : input_(input), nul_in_names_(nul_in_names) {}
 
   const Token& Next() {
     const Token& token = Peek();
@@ -59,12 +61,14 @@ class CosTokenSource {
   void ReadOne() {
     Token& token = tokens_[(first_ + waiting_) % kCapacity];
     token.start = input_.Tell();
-    token.start += CosReadToken(input_, token);
+    token.start +=
+        CosReadToken(input_, token, Comments::kSkip, OtherHexBytes::kRefuse, nul_in_names_);
     token.end = input_.Tell();
     ++waiting_;
   }
 
   ByteCursor& input_;
+  NulInNames nul_in_names_;
   std::array<Token, kCapacity> tokens_;  // a ring
   size_t first_ = 0;
   size_t waiting_ = 0;

@@ -95,6 +95,16 @@ TEST(LexerTest, RefusesMalformedTokens) {
   }
 }
 
+// Objects of a file read "#00" as a NUL rather than lose the object.
+TEST(LexerTest, KeepsANulInANameOnRequest) {
+  ByteCursor input("/A#00B #00"sv);
+  CosToken token;
+  CosReadToken(input, token, Comments::kSkip, OtherHexBytes::kRefuse, NulInNames::kKeep);
+  EXPECT_EQ(token.text, "/A\0B"sv);
+  CosReadToken(input, token, Comments::kSkip, OtherHexBytes::kRefuse, NulInNames::kKeep);
+  EXPECT_EQ(token.text, "#00");
+}
+
 TEST(LexerTest, SkipsOtherBytesOfAHexStringOnRequest) {
   ByteCursor input("<4G1 x> <41>"sv);
   CosToken token;

@@ -62,7 +62,7 @@ size_t CosReadOneToken(KSStm stream, TokenKind* kind, int32_t* integer, KSAtom* 
 CosDict CosReadInlineImage(CosDoc doc, ByteCursor& input) {
   const CosDict dict = CosDict::New(doc);
   ScopeExit discard([&] { CosObjDestroy(dict); });
-  CosTokenSource tokens(input);
+  CosTokenSource tokens(input, NulInNames::kRefuse);
   ParsedTree value;
   while (true) {
     const Token& token = tokens.Next();

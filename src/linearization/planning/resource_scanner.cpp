@@ -30,7 +30,7 @@ void CosScanContentResources(CosDoc doc, CosDict resources, ByteSpan content,
       // Names inside are values, not operands: the whole object is stepped over, and one that is
       // malformed ends the scan.
       input.Seek(start);
-      CosTokenSource source(input);
+      CosTokenSource source(input, NulInNames::kRefuse);
       CosSkipObject(source);
       name_position.reset();
     } else if (token.IsName()) {

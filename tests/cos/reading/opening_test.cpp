@@ -18,6 +18,8 @@
 namespace zolf::test {
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(Opening, CountsOffsetsFromTheHeader) {
   const std::string text = PdfText::OnePage().Table("/ID[(old)(new)]").text();
   const OpenPdf pdf("junk before\n" + text);
@@ -490,6 +492,25 @@ TEST(Opening, AnOffsetHeldTwiceInAnObjectStreamKeepsItsLastObject) {
   EXPECT_EQ(pdf[6].AsString(), "a");
   EXPECT_RAISES(kErrBadXrefStream, pdf[8].Type());
   EXPECT_RAISES(kErrBadXrefStream, pdf[9].Type());
+}
+
+// The escape "#00" is not allowed in a name, but it costs only that name's bytes after the NUL in
+// a key: a catalog that has one, in the file or in an object stream, still opens with its pages.
+TEST(Opening, ANulInANameCostsNoObject) {
+  PdfText text;
+  text.Object(1, "<</Type/Catalog/Pages 2 0 R/Ke#00y 5/Mark/A#00B/Packed 6 0 R>>");
+  text.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>").Object(3, "<</Type/Page/Parent 2 0 R>>");
+  text.ObjectStream(4, {{6, "<</In#00side 7/Type/Cat#00>>"}});
+  const OpenPdf pdf(text.XrefStream(5).text());
+  ASSERT_NE(pdf.doc, nullptr);
+  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+  const CosDict root = pdf.Root();
+  EXPECT_EQ(root.FindDict("Pages").FindInt("Count"), 1);
+  EXPECT_EQ(root.FindInt("Ke"), 5);
+  EXPECT_EQ(root.Get("Mark").AsCosName(), CosName::FromText(pdf.doc, "A\0B"sv));
+  const CosDict packed = root.FindDict("Packed");
+  EXPECT_EQ(packed.FindInt("In"), 7);
+  EXPECT_EQ(packed.Get("Type").AsCosName(), CosName::FromText(pdf.doc, "Cat\0"sv));
 }
 
 // A filter gives its data forward only: the objects cannot begin inside the pairs that locate them.
