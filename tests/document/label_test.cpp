@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "cos/objects/document_access.h"
 #include "document/fixtures.h"
 #include "document/text_strings.h"
 
@@ -75,6 +76,24 @@ TEST_F(LabelTest, RangesThatContinueEachOtherAreJoined) {
   PDDocRemovePageLabel(doc, 2);
   EXPECT_FALSE(doc->catalog.Has(atoms::PageLabels));
   EXPECT_RAISES(kErrBadPagesRoot, PDPageLabelNew(doc, atoms::Page, nullptr, 0, 1));
+}
+
+// Setting at the first page the label that it shows already keeps the dictionary that says so,
+// with whatever else it holds, and on a document without labels touches nothing.
+TEST_F(LabelTest, TheLabelThatTheFirstPageShowsIsKept) {
+  const PDDoc doc = Open(FlatPdf(4, "p", "/PageLabels<</Nums[0<</S/r/Note(kept)>>2<</S/D>>]>>"));
+  PDDocSetPageLabel(doc, 0, PDPageLabelNew(doc, atoms::r, nullptr, 0, 1));
+  EXPECT_EQ(CosDict(PDDocGetPageLabel(doc, 0, nullptr, nullptr)).FindString("Note"), "kept");
+  EXPECT_EQ(Labels(doc), "i ii 1 2");
+
+  const PDDoc plain = Open(FlatPdf(4));
+  const PDPageLabel decimal = PDPageLabelNew(plain, atoms::D, nullptr, 0, 1);
+  const int32_t objects = IndirectObjectCount(plain->cos);
+  CosDocMarkDirty(plain->cos, false);
+  PDDocSetPageLabel(plain, 0, decimal);
+  EXPECT_EQ(IndirectObjectCount(plain->cos), objects);
+  EXPECT_FALSE(CosDocIsDirty(plain->cos));
+  EXPECT_FALSE(plain->catalog.Has(atoms::PageLabels));
 }
 
 TEST_F(LabelTest, LabelsFollowTheirPages) {

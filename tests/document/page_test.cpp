@@ -8,8 +8,10 @@
 #include "document/purge.h"
 #include "document/reference_map.h"
 #include "io/files/file.h"
+#include "io/files/path_name.h"
 #include "runtime/purge.h"
 #include "runtime/thread.h"
+#include "support/failing_allocator.h"
 #include "support/ready_reader.h"
 #include "values/time/clock.h"
 #include "zolf/destination.h"
@@ -564,6 +566,106 @@ TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   // The failure is noted in the document's log once, when it is met.
   ASSERT_EQ(page->doc->errors.entries.size(), 1u);
   EXPECT_EQ(page->doc->errors.entries[0].code, kErrBadThumbnail);
+}
+
+char FirstThumbnailByte(PDThumb thumb) {
+  const KSStm samples = PDThumbGetImageData(thumb, nullptr, nullptr, nullptr, nullptr);
+  char first = 0;
+  KSStmRead(&first, 1, 1, samples);
+  KSStmClose(samples);
+  return first;
+}
+
+// A page has one record, which shows the page's thumbnail of the moment, also to those who held
+// it before the page got another.
+TEST_F(PageTest, APageThatGetsAnotherThumbnailShowsItInItsRecord) {
+  const SmartPDPage page = OpenPage("");
+  PDPageSetThumb(page, 2, 2, 8, "\1\2\3\4", 4, atoms::DeviceGray, KSAtomNull, 0, nullptr, 0);
+  const PDThumb held = PDPageAcquireThumb(page);
+  PDPageSetThumb(page, 2, 2, 8, "\11\12\13\14", 4, atoms::DeviceGray, KSAtomNull, 0, nullptr, 0);
+  const PDThumb again = PDPageAcquireThumb(page);
+  EXPECT_EQ(again, held);
+  EXPECT_EQ(FirstThumbnailByte(held), '\11');
+  EXPECT_EQ(PDDocCountThumbRecords(page->doc), 1u);
+  PDThumbRelease(again);
+  PDThumbRelease(held);
+  EXPECT_RAISES(kErrBadUnlock, PDThumbRelease(held));
+}
+
+// Running out of memory while reading a thumbnail counts as a failure like any other, so that
+// thumbnails are not tried again until they are made afresh.
+TEST_F(PageTest, AThumbnailReadThatRunsOutOfMemoryIsNotTriedAgain) {
+  static RefusingSizes memory;
+  memory.Restart();
+  const SmartPDPage page = OpenPage("");
+  const std::string rows(100 * 100, 'x');
+  PDPageSetThumb(page, 100, 100, 8, rows.data(), static_cast<int32_t>(rows.size()),
+                 atoms::DeviceGray, KSAtomNull, 0, nullptr, 0);
+  memory.refused_from = 4096;
+  const KSErrorCode error = Try([&] { PDThumbRelease(PDPageAcquireThumb(page)); });
+  memory.refused_from = SIZE_MAX;
+  EXPECT_EQ(error, kErrNoMemory);
+  EXPECT_EQ(PDPageAcquireThumb(page), nullptr);
+  page->dict.Remove(atoms::Thumb);
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &kXThumbMaker, nullptr, atoms::DeviceGray, 8, 0,
+                    nullptr, nullptr, nullptr, nullptr, nullptr);
+  const PDThumb thumb = PDPageAcquireThumb(page);
+  EXPECT_EQ(FirstThumbnailByte(thumb), 'x');
+  PDThumbRelease(thumb);
+}
+
+// In a file that is still arriving, a thumbnail whose bytes are not there yet is read once they
+// are: waiting for them is no failure.
+TEST_F(PageTest, AThumbnailIsReadOnceItsBytesHaveArrived) {
+  const std::string rows(300 * 300, 't');
+  std::string file = "%PDF-1.4\n";
+  Vector<size_t> offsets;
+  const auto object = [&](const std::string& text) {
+    offsets.push_back(file.size());
+    file += std::to_string(offsets.size()) + " 0 obj\n" + text + "\nendobj\n";
+  };
+  object("<</Type/Catalog/Pages 2 0 R>>");
+  object("<</Type/Pages/Count 1/Kids[3 0 R]>>");
+  object("<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Thumb 4 0 R>>");
+  // The blocks of the file that hold the rows hold nothing else.
+  const std::string padding = "%" + std::string(100000, ' ') + "\n";
+  file += padding;
+  object(StreamObject("/Width 300/Height 300/BitsPerComponent 8/ColorSpace/DeviceGray", rows));
+  const size_t data = file.find("stream\n", offsets.back()) + 7;
+  file += padding;
+  const size_t table = file.size();
+  file += "xref\n0 5\n0000000000 65535 f \n";
+  for (const size_t at : offsets)
+    file += std::to_string(10000000000 + at).substr(1) + " 00000 n \n";
+  file += "trailer<</Size 5/Root 1 0 R>>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+
+  const std::string path = Write(file);
+  KSFileSysRec record = *KSGetDefaultFileSys();
+  record.getFileFlags = [](KSMDFile) -> uint32_t {
+    return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+  };
+  record.slot0D8 = [](KSMDFile, KSFile, const BlockPair32*, int32_t) {
+    return KSErrorCode{kNoError};
+  };
+  const File arriving(PathName::Copy(&record, PathName::FromString(path.c_str()).GetKSPathName()),
+                      kKSFileRead);
+  KSFileSetRaiseOnBytesNotReady(arriving.get(), true);
+  const size_t head = 1000;
+  KSFilePushData(arriving.get(), file.data(), 0, static_cast<int32_t>(data + head));
+  const size_t tail = data + rows.size();
+  KSFilePushData(arriving.get(), file.data() + tail, static_cast<uint32_t>(tail),
+                 static_cast<int32_t>(file.size() - tail));
+  const PDDoc doc = PDDocOpenFromKSFile(arriving.get(), nullptr, false);
+  {
+    const SmartPDPage page(doc, 0);
+    EXPECT_RAISES(kErrBytesNotReady, PDPageAcquireThumb(page));
+    KSFilePushData(arriving.get(), file.data() + data + head, static_cast<uint32_t>(data + head),
+                   static_cast<int32_t>(rows.size() - head));
+    const PDThumb thumb = PDPageAcquireThumb(page);
+    EXPECT_EQ(thumb ? FirstThumbnailByte(thumb) : 0, 't');
+    PDThumbRelease(thumb);
+  }
+  PDDocClose(doc);
 }
 
 TEST_F(PageTest, AThumbnailInUseOutlivesALowMemoryPurge) {

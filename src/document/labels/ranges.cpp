@@ -1,5 +1,7 @@
 #include "document/labels/ranges.h"
 
+#include <algorithm>
+
 #include "document/document.h"
 #include "document/security/access.h"
 #include "document/trees/tree.h"
@@ -56,13 +58,18 @@ void StartRange(PDDoc doc, const LabelRange& range) {
   const std::optional<LabelRange> next = RangeFrom(doc, range.first + 1);
   if (next && range.IsContinuedBy(next->first, next->label)) RemoveLabelRange(doc, next->first);
 
-  const std::optional<LabelRange> previous = RangeHolding(doc, range.first - 1);
-  if (range.first > 0 && previous.value_or(LabelRange()).IsContinuedBy(range.first, range.label)) {
-    RemoveLabelRange(doc, range.first);
+  // Before the first range, pages show plain numbering. At the first page, the range that starts
+  // there is the one to compare with.
+  const std::optional<LabelRange> previous = RangeHolding(doc, std::max(range.first - 1, 0));
+  if (previous.value_or(LabelRange()).IsContinuedBy(range.first, range.label)) {
+    // The page shows that label already: through the range before it, whose entry here goes, or
+    // through the range that starts here, which stays as it is.
+    if (!previous || previous->first != range.first) RemoveLabelRange(doc, range.first);
   } else {
+    if (!previous && range.first > 0) PutLabelRange(doc, {});
     PutLabelRange(doc, range);
   }
-  // A tree must cover the first page.
+  // A tree must cover the first page, and one that does not is mended.
   if (LabelTree(doc) && !RangeHolding(doc, 0)) PutLabelRange(doc, {});
   DropTrivialLabels(doc);
   Broadcast(kPDDocPageLabelDidChange, doc, range.first,

@@ -51,7 +51,11 @@ int32_t ComponentsOf(CosValue space) {
 // Reads no further than one byte past `most`, however much the filters would give.
 uint64_t CountBytes(CosValue data, uint64_t most) {
   if (const auto string = data.AsString()) return string->size();
-  return CosStreamOpenInternal(data)->Skip(most + 1);
+  const StmPtr stream = CosStreamOpenInternal(data);
+  const uint64_t count = stream->Skip(most + 1);
+  // Damaged data counts as short; a read that ran out of memory or waits for bytes says so.
+  if (IsPassingError(stream->error())) Raise(stream->error());
+  return count;
 }
 
 // The bits of an index into a table of `entries` colours: 16 entries give 4 bits and 256 give 8.
@@ -97,17 +101,27 @@ void CheckThumbnail(CosStream stream) {
 
 }  // namespace
 
-PDThumb AcquireThumbRecord(PDDoc doc, CosStream stream) {
-  auto& list = doc->slots.Get<ThumbRecords>().list;
-  auto found = std::find_if(list.begin(), list.end(),
-                            [&](const auto& record) { return record->stream == stream; });
-  if (found == list.end()) {
-    PDDocFreeThumbs(doc, 1);
-    found = list.insert(list.end(), std::make_unique<_t_PDPageThumb>(doc, stream));
+namespace {
+_t_PDPageThumb* FindThumbRecord(PDDoc doc, CosDict page) {
+  for (const auto& record : doc->slots.Get<ThumbRecords>().list) {
+    if (record->page == page) return record.get();
   }
-  ++(*found)->ref_count;
+  return nullptr;
+}
+}  // namespace
+
+PDThumb AcquireThumbRecord(PDDoc doc, CosDict page, CosStream stream) {
+  _t_PDPageThumb* record = FindThumbRecord(doc, page);
+  if (!record) {
+    PDDocFreeThumbs(doc, 1);
+    auto& list = doc->slots.Get<ThumbRecords>().list;
+    record = list.insert(list.end(), std::make_unique<_t_PDPageThumb>(doc, page))->get();
+  }
+  // Those who hold the record see the page's new thumbnail too.
+  record->stream = stream;
+  ++record->ref_count;
   PDDocAddRef(doc);
-  return found->get();
+  return record;
 }
 
 void PDPageDeleteThumb(PDPage page) {
@@ -156,11 +170,19 @@ PDThumb PDPageAcquireThumb(PDPage page) {
     FetchHintedThumb(page);
     if (!PDPageHasThumb(page)) return nullptr;
     const CosStream stream = page->dict.Get(atoms::Thumb);
-    const KSErrorCode error = Try([&] { CheckThumbnail(stream); });
-    if (!error) return AcquireThumbRecord(page->doc, stream);
-    PDDocLogHandled(page->doc, error, __FILE_NAME__, __LINE__);
-    if (!IsPassingError(error)) log.reported |= ErrorLog::kBadThumbnail;
-    Raise(error);
+    // A thumbnail is read once, when the page's record does not show it yet. A record whose read
+    // fails keeps what it showed.
+    const _t_PDPageThumb* record = FindThumbRecord(page->doc, page->dict);
+    if (!record || record->stream != stream) {
+      const KSErrorCode error = Try([&] { CheckThumbnail(stream); });
+      if (error) {
+        PDDocLogHandled(page->doc, error, __FILE_NAME__, __LINE__);
+        // Only bytes that have not arrived yet may be read later.
+        if (error != kErrBytesNotReady) log.reported |= ErrorLog::kBadThumbnail;
+        Raise(error);
+      }
+    }
+    return AcquireThumbRecord(page->doc, page->dict, stream);
   });
 }
 

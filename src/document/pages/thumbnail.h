@@ -10,11 +10,13 @@
 #include "runtime/memory.h"
 #include "zolf/thumbnail.h"
 
+// A page's record: when the page gets another thumbnail, its record shows that one.
 struct _t_PDPageThumb : zolf::KSAlloc {
-  _t_PDPageThumb(PDDoc owner, zolf::CosStream image) : doc(owner), stream(image) {}
+  _t_PDPageThumb(PDDoc owner, zolf::CosDict page_dict) : doc(owner), page(page_dict) {}
 
   const PDDoc doc;
-  const zolf::CosStream stream;
+  const zolf::CosDict page;
+  zolf::CosStream stream;
   uint32_t ref_count = 0;
 };
 
@@ -45,8 +47,9 @@ struct ThumbnailRequest {
   Canceller cancelled;
 };
 
-// A reference to the record of a thumbnail stream that is known to be sound.
-PDThumb AcquireThumbRecord(PDDoc doc, CosStream stream);
+// A reference to the record of a page, which from now on shows `stream`, a thumbnail that is
+// known to be sound.
+PDThumb AcquireThumbRecord(PDDoc doc, CosDict page, CosStream stream);
 // Only unlinks the stream, which other pages may share.
 void PDPageDeleteThumb(PDPage page);
 // Frees the records that nobody holds, the last first, while more than `keep` records remain.

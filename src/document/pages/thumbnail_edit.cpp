@@ -83,7 +83,7 @@ class ThumbnailMaker {
     const CosStream stream = Store(request);
     page->dict.Put(atoms::Thumb, stream);
     if (procs_.thumbMade) {
-      const PDThumb thumb = AcquireThumbRecord(doc_, stream);
+      const PDThumb thumb = AcquireThumbRecord(doc_, page->dict, stream);
       const ScopeExit release([&] { PDThumbRelease(thumb); });
       procs_.thumbMade(thumb, data_);
     }
