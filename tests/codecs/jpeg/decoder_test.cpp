@@ -234,29 +234,47 @@ TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
             (Data{10, 128, 30, 40}));
 }
 
-// A careful decoder takes a marker whose number is far off for the expected one, and passes over
-// the data after a marker that repeats an earlier number.
+// The markers count round their eight numbers, so the number of the marker found tells how many
+// intervals went missing together with their markers since the one due; those are left blank.
 TEST(JpegDecoderTest, ResynchronisesOnRestartMarkersOfTheWrongNumber) {
-  const Data head = Join({kStart, FlatQuantTable(), FlatHuffmanTables(), FlatFrame(1, 4),
-                          Segment(kDri, {0, 1}), FlatScanHeader({1}), FlatBlocks({10})});
-  const Data damaged_number = Join({head, RestartMarker(3), FlatBlocks({20}), RestartMarker(1),
-                                    FlatBlocks({30}), RestartMarker(2), FlatBlocks({40}), kEnd});
-  EXPECT_EQ(BlockLevels(damaged_number), (Data{10, 20, 30, 40}));
-  const Data repeated =
-      Join({head, RestartMarker(0), FlatBlocks({20}), RestartMarker(0), FlatBlocks({99}),
-            RestartMarker(1), FlatBlocks({30}), RestartMarker(2), FlatBlocks({40}), kEnd});
-  EXPECT_EQ(BlockLevels(repeated), (Data{10, 20, 30, 40}));
+  const Data head =
+      Join({kStart, FlatQuantTable(), FlatHuffmanTables(), FlatFrame(1, 10), Segment(kDri, {0, 1}),
+            FlatScanHeader({1}), FlatBlocks({10}), RestartMarker(0), FlatBlocks({20})});
+  for (int number = 0; number < kRestartMarkerCount; ++number) {
+    // RST1 is due: RST0 again means that seven intervals are lost.
+    const size_t lost = (number + kRestartMarkerCount - 1) % kRestartMarkerCount;
+    Data wanted(10, 128);
+    wanted[0] = 10;
+    wanted[1] = 20;
+    wanted[2 + lost] = 30;
+    EXPECT_EQ(BlockLevels(Join({head, RestartMarker(number), FlatBlocks({30}), kEnd})), wanted)
+        << number;
+  }
+
+  // Intervals of four MCUs, two to an MCU row. Cutting the data from RST1 up to RSTn leaves
+  // intervals 2 to n blank, and every later one in its own place.
+  const Data image = Photograph(64, 48, "-grayscale -restart 4B");
+  const auto marker_at = [&image](int number) {
+    for (size_t at = 2; at + 1 < image.size(); ++at) {
+      if (image[at] == kMarkerPrefix && image[at + 1] == kRst0 + number) return at;
+    }
+    return image.size();
+  };
   for (const DecoderOptions& options : {DecoderOptions{.performance = {.thread_count = 1}},
                                         DecoderOptions{.performance = {.thread_count = 4}}}) {
-    Data image = Photograph(1100, 64, "-grayscale -restart 1");
-    const Data sound = Decode(image, options);
-    for (size_t at = 2; at + 1 < image.size(); ++at) {
-      if (image[at] == kMarkerPrefix && image[at + 1] == kRst0) {
-        image[at + 1] = kRst0 + 3;
-        break;
+    const Data whole = Decode(image, options);
+    for (const int number : {3, 5, 7}) {
+      Data cut(image.begin(), image.begin() + static_cast<ptrdiff_t>(marker_at(1)));
+      cut.insert(cut.end(), image.begin() + static_cast<ptrdiff_t>(marker_at(number)), image.end());
+      Data wanted = whole;
+      for (int interval = 2; interval <= number; ++interval) {
+        for (size_t y = 0; y < 8; ++y) {
+          const size_t first = (interval / 2 * 8 + y) * 64 + interval % 2 * 32;
+          std::fill_n(wanted.begin() + static_cast<ptrdiff_t>(first), 32, 128);
+        }
       }
+      EXPECT_TRUE(Decode(cut, options) == wanted) << number;
     }
-    EXPECT_TRUE(Decode(image, options) == sound);
   }
 }
 

@@ -808,9 +808,9 @@ TEST(JpegConversion, RaisesOnDamagedScanData) {
   }
 }
 
-// A restart marker of a damaged number is read as the expected one, and the picture is kept; a
-// marker that tells of intervals lost with their markers leaves part of the picture unknown.
-TEST(JpegConversion, KeepsThePictureAcrossADamagedRestartNumber) {
+// A restart marker of another number than the one due tells of intervals lost with their markers,
+// which leave part of the picture unknown.
+TEST(JpegConversion, RefusesIntervalsLostBeforeARestartMarker) {
   const auto converted = [](const Data& data) {
     return test::ReadInPieces(*StmPtr(KSStmReencodeJPEG(OpenMemoryReader(data).get()))).data;
   };
@@ -825,8 +825,11 @@ TEST(JpegConversion, KeepsThePictureAcrossADamagedRestartNumber) {
     }
     return bytes;
   };
-  EXPECT_EQ(converted(renumbered(3)), converted(image));
-  EXPECT_RAISES(kErrFileIO, converted(renumbered(2)));
+  EXPECT_FALSE(converted(renumbered(0)).empty());
+  for (const int number : {1, 2, 3, 7}) {
+    SCOPED_TRACE(number);
+    EXPECT_RAISES(kErrFileIO, converted(renumbered(number)));
+  }
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
