@@ -92,6 +92,34 @@ TEST(JpegDecoderTest, OtherKernelsAndReducedSizesStayClose) {
             3);
 }
 
+// The transforms reduce only sequential frames whose chroma has a sample for each block, beside
+// luminance of one block or two by two to the MCU; other frames refuse them.
+TEST(JpegDecoderTest, ReducesOnlyFramesOfTheSimpleLayout) {
+  const struct {
+    const char* options;
+    bool reduced;
+  } cases[] = {
+      {"-grayscale", true},
+      {"-sample 1x1", true},
+      {"-sample 2x2", true},
+      {"-sample 2x1", false},
+      {"-sample 1x2", false},
+      {"-sample 4x2", false},
+      {"-sample 2x2,2x2,1x1", false},
+      {"-grayscale -progressive", false},
+      {"-sample 2x2 -progressive", false},
+  };
+  for (const auto& [options, reduced] : cases) {
+    const Data image = Photograph(40, 24, options);
+    for (const OutputMode mode :
+         {OutputMode::kThreeQuarters, OutputMode::kHalf, OutputMode::kQuarter}) {
+      EXPECT_EQ(FailureOf(image, {.mode = mode}), reduced ? 0 : eGXJPEGErrorSamplingNotSupported)
+          << options;
+    }
+    EXPECT_EQ(FailureOf(image, {.mode = OutputMode::kEighth}), 0) << options;
+  }
+}
+
 TEST(JpegDecoderTest, ConvertsToEachColorKind) {
   const struct {
     Data image;
