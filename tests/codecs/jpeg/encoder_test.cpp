@@ -870,6 +870,18 @@ TEST(JpegScaling, FiltersAcrossByTheSnappedRatio) {
   EXPECT_EQ(test::ReadInPieces(*scaled).data, expected);
 }
 
+// Nothing to reduce is the caller's mistake, also when the size asked for is the image's or more.
+TEST(JpegScaling, RefusesToReduceNeitherDirection) {
+  const std::string image = Encoded({40, 30, 1}, Picture(40, 30, 1));
+  for (const JPEGScaleOptions scale :
+       {JPEGScaleOptions{1, 1}, {0, 0, 40, 30}, {0, 1, 90, 0}, {1, 0, 0, 30}}) {
+    SCOPED_TRACE(testing::Message() << scale.horizontal_divisor << " " << scale.width);
+    DCTDecodeInfo info;
+    EXPECT_RAISES(kErrJpegCodec,
+                  JPEGScaledDecodeStmOpen(OpenMemoryReader(AsBytes(image)), scale, info));
+  }
+}
+
 // A direction that keeps its size is not filtered: only the other one is reduced.
 TEST(JpegScaling, FiltersOnlyTheDirectionThatIsReduced) {
   constexpr size_t kSide = 64;
