@@ -125,6 +125,7 @@ void Describe(const MarkerReader& header, Transform transform, DCTDecodeInfo& in
   info.color_transform = transform;
   info.process =
       static_cast<uint8_t>(static_cast<int>(frame.process) - static_cast<int>(Process::kBaseline));
+  info.reducible = IsSimpleLayout(frame, ColorKind::kAutomatic);
 }
 
 class DCTDecodeFilter final : public DecodeFilter {

@@ -30,6 +30,7 @@ struct DCTDecodeInfo {
   uint8_t component_count = 0;
   uint8_t color_transform = 0;  // 0 none, 1 YCbCr to RGB, 2 YCCK to CMYK
   uint8_t process = 0;          // 0 baseline, 1 extended, 2 progressive
+  bool reducible = false;       // whether a `reduction` is open to the image
   Vector<Bytes> saved_markers;  // whole segments, as they stand in the data
 };
 

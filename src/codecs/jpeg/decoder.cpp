@@ -35,6 +35,11 @@ size_t BlockSide(OutputMode mode) {
   }
 }
 
+bool IsReducedInTransform(OutputMode mode) {
+  return mode == OutputMode::kThreeQuarters || mode == OutputMode::kHalf ||
+         mode == OutputMode::kQuarter;
+}
+
 // The chunks must not depend on the number of threads, since their ends affect the rounding.
 size_t McusPerChunk(const Frame& frame, const Scan& first_scan) {
   constexpr size_t kNarrowest = 768;
@@ -88,6 +93,9 @@ JPEGDecoder::JPEGDecoder(JPEGSource source, DecoderOptions options,
     reconstruction_.transform =
         app14->transform == 0 ? ColorTransform::kNone : ColorTransform::kLuminanceChroma;
   }
+  // The reduced transforms reconstruct only frames of the simple layout.
+  if (IsReducedInTransform(options_.mode))
+    Expect(IsSimpleLayout(), eGXJPEGErrorSamplingNotSupported);
 }
 
 JPEGImageInfo JPEGDecoder::GetInfo() const {
@@ -103,14 +111,20 @@ JPEGImageInfo JPEGDecoder::GetInfo() const {
   return info;
 }
 
-bool JPEGDecoder::IsSimpleLayout() const {
+bool IsSimpleLayout(const Frame& frame, ColorKind kind) {
   const auto is_square = [&](size_t c, int side) {
-    return frame().components[c].h == side && frame().components[c].v == side;
+    return frame.components[c].h == side && frame.components[c].v == side;
   };
-  const ColorKind kind = GetInfo().color_kind;
+  // Two components make no colour.
+  const size_t count = frame.component_count;
+  kind = count == 2 ? ColorKind::kNative : ResolveColorKind(kind, count);
   return (is_square(0, 1) || is_square(0, 2)) && is_square(1, 1) && is_square(2, 1) &&
          (kind == ColorKind::kRgb || kind == ColorKind::kGray || kind == ColorKind::kCmyk) &&
-         frame().process != Process::kProgressive;
+         frame.process != Process::kProgressive;
+}
+
+bool JPEGDecoder::IsSimpleLayout() const {
+  return jpeg::IsSimpleLayout(frame(), reconstruction_.color_kind);
 }
 
 void JPEGDecoder::AssumeColorTransform(ColorTransform transform) {

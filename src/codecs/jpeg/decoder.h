@@ -57,6 +57,10 @@ struct DecodeCallbacks {
   std::function<void()> end;
 };
 
+// Whether the transforms can reduce the frame as they reconstruct it into these colours: the
+// modes that do are refused for any other frame.
+bool IsSimpleLayout(const Frame& frame, ColorKind kind);
+
 // Failures are thrown as Exception; whatever the source throws passes through.
 class JPEGDecoder {
  public:

@@ -45,6 +45,7 @@ enum GXJPEGError : int32_t {
   eGXJPEGErrorInvalidTaskScheduler = -353,
   eGXJPEGErrorTooManyScans = -601,
   eGXJPEGErrorImageTooLarge = -602,
+  eGXJPEGErrorSamplingNotSupported = -604,
 };
 
 class Exception : public std::exception {

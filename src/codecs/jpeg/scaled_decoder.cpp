@@ -154,7 +154,10 @@ StmPtr JPEGScaledDecodeStmOpen(StmPtr source, const JPEGScaleOptions& scale, DCT
   if (!pixels) return nullptr;
   const uint16_t width = ScaledSize(info.width, scale.horizontal_divisor, scale.width);
   const uint16_t height = ScaledSize(info.height, scale.vertical_divisor, scale.height);
-  if (width == info.width && height == info.height) return pixels;
+  // A scaled decode that reduces neither direction is the caller's mistake.
+  jpeg::RaisingCodecErrors([&] {
+    jpeg::Expect(width < info.width || height < info.height, jpeg::eGXJPEGErrorUnexpectedException);
+  });
   pixels = MakeStream<JPEGResampler>(std::move(pixels), info, width, height);
   info.width = width;
   info.height = height;

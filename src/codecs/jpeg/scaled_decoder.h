@@ -13,7 +13,8 @@ struct JPEGScaleOptions {
   uint16_t height = 0;
 };
 
-// As DCTDecodeStmOpen; `info` gets the size that is delivered.
+// As DCTDecodeStmOpen; `info` gets the size that is delivered. Raises when the options reduce
+// neither direction.
 StmPtr JPEGScaledDecodeStmOpen(StmPtr source, const JPEGScaleOptions& scale, DCTDecodeInfo& info);
 
 }  // namespace zolf

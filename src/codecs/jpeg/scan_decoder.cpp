@@ -107,39 +107,12 @@ bool ScanDecoder::BeginMcu() {
   return true;
 }
 
-namespace {
-
-// The intervals that went missing before a restart marker numbered `found` where `expected` was
-// due. A number one or two ahead tells of intervals lost together with their markers; one or two
-// behind (none) of an interval that came twice. A number further off is a damaged one, and the
-// interval after it is the expected one.
-std::optional<int> IntervalsLost(int found, int expected) {
-  constexpr int kMostLost = 2;
-  const int ahead = (found - expected + kRestartMarkerCount) % kRestartMarkerCount;
-  if (ahead <= kMostLost) return ahead;
-  if (ahead >= kRestartMarkerCount - kMostLost) return std::nullopt;
-  return 0;
-}
-
-}  // namespace
-
 void ScanDecoder::Restart() {
   bits_.Release();
   ExpectNothingLeft();
-  std::optional<uint8_t> marker = stream_.PeekMarker();
-  int lost = 0;
-  while (marker && IsRestart(*marker)) {
-    stream_.Consume(2);
-    if (!next_restart_) break;
-    if (const std::optional<int> missing = IntervalsLost(*marker - kRst0, *next_restart_)) {
-      lost = *missing;
-      break;
-    }
-    // An interval that came twice: its data, up to the next marker, is passed over.
-    Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
-    marker = stream_.PeekMarker();
-  }
+  const std::optional<uint8_t> marker = stream_.PeekMarker();
   const bool found = marker && IsRestart(*marker);
+  if (found) stream_.Consume(2);
   bits_ = BitReader(stream_);
   predictions_ = {};
   if (!found) {
@@ -150,9 +123,13 @@ void ScanDecoder::Restart() {
   }
   mcus_to_restart_ = scan_.restart_interval;
   if (next_restart_) {
+    // Markers count round, so the number found tells how many intervals went missing together
+    // with their markers since the expected one: none, or up to all the other seven.
+    const int number = *marker - kRst0;
+    const int lost = (number - *next_restart_ + kRestartMarkerCount) % kRestartMarkerCount;
     if (lost > 0) Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
     mcus_to_skip_ = static_cast<size_t>(lost) * scan_.restart_interval;
-    next_restart_ = (*next_restart_ + lost + 1) % kRestartMarkerCount;
+    next_restart_ = (number + 1) % kRestartMarkerCount;
   }
 }
 

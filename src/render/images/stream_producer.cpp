@@ -151,6 +151,9 @@ Ref<vexel::ImageRows> CosImageProducer::Open(const vexel::ImageRequest& request)
          info_.height >> (reduction + 1) >= request.height) {
     ++reduction;
   }
+  // The decoder reduces only frames of a simple layout; others are decoded whole, and scaled.
+  DCTDecodeInfo jpeg;
+  if (reduction > 0 && !(FilterList(stream_).OpenJpeg(0, jpeg) && jpeg.reducible)) reduction = 0;
   return OpenCachedRows({doc_, stream_, reduction}, info_, [&](bool) -> Ref<vexel::ImageRows> {
     if (Ref<vexel::ImageRows> rows = is_jpeg ? OpenJpeg(reduction) : nullptr) return rows;
     StmPtr data;

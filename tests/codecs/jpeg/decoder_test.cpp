@@ -92,6 +92,34 @@ TEST(JpegDecoderTest, OtherKernelsAndReducedSizesStayClose) {
             3);
 }
 
+// The transforms reduce only sequential frames whose chroma has a sample for each block, beside
+// luminance of one block or two by two to the MCU; other frames refuse them.
+TEST(JpegDecoderTest, ReducesOnlyFramesOfTheSimpleLayout) {
+  const struct {
+    const char* options;
+    bool reduced;
+  } cases[] = {
+      {"-grayscale", true},
+      {"-sample 1x1", true},
+      {"-sample 2x2", true},
+      {"-sample 2x1", false},
+      {"-sample 1x2", false},
+      {"-sample 4x2", false},
+      {"-sample 2x2,2x2,1x1", false},
+      {"-grayscale -progressive", false},
+      {"-sample 2x2 -progressive", false},
+  };
+  for (const auto& [options, reduced] : cases) {
+    const Data image = Photograph(40, 24, options);
+    for (const OutputMode mode :
+         {OutputMode::kThreeQuarters, OutputMode::kHalf, OutputMode::kQuarter}) {
+      EXPECT_EQ(FailureOf(image, {.mode = mode}), reduced ? 0 : eGXJPEGErrorSamplingNotSupported)
+          << options;
+    }
+    EXPECT_EQ(FailureOf(image, {.mode = OutputMode::kEighth}), 0) << options;
+  }
+}
+
 TEST(JpegDecoderTest, ConvertsToEachColorKind) {
   const struct {
     Data image;
@@ -234,29 +262,47 @@ TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
             (Data{10, 128, 30, 40}));
 }
 
-// A careful decoder takes a marker whose number is far off for the expected one, and passes over
-// the data after a marker that repeats an earlier number.
+// The markers count round their eight numbers, so the number of the marker found tells how many
+// intervals went missing together with their markers since the one due; those are left blank.
 TEST(JpegDecoderTest, ResynchronisesOnRestartMarkersOfTheWrongNumber) {
-  const Data head = Join({kStart, FlatQuantTable(), FlatHuffmanTables(), FlatFrame(1, 4),
-                          Segment(kDri, {0, 1}), FlatScanHeader({1}), FlatBlocks({10})});
-  const Data damaged_number = Join({head, RestartMarker(3), FlatBlocks({20}), RestartMarker(1),
-                                    FlatBlocks({30}), RestartMarker(2), FlatBlocks({40}), kEnd});
-  EXPECT_EQ(BlockLevels(damaged_number), (Data{10, 20, 30, 40}));
-  const Data repeated =
-      Join({head, RestartMarker(0), FlatBlocks({20}), RestartMarker(0), FlatBlocks({99}),
-            RestartMarker(1), FlatBlocks({30}), RestartMarker(2), FlatBlocks({40}), kEnd});
-  EXPECT_EQ(BlockLevels(repeated), (Data{10, 20, 30, 40}));
+  const Data head =
+      Join({kStart, FlatQuantTable(), FlatHuffmanTables(), FlatFrame(1, 10), Segment(kDri, {0, 1}),
+            FlatScanHeader({1}), FlatBlocks({10}), RestartMarker(0), FlatBlocks({20})});
+  for (int number = 0; number < kRestartMarkerCount; ++number) {
+    // RST1 is due: RST0 again means that seven intervals are lost.
+    const size_t lost = (number + kRestartMarkerCount - 1) % kRestartMarkerCount;
+    Data wanted(10, 128);
+    wanted[0] = 10;
+    wanted[1] = 20;
+    wanted[2 + lost] = 30;
+    EXPECT_EQ(BlockLevels(Join({head, RestartMarker(number), FlatBlocks({30}), kEnd})), wanted)
+        << number;
+  }
+
+  // Intervals of four MCUs, two to an MCU row. Cutting the data from RST1 up to RSTn leaves
+  // intervals 2 to n blank, and every later one in its own place.
+  const Data image = Photograph(64, 48, "-grayscale -restart 4B");
+  const auto marker_at = [&image](int number) {
+    for (size_t at = 2; at + 1 < image.size(); ++at) {
+      if (image[at] == kMarkerPrefix && image[at + 1] == kRst0 + number) return at;
+    }
+    return image.size();
+  };
   for (const DecoderOptions& options : {DecoderOptions{.performance = {.thread_count = 1}},
                                         DecoderOptions{.performance = {.thread_count = 4}}}) {
-    Data image = Photograph(1100, 64, "-grayscale -restart 1");
-    const Data sound = Decode(image, options);
-    for (size_t at = 2; at + 1 < image.size(); ++at) {
-      if (image[at] == kMarkerPrefix && image[at + 1] == kRst0) {
-        image[at + 1] = kRst0 + 3;
-        break;
+    const Data whole = Decode(image, options);
+    for (const int number : {3, 5, 7}) {
+      Data cut(image.begin(), image.begin() + static_cast<ptrdiff_t>(marker_at(1)));
+      cut.insert(cut.end(), image.begin() + static_cast<ptrdiff_t>(marker_at(number)), image.end());
+      Data wanted = whole;
+      for (int interval = 2; interval <= number; ++interval) {
+        for (size_t y = 0; y < 8; ++y) {
+          const size_t first = (interval / 2 * 8 + y) * 64 + interval % 2 * 32;
+          std::fill_n(wanted.begin() + static_cast<ptrdiff_t>(first), 32, 128);
+        }
       }
+      EXPECT_TRUE(Decode(cut, options) == wanted) << number;
     }
-    EXPECT_TRUE(Decode(image, options) == sound);
   }
 }
 

@@ -808,9 +808,9 @@ TEST(JpegConversion, RaisesOnDamagedScanData) {
   }
 }
 
-// A restart marker of a damaged number is read as the expected one, and the picture is kept; a
-// marker that tells of intervals lost with their markers leaves part of the picture unknown.
-TEST(JpegConversion, KeepsThePictureAcrossADamagedRestartNumber) {
+// A restart marker of another number than the one due tells of intervals lost with their markers,
+// which leave part of the picture unknown.
+TEST(JpegConversion, RefusesIntervalsLostBeforeARestartMarker) {
   const auto converted = [](const Data& data) {
     return test::ReadInPieces(*StmPtr(KSStmReencodeJPEG(OpenMemoryReader(data).get()))).data;
   };
@@ -825,8 +825,11 @@ TEST(JpegConversion, KeepsThePictureAcrossADamagedRestartNumber) {
     }
     return bytes;
   };
-  EXPECT_EQ(converted(renumbered(3)), converted(image));
-  EXPECT_RAISES(kErrFileIO, converted(renumbered(2)));
+  EXPECT_FALSE(converted(renumbered(0)).empty());
+  for (const int number : {1, 2, 3, 7}) {
+    SCOPED_TRACE(number);
+    EXPECT_RAISES(kErrFileIO, converted(renumbered(number)));
+  }
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
@@ -865,6 +868,18 @@ TEST(JpegScaling, FiltersAcrossByTheSnappedRatio) {
     }
   }
   EXPECT_EQ(test::ReadInPieces(*scaled).data, expected);
+}
+
+// Nothing to reduce is the caller's mistake, also when the size asked for is the image's or more.
+TEST(JpegScaling, RefusesToReduceNeitherDirection) {
+  const std::string image = Encoded({40, 30, 1}, Picture(40, 30, 1));
+  for (const JPEGScaleOptions scale :
+       {JPEGScaleOptions{1, 1}, {0, 0, 40, 30}, {0, 1, 90, 0}, {1, 0, 0, 30}}) {
+    SCOPED_TRACE(testing::Message() << scale.horizontal_divisor << " " << scale.width);
+    DCTDecodeInfo info;
+    EXPECT_RAISES(kErrJpegCodec,
+                  JPEGScaledDecodeStmOpen(OpenMemoryReader(AsBytes(image)), scale, info));
+  }
 }
 
 // A direction that keeps its size is not filtered: only the other one is reduced.

@@ -2,6 +2,7 @@
 
 #include "codecs/flate/flate.h"
 #include "codecs/jbig2/filters.h"
+#include "codecs/jpeg/decode_filter.h"
 #include "codecs/jpx/filters.h"
 #include "codecs/lzw/lzw.h"
 #include "io/files/path_name.h"
@@ -69,11 +70,14 @@ std::string EncodeJpx(const std::string& samples, uint32_t side, uint32_t colors
   return file;
 }
 
-std::string EncodeJpeg(const std::string& samples, int side) {
+std::string EncodeJpeg(const std::string& samples, int side, const std::string& options = "") {
   const TempFolder folder;
   const std::string size = std::to_string(side);
   WriteFile(folder / "in.ppm", "P6 " + size + " " + size + " 255\n" + samples);
-  EXPECT_EQ(RunCommand("cjpeg -outfile " + folder / "out.jpg" + " " + folder / "in.ppm").status, 0);
+  EXPECT_EQ(
+      RunCommand("cjpeg " + options + " -outfile " + folder / "out.jpg" + " " + folder / "in.ppm")
+          .status,
+      0);
   return ReadFile(folder / "out.jpg");
 }
 
@@ -125,6 +129,27 @@ TEST_F(Images, JpegIsDrawnAtAnySize) {
   for (const int side : {32, 1000}) {
     const std::string jpeg = EncodeJpeg(Enlarged(kFourColors, side), side);
     EXPECT_EQ(Show(Stream(Square(side) + kRgb + "8/Filter/DCTDecode", jpeg)), "400 040 004 000");
+  }
+}
+
+// An image drawn at a quarter of its size may be reduced as it is decoded, but only where the
+// decoder can: other JPEG images are decoded whole and scaled as their samples would be.
+TEST_F(Images, JpegsThatCannotBeReducedAreScaledAsTheirSamples) {
+  std::string fine;
+  for (int i = 0; i < 400 * 400 * 3; ++i)
+    fine += static_cast<char>(i / 3 % 400 * 7 + i / 1200 * 13);
+  const auto drawn = [&](const std::string& image) {
+    EXPECT_EQ(Draw(kWholePage + "/I Do", "/XObject<</I 1 0 R>>", {image}), kNoError);
+    return Pixels();
+  };
+  for (const char* options : {"-progressive", "-sample 2x1"}) {
+    const std::string jpeg = EncodeJpeg(fine, 400, options);
+    Bytes samples;
+    DCTDecodeStmOpen(OpenMemoryReader(AsBytes(jpeg)))->ReadAll(samples);
+    ASSERT_EQ(samples.size(), fine.size());
+    EXPECT_TRUE(drawn(Stream(Square(400) + kRgb + "8/Filter/DCTDecode", jpeg)) ==
+                drawn(Stream(Square(400) + kRgb + "8", std::string(AsChars(samples)))))
+        << options;
   }
 }
 
