@@ -16,12 +16,15 @@ class ParsedCMap final : public PDCMap {
         mappings_(std::move(mappings)),
         notdefs_(std::move(notdefs)),
         strings_(std::move(strings)),
+        longest_code_(LongestCode(codespaces_)),
         only_one_byte_codes_(AreOneByte(codespaces_, mappings_.ranges(), notdefs_.ranges())) {}
 
   CMapCode Lookup(ByteSpan text) const override {
     if (text.empty()) return {};
-    if (const auto match = mappings_.Find(text)) return Describe(*match);
-    if (auto match = notdefs_.Find(text)) {
+    // No code is longer than the longest codespace range, whatever the mappings say.
+    const ByteSpan key = text.first(std::min(text.size(), longest_code_));
+    if (const auto match = mappings_.Find(key)) return Describe(*match);
+    if (auto match = notdefs_.Find(key)) {
       match->position = 0;
       return Describe(*match);
     }
@@ -40,6 +43,13 @@ class ParsedCMap final : public PDCMap {
   bool HasOnlyOneByteCodes() const override { return only_one_byte_codes_; }
 
  private:
+  // Without codespaces, codes are as long as the mappings make them.
+  static size_t LongestCode(const Vector<CodeRange>& codespaces) {
+    size_t longest = 0;
+    for (const CodeRange& codes : codespaces) longest = std::max<size_t>(longest, codes.length);
+    return longest ? longest : kLongestCode;
+  }
+
   // Without codespaces, a code that no range maps is one byte long too.
   static bool AreOneByte(const Vector<CodeRange>& codespaces, const Vector<CMapRange>& mappings,
                          const Vector<CMapRange>& notdefs) {
@@ -85,6 +95,7 @@ class ParsedCMap final : public PDCMap {
   RangeTable mappings_;
   RangeTable notdefs_;
   Bytes strings_;
+  size_t longest_code_;
   bool only_one_byte_codes_;
 };
 

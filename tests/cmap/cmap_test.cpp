@@ -65,6 +65,18 @@ TEST(CMap, UnmappedCodesTakeTheLengthOfTheirCodespace) {
   EXPECT_EQ(cmap->Lookup(FromHex("9041")).value, 7u);
 }
 
+// A mapping longer than every codespace range never matches; without codespaces, any may.
+TEST(CMap, CodesAreNoLongerThanTheLongestCodespace) {
+  constexpr char kRanges[] = "2 begincidrange <20> <7E> 1 <8140> <8142> 34 endcidrange";
+  const Ref<PDCMap> one_byte =
+      Parse(std::string("1 begincodespacerange <00> <FF> endcodespacerange ") + kRanges);
+  ExpectMappings(*one_byte, {{"488141", "00290022"}});
+  const CMapCode code = one_byte->Lookup(FromHex("8141"));
+  EXPECT_EQ(code.length, 1);
+  EXPECT_EQ(code.kind, CMapValueKind::kNotdef);
+  ExpectMappings(*Parse(kRanges), {{"488141", "00290023"}});
+}
+
 // Only a CMap whose every range is one byte long decodes a text as its bytes one by one.
 TEST(CMap, TellsWhetherEveryCodeIsOneByte) {
   const std::pair<const char*, bool> cases[] = {
