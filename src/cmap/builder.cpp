@@ -34,6 +34,15 @@ class ParsedCMap final : public PDCMap {
     return unmapped;
   }
 
+  size_t CodeLength(ByteSpan text) const override {
+    if (text.empty()) return 0;
+    // Without codespaces, only the mappings tell how long a code is.
+    if (codespaces_.empty()) return Lookup(text).length;
+    const ByteSpan first = text.first(1);
+    if (notdefs_.Find(first)) return 1;
+    return std::min(UnmappedLength(first), text.size());
+  }
+
   void CopyTo(CMapBuilder& builder) const override {
     for (const CodeRange& codes : codespaces_) builder.AddCodespace(codes);
     for (const CMapRange& range : mappings_.ranges()) builder.AddCopy(range, strings_);

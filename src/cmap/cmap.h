@@ -45,6 +45,10 @@ class PDCMap : public RefCounted {
   // short is kNotdef.
   virtual CMapCode Lookup(ByteSpan text) const = 0;
 
+  // The length of the first code as its first byte and the codespaces tell it, and the notdef
+  // ranges, whatever the mappings say. Never more than the text has; 0 only for an empty text.
+  virtual size_t CodeLength(ByteSpan text) const { return Lookup(text).length; }
+
   // As Lookup, and moves the text past the code.
   CMapCode Decode(ByteSpan& text) const {
     const CMapCode code = Lookup(text);
