@@ -11,12 +11,13 @@ namespace {
 class ParsedCMap final : public PDCMap {
  public:
   ParsedCMap(Vector<CodeRange> codespaces, Vector<CMapRange> mappings, Vector<CMapRange> notdefs,
-             Bytes strings)
+             Bytes strings, CMapCodeBound bound)
       : codespaces_(std::move(codespaces)),
         mappings_(std::move(mappings)),
         notdefs_(std::move(notdefs)),
         strings_(std::move(strings)),
-        longest_code_(LongestCode(codespaces_)),
+        longest_code_(bound == CMapCodeBound::kCodespaces ? LongestCode(codespaces_)
+                                                          : kLongestCode),
         only_one_byte_codes_(AreOneByte(codespaces_, mappings_.ranges(), notdefs_.ranges())) {}
 
   CMapCode Lookup(ByteSpan text) const override {
@@ -158,7 +159,7 @@ void CMapBuilder::Add(CMapRange range) {
 
 Ref<PDCMap> CMapBuilder::Compile() && {
   return MakeRef<ParsedCMap>(std::move(codespaces_), std::move(mappings_), std::move(notdefs_),
-                             std::move(strings_));
+                             std::move(strings_), bound_);
 }
 
 }  // namespace zolf

@@ -38,6 +38,14 @@ struct CMapCode {
   ByteSpan string;  // Valid as long as the CMap. Read a kString through WriteValue.
 };
 
+// What says how long a code of a parsed CMap may be.
+enum class CMapCodeBound : uint8_t {
+  kCodespaces,  // The longest codespace range.
+  // The mappings alone: for a ToUnicode CMap, which is asked about the codes that the font's own
+  // encoding has split, a codespace that is too short must not cut them.
+  kMappings,
+};
+
 // Immutable, so threads may share it.
 class PDCMap : public RefCounted {
  public:
