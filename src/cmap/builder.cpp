@@ -11,17 +11,21 @@ namespace {
 class ParsedCMap final : public PDCMap {
  public:
   ParsedCMap(Vector<CodeRange> codespaces, Vector<CMapRange> mappings, Vector<CMapRange> notdefs,
-             Bytes strings)
+             Bytes strings, CMapCodeBound bound)
       : codespaces_(std::move(codespaces)),
         mappings_(std::move(mappings)),
         notdefs_(std::move(notdefs)),
         strings_(std::move(strings)),
+        longest_code_(bound == CMapCodeBound::kCodespaces ? LongestCode(codespaces_)
+                                                          : kLongestCode),
         only_one_byte_codes_(AreOneByte(codespaces_, mappings_.ranges(), notdefs_.ranges())) {}
 
   CMapCode Lookup(ByteSpan text) const override {
     if (text.empty()) return {};
-    if (const auto match = mappings_.Find(text)) return Describe(*match);
-    if (auto match = notdefs_.Find(text)) {
+    // No code is longer than the longest codespace range, whatever the mappings say.
+    const ByteSpan key = text.first(std::min(text.size(), longest_code_));
+    if (const auto match = mappings_.Find(key)) return Describe(*match);
+    if (auto match = notdefs_.Find(key)) {
       match->position = 0;
       return Describe(*match);
     }
@@ -29,6 +33,15 @@ class ParsedCMap final : public PDCMap {
     unmapped.length = static_cast<uint8_t>(std::min(UnmappedLength(text), text.size()));
     unmapped.code = ReadBigEndianCode(text.first(unmapped.length));
     return unmapped;
+  }
+
+  size_t CodeLength(ByteSpan text) const override {
+    if (text.empty()) return 0;
+    // Without codespaces, only the mappings tell how long a code is.
+    if (codespaces_.empty()) return Lookup(text).length;
+    const ByteSpan first = text.first(1);
+    if (notdefs_.Find(first)) return 1;
+    return std::min(UnmappedLength(first), text.size());
   }
 
   void CopyTo(CMapBuilder& builder) const override {
@@ -40,6 +53,13 @@ class ParsedCMap final : public PDCMap {
   bool HasOnlyOneByteCodes() const override { return only_one_byte_codes_; }
 
  private:
+  // Without codespaces, codes are as long as the mappings make them.
+  static size_t LongestCode(const Vector<CodeRange>& codespaces) {
+    size_t longest = 0;
+    for (const CodeRange& codes : codespaces) longest = std::max<size_t>(longest, codes.length);
+    return longest ? longest : kLongestCode;
+  }
+
   // Without codespaces, a code that no range maps is one byte long too.
   static bool AreOneByte(const Vector<CodeRange>& codespaces, const Vector<CMapRange>& mappings,
                          const Vector<CMapRange>& notdefs) {
@@ -85,6 +105,7 @@ class ParsedCMap final : public PDCMap {
   RangeTable mappings_;
   RangeTable notdefs_;
   Bytes strings_;
+  size_t longest_code_;
   bool only_one_byte_codes_;
 };
 
@@ -138,7 +159,7 @@ void CMapBuilder::Add(CMapRange range) {
 
 Ref<PDCMap> CMapBuilder::Compile() && {
   return MakeRef<ParsedCMap>(std::move(codespaces_), std::move(mappings_), std::move(notdefs_),
-                             std::move(strings_));
+                             std::move(strings_), bound_);
 }
 
 }  // namespace zolf

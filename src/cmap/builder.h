@@ -15,6 +15,7 @@ class CMapBuilder {
  public:
   // The font number of the entries that follow.
   void SetFont(uint8_t font) { font_ = font; }
+  void SetCodeBound(CMapCodeBound bound) { bound_ = bound; }
 
   void AddCodespace(const CodeRange& codes);
   void AddCIDs(const CodeRange& codes, uint32_t first_cid);
@@ -38,6 +39,7 @@ class CMapBuilder {
   Vector<CMapRange> notdefs_;
   Bytes strings_;
   uint8_t font_ = 0;
+  CMapCodeBound bound_ = CMapCodeBound::kCodespaces;
 };
 
 }  // namespace zolf

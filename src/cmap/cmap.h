@@ -38,12 +38,24 @@ struct CMapCode {
   ByteSpan string;  // Valid as long as the CMap. Read a kString through WriteValue.
 };
 
+// What says how long a code of a parsed CMap may be.
+enum class CMapCodeBound : uint8_t {
+  kCodespaces,  // The longest codespace range.
+  // The mappings alone: for a ToUnicode CMap, which is asked about the codes that the font's own
+  // encoding has split, a codespace that is too short must not cut them.
+  kMappings,
+};
+
 // Immutable, so threads may share it.
 class PDCMap : public RefCounted {
  public:
   // The first code of the text. Its length is 0 only for an empty text; a code that the text cuts
   // short is kNotdef.
   virtual CMapCode Lookup(ByteSpan text) const = 0;
+
+  // The length of the first code as its first byte and the codespaces tell it, and the notdef
+  // ranges, whatever the mappings say. Never more than the text has; 0 only for an empty text.
+  virtual size_t CodeLength(ByteSpan text) const { return Lookup(text).length; }
 
   // As Lookup, and moves the text past the code.
   CMapCode Decode(ByteSpan& text) const {

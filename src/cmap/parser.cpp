@@ -20,7 +20,8 @@ class CMapParser {
  public:
   CMapParser(ByteSpan text, Bytes* sample) : input_(text), sample_(sample) {}
 
-  Ref<PDCMap> Parse(const PDCMap* parent) {
+  Ref<PDCMap> Parse(const PDCMap* parent, CMapCodeBound bound) {
+    builder_.SetCodeBound(bound);
     if (parent) parent->CopyTo(builder_);
     int32_t last_integer = 0;
     String last_name;
@@ -184,8 +185,8 @@ class CMapParser {
 
 }  // namespace
 
-Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample, const PDCMap* parent) {
-  return CMapParser(text, sample).Parse(parent);
+Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample, const PDCMap* parent, CMapCodeBound bound) {
+  return CMapParser(text, sample).Parse(parent, bound);
 }
 
 }  // namespace zolf

@@ -14,6 +14,7 @@ namespace zolf {
 // text.
 //
 // `parent`, when given, holds the mappings that the text's own replace, as "usecmap" would.
-Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample = nullptr, const PDCMap* parent = nullptr);
+Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample = nullptr, const PDCMap* parent = nullptr,
+                        CMapCodeBound bound = CMapCodeBound::kCodespaces);
 
 }  // namespace zolf

@@ -43,7 +43,7 @@ class CMapEncoder : public PDTextEncoder {
     TextBreak result;
     for (; !text.empty(); ++result.codes_before) {
       const uint8_t* position = text.data();
-      if (!IsBreak(cmap_->Decode(text), mode)) continue;
+      if (!PassBreak(text, mode)) continue;
       result.position = position;
       break;
     }
@@ -52,7 +52,7 @@ class CMapEncoder : public PDTextEncoder {
 
   size_t LastCodeOffset(ByteSpan text) const override {
     size_t offset = 0;
-    for (ByteSpan rest = text; !rest.empty(); cmap_->Decode(rest))
+    for (ByteSpan rest = text; !rest.empty(); rest = rest.subspan(cmap_->CodeLength(rest)))
       offset = text.size() - rest.size();
     return offset;
   }
@@ -68,8 +68,16 @@ class CMapEncoder : public PDTextEncoder {
  private:
   virtual uint32_t ClassOfValue(const CMapCode& code) const = 0;
 
-  bool IsBreak(const CMapCode& code, BreakMode mode) const {
-    if (mode == BreakMode::kSpace) return ClassOfValue(code) & kCharSpace;
+  // Whether the first code is a break; moves the text past it. A space is found by the class of
+  // the code's value, stepping as the codespaces split the text; a tab or word space by the code
+  // itself, stepping as the mappings do.
+  bool PassBreak(ByteSpan& text, BreakMode mode) const {
+    if (mode == BreakMode::kSpace) {
+      const bool is_space = ClassOfValue(cmap_->Lookup(text)) & kCharSpace;
+      text = text.subspan(cmap_->CodeLength(text));
+      return is_space;
+    }
+    const CMapCode code = cmap_->Decode(text);
     return code.length == 1 && code.code == (mode == BreakMode::kTab ? '\t' : ' ');
   }
 

@@ -145,9 +145,10 @@ Ref<PDEncodingRec> BuildSimpleRec(PDFont font) {
   return record;
 }
 
-Ref<PDCMap> LoadCMap(PDFont font, KSAtom key, Bytes* sample) {
+Ref<PDCMap> LoadCMap(PDFont font, KSAtom key, Bytes* sample, CMapCodeBound bound) {
   Ref<PDCMap> cmap;
-  const KSErrorCode error = Try([&] { cmap = PDCMapNewFromCosObj(font->dict.Get(key), sample); });
+  const KSErrorCode error =
+      Try([&] { cmap = PDCMapNewFromCosObj(font->dict.Get(key), sample, bound); });
   if (error == kErrMissingCMap) PDFontReportMissingCMap(font);
   if (error != 0) Raise(error);
   Require(cmap, kErrCorruptCMap);
@@ -157,7 +158,7 @@ Ref<PDCMap> LoadCMap(PDFont font, KSAtom key, Bytes* sample) {
 Ref<PDEncodingRec> BuildEncodingRec(PDFont font) {
   if (!font->IsType0()) return WithConverters(BuildSimpleRec(font));
   auto record = MakeRef<PDEncodingRec>();
-  record->cmap = LoadCMap(font, atoms::Encoding, nullptr);
+  record->cmap = LoadCMap(font, atoms::Encoding, nullptr, CMapCodeBound::kCodespaces);
   record->text_encoder = PDEncodeNewCIDEncoder(record->cmap, AtomName(font->collection));
   return record;
 }
@@ -236,7 +237,7 @@ const PDEncodingRec* PDFontGetEncodingRec(PDFont font) {
 const Ref<PDEncodingRec>& PDFontAcquireUCSRec(PDFont font) {
   if (font->to_unicode) return font->to_unicode;
   auto record = MakeRef<PDEncodingRec>();
-  record->cmap = LoadCMap(font, atoms::ToUnicode, &record->sample);
+  record->cmap = LoadCMap(font, atoms::ToUnicode, &record->sample, CMapCodeBound::kMappings);
   record->text_encoder = PDEncodeNewUnicodeEncoder(record->cmap);
   CMapBuilder mappings;
   record->cmap->CopyTo(mappings);
@@ -275,23 +276,23 @@ namespace {
 // predefined CMap's name, or another CMap stream with a parent of its own (ISO 32000-1, 9.7.5.3).
 // A parent that cannot be found, or a chain deeper than the bound (a loop), leaves the CMap
 // without one, as the entry were absent.
-Ref<PDCMap> ParseCMapStream(CosStream stream, Bytes* sample, int depth) {
+Ref<PDCMap> ParseCMapStream(CosStream stream, Bytes* sample, int depth, CMapCodeBound bound) {
   Ref<PDCMap> parent;
   const CosValue used = stream.Get(atoms::UseCMap);
   if (const auto name = used.AsCosName()) {
     parent = PDCMapFindByName(name->Text());
   } else if (used.IsStream() && depth < limits::kCMapUseDepth) {
-    parent = ParseCMapStream(used.AsStream(), nullptr, depth + 1);
+    parent = ParseCMapStream(used.AsStream(), nullptr, depth + 1, bound);
   }
-  return PDCMapParse(stream.ReadAll(), sample, parent.get());
+  return PDCMapParse(stream.ReadAll(), sample, parent.get(), bound);
 }
 
 }  // namespace
 
-Ref<PDCMap> PDCMapNewFromCosObj(CosValue object, Bytes* sample) {
+Ref<PDCMap> PDCMapNewFromCosObj(CosValue object, Bytes* sample, CMapCodeBound bound) {
   if (const auto name = object.AsCosName()) return PDCMapByName(name->Text());
   if (!object.IsStream()) return nullptr;
-  return ParseCMapStream(object.AsStream(), sample, 0);
+  return ParseCMapStream(object.AsStream(), sample, 0, bound);
 }
 
 }  // namespace zolf

@@ -55,7 +55,8 @@ int32_t BuiltInEncodingIndex(CosValue name);
 void PDFontComputeEncodingIndex(PDFont font);
 
 // The CMap that a name or a stream stands for; null for any other object. Raises as PDCMapByName
-// and PDCMapParse do.
-Ref<PDCMap> PDCMapNewFromCosObj(CosValue object, Bytes* sample = nullptr);
+// and PDCMapParse do. A CMap that is read from a stream has codes of the given bound.
+Ref<PDCMap> PDCMapNewFromCosObj(CosValue object, Bytes* sample = nullptr,
+                                CMapCodeBound bound = CMapCodeBound::kCodespaces);
 
 }  // namespace zolf

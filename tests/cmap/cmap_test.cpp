@@ -65,6 +65,18 @@ TEST(CMap, UnmappedCodesTakeTheLengthOfTheirCodespace) {
   EXPECT_EQ(cmap->Lookup(FromHex("9041")).value, 7u);
 }
 
+// A mapping longer than every codespace range never matches; without codespaces, any may.
+TEST(CMap, CodesAreNoLongerThanTheLongestCodespace) {
+  constexpr char kRanges[] = "2 begincidrange <20> <7E> 1 <8140> <8142> 34 endcidrange";
+  const Ref<PDCMap> one_byte =
+      Parse(std::string("1 begincodespacerange <00> <FF> endcodespacerange ") + kRanges);
+  ExpectMappings(*one_byte, {{"488141", "00290022"}});
+  const CMapCode code = one_byte->Lookup(FromHex("8141"));
+  EXPECT_EQ(code.length, 1);
+  EXPECT_EQ(code.kind, CMapValueKind::kNotdef);
+  ExpectMappings(*Parse(kRanges), {{"488141", "00290023"}});
+}
+
 // Only a CMap whose every range is one byte long decodes a text as its bytes one by one.
 TEST(CMap, TellsWhetherEveryCodeIsOneByte) {
   const std::pair<const char*, bool> cases[] = {
@@ -222,6 +234,38 @@ TEST(TextEncoder, FindsSpacesByClassAndByCode) {
     EXPECT_EQ(encoder->FindBreak(text, mode).codes_before, before);
   }
   EXPECT_EQ(encoder->LastCodeOffset(bytes), 7u);
+}
+
+// Spaces are sought code by code as the codespaces split the text, tabs and word spaces as the
+// mappings do; without codespaces, the mappings alone split it.
+TEST(TextEncoder, StepsBySpacesAsTheCodespacesSplitTheText) {
+  const Ref<PDTextEncoder> split_by_codespace =
+      PDEncodeNewUnicodeEncoder(Parse("1 begincodespacerange <8140> <FCFC> endcodespacerange "
+                                      "2 beginbfchar <81> <0041> <8141> <0020> endbfchar"));
+  const Ref<PDTextEncoder> split_by_mappings =
+      PDEncodeNewUnicodeEncoder(Parse("2 beginbfchar <0041> <0041> <0020> <0020> endbfchar"));
+  struct Case {
+    const PDTextEncoder* encoder;
+    const char* text;
+    BreakMode mode;
+    size_t before;
+    ptrdiff_t at;  // Of the break; -1 when there is none.
+    size_t last_code;
+  };
+  const Case cases[] = {
+      {split_by_codespace.get(), "81208141", BreakMode::kSpace, 1, 2, 2},
+      {split_by_codespace.get(), "8120", BreakMode::kWordSpace, 1, 1, 0},
+      {split_by_codespace.get(), "8120FF", BreakMode::kSpace, 2, -1, 2},
+      {split_by_mappings.get(), "00410020", BreakMode::kSpace, 1, 2, 2},
+  };
+  for (const Case& test : cases) {
+    const Bytes bytes = FromHex(test.text);
+    ByteSpan text = bytes;
+    const TextBreak found = test.encoder->FindBreak(text, test.mode);
+    EXPECT_EQ(found.codes_before, test.before) << test.text;
+    EXPECT_EQ(found.position ? found.position - bytes.data() : -1, test.at) << test.text;
+    EXPECT_EQ(test.encoder->LastCodeOffset(bytes), test.last_code) << test.text;
+  }
 }
 
 TEST(NamedCMaps, EveryInstalledFileLoadsByItsName) {

@@ -460,6 +460,15 @@ TEST_F(FontModel, ScriptComesFromTheLanguageAndTranslationStaysWithinIt) {
                 PDFontXlateToScript(Font(3), kKSScriptUnknown, AsBytes("a"), out));
 }
 
+// A ToUnicode map is asked about the codes that the font's encoding split, so a codespace of its
+// own that is too short for them cuts none.
+TEST_F(FontModel, AToUnicodeCodespaceCutsNoCodeOfTheFont) {
+  Open({Type0Font("/Identity-H", "Identity", kCIDFont, "/ToUnicode 2 0 R"),
+        StreamObject(AsBytes("1 begincodespacerange <00> <ff> endcodespacerange "
+                             "2 beginbfchar <0024> <0048> <0025> <0069> endbfchar"))});
+  EXPECT_EQ(UnicodeOf(Font(1), "\0\x24\0\x25"sv), u"Hi");
+}
+
 // A destination of one byte is a UTF-16 unit whose high byte the producer left out.
 TEST_F(FontModel, AOneByteToUnicodeValueIsAUnit) {
   Open({kHelvetica + "/ToUnicode 2 0 R>>",

@@ -177,8 +177,10 @@ int32_t PDEFontTranslateGlyphIdsToUnicode(PDEFont font, const uint8_t* glyphIDs,
       const CosValue stream = CosDict(checked.cos_obj()).Get(atoms::ToUnicode);
       Require(stream.IsStream(), kErrBadParameter);
       Ref<PDCMap> cmap;
-      Require(Try([&] { cmap = PDCMapNewFromCosObj(stream); }) == kNoError && cmap,
-              kErrBadParameter);
+      const auto read = [&] {
+        cmap = PDCMapNewFromCosObj(stream, nullptr, CMapCodeBound::kMappings);
+      };
+      Require(Try(read) == kNoError && cmap, kErrBadParameter);
       checked.to_unicode_cmap = std::move(cmap);
     }
     const uint32_t room = *unicodeSize;
