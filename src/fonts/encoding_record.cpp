@@ -218,6 +218,11 @@ const Ref<PDEncodingRec>& PDGetBuiltInEncodingRec(NamedEncoding encoding) {
 
 const Ref<PDEncodingRec>& PDFontAcquireEncodingRec(PDFont font) {
   if (font->encoding) return font->encoding;
+  // A font made from a name alone shows host codes, which are drawn, measured and read as
+  // WinAnsiEncoding's.
+  if (font->Has(kFontFromName)) {
+    return font->encoding = PDGetBuiltInEncodingRec(NamedEncoding::kWinAnsi);
+  }
   const int32_t index = font->encoding_index;
   if (index == kPDBuiltInEncoding) return font->encoding = BuildEncodingRec(font);
   if (index < kPDFirstDocumentEncoding) {
@@ -230,7 +235,7 @@ const Ref<PDEncodingRec>& PDFontAcquireEncodingRec(PDFont font) {
 }
 
 const PDEncodingRec* PDFontGetEncodingRec(PDFont font) {
-  if (font->encoding_index == kPDBuiltInEncoding) return nullptr;
+  if (font->encoding_index == kPDBuiltInEncoding && !font->Has(kFontFromName)) return nullptr;
   return PDFontAcquireEncodingRec(font).get();
 }
 

@@ -36,7 +36,7 @@ struct PDEncodingRec : RefCounted {
 // The font's record, made on first use; for kPDBuiltInEncoding one without names. Raises
 // kErrCorruptCMap, or logs and raises kErrMissingCMap, for a Type 0 font without a usable CMap.
 const Ref<PDEncodingRec>& PDFontAcquireEncodingRec(PDFont font);
-// The same, but null for kPDBuiltInEncoding.
+// The same, but null for kPDBuiltInEncoding, unless the font is made from a name alone.
 const PDEncodingRec* PDFontGetEncodingRec(PDFont font);
 
 // The record whose CMap is the font's /ToUnicode; ask PDFontHasToUnicode first. Raises

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "graphics/model/graphic.h"
 #include "render/interpreter/color.h"
@@ -59,6 +60,8 @@ struct TextState {
   }
 
   ContentFont* font = nullptr;
+  // The name under which the resources hold the font; none for a font that they lack.
+  std::optional<String> font_resource;
   float font_size = 0;
   float char_spacing = 0;
   float word_spacing = 0;

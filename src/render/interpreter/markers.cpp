@@ -1,7 +1,9 @@
 #include "render/interpreter/markers.h"
 
 #include "document/document.h"
+#include "fonts/font.h"
 #include "render/interpreter/portable_layers.h"
+#include "render/interpreter/run_context.h"
 #include "render/resources/portable_value.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -19,6 +21,7 @@ constexpr std::string_view kImageKey = "IMG_META";
 constexpr std::string_view kOpiKey = "OPI_META";
 constexpr std::string_view kPostScriptKey = "PS";
 constexpr std::string_view kPrintStateKey = "PrintState";
+constexpr std::string_view kTextPrintStateKey = "TextPrintState";
 
 Ref<ValueDict> DictOf(std::string_view key, vexel::Value value) {
   const auto dict = MakeRef<ValueDict>();
@@ -210,6 +213,23 @@ void MarkerWriter::WriteDeviceParameters(const IEGStateRec& state) {
     info->Set("Halftone", Ref<const RefCounted>(state.rendering.halftone));
   }
   Write(kPrintStateKey, info);
+}
+
+void MarkerWriter::WriteTextDeviceParameters(const IEGStateRec& state) {
+  const TextState& text = state.text;
+  const CosObj font =
+      text.font && text.font_resource ? text.font->font->dict.handle() : kCosNullObj;
+  if (state.flatness == text_flatness_ && state.smoothness == text_smoothness_ &&
+      CosObjEqual(font, text_font_)) {
+    return;
+  }
+  text_flatness_ = state.flatness;
+  text_smoothness_ = state.smoothness;
+  text_font_ = font;
+  const Ref<ValueDict> info = DictOf("Flatness", double{state.flatness});
+  info->Set("Smoothness", double{state.smoothness});
+  info->Set("FontName", text.font_resource.value_or(String()));
+  Write(kTextPrintStateKey, info);
 }
 
 void MarkerWriter::Begin(std::string_view key, Ref<const ValueDict> info) {

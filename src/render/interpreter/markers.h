@@ -70,6 +70,16 @@ class MarkerWriter {
   void WritePrintState(const IEGStateRec& state) {
     if (printing_) WriteDeviceParameters(state);
   }
+  // Before a string of a text object: the flatness, smoothness and font resource it prints with,
+  // where any of them changed since the printer last heard of them with text.
+  void WriteTextPrintState(const IEGStateRec& state) {
+    if (printing_) WriteTextDeviceParameters(state);
+  }
+  // At BT: the flatness and smoothness that hold are taken as heard.
+  void BeginText(const IEGStateRec& state) {
+    text_flatness_ = state.flatness;
+    text_smoothness_ = state.smoothness;
+  }
 
   // For the group around an XObject; null when there is nothing to pass on.
   Ref<const vexel::ValueDict> OpiMetadata(CosStream xobject) const;
@@ -78,6 +88,7 @@ class MarkerWriter {
   Ref<vexel::ValueDict> SequenceInfo(std::string_view tag, CosDict properties,
                                      bool transient = false) const;
   void WriteDeviceParameters(const IEGStateRec& state);
+  void WriteTextDeviceParameters(const IEGStateRec& state);
   void Begin(std::string_view key, Ref<const vexel::ValueDict> info);
   void End(std::string_view key) { Write(key, nullptr); }
   void Write(std::string_view key, Ref<const vexel::ValueDict> info);
@@ -88,6 +99,10 @@ class MarkerWriter {
   const MarkerOptions options_;
   const bool enabled_;
   const bool printing_;
+  // What the printer last heard of with text.
+  float text_flatness_ = 0;
+  float text_smoothness_ = 0;
+  CosObj text_font_ = kCosNullObj;
 };
 
 }  // namespace zolf

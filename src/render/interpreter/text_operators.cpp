@@ -13,6 +13,7 @@ void IPParser::RunTextOperator(Op op) {
     case Op::kBeginText:
       text.in_text_object = true;
       text_clip_.clear();
+      markers_.BeginText(state_);
       return text.SetMatrix({});
     case Op::kEndText:
       return EndText();
@@ -73,6 +74,7 @@ void IPParser::SetFont() {
   // its text still shows.
   ContentFont* const font = dict.IsDict() ? context_.UsableFont(dict) : nullptr;
   state_.text.font = font ? font : &context_.Font(CosValue());
+  state_.text.font_resource = font ? std::optional(String(name)) : std::nullopt;
   if (!font && missing_fonts_->emplace(name).second) {
     // The text is drawn in the stand-in all the same, so a report that raises (as it does where
     // a drawing has no error procedure) fails nothing; only what ends the whole run goes on.

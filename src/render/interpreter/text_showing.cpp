@@ -270,6 +270,7 @@ void IPParser::CaptureString(ByteSpan codes, double advance) {
 }
 
 void IPParser::AddGlyphs(ByteSpan codes, ByteSpan measured) {
+  if (!codes.empty()) markers_.WriteTextPrintState(state_);
   TextState& text = state_.text;
   const FontWidths& widths = *text.font->widths;
   GXBoundFont& binding = *text.font->binding;

@@ -34,7 +34,7 @@ void PDDrawCosObjCore(CosDict content, vexel::Port& port, const DrawRequest& req
   UserColors user_colors(ColorReplacementPreference(), area);
   if (ColorReplacementPreference().on) params.color_replacer = &user_colors;
 
-  SetOverprintPreview(port, options);
+  SetRasterDrawingOptions(port, options);
   const ScopeExit flush([&] { FlushIfRaster(port); });
   if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area);
   GXMachine(std::move(params), Ref(&port),
@@ -52,7 +52,7 @@ void PDDrawCosObjGxWithOC(CosObj content, CosObj resources, VexelPort port, cons
   params.report_error = nullptr;
   params.markers.marked_content = true;
 
-  SetOverprintPreview(*target, request.options);
+  SetRasterDrawingOptions(*target, request.options);
   const ScopeExit flush([&] { FlushIfRaster(*target); });
   DrawContent(params, *target);
 }

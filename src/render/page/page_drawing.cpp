@@ -123,7 +123,7 @@ void Prepared(PDPage page, vexel::Port& port, DrawRequest& request, Draw draw) {
   PDPageAcquirePage(page);
   const SmartPDPage held(page);
   if (!request.layers) request.layers = PDDocGetOCContext(page->doc);
-  SetOverprintPreview(port, request.options);
+  SetRasterDrawingOptions(port, request.options);
   const ScopeExit flush([&] { FlushIfRaster(port); });
 
   // Listeners may hold what was drawn in the working spaces.

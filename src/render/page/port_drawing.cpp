@@ -26,7 +26,7 @@ void DrawContentsOnce(PDPage page, VexelPort port, PDPageDrawFlags flags, PDOCCo
   ContentParams params = MakePageParams(page, request);
   params.report_error = nullptr;
   params.markers.marked_content = with_marked_content;
-  SetOverprintPreview(*target, request.options);
+  SetRasterDrawingOptions(*target, request.options);
   const ScopeExit flush([&] { FlushIfRaster(*target); });
   DrawContent(params, *target);
 }

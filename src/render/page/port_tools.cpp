@@ -58,9 +58,13 @@ vexel::RasterOptions MakeRasterOptions(uint32_t antialias) {
           .glyph_cache = ThreadSlot<ThreadGlyphs>().cache};
 }
 
-void SetOverprintPreview(vexel::Port& port, const DrawOptions& options) {
+void SetRasterDrawingOptions(vexel::Port& port, const DrawOptions& options) {
   if (vexel::RasterPort* raster = AsRaster(port)) {
     raster->options().overprint = options.Has(kPDDrawOverprintPreview);
+    // What is printed or proofed keeps to the colour settings; the screen shows black as black.
+    const bool follows_settings = options.IsPrinting() || options.Has(kPDDrawProofing);
+    raster->options().black_point_compensation =
+        !follows_settings || ColorPrefs().black_point_compensation != 0;
   }
 }
 

@@ -33,10 +33,12 @@ Ref<const vexel::Paint> PageBackground(const DrawOptions& options = {});
 void EraseWithPageBackground(vexel::Port& port, const vexel::Rect& area,
                              const DrawOptions& options = {});
 
-// With the thread's glyph cache and colour preferences. `antialias` is of AntialiasLevel bits.
+// With the thread's glyph cache and colour preferences, until a drawing sets its own
+// (SetRasterDrawingOptions). `antialias` is of AntialiasLevel bits.
 vexel::RasterOptions MakeRasterOptions(uint32_t antialias);
-// Tells a raster port whether the drawing simulates overprint.
-void SetOverprintPreview(vexel::Port& port, const DrawOptions& options);
+// Tells a raster port what the drawing asks of it: whether it simulates overprint, and whether
+// it compensates black points.
+void SetRasterDrawingOptions(vexel::Port& port, const DrawOptions& options);
 // Brings the pixels of a raster port up to date.
 void FlushIfRaster(vexel::Port& port);
 

@@ -365,6 +365,40 @@ TEST_F(Operators, APrinterHearsOfTheDeviceParameters) {
   }
 }
 
+// A printer hears which font resource a string prints in, with the flatness and smoothness,
+// before the first string after any of them changed. BT counts the flatness and smoothness that
+// hold as heard, not the font.
+TEST_F(Operators, APrinterHearsOfEachStringsFontWhereItChanges) {
+  MakePage(
+      "BT /F 10 Tf (A) Tj (B) Tj /G 10 Tf (C) Tj /F 10 Tf () Tj [-10 (D)] TJ ET "
+      "2 i BT /F 10 Tf (E) Tj 5 i (F) Tj ET BT /Missing 10 Tf (G) Tj ET",
+      "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Courier>>"
+      "/G<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>");
+  const CosDict resources = params.content.FindDict(atoms::Resources);
+  for (const bool printing : {false, true}) {
+    params.colors = MakeRef<ColorSetupObject>(
+        params.content, resources,
+        ColorSetupFlags{.is_printing = printing, .is_ps_printing = printing});
+    vexel::RecordingPort port;
+    DrawContent(params, port);
+    std::string trace;
+    WalkRecorded(port, [&](vexel::GraphicIterator::Step step, vexel::GraphicIterator& walk) {
+      if (step == vexel::GraphicIterator::Step::kLeaf) trace += "leaf ";
+      if (step != vexel::GraphicIterator::Step::kMarker) return;
+      const vexel::Marker& marker = walk.marker();
+      if (marker.key == "PrintState") trace += "state ";
+      if (marker.key != "TextPrintState") return;
+      const auto* name = std::get_if<String>(marker.info->Find("FontName"));
+      const auto* flatness = std::get_if<double>(marker.info->Find("Flatness"));
+      ASSERT_TRUE(name && flatness);
+      trace += "[" + std::string(*name) + " " + std::to_string(int(*flatness)) + "] ";
+    });
+    EXPECT_EQ(trace, printing ? "[F 1] leaf leaf [G 1] leaf [F 1] leaf state leaf state [F 5] "
+                                "leaf [ 5] leaf "
+                              : "leaf leaf leaf leaf leaf leaf leaf ");
+  }
+}
+
 TEST(TokenReader, GivesEachKindOfToken) {
   std::string text = "% note\n/Name 1.5 (abc) <616263>(" + std::string(300, 'x') + ") 40000.";
   const StmPtr stm(KSMemStmRdOpen(text.data(), text.size()));

@@ -234,6 +234,15 @@ TEST_F(Text, AMissingFontDrawsHostCodes) {
   EXPECT_EQ(PDFontGetRealizeKind(font), PDFontRealizeKind::kHostCodes);
 }
 
+// The pen moves, and the text reads, by the host codes that such a font draws: code 128 is the
+// Euro (556 units wide in the substitute's metrics), code 159 Y-dieresis.
+TEST_F(Text, AMissingFontMeasuresAndReadsItsHostCodes) {
+  MakePage("BT /Missing 10 Tf (\\200) Tj (A) Tj ET", "");
+  EXPECT_EQ(Capture(), "\x80@0,0 A@5.56,0 ");
+  MakePage("BT /Missing 10 Tf (\\200\\237A) Tj ET", "");
+  EXPECT_EQ(DrawnText(), u"\u20AC\u0178A");
+}
+
 // A warning handler that raises on hearing of a missing glyph costs none of the text, nor the page.
 TEST_F(Text, AWarningHandlerThatRaisesLeavesTheTextDrawn) {
   const std::string content = "BT /H 60 Tf 10 20 Td (ABA) Tj ET 0 0 1 rg 0 0 9 9 re f";

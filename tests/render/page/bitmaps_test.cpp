@@ -722,6 +722,28 @@ TEST_F(Bitmaps, AGraySurfaceShowsTheGrayWorkingSpace) {
   }
 }
 
+// A drawing for the screen maps a profile's black point to the display's whatever the colour
+// settings say; they decide only for printing and proofing.
+TEST_F(Bitmaps, BlackPointCompensationIsTheSettingsChoiceOnlyForPrintingAndProofing) {
+  const Ref<const kce::Profile> press = kce::Profile::Press();
+  MakePage("/P cs 0 0 0 1 sc 0 0 40 40 re f", "/Resources<</ColorSpace<</P[/ICCBased 1 0 R]>>>>",
+           {StreamObject(press->Data(), "/N 4")});
+  const ScopeExit restore([] { PDPrefSetBlackPointCompensation(true); });
+  const auto black = [&](bool compensate, PDPageDrawFlags purpose) {
+    PDPrefSetBlackPointCompensation(compensate);
+    EXPECT_EQ(Draw(kPDDrawErase | purpose), kNoError);
+    return int{pixels[(20 * kSide + 20) * channels]};
+  };
+  // The press's black ink alone is not its darkest colour, so it stays a little above black.
+  const int compensated = black(true, 0);
+  EXPECT_EQ(black(false, 0), compensated);
+  for (const PDPageDrawFlags purpose :
+       {kPDDrawForPrinting, kPDDrawForPostScript, kPDDrawProofing}) {
+    EXPECT_EQ(black(true, purpose), compensated) << purpose;
+    EXPECT_GT(black(false, purpose), compensated + 3) << purpose;
+  }
+}
+
 TEST_F(Bitmaps, ARecordOfParametersDrawsOnASurface) {
   MakePage(kRedCorner, "", {Form("0 0 1 rg 0 0 10 10 re f")});
   PDSurface surface = Surface(kPDSurfaceRGB, 3);
