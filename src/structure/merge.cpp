@@ -157,10 +157,10 @@ class StructureMerger {
   }
 
   // Null if it stays behind. Content that names no page, neither itself nor through its element,
-  // comes along with a whole document. In part of one, a bare MCID of such an element stays
-  // behind, while a reference is malformed, as nothing tells where it belongs.
+  // belongs to none of the inserted pages, even of a whole document: a bare MCID of such an
+  // element stays behind, while a reference is malformed, as nothing tells where it belongs.
   CosValue CopyContent(const Kid& kid) {
-    if (!kid.page && !merge_.whole_document) {
+    if (!kid.page) {
       Expect(!kid.dict);
       return {};
     }

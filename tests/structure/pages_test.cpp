@@ -73,9 +73,8 @@ TEST_F(StructureTest, InsertedPagesBringTheElementsOfEveryObject) {
 }
 
 // Content that names no page, itself or through its element, and a parent tree entry that is
-// neither an element nor null are malformed in part of a document: the rest is copied, and the
-// insertion then fails.
-TEST_F(StructureTest, PagelessContentAndStrayParentEntriesFailAPartialInsertion) {
+// neither an element nor null are malformed: the rest is copied, and the insertion then fails.
+TEST_F(StructureTest, PagelessContentAndStrayParentEntriesFailAnInsertion) {
   const struct {
     bool stray_entry;  // else an object reference with no page
     std::string shown;
@@ -99,17 +98,18 @@ TEST_F(StructureTest, PagelessContentAndStrayParentEntriesFailAPartialInsertion)
     EXPECT_EQ(PDDocGetNumPages(doc), 1);
     EXPECT_EQ(Show(doc), shown);
     if (!stray_entry) {
-      // A whole document brings pageless content along.
-      EXPECT_EQ(
-          Try([&] { InsertPages(doc, -1, source, kPDAllPages, kPDAllPages, PDInsertFlagAll); }),
-          kNoError);
+      // Nor does a whole document bring it along.
+      EXPECT_RAISES(kErrBadStructure,
+                    InsertPages(doc, -1, source, kPDAllPages, kPDAllPages, PDInsertFlagAll));
+      EXPECT_EQ(PDDocGetNumPages(doc), 3);
     }
     PDDocClose(doc);
   }
 }
 
-// An element with no page of its own keeps none of its marked content in part of a document, but
-// is copied without error; a marked-content reference that names no page is malformed.
+// An element with no page of its own keeps none of its marked content, in part of a document or
+// the whole, but is copied without error; a marked-content reference that names no page is
+// malformed.
 TEST_F(StructureTest, AnElementWithNoPageKeepsNoMarkedContent) {
   const struct {
     std::string kids;
@@ -122,11 +122,22 @@ TEST_F(StructureTest, AnElementWithNoPageKeepsNoMarkedContent) {
     // The second page's entry, of key 1.
     CosArray(Object(kRoot).FindDict(atoms::ParentTree).FindArray(atoms::Nums)[3])
         .Append(Object(14));
-    const PDDoc doc = PDDocCreate();
-    EXPECT_EQ(Try([&] { InsertPages(doc, -1, source, 1, 1); }), error);
-    EXPECT_EQ(PDDocGetNumPages(doc), 1);
-    EXPECT_EQ(Show(OpenPath(SaveCopy(doc))), "Doc(P(m1 s1) Link(o1) Span())");
-    PDDocClose(doc);
+    for (const bool whole : {false, true}) {
+      SCOPED_TRACE(whole);
+      const PDDoc doc = PDDocCreate();
+      EXPECT_EQ(Try([&] {
+                  if (whole) {
+                    InsertPages(doc, -1, source, kPDAllPages, kPDAllPages, PDInsertFlagAll);
+                  } else {
+                    InsertPages(doc, -1, source, 1, 1);
+                  }
+                }),
+                error);
+      const std::string shown = whole ? "Doc(Sect(Head(m1)) P(m1 m2 s2) Link(o1 o2) Span())"
+                                      : "Doc(P(m1 s1) Link(o1) Span())";
+      EXPECT_EQ(Show(OpenPath(SaveCopy(doc))), shown);
+      PDDocClose(doc);
+    }
   }
 }
 
