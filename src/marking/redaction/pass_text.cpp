@@ -2,6 +2,7 @@
 
 #include "content/model/text_exports.h"
 #include "marking/redaction/coverage.h"
+#include "values/geometry/fixed.h"
 #include "values/geometry/fixed_geometry.h"
 #include "zolf/content_objects.h"
 
@@ -10,6 +11,25 @@ namespace {
 
 // The characters that a region must cover, as a share of their box, to go.
 constexpr double kCharacterCoverage = static_cast<double>(0.3f);
+
+// More than a box can grow when its edges are rounded to whole units, or widened to one or two
+// units where they meet, before it is measured against a region.
+constexpr double kRoundingReach = 3;
+
+// The bounds of the regions' outlines, widened by the rounding of the boxes measured against
+// them: a box that lies outside them meets no region.
+vexel::Rect ReachOf(const RegionList& regions) {
+  vexel::Rect reach = vexel::Rect::Nothing();
+  for (const Region& region : regions) {
+    if (region.outline) reach = reach.Union(region.outline->GetBoundingBox());
+  }
+  return reach.IsNothing() ? reach : reach.Inflate(kRoundingReach);
+}
+
+bool Misses(const vexel::Rect& reach, const KSFixedRect& box) {
+  return KSFixedToDouble(box.right) < reach.x0 || KSFixedToDouble(box.left) > reach.x1 ||
+         KSFixedToDouble(box.top) < reach.y0 || KSFixedToDouble(box.bottom) > reach.y1;
+}
 
 }  // namespace
 
@@ -23,15 +43,17 @@ bool TextBox(KSFixedRect& box) {
 
 bool CutText(PDEText text, const RegionList& regions) {
   Vector<int32_t> marked;
+  // Most runs of a page lie far from every region, and are let go before they are measured.
+  const vexel::Rect reach = ReachOf(regions);
   for (int32_t r = 0; r < PDETextGetNumRuns(text); ++r) {
-    PDETextState state{};
-    PDETextGetState(text, kPDETextByRun, r, &state, sizeof state);
-    const uint16_t mask = state.render_mode == 3 ? kInvisibleText : kVisibleText;
     KSFixedRect box;
     // The boxes of oversized fonts give way to their ascent and descent, as the word finder's do:
     // a mark made over found words then covers the characters it was made for, and no more.
     PDETextGetBBoxAdjusted(text, kPDETextByRun, r, kAdjustOversizedFont, &box);
-    if (!TextBox(box)) continue;
+    if (!TextBox(box) || Misses(reach, box)) continue;
+    PDETextState state{};
+    PDETextGetState(text, kPDETextByRun, r, &state, sizeof state);
+    const uint16_t mask = state.render_mode == 3 ? kInvisibleText : kVisibleText;
     RegionList meeting;
     const Coverage run = RegionsCoveringRect(regions, box, mask, &meeting, 0);
     if (meeting.empty()) continue;
