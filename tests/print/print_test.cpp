@@ -337,9 +337,10 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
     job.settings.rgbGrayToBlack = black;
     job.UseColorManagement(kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
-    // The writer sets an RGB gray as a gray level.
+    // Without the setting an RGB gray stays RGB, not a gray level that prints on black alone.
     EXPECT_EQ(job.output.find("\n0 0 0 0.75 k\n") != std::string::npos, black) << black;
-    EXPECT_EQ(job.output.find("\n0.25 g\n") != std::string::npos, !black) << black;
+    EXPECT_EQ(job.output.find("\n0.25 0.25 0.25 rg\n") != std::string::npos, !black) << black;
+    EXPECT_EQ(job.output.find("\n0.25 g\n"), std::string::npos) << black;
     EXPECT_NE(job.output.find("\n1 0.5 0 rg\n"), std::string::npos) << black;
   }
 }

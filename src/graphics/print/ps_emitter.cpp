@@ -65,11 +65,9 @@ String ColorOperator(const DeviceColor& color) {
   PsWriter w;
   switch (color.family) {
     case ColorFamily::kRgb:
-      if (color.values[0] == color.values[1] && color.values[1] == color.values[2]) {
-        w.Number(color.values[0]) << "g";
-      } else {
-        w.Number(color.values[0]).Number(color.values[1]).Number(color.values[2]) << "rg";
-      }
+      // An RGB gray stays RGB: a printer puts a gray level on black ink alone, which only the
+      // job's gray-to-black setting asks for.
+      w.Number(color.values[0]).Number(color.values[1]).Number(color.values[2]) << "rg";
       break;
     case ColorFamily::kCmyk:
       w.Number(color.values[0]).Number(color.values[1]).Number(color.values[2]);
