@@ -142,11 +142,17 @@ void AppendReference(std::string& text, CosObj obj) {
   FileObjNumAndGen id;
   const bool found = CosValue(obj).Doc() != nullptr &&
                      Try([&] { id = CosObjGetIDAndGeneration(obj); }) == kNoError;
-  text += ' ';
-  AppendInteger(text, found ? id.number : CosObjGetIDReported(obj));
-  text += ' ';
-  AppendInteger(text, found ? id.generation : CosObjGetGenerationReported(obj));
-  text += " R ";
+  const uint32_t number = found ? id.number : CosObjGetIDReported(obj);
+  const uint32_t generation = found ? id.generation : CosObjGetGenerationReported(obj);
+  // " N G R ", put together first and appended at once.
+  char buffer[32];
+  char* end = buffer;
+  *end++ = ' ';
+  end = std::to_chars(end, buffer + sizeof buffer, number).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, buffer + sizeof buffer, generation).ptr;
+  for (const char c : {' ', 'R', ' '}) *end++ = c;
+  text.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 void AppendStringText(std::string& text, std::string_view bytes) {
