@@ -142,11 +142,17 @@ void AppendReference(std::string& text, CosObj obj) {
   FileObjNumAndGen id;
   const bool found = CosValue(obj).Doc() != nullptr &&
                      Try([&] { id = CosObjGetIDAndGeneration(obj); }) == kNoError;
-  text += ' ';
-  AppendInteger(text, found ? id.number : CosObjGetIDReported(obj));
-  text += ' ';
-  AppendInteger(text, found ? id.generation : CosObjGetGenerationReported(obj));
-  text += " R ";
+  const uint32_t number = found ? id.number : CosObjGetIDReported(obj);
+  const uint32_t generation = found ? id.generation : CosObjGetGenerationReported(obj);
+  // " N G R ", put together first and appended at once.
+  char buffer[32];
+  char* end = buffer;
+  *end++ = ' ';
+  end = std::to_chars(end, buffer + sizeof buffer, number).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, buffer + sizeof buffer, generation).ptr;
+  for (const char c : {' ', 'R', ' '}) *end++ = c;
+  text.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 void AppendStringText(std::string& text, std::string_view bytes) {
@@ -157,18 +163,21 @@ void AppendStringText(std::string& text, std::string_view bytes) {
   } else if (!ReadsBackPlain(bytes)) {
     // Parentheses, backslashes and `>` as byte escapes, so that the text holds none of its own
     // and no end of a dictionary.
+    // The bytes between escapes go in as runs.
     text += '(';
-    for (const char c : bytes) {
-      if (c == '(' || c == ')' || c == '\\' || c == '>') {
-        const auto byte = static_cast<uint8_t>(c);
-        text += '\\';
-        text += static_cast<char>('0' + (byte >> 6));
-        text += static_cast<char>('0' + ((byte >> 3) & 7));
-        text += static_cast<char>('0' + (byte & 7));
-      } else {
-        text += c;
-      }
+    size_t plain = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c != '(' && c != ')' && c != '\\' && c != '>') continue;
+      const auto byte = static_cast<uint8_t>(c);
+      const char escape[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                             static_cast<char>('0' + ((byte >> 3) & 7)),
+                             static_cast<char>('0' + (byte & 7))};
+      text.append(bytes.substr(plain, i - plain));
+      text.append(escape, sizeof escape);
+      plain = i + 1;
     }
+    text.append(bytes.substr(plain));
     text += ')';
   } else {
     text += '(';

@@ -1,6 +1,7 @@
 // zolf-inspect describe: objects as the description layer's text and back, font descriptions, and
 // an XObject drawn alone on a scratch page.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <unordered_set>
@@ -85,6 +86,15 @@ std::string Code(KSErrorCode code) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08x", code);
   return text;
+}
+
+// Appends the decimal digits of `value` and a space. Headers are written once for each record, so
+// their numbers go in without a string of their own.
+void AppendField(std::string& header, int64_t value) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits - 1, value).ptr;
+  *end++ = ' ';
+  header.append(digits, static_cast<size_t>(end - digits));
 }
 
 // The exit status of a command whose work raised `code` or was refused for `refusal`, each
@@ -173,7 +183,9 @@ class Records {
       out_ += Code(code);
       out_ += "\n\n";
     } else {
-      out_ += std::to_string(body.size());
+      char digits[24];
+      const char* end = std::to_chars(digits, digits + sizeof digits, body.size()).ptr;
+      out_.append(digits, static_cast<size_t>(end - digits));
       out_ += '\n';
       if (body.size() >= kDirectBytes) {
         Flush();
@@ -235,13 +247,16 @@ void AppendKind(std::string& header, CosObj obj) {
     return;
   }
   const char* name = KindName(kind);
-  header += std::to_string(kind) + ' ' + (*name ? name : "-") + ' ';
+  AppendField(header, kind);
+  header += *name ? name : "-";
+  header += ' ';
 }
 
 void AppendNumber(std::string& header, const NumberedObject& object) {
   uint32_t generation = 0;
   if (object.numbered) Try([&] { generation = CosObjGetGeneration(object.obj); });
-  header += std::to_string(object.number) + ' ' + std::to_string(generation) + ' ';
+  AppendField(header, object.number);
+  AppendField(header, generation);
 }
 
 // What the text reads back as, in the scratch document, written with references followed.

@@ -131,8 +131,9 @@ void CosFileContext::DeferStream(const XrefSection& section) {
   XrefStreamEntries entries(Input(), section);
   entries.Walk(0, entries.count(), [this](const XrefEntry& entry) {
     WarnOf(entry);
-    if (entry.type == Type::kCompressed && entry.number != 0 && !objects_.Find(entry.number))
-      Require(entry.second != 0, kErrBadXrefStream);
+    // Only an entry that names no stream needs the look-up.
+    if (entry.type == Type::kCompressed && entry.number != 0 && entry.second == 0)
+      Require(objects_.Find(entry.number) != nullptr, kErrBadXrefStream);
   });
   deferred_stream_.emplace(std::move(entries));
 }
