@@ -29,7 +29,6 @@ namespace {
 
 constexpr int32_t kBlockSize = 4096;
 constexpr int32_t kSaveBlockSize = 4096;
-constexpr uint16_t kFileBuffer = 4096;
 // How many bytes go by between two reports to a progress monitor.
 constexpr uint64_t kProgressStep = 16384;
 // The duration of copying a stream, whose length is not known beforehand: all bits set.
@@ -222,8 +221,8 @@ bool DecodesToWhatWasEncoded(CosStream stream) {
 void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
   const bool decodes_to_file = DecodesToWhatWasEncoded(stream);
   {
-    const StreamPtr source(KSFileStmRdOpen(file, kFileBuffer));
-    Require(source != nullptr, kErrNoMemory);
+    // Large reads go to the file in one piece, rather than a small buffer at a time.
+    const StmPtr source = OpenFileReader(file, {.buffer_size = kLargeStreamBuffer});
     KSFileSetPos(file, 0);
     if (decodes_to_file && !monitoring.active()) {
       Md5 digest;
