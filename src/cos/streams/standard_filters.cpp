@@ -160,9 +160,10 @@ StmPtr WithParams(StmPtr base, CosValue params, const CosFilterContext& /*contex
   return Open(std::move(base), ReadParams(params));
 }
 
-// Its parameter is a bare row length.
+// Its parameter is a bare row length. Anything else is the caller's mistake, not a shortage of
+// memory, which is what a filter that opens to nothing would tell.
 StmPtr EncodeRunLength(StmPtr sink, CosValue params, const CosFilterContext& /*context*/) {
-  if (params && !params.IsInteger()) return nullptr;
+  Require(!params || params.IsInteger(), kErrBadParameter);
   return RunLengthEncodeStmOpen(std::move(sink), params ? CosIntegerValue(params) : 0);
 }
 

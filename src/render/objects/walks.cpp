@@ -19,7 +19,7 @@ namespace {
 // Field 1 hears of elements, field 10 of marks and field 12 of XObject uses.
 static_assert(sizeof(PDGraphicEnumMonitor) == 104);
 
-class DiscardingPort final : public vexel::Port {
+class DiscardingPort : public vexel::Port {
  public:
   vexel::PortType type() const override { return vexel::PortType::kOther; }
 
@@ -29,12 +29,44 @@ class DiscardingPort final : public vexel::Port {
   void OnDraw(const vexel::Leaf&) override {}
 };
 
+// Knows whether what is drawn now lies in a group whose clip, in the port's space, misses a point.
+class PointPort final : public DiscardingPort {
+ public:
+  explicit PointPort(vexel::Point point) : point_(point) {}
+
+  bool misses() const { return !groups_.empty() && groups_.back().misses; }
+
+ private:
+  struct Open {
+    vexel::Matrix matrix;  // of the group's content to the port's space
+    bool misses;
+  };
+
+  bool OnBeginGroup(const vexel::GroupAttributes& attributes) override {
+    const vexel::Matrix outer = groups_.empty() ? vexel::Matrix() : groups_.back().matrix;
+    bool misses = this->misses();
+    if (attributes.clip) {
+      const vexel::Matrix to_port = attributes.clip_matrix * outer;
+      misses = misses || !to_port.MapRect(attributes.clip->Bounds()).Contains(point_);
+    }
+    groups_.push_back({attributes.matrix * outer, misses});
+    return true;
+  }
+
+  void OnEndGroup() override { groups_.pop_back(); }
+
+  const vexel::Point point_;
+  Vector<Open> groups_;
+};
+
 KSAtom AtomOf(std::string_view text) { return KSAtomFromString(String(text).c_str()); }
 
 // Tells a monitor of the objects.
 class Walk final : public ContentObserver {
  public:
-  Walk(const PDGraphicEnumMonitor* monitor, void* client_data) : data_(client_data) {
+  Walk(const PDGraphicEnumMonitor* monitor, void* client_data,
+       Ref<vexel::Port> port = MakeRef<DiscardingPort>())
+      : port_(std::move(port)), data_(client_data) {
     Require(monitor);
     std::memcpy(&monitor_, monitor, std::min(monitor->size, sizeof monitor_));
   }
@@ -107,7 +139,7 @@ class Walk final : public ContentObserver {
 
   const vexel::Port& port() const override { return *port_; }
 
-  const Ref<vexel::Port> port_ = MakeRef<DiscardingPort>();
+  const Ref<vexel::Port> port_;
   PDGraphicEnumMonitor monitor_{};
   void* const data_;
   bool goes_on_ = true;
@@ -122,7 +154,7 @@ void WalkStream(PDGraphic owner, GraphicKind kind, const PDGraphicEnumParams* pa
 struct HitTest {
   static KSBool Consider(PDGraphic xobject, void* data) {
     auto& test = *static_cast<HitTest*>(data);
-    if (xobject->kind != GraphicKind::kXObject) return true;
+    if (xobject->kind != GraphicKind::kXObject || test.port->misses()) return true;
     const vexel::Rect box = xobject->state.ctm.MapRect(vexel::Rect::Unit());
     if (xobject->dict.HasName(atoms::Subtype, atoms::Image) &&
         box.Inflate(test.tolerance).Contains(test.point)) {
@@ -134,6 +166,7 @@ struct HitTest {
 
   vexel::Point point;
   double tolerance;
+  Ref<PointPort> port = MakeRef<PointPort>(point);
   CosDict image;
   vexel::Matrix matrix;
 };
@@ -145,7 +178,7 @@ CosObj PDPageHitTestObject(PDPage page, const KSFixedPoint* point, KSFixed toler
   Require(point);
   HitTest test{{KSFixedToDouble(point->h), KSFixedToDouble(point->v)}, KSFixedToDouble(tolerance)};
   const PDGraphicEnumMonitor monitor{.size = sizeof monitor, .Element = HitTest::Consider};
-  PDPageEnumContents(page, &monitor, &test);
+  Walk(&monitor, &test, test.port).OverPage(page, kPDDrawAnnots);
   if (test.image && box) *box = ToFixedRect(test.matrix.MapRect(vexel::Rect::Unit()));
   if (test.image && matrix) *matrix = ToFixedMatrix(test.matrix);
   return test.image;

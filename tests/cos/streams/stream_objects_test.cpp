@@ -170,6 +170,14 @@ TEST_F(CosStreams, ARefusalLeavesNoTrace) {
   EXPECT_RAISES(kErrAlreadyContained, set(CosDict::New(CosDocCreate(0)), 4));
   EXPECT_RAISES(kErrStreamTooShort, CosNewStream(doc, true, source.get(), 0, true, {}, {}, 5));
   EXPECT_RAISES(kErrExpectedIndirect, CosNewStream(doc, false, source.get(), 0, true, {}, {}, 4));
+  // Run-length coding takes a row length or nothing: anything else is the caller's mistake.
+  for (const CosValue params : {Name(atoms::Page), CosValue::Real(4), CosValue(Dict())}) {
+    const CosDict run_length = Filtered(Name(atoms::RunLengthDecode));
+    EXPECT_RAISES(kErrBadParameter,
+                  CosStreamSetData(stream, source.get(), 0, true, run_length, params, 4));
+    EXPECT_RAISES(kErrBadParameter, CosNewStream(doc, true, source.get(), 0, true,
+                                                 Filtered(Name(atoms::RL)), params, 4));
+  }
   EXPECT_EQ(doc->indirect.live_count(), objects);
 
   const StmPtr reader = CosStreamOpenInternal(stream);

@@ -117,6 +117,36 @@ TEST_F(PageObjects, AnImageIsHitWithinTheTolerance) {
   EXPECT_EQ(Edges(box), "5 5 14 14");
 }
 
+// A group whose box misses the point hides what it holds, however large that is.
+TEST_F(PageTest, AGroupThatMissesThePointHidesItsContents) {
+  const std::string image = Stream(
+      "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+      "/ColorSpace/DeviceGray",
+      "0");
+  const struct {
+    std::string content;
+    std::vector<std::string> objects;
+  } cases[] = {
+      {"/F Do", {Form("30 0 0 30 0 0 cm /I Do"), image}},
+      {"q 0 0 10 10 re W n 30 0 0 30 0 0 cm /I Do Q", {"null", image}},
+  };
+  for (const auto& [content, objects] : cases) {
+    SCOPED_TRACE(content);
+    MakePage(content, "/Resources<</XObject<</F 1 0 R/I 2 0 R>>>>", objects);
+    KSFixedRect box;
+    const KSFixedPoint outside = {Fixed(25), Fixed(20)};
+    EXPECT_EQ(PDPageHitTestObject(page, &outside, Fixed(2), &box, nullptr), kCosNullObj);
+    const KSFixedPoint inside = {Fixed(5), Fixed(5)};
+    EXPECT_EQ(PDPageHitTestObject(page, &inside, Fixed(2), &box, nullptr), Object(2));
+    EXPECT_EQ(Edges(box), "0 0 30 30");
+  }
+  // Once the group has ended, what follows is hit again.
+  MakePage("q 0 0 10 10 re W n Q 30 0 0 30 0 0 cm /I Do", "/Resources<</XObject<</I 1 0 R>>>>",
+           {image});
+  const KSFixedPoint point = {Fixed(25), Fixed(20)};
+  EXPECT_EQ(PDPageHitTestObject(page, &point, 0, nullptr, nullptr), Object(1));
+}
+
 // What the walk reports of each image: its data length, its components and its filters.
 TEST_F(PageTest, ImageRecordsCountTheirData) {
   MakePage("/A Do /B Do", "/Resources<</XObject<</A 1 0 R/B 2 0 R>>>>",
