@@ -13,15 +13,27 @@
 namespace zolf {
 namespace {
 
-// The values of /A or /C that were added at the element's present revision.
-Vector<CosValue> CurrentValues(CosDict element, KSAtom key) {
+// The values of /A or /C that were added at the element's present revision. A number stands for
+// a revision only where it follows a value of an array; any other is malformed.
+struct CurrentValues {
+  Vector<CosValue> values;
+  bool malformed = false;
+};
+
+CurrentValues FindCurrentValues(CosDict element, KSAtom key) {
   const int32_t revision = element.FindInt(atoms::R).value_or(0);
   const MultiValue values(element, key);
   const bool is_single = !values.entry().IsArray();
-  Vector<CosValue> current;
+  CurrentValues current;
   for (int32_t i = 0; i < values.size(); ++i) {
-    if (!values[i] || values[i].IsNumber()) continue;
-    if (is_single || values[i + 1].AsInt().value_or(0) == revision) current.push_back(values[i]);
+    if (!values[i]) continue;
+    if (values[i].IsNumber()) {
+      if (is_single || i == 0 || values[i - 1].IsNumber()) current.malformed = true;
+      continue;
+    }
+    if (is_single || values[i + 1].AsInt().value_or(0) == revision) {
+      current.values.push_back(values[i]);
+    }
   }
   return current;
 }
@@ -191,13 +203,17 @@ class StructureMerger {
   }
 
   void CopyAttributes(CosDict element, CosDict copy) {
-    for (const CosDict attributes : CurrentValues(element, atoms::A)) {
+    const CurrentValues attributes_found = FindCurrentValues(element, atoms::A);
+    Expect(!attributes_found.malformed);
+    for (const CosDict attributes : attributes_found.values) {
       if (!Expect(static_cast<bool>(attributes))) continue;
       const CosDict attributes_copy = CopyAttributeObject(attributes);
       RenameHeaders(attributes, attributes_copy);
       if (attributes_copy) MultiValue(copy, atoms::A).Append(attributes_copy);
     }
-    for (const CosValue name : CurrentValues(element, atoms::C)) {
+    const CurrentValues classes_found = FindCurrentValues(element, atoms::C);
+    Expect(!classes_found.malformed);
+    for (const CosValue name : classes_found.values) {
       if (!Expect(name.IsName())) continue;
       MultiValue(copy, atoms::C).Append(CosValue::Name(names_.Class(*name.AsCosName())));
     }

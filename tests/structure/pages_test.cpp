@@ -1,6 +1,7 @@
 #include "document/catalog.h"
 #include "document/trees/tree.h"
 #include "structure/fixtures.h"
+#include "structure/multi_value.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/page_content.h"
@@ -203,6 +204,41 @@ TEST_F(StructureTest, DamageIsReportedAfterTheRestIsCopied) {
   EXPECT_RAISES(kErrBadStructure,
                 InsertPages(doc, -1, doc_, kPDAllPages, kPDAllPages, PDInsertFlagAll));
   EXPECT_EQ(Show(doc), "Doc(Sect(Head(m1)) P(m1 m2 s2) Link(o1 o2))");
+}
+
+// A number in /A or /C is a revision only where it follows a value of an array; any other is
+// malformed, and the rest of the element is still copied.
+TEST_F(StructureTest, ANumberStandingForAnAttributeOrClassFailsAnInsertion) {
+  const struct {
+    std::string head_entries;
+    KSErrorCode error;
+    int32_t attributes;  // kept in the copy
+    std::string classes;
+  } cases[] = {
+      {"/C 5", kErrBadStructure, 0, ""},
+      {"/A 5/C/c", kErrBadStructure, 0, "c"},
+      {"/A[5]/C[/c 0]", kErrBadStructure, 0, "c"},
+      {"/A[<</O/Layout>>0 1]/C[3/c]", kErrBadStructure, 1, "c"},
+      {"/A[<</O/Layout>>0<</O/List>>2]/C[/c/d 0/e 1]", kNoError, 1, "cd"},
+  };
+  for (const auto& [head_entries, error, attributes, classes] : cases) {
+    SCOPED_TRACE(head_entries);
+    const PDDoc source = OpenTagged("", head_entries);
+    const PDDoc doc = PDDocCreate();
+    EXPECT_EQ(Try([&, source] { InsertPages(doc, -1, source, 0, 1); }), error);
+    EXPECT_EQ(PDDocGetNumPages(doc), 1);
+    const PDDoc saved = OpenPath(SaveCopy(doc));
+    EXPECT_EQ(Show(saved), "Doc(Sect(Head(m1)) P(m1) Link(o1))");
+    PDSElement found;
+    ASSERT_TRUE(PDSTreeRootGetElementFromID(FindRoot(saved->cos), "h", 1, &found));
+    EXPECT_EQ(MultiValue(found, atoms::A).size(), attributes);
+    std::string names;
+    for (const CosValue name : MultiValue(found, atoms::C).Values()) {
+      names += name.AsCosName()->Text();
+    }
+    EXPECT_EQ(names, classes);
+    PDDocClose(doc);
+  }
 }
 
 // An element whose parent chain breaks before the root, or a page whose parent tree names an
