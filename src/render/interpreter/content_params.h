@@ -173,6 +173,7 @@ struct RunSummary {
   bool uses_transparency = false;
   bool uses_overprint = false;
   bool xobject_failed = false;
+  bool operator_failed = false;  // and was passed over, the rest drawn
   int unknown_operators = 0;
   int xobjects = 0;
 };

@@ -33,6 +33,7 @@ RunSummary DrawContent(const ContentParams& params, vexel::Port& port,
   // and the first one's error went where the content's other problems go.
   const bool reported = context.reports_operator_errors && error == parser.skipped_error();
   if (!reported || !parser.read_to_end()) RaiseIfError(error);
+  context.summary.operator_failed = parser.skipped_error() != kNoError;
   return context.summary;
 }
 
@@ -43,6 +44,8 @@ GXMachine::GXMachine(ContentParams params, Ref<vexel::Port> port, MachineOptions
     params.should_cancel_between_bands = params.should_cancel;
   params.should_cancel = Throttled(std::move(params.should_cancel));
   context_ = std::make_unique<RunContext>(std::move(params));
+  context_->reports_operator_errors =
+      options_.reports_operator_errors && context_->params.report_error;
 }
 
 GXMachine::~GXMachine() {

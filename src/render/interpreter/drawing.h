@@ -45,6 +45,8 @@ struct MachineOptions {
   std::function<bool()> should_yield;  // asked after each batch; true stops for now
   // Renders on a background thread of the calling thread's manager, when it has one.
   bool use_rendering_thread = false;
+  // The first failed operator goes to the error procedure where it fails, which must not raise.
+  bool reports_operator_errors = false;
 };
 
 struct IEDrawResult {

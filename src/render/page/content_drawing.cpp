@@ -49,11 +49,11 @@ bool DrawInOnePass(ContentParams params, vexel::Port& port, const DrawOptions& o
   const KSErrorCode error =
       Try([&] { summary = DrawContent(params, port, OperatorErrors::kReported); });
   if (error) LogHandledError(error, __FILE_NAME__, __LINE__);
-  // One operator that nobody knows may be an extension; more make a page that may not show as
-  // its maker meant.
-  if (!error && summary.unknown_operators > 1 && params.report_error) {
-    params.report_error(kErrPageHasErrors, nullptr);
-  }
+  // A failed operator or run marks the page, as a drawing machine's run does. One operator that
+  // nobody knows may be an extension; more make a page that may not show as its maker meant.
+  const bool failed = error ? error != kErrBytesNotReady && error != kErrUserStop
+                            : summary.operator_failed || summary.unknown_operators > 1;
+  if (failed && params.report_error) params.report_error(kErrPageHasErrors, nullptr);
   // What the port could not draw fails a print job, but a screen shows the rest.
   if (error == kErrDrawing && !options.IsPrinting()) {
     PDDrawErrorFilter(params.doc, error, nullptr);
@@ -132,7 +132,9 @@ bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOption
                         .matte_at_end = matte_at_end,
                         .raise_if_busy = options.Has(kPDDrawRaiseIfBusy),
                         .progressive_images = options.Has(kPDDrawProgressiveImages),
-                        .use_rendering_thread = options.use_rendering_thread});
+                        .use_rendering_thread = options.use_rendering_thread,
+                        // Logged as a drawing in one pass logs it.
+                        .reports_operator_errors = true});
 }
 
 void PDDrawErrorFilter(PDDoc doc, KSErrorCode code, const char* detail) {

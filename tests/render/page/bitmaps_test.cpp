@@ -207,14 +207,15 @@ TEST_F(Bitmaps, TheThreadsRenderingFlagsJoinEveryDrawings) {
   EXPECT_TRUE(DrawOptions::FromFlags(0).Has(kPDDrawOutputPreview));
 }
 
-// The page is drawn to its end, so the drawing does not fail: the operator's error is logged.
+// The page is drawn to its end, so the drawing does not fail: the operator's error is logged, and
+// the page is marked.
 TEST_F(Bitmaps, AFailedOperatorCostsOnlyItselfEvenInsideThePagesGroup) {
   MakePage("/H gs 1 0 0 rg 0 0 10 10 re f 1 re 20 20 9 9 re f BT (a) Tj ET 0 0 g",
            kHalfAlpha + std::string("/Annots[<</Subtype/Square/Rect[30 0 40 10]/AP<</N 1 0 R>>>>]"),
            {Form(kRedCorner)});
   EXPECT_EQ(Draw(), kNoError);
   EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}, {35, 5}}), "422 422 400");
-  EXPECT_EQ(Logged(), Codes{kErrTooFewOperands});
+  EXPECT_EQ(Logged(), (Codes{kErrTooFewOperands, kErrPageHasErrors}));
   // What ends the run still fails the drawing.
   MakePage(kRedCorner + std::string("1 re 1") + std::string(39, '0') + ". w 20 20 9 9 re f");
   testing::internal::CaptureStderr();
@@ -267,9 +268,32 @@ TEST_F(Bitmaps, MoreThanOneUnknownOperatorMarksThePage) {
   }
 }
 
+// A failed operator costs only itself, and is logged with its own code; the page is then marked,
+// in one pass as through the drawing machine.
+TEST_F(Bitmaps, AFailedOperatorMarksThePageOnEveryRoad) {
+  MakePage(std::string(kRedCorner) + "/X re f 0 0 1 rg 20 20 9 9 re f");
+  for (const bool by_machine : {false, true}) {
+    SCOPED_TRACE(by_machine);
+    doc->errors.Clear();
+    if (by_machine) {
+      const CabPtr params(KSCabNew());
+      const KSFloatMatrix identity = {1, 0, 0, 1, 0, 0};
+      const PDRasterRect area = {0, kSide, kSide, 0}, none = {};
+      Clear(3);
+      PDPageDrawContentsToMemoryWithArgs(page, kCosNullObj, atoms::DeviceRGB, nullptr, nullptr, 8,
+                                         params.get(), 0, nullptr, &identity, &area, &none,
+                                         pixels.data(), pixels.size(), nullptr);
+    } else {
+      EXPECT_EQ(Draw(), kNoError);
+    }
+    EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "400 004");
+    EXPECT_EQ(Logged(), (Codes{kErrTooFewOperands, kErrPageHasErrors}));
+  }
+}
+
 // A content whose data are damaged is drawn up to the damage, which then ends it as a stream that
-// fails to read: in one pass that failure is raised, through the drawing machine the page is
-// marked.
+// fails to read: in one pass that failure is raised, through the drawing machine it is not; either
+// way the page is marked.
 TEST_F(Bitmaps, DamagedContentIsDrawnUpToTheDamageAndFails) {
   const std::string damaged = Stream("/Filter/FlateDecode", "not flate at all");
   const std::string blue = Stream("", "0 0 1 rg 20 20 10 10 re f");
@@ -290,8 +314,9 @@ TEST_F(Bitmaps, DamagedContentIsDrawnUpToTheDamageAndFails) {
     PDPageSetMediaBox(page, kWholePage);
     EXPECT_EQ(Draw(0), fails ? kErrFileIO : kNoError);
     EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), c.colors);
-    EXPECT_EQ(Logged(), Codes{});
+    EXPECT_EQ(Logged(), fails ? Codes{kErrPageHasErrors} : Codes{});
 
+    doc->errors.Clear();
     const CabPtr params(KSCabNew());
     const KSFloatMatrix identity = {1, 0, 0, 1, 0, 0};
     const PDRasterRect area = {0, kSide, kSide, 0}, none = {};
@@ -356,7 +381,7 @@ TEST_F(Bitmaps, AlphaComesFirstAndIsThePagesOwn) {
                                                &area, &none, pixels.data(), pixels.size(), nullptr),
             pixels.size());
   EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "2400 0444");
-  EXPECT_EQ(Logged(), Codes{kErrPageHasErrors});
+  EXPECT_EQ(Logged(), (Codes{kErrTooFewOperands, kErrPageHasErrors}));
 }
 
 TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {

@@ -152,7 +152,7 @@ TEST_F(PageParts, RepliesAreLeftOutAndABadAnnotationCostsOnlyItself) {
             Annot("/Subtype/Popup/Parent 3 0 R", "30 0 40 10"),
             Annot("/Subtype/Popup/Parent 2 0 R", "30 10 40 20")});
   EXPECT_EQ(Draw(), kNoError);
-  EXPECT_EQ(Logged(), Codes{kErrTooFewOperands});
+  EXPECT_EQ(Logged(), (Codes{kErrTooFewOperands, kErrPageHasErrors}));
   // A reply's popup goes with it.
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}, {35, 15}}), "400 444 400 444 400");
 }
@@ -405,12 +405,16 @@ TEST_F(PageParts, AReferenceDrawsItsTargetOrElseItself) {
   EXPECT_EQ(refer("/F(none)/Page 0", 2), outcome("400", {}));
   EXPECT_EQ(refer("/F 5/Page 0", 1), outcome("400", {kErrReferenceTargetNotFound}));
   EXPECT_EQ(refer("/Page 0", 1), outcome("400", {kErrMissingKey}));
+  // Raised, a problem is logged first only where it names the target; the failed run marks the
+  // page.
   EXPECT_EQ(refer("/F(none)/Page 0", 3),
-            outcome("444", {kErrReferenceTargetNotFound}, kErrReferenceTargetNotFound));
-  // Raised, a problem is logged first only where it names the target.
-  EXPECT_EQ(refer("/F(1)/Page 3", 3), outcome("444", {kErrBadReferencePage}, kErrBadReferencePage));
-  EXPECT_EQ(refer("/F(1)/Page 0/ID[(a)]", 3), outcome("444", {}, kErrBadReferenceId));
-  EXPECT_EQ(refer("/F(1)", 4), outcome("444", {}, kErrMissingKey));
+            outcome("444", {kErrReferenceTargetNotFound, kErrPageHasErrors},
+                    kErrReferenceTargetNotFound));
+  EXPECT_EQ(refer("/F(1)/Page 3", 3),
+            outcome("444", {kErrBadReferencePage, kErrPageHasErrors}, kErrBadReferencePage));
+  EXPECT_EQ(refer("/F(1)/Page 0/ID[(a)]", 3),
+            outcome("444", {kErrPageHasErrors}, kErrBadReferenceId));
+  EXPECT_EQ(refer("/F(1)", 4), outcome("444", {kErrPageHasErrors}, kErrMissingKey));
 }
 
 // In the PDF/X mode a file that claims no PDF/X keeps the problems of its targets to itself, but

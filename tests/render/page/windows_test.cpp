@@ -90,12 +90,12 @@ TEST_F(DrawnLayers, ComposeTheContentAloneOntoTheSurface) {
   EXPECT_RAISES(kErrRasterPort, draw(this, &surface));
   EXPECT_RAISES(kErrRasterPort, draw(nullptr, nullptr));
 
-  // An operator's error is logged, and the rest of the content shows.
+  // An operator's error is logged, the page is marked, and the rest of the content shows.
   MakePage(std::string("1 re ") + kCorners);
   surface = Surface(kPDSurfaceRGB, 3);
   draw(nullptr, &surface);
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 15}, {35, 35}}), "400 444 222");
-  EXPECT_EQ(Logged(), Codes{kErrTooFewOperands});
+  EXPECT_EQ(Logged(), (Codes{kErrTooFewOperands, kErrPageHasErrors}));
 }
 
 }  // namespace
