@@ -39,9 +39,10 @@ class ParsedCMap final : public PDCMap {
     if (text.empty()) return 0;
     // Without codespaces, only the mappings tell how long a code is.
     if (codespaces_.empty()) return Lookup(text).length;
-    const ByteSpan first = text.first(1);
-    if (notdefs_.Find(first)) return 1;
-    return std::min(UnmappedLength(first), text.size());
+    // As for a lookup, the code may be as long as the longest codespace range.
+    const ByteSpan key = text.first(std::min(text.size(), longest_code_));
+    if (const auto match = notdefs_.Find(key)) return match->range->codes.length;
+    return std::min(UnmappedLength(key), text.size());
   }
 
   void CopyTo(CMapBuilder& builder) const override {

@@ -65,6 +65,24 @@ TEST(CMap, UnmappedCodesTakeTheLengthOfTheirCodespace) {
   EXPECT_EQ(cmap->Lookup(FromHex("9041")).value, 7u);
 }
 
+// Codespaces whose first bytes overlap are told apart by the bytes after the first, when only the
+// length of a code is asked for too.
+TEST(CMap, CodeLengthsWeighEveryByteOfTheCodespaces) {
+  const Ref<PDCMap> cmap = Parse(
+      "3 begincodespacerange <00> <7F> <8140> <FEFE> <81308130> <FE39FE39> "
+      "endcodespacerange 1 beginnotdefrange <82308130> <82308139> 5 endnotdefrange");
+  for (const auto& [codes, length] : {std::pair("81308130", 4),
+                                      {"81408130", 2},
+                                      {"41", 1},
+                                      {"82308135", 4},
+                                      {"8130", 2},
+                                      {"FF41", 1}}) {
+    const Bytes text = FromHex(codes);
+    EXPECT_EQ(cmap->CodeLength(text), length) << codes;
+    EXPECT_EQ(cmap->Lookup(text).length, length) << codes;
+  }
+}
+
 // A mapping longer than every codespace range never matches; without codespaces, any may.
 TEST(CMap, CodesAreNoLongerThanTheLongestCodespace) {
   constexpr char kRanges[] = "2 begincidrange <20> <7E> 1 <8140> <8142> 34 endcidrange";
