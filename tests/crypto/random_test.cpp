@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -88,6 +89,60 @@ TEST(SeededGeneratorTest, JoinsSeedsAndMixesLaterOnesWithItsState) {
   const std::string reseeded = draw(whole);
   EXPECT_NE(reseeded, first);
   EXPECT_NE(reseeded, draw(halves));
+}
+
+// Values from an independent model of the generator.
+TEST(SeededGeneratorTest, DrawsOnAnExtraSeedAndReducesByAModulus) {
+  const std::vector<uint8_t> seed = FromHex("0102030405060708090a0b0c0d0e0f10");
+  std::vector<uint8_t> extra_seed(33);
+  std::iota(extra_seed.begin(), extra_seed.end(), uint8_t{0x40});
+  std::vector<uint8_t> long_extra_seed(64);
+  std::iota(long_extra_seed.begin(), long_extra_seed.end(), uint8_t{0});
+  const std::vector<uint8_t> modulus = FromHex("00f1e2d3c4b5a69788796a5b4c3d2e1f01");
+  const auto draw = [](SeededGenerator& generator, size_t size) {
+    std::vector<uint8_t> bytes(size);
+    generator.Generate(bytes);
+    return ToHex(bytes);
+  };
+  struct Case {
+    SeededGenerator::Options options;
+    std::vector<size_t> sizes;
+    std::vector<std::string> draws;
+  };
+  const Case cases[] = {
+      {{.extra_seed = extra_seed},
+       {45, 10},
+       {"25a73c9dc97971af594736ad07598eb755582810833a1d2ad2d62c52cb41c1c8c57e44df7bf8db58e6dbaa967"
+        "5",
+        "75dcc2533e7bb4370336"}},
+      {{.modulus = modulus},
+       {24, 3},
+       {"00000000000000007736eff573cb042a6bc638206860e710", "5d2f77"}},
+      {{.modulus = modulus, .extra_seed = long_extra_seed},
+       {30},
+       {"00000000000000000000000000002a5cc23408ad2747b645eb2bbed3ccf9"}},
+  };
+  for (const Case& test : cases) {
+    SeededGenerator generator;
+    ASSERT_EQ(generator.Configure(test.options), SeededGenerator::kConfigured);
+    generator.Seed(seed);
+    for (size_t i = 0; i < test.sizes.size(); ++i) {
+      EXPECT_EQ(draw(generator, test.sizes[i]), test.draws[i]) << i;
+    }
+  }
+
+  // What is refused leaves the generator as it was: the plain draw of this seed.
+  SeededGenerator refused;
+  EXPECT_EQ(refused.Configure({.extra_seed = std::span(extra_seed).first(19)}),
+            SeededGenerator::kBadExtraSeedLength);
+  std::vector<uint8_t> too_long(65);
+  EXPECT_EQ(refused.Configure({.extra_seed = too_long}), SeededGenerator::kBadExtraSeedLength);
+  EXPECT_EQ(refused.Configure({.modulus = FromHex("0001")}), SeededGenerator::kBadParameter);
+  refused.Seed(seed);
+  EXPECT_EQ(draw(refused, 5), "49f306617c");
+  SeededGenerator shortest;
+  EXPECT_EQ(shortest.Configure({.extra_seed = std::span(extra_seed).first(20)}),
+            SeededGenerator::kConfigured);
 }
 
 }  // namespace

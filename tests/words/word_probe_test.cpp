@@ -89,14 +89,17 @@ TEST_F(WordProbe, HostTextMarksWhatTheHostCannotHoldAndDropsSoftHyphens) {
 
 TEST_F(WordProbe, FontMappingsAtTheirEdges) {
   const std::string simple =
-      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 66/Widths[500 500]";
-  Show("/O 10 Tf (AB) Tj",
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 68"
+      "/Widths[500 500 500 500]";
+  // One unit from the specials block yields to the glyph name; several units do not.
+  Show("/O 10 Tf (ABCD) Tj",
        {.fonts = "/O 8 0 R",
         .objects = {simple + "/ToUnicode 9 0 R>>",
                     StreamObject("",
                                  "begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
-                                 "1 beginbfchar <41> <2126> endbfchar endcmap")}});
-  EXPECT_EQ(Read(), "\u03A9B\n");
+                                 "4 beginbfchar <41> <2126> <42> <FFF5> <43> <FFFC> "
+                                 "<44> <FFF00041> endbfchar endcmap")}});
+  EXPECT_EQ(Read(), "\u03A9BC|\uFFF0A\n");
 
   Show("/J 10 Tf <00220023> Tj",
        {.fonts = "/J 8 0 R",

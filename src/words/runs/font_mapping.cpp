@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kMaxUnitsOfCode = 256;
 constexpr char16_t kReplacementCharacter = 0xFFFD;
+constexpr char16_t kFirstSpecialUnit = 0xFFF0;
 
 bool IsPrivateUse(char16_t unit) { return unit >= 0xE000 && unit <= 0xF8FF; }
 
@@ -149,10 +150,16 @@ U16String FontMapping::MappedText(PDFontChar character, ByteSpan code) const {
 }
 
 U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) const {
-  U16String text = MappedText(character, code);
+  U16String mapped = MappedText(character, code);
+  // A simple font's one unit from the specials block says less than the code's glyph name, which
+  // wins; the unit is kept for a code that no name covers. Several units always win.
+  const bool names_first =
+      !font->IsType0() && code.size() == 1 && mapped.size() == 1 && mapped[0] >= kFirstSpecialUnit;
+  U16String text = names_first ? U16String() : mapped;
   for (const char* name : {names_[code[0]], fallback_names_[code[0]]}) {
     if (text.empty() && name) text = TextOfName(name);
   }
+  if (text.empty() && names_first) return mapped;
   if (text.empty() && !names_[code[0]] && !rules_.config().noEncodingGuess) {
     text = TextOfName(GlyphNameInProgram(font, code[0]));
   }
