@@ -391,10 +391,10 @@ void NavDoc::ReadLocales(const XmlNode& element, const NavDocOpenParams& params)
   RequireNamespace(*table, kNavigatorLocalesNamespace, kErrNavigatorBadLocales);
 
   bool strings_loaded = false;
-  if (params.override_fs && params.override_folder && !params.override_prefix.empty() &&
-      id_.compare(0, params.override_prefix.size(), params.override_prefix) == 0) {
+  if (params.override_fs && params.override_folder && params.override_prefix &&
+      id_.starts_with(*params.override_prefix)) {
     // The rest of the id names a folder under the override folder, and nothing outside it.
-    const std::string rest = id_.substr(params.override_prefix.size());
+    const std::string rest = id_.substr(params.override_prefix->size());
     bool inside = rest.find('\\') == std::string::npos;
     for (size_t at = 0; inside;) {
       const size_t slash = rest.find('/', at);

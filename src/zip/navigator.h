@@ -46,8 +46,8 @@ struct NavDocOpenParams {
   std::string locale;               // for example en_US; empty for none
   KSFileSys override_fs = nullptr;  // with the folder and prefix: string tables that the host gives
   KSPathName override_folder = nullptr;
-  std::string override_prefix;
-  NavDocVersion host{};  // the host's navigator interface version
+  std::optional<std::string> override_prefix;  // an empty one begins every id
+  NavDocVersion host{};                        // the host's navigator interface version
 };
 
 struct NavDocField {

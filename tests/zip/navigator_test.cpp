@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "runtime/thread.h"
@@ -178,6 +180,40 @@ TEST_F(NavigatorTest, ChoosesTheLocale) {
         Open(Package(Navigator("<locales src=\"locales.xml\"/>"), c.listed), c.requested);
     EXPECT_EQ(doc->Locale(), c.chosen) << c.requested;
     EXPECT_EQ(doc->Name(), std::string("Name ") + c.chosen);
+  }
+}
+
+// The host's string tables are looked for under the id's rest after the prefix; an empty prefix
+// begins every id, and no prefix means no host tables.
+TEST_F(NavigatorTest, TheHostsStringsAreFoundByTheIdsRestAfterItsPrefix) {
+  Open(Package(Navigator("<locales src=\"locales.xml\"/>"), {"en_US"}));
+  std::filesystem::create_directories(folder_ / "o/t");
+  std::filesystem::create_directories(folder_ / "o/urn:zolf:nav:t");
+  const std::string strings = Strings("it_IT", "<str name=\"n1\"><val>Nome</val></str>");
+  test::WriteFile(folder_ / "o/t/strings.asfx", strings);
+  test::WriteFile(folder_ / "o/urn:zolf:nav:t/strings.asfx", strings);
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const KSAtom c_string = KSAtomFromString("Cstring");
+  const std::string package = folder_ / "t.nav", overrides = folder_ / "o";
+  KSPathName where = KSFileSysCreatePathName(disk, c_string, package.c_str(), nullptr);
+  KSPathName folder = KSFileSysCreatePathName(disk, c_string, overrides.c_str(), nullptr);
+  const ScopeExit release([&] {
+    KSFileSysReleasePathName(disk, where);
+    KSFileSysReleasePathName(disk, folder);
+  });
+  const struct {
+    std::optional<std::string> prefix;
+    const char* name;
+  } cases[] = {{"urn:zolf:nav:", "Nome"},
+               {"", "Nome"},
+               {std::nullopt, "Name en_US"},
+               {"urn:other:", "Name en_US"}};
+  for (const auto& [prefix, name] : cases) {
+    NavDocOpenParams params{.locale = "it_IT", .override_fs = disk, .override_folder = folder};
+    params.override_prefix = prefix;
+    params.host = {2, 0, 0, 0};
+    const std::unique_ptr<NavDoc> doc = NavDoc::Create(disk, where, params);
+    EXPECT_EQ(doc->Name(), name) << prefix.value_or("(none)");
   }
 }
 
