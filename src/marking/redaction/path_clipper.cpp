@@ -206,7 +206,7 @@ class PathClipper {
   // when one is known.
   void WriteCurve(Point from, Point c1, Point c2, Point to) {
     for (const CurvePiece& curve : curves_) {
-      if (OnCurve(curve, from, c1, c2, to)) return WritePiece(curve, from, to);
+      if (OnCurve(curve, from, c1, c2, to)) return WritePiece(curve, from, c1, c2, to);
     }
     Write(kPDECurveTo, {c1, c2, to});
   }
@@ -333,7 +333,7 @@ class PathClipper {
           } else if (OnCurve(*uncut, pending_, nodes[i].point, nodes[i + 1].point,
                              nodes[i + 2].point)) {
             MoveIfAway(pending_);
-            WritePiece(*uncut, pending_, nodes[i + 2].point);
+            WritePiece(*uncut, pending_, nodes[i].point, nodes[i + 1].point, nodes[i + 2].point);
             pen_ = nodes[i + 2].point;
           }
           pending_ = nodes[i + 2].point;
@@ -346,11 +346,27 @@ class PathClipper {
     return true;
   }
 
-  // Writes the piece of `uncut` from `from` to `to` as parts of that curve.
-  void WritePiece(const CurvePiece& uncut, Point from, Point to) {
+  // Writes the piece of `uncut` from `from` through `c1` and `c2` to `to` as parts of that curve.
+  void WritePiece(const CurvePiece& uncut, Point from, Point c1, Point c2, Point to) {
     const auto point = [](RealPoint p) { return Point{p.x, p.y}; };
     const Cubic curve{point(uncut.p0()), point(uncut.p1()), point(uncut.p2()), point(uncut.p3())};
-    const double t0 = ParameterOf(curve, from), t1 = ParameterOf(curve, to);
+    double t0 = ParameterOf(curve, from), t1 = ParameterOf(curve, to);
+    if (Near(curve[0], curve[3])) {
+      // On a curve whose ends meet, an end of the piece at that point is the curve's start or
+      // its end: the one on the piece's own side.
+      const Cubic piece{from, c1, c2, to};
+      const bool from_shared = Near(from, curve[0]), to_shared = Near(to, curve[0]);
+      if (from_shared && to_shared) {
+        const bool forwards =
+            ParameterOf(curve, At(piece, 0.25)) <= ParameterOf(curve, At(piece, 0.75));
+        t0 = forwards ? 0 : 1;
+        t1 = forwards ? 1 : 0;
+      } else if (from_shared || to_shared) {
+        const double middle = ParameterOf(curve, At(piece, 0.5));
+        const double other = from_shared ? t1 : t0;
+        (from_shared ? t0 : t1) = middle > other ? 1 : 0;
+      }
+    }
     const bool backwards = t1 < t0;
     Vector<Cubic> parts = AlignedParts(curve, std::min(t0, t1), std::max(t0, t1));
     if (backwards) {
