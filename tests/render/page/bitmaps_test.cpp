@@ -47,6 +47,17 @@ class Bitmaps : public PageTest {
             .buffer_size = static_cast<uint32_t>(pixels.size())};
   }
 
+  // The page erased and drawn in 8-bit RGB through the drawing machine, with an empty cabinet.
+  void DrawByMachine() {
+    const CabPtr params(KSCabNew());
+    const KSFloatMatrix identity = {1, 0, 0, 1, 0, 0};
+    const PDRasterRect area = {0, kSide, kSide, 0}, none = {};
+    Clear(3);
+    PDPageDrawContentsToMemoryWithArgs(page, kCosNullObj, atoms::DeviceRGB, nullptr, nullptr, 8,
+                                       params.get(), 0, nullptr, &identity, &area, &none,
+                                       pixels.data(), pixels.size(), nullptr);
+  }
+
   // The page erased and drawn in 8-bit RGB in the given colours, as no host's cabinet asks for.
   void DrawInUserColors(const ColorReplacement& colors) {
     Clear(3);
@@ -276,13 +287,7 @@ TEST_F(Bitmaps, AFailedOperatorMarksThePageOnEveryRoad) {
     SCOPED_TRACE(by_machine);
     doc->errors.Clear();
     if (by_machine) {
-      const CabPtr params(KSCabNew());
-      const KSFloatMatrix identity = {1, 0, 0, 1, 0, 0};
-      const PDRasterRect area = {0, kSide, kSide, 0}, none = {};
-      Clear(3);
-      PDPageDrawContentsToMemoryWithArgs(page, kCosNullObj, atoms::DeviceRGB, nullptr, nullptr, 8,
-                                         params.get(), 0, nullptr, &identity, &area, &none,
-                                         pixels.data(), pixels.size(), nullptr);
+      DrawByMachine();
     } else {
       EXPECT_EQ(Draw(), kNoError);
     }
@@ -317,13 +322,7 @@ TEST_F(Bitmaps, DamagedContentIsDrawnUpToTheDamageAndFails) {
     EXPECT_EQ(Logged(), fails ? Codes{kErrPageHasErrors} : Codes{});
 
     doc->errors.Clear();
-    const CabPtr params(KSCabNew());
-    const KSFloatMatrix identity = {1, 0, 0, 1, 0, 0};
-    const PDRasterRect area = {0, kSide, kSide, 0}, none = {};
-    Clear(3);
-    PDPageDrawContentsToMemoryWithArgs(page, kCosNullObj, atoms::DeviceRGB, nullptr, nullptr, 8,
-                                       params.get(), 0, nullptr, &identity, &area, &none,
-                                       pixels.data(), pixels.size(), nullptr);
+    DrawByMachine();
     EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), c.colors);
     EXPECT_EQ(Logged(), fails ? Codes{kErrPageHasErrors} : Codes{});
   }
