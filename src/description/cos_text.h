@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cos/objects/handle.h"
+#include "runtime/limits.h"
 #include "zolf/cos.h"
 #include "zolf/geometry.h"
 
@@ -193,6 +194,12 @@ std::string& CosStringBytes(CosObj obj, std::string& bytes);
 // "<", hexadecimal digits, carriage returns or line feeds, ">", with at least two digits' room.
 bool IsHexStringText(std::string_view text);
 bool IsPDFDelimiter(char c);
+// Whether a string's text has a byte's escape at `at`: a backslash and three octal digits.
+bool IsByteEscape(std::string_view text, size_t at);
+// How deep the text form nests: a file's object nests no deeper than the object parser lets it,
+// but a description of nested content holds deeper ones; what is written reads back within the
+// same bound.
+inline constexpr int kCosTextNesting = limits::kDescriptionNesting + 1;
 bool IsPDFWhiteSpace(char c);
 
 // The generation and the number; a failure goes to the document's error collector and gives 0.
