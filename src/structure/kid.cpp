@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/error_log.h"
 #include "document/pages/page_errors.h"
+#include "structure/parent_tree.h"
 
 namespace zolf {
 namespace {
@@ -80,6 +81,20 @@ std::optional<Kid> FirstContent(CosDict element) {
   return first;
 }
 
+// An object reference without a page of its own is on the page of the element that the object's
+// /StructParent names. Only a dictionary has one: a stream, such as a form, then has no page.
+CosDict PageOfObjectsElement(CosValue object) {
+  if (!object.IsDict()) return {};
+  CosDict page;
+  const KSErrorCode error = Try([&] {
+    const CosValue element = FindParentTreeEntry(object, atoms::StructParent);
+    if (element.IsDict()) page = CosDict(element).FindDict(atoms::Pg);
+  });
+  if (IsPassingError(error)) Raise(error);
+  if (error) PDDocLogHandled(FindDocument(object), error, __FILE_NAME__, __LINE__);
+  return page;
+}
+
 }  // namespace
 
 Kid::Kid(CosDict parent, CosValue entry) {
@@ -111,6 +126,9 @@ Kid::Kid(CosDict parent, CosValue entry) {
   } else if (HasType(dict, atoms::OBJR)) {
     kind = kObject;
     object = dict.Get(atoms::Obj);
+    page = dict.FindDict(atoms::Pg);
+    if (!page) page = PageOfObjectsElement(object);
+    return;
   } else {
     kind = dict ? kElement : kMalformed;
     return;

@@ -2,6 +2,7 @@
 #include "structure/fixtures.h"
 #include "structure/model_tree.h"
 #include "structure/user_properties.h"
+#include "zolf/trees.h"
 
 namespace zolf::test {
 namespace {
@@ -27,6 +28,23 @@ TEST_F(StructureTest, ReadsEveryKindOfKid) {
   KidsOf(Object(kSect)).Insert(0, Object(kDoc));
   EXPECT_EQ(PDSElementGetFirstPage(Object(kDoc), nullptr, nullptr, nullptr),
             Object(kPage1).handle());
+}
+
+// An object reference without a /Pg of its own is on the page of the element that its object's
+// /StructParent names, not on that of the element holding it; a stream then has no page at all.
+TEST_F(StructureTest, ObjectReferenceTakesThePageOfTheObjectsElement) {
+  OpenTagged("", "",
+             {"<</S/Figure/P 6 0 R/Pg 3 0 R/K<</Type/OBJR/Obj 15 0 R>>>>",
+              "<</Subtype/Square/Rect[0 0 1 1]/StructParent 4>>", "<</S/Note/P 6 0 R/Pg 4 0 R>>",
+              "<</S/Figure/P 6 0 R/Pg 3 0 R/K<</Type/OBJR/Obj 13 0 R>>>>"});
+  PDNumTreePut(Object(kRoot).Get(atoms::ParentTree), 4, Object(16));
+  CosObj kid = kCosNullObj, page = kCosNullObj;
+  EXPECT_EQ(PDSElementGetKid(Object(14), 0, &kid, nullptr, &page), atoms::OBJR);
+  EXPECT_TRUE(kid == Object(15) && page == Object(kPage2));
+  KSAtom kind = 0;
+  EXPECT_EQ(PDSElementGetFirstPage(Object(14), &kind, nullptr, nullptr), Object(kPage2).handle());
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(Object(17), 0, &kid, nullptr, &page));
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetFirstPage(Object(17), nullptr, nullptr, nullptr));
 }
 
 TEST_F(StructureTest, EditsKeepKidsAndParentsInStep) {
