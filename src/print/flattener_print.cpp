@@ -11,7 +11,6 @@
 #include "graphics/flatten/unroll_segments.h"
 #include "print/color_management.h"
 #include "print/flattener.h"
-#include "print/gray_to_black.h"
 #include "print/records.h"
 #include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
@@ -36,14 +35,14 @@ std::recursive_mutex print_lock;
 
 // What a flattening port on the way to PostScript runs its leaves through: patterns and Type 3
 // text as what they draw (stencil text in one colour stays text, which the PostScript port
-// writes as a font), the patterns kept reached by the colour segments, and gray RGB on the
-// black ink when the job asks for it.
-void InstallFlatteningPipeline(vexel::PrintPort& port, bool gray_to_black) {
+// writes as a font), and the patterns kept reached by the colour segments. Gray RGB goes on the
+// black ink only at the target, once blended: a half-transparent gray turned into black here
+// would be blended as CMYK into the page's RGB and print as a tint.
+void InstallFlatteningPipeline(vexel::PrintPort& port) {
   const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
   pipeline->AppendSegment(vexel::CreatePatternDecoderSegment(true, true));
   pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment(true));
   pipeline->AppendSegment(vexel::CreatePatternCollectorSegment());
-  if (gray_to_black) pipeline->AppendSegment(MakeRef<RGBGrayToKSegment>());
   port.InstallPipeline(pipeline);
 }
 
@@ -142,7 +141,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     target.Comment(FlattenerComment(params, settings.rasterVectorBalance, overprint));
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(flat, space);
     port->PassPostScriptTo(&target);
-    InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
+    InstallFlatteningPipeline(*port);
     PDPageDrawToPort(page, *port, request);
     port->ShowPage(target);
     return;
@@ -157,7 +156,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
     if (!port) break;
     port->PassPostScriptTo(&target);
-    InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
+    InstallFlatteningPipeline(*port);
     PDPageDrawToPort(page, *port, request);
   } while (manager->NextTile(progress));
 }

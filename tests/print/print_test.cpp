@@ -345,6 +345,25 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
   }
 }
 
+// A half-transparent RGB gray is blended as RGB, and what the blend leaves gray prints on black
+// alone: turned into black before the blend, the flattener would blend CMYK into the page's RGB
+// and print a tint.
+TEST_F(DocumentTest, TransparentGrayRgbBlendsBeforeItTurnsBlack) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+       "/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+       StreamObject("", "/H gs 0.5 0.5 0.5 rg 10 10 50 50 re f")}));
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.rgbGrayToBlack = true;
+  job.UseColorManagement(kPDPrintSameAsSource);
+  EXPECT_EQ(job.Run(), 1);
+  // Half of 0.5 over white is a gray of 0.75: a quarter of black.
+  EXPECT_NE(job.output.find("\n0 0 0 0.25"), std::string::npos);
+  EXPECT_EQ(job.output.find(" rg\n"), std::string::npos);
+}
+
 // Under the printer's colour management gray and RGB colours, and ICC-based ones, are given
 // CIE-based, as sRGB's, and CMYK in a CIE-based space of the CMYK working space's colours, for
 // the printer to turn into its inks, a table defined once for the whole job.
