@@ -159,67 +159,72 @@ TEST(RedactionPathClipper, KeepsTheWindingsThatSubpathsAddUp) {
   PDERelease(reinterpret_cast<PDEObject>(star));
 }
 
-// A stroked curve whose ends meet, cut near its top: what is kept on either side of the cut stays
-// on its own branch.
+// A curve whose ends meet, cut near its top, stroked or filled: what is kept on either side of the
+// cut stays on its own branch. The area's boolean gives a filled remnant's piece from the shared
+// point with the control points of the other branch, which runs through the region.
 TEST(RedactionPathClipper, KeepsEachBranchOfACurveWhoseEndsMeet) {
-  using Cubic = std::array<vexel::Point, 4>;
-  const Cubic loop{{{100, 20}, {200, 200}, {0, 200}, {100, 20}}};
-  const auto at = [](const Cubic& c, double t) {
-    const double u = 1 - t, a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-    return vexel::Point{a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x,
-                        a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
-  };
-  const vexel::Rect box{90, 150, 110, 200};
-  const auto inside = [&box](vexel::Point p, double margin) {
-    return p.x > box.x0 + margin && p.x < box.x1 - margin && p.y > box.y0 + margin &&
-           p.y < box.y1 - margin;
-  };
-  Region region;
-  region.outline = vexel::AreaPath::FromRect(box);
-  PDEPath path = PDEPathCreate();
-  PDEPathAddSegment(path, kPDEMoveTo, F(100), F(20), 0, 0, 0, 0);
-  PDEPathAddSegment(path, kPDECurveTo, F(200), F(200), F(0), F(200), F(100), F(20));
-  PDEPathSetPaintOp(path, kPDEStroke);
-  ASSERT_TRUE(ClipPathToRegions(path, std::span(&region, 1), true));
-  const Vector<int32_t> data = PathData(path);
-  const std::string spelled = Spell(data);
-  // The points of the written path, each curve sampled finely.
-  std::vector<vexel::Point> written;
-  vexel::Point pen{}, start{};
-  for (size_t i = 0; i < data.size();) {
-    const int32_t op = data[i++];
-    std::vector<vexel::Point> operands;
-    for (size_t k = 0; k + 1 < redaction::OperandWords(op); k += 2, i += 2) {
-      operands.push_back({KSFixedToDouble(data[i]), KSFixedToDouble(data[i + 1])});
-    }
-    if (op == kPDEMoveTo) {
-      pen = start = operands[0];
-    } else if (op == kPDECurveTo) {
-      const Cubic piece{pen, operands[0], operands[1], operands[2]};
-      for (int k = 0; k <= 400; ++k) written.push_back(at(piece, k / 400.0));
-      pen = operands[2];
-    } else if (op == kPDELineTo || op == kPDEClosePath) {
-      const vexel::Point to = op == kPDELineTo ? operands[0] : start;
-      for (int k = 0; k <= 400; ++k) {
-        written.push_back({pen.x + (to.x - pen.x) * k / 400.0, pen.y + (to.y - pen.y) * k / 400.0});
+  for (const int paint : {kPDEStroke, kPDEFill}) {
+    SCOPED_TRACE(paint);
+    using Cubic = std::array<vexel::Point, 4>;
+    const Cubic loop{{{100, 20}, {200, 200}, {0, 200}, {100, 20}}};
+    const auto at = [](const Cubic& c, double t) {
+      const double u = 1 - t, a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+      return vexel::Point{a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x,
+                          a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
+    };
+    const vexel::Rect box{90, 150, 110, 200};
+    const auto inside = [&box](vexel::Point p, double margin) {
+      return p.x > box.x0 + margin && p.x < box.x1 - margin && p.y > box.y0 + margin &&
+             p.y < box.y1 - margin;
+    };
+    Region region;
+    region.outline = vexel::AreaPath::FromRect(box);
+    PDEPath path = PDEPathCreate();
+    PDEPathAddSegment(path, kPDEMoveTo, F(100), F(20), 0, 0, 0, 0);
+    PDEPathAddSegment(path, kPDECurveTo, F(200), F(200), F(0), F(200), F(100), F(20));
+    PDEPathSetPaintOp(path, paint);
+    ASSERT_TRUE(ClipPathToRegions(path, std::span(&region, 1), true));
+    const Vector<int32_t> data = PathData(path);
+    const std::string spelled = Spell(data);
+    // The points of the written path, each curve sampled finely.
+    std::vector<vexel::Point> written;
+    vexel::Point pen{}, start{};
+    for (size_t i = 0; i < data.size();) {
+      const int32_t op = data[i++];
+      std::vector<vexel::Point> operands;
+      for (size_t k = 0; k + 1 < redaction::OperandWords(op); k += 2, i += 2) {
+        operands.push_back({KSFixedToDouble(data[i]), KSFixedToDouble(data[i + 1])});
       }
-      pen = to;
-    } else {
-      ADD_FAILURE() << "unexpected operator " << op << " in " << spelled;
+      if (op == kPDEMoveTo) {
+        pen = start = operands[0];
+      } else if (op == kPDECurveTo) {
+        const Cubic piece{pen, operands[0], operands[1], operands[2]};
+        for (int k = 0; k <= 400; ++k) written.push_back(at(piece, k / 400.0));
+        pen = operands[2];
+      } else if (op == kPDELineTo || op == kPDEClosePath) {
+        const vexel::Point to = op == kPDELineTo ? operands[0] : start;
+        for (int k = 0; k <= 400; ++k) {
+          written.push_back(
+              {pen.x + (to.x - pen.x) * k / 400.0, pen.y + (to.y - pen.y) * k / 400.0});
+        }
+        pen = to;
+      } else {
+        ADD_FAILURE() << "unexpected operator " << op << " in " << spelled;
+      }
     }
+    for (const vexel::Point p : written) {
+      EXPECT_FALSE(inside(p, 0.01)) << p.x << "," << p.y << " of " << spelled;
+    }
+    for (int k = 0; k <= 200; ++k) {
+      const vexel::Point p = at(loop, k / 200.0);
+      if (inside(p, -0.5)) continue;
+      double nearest = 1e9;
+      for (const vexel::Point q : written)
+        nearest = std::min(nearest, std::hypot(q.x - p.x, q.y - p.y));
+      EXPECT_LT(nearest, 0.01) << "lost " << p.x << "," << p.y << " of " << spelled;
+    }
+    PDERelease(reinterpret_cast<PDEObject>(path));
   }
-  for (const vexel::Point p : written) {
-    EXPECT_FALSE(inside(p, 0.01)) << p.x << "," << p.y << " of " << spelled;
-  }
-  for (int k = 0; k <= 200; ++k) {
-    const vexel::Point p = at(loop, k / 200.0);
-    if (inside(p, -0.5)) continue;
-    double nearest = 1e9;
-    for (const vexel::Point q : written)
-      nearest = std::min(nearest, std::hypot(q.x - p.x, q.y - p.y));
-    EXPECT_LT(nearest, 0.01) << "lost " << p.x << "," << p.y << " of " << spelled;
-  }
-  PDERelease(reinterpret_cast<PDEObject>(path));
 }
 
 }  // namespace

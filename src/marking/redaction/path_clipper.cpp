@@ -362,9 +362,16 @@ class PathClipper {
         t0 = forwards ? 0 : 1;
         t1 = forwards ? 1 : 0;
       } else if (from_shared || to_shared) {
-        const double middle = ParameterOf(curve, At(piece, 0.5));
+        // Of the two stretches between the shared point and the other end, the remnant of an
+        // area holds the one that stays out of the region. The piece's own control points cannot
+        // tell: the area's boolean may give those of the other stretch, which runs through it.
         const double other = from_shared ? t1 : t0;
-        (from_shared ? t0 : t1) = middle > other ? 1 : 0;
+        double shared = ParameterOf(curve, At(piece, 0.5)) > other ? 1 : 0;
+        if (region_ && fill_only_) {
+          const bool outside_before = OutsideRegion(curve, 0, other);
+          if (outside_before != OutsideRegion(curve, other, 1)) shared = outside_before ? 0 : 1;
+        }
+        (from_shared ? t0 : t1) = shared;
       }
     }
     const bool backwards = t1 < t0;
@@ -378,6 +385,19 @@ class PathClipper {
   }
 
   // Whether a piece's start, end and middle all lie on the curve it was cut from.
+  // Whether the stretch of a curve from t0 to t1 stays out of the region but for its border.
+  bool OutsideRegion(const Cubic& curve, double t0, double t1) const {
+    const Cubic part = Between(curve, t0, t1);
+    vexel::Path segment;
+    segment.MoveTo(part[0]);
+    segment.CurveTo(part[1], part[2], part[3]);
+    const auto data = SegmentData(segment);
+    const vexel::AreaPath inside =
+        vexel::AreaPath::NewOpen(data.first, data.second).Intersect(*region_);
+    const vexel::Rect box = inside.GetBoundingBox();
+    return inside.empty() || box.IsNothing() || (box.width() < 0.01 && box.height() < 0.01);
+  }
+
   static bool OnCurve(const CurvePiece& uncut, Point p0, Point c1, Point c2, Point p3) {
     const auto real = [](Point p) { return RealPoint{p.x, p.y}; };
     CurvePiece curve = uncut;
