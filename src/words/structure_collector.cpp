@@ -40,7 +40,7 @@ void StructureCollector::PushRecord() {
 void StructureCollector::PopRecord() {
   Require(records_ > 0, kErrBadStructure);
   if (!pushed_counts_.empty() && pushed_counts_.back() == records_ - 1) pushed_counts_.pop_back();
-  --records_;
+  if (--records_ < block_record_) block_record_ = 0;
 }
 
 // After each run: the first run after a push takes the records' one-shot marks; a later one
@@ -82,7 +82,8 @@ void StructureCollector::Interpret(std::string_view tag, CosDict properties, boo
     if (const auto text = element.FindString(atoms::ActualText)) {
       Replace(replaced_elements_.insert(element).second ? *text : "", marks);
     }
-    block_is_starting_ |= StartsBlock(element, *type, item);
+    // The sequence's record is pushed once its marks are read.
+    if (StartsBlock(element, *type, item) && block_record_ == 0) block_record_ = records_ + 1;
   }
   if (const auto text = properties.FindString(atoms::ActualText)) Replace(*text, marks);
   if (tag == "ReversedChars") marks.run_flags |= kReversedChars;
@@ -98,13 +99,13 @@ void StructureCollector::Interpret(std::string_view tag, CosDict properties, boo
 
 void StructureCollector::Annotate(Run& run) {
   if (run.structure_type == KSAtomNull) run.flags |= kArtifact;
-  if (std::exchange(block_is_starting_, false)) run.flags |= kStartsBlock;
+  if (std::exchange(block_record_, 0) != 0) run.flags |= kStartsBlock;
   ConsumeRecord();
 }
 
 // The structure's walk only drops the run, which still takes its records' one-shot marks.
 bool StructureCollector::ReadsOnPastStop() {
-  block_is_starting_ = false;
+  block_record_ = 0;
   ConsumeRecord();
   return true;
 }

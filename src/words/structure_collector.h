@@ -46,7 +46,6 @@ class StructureCollector final : public RunCollector {
 
   std::optional<CosDict> last_block_;
   KSAtom last_type_ = KSAtomNull;
-  bool block_is_starting_ = false;
 
   // The records of the sequences that are open, from the page's own at the bottom, as counts:
   // a sequence that ends with none left, or a run that meets none, makes the page unreadable
@@ -57,6 +56,9 @@ class StructureCollector final : public RunCollector {
   int32_t records_ = 0;
   Vector<int32_t> pushed_counts_;
   int32_t last_consumed_ = 0;
+  // The record of the outermost open sequence that begins a block and has shown no run yet; 0
+  // when none. It ends with its sequence, so that a block that shows nothing begins nothing.
+  int32_t block_record_ = 0;
 };
 
 }  // namespace zolf::words

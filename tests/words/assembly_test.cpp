@@ -241,6 +241,17 @@ TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
   EXPECT_EQ(Read(4), "no element\n");
 }
 
+// A sequence that begins a block but shows nothing begins none: the text after it goes on with
+// the block it belongs to, or, outside every sequence, by its geometry.
+TEST_F(Assembly, LeavesTheBlockStartOfAnEmptySequenceInside) {
+  const Extras tagged =
+      TaggedPage("8 0 R 9 0 R 8 0 R", {"<</S/P/Pg 3 0 R/K[0 2]>>", "<</S/P/Pg 3 0 R/K 1>>"});
+  Show("/P<</MCID 0>>BDC (ab)Tj EMC /P<</MCID 1>>BDC EMC /P<</MCID 2>>BDC (cd)Tj EMC", tagged);
+  EXPECT_EQ(Read(4), "abcd|");
+  Show("(ab)Tj /P<</MCID 1>>BDC EMC (cd)Tj", tagged);
+  EXPECT_EQ(Read(4), "abcd\n");
+}
+
 // Each element's type is looked up through the document's RoleMap: a type that leads to a block
 // type begins a block of its own, and an inline type or one that leads nowhere (an unknown name, a
 // cycle) leaves the block to its parent, here none.
