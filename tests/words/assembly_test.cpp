@@ -27,15 +27,19 @@ TEST_F(Assembly, CutsWords) {
       {"(hy-)Tj (phen next)'", "hyphen\nnext\n"},
       {"(non-)Tj (Latin)'", "non-\nLatin\n"},
       {"(bold)Tj 0.2 0 Td (bold)Tj", "bold\n"},
-      // A copy set a little off, to make the text bolder, is still a copy; letters close up by
-      // a tight spacing are not.
+      // A copy set off by less than an eighth of its glyph's advance, to make the text bolder, is
+      // still a copy. One set off further is text of its own, read whole and not letter by letter
+      // between its twin's letters, and then a word that repeats another in about the same place
+      // goes; letters close up by a tight spacing are not copies.
+      {"(Bold it)Tj 0.6 0 Td (Bold it)Tj", "Bold it\n"},
       {"(Bold it)Tj 0.9 0 Td (Bold it)Tj", "Bold it\n"},
       // Each copy of a bolder run read three or four times is a copy of the one before.
-      {"(Bold)Tj 0.7 0 Td (Bold)Tj 0.7 0 Td (Bold)Tj", "Bold\n"},
-      {"(Some Bold text)Tj 0.8 0 Td (Some Bold text)Tj 0.8 0 Td (Some Bold text)Tj",
+      {"(Bold)Tj 0.5 0 Td (Bold)Tj 0.5 0 Td (Bold)Tj", "Bold\n"},
+      {"(Some Bold text)Tj 0.6 0 Td (Some Bold text)Tj 0.6 0 Td (Some Bold text)Tj",
        "Some Bold text\n"},
       {"(quick)Tj 1 0 Td (quick)Tj -0.5 0 Td (quick)Tj 1 0.3 Td (quick)Tj", "quick\n"},
-      {"(twice)Tj 0 1.5 Td (twice)Tj", "twice\n"},
+      {"(twice)Tj 0 0.6 Td (twice)Tj", "twice\n"},
+      {"(twice)Tj 0 1.5 Td (twice)Tj", "twice twice\n"},
       {"(twice)Tj .7 .7 Td (twice)Tj", "twice\n"},
       {"-3 Tc (all)Tj", "all\n"},
       {"(echo)Tj 2 0 Td (echo)Tj", "echo echo\n"},

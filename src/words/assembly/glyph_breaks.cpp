@@ -120,15 +120,9 @@ bool BreakMarker::DropOverstrike() {
       !(GoesByGeometry() || (run().Has(kPrecedesArtifact) && EndsRun()))) {
     return true;
   }
-  const float height = run().height();
-  const float tolerance = std::max(first.advance, height / 3) / 8;
-  const Point shift = second.origin - first.origin, along = run().along;
-  // A copy may also be set off by up to a tenth of the text's height along the line and a fifth
-  // across it, so that no narrow letter of a bolder copy stays beside its twin.
-  const bool near = (std::abs(shift.x) < tolerance && std::abs(shift.y) < tolerance) ||
-                    (is_copy && std::abs(along.Dot(shift)) < height / 10 &&
-                     std::abs(along.Turned().Dot(shift)) < height / 5);
-  if (!near) return true;
+  const float tolerance = std::max(first.advance, run().height() / 3) / 8;
+  const Point shift = second.origin - first.origin;
+  if (std::abs(shift.x) >= tolerance || std::abs(shift.y) >= tolerance) return true;
   if (second.unit == u'_' && first.unit != u'_') {
     // A line that ends with the low line ends with the letter under it.
     if (second.Has(kLineChanges)) glyph().breaks |= second.breaks & (kLineEnd | kHardLineEnd);

@@ -72,6 +72,7 @@ Piece PieceOf(const Run& run, std::span<const Glyph> glyphs, size_t source, floa
 // The span of a glyph along the line, and the strand it belongs to.
 struct Footprint {
   float from, to;
+  float across;
   size_t strand;
   char16_t unit;
   float height;  // of its run
@@ -109,15 +110,18 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
     for (const Glyph& glyph : chain.GlyphsOf(chain.runs[index])) {
       if (glyph.code_bytes == 0 || !(glyph.advance > 0) || glyph.Is(kCharSpace)) continue;
       const float from = along.Dot(glyph.origin);
-      footprints.push_back({from, from + glyph.advance, strands[index], glyph.unit, run.height()});
+      footprints.push_back({from, from + glyph.advance, along.Turned().Dot(glyph.origin),
+                            strands[index], glyph.unit, run.height()});
       ++letters[strands[index]];
     }
   }
   std::ranges::sort(footprints, {}, &Footprint::from);
-  // A copy set off so little that it is taken for the glyph itself covers nothing.
+  // A copy set off so little, along the line and across it, that the overstrike rule takes it for
+  // the glyph itself covers nothing.
   const auto is_copy = [](const Footprint& a, const Footprint& b) {
-    const float copy_shift = std::max(std::max(a.to - a.from, a.height / 3) / 8, a.height / 10);
-    return (a.unit == b.unit || a.unit == u'_' || b.unit == u'_') && b.from - a.from < copy_shift;
+    const float copy_shift = std::max(a.to - a.from, a.height / 3) / 8;
+    return (a.unit == b.unit || a.unit == u'_' || b.unit == u'_') && b.from - a.from < copy_shift &&
+           std::abs(b.across - a.across) < copy_shift;
   };
   const auto overlapping = [&](auto&& visit) {
     for (size_t i = 0; i < footprints.size(); ++i) {
