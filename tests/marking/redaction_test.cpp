@@ -17,7 +17,9 @@
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/region.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "runtime/notifications.h"
 #include "runtime/thread.h"
 #include "support/jpx_files.h"
 #include "values/geometry/fixed.h"
@@ -1740,6 +1742,45 @@ TEST_F(RedactionTest, AMarksOverlayIsDrawnWhereTheContentWent) {
     EXPECT_EQ(crop.top, 780 * 65536);
     EXPECT_EQ(PDPageGetRotate(handle), 90);
     PDPageRelease(handle);
+  }
+}
+
+// Hosts hear once that a redacted page's content was written and once that it changed, whether
+// the page kept its content, took an overlay or was replaced by a blank page, which gets a
+// content of its own.
+TEST_F(RedactionTest, HostsHearARedactedPageChangeOnce) {
+  struct Heard {
+    int changed = 0;
+    std::vector<bool> invalidated;
+  } heard;
+  const auto changed = +[](PDPage, void* data) { ++static_cast<Heard*>(data)->changed; };
+  const auto changed_ex = +[](PDPage, KSBool invalidate, void* data) {
+    static_cast<Heard*>(data)->invalidated.push_back(invalidate);
+  };
+  Subscribe(kPDPageContentsDidChange, changed, &heard);
+  Subscribe(kPDPageContentsDidChangeEx, changed_ex, &heard);
+  const ScopeExit unsubscribe([&] {
+    Unsubscribe(kPDPageContentsDidChange, changed, &heard);
+    Unsubscribe(kPDPageContentsDidChangeEx, changed_ex, &heard);
+  });
+  const std::string overlay =
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 60 60]", "1 0 0 rg 0 0 60 60 re f");
+  for (const bool whole_page : {false, true}) {
+    for (const bool with_overlay : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "whole " << whole_page << " overlay " << with_overlay);
+      const std::string rect = whole_page ? "[0 0 612 792]" : "[95 95 155 155]";
+      PDDoc doc =
+          Open(OnePage("0 0 1 rg 100 100 50 50 re f 400 400 50 50 re f", kFont, "/Annots[5 0 R]",
+                       {"<</Type/Annot/Subtype/Redact/Rect" + rect + "/P 3 0 R" +
+                            (with_overlay ? "/RO 6 0 R" : "") + ">>",
+                        overlay}));
+      heard = {};
+      ASSERT_TRUE(RedactApply(doc, nullptr));
+      EXPECT_EQ(heard.changed, 2);
+      EXPECT_EQ(heard.invalidated, (std::vector<bool>{false, true}));
+      EXPECT_TRUE(CosDict(PDDocGetPageObjByNum(doc, 0)).Get(atoms::Contents).IsStream());
+      EXPECT_EQ(PageContent(doc).find("400 400") == std::string::npos, whole_page);
+    }
   }
 }
 

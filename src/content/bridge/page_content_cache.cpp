@@ -297,7 +297,7 @@ void PageContentCache::Unregister(Vector<PageContentCallback>& list, void* proc,
   if (found != list.end()) list.erase(found);
 }
 
-void PageContentCache::SetContent(PDPage page, void* client) {
+void PageContentCache::SetContent(PDPage page, void* client, bool announce) {
   Require(page != nullptr, kErrBadParameter);
   const CosObj dict = PageDict(page);
   const CosDoc doc = PDPageGetDoc(page)->cos;
@@ -324,8 +324,10 @@ void PageContentCache::SetContent(PDPage page, void* client) {
       page_dict.Put(atoms::Resources, resources);
       writing_ = true;
       ScopeExit done([&] { writing_ = false; });
-      PDPageNotifyContentsDidChangeEx(page, false);
-      ContentWasChanged(page, client);
+      if (announce) {
+        PDPageNotifyContentsDidChangeEx(page, false);
+        ContentWasChanged(page, client);
+      }
       if (page_dict.Has(atoms::PieceInfo)) PDPageTouchLastModified(page);
       // The notifications may have changed the entries.
       if (i < entries_.size() && entries_[i].page == dict) {

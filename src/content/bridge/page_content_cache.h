@@ -50,7 +50,9 @@ class PageContentCache {
 
   _t_PDEContent* Acquire(PDPage page, void* client);
   int32_t Release(PDPage page, void* client);
-  void SetContent(PDPage page, void* client);
+  // Without `announce` the write tells no one: the caller sends the page's content notifications
+  // next, which also stand for this write.
+  void SetContent(PDPage page, void* client, bool announce = true);
   void ContentWasChanged(PDPage page, void* client);
   PageContentEntry* Find(PDPage page);
   void Suspend(PDPage page);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/bridge/page_content_cache.h"
 #include "cos/objects/views.h"
 #include "document/flags.h"
 #include "document/save/save.h"
@@ -76,14 +77,14 @@ void ForgetCoveredPage(PDDoc doc, PDPage page, const RegionList& regions, PassSe
 }
 
 // A page whose every mark lies in one region becomes a blank page of the same boxes, provided
-// it carries no annotation that is to stay.
-void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool remove_annots,
+// it carries no annotation that is to stay. True when the page was replaced.
+bool BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool remove_annots,
                     PassSettings& settings) {
   AcquiredPage page(doc, index);
   const int32_t count = PDPageGetNumAnnots(page.get());
   for (int32_t a = 0; a < count; ++a) {
     const PDAnnot annot = PDPageGetAnnot(page.get(), a);
-    if (!remove_annots || !IsRedact(annot) || !AppliedHere(annot, regions)) return;
+    if (!remove_annots || !IsRedact(annot) || !AppliedHere(annot, regions)) return false;
   }
   // Only a region's bounds can hold the box of marks (its edges round by half a unit at most), so
   // the measuring stops once the marks reach beyond them all: most pages are not measured whole.
@@ -91,14 +92,14 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
   for (const Region& region : regions) {
     if (region.outline) limit = limit.Union(region.outline->GetBoundingBox());
   }
-  if (limit.IsNothing()) return;
+  if (limit.IsNothing()) return false;
   std::optional<KSFixedRect> measured;
   // A page whose drawing ends in an error has no sure box of marks: it is redacted element by
   // element instead, which needs no drawing.
   if (Try([&] { measured = PDPageGetBBoxWithin(page.get(), limit.Inflate(1)); }) != kNoError) {
-    return;
+    return false;
   }
-  if (!measured) return;
+  if (!measured) return false;
   const KSFixedRect marks = *measured;
   const vexel::IntRect box{RoundHalfAway(KSFixedToDouble(marks.left)),
                            RoundHalfAway(KSFixedToDouble(std::min(marks.bottom, marks.top))),
@@ -111,11 +112,11 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
       break;
     }
   }
-  if (!covered) return;
+  if (!covered) return false;
   // What the file may still reach of the page once it is gone (images and forms that the structure
   // tree points at, the texts of its structure elements) is redacted as wholly covered first. A
   // page whose content cannot be read so is redacted element by element instead.
-  if (Try([&] { ForgetCoveredPage(doc, page.get(), regions, settings); }) != kNoError) return;
+  if (Try([&] { ForgetCoveredPage(doc, page.get(), regions, settings); }) != kNoError) return false;
   KSFixedRect media, crop;
   PDPageGetMediaBox(page.get(), &media);
   PDPageGetCropBox(page.get(), &crop);
@@ -139,6 +140,7 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
     if (b.present) PDPageSetBox(fresh.get(), b.name, b.rect);
   }
   if (user_unit != 1) PDPageSetUserUnitSize(fresh.get(), user_unit);
+  return true;
 }
 
 // An annotation other than a pop-up or a Redact annotation that a region meets is collected,
@@ -225,18 +227,26 @@ bool DrawOverlays(PDEContent content, const RegionList& regions, const PassSetti
 
 // Writes a page's redacted content with numbers to five places: at three, the points where a
 // cut meets a curve or a line would move, and what is kept would draw elsewhere than before.
-void WriteFinely(PDPage page) {
+// Without `announce` the write tells no one, for a later notification that stands for it.
+void WriteFinely(PDPage page, bool announce = true) {
   uint32_t flags = 0;
   const bool has_flags = PDPageGetPDEContentFlags(page, &flags);
   if (has_flags) PDPageSetPDEContentFlags(page, flags | kPDEContentWriteFivePlaces);
-  const KSErrorCode error = Try([&] { PDPageSetPDEContent(page, nullptr); });
+  const KSErrorCode error = Try([&] {
+    if (announce) {
+      PDPageSetPDEContent(page, nullptr);
+    } else {
+      PDPageContentCache().SetContent(page, nullptr, false);
+    }
+  });
   if (has_flags) PDPageSetPDEContentFlags(page, flags);
   RaiseIfError(error);
 }
 
-// One page's content, annotations and overlays, in three steps of progress.
-void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSettings& settings,
-                FunctionRef<void()> step) {
+// One page's content, annotations and overlays, in three steps of progress; a page that was
+// replaced by a blank one has changed already.
+void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, bool blanked,
+                PassSettings& settings, FunctionRef<void()> step) {
   AcquiredPage page(doc, index);
   PDEContent content = nullptr;
   const KSErrorCode refused = Try([&] { content = PDPageAcquirePDEContent(page.get(), nullptr); });
@@ -247,7 +257,8 @@ void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSetting
   }
   if (!content) return;
   const KSErrorCode error = Try([&] {
-    bool changed = RedactContentPass(content, nullptr, false, regions, kCosNullObj, settings);
+    bool changed =
+        RedactContentPass(content, nullptr, false, regions, kCosNullObj, settings) || blanked;
     step();
     RemoveMetAnnots(page.get(), regions, settings, step);
     step();
@@ -256,7 +267,9 @@ void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSetting
     if (changed) WriteFinely(page.get());
     if (!settings.Cancelled()) VerifyPage(doc, index, regions);
     if (DrawOverlays(content, regions, settings)) {
-      WriteFinely(page.get());
+      // Hosts hear of the page once: the written content before the overlays was told already,
+      // and the notification below stands for this write.
+      WriteFinely(page.get(), !changed);
       changed = true;
     }
     if (changed) PDPageNotifyContentsDidChangeEx(page.get(), true);
@@ -282,14 +295,14 @@ bool PagesPass(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings
       if (index < 0 || index >= pages) {
         KSAssertFailed(__FILE__, __LINE__, "false");
       } else {
-        BlankIfCovered(doc, index, regions, remove_annots, settings);
+        const bool blanked = BlankIfCovered(doc, index, regions, remove_annots, settings);
         {
           AcquiredPage page(doc, index);
           settings.page = PDPageGetCosObj(page.get());
         }
         // A failure on one page keeps its code and lets the other pages go on.
         const KSErrorCode error = Try([&, index = index, &regions = regions] {
-          RedactPage(doc, index, regions, settings, step);
+          RedactPage(doc, index, regions, blanked, settings, step);
         });
         if (error != kNoError) {
           kept = error;
