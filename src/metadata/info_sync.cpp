@@ -94,11 +94,10 @@ void CopySchemaToInfo(PDDoc doc, const char* uri) {
   Vector<String> paths;
   for (const xmp::Node& schema : meta.schemas()) {
     if (schema.uri != uri) continue;
-    for (const xmp::Node& property : schema.children) {
-      // A date's text fallback is carried into Info under the date's own key.
-      if (property.IsSimple() && !std::string_view(property.name).ends_with(kTextSuffix))
-        paths.push_back(*prefix + ":" + property.name);
-    }
+    // A date's text fallback is a property like any other: besides filling the date's own key
+    // (CopyToInfo), it comes back under its own name.
+    for (const xmp::Node& property : schema.children)
+      if (property.IsSimple()) paths.push_back(*prefix + ":" + property.name);
   }
   for (const String& path : paths) CopyToInfo(doc, uri, path);
 }

@@ -161,16 +161,22 @@ TEST_F(Metadata, SavesStampIdentifiersAndKeepTheDocumentId) {
   EXPECT_NE(Xmp(again, names::kXmpMediaNamespace, "InstanceID"), instance);
 }
 
-// A date that does not parse travels in a text fallback, which a save brings back under the
-// date's own key and adds under no key of its own.
-TEST_F(Metadata, ADateTextFallbackComesBackUnderItsDate) {
+// A date that does not parse travels in a text fallback, which comes back into Info both under
+// the date's own key and, as a property of its own, under its own name.
+TEST_F(Metadata, ADateTextFallbackComesBackUnderBothKeys) {
   PDDoc doc = OpenWith("<</CreationDate(D:20101301)/Title(T)>>");
   SetInfo(doc, "Title", "U");
   PDDoc saved = OpenPath(Save(doc));
   const CosDict info(CosDocGetInfoDict(saved->cos));
   EXPECT_EQ(info.FindString("CreationDate"), "D:20101301");
-  EXPECT_FALSE(info.Has("CreationDate--Text"));
+  EXPECT_EQ(info.FindString("CreationDate--Text"), "D:20101301");
   EXPECT_EQ(info.FindString("Title"), "U");
+  // A packet with the fallback and no date keeps the text in Info.
+  PDDocSetXAPMetadata(
+      doc, TextFromUtf8(Packet("<pdf:CreationDate--Text>word</pdf:CreationDate--Text>")).get());
+  const CosDict replaced(CosDocGetInfoDict(doc->cos));
+  EXPECT_EQ(replaced.FindString("CreationDate--Text"), "word");
+  EXPECT_FALSE(replaced.Has("CreationDate"));
 }
 
 TEST_F(Metadata, AMetadataDictionaryIsAnError) {
