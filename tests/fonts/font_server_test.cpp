@@ -637,6 +637,36 @@ TEST_F(FontServer, ACJKCompositeDrawsEachPartWithItsComponent) {
   EXPECT_TRUE(PDFontGetBinding(Font(1))->choice().components);
 }
 
+// A Japanese font that says supplement 4 has the glyphs of 5 when it has more than 4 has CIDs, or
+// when it stands in for a Hiragino font.
+TEST(CJKComponents, AFontsSupplementIsWhatItsGlyphsCover) {
+  const String japan1 = CollectionName("Japan1"), gb1 = CollectionName("GB1");
+  const struct {
+    String collection;
+    int32_t supplement;
+    uint32_t glyphs;
+    std::string_view asked, cid_font;
+    int32_t expected;
+  } cases[] = {
+      {japan1, 4, 15444, japan1, "Ryumin-Light", 4},
+      {japan1, 4, 15445, japan1, "Ryumin-Light", 5},
+      {japan1, 4, 9000, japan1, "HiraMinPro-W3", 5},
+      {japan1, 4, 9000, japan1, "HiraMinPro-W3,Bold", 4},
+      {japan1, 3, 20000, japan1, "HiraMinPro-W3", 3},
+      {japan1, 6, 23060, japan1, "Ryumin-Light", 6},
+      {gb1, 4, 30000, gb1, "HiraMinPro-W3", 4},
+      {japan1, 4, 20000, gb1, "STSong-Light", 0},
+  };
+  for (const auto& c : cases) {
+    FaceInfo face;
+    face.collection = c.collection;
+    face.supplement = c.supplement;
+    face.glyph_count = c.glyphs;
+    EXPECT_EQ(CJKFontSupplement(face, c.asked, c.cid_font), c.expected)
+        << c.collection << ' ' << c.glyphs << ' ' << c.cid_font;
+  }
+}
+
 // The list of components by the CJK font's technology: twelve of a CID-keyed one, by supplement,
 // or five of any other, with its vertical variant and the shift of its glyphs.
 TEST_F(FontServer, ACJKComponentListFollowsTheFontsSupplementAndTechnology) {

@@ -196,8 +196,7 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
   request.technology = base->technology();
   request.cjk_name = base->names().postscript;
   if (const Face* face = base->face()) {
-    request.supplement =
-        face->info().collection == collection->Name() ? face->info().supplement : 0;
+    request.supplement = CJKFontSupplement(face->info(), collection->Name(), leaf->name);
     request.glyph_count = face->info().glyph_count;
   }
   // The glyphs of a TrueType font sit that high above the baseline.
@@ -267,6 +266,22 @@ FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
 }
 
 }  // namespace
+
+int32_t CJKFontSupplement(const FaceInfo& face, std::string_view collection,
+                          std::string_view cid_font_name) {
+  if (face.collection != collection) return 0;
+  // Supplement 4 has 15444 CIDs.
+  constexpr uint32_t kFirstGlyphPastSupplement4 = 15445;
+  constexpr std::string_view kSupplement5Names[] = {"HiraKakuPro-W3", "HiraKakuPro-W6",
+                                                    "HiraKakuStd-W8", "HiraMaruPro-W4",
+                                                    "HiraMinPro-W3",  "HiraMinPro-W6"};
+  if (face.supplement == 4 && collection == CollectionName("Japan1") &&
+      (face.glyph_count >= kFirstGlyphPastSupplement4 ||
+       std::ranges::find(kSupplement5Names, cid_font_name) != std::end(kSupplement5Names))) {
+    return 5;
+  }
+  return face.supplement;
+}
 
 FontChoice MakeSubstituteFont(PDFont font, bool local_fonts) {
   if (font->IsType0()) return MakeCompositeFont(font, local_fonts);

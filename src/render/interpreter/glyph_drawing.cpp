@@ -27,6 +27,14 @@ constexpr size_t kUnicodeUnitsPerGlyph = 4;
 
 bool IsFlat(const vexel::Matrix& m) { return (m.a == 0 && m.c == 0) || (m.b == 0 && m.d == 0); }
 
+// A Type 3 font has no glyph at all for a code without a procedure, where any other font has its
+// .notdef glyph.
+bool HasGlyphs(const TextRun& run) {
+  return !run.source->HasProcedures() ||
+         std::ranges::any_of(run.glyphs,
+                             [](const vexel::Glyph& glyph) { return glyph.id != kNotdefGlyph; });
+}
+
 }  // namespace
 
 std::optional<PDDrawTextColorer::Color> DrawingGlyphColorer::ColorOfRun(uint32_t index) {
@@ -72,7 +80,8 @@ void IPParser::DrawGlyphs() {
   run_.source = run_system_source_ ? run_system_source_ : binding.glyph_source();
   run_.matrix = binding.glyph_matrix() * text.RenderMatrix().Linear();
   run_.vertical = text.font->widths->is_vertical();
-  if (Clips(text.render_mode)) text_clip_.push_back(run_);
+  // A string without glyphs leaves the clip as it is.
+  if (Clips(text.render_mode) && HasGlyphs(run_)) text_clip_.push_back(run_);
   if (!Shows() || params_.mode == DrawMode::kNoText || IsFlat(run_.matrix)) return;
 
   RenderMode mode = WithoutClip(text.render_mode);

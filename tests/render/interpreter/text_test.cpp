@@ -365,6 +365,10 @@ TEST_F(Text, Type3GlyphsClipToWhatTheyPaint) {
       {"BT /T 20 Tf 10 10 Td 5 Tr (a) Tj ET", "004 444 444"},
       {"BT /T 20 Tf 10 10 Td 4 Tr (a) Tj 6 Tr (a) Tj ET", "004 444 004"},
       {"0 0 50 100 re W n BT /T 20 Tf 10 10 Td 7 Tr (aa) Tj ET", "004 444 444"},
+      // b has no procedure: a string of it alone adds nothing, and the clip stays as it was.
+      {"BT /T 20 Tf 10 10 Td 7 Tr (b) Tj ET", "004 004 004"},
+      {"0 0 50 100 re W n BT /T 20 Tf 10 10 Td 7 Tr (b) Tj ET", "004 004 444"},
+      {"BT /T 20 Tf 10 10 Td 7 Tr (b) Tj (a) Tj ET", "004 444 444"},
   };
   for (const auto& [content, expected] : cases) {
     MakeType3Page(content + " 0 0 1 rg 0 0 100 100 re f", "20 0 0 0 10 10 d1");
