@@ -459,6 +459,25 @@ TEST(Files, AnUpdateToARemoteFileIsKeptApart) {
   EXPECT_EQ(ReadFile(folder / "remote"), "base");
 }
 
+// A length below zero asks for nothing, so the file system is never handed one.
+TEST(Files, ARequestForPiecesOfARemoteFileHasNoNegativeLength) {
+  static std::vector<std::pair<int32_t, int32_t>> asked;
+  asked.clear();
+  const TempFolder folder;
+  WriteFile(folder / "remote", "0123456789abcdef");
+  KSFileSysRec host = HostFileSys();
+  host.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+    for (const BlockPair32& pair : std::span(pairs, count))
+      asked.emplace_back(pair.offset, pair.length);
+    return kNoError;
+  };
+  const File file(PathOf(folder / "remote", &host), kKSFileRead);
+  const BlockPair32 pairs[] = {{0, 4}, {8, -5}, {12, INT32_MIN}};
+  KSFileMReadRequest(file.get(), pairs, 3);
+  KSFileMReadRequestRange(file.get(), 2, -1);
+  EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{0, 4}, {8, 0}, {12, 0}, {2, 0}}));
+}
+
 // Bytes written after a lost update would land behind a hole where that update belonged.
 TEST(Files, AnUpdateThatFoundNoTemporaryFileRefusesTheRest) {
   static int refusals = 0;

@@ -149,23 +149,32 @@ TEST_F(Runtime, AMovedBlockIsANewBlockWithTheOldBytes) {
   for (void* block : kept) KSfree(block);
 }
 
-// The host's allocator cannot tell the size of a block that it did not hand out through the
-// library, so moving one is refused rather than read from memory in front of it.
+// Neither allocator can tell the size of a block that it did not hand out through the library, so
+// moving one is refused rather than read from memory in front of it or handed to the C library,
+// which would abort the process.
 TEST_F(Runtime, MovingABlockThatTheLibraryDidNotMakeRaises) {
   static const ZolfMemProcs procs = {
       [](void*, size_t size) { return std::malloc(size); },
       [](void*, void* block, size_t size) { return std::realloc(block, size); },
       [](void*, void* block) { std::free(block); }, nullptr, nullptr};
-  test::RestartLibrary(test::InitDataWithMemory(procs));
-  alignas(16) std::array<uint8_t, 256> foreign = {};
-  for (const size_t offset : {64, 128}) {
-    EXPECT_RAISES(kErrInternal, KSrealloc(foreign.data() + offset, 500));
-    foreign.fill(0xA5);
-  }
-  for (const size_t size : {40, 4000}) {
-    void* ours = KSrealloc(KSmalloc(size), 300);
-    EXPECT_NE(ours, nullptr);
-    KSfree(ours);
+  for (const bool host : {false, true}) {
+    SCOPED_TRACE(host ? "the host's allocator" : "the C library's allocator");
+    test::RestartLibrary(host ? test::InitDataWithMemory(procs) : test::InitData());
+    alignas(16) std::array<uint8_t, 256> foreign = {};
+    for (const size_t offset : {64, 128}) {
+      EXPECT_RAISES(kErrInternal, KSrealloc(foreign.data() + offset, 500));
+      foreign.fill(0xA5);
+    }
+#ifndef ZOLF_SANITIZED  // the sanitizer rightly reports the read in front of the block
+    void* const hosts_own = std::malloc(64);
+    EXPECT_RAISES(kErrInternal, KSrealloc(hosts_own, 100));
+    std::free(hosts_own);
+#endif
+    for (const size_t size : {40, 4000}) {
+      void* ours = KSrealloc(KSmalloc(size), 300);
+      EXPECT_NE(ours, nullptr);
+      KSfree(ours);
+    }
   }
 }
 

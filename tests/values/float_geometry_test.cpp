@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/library.h"
 #include "values/geometry/double_geometry.h"
 
 namespace zolf {
@@ -56,6 +57,24 @@ TEST(FloatGeometry, OnlyVectorsSkipTheCrossTerms) {
   KSDoubleMatrixTransform(&point, &stretch, &far);
   EXPECT_TRUE(std::isnan(point.h));
   EXPECT_EQ(point.v, INFINITY);
+}
+
+// These are function-table entries, so a plug-in may hand them a missing record, as it may their
+// fixed-point namesakes.
+TEST(FloatGeometry, TheDoubleMatrixEntriesRefuseAMissingRecord) {
+  KSDoubleMatrix m = kDoubleIdentity;
+  KSDoublePoint point = {0, 0};
+  KSDoubleRect rect = {0, 0, 0, 0};
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixConcat(nullptr, &m, &m));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixConcat(&m, nullptr, &m));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixConcat(&m, &m, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixInvert(&m, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixInvert(nullptr, &m));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixTransform(&point, nullptr, &point));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixTransform(&point, &m, nullptr));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixTransformRect(&rect, nullptr, &rect));
+  EXPECT_RAISES(kErrBadParameter, KSDoubleMatrixTransformRect(nullptr, &m, &rect));
+  EXPECT_TRUE(KSDoubleMatrixEqual(&m, &kDoubleIdentity));
 }
 
 // Without cross terms a zero coordinate is left as it is; a product is formed term by term.

@@ -1,10 +1,23 @@
 // The operations for files that arrive in pieces. The file's cache does the work.
 
+#include <algorithm>
 #include <limits>
 
 #include "io/files/descriptor.h"
+#include "runtime/containers.h"
 
 namespace zolf {
+namespace {
+
+// A length below zero asks for nothing: the list that reaches the cache, and through it the file
+// system, holds 0 there. Offsets stay as they were given.
+Vector<BlockPair32> RequestedPairs(std::span<const BlockPair32> pairs) {
+  Vector<BlockPair32> list(pairs.begin(), pairs.end());
+  for (BlockPair32& pair : list) pair.length = std::max(pair.length, 0);
+  return list;
+}
+
+}  // namespace
 
 void KSFileMReadRequestRange(KSFile file, int32_t offset, int32_t length) {
   const BlockPair32 pair = {offset, length};
@@ -12,7 +25,8 @@ void KSFileMReadRequestRange(KSFile file, int32_t offset, int32_t length) {
 }
 
 uint64_t KSFileRequestPairs(KSFile file, std::span<const BlockPair32> pairs) {
-  return DescriptorOf(file).cache().RequestRanges(file, pairs, true);
+  FileCache& cache = DescriptorOf(file).cache();
+  return cache.RequestRanges(file, RequestedPairs(pairs), true);
 }
 
 KSBool KSFileRequestWhole(KSFile file) {
@@ -47,7 +61,9 @@ using namespace zolf;
 void KSFileMReadRequest(KSFile file, const BlockPair32* pairs, int32_t count) {
   Guard([&] {
     FileCache& cache = DescriptorOf(file).cache();
-    if (pairs && count > 0) cache.RequestRanges(file, {pairs, static_cast<size_t>(count)}, false);
+    if (pairs && count > 0) {
+      cache.RequestRanges(file, RequestedPairs({pairs, static_cast<size_t>(count)}), false);
+    }
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/error.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
 
@@ -22,6 +23,7 @@ To ConvertRect(const From& r, Convert convert) {
 
 void KSDoubleMatrixConcat(KSDoubleMatrix* result, const KSDoubleMatrix* m1,
                           const KSDoubleMatrix* m2) {
+  Require(result && m1 && m2);
   if (KSDoubleMatrixIsIdentity(*m1)) {
     *result = *m2;
   } else if (KSDoubleMatrixIsIdentity(*m2)) {
@@ -41,16 +43,19 @@ void KSDoubleMatrixConcat(KSDoubleMatrix* result, const KSDoubleMatrix* m1,
 }
 
 void KSDoubleMatrixInvert(KSDoubleMatrix* result, const KSDoubleMatrix* m) {
+  Require(result && m);
   *result = KSDoubleMatrixIsIdentity(*m) ? *m : KSDoubleMatrixInverse(*m);
 }
 
 void KSDoubleMatrixTransform(KSDoublePoint* result, const KSDoubleMatrix* m,
                              const KSDoublePoint* point) {
+  Require(result && m && point);
   *result = KSDoublePointTransform(*m, *point);
 }
 
 void KSDoubleMatrixTransformRect(KSDoubleRect* result, const KSDoubleMatrix* m,
                                  const KSDoubleRect* rect) {
+  Require(result && m && rect);
   const KSDoublePoint p = KSDoublePointTransform(*m, {rect->left, rect->top});
   const KSDoublePoint q = KSDoublePointTransform(*m, {rect->right, rect->top});
   const KSDoublePoint r = KSDoublePointTransform(*m, {rect->right, rect->bottom});

@@ -1,4 +1,5 @@
-// Double-precision matrices and rectangles, and their conversions. Nothing raises.
+// Double-precision matrices and rectangles, and their conversions. Nothing raises, bar the
+// function-table entries given a missing record.
 #pragma once
 
 #include "zolf/geometry.h"
@@ -8,6 +9,7 @@ namespace zolf {
 inline constexpr KSDoubleMatrix kDoubleIdentity = {1, 0, 0, 1, 0, 0};
 
 // Function-table entries, shaped like their fixed-point namesakes: the result may be an operand.
+// A null record raises kErrBadParameter.
 
 // Applies `m2` first and then `m1`.
 void KSDoubleMatrixConcat(KSDoubleMatrix* result, const KSDoubleMatrix* m1,
