@@ -1,3 +1,4 @@
+#include "document/preferences.h"
 #include "interactive/annotated_pdf.h"
 #include "interactive/annotations/annot.h"
 #include "interactive/annotations/appearance.h"
@@ -58,6 +59,66 @@ TEST_F(AnnotationTest, AddsAndRemovesAtTheRightPlaces) {
   PDAnnotGetRect(added[0], &rect);
   EXPECT_TRUE(rect == Rect(10, 20, 30, 40));
   EXPECT_RAISES(kErrBadAnnotation, PDAnnotGetFlags(PDPageGetAnnot(page_, 5)));
+  EXPECT_RAISES(kErrArrayBoundsClass4, PDPageAddAnnot(page_, -3, added[0]));
+}
+
+// What listeners hear of a removal, as "will 3", "did 3" and "seq 2" (a new sequence number for
+// the annotation loaded as a_[2]).
+struct RemovalLog {
+  explicit RemovalLog(const std::vector<CosDict>& loaded) : loaded(loaded) {}
+  void Add(const char* what, int32_t index) { events.push_back(what + std::to_string(index)); }
+
+  const std::vector<CosDict>& loaded;
+  Strings events;
+  Listener will{kPDPageWillRemoveAnnot,
+                [](PDPage, int32_t index, void* self) {
+                  static_cast<RemovalLog*>(self)->Add("will ", index);
+                },
+                this};
+  Listener did{kPDPageDidRemoveAnnot,
+               [](PDPage, int32_t index, KSErrorCode, void* self) {
+                 static_cast<RemovalLog*>(self)->Add("did ", index);
+               },
+               this};
+  Listener renumbered{kPDAnnotDidChange,
+                      [](PDAnnot annot, KSAtom key, KSErrorCode, void* self) {
+                        auto* log = static_cast<RemovalLog*>(self);
+                        const auto& loaded = log->loaded;
+                        if (key != atoms::Sequence) return;
+                        const auto at = std::find(loaded.begin(), loaded.end(), CosDict(annot));
+                        log->Add("seq ", static_cast<int32_t>(at - loaded.begin()));
+                      },
+                      this};
+};
+
+// Listeners hear the index that was asked for, and renumbering starts where the annotation went
+// from, so that it reaches those that followed it even when a listener moved it.
+TEST_F(AnnotationTest, RemovalTellsTheAskedIndexAndRenumbersWhatFollowed) {
+  Prefs().annot_sequence_numbers = true;
+  const ScopeExit restore([] { Prefs().annot_sequence_numbers = false; });
+  Load({"/Subtype/Text", "/Subtype/Text", "/Subtype/Text"});
+  const CosArray annots = page_->dict.FindArray(atoms::Annots);
+  annots.Append(a_[2]);
+  {
+    RemovalLog log(a_);
+    PDPageRemoveAnnot(page_, 3);
+    EXPECT_EQ(log.events, (Strings{"will 3", "did 3"}));
+    EXPECT_EQ(annots.size(), 3);
+    EXPECT_EQ(annots[2], a_[2]);
+  }
+
+  // A listener that takes the first annotation with the second moves the second before it goes.
+  const Listener takes_first(
+      kPDPageWillRemoveAnnot,
+      [](PDPage page, int32_t index, void*) {
+        if (index == 1) PDPageRemoveAnnot(page, 0);
+      },
+      nullptr);
+  RemovalLog log(a_);
+  PDPageRemoveAnnot(page_, 1);
+  EXPECT_EQ(log.events, (Strings{"will 1", "will 0", "did 0", "seq 1", "seq 2", "did 1", "seq 2"}));
+  ASSERT_EQ(annots.size(), 1);
+  EXPECT_EQ(annots[0], a_[2]);
 }
 
 TEST_F(AnnotationTest, ReadsAnyColorAsRgbAndLeavesSharedArraysAlone) {

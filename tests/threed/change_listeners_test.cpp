@@ -78,7 +78,7 @@ std::vector<int32_t> removed_at;
 void HearRemoved(PDPage, int32_t index, int32_t, void*) { removed_at.push_back(index); }
 
 // Comments listed before their 3D annotation go with it, and so does the annotation announced,
-// although their removal moved it: listeners hear of it where it stood when it went.
+// although their removal moved it: listeners hear of it at the index that was asked for.
 TEST_F(ChangeListeners, CommentsBeforeTheir3DAnnotationGoWithIt) {
   const CosDict square = Add("Square");
   const CosDict target = New("3D");
@@ -95,7 +95,7 @@ TEST_F(ChangeListeners, CommentsBeforeTheir3DAnnotationGoWithIt) {
   ASSERT_EQ(PDPageGetNumAnnots(page), 2);
   EXPECT_EQ(CosObj(PDPageGetAnnot(page, 0)), CosObj(square));
   EXPECT_EQ(CosObj(PDPageGetAnnot(page, 1)), CosObj(after));
-  EXPECT_EQ(removed_at, (std::vector<int32_t>{1, 1, 1}));
+  EXPECT_EQ(removed_at, (std::vector<int32_t>{1, 1, 3}));
   EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, target, false));
 }
 

@@ -182,6 +182,8 @@ void CosDocSetExactVersion(CosDoc doc, int16_t major, int16_t minor) {
   SetCurrent(doc, PdfVersion::Make(major, minor));
 }
 
+void CosDocSetVersionFromRec(CosDoc doc, PdfVersion version) { SetCurrent(&Checked(doc), version); }
+
 void CosDocDeriveVersion(CosDoc doc) {
   if (Checked(doc).root == kCosNullObj) return;
   PdfVersion version = PdfVersion::Unpack(doc->Backing().HeaderVersion());

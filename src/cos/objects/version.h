@@ -49,6 +49,9 @@ void CosDocRaiseVersion(CosDoc doc, uint32_t packed);
 void CosDocSetVersion(CosDoc doc, int16_t minor);
 // Only for a document that has no file.
 void CosDocSetExactVersion(CosDoc doc, int16_t major, int16_t minor);
+// Makes `version` current, raised or lowered; when its level differs, /Extensions is rewritten to
+// declare the new level, or removed for none. Raises what reading /Extensions raises.
+void CosDocSetVersionFromRec(CosDoc doc, PdfVersion version);
 
 // Works out the version of a file that was just read, from its header, structure and catalog.
 void CosDocDeriveVersion(CosDoc doc);

@@ -1,4 +1,6 @@
 // A page's list of annotations.
+#include <algorithm>
+
 #include "cos/objects/utilities.h"
 #include "document/document.h"
 #include "document/flags.h"
@@ -28,16 +30,15 @@ int32_t SequenceNumber(CosArray annots, PDAnnot wanted) {
   return kNone;
 }
 
-// Listeners may have changed the list since `index` was valid.
-void Unlist(PDPage page, int32_t index, CosDict annot) {
+// Listeners may have changed the list since `index` was valid. Answers where the annotation stood
+// when it went, or `index` when it was gone already.
+int32_t Unlist(PDPage page, int32_t index, CosDict annot) {
   if (annot.IsDict()) annot.Remove(atoms::IRT);
   const CosArray annots = AnnotsOf(page);
-  if (annots[index] == annot) {
-    annots.RemoveAt(index);
-  } else {
-    annots.Remove(annot);
-  }
+  const int32_t stood = annots[index] == annot ? index : annots.IndexOf(annot).value_or(kNone);
+  if (stood != kNone) annots.RemoveAt(stood);
   if (annots.empty()) page->dict.Remove(atoms::Annots);
+  return stood == kNone ? index : stood;
 }
 
 void NotifyRenumbered(PDPage page, int32_t first) {
@@ -86,7 +87,7 @@ void PDPageAddAnnot(PDPage page, int32_t add_after, PDAnnot annot) {
     const CosDict dict = Checked(page).dict;
     Broadcast(kPDPageWillAddAnnot, page, add_after, annot);
     const KSErrorCode error = Try([&] {
-      Require(add_after >= kPDAnnotAtEnd);
+      // Below kPDAnnotAtEnd the place is before the array, which the array itself refuses.
       const CosArray annots = dict.EnsureArray(atoms::Annots, CosKind::kIndirect);
       const bool at_end = add_after == kPDAnnotAtEnd || add_after >= annots.size();
       annots.Insert(at_end ? annots.size() : add_after + 1, annot);
@@ -110,13 +111,14 @@ void PDPageRemoveAnnot(PDPage page, int32_t index) {
     const PDAnnot annot = AnnotsOf(page)[index];
     NoteContentRemoved(page->doc);
     Broadcast(kPDPageWillRemoveAnnot, page, index);
-    // Listeners may have removed other annotations (the comments of a 3D annotation) and so moved
-    // the announced one: what follows tells of where it stands now.
-    if (const auto now = AnnotsOf(page).IndexOf(annot)) index = static_cast<int32_t>(*now);
-    const KSErrorCode error = Try([&] { Unlist(page, index, annot); });
+    // Listeners may have removed annotations before it (the comments of a 3D annotation), so
+    // renumbering starts where it went: every annotation that followed it hears of its new number.
+    int32_t first_renumbered = index;
+    const KSErrorCode error =
+        Try([&] { first_renumbered = std::min(index, Unlist(page, index, annot)); });
     Broadcast(kPDPageDidRemoveAnnot, page, index, error);
     Broadcast(kPDPageDidRemoveAnnotEx, page, annot, error);
     RaiseIfError(error);
-    if (Prefs().annot_sequence_numbers) NotifyRenumbered(page, index);
+    if (Prefs().annot_sequence_numbers) NotifyRenumbered(page, first_renumbered);
   });
 }

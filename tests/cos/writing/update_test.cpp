@@ -384,5 +384,39 @@ TEST(UpdateFile, RaisesWhatIsWrongWithItsTables) {
   EXPECT_EQ(pdf[5].AsString(), "old");
 }
 
+// The header's version becomes the document's, and the catalog's /Extensions follows its level.
+// The saver writes 1.7 for any level, so a header that repeats the numbers keeps the level.
+TEST(UpdateFile, BringsTheCatalogExtensionsInLineWithItsVersion) {
+  auto with_catalog = [](const std::string& keys) {
+    return PdfText::OnePage().Object(1, "<</Type/Catalog/Pages 2 0 R" + keys + ">>").Table().text();
+  };
+  const std::string plain = with_catalog("");
+  const std::string level8 =
+      with_catalog("/Version/1.7/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel 8>>>>");
+  const std::string damaged = with_catalog("/Extensions<</ADBE 5>>");
+  const struct {
+    const std::string& base;
+    const char* version;
+    uint32_t packed;
+    std::optional<int32_t> level;
+  } kCases[] = {{plain, "1.8", 0x10703, 3},
+                {level8, "1.6", 0x10600, std::nullopt},
+                {level8, "1.7", 0x10708, 8},
+                {level8, "1.8", 0x10703, 3},
+                {damaged, "1.9", 0x10708, std::nullopt}};
+  for (const auto& test : kCases) {
+    const OpenPdf pdf(test.base);
+    const std::string header = std::string("%PDFUpdate-") + test.version + "\n";
+    const std::string update = header + "xref\n0 1\n0000000000 65535 f \n" +
+                               "trailer\n<</Size 5/Root 1 0 R>>\nstartxref\n" +
+                               std::to_string(header.size()) + "\n%%EOF\n";
+    ASSERT_TRUE(CosDocApplyUpdateFile(pdf.doc, ScratchFile(update).get())) << test.version;
+    EXPECT_EQ(CosDocGetVersionPacked(pdf.doc), test.packed) << test.version;
+    const CosDict extensions = pdf.Root().FindDict(atoms::Extensions);
+    EXPECT_EQ(extensions.FindDict("ADBE").FindInt(atoms::ExtensionLevel), test.level);
+    EXPECT_EQ(extensions.IsNull(), test.base == level8 && !test.level) << test.version;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
