@@ -42,10 +42,11 @@ void CPDFPage::AddResource(const char* type, const char* name, CosObj obj) const
 
 bool CPDFPage::HasResource(const char* type, const char* name) const {
   bool found = false;
-  Try([&] {
+  const KSErrorCode code = Try([&] {
     const CosDict resources(PDPageGetCosResources(page_));
     found = !resources.FindDict(type).Get(name).IsNull();
   });
+  if (code != kNoError) LogHandled(PDPageGetDoc(page_), code, __FILE_NAME__, __LINE__);
   return found;
 }
 

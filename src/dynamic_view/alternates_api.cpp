@@ -53,7 +53,9 @@ _t_PDMediaQuery* AddMediaQuery(PDAlt alt, uint32_t media_types) {
     const CosArray stored = dict.FindArray(K().media_queries);
     if (count == 0 && !dict.Has(K().media_queries)) {
       dict.Put(K().media_queries, CosArray::New(CosDocOf(alt), {query->dict}));
-    } else if (count > 0 && stored) {
+    } else if (stored) {
+      // An array that the removal of the last query left empty takes the new one too: the
+      // query would otherwise live only until the document is closed.
       Expect(count == stored.size(), "count == CosArrayLength(mqArray)");
       stored.Put(count, query->dict);
     }

@@ -507,6 +507,25 @@ TEST_F(PlacementTest, ResourcesCountInheritedNamesAndTakeOnlyIndirectStreams) {
   EXPECT_EQ(description::AssignResourceName(holder, CosDocGetObjByID(cos, 4), "Img"), "SPEImg2");
 }
 
+// An entry that cannot be read counts as free, and the failure to read it goes into the log.
+TEST_F(PlacementTest, AnUnreadableResourceIsLoggedAndCountsAsFree) {
+  std::string pdf = MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 10 10]>>",
+       "<</Type/Page/Parent 2 0 R/Resources<</XObject 4 0 R>>>>", "<</A 5 0 R>>", "<</B 1>>"});
+  pdf.replace(pdf.find("5 0 obj"), 7, "garbage");
+  const PDDoc doc = OpenPath(Write(pdf), false);
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const description::CPDFPage holder(page, true);
+  const int32_t before = PDDocErrLogCount(doc);
+  EXPECT_FALSE(holder.HasResource("XObject", "A"));
+  ASSERT_EQ(PDDocErrLogCount(doc), before + 1);
+  KSErrorCode logged = 0;
+  char text[256] = {};
+  PDDocErrLogGet(doc, before, &logged, text, sizeof text);
+  EXPECT_EQ(logged, kErrBadObjectLabel);
+  EXPECT_NE(std::string_view(text).find("HANDLER"), std::string_view::npos) << text;
+}
+
 // What the document layer and then the direct edit of the page fail to add is logged at each try,
 // and the direct edit's failure reaches the caller.
 TEST_F(PlacementTest, AResourceThatNeitherRoadCanAddIsLoggedAtEachTry) {

@@ -1906,5 +1906,39 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
   PDDocClose(doc);
 }
 
+// A font-family that gives neither an embedded font nor a family name is written as the value's
+// text; an embedded font without a family name still names an empty family after its id.
+TEST_F(HtmlViewTest, WritesFontFamiliesThatNameNoFamilyAsTheirText) {
+  std::string pdf = FontReport();
+  pdf.replace(pdf.find("/BaseFont/ABCDEF+DejaVuSans"), 27, "/BaseFont/-Sans");
+  const std::string classes = "/b<</O/VRNL_FT-Style/font-family 9 0 R>>";
+  const size_t from = pdf.find(classes);
+  pdf.replace(from, pdf.find(">>>> endobj", from) - from,
+              "/c<</O/VRNL_FT-Style/font-family 12>>"
+              "/d<</O/VRNL_FT-Style/font-family(\\376\\377\\000A\\000r\\000 \\000B)>>"
+              "/e<</O/VRNL_FT-Style/font-family<</A 1>>>>");
+  PDDoc doc = Open(pdf);
+  PDDynamicView view = DVCreateView(doc, Name("families"));
+  ReadAll(DVOpenStream(view, nullptr));
+  std::string sheet;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    if (std::string_view(KSTextGetEncoded(name, 0)) == "css/style.css") {
+      sheet = ReadAll(DVOpenStream(view, name));
+    }
+    KSTextDestroy(name);
+  }
+  EXPECT_EQ(sheet,
+            ".VRNL_CM_a { \n\tfont-family : VRNL_Font_9, \"\";\n"
+            "\tfont-variant-ligatures : none;\n}\n"
+            ".VRNL_CM_c { \n\tfont-family : 12;\n}\n"
+            ".VRNL_CM_d { \n\tfont-family : Ar B;\n}\n"
+            ".VRNL_CM_e { \n\tfont-family : \"<</A 1 >>\";\n}\n"
+            "@font-face { \n\tfont-family : VRNL_Font_9;\n\tfont-style : italic;\n"
+            "\tsrc : url(../fonts/VRNL_Font_9.woff);\n}\n");
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -154,6 +154,12 @@ TEST_F(MediaQueryTest, TheFirstMatchingFeatureSetDecides) {
   EXPECT_EQ(PDAltRemoveMediaQuery(alt, 0), 0);
   EXPECT_EQ(PDAltGetNumMediaQueries(alt), 0);
   EXPECT_TRUE(CosDict(PDAltGetCosObj(alt)).FindArray(K().media_queries).empty());
+  // A query added to the emptied array goes into it, and is kept by a save.
+  PDAltAddMediaQuery(alt, kPDMediaPrint, nullptr);
+  EXPECT_EQ(CosDict(PDAltGetCosObj(alt)).FindArray(K().media_queries).size(), 1);
+  const PDAlt saved = PDDocGetAlternate(OpenPath(SaveCopy(doc)), 0);
+  ASSERT_EQ(PDAltGetNumMediaQueries(saved), 1);
+  EXPECT_EQ(PDAltGetMediaQuery(saved, 0)->media_types, uint32_t{kPDMediaPrint});
 }
 
 }  // namespace

@@ -58,14 +58,12 @@ std::string FontFamilyValue(const std::string& text, bool always_quoted) {
   return quoted + "\"";
 }
 
-std::string TextValue(CosObj value) {
-  if (CosObjGetType(value) == kCosName) return KSAtomGetString(CosNameValue(value));
-  if (CosObjGetType(value) == kCosString) {
-    int32_t length = 0;
-    const char* bytes = CosStringValue(value, &length);
-    return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
-  }
-  return {};
+// The value's text, as the description layer reads it; empty when it cannot be read.
+std::string ValueText(PDDoc doc, CosObj value) {
+  std::string text;
+  const KSErrorCode error = Try([&] { description::CCosObj(value).GetValueText(text); });
+  if (error != kNoError) LogHandler(doc, error, __LINE__);
+  return text;
 }
 
 // The family that the description layer reads from a font dictionary's name; empty for a font
@@ -157,21 +155,19 @@ void AddDocumentStyles(Structure2HTML& converter) {
       for (const auto& [key, value] : declarations.entries) {
         if (key == "O") continue;
         if (key == "font-family") {
-          if (CosObjGetType(value) == kCosDict) {
-            const std::string family = FamilyName(value);
-            const std::string id = converter.head_resources()
-                                       ? EmbedFont(converter, value, dict, written_fonts)
-                                       : std::string();
-            if (!id.empty()) {
-              rule.SetAttribute(key,
-                                family.empty() ? id : id + ", " + FontFamilyValue(family, true));
-              rule.SetAttribute("font-variant-ligatures", "none");
-            } else if (!family.empty()) {
-              rule.SetAttribute(key, FontFamilyValue(family, true));
-            }
+          const bool font = CosObjGetType(value) == kCosDict;
+          const std::string family = font ? FamilyName(value) : std::string();
+          const std::string id = font && converter.head_resources()
+                                     ? EmbedFont(converter, value, dict, written_fonts)
+                                     : std::string();
+          if (!id.empty()) {
+            rule.SetAttribute(key, id + ", " + FontFamilyValue(family, true));
+            rule.SetAttribute("font-variant-ligatures", "none");
+          } else if (!family.empty()) {
+            rule.SetAttribute(key, FontFamilyValue(family, true));
           } else {
-            const std::string family = TextValue(value);
-            if (!family.empty()) rule.SetAttribute(key, FontFamilyValue(family, false));
+            const std::string text = ValueText(converter.doc(), value);
+            if (!text.empty()) rule.SetAttribute(key, FontFamilyValue(text, false));
           }
           continue;
         }
