@@ -487,8 +487,7 @@ void CPDFElement::Describe(const CCosDict& d) const {
             DescribeTransparencyGroup(reinterpret_cast<PDEXGroup>(element_), GetCosDoc()));
         break;
       default:
-        // A shading, a marked-content point or a PostScript fragment still covers its place.
-        DescribeCommon(d);
+        // A shading, a marked-content point or a PostScript fragment is an empty dictionary.
         break;
     }
   });

@@ -397,22 +397,15 @@ TEST_F(ElementsTest, CommonKeysAndTheGroupsBounds) {
   EXPECT_EQ(group_->GetVisibleBounds().bottom, a.bottom);
 }
 
-// Kinds without a description of their own still say what they are and where they lie.
-TEST_F(ElementsTest, ShadingsAndPointsGiveTheCommonKeys) {
-  // The shading is bounded by its clip, as the clip path is.
+// Kinds without a description of their own, such as shadings and marked-content points, are
+// described as empty dictionaries.
+TEST_F(ElementsTest, ShadingsAndPointsAreEmptyDictionaries) {
   Load("q 10 20 30 40 re W n /Sh0 sh Q /Tag MP", kHelvetica,
        "/Shading<</Sh0<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 1 0]"
        "/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>");
   ASSERT_EQ(group_->Elements().size(), 2u);
-  const std::string shading = Describe(0);
-  EXPECT_EQ(shading.substr(0, shading.find(" /Index ")), "<</Type /PDEShading") << shading;
-  EXPECT_NE(shading.find(" /Bounds [9.75 19.75 40.25 60.25] /Matrix [1 0 0 1 0 0] /Page 0 "),
-            std::string::npos)
-      << shading;
-  EXPECT_NE(shading.find(" /Clip [<</Type /PDEPath "), std::string::npos) << shading;
-  const std::string point = Describe(1);
-  EXPECT_EQ(point.substr(0, point.find(" /Index ")), "<</Type /PDEPlace") << point;
-  EXPECT_NE(point.find(" /Bounds ["), std::string::npos) << point;
+  EXPECT_EQ(Describe(0), "<<>>");
+  EXPECT_EQ(Describe(1), "<<>>");
 }
 
 // Draws the group alone on a new page, and reads back that page's box and content.

@@ -349,11 +349,11 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
 // alone: turned into black before the blend, the flattener would blend CMYK into the page's RGB
 // and print a tint.
 TEST_F(DocumentTest, TransparentGrayRgbBlendsBeforeItTurnsBlack) {
-  const PDDoc doc = Open(MakePdf(
-      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-       "/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
-       StreamObject("", "/H gs 0.5 0.5 0.5 rg 10 10 50 50 re f")}));
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+                    StreamObject("", "/H gs 0.5 0.5 0.5 rg 10 10 50 50 re f")}));
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
   job.settings.rgbGrayToBlack = true;
