@@ -69,6 +69,14 @@ int16_t DeclaredLevel(CosDoc doc) {
   return static_cast<int16_t>(level.AsInt64().value_or(0));
 }
 
+// A damaged /Extensions costs the document its level, not its opening.
+int16_t ReadableLevel(CosDoc doc) {
+  int16_t level = 0;
+  const KSErrorCode code = Try([&] { level = DeclaredLevel(doc); });
+  if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
+  return level;
+}
+
 // Only with `force` is a declared level ever lowered.
 void WriteExtensions(CosDoc doc, bool force) {
   const CosDict catalog = doc->root;
@@ -184,15 +192,17 @@ void CosDocSetExactVersion(CosDoc doc, int16_t major, int16_t minor) {
 
 void CosDocSetVersionFromRec(CosDoc doc, PdfVersion version) { SetCurrent(&Checked(doc), version); }
 
+void CosDocSetNumbersWithDeclaredLevel(CosDoc doc, int16_t major, int16_t minor) {
+  PdfVersion version = PdfVersion::Make(major, minor);
+  if (IsExtensible(version)) version.level = ReadableLevel(&Checked(doc));
+  Checked(doc).version = version;
+}
+
 void CosDocDeriveVersion(CosDoc doc) {
   if (Checked(doc).root == kCosNullObj) return;
   PdfVersion version = PdfVersion::Unpack(doc->Backing().HeaderVersion());
   version = std::max(version, CosDocGetCatalogVersion(doc).value_or(version));
-  if (version == kExtensible) {
-    // A damaged /Extensions costs the file its level, not its opening.
-    const KSErrorCode code = Try([&] { version.level = DeclaredLevel(doc); });
-    if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
-  }
+  if (version == kExtensible) version.level = ReadableLevel(doc);
   doc->file_version = version;
 
   version = std::max(version, PdfVersion::Unpack(doc->Backing().MinimumVersion()));

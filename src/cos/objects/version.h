@@ -52,6 +52,9 @@ void CosDocSetExactVersion(CosDoc doc, int16_t major, int16_t minor);
 // Makes `version` current, raised or lowered; when its level differs, /Extensions is rewritten to
 // declare the new level, or removed for none. Raises what reading /Extensions raises.
 void CosDocSetVersionFromRec(CosDoc doc, PdfVersion version);
+// Makes `major`.`minor` current with the level that the catalog declares, and writes nothing: the
+// catalog already says it. A damaged /Extensions is logged and counts as no level.
+void CosDocSetNumbersWithDeclaredLevel(CosDoc doc, int16_t major, int16_t minor);
 
 // Works out the version of a file that was just read, from its header, structure and catalog.
 void CosDocDeriveVersion(CosDoc doc);

@@ -146,14 +146,16 @@ bool CosDocApplyUpdateFile(CosDoc doc, KSFile update_file) {
   }
   for (const PendingStream& pending : streams) ReadStreamData(context, input, pending);
 
-  // The saver writes the major and minor numbers alone, so a header that repeats them speaks for
-  // the level that the document has; taking level 0 from it would drop the catalog's /Extensions.
+  // The saver writes the major and minor numbers alone, so a header that repeats them leaves the
+  // level to the catalog that came with it; taking level 0 from it would drop its /Extensions.
   // A header of 1.8 or above names its level.
-  PdfVersion taken = *version;
-  if (taken.level == 0 && HaveSameNumbers(doc->version, taken)) taken.level = doc->version.level;
-  // As at open, a damaged /Extensions costs the catalog its upkeep, not the document its opening.
-  const KSErrorCode code = Try([&] { CosDocSetVersionFromRec(doc, taken); });
-  if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
+  if (version->level == 0 && HaveSameNumbers(doc->version, *version)) {
+    CosDocSetNumbersWithDeclaredLevel(doc, version->major, version->minor);
+  } else {
+    // As at open, a damaged /Extensions costs the catalog its upkeep, not the document its opening.
+    const KSErrorCode code = Try([&] { CosDocSetVersionFromRec(doc, *version); });
+    if (code != kNoError) LogHandledError(code, __FILE_NAME__, __LINE__);
+  }
   context.layout.update_version = doc->version;
   return true;
 }

@@ -385,33 +385,44 @@ TEST(UpdateFile, RaisesWhatIsWrongWithItsTables) {
 }
 
 // The header's version becomes the document's, and the catalog's /Extensions follows its level.
-// The saver writes 1.7 for any level, so a header that repeats the numbers keeps the level.
+// The saver writes 1.7 for any level, so a header that repeats the numbers takes the level that
+// the catalog in force declares.
 TEST(UpdateFile, BringsTheCatalogExtensionsInLineWithItsVersion) {
+  const std::string adbe = "/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel ";
   auto with_catalog = [](const std::string& keys) {
     return PdfText::OnePage().Object(1, "<</Type/Catalog/Pages 2 0 R" + keys + ">>").Table().text();
   };
   const std::string plain = with_catalog("");
-  const std::string level8 =
-      with_catalog("/Version/1.7/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel 8>>>>");
+  const std::string level8 = with_catalog("/Version/1.7" + adbe + "8>>>>");
   const std::string damaged = with_catalog("/Extensions<</ADBE 5>>");
   const struct {
     const std::string& base;
     const char* version;
+    std::string catalog;  // the keys of a catalog that the update file defines, if any
     uint32_t packed;
     std::optional<int32_t> level;
-  } kCases[] = {{plain, "1.8", 0x10703, 3},
-                {level8, "1.6", 0x10600, std::nullopt},
-                {level8, "1.7", 0x10708, 8},
-                {level8, "1.8", 0x10703, 3},
-                {damaged, "1.9", 0x10708, std::nullopt}};
+  } kCases[] = {{plain, "1.8", {}, 0x10703, 3},
+                {level8, "1.6", {}, 0x10600, std::nullopt},
+                {level8, "1.7", {}, 0x10708, 8},
+                {level8, "1.7", " ", 0x10700, std::nullopt},
+                {level8, "1.7", adbe + "5>>>>", 0x10705, 5},
+                {level8, "1.8", {}, 0x10703, 3},
+                {damaged, "1.9", {}, 0x10708, std::nullopt}};
   for (const auto& test : kCases) {
     const OpenPdf pdf(test.base);
     const std::string header = std::string("%PDFUpdate-") + test.version + "\n";
-    const std::string update = header + "xref\n0 1\n0000000000 65535 f \n" +
-                               "trailer\n<</Size 5/Root 1 0 R>>\nstartxref\n" +
-                               std::to_string(header.size()) + "\n%%EOF\n";
+    std::string body, table = "xref\n0 1\n0000000000 65535 f \n";
+    if (!test.catalog.empty()) {
+      body = "1 0 obj\n<</Type/Catalog/Pages 2 0 R" + test.catalog + ">>\nendobj\n";
+      char entry[21];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", header.size());
+      table += std::string("1 1\n") + entry;
+    }
+    const std::string update = header + body + table + "trailer\n<</Size 5/Root 1 0 R>>\n" +
+                               "startxref\n" + std::to_string(header.size() + body.size()) +
+                               "\n%%EOF\n";
     ASSERT_TRUE(CosDocApplyUpdateFile(pdf.doc, ScratchFile(update).get())) << test.version;
-    EXPECT_EQ(CosDocGetVersionPacked(pdf.doc), test.packed) << test.version;
+    EXPECT_EQ(CosDocGetVersionPacked(pdf.doc), test.packed) << test.version << test.catalog;
     const CosDict extensions = pdf.Root().FindDict(atoms::Extensions);
     EXPECT_EQ(extensions.FindDict("ADBE").FindInt(atoms::ExtensionLevel), test.level);
     EXPECT_EQ(extensions.IsNull(), test.base == level8 && !test.level) << test.version;
