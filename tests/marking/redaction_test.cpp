@@ -1784,6 +1784,26 @@ TEST_F(RedactionTest, HostsHearARedactedPageChangeOnce) {
   }
 }
 
+// A description without quadrilaterals covers nothing, yet its page is gone through: the call
+// answers true, and the page keeps its content and its annotations, unannounced.
+TEST_F(RedactionTest, ADescriptionWithoutQuadrilateralsIsAppliedToNothing) {
+  int heard = 0;
+  const auto changed = +[](PDPage, void* data) { ++*static_cast<int*>(data); };
+  Subscribe(kPDPageContentsDidChange, changed, &heard);
+  const ScopeExit unsubscribe([&] { Unsubscribe(kPDPageContentsDidChange, changed, &heard); });
+  const std::string content = "BT /F1 20 Tf 100 700 Td (secret) Tj ET";
+  PDDoc doc = Open(OnePage(content, kFont, "/Annots[5 0 R]",
+                           {"<</Type/Annot/Subtype/Link/Rect[90 690 300 730]/P 3 0 R>>"}));
+  RedactColorValue black{1, {0, 0, 0, 0}};
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.color = &black;
+  EXPECT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+  EXPECT_EQ(heard, 0);
+  EXPECT_NE(PageContent(doc).find("secret"), std::string::npos);
+  EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots).size(), 1);
+}
+
 // Nothing changes when applying is refused: a signed document (its signatures need an
 // incremental save) raises before any change, and an empty list of marks answers false.
 TEST_F(RedactionTest, RefusedApplicationsChangeNothing) {

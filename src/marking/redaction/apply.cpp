@@ -451,9 +451,10 @@ KSBool RedactApplyParams(PDDoc doc, RedactRegionDesc* descs, uint32_t count,
     tree.SetValue(0);
     if (settings.Cancelled()) return false;
     RegionMap map;
+    // A description without quadrilaterals covers nothing, but its page is still gone through.
     for (uint32_t i = 0; i < count; ++i) {
       Region region = RegionFromDesc(descs[i]);
-      if (region.outline) map[region.page].push_back(std::move(region));
+      map[region.page].push_back(std::move(region));
     }
     const bool result = ApplyRegions(doc, map, false, settings);
     layer.Step();
