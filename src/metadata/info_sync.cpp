@@ -70,7 +70,8 @@ void CopyToInfo(PDDoc doc, const char* uri, std::string_view path) {
     const String text_name = key + kTextSuffix;
     if (auto text =
             Toolkit([&] { return SimpleValue(meta, names::kPdfSchemaNamespace, text_name); })) {
-      PutInfoString(doc, key, *text);
+      // Stored value-escaped, like every other text that comes from Info.
+      PutInfoString(doc, key, XMLUnescape(*text));
       return;
     }
     const auto date = Toolkit([&] { return meta.GetDate(uri, path); });

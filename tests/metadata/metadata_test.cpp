@@ -171,6 +171,15 @@ TEST_F(Metadata, ADateTextFallbackComesBackUnderBothKeys) {
   EXPECT_EQ(info.FindString("CreationDate"), "D:20101301");
   EXPECT_EQ(info.FindString("CreationDate--Text"), "D:20101301");
   EXPECT_EQ(info.FindString("Title"), "U");
+  // The fallback is value-escaped in XMP and both keys get the user's text back. The packet has
+  // the date before the text replaces it, so the save copies the date row as well as the walk.
+  PDDoc dated = OpenWith("<</CreationDate(D:20200101000000Z)/Title(T)>>");
+  EXPECT_EQ(Xmp(dated, names::kXmpBasicNamespace, "CreateDate"), "2020-01-01T00:00:00Z");
+  SetInfo(dated, "CreationDate", "a\u2182b");
+  EXPECT_EQ(Xmp(dated, names::kPdfSchemaNamespace, "CreationDate--Text"), "a\u21822182b");
+  const CosDict kept(CosDocGetInfoDict(OpenPath(Save(dated))->cos));
+  for (const char* key : {"CreationDate", "CreationDate--Text"})
+    EXPECT_EQ(Utf8Of(TextFromPdfString(kept.FindString(key).value_or("")).get()), "a\u2182b");
   // A packet with the fallback and no date keeps the text in Info.
   PDDocSetXAPMetadata(
       doc, TextFromUtf8(Packet("<pdf:CreationDate--Text>word</pdf:CreationDate--Text>")).get());
