@@ -38,6 +38,10 @@ TEST_F(Assembly, CutsWords) {
       {"(Some Bold text)Tj 0.6 0 Td (Some Bold text)Tj 0.6 0 Td (Some Bold text)Tj",
        "Some Bold text\n"},
       {"(quick)Tj 1 0 Td (quick)Tj -0.5 0 Td (quick)Tj 1 0.3 Td (quick)Tj", "quick\n"},
+      // Another code for the same letter, as wide, is another glyph and no copy. A text of such
+      // glyphs over another is read whole, not letter by letter, and so repeats a word in place.
+      {"(A)Tj 0 0 Td (\\005xy)Tj", "AAxy\n"},
+      {"(AAb)Tj 0 0 Td (\\005\\005b)Tj", "AAb\n"},
       {"(twice)Tj 0 0.6 Td (twice)Tj", "twice\n"},
       {"(twice)Tj 0 1.5 Td (twice)Tj", "twice twice\n"},
       {"(twice)Tj .7 .7 Td (twice)Tj", "twice\n"},

@@ -111,9 +111,8 @@ class BreakMarker {
 // Bold is made by printing a glyph twice, and underlining with low lines.
 bool BreakMarker::DropOverstrike() {
   const Glyph &first = glyph(), &second = visible();
-  const bool is_copy = first.unit == second.unit && first.advance == second.advance &&
-                       first.code_bytes == second.code_bytes && first.code_bytes != 0;
-  if (!is_copy && ((first.unit != u'_' && second.unit != u'_') || second.code_bytes == 0)) {
+  if (!first.IsCopyOf(second) &&
+      ((first.unit != u'_' && second.unit != u'_') || second.code_bytes == 0)) {
     return true;
   }
   if (config_.keepDuplicates || run().Has(kNoGeometry) ||

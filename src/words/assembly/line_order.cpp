@@ -74,7 +74,7 @@ struct Footprint {
   float from, to;
   float across;
   size_t strand;
-  char16_t unit;
+  const Glyph* glyph;
   float height;  // of its run
 };
 
@@ -111,7 +111,7 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
       if (glyph.code_bytes == 0 || !(glyph.advance > 0) || glyph.Is(kCharSpace)) continue;
       const float from = along.Dot(glyph.origin);
       footprints.push_back({from, from + glyph.advance, along.Turned().Dot(glyph.origin),
-                            strands[index], glyph.unit, run.height()});
+                            strands[index], &glyph, run.height()});
       ++letters[strands[index]];
     }
   }
@@ -120,8 +120,8 @@ Vector<size_t> OverlaidStrands(RunChain& chain, size_t first_run) {
   // the glyph itself covers nothing.
   const auto is_copy = [](const Footprint& a, const Footprint& b) {
     const float copy_shift = std::max(a.to - a.from, a.height / 3) / 8;
-    return (a.unit == b.unit || a.unit == u'_' || b.unit == u'_') && b.from - a.from < copy_shift &&
-           std::abs(b.across - a.across) < copy_shift;
+    return (a.glyph->IsCopyOf(*b.glyph) || a.glyph->unit == u'_' || b.glyph->unit == u'_') &&
+           b.from - a.from < copy_shift && std::abs(b.across - a.across) < copy_shift;
   };
   const auto overlapping = [&](auto&& visit) {
     for (size_t i = 0; i < footprints.size(); ++i) {

@@ -91,6 +91,7 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
          font.GlyphsOf(text.font, character, code.first(code.size() - rest.size()))) {
       Glyph& glyph = draft.glyphs.emplace_back(mapped);
       glyph.offset = offset;
+      glyph.code = character.code;
       glyph.origin = run.start + run.along * static_cast<float>(distance);
       glyph.advance = std::abs(width) + (spacing_is_width ? run.char_spacing : 0);
     }

@@ -44,12 +44,18 @@ struct Glyph {
   bool Is(uint32_t char_class) const { return (type & char_class) != 0; }
   bool Has(uint16_t flag) const { return (breaks & flag) != 0; }
   void Clear(uint16_t flag) { breaks &= static_cast<uint16_t>(~flag); }
+  // Whether the two are one code drawn twice, as a text made bolder by printing it again is.
+  bool IsCopyOf(const Glyph& other) const {
+    return code_bytes != 0 && unit == other.unit && code == other.code &&
+           code_bytes == other.code_bytes && advance == other.advance;
+  }
 
   char16_t unit = 0;
   uint16_t output_code = kNoOutputCode;  // in byte output, if the glyph's name gives one
   uint16_t breaks = 0;
   uint8_t code_bytes = 0;  // 0 for all but the first unit of a code
   uint8_t marks = 0;       // GlyphMark
+  uint32_t code = 0;       // its bytes, the first the highest; 0 for replacement text
   uint32_t type = 0;       // CharFlag
   uint32_t offset = 0;
   uint32_t run = 0;  // in its chain
