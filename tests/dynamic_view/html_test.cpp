@@ -1907,7 +1907,8 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
 }
 
 // A font-family that gives neither an embedded font nor a family name is written as the value's
-// text; an embedded font without a family name still names an empty family after its id.
+// text, even an empty one; an embedded font without a family name still names an empty family
+// after its id.
 TEST_F(HtmlViewTest, WritesFontFamiliesThatNameNoFamilyAsTheirText) {
   std::string pdf = FontReport();
   pdf.replace(pdf.find("/BaseFont/ABCDEF+DejaVuSans"), 27, "/BaseFont/-Sans");
@@ -1916,7 +1917,8 @@ TEST_F(HtmlViewTest, WritesFontFamiliesThatNameNoFamilyAsTheirText) {
   pdf.replace(from, pdf.find(">>>> endobj", from) - from,
               "/c<</O/VRNL_FT-Style/font-family 12>>"
               "/d<</O/VRNL_FT-Style/font-family(\\376\\377\\000A\\000r\\000 \\000B)>>"
-              "/e<</O/VRNL_FT-Style/font-family<</A 1>>>>");
+              "/e<</O/VRNL_FT-Style/font-family<</A 1>>>>"
+              "/f<</O/VRNL_FT-Style/font-family(   )>>");
   PDDoc doc = Open(pdf);
   PDDynamicView view = DVCreateView(doc, Name("families"));
   ReadAll(DVOpenStream(view, nullptr));
@@ -1934,8 +1936,39 @@ TEST_F(HtmlViewTest, WritesFontFamiliesThatNameNoFamilyAsTheirText) {
             ".VRNL_CM_c { \n\tfont-family : 12;\n}\n"
             ".VRNL_CM_d { \n\tfont-family : Ar B;\n}\n"
             ".VRNL_CM_e { \n\tfont-family : \"<</A 1 >>\";\n}\n"
+            ".VRNL_CM_f { \n\tfont-family : ;\n}\n"
             "@font-face { \n\tfont-family : VRNL_Font_9;\n\tfont-style : italic;\n"
             "\tsrc : url(../fonts/VRNL_Font_9.woff);\n}\n");
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+// An embedded program that cannot be read gives no id, face or file: the classes that name the
+// font keep its family name alone.
+TEST_F(HtmlViewTest, AFontWhoseProgramCannotBeReadKeepsItsFamilyName) {
+  std::string pdf = FontReport();
+  const size_t stream = pdf.find("stream\n", pdf.find("11 0 obj")) + 7;
+  const size_t end = pdf.find("\nendstream", stream);
+  const std::string garbage = "not a font file!";
+  pdf.replace(stream, end - stream, garbage);
+  const size_t length = pdf.find("/Length ", pdf.find("11 0 obj")) + 8;
+  pdf.replace(length, pdf.find('>', length) - length, std::to_string(garbage.size()));
+  PDDoc doc = Open(pdf);
+  PDDynamicView view = DVCreateView(doc, Name("damaged"));
+  ReadAll(DVOpenStream(view, nullptr));
+  std::vector<std::string> names;
+  std::string sheet;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    names.emplace_back(KSTextGetEncoded(name, 0));
+    if (names.back() == "css/style.css") sheet = ReadAll(DVOpenStream(view, name));
+    KSTextDestroy(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"css/style.css"}));
+  EXPECT_EQ(sheet,
+            ".VRNL_CM_a { \n\tfont-family : \"Deja Vu Sans\";\n}\n"
+            ".VRNL_CM_b { \n\tfont-family : \"Deja Vu Sans\";\n}\n"
+            ".VRNL_CM_c { \n\tfont-family : \"Courier\";\n}\n");
   DVDestroyView(view);
   PDDocClose(doc);
 }

@@ -1,8 +1,8 @@
 // The document's class styles as rules of the package's style sheet.
 
 #include <algorithm>
+#include <map>
 #include <optional>
-#include <set>
 
 #include "description/cos_wrappers.h"
 #include "description/font_description.h"
@@ -29,9 +29,10 @@ KSBool Collect(CosObj key, CosObj value, void* data) {
   return true;
 }
 
-// Family names and font-family values beyond a plain list of names become CSS strings.
+// Family names and font-family values beyond a plain list of names become CSS strings; an empty
+// value stays empty.
 std::string FontFamilyValue(const std::string& text, bool always_quoted) {
-  bool plain = !always_quoted && !text.empty();
+  bool plain = !always_quoted;
   for (const char c : text) {
     const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                          (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == ',' ||
@@ -58,12 +59,13 @@ std::string FontFamilyValue(const std::string& text, bool always_quoted) {
   return quoted + "\"";
 }
 
-// The value's text, as the description layer reads it; empty when it cannot be read.
-std::string ValueText(PDDoc doc, CosObj value) {
+// The value's text, as the description layer reads it; nullopt when it cannot be read.
+std::optional<std::string> ValueText(PDDoc doc, CosObj value) {
   std::string text;
   const KSErrorCode error = Try([&] { description::CCosObj(value).GetValueText(text); });
-  if (error != kNoError) LogHandler(doc, error, __LINE__);
-  return text;
+  if (error == kNoError) return text;
+  LogHandler(doc, error, __LINE__);
+  return std::nullopt;
 }
 
 // The family that the description layer reads from a font dictionary's name; empty for a font
@@ -96,30 +98,39 @@ KSBool CollectClassName(CosObj key, CosObj, void* data) {
 }
 
 // Embeds the font once per translation as "fonts/VRNL_Font_N.woff" with its face rule; the id,
-// or empty when the font has no program that can be written.
+// or empty when the font has no program that can be read. The record keeps, for each font met,
+// whether it gave a web font, so that a damaged program is read only once.
 std::string EmbedFont(Structure2HTML& converter, CosObj dict, const CosObj& style,
-                      std::set<std::string>& written) {
+                      std::map<std::string, bool>& fonts) {
   std::string id;
   const KSErrorCode error = Try([&] {
     PDFont font = PDFontFromCosObj(dict);
     if (!font || !PDFontCanMakeEmbeddedInstance(font)) return;
-    id = "VRNL_Font_" + std::to_string(CosObjGetID(dict));
-    if (!written.insert(id).second) return;
-    const std::string file = "fonts/" + id + ".woff";
-    dom::Node face("@font-face_" + id, "");
+    const std::string font_id = "VRNL_Font_" + std::to_string(CosObjGetID(dict));
+    const auto [met, first] = fonts.emplace(font_id, false);
+    if (!first) {
+      if (met->second) id = font_id;
+      return;
+    }
+    // The program is made before the face rule: a program that cannot be read leaves the class
+    // its family name alone, rather than a face whose file never comes.
+    const std::optional<Bytes> program = PDFontMakeWebFont(font);
+    if (!program) return;
+    met->second = true;
+    const std::string file = "fonts/" + font_id + ".woff";
+    dom::Node face("@font-face_" + font_id, "");
     face.SetAttribute("src", "url(../" + file + ")");
-    face.SetAttribute("font-family", id);
+    face.SetAttribute("font-family", font_id);
     for (const char* key : {"font-style", "font-weight"}) {
       const std::optional<std::string> text =
           FaceKeyword(CosObjGetDoc(style), key, CosDictGet(style, Intern(key)));
       if (text) face.SetAttribute(key, *text);
     }
     converter.writer().AddStyleRule(face);
-    const std::optional<Bytes> program = PDFontMakeWebFont(font);
-    if (program) {
-      converter.AddFileResource(
-          file, std::string_view(reinterpret_cast<const char*>(program->data()), program->size()));
-    }
+    id = font_id;
+    // A file that cannot be written is not announced; its face still names it.
+    converter.AddFileResource(
+        file, std::string_view(reinterpret_cast<const char*>(program->data()), program->size()));
   });
   if (error != kNoError) LogHandler(converter.doc(), error, __LINE__);
   return id;
@@ -138,7 +149,7 @@ void AddDocumentStyles(Structure2HTML& converter) {
     return std::string_view(KSAtomGetString(a)) < std::string_view(KSAtomGetString(b));
   });
   const description::CPDFStructureClassMap classes(map);
-  std::set<std::string> written_fonts;
+  std::map<std::string, bool> fonts;
   for (const KSAtom name : names) {
     const std::string text = KSAtomGetString(name);
     // A name that is no identifier could write rules of its own; no element gets it either.
@@ -158,7 +169,7 @@ void AddDocumentStyles(Structure2HTML& converter) {
           const bool font = CosObjGetType(value) == kCosDict;
           const std::string family = font ? FamilyName(value) : std::string();
           const std::string id = font && converter.head_resources()
-                                     ? EmbedFont(converter, value, dict, written_fonts)
+                                     ? EmbedFont(converter, value, dict, fonts)
                                      : std::string();
           if (!id.empty()) {
             rule.SetAttribute(key, id + ", " + FontFamilyValue(family, true));
@@ -166,8 +177,9 @@ void AddDocumentStyles(Structure2HTML& converter) {
           } else if (!family.empty()) {
             rule.SetAttribute(key, FontFamilyValue(family, true));
           } else {
-            const std::string text = ValueText(converter.doc(), value);
-            if (!text.empty()) rule.SetAttribute(key, FontFamilyValue(text, false));
+            // An empty text is still written, as an empty declaration.
+            const std::optional<std::string> text = ValueText(converter.doc(), value);
+            if (text) rule.SetAttribute(key, FontFamilyValue(*text, false));
           }
           continue;
         }
