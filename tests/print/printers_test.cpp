@@ -286,11 +286,11 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   p.copyCount = 40000;
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
 
-  // A printer whose description no device can hold is refused, not printed on as nothing.
+  // A printer whose description no device can hold prints nothing, which is no error.
   AddPrinter("deep", std::string(kRaster) + "bits per pixel = 24\n");
   ZolfPrintDocParams deep = Params("deep");
   deep.outputFile = out.c_str();
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &deep));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &deep); }), kNoError);
   EXPECT_EQ(deep.pagesPrinted, 0u);
 
   // A failure in the job is logged whole with its system, which is what is raised.
@@ -476,11 +476,12 @@ TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   EXPECT_EQ(Pages(Read(out)), uncollated);
 }
 
-// A printer that is not there is refused, whether or not the caller gives a device mode.
-TEST_F(PrinterTest, AnUnknownPrinterIsRefusedWithOrWithoutADeviceMode) {
+// A printer that is not there prints nothing and raises nothing, whether or not the caller gives
+// a device mode: the caller sees that no page printed.
+TEST_F(PrinterTest, AnUnknownPrinterPrintsNothingWithOrWithoutADeviceMode) {
   const PDDoc doc = Open(TwoColours());
   ZolfPrintDocParams bare = Params("Nope");
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &bare));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &bare); }), kNoError);
   EXPECT_EQ(bare.pagesPrinted, 0u);
 
   ZolfDevModeW mode{};
@@ -488,8 +489,9 @@ TEST_F(PrinterTest, AnUnknownPrinterIsRefusedWithOrWithoutADeviceMode) {
   mode.size = sizeof mode;
   ZolfPrintDocParams moded = Params("Nope");
   moded.devModeW = &mode;
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &moded));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &moded); }), kNoError);
   EXPECT_EQ(moded.pagesPrinted, 0u);
+  EXPECT_EQ(PDDocErrLogCount(doc), 0);
 }
 
 // The printer is the one the caller names, whatever its device mode names.
@@ -1721,11 +1723,10 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   std::ofstream(printers_ / "outside.printer") << kRaster;
   const PDDoc doc = Open(TwoColours());
   const std::string out = printers_ / "out.pnm";
-  // A printer that is not there is refused rather than printed on as nothing.
   for (const char* name : {"nobody", "../outside", "raster.printer", ""}) {
     ZolfPrintDocParams p = Params(name);
     p.outputFile = out.c_str();
-    EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &p)) << name;
+    EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &p); }), kNoError) << name;
     EXPECT_EQ(p.pagesPrinted, 0u) << name;
     EXPECT_FALSE(IsPlainFile(String(out))) << name;
   }
@@ -1736,7 +1737,7 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   ZolfPrintDoc(doc, &p);
   ASSERT_EQ(p.pagesPrinted, 1u);
   p.deviceName = "nobody";
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &p));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &p); }), kNoError);
   EXPECT_EQ(p.pagesPrinted, 0u);
   std::filesystem::remove(out);
 

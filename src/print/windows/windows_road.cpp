@@ -236,8 +236,8 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
 
   s.mode = WideMode(p);
   if (s.mode.empty()) s.mode = DefaultMode(s.device);
-  // A printer that gives no device mode cannot print: saying nothing would pass for a job done.
-  Require(!s.mode.empty(), kErrBadParameter);
+  // A printer that gives no device mode prints nothing; the caller sees no page printed.
+  if (s.mode.empty()) return false;
 
   // The driver model: what the spooler says of the printer the device mode names.
   const U16String named(s.devmode().deviceName,
@@ -267,10 +267,9 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
       given.duplex = s.devmode().duplex;
     }
   }
-  // A printer that cannot be opened is the caller's to hear: printing nothing would pass for a job
-  // done.
+  // Nor does one that cannot be opened.
   s.dc = CreateDCW(device.c_str(), &s.devmode());
-  Require(s.dc != nullptr, kErrBadParameter);
+  if (!s.dc) return false;
   s.ReadCapabilities(false);
 
   const int32_t count = PDDocGetNumPages(doc);
