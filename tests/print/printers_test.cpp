@@ -474,6 +474,16 @@ TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   const std::vector<std::pair<int, bool>> uncollated = {
       {0, true}, {0, true}, {255, true}, {255, true}};
   EXPECT_EQ(Pages(Read(out)), uncollated);
+
+  // A name may fill its field, with no terminator.
+  const std::string longest(sizeof mode.deviceName, 'r');
+  AddPrinter(longest, kRaster);
+  ZolfDevModeA full{};
+  std::memcpy(full.deviceName, longest.data(), sizeof full.deviceName);
+  full.size = sizeof full;
+  p.devModeA = &full;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
 }
 
 // A printer that is not there prints nothing and raises nothing, whether or not the caller gives

@@ -72,6 +72,7 @@ using vexel::DeviceCap;
 constexpr size_t kNameUnits = 220;       // 221 with the terminator
 constexpr size_t kDocNameUnits = 259;    // 260
 constexpr size_t kModelUnits = 127;      // 128
+constexpr size_t kModeNameUnits = 32;    // a device mode's device and form names
 constexpr int32_t kCancelledPages = -3;  // pages printed of a cancelled passthrough job
 constexpr uint32_t kWideNamesFrom = 168;
 constexpr uint32_t kCopiesFrom = 116;
@@ -122,11 +123,12 @@ Bytes WideMode(const ZolfPrintDocParams& p) {
     given = p.devModeA;
     const ZolfDevModeA a = PublicPart<ZolfDevModeA>(given);
     given_size = a.size;
-    const auto name = [](const char* from, KSUTF16* to) {
-      char bounded[33] = {};
-      std::memcpy(bounded, from, 32);
+    // A name may fill its field, with no terminator.
+    const auto name = [](const char(&from)[kModeNameUnits], KSUTF16(&to)[kModeNameUnits]) {
+      char bounded[kModeNameUnits + 1] = {};
+      std::memcpy(bounded, from, kModeNameUnits);
       const U16String text = FromHost(bounded);
-      std::copy_n(text.data(), std::min<size_t>(text.size(), 31), to);
+      std::copy_n(text.data(), std::min(text.size(), kModeNameUnits), to);
     };
     name(a.deviceName, w.deviceName);
     if (a.formName[0]) name(a.formName, w.formName);
@@ -240,8 +242,9 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
   if (s.mode.empty()) return false;
 
   // The driver model: what the spooler says of the printer the device mode names.
-  const U16String named(s.devmode().deviceName,
-                        std::find(s.devmode().deviceName, s.devmode().deviceName + 32, u'\0'));
+  const U16String named(
+      s.devmode().deviceName,
+      std::find(s.devmode().deviceName, s.devmode().deviceName + kModeNameUnits, u'\0'));
   s.printer = named.empty() ? s.device : named;
   const U16String& printer_name = s.printer;
   if (const OpenedPrinterHold printer(printer_name); printer.get()) {
