@@ -21,6 +21,7 @@
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
 #include "metadata/document_xmp.h"
+#include "postscript_job.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
@@ -1726,6 +1727,50 @@ TEST_F(DocumentTest, PlatesTakeTheDensityOfASpotFromItsTintInCmyk) {
   EXPECT_LT(density["DeviceRGBInk"], 0.05f);
   EXPECT_GT(density["DeviceGrayInk"], 1.0f);
   EXPECT_FLOAT_EQ(density["Cyan"], 0.61f);
+}
+
+// A red page in layer L, which the document shows and whose usage under `event` turns to
+// `state` when the automatic states of that event apply.
+std::string RedLayerUnder(const std::string& event, const std::string& state) {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R]/D<</AS[<</Event/" + event +
+           "/Category[/" + event + "]/OCGs[5 0 R]>>]>>>>>>",
+       "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Properties<</L 5 0 R>>>>>>",
+       StreamObject("", "/OC /L BDC 1 0 0 rg 0 0 72 72 re f EMC"),
+       "<</Type/OCG/Name(L)/Usage<</" + event + "<</" + event + "State/" + state + ">>>>>>"});
+}
+
+// A layer that the automatic states of any event hide prints on no road: the PostScript job, a
+// raster printer, a device context printed into directly.
+TEST_F(PrinterTest, ALayerThatAnyEventHidesPrintsNowhere) {
+  AddPrinter("raster", kRaster);
+  const struct {
+    const char* event;
+    const char* state;
+    bool printed;
+  } cases[] = {{"View", "ON", true},
+               {"View", "OFF", false},
+               {"Print", "OFF", false},
+               {"Export", "OFF", false}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.event) + " " + c.state;
+    const PDDoc doc = Open(RedLayerUnder(c.event, c.state));
+    const std::string postscript = PrintToString(doc, nullptr);
+    EXPECT_EQ(postscript.find("1 0 0 setcolor") != std::string::npos, c.printed) << name;
+    PDPrintSettings settings = DefaultSettings();
+    const std::vector<std::pair<int, bool>> page = {{c.printed ? 0 : 255, true}};
+    EXPECT_EQ(Pages(PrintWith(doc, "raster", settings, 1)), page) << name;
+    // The automatic states apply here as the jobs above registered them to.
+    const Ref<vexel::MemoryDevice> device = vexel::MemoryDevice::Make({.dpi_x = 10,
+                                                                       .dpi_y = 10,
+                                                                       .physical_width = 10,
+                                                                       .physical_height = 10,
+                                                                       .printable_width = 10,
+                                                                       .printable_height = 10});
+    ASSERT_EQ(print::PDPrintPageRangeToDC(doc, print::HandleOf(*device), nullptr), 1) << name;
+    EXPECT_EQ(device->kept_pages().at(0).pixels[(5 * 10 + 5) * 3 + 2], c.printed ? 0 : 255) << name;
+  }
 }
 
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {

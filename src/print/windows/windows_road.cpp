@@ -26,6 +26,7 @@
 #include "print/page_geometry.h"
 #include "print/page_list.h"
 #include "print/print_geometry.h"
+#include "print/printed_layers.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
@@ -568,8 +569,7 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   Bytes mode = JobMode(s);
   auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
   const bool printer_copies = PrinterMakesCopies(devmode, copies, collates);
-  const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
-      PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
+  const AutoFreeOCContext layers = CopyPrintedLayers(s.doc);
   GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
   job.driver_collates = collates;
   job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
