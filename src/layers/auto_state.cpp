@@ -2,6 +2,7 @@
 // viewed, printed or exported (ISO 32000-1, 8.11.4.4).
 
 #include <algorithm>
+#include <span>
 
 #include "layers/config.h"
 #include "layers/context.h"
@@ -38,13 +39,19 @@ bool NamesUser(CosValue names, KSText user) {
 
 class AutoStateSearch {
  public:
-  AutoStateSearch(const _t_PDOCContext& context, KSAtom event) : context_(context), event_(event) {}
+  // Decisions gather over the elements of every event asked for, so that an OFF that one event
+  // gives stands whatever another gives.
+  AutoStateSearch(const _t_PDOCContext& context, std::span<const KSAtom> events)
+      : context_(context), events_(events) {}
 
   // An element of /AS.
   void Consider(CosDict application) {
     const CosValue event = application.Get(atoms::Event);
     Require(event.IsName(), kErrBadLayer);
-    if (!event.IsName(event_)) return;
+    const auto asked = std::find_if(events_.begin(), events_.end(),
+                                    [&](KSAtom wanted) { return event.IsName(wanted); });
+    if (asked == events_.end()) return;
+    event_ = *asked;
     const CosArray categories = application.FindArray(atoms::Category);
     Require(categories, kErrBadLayer);
 
@@ -143,14 +150,15 @@ class AutoStateSearch {
 
   const HostQueries& host_ = ThreadSlot<HostQueries>();
   const _t_PDOCContext& context_;
-  const KSAtom event_;
-  Vector<PDOCG> groups_;  // of the element in hand
+  const std::span<const KSAtom> events_;
+  KSAtom event_ = KSAtomNull;  // of the element in hand
+  Vector<PDOCG> groups_;       // of the element in hand
   Vector<PDOCG> met_;
   HashMap<PDOCG, std::optional<bool>> decisions_;
 };
 
-Vector<PDOCG> FindChanges(PDOCContext context, PDOCConfig config, KSAtom event) {
-  AutoStateSearch search(Checked(context), event);
+Vector<PDOCG> FindChanges(PDOCContext context, PDOCConfig config, std::span<const KSAtom> events) {
+  AutoStateSearch search(Checked(context), events);
   for (const CosDict application : OCConfigGetDict(Checked(config)).FindArray(atoms::AS)) {
     if (application) search.Consider(application);
   }
@@ -175,31 +183,42 @@ void PDOCRegisterFindOutZoomProc(PDOCZoomQueryProc proc) {
   Guard([&] { ThreadSlot<HostQueries>().zoom = proc; });
 }
 
+namespace zolf {
+
+bool ApplyAutoStateChanges(PDOCContext context, PDOCConfig config, std::span<const KSAtom> events) {
+  const PDOCAutoStateQueryProc wanted = ThreadSlot<HostQueries>().wants_auto_states;
+  if (!wanted || !wanted()) return false;
+  Vector<PDOCG> groups = FindChanges(context, config, events);
+  Vector<KSBool> states;
+  for (const PDOCG group : groups) states.push_back(!context->IsOn(*group));
+  groups.push_back(nullptr);
+  PDOCContextSetOCGStates(context, groups.data(), states.data());
+  return !states.empty();
+}
+
+AutoFreeOCContext MakeCopyWithAutoStateChanges(PDOCContext context, PDOCConfig config,
+                                               std::span<const KSAtom> events) {
+  AutoFreeOCContext copy(PDOCContextMakeCopy(context));
+  if (!copy) return copy;
+  copy->quiet = true;
+  ApplyAutoStateChanges(copy.get(), config, events);
+  copy->quiet = false;
+  return copy;
+}
+
+}  // namespace zolf
+
 PDOCG* PDOCContextFindAutoStateChanges(PDOCContext context, PDOCConfig config, KSAtom event) {
-  return Guard([&] { return NewListUnlessEmpty(FindChanges(context, config, event)); });
+  return Guard([&] { return NewListUnlessEmpty(FindChanges(context, config, {&event, 1})); });
 }
 
 KSBool PDOCContextApplyAutoStateChanges(PDOCContext context, PDOCConfig config, KSAtom event) {
-  return Guard([&] {
-    const PDOCAutoStateQueryProc wanted = ThreadSlot<HostQueries>().wants_auto_states;
-    if (!wanted || !wanted()) return false;
-    Vector<PDOCG> groups = FindChanges(context, config, event);
-    Vector<KSBool> states;
-    for (const PDOCG group : groups) states.push_back(!context->IsOn(*group));
-    groups.push_back(nullptr);
-    PDOCContextSetOCGStates(context, groups.data(), states.data());
-    return !states.empty();
-  });
+  return Guard([&] { return ApplyAutoStateChanges(context, config, {&event, 1}); });
 }
 
 PDOCContext PDOCContextMakeCopyWithAutoStateChanges(PDOCContext context, PDOCConfig config,
                                                     KSAtom event) {
-  return Guard([&]() -> PDOCContext {
-    AutoFreeOCContext copy(PDOCContextMakeCopy(context));
-    if (!copy) return nullptr;
-    copy->quiet = true;
-    PDOCContextApplyAutoStateChanges(copy.get(), config, event);
-    copy->quiet = false;
-    return copy.release();
+  return Guard([&] {
+    return MakeCopyWithAutoStateChanges(context, config, {&event, 1}).release();
   });
 }

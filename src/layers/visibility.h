@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "cos/objects/views.h"
+#include "runtime/atoms.h"
 #include "runtime/hook.h"
 #include "zolf/layer_context.h"
 
@@ -20,6 +22,16 @@ void PDOCContextAddRef(PDOCContext context);
 // Whether content marked with this group or membership dictionary is drawn, by the states and the
 // drawing type but whatever is on the stack. True for a null context and for any other object.
 bool DrawsLayer(PDOCContext context, CosValue membership);
+
+// The events of automatic states (ISO 32000-1, 8.11.4.4).
+inline constexpr KSAtom kEveryAutoStateEvent[] = {atoms::View, atoms::Print, atoms::Export};
+
+// PDOCContextApplyAutoStateChanges and PDOCContextMakeCopyWithAutoStateChanges for the elements
+// of /AS of any of `events` at once: a group that one of them turns off stays off whatever another
+// decides. The copy is null for a null context.
+bool ApplyAutoStateChanges(PDOCContext context, PDOCConfig config, std::span<const KSAtom> events);
+AutoFreeOCContext MakeCopyWithAutoStateChanges(PDOCContext context, PDOCConfig config,
+                                               std::span<const KSAtom> events);
 
 // Remembered answers are good while these two stay the same. Both are 0 for a null context.
 uint32_t PDOCContextGetSerial(PDOCContext context);

@@ -11,6 +11,7 @@
 #include "print/form_use.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
+#include "print/printed_layers.h"
 #include "print/records.h"
 #include "print/resource_emission.h"
 #include "print/resource_tree.h"
@@ -56,10 +57,9 @@ PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
     PDOCContextAddRef(given);
     return given;
   }
-  const PDOCContext layers = PDOCContextMakeCopyWithAutoStateChanges(
-      PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print);
+  AutoFreeOCContext layers = CopyPrintedLayers(doc);
   // Without optional content everything prints.
-  return layers ? layers : PDOCContextNewWithOCDisabled(doc);
+  return layers ? layers.release() : PDOCContextNewWithOCDisabled(doc);
 }
 
 // The tree of a print run: the printed appearances of the annotations that the settings print,

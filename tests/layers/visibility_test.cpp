@@ -184,5 +184,24 @@ TEST_F(LayersTest, UsageDecidesAutomaticStates) {
   EXPECT_EQ(On(context_), "ABC");
 }
 
+// Every event at once: A hides for View; B hides for Print, and its OFF stands whatever Export
+// says after; C, off, shows for Print. A user's override holds back the View changes alone.
+TEST_F(LayersTest, AutomaticStatesOfEveryEventDecideTogether) {
+  OpenLayers({.properties = "/D<</OFF[$C]/AS[<</Event/View/Category[/View]/OCGs[$A $B $C]>>"
+                            "<</Event/Print/Category[/Print]/OCGs[$A $B $C]>>"
+                            "<</Event/Export/Category[/Export]/OCGs[$A $B $C]>>]>>",
+              .groups = {"/Usage<</View<</ViewState/OFF>>>>",
+                         "/Usage<</Print<</PrintState/OFF>>/Export<</ExportState/ON>>>>",
+                         "/Usage<</Print<</PrintState/ON>>>>"}});
+  PDOCRegisterFindOutAutoStatePrefProc([]() -> KSBool { return true; });
+  EXPECT_EQ(On(context_), "AB");
+  const AutoFreeOCContext copy =
+      MakeCopyWithAutoStateChanges(context_, config_, kEveryAutoStateEvent);
+  EXPECT_EQ(On(copy.get()), "C");
+  PDOCGSetUserOverride(a_, context_, true);
+  EXPECT_TRUE(ApplyAutoStateChanges(context_, config_, kEveryAutoStateEvent));
+  EXPECT_EQ(On(context_), "AC");
+}
+
 }  // namespace
 }  // namespace zolf::test

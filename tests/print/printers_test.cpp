@@ -21,6 +21,7 @@
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
 #include "metadata/document_xmp.h"
+#include "postscript_job.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
@@ -286,11 +287,11 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   p.copyCount = 40000;
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
 
-  // A printer whose description no device can hold is refused, not printed on as nothing.
+  // A printer whose description no device can hold prints nothing, which is no error.
   AddPrinter("deep", std::string(kRaster) + "bits per pixel = 24\n");
   ZolfPrintDocParams deep = Params("deep");
   deep.outputFile = out.c_str();
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &deep));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &deep); }), kNoError);
   EXPECT_EQ(deep.pagesPrinted, 0u);
 
   // A failure in the job is logged whole with its system, which is what is raised.
@@ -474,13 +475,24 @@ TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   const std::vector<std::pair<int, bool>> uncollated = {
       {0, true}, {0, true}, {255, true}, {255, true}};
   EXPECT_EQ(Pages(Read(out)), uncollated);
+
+  // A name may fill its field, with no terminator.
+  const std::string longest(sizeof mode.deviceName, 'r');
+  AddPrinter(longest, kRaster);
+  ZolfDevModeA full{};
+  std::memcpy(full.deviceName, longest.data(), sizeof full.deviceName);
+  full.size = sizeof full;
+  p.devModeA = &full;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
 }
 
-// A printer that is not there is refused, whether or not the caller gives a device mode.
-TEST_F(PrinterTest, AnUnknownPrinterIsRefusedWithOrWithoutADeviceMode) {
+// A printer that is not there prints nothing and raises nothing, whether or not the caller gives
+// a device mode: the caller sees that no page printed.
+TEST_F(PrinterTest, AnUnknownPrinterPrintsNothingWithOrWithoutADeviceMode) {
   const PDDoc doc = Open(TwoColours());
   ZolfPrintDocParams bare = Params("Nope");
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &bare));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &bare); }), kNoError);
   EXPECT_EQ(bare.pagesPrinted, 0u);
 
   ZolfDevModeW mode{};
@@ -488,8 +500,9 @@ TEST_F(PrinterTest, AnUnknownPrinterIsRefusedWithOrWithoutADeviceMode) {
   mode.size = sizeof mode;
   ZolfPrintDocParams moded = Params("Nope");
   moded.devModeW = &mode;
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &moded));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &moded); }), kNoError);
   EXPECT_EQ(moded.pagesPrinted, 0u);
+  EXPECT_EQ(PDDocErrLogCount(doc), 0);
 }
 
 // The printer is the one the caller names, whatever its device mode names.
@@ -1716,16 +1729,59 @@ TEST_F(DocumentTest, PlatesTakeTheDensityOfASpotFromItsTintInCmyk) {
   EXPECT_FLOAT_EQ(density["Cyan"], 0.61f);
 }
 
+// A red page in layer L, which the document shows and whose usage under `event` turns to
+// `state` when the automatic states of that event apply.
+std::string RedLayerUnder(const std::string& event, const std::string& state) {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R]/D<</AS[<</Event/" + event +
+           "/Category[/" + event + "]/OCGs[5 0 R]>>]>>>>>>",
+       "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Properties<</L 5 0 R>>>>>>",
+       StreamObject("", "/OC /L BDC 1 0 0 rg 0 0 72 72 re f EMC"),
+       "<</Type/OCG/Name(L)/Usage<</" + event + "<</" + event + "State/" + state + ">>>>>>"});
+}
+
+// A layer that the automatic states of any event hide prints on no road: the PostScript job, a
+// raster printer, a device context printed into directly.
+TEST_F(PrinterTest, ALayerThatAnyEventHidesPrintsNowhere) {
+  AddPrinter("raster", kRaster);
+  const struct {
+    const char* event;
+    const char* state;
+    bool printed;
+  } cases[] = {{"View", "ON", true},
+               {"View", "OFF", false},
+               {"Print", "OFF", false},
+               {"Export", "OFF", false}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.event) + " " + c.state;
+    const PDDoc doc = Open(RedLayerUnder(c.event, c.state));
+    const std::string postscript = PrintToString(doc, nullptr);
+    EXPECT_EQ(postscript.find("1 0 0 setcolor") != std::string::npos, c.printed) << name;
+    PDPrintSettings settings = DefaultSettings();
+    const std::vector<std::pair<int, bool>> page = {{c.printed ? 0 : 255, true}};
+    EXPECT_EQ(Pages(PrintWith(doc, "raster", settings, 1)), page) << name;
+    // The automatic states apply here as the jobs above registered them to.
+    const Ref<vexel::MemoryDevice> device = vexel::MemoryDevice::Make({.dpi_x = 10,
+                                                                       .dpi_y = 10,
+                                                                       .physical_width = 10,
+                                                                       .physical_height = 10,
+                                                                       .printable_width = 10,
+                                                                       .printable_height = 10});
+    ASSERT_EQ(print::PDPrintPageRangeToDC(doc, print::HandleOf(*device), nullptr), 1) << name;
+    EXPECT_EQ(device->kept_pages().at(0).pixels[(5 * 10 + 5) * 3 + 2], c.printed ? 0 : 255) << name;
+  }
+}
+
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   AddPrinter("raster", kRaster);
   std::ofstream(printers_ / "outside.printer") << kRaster;
   const PDDoc doc = Open(TwoColours());
   const std::string out = printers_ / "out.pnm";
-  // A printer that is not there is refused rather than printed on as nothing.
   for (const char* name : {"nobody", "../outside", "raster.printer", ""}) {
     ZolfPrintDocParams p = Params(name);
     p.outputFile = out.c_str();
-    EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &p)) << name;
+    EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &p); }), kNoError) << name;
     EXPECT_EQ(p.pagesPrinted, 0u) << name;
     EXPECT_FALSE(IsPlainFile(String(out))) << name;
   }
@@ -1736,7 +1792,7 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   ZolfPrintDoc(doc, &p);
   ASSERT_EQ(p.pagesPrinted, 1u);
   p.deviceName = "nobody";
-  EXPECT_RAISES(kErrBadParameter, ZolfPrintDoc(doc, &p));
+  EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &p); }), kNoError);
   EXPECT_EQ(p.pagesPrinted, 0u);
   std::filesystem::remove(out);
 

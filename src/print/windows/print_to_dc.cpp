@@ -8,11 +8,11 @@
 #include "document/security/access.h"
 #include "graphics/flatten/flattening_port.h"
 #include "layers/visibility.h"
+#include "print/printed_layers.h"
 #include "print/windows/spooler.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
 #include "render/page/port_tools.h"
-#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/layer_context.h"
 #include "zolf/layers.h"
@@ -21,14 +21,6 @@
 
 namespace zolf::print {
 namespace {
-
-// The document's layers as they print: from the states the document opens with, whatever a viewer
-// has made of them since.
-AutoFreeOCContext PrintingLayers(PDDoc doc) {
-  AutoFreeOCContext layers(PDOCContextNewWithInitialState(doc));
-  if (layers) PDOCContextApplyAutoStateChanges(layers.get(), PDDocGetOCConfig(doc), atoms::Print);
-  return layers;
-}
 
 // The paper's colours as the drawing of pages into memory takes them: calibrated RGB, and the
 // working spaces for gray and CMYK.
@@ -130,7 +122,7 @@ void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device) {
   m = m * vexel::Matrix{s, 0, 0, s, 0, 0} * origin;
 
   Require(device.StartPage() > 0, kErrInternal);
-  const AutoFreeOCContext layers = PrintingLayers(PDPageGetDoc(page));
+  const AutoFreeOCContext layers = InitialPrintedLayers(PDPageGetDoc(page));
   const KSErrorCode error = Try([&] {
     if (PDPageHasTransparency(page, true)) {
       DrawFlattenedOnDevicePage(page, device, m, layers.get());

@@ -26,6 +26,7 @@
 #include "print/page_geometry.h"
 #include "print/page_list.h"
 #include "print/print_geometry.h"
+#include "print/printed_layers.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
@@ -72,6 +73,7 @@ using vexel::DeviceCap;
 constexpr size_t kNameUnits = 220;       // 221 with the terminator
 constexpr size_t kDocNameUnits = 259;    // 260
 constexpr size_t kModelUnits = 127;      // 128
+constexpr size_t kModeNameUnits = 32;    // a device mode's device and form names
 constexpr int32_t kCancelledPages = -3;  // pages printed of a cancelled passthrough job
 constexpr uint32_t kWideNamesFrom = 168;
 constexpr uint32_t kCopiesFrom = 116;
@@ -122,11 +124,12 @@ Bytes WideMode(const ZolfPrintDocParams& p) {
     given = p.devModeA;
     const ZolfDevModeA a = PublicPart<ZolfDevModeA>(given);
     given_size = a.size;
-    const auto name = [](const char* from, KSUTF16* to) {
-      char bounded[33] = {};
-      std::memcpy(bounded, from, 32);
+    // A name may fill its field, with no terminator.
+    const auto name = [](const char(&from)[kModeNameUnits], KSUTF16(&to)[kModeNameUnits]) {
+      char bounded[kModeNameUnits + 1] = {};
+      std::memcpy(bounded, from, kModeNameUnits);
       const U16String text = FromHost(bounded);
-      std::copy_n(text.data(), std::min<size_t>(text.size(), 31), to);
+      std::copy_n(text.data(), std::min(text.size(), kModeNameUnits), to);
     };
     name(a.deviceName, w.deviceName);
     if (a.formName[0]) name(a.formName, w.formName);
@@ -236,12 +239,13 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
 
   s.mode = WideMode(p);
   if (s.mode.empty()) s.mode = DefaultMode(s.device);
-  // A printer that gives no device mode cannot print: saying nothing would pass for a job done.
-  Require(!s.mode.empty(), kErrBadParameter);
+  // A printer that gives no device mode prints nothing; the caller sees no page printed.
+  if (s.mode.empty()) return false;
 
   // The driver model: what the spooler says of the printer the device mode names.
-  const U16String named(s.devmode().deviceName,
-                        std::find(s.devmode().deviceName, s.devmode().deviceName + 32, u'\0'));
+  const U16String named(
+      s.devmode().deviceName,
+      std::find(s.devmode().deviceName, s.devmode().deviceName + kModeNameUnits, u'\0'));
   s.printer = named.empty() ? s.device : named;
   const U16String& printer_name = s.printer;
   if (const OpenedPrinterHold printer(printer_name); printer.get()) {
@@ -267,10 +271,9 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
       given.duplex = s.devmode().duplex;
     }
   }
-  // A printer that cannot be opened is the caller's to hear: printing nothing would pass for a job
-  // done.
+  // Nor does one that cannot be opened.
   s.dc = CreateDCW(device.c_str(), &s.devmode());
-  Require(s.dc != nullptr, kErrBadParameter);
+  if (!s.dc) return false;
   s.ReadCapabilities(false);
 
   const int32_t count = PDDocGetNumPages(doc);
@@ -566,8 +569,7 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   Bytes mode = JobMode(s);
   auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
   const bool printer_copies = PrinterMakesCopies(devmode, copies, collates);
-  const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
-      PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
+  const AutoFreeOCContext layers = CopyPrintedLayers(s.doc);
   GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
   job.driver_collates = collates;
   job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
