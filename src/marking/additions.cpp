@@ -195,8 +195,8 @@ void AddToPage(PDPage page, PDEForm form, const WatermarkParams& params,
     AddAsOwnStream(page, form, placement);
     return;
   }
-  // A placement refused (a source page without a box, say) is the caller's to hear: another road
-  // would only place the same refusal, or nothing.
+  // A placement refused (a scale at which the form's size is out of range, say) is the caller's to
+  // hear: another road would only place the same refusal, or nothing.
   const KSErrorCode refused =
       Try([&] { PDCDPlaceForm(reinterpret_cast<PDEElement>(form), content, placement); });
   if (refused) {

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "cos/objects/views.h"
-#include "document/pages/geometry.h"
 #include "marking/piece_info.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/double_geometry.h"
 #include "values/geometry/fixed.h"
-#include "values/geometry/fixed_geometry.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_layers.h"
@@ -62,22 +60,6 @@ void SetNewGroup(PDEForm form, CosDoc doc) {
   RaiseIfError(error);
 }
 
-// The box that the page states, where page geometry gave an empty one its least size: the form
-// of a page without area has none, so that fitting it is refused and the caller hears of it
-// rather than getting a form of the least size that shows nothing.
-KSFixedRect StatedBox(PDPage page, const KSFixedRect& box) {
-  const CosDict dict = PDPageGetCosObj(page);
-  const std::optional<KSFixedRect> media = PDGetInheritedRect(dict, atoms::MediaBox);
-  if (!media) return box;
-  const KSFixedRect m = KSFixedRectNormalizedCopy(*media);
-  const KSFixedRect stated =
-      KSFixedRectNormalizedCopy(PDGetInheritedRect(dict, atoms::CropBox).value_or(*media));
-  const KSFixed left = std::max(stated.left, m.left), right = std::min(stated.right, m.right);
-  const KSFixed bottom = std::max(stated.bottom, m.bottom), top = std::min(stated.top, m.top);
-  if (right > left && top > bottom) return box;
-  return {left, bottom, left, bottom};
-}
-
 }  // namespace
 
 KSFixedMatrix PageUnrotation(PDRotate rotation, double width, double height) {
@@ -115,7 +97,6 @@ PDEForm PDCDFormFromPage(PDPage page, PDDoc target, std::string_view kind) {
   KSFixedRect box;
   PDPageGetBox(page, atoms::ArtBox, &box);
   if (box.left == box.right || box.top == box.bottom) PDPageGetBox(page, atoms::CropBox, &box);
-  box = StatedBox(page, box);
   const PDRotate rotation = PDPageGetRotate(page);
   const double w = KSFixedToDouble(box.right) - KSFixedToDouble(box.left);
   const double h = KSFixedToDouble(box.top) - KSFixedToDouble(box.bottom);

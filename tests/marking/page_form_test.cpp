@@ -62,6 +62,8 @@ TEST_F(PageFormTest, AnUnrotatedPageKeepsItsBoxAndGroup) {
   } cases[] = {
       {"/ArtBox[10 20 110 220]", "10 20 110 220 ", false},
       {"/ArtBox[10 20 10 220]/CropBox[0 0 300 400]", "0 0 300 400 ", false},
+      // A crop box without width: the box is the page's as its geometry gives it, the least width.
+      {"/CropBox[100 100 100 300]", "100 100 103 300 ", false},
       {"/Group<</S/Transparency/CS/DeviceRGB>>", "0 0 612 792 ", true},
   };
   const PDDoc target = Open(FlatPdf(1));

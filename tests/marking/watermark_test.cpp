@@ -330,16 +330,12 @@ TEST_F(WatermarkTest, RefusedDocumentsStayAsTheyWere) {
   PDDocClose(source);
 }
 
-// A source page without a box cannot be placed: the caller hears so, and no page takes an empty
-// form in its place.
-TEST_F(WatermarkTest, ASourcePageWithoutABoxIsRefused) {
-  const PDDoc source = Open(MakePdf(
-      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]/CropBox[10 10 10 40]/Contents 4 0 R>>",
-       StreamObject("", "0 0 5 5 re f")}));
+// A placement that cannot be made is the caller's to hear, and no page takes the form another way.
+TEST_F(WatermarkTest, ARefusedPlacementReachesTheCaller) {
+  const PDDoc source = StampDocument();
   PDPage page = PDDocAcquirePage(source, 0);
   WatermarkParams params = Params();
-  params.scale = -1;  // to fit the page: a box without width has no scale that fits
+  params.scale = 1e39;  // no size of the form fits a float
   EXPECT_RAISES(kErrNumberOutOfRange, PDDocAddWatermarkFromPDPage(doc_, page, &params));
   EXPECT_EQ(Marks(), "11111");
   PDPageRelease(page);
