@@ -43,20 +43,20 @@ void ReadContent(CosValue content, PDDoc doc, ContentBytes& bytes) {
 }
 
 // A drawing does not sort the optional content of a page whose resources name too many
-// memberships: all of it shows, and the document logs that once.
+// memberships: all of it shows, and the document logs that once. Each entry that names a group
+// or a membership dictionary counts, however many name the same one.
 bool HasTooManyMemberships(const ContentParams& params) {
   if (!params.layers || !PDDocHasOC(params.doc)) return false;
   CosDict resources = FindResources(params.content);
   if (!resources) resources = params.resources;
-  CosObjSet memberships;
+  int32_t memberships = 0;
   for (const CosEntry entry : resources.FindDict(atoms::Properties)) {
     const CosDict value = entry.value.IsDict() ? CosDict(entry.value) : CosDict();
     if (value.HasName(atoms::Type, atoms::OCG) || value.HasName(atoms::Type, atoms::OCMD)) {
-      memberships.insert(value);
+      if (++memberships >= limits::kPageLayerMemberships) break;
     }
-    if (memberships.size() >= static_cast<size_t>(limits::kPageLayerMemberships)) break;
   }
-  if (memberships.size() < static_cast<size_t>(limits::kPageLayerMemberships)) return false;
+  if (memberships < limits::kPageLayerMemberships) return false;
   if (params.doc->errors.ShouldReport(ErrorLog::kTooManyLayers)) {
     PDDocErrLogAddText(params.doc, kErrBadLayerClass2, nullptr);
   }

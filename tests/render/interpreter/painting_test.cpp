@@ -393,21 +393,24 @@ TEST_F(Painting, AnInlineImageThatFailsIsPassedWhole) {
 }
 
 // A page whose resources name too many memberships is drawn as if it had no optional content,
-// and the document logs that once.
+// and the document logs that once. Every entry counts, also entries that name one membership.
 TEST_F(Painting, TooManyMembershipsShowEverything) {
-  for (const int count : {limits::kPageLayerMemberships - 1, limits::kPageLayerMemberships}) {
-    std::string properties = "/Properties<<";
-    for (int i = 0; i < count; ++i) {
-      properties += "/P" + std::to_string(i) + "<</Type/OCMD/OCGs 1 0 R>>";
-    }
-    MakePage("/OC /P0 BDC 1 0 0 rg 0 0 9 9 re f EMC", properties + ">>", {"<</Type/OCG>>"},
-             "/OCProperties<</OCGs[1 0 R]/D<</OFF[1 0 R]>>>>");
-    params.layers = PDDocGetOCContext(doc);
-    for (int pass = 0; pass < 2; ++pass) {
-      Draw();
-      const bool past = count >= limits::kPageLayerMemberships;
-      EXPECT_EQ(ColorsAt({{5, 5}}), past ? "400" : "444") << count;
-      EXPECT_EQ(Logged(), past ? Codes{kErrBadLayerClass2} : Codes{}) << count;
+  for (const bool shared : {false, true}) {
+    for (const int count : {limits::kPageLayerMemberships - 1, limits::kPageLayerMemberships}) {
+      std::string properties = "/Properties<<";
+      for (int i = 0; i < count; ++i) {
+        properties += "/P" + std::to_string(i) + (shared ? " 2 0 R" : "<</Type/OCMD/OCGs 1 0 R>>");
+      }
+      MakePage("/OC /P0 BDC 1 0 0 rg 0 0 9 9 re f EMC", properties + ">>",
+               {"<</Type/OCG>>", "<</Type/OCMD/OCGs 1 0 R>>"},
+               "/OCProperties<</OCGs[1 0 R]/D<</OFF[1 0 R]>>>>");
+      params.layers = PDDocGetOCContext(doc);
+      for (int pass = 0; pass < 2; ++pass) {
+        Draw();
+        const bool past = count >= limits::kPageLayerMemberships;
+        EXPECT_EQ(ColorsAt({{5, 5}}), past ? "400" : "444") << count << " " << shared;
+        EXPECT_EQ(Logged(), past ? Codes{kErrBadLayerClass2} : Codes{}) << count << " " << shared;
+      }
     }
   }
 }
