@@ -77,8 +77,9 @@ bool PDDocIsOpen(PDDoc doc) {
 
 void PDDocCheckValid(PDDoc doc) { Require(PDDocIsOpen(doc), kErrBadParameter); }
 
-PDDoc FindDocument(CosValue obj) {
-  const CosDoc cos = obj.Doc();
+PDDoc FindDocument(CosValue obj) { return FindDocument(obj.Doc()); }
+
+PDDoc FindDocument(CosDoc cos) {
   return cos ? static_cast<PDDoc>(CosDocGetClientData(cos)) : nullptr;
 }
 

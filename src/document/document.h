@@ -79,6 +79,8 @@ inline _t_PDDoc& Checked(PDDoc doc) {
 }
 // The document that an object belongs to, or null.
 PDDoc FindDocument(CosValue obj);
+// The document that holds a Cos document, or null: PDDocFromCosDoc without its raise.
+PDDoc FindDocument(CosDoc cos);
 
 inline void PDDocAddRef(PDDoc doc) { ++doc->ref_count; }
 // Closes the document however many references it has.

@@ -193,6 +193,25 @@ TEST_F(ReaderTest, AnOperatorThatFailsIsLeftOutAndTheReadingGoesOn) {
   }
 }
 
+// Contents in a Cos document that no document holds have no log: their problems are noted on the
+// standard error stream, and the reading goes on as in a document.
+TEST_F(ReaderTest, ContentsOfACosDocumentWithoutADocumentAreReadPastTheirProblems) {
+  const CosDoc bare = CosDocCreate(0);
+  const ScopeExit close([&] { CosDocClose(bare); });
+  for (const char* problem : {"1 2 foo", "EMC", "5 m", "Q"}) {
+    const CosStream stream = CosStream::New(bare, std::string(problem) + " 0 0 1 1 re f");
+    testing::internal::CaptureStderr();
+    Ref<_t_PDEContent> content;
+    const KSErrorCode error =
+        Try([&] { content = PDEParseContent(stream, nullptr, nullptr, kReaderDefaultTextState); });
+    const std::string logged = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(error, kNoError) << problem;
+    ASSERT_GT(content->size(), 0) << problem;
+    EXPECT_EQ(content->Get(content->size() - 1)->GetType(), kPDEPath) << problem;
+    EXPECT_NE(logged.find("HANDLER "), std::string::npos) << problem << ": " << logged;
+  }
+}
+
 // Data that cannot be decoded ends what is read of them, and the document's log says so.
 TEST_F(ReaderTest, DamagedDataAreNotedInTheLog) {
   const std::string damaged = StreamObject("/Filter/FlateDecode", "not deflate data");

@@ -11,6 +11,7 @@
 #include "content/reader/type3_repair.h"
 #include "cos/reading/document_file.h"
 #include "cos/streams/stream_access.h"
+#include "document/document.h"
 #include "document/error_log.h"
 #include "document/pages/page_errors.h"
 #include "document/pages/page_tree.h"
@@ -291,8 +292,12 @@ void _t_PDEState::CloseOpenMarkedContent() {
 void _t_PDEState::NoteProblem(KSErrorCode error, std::string_view what, std::string_view detail) {
   if (problems_noted_ >= limits::kReaderLoggedProblems) return;
   ++problems_noted_;
-  const PDDoc doc = doc_ ? PDDocFromCosDoc(doc_) : nullptr;
-  if (!doc) return;
+  const PDDoc doc = FindDocument(doc_);
+  if (!doc) {
+    // Contents of a Cos document that no document holds have no log to keep the problem.
+    LogHandledError(error, __FILE_NAME__, __LINE__);
+    return;
+  }
   // The entry carries the code; its text is the message's detail, or says what was left out.
   if (!detail.empty()) {
     PDDocErrLogAdd(doc, error, std::string(detail).c_str());
