@@ -4,6 +4,7 @@
 #include "content/fixtures.h"
 #include "content/model/containers.h"
 #include "content/model/deep_copy.h"
+#include "content/model/utilities.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 
@@ -92,6 +93,8 @@ TEST_F(ContentTest, ACosDocumentWithoutADocumentHasNoRecord) {
   const ScopeExit close([&] { CosDocClose(bare); });
   const CosObj dict = CosNewDict(bare, true, 1);
   EXPECT_EQ(Try([&] { Wrap(dict); }), kErrBadParameter);
+  // Nor a log: a failure handled in it is noted nowhere, and costs no raise.
+  EXPECT_EQ(Try([&] { PELogHandled(bare, kErrBadParameter, __FILE_NAME__, __LINE__); }), kNoError);
   // An object in its handle belongs to no document.
   EXPECT_EQ(Wrap(CosValue::Int(3))->cos_obj(), CosValue::Int(3));
 }

@@ -25,7 +25,7 @@ void PERequireDocPermission(CosValue obj, PDPermObject object, PDPermOperation o
 }
 
 void PELogHandled(CosDoc doc, KSErrorCode code, const char* file, int line) {
-  PDDocLogHandled(doc ? PDDocFromCosDoc(doc) : nullptr, code, file, line);
+  PDDocLogHandled(FindDocument(doc), code, file, line);
 }
 
 double PEDoubleRound(double value, int32_t precision) {
