@@ -40,7 +40,9 @@ int32_t WriteUtf16(KSHostEncoding encoding, std::string_view in, char* out, int3
   const auto length = static_cast<int32_t>(bytes.size());
   if (!out) return length;
   bytes.append(2, '\0');
-  return std::min(length, static_cast<int32_t>(bytes.copy(out, std::max(size, 0))));
+  const auto written = static_cast<int32_t>(bytes.copy(out, std::max(size, 0)));
+  // A destination without room for the whole terminator counts as full.
+  return written == length + 2 ? length : written;
 }
 
 int32_t CopyUnterminated(std::string_view bytes, char* out, int32_t size) {

@@ -5,6 +5,7 @@
 #include "document/claims.h"
 #include "document/error_log.h"
 #include "document/fixtures.h"
+#include "document/host_text.h"
 #include "document/open.h"
 #include "document/text_strings.h"
 #include "io/files/file.h"
@@ -561,6 +562,18 @@ TEST(HostText, TranslatesBothKindsOfTextString) {
         PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), out, sizeof out);
     EXPECT_EQ(std::string(out, length), host);
     EXPECT_EQ(PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), nullptr, 0), length);
+  }
+}
+
+// The count tells a caller whether the text ended inside the destination: without room for both
+// terminating bytes it is the destination's size.
+TEST(HostText, UnicodeTextCountsAFullDestinationAsItsSize) {
+  EXPECT_EQ(PDXlateHostToPDText(true, "ab", 2, nullptr, 0), 6);
+  const std::string text("\xFE\xFF\0a\0b\0\0", 8);
+  for (const int32_t size : {8, 7, 6, 3}) {
+    char out[8] = "*******";
+    EXPECT_EQ(PDXlateHostToPDText(true, "ab", 2, out, size), size == 8 ? 6 : size);
+    EXPECT_EQ(std::string(out, size), text.substr(0, size));
   }
 }
 
