@@ -87,6 +87,25 @@ PDImageAttrs DescribeInlineImage(const _t_PDGraphic& image) {
   return attrs;
 }
 
+// A lookup table has as many bytes to an entry as its base has components. Only the bases named
+// here give a table; any other (Lab, CalCMYK, an ICC profile, DeviceN) gets none.
+int32_t LookupComponents(KSAtom base) {
+  switch (base) {
+    case atoms::DeviceGray:
+    case atoms::CalGray:
+    case atoms::Indexed:
+    case atoms::Separation:
+      return 1;
+    case atoms::DeviceRGB:
+    case atoms::CalRGB:
+      return 3;
+    case atoms::DeviceCMYK:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 }  // namespace zolf
 
@@ -111,7 +130,7 @@ const uint8_t* PDImageColorSpaceGetIndexLookup(PDImage image, uint8_t* buffer, i
   return Guard([&]() -> const uint8_t* {
     const CosArray space = Checked(image, GraphicKind::kXObject).dict.FindArray(atoms::ColorSpace);
     const int64_t entries = int64_t{space[2].AsInt().value_or(-1)} + 1;
-    const int64_t length = entries * ComponentsOfFamily(NameOfSpace(space[1]));
+    const int64_t length = entries * LookupComponents(NameOfSpace(space[1]));
     Require(space[0].IsName(atoms::Indexed) && length > 0 && length <= size);
     if (const auto table = space[3].AsString()) {
       Require(table->size() <= static_cast<size_t>(size));

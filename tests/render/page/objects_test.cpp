@@ -182,6 +182,32 @@ TEST_F(PageTest, ImageRecordsCountTheirData) {
   EXPECT_EQ(text, "60 -1 3 AHx RL; 0 -1 3 AHx+; ");
 }
 
+// Only the bases of one, three or four components that the lookup knows give their table; Lab and
+// CalCMYK are refused.
+TEST_F(PageTest, IndexLookupsNeedABaseOfKnownComponents) {
+  const auto image = [](const std::string& base) {
+    return Stream("/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace[/Indexed " + base +
+                      " 0(wxyz)]",
+                  "0");
+  };
+  MakePage("/A Do /B Do /C Do", "/Resources<</XObject<</A 1 0 R/B 2 0 R/C 3 0 R>>>>",
+           {image("/DeviceCMYK"), image("[/Lab<</WhitePoint[1 1 1]>>]"),
+            image("[/CalCMYK<</WhitePoint[1 1 1]>>]")});
+  std::string text;
+  const PDGraphicEnumMonitor monitor = {
+      .size = sizeof(PDGraphicEnumMonitor), .Element = [](PDGraphic image, void* data) {
+        auto& text = *static_cast<std::string*>(data);
+        uint8_t table[4] = {};
+        const KSErrorCode code =
+            Try([&] { PDImageColorSpaceGetIndexLookup(image, table, sizeof table); });
+        if (code == 0) text += std::string(table, table + sizeof table) + "; ";
+        if (code != 0) text += code == kErrBadParameter ? "refused; " : "other; ";
+        return KSBool{true};
+      }};
+  PDPageEnumContents(page, &monitor, &text);
+  EXPECT_EQ(text, "wxyz; refused; refused; ");
+}
+
 TEST(StateSnapshot, IgnoresThePlaceButNoDash) {
   IEGStateRec state = IEGStateRec::Initial({});
   state.line.dashes.assign(12, 1);
