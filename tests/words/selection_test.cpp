@@ -7,6 +7,7 @@
 #include "words/find/items.h"
 #include "words/fixtures.h"
 #include "words/selection/hit_test.h"
+#include "zolf/annot.h"
 
 namespace zolf::test {
 namespace {
@@ -233,6 +234,24 @@ TEST_F(Selection, ComesFromTheHitsOfASearch) {
   EXPECT_EQ(PDFindSessionAcquireItems(session, 0, kFindAll, kFindAll), nullptr);
   EXPECT_EQ(PDFindWordGetFirstOffset(word), 8);
   PDFindItemsRelease(items);
+  PDFindSupportReleaseSession(session);
+}
+
+// While a search is open, any change to an annotation makes the document's finders read their
+// pages again; only a new appearance makes the search's results stale.
+TEST_F(WordsTest, AnOpenSearchHasFindersForgetAnAnnotationThatChanged) {
+  Show("(page)Tj", {.page = "/Annots[<</Subtype/FreeText/Rect[100 100 200 120]/AP<</N 8 0 R>>>>]",
+                    .objects = {StreamObject("/BBox[0 0 100 20]/Resources<</Font<</F 5 0 R>>>>",
+                                             "BT /F 10 Tf 5 5 Td (note)Tj ET")}});
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, nullptr, 0);
+  EXPECT_FALSE(PDFindSessionCheckHandlers(session, kFindAll));
+  ASSERT_EQ(Read(), "page\nnote\n");
+  const PDAnnot annot = PDPageGetAnnot(SmartPDPage(doc_, 0), 0);
+  PDAnnotSetFlags(annot, kPDAnnotHidden);
+  EXPECT_EQ(Read(), "page\n");
+  EXPECT_FALSE(PDFindSessionCheckHandlers(session, kFindAll));
+  PDAnnotNotifyDidChange(annot, atoms::AP, kNoError);
+  EXPECT_TRUE(PDFindSessionCheckHandlers(session, kFindAll));
   PDFindSupportReleaseSession(session);
 }
 

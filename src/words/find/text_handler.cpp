@@ -6,6 +6,7 @@
 #include "layers/visibility.h"
 #include "runtime/notifications.h"
 #include "words/find/session.h"
+#include "words/finder.h"
 #include "zolf/file.h"
 
 namespace zolf {
@@ -42,8 +43,13 @@ void OnContentsChanged(PDPage page, Instance* self) {
   if (page->doc == self->doc) self->has_changed = true;
 }
 
+// Any key of an annotation may change the words of its page, and the notice does not say which
+// page that is; only a new appearance changes what the search has found.
 void OnAnnotChanged(CosObj annot, KSAtom key, KSErrorCode, Instance* self) {
-  if (key == atoms::AP && FindDocument(annot) == self->doc) self->has_changed = true;
+  if (FindDocument(annot) != self->doc) return;
+  PDDocNotifyWordFindersPagesChanged(self->doc, kPDPagesReplaced, 0,
+                                     PDDocGetNumPages(self->doc) - 1, kNoError);
+  if (key == atoms::AP) self->has_changed = true;
 }
 
 Instance::~Instance() {
