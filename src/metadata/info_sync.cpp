@@ -238,18 +238,18 @@ void PDDocSyncInfoFromXMP(PDDoc doc) {
   const KSErrorCode error = Try([&] {
     if (auto author =
             Toolkit([&] { return SimpleValue(meta, names::kDublinCoreNamespace, "creator[1]"); }))
-      PutInfoString(doc, "Author", *author);
+      PutInfoString(doc, "Author", XMLUnescape(*author));
     if (auto url = Toolkit([&] { return SimpleValue(meta, names::kXmpBasicNamespace, "BaseURL"); }))
       PutInfoString(doc, "BaseURL", *url);
     if (auto tool =
             Toolkit([&] { return SimpleValue(meta, names::kXmpBasicNamespace, "CreatorTool"); }))
-      PutInfoString(doc, "Creator", *tool);
+      PutInfoString(doc, "Creator", XMLUnescape(*tool));
     for (const auto& pair : {std::pair{"description", "Subject"}, {"title", "Title"}}) {
       const auto text = Toolkit([&] {
         return meta.GetLocalizedText(names::kDublinCoreNamespace, pair.first, "", "x-default");
       });
       if (text && (text->options & xmp::kPropCompositeMask) == 0)
-        PutInfoString(doc, pair.second, text->value);
+        PutInfoString(doc, pair.second, XMLUnescape(text->value));
     }
     if (Toolkit([&] { return meta.GetProperty(names::kXmpBasicNamespace, "CreateDate"); }))
       CopyToInfo(doc, names::kPdfSchemaNamespace, "pdf:CreationDate");

@@ -188,6 +188,18 @@ TEST_F(Metadata, ADateTextFallbackComesBackUnderBothKeys) {
   EXPECT_FALSE(replaced.Has("CreationDate"));
 }
 
+// Every key comes back from the packet as the user wrote it, whichever row carries it there: the
+// aliases of dc and xmp as well as the walks of the PDF schema.
+TEST_F(Metadata, EscapedTextComesBackAsItWasWritten) {
+  for (const char* key : {"Title", "Author", "Subject", "Creator", "Keywords", "Producer"}) {
+    SCOPED_TRACE(key);
+    PDDoc doc = OpenWith("<</Title(T)>>");
+    SetInfo(doc, key, "a\u2182b");
+    const CosDict info(CosDocGetInfoDict(OpenPath(Save(doc))->cos));
+    EXPECT_EQ(Utf8Of(TextFromPdfString(info.FindString(key).value_or("")).get()), "a\u2182b");
+  }
+}
+
 TEST_F(Metadata, AMetadataDictionaryIsAnError) {
   PDDoc doc = Open(FlatPdf(1, "p", "/Metadata<</Type/Metadata>>"));
   EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocGetXAPMetadata(doc));
