@@ -20,6 +20,7 @@
 #include "heard_printing.h"
 #include "io/files/path_name.h"
 #include "io/plain_files.h"
+#include "layers/visibility.h"
 #include "metadata/document_xmp.h"
 #include "postscript_job.h"
 #include "print/print_interface.h"
@@ -42,6 +43,8 @@
 #include "values/encoding/unicode.h"
 #include "zolf/atom.h"
 #include "zolf/hft.h"
+#include "zolf/layer_context.h"
+#include "zolf/layers.h"
 #include "zolf/notifications.h"
 #include "zolf/page.h"
 #include "zolf/permissions.h"
@@ -1771,6 +1774,30 @@ TEST_F(PrinterTest, ALayerThatAnyEventHidesPrintsNowhere) {
     ASSERT_EQ(print::PDPrintPageRangeToDC(doc, print::HandleOf(*device), nullptr), 1) << name;
     EXPECT_EQ(device->kept_pages().at(0).pixels[(5 * 10 + 5) * 3 + 2], c.printed ? 0 : 255) << name;
   }
+}
+
+// A printer prints the document's own layers, with their automatic states applied, on either
+// road: a context that the caller puts in the settings is not the job's.
+TEST_F(PrinterTest, APrinterPrintsTheDocumentsLayersNotTheSettingsContext) {
+  AddPrinter("raster", kRaster);
+  const std::string spool = printers_ / "spool.ps";
+  AddPrinter("ps", std::string(kPostScript) + "spool file = " + spool + "\n");
+  const PDDoc doc = Open(RedLayerUnder("View", "ON"));
+  const Block<PDOCG> layer(PDDocGetOCGs(doc));
+  const AutoFreeOCContext hidden(PDOCContextNewWithInitialState(doc));
+  PDOCGSetCurrentState(layer.get()[0], hidden.get(), false);
+  PDPrintSettings settings = DefaultSettings();
+  settings.ocContext = hidden.get();
+  const std::vector<std::pair<int, bool>> red = {{0, true}};
+  EXPECT_EQ(Pages(PrintWith(doc, "raster", settings, 1)), red);
+  ZolfPrintDocParams p = Params("ps");
+  p.settings = &settings;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 1u);
+  EXPECT_NE(Read(spool).find("1 0 0 setcolor"), std::string::npos);
+  // The caller's context is the caller's still.
+  EXPECT_EQ(settings.ocContext, hidden.get());
+  EXPECT_FALSE(PDOCGGetCurrentState(layer.get()[0], hidden.get()));
 }
 
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "graphics/model/value.h"
+#include "layers/visibility.h"
 #include "print/windows/spooler.h"
 #include "runtime/containers.h"
 #include "zolf/print.h"
@@ -46,6 +47,7 @@ struct WinPrinterState {
   bool cancelled = false;
   FlattenerParams flattening{};  // of the job
   PDPrintPageLayout layout{};    // the printer's page, of a job whose caller gives none
+  AutoFreeOCContext layers;      // that the job prints with; null for a document without layers
   ZolfPrintCancelProc cancel_proc = nullptr;
   void* cancel_data = nullptr;
 

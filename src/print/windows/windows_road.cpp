@@ -344,6 +344,10 @@ PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
   if (s.rotateAndCenter) s.center = s.autoRotate = 1;
   s.phaserDocuPrint = IsPhaserOrDocuPrint({state.model, &state.devmode()});
   if (!s.pageLayout) s.pageLayout = &JobLayout(state, s.scale);
+  // Either job prints the layers that the document's printing shows, whatever context the
+  // caller's settings carry.
+  state.layers = CopyPrintedLayers(state.doc);
+  s.ocContext = state.layers.get();
   return s;
 }
 
@@ -569,8 +573,8 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   Bytes mode = JobMode(s);
   auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
   const bool printer_copies = PrinterMakesCopies(devmode, copies, collates);
-  const AutoFreeOCContext layers = CopyPrintedLayers(s.doc);
-  GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
+  GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)),
+                   settings.ocContext};
   job.driver_collates = collates;
   job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
   job.iface.CreatePrintRecord(&devmode);
