@@ -82,8 +82,9 @@ std::optional<Kid> FirstContent(CosDict element) {
 }
 
 // An object reference without a page of its own is on the page of the element that the object's
-// /StructParent names. Only a dictionary has one: a stream, such as a form, then has no page.
-CosDict PageOfObjectsElement(CosValue object) {
+// /StructParent names; a stream's, such as a form's, is on its holding element's page.
+CosDict PageOfObjectsElement(CosValue object, CosDict holder) {
+  if (object.IsStream()) return holder.FindDict(atoms::Pg);
   if (!object.IsDict()) return {};
   CosDict page;
   const KSErrorCode error = Try([&] {
@@ -127,7 +128,7 @@ Kid::Kid(CosDict parent, CosValue entry) {
     kind = kObject;
     object = dict.Get(atoms::Obj);
     page = dict.FindDict(atoms::Pg);
-    if (!page) page = PageOfObjectsElement(object);
+    if (!page) page = PageOfObjectsElement(object, parent);
     return;
   } else {
     kind = dict ? kElement : kMalformed;

@@ -78,6 +78,12 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
        kPDEStroke,
        true,
        "m 0 0"},
+      // Its box, truncated to whole units, lies inside the region, though its corner does not.
+      {"a line after a stroked rectangle that goes starts with a move",
+       {{kPDERect, 60.5, 9.5, -10, -10}, {kPDELineTo, 100, 50}},
+       kPDEStroke,
+       true,
+       "m 60.5 9.5 l 100 50"},
       {"a zero-length line inside the region goes",
        {{kPDEMoveTo, 0, 50}, {kPDELineTo, 100, 50}, {kPDEMoveTo, 50, 0}, {kPDELineTo, 50, 0}},
        kPDEStroke,

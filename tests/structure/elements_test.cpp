@@ -31,7 +31,7 @@ TEST_F(StructureTest, ReadsEveryKindOfKid) {
 }
 
 // An object reference without a /Pg of its own is on the page of the element that its object's
-// /StructParent names, not on that of the element holding it; a stream then has no page at all.
+// /StructParent names, not on that of the element holding it; a stream's is on its holder's.
 TEST_F(StructureTest, ObjectReferenceTakesThePageOfTheObjectsElement) {
   OpenTagged("", "",
              {"<</S/Figure/P 6 0 R/Pg 3 0 R/K<</Type/OBJR/Obj 15 0 R>>>>",
@@ -43,8 +43,9 @@ TEST_F(StructureTest, ObjectReferenceTakesThePageOfTheObjectsElement) {
   EXPECT_TRUE(kid == Object(15) && page == Object(kPage2));
   KSAtom kind = 0;
   EXPECT_EQ(PDSElementGetFirstPage(Object(14), &kind, nullptr, nullptr), Object(kPage2).handle());
-  EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(Object(17), 0, &kid, nullptr, &page));
-  EXPECT_RAISES(kErrBadStructure, PDSElementGetFirstPage(Object(17), nullptr, nullptr, nullptr));
+  EXPECT_EQ(PDSElementGetKid(Object(17), 0, &kid, nullptr, &page), atoms::OBJR);
+  EXPECT_TRUE(kid == Object(13) && page == Object(kPage1));
+  EXPECT_EQ(PDSElementGetFirstPage(Object(17), nullptr, nullptr, nullptr), Object(kPage1).handle());
 }
 
 TEST_F(StructureTest, EditsKeepKidsAndParentsInStep) {

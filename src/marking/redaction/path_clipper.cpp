@@ -587,8 +587,9 @@ class PathClipper {
         static_cast<int>(std::trunc(box.x0)), static_cast<int>(std::trunc(box.y0)),
         static_cast<int>(std::trunc(box.x1)), static_cast<int>(std::trunc(box.y1))};
     if (region_->InPath(integer) == vexel::AreaOverlap::kInside) {
+      // Nothing of it is written, so what follows begins with a move to its corner.
       pen_ = corners[0];
-      has_pen_ = true;
+      has_pen_ = false;
       return true;
     }
     // Cut as four edges; unless one of them is touched the rectangle stays as it was.
