@@ -402,9 +402,13 @@ void WriteKey(CosDict dict, CosDoc doc, const Key& key, const _t_PD3DMeasurement
     case F::kBox:
       dict.Put(name, PD3DMeasurementBox(doc, data));
       return;
-    case F::kS:
-      if (record.mSObject) dict.Put(name, record.mSObject);
+    case F::kS: {
+      // A direct style still sits in the dictionary it was read from: the new one gets a copy.
+      const CosValue style = record.mSObject;
+      if (style)
+        dict.Put(name, style.IsIndirect() ? style : CosValue(CosObjCopy(style, doc, false)));
       return;
+    }
     default: {
       XyvoMeasurement copy = data;
       dict.Put(name, PointArray(doc, PointOf(copy, key.field)));

@@ -1,4 +1,5 @@
 #include "threed/dict_helpers.h"
+#include "threed/measurement.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,25 @@ TEST_F(DictHelpers, MeasurementTextKeys) {
   current_thread->globals->assert_hook = nullptr;
   EXPECT_EQ(heard, std::vector<std::string>{"rangecheck::in_range<_DstType>(v)"});
   EXPECT_EQ(dict.FindArray("TP")[0].AsNumber(), 0);
+}
+
+// A style read as a direct dictionary stays where it was read, and the written measurement holds a
+// copy of it; an indirect one is written as the same object.
+TEST_F(DictHelpers, AMeasurementsStyleIsWrittenWhereverItWasRead) {
+  const CosDict holder = CosDict::New(doc);
+  const CosDict direct = CosDict::New(doc);
+  direct.PutInt("W", 2);
+  holder.Put("S", direct);
+  const CosDict indirect = CosDict::New(doc, CosKind::kIndirect);
+  for (const CosValue style : {holder.Get("S"), CosValue(indirect)}) {
+    _t_PD3DMeasurement record;
+    record.mData.kind = kMeasureComment;
+    record.mSObject = style;
+    const CosDict written = PD3DMeasureToCosObj(doc, record);
+    ASSERT_TRUE(written.FindDict("S"));
+    EXPECT_EQ(written.FindDict("S") == indirect, style.IsIndirect());
+  }
+  EXPECT_EQ(holder.FindDict("S").FindInt("W"), 2);
 }
 
 // Whatever refers to the dictionary sees it empty; other objects are reported and kept.
