@@ -87,23 +87,10 @@ PDImageAttrs DescribeInlineImage(const _t_PDGraphic& image) {
   return attrs;
 }
 
-// A lookup table has as many bytes to an entry as its base has components. Only the bases named
-// here give a table; any other (Lab, CalCMYK, an ICC profile, DeviceN) gets none.
+// A lookup table has as many bytes to an entry as its base has components. Of the families with
+// components, Lab and CalCMYK give no table, as neither do an ICC profile or DeviceN.
 int32_t LookupComponents(KSAtom base) {
-  switch (base) {
-    case atoms::DeviceGray:
-    case atoms::CalGray:
-    case atoms::Indexed:
-    case atoms::Separation:
-      return 1;
-    case atoms::DeviceRGB:
-    case atoms::CalRGB:
-      return 3;
-    case atoms::DeviceCMYK:
-      return 4;
-    default:
-      return 0;
-  }
+  return base == atoms::Lab || base == atoms::CalCMYK ? 0 : ComponentsOfFamily(base);
 }
 
 }  // namespace
