@@ -128,10 +128,7 @@ struct Job : PostScriptJob {
 // What a page of RGB and gray prints as under each choice: kept, tagged CIE-based, or converted
 // to the press's inks.
 TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
-                    StreamObject("", "1 0 0 rg 10 10 50 50 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 300]", "1 0 0 rg 10 10 50 50 re f"));
   const struct {
     std::string_view name;
     const char* expected;

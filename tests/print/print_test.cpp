@@ -327,10 +327,8 @@ TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
 
 // Gray RGB prints on the black ink alone when the job asks; other colours keep their own.
 TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
-  const PDDoc doc = Open(MakePdf(
-      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
-       StreamObject("", "0.25 0.25 0.25 rg 10 10 50 50 re f 1 0.5 0 rg 70 10 50 50 re f")}));
+  const PDDoc doc = Open(OnePagePdf(
+      "/MediaBox[0 0 200 300]", "0.25 0.25 0.25 rg 10 10 50 50 re f 1 0.5 0 rg 70 10 50 50 re f"));
   for (const bool black : {false, true}) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
@@ -350,10 +348,8 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
 // and print a tint.
 TEST_F(DocumentTest, TransparentGrayRgbBlendsBeforeItTurnsBlack) {
   const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                    "/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
-                    StreamObject("", "/H gs 0.5 0.5 0.5 rg 10 10 50 50 re f")}));
+      Open(OnePagePdf("/MediaBox[0 0 200 300]/Resources<</ExtGState<</H<</ca 0.5>>>>>>",
+                      "/H gs 0.5 0.5 0.5 rg 10 10 50 50 re f"));
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
   job.settings.rgbGrayToBlack = true;
@@ -521,10 +517,7 @@ std::array<int64_t, 6> Grid(const PDPrintPageLayout& layout) {
 
 TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
   // A wide page, blue in its top right corner; it takes fewer tiles turned.
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1100 550]/Contents 4 0 R>>",
-                    StreamObject("", "0 0 1 rg 1000 450 100 100 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 1100 550]", "0 0 1 rg 1000 450 100 100 re f"));
   for (const uint16_t mode : {1, 2}) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
@@ -2016,10 +2009,7 @@ TEST_F(DocumentTest, EpsPreviewCarriesThePageAsAPaletteImageAndAMask) {
 
 // The preview is smoothed as the host's preference asks: a half-point line is gray, not black.
 TEST_F(DocumentTest, EpsPreviewIsSmoothedByThePreference) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 4 0 R>>",
-                    StreamObject("", "0 g 100.25 0 0.5 100 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]", "0 g 100.25 0 0.5 100 re f"));
   const int16_t kept = PDPrefGetAntialiasLevel();
   for (const int16_t level : {0, 0x13}) {
     PDPrefSetAntialiasLevel(level);
@@ -2643,10 +2633,7 @@ TEST(AutoRotation, TurnsThePageTheWayItsPaperStands) {
 }
 
 TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 100]/Contents 4 0 R>>",
-                    StreamObject("", "0 0 1 rg 10 10 50 50 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 400 100]", "0 0 1 rg 10 10 50 50 re f"));
   for (const bool keep : {false, true}) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
@@ -3586,10 +3573,7 @@ TEST_F(DocumentTest, PrintsThePartOfThePageAskedFor) {
 // clipped to it, and the job's own rectangle comes back afterwards.
 TEST_F(DocumentTest, TheSheetDrawsThePartOfThePageThatItShows) {
   // A page of 1100 by 550, which tiles onto two sheets 600 wide.
-  const PDDoc wide =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1100 550]/Contents 4 0 R>>",
-                    StreamObject("", "0 0 1 rg 1000 450 100 100 re f")}));
+  const PDDoc wide = Open(OnePagePdf("/MediaBox[0 0 1100 550]", "0 0 1 rg 1000 450 100 100 re f"));
   const PDDoc doc = Open(TwoPages());
   struct Seen : Job {
     using Job::Job;

@@ -950,10 +950,7 @@ TEST_F(PrinterTest, APageStandsWhereTheCentreSwitchSaysAndExpandsToFitWhenAsked)
 // A page of a larger user unit prints at its size in points, as on a PostScript printer.
 TEST_F(PrinterTest, APageOfAUserUnitPrintsAtItsSizeInPoints) {
   AddPrinter("square", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 18 18]/UserUnit 2/Contents 4 0 R>>",
-                    StreamObject("", "0 g 0 0 18 18 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 18 18]/UserUnit 2", "0 g 0 0 18 18 re f"));
   PDPrintSettings settings = DefaultSettings();
   const std::string data = PrintWith(doc, "square", settings, 1);
   const std::string header = "P6\n10 10\n255\n";
@@ -1967,11 +1964,7 @@ TEST_F(PrinterTest, TextPrintsInAFontInstalledForThePrinter) {
 }
 
 // A black rectangle whose right edge falls within a pixel at 300 dpi.
-std::string HalfBlack() {
-  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 4 0 R>>",
-                  StreamObject("", "0 g 0 0 36.12 72 re f")});
-}
+std::string HalfBlack() { return OnePagePdf("/MediaBox[0 0 72 72]", "0 g 0 0 36.12 72 re f"); }
 
 TEST_F(PrinterTest, ADocumentOfLowQualityPrintingPrintsAsACoarserBitmap) {
   AddPrinter("fine", "dpi = 300\nphysical size = 300 300\nprintable size = 300 300\nplanes = 1\n");

@@ -119,11 +119,7 @@ TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
 }
 
 TEST_F(DocumentTest, AHugePageMakesCoarserPlatesWithinTheLimit) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]"
-                    "/Contents 4 0 R>>",
-                    StreamObject("", "0 0 0 1 k 0 0 7200 14400 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 14400 14400]", "0 0 0 1 k 0 0 7200 14400 re f"));
   const PDPage page = PDDocAcquirePage(doc, 0);
   Plates p({"Black"});
   const PDSeparationSpec spec = p.Spec();
@@ -279,10 +275,7 @@ std::string PrintSeparated(PDDoc doc, PDSeparationSpec& spec, bool in_rip,
 // A job separated on the host that asks for gray RGB on black prints such a gray on the black
 // plate alone; without the switch it prints on every process plate.
 TEST_F(DocumentTest, HostPlatesPrintGrayRgbOnBlackWhenAsked) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R>>",
-                    StreamObject("", "0.5 0.5 0.5 rg 0 0 50 50 re f")}));
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 100 50]", "0.5 0.5 0.5 rg 0 0 50 50 re f"));
   for (const bool black : {false, true}) {
     Plates p({"Cyan", "Black"});
     PDSeparationSpec spec = p.Spec();
