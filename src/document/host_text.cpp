@@ -101,8 +101,18 @@ void PDXlateToPDFDocEnc(const char* in, char* out, int32_t length) {
 int32_t PDXlateToHostEx(const char* in, int32_t length, char* out, int32_t size) {
   return Guard([&] {
     const std::string_view bytes = CheckedBytes(in, length);
-    if (HasByteOrderMark(bytes))
-      return CopyUnterminated(ToHostText(TextFromPdfString(bytes).get()), out, size);
+    if (HasByteOrderMark(bytes)) {
+      // A leading language escape and its two-byte code are dropped whatever the code holds,
+      // and so is an escape that closes it straight after.
+      constexpr std::string_view kEscape("\0\x1B", 2);
+      std::string_view rest = bytes.substr(2);
+      if (rest.size() >= 4 && rest.starts_with(kEscape)) rest.remove_prefix(4);
+      if (rest.starts_with(kEscape)) rest.remove_prefix(2);
+      if (rest.empty()) return 0;
+      String unicode(bytes.substr(0, 2));
+      unicode += rest;
+      return CopyUnterminated(ToHostText(TextFromPdfString(unicode).get()), out, size);
+    }
     return out && size > 0 ? Translate(Tables().to_host, bytes, out, size) : length;
   });
 }

@@ -555,7 +555,10 @@ TEST(HostText, TranslatesBothKindsOfTextString) {
       {std::string("\xFE\xFF\0\x1B"
                    "en\0\x1B\0A",
                    10),
-       "A"}};
+       "A"},
+      // the escape is dropped with its code whatever the code holds
+      {std::string("\xFE\xFF\0\x1B\0\x01\0B", 8), "B"},
+      {std::string("\xFE\xFF\0\x1B\0\x01", 6), ""}};
   for (const auto& [pdf, host] : cases) {
     char out[8];
     const int32_t length =
