@@ -104,6 +104,7 @@ class HintReader {
     const uint32_t numerator_width = Read16();
     Read16();  // the denominator
     Require(least_count > 0 && least_length > 0, kErrBadHints);
+    hints_.numerator_width = numerator_width;
 
     const Items counts = ReadItems(parameters_.page_count, count_width, least_count);
     const Items lengths = ReadItems(parameters_.page_count, length_width, least_length);

@@ -25,6 +25,8 @@ struct HintedRun {
 
 struct Hints {
   Vector<HintedRun> pages;
+  // A page's references at this fraction of its length or beyond are not placed in its content.
+  uint32_t numerator_width = 0;
   Vector<HintedRun> shared_groups;
   // These are empty where the file has no such table, or a damaged one.
   Map<uint32_t, HintedRun> thumbnails;      // by page

@@ -34,6 +34,9 @@ class RangeList {
  public:
   explicit RangeList(uint32_t base = 0) : base_(base) {}
 
+  void AddLength(uint64_t start, int64_t length) {
+    if (length > 0) Add(start, start + length);
+  }
   void Add(uint64_t start, uint64_t end) {
     end = std::min<uint64_t>(base_ + end, INT32_MAX);
     start += base_;
@@ -99,22 +102,27 @@ class SmartGuy final : public LinearizedReader {
     const ScopeExit restore([&] {
       if (!keep_mode) KSFileSetRaiseOnBytesNotReady(file, raised);
     });
-    uint32_t number = 0;
+    std::optional<uint64_t> start;
     WithPageHints([&](const Hints& hints) {
       const auto found = hints.thumbnails.find(page);
-      if (found != hints.thumbnails.end()) number = found->second.first_object;
+      if (found != hints.thumbnails.end()) start = found->second.start;
     });
-    return CosValue(context().ObjectFor({number, 0})).AsStream();
+    return start ? StreamAt(*start) : CosStream();
   }
 
   bool ReadAhead(Part part) override {
     bool requested = false;
     if (part == Part::kEndOfFile) {
+      // A longer tail where the file is long enough, and its last bytes in any case.
       constexpr uint32_t kTail = 8192;
+      constexpr uint32_t kLongFile = 10240;
+      constexpr uint32_t kLastBytes = 1024;
       // Like every read-ahead, this one waits for hints that can be read.
       WithHints([&](const Hints&) {
+        const uint32_t length = parameters_.length;
         RangeList ranges = NewRanges();
-        ranges.Add(parameters_.length - std::min(parameters_.length, kTail), parameters_.length);
+        if (length > kLongFile) ranges.Add(length - kTail, length);
+        ranges.Add(length - std::min(length, kLastBytes), length);
         ranges.SendTo(CosDocGetFile(doc_));
         requested = true;
       });
@@ -124,7 +132,10 @@ class SmartGuy final : public LinearizedReader {
       const auto found = hints.features.find(static_cast<char>(part));
       requested = found != hints.features.end() &&
                   (requested_parts_.insert(part).second || part == Part::kOutlines);
-      if (requested) Request(hints, {&found->second, 1});
+      if (!requested) return;
+      RangeList ranges = NewRanges();
+      RequestGroup(hints, found->second, ranges);
+      ranges.SendTo(CosDocGetFile(doc_));
     });
     return requested;
   }
@@ -132,12 +143,31 @@ class SmartGuy final : public LinearizedReader {
   void ReadAheadPages(int32_t first, int32_t count) override {
     const int64_t end = std::min<int64_t>(int64_t{first} + count, parameters_.page_count);
     if (first < 0 || first >= end || (first >= last_first_ && end <= last_end_)) return;
-    // The first page was asked for when the file was opened.
-    if (end == first + 1 && static_cast<uint32_t>(first) == parameters_.first_page_number) return;
-    WithPageHints([&](const Hints& hints) {
-      Request(hints, std::span(hints.pages).subspan(first, end - first));
+    // A range is remembered once it has been asked for: hints that have not arrived yet leave it
+    // to be asked for again.
+    const auto remember = [&] {
       last_first_ = first;
       last_end_ = end;
+    };
+    // The first page needs no hints: it lies within the first part of the file.
+    const uint32_t first_page = parameters_.first_page_number;
+    if (end == first + 1 && static_cast<uint32_t>(first) == first_page) {
+      RangeList ranges = NewRanges();
+      ranges.Add(kStartBytes, parameters_.first_page_end + kMargin);
+      ranges.SendTo(CosDocGetFile(doc_));
+      return remember();
+    }
+    WithPageHints([&](const Hints& hints) {
+      RangeList ranges = NewRanges();
+      for (int64_t page = first; page < end; ++page) {
+        if (page == first_page) {
+          ranges.Add(kStartBytes, parameters_.first_page_end + kMargin);
+        } else {
+          RequestPage(hints, hints.pages[page], ranges);
+        }
+      }
+      ranges.SendTo(CosDocGetFile(doc_));
+      remember();
     });
   }
 
@@ -153,7 +183,10 @@ class SmartGuy final : public LinearizedReader {
     if (context().NumberOf(stream).generation != 0) return;
     WithHints([&](const Hints& hints) {
       const auto found = hints.embedded_files.find(NumberOf(stream));
-      if (found != hints.embedded_files.end()) Request(hints, {&found->second, 1});
+      if (found == hints.embedded_files.end()) return;
+      RangeList ranges = NewRanges();
+      RequestGroup(hints, found->second, ranges);
+      ranges.SendTo(CosDocGetFile(doc_));
     });
   }
 
@@ -169,13 +202,20 @@ class SmartGuy final : public LinearizedReader {
     return obj.IsIndirect() ? context().NumberOf(obj).number : 0;
   }
 
-  CosStream HintStream() const {
+  // The stream whose label stands at `start`, as the file's cross-reference sections give it.
+  CosStream StreamAt(uint64_t start) const {
     FileCursor& input = context().Input();
-    input.Seek(parameters_.hint_start);
+    input.Seek(start);
     CosTokenSource source(input);
-    ParsedTree tree;
-    return context().ObjectFor(CosParseIndirectObject(source, tree).id);
+    Require(source.Peek().IsIntegerIn(1, INT32_MAX) && source.Peek(1).IsIntegerIn(0, UINT16_MAX) &&
+                source.Peek(2).Is("obj"),
+            kErrBadObjectLabel);
+    const CosValue found = context().ObjectFor({static_cast<uint32_t>(source.Peek().integer),
+                                                static_cast<uint16_t>(source.Peek(1).integer)});
+    Require(!found || found.IsStream(), kErrExpectedStream);
+    return found.AsStream();
   }
+  CosStream HintStream() const { return StreamAt(parameters_.hint_start); }
 
   // Damaged hints end the planning: the document is then read as any other.
   void WithHints(FunctionRef<void(const Hints&)> use) {
@@ -203,29 +243,66 @@ class SmartGuy final : public LinearizedReader {
     return holds(*page) ? static_cast<int32_t>(page - hints.pages.begin()) : -1;
   }
 
-  // Each run goes in slices, between which come the shared groups as its content needs them.
-  void Request(const Hints& hints, std::span<const HintedRun> runs) {
+  // Objects are found through the main cross-reference section, which is read whole once.
+  void RequestCrossReferences(RangeList& ranges) {
+    if (std::exchange(main_xref_requested_, true)) return;
+    const uint32_t main_xref = parameters_.main_xref;
+    ranges.Add(main_xref - std::min(main_xref, kMargin), parameters_.length);
+  }
+
+  void RequestSharedGroup(const Hints& hints, uint32_t group, RangeList& ranges) {
+    if (group >= hints.shared_groups.size()) return;
+    const HintedRun& shared = hints.shared_groups[group];
+    ranges.AddLength(shared.start, int64_t{shared.length} + kMargin);
+  }
+
+  // A part of the document whole, then the shared groups that it uses.
+  void RequestGroup(const Hints& hints, const HintedRun& run, RangeList& ranges) {
+    ranges.AddLength(run.start, int64_t{run.length} + kMargin);
+    RequestCrossReferences(ranges);
+    for (const HintedRun::Reference& reference : run.references) {
+      RequestSharedGroup(hints, reference.group, ranges);
+    }
+  }
+
+  // A page goes in slices, between which come the shared groups as its content needs them: each
+  // reference's numerator tells, in sixteenths of the page, where its group is first used.
+  void RequestPage(const Hints& hints, const HintedRun& page, RangeList& ranges) {
     constexpr uint32_t kSlices = 16;
-    constexpr uint32_t kLeadingBytes = 300;
-    RangeList ranges = NewRanges();
-    if (!std::exchange(main_xref_requested_, true)) {
-      const uint32_t main_xref = parameters_.main_xref;
-      ranges.Add(main_xref - std::min(main_xref, kMargin), parameters_.length);
+    constexpr int64_t kLeadingBytes = 300;
+    constexpr uint32_t kShortestSlicedPage = 100;
+    RequestCrossReferences(ranges);
+    const uint64_t start = page.start;
+    const int64_t whole = int64_t{page.length} + kMargin;
+    if (hints.shared_groups.empty() || page.length < kShortestSlicedPage ||
+        page.references.empty()) {
+      return ranges.AddLength(start, whole);
     }
-    for (const HintedRun& run : runs) {
-      const uint64_t end = run.start + run.length + kMargin;
-      uint64_t done = run.start;
-      for (const HintedRun::Reference& reference : run.references) {
-        if (reference.group >= hints.shared_groups.size()) continue;
-        const uint64_t before = (uint64_t{reference.numerator} + 1) * (run.length / kSlices);
-        const uint64_t slice_end = std::clamp(run.start + before + kLeadingBytes, done, end);
-        ranges.Add(std::exchange(done, slice_end), slice_end);
-        const HintedRun& group = hints.shared_groups[reference.group];
-        ranges.Add(group.start, group.start + group.length + kMargin);
+    const int64_t unit = page.length / kSlices;
+    const uint64_t placed = uint64_t{1} << std::min(hints.numerator_width, 32u);
+    std::optional<int64_t> previous;
+    bool sliced = false;
+    bool unplaced = false;  // from here on the groups come after the page
+    for (const HintedRun::Reference& reference : page.references) {
+      const int64_t numerator = reference.numerator;
+      unplaced = unplaced || uint64_t(numerator) >= placed;
+      if (!unplaced) {
+        const int64_t before = (numerator + 1) * unit + kLeadingBytes;
+        if (!previous) {
+          ranges.AddLength(start, before);
+        } else if (numerator != *previous) {
+          ranges.AddLength(start + kLeadingBytes + (*previous + 1) * unit,
+                           (numerator - *previous) * unit);
+        }
+        sliced = true;
+        previous = numerator;
+        RequestSharedGroup(hints, reference.group, ranges);
+        ranges.AddLength(start + before, whole - before);
+      } else {
+        RequestSharedGroup(hints, reference.group, ranges);
       }
-      ranges.Add(done, end);
     }
-    ranges.SendTo(CosDocGetFile(doc_));
+    if (!sliced) ranges.AddLength(start, whole);
   }
 
   const CosDoc doc_;
