@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "content/model/document_record.h"
 #include "content/model/text_font.h"
+#include "document/document.h"
 #include "document/error_log.h"
 #include "runtime/error.h"
 #include "values/geometry/double_geometry.h"
@@ -38,8 +40,8 @@ template <class Body>
 void LogFailure(_t_PDEFont& font, int line, Body body) {
   const KSErrorCode error = Try(body);
   if (error == kNoError) return;
-  const CosDoc cos = CosObjGetDoc(font.GetCosObjValue());
-  PDDocLogHandled(cos ? PDDocFromCosDoc(cos) : nullptr, error, __FILE_NAME__, line);
+  PDDocLogHandled(FindDocument(PDECosObjGetDocNoRaise(font.GetCosObjValue())), error, __FILE_NAME__,
+                  line);
   Raise(error);
 }
 
