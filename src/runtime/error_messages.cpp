@@ -25,35 +25,27 @@ constexpr Message kMessages[] = {
 #include "runtime/error_messages.inc"
 };
 
-// The message of system S, number N is the string resource 10000 + base(S) + N. The systems'
-// ranges overlap, so a number that its own system does not list may read another system's message.
-constexpr uint32_t kFirstResource = 10000;
-constexpr int32_t kNoBase = -1;
-constexpr int32_t kResourceBases[] = {26, 40,  98,      239, 389,     374, kNoBase, 160, 150, 426,
-                                      0,  432, kNoBase, 447, kNoBase, 364, 401,     395, 370};
+// The systems that have messages; any other gives "Bad error code".
+constexpr uint32_t kSystemsWithMessages[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 15, 16, 17, 18};
 
-constexpr std::optional<uint32_t> ResourceOf(uint32_t system, uint32_t number) {
-  if (system >= std::size(kResourceBases) || kResourceBases[system] == kNoBase) return std::nullopt;
-  return kFirstResource + static_cast<uint32_t>(kResourceBases[system]) + number;
+constexpr bool HasMessages(uint32_t system) {
+  return std::ranges::find(kSystemsWithMessages, system) != std::end(kSystemsWithMessages);
 }
 
-struct Resource {
-  uint32_t id;
-  const char* text;
-};
-
-// The catalogue by resource id, in ascending order.
-constexpr auto kResources = [] {
-  std::array<Resource, std::size(kMessages)> resources{};
-  for (size_t i = 0; i < resources.size(); ++i) {
-    resources[i] = {*ResourceOf(kMessages[i].system, kMessages[i].number), kMessages[i].text};
-  }
-  std::ranges::sort(resources, {}, &Resource::id);
-  return resources;
+// The catalogue by system and number, in ascending order. A number that its own system does not
+// list has no message, even where another system's list would reach it.
+constexpr auto kCatalogue = [] {
+  std::array<Message, std::size(kMessages)> messages{};
+  std::ranges::copy(kMessages, messages.begin());
+  std::ranges::sort(messages, {}, [](const Message& m) { return m.system << 16 | m.number; });
+  return messages;
 }();
 
-static_assert(std::ranges::adjacent_find(kResources, {}, &Resource::id) == kResources.end(),
-              "two messages share a resource id");
+static_assert(std::ranges::adjacent_find(kCatalogue, {},
+                                         [](const Message& m) {
+                                           return m.system << 16 | m.number;
+                                         }) == kCatalogue.end(),
+              "two messages share a code");
 
 struct ThreadMessages {
   static constexpr Layer kLayer = Layer::kRuntime;
@@ -92,10 +84,13 @@ std::optional<std::string_view> MessageOf(KSErrorCode code) {
     const Deque<String>& registered = ThreadSlot<ThreadMessages>().registered;
     return number < registered.size() ? registered[number] : std::string_view();
   }
-  const std::optional<uint32_t> id = ResourceOf(system, number);
-  if (!id) return "Bad error code";
-  const auto found = std::ranges::lower_bound(kResources, *id, {}, &Resource::id);
-  if (found == kResources.end() || found->id != *id) return std::nullopt;
+  if (!HasMessages(system)) return "Bad error code";
+  const uint32_t key = system << 16 | number;
+  const auto found = std::ranges::lower_bound(
+      kCatalogue, key, {}, [](const Message& m) { return uint32_t{m.system} << 16 | m.number; });
+  if (found == kCatalogue.end() || (uint32_t{found->system} << 16 | found->number) != key) {
+    return std::nullopt;
+  }
   return found->text;
 }
 

@@ -153,19 +153,14 @@ TEST(Messages, ComeFromTheCatalogue) {
   EXPECT_EQ(MessageOf(0x400C0007), "");
 }
 
-// A number is looked up by the resource id 10000 + base + number, and the systems' ranges
-// overlap: one that its system does not list may read a neighbour's message, or none.
-TEST(Messages, NumbersBeyondTheirSystemsListReadTheNextResource) {
+// A number that its own system does not list has no message, even where the resource ids of
+// another system's list would reach it.
+TEST(Messages, NumbersBeyondTheirSystemsListHaveNone) {
   const std::pair<KSErrorCode, const char*> cases[] = {
-      {0x00000011, "Syntax error."},                                   // 10043, object layer 3
-      {0x40000018, "Operation or data is too complex."},               // 10050, object layer 10
-      {0x4000000E, "No error"},                                        // 10040, object layer 0
-      {0x4001003A, "No syntax error."},                                // 10098, syntax 0
-      {0x400A001A, "No error."},                                       // 10026, general 0
-      {0x40040006, "A required field was missing from a dictionary"},  // 10395, structure 0
-      {0x4000000B, "untouched"},                                       // 10037, none
-      {0x40090005, "untouched"},                                       // 10431, none
-      {0x400DFFFF, "untouched"}};
+      {0x00000011, "Syntax error."},  // what a 3D model that failed to load raises
+      {0x40000018, "untouched"},     {0x4000000E, "untouched"}, {0x4001003A, "untouched"},
+      {0x400A001A, "untouched"},     {0x40040006, "untouched"}, {0x4000000B, "untouched"},
+      {0x40090005, "untouched"},     {0x400DFFFF, "untouched"}};
   for (const auto& [code, message] : cases) EXPECT_EQ(MessageOf(code), message) << std::hex << code;
 }
 
