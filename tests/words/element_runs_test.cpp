@@ -4,6 +4,8 @@
 #include "content/model/containers.h"
 #include "content/model/text.h"
 #include "cos/objects/views.h"
+#include "fonts/font_table.h"
+#include "runtime/atoms.h"
 #include "words/fixtures.h"
 #include "words/runs/element_runs.h"
 #include "words/supplied_text.h"
@@ -171,6 +173,37 @@ TEST_F(ElementRuns, RunsArePlacedThroughTheirMatrices) {
   EXPECT_EQ(fed, Strings{"AB"});
   EXPECT_TRUE(
       WXETextFeedAddPDEText(nullptr, reinterpret_cast<PDEText>(text.get()), 0, nullptr, nullptr));
+}
+
+TEST_F(ElementRuns, DocumentFontIsKeptOnTheElementFontWhileItsTableHoldsIt) {
+  PDDoc doc = Show("");
+  const Ref<_t_PDEText> text = ElementOf(doc, {{"AB", 10, 20, 12}});
+  _t_PDEObject* font = text->Run(0).font();
+  const KSAtom key = Intern("FontsInfo");
+  const PDFont found = WXEPDEFontGetPDFont(font);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(font->FindTag(nullptr, key), found);
+  EXPECT_EQ(WXEPDEFontGetPDFont(font), found);
+
+  // A kept value that is not the table's record of the dictionary is never handed out: not a
+  // stranger's, nor a record that left the table, nor one of a closed document.
+  int stranger = 0;
+  font->RemoveTag(nullptr, key);
+  font->AddTag(nullptr, key, &stranger);
+  EXPECT_EQ(WXEPDEFontGetPDFont(font), found);
+  EXPECT_EQ(font->FindTag(nullptr, key), found);
+
+  PDDocDropFontRecordOf(doc, font->GetCosObjValue());
+  const PDFont again = WXEPDEFontGetPDFont(font);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, found);
+  EXPECT_EQ(font->FindTag(nullptr, key), again);
+
+  PDDocClose(doc);
+  doc_ = nullptr;
+  const PDFont after = WXEPDEFontGetPDFont(font);
+  EXPECT_EQ(after, PDFontFromCosObj(font->GetCosObjValue()));
+  EXPECT_EQ(font->FindTag(nullptr, key), after);
 }
 
 TEST_F(ElementRuns, StyleSizeIsTheRunsSizeAcrossItsBaseline) {

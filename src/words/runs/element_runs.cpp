@@ -4,7 +4,9 @@
 
 #include "content/model/form.h"
 #include "content/model/text_font.h"
+#include "document/document.h"
 #include "fonts/font.h"
+#include "fonts/font_table.h"
 #include "fonts/widths.h"
 #include "render/interpreter/text_sink.h"
 #include "runtime/atoms.h"
@@ -26,6 +28,13 @@ vexel::Matrix ToMatrix(const KSFixedMatrix& m) {
 // The form element whose content holds `object`, as the structure walk tags it.
 _t_PDEObject* ParentForm(_t_PDEObject* object) {
   return static_cast<_t_PDEObject*>(object->FindTag(nullptr, atoms::Parent));
+}
+
+// The record that the document of `dict` keeps for it, or null; makes none.
+PDFont RecordInTable(CosObj dict) {
+  const PDDoc doc = FindDocument(CosValue(dict));
+  const int32_t index = doc ? PDDocFindFontIndex(doc, dict) : -1;
+  return index < 0 ? nullptr : PDDocGetFontByIndex(doc, static_cast<uint32_t>(index));
 }
 
 }  // namespace
@@ -63,9 +72,18 @@ KSFixed WXEPDETextRunFontSize(_t_PDEText& text, int32_t run, const KSFixedMatrix
 }
 
 PDFont WXEPDEFontGetPDFont(_t_PDEObject* font) {
-  // Not kept on the element font: that outlives its document, and with it the document's fonts.
-  // The document's font table finds the font again quickly.
-  return font ? PDFontFromCosObj(font->GetCosObjValue()) : nullptr;
+  if (!font) return nullptr;
+  // Kept on the element font for hosts too. The element font outlives its document, and a record
+  // can leave its table, so the kept value is only compared, never read: it is handed out while
+  // it is still the record that the font's document keeps for the dictionary.
+  const KSAtom key = Intern("FontsInfo");
+  const CosObj dict = font->GetCosObjValue();
+  void* const kept = font->FindTag(nullptr, key);
+  if (kept && kept == RecordInTable(dict)) return static_cast<PDFont>(kept);
+  const PDFont found = PDFontFromCosObj(dict);
+  if (kept) font->RemoveTag(nullptr, key);
+  if (found) font->AddTag(nullptr, key, found);
+  return found;
 }
 
 void WXESetPDETextColour(PDWordFinder finder, const _t_PDETextItem& run, float rgb[3],
