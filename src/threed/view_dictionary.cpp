@@ -245,7 +245,10 @@ CosDict ProjectionToCosObj(_t_PD3DView& view, CosDoc doc) {
   if (view.mProjection == PD3DProjection::kOrthographic) {
     projection.Put(atoms::Subtype, Name(doc, "O"));
     projection.Put("OS", SingleReal(view.mOrthoScale));
-    if (view.mScaleMode == PD3DScaleMode::kNone) view.mScaleMode = PD3DScaleMode::kAbsolute;
+    // No name (a view read as perspective with a numeric PS, or made without one) is the default.
+    if (view.mScaleMode == PD3DScaleMode::kNone || view.mScaleMode == PD3DScaleMode::kNumber) {
+      view.mScaleMode = PD3DScaleMode::kAbsolute;
+    }
     if (view.mScaleMode != PD3DScaleMode::kAbsolute) {
       projection.Put("OB", Name(doc, ScaleModeName(view)));
     }

@@ -176,6 +176,14 @@ TEST_F(ViewDictionary, ProjectionsAndPaths) {
   _t_PD3DView view = Read(perspective);
   EXPECT_EQ(NameOf(PD3DViewToCosObj(view, doc, false, false).FindDict(atoms::P), "PS"), "W");
 
+  // A numeric PS leaves no scale name; a host that turns such a view orthographic (or gives no
+  // name through the view parameters) gets the default mode, not an empty OB.
+  _t_PD3DView turned =
+      Read(Dict({{atoms::P, Dict({{atoms::Subtype, Nm("P")}, {"PS", CosValue::Real(2)}})}}));
+  turned.mProjection = PD3DProjection::kOrthographic;
+  EXPECT_FALSE(PD3DViewToCosObj(turned, doc, false, false).FindDict(atoms::P).Has("OB"));
+  EXPECT_EQ(turned.mScaleMode, PD3DScaleMode::kAbsolute);
+
   const CosDict clipped = Dict({{atoms::P, Dict({{atoms::Subtype, Nm("O")}, {"CS", Nm("XNF")}})}});
   EXPECT_EQ(Read(clipped).mNear, 0);
 
