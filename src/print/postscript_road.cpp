@@ -288,6 +288,8 @@ void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
       KSErrorCode code = kNoError;
       char text[80];
       PDDocErrLogGet(doc, i, &code, text, sizeof text);
+      // The GDI job's own failure, logged by its number alone, is told with its system.
+      if (failed && code == GdiJobLoggedCode(failed)) Raise(GdiJobReportedCode(failed));
       if (code != kErrLogPassedOver) Raise(code);
     }
     RaiseIfError(doc->errors.unlogged_failure);

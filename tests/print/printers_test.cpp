@@ -297,7 +297,7 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_EQ(Try([&] { ZolfPrintDoc(doc, &deep); }), kNoError);
   EXPECT_EQ(deep.pagesPrinted, 0u);
 
-  // A failure in the job is logged whole with its system, which is what is raised.
+  // A failure in the job is logged by its number alone; the print raises it with its system.
   p.copyCount = 1;
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { Raise(0x200D0005); };
   EXPECT_RAISES(0x400D0005, ZolfPrintDoc(doc, &p));
@@ -305,7 +305,7 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   KSErrorCode logged = kNoError;
   char text[80];
   PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
-  EXPECT_EQ(logged, 0x400D0005u);
+  EXPECT_EQ(logged, 0x40000005u);
 }
 
 // The print holds its document: a client that closes the document from the job's cancel
@@ -362,8 +362,8 @@ TEST_F(PrinterTest, APrintersFailureIsReportedByTheDocumentsLog) {
   };
   const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &p); });
   ASSERT_EQ(PDDocErrLogCount(doc), 2);
-  EXPECT_NE(LoggedAt(doc, 0).code, 0x400D0005u);
-  EXPECT_EQ(LoggedAt(doc, 1).code, 0x400D0005u);
+  EXPECT_NE(LoggedAt(doc, 0).code, 0x40000005u);
+  EXPECT_EQ(LoggedAt(doc, 1).code, 0x40000005u);
   EXPECT_EQ(error, LoggedAt(doc, 0).code);
 }
 
@@ -1843,20 +1843,21 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &p));
 }
 
-// A job whose output cannot be opened reports it from the document's log, on a PostScript
-// printer and on a raster one.
+// A job whose output cannot be opened fails the print with that error, on a PostScript printer
+// and on a raster one. The raster job logs it by its number alone.
 TEST_F(PrinterTest, AnOutputThatCannotBeOpenedFailsThePrint) {
   AddPrinter("raster", kRaster);
   AddPrinter("ps", kPostScript);
   const PDDoc doc = Open(TwoColours());
   const std::string out = printers_ / "missing/out.ps";
-  for (const char* name : {"ps", "raster"}) {
+  for (const auto& [name, logged] :
+       {std::pair{"ps", kErrFileOpenFailed}, std::pair{"raster", 0x40000012u}}) {
     ZolfPrintDocParams p = Params(name);
     p.outputFile = out.c_str();
     EXPECT_RAISES(kErrFileOpenFailed, ZolfPrintDoc(doc, &p)) << name;
     EXPECT_FALSE(IsPlainFile(String(out))) << name;
     ASSERT_EQ(PDDocErrLogCount(doc), 1) << name;
-    EXPECT_EQ(LoggedAt(doc, 0).code, kErrFileOpenFailed) << name;
+    EXPECT_EQ(LoggedAt(doc, 0).code, logged) << name;
   }
 }
 

@@ -553,11 +553,17 @@ TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
   EXPECT_EQ(PDFindSessionGetItemCount(session, -1, 0), 0);
   EXPECT_EQ(PDFindSessionFindItem(session, KSAtomFromString("Text")), 65535);
   EXPECT_EQ(PDFindSessionFindItem(session, missing[0].name), 0);
+  // An item without a handler takes no zero-length hit.
+  PDFindHitList* list = PDFindHitListNew();
+  PDFindHitListAdd(list, 0, 0, 0, 3, 0, session);
+  EXPECT_EQ(list->page, -2);
+  PDFindHitListFree(list);
   PDFindSupportReleaseSession(session);
 }
 
 // A handler that makes no instance for a session stays bound to it, but none of its procedures is
-// called and it answers as a handler of version 0: a zero-length hit for it then adds nothing.
+// called and it answers as a handler of version 0. Its record still decides what a zero-length hit
+// is: from version 3 on, the empty hit at that offset.
 TEST_F(Selection, AHandlerWithoutAnInstanceKeepsItsRecord) {
   static int calls;
   calls = 0;
@@ -577,7 +583,9 @@ TEST_F(Selection, AHandlerWithoutAnInstanceKeepsItsRecord) {
   EXPECT_EQ(PDFindSessionGetItemCount(session, 0, 0), 0);
   PDFindHitList* list = PDFindHitListNew();
   PDFindHitListAdd(list, 0, 0, 0, 7, 0, session);
-  EXPECT_EQ(list->page, -2);
+  EXPECT_EQ(list->page, 0);
+  EXPECT_EQ(list->first, 7);
+  EXPECT_EQ(list->last, 6);
   EXPECT_EQ(list->next, nullptr);
   PDFindHitListFree(list);
   EXPECT_FALSE(PDFindSessionCheckHandlers(session, kFindAll));

@@ -21,6 +21,7 @@
 #include "print/windows/print_to_dc.h"
 #include "print/windows/printer_state.h"
 #include "print/windows/run_job.h"
+#include "print/windows/windows_road.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
 #include "runtime/atoms.h"
@@ -468,11 +469,7 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
     device.AbortDoc();
     s.pages_printed = 0;
     if (error) {
-      // Logged with the class of an error and its own system, which ZolfPrintDoc reports: the
-      // number alone, under the general system, would name another error.
-      constexpr KSErrorCode kErrorClass = 4;
-      PDDocErrLogAdd(s.doc, (error & ~(KSErrorCode{0xF} << 28)) | kErrorClass << 28,
-                     "the GDI print job failed");
+      PDDocErrLogAdd(s.doc, GdiJobLoggedCode(error), "the GDI print job failed");
       Raise(error);
     }
     return;

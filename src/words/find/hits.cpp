@@ -60,9 +60,12 @@ void PDFindHitListAdd(PDFindHitList* list, int32_t page, uint16_t handler, uint1
                       uint16_t first, uint16_t count, PDFindSession session) {
   Require(list);
   if (session && handler >= session->handlers.size()) return;
-  if (session && count == 0 &&
-      PDFindSessionGetHandlerVersion(session, handler) < kVersionWithEmptyHits) {
-    return AddWordAt(list, session, {page, handler, item}, first);
+  if (session && count == 0) {
+    // The record decides, also for a handler that made no instance for this session.
+    const PDFindHandlerRec& procs = session->Handler(handler).procs;
+    if (!procs.create_instance) return;  // no handler bound to the item
+    if (procs.version < kVersionWithEmptyHits)
+      return AddWordAt(list, session, {page, handler, item}, first);
   }
   AddHit(*list, handler, {page, item, first, static_cast<uint16_t>(first + count - 1)});
 }
