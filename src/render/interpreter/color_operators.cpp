@@ -77,11 +77,9 @@ void IPParser::SetDeviceColor(PaintState& side, Family family) {
 }
 
 void IPParser::SetComponents(PaintState& side) {
-  if (side.is_pattern_space) {
-    // Under a pattern the components are the uncoloured pattern's colour, and nothing else.
-    Require(side.pattern, kErrBadPattern);
-    return PopPatternColor(side, *side.pattern);
-  }
+  // A pattern space has no components of its own: an uncoloured pattern's colour comes only with
+  // the pattern's name, so sc is refused there and the pattern keeps the colour it had.
+  Require(!side.is_pattern_space, kErrBadColorArgumentCount);
   PopComponents(side);
   side.pattern.reset();
 }
@@ -94,13 +92,6 @@ void IPParser::PopComponents(PaintState& side) {
   for (int i = space->components() - 1; i >= 0; --i) {
     side.color.components[i] = space->Range(i).Clamp(operands_.PopFloat());
   }
-}
-
-// A coloured tiling pattern or a shading takes no colour; an uncoloured pattern takes one in the
-// pattern space's base space (ISO 32000-1, 8.7.3.3).
-void IPParser::PopPatternColor(PaintState& side, const PatternResource& pattern) {
-  if (pattern.tiling && !pattern.tiling->is_colored) return PopComponents(side);
-  Require(operands_.count() == 0, kErrBadColorArgumentCount);
 }
 
 void IPParser::SetPattern(PaintState& side) {

@@ -131,7 +131,6 @@ class IPParser : public KSAlloc {
   void SetDeviceColor(PaintState& side, vexel::ColorFamily family);
   void SetComponents(PaintState& side);
   void PopComponents(PaintState& side);
-  void PopPatternColor(PaintState& side, const PatternResource& pattern);
   void PopPatternOperands(PaintState& side, bool takes_color);
   void SetPattern(PaintState& side);
   void CaptureColor(Op op, PaintState& side);

@@ -75,7 +75,7 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"/DeviceGray cs " + Repeat("0 ", 33) + "sc", kErrTooManyComponents},
       {"/DeviceGray cs " + Repeat("0 ", 33) + "scn", kErrTooManyComponents},
       {"/Pattern cs " + Repeat("0 ", 33) + "sc", kErrTooManyComponents},
-      {"/Pattern cs " + Repeat("0 ", 32) + "sc", kErrBadPattern},
+      {"/Pattern cs " + Repeat("0 ", 32) + "sc", kErrBadColorArgumentCount},
       {"/P scn", kErrBadColorSpace},
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},

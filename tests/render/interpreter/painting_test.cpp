@@ -130,20 +130,22 @@ TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
     const char* color;
   } cases[] = {
       {"/Pattern cs /C scn", kNoError, "004"},
-      {"/Pattern cs /C scn sc", kNoError, "004"},
       {"/U cs 0 0 1 /R scn", kNoError, "004"},
-      {"/U cs 0 0 1 /R scn 0 1 0 sc", kNoError, "040"},
       // Under a name the numbers are taken as far as they go, and ignored where they mean nothing.
       {"/Pattern cs 0.5 /C scn", kNoError, "004"},
       {"/Pattern cs 1 /S scn", kNoError, "400"},
       {"/U cs 0 1 /R scn", kNoError, "040"},
       {"/U cs 0 0 1 1 /R scn", kNoError, "004"},
-      // A colour that sc refuses leaves the pattern taken, with the colour it had.
+      // A pattern space takes its colour only with a pattern's name: sc is refused there, and the
+      // pattern stays with the colour it had.
+      {"/Pattern cs /C scn sc", kErrBadColorArgumentCount, "004"},
       {"/Pattern cs /C scn 0.5 sc", kErrBadColorArgumentCount, "004"},
+      {"/U cs 0 0 1 /R scn 0 1 0 sc", kErrBadColorArgumentCount, "004"},
+      {"/U cs 0 0 1 /R scn 0 1 0 scn", kErrBadColorArgumentCount, "004"},
       {"/U cs 0 0 1 /R scn 0 1 sc", kErrBadColorArgumentCount, "004"},
       // A pattern space without a pattern paints white.
-      {"/Pattern cs 0 sc", kErrBadPattern, "444"},
-      {"/U cs 0 0 1 sc", kErrBadPattern, "444"},
+      {"/Pattern cs 0 sc", kErrBadColorArgumentCount, "444"},
+      {"/U cs 0 0 1 sc", kErrBadColorArgumentCount, "444"},
       // An uncoloured pattern with no space for its colour paints nothing.
       {"0 1 0 rg 0 0 9 9 re f /Pattern cs /R scn", kErrBadColorSpace, "040"},
   };
