@@ -86,6 +86,12 @@ void* KScalloc(size_t count, size_t size) {
 
 void* KSmallocOrRaise(size_t size) { return OrRaise(KSmalloc(size)); }
 
+void* KSmallocPoolElement(size_t size) {
+  void* block = KSmalloc(size);
+  Require(block, kErrPoolExhausted);
+  return block;
+}
+
 void* KScallocOrRaise(size_t count, size_t size) { return OrRaise(KScalloc(count, size)); }
 
 void* KSreallocOrRaise(void* block, size_t size) {

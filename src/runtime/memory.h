@@ -22,6 +22,9 @@ void* KScalloc(size_t count, size_t size);
 void* KSmallocOrRaise(size_t size);
 void* KScallocOrRaise(size_t count, size_t size);
 void* KSreallocOrRaise(void* block, size_t size);
+// For the records of an element pool, which has a code of its own when it cannot grow:
+// kErrPoolExhausted.
+void* KSmallocPoolElement(size_t size);
 
 // Base of the classes that are made with new or std::make_unique.
 struct KSAlloc {
@@ -46,6 +49,22 @@ struct KSAllocator {
   T* allocate(size_t count) { return static_cast<T*>(KSmallocOrRaise(count * sizeof(T))); }
   void deallocate(T* block, size_t) { KSfree(block); }
   friend bool operator==(KSAllocator, KSAllocator) { return true; }
+};
+
+// Like KSAllocator, for the containers that stand in for an element pool: a record that cannot be
+// had raises kErrPoolExhausted rather than kErrNoMemory.
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
+  T* allocate(size_t count) { return static_cast<T*>(KSmallocPoolElement(count * sizeof(T))); }
+  void deallocate(T* block, size_t) { KSfree(block); }
+  friend bool operator==(PoolAllocator, PoolAllocator) { return true; }
 };
 
 // Owns a block from KSmalloc.

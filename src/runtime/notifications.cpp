@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <list>
 #include <mutex>
 #include <utility>
 
@@ -24,11 +25,14 @@ struct Client {
   bool removed = false;  // stays linked until no call of it is running
 };
 
+// Client records come from an element pool, whose failure to grow is its own code.
+using ClientList = std::list<Client, PoolAllocator<Client>>;
+
 struct Slot {
-  List<Client> clients;
+  ClientList clients;
   std::atomic<uint32_t> count = 0;
 
-  List<Client>::iterator Remove(List<Client>::iterator client) {
+  ClientList::iterator Remove(ClientList::iterator client) {
     if (!std::exchange(client->removed, true)) --count;
     return client->running_calls ? std::next(client) : clients.erase(client);
   }

@@ -588,6 +588,10 @@ TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
   PDDocGetDisplayFilePath(inner, shown.get());
   PDDocGetFilePathText(portfolio, outer.get());
   EXPECT_EQ(Utf16Of(shown.get()), Utf16Of(outer.get()));
+  // Without a document or a text there is nothing to show, and nothing is raised.
+  EXPECT_RAISES(kNoError, PDDocGetDisplayFilePath(nullptr, shown.get()));
+  EXPECT_RAISES(kNoError, PDDocGetDisplayFilePath(inner, nullptr));
+  EXPECT_EQ(Utf16Of(shown.get()), Utf16Of(outer.get()));
 
   // A mark on the outermost portfolio refuses paths inside the documents that it holds.
   EXPECT_EQ(PDDocSwapPortfolioMark(portfolio, 1), 0);

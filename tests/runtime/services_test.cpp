@@ -320,6 +320,32 @@ TEST_F(Runtime, ClientsThatLeaveDuringABroadcast) {
   Unsubscribe(kPDDocDidOpen, Note, Letter('d'));
 }
 
+// Client records come from an element pool: when the host refuses it more memory, registering
+// raises the pool's own code and links nothing, and the clients already there are still called.
+TEST_F(Runtime, RegisteringWhenTheClientPoolCannotGrowRaisesItsCode) {
+  static test::RefusingSizes memory;
+  memory.Restart();
+  Subscribe(kPDDocDidOpen, Note, Letter('a'));
+  memory.refused_from = 0;
+  int registered = 0;
+  KSErrorCode code = kNoError;
+  while (!code && registered < 100000) {
+    code = Try([&] {
+      KVExtensionMgrRegisterNotification(kPDDocDidOpen, nullptr,
+                                         reinterpret_cast<KVNotificationProc>(Note), Letter('b'));
+    });
+    if (!code) ++registered;
+  }
+  memory.refused_from = SIZE_MAX;
+  EXPECT_EQ(code, kErrPoolExhausted);
+  EXPECT_EQ(PINotifyCountMainClients(kPDDocDidOpen), registered + 1);
+  Broadcast(kPDDocDidOpen);
+  EXPECT_EQ(trace, std::string(registered, 'b') + "a");
+  Unsubscribe(kPDDocDidOpen, Note, Letter('a'));
+  for (int i = 0; i < registered; ++i) Unsubscribe(kPDDocDidOpen, Note, Letter('b'));
+  EXPECT_EQ(PINotifyCountMainClients(kPDDocDidOpen), 0);
+}
+
 TEST_F(Runtime, ReplacementsChainAndReachBothFormsOfATable) {
   static HFT forms[2];
   HFTServer server = HFTServerNewEx(

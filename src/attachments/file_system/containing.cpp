@@ -99,7 +99,7 @@ KSBool PDCollectionIsHiddenSingleFile(PDDoc doc) {
 }
 
 void PDDocGetDisplayFilePath(PDDoc doc, KSText text) {
-  Require(doc && text, kErrBadParameter);
+  if (!doc || !text) return;
   const PDDoc outermost = PDDocGetOutermostPortfolio(doc);
   const bool shown_outer = outermost && outermost != doc &&
                            PDCollectionIsHiddenSingleFile(outermost) &&

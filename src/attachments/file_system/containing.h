@@ -23,5 +23,6 @@ uint16_t PDDocSwapPortfolioMark(PDDoc doc, uint16_t mark);
 uint16_t PDDocGetPortfolioMark(PDDoc doc);
 // Whether a portfolio of view H holds exactly one file.
 KSBool PDCollectionIsHiddenSingleFile(PDDoc doc);
-// The path of `doc`, or of the hidden single-file portfolio that shows it in its place.
+// Fills `text` with the path of `doc`, or of the hidden single-file portfolio that shows it in its
+// place; without a document or a text it does nothing.
 void PDDocGetDisplayFilePath(PDDoc doc, KSText text);
