@@ -14,7 +14,8 @@
 namespace zolf::test {
 namespace {
 
-// The disk's file system, but bytes come only when asked for: shuffled, and in overlapping pieces.
+// The disk's file system, but bytes come as asked for: shuffled, and in overlapping pieces. Until
+// the file asks for something, the host sends it from its start on, a block at a time.
 class SlowFile {
  public:
   explicit SlowFile(const std::string& path)
@@ -27,6 +28,7 @@ class SlowFile {
       return std::exchange(current->mode_, (current->mode_ & ~mask) | (bits & mask));
     };
     record_.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+      current->sent_before.insert(current->sent_before.end(), count, current->streamed_);
       current->asked.insert(current->asked.end(), pairs, pairs + count);
       current->history.insert(current->history.end(), pairs, pairs + count);
       return KSErrorCode{kNoError};
@@ -46,12 +48,18 @@ class SlowFile {
 
   void Push(size_t start, size_t end) {
     end = std::min(end, bytes_.size());
+    streamed_ = std::max(streamed_, end);
     std::fill(sent_.begin() + start, sent_.begin() + end, true);
     KSFilePushData(get(), &bytes_[start], start, end - start);
   }
 
   // Sends all that has been asked for.
   void Deliver() {
+    if (asked.empty()) {
+      constexpr size_t kStreamBlock = 4096;
+      const size_t next = std::find(sent_.begin(), sent_.end(), false) - sent_.begin();
+      return Push(next, next + kStreamBlock);
+    }
     deliveries.push_back(history.size());
     std::vector<size_t> starts;
     for (const BlockPair32& range : std::exchange(asked, {})) {
@@ -73,6 +81,7 @@ class SlowFile {
   std::vector<BlockPair32> asked;
   std::vector<BlockPair32> history;  // all that was ever asked for
   std::vector<size_t> deliveries;    // how much of it had been asked for at each delivery
+  std::vector<size_t> sent_before;   // for each range asked for: how far the host had sent the file
 
  private:
   static inline SlowFile* current = nullptr;
@@ -82,6 +91,7 @@ class SlowFile {
   KSFileSysRec record_;
   File file_;
   uint32_t mode_ = 0;
+  size_t streamed_ = 0;  // the end of what was sent
   std::mt19937 random_;
 };
 
@@ -316,19 +326,57 @@ TEST_F(Progressive, AnUpdatedFileIsReadFromItsEndButItsFirstPageStillComesEarly)
   EXPECT_FALSE(ServingReader(doc.get()));
   EXPECT_FALSE(PDDocGetFlags(doc.get()) & kPDDocIsLinearized);
   // The main section, through which the update reaches the rest, was asked for right after the
-  // first bytes, before the open went looking for it.
+  // first bytes, before the open went looking for it, and without waiting for the host to send
+  // the first page.
   ASSERT_FALSE(file.deliveries.empty());
   const size_t first = file.deliveries.front();
-  const auto next = std::ranges::find_if(file.deliveries, [&](size_t at) { return at > first; });
-  ASSERT_NE(next, file.deliveries.end());
-  EXPECT_TRUE(std::any_of(file.history.begin() + first, file.history.begin() + *next,
-                          [&](const BlockPair32& range) {
-                            return main_xref - range.offset < static_cast<size_t>(range.length);
-                          }));
+  const auto main = std::find_if(
+      file.history.begin(), file.history.begin() + first, [&](const BlockPair32& range) {
+        return main_xref - range.offset < static_cast<size_t>(range.length);
+      });
+  ASSERT_NE(main, file.history.begin() + first);
+  const auto parameters = ReadLinParameters(AsBytes(bytes), bytes.size());
+  ASSERT_TRUE(parameters);
+  EXPECT_LT(file.sent_before[main - file.history.begin()], parameters->first_page_end);
   EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
   ExpectPageDraws(file, doc.get(), 0);
   EXPECT_LT(file.ShareSent(), 0.4);
   ExpectPageDraws(file, doc.get(), 3);
+}
+
+// The first page comes fastest in the order in which the host sends the file: nothing is asked
+// for until that has gone past it.
+TEST_F(Progressive, NothingIsAskedForBeforeTheHostHasSentTheFirstPage) {
+  const std::string bytes = ReadFile(Linearize(Open(SamplePdf("", kContentLength))));
+  const auto parameters = ReadLinParameters(AsBytes(bytes), bytes.size());
+  ASSERT_TRUE(parameters);
+  SlowFile file(Write(bytes));
+  const DocumentPtr doc = OpenSlowly(file);
+  ExpectPageDraws(file, doc.get(), 0);
+  ExpectPageDraws(file, doc.get(), 2);
+  ASSERT_FALSE(file.history.empty());
+  for (const size_t sent : file.sent_before) EXPECT_GT(sent, parameters->first_page_end);
+}
+
+// A main cross-reference stream is asked for from where it starts, not from before it.
+TEST_F(Progressive, AMainCrossReferenceStreamIsAskedForFromItsStart) {
+  const std::string bytes =
+      ReadFile(Linearize(Open(SamplePdf("", kContentLength)), {.flags2 = kPDSaveCompressed}));
+  const auto parameters = ReadLinParameters(AsBytes(bytes), bytes.size());
+  ASSERT_TRUE(parameters);
+  const auto main_xref = static_cast<int64_t>(parameters->main_xref);
+  SlowFile file(Write(bytes));
+  const DocumentPtr doc = OpenSlowly(file);
+  ASSERT_TRUE(ServingReader(doc.get()));
+  file.Retry([&] { PDDocReadAheadPages(doc.get(), 1, 1); });
+  bool asked = false;
+  for (const BlockPair32& range : file.history) {
+    const int64_t end = int64_t{range.offset} + range.length;
+    asked = asked || (range.offset <= main_xref && end > main_xref);
+    EXPECT_FALSE(range.offset < main_xref - 512 && end > main_xref - 1024)
+        << range.offset << " +" << range.length;
+  }
+  EXPECT_TRUE(asked);
 }
 
 TEST_F(Progressive, MissingBytesAreAskedForOnceAndInSubBlocks) {

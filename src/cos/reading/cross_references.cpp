@@ -3,6 +3,7 @@
 
 #include "cos/reading/file_context.h"
 #include "cos/reading/warnings.h"
+#include "cos/reading/xref_stream_reader.h"
 #include "cos/reading/xref_table_reader.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -73,7 +74,44 @@ XrefSection CosFileContext::ReadFirstPageSection(uint64_t offset) {
   layout.hybrid = section.hybrid_stream != nullptr;
   layout.last_marker = {Input().size(), offset, Input().size(), /*in_file=*/false};
   awaited_.emplace();
+  // The main section lists the numbers below the first-page section's.
+  const Obj previous = section.Trailer().Find("Prev");
+  const uint32_t first = section.subsections.empty() ? 0 : section.subsections.front().first;
+  if (previous.Is(ParsedType::kInteger) && previous.GetInt64() > 0) {
+    main_section_ = MainXrefSection{.offset = previous.GetUns64(),
+                                    .is_stream = section.is_stream,
+                                    .highest = first > 0 ? first - 1 : 0};
+  }
   return section;
+}
+
+uint64_t CosFileContext::MainSectionDataPosition() {
+  if (!main_section_) return 0;
+  MainXrefSection& main = *main_section_;
+  if (!main.loaded && !main.is_stream) {
+    CosTokenSource source(Input());
+    source.Seek(main.offset);
+    const XrefSubsection opening = ReadXrefTableHeader(source);
+    main.data_position = opening.position;
+    main.entry_width = opening.entry_size;
+    main.extent = uint64_t{opening.count} * opening.entry_size;
+    main.loaded = true;
+  }
+  return main.data_position;
+}
+
+// What the context has read of the main section tells where its entries lie.
+void CosFileContext::NoteMainSection() {
+  if (!main_section_ || main_section_->loaded || !sections_) return;
+  const auto found = std::ranges::find(*sections_, main_section_->offset, &XrefSection::offset);
+  if (found == sections_->end() || found->subsections.empty()) return;
+  MainXrefSection& main = *main_section_;
+  main.loaded = true;
+  main.data_position = found->is_stream ? found->data_start : found->subsections.front().position;
+  main.entry_width = found->is_stream ? XrefStreamEntrySize(found->Trailer())
+                                      : found->subsections.front().entry_size;
+  main.extent = found->is_stream ? found->data_end - found->data_start
+                                 : uint64_t{found->subsections.front().count} * main.entry_width;
 }
 
 // If bytes are missing it raises, and can be called again.
@@ -81,6 +119,7 @@ void CosFileContext::ReadMainSection() {
   if (!awaited_) return;
   const std::optional<EOFSectionRec> marker = FindLastEndMarker(Input());
   ReadCrossReferences(marker.value_or(*layout.last_marker));
+  NoteMainSection();
   if (deferred_) SettleDeferred(0, deferred_->count);
   deferred_.reset();
   awaited_.reset();

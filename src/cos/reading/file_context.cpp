@@ -52,6 +52,7 @@ uint32_t CosFileContext::MinimumVersion() const {
 
 void CosFileContext::Reset() {
   awaited_.reset();
+  main_section_.reset();
   ForEachIndirect(doc_, [](Stored object) { CosObjDestroy(object.obj); });
   doc_->root = doc_->info = crypt.encrypt_dict = kCosNullObj;
   layout = {.base_offset = layout.base_offset, .header_version = layout.header_version};

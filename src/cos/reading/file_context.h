@@ -29,6 +29,20 @@ struct FileLayout {
   bool repaired = false;  // and so was the catalog
 };
 
+// The main cross-reference section of a linearized file, as the first-page section names it
+// (ISO 32000-1, F.3), while the context was opened at the first-page section.
+struct MainXrefSection {
+  uint64_t offset = 0;  // the first-page trailer's /Prev
+  bool is_stream = false;
+  uint32_t highest = 0;  // the numbers that come before the first-page section's
+  // Where its entries lie is known: a table's once the lines that open it have been read, a
+  // stream's once the context has read the section.
+  bool loaded = false;
+  uint64_t data_position = 0;  // of the first entry, or of the stream's data
+  uint32_t entry_width = 0;
+  uint64_t extent = 0;  // the bytes that hold the entries
+};
+
 // What a PDF file is taken for when its header does not say.
 inline constexpr PdfVersion kUnknownPdfVersion = {1, 7, 11};
 
@@ -88,6 +102,12 @@ class CosFileContext final : public CosBacking {
   XrefSection ReadFirstPageSection(uint64_t offset);
   // Empty for a file without cross-reference data.
   const XrefChain& Sections();
+  // Null unless the context began at a linearized file's first-page section.
+  const std::optional<MainXrefSection>& MainSection() const { return main_section_; }
+  // The main section's data position, once a table's opening lines have been read for it; they
+  // may raise kErrBytesNotReady. 0 without a main section, or for a stream the context has not
+  // read yet.
+  uint64_t MainSectionDataPosition();
   // Forgets the file's structure and destroys every object, so that it can be read afresh.
   void Reset();
 
@@ -122,6 +142,7 @@ class CosFileContext final : public CosBacking {
   void Enter(const XrefEntry& entry);
   void DeferStream(const XrefSection& section);
   void ReadMainSection();
+  void NoteMainSection();
   void SettleDeferred(uint32_t skip, uint32_t count);
   void IndexObjectStreamsIfPossible();
   CosObj Declare(uint32_t number, Record& record);
@@ -146,6 +167,7 @@ class CosFileContext final : public CosBacking {
   // While only the first-page section has been read: the other numbers that objects refer to.
   // Their records hold a handle and nothing else.
   std::optional<HashSet<uint32_t>> awaited_;
+  std::optional<MainXrefSection> main_section_;
   Vector<uint32_t> unindexed_streams_;
   // Handles given to references that no object of the file answers, by number and generation.
   // Each is freed on its first use, after which its number reads as null.

@@ -143,6 +143,8 @@ uint64_t TakeField(const uint8_t*& next, uint32_t width) {
 
 }  // namespace
 
+uint32_t XrefStreamEntrySize(Obj dict) { return EntrySize(ReadWidths(dict)); }
+
 void ReadXrefStreamLayout(CosTokenSource& source, XrefSection& stream) {
   const IndirectObject object = CosParseIndirectObject(source, stream.trailer);
   Require(object.data_start && object.value.Find("Type").IsName("XRef"), kErrBadXrefStream);

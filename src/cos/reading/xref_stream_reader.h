@@ -12,6 +12,9 @@ namespace zolf {
 // Reads the dictionary of the stream object at the source's position and steps over its data.
 void ReadXrefStreamLayout(CosTokenSource& source, XrefSection& stream);
 
+// The bytes of one entry, as the stream's /W gives them.
+uint32_t XrefStreamEntrySize(Obj dict);
+
 // The bytes of the entries. There are too few if the data is damaged.
 Bytes DecodeXrefStream(FileCursor& input, const XrefSection& stream);
 

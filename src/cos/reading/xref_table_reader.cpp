@@ -82,6 +82,18 @@ void ReadXrefTableLayout(CosTokenSource& source, XrefSection& table) {
   Require(CosParseObject(source, table.trailer).Is(ParsedType::kDict), kErrSyntaxExpectedDict);
 }
 
+XrefSubsection ReadXrefTableHeader(CosTokenSource& source) {
+  Require(source.Next().Is("xref"), kErrBadXrefHeader);
+  XrefSubsection subsection;
+  subsection.first = TakeHeaderNumber(source);
+  subsection.count = TakeHeaderNumber(source);
+  source.input().SkipWhiteSpace();
+  subsection.position = source.Tell();
+  if (subsection.count > 0)
+    subsection.entry_size = MeasureEntries(source.input(), subsection.position);
+  return subsection;
+}
+
 void WalkXrefSubsection(ByteCursor& input, const XrefSubsection& subsection, uint32_t skip,
                         uint32_t count, const XrefEntryHandler& handler) {
   input.Seek(subsection.position + uint64_t{skip} * subsection.entry_size);

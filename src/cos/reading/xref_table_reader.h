@@ -12,6 +12,9 @@ inline constexpr uint32_t kXrefTableEntrySize = 20;
 // over the entries.
 void ReadXrefTableLayout(CosTokenSource& source, XrefSection& table);
 
+// The first subsection of the table at the source's position, from the lines that open it alone.
+XrefSubsection ReadXrefTableHeader(CosTokenSource& source);
+
 // Hands over `count` entries of a subsection, from its entry `skip` on.
 void WalkXrefSubsection(ByteCursor& input, const XrefSubsection& subsection, uint32_t skip,
                         uint32_t count, const XrefEntryHandler& handler);

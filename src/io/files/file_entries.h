@@ -21,6 +21,9 @@ void KSFileMReadRequestRange(KSFile file, int32_t offset, int32_t length);
 uint64_t KSFileRequestPairs(KSFile file, std::span<const BlockPair32> pairs);
 KSBool KSFileRequestWhole(KSFile file);
 KSBool KSFileSetCacheLimit(KSFile file, uint32_t limit);
+// The host sends the file unasked up to `offset`, and requests go out only once it has sent bytes
+// beyond; UINT32_MAX leaves all of the file to the host.
+void KSFileSetWantedEnd(KSFile file, uint32_t offset);
 using KSFilePushProc = void (*)(uint32_t offset, int32_t length, void* client_data);
 void KSFileSetPushProc(KSFile file, KSFilePushProc proc, void* client_data);
 uint32_t KSFileQuerySlot0E0(KSFile file);

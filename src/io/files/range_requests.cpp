@@ -42,6 +42,10 @@ KSBool KSFileSetCacheLimit(KSFile file, uint32_t limit) {
   return DescriptorOf(file).cache().SetRequestLimit(limit);
 }
 
+void KSFileSetWantedEnd(KSFile file, uint32_t offset) {
+  DescriptorOf(file).cache().SetRequestLimit(offset);
+}
+
 void KSFileSetPushProc(KSFile file, KSFilePushProc proc, void* client_data) {
   DescriptorOf(file);
   _t_KSFile& record = RecordOf(file);

@@ -116,9 +116,9 @@ class HintReader {
                    group_width, numerator_width);
   }
 
-  // Tables F.5 and F.6. Only the places of the groups are kept.
+  // Tables F.5 and F.6. Only the places of the groups and their first numbers are kept.
   void ReadSharedObjects() {
-    Read32();  // the first object's number
+    const uint32_t section_first = Read32();
     const uint64_t section_start = ReadPosition();
     const uint32_t first_page_groups = Read32();
     const uint32_t groups = Read32();
@@ -129,8 +129,14 @@ class HintReader {
 
     uint64_t start = hints_.pages.front().start;
     for (const uint32_t length : ReadItems(groups, length_width, least_length)) {
-      if (hints_.shared_groups.size() == first_page_groups) start = section_start;
-      hints_.shared_groups.push_back({.start = start, .length = length});
+      const auto index = static_cast<uint32_t>(hints_.shared_groups.size());
+      if (index == first_page_groups) start = section_start;
+      // The groups of the first page begin with its object; the others with the section's first.
+      const uint32_t first_object = index < first_page_groups
+                                        ? parameters_.first_page_object + index
+                                        : section_first - first_page_groups + index;
+      hints_.shared_groups.push_back(
+          {.first_object = first_object, .start = start, .length = length});
       start += length;
     }
   }

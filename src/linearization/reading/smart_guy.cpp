@@ -13,6 +13,7 @@
 #include "runtime/purge.h"
 #include "syntax/char_class.h"
 #include "syntax/lexer.h"
+#include "syntax/parser.h"
 
 namespace zolf {
 namespace {
@@ -23,6 +24,8 @@ constexpr uint64_t kShortestPlannedFile = 250000;
 // Reading goes a little beyond the objects that it wants.
 constexpr uint32_t kMargin = 1024;
 constexpr uint32_t kPurgePriority = 145;
+// The file context reads cross-reference entries in blocks of this size.
+constexpr uint32_t kReadBuffer = 4096;
 
 // What a file system can say of a file.
 constexpr uint32_t kSlowFile = kKSFileSlowTransfer | kKSFileSlowConnect;
@@ -243,26 +246,99 @@ class SmartGuy final : public LinearizedReader {
     return holds(*page) ? static_cast<int32_t>(page - hints.pages.begin()) : -1;
   }
 
-  // Objects are found through the main cross-reference section, which is read whole once.
-  void RequestCrossReferences(RangeList& ranges) {
-    if (std::exchange(main_xref_requested_, true)) return;
-    const uint32_t main_xref = parameters_.main_xref;
-    ranges.Add(main_xref - std::min(main_xref, kMargin), parameters_.length);
+  // A page's objects are found through the main cross-reference section, asked for whole once.
+  void PlanMainSection(RangeList& ranges) {
+    if (main_xref_requested_) return;
+    const std::optional<MainXrefSection>& main = context().MainSection();
+    uint64_t position = 0;
+    if (main && main->is_stream) {
+      ranges.Add(main->offset, parameters_.length);
+    } else if (TryDamaged([&] { position = context().MainSectionDataPosition(); }) == kNoError &&
+               position != 0) {
+      ranges.Add(position,
+                 std::min<uint64_t>(position + main->extent + kReadBuffer, parameters_.length));
+    }
+    main_xref_requested_ = true;
+  }
+
+  // The entries around an object's in the main section, in the blocks in which the file context
+  // reads them.
+  void PlanXrefEntries(RangeList& ranges, uint32_t number) {
+    constexpr uint32_t kWindow = 205;
+    constexpr uint32_t kBefore = 102;
+    const std::optional<MainXrefSection>& main = context().MainSection();
+    if (!main || number > main->highest) return;
+    uint32_t first = 0;
+    uint32_t count = main->highest + 1;
+    if (count > kWindow) {
+      first = std::min(number - std::min(number, kBefore), count - kWindow);
+      count = kWindow;
+    }
+    if (main->is_stream && !main->loaded) PlanXrefStreamDict(ranges, main->offset);
+    const uint64_t width = main->entry_width;
+    if (!main->loaded || main->data_position <= parameters_.first_page_end || width == 0 ||
+        width > kReadBuffer) {
+      return;
+    }
+    const uint64_t blocks = kReadBuffer - kReadBuffer % width;
+    const uint64_t skipped = width * first;
+    const uint64_t start = skipped - skipped % blocks + main->data_position;
+    const uint64_t size = width * count + 2 * kReadBuffer;
+    ranges.Add(start - std::min<uint64_t>(start, 2),
+               std::min<uint64_t>(start + size, parameters_.length));
+  }
+
+  // The data of a main cross-reference stream, as its dictionary tells.
+  void PlanXrefStreamDict(RangeList& ranges, uint64_t offset) {
+    const KSErrorCode code = Try([&] {
+      CosTokenSource source(context().Input());
+      source.Seek(offset);
+      ParsedTree tree;
+      const IndirectObject object = CosParseIndirectObject(source, tree);
+      const Obj length = object.value.Find("Length");
+      if (object.data_start && object.value.Find("Filter").IsValid() &&
+          length.Is(ParsedType::kInteger)) {
+        ranges.AddLength(*object.data_start, int64_t{kReadBuffer} + length.GetInt64());
+      }
+    });
+    if (code != kNoError && code != kErrBadObjectLabel) Raise(code);
   }
 
   void RequestSharedGroup(const Hints& hints, uint32_t group, RangeList& ranges) {
     if (group >= hints.shared_groups.size()) return;
     const HintedRun& shared = hints.shared_groups[group];
+    PlanXrefEntries(ranges, shared.first_object);
     ranges.AddLength(shared.start, int64_t{shared.length} + kMargin);
   }
 
-  // A part of the document whole, then the shared groups that it uses.
-  void RequestGroup(const Hints& hints, const HintedRun& run, RangeList& ranges) {
-    ranges.AddLength(run.start, int64_t{run.length} + kMargin);
-    RequestCrossReferences(ranges);
-    for (const HintedRun::Reference& reference : run.references) {
-      RequestSharedGroup(hints, reference.group, ranges);
+  // Neighbouring groups, which lie close together and on the same side of the first page's
+  // objects, have their entries asked for once.
+  void RequestSharedGroups(const Hints& hints, std::span<const HintedRun::Reference> references,
+                           RangeList& ranges) {
+    constexpr uint32_t kNear = 10240;
+    const std::optional<MainXrefSection>& main = context().MainSection();
+    const uint32_t highest = main ? main->highest : 0;
+    const HintedRun* run = nullptr;
+    for (const HintedRun::Reference& reference : references) {
+      if (reference.group >= hints.shared_groups.size()) continue;
+      const HintedRun& group = hints.shared_groups[reference.group];
+      const bool joins =
+          run && (run->first_object <= highest) == (group.first_object <= highest) &&
+          run->length <= kNear && group.length <= kNear &&
+          std::max(run->start, group.start) - std::min(run->start, group.start) <= kNear;
+      if (!joins) {
+        run = &group;
+        PlanXrefEntries(ranges, group.first_object);
+      }
+      ranges.AddLength(group.start, int64_t{group.length} + kMargin);
     }
+  }
+
+  // A part of the document whole, then the shared groups that it uses.
+  void RequestGroup(const Hints& hints, const HintedRun& part, RangeList& ranges) {
+    ranges.AddLength(part.start, int64_t{part.length} + kMargin);
+    PlanXrefEntries(ranges, part.first_object);
+    RequestSharedGroups(hints, part.references, ranges);
   }
 
   // A page goes in slices, between which come the shared groups as its content needs them: each
@@ -271,7 +347,8 @@ class SmartGuy final : public LinearizedReader {
     constexpr uint32_t kSlices = 16;
     constexpr int64_t kLeadingBytes = 300;
     constexpr uint32_t kShortestSlicedPage = 100;
-    RequestCrossReferences(ranges);
+    PlanMainSection(ranges);
+    PlanXrefEntries(ranges, page.first_object);
     const uint64_t start = page.start;
     const int64_t whole = int64_t{page.length} + kMargin;
     if (hints.shared_groups.empty() || page.length < kShortestSlicedPage ||
@@ -416,8 +493,10 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
   const KSFile file = doc->file;
   const uint64_t length = KSFileGetEOF64(file);
   if (length > INT32_MAX) return nullptr;
-  // The plan rests on the blocks that it reads, so those are waited for.
+  // The plan rests on the blocks that it reads, so those are waited for. They come in the order
+  // in which the host sends the file until the plan knows better.
   const KSFileModeBinder waiting(file, /*raise=*/false);
+  KSFileSetWantedEnd(file, UINT32_MAX);
   std::array<uint8_t, kStartBytes> buffer;
   size_t read = 0;
   // Without its first block there is no plan. A stop that the user asked for ends the open, and
@@ -433,7 +512,14 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
                           parameters->header_offset + parameters->length != length;
   const bool is_planned = parameters && (flags & kSlowFile) && !(flags & kIgnoreLinearization) &&
                           (length >= kShortestPlannedFile || (flags & kPlanEvenIfShort));
-  if (is_updated && !(flags & kIgnoreLinearization)) {
+  const bool is_linearized = parameters && !(flags & kIgnoreLinearization);
+  // Up to the first page's end the host's own order serves best. An update lies at the end, and
+  // a file read from its end is asked for that at once; the host sending it all unasked instead
+  // would keep the plan's requests from going out.
+  KSFileSetWantedEnd(file, is_linearized && !is_updated
+                               ? parameters->header_offset + parameters->first_page_end
+                               : 0);
+  if (is_updated && is_linearized) {
     RequestUpdatedFile(file, *parameters, length, is_planned);
   } else if (is_updated && (flags & kKSFileStillArriving)) {
     RequestUnplannedFile(file, length);
