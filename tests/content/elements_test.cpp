@@ -165,8 +165,11 @@ TEST_F(ContentTest, MarkersAndPlaces) {
   const Owned<_t_PDEElement> end(PDEEndContainerCreate());
   const Owned<_t_PDEElement> begin_group(PDEBeginGroupCreate());
   const Owned<_t_PDEElement> end_group(PDEEndGroupCreate());
+  // What a marker cannot do is refused with a code that no host reads as success.
+  const KSFixedMatrix identity = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
   for (PDEElement marker : {end.get(), begin_group.get(), end_group.get()}) {
-    EXPECT_NE(Try([&] { PDEElementCopy(marker, 0); }), kErrPDEWrongType);
+    EXPECT_RAISES(kErrBadParameter, PDEElementCopy(marker, 0));
+    EXPECT_RAISES(kErrBadParameter, PDEElementSetMatrix(marker, identity));
   }
   const Owned<_t_PDEPlace> place(PDEPlaceCreate(atoms::Artifact, nullptr, true));
   CosObj dict = CosValue::Int(1);

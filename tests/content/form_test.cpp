@@ -236,7 +236,7 @@ TEST_F(FormTest, PostScriptElementsOnlyCarryTheirStream) {
   const Owned<PDEPS> ps(PDEPSCreateFromCosObj(&obj));
   auto* element = reinterpret_cast<PDEElement>(ps.object);
   EXPECT_EQ(PDEObjectGetType(reinterpret_cast<PDEObject>(element)), kPDEPS);
-  EXPECT_RAISES(0, PDEElementCopy(element, 0));
+  EXPECT_RAISES(kErrBadParameter, PDEElementCopy(element, 0));
   int resources = 0;
   CheckedElement(element).EnumResources(
       [](_t_PDEObject* resource, _t_PDEObject* owner, void* count) {

@@ -22,18 +22,9 @@ TEST_F(ContentTest, NullHandlesAndWrongTypes) {
   EXPECT_EQ(PDEObjectGetType(wrapper.get()), kPDECosObj);
   EXPECT_EQ(Try([&] { CheckedType(wrapper.get(), kPDEClip); }), kErrPDEWrongType);
   EXPECT_EQ(Try([&] { CheckedElementObject(wrapper.get()); }), kErrPDEWrongType);
-  // A wrapper has no box: its kind raises error 0, which only a catch can tell from success.
+  // A wrapper has no box; a host must be able to tell that failure from success.
   KSFixedRect box;
-  bool raised = false;
-  {
-    const LibraryFrame frame;
-    try {
-      PDEFormGetBBox(wrapper.get(), &box);
-    } catch (const _KSExceptionInfo& raise) {
-      raised = raise.code == kNoError;
-    }
-  }
-  EXPECT_TRUE(raised);
+  EXPECT_RAISES(kErrBadParameter, PDEFormGetBBox(wrapper.get(), &box));
 }
 
 TEST_F(ContentTest, CountsAndTags) {

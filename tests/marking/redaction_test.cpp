@@ -23,9 +23,12 @@
 #include "runtime/thread.h"
 #include "support/jpx_files.h"
 #include "values/geometry/fixed.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_objects.h"
 #include "zolf/cos_doc.h"
 #include "zolf/draw.h"
 #include "zolf/page.h"
+#include "zolf/page_content.h"
 #include "zolf/redaction.h"
 
 namespace zolf::test {
@@ -337,6 +340,26 @@ TEST_F(RedactionTest, TextGoesByCharactersAndPathsAreCut) {
   }
   EXPECT_EQ(moves, 2u) << content;
   EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
+}
+
+// A page whose content cannot be gone through is a failed redaction, never a page reported as
+// redacted with what the area covers still on it.
+TEST_F(RedactionTest, APageThatCannotBeGoneThroughFailsTheRedaction) {
+  PDDoc doc = Open(OnePage("0 1 0 rg 160 100 40 40 re f\n1 0 0 rg 400 400 40 40 re f\n"));
+  PDPage page = PDDocAcquirePage(doc, 0);
+  PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  // A marker in a clip is a member that cannot be copied, as the pass copies a clip.
+  const PDEClip clip = PDEClipCreate();
+  const PDEElement marker = reinterpret_cast<PDEElement>(PDEEndContainerCreate());
+  PDEClipAddElem(clip, -1, marker);
+  PDEElementSetClip(PDEContentGetElem(content, 0), clip);
+  PDERelease(reinterpret_cast<PDEObject>(marker));
+  PDERelease(reinterpret_cast<PDEObject>(clip));
+  PDPageSetPDEContent(page, nullptr);
+  PDPageReleasePDEContent(page, nullptr);
+  PDPageRelease(page);
+  EXPECT_RAISES(kErrBadParameter, ApplyArea(doc, 150, 90, 210, 150));
+  EXPECT_NE(PageContent(doc).find("0 1 0 rg"), std::string::npos);
 }
 
 // A closed outline cut by the area goes on through the corner where it closed, so the stroke

@@ -72,7 +72,7 @@ void _t_PDEObject::RemoveTag(void* client_id, uint32_t key) {
 
 namespace zolf {
 
-void RaiseUnsupported() { Raise(kNoError); }
+void RaiseUnsupported() { Raise(kErrBadParameter); }
 
 bool IsElementType(int32_t type) {
   return (type >= kPDEText && type <= kPDEPS) || type == kPDEPlace || type == kPDEContainer ||

@@ -72,7 +72,8 @@ struct _t_PDEObject : zolf::KSAlloc {
 
 namespace zolf {
 
-// Unsupported operations of a kind raise error 0, as callers of this interface expect.
+// An operation that this kind of object does not have raises kErrBadParameter; a raise of code 0
+// would read to a host as no error at all.
 [[noreturn]] void RaiseUnsupported();
 
 inline bool IsValidType(int32_t type) { return type >= 0 && type < kPDELastType; }
