@@ -215,13 +215,13 @@ double NumberOrRaise(CosValue value) {
   return *number;
 }
 
-// An integer where one must be (TB's entries, P): a real is truncated towards zero, and what does
+// An integer where one must be, as the object layer reads one: a real is rounded, and what does
 // not fit in 32 bits is out of range.
 int32_t IntegerOrRaise(CosValue value) {
   if (const std::optional<int64_t> integer = value.AsInt64(); integer && value.IsInteger()) {
     return CheckedCast<int32_t>(*integer);
   }
-  return KSDoubleToInt32Trunc(NumberOrRaise(value));
+  return KSDoubleToInt32Round(NumberOrRaise(value));
 }
 
 template <size_t N>

@@ -142,14 +142,11 @@ TEST_F(Measurements, BoxesAndPrecisionsReadAsIntegers) {
   note.Put("TB", CosArray::NewNumbers(doc, box));
   const auto record = Read(note);
   ASSERT_TRUE(record);
-  // Reals are truncated towards zero, not rounded.
-  EXPECT_EQ(record->mData.slot_e[0], 2);
-  EXPECT_EQ(record->mData.slot_e[1], -2);
+  EXPECT_EQ(record->mData.slot_e[0], 3);
+  EXPECT_EQ(record->mData.slot_e[1], -3);
   CosDict linear = Measure("LD3");
   linear.PutNumber("P", 4.5);
-  EXPECT_EQ(Read(linear)->mData.precision, 4u);
-  linear.PutNumber("P", 2.99);
-  EXPECT_EQ(Read(linear)->mData.precision, 2u);
+  EXPECT_EQ(Read(linear)->mData.precision, 5u);
 
   const double far[2] = {10000000000.0, 2.6};
   note.Put("TB", CosArray::NewNumbers(doc, far));
