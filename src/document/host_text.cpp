@@ -103,10 +103,15 @@ int32_t PDXlateToHostEx(const char* in, int32_t length, char* out, int32_t size)
     const std::string_view bytes = CheckedBytes(in, length);
     if (HasByteOrderMark(bytes)) {
       // A leading language escape and its two-byte code are dropped whatever the code holds,
-      // and so is an escape that closes it straight after.
+      // and so is an escape that closes it straight after, or after a two-byte country code.
       constexpr std::string_view kEscape("\0\x1B", 2);
       std::string_view rest = bytes.substr(2);
-      if (rest.size() >= 4 && rest.starts_with(kEscape)) rest.remove_prefix(4);
+      if (rest.size() >= 4 && rest.starts_with(kEscape)) {
+        rest.remove_prefix(4);
+        if (!rest.starts_with(kEscape) && rest.size() >= 4 && rest.substr(2, 2) == kEscape) {
+          rest.remove_prefix(2);
+        }
+      }
       if (rest.starts_with(kEscape)) rest.remove_prefix(2);
       if (rest.empty()) return 0;
       String unicode(bytes.substr(0, 2));

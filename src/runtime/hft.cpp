@@ -59,7 +59,7 @@ bool FunctionTable::IsReplaceable(int32_t selector) const {
 
 void FunctionTable::Install(int32_t selector, HFTEntry proc, KSExtension owner, uint32_t flags) {
   if (!valid_ || !Has(selector)) return;
-  Vector<Installed>& history = history_[selector];
+  History& history = history_[selector];
   if (history.empty() && slots_[selector]) {
     history.push_back({slots_[selector], nullptr, kHFTEntryReplaceable});
   }
@@ -69,7 +69,7 @@ void FunctionTable::Install(int32_t selector, HFTEntry proc, KSExtension owner, 
 
 void FunctionTable::Undo(int32_t selector, HFTEntry proc) {
   if (!valid_ || !Has(selector) || history_[selector].size() < 2) return;
-  Vector<Installed>& history = history_[selector];
+  History& history = history_[selector];
   const auto newest = std::ranges::find(history.rbegin(), history.rend(), proc, &Installed::proc);
   if (newest == history.rend()) return;
   history.erase(std::prev(newest.base()));
@@ -78,7 +78,7 @@ void FunctionTable::Undo(int32_t selector, HFTEntry proc) {
 
 void FunctionTable::UndoAllOf(KSExtension owner) {
   for (size_t selector = 1; selector < history_.size(); ++selector) {
-    Vector<Installed>& history = history_[selector];
+    History& history = history_[selector];
     if (std::erase_if(history, [&](const Installed& entry) { return entry.owner == owner; })) {
       slots_[selector] = history.empty() ? nullptr : history.back().proc;
     }
@@ -87,7 +87,7 @@ void FunctionTable::UndoAllOf(KSExtension owner) {
 
 HFTEntry FunctionTable::Predecessor(int32_t selector, HFTEntry proc) const {
   if (!valid_ || !Has(selector)) return nullptr;
-  const Vector<Installed>& history = history_[selector];
+  const History& history = history_[selector];
   auto entry = std::ranges::find(history.rbegin(), history.rend(), proc, &Installed::proc);
   return entry == history.rend() || ++entry == history.rend() ? nullptr : entry->proc;
 }

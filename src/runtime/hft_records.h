@@ -35,12 +35,14 @@ class FunctionTable : public KSAlloc {
     KSExtension owner;
     uint32_t flags;
   };
+  // Each replacement is an element of the table's pool.
+  using History = std::vector<Installed, PoolAllocator<Installed>>;
 
   HFTServer server_;
   uint32_t version_;
   bool valid_ = true;
-  Vector<HFTEntry> slots_;             // element 0 points to this record
-  Vector<Vector<Installed>> history_;  // by selector, oldest first; the last is in the slot
+  Vector<HFTEntry> slots_;   // element 0 points to this record
+  Vector<History> history_;  // by selector, oldest first; the last is in the slot
 };
 
 }  // namespace zolf

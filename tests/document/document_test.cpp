@@ -558,7 +558,12 @@ TEST(HostText, TranslatesBothKindsOfTextString) {
        "A"},
       // the escape is dropped with its code whatever the code holds
       {std::string("\xFE\xFF\0\x1B\0\x01\0B", 8), "B"},
-      {std::string("\xFE\xFF\0\x1B\0\x01", 6), ""}};
+      {std::string("\xFE\xFF\0\x1B\0\x01", 6), ""},
+      // and a country code after the language with it
+      {std::string("\xFE\xFF\0\x1B"
+                   "enUS\0\x1B\0A\0B",
+                   14),
+       "AB"}};
   for (const auto& [pdf, host] : cases) {
     char out[8];
     const int32_t length =

@@ -346,6 +346,29 @@ TEST_F(Runtime, RegisteringWhenTheClientPoolCannotGrowRaisesItsCode) {
   EXPECT_EQ(PINotifyCountMainClients(kPDDocDidOpen), 0);
 }
 
+// A replacement is a pool element too: a table that cannot record one raises the pool's code and
+// keeps the entry that it had.
+TEST_F(Runtime, AReplacementThatCannotBeRecordedRaisesThePoolsCode) {
+  static test::RefusingSizes memory;
+  memory.Restart();
+  HFTServer server = HFTServerNewEx(
+      "Refused", [](HFTServer, uint32_t, void*) { return HFT(); }, nullptr, nullptr, nullptr,
+      nullptr);
+  const HFT table = HFTNew(server, 1);
+  const HFTEntry entries[] = {[] { trace += 'a'; }, [] { trace += 'b'; }};
+  memory.refused_from = 0;
+  KSErrorCode code = kNoError;
+  HFTEntry last = table[1];
+  for (int i = 0; !code && i < 100000; ++i) {
+    code = Try([&] { HFTReplaceEntry(table, 1, entries[i % 2], kHFTEntryReplaceable); });
+    if (!code) last = entries[i % 2];
+  }
+  memory.refused_from = SIZE_MAX;
+  EXPECT_EQ(code, kErrPoolExhausted);
+  EXPECT_EQ(table[1], last);
+  HFTDestroy(table);
+}
+
 TEST_F(Runtime, ReplacementsChainAndReachBothFormsOfATable) {
   static HFT forms[2];
   HFTServer server = HFTServerNewEx(
