@@ -2,7 +2,9 @@
 #include "content/fixtures.h"
 #include "runtime/atoms.h"
 #include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_layers.h"
 #include "zolf/content_transparency.h"
 
 namespace zolf::test {
@@ -95,6 +97,33 @@ TEST_F(ContentTest, TransparencyGroupsAndXObjects) {
   EXPECT_RAISES(kErrBadParameter, PDEXObjectCreate(nullptr));
   EXPECT_RAISES(kErrPDEWrongType,
                 PDEXGroupGetKnockout(reinterpret_cast<PDEXGroup>(palette.handle)));
+}
+
+// An XObject wraps a resource; no operation on elements takes it for one.
+TEST_F(ContentTest, AnXObjectIsNoElement) {
+  const PDDoc doc =
+      OpenObjects({"<</Subtype/Form/BBox[0 0 10 10]/Length 14>>stream\n"
+                   "0 0 10 10 re f\nendstream"});
+  const CosObj stream = Object(doc, 4);
+  const Owned<PDEXObject> xobject(PDEXObjectCreate(&stream));
+  ASSERT_EQ(PDEObjectGetType(reinterpret_cast<PDEObject>(xobject.handle)), kPDEXObject);
+  const auto element = reinterpret_cast<PDEElement>(xobject.handle);
+  const Owned<PDEContent> content(PDEContentCreate());
+  const Owned<PDEClip> clip(PDEClipCreate());
+  KSFixedRect box;
+  KSFixedMatrix matrix;
+  EXPECT_RAISES(kErrPDEWrongType, PDEElementCopy(element, 0));
+  EXPECT_RAISES(kErrPDEWrongType, PDEElementGetBBox(element, &box));
+  EXPECT_RAISES(kErrPDEWrongType, PDEElementGetMatrix(element, &matrix));
+  EXPECT_RAISES(kErrPDEWrongType, PDEElementGetClip(element));
+  EXPECT_RAISES(kErrPDEWrongType, PDEElementSetClip(element, clip));
+  EXPECT_RAISES(kErrPDEWrongType, PDEElementIsAtPoint(element, {5, 5}));
+  EXPECT_RAISES(kErrPDEWrongType, PDEElementGetOCMD(element));
+  EXPECT_FALSE(PDEElementHasGState(element, nullptr, 0));
+  EXPECT_RAISES(kErrPDEWrongType, PDEContentAddElem(content, 0, element));
+  EXPECT_RAISES(kErrPDEWrongType, PDEClipAddElem(clip, 0, element));
+  EXPECT_EQ(PDEContentGetNumElems(content), 0);
+  EXPECT_EQ(PDEClipGetNumElems(clip), 0);
 }
 
 }  // namespace
