@@ -205,7 +205,7 @@ KSBool PDViewDestIsValid(PDViewDest dest) {
   return Guard([&] {
     const CosValue page = CosArray(dest)[0];
     const PDDoc doc = page.IsIndirect() ? FindDocument(page) : nullptr;
-    if (LinearizedReader* reader = doc ? ServingReader(doc) : nullptr) {
+    if (LinearizedReader* reader = doc ? PlanningReader(doc) : nullptr) {
       TryPageRead([&] { reader->ReadAheadObject(page); });
     }
     return page.IsDict() || page.IsInteger();

@@ -28,6 +28,9 @@ class LinearizedReader : public RefCounted {
   virtual bool IsReady() const = 0;
   // Whether it is ready and the file arrives piece by piece, so that it should be asked first.
   virtual bool CanServe() const = 0;
+  // Whether it can ask the file for bytes ahead: the file arrives piece by piece, and the hints
+  // still place what was linearized, though the file may have been updated since.
+  virtual bool CanPlan() const { return CanServe(); }
   // The pages are about to change: the hints must no longer be used.
   virtual void Reset() = 0;
 
@@ -48,6 +51,8 @@ class LinearizedReader : public RefCounted {
 
 // The document's reader if it can serve, else null.
 LinearizedReader* ServingReader(PDDoc doc);
+// The document's reader if it can plan, else null.
+LinearizedReader* PlanningReader(PDDoc doc);
 // Does nothing unless it can.
 void ReadAhead(PDDoc doc, LinearizedReader::Part part);
 void PDDocResetLinearizedReader(PDDoc doc);

@@ -8,7 +8,7 @@ using namespace zolf;
 void PDDocReadAhead(PDDoc doc, uint32_t flags, void* /*unused*/) {
   Guard([&] {
     using Part = LinearizedReader::Part;
-    LinearizedReader* reader = ServingReader(&Checked(doc));
+    LinearizedReader* reader = PlanningReader(&Checked(doc));
     if (!reader) return;
     const auto fails = [&](uint32_t flag, Part part) {
       return (flags & flag) && !reader->ReadAhead(part);
@@ -24,7 +24,7 @@ void PDDocReadAhead(PDDoc doc, uint32_t flags, void* /*unused*/) {
 
 void PDDocReadAheadPages(PDDoc doc, int32_t first, int32_t count) {
   Guard([&] {
-    if (LinearizedReader* reader = ServingReader(&Checked(doc))) {
+    if (LinearizedReader* reader = PlanningReader(&Checked(doc))) {
       reader->ReadAheadPages(first, count);
     }
   });
@@ -32,7 +32,7 @@ void PDDocReadAheadPages(PDDoc doc, int32_t first, int32_t count) {
 
 void PDDocReadAheadEmbeddedFile(PDDoc doc, CosObj stream) {
   Guard([&] {
-    if (LinearizedReader* reader = ServingReader(&Checked(doc))) {
+    if (LinearizedReader* reader = PlanningReader(&Checked(doc))) {
       reader->ReadAheadEmbeddedFile(stream);
     }
   });

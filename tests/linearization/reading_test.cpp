@@ -341,6 +341,10 @@ TEST_F(Progressive, AnUpdatedFileIsReadFromItsEndButItsFirstPageStillComesEarly)
   EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
   ExpectPageDraws(file, doc.get(), 0);
   EXPECT_LT(file.ShareSent(), 0.4);
+  // The hints still place the pages as they were linearized, and are asked ahead by them.
+  const size_t before = file.history.size();
+  file.Retry([&] { PDDocReadAheadPages(doc.get(), 2, 2); });
+  EXPECT_GT(file.history.size(), before);
   ExpectPageDraws(file, doc.get(), 3);
 }
 

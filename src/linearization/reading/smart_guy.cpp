@@ -57,9 +57,16 @@ class RangeList {
 
 class SmartGuy final : public LinearizedReader {
  public:
-  // One that is not active only knows that the file is linearized.
-  SmartGuy(CosDoc doc, const LinParameters& parameters, bool active)
-      : doc_(doc), parameters_(parameters), active_(active), can_purge_(active) {
+  // One that is not active only knows that the file is linearized. One of a file updated since
+  // it was linearized still plans from the hints, but answers nothing of the pages: those may have
+  // changed.
+  SmartGuy(CosDoc doc, const LinParameters& parameters, bool active, uint64_t updated_length)
+      : doc_(doc),
+        parameters_(parameters),
+        updated_length_(updated_length),
+        linearized_(updated_length == 0),
+        active_(active),
+        can_purge_(active) {
     if (can_purge_) KSMemoryRegisterPurgeProc(Purge, this, kPurgePriority);
   }
   ~SmartGuy() override {
@@ -68,6 +75,7 @@ class SmartGuy final : public LinearizedReader {
 
   bool IsReady() const override { return linearized_ && !CosDocWasRebuilt(doc_); }
   bool CanServe() const override { return active_ && IsReady(); }
+  bool CanPlan() const override { return active_ && !CosDocWasRebuilt(doc_); }
   void Reset() override { active_ = linearized_ = false; }
 
   // The count is only as good as the hints that go with it: damaged ones leave it to the page tree.
@@ -156,7 +164,7 @@ class SmartGuy final : public LinearizedReader {
     const uint32_t first_page = parameters_.first_page_number;
     if (end == first + 1 && static_cast<uint32_t>(first) == first_page) {
       RangeList ranges = NewRanges();
-      ranges.Add(kStartBytes, parameters_.first_page_end + kMargin);
+      RequestFirstPage(ranges);
       ranges.SendTo(CosDocGetFile(doc_));
       return remember();
     }
@@ -164,7 +172,7 @@ class SmartGuy final : public LinearizedReader {
       RangeList ranges = NewRanges();
       for (int64_t page = first; page < end; ++page) {
         if (page == first_page) {
-          ranges.Add(kStartBytes, parameters_.first_page_end + kMargin);
+          RequestFirstPage(ranges);
         } else {
           RequestPage(hints, hints.pages[page], ranges);
         }
@@ -244,6 +252,18 @@ class SmartGuy final : public LinearizedReader {
     const auto page = std::prev(std::ranges::upper_bound(hints.pages.begin() + 1, hints.pages.end(),
                                                          number, {}, &HintedRun::first_object));
     return holds(*page) ? static_cast<int32_t>(page - hints.pages.begin()) : -1;
+  }
+
+  // In an updated file the first page's objects are found through the update and the main
+  // section.
+  void RequestFirstPage(RangeList& ranges) const {
+    constexpr uint32_t kMainXrefLeeway = 50;
+    if (updated_length_ != 0) {
+      const uint32_t main_xref = parameters_.main_xref;
+      ranges.Add(main_xref - std::min(main_xref, kMainXrefLeeway),
+                 updated_length_ - parameters_.header_offset);
+    }
+    ranges.Add(kStartBytes, parameters_.first_page_end + kMargin);
   }
 
   // A page's objects are found through the main cross-reference section, asked for whole once.
@@ -384,7 +404,8 @@ class SmartGuy final : public LinearizedReader {
 
   const CosDoc doc_;
   const LinParameters parameters_;
-  bool linearized_ = true;
+  const uint64_t updated_length_;  // the file's, where it extends past the linearized part; else 0
+  bool linearized_;
   bool active_;
   const bool can_purge_;
   bool busy_ = false;  // the hints are in use, and must not be purged
@@ -524,7 +545,9 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
   } else if (is_updated && (flags & kKSFileStillArriving)) {
     RequestUnplannedFile(file, length);
   }
-  if (is_updated) return nullptr;
+  if (is_updated) {
+    return is_linearized ? MakeRef<SmartGuy>(doc->cos, *parameters, is_planned, length) : nullptr;
+  }
   if (is_planned) {
     RangeList ranges(parameters->header_offset);
     ranges.Add(0, parameters->first_page_end + kMargin);
@@ -533,7 +556,7 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
   } else if (flags & kKSFileStillArriving) {
     RequestUnplannedFile(file, length);
   }
-  return parameters ? MakeRef<SmartGuy>(doc->cos, *parameters, is_planned) : nullptr;
+  return parameters ? MakeRef<SmartGuy>(doc->cos, *parameters, is_planned, 0) : nullptr;
 }
 
 }  // namespace zolf
