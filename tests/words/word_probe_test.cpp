@@ -101,21 +101,36 @@ TEST_F(WordProbe, FontMappingsAtTheirEdges) {
                                  "<44> <FFF00041> endbfchar endcmap")}});
   EXPECT_EQ(Read(), "\u03A9BC|\uFFF0A\n");
 
-  Show("/J 10 Tf <00220023> Tj",
-       {.fonts = "/J 8 0 R",
-        .objects = {Type0Font("Mincho", "CIDFontType0", "/UniJIS-Missing-H", "Japan1", 2, 1000)}});
-  Read();
-  std::vector<KSErrorCode> codes;
-  for (int32_t i = 0; i < PDDocErrLogCount(doc_); ++i) {
-    KSErrorCode code = 0;
-    char detail[64];
-    PDDocErrLogGet(doc_, i, &code, detail, sizeof detail);
-    codes.push_back(code);
+  // A predefined CMap that is missing is logged for any collection, with the collection's hint;
+  // a collection without a Unicode CMap of its own (Identity is common) is no problem at all.
+  const struct {
+    const char* encoding;
+    const char* ordering;
+    std::vector<KSErrorCode> logged;
+  } cases[] = {{"/UniJIS-Missing-H", "Japan1", {0x20030055, 0x20030053}},
+               {"/Foo-Missing-H", "Foo", {0x20030055, 0x20030055}},
+               {"/Identity-H", "Identity", {}},
+               {"/Identity-H", "Foo", {}}};
+  for (const auto& [encoding, ordering, logged] : cases) {
+    Show("/J 10 Tf <00220023> Tj",
+         {.fonts = "/J 8 0 R",
+          .objects = {Type0Font("Mincho", "CIDFontType0", encoding, ordering, 2, 1000)}});
+    Read();
+    std::vector<KSErrorCode> codes;
+    for (int32_t i = 0; i < PDDocErrLogCount(doc_); ++i) {
+      KSErrorCode code = 0;
+      char detail[64];
+      PDDocErrLogGet(doc_, i, &code, detail, sizeof detail);
+      codes.push_back(code);
+    }
+    // The font and the content reader log what they meet as well, the font its missing box too.
+    const auto about_cmaps = [](KSErrorCode code) {
+      return code >= 0x20030050 && code <= 0x20030055;
+    };
+    EXPECT_TRUE(logged.empty() ? std::ranges::none_of(codes, about_cmaps)
+                               : !std::ranges::search(codes, logged).empty())
+        << encoding << " " << ordering;
   }
-  // The font and the content reader log what they meet as well.
-  const KSErrorCode missing[] = {0x20030055, 0x20030053};
-  EXPECT_NE(std::search(codes.begin(), codes.end(), std::begin(missing), std::end(missing)),
-            codes.end());
 }
 
 }  // namespace
