@@ -1,5 +1,7 @@
 // Telling a document what will soon be needed, so that a linearized file that is still arriving can
-// be asked for those bytes first. For any other file these do nothing.
+// be asked for those bytes first. For any other file these do nothing. The file system of such a
+// file sends it from its start without being asked; the document asks for bytes out of that order
+// once the first page has come (for a file that is not linearized, or was updated since, at once).
 #ifndef ZOLF_READ_AHEAD_H_
 #define ZOLF_READ_AHEAD_H_
 
