@@ -239,10 +239,13 @@ PageGeometry PlaceOnPaper(const ValueDict& job, PDPage page, const TileSheet* ti
 void PutPageRects(ValueDict& sheet, PDPage page, const PageGeometry& g, const TileSheet* tile,
                   const PDPrintSettings& settings) {
   if (tile) {
-    // A tile is trimmed at its part of the paper.
+    // A tile's part of the paper; with printer marks the tile has no trim of its own, and the
+    // session trims it at its paper.
     const Rect& a = tile->area;
-    PrintPutDict(sheet, "PageRect",
-                 NewPrintRect({a.x0, tile->height - a.y1, a.x1, tile->height - a.y0}));
+    if (!settings.marks) {
+      PrintPutDict(sheet, "PageRect",
+                   NewPrintRect({a.x0, tile->height - a.y1, a.x1, tile->height - a.y0}));
+    }
     PrintPutDict(sheet, "ContentRect", NewPrintRect(a));
   } else if (!settings.marks || MarkRects(sheet, page, false, true) == 1) {
     PrintPutDict(sheet, "PageRect", SheetRect(g, g.crop));

@@ -636,6 +636,32 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
   }
 }
 
+// With printer marks a tiled sheet is trimmed at its paper: the crop marks stand 9 points out
+// from the corners of the tile's paper, in the printer marks' margin, not at the tile marks.
+TEST_F(DocumentTest, PrinterMarksOfATileStandAtItsPaper) {
+  const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 1100 550]", "0 0 1 rg 10 10 50 50 re f"));
+  PDPrintPageLayout layout{};
+  layout.paperWidth = 600;
+  layout.paperHeight = 800;
+  layout.tileScale = 1.0;
+  layout.tileMarkFlags = 1;
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.tilingMode = 1;
+  job.settings.pageLayout = &layout;
+  job.settings.marks = kPDMarkCrop;
+  EXPECT_EQ(job.Run(), 1);
+  ASSERT_EQ(layout.marksMargin, 27u);
+  // The first crop mark of each sheet: left of the paper's lower left corner, 36 up.
+  const std::string marks = "setlinewidth 0 setlinecap [] 0 setdash\n";
+  int sheets = 0;
+  for (size_t at = job.output.find(marks); at != std::string::npos;
+       at = job.output.find(marks, at + 1), ++sheets) {
+    EXPECT_EQ(job.output.substr(at + marks.size(), 12), "27 36 moveto") << sheets;
+  }
+  EXPECT_EQ(sheets, 3);
+}
+
 constexpr const char* kDejaVuLight = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
 
 // A page showing "Hi" in an embedded TrueType program without a ToUnicode map; empty when the
