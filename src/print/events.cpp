@@ -354,13 +354,11 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     PrintPutDict(*sheet, "Media", SheetMedia(g, tile, exporting_));
     PrintPutString(*sheet, "MediaOrientation", "Portrait");
     SetOrientation(*sheet, controller->rotation.value_or(g.rotation), settings.orientation);
-    if (!settings.marks) {
-      char label[16];
-      std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
-      PrintPutString(*sheet, "PageLabel", label);
-    } else {
-      SetBleedOffsets(*sheet, tile != nullptr, page, g.page_to_sheet);
-    }
+    // Every sheet of a page, each of its tiles too, is labelled with the page.
+    char label[16];
+    std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
+    PrintPutString(*sheet, "PageLabel", label);
+    if (settings.marks) SetBleedOffsets(*sheet, tile != nullptr, page, g.page_to_sheet);
     // A watermark fixed to the paper may stand beyond the page, which is then not clipped.
     FlattenPlacement placement;
     GetFlattenPlacement(placement, page, controller, g.crop);

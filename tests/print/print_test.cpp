@@ -660,6 +660,10 @@ TEST_F(DocumentTest, PrinterMarksOfATileStandAtItsPaper) {
     EXPECT_EQ(job.output.substr(at + marks.size(), 12), "27 36 moveto") << sheets;
   }
   EXPECT_EQ(sheets, 3);
+  // Each tile is a sheet of the first page.
+  for (const char* page : {"%%Page: 1 1\n", "%%Page: 1 2\n", "%%Page: 1 3\n"}) {
+    EXPECT_NE(job.output.find(page), std::string::npos) << page;
+  }
 }
 
 constexpr const char* kDejaVuLight = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
