@@ -1,8 +1,11 @@
 #include "render/images/image_entries.h"
 
+#include <algorithm>
+
 #include "cos/objects/utilities.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 
@@ -39,6 +42,10 @@ uint64_t ImageDataSize(const vexel::ImageInfo& info) {
   const uint64_t row_bytes = info.RowBytes(info.width);
   Require(row_bytes <= UINT32_MAX, kErrBadImage);
   return row_bytes * static_cast<uint64_t>(info.height);
+}
+
+void RequireDrawableSize(const vexel::ImageInfo& info) {
+  Require(std::max(info.width, info.height) <= limits::kImageSide, kErrBadImage);
 }
 
 CosValue OnlyFilter(CosStream stream) {

@@ -15,6 +15,8 @@ std::optional<vexel::Intent> ReadImageIntent(CosDict dict);
 
 // Of all decoded samples. Raises kErrBadImage when a row does not fit in 32 bits.
 uint64_t ImageDataSize(const vexel::ImageInfo& info);
+// Raises kErrBadImage for an image too wide or too high to be drawn, before its data are read.
+void RequireDrawableSize(const vexel::ImageInfo& info);
 
 // The one filter of the stream; null if it has none or several.
 CosValue OnlyFilter(CosStream stream);

@@ -30,6 +30,7 @@ class ImageStream {
       : doc_(scope.doc), stream_(stream), jpx_(JpxSource::Open(stream)) {
     info.width = ReadImageCount(stream.Get(atoms::Width));
     info.height = ReadImageCount(stream.Get(atoms::Height));
+    RequireDrawableSize(info);
     info.interpolate = stream.FindBool(atoms::Interpolate) == true;
     const bool is_stencil = stream.FindBool(atoms::ImageMask) == true;
     is_stencil ? DescribeStencil(scope) : DescribeColor(scope);

@@ -148,6 +148,7 @@ bool EndsImage(std::string_view after_keyword) {
 ImageResource ReadInlineImage(const ResourceScope& scope, CosDict dict, ByteCursor& input,
                               const ImageOptions& options) {
   vexel::ImageInfo info = Describe(scope, dict);
+  RequireDrawableSize(info);
   CheckStatedLength(scope.doc, dict, options.inline_length_key_flags);
   const size_t size = ImageDataSize(info);
   const StmPtr content = OpenMemoryReader(input.Window());

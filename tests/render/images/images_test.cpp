@@ -357,6 +357,14 @@ TEST_F(Images, ARefusedImageSaysWhy) {
   EXPECT_EQ(Draw("/I Do /J Do", "/XObject<</I 1 0 R>>", {Image("/BitsPerComponent 8", "00")}),
             kNoError);
   EXPECT_EQ(reports, (Codes{kErrBadImage, kErrXObjectNotFound}));
+  // One too wide to be drawn is refused for itself, as an XObject and inline, and the content
+  // goes on.
+  const std::string wide = "/Width 16777217/Height 1" + kGray + "1";
+  EXPECT_EQ(Draw("/I Do BI " + wide + " ID EI 0 0 9 9 re f", "/XObject<</I 1 0 R>>",
+                 {Stream("/Subtype/Image" + wide, "")}),
+            kNoError);
+  EXPECT_EQ(reports, (Codes{kErrBadImage, kErrBadImage}));
+  EXPECT_EQ(ColorsAt({{5, 5}}), "000");
 }
 
 TEST_F(Images, Jpeg2000MayHoldItsOwnSoftMask) {
