@@ -391,9 +391,8 @@ void PDETextRunSetState(PDEText text, int32_t run, const PDETextState* state, ui
   Guard([&] { CheckedText(text).Run(run).SetTextState(state, size); });
 }
 
-void PDETextRunSetStrokeMatrix(PDEText text, int32_t run, const KSFixedMatrix*) {
-  Guard([&] { CheckedText(text).Run(run); });
-}
+// A run's stroke follows its text matrix: there is nothing to set, and nothing is read.
+void PDETextRunSetStrokeMatrix(PDEText, int32_t, const KSFixedMatrix*) {}
 
 void PDETextRunSetTextMatrix(PDEText text, int32_t run, const KSFixedMatrix* matrix) {
   Guard([&] {
