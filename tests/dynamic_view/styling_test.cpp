@@ -211,6 +211,39 @@ TEST_F(StylingTest, TablesListsAndNotes) {
   EXPECT_FALSE(CosDictKnownKeyString(lone, "Ref"));
 }
 
+// Links are added to those an element already holds: an element citing two notes links to both,
+// a note matched twice links to the citations of both matches, and a later commit keeps them.
+TEST_F(StylingTest, NoteLinksAccumulate) {
+  const PDSElement both = Element("Reference"), other = Element("Reference");
+  const PDSElement late = Element("Reference");
+  const PDSElement note = Element("Note"), endnote = Element("Note");
+  RavloHintsAddNoteRef(hints_, both, 1, 0);
+  RavloHintsAddNoteRef(hints_, both, 2, 2);
+  RavloHintsAddNoteRef(hints_, other, 2, 2);
+  EXPECT_TRUE(RavloHintsMatchNote(hints_, note, 1, 0));
+  EXPECT_TRUE(RavloHintsMatchNote(hints_, endnote, 2, 2));
+  RavloHintsAddNoteRef(hints_, other, 5, 0);
+  EXPECT_TRUE(RavloHintsMatchNote(hints_, note, 5, 0));
+  RavloHintsCommit(hints_);
+  RavloHintsAddNoteRef(hints_, late, 6, 0);
+  RavloHintsAddNoteRef(hints_, both, 6, 0);
+  EXPECT_TRUE(RavloHintsMatchNote(hints_, note, 6, 0));
+  RavloHintsCommit(hints_);
+
+  const auto links = [](CosObj element, std::vector<CosObj> expected) {
+    const CosObj refs = Get(element, "Ref");
+    ASSERT_EQ(CosArrayLength(refs), static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_TRUE(CosObjEqual(CosArrayGet(refs, static_cast<int32_t>(i)), expected[i])) << i;
+    }
+  };
+  links(both, {note, endnote});
+  links(other, {endnote, note});
+  links(late, {note});
+  links(note, {both, other, late});
+  links(endnote, {both, other});
+}
+
 // A refused call raises a code that is an error: a code of 0 would read as success to a C host,
 // whose handler sees the code and nothing else.
 TEST_F(StylingTest, RefusesWhatItCannotHold) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -409,17 +410,27 @@ KSAtom MapClass(_t_FTPDoc& record, PDSClassMap map,
   return name;
 }
 
+// Appends links to an element's "Ref" array. An element may cite several notes and a note may be
+// matched more than once, so the links it already holds stay, and are not added again.
+void AddRefs(CosDoc doc, CosObj element, std::span<const CosObj> targets) {
+  CosObj refs = CosDictGetKeyString(element, "Ref");
+  if (CosObjGetType(refs) != kCosArray || CosObjIsIndirect(refs)) {
+    refs = CosNewArray(doc, false, static_cast<int32_t>(targets.size()));
+    CosDictPutKeyString(element, "Ref", refs);
+  }
+  const int32_t held = CosArrayLength(refs);
+  for (const CosObj target : targets) {
+    bool known = false;
+    for (int32_t i = 0; i < held && !known; ++i) known = CosObjEqual(CosArrayGet(refs, i), target);
+    if (!known) CosArrayInsert(refs, CosArrayLength(refs), target);
+  }
+}
+
 void WriteNotes(_t_FTPDoc& record) {
   const CosDoc doc = PDDocGetCosDoc(record.doc);
   for (const auto& [note, citing] : record.matched_notes) {
-    const CosObj references = CosNewArray(doc, false, static_cast<int32_t>(citing.size()));
-    for (const CosObj element : citing) {
-      CosArrayInsert(references, CosArrayLength(references), element);
-      const CosObj back = CosNewArray(doc, false, 1);
-      CosArrayInsert(back, 0, note);
-      CosDictPutKeyString(element, "Ref", back);
-    }
-    CosDictPutKeyString(note, "Ref", references);
+    for (const CosObj element : citing) AddRefs(doc, element, std::span(&note, 1));
+    AddRefs(doc, note, citing);
   }
   record.matched_notes.clear();
 }
