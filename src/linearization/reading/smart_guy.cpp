@@ -151,6 +151,12 @@ class SmartGuy final : public LinearizedReader {
     return requested;
   }
 
+  // The open asked for the first page already.
+  void NoteFirstPageRequested() {
+    last_first_ = static_cast<int32_t>(parameters_.first_page_number);
+    last_end_ = int64_t{last_first_} + 1;
+  }
+
   void ReadAheadPages(int32_t first, int32_t count) override {
     const int64_t end = std::min<int64_t>(int64_t{first} + count, parameters_.page_count);
     if (first < 0 || first >= end || (first >= last_first_ && end <= last_end_)) return;
@@ -546,7 +552,10 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
     RequestUnplannedFile(file, length);
   }
   if (is_updated) {
-    return is_linearized ? MakeRef<SmartGuy>(doc->cos, *parameters, is_planned, length) : nullptr;
+    if (!is_linearized) return nullptr;
+    Ref<SmartGuy> guy = MakeRef<SmartGuy>(doc->cos, *parameters, is_planned, length);
+    if (is_planned) guy->NoteFirstPageRequested();
+    return guy;
   }
   if (is_planned) {
     RangeList ranges(parameters->header_offset);
