@@ -17,6 +17,7 @@
 #include "cos/streams/stream_access.h"
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream.h"
+#include "render/images/stream_producer.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
@@ -168,9 +169,18 @@ Vector<float> ReadDecode(CosStream stream, int components) {
   return decode;
 }
 
+// The size of an image XObject's samples as they are decoded and drawn: a JPEG's own, which may
+// differ from the dictionary's. Zero when the dictionary gives no size.
+SampleSize SamplesSize(CosStream stream, int32_t bits, int components) {
+  const int32_t width = stream.FindInt(atoms::Width).value_or(0);
+  const int32_t height = stream.FindInt(atoms::Height).value_or(0);
+  if (width <= 0 || height <= 0) return {};
+  return DecodedSampleSize(stream, width, height, bits, components);
+}
+
 // A new dictionary of the image's entries but those that describe its samples and masks, which a
-// converted copy writes anew.
-CosDict CopyImageEntries(CosDoc doc, CosStream stream) {
+// converted copy writes anew, of samples `width` x `height`.
+CosDict CopyImageEntries(CosDoc doc, CosStream stream, int32_t width, int32_t height) {
   const CosDict dict = CosDict::New(doc);
   for (const CosEntry entry : stream) {
     const KSAtom key = entry.key.Atom();
@@ -178,7 +188,10 @@ CosDict CopyImageEntries(CosDoc doc, CosStream stream) {
         key == atoms::Decode || key == atoms::ColorSpace || key == atoms::BitsPerComponent ||
         key == atoms::Mask || key == atoms::SMask)
       continue;
-    dict.Put(key, CopyForEntry(doc, entry.value));
+    if (key == atoms::Width || key == atoms::Height)
+      dict.PutInt(key, key == atoms::Width ? width : height);
+    else
+      dict.Put(key, CopyForEntry(doc, entry.value));
   }
   return dict;
 }
@@ -421,8 +434,7 @@ PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, in
   // Samples converted row by row into a new image XObject of 8 bits a component.
   const CosObj obj = stream;
   const bool indexed = space->family() == ColorFamily::kIndexed;
-  const int32_t width = stream.FindInt(atoms::Width).value_or(0);
-  const int32_t height = stream.FindInt(atoms::Height).value_or(0);
+  const auto [width, height] = SamplesSize(stream, bits, space->components());
   if (width <= 0 || height <= 0) return {};
   const Vector<float> decode = ReadDecode(stream, space->components());
   StmPtr samples = CosStreamOpenInternal(obj);
@@ -433,7 +445,7 @@ PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, in
   const StmPtr rows(KSProcStmRdOpen(ReadRows, &source));
 
   const CosDoc doc = run_.cos_doc_;
-  const CosDict dict = CopyImageEntries(doc, stream);
+  const CosDict dict = CopyImageEntries(doc, stream, width, height);
   if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
     dict.Put(atoms::SMask, ConvertSoftMask(doc, soft_mask, space, destination.space, options));
   CosObj destination_obj;
@@ -514,15 +526,14 @@ int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
 
 PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int32_t bits,
                                       const InkMapping& mapping) {
-  const int32_t width = stream.FindInt(atoms::Width).value_or(0);
-  const int32_t height = stream.FindInt(atoms::Height).value_or(0);
-  if (width <= 0 || height <= 0 || (bits != 8 && bits != 16)) return {};
   const Ref<const vexel::ColorSpace>& space = mapping.source;
   const int colorants = space->components();
+  const auto [width, height] = SamplesSize(stream, bits, colorants);
+  if (width <= 0 || height <= 0 || (bits != 8 && bits != 16)) return {};
   const int plates = mapping.space->components();
   const Vector<float> decode = ReadDecode(stream, colorants);
   const CosDoc doc = run_.cos_doc_;
-  const CosDict dict = CopyImageEntries(doc, stream);
+  const CosDict dict = CopyImageEntries(doc, stream, width, height);
   const size_t mark = held_.size();
   CosObj written;
   PDEColorSpaceGetCosObj(ElementSpace(mapping.space, nullptr), &written);

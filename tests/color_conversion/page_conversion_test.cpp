@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "codecs/jpeg/encode_filter.h"
 #include "codecs/jpx/filters.h"
 #include "color_conversion/conversion_entries.h"
 #include "color_conversion/cos_reading.h"
@@ -1365,6 +1366,54 @@ TEST_F(PageConversion, AConvertedImageKeepsTheFiltersOfItsSource) {
     ASSERT_EQ(samples.size(), 8u);
     EXPECT_GT(samples[1], 160);  // red's magenta
     EXPECT_GT(samples[4], 160);  // blue's cyan
+  }
+}
+
+// A JPEG image whose data are smaller than its dictionary says is drawn at the JPEG's size over
+// the whole image, and is converted, or put on its plates, at that size too.
+TEST_F(PageConversion, AJpegImageIsConvertedAtItsOwnSize) {
+  // A red JPEG of 2 x 2 pixels: Gold alone as DeviceN colourants.
+  Bytes jpeg;
+  StmPtr filter = DCTEncodeStmOpen(OpenMemoryWriter(jpeg), {.columns = 2, .rows = 2, .colors = 3});
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(filter->Write(std::string("\xFF\0\0", 3)));
+  ASSERT_EQ(filter.Close(), kNoError);
+  const std::string tint3 =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  const struct {
+    const char* space;
+    std::vector<CCActionRec> inks;
+    size_t plates;
+  } cases[] = {
+      {"/DeviceRGB", {}, 4},
+      {"[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]",
+       {Ink("Gold", "Silver"), Ink("Silver"), Ink("Copper")},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    const std::string image =
+        StreamObject(std::string("/Type/XObject/Subtype/Image/Width 16/Height 4/BitsPerComponent 8"
+                                 "/Filter/DCTDecode/ColorSpace") +
+                         c.space,
+                     std::string(AsChars(jpeg)));
+    PDDoc doc = Open(OnePage("q 16 0 0 4 0 0 cm /A Do Q", "/XObject<</A 6 0 R>>", {tint3, image}));
+    inks = c.inks;
+    action.action = c.inks.empty() ? kCCActionConvert : kCCActionPreserve;
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(FilterNames(converted), "DCTDecode");
+    EXPECT_EQ(converted.FindInt(atoms::Width), 2);
+    EXPECT_EQ(converted.FindInt(atoms::Height), 2);
+    const Bytes samples = converted.ReadAll();
+    EXPECT_EQ(samples.size(), 4 * c.plates);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      // Red's magenta, or Gold on its alias plate, in every pixel.
+      const size_t strong = c.plates == 4 ? 1 : 0;
+      if (i % c.plates == strong) {
+        EXPECT_GT(samples[i], 160) << i;
+      }
+    }
   }
 }
 

@@ -129,6 +129,16 @@ bool IsProgressiveJpeg(CosStream stream) {
 
 }  // namespace
 
+SampleSize DecodedSampleSize(CosStream stream, int width, int height, int bits_per_component,
+                             int components) {
+  const FilterList filters(stream);
+  DCTDecodeInfo jpeg;
+  if (bits_per_component != 8 || !filters.EndsInJpeg() || !filters.OpenJpeg(0, jpeg) ||
+      jpeg.component_count != components)
+    return {width, height};
+  return {jpeg.width, jpeg.width == width ? height : jpeg.height};
+}
+
 void LogShortImageData(PDDoc doc) {
   constexpr uint32_t kMissingDataLogged = 0x02;
   if (doc->errors.ShouldReport(kMissingDataLogged))

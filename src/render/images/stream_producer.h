@@ -27,6 +27,17 @@ class CosImageProducer : public vexel::ImageProducer {
   Ref<vexel::ImageRows> OpenJpeg(int reduction) const;
 };
 
+// The size at which the samples of an image XObject come out of its filters and are drawn: the
+// size of a JPEG image of `components` components whose data end the filters, the dictionary's
+// `width` x `height` otherwise. A JPEG of the dictionary's width keeps its height, so that a
+// short image stays short.
+struct SampleSize {
+  int width = 0;
+  int height = 0;
+};
+SampleSize DecodedSampleSize(CosStream stream, int width, int height, int bits_per_component,
+                             int components);
+
 // Logs, once for a document, that the data of an image ended early or was damaged.
 void LogShortImageData(PDDoc doc);
 
