@@ -110,6 +110,11 @@ TEST(RichText, MalformedTextIsKeptWhole) {
   }
 }
 
+// What follows the body once it has closed is left unread: the body's text is all there is.
+TEST(RichText, TextAfterTheBodyIsLeftOut) {
+  EXPECT_EQ(Plain(Parse("<body><p>A</p></body>junk").get()), "A");
+}
+
 TEST(RichText, WritesDifferencesAndEscapes) {
   EXPECT_EQ(Written(CabPtr(KSCabNew()).get()), "><p></p>");
   const CabPtr runs = Parse(

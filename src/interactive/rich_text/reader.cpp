@@ -62,13 +62,16 @@ class RichTextParser {
   RichTextParser& operator=(const RichTextParser&) = delete;
   ~RichTextParser() { XML_ParserFree(parser_); }
 
-  // False if the document is malformed or ends too soon.
+  // False if the document is malformed or ends too soon; text after its body is left unread.
   bool Parse(std::string_view xhtml) {
     do {
       const std::string_view chunk = xhtml.substr(0, kChunkBytes);
       xhtml.remove_prefix(chunk.size());
       const int size = static_cast<int>(chunk.size());
-      if (XML_Parse(parser_, chunk.data(), size, xhtml.empty()) != XML_STATUS_OK) return false;
+      if (XML_Parse(parser_, chunk.data(), size, xhtml.empty()) != XML_STATUS_OK) {
+        // What follows the body once it has closed loses nothing of it.
+        return !stopped_ && XML_GetErrorCode(parser_) == XML_ERROR_JUNK_AFTER_DOC_ELEMENT;
+      }
     } while (!xhtml.empty());
     return true;
   }
