@@ -128,7 +128,8 @@ TEST_F(WordProbe, FontMappingsAtTheirEdges) {
       return code >= 0x20030050 && code <= 0x20030055;
     };
     EXPECT_TRUE(logged.empty() ? std::ranges::none_of(codes, about_cmaps)
-                               : !std::ranges::search(codes, logged).empty())
+                               : std::search(codes.begin(), codes.end(), logged.begin(),
+                                             logged.end()) != codes.end())
         << encoding << " " << ordering;
   }
 }
