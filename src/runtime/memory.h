@@ -36,36 +36,29 @@ struct KSAlloc {
   static void operator delete(void*, void*) {}
 };
 
-template <class T>
+// A standard allocator over KSmalloc. The containers that stand in for an element pool take
+// PoolAllocator, whose record that cannot be had raises kErrPoolExhausted, not kErrNoMemory.
+template <class T, void* (*Allocate)(size_t) = KSmallocOrRaise>
 struct KSAllocator {
   using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = KSAllocator<U, Allocate>;
+  };
 
   KSAllocator() = default;
   template <class U>
-  KSAllocator(const KSAllocator<U>&) {}
+  KSAllocator(const KSAllocator<U, Allocate>&) {}
 
   // T may itself be a pointer: the block holds T's, whatever they are.
   // NOLINTNEXTLINE(bugprone-sizeof-expression)
-  T* allocate(size_t count) { return static_cast<T*>(KSmallocOrRaise(count * sizeof(T))); }
+  T* allocate(size_t count) { return static_cast<T*>(Allocate(count * sizeof(T))); }
   void deallocate(T* block, size_t) { KSfree(block); }
   friend bool operator==(KSAllocator, KSAllocator) { return true; }
 };
 
-// Like KSAllocator, for the containers that stand in for an element pool: a record that cannot be
-// had raises kErrPoolExhausted rather than kErrNoMemory.
 template <class T>
-struct PoolAllocator {
-  using value_type = T;
-
-  PoolAllocator() = default;
-  template <class U>
-  PoolAllocator(const PoolAllocator<U>&) {}
-
-  // NOLINTNEXTLINE(bugprone-sizeof-expression)
-  T* allocate(size_t count) { return static_cast<T*>(KSmallocPoolElement(count * sizeof(T))); }
-  void deallocate(T* block, size_t) { KSfree(block); }
-  friend bool operator==(PoolAllocator, PoolAllocator) { return true; }
-};
+using PoolAllocator = KSAllocator<T, KSmallocPoolElement>;
 
 // Owns a block from KSmalloc.
 struct KSFreeDeleter {
