@@ -3,6 +3,7 @@
 #include "interactive/rich_text/runs.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
+#include "values/numbers/print.h"
 #include "values/text/text_ptr.h"
 
 namespace zolf::test {
@@ -40,6 +41,34 @@ TEST(RichText, DeclarationsAreWrittenInTheirPlainForm) {
   for (const auto& [css, written] : cases) {
     EXPECT_EQ(Written(Parse("<body><span style=\"" + css + "\">x</span></body>").get()),
               "><p><span style=\"" + written + "\">x</span></p>");
+  }
+}
+
+// A colour's components are its bytes over 255 (#F00 is green 15), and each comes back as the
+// same byte, a gray or CMYK colour through its RGB.
+TEST(RichText, ColoursKeepTheirBytes) {
+  const CabPtr style(PDRichTextParseStyle(u"color:#F00"));
+  EXPECT_EQ(KSCabGetDouble(style.get(), "textColor:2", -1), 15 / 255.0);
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string hex = PrintToString("%02X", byte).c_str();
+    const CabPtr runs =
+        Parse("<body><span style=\"color:#" + hex + "80" + hex + "\">x</span></body>");
+    ASSERT_EQ(KSCabGetDouble(runs.get(), "0:textColor:1", -1), byte / 255.0);
+    ASSERT_EQ(Written(runs.get()),
+              "><p><span style=\"color:#" + hex + "80" + hex + "\">x</span></p>");
+  }
+  // Gray 128 is that byte three times; CMYK 0.25, 0.5, 1 and no black is 191, 127, 0.
+  const std::pair<const char*, std::vector<double>> spaces[] = {{"G", {128 / 255.0}},
+                                                                {"CMYK", {0.25, 0.5, 1, 0}}};
+  const char* const written[] = {"#808080", "#BF7F00"};
+  for (size_t i = 0; i < std::size(spaces); ++i) {
+    const CabPtr runs = Parse("<body><span style='color:#010101'>x</span></body>");
+    KSCabPutAtom(runs.get(), "0:textColor:0", KSAtomFromString(spaces[i].first));
+    const char* const keys[] = {"0:textColor:1", "0:textColor:2", "0:textColor:3", "0:textColor:4"};
+    for (size_t k = 0; k < spaces[i].second.size(); ++k)
+      KSCabPutDouble(runs.get(), keys[k], spaces[i].second[k]);
+    EXPECT_NE(Written(runs.get()).find(std::string("color:") + written[i]), std::string::npos)
+        << written[i];
   }
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "interactive/rich_text/runs.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/c_strings.h"
 #include "values/cabinet/cab_ptr.h"
-#include "values/color_value.h"
 #include "values/encoding/unicode.h"
 #include "values/numbers/number_text.h"
 
@@ -85,9 +85,15 @@ std::optional<uint32_t> ReadColor(std::string_view value) {
   return packed;
 }
 
+// Each byte over 255, exactly: a 16.16 colour would round 128 to 0.501968.
 void ApplyColor(std::string_view value, KSCab style) {
-  if (const std::optional<uint32_t> packed = ReadColor(value))
-    CabPutCab(style, kTextColor, CabPtr(KSCabFromPackedColor(*packed, kPDDeviceRGB)));
+  const std::optional<uint32_t> packed = ReadColor(value);
+  if (!packed) return;
+  CabPtr color(KSCabNew());
+  KSCabPutAtom(color.get(), nullptr, atoms::RGB);
+  for (int shift = 16; shift >= 0; shift -= 8)
+    KSCabPutDouble(color.get(), nullptr, (*packed >> shift & 0xFF) / 255.0);
+  CabPutCab(style, kTextColor, std::move(color));
 }
 
 void ApplyAlignment(std::string_view value, KSCab style) {

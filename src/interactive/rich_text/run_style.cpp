@@ -1,5 +1,7 @@
 #include "interactive/rich_text/run_style.h"
 
+#include <algorithm>
+
 #include "interactive/rich_text/runs.h"
 #include "runtime/atoms.h"
 #include "values/cabinet/cab_ptr.h"
@@ -36,6 +38,25 @@ void RemoveIfEqual(T& value, const T& other) {
   if (value == other) value = T();
 }
 
+// 0xRRGGBB from the colour's own doubles, each times 255 and truncated: a 16.16 colour on the
+// way would give 128/255 back as 127. A cabinet that holds no colour is black.
+int32_t PackedRgb(KSCab color) {
+  PDColorValue device;
+  if (!KSCabToDeviceColor(&device, color)) return kBlack;
+  const char* const keys[] = {"1", "2", "3", "4"};
+  double c[4] = {};
+  for (int i = 0; i < 4; ++i) c[i] = KSCabGetDouble(color, keys[i], 0);
+  double rgb[3] = {c[0], c[1], c[2]};
+  if (device.space == kPDDeviceGray) rgb[1] = rgb[2] = c[0];
+  if (device.space == kPDDeviceCMYK) {
+    for (int i = 0; i < 3; ++i) rgb[i] = 1 - std::min(1.0, c[i] + c[3]);
+  }
+  int32_t packed = 0;
+  for (const double component : rgb)
+    packed = packed << 8 | static_cast<int32_t>(std::clamp(component, 0.0, 1.0) * 255);
+  return packed;
+}
+
 String Points(double size) { return PrintToString("%.1fpt", size); }
 
 String WeightText(int32_t weight) {
@@ -64,8 +85,7 @@ RunStyle::RunStyle(KSCab run) {
   superscript = KSCabGetBool(run, kSuperscript, false);
   subscript = KSCabGetBool(run, kSubscript, false);
   if (KSCabKnown(run, kFontWeight)) weight = KSCabGetIntTolerant(run, kFontWeight, kNormalWeight);
-  if (KSCabKnown(run, kTextColor))
-    color = KSCabGetPackedColor(KSCabGetCab(run, kTextColor), kPDDeviceRGB, kBlack);
+  if (KSCabKnown(run, kTextColor)) color = PackedRgb(KSCabGetCab(run, kTextColor));
   size = KSCabGetDouble(run, kTextSize, 0);
   line_spacing = KSCabGetDouble(run, kLineSpacing, 0);
   font_style = Keyword(run, kFontStyle);
