@@ -155,8 +155,13 @@ void ScanDecoder::OnEndOfData() {
     Expect(Tolerates(eGXJPEGErrorCorruptScanData),
            short_before_last_row ? eGXJPEGErrorCorruptScanData : eGXJPEGErrorScanDecodeFailed);
   }
-  // A marker met where data bits are needed.
-  if (!truncated_) Expect(ToleratesCutShort(), eGXJPEGErrorScanDecodeFailed);
+  // A marker met where data bits are needed: a sequential scan has used bits that were never in
+  // the file, which only a caller that takes damage lets pass. Progressive scans keep what they
+  // decoded, since the earlier scans hold the rest.
+  if (!truncated_) {
+    Expect(progressive() ? ToleratesCutShort() : Tolerates(eGXJPEGErrorCorruptScanData),
+           eGXJPEGErrorScanDecodeFailed);
+  }
   abandoned_ = !truncated_ && scan_.restart_interval == 0;
   mcus_to_skip_ = mcus_to_restart_;
   mcus_to_restart_ = 0;

@@ -802,9 +802,25 @@ TEST(JpegConversion, RaisesOnDamagedScanData) {
     std::string garbled = image;
     std::fill_n(garbled.begin() + static_cast<std::ptrdiff_t>(data + 10), 40, '\xfe');
     EXPECT_RAISES(kErrFileIO, converted(garbled));
-    // Drawing still makes do with what is left.
-    const std::string cut = image.substr(0, data + (data_end - data) / 3) + "\xff\xd9";
-    EXPECT_EQ(OurPixels(cut).size(), source.size());
+  }
+}
+
+// The filter gives the rows decoded before the data ran short and then fails, whether the end of
+// the image follows or not: drawing makes do with those rows.
+TEST(JpegConversion, DataCutShortGivesTheRowsBeforeItAndFails) {
+  const std::string source = Picture(64, 1024, 3);
+  const std::string image = Encoded({64, 1024, 3, 0.5f, 1, {2, 1, 1}, {2, 1, 1}}, source);
+  const std::string whole = OurPixels(image);
+  const size_t eoi = image.rfind("\xff\xd9");
+  ASSERT_NE(eoi, std::string::npos);
+  for (const std::string_view end : {"\xff\xd9", ""}) {
+    const std::string cut = image.substr(0, eoi * 2 / 3) + std::string(end);
+    const test::Decoded decoded =
+        test::ReadInPieces(*DCTDecodeStmOpen(OpenMemoryReader(AsBytes(cut))));
+    EXPECT_NE(decoded.error, kNoError);
+    EXPECT_GT(decoded.data.size(), source.size() / 4);
+    EXPECT_LT(decoded.data.size(), source.size());
+    EXPECT_TRUE(decoded.data == whole.substr(0, decoded.data.size()));
   }
 }
 
