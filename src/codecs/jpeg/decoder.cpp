@@ -171,6 +171,8 @@ void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
   work.Finish();
   std::swap(current_, next_);
   next_top_ += band.rows;
+  // Damage found at the end of the last band has no later band to be given with.
+  if (!HasMoreRows() && current_.failure) std::rethrow_exception(current_.failure);
 }
 
 void JPEGDecoder::WriteRow(size_t index, BandRect band, const OutputDescriptor& out,

@@ -54,6 +54,7 @@ void ScanDecoder::DecodeRow(std::span<Block> blocks) {
 
 template <typename Decode>
 void ScanDecoder::DecodeRowWith(std::span<Block> blocks, Decode decode_block) {
+  if (failure_) throw Exception(*failure_);
   Expect(!truncated_, eGXJPEGErrorScanDecodeFailed);
   // A reader that no pointer reaches stays in registers. The other members use bits_, which is
   // brought up to date around them. After a raise the scan is given up, so nothing reads bits_.
@@ -71,8 +72,10 @@ void ScanDecoder::DecodeRowWith(std::span<Block> blocks, Decode decode_block) {
       for (const BlockPlace& place : std::span(places_.data(), place_count_)) {
         Block& block = blocks[place.first + line * line_stride_ + column * place.step];
         const BlockResult result = decode_block(bits, scan_, *place.component, predictions_, block);
-        if (result != BlockResult::kDecoded) [[unlikely]]
+        if (result != BlockResult::kDecoded) [[unlikely]] {
           with_bits_([&] { OnBadCode(result); });
+          if (failure_) break;
+        }
       }
       if (bits.RealBitsLeft() < 0) [[unlikely]]
         with_bits_([&] { OnEndOfData(); });
@@ -82,6 +85,7 @@ void ScanDecoder::DecodeRowWith(std::span<Block> blocks, Decode decode_block) {
 }
 
 void ScanDecoder::Finish() {
+  if (failure_) throw Exception(*failure_);
   // Looks at the marker behind the data, so that the source is left behind the whole image.
   bits_.Refill();
   bits_.Release();
@@ -142,8 +146,11 @@ void ScanDecoder::OnBadCode(BlockResult result) {
     return;
   }
   Expect(result == BlockResult::kBadAcCode, eGXJPEGErrorBadHuffmanData);
-  Expect(Tolerates(eGXJPEGErrorBadHuffmanCode),
-         scan_.restart_interval > 0 ? eGXJPEGErrorBadHuffmanCode : eGXJPEGErrorScanDecodeFailed);
+  if (Tolerates(eGXJPEGErrorBadHuffmanCode)) return;
+  Expect(scan_.restart_interval > 0, eGXJPEGErrorScanDecodeFailed);
+  // With restart markers the rest of the row is left blank and given, and the next one fails.
+  failure_ = eGXJPEGErrorBadHuffmanCode;
+  mcus_to_skip_ = SIZE_MAX;
 }
 
 // The data ran out inside the last MCU, so the rest of its restart interval is lost.

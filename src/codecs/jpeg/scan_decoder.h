@@ -72,6 +72,7 @@ class ScanDecoder {
   size_t mcus_to_restart_;
   size_t mcus_to_skip_ = 0;
   std::optional<int> next_restart_ = 0;  // nothing where the numbers are not compared
+  std::optional<GXJPEGError> failure_;   // given at the next row
   bool abandoned_ = false;
   bool truncated_ = false;
   bool rows_could_be_cut_ = false;  // apart at their restart markers, for parallel decoding

@@ -262,6 +262,38 @@ TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
             (Data{10, 128, 30, 40}));
 }
 
+// A decoder that takes no damage gives the band that holds a bad code, blank from the code on, and
+// fails at the next.
+TEST(JpegDecoderTest, AStrictDecoderFailsAfterTheDamagedBand) {
+  const Data frame = Segment(kSof0, {8, 0, 32, 0, 8, 1, 1, 0x11, 0});
+  const Data image = Join({kStart,
+                           FlatQuantTable(),
+                           FlatHuffmanTables(),
+                           frame,
+                           Segment(kDri, {0, 1}),
+                           FlatScanHeader({1}),
+                           FlatBlocks({10}),
+                           RestartMarker(0),
+                           {0x0f, 1, 2, 3},
+                           RestartMarker(1),
+                           FlatBlocks({30}),
+                           RestartMarker(2),
+                           FlatBlocks({40}),
+                           kEnd});
+  JPEGDecoder decoder(SourceOf(image), {.on_error = [](GXJPEGError) { return false; }});
+  decoder.SetOutputColorSpace(ColorKind::kNative);
+  Data pixels(8 * 32, 0xee);
+  int failure = 0;
+  try {
+    decoder.DecodeToPlanes(OutputDescriptor::Interleaved(pixels.data(), 1, 8), 32);
+  } catch (const Exception& exception) {
+    failure = exception.code();
+  }
+  EXPECT_EQ(failure, eGXJPEGErrorBadHuffmanCode);
+  EXPECT_EQ((Data{pixels[0], pixels[8 * 8], pixels[16 * 8], pixels[24 * 8]}),
+            (Data{10, 128, 0xee, 0xee}));
+}
+
 // The markers count round their eight numbers, so the number of the marker found tells how many
 // intervals went missing together with their markers since the one due; those are left blank.
 TEST(JpegDecoderTest, ResynchronisesOnRestartMarkersOfTheWrongNumber) {
