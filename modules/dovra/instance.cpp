@@ -327,9 +327,9 @@ int32_t Instance3D::Render() {
     return 0;
   }
   Camera camera = camera_;
-  if (camera.binding == Camera::kAbsolute && width_ > 0) {
+  if (camera.binding == Camera::kAbsolute && PixelsPerPoint() > 0) {
     // Absolute units are points: scale by the frame's pixels a point.
-    camera.ortho_scale *= pixel_width_ / width_;
+    camera.ortho_scale *= PixelsPerPoint();
   }
   settings_.measurements = MeasurementDrawings();
   dovra::Render(scene_, camera, settings_, pixel_width_, pixel_height_, frame_);
@@ -338,10 +338,15 @@ int32_t Instance3D::Render() {
   return 0;
 }
 
+double Instance3D::PixelsPerPoint() const {
+  const double points = std::max(width_, height_);
+  return points > 0 ? std::max(pixel_width_, pixel_height_) / points : 0;
+}
+
 // The annotation's border, its width in points, in black along the frame's edges.
 void Instance3D::DrawBorder() {
-  if (border_width_ <= 0 || width_ <= 0) return;
-  const double per_point = pixel_width_ / width_;
+  const double per_point = PixelsPerPoint();
+  if (border_width_ <= 0 || per_point <= 0) return;
   const int32_t side = static_cast<int32_t>(std::min<double>(
       std::lround(border_width_ * per_point), std::min(pixel_width_, pixel_height_)));
   for (int32_t y = 0; y < pixel_height_; ++y) {

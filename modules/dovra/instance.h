@@ -138,6 +138,9 @@ class Instance3D : public XyvoInstance {
   Matrix WorldOf(size_t node) const;
   std::vector<size_t> ViewNodes() const;
   void DrawBorder();
+  // The frame's pixels a point; 0 before a surface with a size in points. A surface may be set up
+  // with its sides exchanged against its size in points, as a still for a turned page is.
+  double PixelsPerPoint() const;
   // The attributes past a node's parameters, of the root when `node` is SIZE_MAX.
   int32_t GetMoreAttribute(size_t node, uint32_t selector, void* value);
   int32_t SetMoreAttribute(size_t node, uint32_t selector, const void* value);

@@ -20,11 +20,12 @@ inline SmartPointer<_t_PD3DView> PD3DViewPortGetPendingView(const _t_PD3DViewPor
 inline uint16_t PD3DViewPortGetRotation(const _t_PD3DViewPort& viewport) {
   return viewport.mRotation;
 }
-// The rotation that the run time's views and frames are turned by: none, whatever the page's
+// The rotation that the run time's views and live frames are turned by: none, whatever the page's
 // rotation. The page's drawing turns a 3D annotation's picture with the page, as it turns every
 // annotation's appearance, so the run time is told views and renders frames in the page's own
 // orientation: a page turned by 90 draws as the turned picture of the unturned page, and an
-// annotation draws the same whether or not P names its page.
+// annotation draws the same whether or not P names its page. The still that becomes a poster is
+// the exception: it takes the page's rotation (see PD3DViewPortCreateImage).
 inline constexpr uint16_t kFrameRotation = 0;
 
 // The view's own dictionary, or a new 3D view dictionary written from it into `doc`; the view

@@ -349,13 +349,16 @@ CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_
   if (pixel_width == 0 || pixel_height == 0) return {};
   const int64_t frame_bytes = int64_t{pixel_width} * pixel_height * 4;
   if (frame_bytes > limits::kRuntimeFrameBytes) Raise(kErrNoMemory);
-  // Rendered in the page's own orientation, as the page's drawing turns the picture.
-  const int32_t surface_width = static_cast<int32_t>(pixel_width);
-  const int32_t surface_height = static_cast<int32_t>(pixel_height);
+  // The still is rendered as the turned page shows it, its sides exchanged on a page turned by a
+  // quarter, and turned back into the page's own orientation below: the image keeps the
+  // unturned size and reads upright on the turned page.
+  const uint16_t rotation = PD3DViewPortGetRotation(viewport);
+  const bool turned = rotation == 90 || rotation == 270;
+  const int32_t surface_width = static_cast<int32_t>(turned ? pixel_height : pixel_width);
+  const int32_t surface_height = static_cast<int32_t>(turned ? pixel_width : pixel_height);
   (void)instance->SetupRenderSurface(surface_width, surface_height, view_width, view_height, 0, 0);
   if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(viewport)) {
-    PD3DViewApplyToRuntime(*view, instance, kFrameRotation, view_width, view_height, false,
-                           nullptr);
+    PD3DViewApplyToRuntime(*view, instance, rotation, view_width, view_height, false, nullptr);
   }
   Vector<uint8_t> pixels(static_cast<size_t>(frame_bytes), 0xFF);
   const XyvoPixelRecord frame = {surface_width, surface_height, surface_width * 4, pixels.data()};
@@ -388,7 +391,7 @@ CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_
   }
   Bytes colour(size_t{pixel_width} * pixel_height * 3);
   Bytes opacity(alpha ? size_t{pixel_width} * pixel_height : 0);
-  PD3DConvertPixels(colour.data(), pixel_width * 3, 0, 3, kFrameRotation, frame,
+  PD3DConvertPixels(colour.data(), pixel_width * 3, 0, 3, rotation, frame,
                     alpha ? opacity.data() : nullptr);
   const auto attributes = [&](KSAtom space) {
     const CosDict dict = CosDict::New(doc);

@@ -69,7 +69,10 @@ namespace zolf::threed {
 // per inch, white without `render`; with `alpha` it has a soft mask of the frame's opacity. With
 // a `snapshot` stream while the viewport has a pending view, its RGBA pixels stand in for a
 // rendering. The run time is told `view_width` x `view_height` as the view's size, and with
-// `finish` that the frame is done. Null without a run-time instance.
+// `finish` that the frame is done. On a page turned by 90, 180 or 270 the run time renders the
+// view as the turned page shows it and the pixels are turned back, so that the image keeps the
+// unturned size and the still reads upright on the turned page. Null without a run-time
+// instance.
 CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_t width,
                                   uint32_t height, uint32_t view_width, uint32_t view_height,
                                   bool render, double resolution, bool alpha, CosValue snapshot,

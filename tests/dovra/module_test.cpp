@@ -71,10 +71,10 @@ class Module : public ::testing::Test {
     MemoryStream stream(std::move(bytes));
     return instance_->LoadModel(&stream, 0, &record);
   }
-  std::vector<uint8_t> Draw() {
+  std::vector<uint8_t> Draw(int width = kWidth, int height = kHeight) {
     EXPECT_EQ(instance_->Render(), 0);
-    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
-    EXPECT_EQ(instance_->ReadPixels({kWidth, kHeight, kWidth * 4, pixels.data()}), 0);
+    std::vector<uint8_t> pixels(width * height * 4);
+    EXPECT_EQ(instance_->ReadPixels({width, height, width * 4, pixels.data()}), 0);
     return pixels;
   }
 
@@ -517,7 +517,9 @@ TEST_F(Module, BuiltScenesTakeTextsAndTextures) {
   EXPECT_LT(at(0.7, -0.5)[2], 15);
 }
 
-// The annotation's border, in points, is drawn in black along the frame's edges.
+// The annotation's border, in points, is drawn in black along the frame's edges; a frame whose
+// sides are exchanged against its size in points, as a still for a turned page is, keeps the
+// border's width.
 TEST_F(Module, BorderAlongTheEdges) {
   XyvoLoadRecord record;
   ASSERT_TRUE(Load(PlateWithViews(), record));
@@ -526,17 +528,21 @@ TEST_F(Module, BorderAlongTheEdges) {
   int32_t read = 0;
   ASSERT_EQ(instance_->GetProperty(kXyvoBorderWidth, &read), 0);
   EXPECT_EQ(read, 2);
-  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 32, 24, 0, 0), 0);  // 2 pixels a point
   const double blue[3] = {0, 0, 1};
   ASSERT_EQ(instance_->SetProperty(kXyvoBackground, blue), 0);
-  const std::vector<uint8_t> frame = Draw();
-  const auto pixel = [&](int x, int y) { return &frame[(y * kWidth + x) * 4]; };
-  for (const auto& [x, y] : {std::pair{0, 0}, {3, 20}, {kWidth - 4, 30}, {30, kHeight - 1}}) {
-    EXPECT_EQ(pixel(x, y)[0], 0) << x << "," << y;
-    EXPECT_EQ(pixel(x, y)[3], 255);
+  for (const bool exchanged : {false, true}) {
+    SCOPED_TRACE(exchanged);
+    const int w = exchanged ? kHeight : kWidth, h = exchanged ? kWidth : kHeight;
+    ASSERT_EQ(instance_->SetupRenderSurface(w, h, 32, 24, 0, 0), 0);  // 2 pixels a point
+    const std::vector<uint8_t> frame = Draw(w, h);
+    const auto pixel = [&](int x, int y) { return &frame[(y * w + x) * 4]; };
+    for (const auto& [x, y] : {std::pair{0, 0}, {3, 20}, {w - 4, 30}, {30, h - 1}}) {
+      EXPECT_EQ(pixel(x, y)[0], 0) << x << "," << y;
+      EXPECT_EQ(pixel(x, y)[3], 255);
+    }
+    EXPECT_EQ(pixel(4, 4)[0], 255);  // inside it: the background
+    EXPECT_EQ(pixel(w - 5, h - 5)[0], 255);
   }
-  EXPECT_EQ(pixel(4, 4)[0], 255);  // inside it: the background
-  EXPECT_EQ(pixel(kWidth - 5, kHeight - 5)[0], 255);
 }
 
 // A model view names no second node, sets no nodes and says it has no cross section of its own.

@@ -305,10 +305,11 @@ TEST_F(Poster, AStillWithAlphaHasASoftMask) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 59"), 0);
 }
 
-// A turned page turns a 3D annotation's picture with it, as it turns every annotation's
-// appearance: the run time renders in the page's own orientation, and an annotation that names its
-// page in P draws as one that does not. Both take the page's rotation.
-TEST_F(Poster, ATurnedPageTurnsThePictureWithItWhetherOrNotPNamesThePage) {
+// A turned page turns a 3D annotation's live picture with it, as it turns every annotation's
+// appearance: the run time renders in the page's own orientation. The still is rendered as the
+// turned page shows it. An annotation that names its page in P takes the page's rotation as one
+// that does not.
+TEST_F(Poster, ATurnedPageTurnsTheLiveViewWithItWhetherOrNotPNamesThePage) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   const PDPage page = PDDocAcquirePage(pd_doc, 0);
   PDPageSetRotate(page, 90);
@@ -332,16 +333,10 @@ TEST_F(Poster, ATurnedPageTurnsThePictureWithItWhetherOrNotPNamesThePage) {
         static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true));
     ASSERT_NE(instance, nullptr);
     instance->paint_first_pixel = true;
-    // The still: a 2 x 1 frame whose top-left pixel stays the image's first.
-    const CosStream still =
-        PD3DViewPortCreateImage(*viewport, doc, 2, 1, 2, 1, true, 72, false, {}, false);
-    ASSERT_TRUE(still);
-    EXPECT_EQ(instance->surface_width, 2);
-    EXPECT_EQ(instance->surface_height, 1);
-    StmPtr read(CosStreamOpenStm(still, kCosOpenFiltered));
-    Bytes got;
-    read->ReadAll(got);
-    EXPECT_EQ(got, (Bytes{255, 0, 0, 255, 255, 255}));
+    // The still of 2 x 1 points: a 1 x 2 frame.
+    ASSERT_TRUE(PD3DViewPortCreateImage(*viewport, doc, 2, 1, 2, 1, true, 72, false, {}, false));
+    EXPECT_EQ(instance->surface_width, 1);
+    EXPECT_EQ(instance->surface_height, 2);
     // The live view: 100 x 50 points at 144 pixels per inch.
     const Ref<const vexel::Image> image = PD3DViewPortRenderImage(*viewport, 144);
     ASSERT_TRUE(image);
@@ -349,6 +344,44 @@ TEST_F(Poster, ATurnedPageTurnsThePictureWithItWhetherOrNotPNamesThePage) {
     EXPECT_EQ(instance->surface_height, 100);
     EXPECT_EQ(image->info().width, 200);
     EXPECT_EQ(image->info().height, 100);
+  }
+}
+
+// On a turned page the still is rendered as the page shows it, its sides exchanged by a quarter
+// turn, and its pixels are turned back: the frame's top-left pixel lands where the page's turn
+// puts the top-left of what the reader sees, and the image keeps the unturned size.
+TEST_F(Poster, AStillForATurnedPageIsRenderedAsShownAndTurnedBack) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  auto* instance =
+      static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport, true));
+  ASSERT_NE(instance, nullptr);
+  instance->paint_first_pixel = true;
+  const struct {
+    uint16_t rotation;
+    int32_t surface_width, surface_height;
+    size_t red;  // the red pixel's index in the 3 x 2 image
+  } cases[] = {{0, 3, 2, 0}, {90, 2, 3, 3}, {180, 3, 2, 5}, {270, 2, 3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    viewport->mRotation = c.rotation;
+    const CosStream still =
+        PD3DViewPortCreateImage(*viewport, doc, 3, 2, 3, 2, true, 72, false, {}, false);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(instance->surface_width, c.surface_width);
+    EXPECT_EQ(instance->surface_height, c.surface_height);
+    // The view is told the area as the turned page shows it.
+    EXPECT_EQ(instance->last_camera.view_width, c.surface_width);
+    EXPECT_EQ(instance->last_camera.view_height, c.surface_height);
+    EXPECT_EQ(still.FindInt(atoms::Width), 3);
+    EXPECT_EQ(still.FindInt(atoms::Height), 2);
+    StmPtr read(CosStreamOpenStm(still, kCosOpenFiltered));
+    Bytes got;
+    read->ReadAll(got);
+    Bytes want(3 * 2 * 3, 255);
+    want[c.red * 3 + 1] = want[c.red * 3 + 2] = 0;
+    EXPECT_EQ(got, want);
   }
 }
 
