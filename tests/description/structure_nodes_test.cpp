@@ -323,7 +323,7 @@ TEST_F(DocumentTest, AnElementsParentIsTheDocumentsRootOrRefused) {
 
 // An entry of K that is neither an element, an MCID nor a reference is refused, and so is an MCID
 // that names no page: the refusal is left in the document's log and raised, and the element's
-// other kids are still reached.
+// other kids are still reached. Where an element stands past a refused sibling is not known.
 TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "/StructTreeRoot 4 0 R",
@@ -345,8 +345,16 @@ TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
   const auto paragraph = section.GetKid(5);
   ASSERT_NE(paragraph, nullptr);
   EXPECT_EQ(paragraph->GetNodeKind(), CPDFStructure::kElement);
-  // The broken siblings before it do not hide where it stands.
-  EXPECT_EQ(static_cast<const CPDFStructureElement&>(*paragraph).GetIndexInParent(), 5);
+  // The first sibling's refusal is logged where the kid is made and where the index is sought.
+  const int32_t before = PDDocErrLogCount(doc);
+  EXPECT_EQ(Try([&] { static_cast<const CPDFStructureElement&>(*paragraph).GetIndexInParent(); }),
+            kErrBadStructure);
+  ASSERT_EQ(PDDocErrLogCount(doc), before + 2);
+  for (int32_t i = before; i < before + 2; ++i) {
+    const LoggedError logged = LoggedAt(doc, i);
+    EXPECT_EQ(logged.code, kErrBadStructure);
+    EXPECT_EQ(logged.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << logged.text;
+  }
   PDDocClose(doc);
 }
 

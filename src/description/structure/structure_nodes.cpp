@@ -353,9 +353,10 @@ int32_t CPDFStructureElement::GetIndexInParent() const {
   if (!parent) return -1;
   const int32_t count = parent->GetNumKids();
   for (int32_t i = 0; i < count; ++i) {
-    // A sibling that the tree refuses does not change where this element stands.
+    // A sibling that cannot be made is left in the log and raised again: where this element
+    // stands is not known past it.
     const std::shared_ptr<CPDFStructure> kid =
-        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return KidOrNone(*parent, i); });
+        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return parent->GetKid(i); });
     if (kid && kid->GetNodeKind() == kElement && CosObjEqual(kid->GetDictionary(), element_)) {
       return i;
     }
