@@ -11,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/thread.h"
+#include "support/heard_asserts.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/errors.h"
@@ -27,15 +28,20 @@ class StructureNodesTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    doc_ = Open(
-        FlatPdf(1, "p", "/StructTreeRoot 4 0 R",
-                {"<</Type/StructTreeRoot/K 5 0 R/RoleMap<</Chap/Sect>>/IDTree<<>>>>",
-                 "<</S/Chap/P 4 0 R/K[6 0 R 0 <</Type/MCR/MCID 3>> <</Type/OBJR/Obj 8 0 R>>]/C/Red"
-                 "/A<</O/Layout/W 3/WritingMode/RlTb>>/ActualText(hi)/Lang(en)"
-                 "/VRNL_FT<</Rasterize true/BaseFontSize 12.5/Fallback(Arial)>>/Ref[6 0 R 7 0 "
-                 "R]/AF[9 0 R]>>",
-                 "<</S/P/P 5 0 R/K[7 0 R 5]/T(Title)>>", "<</S/Span/P 7 0 R>>", "<</Type/Foo>>",
-                 "<</Type/Filespec/F(a.txt)/Desc(note)>>"}));
+    doc_ = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>",
+         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 10 0 R>>",
+         "<</Type/StructTreeRoot/K 5 0 R/RoleMap<</Chap/Sect>>/IDTree<<>>>>",
+         "<</S/Chap/P 4 0 R/Pg 3 0 R/K[6 0 R 0 <</Type/MCR/MCID 3>> <</Type/OBJR/Obj 8 0 R>>]"
+         "/C/Red/A<</O/Layout/W 3/WritingMode/RlTb>>/ActualText(hi)/Lang(en)"
+         "/VRNL_FT<</Rasterize true/BaseFontSize 12.5/Fallback(Arial)>>/Ref[6 0 R 7 0 "
+         "R]/AF[9 0 R]>>",
+         "<</S/P/P 5 0 R/K[7 0 R <</Type/MCR/MCID 5/Pg 3 0 R>>]/T(Title)>>", "<</S/Span/P 7 0 R>>",
+         "<</Type/Foo>>", "<</Type/Filespec/F(a.txt)/Desc(note)>>",
+         StreamObject("",
+                      "/P <</MCID 0>> BDC 0 0 1 1 re f EMC /P <</MCID 3>> BDC 0 0 2 2 re f "
+                      "EMC /P <</MCID 5>> BDC 0 0 3 3 re f EMC")}));
   }
   CosObj Obj(uint32_t number) const { return CosDocGetObjByID(PDDocGetCosDoc(doc_), number); }
   std::string Described(const CPDFStructure& node, CosDoc into) const {
@@ -144,9 +150,10 @@ TEST_F(StructureNodesTest, FindsIndexAndPage) {
   const CPDFStructureElement paragraph(doc_, Obj(6));
   EXPECT_EQ(paragraph.GetIndexInParent(), 0);
   EXPECT_EQ(CPDFStructureElement(doc_, Obj(5)).GetIndexInParent(), 0);
-  // No element names a page.
-  EXPECT_EQ(paragraph.GetPageCosObj(), kCosNullObj);
-  EXPECT_EQ(paragraph.GetKid(1)->GetPageNumber(), CPDFStructure::kUnknownPage);
+  // The paragraph names no page: its chapter does.
+  EXPECT_EQ(paragraph.GetPageNumber(), CPDFStructure::kUnknownPage);
+  EXPECT_EQ(paragraph.GetPageCosObj(), Obj(3));
+  EXPECT_EQ(paragraph.GetKid(1)->GetPageNumber(), 0u);
 }
 
 TEST_F(StructureNodesTest, AClimbAlongACycleEndsAsNotFound) {
@@ -166,7 +173,8 @@ TEST_F(StructureNodesTest, DescribesIntoAnotherDocument) {
                           "/VRNL_FT <<", "/associated_files [<<"}) {
     EXPECT_NE(chapter.find(key), std::string::npos) << key << " in " << chapter;
   }
-  EXPECT_EQ(Described(*root.GetKid(0)->GetKid(2), into), "<</MCID 3 >>");
+  EXPECT_NE(Described(*root.GetKid(0)->GetKid(2), into).find("/MCID 3 /tags <</MCID 3"),
+            std::string::npos);
   const std::string reference = Described(*root.GetKid(0)->GetKid(3), into);
   EXPECT_NE(reference.find("/Type "), std::string::npos) << reference;
   EXPECT_EQ(Described(*root.GetKid(0)->GetKid(0)->GetKid(0), into), "<<>>");
@@ -313,17 +321,18 @@ TEST_F(DocumentTest, AnElementsParentIsTheDocumentsRootOrRefused) {
   EXPECT_EQ(orphan.GetRoot(), nullptr);
 }
 
-// An entry of K that is neither an element, an MCID nor a reference is refused: the refusal is
-// left in the document's log and raised, and the element's other kids are still reached.
+// An entry of K that is neither an element, an MCID nor a reference is refused, and so is an MCID
+// that names no page: the refusal is left in the document's log and raised, and the element's
+// other kids are still reached. Where an element stands past a refused sibling is not known.
 TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "/StructTreeRoot 4 0 R",
       {"<</Type/StructTreeRoot/K 5 0 R>>",
-       "<</S/Sect/P 4 0 R/K[(junk) /N 3.6 <</Type/MCR/MCID 3.9>> 6 0 R]>>", "<</S/P/P 5 0 R>>"}));
+       "<</S/Sect/P 4 0 R/K[(junk) /N 3.6 <</Type/MCR/MCID 3.9>> 0 6 0 R]>>", "<</S/P/P 5 0 R>>"}));
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CPDFStructureElement section(doc, CosDocGetObjByID(cos, 5));
-  ASSERT_EQ(section.GetNumKids(), 5);
-  for (int32_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(section.GetNumKids(), 6);
+  for (int32_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const int32_t before = PDDocErrLogCount(doc);
     EXPECT_EQ(Try([&] { section.GetKid(i); }), kErrBadStructure);
@@ -333,11 +342,19 @@ TEST_F(DocumentTest, AKidThatIsNoneOfTheKindsIsRefusedAndLogged) {
     EXPECT_EQ(logged.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << logged.text;
     EXPECT_EQ(description::KidOrNone(section, i), nullptr);
   }
-  const auto paragraph = section.GetKid(4);
+  const auto paragraph = section.GetKid(5);
   ASSERT_NE(paragraph, nullptr);
   EXPECT_EQ(paragraph->GetNodeKind(), CPDFStructure::kElement);
-  // The broken siblings before it do not hide where it stands.
-  EXPECT_EQ(static_cast<const CPDFStructureElement&>(*paragraph).GetIndexInParent(), 4);
+  // The first sibling's refusal is logged where the kid is made and where the index is sought.
+  const int32_t before = PDDocErrLogCount(doc);
+  EXPECT_EQ(Try([&] { static_cast<const CPDFStructureElement&>(*paragraph).GetIndexInParent(); }),
+            kErrBadStructure);
+  ASSERT_EQ(PDDocErrLogCount(doc), before + 2);
+  for (int32_t i = before; i < before + 2; ++i) {
+    const LoggedError logged = LoggedAt(doc, i);
+    EXPECT_EQ(logged.code, kErrBadStructure);
+    EXPECT_EQ(logged.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << logged.text;
+  }
   PDDocClose(doc);
 }
 
@@ -454,15 +471,12 @@ TEST_F(MarkedContentNodesTest, HoldTheirContainersAndDescribeThem) {
       {1, "/tag /Figure /MCID 1 /tags <</MCID 1 >> /Content_Type (PDEPath) >>"},
       // Two elements in the sequence: neither "Text" nor "Content_Type".
       {2, "/tag /P /MCID 2 /tags <</MCID 2 >> >>"},
-      // The content has no MCID 9: only what the tree says.
-      {3, "<</MCID 9 >>"},
   };
   for (const auto& c : cases) {
     std::string got = Described(*paragraph->GetKid(c.kid));
     std::erase_if(got, [](char ch) { return ch == '\t' || ch == '\n'; });
     EXPECT_NE(got.find(c.wanted), std::string::npos) << c.kid << ": " << got;
   }
-  EXPECT_EQ(paragraph->GetKid(3)->GetContentElement(), nullptr);
   // The node keeps the page's content after the walk that made it has gone.
   std::shared_ptr<CPDFStructure> kept = CPDFStructureRoot(doc_).GetKid(0)->GetKid(0);
   EXPECT_NE(Described(*kept).find("/Text (Hi)"), std::string::npos);
@@ -501,26 +515,34 @@ TEST_F(DocumentTest, MarkedContentDescribesANamedPropertyList) {
   PDDocClose(doc);
 }
 
-// Marked content that the content lacks stays a node of its MCID, and the failure to find it is
-// left in the document's log; a question about associated files that fails is logged and raised.
+// Marked content that the content lacks is no kid: it is reported to the assert hook and left in
+// the document's log, and the element's index passes over it. A question about associated files
+// that fails is logged and raised.
 TEST_F(MarkedContentNodesTest, WhatCannotBeFoundIsLogged) {
   const auto paragraph = CPDFStructureRoot(doc_).GetKid(0);
   ASSERT_NE(paragraph->GetKid(0), nullptr);
   EXPECT_EQ(PDDocErrLogCount(doc_), 0);
-  const auto missing = paragraph->GetKid(3);
-  ASSERT_NE(missing, nullptr);
-  EXPECT_EQ(missing->GetNodeKind(), 4u);
+  {
+    const HeardAsserts asserts;
+    EXPECT_EQ(paragraph->GetKid(3), nullptr);
+    EXPECT_EQ(asserts.heard(), std::vector<std::string>{"false"});
+  }
   ASSERT_EQ(PDDocErrLogCount(doc_), 1);
   const LoggedError unfound = LoggedAt(doc_, 0);
   EXPECT_EQ(unfound.code, kErrBadStructure);
   EXPECT_EQ(unfound.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << unfound.text;
+  // An element after it.
+  PDSElement last = kCosNullObj;
+  PDSElementCreate(doc_, &last);
+  PDSElementInsertKid(paragraph->GetCosObj(), last, 3);
+  EXPECT_EQ(CPDFStructureElement(doc_, last).GetIndexInParent(), 4);
 
   // An element node over what is no element.
   const CPDFStructureElement broken(doc_, CosNewInteger(PDDocGetCosDoc(doc_), false, 5));
   const KSErrorCode raised = Try([&] { broken.GetNumAssociatedFiles(); });
   ASSERT_NE(raised, kNoError);
-  ASSERT_EQ(PDDocErrLogCount(doc_), 2);
-  const LoggedError failed = LoggedAt(doc_, 1);
+  ASSERT_EQ(PDDocErrLogCount(doc_), 3);
+  const LoggedError failed = LoggedAt(doc_, 2);
   EXPECT_EQ(failed.code, raised);
   EXPECT_EQ(failed.text.rfind("HANDLER structure_nodes.cpp line ", 0), 0u) << failed.text;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -622,6 +623,19 @@ int Fields(const Arguments& args) {
   return ExitFor(code);
 }
 
+// The MCID that kid `index` of an element names when the kid is marked content: the integer, or
+// a reference's MCID (-1 when it has none). None for any other kid, or an MCID that is no integer.
+std::optional<int32_t> NamedMCID(const description::CPDFStructure& element, int32_t index) {
+  const CosValue k = CosDict(element.GetDictionary()).Get(atoms::K);
+  const CosValue kid = k.IsArray() ? k.AsArray().Get(index) : k;
+  if (kid.IsInteger()) return kid.AsInt();
+  const CosDict reference = kid.AsDict();
+  if (!reference || !reference.Get(atoms::Type).IsName(CosName(atoms::MCR))) return std::nullopt;
+  const CosValue mcid = reference.Get(atoms::MCID);
+  if (mcid.IsNull()) return -1;
+  return mcid.IsInteger() ? mcid.AsInt() : std::nullopt;
+}
+
 // One record for the node and, depth first, for each of its kids; the descriptions go into
 // `scratch`, so the file's document gets no new objects. `met` holds the elements already
 // described: a damaged tree that lists an element again, below or beside itself, is walked once.
@@ -657,6 +671,17 @@ void DescribeNode(Records& records, CosDoc scratch, const description::CPDFStruc
     const KSErrorCode failed = Try([&] { kid = node.GetKid(i); });
     if (failed) {
       std::fprintf(stderr, "zolf-inspect: warning: kid %d at depth %d: 0x%08x\n", i, depth, failed);
+    }
+    if (!kid && node.GetNodeKind() == description::CPDFStructure::kElement) {
+      // Marked content that the page's content lacks, or that names no page, is no node; the
+      // record still gives the MCID that the file names.
+      std::optional<int32_t> mcid;
+      Try([&] { mcid = NamedMCID(node, i); });
+      if (mcid) {
+        const description::CPDFStructureContent named(node.GetDocument(), node.GetDictionary(),
+                                                      *mcid, kCosNullObj);
+        DescribeNode(records, scratch, named, depth + 1, met);
+      }
     }
     if (!kid) continue;
     const CosObj dict = kid->GetDictionary();

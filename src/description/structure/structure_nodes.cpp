@@ -274,24 +274,27 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::MakeKid(int32_t index) cons
   if (index < 0 || index >= count) return {};
   const CosValue kid = kids.at(index);
   const CosValue own_page = CosDict(element_).Get(atoms::Pg);
-  // Marked content: the container that stands for it in the page's content, when there is one.
+  // Marked content: the container that stands for it in the page's content.
   const auto marked = [&](int32_t mcid, CosValue page) -> std::shared_ptr<CPDFStructure> {
-    // Marked content that cannot be found (no page, or no such MCID on it) still makes a node of
-    // its MCID, so that a walk lists every kid the element names; the failure is left in the log.
-    // Raising it, or giving an empty kid, would drop the MCIDs of an element whose kid names no
-    // page, which files carry and other readers keep (the structure descriptions of such files
-    // lose them).
-    void* container = nullptr;
+    CosObj object = kCosNullObj;
     CosObj kid_page = kCosNullObj;
-    const KSErrorCode failed = Try([&] {
-      CosObj object = kCosNullObj;
-      PDSElementGetKid(element_, index, &object, &container, &kid_page);
-    });
-    if (failed) LogHandled(GetDocument(), failed, __FILE_NAME__, __LINE__);
+    // A kid that names no page is refused by the structure interface, and that passes on.
+    PDSElementGetKid(element_, index, &object, nullptr, &kid_page);
+    // A page whose content lacks the MCID (or a reference without one) gives no container. The
+    // interface refuses that too; here it is no kid, reported to the assert hook and left in the
+    // document's log.
+    void* container = nullptr;
+    const KSErrorCode failed =
+        Try([&] { PDSElementGetKid(element_, index, &object, &container, &kid_page); });
+    if (failed && failed != kErrBadStructure) Raise(failed);
+    if (!container) {
+      if (failed) LogHandled(GetDocument(), failed, __FILE_NAME__, __LINE__);
+      KSAssertFailed(__FILE__, __LINE__, "false");
+      return {};
+    }
     auto made = std::make_shared<CPDFStructureContent>(
         GetDocument(), element_, mcid, page.handle(),
-        container ? CPDFStructureContent::HoldContainer(GetDocument(), container, kid_page)
-                  : nullptr);
+        CPDFStructureContent::HoldContainer(GetDocument(), container, kid_page));
     if (CosValue(kid_page).IsDict()) {
       made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(kid_page)));
     }
@@ -350,9 +353,10 @@ int32_t CPDFStructureElement::GetIndexInParent() const {
   if (!parent) return -1;
   const int32_t count = parent->GetNumKids();
   for (int32_t i = 0; i < count; ++i) {
-    // A sibling that the tree refuses does not change where this element stands.
+    // A sibling that cannot be made is left in the log and raised again: where this element
+    // stands is not known past it.
     const std::shared_ptr<CPDFStructure> kid =
-        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return KidOrNone(*parent, i); });
+        LoggedStep(GetDocument(), __FILE_NAME__, __LINE__, [&] { return parent->GetKid(i); });
     if (kid && kid->GetNodeKind() == kElement && CosObjEqual(kid->GetDictionary(), element_)) {
       return i;
     }
