@@ -1554,23 +1554,49 @@ TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {
   EXPECT_NE(content.find("public"), std::string::npos) << content;
 }
 
-// A form whose box is not four numbers draws nothing, as drawing reads it; the page is redacted
-// around it, whether the area lies where the form would be or elsewhere.
-TEST_F(RedactionTest, AFormWithoutAUsableBoxCostsTheRedactionNothing) {
-  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 100]",
-                                        "BT /F1 20 Tf 10 10 Td (inform) Tj ET");
-  const std::array<double, 4> areas[] = {{90, 690, 300, 730}, {0, 500, 100, 600}};
-  for (const auto& [l, b, r, t] : areas) {
+// A form whose box is not four numbers draws nothing, as drawing reads it, but what it holds is
+// in the file: where that lies under the area, the form goes whole, its stream emptied and its
+// Metadata removed; elsewhere, and when it holds nothing, it stays as it stands. The rest of the
+// page is redacted around it.
+TEST_F(RedactionTest, AFormWithoutAUsableBoxGoesWholeWhereWhatItHoldsIsUnderTheArea) {
+  const struct {
+    const char* what;
+    std::string box, body;
+    std::array<double, 4> area;
+    bool gone;
+  } cases[] = {
+      {"area elsewhere",
+       "/BBox[0 0 100]",
+       "BT /F1 20 Tf 10 10 Td (inform) Tj ET",
+       {90, 690, 300, 730},
+       false},
+      {"area over its text",
+       "/BBox[0 0 100]",
+       "BT /F1 20 Tf 10 10 Td (inform) Tj ET",
+       {0, 500, 100, 600},
+       true},
+      {"no box at all", "", "0 0 1 rg 20 20 10 10 re f", {0, 500, 100, 600}, true},
+      {"holding nothing", "/BBox[0 0 100]", "", {0, 500, 100, 600}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string form =
+        StreamObject("/Type/XObject/Subtype/Form/Metadata 6 0 R" + c.box, c.body);
     PDDoc doc =
         Open(OnePage("BT /F1 20 Tf 100 700 Td (secret) Tj ET\n"
                      "q 1 0 0 1 0 500 cm /Fm0 Do Q\n"
                      "BT /F1 20 Tf 300 100 Td (public) Tj ET\n",
-                     kFont + "/XObject<</Fm0 5 0 R>>", "", {form}));
-    ASSERT_TRUE(ApplyArea(doc, l, b, r, t)) << l;
+                     kFont + "/XObject<</Fm0 5 0 R>>", "",
+                     {form, StreamObject("/Type/Metadata/Subtype/XML", "<x/>")}));
+    const auto [l, b, r, t] = c.area;
+    ASSERT_TRUE(ApplyArea(doc, l, b, r, t));
     const std::string content = PageContent(doc);
     EXPECT_EQ(content.find("secret") == std::string::npos, l == 90) << content;
-    EXPECT_NE(content.find("Fm0 Do"), std::string::npos) << content;
     EXPECT_NE(content.find("public"), std::string::npos) << content;
+    EXPECT_EQ(content.find("Fm0 Do") == std::string::npos, c.gone) << content;
+    const CosStream stream(CosDocGetObjByID(doc->cos, 5));
+    EXPECT_EQ(stream.ReadAll().empty(), c.gone || c.body.empty());
+    EXPECT_EQ(stream.Attributes().Has(atoms::Metadata), !c.gone);
   }
 }
 

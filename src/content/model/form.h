@@ -68,6 +68,7 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   // The resources of the contents that draw the form, innermost first: a name that its own
   // resources lack is looked up in them when the content is read.
   void set_outer_resources(zolf::Vector<CosObj> scopes) { outer_resources_ = std::move(scopes); }
+  const zolf::Vector<CosObj>& outer_resources() const { return outer_resources_; }
   // The Resources entry of the dictionary, else the fallback resources.
   CosObj ReadResources() const;
   const PDETextState& text_state() const { return text_state_; }

@@ -534,6 +534,10 @@ class Pass {
       Mark(i);
       return;
     }
+    if (!HasUsableBox(form)) {
+      UnboxedForm(i, form, stream);
+      return;
+    }
     // A form that no region meets is only gone through for what goes anywhere on the page.
     if (meeting.empty() && !DrawsUnknowable(form, depth_)) {
       if (stream != kCosNullObj) settings_.RecordDrawing(stream);
@@ -580,6 +584,28 @@ class Pass {
     }
   }
 
+  // A form without a usable box has no box to test, and its content cannot be cut; viewers draw
+  // nothing of it, but what it holds is in the file. When that meets a region, or cannot be read
+  // to tell, the form goes whole, with its content, as an image that cannot be rewritten does.
+  void UnboxedForm(int32_t i, PDEForm form, CosObj stream) {
+    std::optional<KSFixedRect> extent;
+    RegionList meeting;
+    if (Try([&] { extent = UnboxedExtent(form); }) != kNoError) {
+      meeting = regions_;
+    } else if (extent) {
+      RegionsCoveringRect(regions_, *extent, kEveryKind, &meeting, 0);
+    }
+    if (meeting.empty()) {
+      if (stream != kCosNullObj) settings_.RecordDrawing(stream);
+      return;
+    }
+    PDDocErrLogAdd(settings_.doc, kErrBadForm,
+                   "A form without a usable box under a redaction region was removed whole: its "
+                   "content cannot be cut.");
+    EmptyForm(form, stream, meeting);
+    Mark(i);
+  }
+
   // A covered form goes from the list, and its own content goes with it, as the file may still
   // reach the form (through the structure tree's object references, for one). A form drawn
   // elsewhere too keeps its content for those drawings.
@@ -589,6 +615,13 @@ class Pass {
       settings_.RecordDrawing(stream);
       return;
     }
+    const RegionList inside = IntoForm(meeting, FormMatrix(form));
+    if (!HasUsableBox(form)) {
+      EmptyUnboxedForm(stream);
+      settings_.changed_forms.insert(stream);
+      settings_.RecordDrawing(stream, inside);
+      return;
+    }
     const PDEContent content = PDEFormGetContent(form);
     if (!content) return;
     settings_.forms_entered.insert(stream);
@@ -596,7 +629,6 @@ class Pass {
       PDERelease(reinterpret_cast<PDEObject>(content));
       settings_.forms_entered.erase(stream);
     });
-    const RegionList inside = IntoForm(meeting, FormMatrix(form));
     Pass(content, nullptr, true, inside, owner_, settings_, depth_ + 1).Run();
     SetFormContent(form, content);
     settings_.changed_forms.insert(stream);

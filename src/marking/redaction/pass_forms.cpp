@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "content/model/cos_routines.h"
+#include "content/model/element.h"
 #include "content/model/form.h"
+#include "content/reader/parse_content.h"
 #include "cos/objects/views.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/geometry/fixed_geometry.h"
 #include "zolf/content_writer.h"
 
 namespace zolf::redaction {
@@ -69,6 +73,39 @@ bool DrawsUnknowable(PDEForm form, int depth) {
     RaiseIfError(error);
   });
   return found;
+}
+
+bool HasUsableBox(PDEForm form) {
+  CosObj stream;
+  PDEFormGetCosObj(form, &stream);
+  KSDoubleRect box;
+  return PDECosDictGetDoubleRect(CosDict(stream), atoms::BBox, &box);
+}
+
+std::optional<KSFixedRect> UnboxedExtent(PDEForm form) {
+  _t_PDEForm& own = *reinterpret_cast<_t_PDEForm*>(form);
+  const CosObj resources = own.ReadResources();
+  const CosObj* given = CosValue(resources).IsNull() ? nullptr : &resources;
+  const Ref<_t_PDEContent> content =
+      PDEParseContent(own.GetCosObjValue(), given, own.font(), own.text_state(), own.line_offset(),
+                      own.outer_resources());
+  content->line_advance = own.line_offset();
+  KSFixedRect box;
+  content->GetBBox(&box);
+  if (IsEmptyBox(box)) return std::nullopt;
+  KSFixedRectNormalize(box);
+  const vexel::Rect drawn =
+      FormMatrix(form).MapRect({KSFixedToDouble(box.left), KSFixedToDouble(box.bottom),
+                                KSFixedToDouble(box.right), KSFixedToDouble(box.top)});
+  return KSFixedRect{KSDoubleToFixed(drawn.x0), KSDoubleToFixed(drawn.y1),
+                     KSDoubleToFixed(drawn.x1), KSDoubleToFixed(drawn.y0)};
+}
+
+void EmptyUnboxedForm(CosObj stream) {
+  const CosStream form(stream);
+  form.Attributes().Remove(atoms::Filter);
+  form.Attributes().Remove(atoms::DecodeParms);
+  form.SetData({});
 }
 
 void SetFormContent(PDEForm form, PDEContent content) {
