@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "color/profile.h"
 #include "cos/new_document.h"
 #include "cos/objects/object_services.h"
 #include "document/color_preferences.h"
+#include "document/document.h"
 #include "document/flags.h"
 #include "io/files/file.h"
 #include "io/streams/memory_streams.h"
@@ -14,6 +16,7 @@
 #include "runtime/hft.h"
 #include "runtime/thread.h"
 #include "support/library.h"
+#include "zolf/color.h"
 #include "zolf/document.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
@@ -344,6 +347,43 @@ TEST(ServiceEntries, TheGenerationEntriesAnswerAsTheExport) {
     EXPECT_EQ(CosObjGetGeneration(object), 0);
   }
   CosDocClose(doc);
+}
+
+// The profile that a document's output intent names reaches clients only through its slot, with a
+// reference that they drop through the colour interface.
+TEST(ServiceEntries, TheOutputProfileOfADocument) {
+  const auto profile_of = [](PDDoc doc, KSBool* has_data) {
+    return At<KCEProfile(PDDoc, KSBool*)>(Tools(), 541)(doc, has_data);
+  };
+  const auto space_of = [](KCEProfile profile) {
+    uint32_t space = 0;
+    EXPECT_EQ(KCProfileColorSpace(profile, &space), kKCNoError);
+    EXPECT_EQ(KCUnReferenceProfile(profile), kKCNoError);
+    return space;
+  };
+  const PDDoc doc = PDDocCreate();
+  const auto intend = [&](std::initializer_list<CosEntry> entries) {
+    doc->catalog.Put(atoms::OutputIntents,
+                     CosArray::New(doc->cos, {CosDict::New(doc->cos, entries)}));
+  };
+  KSBool has_data = true;
+  EXPECT_EQ(profile_of(doc, &has_data), nullptr);
+  EXPECT_FALSE(has_data);
+
+  const auto press = [&] { return CosValue::NewString(doc->cos, "CGATS TR 001"); };
+  intend({{Intern("OutputConditionIdentifier"), press()}});
+  EXPECT_EQ(space_of(profile_of(doc, &has_data)), kKCSpaceCMYK);
+  EXPECT_FALSE(has_data);
+
+  const CosStream srgb = CosStream::New(doc->cos, kce::Profile::Srgb()->Data(),
+                                        CosDict::New(doc->cos, {{Intern("N"), CosValue::Int(3)}}));
+  intend({{Intern("OutputConditionIdentifier"), press()}, {Intern("DestOutputProfile"), srgb}});
+  EXPECT_EQ(space_of(profile_of(doc, &has_data)), kKCSpaceRGB);
+  EXPECT_TRUE(has_data);
+  EXPECT_EQ(space_of(profile_of(doc, nullptr)), kKCSpaceRGB);
+
+  EXPECT_RAISES(kErrBadParameter, profile_of(reinterpret_cast<PDDoc>(&has_data), nullptr));
+  PDDocClose(doc);
 }
 
 // The page-editing tables have these entries without behaviour.

@@ -157,6 +157,8 @@ TableEntries ExtraEntries() {
       Direct(144, KSCabPutInt64),
       Direct(145, KSCabGetUns64),
       Direct(146, KSCabPutUns64),
+      // Empties a text that held a secret, overwriting its buffers first.
+      Direct(147, KSTextMakeEmptyAndWipe),
       Internal<EncPreparePassword>(148),
   };
   return entries;

@@ -4,8 +4,12 @@
 
 #include "color_conversion/conversion_entries.h"
 #include "content/edits/line_widths.h"
+#include "cos/objects/document_access.h"
 #include "document/claims.h"
+#include "document/document.h"
 #include "document/preferences.h"
+#include "fonts/font.h"
+#include "fonts/metrics.h"
 #include "fonts/translation.h"
 #include "metadata/xmp_interface.h"
 #include "print/flattener_document.h"
@@ -13,9 +17,11 @@
 #include "render/page/blending_space.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/object_drawing.h"
+#include "render/resources/resource_cache.h"
 #include "runtime/notifications.h"
 #include "runtime/thread.h"
 #include "startup/tables/built_in_table.h"
+#include "structure/parent_tree.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/draw.h"
@@ -33,6 +39,16 @@ namespace {
 int32_t ZolfPrivClearRecord(void*, void* record) {
   if (record) std::memset(record, 0, 12);
   return 0;
+}
+
+// Drops every resource that the cache holds for the document, so that the next drawing reads
+// them again.
+void PurgeDocumentResources(PDDoc doc) { ResCachePurgeDoc(&Checked(doc)); }
+
+// The Lang of a font's descriptor, for a font of its document's table.
+KSAtom FontLanguage(PDFont font) {
+  PDFontValidate(font);
+  return PDFontGetLang(font);
 }
 
 }  // namespace
@@ -79,11 +95,13 @@ TableEntries LibraryPrivateEntries() {
       Direct(39, PDPageDrawContentsGx),
       Internal<print::FlattenerStartup>(40),
       Internal<PDDocAdjustLineWidths>(41),
+      Internal<PurgeDocumentResources>(42),  // drops the cached resources of a document
       Direct(43, PDDocEnumURLRichEx),
       Internal<PDDrawCosObjGxWithOC>(44),
       Internal<color_conversion::ConvertPageImages>(45),
       Direct(46, DoNothing),
       Direct(47, ReturnZero),
+      Internal<PDDocIsOpen>(48),  // whether a handle is an open document of the thread
       Internal<print::FlattenerShutdown>(49),
       Internal<print::PDDocFlattenTransparency>(50),
       Direct(51, PDPageHasTransparencyWithParams),
@@ -93,11 +111,14 @@ TableEntries LibraryPrivateEntries() {
       Internal<print::PDAnnotStripTransparency>(55),
       Internal<PDPageSetBlendingColorSpace>(56),
       Internal<PDDocTestSigFlags>(57),
+      Internal<FontLanguage>(58),  // the Lang of the font's descriptor
       Internal<SetPreference<&Preferences::render_flags>>(59),
       Internal<GetPreference<&Preferences::render_flags>>(60),
       Internal<PDFontXlateToUCSEx>(61),
       Internal<PINotifyRegisterSingle>(62),
       Internal<PINotifyUnregisterSingle>(63),
+      Internal<CosDocGetSerial>(64),      // the Cos document's serial number
+      Internal<PDSParentTreeAppend>(65),  // a new key of the structure parent tree
       Internal<PDDocGetXAPMetadataLocalizedText>(66),
       Internal<PDDocSetXAPMetadataLocalizedText>(67),
   };

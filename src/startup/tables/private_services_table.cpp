@@ -32,12 +32,15 @@
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/open.h"
+#include "document/output_intent.h"
 #include "document/pages/contents.h"
+#include "document/pages/detectors.h"
 #include "document/pages/geometry.h"
 #include "document/pages/matrices.h"
 #include "document/pages/page.h"
 #include "document/pages/page_edit.h"
 #include "document/preferences.h"
+#include "document/reference_map.h"
 #include "document/save/save.h"
 #include "document/security/crypt_filters.h"
 #include "document/security/handlers.h"
@@ -49,6 +52,7 @@
 #include "document/trust/features.h"
 #include "document/trust/safe_loader.h"
 #include "fonts/font.h"
+#include "fonts/font_program.h"
 #include "fonts/metrics.h"
 #include "fonts/server/queries.h"
 #include "fonts/translation.h"
@@ -58,9 +62,12 @@
 #include "interactive/annotations/properties.h"
 #include "interactive/annotations/review.h"
 #include "interactive/rich_text/runs.h"
+#include "io/files/file_entries.h"
+#include "io/streams/file_streams.h"
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
+#include "layers/visibility.h"
 #include "linearization/planning/linearize.h"
 #include "marking/additions.h"
 #include "marking/hidden/page_object.h"
@@ -72,21 +79,27 @@
 #include "print/windows/print_to_dc.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
+#include "render/page/content_drawing.h"
 #include "render/page/custom_content.h"
 #include "render/page/drawn_layer.h"
+#include "render/page/inks.h"
 #include "render/page/memory_drawing.h"
+#include "render/page/page_drawing.h"
 #include "render/page/port_drawing.h"
 #include "render/resources/holding.h"
 #include "render/resources/resource_cache.h"
 #include "runtime/hash_table.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
+#include "runtime/purge.h"
 #include "startup/tables/built_in_table.h"
 #include "startup/tables/checked_entry.h"
 #include "structure/maps.h"
 #include "structure/page_structure.h"
+#include "structure/parent_tree.h"
 #include "structure/per_page_cache.h"
 #include "structure/point_set.h"
+#include "values/cabinet/cab_ptr.h"
 #include "values/encoding/best_encoding.h"
 #include "values/encoding/char_class.h"
 #include "values/encoding/code_pages.h"
@@ -101,6 +114,7 @@
 #include "words/find/items.h"
 #include "words/find/session.h"
 #include "words/finder.h"
+#include "words/selection/hit_test.h"
 #include "words/selection/selection.h"
 #include "words/supplied_text.h"
 #include "words/text_run_hook.h"
@@ -112,6 +126,7 @@
 #include "zolf/cos.h"
 #include "zolf/cos_file.h"
 #include "zolf/file.h"
+#include "zolf/file_sys.h"
 #include "zolf/page_objects.h"
 #include "zolf/preferences.h"
 #include "zolf/redaction.h"
@@ -148,12 +163,16 @@ TableEntry FontEntry(int32_t selector) {
 
 }  // namespace
 
+// Where the interface gives a selector only as a procedure of some area, the entry's comment says
+// which procedure of that area it holds.
 TableEntries PrivateServiceEntries() {
   static const TableEntry entries[] = {
       Internal<CosObjMustBeSaved>(1),
       Internal<CosObjRevertToFile>(2),
       Internal<EncMultiByteToUCS>(3),
       Internal<EncUCSToMultiByte>(4),
+      Internal<KSStmGetFile>(6),      // the file that a file stream reads or writes
+      Internal<KSCharVecStmOpen>(7),  // a stream over a caller's buffer
       Direct(8, PDSysFontGetScript),
       Internal<EncUCSStrstr>(9),
       Internal<EncUCSToUpper>(10),
@@ -293,6 +312,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageAddAnnotReply>(148),
       Internal<PDPageRemoveAnnotReply>(149),
       Internal<PDPageSetAnnotInReplyToName>(150),
+      Internal<KSStmNewClosed>(151),  // a stream that is closed from the start
       Direct(152, PDFileAttachmentNewFromStream),
       Direct(153, PDFileAttachmentIsDataIndirect),
       Direct(154, PDFileAttachmentAuthorizeCryptFilter),
@@ -368,6 +388,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDRichTextParseText>(224),
       Internal<PDRichTextGetPlainText>(225),
       Internal<PDRichTextGetXHTML>(226),
+      Internal<KSFileStmRdOpenAndOwn>(227),  // a file stream that closes its file
       Internal<words::WXEGetAltTextAtPoint>(228),
       Internal<WXETextFeedEnumWordsStr>(229),
       Internal<PDFindSessionFindItem>(230),
@@ -381,10 +402,13 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPurgeCachedResource>(238),
       Internal<TMUnregisterPermHandler>(239),
       Internal<PDTextSelectGetAlgVersion>(240),
+      Internal<KSFileSetCacheLimit>(241),  // the request limit of a file's cache
       Internal<TMSetTableFillProc>(242),
       Internal<PDTextSelectSetFollowChain>(243),
       Internal<PDTextSelectFindPage>(244),
       Internal<PDSElementRemoveKidStmMC>(245),
+      Direct(246, KSFileSysIsSamePath),   // whether two paths name one file
+      Internal<CosObjGetContainer>(247),  // the object that holds a direct object
       Internal<PDSysFontGetDisplayNameAtom>(248),
       Internal<TMQueryPermHandlers>(249),
       Internal<PDFindSessionReleasePrefetch>(250),
@@ -394,10 +418,14 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocDenyPermission>(254),
       FontEntry<PDFontGetDescendantCount>(255),
       Internal<PDWordSetAttr>(256),
+      Internal<CosObjGetIndirectContainer>(257),  // the indirect object that holds it
+      Internal<CosDocGetIndirectByNumber>(258),   // the live indirect object of a number
+      Internal<CosObjGetObjNum>(259),             // an indirect object's number
       Internal<PDDocAcquirePageStrict>(260),
       Direct(261, ReturnOne),
       Internal<PDDocValidatePermHandlers>(262),
       Internal<PDDocSetPermHandlerReady>(263),
+      Internal<KSGetMemoryFigure>(264),  // the memory that caches are sized from
       Direct(265, KSFileGetFlags),
       Internal<print::PDPrintPageRangeToDC>(266),
       Internal<PINotifyRegisterMain>(267),
@@ -413,6 +441,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageGetAnnotByName>(277),
       Internal<PDPageGetAnnotThreadPosition>(278),
       Internal<PDPageEnumAnnotStructElems>(279),
+      FontEntry<PDFontGetScript>(280),  // the font's script
       Internal<PDPerPageCacheAdd>(281),
       Internal<PDPerPageCacheNew>(282),
       Internal<PDPerPageCacheLookup>(283),
@@ -420,13 +449,20 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPointDataSetNew>(285),
       Internal<PDPointDataSetFindNearest>(286),
       Internal<PDPointDataSetDestroy>(287),
+      FontEntry<PDFontCheckEmbedded>(288),       // whether the font's program is embedded
+      FontEntry<PDFontGetDescriptorFlags>(289),  // the descriptor's Flags
       Direct(290, PDDocOpenFromKSFileEx),
+      FontEntry<PDFontGetEncodingAtom>(291),  // the name of the font's Encoding
       Internal<PDDocResetPermAnswers>(292),
+      FontEntry<PDFontCanMakeEmbeddedInstance>(293),  // whether an instance can be embedded
+      Internal<CosDocPermanentIDChanged>(294),        // whether the permanent ID changed
       Internal<PDSysFontGetMenuName>(295),
       Internal<PDCDAddWatermarkFromTextGetForm>(296),
       Internal<CosObjIsChanged>(297),
       Internal<PDPageGetAnnotThreadRoot>(298),
       Internal<PDAnnotGetMarkupAnnot>(299),
+      Internal<CosDocGetStorageUsed>(300),    // bytes of object bodies held
+      Internal<CosDocCompareVersion20>(301),  // the version against 2.0
       Internal<PDSysFontGetStyleCode>(302),
       Internal<PDAnnotIsGroupMember>(303),
       Internal<PDAnnotIsGroupMaster>(304),
@@ -438,6 +474,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDAnnotRemoveFromGroup>(310),
       Internal<PDAnnotSetGroupMaster>(311),
       Internal<PDAnnotsGetCommonGroupMaster>(312),
+      Internal<CosDocGetTrailerChecksum>(313),  // the trailer checksum mark
       Internal<PDDocSetClientFlag>(314),
       Internal<PDDocGetClientFlag>(315),
       Internal<PDDateStringToTimeRec>(316),
@@ -483,6 +520,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDFontReload>(356),
       Internal<PDCryptAddPermResetProc>(357),
       Internal<CosDocHasFile>(358),
+      Internal<PDSGetParentTreeEntry>(359),    // an object's parent-tree entry
+      Internal<PDPageOCNodeMakeVisible>(360),  // makes an optional-content node visible
       Internal<PDPageRefreshGeometry>(361),
       Internal<PDDocSignedOrEFFSet>(362),
       Internal<PDPageDrawContentsGxWithOC>(363),
@@ -502,6 +541,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocHasOpenHook>(378),
       Internal<HTScanPageObject>(379),
       Internal<PDDocCreateForTool>(380),
+      Internal<PDWordFinderHitTest>(381),  // the word and caret at a point
+      Internal<KSCabGetIntTolerant>(382),  // a cabinet integer, or the default
       Internal<CosDocGetHeaderOffset>(383),
       Internal<CosObjDestroyAlt>(384),
       Direct(385, RedactQuadInQuad),
@@ -521,10 +562,15 @@ TableEntries PrivateServiceEntries() {
       Internal<PINotifyRegisterSecond>(401),
       Internal<PINotifyUnregisterSecond>(402),
       Internal<PDDocGetRefCount>(403),
+      Internal<PDDocBuildReferenceMap>(404),  // builds the document's reference map
       Internal<SetPreference<&Preferences::fips_mode>>(405),
       Internal<GetPreference<&Preferences::fips_mode>>(406),
       Internal<PDCDParsePageRangesText>(408),
       Internal<PDCDParsePageRanges>(409),
+      Internal<KSCabGetAtomTolerant>(410),        // a cabinet atom, or the default
+      Internal<PDDocMustSaveIncrementally>(411),  // whether only an incremental save keeps it whole
+      Internal<PDDocHasDrawErrors>(412),          // whether drawing met errors of those kinds
+      Internal<PDPageGetDrawCancelled>(413),      // whether the page's drawing was cancelled
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
       Internal<PDDocHasXFAForms>(414),
@@ -537,6 +583,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDFileAttachmentPathGetOpenParams>(421),
       Internal<PDFileAttachmentPathGetNumLevels>(422),
       Internal<PDDocAcquireEmbeddedFilePath>(423),
+      Internal<PDDocGetReferenceMapState>(424),  // whether the reference map is built
+      Internal<PDDocCountReferences>(425),       // references to an object number
       Internal<PDDrawnLayerGetBaseAddr>(427),
       Internal<PDDrawnLayerGetByteWidth>(428),
       Internal<PDDrawnLayerDestroy>(429),
@@ -617,6 +665,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageGetAnnotWithVirtualWatermarks>(504),
       Internal<PDDocHasFormFields>(505),
       Internal<PDDocHasXFA>(506),
+      Internal<PDPageHasDeviceIndependentColor>(507),  // whether the page uses calibrated colour
       Internal<PDTextSelectGetQuads>(508),
       Internal<TMGet<&TrustState::doc_id_proc>>(509),
       Internal<TMSet<&TrustState::doc_id_proc>>(510),
@@ -627,7 +676,13 @@ TableEntries PrivateServiceEntries() {
       Direct(515, PDFileAttachmentMarkCryptFilterFailure),
       Internal<IsZero>(516),
       Internal<GXFntSvrGetFontEncoding>(517),
+      Internal<PDDocClaimsPDFA>(518),  // whether the document claims PDF/A
+      Internal<PDDocClaimsPDFE>(519),  // whether it claims PDF/E
+      Internal<PDDocInksStartWithProcess>(
+          520),  // whether the ink list starts with the process inks
       Internal<CosCheckHeaderInBuffer>(521),
+      Internal<PDDocGetInks>(522),        // the document's ink list
+      Internal<PDDocHasCollection>(523),  // whether the document is a portfolio
       Internal<PDSClassMapGetNumAttrObjsByName>(524),
       Internal<PDSClassMapGetAttrObjByName>(525),
       Internal<PDSClassMapAddAttrObjByName>(526),
@@ -644,9 +699,13 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocGetPDFVTVersion>(538),
       Internal<PDDocGetPDFUAVersion>(539),
       Internal<KSRenderingThreadIsActive>(540),
+      Internal<PDDocGetOutputProfileHandle>(541),  // the output intent's profile, with a reference
+      Internal<PDDocHasOutputCondition>(542),      // whether the output intent names a condition
+      Internal<PDDocHasDestOutputProfile>(543),    // whether it carries or refers to a profile
       Internal<CosDocGetChecksumState>(544),
       Internal<CosDocGetChecksumStates>(545),
       Internal<CosDocVersionAtLeast>(546),
+      Internal<PDDocClaimsPDFX>(547),  // whether the document claims PDF/X
       Internal<CosDocGetVersionPacked>(548),
       Internal<CosDocRaiseVersion>(549),
       Direct(530, PDEFontResetCreateNeedFlags),

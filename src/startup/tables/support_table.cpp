@@ -141,6 +141,8 @@ TableEntries SupportEntries() {
       Direct(120, KSGetSecondaryFileSys),
       Direct(121, KSGetErrorStringKSText),
       Direct(122, KSRegisterErrorStringKSText),
+      // The file layer's copy of an open file to a path; it leaves no file behind when it fails.
+      Internal<KSFileCopyToPath>(123),
       Internal<KSFileSysIsDefault>(124),
       Direct(125, KSFileSysGetStorageFreeSpace64),
       Internal<KSDoubleMatrixConcat>(126),
