@@ -1,14 +1,15 @@
 // The counted holder through which viewports, scenes, views and custom items are shared. The
-// count lives in a block of its own and changes atomically; the last holder deletes the object.
+// count lives in a block of its own on the C library's heap, never the host's memory procedures,
+// and changes atomically; the last holder deletes the object.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
 #include "runtime/error.h"
-#include "runtime/memory.h"
 
 namespace zolf::threed {
 
@@ -19,7 +20,7 @@ class SmartPointer {
   // Takes over a new object; deletes it when no counter can be made, and raises.
   explicit SmartPointer(T* object) {
     if (!object) return;
-    void* block = KSmalloc(sizeof(std::atomic<int32_t>));
+    void* block = std::malloc(sizeof(std::atomic<int32_t>));
     if (!block) {
       delete object;
       Raise(kErrNoMemory);
@@ -50,7 +51,7 @@ class SmartPointer {
     if (!count_) return;
     if (count_->fetch_sub(1, std::memory_order_acq_rel) == 1) {
       delete object_;
-      KSfree(count_);
+      std::free(count_);
     }
     object_ = nullptr;
     count_ = nullptr;

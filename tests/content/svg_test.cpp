@@ -398,6 +398,23 @@ TEST_F(SvgTest, TheDebugLogNotesTextRunsAndImages) {
       << text;
 }
 
+// What a document holds cannot end a comment of the log early or make the log ill-formed: each
+// "--" is parted by a space and bytes XML cannot carry are left out.
+TEST_F(SvgTest, TheDebugLogKeepsDocumentTextInsideItsComments) {
+  const std::string text =
+      LogOf("BT /F1 10 Tf 100 700 Td (x--><s>\\001---) Tj ET", "<</Font<</F1 6 0 R>>>>",
+            {"<</Type/Font/Subtype/Type1/BaseFont/A--B#01#E9>>"});
+  EXPECT_NE(text.find("<!-- PDETextItem Base Font = A- -B size = 10 hScale = 100 "
+                      "font-size = 10 text = (x- -><s>- - -) -->\n"),
+            std::string::npos)
+      << text;
+  for (size_t open = text.find("<!--"); open != std::string::npos;
+       open = text.find("<!--", open + 4)) {
+    EXPECT_EQ(text.find("--", open + 4), text.find("-->", open + 4)) << text.substr(open);
+  }
+  EXPECT_EQ(text.find_first_of(std::string("\x01\xe9", 2)), std::string::npos);
+}
+
 // The log is the document as it is written, each comment where it was made, with one line for
 // each image and shading and a note before a text's runs; it closes its root once, and numbers
 // clips as the document does, so that two conversions log the same.

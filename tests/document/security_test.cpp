@@ -948,6 +948,7 @@ TEST_F(Encryption, TheLevelHandlerAnswersFromItsEntry) {
   };
   const Case cases[] = {
       {"<</R 1/P 3>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
+      {"<</R 1.0/P 3>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermGranted},
       {"<</P 2>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermGranted},
       {"<</P 1>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},
       {"<</P 7>>", kPDPermObjForm, kPDPermOpFillIn, kPDPermDenied},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/thread.h"
+#include "support/failing_allocator.h"
 #include "support/library.h"
 #include "threed/globals.h"
 #include "threed/reference_handler.h"
@@ -28,6 +31,21 @@ TEST(SmartPointer, CountsCopiesAndDeletesAtTheLast) {
     EXPECT_EQ(destroyed, 1);
   }
   EXPECT_EQ(destroyed, 2);
+}
+
+// The count comes from the C library's heap, so a host allocator that refuses every block does
+// not stop a holder of an object of that heap from being made.
+TEST(SmartPointer, TakesItsCountFromTheCHeap) {
+  static test::RefusingSizes memory;
+  memory.Restart();
+  std::vector<SmartPointer<int>> holders;
+  holders.reserve(100000);
+  memory.refused_from = 0;
+  const KSErrorCode code = Try([&] {
+    while (holders.size() < holders.capacity()) holders.emplace_back(new int(0));
+  });
+  memory.refused_from = SIZE_MAX;
+  EXPECT_EQ(code, kNoError);
 }
 
 TEST(ExternalReferences, LiveUntilTheLastRelease) {

@@ -229,6 +229,25 @@ namespace {
 
 std::atomic<int32_t> log_counter{0};
 
+// Appends text for the inside of an XML comment, which may hold any character but no "--": a
+// space parts each pair of hyphens, and what XML 1.0 cannot carry is left out, so that nothing a
+// document holds can end a comment early or make the log ill-formed.
+void AppendCommentText(std::string& out, std::string_view value) {
+  for (size_t i = 0; i < value.size();) {
+    const auto c = static_cast<uint8_t>(value[i]);
+    if (c >= 0x80) {
+      const size_t length = Utf8Length(value, i);
+      if (length) out.append(value.substr(i, length));
+      i += length ? length : 1;
+      continue;
+    }
+    ++i;
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    if (c == '-' && !out.empty() && out.back() == '-') out += ' ';
+    out += static_cast<char>(c);
+  }
+}
+
 const std::string& LogTimeStamp() {
   static const std::string stamp = [] {
     const std::time_t now = std::time(nullptr);
@@ -298,11 +317,13 @@ void Log::CatchUp() {
 void Log::Comment(const char* format, ...) {
   if (!file_) return;
   CatchUp();
-  std::string text = "<!-- ";
+  std::string body;
   va_list args;
   va_start(args, format);
-  AppendFormatV(text, format, args);
+  AppendFormatV(body, format, args);
   va_end(args);
+  std::string text = "<!-- ";
+  AppendCommentText(text, body);
   text += " -->\n";
   Put(text);
 }

@@ -56,7 +56,8 @@ class Log {
   bool IsOpen() const { return file_ != nullptr; }
   // The log file's name, without its folder.
   const std::string& name() const { return name_; }
-  // "<!-- text -->" and a line break in the log; nothing while it is closed.
+  // "<!-- text -->" and a line break in the log, with "--" parted and what XML cannot carry left
+  // out; nothing while it is closed.
   void Comment(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Write(std::string_view text);
 

@@ -1,5 +1,6 @@
 // The permission handler "UP".
 
+#include "cos/objects/integers.h"
 #include "document/document.h"
 #include "document/security/perm_handlers.h"
 #include "document/security/standard_rules.h"
@@ -43,7 +44,8 @@ PDPermAnswer AnswerOfLevel(int32_t level, PDPermObject object, PDPermOperation o
 PDPermAnswer Request(PDDoc, PDPermObject object, PDPermOperation operation, CosObj data, void*) {
   const CosDict entry = data;
   const CosArray rights = entry.Get(atoms::P);
-  if (entry.FindInt(atoms::R) >= 1) return AnswerOfLevel(1, object, operation);
+  // Only an integer /R applies; a real there leaves the answer to /P.
+  if (FindInteger(entry, atoms::R) >= 1) return AnswerOfLevel(1, object, operation);
   if (rights.IsInteger())
     return AnswerOfLevel(rights.AsInt() <= 3 ? rights.AsInt().value_or(1) : 1, object, operation);
   if (!rights) return kPDPermNotApplicable;
