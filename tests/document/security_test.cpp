@@ -1229,6 +1229,47 @@ TEST_F(Encryption, AnUpdateLeavesAnUnchangedEncryptDictionaryAlone) {
   }
 }
 
+// A file that keeps its streams and strings in the clear, by naming the Identity filter or no
+// filter at all, keeps them so when it is saved again under the same security, in full or as an
+// update. /O and /U are those of the owner password "owner", no user password and /P -4.
+TEST_F(Encryption, ASaveKeepsWhatTheFileLeftInTheClear) {
+  const std::string kEncrypt =
+      "/Encrypt<</Filter/Standard/V 4/R 4/Length 128/P -4"
+      "/O<566fa873ee33c797cd3b904fdadf814afa34df9a38f6ed41b984e2c6da2aa6f5>"
+      "/U<d1c2484f294b649affa168babbf12a5300000000000000000000000000000000>"
+      "/CF<</StdCF<</CFM/V2/Length 16/AuthEvent/DocOpen>>>>";
+  for (const char* defaults : {"/StmF/Identity/StrF/Identity", ""}) {
+    for (const PDSaveFlags flags : {kPDSaveFull, kPDSaveIncremental}) {
+      SCOPED_TRACE(std::string(defaults) + (flags == kPDSaveFull ? " full" : " update"));
+      const std::string original = MakePdf(
+          {"<</Pages 2 0 R/S(plain string)/Data 4 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+           "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>", StreamObject("", "plain data")},
+          kEncrypt + defaults + ">>/ID[<30313233343536373839616263646566><00>]");
+      PDDoc doc = OpenWith(Write(original), nullptr);
+      SetInfo(doc, "Title", "changed");
+      const std::string path = Save(doc, flags);
+      PDDocClose(doc);
+      const std::string saved = ReadFile(path);
+      EXPECT_EQ(saved.starts_with(original), flags == kPDSaveIncremental);
+      for (const char* clear : {"plain string", "plain data", "changed"})
+        EXPECT_NE(saved.find(clear), std::string::npos) << clear;
+      const CommandResult shown = RunCommand("qpdf --show-encryption " + path + " 2>&1");
+      EXPECT_NE(shown.output.find("stream encryption method: none"), std::string::npos);
+      EXPECT_NE(shown.output.find("string encryption method: none"), std::string::npos);
+      // New security is the host's choice: it enciphers everything.
+      PDDoc reopened = OpenWith(path, nullptr);
+      EXPECT_EQ(reopened->catalog.FindString("S"), "plain string");
+      EXPECT_EQ(AsChars(reopened->catalog.FindStream("Data").ReadAll()), "plain data");
+      EXPECT_EQ(PDDocAuthorize(reopened, kPDPermSecure, const_cast<char*>("owner")), kPDPermSecure);
+      PDDocSetNewSecurityData(reopened, NewData(reopened, 4, UINT32_MAX));
+      const std::string enciphered = ReadFile(Save(reopened));
+      PDDocClose(reopened);
+      for (const char* clear : {"plain string", "plain data", "/Identity"})
+        EXPECT_EQ(enciphered.find(clear), std::string::npos) << clear;
+    }
+  }
+}
+
 // The handler reads the key length of an Encrypt dictionary in whole bytes, and refuses what it
 // cannot read with the codes of its own.
 TEST_F(Encryption, TheStandardHandlerReadsKeyLengthsAndRefusesWhatItCannotRead) {

@@ -185,13 +185,20 @@ void WriteCommonEntries(PDDoc doc, CosDict dict, StdSecurityData& data) {
   Ensure(dict, atoms::Length, CosValue::Int(8 * data.keyLength));
 }
 
+// An absent default filter is the Identity filter too (ISO 32000-1, 7.6.5, Table 20).
+bool IsIdentity(CosValue filter) { return !filter || filter.AsName() == atoms::Identity; }
+
 void WriteCryptFilter(PDDoc doc, CosDict dict, const StdSecurityData& data) {
   const CosValue filter_name = CosValue::Name(atoms::StdCF);
   const CosValue default_name =
       data.attachmentsOnly ? CosValue::Name(atoms::Identity) : filter_name;
+  // Security that was not set anew keeps the document's own choice of data left in the clear, so
+  // that a save enciphers nothing that the file did not.
+  const bool keeps_clear_data = !data.attachmentsOnly && &data == CurrentStdData(doc);
   Ensure(dict, atoms::EFF, data.attachmentsOnly ? filter_name : CosValue());
-  Ensure(dict, atoms::StmF, default_name);
-  Ensure(dict, atoms::StrF, default_name);
+  for (const KSAtom key : {atoms::StmF, atoms::StrF}) {
+    if (!keeps_clear_data || !IsIdentity(dict.Get(key))) Ensure(dict, key, default_name);
+  }
   Ensure(dict, atoms::EncryptMetadata, data.encryptMetadata ? CosValue() : CosValue::Bool(false));
 
   const uint32_t method = IsAes(data.cryptMethod) ? data.cryptMethod : uint32_t{kCryptMethodV2};
