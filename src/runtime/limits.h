@@ -49,6 +49,9 @@ inline constexpr uint64_t kJpxDamagedSamples = uint64_t{25} << 20;
 inline constexpr size_t kJpxEncodedBytes = size_t{1} << 31;
 
 inline constexpr size_t kJpegScans = 100;
+// The DCTEncode filter codes an image for which it finds no memory in bands of eight rows, when a
+// band holds at least this many bytes; a narrower image fails for want of memory.
+inline constexpr size_t kDctLeastBandBytes = 8192;
 // The coefficients of an image that comes in several scans, which are held all at once.
 inline constexpr uint64_t kJpegHeldBytes = uint64_t{1} << 30;
 // The most bytes that the JPEG conversion passes over outside scan data while looking for a marker.

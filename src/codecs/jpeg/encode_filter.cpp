@@ -7,6 +7,7 @@
 #include "codecs/jpeg/encoding/quality.h"
 #include "codecs/jpeg/error.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace jpeg {
@@ -54,24 +55,42 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
   return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
 }
 
-// Transforms the rows as they come, and codes them with tables fitted to the whole image: the
-// encoder keeps each row's symbols, not its pixels, until the last row lets it make the tables.
+// Transforms the rows as they come. With memory for the whole image, they are coded with tables
+// fitted to all of it: the encoder keeps each row's symbols, not its pixels, until the last row
+// lets it make the tables. Without, the rows are coded in bands as they come, with the fixed
+// tables, unless so few come at a time that this is not worth doing.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
+  // Nothing is written before the image has found its memory: a refused opening leaves the sink
+  // as it was.
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
-      : EncodeFilter(std::move(out)), encoder_(sink(), Choices(params)) {
-    encoder_.FitTables();
+      : EncodeFilter(std::move(out)),
+        encoder_(sink(), Choices(params)),
+        image_(HeldImage(params, encoder_.bytes_missing())) {
+    if (image_) encoder_.FitTables();
     if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
     if (params.write_app14)
       encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
   }
 
  private:
+  static constexpr size_t kBandRows = 8;
+
+  // The image's memory, which the host gives or refuses; null when the rows are to be coded as they
+  // come. Since the encoder keeps symbols rather than pixels, the block is never written to.
+  static zolf::Block<uint8_t> HeldImage(const DCTEncodeParams& params, size_t size) {
+    zolf::Block<uint8_t> image(static_cast<uint8_t*>(KSmalloc(size)));
+    const size_t band_size = size_t{params.columns} * params.colors * kBandRows;
+    Require(image || band_size >= limits::kDctLeastBandBytes, kErrJpegNoMemory);
+    return image;
+  }
+
   size_t Accepts() const override { return encoder_.bytes_missing(); }
 
   void Encode(ByteSpan bytes) override {
     bytes = bytes.first(std::min(bytes.size(), Accepts()));
     if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
+    if (Accepts() == 0) image_.reset();
   }
 
   // What was not written is coded as zeros.
@@ -81,6 +100,7 @@ class DCTEncodeFilter final : public EncodeFilter {
   }
 
   JPEGEncoder encoder_;
+  zolf::Block<uint8_t> image_;
 };
 
 }  // namespace

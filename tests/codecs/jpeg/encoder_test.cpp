@@ -344,21 +344,65 @@ TEST(DctEncode, FitsTheTablesOfALargeImage) {
   EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
 }
 
-// The filter keeps the symbols of the rows that it has coded, not their pixels: with no block of
-// half the image to be had, it still fits its tables to the whole image, to the same bytes.
-TEST(DctEncode, FitsItsTablesWithoutMemoryForTheImage) {
-  static test::RefusingSizes memory;
+// Without memory for the whole image, the filter codes bands of rows as they come, which cannot be
+// read twice: it writes the fixed tables, the first specification for the first component's
+// tables and the second for the others'. Bands of fewer than 8192 bytes are not coded that way:
+// the opening fails for want of memory. With the memory, the image gets tables fitted to it,
+// though the filter keeps the symbols of its rows and not their pixels.
+TEST(DctEncode, CodesBandsAsTheyComeWithoutMemoryForTheImage) {
+  static test::RefusingSizes memory(256);  // only a block of about the image's size
   memory.Restart();
-  constexpr uint16_t kWidth = 2000, kHeight = 4000;
-  const std::string source = Picture(kWidth, kHeight, 1);
-  const DCTEncodeParams params = {kWidth, kHeight, 1, 0.1f};
-  const std::string image = Encoded(params, source);
-  memory.refused_from = source.size() / 2;
-  const std::string held = Encoded(params, source);
-  memory.refused_from = SIZE_MAX;
-  EXPECT_TRUE(held == image);
-  EXPECT_NE(HuffmanTables(image)[0].rfind("0: 0 0 7 1 1 1 1 1 0 ", 0), 0u);
+  const auto refusing_the_image = [&](const DCTEncodeParams& params, const std::string& source) {
+    memory.refused_from = source.size();
+    const std::string image = Encoded(params, source);
+    memory.refused_from = SIZE_MAX;
+    return image;
+  };
+
+  // A flat top, so that the detailed rows below need codes that the top never used.
+  constexpr uint16_t kWidth = 1500, kHeight = 1500, kFlatRows = 1000;
+  const std::string source = std::string(size_t{kWidth} * kFlatRows * 3, '\x80') +
+                             Picture(kWidth, kHeight - kFlatRows, 3, 60);
+  const DCTEncodeParams params = {kWidth, kHeight, 3, 0.1f};
+  const std::string image = refusing_the_image(params, source);
+  const std::vector<std::string> tables = HuffmanTables(image);
+  ASSERT_EQ(tables.size(), 4u);
+  EXPECT_EQ(tables[0], "0: 0 0 7 1 1 1 1 1 0 0 0 0 0 0 0 0 / 4 5 3 2 6 1 0 7 8 9 10 11");
+  EXPECT_EQ(tables[1], "1: 0 2 2 3 1 1 1 1 1 0 0 0 0 0 0 0 / 1 0 2 3 4 5 6 7 8 9 10 11");
+  EXPECT_EQ(tables[2].rfind("16: 0 2 1 3 3 2 4 2 6 7 3 4 2 6 2 115 / 1 2 3 17 4 0 5 33 ", 0), 0u);
+  EXPECT_EQ(tables[3].rfind("17: 0 2 2 1 2 3 5 5 4 5 6 4 8 3 3 109 / 1 0 2 17 3 4 33 ", 0), 0u);
+  EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
   EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
+  const std::string fitted = Encoded(params, source);
+  EXPECT_NE(HuffmanTables(fitted)[0].rfind("0: 0 0 7 1 1 1 1 1 0 ", 0), 0u);
+  EXPECT_LT(fitted.size(), image.size());
+
+  const struct {
+    uint16_t width;
+    uint8_t colors;
+    bool opens;
+  } kBands[] = {{1024, 1, true}, {1023, 1, false}, {342, 3, true},
+                {341, 3, false}, {256, 4, true},   {255, 4, false}};
+  for (const auto& band : kBands) {
+    const std::string pixels = Picture(band.width, 20, band.colors);
+    memory.refused_from = pixels.size();
+    Bytes out;
+    testing::internal::CaptureStderr();
+    StmPtr filter = DCTEncodeStmOpen(OpenMemoryWriter(out), {band.width, 20, band.colors, 0.1f});
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bool(filter), band.opens) << band.width << " x " << +band.colors;
+    EXPECT_EQ(out.size(), 0u);
+    EXPECT_EQ(std::regex_match(logged, HandlerNote("encode_filter\\.cpp", kErrJpegNoMemory)),
+              !band.opens)
+        << logged;
+    if (filter) {
+      EXPECT_TRUE(filter->Write(AsBytes(pixels)));
+      ASSERT_EQ(filter.Close(), kNoError);
+      EXPECT_EQ(HuffmanTables(std::string(AsChars(out)))[0].rfind("0: 0 0 7 1 1 1 1 1 0 ", 0), 0u);
+      EXPECT_LT(MeanDifference(OurPixels(std::string(AsChars(out))), pixels), 3);
+    }
+    memory.refused_from = SIZE_MAX;
+  }
 }
 
 // An image that the filter codes gets tables fitted to it, not the fixed ones.
