@@ -188,7 +188,9 @@ IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree) 
   object.id.number = static_cast<uint32_t>(source.Next().integer);
   object.id.generation = static_cast<uint16_t>(source.Next().integer);
   source.Next();
-  object.value = CosParseObjectOrReference(source, tree);
+  // A lone reference is not one here: its object number is taken for the value, and the rest is
+  // then no "endobj".
+  object.value = CosParseObject(source, tree);
 
   const Token& following = source.Peek();
   if (following.Is("endobj")) {

@@ -14,8 +14,8 @@ namespace zolf {
 // whose value is null is dropped.
 Obj CosParseObject(CosTokenSource& source, ParsedTree& tree);
 
-// The same, but for the body of an indirect object or of a member of an object stream, where a
-// reference may stand alone: a reader refuses that, rather than take its number for the object.
+// The same, but for the body of a member of an object stream, where a reference may stand alone:
+// a reader refuses that, rather than take its number for the object.
 Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree);
 
 // Steps over one direct object that holds no references, such as an operand in a content stream.
@@ -30,7 +30,8 @@ struct IndirectObject {
 };
 
 // Parses "n g obj", the object, and "endobj" or the keyword "stream" with its line end. A
-// dictionary may lack "endobj". The object may be a lone reference (see above).
+// dictionary may lack "endobj". A body that is a lone reference raises kErrBadObjectLabel, as the
+// tokens after its first integer are no "endobj".
 IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree);
 
 // A stream dictionary's /Length, if that is a direct integer and not negative.

@@ -13,6 +13,7 @@
 #include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "runtime/thread.h"
 #include "support/files.h"
 #include "support/library.h"
@@ -469,6 +470,26 @@ TEST(CabinetText, MalformedTextGivesNull) {
   for (const char* text : {"", "[", "<</a[/i 5.0]>>", "<</a[/i 2147483648]>>", "<</a[/z 1]>>",
                            "<</a[/i 1>>", "<</a[/s(", "<</a$[/i 1]>>", deep.c_str()}) {
     EXPECT_FALSE(Read(text)) << std::string_view(text).substr(0, 40);
+  }
+}
+
+// What is nested deeper than the reader takes is refused, not written, and depth costs the writer
+// no stack.
+TEST(CabinetText, IsWrittenOnlyAsDeepAsItIsRead) {
+  const auto chain = [](int depth) {
+    CabPtr cab(KSCabNew());
+    KSCabPutInt(cab.get(), "i", 1);
+    for (int level = 0; level < depth; ++level) {
+      CabPtr outer(KSCabNew());
+      CabPutCab(outer.get(), "k", std::move(cab));
+      cab = std::move(outer);
+    }
+    return cab;
+  };
+  const CabPtr deepest = chain(limits::kCabinetNesting - 1);
+  EXPECT_TRUE(KSCabEqual(Read(TextOf(deepest.get())).get(), deepest.get()));
+  for (const int depth : {limits::kCabinetNesting, 200000}) {
+    EXPECT_RAISES(kErrTooComplex, TextOf(chain(depth).get())) << depth;
   }
 }
 

@@ -78,7 +78,8 @@ TEST_F(ParserTest, FindsTheExtentOfAnIndirectObject) {
   EXPECT_EQ(ParseIndirect("1 0 obj<<>> 2 0 obj").end, 12u);
   EXPECT_EQ(ParseIndirect("1 0 obj<<>>stream \r\rdata").data_start, 19u);
 
-  for (const char* bad : {"0 0 obj null endobj", "1 65536 obj null endobj", "1 0 obj 5 6 endobj"}) {
+  for (const char* bad : {"0 0 obj null endobj", "1 65536 obj null endobj", "1 0 obj 5 6 endobj",
+                          "4 0 obj 5 0 R endobj"}) {
     EXPECT_RAISES(kErrBadObjectLabel, ParseIndirect(bad));
   }
   EXPECT_RAISES(kErrNoLineEndAfterStream, ParseIndirect("1 0 obj<<>>stream data"));

@@ -65,6 +65,30 @@ TEST(WholeCabinets, EmptyCabinetsArePrunedFromTheInsideOut) {
   EXPECT_RAISES(kErrBadParameter, KSCabDestroyEmpties(nullptr, true));
 }
 
+// A host can nest cabinets as deep as memory goes; nothing that walks them goes as deep on the
+// stack.
+TEST(WholeCabinets, NestAsDeepAsAHostBuildsThem) {
+  static int destroyed = 0;
+  CabPtr chain(KSCabNew());
+  KSCabPutPointerRaw(chain.get(), "p", "T", &destroyed, [](void*) { ++destroyed; });
+  KSCabPutCab(chain.get(), "empty", KSCabNew());
+  for (int depth = 1; depth < 200000; ++depth) {
+    CabPtr outer(KSCabNew());
+    CabPutCab(outer.get(), "k", std::move(chain));
+    chain = std::move(outer);
+  }
+  const CabPtr copy(KSCabDup(chain.get()));
+  EXPECT_TRUE(KSCabEqual(chain.get(), copy.get()));
+  KSCabDestroyEmpties(copy.get(), true);
+  EXPECT_FALSE(KSCabEqual(chain.get(), copy.get()));
+  KSCabMunge(copy.get(), chain.get(), kKSMungeCopy);
+  EXPECT_TRUE(KSCabValueEqual(chain.get(), "k", copy.get(), "k"));
+  KSCabMunge(copy.get(), chain.get(), kKSMungeRemoveEqual);
+  EXPECT_EQ(KSCabNumEntries(copy.get()), 0);
+  KSCabDestroy(chain.release());
+  EXPECT_EQ(destroyed, 1);
+}
+
 TEST(WholeCabinets, DuplicatesShareTheirPointers) {
   static int destroyed = 0;
   const CabPtr cab(KSCabNew());

@@ -134,9 +134,8 @@ void RepairScan::ScanObject(uint64_t start) {
   Attempt([&] {
     CosTokenSource source(input_);
     source.Seek(start);
+    // A lone reference, which defines nothing, raises: an earlier definition may be sound.
     IndirectObject object = CosParseIndirectObject(source, tree_);
-    // A lone reference defines nothing; an earlier definition of the number may be sound.
-    if (object.value.Is(ParsedType::kReference)) return false;
     if (object.data_start && !SkipStream(object)) return false;
     input_.Seek(object.end);
     Register(object);

@@ -5,6 +5,7 @@
 #include "io/values/cabinet_tokens.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/numbers/print.h"
 #include "values/text/text_ptr.h"
@@ -66,12 +67,14 @@ String Scalar(KSCab cab, const char* key, KSCabValueType type) {
   }
 }
 
-void WriteCabinet(KSCab cab, Stream& out, size_t depth) {
+void WriteCabinet(KSCab cab, Stream& out, int depth) {
   const auto write = [&](std::string_view text) { Require(out.Write(text), kErrFileWrite); };
   write("<<");
   ForEachEntry(cab, [&](const char* key, KSCabValueType type) {
     const String value = type == kKSCabValueCab ? "c " : Scalar(cab, key, type);
     if (value.empty()) return true;
+    // The reader takes no entry deeper than this, so none is written.
+    Require(depth < limits::kCabinetNesting, kErrTooComplex);
     write(String(depth, '\t') + Name(key) + " [/" + value);
     if (type == kKSCabValueCab) WriteCabinet(KSCabGetCab(cab, key), out, depth + 1);
     write("]\n");

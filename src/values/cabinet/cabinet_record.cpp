@@ -154,6 +154,10 @@ namespace {
 
 void Free(KSCab cab);
 
+void Unpin(KSCab cab) {
+  if (--cab->pins == 0 && cab->destroyed) Free(cab);
+}
+
 // Keeps a cabinet's record while an operation in it calls out; a cabinet destroyed meanwhile is
 // freed when its last pin goes.
 class Pin {
@@ -161,9 +165,7 @@ class Pin {
   explicit Pin(KSCab cab) : cab_(cab) { ++cab_->pins; }
   Pin(const Pin&) = delete;
   Pin& operator=(const Pin&) = delete;
-  ~Pin() {
-    if (--cab_->pins == 0 && cab_->destroyed) Free(cab_);
-  }
+  ~Pin() { Unpin(cab_); }
 
  private:
   KSCab cab_;
@@ -203,34 +205,73 @@ bool ReleaseInPlace(_t_KSCabinet& cab, std::string_view key) {
   return value != nullptr;
 }
 
+// Goes once the entry is spent: its record and cabinet were released already.
+void Spend(_t_KSCabinet& cab, std::string_view key) {
+  const Value gone = std::exchange(*EntryValue(cab, key), SpentValue());
+}
+
 // How many of the values that destroy procedures put while their cabinet is destroyed are
 // released as well, before the cabinet takes no more: a procedure that puts a value back every
 // time it runs would never let it go.
 constexpr size_t kLateValues = 64;
 
-// In key order, each value while every entry still stands. What a destroy procedure puts in the
-// meantime is released too, up to the bound; past it, the cabinet refuses every put, and what it
-// still holds is released once.
-void ReleaseAll(_t_KSCabinet& cab) {
-  if (std::exchange(cab.releasing, true)) return;  // the call at work on it goes on
-  const size_t bound = cab.entries.size() + kLateValues;
-  size_t count = 0;
-  for (bool released = true; released;) {
-    released = false;
-    for (auto entry = cab.entries.begin(); entry != cab.entries.end();) {
-      const std::string_view key = entry->first;
-      if (!std::holds_alternative<SpentValue>(entry->second)) {
-        released = true;
-        if (++count > bound) cab.closed = true;
-        if (ReleaseInPlace(cab, key)) {
-          // Goes once the entry is spent: the record and cabinet were released above.
-          const Value gone = std::exchange(*EntryValue(cab, key), SpentValue());
-        }
-      }
-      entry = cab.entries.upper_bound(key);
+void BeginRelease(_t_KSCabinet& cab, KSCab outer) {
+  cab.releasing = true;
+  cab.release = {.outer = outer, .bound = cab.entries.size() + kLateValues};
+}
+
+// After the values of a nested cabinet were released, as the entry of `outer` under its key
+// still holds it or not.
+void EndNested(_t_KSCabinet& outer, KSCab inner) {
+  const std::string_view key = outer.release.key;
+  const bool held = Holds(outer, key, inner);
+  Unpin(inner);
+  if (held) Spend(outer, key);
+}
+
+// Releases the cabinet's next value, or begins another pass, or ends; gives the cabinet whose
+// release goes on: this one, a nested one, the outer one, or none when all are done.
+KSCab ReleaseNext(_t_KSCabinet& cab) {
+  auto entry =
+      cab.release.key.empty() ? cab.entries.begin() : cab.entries.upper_bound(cab.release.key);
+  while (entry != cab.entries.end() && std::holds_alternative<SpentValue>(entry->second)) ++entry;
+  if (entry == cab.entries.end()) {
+    if (std::exchange(cab.release.released, false)) {
+      cab.release.key = {};
+      return &cab;
     }
+    cab.releasing = false;
+    const KSCab outer = std::exchange(cab.release.outer, nullptr);
+    if (outer) EndNested(*outer, &cab);
+    return outer;
   }
-  cab.releasing = false;
+  const std::string_view key = entry->first;
+  cab.release.key = key;
+  cab.release.released = true;
+  if (++cab.release.count > cab.release.bound) cab.closed = true;
+  if (const auto* nested = std::get_if<CabValue>(&entry->second); nested && *nested) {
+    _t_KSCabinet* const inner = nested->get();
+    ++inner->pins;
+    if (inner->releasing) {
+      // The call at work on it goes on.
+      EndNested(cab, inner);
+      return &cab;
+    }
+    BeginRelease(*inner, &cab);
+    return inner;
+  }
+  if (ReleaseInPlace(cab, key)) Spend(cab, key);
+  return &cab;
+}
+
+// In key order, each value while every entry still stands, and the values of a nested cabinet
+// before the entry that holds it is spent. What a destroy procedure puts in the meantime is
+// released too, up to the bound; past it, the cabinet refuses every put, and what it still holds
+// is released once. Where each cabinet has come to is kept in it, not on the stack.
+void ReleaseAll(_t_KSCabinet& cab) {
+  if (cab.releasing) return;  // the call at work on it goes on
+  BeginRelease(cab, nullptr);
+  for (KSCab current = &cab; current;) current = ReleaseNext(*current);
 }
 
 void Free(KSCab cab) {

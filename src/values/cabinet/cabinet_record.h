@@ -91,6 +91,15 @@ struct _t_KSCabinet : zolf::KSAlloc {
   int32_t pins = 0;
   bool destroyed = false;
   bool releasing = false;  // its values, as it is destroyed
+  // How far releasing its values has come. A nested cabinet that is released links back to the
+  // one whose release reached it, so that no walk of the stack goes as deep as cabinets nest.
+  struct {
+    KSCab outer = nullptr;
+    std::string_view key;  // the last one visited in this pass; empty at its start
+    size_t count = 0;      // values released
+    size_t bound = 0;
+    bool released = false;  // in this pass
+  } release;
   // Takes no new value: its destroy procedures kept putting values back while it was destroyed.
   bool closed = false;
 };

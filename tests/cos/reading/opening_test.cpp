@@ -458,16 +458,16 @@ TEST(Opening, DamageMetLaterRaises) {
   EXPECT_EQ(pdf[11].AsString(), "fine");
 }
 
-// A lone reference is refused where an object is defined, in the file or in an object stream,
-// after the label is checked. Loading an object that its own loading needs is refused as too
-// complex, as a load nested too deeply is.
+// A lone reference is refused where an object is defined: in the file its first integer is the
+// value, which "endobj" does not follow; in an object stream it is an illegal reference. Loading an
+// object that its own loading needs is refused as too complex, as a load nested too deeply is.
 TEST(Opening, RefusesALoneReferenceAsAnObjectAndALoadThatNeedsItself) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "4 0 R").Object(6, "4 0 R");
   text.ObjectStream(7, {{8, "4 0 R"}, {9, "(fine)"}});
   text.Object(11, StreamText("/Type/ObjStm/N 1/First 5/Filter 10 0 R", "10 0 /AHx"));
   const OpenPdf pdf(Replaced(text.Member(10, 11, 0).XrefStream(12).text(), "6 0 obj", "7 0 obj"));
-  for (const auto& [number, error] : {std::pair{5u, kErrIllegalReference},
+  for (const auto& [number, error] : {std::pair{5u, kErrBadObjectLabel},
                                       {6u, kErrBadObjectLabel},
                                       {8u, kErrIllegalReference},
                                       {9u, kNoError},
