@@ -4,15 +4,22 @@
 
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "syntax/char_class.h"
 
 namespace zolf {
 
 class ObjectParser {
  public:
   enum class References { kAllowed, kRefused };
+  enum class StrayWords { kRaise, kDrop };
 
-  ObjectParser(CosTokenSource& source, ParsedTree& tree, References nested)
-      : source_(source), nodes_(tree.nodes_), text_(tree.text_), nested_(nested) {}
+  ObjectParser(CosTokenSource& source, ParsedTree& tree, References nested,
+               StrayWords stray_words = StrayWords::kRaise)
+      : source_(source),
+        nodes_(tree.nodes_),
+        text_(tree.text_),
+        nested_(nested),
+        stray_words_(stray_words) {}
 
   void Parse(References top = References::kRefused) {
     nodes_.clear();
@@ -108,6 +115,11 @@ class ObjectParser {
       // A key ends at a NUL that an escape put in it.
       const std::string_view name = key.Name();
       AddText(ParsedType::kName, name.substr(0, name.find('\0')));
+      if (stray_words_ == StrayWords::kDrop && IsStrayWord(source_.Peek())) {
+        source_.Next();
+        nodes_.resize(entry);
+        continue;
+      }
       ParseValue(nested_, depth + 1);
       if (nodes_[entry + 1].type == ParsedType::kNull) {
         nodes_.resize(entry);
@@ -116,6 +128,13 @@ class ObjectParser {
       }
     }
     Close(dict, count);
+  }
+
+  // A keyword that begins no object, such as "1e3", which is no number in PDF (ISO 32000-1, 7.3.3).
+  static bool IsStrayWord(const Token& token) {
+    return token.kind == TokenKind::kText && !token.IsName() &&
+           !HasClass(static_cast<uint8_t>(token.text.front()), kDelimiter) && !token.Is("true") &&
+           !token.Is("false") && !token.Is("null");
   }
 
   // Takes the closing delimiter.
@@ -129,6 +148,7 @@ class ObjectParser {
   Vector<Node>& nodes_;
   String& text_;
   const References nested_;
+  const StrayWords stray_words_;
 };
 
 namespace {
@@ -171,6 +191,12 @@ Obj CosParseObject(CosTokenSource& source, ParsedTree& tree) {
 Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree) {
   ObjectParser(source, tree, ObjectParser::References::kAllowed)
       .Parse(ObjectParser::References::kAllowed);
+  return tree.Root();
+}
+
+Obj CosParseDamagedObject(CosTokenSource& source, ParsedTree& tree) {
+  ObjectParser(source, tree, ObjectParser::References::kAllowed, ObjectParser::StrayWords::kDrop)
+      .Parse();
   return tree.Root();
 }
 

@@ -18,6 +18,10 @@ Obj CosParseObject(CosTokenSource& source, ParsedTree& tree);
 // a reader refuses that, rather than take its number for the object.
 Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree);
 
+// The same, for a damaged file: a dictionary entry whose value is a keyword that begins no object,
+// such as a number written with an exponent, is dropped with that keyword.
+Obj CosParseDamagedObject(CosTokenSource& source, ParsedTree& tree);
+
 // Steps over one direct object that holds no references, such as an operand in a content stream.
 void CosSkipObject(CosTokenSource& source);
 

@@ -200,7 +200,8 @@ void RepairScan::Register(const IndirectObject& object) {
 void RepairScan::ScanTrailer() {
   const bool parsed = Attempt([&] {
     CosTokenSource source(input_);
-    return CosParseObject(source, tree_).Is(ParsedType::kDict);
+    // A trailer that only one of its entries spoils still names the catalog.
+    return CosParseDamagedObject(source, tree_).Is(ParsedType::kDict);
   });
   if (parsed) trailers_.push_back(tree_);
 }

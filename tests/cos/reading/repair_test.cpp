@@ -169,6 +169,20 @@ TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
   CosDocClose(doc);
 }
 
+// A trailer entry whose value begins no object, such as a number with an exponent, needs a repair,
+// which drops that entry and keeps the rest.
+TEST(Repair, DropsATrailerEntryWhoseValueIsNoObject) {
+  for (const std::string damaged : {"/Foo 1e3", "/Prev 1e3", "/Foo 12abc"}) {
+    SCOPED_TRACE(damaged);
+    const std::string text = PdfText::OnePage().Table(damaged + " /Info 2 0 R").text();
+    EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text});
+    const OpenPdf pdf(text, kCosDocOpenDoRepair);
+    EXPECT_FALSE(CosDocIsRepaired(pdf.doc)) << "the root is the trailer's";
+    EXPECT_TRUE(pdf.Root().HasName(atoms::Type, atoms::Catalog));
+    EXPECT_EQ(CosDocGetInfoDict(pdf.doc), pdf[2].handle());
+  }
+}
+
 // A table with no subsection lists no object. When the catalog is among those it leaves out, the
 // file is damaged and the repair finds them; an update that lists nothing changes nothing.
 TEST(Repair, FindsWhatATableWithNoSubsectionLeftOut) {
