@@ -11,7 +11,6 @@ namespace zolf {
 class ObjectParser {
  public:
   enum class References { kAllowed, kRefused };
-  enum class StrayWords { kRaise, kDrop };
 
   ObjectParser(CosTokenSource& source, ParsedTree& tree, References nested,
                StrayWords stray_words = StrayWords::kRaise)
@@ -183,8 +182,8 @@ bool ClosesStream(ByteCursor& input, uint64_t data_start, uint64_t keyword) {
 
 }  // namespace
 
-Obj CosParseObject(CosTokenSource& source, ParsedTree& tree) {
-  ObjectParser(source, tree, ObjectParser::References::kAllowed).Parse();
+Obj CosParseObject(CosTokenSource& source, ParsedTree& tree, StrayWords stray_words) {
+  ObjectParser(source, tree, ObjectParser::References::kAllowed, stray_words).Parse();
   return tree.Root();
 }
 
@@ -194,18 +193,13 @@ Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree) {
   return tree.Root();
 }
 
-Obj CosParseDamagedObject(CosTokenSource& source, ParsedTree& tree) {
-  ObjectParser(source, tree, ObjectParser::References::kAllowed, ObjectParser::StrayWords::kDrop)
-      .Parse();
-  return tree.Root();
-}
-
 void CosSkipObject(CosTokenSource& source) {
   ParsedTree discarded;
   ObjectParser(source, discarded, ObjectParser::References::kRefused).Parse();
 }
 
-IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree) {
+IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree,
+                                      StrayWords stray_words) {
   Require(source.Peek().IsIntegerIn(1, kMaxObjectNumber) &&
               source.Peek(1).IsIntegerIn(0, kMaxGeneration) && source.Peek(2).Is("obj"),
           kErrBadObjectLabel);
@@ -216,7 +210,7 @@ IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree) 
   source.Next();
   // A lone reference is not one here: its object number is taken for the value, and the rest is
   // then no "endobj".
-  object.value = CosParseObject(source, tree);
+  object.value = CosParseObject(source, tree, stray_words);
 
   const Token& following = source.Peek();
   if (following.Is("endobj")) {

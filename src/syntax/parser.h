@@ -9,18 +9,19 @@
 
 namespace zolf {
 
+// What becomes of a dictionary entry whose value is a keyword that begins no object, such as a
+// number written with an exponent: it raises, or in a damaged file it is dropped with that keyword.
+enum class StrayWords { kRaise, kDrop };
+
 // Parses one direct object into `tree`, replacing what it held, and returns its root. References
 // are recognised inside containers only, so no token after the object is read. A dictionary entry
 // whose value is null is dropped.
-Obj CosParseObject(CosTokenSource& source, ParsedTree& tree);
+Obj CosParseObject(CosTokenSource& source, ParsedTree& tree,
+                   StrayWords stray_words = StrayWords::kRaise);
 
 // The same, but for the body of a member of an object stream, where a reference may stand alone:
 // a reader refuses that, rather than take its number for the object.
 Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree);
-
-// The same, for a damaged file: a dictionary entry whose value is a keyword that begins no object,
-// such as a number written with an exponent, is dropped with that keyword.
-Obj CosParseDamagedObject(CosTokenSource& source, ParsedTree& tree);
 
 // Steps over one direct object that holds no references, such as an operand in a content stream.
 void CosSkipObject(CosTokenSource& source);
@@ -36,7 +37,8 @@ struct IndirectObject {
 // Parses "n g obj", the object, and "endobj" or the keyword "stream" with its line end. A
 // dictionary may lack "endobj". A body that is a lone reference raises kErrBadObjectLabel, as the
 // tokens after its first integer are no "endobj".
-IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree);
+IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree,
+                                      StrayWords stray_words = StrayWords::kRaise);
 
 // A stream dictionary's /Length, if that is a direct integer and not negative.
 std::optional<uint64_t> DirectLength(Obj dict);

@@ -68,6 +68,7 @@ class RepairScan {
 
  private:
   void ScanObject(uint64_t start);
+  bool ScanDamagedXrefStream(uint64_t start);
   bool SkipStream(IndirectObject& stream);
   void Register(const IndirectObject& object);
   void ScanTrailer();
@@ -131,16 +132,35 @@ bool RepairScan::Attempt(Read read) {
 }
 
 void RepairScan::ScanObject(uint64_t start) {
+  bool has_stray_word = false;
   Attempt([&] {
     CosTokenSource source(input_);
     source.Seek(start);
     // A lone reference, which defines nothing, raises: an earlier definition may be sound.
-    IndirectObject object = CosParseIndirectObject(source, tree_);
+    IndirectObject object;
+    const KSErrorCode code = TryDamaged([&] { object = CosParseIndirectObject(source, tree_); });
+    has_stray_word = code == kErrUnknownObjectName;
+    if (code != kNoError) return false;
     if (object.data_start && !SkipStream(object)) return false;
     input_.Seek(object.end);
     Register(object);
     return true;
   });
+  if (has_stray_word) Attempt([&] { return ScanDamagedXrefStream(start); });
+}
+
+// A cross-reference stream is the trailer of its revision, which one spoilt entry must not lose.
+// Its body still does not read, so it defines no object.
+bool RepairScan::ScanDamagedXrefStream(uint64_t start) {
+  CosTokenSource source(input_);
+  source.Seek(start);
+  IndirectObject stream = CosParseIndirectObject(source, tree_, StrayWords::kDrop);
+  if (!stream.data_start || !stream.value.Find("Type").IsName("XRef") || !SkipStream(stream)) {
+    return false;
+  }
+  input_.Seek(stream.end);
+  trailers_.push_back(tree_);
+  return true;
 }
 
 bool RepairScan::SkipStream(IndirectObject& stream) {
@@ -201,7 +221,7 @@ void RepairScan::ScanTrailer() {
   const bool parsed = Attempt([&] {
     CosTokenSource source(input_);
     // A trailer that only one of its entries spoils still names the catalog.
-    return CosParseDamagedObject(source, tree_).Is(ParsedType::kDict);
+    return CosParseObject(source, tree_, StrayWords::kDrop).Is(ParsedType::kDict);
   });
   if (parsed) trailers_.push_back(tree_);
 }

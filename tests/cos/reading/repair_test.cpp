@@ -170,16 +170,20 @@ TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
 }
 
 // A trailer entry whose value begins no object, such as a number with an exponent, needs a repair,
-// which drops that entry and keeps the rest.
+// which drops that entry and keeps the rest, in a table's trailer or a cross-reference stream.
 TEST(Repair, DropsATrailerEntryWhoseValueIsNoObject) {
-  for (const std::string damaged : {"/Foo 1e3", "/Prev 1e3", "/Foo 12abc"}) {
-    SCOPED_TRACE(damaged);
-    const std::string text = PdfText::OnePage().Table(damaged + " /Info 2 0 R").text();
-    EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text});
-    const OpenPdf pdf(text, kCosDocOpenDoRepair);
-    EXPECT_FALSE(CosDocIsRepaired(pdf.doc)) << "the root is the trailer's";
-    EXPECT_TRUE(pdf.Root().HasName(atoms::Type, atoms::Catalog));
-    EXPECT_EQ(CosDocGetInfoDict(pdf.doc), pdf[2].handle());
+  for (const bool in_stream : {false, true}) {
+    for (const std::string damaged : {"/Foo 1e3", "/Prev 1e3", "/Foo 12abc"}) {
+      SCOPED_TRACE(damaged + (in_stream ? " in a stream" : ""));
+      const std::string keys = damaged + " /Info 2 0 R";
+      PdfText pdf = PdfText::OnePage();
+      const std::string text = (in_stream ? pdf.XrefStream(5, keys) : pdf.Table(keys)).text();
+      EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text});
+      const OpenPdf repaired(text, kCosDocOpenDoRepair);
+      EXPECT_FALSE(CosDocIsRepaired(repaired.doc)) << "the root is the trailer's";
+      EXPECT_TRUE(repaired.Root().HasName(atoms::Type, atoms::Catalog));
+      EXPECT_EQ(CosDocGetInfoDict(repaired.doc), repaired[2].handle());
+    }
   }
 }
 
