@@ -229,6 +229,24 @@ TEST(TextEval, ComputesExpressions) {
   const auto nested = [](const String& opening, int depth) {
     return "%" + Repeated(opening, depth) + "1" + String(depth, ')') + "%";
   };
+  // The stack also holds the initial state, the "%" and what the innermost phrase has read when
+  // it takes its last token: "(1)" needs "(", the expression and ")".
+  const std::pair<const char*, int> deepest[] = {{"1", 4},     {"-1", 4},           {"1+1", 5},
+                                                 {"x[1]", 6},  {"x->y", 5},         {"f()", 5},
+                                                 {"1?2:3", 7}, {"f(a: 1, b: 2)", 9}};
+  for (const auto& [inner, entries] : deepest) {
+    const auto parenthesized = [inner = String(inner)](int depth) {
+      return "%" + String(depth, '(') + inner + String(depth, ')') + "%";
+    };
+    const String deep_enough = parenthesized(limits::kExpressionStack - entries);
+    EXPECT_TRUE(Expanded(deep_enough, nullptr) != deep_enough) << inner;
+    const String too_deep = parenthesized(limits::kExpressionStack - entries + 1);
+    EXPECT_TRUE(Expanded(too_deep, nullptr) == too_deep) << inner;
+  }
+  const auto negated = [](int times) { return "%" + String(times, '-') + "1%"; };
+  EXPECT_EQ(Expanded(negated(limits::kExpressionStack - 3), nullptr), "-1");
+  EXPECT_EQ(Expanded(negated(limits::kExpressionStack - 2), nullptr),
+            negated(limits::kExpressionStack - 2));
   EXPECT_EQ(Expanded(nested("(", limits::kExpressionStack - 10), nullptr), "1");
   const String too_deep = nested("(", limits::kExpressionStack + 1);
   EXPECT_EQ(Expanded(too_deep, nullptr), too_deep);

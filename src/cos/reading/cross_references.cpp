@@ -15,13 +15,17 @@ using State = InfoForObjInFile::State;
 using Type = XrefEntry::Type;
 
 constexpr uint32_t kWindowEntries = 200;  // of a deferred table or stream
-// A smaller table is read at once: that takes no time, and any damage shows while it can still be
-// repaired.
+// Where the caller allows repair, a smaller table is read at once: that takes no time, and any
+// damage shows while it can still be repaired.
 constexpr uint32_t kSmallTableEntries = 10000;
 
-bool CanDefer(const XrefSection& oldest, const FileCursor& input) {
-  return !oldest.is_stream && !oldest.hybrid_stream && oldest.subsections.size() == 1 &&
-         (input.is_progressive() || CountEntries(oldest) > kSmallTableEntries);
+// Without repair, damage that opening does not meet costs nothing until its object is asked for,
+// so the table of a file of one section is read in windows, whatever its size.
+bool CanDefer(const XrefChain& chain, const FileCursor& input, bool may_repair) {
+  const XrefSection& oldest = chain.back();
+  if (oldest.is_stream || oldest.hybrid_stream || oldest.subsections.size() != 1) return false;
+  return input.is_progressive() || CountEntries(oldest) > kSmallTableEntries ||
+         (!may_repair && chain.size() == 1);
 }
 
 // Settling a large stream's records takes most of the time of opening, and most are never asked
@@ -52,7 +56,7 @@ void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
     if (section.hybrid_stream) layout.hybrid = true;
     if (section.was_rebased) Warn(doc_, StructureWarning::kTableNotFromZero);
     if (section.subsections.empty()) Warn(doc_, StructureWarning::kEmptyTable);
-    if (&section == &chain.back() && CanDefer(section, Input())) {
+    if (&section == &chain.back() && CanDefer(chain, Input(), may_repair)) {
       deferred_ = section.subsections.front();
     } else if (&section == &chain.back() &&
                CanDeferStream(section, Input(), awaited_.has_value())) {
@@ -63,6 +67,8 @@ void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
   }
   objects_.GrowHighest(HighestNumber(chain.front(), HighestListed(chain)));
   layout.highest_number = objects_.highest();
+  // Damage among the first entries shows at once, as a whole read would show it.
+  if (deferred_ && !Input().is_progressive()) SettleDeferred(0, kWindowEntries);
 }
 
 XrefSection CosFileContext::ReadFirstPageSection(uint64_t offset) {

@@ -135,6 +135,8 @@ class CosFileContext final : public CosBacking {
   FileLayout layout;
   // Set before opening, to begin at that section of a linearized file.
   std::optional<uint64_t> first_page_section;
+  // Whether the caller lets opening repair the file; damage met later never starts a repair.
+  bool may_repair = true;
 
  private:
   void Settle(const XrefEntry& entry);

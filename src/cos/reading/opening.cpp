@@ -121,6 +121,7 @@ void CosDocOpenAtFirstPage(CosDoc doc, uint64_t section_offset) {
 
 void CosDocOpenFile(CosDoc doc, const char* header_prefix, bool allow_repair, RepairOption option) {
   CosFileContext& context = CosFileContext::Of(doc);
+  context.may_repair = allow_repair;
   if (doc->last_open_error == 0) {
     doc->last_open_error =
         Try([&] { CosFileContextOpen(context, header_prefix ? header_prefix : kPdfHeaderPrefix); });

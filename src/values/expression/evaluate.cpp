@@ -76,6 +76,11 @@ struct SyntaxError {};
 // memory rather than the calling thread's stack. Each step below is where a function of the
 // grammar resumes after a call: a step calls with Call, finishes with Return, and the caller's
 // next step finds the callee's value in `result_`.
+//
+// The nesting bound is counted as a table-driven LR parser's state stack would hold the same
+// input: the initial state, then one entry for every token and finished phrase of each phrase
+// still open. A frame holds the entries of its own phrase; when it returns they become the one
+// entry of the finished phrase in its caller.
 class Parser {
  public:
   Parser(std::u16string_view input, KSCab root)
@@ -131,14 +136,14 @@ class Parser {
     const BinaryOperator* binary = nullptr;
     int floor = 0;     // of the operators that Binary may take
     char prefix = 0;   // of Unary
-    int entries = 0;   // on the parser's stack for this frame
+    int entries = 0;   // on the parser's stack: what the frame's phrase has read so far
     CabPtr arguments;  // of a call being read
     String label;      // of the argument being read
   };
 
   bool Accept(std::string_view symbol) {
     if (!next_.Is(symbol)) return false;
-    next_ = lexer_.Next();
+    Shift();
     return true;
   }
   void Expect(std::string_view symbol) {
@@ -146,7 +151,9 @@ class Parser {
   }
   U16String Take(Token::Kind kind) {
     if (next_.kind != kind) throw SyntaxError();
-    return std::exchange(next_, lexer_.Next()).text;
+    U16String text = std::move(next_.text);
+    Shift();
+    return text;
   }
   const BinaryOperator* AcceptOperatorAbove(int floor) {
     for (const BinaryOperator& candidate : kBinaryOperators) {
@@ -155,13 +162,15 @@ class Parser {
     return nullptr;
   }
 
-  // A frame's entries are given back when it returns, or earlier by Leave.
-  void Enter(Frame& frame, int entries) {
-    if (depth_ + entries > limits::kExpressionStack) throw SyntaxError();
-    depth_ += entries;
-    frame.entries += entries;
+  // Takes the next token onto the stack, into the phrase of the frame that reads it.
+  void Shift() {
+    if (depth_ >= limits::kExpressionStack) throw SyntaxError();
+    ++depth_;
+    if (!frames_.empty()) ++frames_.back().entries;
+    next_ = lexer_.Next();
   }
-  void Leave(Frame& frame) { depth_ -= std::exchange(frame.entries, 0); }
+  // What the frame has read becomes one entry: its left operand, or its postfix form.
+  void Reduce(Frame& frame) { depth_ -= std::exchange(frame.entries, 1) - 1; }
 
   void Call(Step step, Value held = {}, int floor = 0) {
     Frame& frame = frames_.emplace_back();
@@ -174,10 +183,19 @@ class Parser {
     frame.step = resume;
     Call(step, std::move(held), floor);
   }
+  // The same, where the step called goes on from the frame's last phrase, `operand`.
+  void CallWithOperand(Frame& frame, Step resume, Step step, Value operand, int floor = 0) {
+    --frame.entries;
+    CallThen(frame, resume, step, std::move(operand), floor);
+    ++frames_.back().entries;
+  }
   void Return(Value value) {
     result_ = std::move(value);
-    Leave(frames_.back());
+    depth_ -= frames_.back().entries;
     frames_.pop_back();
+    if (frames_.empty()) return;
+    ++depth_;
+    ++frames_.back().entries;
   }
 
   // Runs the grammar's expression to its end.
@@ -215,7 +233,6 @@ class Parser {
           frame.step = Step::kConditional;
           return;
         }
-        Enter(frame, 2);
         return CallThen(frame, Step::kAssigned, Step::kAssignment);
       case Step::kAssigned:
         frame.held.Assign(result_);
@@ -223,18 +240,17 @@ class Parser {
 
       // conditional: the operands of "?" and ":" are all computed, with their assignments and calls
       case Step::kConditional:
-        return CallThen(frame, Step::kCondition, Step::kBinary, std::move(frame.held), 0);
+        return CallWithOperand(frame, Step::kCondition, Step::kBinary, std::move(frame.held));
       case Step::kCondition:
         frame.held = std::move(result_);
         if (!Accept("?")) return Return(std::move(frame.held));
-        Enter(frame, 2);
         return CallThen(frame, Step::kChosenIfTrue, Step::kExpression);
       case Step::kChosenIfTrue:
         frame.other = std::move(result_);
         Expect(":");
         return CallThen(frame, Step::kChosenIfFalse, Step::kUnary);
       case Step::kChosenIfFalse:
-        return CallThen(frame, Step::kChosen, Step::kConditional, std::move(result_));
+        return CallWithOperand(frame, Step::kChosen, Step::kConditional, std::move(result_));
       case Step::kChosen:
         return Return(frame.held.IsTrue() ? std::move(frame.other) : std::move(result_));
       default:
@@ -249,14 +265,13 @@ class Parser {
       case Step::kBinary:
         frame.binary = AcceptOperatorAbove(frame.floor);
         if (!frame.binary) return Return(std::move(frame.held));
-        Enter(frame, 2);
         return CallThen(frame, Step::kBinaryRight, Step::kUnary);
       case Step::kBinaryRight:
-        return CallThen(frame, Step::kBinaryApplied, Step::kBinary, std::move(result_),
-                        frame.binary->precedence);
+        return CallWithOperand(frame, Step::kBinaryApplied, Step::kBinary, std::move(result_),
+                               frame.binary->precedence);
       case Step::kBinaryApplied:
         frame.held = frame.binary->apply(frame.held, result_);
-        Leave(frame);
+        Reduce(frame);
         frame.step = Step::kBinary;
         return;
 
@@ -264,8 +279,7 @@ class Parser {
       case Step::kUnary:
         for (const std::string_view prefix : {"+", "-", "~", "!"}) {
           if (!next_.Is(prefix)) continue;
-          Enter(frame, 1);
-          next_ = lexer_.Next();
+          Shift();
           frame.prefix = prefix.front();
           return CallThen(frame, Step::kUnaryApplied, Step::kUnary);
         }
@@ -288,15 +302,15 @@ class Parser {
         frame.step = Step::kPostfixNext;
         return;
       case Step::kPostfixNext:
-        Enter(frame, next_.Is("[") || next_.Is("(") ? 2 : 0);
         if (Accept("[")) {
           CallThen(frame, Step::kIndexed, Step::kExpression);
         } else if (Accept("->")) {
           frame.held = frame.held.Member(root_, Take(Token::Kind::kName));
+          Reduce(frame);
         } else if (Accept("(")) {
           if (Accept(")")) {
             frame.held = Value();
-            Leave(frame);
+            Reduce(frame);
           } else {
             CallThen(frame, Step::kCalled, Step::kArguments);
           }
@@ -307,13 +321,13 @@ class Parser {
       case Step::kIndexed:
         frame.held = frame.held.Member(root_, result_.Text());
         Expect("]");
-        Leave(frame);
+        Reduce(frame);
         frame.step = Step::kPostfixNext;
         return;
       case Step::kCalled: {
         const CabPtr arguments = std::move(arguments_);
         frame.held = frame.held.Call(arguments.get());
-        Leave(frame);
+        Reduce(frame);
         frame.step = Step::kPostfixNext;
         return;
       }
@@ -332,6 +346,7 @@ class Parser {
       case Step::kArgumentValue:
         CabPutTextCopy(frame.arguments.get(), frame.label.c_str(),
                        TextFromUtf16(result_.Text()).get());
+        Reduce(frame);  // the list so far
         if (Accept(",")) {
           frame.step = Step::kArgument;
           return;
@@ -345,7 +360,6 @@ class Parser {
           return Return(Value().Member(root_, Take(Token::Kind::kName)));
         }
         if (!Accept("(")) return Return(Value(Take(Token::Kind::kLiteral)));
-        Enter(frame, 1);
         return CallThen(frame, Step::kParenthesized, Step::kExpression);
       case Step::kParenthesized:
         Expect(")");
@@ -361,7 +375,7 @@ class Parser {
   Deque<Frame> frames_;
   Value result_;
   CabPtr arguments_;  // what a call's argument list gave
-  int depth_ = 0;
+  int depth_ = 1;     // the initial state
 };
 
 // A function that an expression calls cannot evaluate expressions of its own.

@@ -279,6 +279,34 @@ TEST(Opening, ReadsALargeTableAWindowAtATime) {
   EXPECT_RAISES(kErrBadXrefEntry, pdf[19999]);
 }
 
+// Without repair, damage in a table shows only once an object of its window is asked for, or at
+// once when it lies among the first entries. With repair, the table is read whole at once, so
+// that the repair keeps every object.
+TEST(Opening, MeetsDamageInATableAsItIsReadUnlessItMayRepair) {
+  PdfText text = PdfText::OnePage();
+  for (int number = 5; number < 450; ++number) text.Object(number, std::to_string(number));
+  const std::string file = Replaced(text.Object(450, "<</Type/Catalog>>").Table().text(),
+                                    "/Root 1 0 R", "/Root 450 0 R");
+  constexpr std::string_view kHeader = "xref\n0 451\n";
+  const size_t entries = file.find(kHeader) + kHeader.size();
+  const auto damaged = [&](int number) {
+    std::string bytes = file;
+    bytes.at(entries + 20 * number + 17) = 'F';
+    return bytes;
+  };
+  const OpenPdf pdf(damaged(250));
+  EXPECT_EQ(pdf[100].AsInt(), 100);
+  EXPECT_EQ(pdf[449].AsInt(), 449);
+  EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
+  EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
+  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf{damaged(150)});
+
+  const OpenPdf repaired(damaged(250), kCosDocOpenDoRepair);
+  EXPECT_TRUE(CosDocWasRebuilt(repaired.doc));
+  EXPECT_EQ(repaired[250].AsInt(), 250);
+}
+
 TEST(Opening, ReadsALargeStreamAWindowAtATime) {
   PdfText text = PdfText::OnePage();
   for (int number = 5; number < 20000; ++number) {
