@@ -124,7 +124,8 @@ const PrintFonts::Entry& Convert(const GXFontDict& font, const GXEncoding& encod
   }
   Require(convert, kErrBadFont);
   const String name = made.NewFontName();
-  const auto file = BuildTTFileFromFont(font, encoding, name);
+  const auto file =
+      BuildTTFileFromFont(font, encoding, PDFontAcquireEncodingRec(pd_font)->names, name);
   Require(file, kErrBadFont);
   return made.Install(font, encoding, name, *file, space_code);
 }
@@ -132,14 +133,14 @@ const PrintFonts::Entry& Convert(const GXFontDict& font, const GXEncoding& encod
 }  // namespace
 
 std::optional<Bytes> BuildTTFileFromFont(const GXFontDict& font, const GXEncoding& encoding,
-                                         std::string_view name) {
+                                         const GlyphNames& names, std::string_view name) {
   TTBuilder builder(FontParams(name, font.names().full));
   AddFixedGlyphs(builder);
   size_t drawn = 0;
   for (uint32_t code = kSpace; code <= UINT8_MAX; ++code) {
-    const GlyphID glyph = font.FindGlyph(encoding, code);
-    if (glyph == kNotdefGlyph) continue;
-    const GlyphOutline& outline = font.Outline(glyph);
+    // A code that the font has no glyph for draws the font's own missing glyph.
+    if (names[code] && std::string_view(names[code]) == kNotdefName) continue;
+    const GlyphOutline& outline = font.Outline(font.FindGlyph(encoding, code));
     if (code == kSpace && !outline.empty()) return std::nullopt;
     AddGlyph(builder, ConvertedCode(code), outline);
     if (!outline.empty()) ++drawn;
