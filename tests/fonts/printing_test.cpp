@@ -8,6 +8,7 @@
 #include "fonts/font_name_parser.h"
 #include "fonts/printing/conversion.h"
 #include "fonts/printing/print_fonts.h"
+#include "fonts/printing/system_fonts.h"
 #include "fonts/printing/truetype_names.h"
 #include "fonts/server/queries.h"
 #include "runtime/limits.h"
@@ -129,6 +130,30 @@ TEST_F(Printing, InstallsAnEmbeddedTrueTypeProgramUnderANewName) {
   // Such an entry serves only the direct request.
   EXPECT_EQ(GXFntSvrMakeSystemFont(font->handle, font, text, kAllowType1ToTrueType), bound->font());
   EXPECT_EQ(GXFntSvrMakeSystemFont(font->handle, font, text, kAllowEmbeddedTrueType), installed);
+}
+
+TEST_F(Printing, AFontThatTheSystemKnowsIsPrintedAsItIs) {
+  const PDFont times = OpenFont({"<</Subtype/Type1/BaseFont/Times-Roman>>"});
+  const Ref<GXBoundFont> made = PDFontGetBinding(times);
+  const Bytes program = BuildTTFileFromFont(*made->font(), *made->encoding(),
+                                            PDFontAcquireEncodingRec(times)->names, "Knownface")
+                            .value();
+  const test::TempFolder folder;
+  const String path{folder / "known.ttf"};
+  test::WriteFile(path.c_str(), AsChars(program));
+  ASSERT_TRUE(WinInstallTempFont(path));
+
+  const PDFont font = OpenFont(
+      {"<</Subtype/TrueType/BaseFont/Knownface" + test::Descriptor(32, "/FontFile2 2 0 R") + ">>",
+       test::StreamObject(program)});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  Bytes text = {'A', 'z'};
+  const Ref<GXFontDict> printed = GXFntSvrMakeSystemFont(
+      font->handle, font, text, kAllowType1ToTrueType | kAllowEmbeddedTrueType);
+  WinRemoveTempFont(path);
+  EXPECT_EQ(printed, bound->font());
+  EXPECT_EQ(text, (Bytes{'A', 'z'}));
+  EXPECT_FALSE(font->converted_to_truetype);
 }
 
 // Only a code that the encoding names ".notdef" is left out; any other draws the glyph that the

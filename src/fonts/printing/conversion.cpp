@@ -5,6 +5,7 @@
 #include "fonts/encoding_record.h"
 #include "fonts/merging/save_font_file.h"
 #include "fonts/printing/print_fonts.h"
+#include "fonts/printing/system_fonts.h"
 #include "fonts/printing/truetype_builder.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -87,9 +88,16 @@ uint8_t ConvertedCode(uint32_t code) {
 
 bool IsConvertible(const GXFontDict& font, PDFont pd_font) {
   const KSAtom subtype = pd_font->subtype;
-  return (subtype == atoms::Type1 || subtype == atoms::MMType1 || subtype == atoms::TrueType) &&
-         (font.technology() == FontTechnology::kType1 ||
-          font.technology() == FontTechnology::kTrueType);
+  const FontTechnology technology = font.technology();
+  if ((subtype != atoms::Type1 && subtype != atoms::MMType1 && subtype != atoms::TrueType) ||
+      (technology != FontTechnology::kType1 && technology != FontTechnology::kTrueType)) {
+    return false;
+  }
+  // The system can select a font that it knows already as it is.
+  const auto known = [&] { return !InstalledFaceNameOf(font).empty(); };
+  const bool truetype = technology == FontTechnology::kTrueType;
+  if (subtype == atoms::TrueType && truetype && known()) return false;
+  return !(subtype == atoms::MMType1 && !truetype && known());
 }
 
 // Code 32 of the converted font is blank, so the font must have nothing else there.
