@@ -40,8 +40,8 @@ void ReadProgram(ByteSpan program) {
   face->HasCmap(3, 1);
 
   const Ref<GXFontDict> font = NewFont(face, "Fuzz");
-  Ref<GXEncoding> standard =
-      GXEncoding::NewFromGlyphNames(EncodingGlyphNames(NamedEncoding::kStandard));
+  const GlyphNames& standard_names = EncodingGlyphNames(NamedEncoding::kStandard);
+  Ref<GXEncoding> standard = GXEncoding::NewFromGlyphNames(standard_names);
   Ref<GXEncoding> symbolic = MakeRef<GXEncoding>();
   symbolic->symbolic = true;
   for (const Ref<GXEncoding>& encoding :
@@ -49,7 +49,8 @@ void ReadProgram(ByteSpan program) {
     for (uint32_t code = 0; code < 256; ++code) font->Outline(font->FindGlyph(*encoding, code));
   }
   // What is made must open again.
-  if (const std::optional<Bytes> made = BuildTTFileFromFont(*font, *standard, "Fuzz")) {
+  if (const std::optional<Bytes> made =
+          BuildTTFileFromFont(*font, *standard, standard_names, "Fuzz")) {
     if (!Face::FromBytes(*made)) std::abort();
   }
 }

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "fonts/encoding_record.h"
 #include "fonts/font_document.h"
 #include "fonts/font_name_parser.h"
 #include "fonts/printing/conversion.h"
 #include "fonts/printing/print_fonts.h"
+#include "fonts/printing/system_fonts.h"
 #include "fonts/printing/truetype_names.h"
 #include "fonts/server/queries.h"
 #include "runtime/limits.h"
@@ -44,7 +46,9 @@ TEST_F(Printing, AConvertedFontHasTheSameOutlinesTurnedAround) {
   const PDFont font =
       OpenFont({"<</Subtype/Type1/BaseFont/Times-Italic/Encoding/WinAnsiEncoding>>"});
   const Ref<GXBoundFont> bound = PDFontGetBinding(font);
-  const Bytes file = BuildTTFileFromFont(*bound->font(), *bound->encoding(), "Made").value();
+  const Bytes file = BuildTTFileFromFont(*bound->font(), *bound->encoding(),
+                                         PDFontAcquireEncodingRec(font)->names, "Made")
+                         .value();
   uint32_t sum = 0;
   for (size_t i = 0; i < file.size(); i += 4) sum += SfntTable(file).U32(i);
   EXPECT_EQ(sum, 0xB1B0AFBA);
@@ -65,7 +69,9 @@ TEST_F(Printing, AConvertedGlyphKeepsTheWholeUnitsOfItsAdvance) {
   const PDFont font =
       OpenFont({"<</Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding>>"});
   const Ref<GXBoundFont> bound = PDFontGetBinding(font);
-  const Bytes file = BuildTTFileFromFont(*bound->font(), *bound->encoding(), "Made").value();
+  const Bytes file = BuildTTFileFromFont(*bound->font(), *bound->encoding(),
+                                         PDFontAcquireEncodingRec(font)->names, "Made")
+                         .value();
   const Ref<Face> face = Face::FromBytes(file);
   std::vector<uint32_t> differing;
   for (uint32_t code = 33; code < 256; ++code) {
@@ -124,6 +130,50 @@ TEST_F(Printing, InstallsAnEmbeddedTrueTypeProgramUnderANewName) {
   // Such an entry serves only the direct request.
   EXPECT_EQ(GXFntSvrMakeSystemFont(font->handle, font, text, kAllowType1ToTrueType), bound->font());
   EXPECT_EQ(GXFntSvrMakeSystemFont(font->handle, font, text, kAllowEmbeddedTrueType), installed);
+}
+
+TEST_F(Printing, AFontThatTheSystemKnowsIsPrintedAsItIs) {
+  const PDFont times = OpenFont({"<</Subtype/Type1/BaseFont/Times-Roman>>"});
+  const Ref<GXBoundFont> made = PDFontGetBinding(times);
+  const Bytes program = BuildTTFileFromFont(*made->font(), *made->encoding(),
+                                            PDFontAcquireEncodingRec(times)->names, "Knownface")
+                            .value();
+  const test::TempFolder folder;
+  const String path{folder / "known.ttf"};
+  test::WriteFile(path.c_str(), AsChars(program));
+  ASSERT_TRUE(WinInstallTempFont(path));
+
+  const PDFont font = OpenFont(
+      {"<</Subtype/TrueType/BaseFont/Knownface" + test::Descriptor(32, "/FontFile2 2 0 R") + ">>",
+       test::StreamObject(program)});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  Bytes text = {'A', 'z'};
+  const Ref<GXFontDict> printed = GXFntSvrMakeSystemFont(
+      font->handle, font, text, kAllowType1ToTrueType | kAllowEmbeddedTrueType);
+  WinRemoveTempFont(path);
+  EXPECT_EQ(printed, bound->font());
+  EXPECT_EQ(text, (Bytes{'A', 'z'}));
+  EXPECT_FALSE(font->converted_to_truetype);
+}
+
+// Only a code that the encoding names ".notdef" is left out; any other draws the glyph that the
+// font gives it, be it the font's missing glyph.
+TEST_F(Printing, AConvertedFontLeavesOutOnlyTheCodesNamedNotdef) {
+  for (const std::string entries :
+       {"/Subtype/Type1/BaseFont/Times-Roman", "/Subtype/TrueType/BaseFont/DejaVuSans"}) {
+    const PDFont font = OpenFont({"<<" + entries +
+                                  "/Encoding<</BaseEncoding/WinAnsiEncoding"
+                                  "/Differences[65/nosuchglyph 66/.notdef]>>>>"});
+    PDFontGetBinding(font);
+    Bytes text = {'A'};
+    const Face* face =
+        GXFntSvrMakeSystemFont(font->handle, font, text, kAllowType1ToTrueType)->face();
+    ASSERT_TRUE(face) << entries;
+    const GlyphID made = face->GlyphOfCode(CharMap::kSymbol, 0xF000 + 288 - 'A');
+    EXPECT_NE(made, kNotdefGlyph) << entries;
+    EXPECT_NEAR(face->LoadOutline(made).advance, OutlineOf(font, "A").advance, 0.001) << entries;
+    EXPECT_EQ(face->GlyphOfCode(CharMap::kSymbol, 0xF000 + 288 - 'B'), kNotdefGlyph) << entries;
+  }
 }
 
 // A cache of handles for an installed temporary font, with twenty heights of it made.

@@ -5,6 +5,7 @@
 #include "fonts/encoding_record.h"
 #include "fonts/merging/save_font_file.h"
 #include "fonts/printing/print_fonts.h"
+#include "fonts/printing/system_fonts.h"
 #include "fonts/printing/truetype_builder.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -87,9 +88,16 @@ uint8_t ConvertedCode(uint32_t code) {
 
 bool IsConvertible(const GXFontDict& font, PDFont pd_font) {
   const KSAtom subtype = pd_font->subtype;
-  return (subtype == atoms::Type1 || subtype == atoms::MMType1 || subtype == atoms::TrueType) &&
-         (font.technology() == FontTechnology::kType1 ||
-          font.technology() == FontTechnology::kTrueType);
+  const FontTechnology technology = font.technology();
+  if ((subtype != atoms::Type1 && subtype != atoms::MMType1 && subtype != atoms::TrueType) ||
+      (technology != FontTechnology::kType1 && technology != FontTechnology::kTrueType)) {
+    return false;
+  }
+  // The system can select a font that it knows already as it is.
+  const auto known = [&] { return !InstalledFaceNameOf(font).empty(); };
+  const bool truetype = technology == FontTechnology::kTrueType;
+  if (subtype == atoms::TrueType && truetype && known()) return false;
+  return !(subtype == atoms::MMType1 && !truetype && known());
 }
 
 // Code 32 of the converted font is blank, so the font must have nothing else there.
@@ -124,7 +132,8 @@ const PrintFonts::Entry& Convert(const GXFontDict& font, const GXEncoding& encod
   }
   Require(convert, kErrBadFont);
   const String name = made.NewFontName();
-  const auto file = BuildTTFileFromFont(font, encoding, name);
+  const auto file =
+      BuildTTFileFromFont(font, encoding, PDFontAcquireEncodingRec(pd_font)->names, name);
   Require(file, kErrBadFont);
   return made.Install(font, encoding, name, *file, space_code);
 }
@@ -132,14 +141,14 @@ const PrintFonts::Entry& Convert(const GXFontDict& font, const GXEncoding& encod
 }  // namespace
 
 std::optional<Bytes> BuildTTFileFromFont(const GXFontDict& font, const GXEncoding& encoding,
-                                         std::string_view name) {
+                                         const GlyphNames& names, std::string_view name) {
   TTBuilder builder(FontParams(name, font.names().full));
   AddFixedGlyphs(builder);
   size_t drawn = 0;
   for (uint32_t code = kSpace; code <= UINT8_MAX; ++code) {
-    const GlyphID glyph = font.FindGlyph(encoding, code);
-    if (glyph == kNotdefGlyph) continue;
-    const GlyphOutline& outline = font.Outline(glyph);
+    // A code that the font has no glyph for draws the font's own missing glyph.
+    if (names[code] && std::string_view(names[code]) == kNotdefName) continue;
+    const GlyphOutline& outline = font.Outline(font.FindGlyph(encoding, code));
     if (code == kSpace && !outline.empty()) return std::nullopt;
     AddGlyph(builder, ConvertedCode(code), outline);
     if (!outline.empty()) ++drawn;

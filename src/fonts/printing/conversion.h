@@ -33,9 +33,10 @@ struct PrintFontSwitches {
 Ref<GXFontDict> ConvertType1ToTT(const Ref<GXFontDict>& font, const Ref<GXEncoding>& encoding,
                                  MutableByteSpan text, PDFont pd_font, uint32_t request);
 
-// A TrueType file of that name with the glyphs of codes 32 to 255; that of a code c above 32 is at
-// 288 - c. None when no glyph has an outline, or the one of code 32 has.
+// A TrueType file of that name with the glyphs of codes 32 to 255, but those that the font's
+// encoding array `names` names ".notdef"; that of a code c above 32 is at 288 - c. None when no
+// glyph has an outline, or the one of code 32 has.
 std::optional<Bytes> BuildTTFileFromFont(const GXFontDict& font, const GXEncoding& encoding,
-                                         std::string_view name);
+                                         const GlyphNames& names, std::string_view name);
 
 }  // namespace zolf

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fonts/printing/truetype_names.h"
+#include "glyphs/font.h"
 #include "io/plain_files.h"
 
 namespace zolf {
@@ -61,6 +62,14 @@ bool HasInstalledFaceName(std::string_view face_name) {
     if (installed == face_name) return true;
   }
   return false;
+}
+
+String InstalledFaceNameOf(const GXFontDict& font) {
+  const Face* face = font.face();
+  if (!face || face->info().format != ProgramFormat::kTrueType) return {};
+  const FontNames& names = face->info().names;
+  const String& face_name = names.family.empty() ? names.full : names.family;
+  return HasInstalledFaceName(face_name) ? face_name : String();
 }
 
 Ref<SystemFontHandle> CreateSystemFont(const LogicalFont& font) {

@@ -10,6 +10,8 @@
 
 namespace zolf {
 
+class GXFontDict;
+
 // Describes a font to the system.
 struct LogicalFont {
   bool operator==(const LogicalFont&) const = default;
@@ -41,6 +43,10 @@ class SystemFontHandle : public RefCounted {
 
 // Whether the system has a font of that face name installed.
 bool HasInstalledFaceName(std::string_view face_name);
+
+// The face name, its family name, by which the system knows a TrueType font of the font library:
+// empty unless the system has a font of that name installed.
+String InstalledFaceNameOf(const GXFontDict& font);
 
 // A handle on the installed font of that face name; null when there is none.
 Ref<SystemFontHandle> CreateSystemFont(const LogicalFont& font);

@@ -27,14 +27,11 @@ struct PlatformProcsSlot {
   PlatformFontProcs none{};
 };
 
-// A TrueType font has a face name, its family name, once the system has a font of that name
-// installed; the system has only those that the process installed (see WinInstallTempFont).
+// The system has only the fonts that the process installed (see WinInstallTempFont).
 size_t FaceNameOf(const GXFontDict& font, char* buffer, size_t size) {
-  const Face* face = font.face();
-  if (!face || !buffer || size == 0 || face->info().format != ProgramFormat::kTrueType) return 0;
-  const FontNames& names = face->info().names;
-  const String& face_name = names.family.empty() ? names.full : names.family;
-  if (face_name.empty() || !HasInstalledFaceName(face_name)) return 0;
+  if (!buffer || size == 0) return 0;
+  const String face_name = InstalledFaceNameOf(font);
+  if (face_name.empty()) return 0;
   const TextPtr text = TextFromUtf8(face_name);
   KSTextGetHostEncodedInto(text.get(), PDGetHostEncoding(), buffer, size);
   buffer[size - 1] = 0;
