@@ -288,7 +288,9 @@ std::string CosColorArrayToHex(CosObj array) {
   std::string text = "#";
   for (const KSFixed component : {red, green, blue}) {
     char digits[16];
-    const auto value = static_cast<unsigned>(static_cast<int>(255.0f * KSFixedToFloat(component)));
+    // A component beyond 0 to 1 is taken at its end, so that each is two digits.
+    const float share = std::clamp(KSFixedToFloat(component), 0.0f, 1.0f);
+    const auto value = static_cast<unsigned>(static_cast<int>(255.0f * share));
     std::snprintf(digits, sizeof digits, "%02X", value);
     text += digits;
   }

@@ -37,6 +37,8 @@ TEST_F(ValuesTest, ColourArraysAsHex) {
       {Numbers({0, 0, 0, 1}), "#000000"},
       {Numbers({1, 0, 0, 0}), "#009DC7"},
       {Numbers({0.5, 0.5}), "#000000"},
+      {Numbers({2}), "#FFFFFF"},
+      {Numbers({-1, 0.5, 7}), "#007FFF"},
       {Numbers({}), ""},
       {String("x"), ""},
   };
