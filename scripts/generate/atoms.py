@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Turn the list of predefined atoms into C++ constants and a ready-made hash table.
 
-usage: atoms.py LIST OUTPUT_FOLDER (the build runs this)
+usage: atoms.py LIST FORMAT_NAMES OUTPUT_FOLDER (the build runs this)
+
+A line "= kName" of the list stands for the string that FORMAT_NAMES (runtime/format_names.h) gives
+kName, which is spelled only there; its constant is atoms::kName.
 """
 import re
 import sys
@@ -19,19 +22,31 @@ RESERVED = set("""alignas and asm auto bitand bitor bool break case catch char c
     EOF FALSE FAR INFINITY NAN NULL TRUE""".split())
 
 
-def read_names(path):
-    """The names in order of their numbers, with fillers where the list gives none."""
-    names, number = {}, 0
+def read_format_names(path):
+    """The strings of format_names.h by their constants."""
+    return dict(re.findall(r'inline constexpr char (k\w+)\[\] = "([^"\\]*)";', path.read_text()))
+
+
+def read_names(path, format_names):
+    """The names in order of their numbers, with fillers where the list gives none, and the
+    constants of the names that stand in format_names.h."""
+    names, constants, number = {}, {}, 0
     for line in path.read_text().splitlines():
         if line and not line.startswith("#"):
             pinned = re.fullmatch(r"(\d+): (.+)", line)
             number = int(pinned[1]) if pinned else number + 1
+            name = pinned[2] if pinned else line
             if number in names or number > LAST_PREDEFINED:
                 sys.exit(f"{path}: no room for {line!r}")
-            names[number] = pinned[2] if pinned else line
+            if name.startswith("= "):
+                constants[number] = name[2:]
+                if constants[number] not in format_names:
+                    sys.exit(f"{path}: format_names.h has no {constants[number]}")
+                name = format_names[constants[number]]
+            names[number] = name
     if len(set(names.values())) != len(names):
         sys.exit(f"{path}: a name occurs twice")
-    return names
+    return names, constants
 
 
 def identifier(name):
@@ -61,8 +76,12 @@ def table(names):
             f"constexpr uint16_t kPredefinedSlots[] = {{{','.join(map(str, slots))}}};\n")
 
 
-names, folder = read_names(Path(sys.argv[1])), Path(sys.argv[2])
+names, constants = read_names(Path(sys.argv[1]), read_format_names(Path(sys.argv[2])))
+folder = Path(sys.argv[3])
 folder.mkdir(parents=True, exist_ok=True)
 (folder / "atom_table.inc").write_text(table(names))
-(folder / "atom_constants.inc").write_text(
-    "".join(f"inline constexpr KSAtom {identifier(name)} = {n};\n" for n, name in names.items()))
+# A name whose constant would be an identifier that C++ reserves ("$On" as _On) gets none.
+constants.update((n, identifier(name)) for n, name in names.items() if n not in constants)
+(folder / "atom_constants.inc").write_text("".join(
+    f"inline constexpr KSAtom {constant} = {n};\n" for n, constant in sorted(constants.items())
+    if not re.match(r"_[A-Z]|.*__", constant)))

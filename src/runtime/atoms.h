@@ -1,8 +1,9 @@
 // Atoms inside the library, and a constant for each predefined one (see predefined_atoms.txt).
 //
 // A constant is the name with "_" for each sign, in front of a leading digit and behind a keyword:
-// atoms::Parent, atoms::Identity_H, atoms::_3D, atoms::true_. Other atoms are numbered anew after
-// the last shut-down, so never keep one in a static.
+// atoms::Parent, atoms::Identity_H, atoms::_3D, atoms::true_. One that C++ would reserve, such as
+// _On for "$On", is left out; a string of format_names.h takes that header's name, atoms::kFormKey.
+// Other atoms are numbered anew after the last shut-down, so never keep one in a static.
 #pragma once
 
 #include <optional>

@@ -271,7 +271,10 @@ constexpr std::string_view kFormNames =
     "Times-Italic Times-Roman TiRo TI Trans TRef Tx Type0 Type1 Type UC TU UniJIS-UCS2-H UL Unix "
     "UR URL V $Vo VT W $Wa Widget XHeight XObject ZaDb ZapfDingbats";
 
+// All of them are predefined, so a full start-up makes no atom and a host's first one is the first
+// run-time number.
 TEST(Init, MakesTheNamesOfFormsAtStart) {
+  EXPECT_EQ(KSAtomGetCount(), kFirstRunTimeAtom);
   EXPECT_TRUE(KSAtomExistsForString(format_names::kFormKey, nullptr));
   std::istringstream names{std::string(kFormNames)};
   int count = 0;

@@ -13,7 +13,6 @@
 #include "interactive/forms/fields.h"
 #include "interactive/forms/form_dict.h"
 #include "runtime/error.h"
-#include "runtime/format_names.h"
 #include "runtime/notifications.h"
 #include "values/encoding/pdf_text.h"
 #include "zolf/annot.h"
@@ -260,12 +259,8 @@ void WillClose(PDDoc doc, void*) {
 }  // namespace
 
 void FormsFriendInit() {
+  // The names that form plug-ins look up as soon as the library has started are all predefined.
   if (KSGetHFTByNameAndVersion(atoms::Forms, kFormsTableVersion)) return;
-  // The names that form plug-ins look up as soon as the library has started, which the table of
-  // predefined names does not hold.
-  for (const char* name : {format_names::kFormKey, "$On", "$Vo", "$Wa", "_Off"}) {
-    KSAtomFromString(name);
-  }
   Subscribe(kPDDocDidInsertPages, DidInsertPages);
   Subscribe(kPDDocWillClose, WillClose);
 }
