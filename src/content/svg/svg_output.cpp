@@ -198,7 +198,12 @@ std::string ColorSpecText(const PDEColorSpec& spec, int16_t precision) {
   return text;
 }
 
-void AppendEscaped(std::string& out, std::string_view value) {
+namespace {
+
+// Copies each whole UTF-8 sequence of `value` to `out`, leaves out the bytes of a broken one, and
+// hands each byte below 0x80 to `ascii`.
+template <class Ascii>
+void AppendXmlText(std::string& out, std::string_view value, Ascii ascii) {
   for (size_t i = 0; i < value.size();) {
     const auto c = static_cast<uint8_t>(value[i]);
     if (c >= 0x80) {
@@ -208,12 +213,24 @@ void AppendEscaped(std::string& out, std::string_view value) {
       continue;
     }
     ++i;
-    if (const std::string_view entity = XmlEntityOf(static_cast<char>(c)); !entity.empty()) {
-      out += entity;
-    } else if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
-      out += static_cast<char>(c);
-    }
+    ascii(static_cast<char>(c));
   }
+}
+
+bool IsXmlControl(char c) {
+  return static_cast<uint8_t>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view value) {
+  AppendXmlText(out, value, [&](char c) {
+    if (const std::string_view entity = XmlEntityOf(c); !entity.empty()) {
+      out += entity;
+    } else if (!IsXmlControl(c)) {
+      out += c;
+    }
+  });
 }
 
 void AppendFormat(std::string& out, const char* format, ...) {
@@ -233,19 +250,11 @@ std::atomic<int32_t> log_counter{0};
 // space parts each pair of hyphens, and what XML 1.0 cannot carry is left out, so that nothing a
 // document holds can end a comment early or make the log ill-formed.
 void AppendCommentText(std::string& out, std::string_view value) {
-  for (size_t i = 0; i < value.size();) {
-    const auto c = static_cast<uint8_t>(value[i]);
-    if (c >= 0x80) {
-      const size_t length = Utf8Length(value, i);
-      if (length) out.append(value.substr(i, length));
-      i += length ? length : 1;
-      continue;
-    }
-    ++i;
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+  AppendXmlText(out, value, [&](char c) {
+    if (IsXmlControl(c)) return;
     if (c == '-' && !out.empty() && out.back() == '-') out += ' ';
-    out += static_cast<char>(c);
-  }
+    out += c;
+  });
 }
 
 const std::string& LogTimeStamp() {
