@@ -42,6 +42,14 @@ std::string OnePage(const std::string& content, const std::string& resources = "
   return MakePdf(objects);
 }
 
+// An image XObject of 8-bit samples, with `entries` after its size.
+std::string ImageObject(int width, int height, const std::string& entries,
+                        const std::string& data) {
+  return StreamObject("/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                          std::to_string(height) + "/BitsPerComponent 8" + entries,
+                      data);
+}
+
 struct Reported {
   int count = 0;
   int skipped = 0;
@@ -1352,10 +1360,7 @@ TEST_F(PageConversion, AConvertedImageKeepsTheFiltersOfItsSource) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entries);
     const std::string image =
-        StreamObject(std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8"
-                                 "/ColorSpace/DeviceRGB") +
-                         c.entries,
-                     c.data);
+        ImageObject(2, 1, std::string("/ColorSpace/DeviceRGB") + c.entries, c.data);
     PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
     Convert(doc);
     const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
@@ -1391,11 +1396,8 @@ TEST_F(PageConversion, AJpegImageIsConvertedAtItsOwnSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.space);
-    const std::string image =
-        StreamObject(std::string("/Type/XObject/Subtype/Image/Width 16/Height 4/BitsPerComponent 8"
-                                 "/Filter/DCTDecode/ColorSpace") +
-                         c.space,
-                     std::string(AsChars(jpeg)));
+    const std::string image = ImageObject(
+        16, 4, std::string("/Filter/DCTDecode/ColorSpace") + c.space, std::string(AsChars(jpeg)));
     PDDoc doc = Open(OnePage("q 16 0 0 4 0 0 cm /A Do Q", "/XObject<</A 6 0 R>>", {tint3, image}));
     inks = c.inks;
     action.action = c.inks.empty() ? kCCActionConvert : kCCActionPreserve;

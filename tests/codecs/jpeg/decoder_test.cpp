@@ -241,6 +241,17 @@ TEST(JpegDecoderTest, AComponentKeepsTheQuantisersOfItsFirstScan) {
   EXPECT_EQ(pixels[1], 148);
 }
 
+// Restart intervals of one block each after the first: a bad code, then levels 30 and 40.
+Data IntervalsAfterABadCode() {
+  return Join({RestartMarker(0),
+               {0x0f, 1, 2, 3},
+               RestartMarker(1),
+               FlatBlocks({30}),
+               RestartMarker(2),
+               FlatBlocks({40}),
+               kEnd});
+}
+
 TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
   const Data head = Join({kStart, FlatQuantTable(), FlatHuffmanTables(), FlatFrame(1, 4),
                           Segment(kDri, {0, 1}), FlatScanHeader({1}), FlatBlocks({10})});
@@ -249,14 +260,7 @@ TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
   EXPECT_EQ(BlockLevels(Join({head, kEnd})), (Data{10, 128, 128, 128}));
   EXPECT_EQ(FailureOf(head), eGXJPEGErrorScanDecodeFailed);
 
-  const Data bad_code = Join({head,
-                              RestartMarker(0),
-                              {0x0f, 1, 2, 3},
-                              RestartMarker(1),
-                              FlatBlocks({30}),
-                              RestartMarker(2),
-                              FlatBlocks({40}),
-                              kEnd});
+  const Data bad_code = Join({head, IntervalsAfterABadCode()});
   EXPECT_EQ(FailureOf(bad_code), eGXJPEGErrorBadHuffmanCode);
   EXPECT_EQ(BlockLevels(bad_code, {.on_error = [](GXJPEGError) { return true; }}),
             (Data{10, 128, 30, 40}));
@@ -266,20 +270,9 @@ TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
 // fails at the next.
 TEST(JpegDecoderTest, AStrictDecoderFailsAfterTheDamagedBand) {
   const Data frame = Segment(kSof0, {8, 0, 32, 0, 8, 1, 1, 0x11, 0});
-  const Data image = Join({kStart,
-                           FlatQuantTable(),
-                           FlatHuffmanTables(),
-                           frame,
-                           Segment(kDri, {0, 1}),
-                           FlatScanHeader({1}),
-                           FlatBlocks({10}),
-                           RestartMarker(0),
-                           {0x0f, 1, 2, 3},
-                           RestartMarker(1),
-                           FlatBlocks({30}),
-                           RestartMarker(2),
-                           FlatBlocks({40}),
-                           kEnd});
+  const Data image =
+      Join({kStart, FlatQuantTable(), FlatHuffmanTables(), frame, Segment(kDri, {0, 1}),
+            FlatScanHeader({1}), FlatBlocks({10}), IntervalsAfterABadCode()});
   JPEGDecoder decoder(SourceOf(image), {.on_error = [](GXJPEGError) { return false; }});
   decoder.SetOutputColorSpace(ColorKind::kNative);
   Data pixels(8 * 32, 0xee);
