@@ -35,10 +35,11 @@ PDOCContext PDDocGetOCContext(PDDoc doc) {
 PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                            PDDoc doc) {
   return Guard([&]() -> PDOCContext {
-    // No document has no layers to set; a document without optional content has contexts too,
-    // which just hold no groups.
+    // Without optional content there are no layers to set: callers draw everything.
     if (!doc) return nullptr;
-    AutoFreeOCContext context(OCProperties::Of(doc).NewContext());
+    OCProperties& properties = OCProperties::Of(doc);
+    if (!properties.Dict()) return nullptr;
+    AutoFreeOCContext context(properties.NewContext());
     context->Init(mode, other, config);
     return context.release();
   });

@@ -92,10 +92,14 @@ void PDOCGDestroy(PDOCG group) {
 void PDDocReplaceOCG(PDOCG group, PDOCG replacement) {
   if (group == replacement) return;
   Guard([&] {
-    EditLayers(Checked(group).owner, kPDOCGReplaced, group, [&] {
-      OCCheckEditPermission(group->owner);
-      ReplaceOCG(Checked(group), CheckedIn(group->owner, replacement));
-      return replacement;
+    // Listeners hear of the replacing group afterwards, whether or not the replacement took place.
+    OCProperties& properties = Checked(group).owner;
+    Broadcast(kPDDocOCWillChange, properties.doc, kPDOCGReplaced, group);
+    const KSErrorCode error = Try([&] {
+      OCCheckEditPermission(properties);
+      ReplaceOCG(*group, CheckedIn(properties, replacement));
     });
+    Broadcast(kPDDocOCDidChange, properties.doc, kPDOCGReplaced, replacement, error);
+    RaiseIfError(error);
   });
 }

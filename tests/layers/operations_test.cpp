@@ -205,20 +205,22 @@ TEST_F(LayersTest, DocumentsWithoutLayersAnswerEmpty) {
   EXPECT_EQ(calls, 1);
   const SmartPDPage page(flat, 0);
   EXPECT_EQ(PDPageGetOCGs(page.get()), nullptr);
-  // Contexts are made for it as for any document, hold no groups, and write nothing into it.
-  const AutoFreeOCContext contexts[] = {
-      AutoFreeOCContext(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, flat)),
-      AutoFreeOCContext(PDOCContextNewWithInitialState(flat)),
-      AutoFreeOCContext(PDOCContextMakeCopy(PDDocGetOCContext(flat))),
-      AutoFreeOCContext(PDOCContextMakeCopyWithAutoStateChanges(
-          PDDocGetOCContext(flat), PDDocGetOCConfig(flat), atoms::View))};
-  for (const AutoFreeOCContext& context : contexts) {
-    ASSERT_NE(context.get(), nullptr);
-    EXPECT_EQ(PDOCContextGetPDDoc(context.get()), flat);
-    PDOCContextSetOCDrawEnumType(context.get(), kOCDrawNone);
-    EXPECT_EQ(PDOCContextGetOCDrawEnumType(context.get()), kOCDrawNone);
-    EXPECT_TRUE(PDOCContextContentIsVisible(context.get()));
-  }
+  // New contexts are made only where there are layers to set; the one with optional content
+  // switched off is made for any document, and none of them writes anything into it.
+  EXPECT_EQ(PDOCContextNew(kOCInitAllOn, nullptr, nullptr, flat), nullptr);
+  EXPECT_EQ(PDOCContextNewWithInitialState(flat), nullptr);
+  EXPECT_EQ(PDOCContextMakeCopy(PDDocGetOCContext(flat)), nullptr);
+  EXPECT_EQ(PDOCContextMakeCopyWithAutoStateChanges(PDDocGetOCContext(flat), PDDocGetOCConfig(flat),
+                                                    atoms::View),
+            nullptr);
+  const AutoFreeOCContext disabled(PDOCContextNewWithOCDisabled(flat));
+  ASSERT_NE(disabled.get(), nullptr);
+  EXPECT_EQ(PDOCContextGetPDDoc(disabled.get()), flat);
+  EXPECT_TRUE(PDOCContextContentIsVisible(disabled.get()));
+  const PDOCContext own = PDDocGetOCContext(flat);
+  PDOCContextSetOCDrawEnumType(own, kOCDrawNone);
+  EXPECT_EQ(PDOCContextGetOCDrawEnumType(own), kOCDrawNone);
+  EXPECT_TRUE(PDOCContextContentIsVisible(own));
   EXPECT_FALSE(flat->catalog.Has(atoms::OCProperties));
 
   const PDDoc nulls = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[null]>>>>",
@@ -259,6 +261,20 @@ TEST_F(LayersTest, ReplacingAGroupRewritesWhatPagesUse) {
                 Show(Object(9).Get(atoms::VE)),
             "B[BC][/B]");
   EXPECT_EQ(Names(PDDocGetOCGs(doc_)), "ABC");
+
+  // Afterwards listeners hear of the replacing group, also when the replacement fails.
+  const PDOCG foreign = PDOCGCreate(Open(FlatPdf(1)), TextFromUtf8("D").get());
+  std::string told;
+  const Listener did(
+      kPDDocOCDidChange,
+      [](PDDoc, uint8_t, void* group, KSErrorCode error, std::string* log) {
+        *log +=
+            Utf8Of(TextPtr(PDOCGGetName(static_cast<PDOCG>(group))).get()) + (error ? "!" : ">");
+      },
+      &told);
+  PDDocReplaceOCG(b_, c_);
+  EXPECT_RAISES(kErrDifferentDocuments, PDDocReplaceOCG(a_, foreign));
+  EXPECT_EQ(told, "C>D!");
 }
 
 TEST_F(LayersTest, AnnotationsFollowTheDrawingType) {
