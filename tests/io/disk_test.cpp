@@ -83,13 +83,14 @@ TEST_F(Disk, AFolderIsNotNamedDot) {
     return DiskFileSys()->createFolder(
         reinterpret_cast<KSPathName>(const_cast<char*>(path.c_str())));
   };
-  for (const char* path : {"/.", "/./", "/..", "/new/.", "/new/..", ""}) {
+  for (const char* path : {"/.", "/./", "/..", "/new/.", "/new/..", "/new.", "/new./", ""}) {
     const std::string whole = *path ? folder_ / "" + path : std::string();
     EXPECT_EQ(create(whole), kErrBadParameter) << whole;
   }
   EXPECT_FALSE(fs::exists(folder_ / "new"));
-  EXPECT_EQ(create(folder_ / "new."), kNoError);
-  EXPECT_TRUE(fs::is_directory(folder_ / "new."));
+  EXPECT_FALSE(fs::exists(folder_ / "new."));
+  EXPECT_EQ(create(folder_ / "new.d"), kNoError);
+  EXPECT_TRUE(fs::is_directory(folder_ / "new.d"));
 }
 
 TEST_F(Disk, AWriterIsRefusedBeforeItCanHarmAnOpenFile) {
@@ -115,6 +116,9 @@ TEST_F(Disk, OpenErrors) {
   EXPECT_EQ(OpenError(PathOf(folder_ / "none"), kReadWrite), kErrFileWriteDenied);
   EXPECT_EQ(OpenError(PathOf(folder_.path()), kKSFileRead), kErrFileAccessDenied);
   EXPECT_EQ(OpenError(PathOf(folder_ / "locked"), 0), kErrBadParameter);
+  // A name that ends in a dot is refused before anything is made.
+  EXPECT_EQ(OpenError(PathOf(folder_ / "file."), kCreateReadWrite), kErrFileGeneral);
+  EXPECT_FALSE(fs::exists(folder_ / "file."));
 }
 
 TEST_F(Disk, ReplacingFollowsALinkAndKeepsThePermissions) {

@@ -33,7 +33,11 @@ Access AccessFor(const char* path, KSFileMode mode) {
 
 KSErrorCode CheckOpenRequest(KSPathName path, KSFileMode mode, bool narrow) {
   constexpr KSFileMode kBothHints = kKSFileSequential | kKSFileRandomAccess;
-  if (!path || (!narrow && !IsUsable(path))) return kErrFileGeneral;
+  // The wide record keeps the rule of the system it stands for, which drops a trailing dot and
+  // so would reach another file.
+  if (!path || (!narrow && (!IsUsable(path) || std::string_view(TextOf(path)).ends_with('.')))) {
+    return kErrFileGeneral;
+  }
   if (!(mode & (kKSFileRead | kKSFileWrite | kKSFileCreate))) return kErrBadParameter;
   if ((mode & kBothHints) == kBothHints) return kErrBadParameter;
   if (!(mode & (kKSFileWrite | kKSFileCreate))) return kNoError;

@@ -112,14 +112,15 @@ KSErrorCode OnPath(KSPathName path) {
   return usable ? ErrorFromSystem(Operation(TextOf(path))) : kWithoutPath;
 }
 
-// A folder cannot be named "." or "..": those names stand for folders that exist already. The
-// narrow record does not check, and the system answers that the folder exists.
+// The wide record makes no folder whose name ends in a dot, as the system it stands for drops the
+// dot; that also refuses "." and "..", which stand for folders that exist already. The narrow
+// record does not check, and the system answers that the folder exists.
 template <bool kNarrow>
 KSErrorCode CreateFolder(KSPathName path) {
   if (kNarrow) return OnPath<platform::MakeFolder, kErrBadParameter, true>(path);
   if (!IsUsable(path)) return kErrBadParameter;
-  const std::string_view name = LastComponent(TextOf(path));
-  if (name == "." || name == "..") return kErrBadParameter;
+  const std::string_view text = TextOf(path);
+  if (text.ends_with('.') || text.ends_with("./")) return kErrBadParameter;
   return ErrorFromSystem(platform::MakeFolder(TextOf(path)));
 }
 
