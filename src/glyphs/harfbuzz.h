@@ -16,7 +16,9 @@
   X(buffer_allocation_successful)    \
   X(buffer_create)                   \
   X(buffer_destroy)                  \
+  X(buffer_get_direction)            \
   X(buffer_get_glyph_infos)          \
+  X(buffer_get_glyph_positions)      \
   X(buffer_guess_segment_properties) \
   X(face_builder_add_table)          \
   X(face_builder_create)             \

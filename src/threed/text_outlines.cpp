@@ -1,6 +1,11 @@
 #include "threed/text_outlines.h"
 
+#include <algorithm>
+#include <string>
+
 #include "glyphs/face.h"
+#include "glyphs/font_set.h"
+#include "glyphs/text_layout.h"
 #include "runtime/error.h"
 #include "threed/scene_records.h"
 
@@ -10,31 +15,59 @@ namespace {
 struct Typeface {
   Ref<GXFontDict> font;
   const Face* face;
+  const FontFile* file;
 };
 
-// One character of the text: its code point and the typeface and glyph that draw it.
-struct Character {
-  char32_t code;
-  const Typeface* typeface = nullptr;
-  GlyphID glyph = kNotdefGlyph;
-};
-
-Vector<Character> CharactersOf(std::u16string_view text) {
-  Vector<Character> characters;
-  for (size_t at = 0; at < text.size(); ++at) {
-    char32_t code = text[at] < 32 ? U' ' : text[at];
-    if (code >= 0xd800 && code < 0xdc00 && at + 1 < text.size() && text[at + 1] >= 0xdc00 &&
-        text[at + 1] < 0xe000) {
-      code = 0x10000 + ((code - 0xd800) << 10) + (text[++at] - 0xdc00);
-    }
-    characters.push_back({code});
+char32_t NextCode(std::u16string_view units, size_t& at) {
+  const char32_t unit = units[at++];
+  if (unit >= 0xd800 && unit < 0xdc00 && at < units.size() && units[at] >= 0xdc00 &&
+      units[at] < 0xe000) {
+    return 0x10000 + ((unit - 0xd800) << 10) + (units[at++] - 0xdc00);
   }
-  return characters;
+  return unit;
 }
 
-void Lay(Character& character, const Typeface& typeface, GlyphID glyph) {
-  character.typeface = &typeface;
-  character.glyph = glyph;
+// The text laid out with one typeface: joined, ordered and composed as its script wants. A
+// program that the layout cannot read (a Type 1 one) shows each character by its cmap.
+TextLayout LayOut(const Typeface& typeface, std::u16string_view units) {
+  if (typeface.file) {
+    TextLayout layout =
+        LayOutTextInFontUnits({typeface.file->path.c_str(), typeface.file->index}, units);
+    if (!layout.glyphs.empty()) return layout;
+  }
+  TextLayout layout;
+  for (size_t at = 0; at < units.size();) {
+    const auto cluster = static_cast<uint32_t>(at);
+    const GlyphID glyph = typeface.face->GlyphOfCode(CharMap::kUnicode, NextCode(units, at));
+    const std::optional<GlyphOutline> outline = typeface.face->LoadUnscaledOutline(glyph);
+    layout.glyphs.push_back({.glyph = glyph,
+                             .cluster = cluster,
+                             .advance_x = outline ? static_cast<int32_t>(outline->advance) : 0});
+  }
+  return layout;
+}
+
+constexpr int32_t kNoTypeface = -1;
+
+// Gives the units of each cluster that the layout shows with glyphs of its own, and that no
+// typeface draws yet, to `typeface`.
+void Claim(const TextLayout& layout, int32_t typeface, Vector<int32_t>& owners) {
+  // Per unit: 1 where a cluster starts whose glyphs are all there, 2 where one lacks some.
+  Vector<uint8_t> starts(owners.size() + 1, 0);
+  for (const LaidGlyph& glyph : layout.glyphs) {
+    if (glyph.cluster >= owners.size()) continue;
+    uint8_t& start = starts[glyph.cluster];
+    start = std::max<uint8_t>(start, glyph.glyph != kNotdefGlyph ? 1 : 2);
+  }
+  for (size_t from = 0; from < owners.size();) {
+    size_t to = from + 1;
+    while (to < owners.size() && starts[to] == 0) ++to;
+    if (starts[from] == 1 &&
+        std::all_of(&owners[from], &owners[0] + to, [](int32_t o) { return o == kNoTypeface; })) {
+      std::fill(&owners[from], &owners[0] + to, typeface);
+    }
+    from = to;
+  }
 }
 
 }  // namespace
@@ -45,7 +78,10 @@ uint32_t PD3DRuntimeTextOutlineProc(const char16_t* text, void* font_source, dou
   if (!scene || !text) return 0;
   size_t length = 0;
   while (length < kOutlineTextUnits && text[length]) ++length;
-  Vector<Character> characters = CharactersOf({text, length});
+  std::u16string units(text, length);
+  for (char16_t& unit : units) {
+    if (unit < 32) unit = u' ';
+  }
 
   if (!scene->mFontSet && font_source) {
     Ref<GXFontSet> fonts = MakeRef<GXFontSet>();
@@ -57,49 +93,68 @@ uint32_t PD3DRuntimeTextOutlineProc(const char16_t* text, void* font_source, dou
   for (const std::string_view name : kOutlineTypefaces) {
     Ref<GXFontDict> font = scene->mFontSet->FindFontSimple(name);
     const Face* face = font ? font->face() : nullptr;
-    if (face) typefaces.push_back({std::move(font), face});
+    if (face) typefaces.push_back({std::move(font), face, scene->mFontSet->FindFile(name)});
   }
   if (typefaces.empty()) return 0;
 
-  // Each character in the first typeface that has it, else in the first of all.
-  for (Character& character : characters) {
-    for (const Typeface& typeface : typefaces) {
-      const GlyphID glyph = typeface.face->GlyphOfCode(CharMap::kUnicode, character.code);
-      if (glyph != kNotdefGlyph) {
-        Lay(character, typeface, glyph);
-        break;
-      }
-    }
-    if (!character.typeface) {
-      Lay(character, typefaces.front(),
-          typefaces.front().face->GlyphOfCode(CharMap::kUnicode, character.code));
-    }
+  // Each cluster of characters in the first typeface whose layout of the whole text has glyphs
+  // for it; what none has, in the first of all.
+  Vector<int32_t> owners(units.size(), kNoTypeface);
+  for (size_t index = 0; index < typefaces.size(); ++index) {
+    if (std::ranges::find(owners, kNoTypeface) == owners.end()) break;
+    Claim(LayOut(typefaces[index], units), static_cast<int32_t>(index), owners);
+  }
+  std::ranges::replace(owners, kNoTypeface, 0);
+
+  // Each stretch of one typeface is laid out on its own; a right-to-left text puts its stretches
+  // in the opposite order, each keeping its own. The text's direction is that of its first letter.
+  struct Stretch {
+    const Typeface* typeface;
+    TextLayout layout;
+  };
+  Vector<Stretch> stretches;
+  for (size_t from = 0; from < units.size();) {
+    size_t to = from + 1;
+    while (to < units.size() && owners[to] == owners[from]) ++to;
+    const Typeface& typeface = typefaces[static_cast<size_t>(owners[from])];
+    stretches.push_back(
+        {&typeface, LayOut(typeface, std::u16string_view(units).substr(from, to - from))});
+    from = to;
+  }
+  const auto letter = std::ranges::find_if(units, [](char16_t unit) { return unit != u' '; });
+  if (letter != units.end()) {
+    const Typeface& first = typefaces[static_cast<size_t>(owners[letter - units.begin()])];
+    if (LayOut(first, units).right_to_left) std::ranges::reverse(stretches);
   }
 
   Vector<double> out_points;
   Vector<uint16_t> out_codes;
-  double pen = 0;
-  for (const Character& character : characters) {
-    const size_t start = out_codes.size();
-    if (const std::optional<GlyphOutline> outline =
-            character.typeface->face->LoadUnscaledOutline(character.glyph)) {
-      outline->Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> at) {
-        if (verb == OutlineVerb::kClose) {
-          if (!out_codes.empty()) out_codes.back() |= kXyvoPathClose;
-          return;
-        }
-        const uint16_t code = verb == OutlineVerb::kMove   ? kXyvoPathMove
-                              : verb == OutlineVerb::kLine ? kXyvoPathLine
-                                                           : kXyvoPathCurve;
-        for (const KSFloatPoint& point : at) {
-          out_points.push_back(pen + point.x);
-          out_points.push_back(point.y);
-          out_codes.push_back(code);
-        }
-      });
-      pen += outline->advance;
+  double pen_x = 0, pen_y = 0;
+  for (const Stretch& stretch : stretches) {
+    for (const LaidGlyph& glyph : stretch.layout.glyphs) {
+      const size_t start = out_codes.size();
+      if (const std::optional<GlyphOutline> outline =
+              stretch.typeface->face->LoadUnscaledOutline(glyph.glyph)) {
+        const double x = pen_x + glyph.offset_x, y = pen_y + glyph.offset_y;
+        outline->Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> at) {
+          if (verb == OutlineVerb::kClose) {
+            if (!out_codes.empty()) out_codes.back() |= kXyvoPathClose;
+            return;
+          }
+          const uint16_t code = verb == OutlineVerb::kMove   ? kXyvoPathMove
+                                : verb == OutlineVerb::kLine ? kXyvoPathLine
+                                                             : kXyvoPathCurve;
+          for (const KSFloatPoint& point : at) {
+            out_points.push_back(x + point.x);
+            out_points.push_back(y + point.y);
+            out_codes.push_back(code);
+          }
+        });
+      }
+      if (out_codes.size() > start) out_codes[start] |= kXyvoPathCharStart;
+      pen_x += glyph.advance_x;
+      pen_y += glyph.advance_y;
     }
-    if (out_codes.size() > start) out_codes[start] |= kXyvoPathCharStart;
   }
   if (out_codes.empty()) return 0;
   scene->mOutlinePoints = std::move(out_points);

@@ -664,7 +664,7 @@ TEST_F(HtmlViewTest, AFormWithoutAFieldListLeavesThePageWhole) {
   PDDocClose(doc);
 }
 
-TEST_F(HtmlViewTest, AnUntaggedDocumentGetsOnlyTheFormOfItsFields) {
+TEST_F(HtmlViewTest, AnUntaggedDocumentGetsAnEmptyBody) {
   for (const bool fields : {true, false}) {
     SCOPED_TRACE(fields);
     const std::string form =
@@ -680,14 +680,9 @@ TEST_F(HtmlViewTest, AnUntaggedDocumentGetsOnlyTheFormOfItsFields) {
         "trailer <</Root 1 0 R/Size 5/Info<</Title(Fields)>>>>\n%%EOF\n";
     PDDoc doc = Open(file);
     const std::string page = PageOfView(doc, "untagged");
-    // Without structure nothing is translated, but the form that holds the fields is there.
-    const size_t body = page.find("<body>");
-    ASSERT_NE(body, std::string::npos) << page;
-    const size_t end = page.find("</body>", body);
-    ASSERT_NE(end, std::string::npos) << page;
-    std::string inside = page.substr(body + 6, end - body - 6);
-    std::erase(inside, '\n');
-    EXPECT_EQ(inside, fields ? "<form class=\"main\" name=\"kestform\"></form>" : "") << page;
+    // Without structure nothing is translated, and the form that would hold the fields goes with
+    // it.
+    EXPECT_NE(page.find("<body></body>\n</html>"), std::string::npos) << page;
     PDDocClose(doc);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/library.h"
 #include "threed/scene_records.h"
@@ -76,6 +78,33 @@ TEST(TextOutlines, HebrewAndArabicLettersFindAFaceThatHasThem) {
     EXPECT_GT(count, 0u);
     EXPECT_EQ(CharacterStarts(codes, count), 2u);
   }
+}
+
+// The text is laid out with each typeface as its script wants: Arabic letters joined, a
+// right-to-left text in visual order, a letter and its accent composed.
+TEST(TextOutlines, TextsAreLaidOutAsTheirScriptsWant) {
+  _t_PD3DSceneGraph scene;
+  double* points = nullptr;
+  uint16_t* codes = nullptr;
+  char folder[] = "/nonexistent-fonts";
+  if (PD3DRuntimeTextOutlineProc(u"A", folder, &points, &codes, &scene) == 0 ||
+      !scene.mFontSet->FindFontSimple("DejaVuSans")) {
+    GTEST_SKIP() << "the typefaces are not installed";
+  }
+  const auto outline = [&](const char16_t* text) {
+    const uint32_t count = PD3DRuntimeTextOutlineProc(text, nullptr, &points, &codes, &scene);
+    return std::pair{std::vector<double>(points, points + 2 * count),
+                     CharacterStarts(codes, count)};
+  };
+  EXPECT_EQ(outline(u"\u0644\u0627").second, 1u) << "lam and alef make one glyph";
+  EXPECT_EQ(outline(u"e\u0301").second, 1u);
+  EXPECT_EQ(outline(u"e\u0301").first, outline(u"\u00e9").first);
+  // Bet, read second, is drawn first, at the pen's start.
+  const auto [bet, bet_starts] = outline(u"\u05d1");
+  const auto [both, both_starts] = outline(u"\u05d0\u05d1");
+  ASSERT_EQ(both_starts, 2u);
+  ASSERT_GT(both.size(), bet.size());
+  EXPECT_EQ(std::vector<double>(both.begin(), both.begin() + std::ssize(bet)), bet);
 }
 
 }  // namespace

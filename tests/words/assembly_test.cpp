@@ -157,6 +157,32 @@ TEST_F(Assembly, KeepsMarksWithTheirLettersAndMendsThai) {
   }
 }
 
+// From version 3 a run whose glyphs do not advance is an eighth of its height long, and a glyph
+// that does not advance covers its share of its run; versions 1 and 2 keep them as narrow as they
+// are drawn.
+TEST_F(Assembly, GlyphsWithoutWidthCoverTheirShareOfTheRun) {
+  const Extras zero_width = CidFont("Identity-H", "90[0] 769[0]");
+  const struct {
+    const char* content;
+    int16_t version;
+    float left, right;  // of the word
+  } kCases[] = {
+      {"<005A>", 3, 100, 102.5f}, {"<005A>", 4, 100, 102.5f},   {"<005A>", 2, 100, 100},
+      {"<005A>", 1, 100, 100},    {"<0065 0301>", 3, 100, 115},
+  };
+  for (const auto& c : kCases) {
+    Show(std::string("/C 10 Tf ") + c.content + " Tj", zero_width);
+    const HeldWords words(PDDocGetWordFinder(doc_, c.version), 0);
+    ASSERT_EQ(words.count(), 1) << c.content << " " << c.version;
+    const _t_PDWord& word = words[0];
+    EXPECT_NEAR(word.box.left, c.left, 1e-3) << c.content << " " << c.version;
+    EXPECT_NEAR(word.box.right, c.right, 1e-3) << c.content << " " << c.version;
+    words::Quad last;
+    word.CharQuad(word.records.size() - 1, last);
+    EXPECT_NEAR(last.Bounds().right, c.right, 1e-3) << c.content << " " << c.version;
+  }
+}
+
 TEST_F(Assembly, ReadsColumnsUnderTheirHeading) {
   Show("(a1)Tj (a2)' 200 12 Td (b1)Tj (b2)' -200 60 Td (" + std::string(50, 'h') + ")Tj");
   EXPECT_EQ(Read(), std::string(50, 'h') + "\na1\na2\nb1\nb2\n");

@@ -98,8 +98,6 @@ uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding
                  : kSysFontUnusable;
     }
     if (technology == 1) {
-      // Under a Unicode CMap the face's own Unicode cmap finds the glyphs of the codes.
-      if (encoding.IsUnicodeCMap()) return HasUnicodeCmap(font) ? flags : kSysFontUnusable;
       return FaceHasCodePage(font, encoding.code_page()) ? flags | kCodePageNeeds
                                                          : kSysFontUnusable;
     }

@@ -340,30 +340,31 @@ void Structure2HTML::Translate() {
   writer_->WriteElement(head_);
   writer_->WriteStartTag(body_);
   writer_->WriteText(body_);
-  if (document_.HasStructureTree()) root_ = std::make_shared<description::CPDFStructureRoot>(doc());
-  // The fields' form stands in the body whether or not there is structure to translate into it.
-  // A form dictionary without a field list holds no fields: the document is translated whole.
-  bool has_fields = false;
-  if (const KSErrorCode code = Try([&] { has_fields = document_.HasFormFields(); })) {
-    LogHandler(doc(), code, __LINE__);
-  }
-  dom::NodePtr form;
-  if (has_fields) {
-    form = dom::Node::AppendChild(body_, "FORM", "");
-    form->SetAttribute("class", "main");
-    form->SetAttribute("name", "kestform");
-    writer_->WriteStartTag(form);
-    writer_->WriteText(form);
-  }
-  const dom::NodePtr& parent = form ? form : body_;
-  if (root_) {
+  // The form that holds the fields is part of the translated structure: an untagged document,
+  // with fields or without, gets an empty body.
+  if (document_.HasStructureTree()) {
+    root_ = std::make_shared<description::CPDFStructureRoot>(doc());
+    // A form dictionary without a field list holds no fields: the document is translated whole.
+    bool has_fields = false;
+    if (const KSErrorCode code = Try([&] { has_fields = document_.HasFormFields(); })) {
+      LogHandler(doc(), code, __LINE__);
+    }
+    dom::NodePtr form;
+    if (has_fields) {
+      form = dom::Node::AppendChild(body_, "FORM", "");
+      form->SetAttribute("class", "main");
+      form->SetAttribute("name", "kestform");
+      writer_->WriteStartTag(form);
+      writer_->WriteText(form);
+    }
+    const dom::NodePtr& parent = form ? form : body_;
     if (first_element_ && last_element_) {
       TranslateRange(*this, first_element_, last_element_, parent);
     } else {
       TranslateNode(*this, root_, parent, false, false, false);
     }
+    if (form) writer_->WriteEndTag(form);
   }
-  if (form) writer_->WriteEndTag(form);
   writer_->WriteEndTag(body_);
 }
 

@@ -32,6 +32,20 @@ void AddRange(Vector<OffsetRange>& ranges, const Glyph& glyph) {
   }
 }
 
+// The glyph as its word covers it. A code that does not advance the pen still covers its share of
+// its run: the run's length over its codes. A run of one code is that share, where a Thai mark
+// shown on its own has been moved when its line was put in order.
+Glyph Placed(const RunChain& chain, const Glyph& glyph) {
+  if (glyph.advance != 0 || glyph.code_bytes == 0) return glyph;
+  const Run& run = chain.runs[glyph.run];
+  const std::span<const Glyph> glyphs(&chain.glyphs[run.first_glyph], run.glyph_count);
+  const auto codes = std::ranges::count_if(glyphs, [](const Glyph& g) { return g.code_bytes; });
+  Glyph placed = glyph;
+  if (codes == 1) placed.origin = run.start;
+  placed.advance = std::abs(run.along.Dot(run.end - run.start)) / static_cast<float>(codes);
+  return placed;
+}
+
 }  // namespace
 
 void WordCutter::CutUpTo(size_t end, bool is_final) {
@@ -117,14 +131,15 @@ bool WordCutter::AddRecords(const Glyph& glyph) {
 
   // A glyph without width still gets an advance, which tells its first record from the others.
   constexpr float kLeastAdvance = 1.0f / kKSFixedOne;
+  const Glyph placed = Placed(chain_, glyph);
   for (size_t i = 0; i < spelling.size; ++i) {
     records_.push_back({.type = static_cast<uint16_t>(type),
                         .byte = spelling.bytes[i],
                         .encoding_flags = spelling.flags,
                         .offset = static_cast<uint16_t>(glyph.offset),
                         .code_bytes = i == 0 ? glyph.code_bytes : uint8_t{0},
-                        .position = run.IsVertical() ? glyph.origin.y : glyph.origin.x,
-                        .advance = i == 0 ? std::max(glyph.advance, kLeastAdvance) : 0});
+                        .position = run.IsVertical() ? placed.origin.y : placed.origin.x,
+                        .advance = i == 0 ? std::max(placed.advance, kLeastAdvance) : 0});
   }
   return true;
 }
@@ -154,12 +169,13 @@ void WordCutter::AddShapes() {
   for (auto member = members_.begin(); member != members_.end();) {
     const Run& run = chain_.runs[member->glyph->run];
     const uint32_t first_record = member->first_record;
-    Quad quad = run.QuadOf(*member->glyph);
+    Quad quad = run.QuadOf(Placed(chain_, *member->glyph));
     Box box = quad.Bounds();
     while (++member != members_.end() &&
            (is_rotated ? member->glyph->code_bytes == 0
                        : !member[-1].glyph->Has(kHyphenated | kLineChanges))) {
-      box = box.Union(chain_.runs[member->glyph->run].QuadOf(*member->glyph).Bounds());
+      const Glyph placed = Placed(chain_, *member->glyph);
+      box = box.Union(chain_.runs[placed.run].QuadOf(placed).Bounds());
     }
     if (first_record == 0) word_.box = box;
     if (is_rotated) {

@@ -101,7 +101,8 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
   }
   // A spacing as wide as this stands for a column gap, and is no part of the text.
   if (run.char_spacing < 0 || run.char_spacing > 3 * run.height()) distance -= run.char_spacing;
-  if (distance == 0) distance = run.height() / 8;
+  // Versions 1 and 2 keep a run of no advance as narrow as it is.
+  if (distance == 0 && !is_early_) distance = run.height() / 8;
   run.end = run.start + run.along * static_cast<float>(distance);
   run.average_advance = static_cast<float>(std::abs(distance) / codes);
   run.end_offset = offset;

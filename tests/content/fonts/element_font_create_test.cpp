@@ -417,37 +417,20 @@ TEST_F(ElementFontCreateTest, TrueTypeFacesShowTheCharactersOfCodePageCMaps) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
-// A TrueType face of no CJK collection takes a Unicode CMap through its own Unicode cmap: each CID
-// of the CMap shows the face's glyph of its character.
-TEST_F(ElementFontCreateTest, LatinTrueTypeFacesShowTheCharactersOfUnicodeCMaps) {
-  const PDSysFont sys = Find("DejaVuSans");
-  ASSERT_NE(sys, nullptr);
-  const PDSysEncoding ucs2 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UCS2-H"));
-  const PDSysEncoding rksj = PDSysEncodingCreateFromCMapName(Intern("90ms-RKSJ-H"));
-  EXPECT_EQ(PDSysFontGetCreateFlags(sys, ucs2), 0u);
-  EXPECT_EQ(PDSysFontGetCreateFlags(sys, rksj), 0xFFFFFFFFu) << "no Japanese code page";
-  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
-      sys, ucs2, KSAtomNull, kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
-  const CosObj dict = PDEFontGetCosObj(font);
-  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type0");
-  EXPECT_EQ(NameOf(Get(dict, "Encoding")), "UniJIS-UCS2-H");
-  Show(font, std::string_view("\0H\0\xFC\0\xDF", 6));  // "Hüß"
-  PDEFontEmbedNow(font, cos_);
-  PDEFontCreateWidthsNow(font, cos_);
-  const CosObj cid_font = CosArrayGet(Get(dict, "DescendantFonts"), 0);
-  EXPECT_EQ(NameOf(Get(cid_font, "Subtype")), "CIDFontType2");
-  EXPECT_TRUE(Has(Get(cid_font, "FontDescriptor"), "FontFile2"));
-  const std::string map = Decoded(Get(cid_font, "CIDToGIDMap"));
-  const Ref<PDCMap> cmap = PDCMapFindByName("UniJIS-UCS2-H");
-  ASSERT_NE(cmap, nullptr);
-  for (const char32_t character : {U'H', U'\u00FC', U'\u00DF'}) {
-    const char code[] = {static_cast<char>(character >> 8), static_cast<char>(character)};
-    ExpectShowsCharacter(map, *cmap, sys, std::string_view(code, 2), character);
-  }
-  for (const PDSysEncoding encoding : {ucs2, rksj}) {
+// A TrueType face of no CJK collection takes a CJK CMap, a Unicode one too, only through a code
+// page of the CMap's that it lists; both answers say so.
+TEST_F(ElementFontCreateTest, LatinTrueTypeFacesRefuseTheUnicodeCMapsOfCJKCollections) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  for (const char* name : {"UniJIS-UCS2-H", "UniGB-UCS2-H", "UniKS-UTF16-H"}) {
+    SCOPED_TRACE(name);
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(name));
+    EXPECT_EQ(PDSysFontGetCreateFlags(sans, encoding), 0xFFFFFFFFu);
+    EXPECT_EQ(PDSysFontVerifyEncoding(sans, encoding), -1);
+    EXPECT_RAISES(kErrBadParameter,
+                  PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, encoding, KSAtomNull, 0, cos_));
     PDERelease(reinterpret_cast<PDEObject>(encoding));
   }
-  PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
 TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
