@@ -86,16 +86,6 @@ int RunSeparate(const Options* options) {
   PDPageMakeSeparations(page, &spec);
   ReportProblems(doc);
   ReleaseTo(mark); /* closing flushes */
-  /* A plate whose ink the page leaves unused is not written: its empty file goes. */
-  for (uint32_t i = 0; i < count; ++i) {
-    FILE* written = fopen(file_names[i], "rb");
-    const bool empty = written && fgetc(written) == EOF;
-    if (written) fclose(written);
-    if (empty) {
-      remove(file_names[i]);
-      continue;
-    }
-    printf("%s\n", KSAtomGetString(plates[i].Colorant));
-  }
+  for (uint32_t i = 0; i < count; ++i) printf("%s\n", KSAtomGetString(plates[i].Colorant));
   return kExitSuccess;
 }

@@ -471,14 +471,10 @@ typedef struct ZolfDevNames {
 typedef struct _t_ZolfPrintDevice* ZolfPrintDevice;
 
 /* Writes one EPS plate of the page's crop box for each plate of `spec` whose EmitState is 0, into
- * that plate's outputStream, named by its Colorant: the paint of that ink as gray. A plate that
- * the page's ink update skips writes nothing to its stream: a spot ink that the page leaves
- * unused, and a process ink of the record's leading run of process inks that the page leaves
- * unused (a process ink counts as used on a page with device-independent colour, as a printing
- * plate's alias or where an OPI proxy names it); a process ink after another ink is written. A
- * record of no plates writes nothing and returns normally. Raises 0x40000003 for no record, a plate
- * count without plates, a missing plate or a plate to write without a stream, and the first failing
- * plate's error. */
+ * that plate's outputStream, named by its Colorant: the paint of that ink as gray. A plate whose
+ * ink the page leaves unused is written all the same, a blank plate. A record of no plates writes
+ * nothing and returns normally. Raises 0x40000003 for no record, a plate count without plates, a
+ * missing plate or a plate to write without a stream, and the first failing plate's error. */
 ZOLF_API void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec);
 
 /* The image to draw for an image XObject: when `printing`, the first of its "Alternates" marked

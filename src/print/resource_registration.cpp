@@ -139,14 +139,11 @@ void RegisterResource(PrintInterface& iface, Controller& controller, const ResNo
         object = array.Get(1);
       }
       // Read as the pages' drawing reads it: the session lets a page use the downloaded space
-      // only when both sample its tints alike. One that cannot be read fails where it is drawn.
+      // only when both sample its tints alike. One that cannot be read fails the job, as any
+      // other resource that it downloads does.
       const Ref<ColorSetupObject> colors = MakeRef<ColorSetupObject>(
           CosDict(), CosDict(), ColorSetupFlags{.is_printing = true, .is_ps_printing = true});
-      Ref<const vexel::ColorSpace> space;
-      const KSErrorCode code = Try([&] {
-        space = AcquireColorSpace({doc, {}, *colors}, object)->space;
-      });
-      if (code == kErrNoMemory) Raise(code);
+      Ref<const vexel::ColorSpace> space = AcquireColorSpace({doc, {}, *colors}, object)->space;
       if (space) RegisterColorSpace(iface, std::move(space), scope, first, last);
       break;
     }

@@ -219,6 +219,27 @@ TEST_F(DocumentTest, PagesUseTheSharedSpotSpaceWhateverItsTints) {
   }
 }
 
+// A colour space that the job downloads and cannot read fails it, drawn or not, as a function
+// does; a Pattern space without an underlying one downloads nothing and fails nothing.
+TEST_F(DocumentTest, AnUnreadableDownloadedColourSpaceFailsTheJob) {
+  const auto document = [&](const std::string& space) {
+    return Open(OnePagePdf("/MediaBox[0 0 100 50]/Resources<</ColorSpace<</CS0 5 0 R>>>>",
+                           "0 0 1 rg 0 0 50 50 re f", {space}));
+  };
+  for (const auto& [space, error] :
+       {std::pair<std::string, KSErrorCode>{
+            "[/Separation/Gold/DeviceCMYK<</FunctionType 9/Domain[0 1]>>]", kErrBadFunction},
+        {"[/Pattern[/Separation/Gold/DeviceCMYK<</FunctionType 9/Domain[0 1]>>]]", kErrBadFunction},
+        {"/Pattern", kNoError},
+        {"[/Pattern]", kNoError}}) {
+    Job job(document(space));
+    job.settings.psLevel = 3;
+    job.settings.resourceMode = 4;
+    job.params.resourceBegin = [](KSStm, KSAtom, CosObj, CosObj, PDPrintParams*) {};
+    EXPECT_EQ(job.Print(), error) << space;
+  }
+}
+
 // A font that the job's filter refuses is the printer's, named in the page's set-up; the font
 // procedures are called once, where the page's resources are downloaded.
 TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {

@@ -111,9 +111,10 @@ TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
   }
   EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));  // cyan stays under the overprint
   EXPECT_EQ(Halves(p.eps[2]), std::make_pair(0, 0));
-  // No magenta anywhere, an ink the page does not take and a plate not asked for: none written.
-  EXPECT_TRUE(p.eps[1].empty());
-  EXPECT_TRUE(p.eps[3].empty());
+  // No magenta anywhere and an ink the page does not take: blank plates; a plate not asked for
+  // is not written.
+  EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 255));
+  EXPECT_EQ(Halves(p.eps[3]), std::make_pair(255, 255));
   EXPECT_TRUE(p.eps[4].empty());
   PDPageRelease(page);
 }
@@ -221,8 +222,9 @@ TEST_F(DocumentTest, PageInksSkipThePlatesThatThePageLeavesUnused) {
   PDPageRelease(page);
 }
 
-// A page painted only in a spot ink writes none of the process plates.
-TEST_F(DocumentTest, SeparationsWriteNoPlateOfAnInkThePageLeavesUnused) {
+// A page painted only in a spot ink writes each process plate all the same, blank, wherever the
+// plate stands in the record.
+TEST_F(DocumentTest, SeparationsWriteABlankPlateOfAnInkThePageLeavesUnused) {
   const PDDoc doc = Open(
       OnePagePdf("/MediaBox[0 0 100 "
                  "50]/Resources<</ColorSpace<</Orange[/Separation/Orange/DeviceCMYK 5 0 R]>>>>",
@@ -233,9 +235,12 @@ TEST_F(DocumentTest, SeparationsWriteNoPlateOfAnInkThePageLeavesUnused) {
   const PDSeparationSpec spec = p.Spec();
   PDPageMakeSeparations(page, &spec);
   p.Close();
-  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(p.eps[i].empty()) << i;
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(p.eps[i].find("%%EOF"), std::string::npos);
+    EXPECT_EQ(Halves(p.eps[i]), std::make_pair(255, 255));
+  }
   EXPECT_EQ(Halves(p.eps[4]), std::make_pair(0, 0));
-  // A process ink after the spot is written all the same, a blank plate.
   Plates q({"Orange", "Cyan"});
   const PDSeparationSpec after = q.Spec();
   PDPageMakeSeparations(page, &after);
@@ -333,7 +338,7 @@ std::vector<std::string> CyanAndOrangePlates(PDPage page, PDOCContext layers) {
 }
 
 // Separations show the layers of their record's context: an ink used only in a layer that it
-// hides is left unused, and plates drawn on the host leave the layer out.
+// hides is left unused, and plates drawn on the host leave the layer out, a blank plate.
 TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
   const PDDoc doc = Open(LayerPage());
   const PDPage page = PDDocAcquirePage(doc, 0);
@@ -344,10 +349,7 @@ TEST_F(DocumentTest, SeparationsShowTheLayersOfTheirRecord) {
     SCOPED_TRACE(shown);
     const std::vector<std::string> plates = CyanAndOrangePlates(page, layers);
     EXPECT_EQ(Halves(plates[0]), std::make_pair(0, 255));
-    EXPECT_EQ(plates[1].empty(), !shown);
-    if (shown) {
-      EXPECT_EQ(Halves(plates[1]), std::make_pair(255, 0));
-    }
+    EXPECT_EQ(Halves(plates[1]), std::make_pair(255, shown ? 0 : 255));
 
     // A device that separates is told that the page leaves the hidden ink out.
     Plates device({"Cyan", "Magenta", "Yellow", "Black", "Orange"});

@@ -10,7 +10,6 @@
 #include "print/records.h"
 #include "print/separations/separations.h"
 #include "print/setup.h"
-#include "print/trapping.h"
 #include "runtime/error.h"
 #include "zolf/print.h"
 
@@ -76,13 +75,6 @@ void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec) {
       pointers[i] = &copies[i];
     }
     own.plates = pointers.data();
-    // The page's own inks: a plate that the page's ink update skips is not written.
-    for (uint32_t i = 0; i < own.plateCount; ++i) copies[i].EmitState = emit[i];
-    print::UpdatePageInks(page, own, print::SecondInkList(own));
-    for (uint32_t i = 0; i < own.plateCount; ++i) {
-      if (copies[i].EmitState != 0) emit[i] = 1;
-      copies[i].EmitState = 1;
-    }
     // The plates show the layers that decided which inks the page takes.
     print::HostPlates plates(page, to_process, false, own.ocContext);
     for (uint32_t i = 0; i < own.plateCount; ++i) {
