@@ -185,6 +185,24 @@ TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {
   EXPECT_EQ(changes, 1);
 }
 
+// A square's selector is that of its centre, so a group that a note joins says the same; the note
+// must still join the stored group, and a second call with the same group changes nothing.
+TEST_F(AnchorsTest, AnAnnotationJoiningAStoredGroupIsListed) {
+  const CosObj alone = DVAnnotStructSelector(Annot(0));
+  const PDAnnot members[] = {Annot(0), Annot(2)};
+  const DVAnnotGroup group{2, members};
+  const CosObj joined = DVAnnotGroupStructSelector(&group);
+  EXPECT_TRUE(CosObjEqual(joined, alone));
+  EXPECT_EQ(DVStructInfoAnnotCount(joined), 2u);
+  EXPECT_TRUE(CosObjEqual(DVAnnotGetStructInfo(Annot(2)), joined));
+  int changes = 0;
+  const Listener listen(
+      kPDAnnotWillChange, [](PDAnnot, KSAtom, void* data) { ++*static_cast<int*>(data); },
+      &changes);
+  EXPECT_TRUE(CosObjEqual(DVAnnotGroupStructSelector(&group), joined));
+  EXPECT_EQ(changes, 0);
+}
+
 // A quad over words with a wide gap between them has no word at its centre: it takes its place in
 // reading order from the words at its ends, so that a highlight over two lines runs from the first
 // line to the second, whatever order its quads are given in.

@@ -712,10 +712,27 @@ bool Same(const DVStructSelector& a, const DVStructSelector& b) {
          Written(a.bottom_offset) == Written(b.bottom_offset);
 }
 
+// Whether `info` already lists the group's annotations, in order, and each of them points to it.
+bool HoldsGroup(CosObj info, const std::vector<PDAnnot>& group) {
+  const CosObj annots = Entry(info, "Annots");
+  if (CosObjGetType(annots) != kCosArray || CosArrayLength(annots) != std::ssize(group)) {
+    return false;
+  }
+  for (int32_t i = 0; i < std::ssize(group); ++i) {
+    const CosObj annot = PDAnnotGetCosObj(group[i]);
+    if (!CosObjEqual(CosArrayGet(annots, i), annot) || !CosObjEqual(Entry(annot, kInfoKey), info)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 CosObj Store(CosDoc cos, const std::vector<PDAnnot>& group, const DVStructSelector& selector) {
   const CosObj first = PDAnnotGetCosObj(group.front());
   const CosObj existing = Entry(first, kInfoKey);
-  if (CosObjGetType(existing) == kCosDict) {
+  // What is stored is kept when it says the same of the same group; a group that another
+  // annotation joins is stored again, so that the newcomer points to it too.
+  if (CosObjGetType(existing) == kCosDict && HoldsGroup(existing, group)) {
     DVStructSelector stored = Empty();
     if (DVStructInfoReadSelector(existing, &stored) && Same(stored, selector)) return existing;
   }
