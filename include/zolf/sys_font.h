@@ -65,6 +65,26 @@ enum { kPDSysFontFindByType = 2, kPDSysFontFindByWMode = 4 };
 
 typedef KSBool (*PDSysFontEnumProc)(PDSysFont sysFont, void* clientData);
 
+/* The font library's objects behind the records: a font set, which is the font context that the
+ * records are made from, and one of its fonts. */
+typedef struct _t_GXFontSet* GXFontSet;
+typedef struct _t_GXFontDict* GXFontDict;
+
+/* The thread's font context, lent; null, with an assertion report, when it has none. */
+ZOLF_API GXFontSet PDSysFontGetFontContext(void);
+/* Makes `context` the thread's font context; the caller keeps its own reference. The records made
+ * from the previous context leave the set (those that callers hold stay valid), and the next use
+ * builds the set from the new one. Answers 0, or 1 while the set is busy, as from inside
+ * PDEnumSysFonts, when the context stays as it was. */
+ZOLF_API int32_t PDSysFontSetFontContext(GXFontSet context);
+/* The record of the set whose face is `font` and, unless `name` is KSAtomNull, whose name is
+ * `name`; the last in the set's order when several are. Lent by the set; null when none is. */
+ZOLF_API PDSysFont PDSysFontFromGXFont(GXFontDict font, KSAtom name);
+/* The caller's record of `font`, to be released with PDERelease: the set's own when it has one,
+ * else a new one outside the set, named `name` or, for KSAtomNull, by the face's PostScript name.
+ * Raises kErrBadParameter for a null font. */
+ZOLF_API PDSysFont PDSysFontCreateFromGXFont(GXFontDict font, KSAtom name);
+
 /* Calls `proc` once for each horizontal record, in the set's order. */
 ZOLF_API void PDEnumSysFonts(PDSysFontEnumProc proc, void* clientData);
 /* By the attributes' name (a subset tag, a leading "@" for vertical writing and a CMap suffix

@@ -204,7 +204,7 @@ TEST_F(ContentTest, SysFontsOfMultipleMasterFaces) {
   KSFixed design[32];
   uint32_t count = 0;
   EXPECT_EQ(PDFindSysFontEx(&wanted, sizeof wanted, 0, design, &count), master);
-  EXPECT_EQ(PDSysFontFromGXFont(master->font.get(), KSAtomNull), master);
+  EXPECT_EQ(SysFontFromGXFont(master->font.get(), KSAtomNull), master);
 
   for (const char* name : {"ZolfVariable-Regular", "ZolfVariable-Bold"}) {
     ASSERT_NE(by_name[name], nullptr) << name;
@@ -215,7 +215,7 @@ TEST_F(ContentTest, SysFontsOfMultipleMasterFaces) {
   // So is a face outside the set, as an embedded program would be.
   const std::string program = MultipleMasterType1();
   const Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
-  const Ref<_t_PDSysFont> outside = PDSysFontCreateFromGXFont(NewFont(face, "Other"), KSAtomNull);
+  const Ref<_t_PDSysFont> outside = CreateSysFontFromGXFont(NewFont(face, "Other"), KSAtomNull);
   ASSERT_NE(outside, nullptr);
   EXPECT_EQ(outside->technology, kMMType1Technology);
   EXPECT_EQ(outside->DesignVector(), (Vector<float>{300, 500}));
@@ -426,7 +426,7 @@ TEST_F(ContentTest, SysFontMetricsSaturate) {
   file.names.postscript = "DejaVuSans";
   file.technology = FontTechnology::kTrueType;
   file.path = path;
-  const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Huge"));
+  const Ref<_t_PDSysFont> record = CreateSysFontFromGXFont(NewFont(file), Intern("Huge"));
   ASSERT_TRUE(record);
   const PDEFontAttrs attrs = record->Attrs();
   std::remove(path.c_str());
@@ -496,7 +496,7 @@ TEST_F(ContentTest, SysFontPlatformDataNamesTheFaceInTheHostEncoding) {
     file.names.family = c.family;
     file.technology = FontTechnology::kTrueType;
     file.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Named"));
+    const Ref<_t_PDSysFont> record = CreateSysFontFromGXFont(NewFont(file), Intern("Named"));
     ASSERT_TRUE(record);
     record->file = file;
     PDSetHostEncoding(c.encoding, nullptr);
@@ -516,12 +516,29 @@ TEST_F(ContentTest, SysFontPlatformDataNamesTheFaceInTheHostEncoding) {
   }
 }
 
-TEST_F(ContentTest, SysFontOfAFace) {
+// Through the exported names, as a host holding the font library's objects calls them.
+TEST_F(ContentTest, SysFontOfAFaceAndTheFontContext) {
   _t_PDSysFont* member = Find("DejaVuSans");
   ASSERT_NE(member, nullptr);
-  EXPECT_EQ(PDSysFontFromGXFont(member->font.get(), KSAtomNull), member);
-  EXPECT_EQ(PDSysFontFromGXFont(member->font.get(), Intern("Other")), nullptr);
-  EXPECT_EQ(PDSysFontCreateFromGXFont(member->font, KSAtomNull).get(), member);
+  const auto face = reinterpret_cast<::GXFontDict>(member->font.get());
+  EXPECT_EQ(PDSysFontFromGXFont(face, KSAtomNull), member);
+  EXPECT_EQ(PDSysFontFromGXFont(face, Intern("Other")), nullptr);
+  const int32_t held = member->ref_count();
+  const PDSysFont owned = PDSysFontCreateFromGXFont(face, KSAtomNull);
+  EXPECT_EQ(owned, member);
+  EXPECT_EQ(member->ref_count(), held + 1);
+  PDERelease(owned);
+  EXPECT_RAISES(kErrBadParameter, PDSysFontCreateFromGXFont(nullptr, KSAtomNull));
+
+  // Installing a context drops the records; the next use builds them from it.
+  const ::GXFontSet context = PDSysFontGetFontContext();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(PDSysFontSetFontContext(context), 0);
+  EXPECT_EQ(PDSysFontGetFontContext(), context);
+  const PDSysFont rebuilt = Find("DejaVuSans");
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(PDSysFontFromGXFont(reinterpret_cast<::GXFontDict>(rebuilt->font.get()), KSAtomNull),
+            rebuilt);
 }
 
 }  // namespace
@@ -571,7 +588,7 @@ TEST_F(ContentTest, SysFontDescriptor) {
 
   // An empty box becomes the default one, for later attributes too.
   for (const uint16_t vertical : {0, 1}) {
-    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(font->font, Intern("Empty"));
+    const Ref<_t_PDSysFont> record = CreateSysFontFromGXFont(font->font, Intern("Empty"));
     record->vertical = vertical;
     SysFontMetrics& metrics = record->MutableMetrics();
     metrics.bbox = {};
@@ -611,7 +628,7 @@ TEST_F(ContentTest, SysFontNativeNames) {
   for (const char* name : {"IPAGothic", "DejaVuSans"}) {
     const _t_PDSysFont& listed = *Find(name);
     ASSERT_TRUE(listed.file) << name;
-    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(*listed.file), Intern("X"));
+    const Ref<_t_PDSysFont> record = CreateSysFontFromGXFont(NewFont(*listed.file), Intern("X"));
     ASSERT_TRUE(record) << name;
     EXPECT_EQ(Name(record->native_name), Name(listed.native_name)) << name;
   }

@@ -6,13 +6,12 @@
 
 namespace zolf::test {
 
-FontFolderInForce::FontFolderInForce(const std::string& folder)
-    : previous_(PDSysFontGetFontContext()) {
+FontFolderInForce::FontFolderInForce(const std::string& folder) : previous_(SysFontContext()) {
   const Ref<GXFontSet> context = MakeRef<GXFontSet>();
   context->AddDirectory(String(folder));
-  EXPECT_EQ(PDSysFontSetFontContext(context.get()), 0);
+  EXPECT_EQ(SetSysFontContext(context.get()), 0);
 }
 
-FontFolderInForce::~FontFolderInForce() { EXPECT_EQ(PDSysFontSetFontContext(previous_.get()), 0); }
+FontFolderInForce::~FontFolderInForce() { EXPECT_EQ(SetSysFontContext(previous_.get()), 0); }
 
 }  // namespace zolf::test

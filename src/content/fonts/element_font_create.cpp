@@ -152,7 +152,7 @@ Vector<Ref<_t_PDEFont>> MakeComponentFonts(_t_PDSysFont& font, _t_PDSysEncoding&
   Require(!font.components.empty(), kErrBadParameter);
   Vector<Ref<_t_PDEFont>> fonts;
   for (const _t_PDSysFont::Component& component : font.components) {
-    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(component.font, KSAtomNull);
+    const Ref<_t_PDSysFont> record = CreateSysFontFromGXFont(component.font, KSAtomNull);
     Require(record != nullptr, kErrBadParameter);
     if (encoding.IsIdentity() ||
         SysFontCreateFlags(*record, encoding, create) != kSysFontUnusable) {

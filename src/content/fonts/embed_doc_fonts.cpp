@@ -279,8 +279,8 @@ Ref<_t_PDSysFont> SynthesisedSysFont(Context& context, PDFont font) {
     Report(context, font, kProblemEmbedding, ", system font not found, trying font fauxing");
     const KSErrorCode bound = Try([&] {
       PDFontRealize(faux, 0);
-      if (Ref<GXFontDict> gx = GXFntSvrGetFontOfPDFont(faux)) {
-        result = PDSysFontCreateFromGXFont(std::move(gx), KSAtomNull);
+      if (Ref<zolf::GXFontDict> gx = GXFntSvrGetFontOfPDFont(faux)) {
+        result = CreateSysFontFromGXFont(std::move(gx), KSAtomNull);
       }
     });
     PDDocRemoveFontRecord(context.doc, faux);

@@ -6,34 +6,15 @@
 
 namespace zolf {
 
-GXFontSet* PDSysFontGetFontContextEntry() {
-  return Guard([] { return PDSysFontGetFontContext(); });
-}
-
-int32_t PDSysFontSetFontContextEntry(GXFontSet* context) {
-  return Guard([&] { return PDSysFontSetFontContext(context); });
-}
-
 GXFontDict* PDSysFontGetGXFont(PDSysFont sysFont) {
   return Guard([&] { return CheckedAs<_t_PDSysFont>(sysFont).font.get(); });
-}
-
-PDSysFont PDSysFontCreateFromGXFontEntry(GXFontDict* font, KSAtom name) {
-  return Guard([&]() -> PDSysFont {
-    Require(font != nullptr, kErrBadParameter);
-    return GiveToCaller(PDSysFontCreateFromGXFont(Ref(font), name));
-  });
-}
-
-PDSysFont PDSysFontFromGXFontEntry(GXFontDict* font, KSAtom name) {
-  return Guard([&] { return PDSysFontFromGXFont(font, name); });
 }
 
 PDEFont PDEFontCreateFromGXFontInCosDoc(GXFontDict* font, uint32_t flags, KSAtom name,
                                         const KSFixed* designVector, CosDoc cosDoc) {
   return Guard([&] {
     Require(font != nullptr, kErrBadParameter);
-    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(Ref(font), KSAtomNull);
+    const Ref<_t_PDSysFont> record = CreateSysFontFromGXFont(Ref(font), KSAtomNull);
     Require(record != nullptr, kErrBadParameter);
     return GiveToCaller(
         PDEFontCreateFromSysFontExInDoc(*record, flags, name, designVector, cosDoc));
@@ -73,3 +54,29 @@ void PDEFontReleaseGXEncoding(PDEFont font, GXEncoding* encoding) {
 }
 
 }  // namespace zolf
+
+// --- Exports ---
+
+using zolf::Guard;
+
+GXFontSet PDSysFontGetFontContext() {
+  return Guard([] { return reinterpret_cast<GXFontSet>(zolf::SysFontContext()); });
+}
+
+int32_t PDSysFontSetFontContext(GXFontSet context) {
+  return Guard(
+      [&] { return zolf::SetSysFontContext(reinterpret_cast<zolf::GXFontSet*>(context)); });
+}
+
+PDSysFont PDSysFontFromGXFont(GXFontDict font, KSAtom name) {
+  return Guard(
+      [&] { return zolf::SysFontFromGXFont(reinterpret_cast<zolf::GXFontDict*>(font), name); });
+}
+
+PDSysFont PDSysFontCreateFromGXFont(GXFontDict font, KSAtom name) {
+  return Guard([&]() -> PDSysFont {
+    zolf::Require(font != nullptr, kErrBadParameter);
+    return zolf::GiveToCaller(
+        zolf::CreateSysFontFromGXFont(zolf::Ref(reinterpret_cast<zolf::GXFontDict*>(font)), name));
+  });
+}

@@ -1,5 +1,6 @@
 // Entries of the private content table that hand out and take font-library objects. Each is
-// guarded like an export; Create and Acquire give the caller a reference.
+// guarded like an export; Create and Acquire give the caller a reference. The font context and
+// the records of a face are exports of zolf/sys_font.h, which the table offers too.
 #pragma once
 
 #include "content/fonts/sys_font.h"
@@ -8,13 +9,8 @@
 
 namespace zolf {
 
-GXFontSet* PDSysFontGetFontContextEntry();
-int32_t PDSysFontSetFontContextEntry(GXFontSet* context);
 // The record's face, lent; null when it has none.
 GXFontDict* PDSysFontGetGXFont(PDSysFont sysFont);
-PDSysFont PDSysFontCreateFromGXFontEntry(GXFontDict* font, KSAtom name);
-// Lent by the set; null when no member has the face.
-PDSysFont PDSysFontFromGXFontEntry(GXFontDict* font, KSAtom name);
 // A font of the face, through a system-font record of it. Raises kErrBadParameter for null.
 PDEFont PDEFontCreateFromGXFontInCosDoc(GXFontDict* font, uint32_t flags, KSAtom name,
                                         const KSFixed* designVector, CosDoc cosDoc);

@@ -165,7 +165,7 @@ uint16_t _t_PDEFont::GetGlyphWidth(GlyphID glyph) {
   }
   GXFontInstance* instance = gx_font_inst_h ? gx_font_inst_h.get() : gx_font_inst.get();
   Require(instance != nullptr, kErrPDEFontWidths);
-  const GXFontDict& font = *instance->font();
+  const zolf::GXFontDict& font = *instance->font();
   const Face* face = font.face();
   // A stand-in's glyphs are fitted to the widths of the font it stands in for.
   Require(face != nullptr || font.shadow_font() != nullptr, kErrPDEFontWidths);

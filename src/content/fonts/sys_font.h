@@ -131,8 +131,8 @@ KSAtom SysFontNameKey(std::string_view name, std::string_view style = {});
 
 // The thread's font context, and another in its place. Changing it while the set is busy is
 // refused with 1.
-GXFontSet* PDSysFontGetFontContext();
-int32_t PDSysFontSetFontContext(GXFontSet* context);
+GXFontSet* SysFontContext();
+int32_t SetSysFontContext(GXFontSet* context);
 
 // Lent by the set; null when nothing matches. A missing design-vector output makes a font with
 // design axes unfound.
@@ -141,11 +141,11 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
 
 // The font-list record of a face (and of that name, unless KSAtomNull), lent by the set; when
 // several match, the last in the set's order.
-_t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name);
+_t_PDSysFont* SysFontFromGXFont(const GXFontDict* font, KSAtom name);
 
 // The caller's: the set's record with another reference, or else a new record outside the set, of
 // the face's own PostScript name when `name` is KSAtomNull.
-Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name);
+Ref<_t_PDSysFont> CreateSysFontFromGXFont(Ref<GXFontDict> font, KSAtom name);
 
 // The font library's type of a record's program; the attributes' font type (the program kind)
 // is one more.

@@ -67,7 +67,7 @@ Ref<_t_PDSysFont> RecordOfProgram(CosObj file) {
   if (!face) return nullptr;
   std::string_view base = face->info().names.postscript;
   if (base.empty()) {
-    return MarkedAsDocumentProgram(PDSysFontCreateFromGXFont(NewFont(face, base), KSAtomNull));
+    return MarkedAsDocumentProgram(CreateSysFontFromGXFont(NewFont(face, base), KSAtomNull));
   }
   if (HasSubsetTag(base)) base.remove_prefix(7);
   const auto seed_bytes = RandomBytes<4>();
@@ -87,7 +87,7 @@ Ref<_t_PDSysFont> RecordOfProgram(CosObj file) {
     if (!NameTaken(name)) break;
     seed = (seed + kTagStep) % kTagSpace;
   }
-  return MarkedAsDocumentProgram(PDSysFontCreateFromGXFont(NewFont(face, name), KSAtomNull));
+  return MarkedAsDocumentProgram(CreateSysFontFromGXFont(NewFont(face, name), KSAtomNull));
 }
 
 }  // namespace

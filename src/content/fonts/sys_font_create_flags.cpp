@@ -163,7 +163,7 @@ int32_t VerifyEncoding(_t_PDSysFont& font, const _t_PDSysEncoding& encoding) {
       // What every component's own record allows.
       int32_t result = 0;
       for (const _t_PDSysFont::Component& component : font.components) {
-        _t_PDSysFont* record = PDSysFontFromGXFont(component.font.get(), KSAtomNull);
+        _t_PDSysFont* record = SysFontFromGXFont(component.font.get(), KSAtomNull);
         if (!record) return -1;
         result |= VerifyEncoding(*record, encoding);
       }

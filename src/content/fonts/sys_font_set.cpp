@@ -420,13 +420,13 @@ KSAtom SysFontNameKey(std::string_view name, std::string_view style) {
   return Intern(key.substr(0, 383));
 }
 
-GXFontSet* PDSysFontGetFontContext() {
+GXFontSet* SysFontContext() {
   GXFontSet* context = TheSet().context.get();
   if (!context) KSAssertFailed(__FILE__, __LINE__, "TLBA(gPDSysFont_FontSet) != NULL");
   return context;
 }
 
-int32_t PDSysFontSetFontContext(GXFontSet* context) {
+int32_t SetSysFontContext(GXFontSet* context) {
   SysFontSet& set = TheSet();
   if (set.busy) {
     KSAssertFailed(__FILE__, __LINE__, "!busy");
@@ -504,7 +504,7 @@ void EnumSysFonts(PDSysFontEnumProc proc, void* client_data) {
   set.busy = false;
 }
 
-_t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name) {
+_t_PDSysFont* SysFontFromGXFont(const GXFontDict* font, KSAtom name) {
   SysFontSet& set = TheSet();
   BuildSet(set);
   _t_PDSysFont* found = nullptr;
@@ -516,7 +516,7 @@ _t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name) {
   return found;
 }
 
-Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name) {
+Ref<_t_PDSysFont> CreateSysFontFromGXFont(Ref<GXFontDict> font, KSAtom name) {
   if (!font) return {};
   SysFontSet& set = TheSet();
   if (set.font_list) {

@@ -245,14 +245,14 @@ TableEntries ContentPrivateEntries() {
       Direct(33, PDEPrefSet),
       Direct(34, PDEContentSetDefaultColorSpace),
       Direct(1, PDEFontCreateFromGXFont),
-      Direct(8, PDSysFontGetFontContextEntry),
-      Direct(9, PDSysFontSetFontContextEntry),
+      Direct(8, PDSysFontGetFontContext),
+      Direct(9, PDSysFontSetFontContext),
       Direct(10, PDEFontGetGXEncodingObj),
       Direct(11, PDSysFontGetGXFont),
       Direct(12, PDEFontAcquireGXEncoding),
       Direct(13, PDEFontReleaseGXEncoding),
-      Direct(19, PDSysFontCreateFromGXFontEntry),
-      Direct(20, PDSysFontFromGXFontEntry),
+      Direct(19, PDSysFontCreateFromGXFont),
+      Direct(20, PDSysFontFromGXFont),
       Direct(35, PDEFontCreateFromGXFontInCosDoc),
   };
   return entries;

@@ -52,7 +52,7 @@ Ref<_t_PDSysFont> Composite(std::initializer_list<const char*> names,
   description.layouts = std::move(layouts);
   Ref<GXFontDict> font = NewCompositeFont(std::move(description));
   font->SetWritingScript(kWritingScriptJapanese);
-  return PDSysFontCreateFromGXFont(std::move(font), KSAtomNull);
+  return CreateSysFontFromGXFont(std::move(font), KSAtomNull);
 }
 
 class CompositeFontTest : public ContentTest {
@@ -203,8 +203,7 @@ TEST_F(CompositeFontTest, EncodingsAreJudgedByEveryComponent) {
 TEST_F(CompositeFontTest, ACompositeWithoutComponentsMakesNoRecord) {
   CompositeFontDescription description;
   description.names.postscript = "Empty";
-  EXPECT_EQ(PDSysFontCreateFromGXFont(NewCompositeFont(std::move(description)), KSAtomNull),
-            nullptr);
+  EXPECT_EQ(CreateSysFontFromGXFont(NewCompositeFont(std::move(description)), KSAtomNull), nullptr);
 }
 
 TEST_F(CompositeFontTest, ADocumentsCompositeFontWithoutComponentsRefusesText) {

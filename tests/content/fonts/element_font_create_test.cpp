@@ -974,7 +974,7 @@ TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
   ASSERT_NE(sans, nullptr);
   GXFontDict* face = PDSysFontGetGXFont(sans);
   ASSERT_NE(face, nullptr);
-  EXPECT_EQ(PDSysFontFromGXFontEntry(face, KSAtomNull), sans);
+  EXPECT_EQ(PDSysFontFromGXFont(reinterpret_cast<::GXFontDict>(face), KSAtomNull), sans);
   const PDEFont font =
       PDEFontCreateFromGXFontInCosDoc(face, kPDEFontCreateNotEmbedded, KSAtomNull, nullptr, cos_);
   EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "BaseFont")), "DejaVuSans");
@@ -1357,7 +1357,7 @@ TEST_F(ElementFontCreateTest, Type1ProgramsGoInAsCFF) {
   ASSERT_NE(face, nullptr);
   ASSERT_EQ(face->info().format, ProgramFormat::kType1);
   const Ref<_t_PDSysFont> record =
-      PDSysFontCreateFromGXFont(NewFont(face, "NimbusSans-Regular"), KSAtomNull);
+      CreateSysFontFromGXFont(NewFont(face, "NimbusSans-Regular"), KSAtomNull);
   ASSERT_NE(record, nullptr);
   const auto program_of = [&](uint32_t flags, std::string* charset) {
     const PDEFont font = PDEFontCreateFromSysFontInCosDoc(record.get(), flags, cos_);
