@@ -57,18 +57,20 @@ struct ColourSpaceHolder {
   }
 };
 
-// Widens a sample to 8 bits: fewer bits move to the top, 16 bits give their high byte.
-uint8_t Widen(uint16_t sample, int32_t bits) {
-  return bits > 8 ? static_cast<uint8_t>(sample >> (bits - 8))
-                  : static_cast<uint8_t>((sample & 0xFF) << (8 - bits));
-}
-
 struct MaskRow {
   uint8_t* out;
 };
 
+// A mask sample as alpha: its largest value is opaque whatever its depth, and 16 bits give their
+// high byte.
+uint8_t MaskAlpha(uint16_t sample, int32_t bits) {
+  if (bits > 8) return static_cast<uint8_t>(sample >> (bits - 8));
+  const uint32_t most = (1u << bits) - 1;
+  return static_cast<uint8_t>((sample & most) * 255 / most);
+}
+
 bool MaskPixel(const uint16_t* samples, int32_t, int32_t bits, int32_t index, void* data) {
-  static_cast<MaskRow*>(data)->out[index] = Widen(samples[0], bits);
+  static_cast<MaskRow*>(data)->out[index] = MaskAlpha(samples[0], bits);
   return true;
 }
 

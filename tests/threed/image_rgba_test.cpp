@@ -78,6 +78,23 @@ TEST_F(ImageRgba, ASoftMaskOfAnotherSizeAndDepthIsScaled) {
   EXPECT_EQ(Samples(pixels), (std::vector<uint8_t>{1, 0xAB, 2, 0xAB, 3, 0x12, 4, 0x12}));
 }
 
+TEST_F(ImageRgba, ASoftMaskOfFewBitsSpansTheWholeAlphaRange) {
+  const struct {
+    int bits;
+    uint8_t data;
+    std::vector<uint8_t> alpha;
+  } cases[] = {
+      {1, 0xA0, {255, 0, 255, 0}}, {2, 0xD8, {255, 85, 170, 0}},  // 3 1 2 0
+  };
+  for (const auto& [bits, data, alpha] : cases) {
+    SCOPED_TRACE(bits);
+    const CosStream image = Image(4, 1, 8, Name("DeviceGray"), {1, 2, 3, 4});
+    image.Put(atoms::SMask, Image(4, 1, bits, Name("DeviceGray"), {data}));
+    const std::vector<uint8_t> samples = Samples(PD3DEnumImageSamples(image, false));
+    EXPECT_EQ(std::vector<uint8_t>(samples.begin() + 4, samples.end()), alpha);
+  }
+}
+
 TEST_F(ImageRgba, OtherImagesGiveNothing) {
   EXPECT_TRUE(
       PD3DEnumImageSamples(Image(1, 1, 8, Name("DeviceCMYK"), {1, 2, 3, 4}), false).empty());

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "document/pages/page_errors.h"
+#include "fonts/font.h"
 #include "render/resources/entries.h"
 #include "render/resources/functions.h"
 #include "render/resources/resource_cache.h"
@@ -236,6 +237,8 @@ Ref<const EGState> ReadExtGState(const ResourceScope& scope, CosDict dict) {
     const CosArray font = dict.Get(atoms::Font);
     const double size = font[1].AsNumber().value_or(0);
     Require(font.size() == 2 && font[0].IsDict() && size > 0, kErrValueOutOfRange);
+    // A font that cannot be built is left out here, not when the state is set.
+    PDFontCreateFromCosObj(scope.doc, font[0]);
     state->font = {font[0], static_cast<float>(size)};
   });
   return state;

@@ -217,15 +217,15 @@ TEST_F(Operators, AnIntegerOutOfRangeIsReportedWithItsText) {
   EXPECT_EQ(details, (std::vector<std::string>{"2147483648", "-99999999999"}));
 }
 
-// A graphics state that cannot be read is the dictionary's fault; one that cannot be set, such as
-// knockout inside a text object or a font that cannot be made, is reported as TK.
+// A graphics state that cannot be read, or whose font cannot be made, is the dictionary's fault;
+// one that cannot be set, such as knockout inside a text object, is reported as TK.
 TEST_F(Operators, AGraphicsStateThatCannotBeSetIsToldFromOneThatCannotBeRead) {
   const struct {
     std::string content, state;
     const char* detail;
   } cases[] = {
       {"BT /G gs ET", "<</TK true>>", "TK"},
-      {"/G gs", "<</Font[<</Type/Font/Subtype/Type0/DescendantFonts 7>> 12]>>", "TK"},
+      {"/G gs", "<</Font[<</Type/Font/Subtype/Type0/DescendantFonts 7>> 12]>>", "EGState"},
       {"/G gs", "<</Font[1 2 3]>>", "EGState"},
       {"/G gs", "<</Type/Font>>", "EGState"},
   };

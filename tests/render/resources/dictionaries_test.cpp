@@ -364,6 +364,8 @@ TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
       {"/HT<</HalftoneType 5/Default" + by_colorant + ">>", kErrWrongOperandType},
       {"/HT<<>>", kErrBadHalftone},
       {"/Font[1 0]", kErrValueOutOfRange},
+      {"/Font[<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>0]", kErrValueOutOfRange},
+      {"/Font[<</Type/Font/Subtype/Type0/BaseFont/Nothing>>12]", kErrBadFont},
       {"/HTP[1 2]"},
       {"/HTP[1(a)]", kErrBadArrayLength},
       // Entries of the wrong type.
@@ -412,9 +414,23 @@ TEST_F(GraphicsStates, AnOlderKeyHoldsUntilItsNewerOneIsMet) {
 }
 
 TEST_F(GraphicsStates, TheRestOfAStateWithAFaultIsAppliedAndTheFaultReported) {
-  Draw("/G gs 0 0 50 50 re f", "/ExtGState<</G<</ML .5/ca .5>>>>");
-  EXPECT_EQ(ColorsAt({{25, 25}}), "222");
-  EXPECT_EQ(reports, Codes{kErrValueOutOfRange});
+  // A font that cannot be built is found while the state is read, like any other fault; the
+  // content tells its number in its own range.
+  const struct {
+    std::string entry;
+    KSErrorCode reported;
+  } cases[] = {
+      {"/ML .5", kErrValueOutOfRange},
+      {"/Font[<</Type/Font/Subtype/Type0/BaseFont/Nothing>>12]",
+       kErrContentNone | (kErrBadFont & 0xFFFF)},
+  };
+  for (const auto& [entry, reported] : cases) {
+    SCOPED_TRACE(entry);
+    Draw("/G gs 0 0 50 50 re f", "/ExtGState<</G<<" + entry + "/ca .5>>>>");
+    EXPECT_EQ(ColorsAt({{25, 25}}), "222");
+    EXPECT_EQ(reports, Codes{reported});
+    EXPECT_EQ(details, std::vector<std::string>{"EGState"});
+  }
 }
 
 TEST_F(GraphicsStates, ASoftMaskHasItsKindBackdropAndTransfer) {
