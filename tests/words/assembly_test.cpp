@@ -71,7 +71,8 @@ TEST_F(Assembly, CutsWords) {
 
 // Finders of the first versions know the typesetters that show the parts of a word apart from the
 // Creator entry, read as they read it: its first 256 bytes, up to a zero byte. Later versions do
-// not ask.
+// not ask. The parts of such a typesetter are joined again once the words are in order, but only
+// at the end of a line of running text, which a line with a wide gap in it is not.
 TEST_F(Assembly, EarlyVersionsKnowTypesettersByTheirCreator) {
   const struct {
     std::string creator;
@@ -82,11 +83,30 @@ TEST_F(Assembly, EarlyVersionsKnowTypesettersByTheirCreator) {
       {std::string(251, 'x') + "troff", true},
   };
   for (const auto& c : cases) {
-    Show("(hy-)Tj (phen next)'");
+    Show("(cell)Tj 200 0 Td (an hy-)Tj (phen next)'");
     // As a file holds it, with no metadata beside it.
     PDDocGetOrMakeInfo(doc_).PutString("Creator", c.creator);
-    EXPECT_EQ(Read(2), c.splits ? "hy-\nphen next\n" : "hyphen\nnext\n") << c.creator;
-    EXPECT_EQ(Read(3), "hyphen\nnext\n") << c.creator;
+    EXPECT_EQ(Read(2), c.splits ? "cell an hy\nphen next\n" : "cell an hyphen\nnext\n")
+        << c.creator;
+    EXPECT_EQ(Read(3), "cell an hyphen\nnext\n") << c.creator;
+  }
+}
+
+// Whichever way they are found, the parts of a word hyphenated at a line end make one word with a
+// rectangle on each line, and the hyphen is soft.
+TEST_F(Assembly, EarlyVersionsJoinAWordHyphenatedAtALineEnd) {
+  for (const char* creator : {"", "groff version 1.22.4"}) {
+    for (const int16_t version : {1, 2}) {
+      Show("(an exam-)Tj (ple next)'");
+      PDDocGetOrMakeInfo(doc_).PutString("Creator", creator);
+      const HeldWords words(PDDocGetWordFinderHost(doc_, version), 0);
+      ASSERT_EQ(words.count(), 3) << creator << version;
+      const _t_PDWord& word = *words->reading_order[1];
+      EXPECT_EQ(word.Text(0), "exam-ple") << creator << version;
+      EXPECT_EQ(word.records[4].type & kPDCharSoftHyphen, kPDCharSoftHyphen) << creator << version;
+      EXPECT_EQ(word.QuadCount(), 2) << creator << version;
+      EXPECT_TRUE(word.Has(kPDWordEndsLine)) << creator << version;
+    }
   }
 }
 

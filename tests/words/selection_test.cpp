@@ -71,6 +71,20 @@ TEST_F(Selection, ARangeToTheEndCountsTheWordsOfTheUnicodeFinder) {
   EXPECT_EQ(Text(selection.get()), "one two hyphen\r\nfour\r\nfive");
 }
 
+// Neither the words that the host holds of the document's finder on another page, nor the
+// finder's being busy with another version, keep the text from coming out, and what the host
+// holds stays as it was.
+TEST_F(Selection, GivesTheTextWhateverTheHostHoldsOfTheDocumentsFinder) {
+  PDPageRelease(PDDocCreatePage(doc_, 0, Rect(0, 0, 100, 100)));
+  const TextSelectPtr selection = Select({0, INT32_MAX, 0, 0});
+  for (const auto& [version, page] : {std::pair{3, 1}, {2, 0}}) {
+    const PDWordFinder finder = PDDocGetWordFinder(doc_, static_cast<int16_t>(version));
+    const HeldWords held(finder, page);
+    EXPECT_EQ(Text(selection.get()), "one two hyphen\r\nfour\r\nfive") << version;
+    EXPECT_EQ(finder->words->page, page);
+  }
+}
+
 TEST_F(Selection, CoversBothLinesOfAHyphenatedWord) {
   const TextSelectPtr selection = Select({1, 2, 2, 255});
   EXPECT_EQ(Edges(selection.get()), (std::vector{125, 155, 100, 120}));

@@ -117,9 +117,9 @@ void EarlyBreakMarker::MarkByPlace(size_t index) {
   if (next.Has(kSeparator)) glyph.breaks |= kSpacedEnd;
 }
 
-bool EarlyBreakMarker::JoinsLines(size_t index) const {
+bool EarlyBreakMarker::IsLineEndHyphen(size_t index) const {
   const Glyph& glyph = chain_.glyphs[index];
-  return !splits_words_ && glyph.Is(kCharHyphen) && glyph.Has(kLineChanges) &&
+  return glyph.Is(kCharHyphen) && glyph.Has(kLineChanges) &&
          !chain_.glyphs[index - 1].Is(kCharHyphen) &&
          chain_.RunOf(index + 1).low < chain_.RunOf(index).low;
 }
@@ -127,9 +127,9 @@ bool EarlyBreakMarker::JoinsLines(size_t index) const {
 void EarlyBreakMarker::MarkByClass(size_t index, bool starts_word) {
   Glyph& glyph = chain_.glyphs[index];
   const Glyph& next = chain_.glyphs[index + 1];
-  if (!starts_word && JoinsLines(index)) {
+  if (!starts_word && IsLineEndHyphen(index)) {
     glyph.breaks |= kHyphenated;
-    glyph.Clear(kEndsWord);
+    if (!splits_words_) glyph.Clear(kEndsWord);
     return;
   }
   const bool is_inside_number = !starts_word && glyph.Is(kCharComma | kCharFullStop) &&

@@ -7,7 +7,8 @@ namespace zolf::words {
 
 class EarlyBreakMarker {
  public:
-  // A typesetter that `splits_words` shows their parts apart; no hyphen joins its lines. Revisions
+  // A typesetter that `splits_words` shows their parts apart; no hyphen joins its lines here, but
+  // the hyphen is still marked, for the parts to be joined once the words are in order. Revisions
   // before 2.2 take a carriage return (`return_is_space`) for a space.
   EarlyBreakMarker(RunChain& chain, bool splits_words, bool return_is_space)
       : chain_(chain), splits_words_(splits_words), return_is_space_(return_is_space) {}
@@ -26,7 +27,8 @@ class EarlyBreakMarker {
   bool IsSqueezedBreak(const Run& run, size_t index) const;
   void MarkByPlace(size_t index);
   void MarkByClass(size_t index, bool starts_word);
-  bool JoinsLines(size_t index) const;
+  // A hyphen that ends its line, with the word going on in the line below.
+  bool IsLineEndHyphen(size_t index) const;
 
   RunChain& chain_;
   bool splits_words_;

@@ -14,7 +14,7 @@ namespace zolf::words {
 enum BreakFlag : uint16_t {
   kEndsWord = 0x1,
   kGapFollows = 0x2,  // and does not end the word
-  kHyphenated = 0x4,  // the word goes on in the next line
+  kHyphenated = 0x4,  // the word goes on in the next line, at once or once in order
   kDeleted = 0x8,
   kDirectionChanges = 0x10,
   kStandsApart = 0x20,

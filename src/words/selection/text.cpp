@@ -84,14 +84,24 @@ Map<int32_t, RecordSet> SelectedRecords(const _t_PDTextSelect& selection, const 
   return selected;
 }
 
+// A finder of the enumeration's own, with the settings of the selection's: the words that the host
+// holds of the document's finder, of another page or another version, neither hide the text nor
+// are disturbed.
+WordFinderPtr OwnFinder(const _t_PDTextSelect& selection) {
+  if (const PDWordFinder shared = selection.Finder()) return PDWordFinderClone(shared);
+  return WordFinderPtr(
+      PDDocCreateWordFinderEx(selection.doc, selection.version, selection.unicode, nullptr));
+}
+
 class TextGatherer {
  public:
-  explicit TextGatherer(const _t_PDTextSelect& selection) : selection_(selection) {}
+  explicit TextGatherer(const _t_PDTextSelect& selection)
+      : selection_(selection), finder_(OwnFinder(selection)) {}
 
   // The pieces are handed out after the words are released, so the host may use the finder
   // meanwhile.
   Vector<Piece> Gather(const _t_PDTextSelect& record) {
-    const PDWordFinder finder = selection_.Finder();
+    const PDWordFinder finder = finder_.get();
     const int32_t page = record.PageNumber();
     const HeldWords words(finder, page);
     const Map<int32_t, RecordSet> selected = SelectedRecords(record, words);
@@ -142,6 +152,7 @@ class TextGatherer {
   }
 
   const _t_PDTextSelect& selection_;
+  const WordFinderPtr finder_;
   Vector<Piece> pieces_;
   Piece last_style_;
   bool ends_in_soft_hyphen_ = false;
