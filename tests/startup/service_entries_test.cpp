@@ -20,6 +20,7 @@
 #include "zolf/document.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
+#include "zolf/font.h"
 #include "zolf/memory.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
@@ -201,6 +202,10 @@ TEST(ServiceEntries, PageAttributes) {
   }
   PDPageRelease(page);
   PDDocClose(doc);
+}
+
+TEST(ServiceEntries, NoFontHasTheRomanScript) {
+  EXPECT_EQ(At<KSScript(PDFont)>(Tools(), 280)(nullptr), kKSScriptRoman);
 }
 
 TEST(ServiceEntries, NameTreeIterator) {

@@ -161,6 +161,12 @@ TableEntry FontEntry(int32_t selector) {
   return Internal<OnValidFont<Function>::Call>(selector);
 }
 
+// No font has the Roman script; any other must be in its document's table.
+KSScript ScriptOfFont(PDFont font) {
+  if (font) PDFontValidate(font);
+  return PDFontGetScript(font);
+}
+
 }  // namespace
 
 // Where the interface gives a selector only as a procedure of some area, the entry's comment says
@@ -441,7 +447,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageGetAnnotByName>(277),
       Internal<PDPageGetAnnotThreadPosition>(278),
       Internal<PDPageEnumAnnotStructElems>(279),
-      FontEntry<PDFontGetScript>(280),  // the font's script
+      Internal<ScriptOfFont>(280),
       Internal<PDPerPageCacheAdd>(281),
       Internal<PDPerPageCacheNew>(282),
       Internal<PDPerPageCacheLookup>(283),
