@@ -177,10 +177,11 @@ void PDOCConfigMakeRadioButtonGroup(PDOCConfig config, const PDOCG* groups) {
   if (!groups || !*groups) return;
   EditConfig(config, [&] {
     const CosArray buttons = NewGroupArray(config->owner, ListSpan(groups));
-    // A group leaves the radio-button groups that hold it as the configuration sees them: those
-    // of the default configuration, for an alternate one that has none of its own.
+    // A group leaves the configuration's own radio-button groups that hold it; an alternate
+    // configuration that has none leaves those of the default as they are.
+    const CosArray own = DictOf(config).FindArray(atoms::RBGroups);
     for (const CosValue button : buttons) {
-      for (const CosArray older : RadioButtonGroups(config)) RemoveAll(older, button);
+      for (const CosArray older : own) RemoveAll(older, button);
     }
     OCConfigEnsureDict(*config).EnsureArray(atoms::RBGroups).Append(buttons);
   });

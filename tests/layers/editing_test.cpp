@@ -138,16 +138,16 @@ TEST_F(LayersTest, AGroupNamedDirectlyIsTheMembershipOfItsOwn) {
   EXPECT_NE(PDOCMDGetCosObj(PDOCMDFindOrCreate(doc_, one, kOCMDAllOff)), Object(4).handle());
 }
 
-// A group leaves the radio-button groups that the configuration sees: the default's when an
-// alternate configuration has none of its own.
-TEST_F(LayersTest, RadioButtonsOfAnAlternateTakeTheGroupsOutOfThoseItSees) {
+// A group leaves the configuration's own radio-button groups; an alternate configuration that has
+// none leaves the default's as they are.
+TEST_F(LayersTest, RadioButtonsOfAnAlternateTakeTheGroupsOutOfItsOwn) {
   enum Own { kNone, kSome, kEmpty };
   const struct {
     Own own;             // the alternate's RBGroups before the edit: none, [[C A]] or []
     const char* after;   // the alternate's after the edit
     const char* others;  // the default's after the edit
   } cases[] = {
-      {kNone, "[[AB]]", "[[C][]]"},
+      {kNone, "[[AB]]", "[[AC][]]"},
       {kSome, "[[C][AB]]", "[[AC][]]"},
       {kEmpty, "[[AB]]", "[[AC][]]"},
   };
