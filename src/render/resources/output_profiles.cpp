@@ -5,9 +5,11 @@
 #include "color/catalog.h"
 #include "document/color_preferences.h"
 #include "document/output_intent.h"
+#include "document/text_strings.h"
 #include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 #include "runtime/setup.h"
+#include "values/text/text_ptr.h"
 #include "zolf/init.h"
 
 namespace zolf {
@@ -79,8 +81,12 @@ OutputProfile CalColorProfileFromName(std::optional<std::string_view> name, bool
   }
   if (name) {
     if (auto found = kce::ProfileFromDescription(*name)) return {std::move(found)};
+    // The name is in the host encoding, as a host reads the intent's description.
     auto profile = name->empty() ? nullptr : OutputIntentProfile(doc);
-    if (profile && profile->description() == *name) return {std::move(profile), true};
+    if (profile) {
+      const TextPtr description = TextFromUtf8(profile->description());
+      if (ToHostText(description.get()) == *name) return {std::move(profile), true};
+    }
   }
   if (output_intent_fallback) {
     if (auto profile = OutputIntentProfile(doc)) return {std::move(profile), true};

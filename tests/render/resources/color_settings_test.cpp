@@ -132,6 +132,11 @@ TEST_F(OutputProfiles, ANameFindsAProfileOrAFallback) {
   EXPECT_EQ(named("OIHAK-1", false, false), "Embedded RGB (intent)");
   EXPECT_EQ(named("Embedded RGB", false, false), "Embedded RGB (intent)");
   EXPECT_EQ(named("Unknown", false, true), "Embedded RGB (intent)");
+
+  // A description beyond ASCII is named in the host encoding.
+  Load(StreamObject(LinearRgb("Profil \u00E9pais"), "/N 3"), {}, "",
+       "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(Custom)/DestOutputProfile 1 0 R>>]");
+  EXPECT_EQ(named("Profil \xE9pais", false, false), "Profil \u00E9pais (intent)");
 }
 
 // Drawing takes an intent's own profile even without an identifier, and the identifier's in place
