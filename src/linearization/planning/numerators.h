@@ -10,7 +10,8 @@ namespace zolf {
 // Gives the references of the pages after the first, page by page in their order, their
 // numerators, and sorts them by those. A shared resource that a page names but whose content does
 // not use is still looked for in the content of the pages after it, until one of them gives its
-// name to another resource. Damaged content raises.
+// name to another resource. Content that cannot be decoded or read as content leaves the
+// numerators of that page as they are, and the plan goes on; memory and file errors raise.
 class SharedNumerators {
  public:
   // Puts each of the first page's objects in front of the piece of content that first needs it.
