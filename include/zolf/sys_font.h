@@ -70,6 +70,8 @@ typedef KSBool (*PDSysFontEnumProc)(PDSysFont sysFont, void* clientData);
 typedef struct _t_GXFontSet* GXFontSet;
 typedef struct _t_GXFontDict* GXFontDict;
 
+/* The record's face, lent by the record; null when it has none. */
+ZOLF_API GXFontDict PDSysFontGetGXFont(PDSysFont sysFont);
 /* The thread's font context, lent; null, with an assertion report, when it has none. */
 ZOLF_API GXFontSet PDSysFontGetFontContext(void);
 /* Makes `context` the thread's font context; the caller keeps its own reference. The records made

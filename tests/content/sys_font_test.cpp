@@ -521,6 +521,7 @@ TEST_F(ContentTest, SysFontOfAFaceAndTheFontContext) {
   _t_PDSysFont* member = Find("DejaVuSans");
   ASSERT_NE(member, nullptr);
   const auto face = reinterpret_cast<::GXFontDict>(member->font.get());
+  EXPECT_EQ(::PDSysFontGetGXFont(member), face);
   EXPECT_EQ(PDSysFontFromGXFont(face, KSAtomNull), member);
   EXPECT_EQ(PDSysFontFromGXFont(face, Intern("Other")), nullptr);
   const int32_t held = member->ref_count();

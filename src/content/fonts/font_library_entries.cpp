@@ -6,7 +6,7 @@
 
 namespace zolf {
 
-GXFontDict* PDSysFontGetGXFont(PDSysFont sysFont) {
+GXFontDict* SysFontFace(PDSysFont sysFont) {
   return Guard([&] { return CheckedAs<_t_PDSysFont>(sysFont).font.get(); });
 }
 
@@ -58,6 +58,10 @@ void PDEFontReleaseGXEncoding(PDEFont font, GXEncoding* encoding) {
 // --- Exports ---
 
 using zolf::Guard;
+
+GXFontDict PDSysFontGetGXFont(PDSysFont sysFont) {
+  return reinterpret_cast<GXFontDict>(zolf::SysFontFace(sysFont));
+}
 
 GXFontSet PDSysFontGetFontContext() {
   return Guard([] { return reinterpret_cast<GXFontSet>(zolf::SysFontContext()); });

@@ -9,8 +9,8 @@
 
 namespace zolf {
 
-// The record's face, lent; null when it has none.
-GXFontDict* PDSysFontGetGXFont(PDSysFont sysFont);
+// The record's face, lent; null when it has none. Exported as PDSysFontGetGXFont.
+GXFontDict* SysFontFace(PDSysFont sysFont);
 // A font of the face, through a system-font record of it. Raises kErrBadParameter for null.
 PDEFont PDEFontCreateFromGXFontInCosDoc(GXFontDict* font, uint32_t flags, KSAtom name,
                                         const KSFixed* designVector, CosDoc cosDoc);

@@ -248,7 +248,7 @@ TableEntries ContentPrivateEntries() {
       Direct(8, PDSysFontGetFontContext),
       Direct(9, PDSysFontSetFontContext),
       Direct(10, PDEFontGetGXEncodingObj),
-      Direct(11, PDSysFontGetGXFont),
+      Direct(11, ::PDSysFontGetGXFont),
       Direct(12, PDEFontAcquireGXEncoding),
       Direct(13, PDEFontReleaseGXEncoding),
       Direct(19, PDSysFontCreateFromGXFont),

@@ -972,7 +972,7 @@ TEST_F(ElementFontCreateTest, FontFamilyKeepsTheCharactersOfTheNameRecords) {
 TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
-  GXFontDict* face = PDSysFontGetGXFont(sans);
+  GXFontDict* face = SysFontFace(sans);
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(PDSysFontFromGXFont(reinterpret_cast<::GXFontDict>(face), KSAtomNull), sans);
   const PDEFont font =
