@@ -123,16 +123,19 @@ KSAtom CosStreamGetCryptFilter(CosObj stream) {
   const int32_t count = filters.IsName() ? 1 : filters.size();
   for (int32_t i = 0; i < count; ++i) {
     if (!filters.IsName(atoms::Crypt) && !filters[i].IsName(atoms::Crypt)) continue;
-    // Without parameters the name has its default (ISO 32000-1, Table 14). Parameters that name
-    // no filter must not let the stream fall back to the document's.
-    const CosValue own = params ? params[i] : CosValue(params);
-    if (own.IsNull()) return atoms::Identity;
-    const std::optional<KSAtom> name =
-        own.IsDict() ? CosDict(own).FindName(atoms::Name) : own.AsName();
-    Require(name.has_value(), kErrBadParameter);
-    return *name;
+    return CosCryptFilterNamed(params ? params[i] : CosValue(params));
   }
   return KSAtomNull;
+}
+
+KSAtom CosCryptFilterNamed(CosValue params) {
+  // Without parameters the name has its default (ISO 32000-1, Table 14). Parameters that name
+  // no filter must not let the stream fall back to the document's.
+  if (params.IsNull()) return atoms::Identity;
+  const std::optional<KSAtom> name =
+      params.IsDict() ? CosDict(params).FindName(atoms::Name) : params.AsName();
+  Require(name.has_value(), kErrBadParameter);
+  return *name;
 }
 
 }  // namespace zolf

@@ -48,4 +48,8 @@ StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys = Filter
 // The same for an external file, by /FFilter and /FDecodeParms.
 StmPtr CosOpenExternalDecodeChain(StmPtr encoded, CosDict dict);
 
+// The crypt filter that the parameters of a /Crypt entry name: Identity for none. Raises
+// kErrBadParameter when they are neither a name nor a dictionary with /Name.
+KSAtom CosCryptFilterNamed(CosValue params);
+
 }  // namespace zolf

@@ -167,8 +167,10 @@ StmPtr EncodeRunLength(StmPtr sink, CosValue params, const CosFilterContext& /*c
   return RunLengthEncodeStmOpen(std::move(sink), params ? CosIntegerValue(params) : 0);
 }
 
-// The file's cipher does the work of this filter, before or after all the others.
-StmPtr PassCrypt(StmPtr base, CosValue /*params*/, const CosFilterContext& /*context*/) {
+// The file's cipher does the work of this filter, before or after all the others. Its parameters
+// must name a filter even where there is no cipher, as in a document in the clear.
+StmPtr PassCrypt(StmPtr base, CosValue params, const CosFilterContext& /*context*/) {
+  CosCryptFilterNamed(params);
   return base;
 }
 

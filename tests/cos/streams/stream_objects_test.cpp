@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
 #include "cos/streams/content_tokens.h"
@@ -134,8 +136,20 @@ TEST_F(CosStreams, LengthsFiltersAndCryptNamesAtTheirEdges) {
   EXPECT_RAISES(kErrCosTooComplex, Read(flate));
   EXPECT_EQ(Read(CosStream::New(doc, "abc", twice(atoms::AHx))), "abc");
 
-  const CosStream crypt = CosStream::New(doc, "plain", Filtered(Name(atoms::Crypt)));
-  EXPECT_EQ(Read(crypt), "plain");
+  // In a document in the clear the crypt filter passes its data through, but its parameters must
+  // still name a filter, both ways.
+  const CosValue crypt = Name(atoms::Crypt);
+  for (const CosValue params :
+       {CosValue(), Name(atoms::Identity), CosValue(Dict({{atoms::Name, Name(atoms::StdCF)}}))}) {
+    EXPECT_EQ(Read(CosStream::New(doc, "plain", Filtered(crypt, params))), "plain");
+  }
+  const std::function<CosValue()> unnamed[] = {[&] { return Dict(); }, [&] { return Int(5); },
+                                               [&] { return Array({Dict()}); }};
+  for (const auto& params : unnamed) {
+    EXPECT_RAISES(kErrBadParameter, CosStream::New(doc, "plain", Filtered(crypt, params())));
+    EXPECT_RAISES(kErrBadParameter,
+                  Read(CosStream::NewEncoded(doc, AsBytes("plain"), Filtered(crypt, params()))));
+  }
 
   // A length beyond 32 bits is not told to a filter, and two of them cannot do without it.
   const auto too_long = [&](CosValue filters) {
