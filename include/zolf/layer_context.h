@@ -31,9 +31,11 @@ enum {
 
 // The document's current states. This context has no stack, and is not freed.
 ZOLF_API PDOCContext PDDocGetOCContext(PDDoc doc);
-// Only the source that `mode` names is read. The caller frees what these four return. A document
-// without optional content has contexts too, with no groups. For no document (NULL) the first two
-// answer NULL and PDOCContextNewWithOCDisabled raises, as PDOCContextMakeCopy does for no context.
+// Only the source that `mode` names is read. The caller frees what these four return. For a
+// document without OCProperties, and for no document (NULL), PDOCContextNew,
+// PDOCContextNewWithInitialState and PDOCContextMakeCopy answer NULL; PDOCContextNewWithOCDisabled
+// makes a context for any document and raises for no document, as PDOCContextMakeCopy does for no
+// context.
 ZOLF_API PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
                                     PDDoc doc);
 // From the default configuration.
