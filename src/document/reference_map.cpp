@@ -28,22 +28,41 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
                          int32_t before = kNoPage)
       : references_(references), progress_(progress), page_(before) {}
 
-  void EnumExtGState(CosDict state) override { Base::EnumExtGState(Recorded(state)); }
-  void EnumPattern(CosDict pattern) override { Base::EnumPattern(Recorded(pattern)); }
-  void EnumShading(CosDict shading) override { Base::EnumShading(Recorded(shading)); }
-  void EnumImage(CosDict image) override { Base::EnumImage(Recorded(image)); }
-  void EnumForm(CosDict form) override { Base::EnumForm(Recorded(form)); }
-  void EnumGroup(CosDict group) override { Base::EnumGroup(Recorded(group)); }
-  void EnumHalftone(CosValue halftone) override { Base::EnumHalftone(Recorded(halftone)); }
-  void EnumAnnot(CosDict annot) override { Base::EnumAnnot(Recorded(annot)); }
-  void EnumResources(CosDict dict) override { Base::EnumResources(Recorded(dict)); }
-  void EnumFont(CosValue name, CosDict font) override { Base::EnumFont(name, Recorded(font)); }
-
+  void EnumExtGState(CosDict state) override {
+    Walk(state, [&] { Base::EnumExtGState(state); });
+  }
+  void EnumPattern(CosDict pattern) override {
+    Walk(pattern, [&] { Base::EnumPattern(pattern); });
+  }
+  void EnumShading(CosDict shading) override {
+    Walk(shading, [&] { Base::EnumShading(shading); });
+  }
+  void EnumImage(CosDict image) override {
+    Walk(image, [&] { Base::EnumImage(image); });
+  }
+  void EnumForm(CosDict form) override {
+    Walk(form, [&] { Base::EnumForm(form); });
+  }
+  void EnumGroup(CosDict group) override {
+    Walk(group, [&] { Base::EnumGroup(group); });
+  }
+  void EnumHalftone(CosValue halftone) override {
+    Walk(halftone, [&] { Base::EnumHalftone(halftone); });
+  }
+  void EnumAnnot(CosDict annot) override {
+    Walk(annot, [&] { Base::EnumAnnot(annot); });
+  }
+  void EnumResources(CosDict dict) override {
+    Walk(dict, [&] { Base::EnumResources(dict); });
+  }
+  void EnumFont(CosValue name, CosDict font) override {
+    Walk(font, [&] { Base::EnumFont(name, font); });
+  }
   void EnumColorSpace(CosValue name, CosValue space) override {
-    Base::EnumColorSpace(name, Recorded(space));
+    Walk(space, [&] { Base::EnumColorSpace(name, space); });
   }
   void EnumFunction(CosValue function, CosResourceKind role) override {
-    Base::EnumFunction(Recorded(function), role);
+    Walk(function, [&] { Base::EnumFunction(function, role); });
   }
   void EnumPage(CosDict page) override {
     if (progress_) progress_->Set(std::max(page_, 0));
@@ -56,18 +75,25 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
     } else if (error) {
       Raise(error);
     }
-    Base::EnumPage(page);
+    Walk(page, [&] { Base::EnumPage(page); });
   }
 
  private:
-  CosValue Recorded(CosValue object) {
-    if (object.IsIndirect() && object) references_[CosObjGetID(object)].push_back(page_);
-    return object;
+  // Records a reference to `object` from the object being visited, if any: the pages and the
+  // form's default resources themselves are referred to by nothing that is walked.
+  template <typename Visit>
+  void Walk(CosValue object, Visit visit) {
+    if (depth_ > 0 && object.IsIndirect() && object)
+      references_[CosObjGetID(object)].push_back(page_);
+    ++depth_;
+    visit();
+    --depth_;
   }
 
   References& references_;
   ProgressOperation* const progress_;
   int32_t page_;
+  int32_t depth_ = 0;
 };
 
 class ReferenceMap {

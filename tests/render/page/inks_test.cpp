@@ -261,5 +261,16 @@ TEST_F(ReferenceMap, TheFormsResourcesOutlastAChangeOfTheFirstPage) {
   EXPECT_EQ(PDDocCountReferences(doc, 1), 2u);
 }
 
+TEST_F(ReferenceMap, ThePagesAndTheFormsResourcesAreReferredToByNothingWalked) {
+  MakePage("", "/Resources 3 0 R",
+           {Form(""), "<</XObject<</A 1 0 R>>>>", "<</XObject<</A 1 0 R>>>>"},
+           std::string("/") + format_names::kFormKey + "<</DR 2 0 R>>");
+  PDDocBuildReferenceMap(doc, nullptr, nullptr);
+  EXPECT_EQ(PDDocCountReferences(doc, 1), 2u);
+  EXPECT_EQ(PDDocCountReferences(doc, 2), 0u);
+  EXPECT_EQ(PDDocCountReferences(doc, 3), 1u);
+  EXPECT_EQ(PDDocCountReferences(doc, CosObjGetID(page->dict)), 0u);
+}
+
 }  // namespace
 }  // namespace zolf::test
