@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/limits.h"
-
 namespace zolf {
 namespace {
 
@@ -87,7 +85,6 @@ constexpr Abbreviation kQualifiers[] = {
 };
 
 constexpr size_t kNowhere = std::string_view::npos;
-constexpr size_t kRoom = limits::kParsedFontNameBytes - 1;
 
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 // A lower-case letter of the host's code page (1252): one that its upper-casing changes.
@@ -110,19 +107,14 @@ bool HasTag(std::string_view name, std::string_view separators) {
          std::all_of(name.begin(), name.begin() + kSubsetTagLength - 1, IsCapital);
 }
 
-// What is taken apart is cut to its room, and so is each longer form of it.
-void CutToRoom(String& text) { text.resize(std::min(text.size(), kRoom)); }
-
 // Drops the punctuation and writes out the abbreviations.
 String Expand(std::string_view name) {
   String text(name);
-  CutToRoom(text);
   std::erase_if(text, [](char c) { return std::string_view(" ,-._").find(c) != kNowhere; });
   for (const Abbreviation& entry : kAbbreviations) {
     const size_t start = text.find(entry.brief);
     if (start != kNowhere && !IsSmall(text[start + entry.brief.size()])) {
       text.replace(start, entry.brief.size(), entry.word);
-      CutToRoom(text);
     }
   }
   return text;
@@ -162,7 +154,6 @@ String SeparateWords(const String& text, bool (*of_kind)(char)) {
     }
     spaced += text[i];
   }
-  CutToRoom(spaced);
   return spaced;
 }
 

@@ -319,8 +319,6 @@ inline constexpr size_t kRecordedFamilyNameBytes = 255;
 // The name under which a font made from an embedded program is registered, its tag and its
 // terminator included.
 inline constexpr size_t kRegisteredFontNameBytes = 128;
-// The room in which a font name is taken apart into its words, its terminator included.
-inline constexpr size_t kParsedFontNameBytes = 200;
 // Descendants listed by a Type 0 font, and the tables of a TrueType file whose names are read.
 inline constexpr int32_t kFontDescendants = 256;
 inline constexpr size_t kTrueTypeTablesRead = 40;

@@ -365,10 +365,12 @@ TEST(FontNames, AreTakenApart) {
   };
   for (const auto& test : kCases) EXPECT_EQ(fields(ParseFontName(test.name)), fields(test.parsed));
 
-  // A name is taken apart within its room, and so are its longer forms.
-  const String letters(limits::kParsedFontNameBytes - 4, 'q');
-  EXPECT_EQ(ParseFontName("Q" + letters + "Bd").family, "Q" + letters + " B");
-  EXPECT_EQ(ParseFontName(letters + letters).family, letters + "qqq");
+  // A long name is taken apart whole, its written-out and spaced forms included.
+  const String letters(300, 'q');
+  const String spaced = "Q" + letters + " Bold Italic";
+  EXPECT_EQ(fields(ParseFontName("Q" + letters + "BdIt")),
+            fields({spaced, spaced, 5, 700, kNameItalic}));
+  EXPECT_EQ(ParseFontName(letters + letters).family, letters + letters);
 }
 
 }  // namespace
