@@ -96,6 +96,25 @@ TEST_F(LabelTest, TheLabelThatTheFirstPageShowsIsKept) {
   EXPECT_FALSE(plain->catalog.Has(atoms::PageLabels));
 }
 
+// Pages before the first range have no label range, and setting a later range leaves them so. A
+// range that is left alone there keeps its labels when the one behind it moves.
+TEST_F(LabelTest, PagesBeforeTheFirstRangeStayWithoutARange) {
+  const PDDoc doc = Open(FlatPdf(8, "p", "/PageLabels<</Nums[3<</S/r>>]>>"));
+  const auto entries = [&] {
+    return doc->catalog.FindDict(atoms::PageLabels).FindArray(atoms::Nums).size();
+  };
+  PDDocSetPageLabel(doc, 5, PDPageLabelNew(doc, atoms::D, nullptr, 0, 1));
+  EXPECT_EQ(entries(), 4u);
+  int32_t first, last;
+  EXPECT_EQ(PDDocGetPageLabel(doc, 0, &first, &last), kCosNullObj);
+  EXPECT_EQ(std::pair(first, last), std::pair(-1, -1));
+  EXPECT_EQ(Labels(doc), "1 2 3 i ii 1 2 3");
+  InsertPages(doc, 4, doc, 0, 2);
+  EXPECT_EQ(Labels(doc), "1 2 3 i ii iii iv 1 2 3");
+  PDDocRemovePageLabel(doc, 7);
+  EXPECT_EQ(Labels(doc), "1 2 3 i ii iii iv v vi vii");
+}
+
 TEST_F(LabelTest, LabelsFollowTheirPages) {
   using Edit = std::function<void(PDDoc)>;
   const auto insert = [](int after) -> Edit {

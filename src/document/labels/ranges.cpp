@@ -69,8 +69,12 @@ void StartRange(PDDoc doc, const LabelRange& range) {
     if (!previous && range.first > 0) PutLabelRange(doc, {});
     PutLabelRange(doc, range);
   }
-  // A tree must cover the first page, and one that does not is mended.
-  if (LabelTree(doc) && !RangeHolding(doc, 0)) PutLabelRange(doc, {});
+  // A tree left with one range that starts after the first page would count as plain numbering
+  // and go with the labels it still gives, so the first page gets plain numbering of its own.
+  const CosDict tree = LabelTree(doc);
+  const CosArray pairs = tree.FindArray(atoms::Nums);
+  if (tree && !tree.Has(atoms::Kids) && pairs.size() == 2 && pairs[0].AsInt().value_or(0) > 0)
+    PutLabelRange(doc, {});
   DropTrivialLabels(doc);
   Broadcast(kPDDocPageLabelDidChange, doc, range.first,
             next ? next->first : PDDocGetNumPages(doc) - 1);
