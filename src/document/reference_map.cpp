@@ -28,42 +28,6 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
                          int32_t before = kNoPage)
       : references_(references), progress_(progress), page_(before) {}
 
-  void EnumExtGState(CosDict state) override {
-    Walk(state, [&] { Base::EnumExtGState(state); });
-  }
-  void EnumPattern(CosDict pattern) override {
-    Walk(pattern, [&] { Base::EnumPattern(pattern); });
-  }
-  void EnumShading(CosDict shading) override {
-    Walk(shading, [&] { Base::EnumShading(shading); });
-  }
-  void EnumImage(CosDict image) override {
-    Walk(image, [&] { Base::EnumImage(image); });
-  }
-  void EnumForm(CosDict form) override {
-    Walk(form, [&] { Base::EnumForm(form); });
-  }
-  void EnumGroup(CosDict group) override {
-    Walk(group, [&] { Base::EnumGroup(group); });
-  }
-  void EnumHalftone(CosValue halftone) override {
-    Walk(halftone, [&] { Base::EnumHalftone(halftone); });
-  }
-  void EnumAnnot(CosDict annot) override {
-    Walk(annot, [&] { Base::EnumAnnot(annot); });
-  }
-  void EnumResources(CosDict dict) override {
-    Walk(dict, [&] { Base::EnumResources(dict); });
-  }
-  void EnumFont(CosValue name, CosDict font) override {
-    Walk(font, [&] { Base::EnumFont(name, font); });
-  }
-  void EnumColorSpace(CosValue name, CosValue space) override {
-    Walk(space, [&] { Base::EnumColorSpace(name, space); });
-  }
-  void EnumFunction(CosValue function, CosResourceKind role) override {
-    Walk(function, [&] { Base::EnumFunction(function, role); });
-  }
   void EnumPage(CosDict page) override {
     if (progress_) progress_->Set(std::max(page_, 0));
     // A page that its /Parent chain does not place, in a damaged tree, is the one after the page
@@ -75,20 +39,18 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
     } else if (error) {
       Raise(error);
     }
-    Walk(page, [&] { Base::EnumPage(page); });
+    Base::EnumPage(page);
   }
 
  private:
   // Records a reference to `object` from the object being visited, if any: the pages and the
   // form's default resources themselves are referred to by nothing that is walked.
-  template <typename Visit>
-  void Walk(CosValue object, Visit visit) {
-    if (depth_ > 0 && object.IsIndirect() && object)
+  void Entered(CosValue object) override {
+    if (depth_++ > 0 && object.IsIndirect() && object) {
       references_[CosObjGetID(object)].push_back(page_);
-    ++depth_;
-    visit();
-    --depth_;
+    }
   }
+  void Left() override { --depth_; }
 
   References& references_;
   ProgressOperation* const progress_;

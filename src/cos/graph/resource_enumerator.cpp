@@ -48,10 +48,22 @@ bool IsPage(CosDict node) {
 
 }  // namespace
 
+// The span of any visit, told to the subclass.
+class CosResourceEnumerator::Reach {
+ public:
+  Reach(CosResourceEnumerator& walk, CosValue object) : walk_(walk) { walk_.Entered(object); }
+  Reach(const Reach&) = delete;
+  Reach& operator=(const Reach&) = delete;
+  ~Reach() { walk_.Left(); }
+
+ private:
+  CosResourceEnumerator& walk_;
+};
+
 // The scope of a first visit; false if the object has had one or the walk has stopped.
 class CosResourceEnumerator::Visit {
  public:
-  Visit(CosResourceEnumerator& walk, CosValue object) : depth_(walk.depth_) {
+  Visit(CosResourceEnumerator& walk, CosValue object) : reach_(walk, object), depth_(walk.depth_) {
     Require(depth_ < limits::kResourceDepth, kErrTooComplex);
     first_ = !walk.stopped_ && object != kCosNullObj && walk.visited_.insert(object).second;
     ++depth_;
@@ -63,6 +75,7 @@ class CosResourceEnumerator::Visit {
   explicit operator bool() const { return first_; }
 
  private:
+  const Reach reach_;
   int& depth_;
   bool first_ = false;
 };
@@ -75,6 +88,7 @@ std::span<const KSAtom> CosResourceEnumerator::GetCategories() const {
 }
 
 void CosResourceEnumerator::EnumResources(CosDict resources) {
+  const Reach reach(*this, resources);
   if (!resources) return;
   for (const KSAtom category : GetCategories()) {
     if (stopped_) return;
@@ -270,6 +284,7 @@ void CosResourceEnumerator::EnumFunction(CosValue function, Kind role) {
 }
 
 void CosResourceEnumerator::EnumAnnot(CosDict annot) {
+  const Reach reach(*this, annot);
   const CosDict appearances = annot.FindDict(atoms::AP);
   for (const KSAtom key : {atoms::N, atoms::R, atoms::D}) {
     const CosDict appearance = appearances.Get(key);

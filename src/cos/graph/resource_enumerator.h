@@ -50,7 +50,14 @@ class CosResourceEnumerator {
   void Stop() { stopped_ = true; }
   bool stopped() const { return stopped_; }
 
+ protected:
+  // Each visit above, first or not, tells of the object it is handed as it begins and again as it
+  // ends, so that a subclass can see every reference that the walk meets and how deep it lies.
+  virtual void Entered(CosValue /*object*/) {}
+  virtual void Left() {}
+
  private:
+  class Reach;
   class Visit;
 
   void EnumCategory(CosDict entries, KSAtom category, CosValue category_dict);
