@@ -211,10 +211,10 @@ PageGeometry PlaceOnPaper(const ValueDict& job, PDPage page, const TileSheet* ti
       controller.rotation = turned;
       g = GeometryOf(page, turned, part);
     }
-  } else if (!tile && settings.autoRotate && settings.rotateAndCenter &&
+  } else if (!tile && settings.autoRotate && settings.rotateAndCenter && !settings.keepMedia &&
              (g.rotation == 90 || g.rotation == 270)) {
     // With both turning switches a page on its side keeps the paper of its crop box's own width
-    // and height, and is turned onto it.
+    // and height, and is turned onto it; a page that keeps its media is not turned.
     paper_width = g.height, paper_height = g.width;
     const int32_t turned =
         AutoRotation(g.rotation, g.crop.width(), g.crop.height(), paper_width, paper_height);

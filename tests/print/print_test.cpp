@@ -913,23 +913,28 @@ TEST_F(DocumentTest, ATurnedPageTallerThanItsPaperMovesByTheOverhang) {
 }
 
 // A page on its side prints on a paper of its turned size, unless both turning switches are set:
-// then the paper keeps the crop box's own size and the page is turned back onto it.
+// then the paper keeps the crop box's own size and the page is turned back onto it. A page that
+// keeps its media is never turned: its paper is its turned size whatever the switches.
 TEST_F(DocumentTest, BothTurningSwitchesKeepTheCropBoxsOwnPaper) {
   const PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 200 100]/Rotate 90", "0 g 0 0 100 100 re f"));
-  for (const auto& [auto_rotate, rotate_and_center] :
-       {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
-    const bool both = auto_rotate && rotate_and_center;
-    SCOPED_TRACE(std::to_string(auto_rotate) + std::to_string(rotate_and_center));
+  const struct {
+    uint16_t auto_rotate, rotate_and_center, keep_media;
+    bool upright;
+  } kCases[] = {{0, 0, 0, false}, {1, 0, 0, false}, {0, 1, 0, false},
+                {1, 1, 0, true},  {1, 1, 1, false}, {0, 1, 1, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.auto_rotate << c.rotate_and_center << c.keep_media);
     Job job(doc);
-    job.settings.autoRotate = static_cast<uint16_t>(auto_rotate);
-    job.settings.rotateAndCenter = static_cast<uint16_t>(rotate_and_center);
+    job.settings.autoRotate = c.auto_rotate;
+    job.settings.rotateAndCenter = c.rotate_and_center;
+    job.settings.keepMedia = c.keep_media;
     const KSFixedMatrix told = PrintMatrixOfTheFirstPage(job);
-    const std::string size = both ? "200 100" : "100 200";
+    const std::string size = c.upright ? "200 100" : "100 200";
     EXPECT_NE(job.output.find("%%DocumentMedia: Sheet " + size), std::string::npos);
     EXPECT_NE(job.output.find("%%PageBoundingBox: 0 0 " + size), std::string::npos);
     // Upright on its own paper, or turned a quarter onto the turned one.
-    EXPECT_EQ(told.a, both ? kKSFixedOne : 0);
-    EXPECT_EQ(told.b == 0, both);
+    EXPECT_EQ(told.a, c.upright ? kKSFixedOne : 0);
+    EXPECT_EQ(told.b == 0, c.upright);
   }
 }
 
