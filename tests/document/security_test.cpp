@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1267,6 +1268,51 @@ TEST_F(Encryption, ASaveKeepsWhatTheFileLeftInTheClear) {
       for (const char* clear : {"plain string", "plain data", "/Identity"})
         EXPECT_EQ(enciphered.find(clear), std::string::npos) << clear;
     }
+  }
+}
+
+// Another writer may leave an encrypted stream with no bytes at all, not even an IV. Other readers
+// read it as empty, and so do we: the document saves, the stream enciphered like any other.
+TEST_F(Encryption, AnAesStreamWithNoBytesAtAllReadsAsEmptyAndSaves) {
+  const auto contents = [](PDDoc doc) {
+    return doc->catalog.FindDict("Pages").FindArray("Kids")[0].AsDict().FindStream("Contents");
+  };
+  for (const int32_t revision : {4, 6}) {
+    SCOPED_TRACE(revision);
+    PDDoc doc = Open(OnePagePdf("/MediaBox[0 0 10 10]", "0 0 m S"));
+    contents(doc).PutBool("Emptied", true);
+    PDDocSetNewSecurityData(doc, NewData(doc, revision, UINT32_MAX));
+    std::string file = ReadFile(Save(doc));
+    PDDocClose(doc);
+    // Every offset stays: the length and the data give way to spaces.
+    std::smatch found;
+    ASSERT_TRUE(
+        std::regex_search(file, found, std::regex("/Length (\\d+)/Emptied true>>stream\r\n")));
+    const size_t length = std::stoul(found[1]);
+    const size_t data = found.position(0) + found.length(0);
+    const std::string end = "\r\nendstream";
+    ASSERT_EQ(file.compare(data + length, end.size(), end), 0);
+    file.replace(data, length + end.size(), end + std::string(length, ' '));
+    file.replace(found.position(1), found.length(1), "0" + std::string(found.length(1) - 1, ' '));
+    const std::string emptied = Write(file);
+    ASSERT_NE(
+        RunCommand("qpdf --password=user --check " + emptied).output.find("No syntax or stream"),
+        std::string::npos);
+
+    PDDoc reopened = OpenWith(emptied, "user");
+    bool damaged = true;
+    EXPECT_EQ(contents(reopened).ReadAll(kCosOpenFiltered, &damaged), Bytes());
+    EXPECT_FALSE(damaged);
+    SetInfo(reopened, "Title", "changed");
+    const std::string saved = Save(reopened);
+    PDDocClose(reopened);
+    EXPECT_NE(
+        RunCommand("qpdf --password=user --check " + saved).output.find("No syntax or stream"),
+        std::string::npos);
+    PDDoc again = OpenWith(saved, "user");
+    EXPECT_EQ(GetInfo(again, "Title"), "changed");
+    EXPECT_EQ(contents(again).ReadAll(), Bytes());
+    PDDocClose(again);
   }
 }
 

@@ -160,6 +160,9 @@ String DataCipher::EncryptString(uint32_t method, const Key& key, std::string_vi
 
 StmPtr DataCipher::OpenDecrypter(uint32_t method, const Key& key, StmPtr source, uint64_t length) {
   if (!IsAes(method)) return MakeStream<Decrypter>(Transform(key), std::move(source), length);
+  // Stream data of no bytes at all has neither an IV nor a padding block, and no data to lose
+  // either: other readers read it as empty, and so does this one.
+  if (length == 0) return source;
   AesBlock iv = {};
   length -= source->Read(MutableByteSpan(iv).first(std::min<uint64_t>(IvSize(method), length)));
   source->RaiseIfFailed();

@@ -15,7 +15,8 @@ class DataCipher {
   String DecryptString(uint32_t method, const Key& key, std::string_view bytes);
   String EncryptString(uint32_t method, const Key& key, std::string_view bytes);
 
-  // Both take over the stream below. Bad padding fails a decrypter, after the bytes before it.
+  // Both take over the stream below. Bad padding fails a decrypter, after the bytes before it;
+  // data of no bytes at all reads as empty.
   StmPtr OpenDecrypter(uint32_t method, const Key& key, StmPtr source, uint64_t length);
   StmPtr OpenEncrypter(uint32_t method, const Key& key, StmPtr sink);
   // What OpenEncrypter writes for `data`, made at once in a buffer of its final size.

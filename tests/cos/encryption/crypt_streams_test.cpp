@@ -53,9 +53,10 @@ TEST(CryptStreams, AStreamOfOnlyAnIvFails) {
   const Bytes data = Encrypted(kCryptMethodAESV2, 0);
   EXPECT_EQ(Decrypted(kCryptMethodAESV2, Bytes(data.begin(), data.begin() + 16)),
             std::pair(Bytes(), true));
-  // AES data has at least one block, so no data at all is damaged too; RC4 data may be empty.
+  // Shorter data is damaged, but no data at all is empty, with any cipher.
   for (const uint32_t method : {kCryptMethodAESV1, kCryptMethodAESV2, kCryptMethodAESV3}) {
-    EXPECT_EQ(Decrypted(method, Bytes()), std::pair(Bytes(), true)) << method;
+    EXPECT_EQ(Decrypted(method, Bytes(15, 'x')), std::pair(Bytes(), true)) << method;
+    EXPECT_EQ(Decrypted(method, Bytes()), std::pair(Bytes(), false)) << method;
   }
   EXPECT_EQ(Decrypted(kCryptMethodV2, Bytes()), std::pair(Bytes(), false));
   // The bytes before a last block whose padding is damaged stay delivered. Changing the block
