@@ -68,6 +68,16 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
        kPDEStroke,
        false,
        "m 0 50 v 10 80 30 50"},
+      // Straight curves are written as lines: whole where the region misses them, cut where
+      // it meets them.
+      {"a curve whose control points lie on its ends is cut as a line",
+       {{kPDEMoveTo, 0, 50},
+        {kPDECurveTo, 0, 50, 100, 50, 100, 50},
+        {kPDEMoveTo, 0, 0},
+        {kPDECurveTo, 0, 0, 100, 0, 100, 0}},
+       kPDEStroke,
+       true,
+       "m 0 50 l 100 50 m 0 0 l 40 0 m 60 0 l 100 0"},
       {"a move inside the region touches the path",
        {{kPDEMoveTo, 50, 0}, {kPDEMoveTo, 0, 50}, {kPDELineTo, 100, 50}},
        kPDEStroke,

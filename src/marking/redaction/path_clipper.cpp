@@ -422,25 +422,33 @@ class PathClipper {
     return data;
   }
 
-  // Cuts a line; `at` and `words` locate the operation that drew it.
-  bool Line(Point a, Point b, size_t at, size_t words, int32_t close_op = -1) {
+  // Cuts a line; `at` and `words` locate the operation that drew it. Left whole, it is copied as
+  // read, or written as a line or a close when `whole_op` says so.
+  bool Line(Point a, Point b, size_t at, size_t words, int32_t whole_op = -1) {
     if (Misses({a, b})) {
-      EmitWhole(a, b, at, words, close_op);
+      EmitWhole(a, b, at, words, whole_op);
       return false;
     }
+    const Point end = b;
     if (a == b) b.x += 0.002;
     vexel::Path segment;
     segment.MoveTo(a);
     segment.LineTo(b);
     if (!CutSegment(segment, a, b)) {
-      EmitWhole(a, b, at, words, close_op);
+      EmitWhole(a, end, at, words, whole_op);
       return false;
     }
     return true;
   }
 
-  void EmitWhole(Point a, Point b, size_t at, size_t words, int32_t close_op) {
-    if (close_op < 0) return PassThrough(at, words, a, b);
+  void EmitWhole(Point a, Point b, size_t at, size_t words, int32_t whole_op) {
+    if (whole_op < 0) return PassThrough(at, words, a, b);
+    if (whole_op == kPDELineTo) {
+      MoveIfAway(a);
+      Write(kPDELineTo, {b});
+      pen_ = b;
+      return;
+    }
     // A close goes back to the start of the subpath as written; after a cut that is elsewhere.
     MoveIfAway(a);
     if (Near(written_start_, subpath_start_)) {
@@ -547,6 +555,8 @@ class PathClipper {
   }
 
   bool Curve(Point p0, Point c1, Point c2, Point p3, size_t at, size_t words) {
+    // A curve whose control points lie on its ends is the straight line between them.
+    if (Near(p0, c1) && Near(c2, p3)) return Line(p0, p3, at, words, kPDELineTo);
     if (Misses({p0, c1, c2, p3})) {
       PassThrough(at, words, p0, p3);
       return false;
