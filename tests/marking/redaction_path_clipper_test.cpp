@@ -121,6 +121,17 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
        kPDEFill,
        true,
        "m 40 5 l 0 5 l 0 -5 l 40 -5 h"},
+      // The whole path is the area the region is taken from, the rectangle it misses too.
+      {"an even-odd fill is cut as one area",
+       {{kPDERect, 0, -5, 50, 10}, {kPDERect, 80, 20, 10, 10}},
+       kPDEEoFill,
+       true,
+       "m 90 30 l 80 30 l 80 20 l 90 20 h m 40 5 l 0 5 l 0 -5 l 40 -5 h"},
+      {"a fill whose move lies in the region goes though it paints nothing there",
+       {{kPDEMoveTo, 50, 0}, {kPDELineTo, 100, 0}},
+       kPDEFill,
+       true,
+       "m 0 0"},
   };
   Region region;
   region.outline = vexel::AreaPath::FromRect({40, -10, 60, 10});
