@@ -68,6 +68,16 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
        kPDEStroke,
        false,
        "m 0 50 v 10 80 30 50"},
+      // Straight curves are written as lines: whole where the region misses them, cut where
+      // it meets them.
+      {"a curve whose control points lie on its ends is cut as a line",
+       {{kPDEMoveTo, 0, 50},
+        {kPDECurveTo, 0, 50, 100, 50, 100, 50},
+        {kPDEMoveTo, 0, 0},
+        {kPDECurveTo, 0, 0, 100, 0, 100, 0}},
+       kPDEStroke,
+       true,
+       "m 0 50 l 100 50 m 0 0 l 40 0 m 60 0 l 100 0"},
       {"a move inside the region touches the path",
        {{kPDEMoveTo, 50, 0}, {kPDEMoveTo, 0, 50}, {kPDELineTo, 100, 50}},
        kPDEStroke,
@@ -111,6 +121,17 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
        kPDEFill,
        true,
        "m 40 5 l 0 5 l 0 -5 l 40 -5 h"},
+      // The whole path is the area the region is taken from, the rectangle it misses too.
+      {"an even-odd fill is cut as one area",
+       {{kPDERect, 0, -5, 50, 10}, {kPDERect, 80, 20, 10, 10}},
+       kPDEEoFill,
+       true,
+       "m 90 30 l 80 30 l 80 20 l 90 20 h m 40 5 l 0 5 l 0 -5 l 40 -5 h"},
+      {"a fill whose move lies in the region goes though it paints nothing there",
+       {{kPDEMoveTo, 50, 0}, {kPDELineTo, 100, 0}},
+       kPDEFill,
+       true,
+       "m 0 0"},
   };
   Region region;
   region.outline = vexel::AreaPath::FromRect({40, -10, 60, 10});

@@ -139,49 +139,27 @@ class PathClipper {
     }
   }
 
-  // Under the even-odd rule a filled path keeps every subpath that the region misses as it was
-  // written (so a rectangle stays a rectangle and draws the same), and each other subpath becomes
-  // its area less the region: removing the region from each subpath removes it from their
-  // parity. Under the nonzero rule that holds only for a single subpath: subpaths add their
-  // windings, and one that crosses itself winds twice where it overlaps while its area alone
-  // counts once there (a pentagram's middle, with a subpath inside wound the other way). So a
-  // path of several subpaths is cut as one area.
+  // A filled path becomes its area less the region, its subpaths cut as one area: under either
+  // rule the remnant's outlines and holes turn opposite ways, so it fills as the rest did. A
+  // move whose unit square the region meets touches the path too, even where nothing it starts
+  // paints (so a path that paints nothing there goes).
   bool ClipFill() {
     const vexel::FillRule rule =
         paint_ & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero;
-    const Vector<std::span<const int32_t>> subpaths = Subpaths(data_);
-    if (rule == vexel::FillRule::kNonZero && subpaths.size() > 1) return ClipWholeFill(rule);
-    bool touched = false;
-    for (const std::span<const int32_t> words : subpaths) {
-      const vexel::Path own = SegmentPath(words);
-      if (own.empty()) continue;
-      const vexel::AreaPath area = vexel::AreaPath::FromPath(own, rule).Transform(matrix_);
-      const vexel::Rect box = area.GetBoundingBox();
-      const bool misses =
-          box.x1 < bounds_.x0 || box.x0 > bounds_.x1 || box.y1 < bounds_.y0 || box.y0 > bounds_.y1;
-      if (misses || area.Intersect(*region_).empty()) {
-        out_.insert(out_.end(), words.begin(), words.end());
-        continue;
-      }
-      touched = true;
-      NoteCurves(own);
-      WriteArea(area.Subtract(*region_).path(), SignedArea(area.path()) < 0);
-    }
-    return touched;
-  }
-
-  bool ClipWholeFill(vexel::FillRule rule) {
     const vexel::Path own = SegmentPath(data_);
     if (own.empty()) return false;
+    bool move_touched = false;
+    for (size_t i = 0; i < data_.size() && !move_touched; i += 1 + OperandWords(data_[i])) {
+      move_touched = data_[i] == kPDEMoveTo && i + 2 < data_.size() && MoveTouches(Read(i + 1));
+    }
     const vexel::AreaPath area = vexel::AreaPath::FromPath(own, rule).Transform(matrix_);
     const vexel::Rect box = area.GetBoundingBox();
-    if (box.x1 < bounds_.x0 || box.x0 > bounds_.x1 || box.y1 < bounds_.y0 || box.y0 > bounds_.y1 ||
-        area.Intersect(*region_).empty()) {
+    if (!move_touched && (box.x1 < bounds_.x0 || box.x0 > bounds_.x1 || box.y1 < bounds_.y0 ||
+                          box.y0 > bounds_.y1 || area.Intersect(*region_).empty())) {
       return false;
     }
     NoteCurves(own);
-    // The remnant's outlines and holes turn opposite ways, which fills right under this rule; it
-    // turns the way the path mostly did, so that its edges draw as they did.
+    // The remnant turns the way the path mostly did, so that its edges draw as they did.
     WriteArea(area.Subtract(*region_).path(), SignedArea(area.path()) < 0);
     return true;
   }
@@ -276,6 +254,13 @@ class PathClipper {
       }
       out_.push_back(kPDEClosePath);
     }
+  }
+
+  // Whether the region meets the unit square at a move's point, its corner truncated to whole
+  // units.
+  bool MoveTouches(Point p) const {
+    const int x = static_cast<int>(std::trunc(p.x)), y = static_cast<int>(std::trunc(p.y));
+    return region_->InPath(IntRect{x, y, x + 1, y + 1}) != vexel::AreaOverlap::kApart;
   }
 
   // Whether a segment's hull misses the region's bounds, so that it cannot be touched.
@@ -422,25 +407,33 @@ class PathClipper {
     return data;
   }
 
-  // Cuts a line; `at` and `words` locate the operation that drew it.
-  bool Line(Point a, Point b, size_t at, size_t words, int32_t close_op = -1) {
+  // Cuts a line; `at` and `words` locate the operation that drew it. Left whole, it is copied as
+  // read, or written as a line or a close when `whole_op` says so.
+  bool Line(Point a, Point b, size_t at, size_t words, int32_t whole_op = -1) {
     if (Misses({a, b})) {
-      EmitWhole(a, b, at, words, close_op);
+      EmitWhole(a, b, at, words, whole_op);
       return false;
     }
+    const Point end = b;
     if (a == b) b.x += 0.002;
     vexel::Path segment;
     segment.MoveTo(a);
     segment.LineTo(b);
     if (!CutSegment(segment, a, b)) {
-      EmitWhole(a, b, at, words, close_op);
+      EmitWhole(a, end, at, words, whole_op);
       return false;
     }
     return true;
   }
 
-  void EmitWhole(Point a, Point b, size_t at, size_t words, int32_t close_op) {
-    if (close_op < 0) return PassThrough(at, words, a, b);
+  void EmitWhole(Point a, Point b, size_t at, size_t words, int32_t whole_op) {
+    if (whole_op < 0) return PassThrough(at, words, a, b);
+    if (whole_op == kPDELineTo) {
+      MoveIfAway(a);
+      Write(kPDELineTo, {b});
+      pen_ = b;
+      return;
+    }
     // A close goes back to the start of the subpath as written; after a cut that is elsewhere.
     MoveIfAway(a);
     if (Near(written_start_, subpath_start_)) {
@@ -496,11 +489,7 @@ class PathClipper {
       switch (op) {
         case kPDEMoveTo: {
           current = subpath_start_ = Read(i);
-          IntRect box{static_cast<int>(std::trunc(current.x)),
-                      static_cast<int>(std::trunc(current.y)),
-                      static_cast<int>(std::trunc(current.x)) + 1,
-                      static_cast<int>(std::trunc(current.y)) + 1};
-          if (region_->InPath(box) != vexel::AreaOverlap::kApart) touched = true;
+          touched |= MoveTouches(current);
           // Written when something is drawn from it.
           has_pen_ = false;
           written_start_ = current;
@@ -547,6 +536,8 @@ class PathClipper {
   }
 
   bool Curve(Point p0, Point c1, Point c2, Point p3, size_t at, size_t words) {
+    // A curve whose control points lie on its ends is the straight line between them.
+    if (Near(p0, c1) && Near(c2, p3)) return Line(p0, p3, at, words, kPDELineTo);
     if (Misses({p0, c1, c2, p3})) {
       PassThrough(at, words, p0, p3);
       return false;
