@@ -93,7 +93,13 @@ void CosSetMaxTotalStorage(uint32_t bytes) {
 
 void CosGetStorageFigures(uint32_t* used, uint32_t* limit, uint32_t* total_limit) {
   const CosGlobals& globals = CosGetGlobals();
-  if (used) *used = static_cast<uint32_t>(std::min<uint64_t>(globals.storage_used, UINT32_MAX));
+  if (used) {
+    uint64_t in_use = globals.storage_used;
+    for (CosDoc doc : globals.documents) {
+      if (doc != nullptr) in_use += doc->RecordBytes();
+    }
+    *used = static_cast<uint32_t>(std::min<uint64_t>(in_use, UINT32_MAX));
+  }
   if (limit) *limit = globals.StorageLimit();
   if (total_limit) *total_limit = globals.total_limit;
 }
