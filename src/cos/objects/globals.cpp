@@ -46,13 +46,17 @@ uint32_t CosGlobals::StorageLimit() const {
 void CosGlobals::Trim() {
   if (trimming) return;
   const ScopedValue busy(trimming, true);
+  bool done = true;
   for (CosDoc doc : documents) {
     // Without a temporary file the work can go on, in more memory than was wished.
-    if (doc != nullptr && doc->storage_used > 0) Try([&] { BodyCache::Of(doc).Trim(); });
+    if (doc != nullptr && doc->storage_used > 0) {
+      Try([&] { done = BodyCache::Of(doc).Trim() && done; });
+    }
   }
-  // What could not be sent away now is not looked at again until more has come.
+  // What could not be sent away now is not looked at again until more has come; a trim that ran
+  // out of time goes on with the next growth.
   const uint64_t limit = StorageLimit();
-  trim_threshold = std::max(limit, storage_used + limit / 4);
+  trim_threshold = done ? std::max(limit, storage_used + limit / 4) : limit;
 }
 
 CosDocPtr CosGlobalsNewDoc() {

@@ -4,6 +4,7 @@
 
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
+#include "cos/objects/body_cache.h"
 #include "cos/objects/document_access.h"
 #include "io/files/file.h"
 #include "support/files.h"
@@ -191,6 +192,35 @@ TEST_F(CosStorage, ATrimReachesTwoThirdsWhenAllContentsWereUsedLately) {
   EXPECT_LE(Contents(fresh), before / 3 * 2);
   for (int i = 0; i < 400; ++i) EXPECT_EQ(dicts[i].FindInt("K49"), i);
   CosDocClose(fresh);
+}
+
+// A trim ends about half a second after it began, and the next growth goes on with it.
+TEST_F(CosStorage, ATrimStopsAtItsDeadlineAndGoesOnWithTheNextGrowth) {
+  // Each reading is half a second after the one before.
+  BodyCache::Of(doc).SetClock(+[] {
+    static uint64_t now = 0;
+    return now += 30;
+  });
+  std::vector<CosValue> strings;
+  const auto cached = [&] {
+    return std::count_if(strings.begin(), strings.end(),
+                         [](CosValue string) { return FindRecord(string)->Has(CosBody::kCached); });
+  };
+  for (int i = 0; i < 1000; ++i) strings.push_back(Str(std::string(1000, 'x')));
+  CosPurgeAllStorage();
+  // The clock is read again after 100 records.
+  EXPECT_GT(cached(), 50);
+  EXPECT_LT(cached(), 100);
+
+  CosSetMaxDocStorage(0);
+  ASSERT_EQ(Limit(), kMiB);
+  uint64_t peak = 0;
+  for (int i = 0; i < 1000; ++i) {
+    strings.push_back(Str(std::string(1000, 'x')));
+    peak = std::max(peak, Contents(doc));
+  }
+  EXPECT_LE(peak, kMiB + 1000);
+  CosSetMaxDocStorage(30 * kMiB);
 }
 
 TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
