@@ -28,7 +28,7 @@ KSFile BodyCache::CacheFile() {
   return file_.get();
 }
 
-void BodyCache::Trim() {
+bool BodyCache::Trim() {
   ScopeExit drop_batch([&] {
     batch_.clear();
     batch_bytes_ = Bytes();
@@ -39,15 +39,20 @@ void BodyCache::Trim() {
   // A few bodies are always kept, so a small document never pays for a file.
   uint64_t leavable = 0;
   for (uint64_t i = 0; i < records; ++i) leavable += CanLeave(AdvanceHand());
-  if (leavable <= kKeptBodies) return;
-  // A trim is not cut short by a clock: stopped early under load, it would leave the document
-  // over its limit until its use grew by a quarter more. For the same reason the hand goes round
-  // twice: contents used since the last trim lose their mark on the first lap and may go on the
-  // second, once the first lap's are in the file. Contents gathered for the file count as gone, so
-  // that the trim stops where sending them body by body would.
+  if (leavable <= kKeptBodies) return true;
+  // The hand goes round twice: contents used since the last trim lose their mark on the first lap
+  // and may go on the second, once the first lap's are in the file. Contents gathered for the file
+  // count as gone, so that the trim stops where sending them body by body would.
   const auto over = [&] { return doc_->storage_used - batch_counted_ > target; };
-  for (int lap = 0; lap < 2 && over() && leavable > kKeptBodies; ++lap) {
+  const uint64_t deadline = clock_() + kLongestTrimTicks;
+  uint64_t examined = 0;
+  bool in_time = true;
+  for (int lap = 0; lap < 2 && in_time && over() && leavable > kKeptBodies; ++lap) {
     for (uint64_t visited = 1; visited <= records && over(); ++visited) {
+      if (++examined % kBodiesBetweenClockReads == 0 && clock_() >= deadline) {
+        in_time = false;
+        break;
+      }
       CosBody& body = AdvanceHand();
       if (body.Has(CosBody::kRecent)) {
         body.Set(CosBody::kRecent, false);
@@ -58,6 +63,7 @@ void BodyCache::Trim() {
     }
     WriteBatch();
   }
+  return in_time;
 }
 
 CosBody& BodyCache::AdvanceHand() {

@@ -8,6 +8,7 @@
 #include "io/files/file.h"
 #include "runtime/containers.h"
 #include "runtime/memory.h"
+#include "values/time/clock.h"
 
 namespace zolf {
 
@@ -22,13 +23,20 @@ class BodyCache : public KSAlloc {
   // Made on first use.
   KSFile CacheFile();
 
-  // Sends away contents until a third of what the document counts has gone, those not used since
-  // the last call first, but never the last kKeptBodies of them.
-  void Trim();
+  // Sends away a third of the contents that the document counts, those not used since the last
+  // call first, but never the last kKeptBodies of them. Records stay in memory and are no part of
+  // the sum. False when it stopped at its deadline, about half a second after it began.
+  bool Trim();
   void ReadBack(CosBody& body);
+
+  // In units of 16 ms.
+  using Clock = uint64_t (*)();
+  void SetClock(Clock clock) { clock_ = clock; }
 
  private:
   static constexpr uint64_t kKeptBodies = 64;
+  static constexpr uint64_t kLongestTrimTicks = 30;
+  static constexpr uint64_t kBodiesBetweenClockReads = 100;
   static constexpr size_t kPageSize = 32 * 1024;
   static constexpr size_t kWindowSize = 2048;
 
@@ -47,6 +55,7 @@ class BodyCache : public KSAlloc {
   void CountOnPages(const CosBody& body, int change);
 
   CosDoc doc_;
+  Clock clock_ = KSGetTickStamp;
   File file_;
   Vector<int32_t> bodies_on_page_;
   size_t first_free_page_ = 0;  // none before it is free

@@ -135,7 +135,7 @@ bool CosDocStringsUseCryptFilter(CosDoc doc, CryptSide side) {
 bool CosDocHasWeakReferences(CosDoc doc) { return Checked(doc).has_weak_references; }
 
 uint32_t CosDocGetStorageUsed(CosDoc doc) {
-  return static_cast<uint32_t>(std::min<uint64_t>(Checked(doc).storage_used, UINT32_MAX));
+  return static_cast<uint32_t>(std::min<uint64_t>(Checked(doc).StorageInUse(), UINT32_MAX));
 }
 
 KSFile CosDocGetCacheFile(CosDoc doc) { return BodyCache::Of(&Checked(doc)).CacheFile(); }

@@ -36,6 +36,9 @@ struct CosEnumeration {
 }  // namespace zolf
 
 struct _t_CosDoc : zolf::KSAlloc {
+  static constexpr uint64_t kDirectRecordBytes = 112;
+  static constexpr uint64_t kIndirectRecordBytes = 120;
+
   _t_CosDoc(zolf::CosGlobals& owner, uint16_t slot_index, uint32_t serial_number);
   ~_t_CosDoc();
 
@@ -50,6 +53,13 @@ struct _t_CosDoc : zolf::KSAlloc {
     const zolf::BodyStore& store = is_indirect ? indirect : direct;
     return zolf::cos_handle::MakeStored(slot, index, store.At(index).tag, is_indirect);
   }
+  // What the document counts against the storage limits: its contents and each record in memory.
+  // Records never leave memory, so only their contents decide when a trim is due.
+  uint64_t RecordBytes() const {
+    return kDirectRecordBytes * direct.live_count() + kIndirectRecordBytes * indirect.live_count();
+  }
+  uint64_t StorageInUse() const { return storage_used + RecordBytes(); }
+
   // The stamp for a change made now. A save's own changes do not advance it.
   uint64_t NextStamp() { return saving ? change_counter : ++change_counter; }
 

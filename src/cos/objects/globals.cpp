@@ -46,13 +46,17 @@ uint32_t CosGlobals::StorageLimit() const {
 void CosGlobals::Trim() {
   if (trimming) return;
   const ScopedValue busy(trimming, true);
+  bool done = true;
   for (CosDoc doc : documents) {
     // Without a temporary file the work can go on, in more memory than was wished.
-    if (doc != nullptr && doc->storage_used > 0) Try([&] { BodyCache::Of(doc).Trim(); });
+    if (doc != nullptr && doc->storage_used > 0) {
+      Try([&] { done = BodyCache::Of(doc).Trim() && done; });
+    }
   }
-  // What could not be sent away now is not looked at again until more has come.
+  // What could not be sent away now is not looked at again until more has come; a trim that ran
+  // out of time goes on with the next growth.
   const uint64_t limit = StorageLimit();
-  trim_threshold = std::max(limit, storage_used + limit / 4);
+  trim_threshold = done ? std::max(limit, storage_used + limit / 4) : limit;
 }
 
 CosDocPtr CosGlobalsNewDoc() {
@@ -93,7 +97,13 @@ void CosSetMaxTotalStorage(uint32_t bytes) {
 
 void CosGetStorageFigures(uint32_t* used, uint32_t* limit, uint32_t* total_limit) {
   const CosGlobals& globals = CosGetGlobals();
-  if (used) *used = static_cast<uint32_t>(std::min<uint64_t>(globals.storage_used, UINT32_MAX));
+  if (used) {
+    uint64_t in_use = globals.storage_used;
+    for (CosDoc doc : globals.documents) {
+      if (doc != nullptr) in_use += doc->RecordBytes();
+    }
+    *used = static_cast<uint32_t>(std::min<uint64_t>(in_use, UINT32_MAX));
+  }
   if (limit) *limit = globals.StorageLimit();
   if (total_limit) *total_limit = globals.total_limit;
 }

@@ -48,7 +48,7 @@ struct CosGlobals {
 
   uint32_t document_share = 30 * kMiB;
   uint32_t total_limit = 512 * kMiB;
-  uint64_t storage_used = 0;
+  uint64_t storage_used = 0;  // by contents; the figures add the documents' records
   uint64_t trim_threshold = 0;
   bool trimming = false;
 

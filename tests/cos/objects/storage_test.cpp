@@ -4,6 +4,7 @@
 
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
+#include "cos/objects/body_cache.h"
 #include "cos/objects/document_access.h"
 #include "io/files/file.h"
 #include "support/files.h"
@@ -17,6 +18,15 @@ namespace {
 using CosStorage = NewDocument;
 
 constexpr uint32_t kMiB = 1024 * 1024;
+
+// What trims weigh: the records themselves stay in memory.
+uint64_t Contents(CosDoc doc) { return doc->storage_used; }
+
+uint32_t ThreadUsed() {
+  uint32_t used = 0;
+  CosGetStorageFigures(&used, nullptr, nullptr);
+  return used;
+}
 
 uint32_t Limit() {
   uint32_t limit = 0;
@@ -41,13 +51,33 @@ TEST_F(CosStorage, ClosingADocumentTrimsWhatNoLongerFits) {
   CosDoc other = CosDocCreate(0);
   ASSERT_EQ(Limit(), 2 * kMiB);
   const std::string text(1000, 'x');
-  while (CosDocGetStorageUsed(doc) < 3 * kMiB / 2) IndirectDict({{atoms::T, Str(text)}});
-  const uint32_t before = CosDocGetStorageUsed(doc);
+  while (Contents(doc) < 3 * kMiB / 2) IndirectDict({{atoms::T, Str(text)}});
+  const uint64_t before = Contents(doc);
   CosDocClose(other);
-  // Now over its limit of 1 MiB, the document is trimmed to two thirds of what it counted.
-  EXPECT_LE(CosDocGetStorageUsed(doc), before / 3 * 2);
-  EXPECT_LT(CosDocGetStorageUsed(doc), before / 3 * 2 + 2000);
+  // Now over its limit of 1 MiB, the document is trimmed to two thirds of the contents it counted.
+  EXPECT_LE(Contents(doc), before / 3 * 2);
+  EXPECT_LT(Contents(doc), before / 3 * 2 + 2000);
   CosSetMaxDocStorage(30 * kMiB);
+}
+
+// Each record in memory counts, 112 bytes for a direct object and 120 for an indirect one, beside
+// its contents, in its document's figure and in the thread's.
+TEST_F(CosStorage, RecordsCountWhileTheyLive) {
+  CosDoc other = CosDocCreate(0);
+  const uint32_t doc_before = CosDocGetStorageUsed(doc);
+  const uint32_t other_before = CosDocGetStorageUsed(other);
+  const uint32_t thread_before = ThreadUsed();
+  std::vector<CosObj> numbers;
+  for (int i = 0; i < 1000; ++i) numbers.push_back(CosNewInteger(doc, true, i));
+  CosNewArray(other, false, 0);
+  CosNewString(other, false, "four", 4);
+  EXPECT_EQ(CosDocGetStorageUsed(doc) - doc_before, 120'000u);
+  EXPECT_EQ(CosDocGetStorageUsed(other) - other_before, 112u * 2 + 4);
+  EXPECT_EQ(ThreadUsed() - thread_before, 120'000u + 112 * 2 + 4);
+  for (const CosObj number : numbers) CosObjDestroy(number);
+  EXPECT_EQ(CosDocGetStorageUsed(doc), doc_before);
+  CosDocClose(other);
+  EXPECT_EQ(ThreadUsed(), thread_before - other_before);
 }
 
 TEST_F(CosStorage, SharesAndTotalsStayWithinTheirBounds) {
@@ -82,7 +112,7 @@ TEST_F(CosStorage, ManyObjectsUnderASmallLimitAgreeWithAModel) {
 
   std::mt19937 random(1);
   std::vector<Model> models;
-  uint32_t peak = 0;
+  uint64_t peak = 0;
   for (int i = 0; i < 200'000; ++i) {
     const std::string title(random() % 40, static_cast<char>('a' + i % 26));
     const CosDict dict = IndirectDict({{atoms::T, Str(title)}, {atoms::K, Array()}});
@@ -97,7 +127,7 @@ TEST_F(CosStorage, ManyObjectsUnderASmallLimitAgreeWithAModel) {
     model.numbers.push_back(i);
     model.dict.FindArray(atoms::K).Append(Int(i));
     model.dict.SetWeak(atoms::T, model.numbers.size() % 2);
-    peak = std::max(peak, CosDocGetStorageUsed(doc));
+    peak = std::max(peak, Contents(doc));
   }
 
   for (const Model& model : models) {
@@ -106,7 +136,7 @@ TEST_F(CosStorage, ManyObjectsUnderASmallLimitAgreeWithAModel) {
     std::vector<int> numbers;
     for (const CosValue number : model.dict.FindArray(atoms::K)) numbers.push_back(*number.AsInt());
     ASSERT_EQ(numbers, model.numbers);
-    peak = std::max(peak, CosDocGetStorageUsed(doc));
+    peak = std::max(peak, Contents(doc));
   }
   EXPECT_EQ(index.Get("199000").IsIndirect(), true);
   EXPECT_EQ(CosStringValue(lent, nullptr), lent_bytes);
@@ -135,15 +165,16 @@ TEST_F(CosStorage, AFewBodiesAreAlwaysKept) {
   CosDocClose(fresh);
 }
 
-// A trim stops with the body that brings the document down to two thirds of what it counted.
+// A trim stops with the body that brings the document down to two thirds of the contents it
+// counted.
 TEST_F(CosStorage, ATrimStopsAtTwoThirds) {
   CosDoc fresh = CosDocCreate(0);
   for (int i = 0; i < 400; ++i) CosValue::NewString(fresh, std::string(1000, 'x'));
-  const uint32_t before = CosDocGetStorageUsed(fresh);
+  const uint64_t before = Contents(fresh);
   CosPurgeAllStorage();
-  const uint32_t target = before / 3 * 2;
-  EXPECT_LE(CosDocGetStorageUsed(fresh), target);
-  EXPECT_GT(CosDocGetStorageUsed(fresh) + 1100, target);
+  const uint64_t target = before / 3 * 2;
+  EXPECT_LE(Contents(fresh), target);
+  EXPECT_GT(Contents(fresh) + 1100, target);
   CosDocClose(fresh);
 }
 
@@ -156,11 +187,40 @@ TEST_F(CosStorage, ATrimReachesTwoThirdsWhenAllContentsWereUsedLately) {
     for (int key = 0; key < 50; ++key) dicts.back().PutInt(("K" + std::to_string(key)).c_str(), i);
   }
   for (int i = 0; i < 400; ++i) EXPECT_EQ(dicts[i].FindInt("K7"), i);
-  const uint32_t before = CosDocGetStorageUsed(fresh);
+  const uint64_t before = Contents(fresh);
   CosPurgeAllStorage();
-  EXPECT_LE(CosDocGetStorageUsed(fresh), before / 3 * 2);
+  EXPECT_LE(Contents(fresh), before / 3 * 2);
   for (int i = 0; i < 400; ++i) EXPECT_EQ(dicts[i].FindInt("K49"), i);
   CosDocClose(fresh);
+}
+
+// A trim ends about half a second after it began, and the next growth goes on with it.
+TEST_F(CosStorage, ATrimStopsAtItsDeadlineAndGoesOnWithTheNextGrowth) {
+  // Each reading is half a second after the one before.
+  BodyCache::Of(doc).SetClock(+[] {
+    static uint64_t now = 0;
+    return now += 30;
+  });
+  std::vector<CosValue> strings;
+  const auto cached = [&] {
+    return std::count_if(strings.begin(), strings.end(),
+                         [](CosValue string) { return FindRecord(string)->Has(CosBody::kCached); });
+  };
+  for (int i = 0; i < 1000; ++i) strings.push_back(Str(std::string(1000, 'x')));
+  CosPurgeAllStorage();
+  // The clock is read again after 100 records.
+  EXPECT_GT(cached(), 50);
+  EXPECT_LT(cached(), 100);
+
+  CosSetMaxDocStorage(0);
+  ASSERT_EQ(Limit(), kMiB);
+  uint64_t peak = 0;
+  for (int i = 0; i < 1000; ++i) {
+    strings.push_back(Str(std::string(1000, 'x')));
+    peak = std::max(peak, Contents(doc));
+  }
+  EXPECT_LE(peak, kMiB + 1000);
+  CosSetMaxDocStorage(30 * kMiB);
 }
 
 TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
