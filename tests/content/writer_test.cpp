@@ -296,6 +296,22 @@ TEST_F(WriterTest, SpacesThatTheGivenResourcesHoldKeepTheirNames) {
   }
 }
 
+// So do indirect spaces: a generated name beside the resources' own would be followed by
+// another on the next write of the same content, whose counters go on.
+TEST_F(WriterTest, IndirectSpacesThatTheGivenResourcesHoldKeepTheirNames) {
+  const CosObj given = Object(doc_, 14);
+  const CosDict spaces = CosDict(given).FindDict(atoms::ColorSpace);
+  const CosObj calibrated = Object(doc_, 13);
+  AddFilledRect(PDEColorSpaceCreateFromCosObj(&calibrated), {1, 0, 0});
+  for (int write = 0; write < 3; ++write) {
+    CosObj contents, resources = given;
+    PDEContentToCosObj(content_.get(), kPDEContentWriteIntoResources, nullptr, 0, doc_->cos,
+                       nullptr, &contents, &resources);
+    EXPECT_EQ(AsChars(CosStream(contents).ReadAll()), "/DefaultRGB cs 1 0 0 sc\n0 0 1 1 re\nf\n");
+    EXPECT_EQ(spaces.Count(), 1);
+  }
+}
+
 TEST_F(WriterTest, PlacementWrapsElementsOfOtherMatrices) {
   PDEPath first = Add(Rect(0, 0, 1, 1));
   PDEPath second = Add(Rect(0, 0, 1, 1));
