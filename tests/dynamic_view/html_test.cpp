@@ -723,16 +723,22 @@ TEST_F(HtmlViewTest, AKidThatIsNoElementIsSkippedAndLogged) {
 }
 
 // An element that the structure interface refuses (no S) is logged and left out; its siblings
-// and the document's closing tags are still written.
+// and the document's closing tags are still written, also inside a list, which groups its kids
+// by their types.
 TEST_F(HtmlViewTest, AnElementWithoutItsTypeIsSkippedAndLogged) {
-  PDDoc doc = Open(Replaced(TaggedReport(), "7 0 obj <</Type/StructElem/S/H1", "7 0 obj <<"));
-  const std::string page = PageOfView(doc, "untyped");
-  EXPECT_EQ(page.find("Title &amp; more"), std::string::npos) << page;
-  const size_t body = page.find(">Body text.</p>");
-  ASSERT_NE(body, std::string::npos) << page;
-  EXPECT_NE(page.find("</body>", body), std::string::npos) << page;
-  EXPECT_TRUE(Logged(doc, kErrStructWrongParameter));
-  PDDocClose(doc);
+  for (const char* parent : {"/S/Document", "/S/L"}) {
+    SCOPED_TRACE(parent);
+    PDDoc doc =
+        Open(Replaced(Replaced(TaggedReport(), "7 0 obj <</Type/StructElem/S/H1", "7 0 obj <<"),
+                      "/S/Document", parent));
+    const std::string page = PageOfView(doc, "untyped");
+    EXPECT_EQ(page.find("Title &amp; more"), std::string::npos) << page;
+    const size_t body = page.find(">Body text.</p>");
+    ASSERT_NE(body, std::string::npos) << page;
+    EXPECT_NE(page.find("</body>", body), std::string::npos) << page;
+    EXPECT_TRUE(Logged(doc, kErrStructWrongParameter));
+    PDDocClose(doc);
+  }
 }
 
 // An element that makes no page element of its own (a Root among the elements) is still handled

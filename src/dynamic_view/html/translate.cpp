@@ -579,11 +579,19 @@ void TranslateFigure(Walk& walk, const CPDFStructure& node, dom::NodePtr& elemen
 void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom::NodePtr& element,
                    bool inline_context) {
   const int32_t count = node.GetNumKids();
+  // A kid whose type cannot be read is no nested list: it ends the run, and translating it warns
+  // of it and leaves it out.
+  const auto same_type = [type](const CPDFStructure& kid) {
+    KSAtom kid_type = KSAtomNull;
+    const KSErrorCode refused = Try([&] { kid_type = kid.GetType(); });
+    if (refused == kErrUserStop) Raise(refused);
+    return refused == kNoError && kid_type == type;
+  };
   auto skip_run = [&](int32_t from) {
     int32_t at = from;
     while (at < count) {
       const StructurePtr kid = KidAt(walk, node, at);
-      if (!kid || kid->GetType() != type) break;
+      if (!kid || !same_type(*kid)) break;
       ++at;
     }
     return at;
