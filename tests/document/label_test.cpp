@@ -115,6 +115,24 @@ TEST_F(LabelTest, PagesBeforeTheFirstRangeStayWithoutARange) {
   EXPECT_EQ(Labels(doc), "1 2 3 i ii iii iv v vi vii");
 }
 
+// A file may hold one range that starts after the first page. Its pages keep their labels when
+// pages go or move, and the first page gets plain numbering of its own.
+TEST_F(LabelTest, ALoneLaterRangeKeepsItsLabelsThroughDeletionsAndMoves) {
+  const std::pair<std::function<void(PDDoc)>, const char*> cases[] = {
+      {[](PDDoc doc) { PDDocDeletePages(doc, 6, 6, nullptr, nullptr); }, "1 2 3 i ii iii iv"},
+      {[](PDDoc doc) { PDDocDeletePages(doc, 0, 0, nullptr, nullptr); }, "1 2 i ii iii iv v"},
+      {[](PDDoc doc) { PDDocMovePage(doc, 6, 4); }, "1 2 3 i ii iii iv v"},
+  };
+  for (const auto& [edit, labels] : cases) {
+    const PDDoc doc = Open(FlatPdf(8, "p", "/PageLabels<</Nums[3<</S/r>>]>>"));
+    edit(doc);
+    EXPECT_EQ(Labels(doc), labels);
+    int32_t first, last;
+    PDDocGetPageLabel(doc, 0, &first, &last);
+    EXPECT_EQ(first, 0) << labels;
+  }
+}
+
 TEST_F(LabelTest, LabelsFollowTheirPages) {
   using Edit = std::function<void(PDDoc)>;
   const auto insert = [](int after) -> Edit {

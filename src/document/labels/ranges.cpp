@@ -50,6 +50,12 @@ bool DropTrivialLabels(PDDoc doc) {
   const CosArray pairs = tree.FindArray(atoms::Nums);
   if (!tree || tree.Has(atoms::Kids) || pairs.size() > 2) return false;
   if (pairs[0].AsInt() == 0 && Label::Read(pairs[1]) != Label()) return false;
+  // A lone range that starts after the first page still gives its pages their labels, so it
+  // stays, and the first page gets plain numbering of its own.
+  if (pairs.size() == 2 && pairs[0].AsInt().value_or(0) > 0) {
+    PutLabelRange(doc, {});
+    return false;
+  }
   doc->catalog.Remove(atoms::PageLabels);
   return true;
 }
@@ -69,12 +75,6 @@ void StartRange(PDDoc doc, const LabelRange& range) {
     if (!previous && range.first > 0) PutLabelRange(doc, {});
     PutLabelRange(doc, range);
   }
-  // A tree left with one range that starts after the first page would count as plain numbering
-  // and go with the labels it still gives, so the first page gets plain numbering of its own.
-  const CosDict tree = LabelTree(doc);
-  const CosArray pairs = tree.FindArray(atoms::Nums);
-  if (tree && !tree.Has(atoms::Kids) && pairs.size() == 2 && pairs[0].AsInt().value_or(0) > 0)
-    PutLabelRange(doc, {});
   DropTrivialLabels(doc);
   Broadcast(kPDDocPageLabelDidChange, doc, range.first,
             next ? next->first : PDDocGetNumPages(doc) - 1);

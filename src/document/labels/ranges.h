@@ -27,8 +27,9 @@ std::optional<LabelRange> RangeFrom(PDDoc doc, int32_t page);
 // These change one entry of the tree. Putting makes the tree if there is none.
 void PutLabelRange(PDDoc doc, const LabelRange& range);
 void RemoveLabelRange(PDDoc doc, int32_t first);
-// Takes the tree out of the catalog if it says no more than plain numbering. Returns whether it
-// did.
+// Takes the tree out of the catalog if it says no more than plain numbering, and gives the first
+// page plain numbering where the tree holds one range that starts after it. Returns whether it
+// took the tree out.
 bool DropTrivialLabels(PDDoc doc);
 
 // These set and end a range as a host does, joining ranges that continue each other, and tell
