@@ -1,5 +1,7 @@
 // The ground of the graphics resource objects: lists, entries, bounds, buffers and streams.
 
+#include <cfloat>
+
 #include "content/graphics/cos_access.h"
 #include "content/graphics/streams.h"
 #include "content/graphics_fixture.h"
@@ -54,6 +56,26 @@ TEST_F(GraphicsBase, EntriesAreReadThroughFixedPoint) {
   EXPECT_EQ(odd.GetItem(1)->max, 0.f);
   EXPECT_EQ(BoundListFromCos(CosNewNull()).GetCount(), 0);
   EXPECT_TRUE(CosValue(BoundListToCos({}, PDFDoc(target))).IsNull());
+}
+
+TEST_F(GraphicsBase, BoundsPastFixedPointKeepTheirValues) {
+  // Bounds read through 16.16 where it reaches, and a Domain past it is written back as it was,
+  // not clamped; a number past the floats is the largest float.
+  const std::string huge = "1" + std::string(40, '0');
+  const CosValue array =
+      LoadOne("[0 0.1 -40000.5 40000.5 -" + huge + ".0 " + huge + ".0 32767.5 -32768]");
+  const PDFBoundList list = BoundListFromCos(array);
+  ASSERT_EQ(list.GetCount(), 4);
+  EXPECT_EQ(list.GetItem(0)->max, 6554 / 65536.f);
+  EXPECT_EQ(list.GetItem(1)->min, -40000.5f);
+  EXPECT_EQ(list.GetItem(1)->max, 40000.5f);
+  EXPECT_EQ(list.GetItem(2)->min, -FLT_MAX);
+  EXPECT_EQ(list.GetItem(2)->max, FLT_MAX);
+  EXPECT_EQ(list.GetItem(3)->min, 32767.5f);
+  EXPECT_EQ(list.GetItem(3)->max, -32768.f);
+  const CosObj written = BoundListToCos(list, PDFDoc(target));
+  EXPECT_EQ(CosDoubleValue(CosArrayGet(written, 3)), 40000.5);
+  EXPECT_EQ(CosDoubleValue(CosArrayGet(written, 2)), -40000.5);
 }
 
 TEST_F(GraphicsBase, ValuesFromAnotherDocumentAreCopiedIn) {

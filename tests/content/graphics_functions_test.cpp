@@ -92,7 +92,8 @@ TEST_F(GraphicsFunctions, EntriesHaveTheirDefaults) {
 }
 
 // Reals are read as 16.16 numbers, which stop at the ends of their range: a tint transform whose
-// C1 is out of it used to make every use of its colour space fail.
+// C1 is out of it used to make every use of its colour space fail. Bounds past that range keep
+// their values.
 TEST_F(GraphicsFunctions, RealsBeyondTheFixedRangeSaturate) {
   Load({"<</FunctionType 2/Domain[0 40000]/C0[-50000 0]/C1[1 40000]/N 1>>",
         "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0 40000]/N 1>>]"});
@@ -102,7 +103,7 @@ TEST_F(GraphicsFunctions, RealsBeyondTheFixedRangeSaturate) {
   EXPECT_EQ(c[1], KSFixedToFloat(INT32_MAX));
   EXPECT_EQ(exponential.GetC0(c, 2), 2);
   EXPECT_EQ(c[0], KSFixedToFloat(INT32_MIN));
-  EXPECT_EQ(exponential.GetDomain().GetItem(0)->max, KSFixedToFloat(INT32_MAX));
+  EXPECT_EQ(exponential.GetDomain().GetItem(0)->max, 40000.f);
   EXPECT_TRUE(MakeVexelFunction(exponential));
   EXPECT_TRUE(MakeVexelColorSpaceFromCos(Object(4)));
 }

@@ -10,6 +10,7 @@
 #include "words/runs/element_runs.h"
 #include "words/supplied_text.h"
 #include "zolf/content_text.h"
+#include "zolf/word.h"
 
 namespace zolf::test {
 namespace {
@@ -22,10 +23,10 @@ struct Line {
   double shear = 0;  // the c of the matrix
 };
 
-// A text element of the lines, in font /F of the page, one run each, as the content reader makes
-// them: the position in the matrix, the size in the text state.
-Ref<_t_PDEText> ElementOf(PDDoc doc, const std::vector<Line>& lines) {
-  const CosDict font = CosValue(CosDocGetObjByID(doc->cos, 5)).AsDict();
+// A text element of the lines, in the font of object `font_object` (the page's /F), one run each,
+// as the content reader makes them: the position in the matrix, the size in the text state.
+Ref<_t_PDEText> ElementOf(PDDoc doc, const std::vector<Line>& lines, int32_t font_object = 5) {
+  const CosDict font = CosValue(CosDocGetObjByID(doc->cos, font_object)).AsDict();
   const Ref<_t_PDEFont> element_font = PDEFontFromCosObj(font.handle());
   Ref<_t_PDEText> text = Ref<_t_PDEText>::Adopt(reinterpret_cast<_t_PDEText*>(PDETextCreate()));
   for (const Line& line : lines) {
@@ -204,6 +205,48 @@ TEST_F(ElementRuns, DocumentFontIsKeptOnTheElementFontWhileItsTableHoldsIt) {
   const PDFont after = WXEPDEFontGetPDFont(font);
   EXPECT_EQ(after, PDFontFromCosObj(font->GetCosObjValue()));
   EXPECT_EQ(font->FindTag(nullptr, key), after);
+}
+
+TEST_F(ElementRuns, RunInAFontWithoutRecordReadsItsBytesAsText) {
+  // The document keeps no font record of a dictionary without /Subtype, yet content shows text in
+  // it. Nothing says what its codes stand for: after a byte order mark its bytes are UTF-16, else
+  // each is a PDFDocEncoding character. Its places are where the element measures its bytes, 500
+  // units each at size 10.
+  std::string font = "<</Type/Font/BaseFont/Helvetica/FirstChar 0/LastChar 255/Widths[";
+  for (int i = 0; i < 256; ++i) font += "500 ";
+  PDDoc doc = Show("/N 10 Tf (Hi) Tj", {.fonts = "/N 8 0 R", .objects = {font + "]>>"}});
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    Strings words;
+    std::vector<double> lefts;  // of each word
+  } cases[] = {
+      {"Hi 5\xA0", {"Hi", "5\xE2\x82\xAC"}, {100, 115}},
+      {"\xFE\xFF\0H\0i\0 \x04\x16"s, {"Hi", "\xD0\x96"}, {110, 140}},
+      {"\xFF\xFEH\0i\0 \0\x16\x04"s, {"Hi", "\xD0\x96"}, {110, 140}},
+      {"\xFE\xFF", {}, {}},
+  };
+  for (const auto& c : cases) {
+    const Ref<_t_PDEText> text = ElementOf(doc, {{c.bytes, 100, 700, 10}}, 8);
+    ASSERT_EQ(WXEPDEFontGetPDFont(text->Run(0).font()), nullptr);
+    std::pair<Strings, std::vector<double>> fed;
+    const auto note = [](WXETextFeed*, const char*, uint16_t, PDWord word, void* out) -> KSBool {
+      auto& [words, lefts] = *static_cast<std::pair<Strings, std::vector<double>>*>(out);
+      words.push_back(TextOf(word));
+      KSFixedQuad quad;
+      PDWordGetNthQuad(word, 0, &quad);
+      lefts.push_back(KSFixedToDouble(std::min(quad.bl.h, quad.tl.h)));
+      return true;
+    };
+    WXETextFeed* feed = WXETextFeedCreate(SmartPDPage(doc, 0), 1, note, 0, nullptr, &fed, nullptr);
+    _t_PDWordAccessControl access;
+    access.blockStart = access.kEndsBlock;
+    WXETextFeedAddPDEText(feed, reinterpret_cast<PDEText>(text.get()), 0, nullptr, &access);
+    WXETextFeedDestroy(feed);
+    EXPECT_EQ(fed.first, c.words) << c.bytes;
+    ASSERT_EQ(fed.second.size(), c.lefts.size()) << c.bytes;
+    for (size_t i = 0; i < c.lefts.size(); ++i) EXPECT_NEAR(fed.second[i], c.lefts[i], 0.01);
+  }
 }
 
 TEST_F(ElementRuns, StyleSizeIsTheRunsSizeAcrossItsBaseline) {

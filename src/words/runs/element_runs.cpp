@@ -11,6 +11,7 @@
 #include "render/interpreter/text_sink.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "values/encoding/pdf_doc_encoding.h"
 #include "values/geometry/fixed.h"
 #include "words/finder.h"
 #include "zolf/content_color_spaces.h"
@@ -37,12 +38,10 @@ PDFont RecordInTable(CosObj dict) {
   return index < 0 ? nullptr : PDDocGetFontByIndex(doc, static_cast<uint32_t>(index));
 }
 
-}  // namespace
-
-vexel::Matrix WXEPDETextRunMatrix(_t_PDEText& text, int32_t run, const KSFixedMatrix* matrix) {
-  const vexel::Matrix own = ToMatrix(text.Run(run).GetTextMatrixAt(0));
-  if (matrix) return own * ToMatrix(*matrix);
-  vexel::Matrix result = own;
+// What maps the element's user space to the page: `matrix` when given, else the forms around it.
+vexel::Matrix PlacementOf(_t_PDEText& text, const KSFixedMatrix* matrix) {
+  if (matrix) return ToMatrix(*matrix);
+  vexel::Matrix result;
   _t_PDEObject* form = ParentForm(&text);
   // A damaged tagging could make forms each other's parents.
   for (int depth = 0; form && depth < limits::kContentNesting; ++depth) {
@@ -53,6 +52,43 @@ vexel::Matrix WXEPDETextRunMatrix(_t_PDEText& text, int32_t run, const KSFixedMa
     form = ParentForm(form);
   }
   return result;
+}
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+// One code of a run whose font has no record: where its bytes are, and the unit that they read as.
+struct PlainCode {
+  uint32_t start = 0;
+  uint8_t size = 0;
+  char16_t unit = 0;
+};
+
+// Without a font record nothing says what the codes stand for. After a byte order mark the bytes
+// are UTF-16, FE FF big-endian and FF FE little-endian; otherwise each byte is a character of
+// PDFDocEncoding, as is a lone byte at the end of UTF-16 text.
+Vector<PlainCode> PlainCodesOf(ByteSpan bytes, uint32_t& mark) {
+  const bool big = bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+  const bool little = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+  mark = big || little ? 2 : 0;
+  Vector<PlainCode> codes;
+  codes.reserve(bytes.size());
+  for (uint32_t at = mark; at < bytes.size();) {
+    if (mark != 0 && at + 1 < bytes.size()) {
+      const uint8_t high = bytes[big ? at : at + 1], low = bytes[big ? at + 1 : at];
+      codes.push_back({at, 2, static_cast<char16_t>(high << 8 | low)});
+      at += 2;
+    } else {
+      codes.push_back({at, 1, PdfDocByteToUnicode(bytes[at])});
+      ++at;
+    }
+  }
+  return codes;
+}
+
+}  // namespace
+
+vexel::Matrix WXEPDETextRunMatrix(_t_PDEText& text, int32_t run, const KSFixedMatrix* matrix) {
+  return ToMatrix(text.Run(run).GetTextMatrixAt(0)) * PlacementOf(text, matrix);
 }
 
 KSFixed WXEMatrixVerticalScale(const KSFixedMatrix& m) {
@@ -80,7 +116,11 @@ PDFont WXEPDEFontGetPDFont(_t_PDEObject* font) {
   const CosObj dict = font->GetCosObjValue();
   void* const kept = font->FindTag(nullptr, key);
   if (kept && kept == RecordInTable(dict)) return static_cast<PDFont>(kept);
-  const PDFont found = PDFontFromCosObj(dict);
+  // A dictionary that no font can be read from, such as one without /Subtype, still gives an
+  // element font, and content shows text in it.
+  PDFont found = nullptr;
+  const KSErrorCode code = Try([&] { found = PDFontFromCosObj(dict); });
+  if (code != kNoError && code != kErrBadFont) Raise(code);
   if (kept) font->RemoveTag(nullptr, key);
   if (found) font->AddTag(nullptr, key, found);
   return found;
@@ -100,13 +140,91 @@ void WXESetPDETextColour(PDWordFinder finder, const _t_PDETextItem& run, float r
 }
 
 namespace words {
+namespace {
+
+// A run of text in a font that no document keeps a record of. Its codes are read as text, and
+// placed where the element measures their bytes, the font's box above and below them.
+bool RunWithoutFontRecord(PDWordFinder finder, _t_PDEText& text, int32_t run,
+                          const KSFixedMatrix* matrix, uint32_t first_offset, RunDraft& draft) {
+  _t_PDETextItem& item = text.Run(run);
+  _t_PDEFont& font = ElementFontOf(item.font());
+  const ByteSpan bytes = item.text();
+  uint32_t mark = 0;
+  const Vector<PlainCode> codes = PlainCodesOf(bytes, mark);
+  if (codes.empty()) return false;
+
+  const PDEFontAttrs attrs = font.Attrs();
+  const bool vertical = font.IsVertical();
+  // The attributes give the box in whole thousandths of text space.
+  float above = static_cast<float>(vertical ? attrs.fontBBox.right : attrs.fontBBox.top) / 1000;
+  float below = static_cast<float>(vertical ? attrs.fontBBox.left : attrs.fontBBox.bottom) / 1000;
+  if (!(above > below)) above = 1, below = -0.25f;
+  Run& run_out = draft.run = {};
+  RunBuilder::Orient(WXEPDETextRunMatrix(text, run, matrix), vertical, above, below, run_out);
+
+  // The element's advances are in its text space, which the run's own matrix maps to user space.
+  const vexel::Matrix to_page = ToMatrix(item.GetMatrixAt(0)) * PlacementOf(text, matrix);
+  const PDETextState& state = item.text_state();
+  PDEAdvanceRequest request;
+  request.state = &state;
+  request.glyph_ids = CodesAreGlyphIDs(font);
+  const auto length_of = [&](ByteSpan shown) {
+    double advance[2] = {};
+    font.GetAdvance(shown, -1, request, advance);
+    const vexel::Point along = to_page.ApplyLinear({advance[0], advance[1]});
+    return Bounded(run_out.along.x * along.x + run_out.along.y * along.y);
+  };
+  // Horizontal scaling widens the spacing of horizontal text (ISO 32000-1, 9.4.4).
+  const double scale =
+      vertical ? to_page.ScaleY() : to_page.ScaleX() * KSFixedToDouble(state.h_scale) / 100;
+  run_out.char_spacing = Bounded(KSFixedToDouble(state.char_spacing) * scale);
+
+  draft.glyphs.clear();
+  double distance = mark != 0 ? length_of(bytes.first(mark)) : 0;
+  for (const PlainCode& code : codes) {
+    const float width = length_of(bytes.subspan(code.start, code.size));
+    const size_t first = draft.glyphs.size();
+    if (code.unit == kReplacementCharacter) {
+      // A byte that PDFDocEncoding leaves undefined stands for itself.
+      draft.glyphs.push_back({.unit = bytes[code.start],
+                              .breaks = kUnmapped,
+                              .type = finder->rules.TypeOf(bytes[code.start])});
+    } else {
+      AppendGlyphsOfText(finder->rules, U16String(1, code.unit), draft.glyphs);
+    }
+    draft.glyphs[first].code_bytes = code.size;
+    for (Glyph& glyph : std::span(draft.glyphs).subspan(first)) {
+      glyph.offset = first_offset + code.start - mark;
+      glyph.code = code.size == 1 ? bytes[code.start] : code.unit;
+      glyph.origin = run_out.start + run_out.along * static_cast<float>(distance);
+      glyph.advance = std::abs(width);
+    }
+    distance += width;
+  }
+  run_out.end = run_out.start + run_out.along * static_cast<float>(distance);
+  run_out.average_advance = static_cast<float>(std::abs(distance) / codes.size());
+  run_out.end_offset = first_offset + static_cast<uint32_t>(bytes.size()) - mark;
+
+  float color[3];
+  size_t components = 0;
+  WXESetPDETextColour(finder, item, color, &components);
+  Style style{.font_size = WXEPDETextRunFontSize(text, run, matrix)};
+  if (components == 3) {
+    style.color_space = kPDDeviceRGB;
+    std::transform(color, color + 3, style.color.begin(), KSDoubleToFixed);
+  }
+  run_out.style = finder->builder.IndexOf(style);
+  return true;
+}
+
+}  // namespace
 
 bool WXEMakeRunFromPDEText(PDWordFinder finder, _t_PDEText& text, int32_t run,
                            const KSFixedMatrix* matrix, uint32_t first_offset, RunDraft& draft) {
   _t_PDETextItem& item = text.Run(run);
   if (item.text().empty()) return false;
   const PDFont font = WXEPDEFontGetPDFont(item.font());
-  if (!font) return false;
+  if (!font) return RunWithoutFontRecord(finder, text, run, matrix, first_offset, draft);
   const Ref<FontWidths>& widths = PDFontGetFontWidths(font);
 
   // The bytes as a shown string of the page has them.

@@ -166,24 +166,28 @@ U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) 
   return text;
 }
 
-void FontMapping::AddGlyphs(U16String text) {
+void AppendGlyphsOfText(const CharacterRules& rules, U16String text, Vector<Glyph>& glyphs) {
   for (char16_t& unit : text) unit = EncSymbolToGreek(unit).value_or(unit);
-  if (text.size() == 1 && rules_.TypeOf(text) & kCharPresentationForm) {
+  if (text.size() == 1 && rules.TypeOf(text) & kCharPresentationForm) {
     const std::u16string_view plain = EncDecompose(text[0]);
     if (!plain.empty()) text = plain;
   }
-  const size_t first = glyphs_.size();
+  const size_t first = glyphs.size();
   for (std::u16string_view rest = text; !rest.empty();) {
-    for (auto parts = rules_.Decompose(TakeUnits(rest)); !parts.empty();) {
+    for (auto parts = rules.Decompose(TakeUnits(rest)); !parts.empty();) {
       const std::u16string_view character = TakeUnits(parts);
-      const uint32_t type = rules_.TypeOf(character);
-      for (const char16_t unit : character) glyphs_.push_back({.unit = unit, .type = type});
+      const uint32_t type = rules.TypeOf(character);
+      for (const char16_t unit : character) glyphs.push_back({.unit = unit, .type = type});
     }
   }
-  glyphs_.resize(std::min(glyphs_.size(), first + kMaxUnitsOfCode));
-  if (glyphs_.size() == first) glyphs_.push_back({.unit = u' ', .type = rules_.TypeOf(u' ')});
-  if (glyphs_.size() == first + 1) return;
-  for (Glyph& glyph : std::span(glyphs_).subspan(first)) glyph.type |= kCharCompatibilityForm;
+  glyphs.resize(std::min(glyphs.size(), first + kMaxUnitsOfCode));
+  if (glyphs.size() == first) glyphs.push_back({.unit = u' ', .type = rules.TypeOf(u' ')});
+  if (glyphs.size() == first + 1) return;
+  for (Glyph& glyph : std::span(glyphs).subspan(first)) glyph.type |= kCharCompatibilityForm;
+}
+
+void FontMapping::AddGlyphs(U16String text) {
+  AppendGlyphsOfText(rules_, std::move(text), glyphs_);
 }
 
 FontMapping::Entry FontMapping::Map(PDFont font, PDFontChar character, ByteSpan code) {

@@ -16,6 +16,10 @@ U16String TranslateCode(const PDCMap& cmap, ByteSpan code);
 // The name that the encoding of an embedded Type 1 program gives the code (ISO 32000-1, 9.6.6.2);
 // empty for other fonts.
 String GlyphNameInProgram(PDFont font, uint8_t code);
+// Appends the glyphs of a code's text, without places: at least one (a space for no text) and at
+// most 256. Six symbols read as their Greek letters, a presentation form as its
+// letters, and the finder's decompositions apply.
+void AppendGlyphsOfText(const CharacterRules& rules, U16String text, Vector<Glyph>& glyphs);
 // "Exp" in a font's name stands for an expert set, unless it starts "Expanded".
 bool IsExpertFont(std::string_view name);
 
