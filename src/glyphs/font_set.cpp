@@ -95,15 +95,22 @@ Ref<GXFontDict> GXFontSet::FindFontByID(std::string_view identity) {
   return nullptr;
 }
 
-Ref<GXFontDict> GXFontSet::FindStandardFont(StandardFont font) {
+Ref<GXFontDict> GXFontSet::FindStandardFont(StandardFont font,
+                                            FunctionRef<bool(const GXFontDict&)> accept) {
+  const auto take = [&](Ref<GXFontDict> found) {
+    return found && (!accept || accept(*found)) ? found : nullptr;
+  };
   const StandardFontInfo& info = GetStandardFontInfo(font);
   for (const char* name : {info.name, info.substitute}) {
     for (const FontFile& file : FolderFiles()) {
-      if (file.names.postscript == name) return FontOf(file);
+      if (file.names.postscript != name) continue;
+      if (Ref<GXFontDict> found = take(FontOf(file))) return found;
     }
   }
-  if (const auto file = FindPackagedFont(info.substitute)) return FontOf(*file);
-  return FindFontSimple(info.substitute);
+  if (const auto file = FindPackagedFont(info.substitute)) {
+    if (Ref<GXFontDict> found = take(FontOf(*file))) return found;
+  }
+  return take(FindFontSimple(info.substitute));
 }
 
 }  // namespace zolf

@@ -8,6 +8,7 @@
 #include "glyphs/program_font.h"
 #include "glyphs/standard_fonts.h"
 #include "runtime/containers.h"
+#include "runtime/function_ref.h"
 #include "runtime/memory.h"
 
 namespace zolf {
@@ -44,8 +45,10 @@ class GXFontSet : public RefCounted {
   // By FontFile::Identity.
   Ref<GXFontDict> FindFontByID(std::string_view identity);
   // The face that serves a standard font: one of its own name from an added folder, or else its
-  // substitute. This seldom needs the list of installed fonts.
-  Ref<GXFontDict> FindStandardFont(StandardFont font);
+  // substitute; the first of these that `accept`, when given, takes. This seldom needs the list of
+  // installed fonts.
+  Ref<GXFontDict> FindStandardFont(StandardFont font,
+                                   FunctionRef<bool(const GXFontDict&)> accept = {});
 
   // In the order of search. Valid until a folder is added.
   const Vector<const FontFile*>& Files();

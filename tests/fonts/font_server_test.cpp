@@ -472,6 +472,21 @@ TEST_F(FontServer, AResourceFoldersSecondaryLendsItsFonts) {
   EXPECT_TRUE(GXFntSvrAcquireContext()->FindFontSimple("SecondProbe", FontTechnology::kAny));
 }
 
+// A folder font of a standard name that lacks the glyphs of the encoding gives way to the packaged
+// face, and is not then taken by its exact name either.
+TEST_F(FontServer, AStandardNamedFontWithoutTheEncodingsGlyphsGivesWayToThePackagedFace) {
+  const test::TempFolder working;
+  std::filesystem::create_directories(working / "Font");
+  test::WriteFile(working / "Font/helvetica.ttf", AsChars(test::SymbolicTrueType("Helvetica")));
+  const WorkingIn started(working.path());
+
+  Open({"<</Subtype/TrueType/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+        "<</Subtype/Type1/BaseFont/Helvetica>>"});
+  EXPECT_EQ(UsedName(Font(1)), "NimbusSans-Regular");
+  EXPECT_EQ(GlyphNameOf(Font(1), "\x80"), "Euro");
+  EXPECT_EQ(UsedName(Font(2)), "NimbusSans-Regular");
+}
+
 // A font found for a glyph-index font is copied under a tagged name: its own PostScript name, or
 // the requested one when it has none.
 TEST_F(FontServer, AFontCopiedForGlyphIndexesKeepsANameAfterItsTag) {

@@ -12,7 +12,8 @@
 namespace zolf {
 namespace {
 
-// In the order of StandardFont. Each group also has the font's packaged substitute, last.
+// In the order of StandardFont. Each group also has the font's packaged substitute, which
+// FindAliasGroup and GXFontSet::FindStandardFont look for.
 using AliasGroup = std::array<std::string_view, 6>;
 constexpr AliasGroup kAliasGroups[kStandardFontCount] = {
     {"TimesNewRomanPSMT", "Times-Roman", "TimesNewRoman", "TimesNewRomanPS"},
@@ -65,9 +66,12 @@ bool CoversEncoding(const Face& face, PDFont font) {
 }
 
 Ref<GXFontDict> FindInGroup(PDFont font, std::string_view name, StandardFont group) {
-  const auto accept = [&](Ref<GXFontDict> found) -> Ref<GXFontDict> {
-    const Face* face = found ? found->face() : nullptr;
-    return face && (!IsLatinStandardFont(group) || CoversEncoding(*face, font)) ? found : nullptr;
+  const auto covers = [&](const GXFontDict& found) {
+    const Face* face = found.face();
+    return face && (!IsLatinStandardFont(group) || CoversEncoding(*face, font));
+  };
+  const auto accept = [&](Ref<GXFontDict> found) {
+    return found && covers(*found) ? found : nullptr;
   };
   const auto find = [&](std::string_view alias, FontTechnology kind) {
     return accept(alias.empty() ? nullptr : GXFntSvrFindFontByName(alias, kind));
@@ -84,7 +88,8 @@ Ref<GXFontDict> FindInGroup(PDFont font, std::string_view name, StandardFont gro
   if (auto found = find(name, FontTechnology::kAny)) return found;
   // The packaged font stands for the base font when no installed font bears the base name.
   if (auto found = find(GetStandardFontInfo(group).name, FontTechnology::kType1)) return found;
-  if (auto found = accept(fonts.FindStandardFont(group))) return found;
+  // A folder font of the base name that lacks the glyphs gives way to the packaged one.
+  if (auto found = fonts.FindStandardFont(group, covers)) return found;
   for (std::string_view alias : kAliasGroups[static_cast<int>(group)]) {
     if (auto found = find(alias, FontTechnology::kAny)) return found;
   }
