@@ -741,6 +741,53 @@ TEST_F(HtmlViewTest, AnElementWithoutItsTypeIsSkippedAndLogged) {
   }
 }
 
+// An element without S met as a figure's kid (in the caption tests or among the content drawn),
+// or in the content of an element drawn as a picture, is logged and left out; so is a parent that
+// cannot be read, which only an empty span looks at (without head resources). The element around
+// it and the rest of the page are still written.
+TEST_F(HtmlViewTest, AnElementWithoutItsTypeInsideAFigureIsSkippedAndLogged) {
+  const struct {
+    const char* element;
+    const char* written;
+    bool head_resources;
+    KSErrorCode logged = kErrStructWrongParameter;
+  } cases[] = {
+      {"/S/Figure/P 6 0 R/Pg 3 0 R/K[9 0 R 2]", "</figure>", true},
+      {"/S/Figure/P 6 0 R/Pg 3 0 R/K[2 9 0 R]", "</figure>", true},
+      {"/S/Figure/P 6 0 R/Pg 3 0 R/K[2 9 0 R 1]", "</figure>", true},
+      {"/S/Figure/P 6 0 R/Pg 3 0 R/K 9 0 R", "</figure>", true},
+      {"/S/P/P 6 0 R/Pg 3 0 R/VRNL_FT<</Rasterize true>>/K[2 9 0 R]", "rasterizedContent", true},
+      {"/S/Span/P 9 0 R/ActualText(Shown)", ">Shown</span>", false},
+      {"/S/Span/P 9/ActualText(Shown)", ">Shown</span>", false, kErrBadStructure},
+  };
+  dynamic_view::Structure2HTMLClient client;
+  client.add_resource = [](dynamic_view::DVResourceLocator* locator, void*) { delete locator; };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.element);
+    const std::string file =
+        Replaced(Replaced(FigureReport(), "9 0 obj <</Type/StructElem/S/Caption",
+                          "9 0 obj <</Type/StructElem"),
+                 "8 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/K[9 0 R 2]",
+                 std::string("8 0 obj <</Type/StructElem") + each.element);
+    PDDoc doc = Open(file);
+    const std::string page =
+        each.head_resources
+            ? PageOfView(doc, "untyped kid")
+            : ReadAll(
+                  std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client)->Start());
+    const size_t element = page.find("id=\"VRNL_Obj_8\"");
+    EXPECT_NE(element, std::string::npos) << page;
+    const size_t written = page.find(each.written, element);
+    EXPECT_NE(written, std::string::npos) << page;
+    const size_t chart = page.find("alt=\"Chart\"", written);
+    EXPECT_NE(chart, std::string::npos) << page;
+    EXPECT_NE(page.find("</body>", chart), std::string::npos) << page;
+    EXPECT_EQ(page.find("Figure 2"), std::string::npos) << page;
+    EXPECT_TRUE(Logged(doc, each.logged));
+    PDDocClose(doc);
+  }
+}
+
 // An element that makes no page element of its own (a Root among the elements) is still handled
 // as an element, on its parent's: replacement text keeps its kids out of the page, and the
 // parent's tags still match.

@@ -67,6 +67,14 @@ void AppendClass(dom::Node& element, const std::string& name) {
   }
 }
 
+// Reads a node's type into `type`; gives the refusal of a node whose type cannot be read (an
+// element without S). A stop requested by the page's reader passes on.
+KSErrorCode TryType(const CPDFStructure& node, KSAtom& type) {
+  const KSErrorCode refused = Try([&] { type = node.GetType(); });
+  if (refused == kErrUserStop) Raise(refused);
+  return refused;
+}
+
 // Runs a handler; a stop requested by the page's reader passes on, any other failure is logged.
 template <class Body>
 void Handled(Structure2HTML& converter, Body&& body, int line = __builtin_LINE()) {
@@ -133,6 +141,17 @@ void ApplyClasses(Structure2HTML& converter, const CPDFStructureElement& element
     if (!IsIdentifier(name)) continue;
     AppendClass(out, converter.head_resources() ? "VRNL_CM_" + name : name);
   }
+}
+
+// Whether the node's structure parent is a MathML row; a parent that cannot be read (a P that is
+// no dictionary, an element without S) is warned of and counts as none.
+bool InMathRow(Structure2HTML& converter, const CPDFStructure& node) {
+  KSAtom type = KSAtomNull;
+  Handled(converter, [&] {
+    const StructurePtr parent = node.GetParent();
+    if (parent) type = parent->GetType();
+  });
+  return AtomText(type) == "mrow";
 }
 
 // Structure elements (their attributes, links, forms, spans with replacement text, headings);
@@ -504,8 +523,18 @@ void WriteGroupsAsImages(Walk& walk, const CPDFStructure& node, int32_t first, i
   std::vector<uint32_t> pages;
   ElementGroups groups;
   std::vector<StructurePtr> held;
-  const auto kid_at = [&walk](const CPDFStructure& parent, int32_t index) {
-    return KidAt(walk, parent, index);
+  const auto kid_at = [&walk](const CPDFStructure& parent, int32_t index) -> StructurePtr {
+    StructurePtr kid = KidAt(walk, parent, index);
+    // An element whose type cannot be read is warned of and left out with all it holds, as the
+    // walk leaves it out.
+    KSAtom type = KSAtomNull;
+    if (kid && kid->GetNodeKind() == CPDFStructure::kElement) {
+      if (const KSErrorCode refused = TryType(*kid, type)) {
+        LogHandler(walk.converter.doc(), refused, __LINE__);
+        return nullptr;
+      }
+    }
+    return kid;
   };
   CollectPageGroups(node, first, end, kid_at, pages, groups, held);
   for (const auto& group : groups) {
@@ -519,9 +548,11 @@ void WriteGroupsAsImages(Walk& walk, const CPDFStructure& node, int32_t first, i
   }
 }
 
+// A kid whose type cannot be read is no caption: it is warned of where the figure translates or
+// draws its kids.
 bool IsCaption(Structure2HTML& converter, const StructurePtr& kid) {
-  if (!kid) return false;
-  const KSAtom type = kid->GetType();
+  KSAtom type = KSAtomNull;
+  if (!kid || TryType(*kid, type) != kNoError) return false;
   return TagName(type, converter.root() ? converter.root()->MapRole(type) : type) == "caption";
 }
 
@@ -542,6 +573,13 @@ void TranslateFigure(Walk& walk, const CPDFStructure& node, dom::NodePtr& elemen
     }
     if (n == 2 && caption_first) content = KidAt(walk, node, 1);
     if (n == 2 && caption_last) content = KidAt(walk, node, 0);
+  }
+  // A content kid whose type cannot be read is none: drawing the figure's kids warns of it and
+  // leaves it out.
+  KSAtom content_type = KSAtomNull;
+  if (content && content->GetNodeKind() == CPDFStructure::kElement &&
+      TryType(*content, content_type) != kNoError) {
+    content = nullptr;
   }
   if (caption_first) TranslateKid(walk, caption_first, element, false, false);
   bool done = false;
@@ -583,9 +621,7 @@ void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom
   // of it and leaves it out.
   const auto same_type = [type](const CPDFStructure& kid) {
     KSAtom kid_type = KSAtomNull;
-    const KSErrorCode refused = Try([&] { kid_type = kid.GetType(); });
-    if (refused == kErrUserStop) Raise(refused);
-    return refused == kNoError && kid_type == type;
+    return TryType(kid, kid_type) == kNoError && kid_type == type;
   };
   auto skip_run = [&](int32_t from) {
     int32_t at = from;
@@ -634,8 +670,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   // An element that the structure interface refuses (one without S) is warned of and skipped:
   // its siblings and the rest of the document are still translated.
   KSAtom type = KSAtomNull;
-  if (const KSErrorCode refused = Try([&] { type = node->GetType(); })) {
-    if (refused == kErrUserStop) Raise(refused);
+  if (const KSErrorCode refused = TryType(*node, type)) {
     LogHandler(converter.doc(), refused, __LINE__);
     return parent;
   }
@@ -690,9 +725,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   bool dropped = false;
   if (made) {
     if (tag == "span" && !node->HasKids() && made->attributes().size() < 2) {
-      const StructurePtr structure_parent = node->GetParent();
-      dropped = made->text().empty() ||
-                (structure_parent && AtomText(structure_parent->GetType()) == "mrow");
+      dropped = made->text().empty() || InMathRow(converter, *node);
     } else if (figure && made->text().empty()) {
       dropped = FigureAddsNothing(*node, [&walk](const CPDFStructure& figure, int32_t i) {
         return KidAt(walk, figure, i);
