@@ -2,10 +2,13 @@
 
 #include <cfloat>
 
+#include "content/graphics/color_space_bridge.h"
 #include "content/graphics/cos_access.h"
+#include "content/graphics/shading_bridge.h"
 #include "content/graphics/streams.h"
 #include "content/graphics_fixture.h"
 #include "io/streams/memory_streams.h"
+#include "render/resources/resources.h"
 #include "support/failing_file_sys.h"
 #include "support/files.h"
 
@@ -76,6 +79,37 @@ TEST_F(GraphicsBase, BoundsPastFixedPointKeepTheirValues) {
   const CosObj written = BoundListToCos(list, PDFDoc(target));
   EXPECT_EQ(CosDoubleValue(CosArrayGet(written, 3)), 40000.5);
   EXPECT_EQ(CosDoubleValue(CosArrayGet(written, 2)), -40000.5);
+}
+
+// Numbers that 16.16 cannot hold, past its ends or too small for it, as maps and large plots have
+// them: spaces and their tint transforms, and shadings, read and written again keep them as the
+// file has them, where they used to be clamped or made 0.
+TEST_F(GraphicsBase, NumbersPastFixedPointSurviveTheGraphicsLibrary) {
+  const std::string exponential =
+      "<</FunctionType 2/Domain[0 40000.5]/C0[-50000 .000001 0]/C1[1 40000.5 0]/N .000001>>";
+  Load({"[/Separation/Gold/DeviceRGB" + exponential + "]",
+        "[/DeviceN[/Spot]/DeviceGray<</FunctionType 3/Domain[0 80000]/Functions[8 0 R 8 0 R]"
+        "/Bounds[40000.5]/Encode[0 1 -.000001 50000]>>]",
+        "[/Lab<</WhitePoint[.5 1 .75]/BlackPoint[.000001 0 40000.5]"
+        "/Range[-40000.5 40000.5 -.000001 100]>>]",
+        "[/CalRGB<</WhitePoint[.5 1 .75]/BlackPoint[0 0 0]/Gamma[2 1 .5]"
+        "/Matrix[.5 .000001 0 0 1 0 0 0 -.000001]>>]",
+        "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[-40000.5 .000001 50000 0]"
+        "/Domain[0 40000.5]/Extend[false true]/Function" +
+            exponential + "/BBox[-40000.5 0 40000.5 .000001]>>",
+        "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 40000.5>>"});
+  const Ref<ColorSetupObject> colors =
+      MakeRef<ColorSetupObject>(CosDict::New(PDDocGetCosDoc(source)), CosDict(),
+                                ColorSetupFlags{.do_not_substitute_working_spaces = true});
+  for (uint32_t number = 3; number <= 6; ++number) {
+    const Ref<const vexel::ColorSpace> space = MakeVexelColorSpaceFromCos(Object(number));
+    ASSERT_TRUE(space) << number;
+    ExpectSameObject(Object(number), CosColorSpaceFromVexel(target, space.get()),
+                     std::to_string(number), true);
+  }
+  const Ref<const vexel::Shading> shading = AcquireShading({source, CosDict(), *colors}, Object(7));
+  ASSERT_TRUE(shading);
+  ExpectSameObject(Object(7), CosShadingFromVexel(target, shading.get()), "7", true);
 }
 
 TEST_F(GraphicsBase, ValuesFromAnotherDocumentAreCopiedIn) {

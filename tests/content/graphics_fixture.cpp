@@ -2,9 +2,14 @@
 
 namespace zolf::test {
 
-void ExpectSameObject(CosValue read, CosValue written, const std::string& where) {
+void ExpectSameObject(CosValue read, CosValue written, const std::string& where, bool as_floats) {
   if (read.IsNumber() && written.IsNumber()) {
-    EXPECT_NEAR(*read.AsNumber(), *written.AsNumber(), 1.0 / 65536) << where;
+    if (as_floats) {
+      EXPECT_EQ(static_cast<float>(*read.AsNumber()), static_cast<float>(*written.AsNumber()))
+          << where;
+    } else {
+      EXPECT_NEAR(*read.AsNumber(), *written.AsNumber(), 1.0 / 65536) << where;
+    }
     return;
   }
   ASSERT_EQ(read.Type(), written.Type()) << where;
@@ -16,7 +21,7 @@ void ExpectSameObject(CosValue read, CosValue written, const std::string& where)
       const CosArray a(read), b(written);
       ASSERT_EQ(a.size(), b.size()) << where;
       for (int32_t i = 0; i < a.size(); ++i) {
-        ExpectSameObject(a[i], b[i], where + "[" + std::to_string(i) + "]");
+        ExpectSameObject(a[i], b[i], where + "[" + std::to_string(i) + "]", as_floats);
       }
       break;
     }
@@ -32,8 +37,8 @@ void ExpectSameObject(CosValue read, CosValue written, const std::string& where)
       for (const CosEntry& entry : a.Entries()) {
         if (is_storage(entry.key)) continue;
         ++count;
-        ExpectSameObject(entry.value, b.Get(entry.key),
-                         where + "/" + std::string(entry.key.Text()));
+        ExpectSameObject(entry.value, b.Get(entry.key), where + "/" + std::string(entry.key.Text()),
+                         as_floats);
       }
       for (const CosEntry& entry : b.Entries()) count -= !is_storage(entry.key);
       EXPECT_EQ(count, 0) << where << ": entries differ in number";

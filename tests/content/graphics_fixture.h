@@ -58,8 +58,9 @@ class GraphicsObjectTest : public DocumentTest {
   CosDoc target = nullptr;
 };
 
-// Two objects alike, numbers within 16.16 fixed point's precision; the written one may be a
-// copy of the read one in another document.
-void ExpectSameObject(CosValue read, CosValue written, const std::string& where = "");
+// Two objects alike, numbers within 16.16 fixed point's precision, or the same floats when
+// `as_floats`; the written one may be a copy of the read one in another document.
+void ExpectSameObject(CosValue read, CosValue written, const std::string& where = "",
+                      bool as_floats = false);
 
 }  // namespace zolf::test

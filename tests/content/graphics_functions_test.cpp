@@ -91,18 +91,17 @@ TEST_F(GraphicsFunctions, EntriesHaveTheirDefaults) {
   EXPECT_FALSE(CosDict(made.GetCosObj()).Has(atoms::Order));
 }
 
-// Reals are read as 16.16 numbers, which stop at the ends of their range: a tint transform whose
-// C1 is out of it used to make every use of its colour space fail. Bounds past that range keep
-// their values.
-TEST_F(GraphicsFunctions, RealsBeyondTheFixedRangeSaturate) {
+// Reals are read as 16.16 numbers where that range holds them, and keep their values past it: a
+// tint transform whose C1 is out of it used to make every use of its colour space fail.
+TEST_F(GraphicsFunctions, RealsBeyondTheFixedRangeKeepTheirValues) {
   Load({"<</FunctionType 2/Domain[0 40000]/C0[-50000 0]/C1[1 40000]/N 1>>",
         "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0 40000]/N 1>>]"});
   const PDFFunction exponential(PDFDoc(PDDocGetCosDoc(source)), Object(3));
   float c[2] = {};
   EXPECT_EQ(exponential.GetC1(c, 2), 2);
-  EXPECT_EQ(c[1], KSFixedToFloat(INT32_MAX));
+  EXPECT_EQ(c[1], 40000.f);
   EXPECT_EQ(exponential.GetC0(c, 2), 2);
-  EXPECT_EQ(c[0], KSFixedToFloat(INT32_MIN));
+  EXPECT_EQ(c[0], -50000.f);
   EXPECT_EQ(exponential.GetDomain().GetItem(0)->max, 40000.f);
   EXPECT_TRUE(MakeVexelFunction(exponential));
   EXPECT_TRUE(MakeVexelColorSpaceFromCos(Object(4)));

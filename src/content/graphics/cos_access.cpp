@@ -1,12 +1,15 @@
 #include "content/graphics/cos_access.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <optional>
 
 #include "content/model/utilities.h"
 #include "cos/objects/utilities.h"
 #include "cos/objects/views.h"
 #include "runtime/error.h"
+#include "values/geometry/fixed.h"
 #include "zolf/geometry.h"
 
 namespace zolf::gro {
@@ -59,6 +62,19 @@ bool PutArray(CosDoc doc, CosObj array, const T* values, int32_t n, Put put) {
   return true;
 }
 
+// A number as a float of the model: through 16.16 fixed where that holds it. A number past the
+// ends of 16.16, or one too small for it that is not 0, keeps its value as the nearest float, so
+// that an object written back from what was read keeps the file's value.
+float ModelFloat(CosObj number) {
+  const KSFixed fixed = CosNumberToFixedSaturating(number);
+  const double value = *CosValue(number).AsNumber();
+  constexpr double kLeast = KSFixedToDouble(kKSFixedMin), kMost = KSFixedToDouble(kKSFixedMax);
+  if (value < kLeast || value > kMost || (fixed == 0 && std::abs(value) > 0)) {
+    return static_cast<float>(std::clamp<double>(value, -FLT_MAX, FLT_MAX));
+  }
+  return KSFixedToFloat(fixed);
+}
+
 CosObj NewArrayIn(CosDoc doc, int32_t n) { return CosNewArray(doc, false, n); }
 
 template <class T, class Put>
@@ -78,7 +94,8 @@ KSFixed PDFCosArrayGetFixed(CosObj array, int32_t index, bool* found) {
 }
 
 float PDFCosArrayGetFloat(CosObj array, int32_t index, bool* found) {
-  return KSFixedToFloat(PDFCosArrayGetFixed(array, index, found));
+  const CosObj value = ArrayElement(array, index, found);
+  return IsNull(value) ? 0.f : ModelFloat(value);
 }
 
 int32_t PDFCosArrayGetInt(CosObj array, int32_t index, bool* found) {
@@ -170,7 +187,7 @@ KSAtom PDFCosDictGetNameDefault(CosObj dict, KSAtom key, KSAtom fallback, bool* 
 }
 float PDFCosDictGetFloatDefault(CosObj dict, KSAtom key, float fallback, bool* found) {
   const CosObj value = DictValue(dict, key, found);
-  return IsNull(value) ? fallback : KSFixedToFloat(CosNumberToFixedSaturating(value));
+  return IsNull(value) ? fallback : ModelFloat(value);
 }
 
 int32_t PDFCosDictGetFixeds(CosObj dict, KSAtom key, KSFixed* out, int32_t max, bool* found) {

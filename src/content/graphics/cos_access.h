@@ -9,8 +9,9 @@
 
 namespace zolf::gro {
 
-// Numbers are read through 16.16 fixed point, so they keep its precision and stop at the ends of
-// its range.
+// Numbers are read through 16.16 fixed point, so they keep its precision and the fixed readers stop
+// at the ends of its range. The float readers keep a number that 16.16 cannot hold, one past its
+// ends or one that it would make 0, as the nearest float.
 KSFixed PDFCosArrayGetFixed(CosObj array, int32_t index, bool* found = nullptr);
 float PDFCosArrayGetFloat(CosObj array, int32_t index, bool* found = nullptr);
 int32_t PDFCosArrayGetInt(CosObj array, int32_t index, bool* found = nullptr);

@@ -1,13 +1,8 @@
 #include "content/graphics/resource.h"
 
-#include <algorithm>
-#include <cfloat>
-
 #include "content/graphics/cos_access.h"
 #include "content/graphics/streams.h"
-#include "cos/objects/views.h"
 #include "runtime/atoms.h"
-#include "values/geometry/fixed.h"
 
 namespace zolf::gro {
 
@@ -38,26 +33,13 @@ PDFBoundList BoundListFromPairs(const float* pairs, int32_t n) {
   return list;
 }
 
-namespace {
-
-// A bound reads through 16.16 fixed, as the model's numbers do. A number past the reach of 16.16
-// keeps its value, the nearest float, so that a function or shading written back is not clamped.
-float BoundAt(CosObj array, int32_t index) {
-  const std::optional<double> number = CosValue(PDFCosArrayGetObj(array, index)).AsNumber();
-  constexpr double kLeast = KSFixedToDouble(kKSFixedMin), kMost = KSFixedToDouble(kKSFixedMax);
-  if (number && (*number < kLeast || *number > kMost)) {
-    return static_cast<float>(std::clamp<double>(*number, -FLT_MAX, FLT_MAX));
-  }
-  return PDFCosArrayGetFloat(array, index);
-}
-
-}  // namespace
-
 PDFBoundList BoundListFromCos(CosObj array) {
   PDFBoundList list;
   if (CosObjGetType(array) == kCosNull) return list;
   const int32_t length = CosArrayLength(array);
-  for (int32_t i = 0; i < length; i += 2) list.Append({BoundAt(array, i), BoundAt(array, i + 1)});
+  for (int32_t i = 0; i < length; i += 2) {
+    list.Append({PDFCosArrayGetFloat(array, i), PDFCosArrayGetFloat(array, i + 1)});
+  }
   return list;
 }
 
