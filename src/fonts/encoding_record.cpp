@@ -176,7 +176,7 @@ std::optional<int32_t> IndexWithoutRecord(PDFont font, CosValue encoding) {
     if (index == kPDBuiltInEncoding && font->IsType0()) return std::nullopt;
     return index;
   }
-  if (font->IsType0() && IsCMapStream(encoding)) return std::nullopt;
+  if (IsCMapStream(encoding)) return std::nullopt;
   if (font->IsType0() || !encoding.IsDict()) return kPDBuiltInEncoding;
 
   const CosDict dict = encoding;
@@ -189,17 +189,16 @@ std::optional<int32_t> IndexWithoutRecord(PDFont font, CosValue encoding) {
 
 int32_t PDDocGetEncodingIndex(PDFont font, CosValue encoding) {
   DocResourcesRec& resources = font->resources;
-  // An object that a font of the same kind has given a record keeps it, whatever this font would
-  // make of it: only simple fonts give dictionaries records, and only Type 0 fonts CMaps.
-  const auto known = resources.encoding_indexes.find(encoding);
-  const bool same_kind = encoding.IsDict() != font->IsType0();
-  if (known != resources.encoding_indexes.end() && same_kind) return known->second;
+  // A record is built for the kind of font that first asks for it, so the fonts of each kind
+  // share theirs apart.
+  CosObjMap<int32_t>& indexes = resources.encoding_indexes[font->IsType0() ? 1 : 0];
+  const auto known = indexes.find(encoding);
+  if (known != indexes.end()) return known->second;
   if (const auto index = IndexWithoutRecord(font, encoding)) return *index;
-  if (known != resources.encoding_indexes.end()) return known->second;
 
   const int32_t index = kPDFirstDocumentEncoding + static_cast<int32_t>(resources.encodings.size());
   resources.encodings.emplace_back();
-  if (encoding.IsIndirect()) resources.encoding_indexes[encoding] = index;
+  if (encoding.IsIndirect()) indexes[encoding] = index;
   return index;
 }
 

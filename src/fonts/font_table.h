@@ -1,6 +1,7 @@
 // The fonts of one document, and what they share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,7 +31,9 @@ struct DocResourcesRec {
 
   // The records of the encodings that are not built in, by index; null until first used.
   Vector<Ref<PDEncodingRec>> encodings;
-  CosObjMap<int32_t> encoding_indexes;  // Of the indirect ones.
+  // The indexes of the indirect ones, for simple fonts [0] and Type 0 fonts [1]: an object that
+  // both kinds use, such as a CMap stream, has a record of each kind.
+  std::array<CosObjMap<int32_t>, 2> encoding_indexes;
 
   uint32_t use_local_fonts = kLocalFontsAsPreferred;
   ServerDocumentState server;

@@ -130,6 +130,25 @@ TEST_F(TreeTest, LookupCopesWithUnsortedAndUnicodeKeys) {
   EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "a", 1)).AsInt(), 3);
 }
 
+// Of the entries that match a key, the lookup answers the first, in sorted leaves too.
+TEST_F(TreeTest, LookupAnswersTheFirstMatchingEntry) {
+  const struct {
+    const char* names;
+    std::string_view key;
+    int32_t value;
+  } cases[] = {
+      {"(a) 1 (dup) 2 (dup) 3 (dup) 4 (str) 5", "dup", 2},
+      // The PDFDocEncoding key "\xFF" comes after its UTF-16 form.
+      {"<FEFF00FF> 1 <FF> 2", "\xFF", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string root = std::string("/Tree<</Names[") + c.names + "]>>";
+    const CosDict tree = Open(FlatPdf(1, "p", root))->catalog.Get("Tree");
+    const auto length = static_cast<int32_t>(c.key.size());
+    EXPECT_EQ(CosValue(PDNameTreeLookup(tree, c.key.data(), length)).AsInt(), c.value) << c.names;
+  }
+}
+
 // The strings of an array, every `step`th.
 std::string KeysOf(CosArray array, int32_t step = 2) {
   std::string keys;

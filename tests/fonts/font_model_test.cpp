@@ -103,11 +103,21 @@ TEST_F(FontModel, AnEmbeddedCMapNeedsItsTypeCollectionAndLength) {
         StreamObject(AsBytes(cmap), "/Type/CMap" + info),
         "<</Type/CMap" + info + "/Length 17.0>>stream\n" + cmap + "\nendstream",
         StreamObject(AsBytes(cmap), "/Type/CMap"),
-        "<</Type/CMap" + info + "/Length 9 0 R>>stream\n" + cmap + "\nendstream", "17"});
+        "<</Type/CMap" + info + "/Length 9 0 R>>stream\n" + cmap + "\nendstream", "17",
+        kHelvetica + "/Encoding 5 0 R>>", kHelvetica + "/Encoding 5 0 R>>",
+        kHelvetica + "/Encoding 7 0 R>>", Type0Font("5 0 R", "Identity", kCIDFont)});
   EXPECT_EQ(PDFontGetEncodingIndex(Font(1)), kPDFirstDocumentEncoding);
   EXPECT_EQ(PDFontGetEncodingIndex(Font(2)), kPDBuiltInEncoding);
   EXPECT_EQ(PDFontGetEncodingIndex(Font(4)), kPDFirstDocumentEncoding + 1);
   EXPECT_EQ(PDFontGetEncodingIndex(Font(3)), kPDBuiltInEncoding);
+  // A simple font gives a CMap stream a record of its own, which simple fonts share; its glyph
+  // names are those of the font's character set.
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(10)), kPDFirstDocumentEncoding + 2);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(11)), kPDFirstDocumentEncoding + 2);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(13)), kPDFirstDocumentEncoding);
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(12)), kPDStandardEncoding);
+  EXPECT_STREQ(PDFontGetEncodingRec(Font(10))->GlyphName(39), "quoteright");
+  EXPECT_NE(PDFontGetEncodingRec(Font(13))->cmap, nullptr);
 }
 
 TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
