@@ -13,7 +13,7 @@ AesKey::AesKey(std::span<const uint8_t> key, CipherDirection direction,
   const bool encrypt = direction == CipherDirection::kEncrypt;
   kernel_ = encrypt ? crypto::EncryptCbcPortable : crypto::DecryptCbcPortable;
 #if defined(__x86_64__)
-  if (engine == Engine::kFastest && __builtin_cpu_supports("aes")) {
+  if (engine == Engine::kFastest && crypto::HasAesInstructions()) {
     kernel_ = encrypt ? crypto::EncryptCbcAesNi : crypto::DecryptCbcAesNi;
   }
 #endif

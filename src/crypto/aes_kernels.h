@@ -14,6 +14,7 @@ void DecryptCbcPortable(const AesRoundKeys& schedule, AesBlock& chain, std::span
                         uint8_t* out);
 
 #if defined(__x86_64__)
+bool HasAesInstructions();
 void EncryptCbcAesNi(const AesRoundKeys& schedule, AesBlock& chain, std::span<const uint8_t> in,
                      uint8_t* out);
 void DecryptCbcAesNi(const AesRoundKeys& schedule, AesBlock& chain, std::span<const uint8_t> in,

@@ -3,10 +3,13 @@
 
 #if defined(__x86_64__)
 
+#include <cpuid.h>
 #include <wmmintrin.h>
 
 namespace zolf::crypto {
 namespace {
+
+constexpr uint32_t kAesBit = 1u << 25;  // of ECX in leaf 1
 
 __m128i Load(const uint8_t* block) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
@@ -59,6 +62,16 @@ template <size_t kRounds>
 }
 
 }  // namespace
+
+// Asked when a key is made, rather than by the compiler's processor probe, which runs while the
+// library is being loaded.
+bool HasAesInstructions() {
+  static const bool has = [] {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & kAesBit) != 0;
+  }();
+  return has;
+}
 
 [[gnu::target("aes")]] void EncryptCbcAesNi(const AesRoundKeys& schedule, AesBlock& chain,
                                             std::span<const uint8_t> in, uint8_t* out) {

@@ -6,6 +6,7 @@
 #include "document/file_spec.h"
 #include "document/purge.h"
 #include "runtime/error.h"
+#include "runtime/startup_code.h"
 #include "zolf/date.h"
 
 using namespace zolf;
@@ -21,13 +22,13 @@ DocumentGlobals& PDGetGlobals() { return ThreadSlot<DocumentGlobals>(); }
 
 Preferences& Prefs() { return PDGetGlobals().preferences; }
 
-void PDGlobalInit() {
+ZOLF_STARTUP_CODE void PDGlobalInit() {
   Prefs().start_time = KSSecs();
   CosGlobalsInit(ResolveFileSpec, nullptr);
   RegisterDocumentPurgeProcs();
 }
 
-void PDGlobalTerm() {
+ZOLF_SHUTDOWN_CODE void PDGlobalTerm() {
   PDCloseAllDocs();
   UnregisterDocumentPurgeProcs();
   PDJBIG2GlobalsCacheRelease();

@@ -8,6 +8,7 @@
 #include "document/pages/thumbnail.h"
 #include "runtime/error.h"
 #include "runtime/purge.h"
+#include "runtime/startup_code.h"
 
 using namespace zolf;
 
@@ -59,11 +60,13 @@ uint64_t PDPurgeMemory(uint64_t wanted) {
   return freed;
 }
 
-void RegisterDocumentPurgeProcs() {
+ZOLF_STARTUP_CODE void RegisterDocumentPurgeProcs() {
   KSMemoryRegisterPurgeProc(PDPurgeMemoryProc, nullptr, kPagePurgePriority);
 }
 
-void UnregisterDocumentPurgeProcs() { KSMemoryUnregisterPurgeProc(PDPurgeMemoryProc, nullptr); }
+ZOLF_SHUTDOWN_CODE void UnregisterDocumentPurgeProcs() {
+  KSMemoryUnregisterPurgeProc(PDPurgeMemoryProc, nullptr);
+}
 
 }  // namespace zolf
 

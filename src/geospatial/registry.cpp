@@ -10,6 +10,7 @@
 #include "geospatial/doc_control.h"
 #include "geospatial/tables.h"
 #include "runtime/error.h"
+#include "runtime/startup_code.h"
 
 namespace zolf::geo {
 namespace {
@@ -269,7 +270,7 @@ void GeoEnsureInitialized() {
   if (!globals && GeoEngineIsAvailable()) globals = new GeoGlobals;
 }
 
-void PDGeospatialTerm() {
+ZOLF_SHUTDOWN_CODE void PDGeospatialTerm() {
   const std::lock_guard held(GeoLock());
   if (globals) {
     // Projected systems point at geographic ones: free them first.

@@ -1,6 +1,7 @@
 #include "glyphs/glyph_names.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -17,14 +18,56 @@ struct GlyphListEntry {
 
 #include "glyphs/generated/glyph_list.inc"
 
+// The generated lists point at their names, and pointers in a library are relocated, so written to,
+// in every process that maps it. Packed at compile time, with each name an offset into one block,
+// the lists stay read-only data that only a look-up touches.
+struct PackedEntry {
+  uint32_t name;  // offset in the block of names
+  char16_t text[4];
+};
+
+template <size_t kCount, size_t kNameBytes>
+struct PackedList {
+  std::array<PackedEntry, kCount> entries;
+  std::array<char, kNameBytes> names;  // each ends in a 0
+};
+
+template <const auto& kList>
+constexpr size_t NameBytes() {
+  size_t bytes = 0;
+  for (const GlyphListEntry& entry : kList) bytes += std::string_view(entry.name).size() + 1;
+  return bytes;
+}
+
+template <const auto& kList>
+constexpr auto Pack() {
+  PackedList<std::size(kList), NameBytes<kList>()> packed{};
+  uint32_t end = 0;
+  for (size_t i = 0; i < std::size(kList); ++i) {
+    packed.entries[i].name = end;
+    std::ranges::copy(kList[i].text, packed.entries[i].text);
+    for (const char letter : std::string_view(kList[i].name)) packed.names[end++] = letter;
+    packed.names[end++] = 0;
+  }
+  return packed;
+}
+
+constexpr auto kPackedGlyphList = Pack<kGlyphList>();
+constexpr auto kPackedDingbatList = Pack<kDingbatList>();
+
 constexpr char32_t kFirstHighSurrogate = 0xD800;
 constexpr char32_t kFirstLowSurrogate = 0xDC00;
 constexpr char32_t kFirstSupplementary = 0x10000;
 
-const GlyphListEntry* Find(std::span<const GlyphListEntry> list, std::string_view name) {
+template <const auto& kList>
+const PackedEntry* Find(std::string_view name) {
+  const auto name_of = [](const PackedEntry& entry) {
+    return std::string_view(kList.names.data() + entry.name);
+  };
+  const auto& list = kList.entries;
   const auto found = std::partition_point(
-      list.begin(), list.end(), [&](const GlyphListEntry& entry) { return entry.name < name; });
-  return found != list.end() && found->name == name ? &*found : nullptr;
+      list.begin(), list.end(), [&](const PackedEntry& entry) { return name_of(entry) < name; });
+  return found != list.end() && name_of(*found) == name ? &*found : nullptr;
 }
 
 std::optional<char32_t> ParseCharacter(std::string_view hex) {
@@ -38,7 +81,7 @@ std::optional<char32_t> ParseCharacter(std::string_view hex) {
 // Calls `emit` with each character of one part of a name; false when the part stands for nothing.
 template <typename Emit>
 bool ReadPart(std::string_view part, Emit emit) {
-  if (const GlyphListEntry* entry = Find(kGlyphList, part)) {
+  if (const PackedEntry* entry = Find<kPackedGlyphList>(part)) {
     for (char16_t unit : entry->text) {
       if (unit != 0) emit(unit);
     }
@@ -100,7 +143,7 @@ char32_t GlyphNameToUnicode(std::string_view name) {
 }
 
 char32_t DingbatNameToUnicode(std::string_view name) {
-  const GlyphListEntry* entry = Find(kDingbatList, name);
+  const PackedEntry* entry = Find<kPackedDingbatList>(name);
   return entry ? entry->text[0] : GlyphNameToUnicode(name);
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "runtime/slots.h"
+#include "runtime/startup_code.h"
 #include "zolf/annot_handler.h"
 #include "zolf/page_edit.h"
 #include "zolf/permissions.h"
@@ -473,14 +474,14 @@ bool HasVirtualWatermarks(PDDoc doc) {
   return store && !store->records.empty();
 }
 
-void RegisterWatermarkServices() {
+ZOLF_STARTUP_CODE void RegisterWatermarkServices() {
   PDRegisterAnnotHandler(&watermark_handler);
   Subscribe(kPDDocDidPrintPages, &DidPrintPages);
   Subscribe(kPDDocWillPrintPage, &WillPrintPage);
   Subscribe(kPDDocDidPrintPage, &DidPrintPage);
 }
 
-void UnregisterWatermarkServices() {
+ZOLF_SHUTDOWN_CODE void UnregisterWatermarkServices() {
   Unsubscribe(kPDDocDidPrintPages, &DidPrintPages);
   Unsubscribe(kPDDocWillPrintPage, &WillPrintPage);
   Unsubscribe(kPDDocDidPrintPage, &DidPrintPage);

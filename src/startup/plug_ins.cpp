@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/file.h"
 #include "runtime/extension.h"
 
 namespace zolf::startup {
@@ -58,8 +59,17 @@ void ZolfLoadPlugIn(const fs::path& file) {
 
 void ZolfLoadPlugIns(std::span<const String> folders, const KSExtensionPhaseProcs& observer) {
   Vector<fs::path> files;
-  if (folders.empty()) Scan(fs::path(platform::ExecutableFolder()) / kDefaultFolder, true, files);
-  for (const String& folder : folders) Scan(folder.c_str(), true, files);
+  // Most hosts have no plug-in folder. Asking the system first keeps the path library's code out of
+  // a start-up that finds none.
+  const auto scan = [&](const char* folder) {
+    if (platform::IsFolder(folder)) Scan(folder, true, files);
+  };
+  if (folders.empty()) {
+    std::string folder = platform::ExecutableFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    scan((folder + kDefaultFolder).c_str());
+  }
+  for (const String& folder : folders) scan(folder.c_str());
   std::ranges::stable_sort(files, {}, StartOrder);
   for (const fs::path& file : files) ZolfLoadPlugIn(file);
   KSExtensionsRunPhases(observer);

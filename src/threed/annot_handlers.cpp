@@ -4,6 +4,7 @@
 #include "interactive/annotations/appearance.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/startup_code.h"
 #include "threed/document_maps.h"
 #include "threed/scene_instance.h"
 #include "threed/viewport_binding.h"
@@ -41,7 +42,7 @@ constinit PDAnnotHandler rich_media_handler = {.size = sizeof(PDAnnotHandler),
 
 }  // namespace
 
-void PD3DRegisterAnnotHandlers() {
+ZOLF_STARTUP_CODE void PD3DRegisterAnnotHandlers() {
   PDRegisterAnnotHandler(&three_d_handler);
   PDRegisterAnnotHandler(&rich_media_handler);
 }

@@ -6,6 +6,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "runtime/startup_code.h"
 #include "threed/current_view.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
@@ -232,7 +233,7 @@ void PD3DStopListening(void (*proc)(uint32_t, void*, void*), void* object) {
   PD3DUnregisterChangeCallback(proc, object);
 }
 
-void PD3DSubscribeNotifications() {
+ZOLF_STARTUP_CODE void PD3DSubscribeNotifications() {
   const std::lock_guard hold(subscription_lock);
   if (subscribed_threads++ > 0) return;
   Subscribe(kPDAnnotDidChange, &AnnotDidChange);
@@ -243,7 +244,7 @@ void PD3DSubscribeNotifications() {
   Subscribe(kPDPageDidRemoveAnnotEx, &PageDidRemoveAnnot);
 }
 
-void PD3DUnsubscribeNotifications() {
+ZOLF_SHUTDOWN_CODE void PD3DUnsubscribeNotifications() {
   const std::lock_guard hold(subscription_lock);
   if (subscribed_threads == 0 || --subscribed_threads > 0) return;
   Unsubscribe(kPDDocDidChangePages, &DocDidChangePages);

@@ -1,6 +1,7 @@
 #include "threed/registration.h"
 
 #include "runtime/slots.h"
+#include "runtime/startup_code.h"
 #include "threed/annot_handlers.h"
 #include "threed/change_listeners.h"
 #include "threed/globals.h"
@@ -8,12 +9,12 @@
 namespace zolf::threed {
 
 // The globals are made on the first real need, never here.
-void PD3DRegister() {
+ZOLF_STARTUP_CODE void PD3DRegister() {
   PD3DRegisterAnnotHandlers();
   PD3DSubscribeNotifications();
 }
 
-void PD3DUnregister() {
+ZOLF_SHUTDOWN_CODE void PD3DUnregister() {
   PD3DUnsubscribeNotifications();
   if (KSThreadDataExists()) ThreadSlots().Erase<PD3DLazyGlobals>();
 }

@@ -4,6 +4,7 @@
 
 #include "attachments/file_system/files.h"
 #include "document/security/perm_handlers.h"
+#include "runtime/startup_code.h"
 #include "zolf/file.h"
 
 namespace zolf::attachments::fs {
@@ -61,6 +62,8 @@ PDPermAnswer TableAnswer(PDPermObject object, PDPermOperation operation) {
   return kAnswers[operation - 1][object - 1];
 }
 
-void RegisterPermHandler() { PDCryptRegisterHandler(&kHandler, "FileAttachment", nullptr); }
+ZOLF_STARTUP_CODE void RegisterPermHandler() {
+  PDCryptRegisterHandler(&kHandler, "FileAttachment", nullptr);
+}
 
 }  // namespace zolf::attachments::fs

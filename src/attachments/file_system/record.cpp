@@ -17,6 +17,7 @@
 #include "runtime/error.h"
 #include "runtime/function_ref.h"
 #include "runtime/slots.h"
+#include "runtime/startup_code.h"
 #include "values/text/text_ptr.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
@@ -490,7 +491,7 @@ void OpenEmbeddedDocument(KSFileSys fs, KSPathName path, FunctionRef<void()> ope
   RaiseIfError(code);
 }
 
-void RegisterFileSys() {
+ZOLF_STARTUP_CODE void RegisterFileSys() {
   KSFileRegisterFileSys(nullptr, &kRecord);
   RegisterPermHandler();
 }

@@ -8,6 +8,7 @@
 
 #if defined(__x86_64__)
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #define ZOLF_AVX2 [[gnu::target("avx2")]]
@@ -206,10 +207,27 @@ void Interleave(const LevelLines& in, size_t channels, size_t count, uint8_t* ou
 
 constexpr Kernels kAvx2Kernels = {InverseDct, Replicate, Smooth, ToLevels, YccToRgb, Interleave};
 
+constexpr uint32_t kOsSavesStateBit = 1u << 27;  // OSXSAVE, of ECX in leaf 1
+constexpr uint32_t kAvx2Bit = 1u << 5;           // of EBX in leaf 7
+constexpr uint32_t kVectorStates = 0x6;          // the SSE and AVX registers, in XCR0
+
+// The processor must have the instructions and the system must save their registers.
+bool HasAvx2() {
+  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & kOsSavesStateBit) == 0) return false;
+  uint32_t low = 0, high = 0;
+  asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & kVectorStates) != kVectorStates) return false;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & kAvx2Bit) != 0;
+}
+
 }  // namespace
 
+// Asked on first use, rather than by the compiler's processor probe, which runs while the library
+// is being loaded.
 const Kernels& FastestKernels() {
-  return __builtin_cpu_supports("avx2") ? kAvx2Kernels : kPortableKernels;
+  static const Kernels& fastest = HasAvx2() ? kAvx2Kernels : kPortableKernels;
+  return fastest;
 }
 
 }  // namespace zolf::jpeg

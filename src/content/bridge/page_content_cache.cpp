@@ -9,6 +9,7 @@
 #include "document/pages/page.h"
 #include "runtime/atoms.h"
 #include "runtime/notifications.h"
+#include "runtime/startup_code.h"
 #include "runtime/thread.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
@@ -351,7 +352,7 @@ void PDPageContentCacheDropPages(PDDoc doc, int32_t first, int32_t last) {
   }
 }
 
-void PDPageContentCacheTerm() {
+ZOLF_SHUTDOWN_CODE void PDPageContentCacheTerm() {
   if (FindPageContentCache()) ThreadSlots().Erase<PageContentCache>();
 }
 

@@ -9,6 +9,7 @@
 #include "content/model/utilities.h"
 #include "cos/objects/document_access.h"
 #include "document/document.h"
+#include "runtime/startup_code.h"
 #include "zolf/cos_doc.h"
 #include "zolf/cos_file.h"
 #include "zolf/save.h"
@@ -367,9 +368,9 @@ void PDEDocWillSave(PDDoc doc, PDSaveFlags save_flags) {
   if (PDEDocRecord* record = PDEFindDocRecord(doc->cos)) record->resources().Empty();
 }
 
-void PDEInit() { PDEGetGlobals(); }
+ZOLF_STARTUP_CODE void PDEInit() { PDEGetGlobals(); }
 
-void PDETerm() {
+ZOLF_SHUTDOWN_CODE void PDETerm() {
   // Graphics states hold colour spaces, which the device slots may hold too.
   PDEForgetGStates();
   if (FindThreadSlot<PDEDeviceSpaces>()) ThreadSlots().Erase<PDEDeviceSpaces>();

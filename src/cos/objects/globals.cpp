@@ -5,6 +5,7 @@
 #include "cos/objects/body_cache.h"
 #include "cos/objects/document.h"
 #include "runtime/error.h"
+#include "runtime/startup_code.h"
 
 namespace zolf {
 namespace {
@@ -82,7 +83,8 @@ void CosDocCloser::operator()(CosDoc doc) const noexcept {
   ApplyLimit(globals);
 }
 
-void CosGlobalsInit(CosFileSpecResolver resolver, CosExternalFilePermissionProc permission) {
+ZOLF_STARTUP_CODE void CosGlobalsInit(CosFileSpecResolver resolver,
+                                      CosExternalFilePermissionProc permission) {
   Require(resolver != nullptr || permission == nullptr, kErrInternal);
   CosGlobals& globals = CosGetGlobals();
   globals.resolve_file_spec = resolver;

@@ -6,6 +6,7 @@
 #include "document/globals.h"
 #include "fonts/printing/system_fonts.h"
 #include "runtime/slots.h"
+#include "runtime/startup_code.h"
 #include "values/text/text_ptr.h"
 #include "zolf/host_text.h"
 #include "zolf/text.h"
@@ -47,7 +48,7 @@ void Destroy(PlatformFontProcs* procs) {
 
 }  // namespace
 
-PlatformFontProcs* WinFontProcsNew() {
+ZOLF_STARTUP_CODE PlatformFontProcs* WinFontProcsNew() {
   // The slot first: making it may fail, and the record would then be lost.
   PlatformProcsSlot& slot = ThreadSlot<PlatformProcsSlot>();
   return slot.current = new PlatformFontProcs{FaceNameOf, Destroy};

@@ -8,6 +8,7 @@
 #include "interactive/annotations/annot.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "runtime/startup_code.h"
 #include "zolf/page_edit.h"
 #include "zolf/save.h"
 
@@ -94,7 +95,7 @@ Ref<PageRelations> RelationsOf(PDPage page) {
   return records[page->number] = record;
 }
 
-void StartReviewUpkeep() {
+ZOLF_STARTUP_CODE void StartReviewUpkeep() {
   Subscribe(kPDDocWillSaveEx, WillSave);
   Subscribe(kPDDocDidChangePages, DidChangePages);
   Subscribe(kPDPageWillAddAnnot, WillAddAnnot, nullptr, kLastToHear);

@@ -14,6 +14,7 @@
 #include "interactive/forms/form_dict.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "runtime/startup_code.h"
 #include "values/encoding/pdf_text.h"
 #include "zolf/annot.h"
 #include "zolf/hft.h"
@@ -258,7 +259,7 @@ void WillClose(PDDoc doc, void*) {
 
 }  // namespace
 
-void FormsFriendInit() {
+ZOLF_STARTUP_CODE void FormsFriendInit() {
   // The names that form plug-ins look up as soon as the library has started are all predefined.
   if (KSGetHFTByNameAndVersion(atoms::Forms, kFormsTableVersion)) return;
   Subscribe(kPDDocDidInsertPages, DidInsertPages);

@@ -6,6 +6,7 @@
 #include "interactive/actions/action.h"
 #include "interactive/annotations/properties.h"
 #include "runtime/error.h"
+#include "runtime/startup_code.h"
 #include "values/geometry/fixed.h"
 #include "zolf/annot_handler.h"
 
@@ -132,6 +133,6 @@ constinit PDAnnotHandler link_handler = {.size = sizeof(PDAnnotHandler),
 
 }  // namespace
 
-void PDLinkAnnotHandlerRegister() { PDRegisterAnnotHandler(&link_handler); }
+ZOLF_STARTUP_CODE void PDLinkAnnotHandlerRegister() { PDRegisterAnnotHandler(&link_handler); }
 
 }  // namespace zolf

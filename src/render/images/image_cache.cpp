@@ -8,6 +8,7 @@
 #include "runtime/limits.h"
 #include "runtime/notifications.h"
 #include "runtime/purge.h"
+#include "runtime/startup_code.h"
 
 namespace zolf {
 namespace {
@@ -146,7 +147,7 @@ void ForgetBeforeSaving(PDDoc, void*) {
 
 }  // namespace
 
-void StartImageCacheUpkeep() { Subscribe(kPDDocWillSave, ForgetBeforeSaving); }
+ZOLF_STARTUP_CODE void StartImageCacheUpkeep() { Subscribe(kPDDocWillSave, ForgetBeforeSaving); }
 
 Ref<vexel::ImageRows> OpenCachedRows(const DecodedImageKey& key, const vexel::ImageInfo& info,
                                      RowOpener open) {
