@@ -1,6 +1,7 @@
 #include "zolf/save.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "cos/objects/document_access.h"
 #include "document/fixtures.h"
@@ -8,6 +9,7 @@
 #include "document/info.h"
 #include "document/save/object_groups.h"
 #include "document/save/optimize.h"
+#include "document/save/save.h"
 #include "io/file_systems/disk.h"
 #include "io/files/path_name.h"
 #include "runtime/format_names.h"
@@ -646,21 +648,36 @@ TEST_F(Saving, WritesAMangledCreationDateMended) {
   }
 }
 
-// Metadata that cannot be brought up to date does not stop the save, and the failure is logged.
+// Upkeep that fails (the metadata, the alternate renditions) does not stop the save: the failure
+// is logged with the line of the step, and kept out of the document's own log.
 TEST_F(Saving, LogsUpkeepThatFailsAndStillSaves) {
-  const std::string out = folder_ / "out.pdf";
-  const auto saved = document_hooks::update_metadata_for_save;
-  const ScopeExit restore([&] { document_hooks::update_metadata_for_save = saved; });
-  document_hooks::update_metadata_for_save.Connect(
-      +[](PDDoc, bool, int32_t, bool) { Raise(kErrNoMemory); });
-  PDDoc doc = Open(FlatPdf(1));
-  testing::internal::CaptureStderr();
-  Save(doc, kPDSaveFull | kPDSaveCopy, out);
-  const std::string logged = testing::internal::GetCapturedStderr();
-  EXPECT_NE(logged.find("HANDLER save.cpp line "), std::string::npos) << logged;
-  EXPECT_NE(logged.find("(err 0x40000002)"), std::string::npos) << logged;
-  const DocumentPtr copy(OpenPath(out));
-  EXPECT_EQ(Tags(copy.get()), Strings{"p0"});
+  const auto metadata = document_hooks::update_metadata_for_save;
+  const auto alternates = save_hooks::alternates_will_save;
+  const auto restore = [&] {
+    document_hooks::update_metadata_for_save = metadata;
+    save_hooks::alternates_will_save = alternates;
+  };
+  const ScopeExit restore_at_exit(restore);
+  const std::function<void()> failures[] = {
+      [] {
+        document_hooks::update_metadata_for_save.Connect(
+            +[](PDDoc, bool, int32_t, bool) { Raise(kErrNoMemory); });
+      },
+      [] { save_hooks::alternates_will_save.Connect(+[](PDDoc) { Raise(kErrNoMemory); }); }};
+  for (const auto& fail : failures) {
+    const std::string out = folder_ / "out.pdf";
+    fail();
+    PDDoc doc = Open(FlatPdf(1));
+    testing::internal::CaptureStderr();
+    Save(doc, kPDSaveFull | kPDSaveCopy, out);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("HANDLER save.cpp line "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("(err 0x40000002)"), std::string::npos) << logged;
+    EXPECT_EQ(PDDocErrLogCount(doc), 0);
+    const DocumentPtr copy(OpenPath(out));
+    EXPECT_EQ(Tags(copy.get()), Strings{"p0"});
+    restore();
+  }
 }
 
 TEST_F(Saving, AnUpdateFileHasItsOwnHeaderAndGrowsWithEachSave) {

@@ -4,7 +4,6 @@
 #include "cos/objects/object_services.h"
 #include "document/claims.h"
 #include "document/document.h"
-#include "document/error_log.h"
 #include "document/flags.h"
 #include "document/hooks.h"
 #include "document/info.h"
@@ -135,7 +134,7 @@ void PDDocSaveInternal(PDDoc doc, const PDDocSaveParams* given) {
                                      : PDDocStampInfoDates(doc, plan);
   });
   if (const KSErrorCode failed = Try([&] { save_hooks::alternates_will_save(doc); })) {
-    PDDocErrLogAdd(doc, failed, "The alternate renditions could not be prepared for the save.");
+    LogHandledError(failed, __FILE_NAME__, __LINE__);
   }
 
   const KSErrorCode error = Try([&] {
