@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "zolf/base.h"
@@ -91,14 +92,23 @@ auto Guard(Body&& body) -> decltype(body()) {
   KSRaiseWithData(code, data);
 }
 
+// A host passes and reads the library's 16-bit boolean, of which a C++ bool fills one byte.
+template <class T>
+using HostType = std::conditional_t<std::is_same_v<std::remove_cv_t<T>, bool>, KSBool, T>;
+
 // Guarded<Function> is Function inside a guard, for tables and records that hosts call through.
+// Its booleans, given and returned, are the library's.
 template <auto Function>
 struct GuardedCall;
 template <class Result, class... Args, bool kNoExcept,
           Result (*Function)(Args...) noexcept(kNoExcept)>
 struct GuardedCall<Function> {
-  static Result Call(Args... args) {
-    return Guard([&] { return Function(args...); });
+  static HostType<Result> Call(HostType<Args>... args) {
+    if constexpr (std::is_same_v<Result, bool>) {
+      return Guard([&]() -> KSBool { return Function(static_cast<Args>(args)...); });
+    } else {
+      return Guard([&] { return Function(static_cast<Args>(args)...); });
+    }
   }
 };
 template <auto Function>

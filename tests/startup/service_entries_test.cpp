@@ -391,6 +391,16 @@ TEST(ServiceEntries, TheOutputProfileOfADocument) {
   PDDocClose(doc);
 }
 
+// A host reads all 16 bits of a boolean that a slot answers: a document that claims nothing gets
+// exactly 0 from each slot that tests it, and exactly 1 when asked whether it is open.
+TEST(ServiceEntries, BooleanAnswersAreTheLibrarysBoolean) {
+  const PDDoc doc = PDDocCreate();
+  for (const int32_t selector : {414, 505, 518, 519, 523, 536, 542, 543, 547})
+    EXPECT_EQ(At<KSBool(PDDoc)>(Tools(), selector)(doc), 0) << selector;
+  EXPECT_EQ(At<KSBool(PDDoc)>(Table("ZolfPriv", 0xB0000), 48)(doc), 1);
+  PDDocClose(doc);
+}
+
 // The page-editing tables have these entries without behaviour.
 TEST(ServiceEntries, PageEditingEntriesWithoutBehaviour) {
   const HFT read = Table("ZEZOvodRead", 0xC0000);

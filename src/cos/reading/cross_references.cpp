@@ -20,12 +20,11 @@ constexpr uint32_t kWindowEntries = 200;  // of a deferred table or stream
 constexpr uint32_t kSmallTableEntries = 10000;
 
 // Without repair, damage that opening does not meet costs nothing until its object is asked for,
-// so the table of a file of one section is read in windows, whatever its size.
+// so the oldest table is read in windows, whatever its size and however many updates follow it.
 bool CanDefer(const XrefChain& chain, const FileCursor& input, bool may_repair) {
   const XrefSection& oldest = chain.back();
   if (oldest.is_stream || oldest.hybrid_stream || oldest.subsections.size() != 1) return false;
-  return input.is_progressive() || CountEntries(oldest) > kSmallTableEntries ||
-         (!may_repair && chain.size() == 1);
+  return input.is_progressive() || CountEntries(oldest) > kSmallTableEntries || !may_repair;
 }
 
 // Settling a large stream's records takes most of the time of opening, and most are never asked

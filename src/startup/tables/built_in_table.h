@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <type_traits>
 
 #include "runtime/error.h"
 #include "zolf/hft.h"
@@ -15,9 +16,17 @@ struct TableEntry {
 };
 using TableEntries = std::span<const TableEntry>;
 
-// An entry for a function that has a guard of its own, as exports do, or must not have one.
+template <class Proc>
+inline constexpr bool kHasCppBool = false;
+template <class Result, class... Args, bool kNoExcept>
+inline constexpr bool kHasCppBool<Result(Args...) noexcept(kNoExcept)> =
+    (std::is_same_v<Result, bool> || ... || std::is_same_v<std::remove_cvref_t<Args>, bool>);
+
+// An entry for a function that has a guard of its own, as exports do, or must not have one. Its
+// booleans must be the library's, since a host reads and passes all 16 bits.
 template <class Proc>
 TableEntry Direct(int32_t selector, Proc* proc) {
+  static_assert(!kHasCppBool<Proc>, "a host reads a slot's booleans as KSBool");
   return {selector, reinterpret_cast<HFTEntry>(proc)};
 }
 

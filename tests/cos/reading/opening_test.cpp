@@ -280,31 +280,46 @@ TEST(Opening, ReadsALargeTableAWindowAtATime) {
 }
 
 // Without repair, damage in a table shows only once an object of its window is asked for, or at
-// once when it lies among the first entries. With repair, the table is read whole at once, so
-// that the repair keeps every object.
+// once when it lies among the first entries, also when the table is the oldest of several. With
+// repair, the table is read whole at once, so that the repair keeps every object.
 TEST(Opening, MeetsDamageInATableAsItIsReadUnlessItMayRepair) {
-  PdfText text = PdfText::OnePage();
-  for (int number = 5; number < 450; ++number) text.Object(number, std::to_string(number));
-  const std::string file = Replaced(text.Object(450, "<</Type/Catalog>>").Table().text(),
-                                    "/Root 1 0 R", "/Root 450 0 R");
-  constexpr std::string_view kHeader = "xref\n0 451\n";
-  const size_t entries = file.find(kHeader) + kHeader.size();
-  const auto damaged = [&](int number) {
-    std::string bytes = file;
-    bytes.at(entries + 20 * number + 17) = 'F';
-    return bytes;
-  };
-  const OpenPdf pdf(damaged(250));
-  EXPECT_EQ(pdf[100].AsInt(), 100);
-  EXPECT_EQ(pdf[449].AsInt(), 449);
-  EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
-  EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
-  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
-  EXPECT_RAISES(kErrNeedsRepair, OpenPdf{damaged(150)});
+  for (const bool updated : {false, true}) {
+    SCOPED_TRACE(updated ? "with an update" : "one section");
+    PdfText text = PdfText::OnePage();
+    for (int number = 5; number < 450; ++number) text.Object(number, std::to_string(number));
+    std::string file = Replaced(text.Object(450, "<</Type/Catalog>>").Table().text(), "/Root 1 0 R",
+                                "/Root 450 0 R");
+    constexpr std::string_view kHeader = "xref\n0 451\n";
+    const size_t table = file.find(kHeader);
+    const size_t entries = table + kHeader.size();
+    if (updated) {
+      const size_t object = file.size();
+      file += "5 0 obj\n-5\nendobj\n";
+      char entry[21];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
+      const size_t update = file.size();
+      file += "xref\n5 1\n" + std::string(entry) + "trailer\n<</Size 451/Root 450 0 R/Prev " +
+              std::to_string(table) + ">>\nstartxref\n" + std::to_string(update) + "\n%%EOF\n";
+    }
+    const auto damaged = [&](int number) {
+      std::string bytes = file;
+      bytes.at(entries + 20 * number + 17) = 'F';
+      return bytes;
+    };
+    const OpenPdf pdf(damaged(250));
+    EXPECT_EQ(pdf[5].AsInt(), updated ? -5 : 5);
+    EXPECT_EQ(pdf[100].AsInt(), 100);
+    EXPECT_EQ(pdf[449].AsInt(), 449);
+    EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
+    EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
+    EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+    EXPECT_RAISES(kErrNeedsRepair, OpenPdf{damaged(150)});
 
-  const OpenPdf repaired(damaged(250), kCosDocOpenDoRepair);
-  EXPECT_TRUE(CosDocWasRebuilt(repaired.doc));
-  EXPECT_EQ(repaired[250].AsInt(), 250);
+    const OpenPdf repaired(damaged(250), kCosDocOpenDoRepair);
+    EXPECT_TRUE(CosDocWasRebuilt(repaired.doc));
+    EXPECT_EQ(repaired[250].AsInt(), 250);
+    EXPECT_EQ(repaired[5].AsInt(), updated ? -5 : 5);
+  }
 }
 
 TEST(Opening, ReadsALargeStreamAWindowAtATime) {
