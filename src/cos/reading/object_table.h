@@ -36,11 +36,14 @@ struct InfoForObjInFile {
   State state = State::kEmpty;
   // What decoding an object stream showed, in its own record and in those of its members. It saves
   // decoding the stream again for each member that is damaged or missing.
-  bool visited = false;
-  KSErrorCode failure = kNoError;
+  bool visited : 1 = false;
   // Taken by a reference that a repaired file was found to hold no object for.
-  bool unanswered = false;
+  bool unanswered : 1 = false;
+  KSErrorCode failure = kNoError;
 };
+// A large file has a record for each of its numbers, and every one of them lives as long as the
+// document: the flags share a byte so that a record takes six words.
+static_assert(sizeof(InfoForObjInFile) == 48);
 
 // Takes memory in proportion to the numbers in use. Records never move.
 class ObjectTable {
