@@ -36,6 +36,18 @@ class FauxFont final : public GXFontDict {
   Ref<GXFontDict> shapes_;
 };
 
+// Whether the face has a glyph for each code whose name is a character of the standard Latin fonts.
+bool CoversLatinNames(const GXFontDict& face, const GXEncoding& encoding) {
+  for (uint32_t code = 0; code < 256; ++code) {
+    const char* name = encoding.NameOf(static_cast<uint8_t>(code));
+    if (name && StandardGlyphWidth(StandardFont::kTimesRoman, name) &&
+        face.FindGlyph(encoding, code) == kNotdefGlyph) {
+      return false;
+    }
+  }
+  return true;
+}
+
 StandardFont ChooseFamily(const FauxFontDescription& description) {
   if (description.fixed_pitch) return StandardFont::kCourier;
   return description.serif ? StandardFont::kTimesRoman : StandardFont::kHelvetica;
@@ -45,8 +57,13 @@ StandardFont ChooseFamily(const FauxFontDescription& description) {
 
 Ref<GXFontDict> NewFauxFont(const FauxFontDescription& description, Ref<GXEncoding> encoding,
                             std::string_view name, GXFontSet& font_set) {
+  const StandardFont family =
+      StandardFontWithStyle(ChooseFamily(description), description.bold, description.italic);
+  // A folder font of a standard name may lack the glyphs that the encoding names; the packaged
+  // face then lends its own. Where no face has them all, the first one serves.
   Ref<GXFontDict> shapes = font_set.FindStandardFont(
-      StandardFontWithStyle(ChooseFamily(description), description.bold, description.italic));
+      family, [&](const GXFontDict& face) { return CoversLatinNames(face, *encoding); });
+  if (!shapes) shapes = font_set.FindStandardFont(family);
   if (!shapes) return nullptr;
   return MakeRef<FauxFont>(description, std::move(encoding), name, std::move(shapes));
 }

@@ -149,6 +149,22 @@ TEST_F(TreeTest, LookupAnswersTheFirstMatchingEntry) {
   }
 }
 
+// A key held more than once: the first entry is the one that a put replaces and a get answers.
+TEST_F(TreeTest, GetAnswersTheFirstMatchingEntry) {
+  const PDDoc doc = Open(FlatPdf(1, "p",
+                                 "/Names<</Dests<</Names[(a) 1 (dup) 2 (dup) 3 (dup) 4 (str) 5]>>>>"
+                                 "/Numbers<</Nums[1 1 2 2 2 3 2 4 3 5]>>"));
+  const CosDict tree = PDDocGetNameTree(doc, atoms::Dests);
+  CosObj value = kCosNullObj;
+  ASSERT_TRUE(PDNameTreeGet(tree, "dup", 3, &value));
+  EXPECT_EQ(CosValue(value).AsInt(), 2);
+  PDNameTreePut(tree, CosValue::NewString(doc->cos, "dup"), CosValue::Int(9));
+  ASSERT_TRUE(PDNameTreeGet(tree, "dup", 3, &value));
+  EXPECT_EQ(CosValue(value).AsInt(), 9);
+  ASSERT_TRUE(PDNumTreeGet(doc->catalog.Get("Numbers"), 2, &value));
+  EXPECT_EQ(CosValue(value).AsInt(), 2);
+}
+
 // The strings of an array, every `step`th.
 std::string KeysOf(CosArray array, int32_t step = 2) {
   std::string keys;

@@ -481,10 +481,15 @@ TEST_F(FontServer, AStandardNamedFontWithoutTheEncodingsGlyphsGivesWayToThePacka
   const WorkingIn started(working.path());
 
   Open({"<</Subtype/TrueType/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
-        "<</Subtype/Type1/BaseFont/Helvetica>>"});
+        "<</Subtype/Type1/BaseFont/Helvetica>>",
+        // A faux font takes its shapes from the packaged face too.
+        "<</Subtype/Type1/BaseFont/Absent" + Descriptor(32) +
+            "/FirstChar 65/LastChar 65/Widths[300]>>"});
   EXPECT_EQ(UsedName(Font(1)), "NimbusSans-Regular");
   EXPECT_EQ(GlyphNameOf(Font(1), "\x80"), "Euro");
   EXPECT_EQ(UsedName(Font(2)), "NimbusSans-Regular");
+  EXPECT_EQ(UsedName(Font(3)), "NimbusSans-Regular");
+  EXPECT_TRUE(PDFontWasFauxed(Font(3)));
 }
 
 // A font found for a glyph-index font is copied under a tagged name: its own PostScript name, or

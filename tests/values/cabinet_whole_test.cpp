@@ -89,6 +89,23 @@ TEST(WholeCabinets, NestAsDeepAsAHostBuildsThem) {
   EXPECT_EQ(destroyed, 1);
 }
 
+// So can a host that builds them from the top: a put refuses a cabinet that holds the one that it
+// goes into without walking all that lies above that one.
+TEST(WholeCabinets, GrowFromTheTopAsDeepAsAHostBuildsThem) {
+  const CabPtr root(KSCabNew());
+  KSCab deepest = root.get();
+  for (int depth = 1; depth < 300000; ++depth) {
+    KSCabPutCab(deepest, "k", KSCabNew());
+    deepest = KSCabGetCab(deepest, "k");
+  }
+  const KSCab pair = KSCabNew();
+  KSCabPutCab(pair, "inner", KSCabNew());
+  KSCabPutCab(deepest, "pair", pair);
+  EXPECT_RAISES(kErrBadParameter, KSCabPutCab(KSCabGetCab(pair, "inner"), "c", root.get()));
+  EXPECT_RAISES(kErrBadParameter, KSCabPutCab(KSCabGetCab(root.get(), "k"), "c", root.get()));
+  EXPECT_EQ(KSCabGetCab(deepest, "pair"), pair);
+}
+
 TEST(WholeCabinets, DuplicatesShareTheirPointers) {
   static int destroyed = 0;
   const CabPtr cab(KSCabNew());

@@ -38,15 +38,13 @@ CosValue Lookup(CosDict node, std::string_view key) {
     node = kids[kid.index];
   }
   // Some files keep all their names in one sorted leaf, and others do not sort at all. The first
-  // entry for the key wins; in a sorted leaf, repeated keys sit together.
+  // entry for the key wins.
   const CosArray pairs = node.FindArray(atoms::Names);
   tree_nodes::SearchResult pair = {};
-  Try([&] { pair = tree_nodes::SearchPairs(pairs, key); });
+  Try([&] { pair = tree_nodes::SearchFirstPair(pairs, key); });
   // UTF-16 keys sort before a key that begins with 0xFF, so one of them may stand for it earlier.
   if (!pair.found || key.starts_with('\xFF')) return ScanLeaf(pairs, key);
-  int32_t first = pair.index;
-  while (first > 0 && pairs[2 * (first - 1)].AsString() == key) --first;
-  return pairs[2 * first + 1];
+  return pairs[2 * pair.index + 1];
 }
 
 }  // namespace

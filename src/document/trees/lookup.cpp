@@ -82,6 +82,11 @@ int TreeKey::Compare(CosValue stored) const {
                : (number_ > other.number_) - (number_ < other.number_);
 }
 
+bool TreeKey::Matches(CosValue stored) const {
+  if (name_) return stored.AsString() == name_;
+  return stored.IsInteger() && CosIntegerValue(stored) == number_;
+}
+
 std::optional<CosValue> PDNTreeGetEntry(CosDict node, TreeKey key) {
   for (size_t depth = 0; !node.Has(key.leaf_key()); ++depth) {
     CheckDepth(depth);
@@ -91,7 +96,7 @@ std::optional<CosValue> PDNTreeGetEntry(CosDict node, TreeKey key) {
     node = kids[kid.index];
   }
   const CosArray pairs = ArrayOf(node, key.leaf_key());
-  const SearchResult pair = SearchPairs(pairs, key);
+  const SearchResult pair = SearchFirstPair(pairs, key);
   return pair.found ? std::optional(pairs[2 * pair.index + 1]) : std::nullopt;
 }
 

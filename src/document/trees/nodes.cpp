@@ -36,6 +36,12 @@ SearchResult SearchPairs(CosArray pairs, const TreeKey& key) {
   return Search(pairs.size() / 2, [&](int32_t i) { return key.Compare(pairs[2 * i]); });
 }
 
+SearchResult SearchFirstPair(CosArray pairs, const TreeKey& key) {
+  SearchResult pair = SearchPairs(pairs, key);
+  while (pair.found && pair.index > 0 && key.Matches(pairs[2 * (pair.index - 1)])) --pair.index;
+  return pair;
+}
+
 CosArray ArrayOf(CosDict node, KSAtom key) {
   const CosValue value = node.Get(key);
   Require(value.IsNull() || value.IsArray(), kErrInternal);

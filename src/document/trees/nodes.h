@@ -15,6 +15,9 @@ struct SearchResult {
 // Binary searches: for the kid whose /Limits hold the key, and for the key's pair in a leaf.
 SearchResult SearchKids(CosArray kids, const TreeKey& key);
 SearchResult SearchPairs(CosArray pairs, const TreeKey& key);
+// The first pair of a leaf that holds the key, the one that a put replaces: a leaf may hold a key
+// more than once, and in a sorted leaf its pairs sit together.
+SearchResult SearchFirstPair(CosArray pairs, const TreeKey& key);
 
 // Null if the key is absent. Raises kErrInternal for a value that is no array.
 CosArray ArrayOf(CosDict node, KSAtom key);

@@ -22,6 +22,8 @@ class TreeKey {
   KSAtom leaf_key() const;
   // Negative if this key comes first. Raises kErrBadParameter for a stored key of another kind.
   int Compare(CosValue stored) const;
+  // Whether a stored key is this one; a key of another kind is not.
+  bool Matches(CosValue stored) const;
 
  private:
   std::optional<std::string_view> name_;

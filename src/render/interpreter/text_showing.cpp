@@ -13,6 +13,7 @@
 #include "render/interpreter/text_measures.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "values/numbers/checked.h"
 
 namespace zolf {
 namespace {
@@ -90,16 +91,26 @@ void AppendUnicode(ContentFont& font, PDDoc doc, ByteSpan codes, vexel::TextRun&
       }
       continue;
     }
-    uint8_t text[32];
+    // Most codes' text fits the small buffer; a longer one, whose size comes back negated, is
+    // translated again with the room that it needs.
+    uint8_t small[32];
+    Bytes large;
+    MutableByteSpan text(small);
     int32_t size = 0;
     // A character without text is still drawn.
-    const KSErrorCode error = Try(
-        [&] { size = PDFontXlateToUCSEx(font.font, start, character.length, text, sizeof text); });
-    const int32_t units = std::max(size, 0) / 2;
+    const KSErrorCode error = Try([&] {
+      size = PDFontXlateToUCSEx(font.font, start, character.length, small, sizeof small);
+      if (size >= 0) return;
+      large.resize(static_cast<size_t>(-int64_t{size}));
+      text = large;
+      size = PDFontXlateToUCSEx(font.font, start, character.length, large.data(),
+                                CheckedCast<int32_t>(large.size()));
+    });
+    const int32_t units = std::clamp(size, 0, static_cast<int32_t>(text.size())) / 2;
     for (int32_t i = 0; i < units; ++i) run.unicode.push_back(text[2 * i] << 8 | text[2 * i + 1]);
     run.unicode_counts.push_back(static_cast<uint16_t>(units));
-    // A translation that failed is tried again at the next showing.
-    if (known && error == 0 && size <= static_cast<int32_t>(sizeof text)) {
+    // A translation that failed is tried again at the next showing, and a long text each time.
+    if (known && error == 0 && size >= 0 && static_cast<size_t>(units) <= known->text.size()) {
       known->units = static_cast<int8_t>(units);
       for (int32_t i = 0; i < units; ++i) {
         known->text[static_cast<size_t>(i)] =

@@ -50,9 +50,28 @@ bool Adopt(KSCab cab, const char* key, const void* object, FunctionRef<Value()> 
   return true;
 }
 
+// Whether a top-level cabinet is `cab` or holds it. The walk goes up from `cab` and down through
+// what `value` holds by turns, so it costs what the shorter way does: a chain that a host builds
+// from the top or from the bottom costs each put a step or two, however deep it is.
+bool HoldsOrIs(KSCab value, KSCab cab) {
+  Vector<KSCab> below{value};
+  for (KSCab above = cab; above != value; above = above->parent) {
+    if (!above->parent || below.empty()) return false;
+    const KSCab next = below.back();
+    below.pop_back();
+    if (next == cab) return true;
+    for (const auto& [name, entry] : next->entries) {
+      if (const auto* nested = std::get_if<CabValue>(&entry); nested && *nested) {
+        below.push_back(nested->get());
+      }
+    }
+  }
+  return true;
+}
+
 bool AdoptCab(KSCab cab, const char* key, KSCab value) {
-  for (KSCab holder = cab; holder; holder = holder->parent) Require(holder != value);
   Require(!value || (!value->parent && !value->destroyed));
+  Require(!value || !HoldsOrIs(value, &Checked(cab)));
   return Adopt(cab, key, value, [&] { return CabValue(value); });
 }
 

@@ -189,9 +189,10 @@ TEST_F(Text, AToUnicodeMapThatCannotBeReadIsLoggedAndGivesNoText) {
 TEST_F(Text, ARunThatNeedsMoreThanFourUnitsAGlyphCarriesNoText) {
   const std::string map =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> "
-      "<FF> endcodespacerange 3 beginbfchar <41> <00480065006C006C006F> <42> <005A007A007A007A> "
-      "<44> <D83DDE00D83DDE000041> endbfchar endcmap CMapName currentdict /CMap defineresource "
-      "pop end end";
+      "<FF> endcodespacerange 4 beginbfchar <41> <00480065006C006C006F> <42> <005A007A007A007A> "
+      "<44> <D83DDE00D83DDE000041> "
+      "<45> <004100420043004400450046004700480049004A004B004C004D004E004F00500051> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
   const struct {
     std::string shown;
     std::u16string text;
@@ -205,6 +206,8 @@ TEST_F(Text, ARunThatNeedsMoreThanFourUnitsAGlyphCarriesNoText) {
       {"(D) Tj", u"", ""},
       {"(DC) Tj", u"\U0001F600\U0001F600A", "5 0 "},
       {"(DB) Tj", u"", ""},
+      // A character of more than sixteen units, shown twice.
+      {"(ECCCC) Tj (ECCCC) Tj", u"ABCDEFGHIJKLMNOPQABCDEFGHIJKLMNOPQ", "17 0 0 0 0 17 0 0 0 0 "},
   };
   for (const auto& test : cases) {
     MakePage("BT /T 10 Tf " + test.shown + " ET",
