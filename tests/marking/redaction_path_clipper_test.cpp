@@ -147,6 +147,63 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
   }
 }
 
+// A stroke cut at a region's edge can leave a stub under a unit long. One that lies in the unit
+// square at its middle, rounded to whole units, where the region meets that square, goes with the
+// region; one that reaches beyond that square stays, and nothing under the region is kept.
+TEST(RedactionPathClipper, DropsStubsInTheUnitSquaresAlongARegionsEdge) {
+  struct Line {
+    double x0, y0, x1, y1;
+  };
+  struct Case {
+    const char* what;
+    vexel::Rect region;
+    std::vector<Line> lines;  // a rectangle when one is given with x1 < 0
+    const char* kept;
+  } cases[] = {
+      {"a stub in the square at the region's left edge goes",
+       {40.5, -10, 60, 10},
+       {{40, 0, 100, 0}},
+       "m 60 0 l 100 0"},
+      {"a stub at a line's end goes",
+       {40, -10, 60, 10.25},
+       {{50, -30, 50, 10.5}},
+       "m 50 -30 l 50 -10"},
+      {"a stub that reaches out of the square stays",
+       {40.5, -10, 60, 10},
+       {{39.8, 0, 100, 0}},
+       "m 39.8 0 l 40.5 0 m 60 0 l 100 0"},
+      {"a stub beside a square the region only borders stays",
+       {40, -10, 60, 10},
+       {{39.4, 0, 100, 0}},
+       "m 39.4 0 l 40 0 m 60 0 l 100 0"},
+      {"the stubs of a cut rectangle's edges go",
+       {40.5, -10, 60, 10},
+       {{40, -5, -10, 10}},
+       "m 40 5 l 40 -5"},
+      {"a piece under a region narrower than a unit goes",
+       {40.6, -10, 40.9, 10},
+       {{0, 0, 100, 0}},
+       "m 0 0 l 40.6 0 m 40.9 0 l 100 0"},
+  };
+  for (const Case& c : cases) {
+    PDEPath path = PDEPathCreate();
+    for (const Line& l : c.lines) {
+      if (l.x1 < 0) {
+        PDEPathAddSegment(path, kPDERect, F(l.x0), F(l.y0), F(-l.x1), F(l.y1), 0, 0);
+        continue;
+      }
+      PDEPathAddSegment(path, kPDEMoveTo, F(l.x0), F(l.y0), 0, 0, 0, 0);
+      PDEPathAddSegment(path, kPDELineTo, F(l.x1), F(l.y1), 0, 0, 0, 0);
+    }
+    PDEPathSetPaintOp(path, kPDEStroke);
+    Region region;
+    region.outline = vexel::AreaPath::FromRect(c.region);
+    EXPECT_TRUE(ClipPathToRegions(path, std::span(&region, 1), true)) << c.what;
+    EXPECT_EQ(Spell(PathData(path)), c.kept) << c.what;
+    PDERelease(reinterpret_cast<PDEObject>(path));
+  }
+}
+
 // A pentagram filled under the nonzero rule winds twice over its middle, and a small square wound
 // the other way there leaves it painted. Cutting a tip off must not open the middle.
 TEST(RedactionPathClipper, KeepsTheWindingsThatSubpathsAddUp) {

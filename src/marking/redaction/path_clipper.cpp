@@ -306,9 +306,12 @@ class PathClipper {
           pending_ = nodes[i].point;
           break;
         case vexel::PointKind::kLine:
-          MoveIfAway(pending_);
-          Write(kPDELineTo, {nodes[i].point});
-          pen_ = pending_ = nodes[i].point;
+          if (uncut || !StubAtEdge(pending_, nodes[i].point)) {
+            MoveIfAway(pending_);
+            Write(kPDELineTo, {nodes[i].point});
+            pen_ = nodes[i].point;
+          }
+          pending_ = nodes[i].point;
           break;
         case vexel::PointKind::kCurve:
           if (!uncut) {
@@ -329,6 +332,22 @@ class PathClipper {
       }
     }
     return true;
+  }
+
+  // Whether a kept stretch of a cut line is a stub the region's edge leaves in a unit square
+  // that the region meets: the square at its mid-point rounded to whole units. Such a stub
+  // goes with the region. One that reaches out of that square stays, so that nothing beyond
+  // the unit squares along the region's edge loses ink.
+  bool StubAtEdge(Point a, Point b) const {
+    const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+    if (!(std::fabs(mx) < 2e9 && std::fabs(my) < 2e9)) return false;
+    const int x = static_cast<int>(std::lround(mx)), y = static_cast<int>(std::lround(my));
+    constexpr double kSlack = 1.0 / 65536;
+    const auto within = [&](double v0, double v1, int lo) {
+      return std::min(v0, v1) >= lo - kSlack && std::max(v0, v1) <= lo + 1 + kSlack;
+    };
+    return within(a.x, b.x, x) && within(a.y, b.y, y) &&
+           region_->InPath(IntRect{x, y, x + 1, y + 1}) != vexel::AreaOverlap::kApart;
   }
 
   // Writes the piece of `uncut` from `from` through `c1` and `c2` to `to` as parts of that curve.
