@@ -58,9 +58,15 @@ String MetadataProperty(PDDoc doc, std::string_view uri, std::string_view name) 
   return document_hooks::metadata_property(doc, uri, name);
 }
 
+// A claim is read into a buffer of this size, which ends in a terminator, so longer values are
+// cut.
+constexpr size_t kInfoClaimBuffer = 1024;
+
 String InfoEntry(PDDoc doc, std::string_view key) {
   const KSFileModeBinder no_waiting(Checked(doc).file, /*raise=*/true);
-  return Utf8Of(TextFromPdfString(GetInfo(doc, key)).get());
+  const String value = GetInfo(doc, key);
+  const std::string_view held = std::string_view(value).substr(0, kInfoClaimBuffer - 1);
+  return Utf8Of(TextFromPdfString(held).get());
 }
 
 bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> choices) {

@@ -353,6 +353,21 @@ TEST_F(DocumentTest, AClaimIsFoundWhereverItLiesInTheMetadata) {
   EXPECT_EQ(Utf8Of(version.get()), "PDF/X-1a:2001");
 }
 
+// A version is read from the Info dictionary into a buffer of 1024 bytes with its terminator.
+TEST_F(DocumentTest, AnInfoClaimIsCutToItsBuffer) {
+  for (const size_t length : {1022, 1023, 1024, 1500}) {
+    SCOPED_TRACE(length);
+    const std::string value(length, 'X');
+    const PDDoc doc =
+        Open(OnePageWithInfo("<</GTS_PDFXVersion(" + value + ")/ISO_PDFEVersion(" + value + ")>>"));
+    const TextPtr version(KSTextNew());
+    EXPECT_TRUE(PDDocClaimsPDFX4(doc, version.get()));
+    EXPECT_EQ(Utf8Of(version.get()), std::string_view(value).substr(0, 1023));
+    EXPECT_TRUE(PDDocGetPDFEVersion(doc, version.get()));
+    EXPECT_EQ(Utf8Of(version.get()), "PDF/E-1");
+  }
+}
+
 // The claim tests read what they can of a damaged stream, and raise nothing.
 // A Metadata stream that cannot be read claims nothing, and the claim tests raise nothing.
 TEST_F(DocumentTest, AMetadataStreamThatCannotBeReadClaimsNothing) {
