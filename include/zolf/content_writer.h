@@ -30,8 +30,11 @@ enum {
  * the resources that it names into `*resources`. `attrs` (null for the content's own) gives a
  * glyph's metrics and a form's box and matrix; its size is not read. `filters`, which may be null,
  * encode the stream, each with its encode_parms, which the stream records as its DecodeParms;
- * decode_parms are not read. The objects belong to `doc`. Raises kErrPDEWrongType for what is no
- * content and kErrBadParameter for a null out argument. */
+ * decode_parms are not read. The objects belong to `doc`, which must be the Cos document of an
+ * open PDDoc (PDDocGetCosDoc): a Cos document made on its own has no page-editing record to name
+ * resources in. Raises kErrPDEWrongType for what is no content, and kErrBadParameter for a null
+ * out argument or a `doc` that is null or has no open PDDoc; the out arguments given then hold the
+ * null object. */
 ZOLF_API void PDEContentToCosObj(PDEContent content, uint32_t flags, const PDEContentAttrs* attrs,
                                  uint32_t attrs_size, CosDoc doc, const PDEFilterArray* filters,
                                  CosObj* contents, CosObj* resources);

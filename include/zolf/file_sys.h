@@ -81,9 +81,11 @@ ZOLF_API KSErrorCode KSFileSysGetNameFromPathAsKSText(KSFileSys fs, KSPathName p
 /* The same, as the file system shows it to a person. */
 ZOLF_API KSErrorCode KSFileSysGetNameFromPathForDisplay(KSFileSys fs, KSPathName path, KSText name);
 
-/* The whole path, to show to a person; the caller frees it with KSfree. */
+/* The whole path, to show to a person, in the host encoding; the caller frees it with KSfree.
+ * Null when the file system gives no such string: the "FileAttachment" file system gives its
+ * display text only, which KSFileSysDisplayKSTextFromPath returns. */
 ZOLF_API char* KSFileSysDisplayStringFromPath(KSFileSys fs, KSPathName path);
-/* The same, as a text. */
+/* The same, as a text; from the string above when the file system gives no text of its own. */
 ZOLF_API KSErrorCode KSFileSysDisplayKSTextFromPath(KSFileSys fs, KSPathName path, KSText text);
 
 /* The path as a URL. */

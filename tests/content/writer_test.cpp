@@ -21,6 +21,7 @@
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
 #include "zolf/content_writer.h"
+#include "zolf/cos_doc.h"
 #include "zolf/file_sys.h"
 
 namespace zolf::test {
@@ -150,6 +151,15 @@ TEST_F(WriterTest, RefusesWhatIsNoContentAndMissingOuts) {
   EXPECT_RAISES(kErrBadParameter, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
                                                      nullptr, &contents, nullptr));
   EXPECT_TRUE(CosValue(contents).IsNull());
+  // A Cos document without a PDDoc has no page-editing record to name resources in.
+  const CosDoc bare = CosDocCreate(0);
+  Add(Rect(1, 1, 2, 2));
+  contents = resources = stale;
+  EXPECT_RAISES(kErrBadParameter, PDEContentToCosObj(content_.get(), 0, nullptr, 0, bare, nullptr,
+                                                     &contents, &resources));
+  EXPECT_TRUE(CosValue(contents).IsNull());
+  EXPECT_TRUE(CosValue(resources).IsNull());
+  CosDocClose(bare);
   PDERelease(reinterpret_cast<PDEObject>(path));
 }
 
