@@ -703,6 +703,15 @@ TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
   PDDocClose(doc);
 }
 
+// That the page holds each text after the one before it.
+void ExpectInOrder(const std::string& page, std::initializer_list<std::string_view> texts) {
+  size_t at = 0;
+  for (const std::string_view text : texts) {
+    at = page.find(text, at);
+    ASSERT_NE(at, std::string::npos) << "no " << text << " in order in " << page;
+  }
+}
+
 // Whether the document's log holds an error with the code `code`.
 bool Logged(PDDoc doc, KSErrorCode code) {
   for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
@@ -714,10 +723,7 @@ bool Logged(PDDoc doc, KSErrorCode code) {
 // A kid that the tree refuses is left in the document's log and skipped; the page goes on.
 TEST_F(HtmlViewTest, AKidThatIsNoElementIsSkippedAndLogged) {
   PDDoc doc = Open(Replaced(TaggedReport(), "/K[7 0 R 8 0 R]>>", "/K[7 0 R (junk) 8 0 R]>>"));
-  const std::string page = PageOfView(doc, "refused");
-  const size_t title = page.find("Title &amp; more</h1>");
-  EXPECT_NE(title, std::string::npos) << page;
-  EXPECT_NE(page.find(">Body text.</p>", title), std::string::npos) << page;
+  ExpectInOrder(PageOfView(doc, "refused"), {"Title &amp; more</h1>", ">Body text.</p>"});
   EXPECT_TRUE(Logged(doc, kErrBadStructure));
   PDDocClose(doc);
 }
@@ -733,9 +739,7 @@ TEST_F(HtmlViewTest, AnElementWithoutItsTypeIsSkippedAndLogged) {
                       "/S/Document", parent));
     const std::string page = PageOfView(doc, "untyped");
     EXPECT_EQ(page.find("Title &amp; more"), std::string::npos) << page;
-    const size_t body = page.find(">Body text.</p>");
-    ASSERT_NE(body, std::string::npos) << page;
-    EXPECT_NE(page.find("</body>", body), std::string::npos) << page;
+    ExpectInOrder(page, {">Body text.</p>", "</body>"});
     EXPECT_TRUE(Logged(doc, kErrStructWrongParameter));
     PDDocClose(doc);
   }
@@ -775,13 +779,7 @@ TEST_F(HtmlViewTest, AnElementWithoutItsTypeInsideAFigureIsSkippedAndLogged) {
             ? PageOfView(doc, "untyped kid")
             : ReadAll(
                   std::make_shared<dynamic_view::Structure2HTML>(doc, 0, false, client)->Start());
-    const size_t element = page.find("id=\"VRNL_Obj_8\"");
-    EXPECT_NE(element, std::string::npos) << page;
-    const size_t written = page.find(each.written, element);
-    EXPECT_NE(written, std::string::npos) << page;
-    const size_t chart = page.find("alt=\"Chart\"", written);
-    EXPECT_NE(chart, std::string::npos) << page;
-    EXPECT_NE(page.find("</body>", chart), std::string::npos) << page;
+    ExpectInOrder(page, {"id=\"VRNL_Obj_8\"", each.written, "alt=\"Chart\"", "</body>"});
     EXPECT_EQ(page.find("Figure 2"), std::string::npos) << page;
     EXPECT_TRUE(Logged(doc, each.logged));
     PDDocClose(doc);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marking/redaction/path_area.h"
@@ -41,11 +42,29 @@ std::string Spell(const Vector<int32_t>& data) {
   return text;
 }
 
+struct Segment {
+  uint32_t op;
+  double x1, y1, x2, y2, x3, y3;
+};
+
+// Cuts the path the segments make, painted so, against a region of the given box: whether the
+// region touched it, and what is kept, spelt.
+std::pair<bool, std::string> Clip(const std::vector<Segment>& segments, uint32_t paint,
+                                  const vexel::Rect& box) {
+  PDEPath path = PDEPathCreate();
+  for (const Segment& s : segments) {
+    PDEPathAddSegment(path, s.op, F(s.x1), F(s.y1), F(s.x2), F(s.y2), F(s.x3), F(s.y3));
+  }
+  PDEPathSetPaintOp(path, paint);
+  Region region;
+  region.outline = vexel::AreaPath::FromRect(box);
+  const bool touched = ClipPathToRegions(path, std::span(&region, 1), true);
+  std::string kept = Spell(PathData(path));
+  PDERelease(reinterpret_cast<PDEObject>(path));
+  return {touched, std::move(kept)};
+}
+
 TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
-  struct Segment {
-    uint32_t op;
-    double x1, y1, x2, y2, x3, y3;
-  };
   struct Case {
     const char* what;
     std::vector<Segment> segments;
@@ -133,17 +152,10 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
        true,
        "m 0 0"},
   };
-  Region region;
-  region.outline = vexel::AreaPath::FromRect({40, -10, 60, 10});
   for (const Case& c : cases) {
-    PDEPath path = PDEPathCreate();
-    for (const Segment& s : c.segments) {
-      PDEPathAddSegment(path, s.op, F(s.x1), F(s.y1), F(s.x2), F(s.y2), F(s.x3), F(s.y3));
-    }
-    PDEPathSetPaintOp(path, c.paint);
-    EXPECT_EQ(ClipPathToRegions(path, std::span(&region, 1), true), c.touched) << c.what;
-    EXPECT_EQ(Spell(PathData(path)), c.kept) << c.what;
-    PDERelease(reinterpret_cast<PDEObject>(path));
+    EXPECT_EQ(Clip(c.segments, c.paint, {40, -10, 60, 10}),
+              std::pair(c.touched, std::string(c.kept)))
+        << c.what;
   }
 }
 
@@ -151,56 +163,43 @@ TEST(RedactionPathClipper, KeepsWhatLiesOutsideTheRegion) {
 // square at its middle, rounded to whole units, where the region meets that square, goes with the
 // region; one that reaches beyond that square stays, and nothing under the region is kept.
 TEST(RedactionPathClipper, DropsStubsInTheUnitSquaresAlongARegionsEdge) {
-  struct Line {
-    double x0, y0, x1, y1;
+  const auto line = [](double x0, double y0, double x1, double y1) {
+    return std::vector<Segment>{{kPDEMoveTo, x0, y0}, {kPDELineTo, x1, y1}};
   };
-  struct Case {
+  const struct {
     const char* what;
     vexel::Rect region;
-    std::vector<Line> lines;  // a rectangle when one is given with x1 < 0
+    std::vector<Segment> segments;
     const char* kept;
   } cases[] = {
       {"a stub in the square at the region's left edge goes",
        {40.5, -10, 60, 10},
-       {{40, 0, 100, 0}},
+       line(40, 0, 100, 0),
        "m 60 0 l 100 0"},
       {"a stub at a line's end goes",
        {40, -10, 60, 10.25},
-       {{50, -30, 50, 10.5}},
+       line(50, -30, 50, 10.5),
        "m 50 -30 l 50 -10"},
       {"a stub that reaches out of the square stays",
        {40.5, -10, 60, 10},
-       {{39.8, 0, 100, 0}},
+       line(39.8, 0, 100, 0),
        "m 39.8 0 l 40.5 0 m 60 0 l 100 0"},
       {"a stub beside a square the region only borders stays",
        {40, -10, 60, 10},
-       {{39.4, 0, 100, 0}},
+       line(39.4, 0, 100, 0),
        "m 39.4 0 l 40 0 m 60 0 l 100 0"},
       {"the stubs of a cut rectangle's edges go",
        {40.5, -10, 60, 10},
-       {{40, -5, -10, 10}},
+       {{kPDERect, 40, -5, 10, 10}},
        "m 40 5 l 40 -5"},
       {"a piece under a region narrower than a unit goes",
        {40.6, -10, 40.9, 10},
-       {{0, 0, 100, 0}},
+       line(0, 0, 100, 0),
        "m 0 0 l 40.6 0 m 40.9 0 l 100 0"},
   };
-  for (const Case& c : cases) {
-    PDEPath path = PDEPathCreate();
-    for (const Line& l : c.lines) {
-      if (l.x1 < 0) {
-        PDEPathAddSegment(path, kPDERect, F(l.x0), F(l.y0), F(-l.x1), F(l.y1), 0, 0);
-        continue;
-      }
-      PDEPathAddSegment(path, kPDEMoveTo, F(l.x0), F(l.y0), 0, 0, 0, 0);
-      PDEPathAddSegment(path, kPDELineTo, F(l.x1), F(l.y1), 0, 0, 0, 0);
-    }
-    PDEPathSetPaintOp(path, kPDEStroke);
-    Region region;
-    region.outline = vexel::AreaPath::FromRect(c.region);
-    EXPECT_TRUE(ClipPathToRegions(path, std::span(&region, 1), true)) << c.what;
-    EXPECT_EQ(Spell(PathData(path)), c.kept) << c.what;
-    PDERelease(reinterpret_cast<PDEObject>(path));
+  for (const auto& c : cases) {
+    EXPECT_EQ(Clip(c.segments, kPDEStroke, c.region), std::pair(true, std::string(c.kept)))
+        << c.what;
   }
 }
 

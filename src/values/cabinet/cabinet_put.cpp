@@ -56,6 +56,7 @@ bool Adopt(KSCab cab, const char* key, const void* object, FunctionRef<Value()> 
 bool HoldsOrIs(KSCab value, KSCab cab) {
   Vector<KSCab> below{value};
   for (KSCab above = cab; above != value; above = above->parent) {
+    // The top was reached without meeting `value`, or all that `value` holds was seen.
     if (!above->parent || below.empty()) return false;
     const KSCab next = below.back();
     below.pop_back();
@@ -66,7 +67,7 @@ bool HoldsOrIs(KSCab value, KSCab cab) {
       }
     }
   }
-  return true;
+  return true;  // `value` is one of the cabinets above `cab`
 }
 
 bool AdoptCab(KSCab cab, const char* key, KSCab value) {
