@@ -1575,13 +1575,27 @@ TEST_F(HtmlViewTest, AStartThatFailsLeavesNoPageBehind) {
   }
 }
 
-// A start that could not open its page gives no stream, and the next start opens it and translates
-// the document.
+// A start that could not open its page gives no stream, but still asks for the head resources and
+// writes the style sheet; the next start opens the page and translates the document.
 TEST_F(HtmlViewTest, AStartWithoutItsPageIsTriedAgain) {
   for (const bool async : {false, true}) {
     PDDoc doc = Open(TaggedReport());
-    auto converter = std::make_shared<dynamic_view::Structure2HTML>(
-        doc, 0, async, dynamic_view::Structure2HTMLClient{});
+    struct Heard {
+      int head_names = 0;
+      std::vector<std::string> resources;
+    } heard;
+    dynamic_view::Structure2HTMLClient client;
+    client.data = &heard;
+    client.add_resource = [](dynamic_view::DVResourceLocator* locator, void* data) {
+      static_cast<Heard*>(data)->resources.push_back(locator->name());
+      delete locator;
+    };
+    client.head_count = [](void*, uint32_t*, void*) {};
+    client.head_name = [](std::string&, uint32_t, void* data) {
+      ++static_cast<Heard*>(data)->head_names;
+      return false;
+    };
+    auto converter = std::make_shared<dynamic_view::Structure2HTML>(doc, 0, async, client);
     // The page's file is named through the default file system, which names no page for now.
     static KSFileSys disk;
     disk = KSGetDefaultFileSys();
@@ -1597,6 +1611,8 @@ TEST_F(HtmlViewTest, AStartWithoutItsPageIsTriedAgain) {
     KSSetDefaultFileSys(disk);
     EXPECT_EQ(error, kNoError) << async;
     EXPECT_EQ(stream, nullptr) << async;
+    EXPECT_EQ(heard.head_names, 1) << async;
+    EXPECT_EQ(heard.resources, std::vector<std::string>{"css/style.css"}) << async;
     const std::string page = ReadAll(converter->Start());
     converter->Wait();
     EXPECT_NE(page.find("</body>"), std::string::npos) << async;

@@ -251,8 +251,9 @@ KSStm Structure2HTML::WriteIndex() {
     });
     KSFileSysReleasePathName(file_sys_, path);
   }
-  // Without a page there is nothing to write into, and nothing is left for the next start.
-  if (!index_file_) return nullptr;
+  // A page that could not be opened stops nothing: the writer is made without it, the head
+  // resources are added and the style sheet is written all the same. The result is then null, and
+  // the next start sets the page up again.
   // A set-up that fails leaves no reader and no page behind: the writer ends as aborted, the
   // stream and the file close, and a later start begins again.
   ScopeExit drop_reader([&] {
@@ -273,7 +274,8 @@ KSStm Structure2HTML::WriteIndex() {
   }
   std::string language = document_.GetLanguage();
   if (language.empty()) language = "en-US";
-  if (async_) {
+  // Without a page no worker runs, and the writer on the calling thread drops every write.
+  if (async_ && index_file_) {
     writer_ = std::make_unique<HTMLWriterAsync>(std::move(title), language, index_file_);
   } else {
     writer_ = std::make_unique<HTMLWriterSync>(std::move(title), language, index_file_);
