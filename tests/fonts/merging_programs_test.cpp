@@ -370,10 +370,9 @@ TEST(MergeCFF, OneGlyphPerNameAndOneNamePerCode) {
   // A name on two charstrings, a code on two names, and a program that does not parse.
   const std::string other_b = CffSubset(cff, {{".notdef", notdef}, {"D", {"B", 66}}});
   const std::string other_code = CffSubset(cff, {{".notdef", notdef}, {"Aacute", {"Aacute", 65}}});
-  // Subsets that disagree are refused as such, and a program that does not parse is no failure.
-  const std::pair<std::string, KSErrorCode> refused[] = {{other_b, kErrSubsetFontClash},
-                                                         {other_code, kErrSubsetFontClash},
-                                                         {a.substr(0, a.size() / 2), kNoError}};
+  // Subsets that disagree fail the merge, and a program that does not parse is no failure.
+  const std::pair<std::string, KSErrorCode> refused[] = {
+      {other_b, kErrInternal}, {other_code, kErrInternal}, {a.substr(0, a.size() / 2), kNoError}};
   for (const auto& [second, expected] : refused) {
     KSErrorCode caught = kNoError;
     EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(second), &caught));

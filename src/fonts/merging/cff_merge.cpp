@@ -98,8 +98,8 @@ class CFFWrite {
   CFFWrite(const CFFWrite&) = delete;
   CFFWrite& operator=(const CFFWrite&) = delete;
 
-  // Raises kErrSubsetFontClash when the fonts turn out not to agree (a code on two names, a name
-  // on two charstrings, a FontName on two font DICTs), kErrInternal when the writing fails.
+  // Raises kErrInternal when the fonts turn out not to agree (a code on two names, a name on two
+  // charstrings, a FontName on two font DICTs) or the writing fails.
   void Merge();
 
  private:
@@ -129,8 +129,6 @@ class CFFWrite {
   Map<std::string, bool> first_drawn_, second_drawn_;
   bool feeding_first_ = true;
   bool ok_ = false;
-  // Why `ok_` was cleared.
-  KSErrorCode failure_ = kErrInternal;
 };
 
 CFFWrite::CFFWrite(CFFRead& first, CFFRead* second, PDMFStm* destination)
@@ -156,7 +154,7 @@ CFFWrite::~CFFWrite() {
 
 void CFFWrite::MapFontDicts(const CFFRead& font, Vector<int32_t>& map) {
   // A font DICT of a FontName the writer holds must be that font DICT.
-  Require(FkCffWriteCheckFontDicts(writer_, &font.top()) == 0, kErrSubsetFontClash);
+  Require(FkCffWriteCheckFontDicts(writer_, &font.top()) == 0, kErrInternal);
   map.assign(static_cast<size_t>(std::max(font.top().FDArray_count, 0)), -1);
   Require(FkCffWriteAddFontDicts(writer_, &font.top(), map.data()) == 0, kErrInternal);
 }
@@ -164,7 +162,7 @@ void CFFWrite::MapFontDicts(const CFFRead& font, Vector<int32_t>& map) {
 void CFFWrite::Feed(const CFFRead& font, const Vector<int32_t>* map) {
   current_map_ = map;
   const int result = FkCffReadIterateGlyphs(font.reader(), &glyphs_);
-  Require(ok_, failure_);
+  Require(ok_, kErrInternal);
   Require(result == 0, kErrInternal);
 }
 
@@ -240,7 +238,6 @@ int CFFWrite::GlyphBegin(FkGlyphCallbacks* record, FkGlyphInfo* info) {
   }
   if (!(info->flags & kFkGlyphCidKeyed) && self.second_ && !self.TakeCodes(*info)) {
     self.ok_ = false;
-    self.failure_ = kErrSubsetFontClash;
     return kFkGlyphQuit;
   }
   if (self.second_ && self.IsLeftOut(*info)) return kFkGlyphSkip;
@@ -264,11 +261,8 @@ void CFFWrite::GlyphEnd(FkGlyphCallbacks* record) {
     case kFkCffwDestinationError:
     case kFkCffwTemporaryError:
     case kFkCffwBadDict:
-      self.ok_ = false;
-      break;
     case kFkCffwDifferent:  // one name, two charstrings
       self.ok_ = false;
-      self.failure_ = kErrSubsetFontClash;
       break;
     default:  // kFkCffwIdentical among them: a glyph in both fonts is written once
       break;

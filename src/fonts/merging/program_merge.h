@@ -19,7 +19,7 @@ std::optional<Bytes> PDMFMergeTrueType(ByteSpan first, ByteSpan second,
 
 // The merged program, or nothing as above. The fonts' top DICTs and FSType must agree; one
 // glyph name (or CID) keeps one charstring and one code names one glyph, else *caught is
-// kErrSubsetFontClash. Never raises.
+// kErrInternal. Never raises.
 std::optional<Bytes> PDMFMergeCFF(ByteSpan first, ByteSpan second, KSErrorCode* caught = nullptr);
 
 // A CID-keyed CFF program with its glyphs under the CIDs of another collection: each glyph listed
