@@ -72,6 +72,26 @@ TEST_F(Versions, EarlyVersionsKeepLettersCloserThanTheLinesGaps) {
   EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "a/b/cd/e/");
 }
 
+// Versions 1 and 2 measure a run with all of its spacing, so that a wide one still reaches the
+// next run, and keep the sign of a run's step along x, with which a run that runs to the left
+// never goes on into the next one.
+TEST_F(Versions, EarlyVersionsMeasureRunsAsShown) {
+  const struct {
+    const char *content, *early, *late;
+  } kCases[] = {
+      {"60 Tc (ab)Tj (cd)Tj", "a/bc/d/", "a/b/c/d/"},
+      {"-1 0 0 -1 300 600 Tm (ab)Tj (cd)Tj", "ab/cd/", "abcd/"},
+      {"1 0 0 1 300 600 Tm (ab)Tj (cd)Tj", "abcd/", "abcd/"},
+  };
+  for (const auto& [content, early, late] : kCases) {
+    Show(content);
+    for (const int16_t version : {1, 2}) {
+      EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, version)), early) << content << " " << version;
+    }
+    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), late) << content;
+  }
+}
+
 TEST_F(Versions, EarlyVersionsEndWordsWhereTheFontChanges) {
   const struct {
     const char *content, *early, *late;

@@ -99,12 +99,17 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
     distance += width + run.char_spacing + (character.IsWordSpace() ? word_spacing : 0);
     offset += character.length;
   }
-  // A spacing as wide as this stands for a column gap, and is no part of the text.
-  if (run.char_spacing < 0 || run.char_spacing > 3 * run.height()) distance -= run.char_spacing;
-  // Versions 1 and 2 keep a run of no advance as narrow as it is.
+  // A spacing as wide as this stands for a column gap, and is no part of the text. Versions 1 and
+  // 2 keep all of a positive one, and a run of no advance as narrow as it is.
+  const bool is_gap = !is_early_ && run.char_spacing > 3 * run.height();
+  if (run.char_spacing < 0 || is_gap) distance -= run.char_spacing;
   if (distance == 0 && !is_early_) distance = run.height() / 8;
   run.end = run.start + run.along * static_cast<float>(distance);
   run.average_advance = static_cast<float>(std::abs(distance) / codes);
+  // Those versions also keep the sign of the step along x: a run written to the left steps back.
+  if (is_early_ && run.along.y == 0 && run.end.x < run.start.x) {
+    run.average_advance = -run.average_advance;
+  }
   run.end_offset = offset;
   run.style = IndexOf(StyleOf(text, !rules_.config().noStyles, font_size));
 }
