@@ -5,6 +5,7 @@
 #include "attachments/embedded_file.h"
 #include "cos/encryption/encryption.h"
 #include "cos/objects/cipher.h"
+#include "cos/streams/filters.h"
 #include "cos/streams/stream_access.h"
 #include "document/pages/geometry.h"
 #include "document/pages/page_errors.h"
@@ -47,6 +48,33 @@ Vector<CosObj> FileSpecsOf(PDDoc doc) {
   return specs;
 }
 
+bool IsKnownFilter(CosDoc doc, KSAtom name) {
+  return name == KSAtomNull || name == atoms::Identity ||
+         CosCryptGetFilterInfo(doc, name, CryptSide::kFile) ||
+         CosCryptGetFilterInfo(doc, name, CryptSide::kNextSave);
+}
+
+// The file's cipher does a crypt filter's work where the data are read from the file, and data
+// held in memory are held in the clear. So a crypt filter that neither the file nor the next save
+// defines, as in a document in the clear, is left out here: it must not keep the data from being
+// encoded anew.
+StmPtr OpenDecoded(CosStream data) {
+  if (IsKnownFilter(data.Doc(), CosStreamGetCryptFilter(data)))
+    return CosStreamOpenInternal(data, kCosOpenFiltered);
+  const CosValue filters = data.Get(K().filter);
+  const CosValue params = data.Get(K().decode_parms);
+  StmPtr decoded = CosStreamOpenInternal(data, kCosOpenUnfiltered);
+  const int32_t count = filters.IsName() ? 1 : CosArray(filters).size();
+  for (int32_t i = 0; i < count; ++i) {
+    const CosValue name = filters.IsName() ? filters : CosArray(filters)[i];
+    if (name.IsName(K().crypt)) continue;
+    decoded = CosBuildFilterChain(std::move(decoded), name,
+                                  params.IsArray() ? CosArray(params)[i] : params,
+                                  FilterDirection::kDecode, {.doc = data.Doc()});
+  }
+  return decoded;
+}
+
 }  // namespace
 
 KSAtom DataCryptFilter(CosDict spec) {
@@ -85,7 +113,7 @@ void SetDataCryptFilter(CosDict spec, KSAtom filter) {
   const CosValue held = old.Get(K().params);
   CosObj stream = kCosNullObj;
   {
-    const StmPtr decoded = CosStreamOpenInternal(old, kCosOpenFiltered);
+    const StmPtr decoded = OpenDecoded(old);
     stream = CosNewStream64(doc, true, decoded.get(), -1, true, dict, CosNewNull(), -1, false);
   }
   if (held.IsDict()) {

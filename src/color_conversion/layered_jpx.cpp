@@ -37,7 +37,7 @@ std::optional<LayeredJpx> ReadLayeredJpx(CosStream stream) {
     StmPtr data = CosStreamOpenInternal(stream, kCosOpenUnfiltered);
     for (int32_t i = 0; i < last; ++i)
       data = CosBuildFilterChain(std::move(data), filters[i], params ? params[i] : CosValue(),
-                                 FilterDirection::kDecode);
+                                 FilterDirection::kDecode, {.doc = stream.Doc()});
     Bytes codestream;
     data->ReadAll(codestream, limits::kWholeStreamBytes);
     const Ref<const jpx::Image> read = MakeRef<jpx::Image>(std::move(codestream));

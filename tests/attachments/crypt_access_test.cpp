@@ -91,12 +91,9 @@ TEST_F(CryptAccessTest, RefusedDataAreNotRead) {
   KSFileSysRemove(nullptr, path);
   KSFileSysReleasePathName(nullptr, path);
 
+  // Then the data reach their filter, which this document in the clear does not define.
   PDFileAttachmentMarkCryptFilterFailure(secret, 1);
-  const KSStm stream = PDFileAttachmentOpenStream(secret);
-  char bytes[8] = {};
-  EXPECT_EQ(KSStmRead(bytes, 1, sizeof bytes, stream), 5);
-  EXPECT_STREQ(bytes, "hello");
-  KSStmClose(stream);
+  EXPECT_RAISES(kErrNotPermitted, PDFileAttachmentOpenStream(secret));
 }
 
 // The data of 10,000 bytes come out whole; a file of a host's file system is flushed to its disk.

@@ -3,6 +3,7 @@
 
 #include "attachments/crypt_reencoding.h"
 #include "attachments/embedded_file.h"
+#include "cos/encryption/encryption.h"
 #include "cos/streams/stream_access.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
@@ -62,6 +63,9 @@ TEST_F(CryptReencodingTest, FilesLoseACryptFilterThatTheNextSaveDoesNotHave) {
   EXPECT_EQ(CosObj(DataOf(doc, 6)), b);
   EXPECT_EQ(CosObj(DataOf(doc, 8)), c);
 
+  // Encoding under a filter needs the next save to have it.
+  EXPECT_RAISES(kErrNotPermitted, attachments::SetDataCryptFilter(Object(doc, 4), Intern("Mine")));
+  CryptFiltersOf(PDDocGetCosDoc(doc), CryptSide::kNextSave)[Intern("Mine")] = {kCryptMethodNone};
   attachments::SetDataCryptFilter(Object(doc, 4), Intern("Mine"));
   const CosStream named = DataOf(doc, 4);
   EXPECT_EQ(attachments::DataCryptFilter(Object(doc, 4)), Intern("Mine"));

@@ -194,6 +194,16 @@ const CosCryptFilterInfoRec* CosCryptGetFilterInfo(CosDoc doc, KSAtom name, Cryp
   return found == filters.end() ? nullptr : &found->second;
 }
 
+void CosCryptRequireFilter(CosDoc doc, KSAtom name, bool for_writing) {
+  if (name == atoms::Identity) return;
+  Require(doc != nullptr, kErrNotPermitted);
+  const CosCryptFilterInfoRec* known =
+      for_writing ? nullptr : CosCryptGetFilterInfo(doc, name, CryptSide::kFile);
+  if (!known) known = CosCryptGetFilterInfo(doc, name, CryptSide::kNextSave);
+  if (known && (known->method == kCryptMethodNone || !known->key.empty())) return;
+  crypt_hooks::authorize_filter(doc, name, for_writing);
+}
+
 void CosDocClearNewCryptFilters(CosDoc doc) {
   EncryptionOf(doc).next_filters.clear();
   doc->next_crypt.stream_filter = doc->next_crypt.string_filter = atoms::Identity;

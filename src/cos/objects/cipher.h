@@ -62,6 +62,11 @@ bool CosDocStringsUseCryptFilter(CosDoc doc, CryptSide side);
 // kErrBadParameter when the filter's parameters are neither a name nor a dictionary with /Name.
 KSAtom CosStreamGetCryptFilter(CosObj stream);
 
+// Raises unless the document's encryption, as read or for the next save, has the named crypt
+// filter or the security handler allows it (kErrNotPermitted when nothing does, or when it has no
+// key for it). Identity needs nothing.
+void CosCryptRequireFilter(CosDoc doc, KSAtom name, bool for_writing);
+
 // A security handler's own cipher for strings. Without `out` it returns the size that it needs.
 using CosStringCryptProc = int32_t (*)(CosDoc doc, KSAtom filter, char* out, const char* in,
                                        int32_t out_size, int32_t in_size, uint32_t id_first,

@@ -101,6 +101,7 @@ StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys) {
       .encoded_length = DeclaredLength(dict),
       .image_width = ImageSide(dict, atoms::Width, atoms::W, keys),
       .image_height = ImageSide(dict, atoms::Height, atoms::H, keys),
+      .doc = dict.Doc(),
   };
   return CosBuildFilterChain(std::move(encoded), filters, params, FilterDirection::kDecode,
                              context);
@@ -111,6 +112,7 @@ StmPtr CosOpenExternalDecodeChain(StmPtr encoded, CosDict dict) {
   const CosFilterContext context = {
       .image_width = ImageSide(dict, atoms::Width, atoms::W, FilterKeys::kFull),
       .image_height = ImageSide(dict, atoms::Height, atoms::H, FilterKeys::kFull),
+      .doc = dict.Doc(),
   };
   return CosBuildFilterChain(std::move(encoded), dict.Get(atoms::FFilter),
                              dict.Get(atoms::FDecodeParms), FilterDirection::kDecode, context);

@@ -10,6 +10,7 @@
 #include "codecs/jpeg/encode_filter.h"
 #include "codecs/jpeg/error.h"
 #include "codecs/lzw/lzw.h"
+#include "cos/objects/cipher.h"
 #include "cos/streams/jpx_params.h"
 #include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
@@ -168,9 +169,11 @@ StmPtr EncodeRunLength(StmPtr sink, CosValue params, const CosFilterContext& /*c
 }
 
 // The file's cipher does the work of this filter, before or after all the others. Its parameters
-// must name a filter even where there is no cipher, as in a document in the clear.
-StmPtr PassCrypt(StmPtr base, CosValue params, const CosFilterContext& /*context*/) {
-  CosCryptFilterNamed(params);
+// must still name a filter that the document has or its security handler allows, also where there
+// is no cipher, as in a document in the clear or for data held in memory.
+template <bool kForWriting>
+StmPtr PassCrypt(StmPtr base, CosValue params, const CosFilterContext& context) {
+  CosCryptRequireFilter(context.doc, CosCryptFilterNamed(params), kForWriting);
   return base;
 }
 
@@ -191,7 +194,7 @@ constexpr StandardFilter kStandardFilters[] = {
      WithParams<JBIG2EncodeStmOpen, ReadJbig2EncodeParams>},
     {atoms::JPXDecode, atoms::kEmpty, DecodeJpx,
      WithParams<JPEG2000EncodeStmOpen, ReadJpxEncodeParams>},
-    {atoms::Crypt, atoms::kEmpty, PassCrypt, PassCrypt},
+    {atoms::Crypt, atoms::kEmpty, PassCrypt<false>, PassCrypt<true>},
 };
 
 }  // namespace

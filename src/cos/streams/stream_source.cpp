@@ -85,7 +85,7 @@ Ref<StreamBytes> KeepEncoded(Stream& source, CosDict dict, CosValue encode_param
     // Without parameters of its own, the encoder must still match the decoder's.
     const CosValue params = encode_params ? encode_params : dict.Get(atoms::DecodeParms);
     StmPtr encoder = CosBuildFilterChain(StmPtr::Share(&sink), dict.Get(atoms::Filter), params,
-                                         FilterDirection::kEncode);
+                                         FilterDirection::kEncode, {.doc = dict.Doc()});
     // An encoder that takes a known amount, such as an image's samples, takes what fits.
     const uint64_t copied = CopyStream(source, *encoder, limit, WhenFull::kSkipRest);
     RaiseIfError(encoder.Close());

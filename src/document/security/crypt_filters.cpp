@@ -141,13 +141,19 @@ bool PDDocHasNonAESCryptFilter(PDDoc doc, CosDict encrypt) {
 }
 
 CosCryptFilterInfoRec AuthorizeFilterOnUse(CosDoc cos, KSAtom name, bool for_writing) {
-  PDDoc doc = PDDocFromCosDoc(cos);
   const auto find = [&] {
     const CosCryptFilterInfoRec* in_file =
         for_writing ? nullptr : CosCryptGetFilterInfo(cos, name, CryptSide::kFile);
     return in_file ? in_file : CosCryptGetFilterInfo(cos, name, CryptSide::kNextSave);
   };
-  if (!find()) Require(MayUse(doc, name, for_writing, false), kErrNotPermitted);
+  PDDoc doc = FindDocument(cos);
+  if (!find()) {
+    // A Cos document of no PDDoc, or one with no security handler on either side, has nobody to
+    // allow a filter that it does not define.
+    Require(doc && HandlerFor(doc, for_writing), kErrNotPermitted);
+    Require(MayUse(doc, name, for_writing, false), kErrNotPermitted);
+  }
+  if (!doc) doc = PDDocFromCosDoc(cos);
   Require(find(), NoFilterError(for_writing));
   CosCryptFilterInfoRec filter = *find();
   if (filter.method == kCryptMethodNone || !filter.key.empty()) return filter;

@@ -97,8 +97,9 @@ std::optional<Bytes> ReadCodestream(CosStream stream) {
   const CosArray each_params = params;
   StmPtr data = CosStreamOpenInternal(stream, kCosOpenUnfiltered);
   for (int32_t i = 0; i < last; ++i) {
-    data = CosBuildFilterChain(std::move(data), filters[i],
-                               each_params ? each_params[i] : CosValue(), FilterDirection::kDecode);
+    data =
+        CosBuildFilterChain(std::move(data), filters[i], each_params ? each_params[i] : CosValue(),
+                            FilterDirection::kDecode, {.doc = stream.Doc()});
   }
   Bytes codestream;
   data->ReadAll(codestream, limits::kWholeStreamBytes);

@@ -64,7 +64,7 @@ class FilterList {
     StmPtr data = CosStreamOpenInternal(stream_, kCosOpenUnfiltered);
     for (int i = 0; i < last_; ++i) {
       data = CosBuildFilterChain(std::move(data), Element(names_, i), Element(params_, i),
-                                 FilterDirection::kDecode);
+                                 FilterDirection::kDecode, {.doc = stream_.Doc()});
     }
     const int transform = CosDict(Element(params_, last_))
                               .FindInt(atoms::ColorTransform)

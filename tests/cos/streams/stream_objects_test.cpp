@@ -136,12 +136,21 @@ TEST_F(CosStreams, LengthsFiltersAndCryptNamesAtTheirEdges) {
   EXPECT_RAISES(kErrCosTooComplex, Read(flate));
   EXPECT_EQ(Read(CosStream::New(doc, "abc", twice(atoms::AHx))), "abc");
 
-  // In a document in the clear the crypt filter passes its data through, but its parameters must
-  // still name a filter, both ways.
+  // In a document in the clear the identity crypt filter passes its data through; a filter that
+  // the document does not define, with no handler to allow it, is refused both ways. Parameters
+  // must still name a filter.
   const CosValue crypt = Name(atoms::Crypt);
-  for (const CosValue params :
-       {CosValue(), Name(atoms::Identity), CosValue(Dict({{atoms::Name, Name(atoms::StdCF)}}))}) {
+  for (const CosValue params : {CosValue(), Name(atoms::Identity)}) {
     EXPECT_EQ(Read(CosStream::New(doc, "plain", Filtered(crypt, params))), "plain");
+  }
+  const std::function<CosValue()> named[] = {[&] { return Name(atoms::StdCF); },
+                                             [&] {
+                                               return Dict({{atoms::Name, Name(atoms::StdCF)}});
+                                             }};
+  for (const auto& params : named) {
+    EXPECT_RAISES(kErrNotPermitted, CosStream::New(doc, "plain", Filtered(crypt, params())));
+    EXPECT_RAISES(kErrNotPermitted,
+                  Read(CosStream::NewEncoded(doc, AsBytes("plain"), Filtered(crypt, params()))));
   }
   const std::function<CosValue()> unnamed[] = {[&] { return Dict(); }, [&] { return Int(5); },
                                                [&] { return Array({Dict()}); }};
