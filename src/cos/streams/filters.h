@@ -16,8 +16,8 @@ struct CosFilterContext {
   // The columns and rows of the image that the decoded data are; 0 when they are not known.
   uint32_t image_width = 0;
   uint32_t image_height = 0;
-  CosDoc doc =
-      nullptr;  // whose crypt filters a Crypt filter may name; none for data of no document
+  // The document whose crypt filters a Crypt filter may name; none for data of no document.
+  CosDoc doc = nullptr;
 };
 
 // Puts a filter over `base`; null if the parameters are unusable.
