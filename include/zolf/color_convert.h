@@ -76,7 +76,8 @@ typedef struct CCActionRec {
   uint32_t action;
   int32_t convertIntent;  // -1: the object's own
   KCEProfile destProfile;
-  uint16_t embedProfile;   // the destination is an ICCBased space carrying the profile
+  uint16_t embedProfile;   // the destination is an ICCBased space carrying the profile; a Lab
+                           // destination needs it
   uint16_t preserveBlack;  // only the first colour action's counts, for all
   uint16_t mapGrayToK;
   uint16_t useBlackPointCompensation;  // carried; conversion takes the colour settings' switch
@@ -153,8 +154,9 @@ typedef uint16_t (*CCImageFilterProc)(CosObj object, void* filterData);
 // 43: converts the colours of page `pageNumber` (from 0) by the actions and stores the content
 // back; returns 0. *changed, when given, becomes 1 when a matched colour had an action other than
 // kCCActionPreserve. The monitor, report and changed may be NULL. Raises kErrBadColorSpace for a
-// destination that is not gray, RGB or CMYK, and kErrBadParameter for an ink action of a spot
-// that the document does not use or an alias that cannot be resolved within 32 steps.
+// destination that is not gray, RGB, CMYK or an embedded Lab profile (Lab values go under an
+// ICCBased space with their Range and a Lab alternate), and kErrBadParameter for an ink action of a
+// spot that the document does not use or an alias that cannot be resolved within 32 steps.
 typedef uint16_t (*CCConvertPageProc)(PDDoc doc, const CCParamsRec* params, int32_t pageNumber,
                                       KSProgressMonitor monitor, void* progressData,
                                       CCReportProc report, void* reportData, uint16_t* changed);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "color_conversion/content_walk.h"
+#include "color_conversion/cos_writing.h"
 #include "color_conversion/handles.h"
 #include "color_conversion/ink_manager.h"
 #include "color_conversion/matching.h"
@@ -14,6 +15,7 @@
 #include "graphics/model/calculator.h"
 #include "render/page/inks.h"
 #include "render/resources/color_settings.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
@@ -29,16 +31,20 @@ using vexel::ColorSpace;
 using vexel::ConversionKey;
 
 // The destination's page-content space: the device space of its family, or an ICCBased space
-// that carries the profile over that device space.
-PDERef DestinationElementSpace(CosDoc doc, const kce::Profile& profile, ColorFamily family,
-                               bool embed) {
+// that carries the profile over that device space, or over a Lab space for a Lab profile.
+PDERef DestinationElementSpace(CosDoc doc, const ColorSpace& space, bool embed) {
+  const kce::Profile& profile = *space.profile();
+  const ColorFamily family = space.family();
   const KSAtom device = family == ColorFamily::kCmyk  ? atoms::DeviceCMYK
                         : family == ColorFamily::kRgb ? atoms::DeviceRGB
                                                       : atoms::DeviceGray;
   if (!embed) return PDERef(PDEColorSpaceCreateFromName(device));
   const CosDict dict = CosDict::New(doc);
   dict.PutInt(atoms::N, profile.channels());
-  dict.Put(atoms::Alternate, CosValue::Name(device));
+  if (family == ColorFamily::kLab)
+    PutLabProfileEntries(doc, dict, space);
+  else
+    dict.Put(atoms::Alternate, CosValue::Name(device));
   dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   const CosArray array = CosArray::New(
       doc, {CosValue::Name(atoms::ICCBased), CosStream::New(doc, profile.Data(), dict)},
@@ -88,7 +94,7 @@ ConversionRun::ConversionRun(PDDoc doc, const CCParamsRec& params, const RunClie
                               : family == ColorFamily::kRgb ? atoms::DeviceRGB
                                                             : atoms::DeviceGray;
     destination.element_space =
-        DestinationElementSpace(cos_doc_, *profile, family, colors_[i].embedProfile != 0);
+        DestinationElementSpace(cos_doc_, *destination.space, colors_[i].embedProfile != 0);
   }
   // Device colours are those of the output intent's press where the document names one.
   Ref<const ColorSpace> intent;
@@ -159,10 +165,19 @@ const InkMgrUtils& ConversionRun::InkManagerFor(const CCActionRec& action) const
   return *ink_sets_[index < ink_set_of_.size() ? ink_set_of_[index] : 0].manager;
 }
 
+void ConversionRun::CheckDestinations() const {
+  for (size_t i = 0; i < destinations_.size(); ++i) {
+    const Ref<const ColorSpace>& space = destinations_[i].space;
+    if (!space || space->family() <= ColorFamily::kCmyk) continue;
+    // Lab values have no device space to go under: only the profile can carry them.
+    Require(space->family() == ColorFamily::kLab, kErrBadColorSpace);
+    if (!colors_[i].embedProfile)
+      RaiseWithDetail(kErrBadColorSpace, "a Lab destination profile must be embedded");
+  }
+}
+
 void ConversionRun::CheckInkActions() const {
-  for (const Destination& destination : destinations_)
-    Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
-            kErrBadColorSpace);
+  CheckDestinations();
   const SpotColors& spots = PDDocGetSpotColorInfo(doc_, true);
   for (const CCActionRec& ink : inks_) {
     const std::string_view name = AtomName(ink.inkName);
@@ -240,9 +255,7 @@ PDEElement ConversionRun::ConvertElement(PDEElement element) {
     ConversionRun& run;
     ~Marks() { run.RemoveMarks(); }
   } marks{*this};
-  for (const Destination& destination : destinations_)
-    Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
-            kErrBadColorSpace);
+  CheckDestinations();
   SetUpInks(false);
   // A pattern is never changed in place, so it needs no copy.
   const bool pattern = PDEObjectGetType(reinterpret_cast<PDEObject>(element)) == kPDEPattern;

@@ -59,7 +59,7 @@ class PDERef {
 
 class ConversionRun {
  public:
-  // Raises kErrBadColorSpace for an action whose destination is not gray, RGB or CMYK.
+  // The destinations are checked when a page or an element is converted.
   ConversionRun(PDDoc doc, const CCParamsRec& params, const RunClient& client);
   ~ConversionRun();
   ConversionRun(const ConversionRun&) = delete;
@@ -81,6 +81,9 @@ class ConversionRun {
   friend class ContentWalk;
 
   void SetUpOptions();
+  // Raises kErrBadColorSpace for a destination of no process family, and for a Lab one that is
+  // not embedded, since no device space holds Lab values.
+  void CheckDestinations() const;
   void CheckInkActions() const;
   // The ink lists of the ink actions and their managers: one over each CMYK destination, shared
   // by equal ones, which the actions of other destinations share with the first; over the

@@ -74,12 +74,29 @@ CosValue WriteProfiled(CosDoc doc, const vexel::ColorSpace& space) {
     return WriteCalibrated(doc, space.family(), *calibration);
   const CosDict dict = CosDict::New(doc);
   dict.PutInt(atoms::N, space.components());
+  if (space.family() == ColorFamily::kLab) PutLabProfileEntries(doc, dict, space);
   return CosArray::New(doc,
                        {CosValue::Name(atoms::ICCBased), FlateStream(doc, profile.Data(), dict)},
                        CosKind::kIndirect);
 }
 
 }  // namespace
+
+void PutLabProfileEntries(CosDoc doc, CosDict dict, const vexel::ColorSpace& space) {
+  Vector<double> range;
+  for (int c = 0; c < 3; ++c) {
+    const Interval each = space.Range(c);
+    range.push_back(each.min);
+    range.push_back(each.max);
+  }
+  dict.Put(atoms::Range, CosArray::NewNumbers(doc, range));
+  // The values of an ICC Lab profile are relative to the D50 white of the connection space.
+  kce::Calibration lab{.white_point{0.9642f, 1, 0.8249f}};
+  if (const auto& calibration = space.profile()->calibration())
+    lab.white_point = calibration->white_point;
+  lab.range = {space.Range(1).min, space.Range(1).max, space.Range(2).min, space.Range(2).max};
+  dict.Put(atoms::Alternate, WriteCalibrated(doc, ColorFamily::kLab, lab));
+}
 
 CosValue WriteColorSpace(CosDoc doc, const vexel::ColorSpace& space) {
   const ColorFamily family = space.family();

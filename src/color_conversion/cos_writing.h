@@ -14,6 +14,11 @@ namespace zolf::color_conversion {
 // PDF form. Raises what writing the tint transform raises.
 CosValue WriteColorSpace(CosDoc doc, const vexel::ColorSpace& space);
 
+// Puts into an ICCBased stream's dictionary what a Lab profile needs beside its data: the Range
+// of the space's values, which the PDF default of [0 1] would clip, and a Lab alternate relative
+// to the profile's white point (ISO 32000-1, 8.6.5.5), for a reader that cannot use the profile.
+void PutLabProfileEntries(CosDoc doc, CosDict dict, const vexel::ColorSpace& space);
+
 // An indirect dictionary for types 2 and 3, a stream for types 0 and 4. Raises kErrBadFunction
 // for a function that has no PDF form.
 CosValue WriteFunction(CosDoc doc, const vexel::Function& function);

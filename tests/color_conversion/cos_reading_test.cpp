@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "color/profile.h"
 #include "color_conversion/cos_reading.h"
@@ -297,6 +298,43 @@ TEST_F(CosReading, WrittenSpacesReadBack) {
       EXPECT_FALSE(entries.Has(atoms::Range));
     }
   }
+}
+
+// The numbers of a Cos array, for comparing with what it should hold.
+std::vector<double> Numbers(CosArray array) {
+  std::vector<double> numbers;
+  for (const CosValue each : array) numbers.push_back(each.AsNumber().value_or(-1000));
+  return numbers;
+}
+
+// An ICC Lab space goes on holding values beyond [0 1], and a reader without the profile sees
+// Lab under the profile's white.
+TEST_F(CosReading, AnIccLabSpaceIsWrittenWithItsRangeAndALabAlternate) {
+  const ByteSpan icc = kce::Profile::FromCalibration(kce::ProfileSpace::kLab, {})->Data();
+  const std::string data(reinterpret_cast<const char*>(icc.data()), icc.size());
+  const auto read =
+      Space({"[/ICCBased 4 0 R]", test::StreamObject("/N 3/Range[0 100 -128 127 -128 127]", data)});
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->family(), ColorFamily::kLab);
+  const CosValue written = WriteColorSpace(PDDocGetCosDoc(doc), *read);
+  ASSERT_TRUE(written.IsArray());
+  EXPECT_TRUE(CosArray(written)[0].IsName(atoms::ICCBased));
+  const CosDict stream = CosArray(written)[1].AsDict();
+  EXPECT_EQ(Numbers(stream.FindArray(atoms::Range)),
+            (std::vector<double>{0, 100, -128, 127, -128, 127}));
+  const CosArray alternate = stream.FindArray(atoms::Alternate);
+  ASSERT_EQ(alternate.size(), 2);
+  EXPECT_TRUE(alternate[0].IsName(atoms::Lab));
+  const CosDict lab = alternate[1].AsDict();
+  const std::vector<double> white = Numbers(lab.FindArray(atoms::WhitePoint));
+  ASSERT_EQ(white.size(), 3u);
+  EXPECT_NEAR(white[0], 0.9642, 1e-4);
+  EXPECT_NEAR(white[2], 0.8249, 1e-4);
+  EXPECT_EQ(Numbers(lab.FindArray(atoms::Range)), (std::vector<double>{-128, 127, -128, 127}));
+  ColorSpaceCache fresh;
+  const auto again = ReadColorSpace(written, fresh);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->family(), ColorFamily::kLab);
 }
 
 TEST_F(CosReading, WrittenFunctionsLeaveOutDefaults) {

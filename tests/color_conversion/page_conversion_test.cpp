@@ -636,13 +636,23 @@ TEST_F(PageConversion, ProgressIsReportedInSteps) {
   EXPECT_EQ(seen.values.back(), 24);
 }
 
-TEST_F(PageConversion, ElementsConvertIntoAProfileOfAProcessFamilyOnly) {
+// The single-profile entry takes a process family alone; an action of one's own may convert into
+// an embedded Lab profile, whose values no device space could hold.
+TEST_F(PageConversion, ElementsConvertIntoAProfileOfAProcessFamilyOrAnEmbeddedLabOne) {
   PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
   KCEProfile lab = nullptr;
   ASSERT_EQ(KCProfileFromCode(&lab, kKCProfileLab), kKCNoError);
   PDEGroup group = PDEGroupCreate();
-  EXPECT_RAISES(kErrBadColorSpace, color_conversion::ConvertWithProfile(
-                                       doc, reinterpret_cast<PDEElement>(group), lab, -1, 0));
+  const auto element = reinterpret_cast<PDEElement>(group);
+  EXPECT_RAISES(kErrBadColorSpace, color_conversion::ConvertWithProfile(doc, element, lab, -1, 1));
+  action.destProfile = lab;
+  const CCParamsRec params = {sizeof(CCParamsRec), 1, &action, 0, nullptr};
+  EXPECT_RAISES(kErrBadColorSpace, color_conversion::ConvertWithParams(doc, element, &params));
+  action.embedProfile = 1;
+  PDEElement converted = nullptr;
+  EXPECT_EQ(Try([&] { converted = color_conversion::ConvertWithParams(doc, element, &params); }),
+            kNoError);
+  if (converted) PDERelease(reinterpret_cast<PDEObject>(converted));
   PDERelease(reinterpret_cast<PDEObject>(group));
   KCUnReferenceProfile(lab);
 }
@@ -654,6 +664,56 @@ CosValue OnlyResource(PDDoc doc, KSAtom category) {
   EXPECT_EQ(resources.Count(), 1);
   for (const CosEntry entry : resources) return entry.value;
   return CosValue();
+}
+
+// The numbers of a Cos array.
+std::vector<double> Numbers(CosArray array) {
+  std::vector<double> numbers;
+  for (const CosValue each : array) numbers.push_back(each.AsNumber().value_or(-1000));
+  return numbers;
+}
+
+// Fills, images and shadings converted into an embedded Lab profile go under an ICCBased space
+// that keeps their range and falls back on Lab, never on a device space.
+TEST_F(PageConversion, ALabDestinationWritesItsValuesUnderTheProfile) {
+  KCEProfile lab = nullptr;
+  ASSERT_EQ(KCProfileFromCode(&lab, kKCProfileLab), kKCNoError);
+  action.destProfile = lab;
+  action.embedProfile = 1;
+  const std::string image =
+      ImageObject(1, 1, "/ColorSpace/DeviceRGB", std::string("\xFF\x00\x00", 3));
+  const std::string axial =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 "
+      "1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>";
+  PDDoc doc = Open(OnePage("0 0 1 rg 0 0 10 10 re f q 10 0 0 10 0 0 cm /A Do Q /S sh",
+                           "/XObject<</A 5 0 R>>/Shading<</S 6 0 R>>", {image, axial}));
+  EXPECT_NE(Convert(doc).find("29.566 68.303 -112.051"), std::string::npos);
+  const auto expect_lab_profile = [](CosValue space) {
+    ASSERT_TRUE(space.IsArray());
+    EXPECT_TRUE(CosArray(space)[0].IsName(atoms::ICCBased));
+    const CosDict stream = CosArray(space)[1].AsDict();
+    EXPECT_EQ(stream.FindInt(atoms::N), 3);
+    EXPECT_EQ(Numbers(stream.FindArray(atoms::Range)),
+              (std::vector<double>{0, 100, -128, 127, -128, 127}));
+    const CosArray alternate = stream.FindArray(atoms::Alternate);
+    ASSERT_EQ(alternate.size(), 2);
+    EXPECT_TRUE(alternate[0].IsName(atoms::Lab));
+    EXPECT_EQ(alternate[1].AsDict().FindArray(atoms::WhitePoint).size(), 3);
+  };
+  expect_lab_profile(OnlyResource(doc, atoms::ColorSpace));
+  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+  expect_lab_profile(converted.Get(atoms::ColorSpace));
+  // Red, at L* 54, a* 81 and b* 70, in the bytes of the Range.
+  const Bytes samples = converted.ReadAll();
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_NEAR(samples[0] * 100.0 / 255, 54, 2);
+  EXPECT_NEAR(samples[1] - 128.0, 81, 3);
+  EXPECT_NEAR(samples[2] - 128.0, 70, 3);
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  expect_lab_profile(shading.Get(atoms::ColorSpace));
+  EXPECT_EQ(Numbers(shading.FindDict(atoms::Function).FindArray(atoms::Range)),
+            (std::vector<double>{0, 100, -128, 127, -128, 127}));
+  KCUnReferenceProfile(lab);
 }
 
 // The text of the one form on page 1.
