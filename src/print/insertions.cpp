@@ -92,10 +92,9 @@ bool Insertions::OpiHandler(const ValueDict& opi, PrintStream* output, void* dat
   self.output_->stream = output;
   const ScopeExit done([&] { self.output_->stream = nullptr; });
   OPIRecord record{0, nullptr};
-  // A dictionary that lacks what its version needs, or holds another kind of value, makes no
-  // record: its image prints as the proxy, and the rest of the job goes on.
-  const KSErrorCode error = Try([&] { OPIRecordFromSessionDict(opi, record, self.doc_); });
-  if (!IsPrintValueError(error)) RaiseIfError(error);
+  // A dictionary that lacks what its version needs, or holds another kind of value, raises; the
+  // wrapper then holds no record.
+  OPIRecordFromSessionDict(opi, record, self.doc_);
   if (!record.record) return false;
   const ScopeExit free([&] { OPIRecordFree(&record, false); });
   const bool handled = p->opi(&record, self.stream_, p) != 0;

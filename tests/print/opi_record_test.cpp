@@ -329,18 +329,40 @@ TEST_F(OpiTest, TagsOfOtherKindsMakeNoRecord) {
   }
 }
 
-// A damaged OPI dictionary costs only its own image's comments: the job prints, with the proxy in
-// the image's place.
-TEST_F(OpiTest, ADamagedOpiDictionaryCostsOnlyItsImage) {
+// An OPI dictionary that lacks what its version needs, or holds a value of another kind, fails
+// the making of its record: the error leaves the OPI procedure's caller, the form it stands for is
+// not drawn and the document's error log tells the host, while the job prints on.
+TEST_F(OpiTest, ADamagedOpiDictionaryFailsItsFormAndIsLogged) {
   const auto form = [](const std::string& opi) {
-    return ProxyPdf("/Subtype/Form/BBox[0 0 1 1]", "0.25 g 0 0 1 1 re f", "<<" + opi);
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</XObject<</X1 5 0 R>>>>>>",
+                    StreamObject("", "q 100 0 0 100 10 10 cm /X1 Do Q 0.5 g 0 0 5 5 re f"),
+                    StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 1 1]/OPI<</1.3<<" + opi +
+                                     "/ID(proxy-7)>>>>",
+                                 "0.25 g 0 0 1 1 re f")});
   };
-  for (const std::string opi :
-       {"/F(hi.tif)/Size[100 50]", "/F(hi.tif)/Position[0 0 0 50 100 50 100 0]",
-        "/Size[100 50]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]/Tags[270[(desc)]]"}) {
-    const PDDoc doc = Open(form(opi));
+  const KSErrorCode missing = vexel::PrintValueErrorCode(vexel::PrintValueError::kDictGet);
+  const KSErrorCode not_binary = vexel::PrintValueErrorCode(vexel::PrintValueError::kNotBinary);
+  const struct {
+    std::string opi;
+    KSErrorCode error;
+  } cases[] = {
+      {"/F(hi.tif)/Size[100 50]", missing},
+      {"/F(hi.tif)/Position[0 0 0 50 100 50 100 0]", missing},
+      {"/Size[100 50]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]/Tags[270[(desc)]]", not_binary},
+  };
+  for (const auto& c : cases) {
+    const PDDoc doc = Open(form(c.opi));
     const std::string output = PrintWithOpiProcedure(doc, true);
-    EXPECT_NE(output.find("0.25 setcolor"), std::string::npos) << opi;
+    EXPECT_EQ(output.find("0.25 setcolor"), std::string::npos) << c.opi;
+    EXPECT_NE(output.find("0.5 setcolor"), std::string::npos) << c.opi;
+    EXPECT_NE(output.find("%%EOF"), std::string::npos) << c.opi;
+    ASSERT_GE(PDDocErrLogCount(doc), 1) << c.opi;
+    KSErrorCode logged = kNoError;
+    char text[256];
+    PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
+    EXPECT_EQ(logged, c.error) << c.opi;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "graphics/print/print_values.h"
 
-#include <algorithm>
 #include <array>
 
 #include "runtime/error.h"
@@ -58,12 +57,6 @@ KSErrorCode PrintValueErrorCode(PrintValueError error) {
 }
 
 void RaisePrintValueError(PrintValueError error) { Raise(PrintValueErrorCode(error)); }
-
-bool IsPrintValueError(KSErrorCode error) {
-  if (error == kNoError) return false;
-  const auto& codes = ThreadSlot<PrintValueErrors>().codes;
-  return std::find(std::begin(codes), std::end(codes), error) != std::end(codes);
-}
 
 Ref<ValueDict> NewPrintDict() { return MakeRef<ValueDict>(); }
 Ref<ValueArray> NewPrintArray() { return MakeRef<ValueArray>(); }

@@ -62,8 +62,6 @@ enum class PrintValueError : uint8_t {
 };
 KSErrorCode PrintValueErrorCode(PrintValueError error);
 [[noreturn]] void RaisePrintValueError(PrintValueError error);
-// Whether the code is one of the errors above, as raised on this thread.
-bool IsPrintValueError(KSErrorCode error);
 
 Ref<ValueDict> NewPrintDict();
 Ref<ValueArray> NewPrintArray();
