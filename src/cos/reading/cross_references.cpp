@@ -14,7 +14,10 @@ namespace {
 using State = InfoForObjInFile::State;
 using Type = XrefEntry::Type;
 
-constexpr uint32_t kWindowEntries = 200;  // of a deferred table or stream
+// A deferred table is read a file buffer's worth of entries at a time, centred on the number asked
+// for.
+constexpr uint32_t kTableWindowEntries = 4096 / kXrefTableEntrySize;
+constexpr uint32_t kStreamWindowEntries = 200;
 // Where the caller allows repair, a smaller table is read at once: that takes no time, and any
 // damage shows while it can still be repaired.
 constexpr uint32_t kSmallTableEntries = 10000;
@@ -57,6 +60,7 @@ void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
     if (section.subsections.empty()) Warn(doc_, StructureWarning::kEmptyTable);
     if (&section == &chain.back() && CanDefer(chain, Input(), may_repair)) {
       deferred_ = section.subsections.front();
+      deferred_read_ = XrefReadSet(deferred_->count);
     } else if (&section == &chain.back() &&
                CanDeferStream(section, Input(), awaited_.has_value())) {
       DeferStream(section);
@@ -67,7 +71,7 @@ void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
   objects_.GrowHighest(HighestNumber(chain.front(), HighestListed(chain)));
   layout.highest_number = objects_.highest();
   // Damage among the first entries shows at once, as a whole read would show it.
-  if (deferred_ && !Input().is_progressive()) SettleDeferred(0, kWindowEntries);
+  if (deferred_ && !Input().is_progressive()) SettleDeferredAround(0);
 }
 
 XrefSection CosFileContext::ReadFirstPageSection(uint64_t offset) {
@@ -187,6 +191,23 @@ void CosFileContext::SettleDeferred(uint32_t skip, uint32_t count) {
                      [this](const XrefEntry& entry) { Settle(entry); });
 }
 
+// The window reaches half its size past the entry asked for, and moves on past the entries at its
+// start that have been read.
+void CosFileContext::SettleDeferredAround(uint32_t index) {
+  const uint32_t last = deferred_->count - 1;
+  uint32_t end = std::min(index + kTableWindowEntries / 2, last);
+  uint32_t start = end >= kTableWindowEntries ? end - kTableWindowEntries : 0;
+  for (; start <= index && deferred_read_.Contains(start); ++start) {
+    if (end < last) ++end;
+  }
+  ReadXrefWindow(Input(), *deferred_, start, end, deferred_read_,
+                 [this](const XrefEntry& entry) { Settle(entry); });
+  if (deferred_read_.IsFull()) {
+    deferred_.reset();
+    deferred_read_ = {};
+  }
+}
+
 CosFileContext::Record* CosFileContext::FindRecord(uint32_t number) {
   IndexObjectStreamsIfPossible();
   if (awaited_ && (!objects_.Find(number) || awaited_->contains(number))) ReadMainSection();
@@ -195,13 +216,12 @@ CosFileContext::Record* CosFileContext::FindRecord(uint32_t number) {
     const XrefSubsection& listed = deferred_stream_->subsections().front();
     if (number - listed.first >= listed.count) return nullptr;
     const uint32_t index = number - listed.first;
-    deferred_stream_->Walk(index - index % kWindowEntries, kWindowEntries,
+    deferred_stream_->Walk(index - index % kStreamWindowEntries, kStreamWindowEntries,
                            [this](const XrefEntry& entry) { Enter(entry); });
     return objects_.Find(number);
   }
   if (!deferred_ || number - deferred_->first >= deferred_->count) return nullptr;
-  const uint32_t index = number - deferred_->first;
-  SettleDeferred(index - index % kWindowEntries, kWindowEntries);
+  SettleDeferredAround(number - deferred_->first);
   return objects_.Find(number);
 }
 

@@ -59,6 +59,7 @@ void CosFileContext::Reset() {
   objects_ = {};
   sections_.reset();
   deferred_.reset();
+  deferred_read_ = {};
   deferred_stream_.reset();
   unindexed_streams_.clear();
   unanswered_.clear();

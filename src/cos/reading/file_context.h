@@ -12,6 +12,7 @@
 #include "cos/reading/object_table.h"
 #include "cos/reading/xref_chain.h"
 #include "cos/reading/xref_stream_reader.h"
+#include "cos/reading/xref_table_reader.h"
 
 namespace zolf {
 
@@ -146,6 +147,7 @@ class CosFileContext final : public CosBacking {
   void ReadMainSection();
   void NoteMainSection();
   void SettleDeferred(uint32_t skip, uint32_t count);
+  void SettleDeferredAround(uint32_t index);
   void IndexObjectStreamsIfPossible();
   CosObj Declare(uint32_t number, Record& record);
   // A handle given to a reference that the file does not answer is not for reuse once used.
@@ -162,8 +164,10 @@ class CosFileContext final : public CosBacking {
   std::optional<FileCursor> input_;
   std::optional<XrefChain> sections_;
   ObjectTable objects_;
-  // A large oldest table is read a window at a time, as its numbers are asked for.
+  // A large oldest table is read a window at a time, as its numbers are asked for, each entry
+  // once.
   std::optional<XrefSubsection> deferred_;
+  XrefReadSet deferred_read_;
   // So is a large oldest stream, once its entries have been checked.
   std::optional<XrefStreamEntries> deferred_stream_;
   // While only the first-page section has been read: the other numbers that objects refer to.

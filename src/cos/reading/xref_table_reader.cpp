@@ -105,4 +105,18 @@ void WalkXrefSubsection(ByteCursor& input, const XrefSubsection& subsection, uin
   }
 }
 
+void ReadXrefWindow(ByteCursor& input, const XrefSubsection& subsection, uint32_t start,
+                    uint32_t end, XrefReadSet& read, const XrefEntryHandler& handler) {
+  input.Seek(subsection.position + uint64_t{start} * subsection.entry_size);
+  input.SkipWhiteSpace();
+  Require(input.Peek() != kEndOfInput, kErrMissingXref);
+  EntryBytes bytes{};
+  for (uint32_t i = start; i <= end && !read.Contains(i); ++i) {
+    Require(input.Read(bytes.data(), subsection.entry_size) == subsection.entry_size,
+            kErrBadXrefEntry);
+    handler(ParseEntry(bytes, subsection.first + i));
+    read.Insert(i);
+  }
+}
+
 }  // namespace zolf

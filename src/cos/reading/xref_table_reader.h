@@ -19,4 +19,28 @@ XrefSubsection ReadXrefTableHeader(CosTokenSource& source);
 void WalkXrefSubsection(ByteCursor& input, const XrefSubsection& subsection, uint32_t skip,
                         uint32_t count, const XrefEntryHandler& handler);
 
+// The entries of a subsection that have been read, for one that is read a window at a time.
+class XrefReadSet {
+ public:
+  XrefReadSet() = default;
+  explicit XrefReadSet(uint32_t size) : read_(size) {}
+
+  bool Contains(uint32_t index) const { return read_[index]; }
+  void Insert(uint32_t index) {
+    if (!read_[index]) ++count_;
+    read_[index] = true;
+  }
+  bool IsFull() const { return count_ == read_.size(); }
+
+ private:
+  Vector<bool> read_;
+  size_t count_ = 0;
+};
+
+// Hands over the entries `start` to `end` of a subsection, up to the first that has been read
+// already, and adds each to `read` once the handler has taken it. White space before the entry
+// `start` is skipped.
+void ReadXrefWindow(ByteCursor& input, const XrefSubsection& subsection, uint32_t start,
+                    uint32_t end, XrefReadSet& read, const XrefEntryHandler& handler);
+
 }  // namespace zolf

@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cos/new_document.h"
@@ -279,17 +280,30 @@ TEST(Opening, ReadsALargeTableAWindowAtATime) {
   EXPECT_RAISES(kErrBadXrefEntry, pdf[19999]);
 }
 
-// Without repair, damage in a table shows only once an object of its window is asked for, or at
-// once when it lies among the first entries, also when the table is the oldest of several. With
-// repair, the table is read whole at once, so that the repair keeps every object.
+// Without repair, a table is read a window at a time, as its numbers are asked for: 204 entries
+// that reach 102 past the number, moved on past the entries read already, and the first window,
+// entries 0 to 102, at open. Damage shows when a window meets it, also when the table is the
+// oldest of several. With repair, the table is read whole at once, so that the repair keeps
+// every object.
 TEST(Opening, MeetsDamageInATableAsItIsReadUnlessItMayRepair) {
+  struct Case {
+    int damaged;
+    std::vector<std::pair<int, bool>> asked;  // in turn: a number, and whether it reads
+  };
+  const Case cases[] = {
+      {103, {{102, true}, {103, false}, {103, false}, {6, true}, {205, false}, {206, true}}},
+      {300, {{150, false}, {299, true}, {301, false}, {402, false}, {403, true}}},
+      {400, {{399, false}, {297, true}, {296, true}, {502, false}, {503, true}}},
+      {400, {{297, true}, {399, true}, {401, false}}},
+      {1000, {{897, true}, {1000, false}}},
+      {1000, {{898, false}, {999, true}}},
+  };
   for (const bool updated : {false, true}) {
     SCOPED_TRACE(updated ? "with an update" : "one section");
     PdfText text = PdfText::OnePage();
-    for (int number = 5; number < 450; ++number) text.Object(number, std::to_string(number));
-    std::string file = Replaced(text.Object(450, "<</Type/Catalog>>").Table().text(), "/Root 1 0 R",
-                                "/Root 450 0 R");
-    constexpr std::string_view kHeader = "xref\n0 451\n";
+    for (int number = 5; number <= 1000; ++number) text.Object(number, std::to_string(number));
+    std::string file = text.Table().text();
+    constexpr std::string_view kHeader = "xref\n0 1001\n";
     const size_t table = file.find(kHeader);
     const size_t entries = table + kHeader.size();
     if (updated) {
@@ -298,7 +312,7 @@ TEST(Opening, MeetsDamageInATableAsItIsReadUnlessItMayRepair) {
       char entry[21];
       std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
       const size_t update = file.size();
-      file += "xref\n5 1\n" + std::string(entry) + "trailer\n<</Size 451/Root 450 0 R/Prev " +
+      file += "xref\n5 1\n" + std::string(entry) + "trailer\n<</Size 1001/Root 1 0 R/Prev " +
               std::to_string(table) + ">>\nstartxref\n" + std::to_string(update) + "\n%%EOF\n";
     }
     const auto damaged = [&](int number) {
@@ -306,18 +320,25 @@ TEST(Opening, MeetsDamageInATableAsItIsReadUnlessItMayRepair) {
       bytes.at(entries + 20 * number + 17) = 'F';
       return bytes;
     };
-    const OpenPdf pdf(damaged(250));
-    EXPECT_EQ(pdf[5].AsInt(), updated ? -5 : 5);
-    EXPECT_EQ(pdf[100].AsInt(), 100);
-    EXPECT_EQ(pdf[449].AsInt(), 449);
-    EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
-    EXPECT_RAISES(kErrBadXrefEntry, pdf[250]);
-    EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
-    EXPECT_RAISES(kErrNeedsRepair, OpenPdf{damaged(150)});
+    for (const Case& each : cases) {
+      SCOPED_TRACE(each.damaged);
+      const OpenPdf pdf(damaged(each.damaged));
+      EXPECT_EQ(pdf[5].AsInt(), updated ? -5 : 5);
+      for (const auto& [number, reads] : each.asked) {
+        SCOPED_TRACE(number);
+        if (reads) {
+          EXPECT_EQ(pdf[number].AsInt(), number);
+        } else {
+          EXPECT_RAISES(kErrBadXrefEntry, pdf[number]);
+        }
+      }
+      EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+    }
+    EXPECT_RAISES(kErrNeedsRepair, OpenPdf{damaged(102)});
 
-    const OpenPdf repaired(damaged(250), kCosDocOpenDoRepair);
+    const OpenPdf repaired(damaged(400), kCosDocOpenDoRepair);
     EXPECT_TRUE(CosDocWasRebuilt(repaired.doc));
-    EXPECT_EQ(repaired[250].AsInt(), 250);
+    EXPECT_EQ(repaired[400].AsInt(), 400);
     EXPECT_EQ(repaired[5].AsInt(), updated ? -5 : 5);
   }
 }
