@@ -130,7 +130,7 @@ TEST_F(TreeTest, LookupCopesWithUnsortedAndUnicodeKeys) {
   EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "a", 1)).AsInt(), 3);
 }
 
-// Of the entries that match a key, the lookup answers the first, in sorted leaves too.
+// Of the entries that match a key, the lookup answers the first, in sorted and unsorted leaves.
 TEST_F(TreeTest, LookupAnswersTheFirstMatchingEntry) {
   const struct {
     const char* names;
@@ -140,6 +140,10 @@ TEST_F(TreeTest, LookupAnswersTheFirstMatchingEntry) {
       {"(a) 1 (dup) 2 (dup) 3 (dup) 4 (str) 5", "dup", 2},
       // The PDFDocEncoding key "\xFF" comes after its UTF-16 form.
       {"<FEFF00FF> 1 <FF> 2", "\xFF", 1},
+      // In a leaf that is not sorted, a repeat apart from its first entry, and a UTF-16 form that
+      // comes before the plain key.
+      {"(dup) 1 (b) 2 (a) 3 (dup) 4", "dup", 1},
+      {"<FEFF0078> 1 (x) 2 (y) 3", "x", 1},
   };
   for (const auto& c : cases) {
     const std::string root = std::string("/Tree<</Names[") + c.names + "]>>";

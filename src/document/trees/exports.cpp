@@ -37,14 +37,9 @@ CosValue Lookup(CosDict node, std::string_view key) {
     if (!kid.found) return {};
     node = kids[kid.index];
   }
-  // Some files keep all their names in one sorted leaf, and others do not sort at all. The first
-  // entry for the key wins.
-  const CosArray pairs = node.FindArray(atoms::Names);
-  tree_nodes::SearchResult pair = {};
-  Try([&] { pair = tree_nodes::SearchFirstPair(pairs, key); });
-  // UTF-16 keys sort before a key that begins with 0xFF, so one of them may stand for it earlier.
-  if (!pair.found || key.starts_with('\xFF')) return ScanLeaf(pairs, key);
-  return pairs[2 * pair.index + 1];
+  // Some files keep all their names in one sorted leaf, and others do not sort at all: the leaf is
+  // scanned in order, so the first entry that matches the key wins either way.
+  return ScanLeaf(node.FindArray(atoms::Names), key);
 }
 
 }  // namespace
