@@ -391,7 +391,9 @@ void NavDoc::ReadLocales(const XmlNode& element, const NavDocOpenParams& params)
   RequireNamespace(*table, kNavigatorLocalesNamespace, kErrNavigatorBadLocales);
 
   bool strings_loaded = false;
-  if (params.override_fs && params.override_folder && params.override_prefix &&
+  // As everywhere, no file system stands for the default one.
+  const KSFileSys override_fs = params.override_fs ? params.override_fs : KSGetDefaultFileSys();
+  if (params.override_folder && params.override_prefix &&
       id_.starts_with(*params.override_prefix)) {
     // The rest of the id names a folder under the override folder, and nothing outside it.
     const std::string rest = id_.substr(params.override_prefix->size());
@@ -405,18 +407,18 @@ void NavDoc::ReadLocales(const XmlNode& element, const NavDocOpenParams& params)
       at = slash + 1;
     }
     if (inside) {
-      KSPathName path = KSFileSysPathFromDIPath(
-          params.override_fs, (rest + "/strings.asfx").c_str(), params.override_folder);
+      KSPathName path = KSFileSysPathFromDIPath(override_fs, (rest + "/strings.asfx").c_str(),
+                                                params.override_folder);
       const ScopeExit release([&] {
-        if (path) KSFileSysReleasePathName(params.override_fs, path);
+        if (path) KSFileSysReleasePathName(override_fs, path);
       });
       KSFileSysItemPropsRec props{.size = sizeof props};
-      if (!path || KSFileSysGetItemProps(params.override_fs, path, &props) != kNoError ||
-          !props.isThere || props.type != kKSFileSysFile) {
+      if (!path || KSFileSysGetItemProps(override_fs, path, &props) != kNoError || !props.isThere ||
+          props.type != kKSFileSysFile) {
         ::zolf::Raise(kErrNavigatorNoStrings);
       }
       std::string bytes;
-      const KSErrorCode error = Try([&] { bytes = ReadWholeFile(params.override_fs, path); });
+      const KSErrorCode error = Try([&] { bytes = ReadWholeFile(override_fs, path); });
       if (error == kErrFileNotFound) ::zolf::Raise(kErrNavigatorNoStrings);
       RaiseIfError(error);
       const std::unique_ptr<XmlNode> strings = ParseXml(bytes);

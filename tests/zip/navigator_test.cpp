@@ -215,6 +215,11 @@ TEST_F(NavigatorTest, TheHostsStringsAreFoundByTheIdsRestAfterItsPrefix) {
     const std::unique_ptr<NavDoc> doc = NavDoc::Create(disk, where, params);
     EXPECT_EQ(doc->Name(), name) << prefix.value_or("(none)");
   }
+  // No file system for the folder stands for the default one.
+  NavDocOpenParams params{.locale = "it_IT", .override_folder = folder};
+  params.override_prefix = "urn:zolf:nav:";
+  params.host = {2, 0, 0, 0};
+  EXPECT_EQ(NavDoc::Create(disk, where, params)->Name(), "Nome");
 }
 
 TEST_F(NavigatorTest, BrokenRulesGiveTheirCodes) {
