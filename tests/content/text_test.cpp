@@ -459,19 +459,17 @@ TEST_F(TextTest, CopiesDumpsAndChecks) {
   EXPECT_RAISES(kErrPDEWrongType, PDETextItemSetFont(PDETextGetItem(text, 0),
                                                      reinterpret_cast<PDEFont>(text.handle)));
 
-  // A run's stroke matrix is not kept, and nothing given is read, not even the element.
+  // A run's stroke matrix is not kept, and neither the run nor the matrix is read; the element
+  // is checked.
   const KSFixedMatrix stroke = {F(2), 0, 0, F(2), F(7), F(7)};
   PDETextRunSetStrokeMatrix(text, 0, &stroke);
   KSFixedMatrix m;
   PDETextGetMatrix(text, kPDETextByRun, 0, &m);
   EXPECT_EQ(m.a, F(1));
   EXPECT_EQ(m.h, 0);
-  alignas(16) char garbage[64] = {};
-  EXPECT_FALSE(Try([&] {
-    PDETextRunSetStrokeMatrix(text, -1, &stroke);
-    PDETextRunSetStrokeMatrix(reinterpret_cast<PDEText>(content.handle), 0, nullptr);
-    PDETextRunSetStrokeMatrix(reinterpret_cast<PDEText>(garbage), 0, nullptr);
-  }));
+  EXPECT_FALSE(Try([&] { PDETextRunSetStrokeMatrix(text, -1, nullptr); }));
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDETextRunSetStrokeMatrix(reinterpret_cast<PDEText>(content.handle), 0, &stroke));
 }
 
 }  // namespace

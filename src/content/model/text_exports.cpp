@@ -391,8 +391,11 @@ void PDETextRunSetState(PDEText text, int32_t run, const PDETextState* state, ui
   Guard([&] { CheckedText(text).Run(run).SetTextState(state, size); });
 }
 
-// A run's stroke follows its text matrix: there is nothing to set, and nothing is read.
-void PDETextRunSetStrokeMatrix(PDEText, int32_t, const KSFixedMatrix*) {}
+// A run's stroke follows its text matrix: there is nothing to set, and neither the run nor the
+// matrix is read. The element is checked as every export checks it.
+void PDETextRunSetStrokeMatrix(PDEText text, int32_t, const KSFixedMatrix*) {
+  Guard([&] { CheckedText(text); });
+}
 
 void PDETextRunSetTextMatrix(PDEText text, int32_t run, const KSFixedMatrix* matrix) {
   Guard([&] {
