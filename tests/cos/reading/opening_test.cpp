@@ -324,9 +324,10 @@ TEST(Opening, MeetsDamageInATableAsItIsReadUnlessItMayRepair) {
       SCOPED_TRACE(each.damaged);
       const OpenPdf pdf(damaged(each.damaged));
       EXPECT_EQ(pdf[5].AsInt(), updated ? -5 : 5);
-      for (const auto& [number, reads] : each.asked) {
+      for (const std::pair<int, bool>& asked : each.asked) {
+        const int number = asked.first;
         SCOPED_TRACE(number);
-        if (reads) {
+        if (asked.second) {
           EXPECT_EQ(pdf[number].AsInt(), number);
         } else {
           EXPECT_RAISES(kErrBadXrefEntry, pdf[number]);
