@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/flatten/flat_settings.h"
+#include "graphics/print/print_progress.h"
 #include "render/page/content_drawing.h"
 #include "zolf/print.h"
 
@@ -43,16 +44,24 @@ bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings);
 // The DSC comment that tells how a page was flattened; empty when it would not fit in 128 bytes.
 std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bool overprint);
 
-// The job's answer to the flattener's progress through a tiled page: true (stop) when the
-// client's cancel test says so, or when its progress procedure, told the percentage, answers
-// non-zero; false without either.
-bool PrintProgress(const PDPrintParams& params, float percent);
+// The job's answer to the flattener's progress through a page: stop when the job's cancel test
+// says so, or when its progress procedure, told the percentage, answers non-zero; go on without
+// either. It lends the parameters, which outlive it.
+class PrintProgress final : public vexel::PrintProgressClient {
+ public:
+  explicit PrintProgress(const PDPrintParams& params) : params_(params) {}
+  bool Progress(float percent) override;
+
+ private:
+  const PDPrintParams& params_;
+};
 
 // Draws the page into a flattening port (a tiled manager's when the record asks for tiles) and
 // hands the opaque result to `target`. `visible` is the page's visible box in the page's space.
 // On the overprint path the page is drawn as its overprinting shows, without the record's
 // preserving of overprints, for this page only. A page flattened whole is preceded by the
-// flattener comment. The tiles' progress goes to `params`' client, and `request`'s placement
+// flattener comment. The tiles' progress goes to `params`' client, a whole page's to the progress
+// client of the settings' print interface when it has one, and `request`'s placement
 // places the page's annotations. The page blends in the space of the settings' custom profile
 // when it is found, else in its group's space or RGB. Raises what the drawing raises.
 void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParams& params,

@@ -11,6 +11,7 @@
 #include "graphics/flatten/unroll_segments.h"
 #include "print/color_management.h"
 #include "print/flattener.h"
+#include "print/print_interface.h"
 #include "print/records.h"
 #include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
@@ -104,10 +105,10 @@ std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bo
   return std::string(line, static_cast<size_t>(length));
 }
 
-bool PrintProgress(const PDPrintParams& params, float percent) {
-  if (params.cancel && params.cancel(const_cast<PDPrintParams*>(&params))) return true;
-  return params.progress &&
-         params.progress(-1, -1, percent, nullptr, nullptr, params.progressData) != 0;
+bool PrintProgress::Progress(float percent) {
+  if (params_.cancel && params_.cancel(const_cast<PDPrintParams*>(&params_))) return true;
+  return params_.progress &&
+         params_.progress(-1, -1, percent, nullptr, nullptr, params_.progressData) != 0;
 }
 
 void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParams& job,
@@ -143,13 +144,19 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParam
     port->PassPostScriptTo(&target);
     InstallFlatteningPipeline(*port);
     PDPageDrawToPort(page, *port, request);
-    port->ShowPage(target);
+    // The session's progress client hears how the page's flattening goes.
+    const auto* iface = static_cast<const PrintInterface*>(settings.printInterface);
+    vexel::PrintProgressClient* client = iface ? vexel::GetPrintProgress(iface->job()) : nullptr;
+    vexel::FlatProgress progress;
+    if (client) progress = [client](float percent) { return client->Progress(percent); };
+    port->ShowPage(target, progress);
     return;
   }
   const Ref<vexel::FlatManager> manager = vexel::FlatManager::New(
       flat, space, visible, tiling, columns, rows, Ref<vexel::Port>(&target));
-  const vexel::FlatProgress progress = [&job](float percent) {
-    return PrintProgress(job, percent);
+  PrintProgress answer(job);
+  const vexel::FlatProgress progress = [&answer](float percent) {
+    return answer.Progress(percent);
   };
   do {
     const std::lock_guard lock(print_lock);

@@ -9,6 +9,7 @@
 #include "graphics/model/geometry.h"
 #include "graphics/model/value.h"
 #include "runtime/memory.h"
+#include "runtime/no_copy.h"
 #include "zolf/atom.h"
 #include "zolf/print.h"
 #include "zolf/text.h"
@@ -93,6 +94,18 @@ void SetDirectDrawing(vexel::ValueDict& job, bool on);
 // "Progress": the job's progress client, which the dictionary holds a reference of while it holds
 // the entry; nothing for none.
 void SetProgress(vexel::ValueDict& job, RefCounted* client);
+// Installs `client` as the job's progress client while it lives; the job forgets the client when
+// it goes, as a client may answer for records that do not outlive the run.
+class InstalledProgress : NoCopy {
+ public:
+  InstalledProgress(vexel::ValueDict& job, RefCounted* client) : job_(job) {
+    SetProgress(job, client);
+  }
+  ~InstalledProgress() { job_.Remove("Progress"); }
+
+ private:
+  vexel::ValueDict& job_;
+};
 
 // The dictionary of a job for a printer that takes PDF itself ("PDFPrint"), and its entries.
 void SetPDFPrint(vexel::ValueDict& job, Ref<vexel::ValueDict> pdf_print);

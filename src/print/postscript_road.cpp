@@ -10,6 +10,7 @@
 #include "layers/visibility.h"
 #include "print/entries.h"
 #include "print/eps_preview.h"
+#include "print/flattener.h"
 #include "print/job_options.h"
 #include "print/page_list.h"
 #include "print/page_loop.h"
@@ -237,6 +238,10 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
     TranslatePPDFeatures(iface.job(), params.ppdFeatures);
   }
   iface.client_params = &job;
+  // A printer's runner tells the job's progress to the interface's session for the run: the
+  // interface outlives the job's parameters.
+  std::optional<InstalledProgress> progress;
+  if (given) progress.emplace(iface.job(), MakeRef<PrintProgress>(job).get());
   DescribeJob(iface, s, job, label, true, to_printer);
 
   PDPrintPageRange own;

@@ -4,6 +4,7 @@
 
 #include "document/fixtures.h"
 #include "glyphs/font_encoding.h"
+#include "graphics/print/print_progress.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/print_values.h"
 #include "metadata/document_xmp.h"
@@ -88,8 +89,23 @@ TEST(PrintOptions, MediaControlDirectDrawingAndProgress) {
   print::SetProgress(*job, client.get());
   EXPECT_EQ(PrintGetPointer(*job, "Progress"), client.get());
   EXPECT_EQ(client->ref_count(), 2u);
-  job = nullptr;  // the dictionary's reference goes with it
+  EXPECT_EQ(GetPrintProgress(*job), nullptr);  // not a progress client
+  job = nullptr;                               // the dictionary's reference goes with it
   EXPECT_EQ(client->ref_count(), 1u);
+
+  // A client installed for a run is the job's until the run ends.
+  struct Stopping : PrintProgressClient {
+    bool Progress(float) override { return true; }
+  };
+  job = CreateDefaultPrintJobParamsNonPS();
+  EXPECT_EQ(GetPrintProgress(*job), nullptr);
+  const Ref<Stopping> stopping = MakeRef<Stopping>();
+  {
+    const print::InstalledProgress installed(*job, stopping.get());
+    EXPECT_EQ(GetPrintProgress(*job), stopping.get());
+  }
+  EXPECT_FALSE(job->Find("Progress"));
+  EXPECT_EQ(stopping->ref_count(), 1u);
 
   // "MediaControl" is one of the factory's parts; a job without it raises.
   Ref<ValueDict> bare = NewPrintDict();

@@ -2,6 +2,7 @@
 // DEVNAMES block, and whole jobs to a raster and a PostScript printer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "color/catalog.h"
 #include "document/fixtures.h"
@@ -2117,6 +2119,56 @@ TEST(PrinterFailures, AJobThatCannotWriteItsMetadataFails) {
         EXPECT_EQ(ReadFile(out).find("application/pdf \\(kept\\)") != std::string::npos, kept);
       },
       data);
+}
+
+// Three squares apart, each an area of its own for the flattener when it is half transparent.
+std::string ThreeSquares(bool transparent) {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+       StreamObject("", std::string(transparent ? "/H gs " : "") +
+                            "1 0 0 rg 2 2 16 16 re f 28 28 16 16 re f 54 54 16 16 re f")});
+}
+
+// The caller's cancel procedure: it counts the asks while the first page prints, between its
+// notifications, and the ask numbered `cancel_at` among them cancels.
+struct Asks {
+  HeardPrinting printing;
+  int page_asks = 0, cancel_at = 0;
+  static KSBool Ask(PDDoc, void* data, void*) {
+    auto& asks = *static_cast<Asks*>(data);
+    std::vector<std::string>& heard = asks.printing.heard;
+    const auto heard_of = [&](const char* line) {
+      return std::find(heard.begin(), heard.end(), line) != heard.end();
+    };
+    heard.push_back("ask");
+    return heard_of("page 0") && !heard_of("done 0 0") && ++asks.page_asks == asks.cancel_at;
+  }
+};
+
+// A page flattened whole tells the job how its flattening goes, on a printer of either kind: the
+// caller's cancel procedure is asked once more for each area flattened, and a cancel answered
+// there stops the flattening and the job.
+TEST_F(PrinterTest, APageFlattenedWholeAsksTheCallersCancelProcedureForEachArea) {
+  for (const auto& [name, description, cancelled] :
+       {std::tuple{"raster", kRaster, 0}, std::tuple{"ps", kPostScript, -3}}) {
+    SCOPED_TRACE(name);
+    AddPrinter(name, std::string(description) + "spool file = " + printers_ / "spool");
+    const auto print = [&](bool transparent, int cancel_at) {
+      Asks asks;
+      asks.cancel_at = cancel_at;
+      ZolfPrintDocParams p = Params(name);
+      p.cancelProc = Asks::Ask;
+      p.cancelData = &asks;
+      ZolfPrintDoc(Open(ThreeSquares(transparent)), &p);
+      return std::pair{asks.page_asks, static_cast<int32_t>(p.pagesPrinted)};
+    };
+    const auto [opaque, opaque_pages] = print(false, 0);
+    EXPECT_EQ(opaque_pages, 1);
+    EXPECT_EQ(print(true, 0), std::pair(opaque + 3, 1));
+    // The first ask of the flattening cancels: no area after it asks, and no page prints.
+    EXPECT_EQ(print(true, opaque + 1), std::pair(opaque + 1, cancelled));
+  }
 }
 
 }  // namespace

@@ -18,4 +18,8 @@ const Value* ValueDict::Find(std::string_view key) const {
   return nullptr;
 }
 
+void ValueDict::Remove(std::string_view key) {
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.key == key; });
+}
+
 }  // namespace zolf::vexel

@@ -37,6 +37,8 @@ class ValueDict final : public RefCounted {
   void Set(std::string_view key, Value value);
   // Null when there is no such key.
   const Value* Find(std::string_view key) const;
+  // Nothing when there is no such key.
+  void Remove(std::string_view key);
   const Vector<Entry>& entries() const { return entries_; }
 
  private:

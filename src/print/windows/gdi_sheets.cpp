@@ -12,6 +12,8 @@
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/unroll_segments.h"
 #include "print/color_management.h"
+#include "print/flattener.h"
+#include "print/job_options.h"
 #include "print/page_geometry.h"
 #include "print/print_geometry.h"
 #include "print/setup.h"
@@ -326,7 +328,11 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
     // The overprints show as the plates would print them.
     if (job.overprint) request.options.flags |= kPDDrawOverprintPreview;
     PDPageDrawToPort(page, *flattener, request);
-    flattener->ShowPage(port);
+    vexel::FlatProgress progress;
+    if (vexel::PrintProgressClient* client = job.progress) {
+      progress = [client](float percent) { return client->Progress(percent); };
+    }
+    flattener->ShowPage(port, progress);
     port.Flush();
   } else {
     DrawOnPagePort(page, port, placement, job.layers, flags, part);
@@ -405,6 +411,25 @@ Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinter
                    [&](int32_t k) { return pages[size_t(k)]; });
 }
 
+// The client data of the GDI job's parameters.
+struct GdiCancel {
+  const ZolfPrintDocParams& p;
+  GdiJobClient& job;
+};
+
+// The GDI job's cancel test: once the caller asks for a cancel, the job's session stops and every
+// later test answers so.
+uint16_t GdiCancelTest(PDPrintParams* params) {
+  const auto& cancel = *static_cast<const GdiCancel*>(params->clientData);
+  WinPrinterState& s = cancel.job.s;
+  if (!s.cancelled && cancel.p.cancelProc &&
+      cancel.p.cancelProc(s.doc, cancel.p.cancelData, nullptr)) {
+    s.cancelled = true;
+    if (cancel.job.session) cancel.job.session->Cancel();
+  }
+  return s.cancelled ? 1 : 0;
+}
+
 }  // namespace
 
 // The page dictionary that every sheet starts from.
@@ -447,6 +472,17 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   job.record =
       MakeRef<GdiRecord>(s.dc->device, job.iface.record(), job.driver_collates, description_file);
   described.iface->print_record = job.record;
+  // The job's progress while its sheets are flattened goes to its cancel test.
+  GdiCancel cancel{p, job};
+  PDPrintParams job_params{};
+  job_params.size = sizeof job_params;
+  job_params.doc = s.doc;
+  job_params.settings = const_cast<PDPrintSettings*>(&settings);
+  job_params.clientData = &cancel;
+  job_params.cancel = GdiCancelTest;
+  const InstalledProgress progress(params, MakeRef<PrintProgress>(job_params).get());
+  job.progress = vexel::GetPrintProgress(params);
+  const ScopeExit forget([&] { job.progress = nullptr; });
   described.iface->BeginPrint();
   vexel::PrintSession& session = described.iface->session();
   job.session = &session;

@@ -5,6 +5,7 @@
 
 #include "document/pages/page.h"
 #include "graphics/model/value.h"
+#include "graphics/print/print_progress.h"
 #include "print/tiles.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
@@ -37,6 +38,7 @@ struct GdiJobClient {
   vexel::PrintSession* session = nullptr;
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
   bool overprint = false;                                   // the sheet simulates overprinting
+  vexel::PrintProgressClient* progress = nullptr;           // the job's, while its session runs
 
   Vector<TileSheet> tiles;          // of one copy, when the job tiles its pages
   const TileSheet* tile = nullptr;  // of the sheet being printed, when it is a tile
