@@ -2154,10 +2154,11 @@ TEST_F(PrinterTest, APageFlattenedWholeAsksTheCallersCancelProcedureForEachArea)
        {std::tuple{"raster", kRaster, 0}, std::tuple{"ps", kPostScript, -3}}) {
     SCOPED_TRACE(name);
     AddPrinter(name, std::string(description) + "spool file = " + printers_ / "spool");
+    const char* const printer = name;
     const auto print = [&](bool transparent, int cancel_at) {
       Asks asks;
       asks.cancel_at = cancel_at;
-      ZolfPrintDocParams p = Params(name);
+      ZolfPrintDocParams p = Params(printer);
       p.cancelProc = Asks::Ask;
       p.cancelData = &asks;
       ZolfPrintDoc(Open(ThreeSquares(transparent)), &p);
