@@ -139,6 +139,28 @@ TEST_F(RedactionVerifyTest, ARefusedPageFailsOrIsRedacted) {
   }
 }
 
+// Stacked indices that the word finder reads as a column beside a letter are not taken for glyphs
+// under a mark on the same line: the mark is applied, and they stay.
+TEST_F(RedactionVerifyTest, AMarkBesideAColumnOfIndicesIsApplied) {
+  PDDoc doc =
+      Open(OnePage("BT /F1 10 Tf 100 100 Td (The) Tj 200 0 Td (x) Tj /F1 6 Tf 5 3.6 Td (2) Tj "
+                   "/F1 8 Tf -0.4 -6.4 Td (w) Tj ET"));
+  EXPECT_EQ(Try([&] { RedactWord(doc, "The"); }), kNoError);
+  const std::vector<Word> after = Words(doc);
+  EXPECT_EQ(Count(after, "The"), 0);
+  EXPECT_EQ(Count(after, "x2w"), 1);
+}
+
+// A fill under a small scale, whose 16.16 rounding is large at its size, is cut where it is drawn
+// and read back there: the mark over the text on it is applied.
+TEST_F(RedactionVerifyTest, AMarkOnAFillUnderASmallScaleIsApplied) {
+  PDDoc doc =
+      Open(OnePage("q 0.1 0 0 0.1 0 0 cm 1 1 1 rg 0 0 6120 7920 re f Q "
+                   "BT /F1 10 Tf 500 700 Td (The) Tj ET"));
+  EXPECT_EQ(Try([&] { RedactWord(doc, "The"); }), kNoError);
+  EXPECT_EQ(Count(Words(doc), "The"), 0);
+}
+
 // Words a mark does not cover keep their places to the glyph, on a run split at the mark.
 TEST_F(RedactionVerifyTest, WordsBesideTheMarkKeepTheirPlaces) {
   // A table of cells, each placed by its own text matrix at a small text scale, is written back

@@ -156,6 +156,23 @@ TEST_F(Assembly, ReadsVerticalWritingInColumnsFromTheRight) {
   }
 }
 
+// Indices set one above the other after a letter are read down their column, in the letter's
+// word: each glyph's quad lies on that glyph, along its own direction, and not along the letter's.
+TEST_F(Assembly, PlacesEachGlyphOfAWordThatTurnsToAColumn) {
+  Show("(x)Tj /F 6 Tf 5 3.6 Td (2)Tj /F 8 Tf -0.4 -6.4 Td (w)Tj");
+  const HeldWords words(PDDocGetWordFinder(doc_, 3), 0);
+  ASSERT_EQ(words.count(), 1);
+  _t_PDWord& word = words[0];
+  EXPECT_EQ(TextOf(&word), "x2w");
+  for (size_t r = 0; r < word.records.size(); ++r) {
+    words::Quad quad;
+    if (!word.CharQuad(r, quad)) continue;
+    const words::Box box = quad.Bounds();
+    EXPECT_TRUE(box.left >= 100 && box.right <= 109 && box.bottom >= 690 && box.top <= 715)
+        << r << ": " << box.left << " " << box.bottom << " " << box.right << " " << box.top;
+  }
+}
+
 TEST_F(Assembly, KeepsMarksWithTheirLettersAndMendsThai) {
   // U+0301, U+05B8 and the Thai marks take no width.
   const Extras marks = CidFont("Identity-H", "769[0] 1464[0] 3633[0] 3636[0] 3656[0] 3661[0]");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content/model/element.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_elements.h"
@@ -152,10 +153,11 @@ std::optional<vexel::AreaPath> PathElementArea(PDEPath element) {
   const vexel::Path path = SegmentPath(data);
   if (path.empty()) return std::nullopt;
   const uint32_t paint = PDEPathGetPaintOp(element);
-  KSFixedMatrix m;
-  PDEElementGetMatrix(reinterpret_cast<PDEElement>(element), &m);
-  const vexel::Matrix matrix{Fixed(m.a), Fixed(m.b), Fixed(m.c),
-                             Fixed(m.d), Fixed(m.h), Fixed(m.v)};
+  // The matrix as it is drawn: in 16.16 a scale such as 0.1 grows by 6e-5, and a path of a
+  // thousand units under it would reach past the cut that the clipper made in exact numbers.
+  double m[6];
+  PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(element), m);
+  const vexel::Matrix matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
   const auto fill = vexel::AreaPath::FromPath(
       path, paint & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero);
   vexel::AreaPath area = fill;

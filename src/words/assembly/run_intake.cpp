@@ -89,7 +89,13 @@ bool RunIntake::MarkBoundary(RunDraft& draft) {
   if (either & kNoGeometry) return differ_in(kNoGeometry | kArtifact);
   if (last.Has(kHardLineEnd)) return true;
   if (!(either & kRightToLeft)) {
+    const Point along = tail.along;
     AlignCrosswiseGlyphs(tail, chain_.GlyphsOf(tail), run, draft.glyphs);
+    // The tail's boundary with the run before it was judged while the tail still ran the other
+    // way: a word across it has glyphs placed along both axes, and needs a shape for each.
+    if (tail.along != along && tail.first_glyph > 0) {
+      chain_.glyphs[tail.first_glyph - 1].breaks |= kDirectionChanges;
+    }
   }
 
   const LineRelation relation = CompareLines(tail, run);
