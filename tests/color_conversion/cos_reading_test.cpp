@@ -310,7 +310,9 @@ std::vector<double> Numbers(CosArray array) {
 // An ICC Lab space goes on holding values beyond [0 1], and a reader without the profile sees
 // Lab under the profile's white.
 TEST_F(CosReading, AnIccLabSpaceIsWrittenWithItsRangeAndALabAlternate) {
-  const ByteSpan icc = kce::Profile::FromCalibration(kce::ProfileSpace::kLab, {})->Data();
+  const Ref<const kce::Profile> profile =
+      kce::Profile::FromCalibration(kce::ProfileSpace::kLab, {});
+  const ByteSpan icc = profile->Data();
   const std::string data(reinterpret_cast<const char*>(icc.data()), icc.size());
   const auto read =
       Space({"[/ICCBased 4 0 R]", test::StreamObject("/N 3/Range[0 100 -128 127 -128 127]", data)});
