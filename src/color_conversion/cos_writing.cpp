@@ -90,10 +90,9 @@ void PutLabProfileEntries(CosDoc doc, CosDict dict, const vexel::ColorSpace& spa
     range.push_back(each.max);
   }
   dict.Put(atoms::Range, CosArray::NewNumbers(doc, range));
-  // The values of an ICC Lab profile are relative to the D50 white of the connection space.
+  // The values of an ICC Lab profile are relative to the D50 white of the connection space,
+  // whatever white the profile was made for.
   kce::Calibration lab{.white_point{0.9642f, 1, 0.8249f}};
-  if (const auto& calibration = space.profile()->calibration())
-    lab.white_point = calibration->white_point;
   lab.range = {space.Range(1).min, space.Range(1).max, space.Range(2).min, space.Range(2).max};
   dict.Put(atoms::Alternate, WriteCalibrated(doc, ColorFamily::kLab, lab));
 }

@@ -459,15 +459,16 @@ TEST_F(TextTest, CopiesDumpsAndChecks) {
   EXPECT_RAISES(kErrPDEWrongType, PDETextItemSetFont(PDETextGetItem(text, 0),
                                                      reinterpret_cast<PDEFont>(text.handle)));
 
-  // A run's stroke matrix is not kept, and neither the run nor the matrix is read; the element
-  // is checked.
+  // A run's stroke matrix is not kept, and the matrix is not read; the element and the run are
+  // checked.
   const KSFixedMatrix stroke = {F(2), 0, 0, F(2), F(7), F(7)};
   PDETextRunSetStrokeMatrix(text, 0, &stroke);
   KSFixedMatrix m;
   PDETextGetMatrix(text, kPDETextByRun, 0, &m);
   EXPECT_EQ(m.a, F(1));
   EXPECT_EQ(m.h, 0);
-  EXPECT_FALSE(Try([&] { PDETextRunSetStrokeMatrix(text, -1, nullptr); }));
+  EXPECT_FALSE(Try([&] { PDETextRunSetStrokeMatrix(text, 0, nullptr); }));
+  EXPECT_RAISES(kErrBadParameter, PDETextRunSetStrokeMatrix(text, 1, &stroke));
   EXPECT_RAISES(kErrPDEWrongType,
                 PDETextRunSetStrokeMatrix(reinterpret_cast<PDEText>(content.handle), 0, &stroke));
 }

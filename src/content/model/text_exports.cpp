@@ -391,10 +391,10 @@ void PDETextRunSetState(PDEText text, int32_t run, const PDETextState* state, ui
   Guard([&] { CheckedText(text).Run(run).SetTextState(state, size); });
 }
 
-// A run's stroke follows its text matrix: there is nothing to set, and neither the run nor the
-// matrix is read. The element is checked as every export checks it.
-void PDETextRunSetStrokeMatrix(PDEText text, int32_t, const KSFixedMatrix*) {
-  Guard([&] { CheckedText(text); });
+// A run's stroke follows its text matrix: there is nothing to set, and the matrix is not read.
+// The element and the run are checked as for every run setter.
+void PDETextRunSetStrokeMatrix(PDEText text, int32_t run, const KSFixedMatrix*) {
+  Guard([&] { CheckedText(text).Run(run); });
 }
 
 void PDETextRunSetTextMatrix(PDEText text, int32_t run, const KSFixedMatrix* matrix) {
