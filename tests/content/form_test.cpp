@@ -1,3 +1,5 @@
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -750,6 +752,70 @@ TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
   ASSERT_EQ(PDEContentGetNumElems(own_content), 2);
   EXPECT_EQ(TypeOf(own_content, 0), kPDEImage);
   EXPECT_EQ(TypeOf(own_content, 1), kPDEText);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// The text-state operators among the tokens of a content stream.
+std::set<std::string> TextStateOperators(const std::string& data) {
+  std::set<std::string> found;
+  std::istringstream tokens(data);
+  for (std::string token; tokens >> token;) {
+    if (token == "Tc" || token == "Tw" || token == "Tz" || token == "Ts" || token == "Tr" ||
+        token == "Tf" || token == "TL") {
+      found.insert(token);
+    }
+  }
+  return found;
+}
+
+// A form drawn by two pages, read where one of them draws it under a text state of its own and
+// written back in place as that page is edited: what the form's content does not set stays the
+// other page's to set, and what it sets is written even where it equals the page's.
+TEST_F(FormTest, AFormWrittenBackLeavesTheTextStateItDoesNotSetToWhatDrawsIt) {
+  const struct {
+    const char* form;
+    std::set<std::string> written;
+  } cases[] = {
+      {"BT 5 5 Td (a b) Tj T* (c) Tj ET", {}},
+      {"BT /F1 20 Tf 3 Tr 2 Tc 5 5 Td (a) Tj ET", {"Tf", "Tr", "Tc"}},
+      // A form drawn by the form: its font and leading are the page's too.
+      {"/Fm1 Do", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const PDDoc doc = OpenObjects(
+        {StreamObject("", "BT /F1 20 Tf 3 Tr 2 Tc 3 Tw 50 Tz 4 Ts 12 TL ET /Fm0 Do"),
+         "<</XObject<</Fm0 6 0 R>>/Font<</F1 7 0 R>>>>",
+         StreamObject("/Subtype/Form/BBox[0 0 80 80]/Resources<</XObject<</Fm1 8 0 R>>"
+                      "/Font<</F1 7 0 R>>>>",
+                      c.form),
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         StreamObject("/Subtype/Form/BBox[0 0 80 80]", "BT 5 5 Td (b) Tj T* (c) Tj ET")});
+    const CosDict page(Object(doc, 3));
+    page.Put(atoms::Contents, Object(doc, 4));
+    page.Put(atoms::Resources, Object(doc, 5));
+    const CosObj page_obj = page;
+    const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+    ASSERT_EQ(PDEContentGetNumElems(content), 1);
+    auto& form = CheckedAs<_t_PDEForm>(PDEContentGetElem(content, 0));
+    const CosObj stream = form.GetCosObjForDoc(doc->cos);
+    ASSERT_EQ(stream, Object(doc, 6));
+    const std::string data(AsChars(CosStream(stream).ReadAll()));
+    EXPECT_EQ(TextStateOperators(data), c.written) << data;
+    // The page that drew the form sets its state before the form again.
+    CosObj written = kCosNullObj, resources = kCosNullObj;
+    PDEContentToCosObj(content, 0, nullptr, 0, doc->cos, nullptr, &written, &resources);
+    const std::string page_data(AsChars(CosStream(written).ReadAll()));
+    const size_t draw = page_data.find("Do");
+    EXPECT_EQ(TextStateOperators(page_data.substr(0, draw)),
+              (std::set<std::string>{"Tf", "Tr", "Tc", "Tw", "Tz", "Ts", "TL"}))
+        << page_data;
+  }
 }
 
 }  // namespace

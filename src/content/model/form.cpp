@@ -98,6 +98,8 @@ Ref<_t_PDEElement> _t_PDEForm::Copy(uint32_t flags) {
   copy->outer_resources_ = outer_resources_;
   copy->text_state_ = text_state_;
   copy->font_ = font_;
+  copy->inherits_font_ = inherits_font_;
+  copy->inherits_leading_ = inherits_leading_;
   copy->flags_ = flags_;
   return copy;
 }

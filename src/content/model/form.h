@@ -84,6 +84,14 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   // The font in force where the form is drawn, which its content starts with; may be null.
   _t_PDEFont* font() const { return font_.get(); }
   void set_font(_t_PDEFont* font) { font_ = zolf::Ref<_t_PDEFont>(font); }
+  // The font and the leading are those in force where the content that draws this form is drawn:
+  // that content sets them not before it.
+  bool inherits_font() const { return inherits_font_; }
+  bool inherits_leading() const { return inherits_leading_; }
+  void set_inherits(bool font, bool leading) {
+    inherits_font_ = font;
+    inherits_leading_ = leading;
+  }
   // The content if it has been read, lent.
   _t_PDEContent* cached_content() const { return content_.get(); }
 
@@ -104,6 +112,8 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   zolf::Ref<_t_PDEXGroup> group_;
   double line_offset_ = 0;
   zolf::Ref<_t_PDEFont> font_;
+  bool inherits_font_ = false;
+  bool inherits_leading_ = false;
 };
 
 struct _t_PDEPS : _t_PDEGraphicElement {

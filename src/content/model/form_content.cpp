@@ -93,7 +93,8 @@ void _t_PDEForm::SetContent(_t_PDEContent* content) {
   CosObj written = kCosNullObj;
   CosObj resources = kCosNullObj;
   PDEContentToCosObjInternal(given, flags_ | kPDEFormWriterFlags, &attrs, stream.Doc(),
-                             AsFilters(filters), &written, &resources, nullptr, line_offset_);
+                             AsFilters(filters), &written, &resources, font_.get(), line_offset_,
+                             &text_state_);
   const CosStream made(written);
   if (made.Has(atoms::BBox)) {
     stream.Put(atoms::BBox, PDECosCopyRecursive(stream.Doc(), made.Get(atoms::BBox), false));
@@ -142,7 +143,8 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
   CosStream result;
   try {
     PDEContentToCosObjInternal(*content, flags_ | kPDEFormWriterFlags, &attrs, doc,
-                               AsFilters(filters), &written, &resources, nullptr, line_offset_);
+                               AsFilters(filters), &written, &resources, font_.get(), line_offset_,
+                               &text_state_);
     result = CosStream(written);
     if (has_copy) {
       // Written back in place: the form's own dictionary stays.

@@ -94,6 +94,7 @@ Ref<_t_PDETextItem> _t_PDETextItem::Create(const TextItemParts& parts) {
   item->gstate_ = Ref(parts.gstate);
   item->font_ = Ref(parts.font);
   item->line_flag_ = parts.line_flag;
+  item->inherits_font_ = parts.inherits_font;
   if (parts.pending_line_count && *parts.pending_line_count != 0) {
     item->line_count_ = std::exchange(*parts.pending_line_count, 0);
   }
@@ -161,6 +162,7 @@ Ref<_t_PDETextItem> _t_PDETextItem::Copy(uint32_t flags) const {
   copy->bbox_cache_ = bbox_cache_;
   copy->bbox_kind_ = bbox_kind_;
   copy->num_chars_ = num_chars_;
+  copy->inherits_font_ = inherits_font_;
   if (extras_) copy->extras_ = std::make_unique<Extras>(*extras_);
   if (!(flags & 1)) copy->gstate_ = gstate_;
   return copy;

@@ -38,6 +38,8 @@ struct TextItemParts {
   bool raw_bytes = false;                 // keep the bytes as they are, whatever the font asks
   int32_t* pending_line_count = nullptr;  // taken over and zeroed when not 0
   uint16_t line_flag = 0;
+  // Shown in the font in force where its form is drawn, which the form's content does not set.
+  bool inherits_font = false;
 };
 
 // Bumped whenever any item's character count may have changed, so that elements know when their
@@ -116,6 +118,7 @@ struct _t_PDETextItem final : _t_PDEObject {
   int32_t text_len() const { return static_cast<int32_t>(text_.size()); }
   bool has_placement() const { return has_placement_ != 0; }
   uint16_t GetLineFlag() const { return line_flag_; }
+  bool inherits_font() const { return inherits_font_; }
   int32_t GetLineCount() const { return line_count_; }
   KSDoublePoint GetDelta() const { return delta_; }
   void SetDelta(KSDoublePoint delta) {
@@ -175,5 +178,6 @@ struct _t_PDETextItem final : _t_PDEObject {
   uint16_t has_placement_ = 0;
   uint16_t line_flag_ = 0;
   BoxKind bbox_kind_ = BoxKind::kNone;
+  bool inherits_font_ = false;
   std::unique_ptr<Extras> extras_;  // null: none
 };

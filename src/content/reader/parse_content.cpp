@@ -94,9 +94,14 @@ _t_PDEState::_t_PDEState(CosObj contents, CosObj resources, Ref<_t_PDEContent> c
 
   auto initial = std::make_unique<FullStateRec>();
   initial->clip = MakeRef<_t_PDEClip>();
+  // What the content starts with is the drawing content's setting, not its own: its runs show it
+  // but do not set it, so a form written back leaves it to each content that draws it. Only the
+  // font size stays marked, as it sizes the text.
   initial->text_state = text_state;
+  initial->text_state.flags &= kTextFontSize;
   initial->leading_offset = leading;
   initial->font = AsFont(font);
+  initial->font_inherited = initial->font != nullptr;
   states_.push_back(std::move(initial));
   PushLevel(std::move(content), nullptr);
 

@@ -123,6 +123,8 @@ struct FullStateRec {
   // While a text object scales the stroke width by the matrix in force: the width as w set it.
   std::optional<KSFixed> width_as_set;
   bool leading_set = false;
+  // The font is the one in force where the form is drawn: the content has set none of its own.
+  bool font_inherited = false;
 };
 
 // One potential member of a clip: the clip's size when the element came, and its place in a group

@@ -90,6 +90,7 @@ void _t_PDEState::DrawXObject() {
     form->set_outer_resources(ScopesWithin());
     form->set_text_state(state.text_state);
     form->set_font(state.font.get());
+    form->set_inherits(state.font_inherited, !state.leading_set);
     form->AdoptGState(state.gstate.Interned());
     AttachClip(*form);
     AddElement(form.get());

@@ -295,6 +295,7 @@ void _t_PDEState::SetFontOfExtGState(CosArray font) {
   state.text_state.font_size = ContentFixed(*size);
   state.text_state.flags |= kTextFontSize;
   state.font = _t_PDEFont::FindOrCreateShown(dict);
+  state.font_inherited = false;
   NoteStandInMetrics(*state.font);
   // No Tf name matches this one, so a later Tf sets its font again.
   state.font_name.assign(1, '\0');

@@ -137,6 +137,7 @@ void _t_PDEState::SetFont() {
   const std::string_view name = ops_.PopNameText();
   state.text_state.font_size = ContentFixed(size);
   state.text_state.flags |= kTextFontSize;
+  state.font_inherited = false;
   if (name == std::string_view(state.font_name)) return;
   if (!state.font_name.empty()) {
     state.font = {};
@@ -370,6 +371,7 @@ void _t_PDEState::AddShownRun(std::string_view bytes, double adjustment, uint16_
   parts.delta = &origin;
   parts.advance = &point;
   parts.adjust = &displacement;
+  parts.inherits_font = state.font_inherited;
 
   if (visible) {
     TextItemParts run = parts;

@@ -175,7 +175,7 @@ class NamingPass {
 void PDEContentToCosObjInternal(_t_PDEContent& content, uint32_t flags,
                                 const PDEContentAttrs* attrs, CosDoc doc,
                                 const PDEFilterArray* filters, CosObj* contents, CosObj* resources,
-                                _t_PDEFont* font, double leading) {
+                                _t_PDEFont* font, double leading, const PDETextState* text_state) {
   CheckedType(&content, kPDEContent);
   // Each out argument given holds the null object until the stream is made, even when the other
   // is missing.
@@ -225,6 +225,7 @@ void PDEContentToCosObjInternal(_t_PDEContent& content, uint32_t flags,
     }
   }
   if (flags & kPDEWriteGlyph) state.EmitGlyphMetrics();
+  if ((flags & kPDEWriteForm) && text_state) level.ts = *text_state;
   if ((flags & kPDEWriteForm) && font && font != level.font) {
     level.font = font;
     level.text_known &= ~kTextFont;

@@ -30,13 +30,15 @@ enum : uint32_t {
 
 // Writes `content` as a new indirect stream of `doc` into `*contents`, and its Resources into
 // `*resources` (a new direct dictionary, or with kPDEWriteIntoResources the one given there).
-// `attrs` null means the content's own; `filters` may be null. With kPDEWriteForm a given `font`
-// and a non-zero `leading` are the text state the form starts in. Raises kErrPDEWrongType for
+// `attrs` null means the content's own; `filters` may be null. With kPDEWriteForm a given `font`,
+// `text_state` and a non-zero `leading` are the text state the form starts in, which its content
+// was read in: what the content did not set itself is not written. Raises kErrPDEWrongType for
 // what is no content and kErrBadParameter for a null out argument; on any error both out
 // arguments hold null objects.
 void PDEContentToCosObjInternal(_t_PDEContent& content, uint32_t flags,
                                 const PDEContentAttrs* attrs, CosDoc doc,
                                 const PDEFilterArray* filters, CosObj* contents, CosObj* resources,
-                                _t_PDEFont* font, double leading);
+                                _t_PDEFont* font, double leading,
+                                const PDETextState* text_state = nullptr);
 
 }  // namespace zolf

@@ -376,7 +376,9 @@ bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bo
 
   // The font and the text state.
   EmitLevel& l = level();
-  if (font && (font != l.font || ts.font_size != l.ts.font_size || !(l.text_known & kTextFont))) {
+  // A form's run in the font in force where the form is drawn is left to that content's Tf.
+  const bool font_due = !(l.text_known & kTextFont) && !(run.inherits_font() && font == l.font);
+  if (font && (font != l.font || ts.font_size != l.ts.font_size || font_due)) {
     FlushText();
     const KSAtom name = ResourceName(*font);
     if (name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "resName != KSAtomNull");

@@ -193,7 +193,13 @@ void EmitState::EmitXObject(_t_PDEElement& element) {
     auto& form = static_cast<_t_PDEForm&>(element);
     // A form that shows text in the font in force where it is drawn gets that font again, at
     // any size: a size of 0 is odd but the form's text still needs its font.
-    if (_t_PDEFont* font = form.font()) {
+    // Within a form that sets no font or leading of its own, they are left to what draws it.
+    _t_PDEFont* font = form.font();
+    if (font && form.inherits_font() && font == level().font &&
+        form.text_state().font_size == level().ts.font_size) {
+      font = nullptr;
+    }
+    if (font) {
       const KSAtom font_name = ResourceName(*font);
       if (font_name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "resName != KSAtomNull");
       if (form.text_state().font_size == 0) {
@@ -204,8 +210,10 @@ void EmitState::EmitXObject(_t_PDEElement& element) {
       Op("Tf");
     }
     // The form keeps the offset of T* where it is drawn; TL takes its negation.
-    Num(-form.line_offset());
-    Op("TL");
+    if (!(is_form() && form.inherits_leading() && form.line_offset() == level().initial_leading)) {
+      Num(-form.line_offset());
+      Op("TL");
+    }
   }
   PEStmPutNameSp(out(), name);
   Op("Do");
