@@ -58,6 +58,18 @@ class FormTest : public ContentTest {
     const CosObj obj = Object(doc, 4);
     return PDEFormCreateFromCosObj(&obj, res, &matrix);
   }
+  // Gives page object 3 the contents 4 and the resources 5 of a document of `OpenObjects`.
+  void GivePageItsContent(PDDoc doc) {
+    const CosDict page(Object(doc, 3));
+    page.Put(atoms::Contents, Object(doc, 4));
+    page.Put(atoms::Resources, Object(doc, 5));
+  }
+  // That page's content, read; the caller releases it.
+  PDEContent ReadPageContent(PDDoc doc) {
+    GivePageItsContent(doc);
+    const CosObj page = Object(doc, 3);
+    return PDEContentCreateFromCosObj(&page, nullptr);
+  }
 };
 
 TEST_F(FormTest, TheFullMatrixAndTheBoxFollowTheFormsMatrixAndTheElements) {
@@ -396,11 +408,7 @@ TEST_F(FormTest, AFormThatTheReaderMadeIsWrittenBackInPlaceOnce) {
   const PDDoc doc =
       OpenObjects({StreamObject("", "/F0 Do"), "<</XObject<</F0 6 0 R>>>>",
                    StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", "0 0 10 10 re f")});
-  const CosDict page(Object(doc, 3));
-  page.Put(atoms::Contents, Object(doc, 4));
-  page.Put(atoms::Resources, Object(doc, 5));
-  const CosObj page_obj = page;
-  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  const Owned<PDEContent> content(ReadPageContent(doc));
   ASSERT_EQ(PDEContentGetNumElems(content), 1);
   auto& form = CheckedAs<_t_PDEForm>(PDEContentGetElem(content, 0));
   EXPECT_TRUE(form.made_by_reader());
@@ -439,11 +447,7 @@ TEST_F(FormTest, FormsThatDrawThemselvesAreWrittenBackOnce) {
        StreamObject("/Subtype/Form/BBox[0 0 10 10]", "0 0 5 5 re f /F0 Do"),
        StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</F2 8 0 R>>>>", "/F2 Do"),
        StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</F1 7 0 R>>>>", "/F1 Do")});
-  const CosDict page(Object(doc, 3));
-  page.Put(atoms::Contents, Object(doc, 4));
-  page.Put(atoms::Resources, Object(doc, 5));
-  const CosObj page_obj = page;
-  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  const Owned<PDEContent> content(ReadPageContent(doc));
   ASSERT_EQ(PDEContentGetNumElems(content), 2);
   CosObj contents = kCosNullObj;
   CosObj resources = kCosNullObj;
@@ -630,9 +634,7 @@ class FormLeadingTest : public FormTest {
                       "BT /F1 10 Tf " + text + " ET"),
          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
          StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")});
-    const CosDict page(Object(doc, 3));
-    page.Put(atoms::Contents, Object(doc, 4));
-    page.Put(atoms::Resources, Object(doc, 5));
+    GivePageItsContent(doc);
     return doc;
   }
   _t_PDEForm& ReadForm(PDDoc doc) {
@@ -727,11 +729,7 @@ TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
                     "x"),
        StreamObject("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</Im 10 0 R>>>>",
                     "/Im Do BT /F1 12 Tf (a) Tj ET")});
-  const CosDict page(Object(doc, 3));
-  page.Put(atoms::Contents, Object(doc, 4));
-  page.Put(atoms::Resources, Object(doc, 5));
-  const CosObj page_obj = page;
-  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  const Owned<PDEContent> content(ReadPageContent(doc));
   ASSERT_EQ(PDEContentGetNumElems(content), 2);
   const auto outer = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 0));
   const Owned<PDEContent> outer_content(PDEFormGetContent(outer));
@@ -796,11 +794,7 @@ TEST_F(FormTest, AFormWrittenBackLeavesTheTextStateItDoesNotSetToWhatDrawsIt) {
                       c.form),
          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
          StreamObject("/Subtype/Form/BBox[0 0 80 80]", "BT 5 5 Td (b) Tj T* (c) Tj ET")});
-    const CosDict page(Object(doc, 3));
-    page.Put(atoms::Contents, Object(doc, 4));
-    page.Put(atoms::Resources, Object(doc, 5));
-    const CosObj page_obj = page;
-    const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+    const Owned<PDEContent> content(ReadPageContent(doc));
     ASSERT_EQ(PDEContentGetNumElems(content), 1);
     auto& form = CheckedAs<_t_PDEForm>(PDEContentGetElem(content, 0));
     const CosObj stream = form.GetCosObjForDoc(doc->cos);
