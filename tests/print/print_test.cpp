@@ -1572,7 +1572,8 @@ TEST_F(DocumentTest, PrintingLeavesAnUnchangedDocumentUnchanged) {
 }
 
 // An annotation that fails to print ends the printing of the page's annotations: those after it
-// do not print, the closing notification still comes, and the job reports the failure.
+// do not print, the printing of the annotations is never announced as done, and the job reports
+// the failure.
 TEST_F(DocumentTest, AnAnnotationThatFailsEndsThePagesAnnotations) {
   static PDAnnotHandler handler;
   const InkPrinting ink(handler, [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
@@ -1589,7 +1590,7 @@ TEST_F(DocumentTest, AnAnnotationThatFailsEndsThePagesAnnotations) {
   EXPECT_EQ(job.Print(), kErrBadParameter);
   const std::vector<std::string> heard = {"w6 d1", "w7"};
   EXPECT_EQ(annots.Printed(), heard);
-  EXPECT_EQ(InkPrinting::closed, 1);
+  EXPECT_EQ(InkPrinting::closed, 0);
 }
 
 // A page drawn through the flattener keeps the trapping procedures and what plug-ins write while

@@ -13,7 +13,6 @@
 #include "interactive/annotations/sequence_stamp.h"
 #include "render/page/annot_selection.h"
 #include "render/page/conversions.h"
-#include "render/page/first_error.h"
 #include "render/page/port_tools.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -173,22 +172,18 @@ void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
     AnnouncePrinting(notification, page, port, request);
   };
   announce(kPDPageWillPrintAnnots);
-  FirstError errors;
-  // A PostScript print job prints none of the page's annotations after one that failed.
-  const bool stops_at_failure =
-      request.options.by_print_job && request.options.Has(kPDDrawForPostScript);
   {
     // Appearances that handlers make for a print job leave an unchanged document unchanged.
     std::optional<IncidentalChange> making_appearances;
     if (request.options.by_print_job) making_appearances.emplace(page->doc->cos);
+    // An annotation that fails ends the pass: none after it is drawn, and the pass is not
+    // announced as done.
     for (const CosDict annot : annots) {
       if (request.cancel()) break;
-      errors.Defer([&] { DrawAnnot(page, annot, port, request); });
-      if (stops_at_failure && errors.Any()) break;
+      DrawAnnot(page, annot, port, request);
     }
   }
   announce(kPDPageDidPrintAnnots);
-  errors.RaiseIfAny();
 }
 
 void DrawAnnotAppearance(PDPage page, CosDict annot, CosStream appearance, vexel::Port& port,

@@ -14,6 +14,7 @@
 #include "runtime/notifications.h"
 #include "threed/viewport_drawing.h"
 #include "values/cabinet/cab_ptr.h"
+#include "zolf/annot_handler.h"
 #include "zolf/page_objects.h"
 
 namespace zolf::test {
@@ -290,6 +291,40 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal
                 PDPageDrawContentsForPrinting(page, ToHandle(*refused), false, nullptr, nullptr,
                                               nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
+}
+
+void NoteAllPrinted(PDDoc, int32_t, KSStm, void* log) { *static_cast<std::string*>(log) += '.'; }
+
+// The first annotation that fails to print ends the pass: the failure passes on, nothing after it
+// is drawn, no group it opened is left open, and the pass is not announced as done.
+TEST_F(PageParts, AnAnnotationThatFailsToPrintEndsThePass) {
+  static PDAnnotHandler handler = {.size = sizeof handler};
+  handler.GetType = [](PDAnnotHandler*) { return KSAtomFromString("FailsToPrint"); };
+  handler.GetAppearance = [](PDAnnotHandler*, PDAnnot annot, void*, uint16_t) -> CosObj {
+    const CosDict dict = CosValue(annot).AsDict();
+    if (dict.Has(atoms::Count)) KSRaise(kErrBadParameter);
+    return dict.FindDict(atoms::AP).Get(atoms::N).handle();
+  };
+  PDRegisterAnnotHandler(&handler);
+  MakePage("",
+           "/Annots[" + Annot("/Subtype/FailsToPrint/F 4", "0 0 10 10") +
+               Annot("/Subtype/FailsToPrint/F 4/Count 1", "20 0 30 10") +
+               Annot("/Subtype/FailsToPrint/F 4", "40 0 50 10") + "]",
+           {Form(kRed)});
+  const CabPtr params(KSCabNew());
+  KSCabPutBool(params.get(), "UseAnnotFaces", true);
+  std::string log;
+  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  Subscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
+  const auto port = MakeRef<vexel::RecordingPort>();
+  EXPECT_RAISES(kErrBadParameter,
+                PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, params.get(),
+                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  Unsubscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
+  EXPECT_EQ(log, "1");
+  EXPECT_EQ(port->open_groups(), 0);
+  EXPECT_EQ(Edges(ToFixedRect(port->Finish()->Bounds())), "0 0 10 10");
 }
 
 // A print job draws with a copy of its cabinet that leaves out the user's colours, so that a
