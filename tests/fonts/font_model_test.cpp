@@ -824,9 +824,12 @@ TEST_F(FontModel, MetricsAreCopiedAsFarAsTheRecordReaches) {
 
 TEST_F(FontModel, BadFlagsAreLoggedOncePerDocument) {
   Open({"<</Subtype/Type1/BaseFont/A" + Descriptor(0) + ">>",
-        "<</Subtype/Type1/BaseFont/B" + Descriptor(0) + ">>"});
+        "<</Subtype/Type1/BaseFont/B" + Descriptor(0) + "/Encoding/WinAnsiEncoding>>"});
   EXPECT_EQ(PDFontGetEncodingIndex(Font(1)), -1) << "no encoding name: symbolic";
-  PDFontGetEncodingIndex(Font(2));
+  // Without the nonsymbolic flag a font is not taken as Latin, whatever its encoding.
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(2)), 2);
+  EXPECT_EQ(PDFontGetCharSet(Font(1)), kPDUnknownCharSet);
+  EXPECT_EQ(PDFontGetCharSet(Font(2)), kPDUnknownCharSet);
   // Logged with the severity of the font's other problems.
   EXPECT_EQ(Logged(), Codes{(kErrBadFontFlags & 0xFFFF) | (kErrBadFont & ~0xFFFFu)});
 }

@@ -118,8 +118,11 @@ Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing) {
   for (const CosDict annot : ValidAnnots(page)) {
     const KSFixed layer = PDAnnotDrawOrderKey(page, annot);
     if (layer < 0) continue;
-    if (IsAttachedPopup(annot) && PDAnnotDrawOrderKey(page, PDAnnotGetMarkupAnnot(annot)) < 0) {
-      continue;
+    // A popup goes with its parent: not drawn when the parent is hidden or drawn with its thread.
+    if (IsAttachedPopup(annot)) {
+      const auto parent = PDAnnotGetMarkupAnnot(annot);
+      if (PDAnnotDrawOrderKey(page, parent) < 0 || (PDAnnotGetFlags(parent) & kPDAnnotHidden))
+        continue;
     }
     entries.emplace_back(layer, annot);
   }

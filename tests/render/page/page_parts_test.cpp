@@ -158,6 +158,17 @@ TEST_F(PageParts, RepliesAreLeftOutAndABadAnnotationCostsOnlyItself) {
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}, {35, 15}}), "400 444 400 444 400");
 }
 
+// So does a hidden annotation's.
+TEST_F(PageParts, AHiddenAnnotationsPopupIsNotDrawn) {
+  MakePage(
+      "", "/Annots[2 0 R 3 0 R 4 0 R 5 0 R]",
+      {Form(kRed), Annot("/Subtype/Text/F 2", "0 0 10 10"),
+       Annot("/Subtype/Popup/Parent 2 0 R", "10 0 20 10"), Annot("/Subtype/Text", "20 0 30 10"),
+       Annot("/Subtype/Popup/Parent 4 0 R", "30 0 40 10")});
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}}), "444 444 400 400");
+}
+
 // Where each rectangle that reaches it is drawn, left edge first, in drawing order.
 class Lefts final : public ContentObserver {
  public:
