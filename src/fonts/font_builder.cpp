@@ -65,7 +65,8 @@ PDCharSet ComputeCharSet(const _t_PDFont& font) {
   if (const CosDict descriptor = font.dict.FindDict(atoms::FontDescriptor)) {
     const int32_t flags = descriptor.FindInt(atoms::Flags).value_or(0);
     latin = flags & kPDFontNonsymbolic;
-    if (!latin && !(flags & kPDFontSymbolic)) PDFontReportProblem(font.doc, kErrBadFontFlags, font.name);
+    if (!latin && !(flags & kPDFontSymbolic))
+      PDFontReportProblem(font.doc, kErrBadFontFlags, font.name);
   } else {
     const auto standard = FindStandardFont(font.name);
     latin = (!standard || IsLatinStandardFont(*standard)) && !font.dict.Has(atoms::CharProcs);
