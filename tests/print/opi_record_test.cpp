@@ -109,10 +109,7 @@ TEST_F(OpiTest, ParsesTheFirstVersionItFinds) {
 }
 
 TEST_F(OpiTest, RefusesWhatBreaksTheRules) {
-  const struct {
-    std::string opi;
-    KSErrorCode error;
-  } cases[] = {
+  const TextAndError cases[] = {
       {"<</Type/OPI>>", kErrExpectedOperandType},
       {"<</2.0<</F(x)/Inks[/monochrome(Black)]>>>>", kErrBadArrayLength},
       {"<</2.0<</F(x)/Inks[/monochrome(Black)1.5]>>>>", kErrValueOutOfRange},
@@ -134,11 +131,11 @@ TEST_F(OpiTest, RefusesWhatBreaksTheRules) {
       {"<</1.3<</F(x)/Position[0 0 0 0 0 0 0 0]>>>>", kErrBadParameter},
   };
   for (const auto& c : cases) {
-    const KSErrorCode error = ParseError(c.opi);
+    const KSErrorCode error = ParseError(c.text);
     if (c.error == kErrBadParameter) {
-      EXPECT_NE(error, kNoError) << c.opi;  // no Size: the dictionaries' own error
+      EXPECT_NE(error, kNoError) << c.text;  // no Size: the dictionaries' own error
     } else {
-      EXPECT_EQ(error, c.error) << c.opi;
+      EXPECT_EQ(error, c.error) << c.text;
     }
   }
 }
@@ -344,25 +341,22 @@ TEST_F(OpiTest, ADamagedOpiDictionaryFailsItsFormAndIsLogged) {
   };
   const KSErrorCode missing = vexel::PrintValueErrorCode(vexel::PrintValueError::kDictGet);
   const KSErrorCode not_binary = vexel::PrintValueErrorCode(vexel::PrintValueError::kNotBinary);
-  const struct {
-    std::string opi;
-    KSErrorCode error;
-  } cases[] = {
+  const TextAndError cases[] = {
       {"/F(hi.tif)/Size[100 50]", missing},
       {"/F(hi.tif)/Position[0 0 0 50 100 50 100 0]", missing},
       {"/Size[100 50]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]/Tags[270[(desc)]]", not_binary},
   };
   for (const auto& c : cases) {
-    const PDDoc doc = Open(form(c.opi));
+    const PDDoc doc = Open(form(c.text));
     const std::string output = PrintWithOpiProcedure(doc, true);
-    EXPECT_EQ(output.find("0.25 setcolor"), std::string::npos) << c.opi;
-    EXPECT_NE(output.find("0.5 setcolor"), std::string::npos) << c.opi;
-    EXPECT_NE(output.find("%%EOF"), std::string::npos) << c.opi;
-    ASSERT_GE(PDDocErrLogCount(doc), 1) << c.opi;
+    EXPECT_EQ(output.find("0.25 setcolor"), std::string::npos) << c.text;
+    EXPECT_NE(output.find("0.5 setcolor"), std::string::npos) << c.text;
+    EXPECT_NE(output.find("%%EOF"), std::string::npos) << c.text;
+    ASSERT_GE(PDDocErrLogCount(doc), 1) << c.text;
     KSErrorCode logged = kNoError;
     char text[256];
     PDDocErrLogGet(doc, 0, &logged, text, sizeof text);
-    EXPECT_EQ(logged, c.error) << c.opi;
+    EXPECT_EQ(logged, c.error) << c.text;
   }
 }
 

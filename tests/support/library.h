@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/error.h"
 #include "zolf/init.h"
 
@@ -12,6 +14,12 @@
   EXPECT_EQ(::zolf::Try([&] { __VA_ARGS__; }), ::KSErrorCode{code}) << #__VA_ARGS__
 
 namespace zolf::test {
+
+// A text that a test feeds in, and the error that it should give, for tables of cases.
+struct TextAndError {
+  std::string text;
+  KSErrorCode error;
+};
 
 // A zeroed record of the full size.
 ZolfInitData InitData(uint32_t flags = 0);

@@ -15,6 +15,17 @@ class Versions : public WordsTest {
     for (_t_PDWord& word : words->words) text += TextOf(&word) + "/";
     return text;
   }
+  // What was shown, and its words by the finders of versions 1 and 2 and by that of version 3.
+  struct EarlyAndLate {
+    const char *content, *early, *late;
+  };
+  void ExpectWords(const EarlyAndLate& expected) {
+    for (const int16_t version : {1, 2}) {
+      EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, version)), expected.early)
+          << expected.content << " " << version;
+    }
+    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), expected.late) << expected.content;
+  }
 };
 
 // Versions 1 and 2 spell a simple font's codes through their encoding, and so keep the micro sign
@@ -76,35 +87,27 @@ TEST_F(Versions, EarlyVersionsKeepLettersCloserThanTheLinesGaps) {
 // next run, and keep the sign of a run's step along x, with which a run that runs to the left
 // never goes on into the next one.
 TEST_F(Versions, EarlyVersionsMeasureRunsAsShown) {
-  const struct {
-    const char *content, *early, *late;
-  } kCases[] = {
+  const EarlyAndLate kCases[] = {
       {"60 Tc (ab)Tj (cd)Tj", "a/bc/d/", "a/b/c/d/"},
       {"-1 0 0 -1 300 600 Tm (ab)Tj (cd)Tj", "ab/cd/", "abcd/"},
       {"1 0 0 1 300 600 Tm (ab)Tj (cd)Tj", "abcd/", "abcd/"},
   };
-  for (const auto& [content, early, late] : kCases) {
-    Show(content);
-    for (const int16_t version : {1, 2}) {
-      EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, version)), early) << content << " " << version;
-    }
-    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), late) << content;
+  for (const EarlyAndLate& expected : kCases) {
+    Show(expected.content);
+    ExpectWords(expected);
   }
 }
 
 TEST_F(Versions, EarlyVersionsEndWordsWhereTheFontChanges) {
-  const struct {
-    const char *content, *early, *late;
-  } kCases[] = {
+  const EarlyAndLate kCases[] = {
       {"(ab)Tj /U 10 Tf (qi)Tj", "abqui/", "abqui/"},
       {"/U 10 Tf (qi)Tj /F 10 Tf (ab)Tj", "qui/ab/", "quiab/"},
       {"/U 10 Tf (qi)Tj /C 10 Tf <0078>Tj", "qui/x/", "quix/"},
       {"/C 10 Tf <0061>Tj <0062>Tj", "ab/", "ab/"},
   };
-  for (const auto& [content, early, late] : kCases) {
-    Show(content, CidFont("Identity-H"));
-    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), early) << content;
-    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), late) << content;
+  for (const EarlyAndLate& expected : kCases) {
+    Show(expected.content, CidFont("Identity-H"));
+    ExpectWords(expected);
   }
 }
 

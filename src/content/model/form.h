@@ -84,8 +84,8 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   // The font in force where the form is drawn, which its content starts with; may be null.
   _t_PDEFont* font() const { return font_.get(); }
   void set_font(_t_PDEFont* font) { font_ = zolf::Ref<_t_PDEFont>(font); }
-  // The font and the leading are those in force where the content that draws this form is drawn:
-  // that content sets them not before it.
+  // Whether the form's font and leading are only those in force where it is drawn, set by
+  // whatever drew the content that holds it rather than by that content itself.
   bool inherits_font() const { return inherits_font_; }
   bool inherits_leading() const { return inherits_leading_; }
   void set_inherits(bool font, bool leading) {

@@ -192,14 +192,14 @@ void EmitState::EmitXObject(_t_PDEElement& element) {
   if (element.GetType() == kPDEForm) {
     auto& form = static_cast<_t_PDEForm&>(element);
     // A form that shows text in the font in force where it is drawn gets that font again, at
-    // any size: a size of 0 is odd but the form's text still needs its font.
-    // Within a form that sets no font or leading of its own, they are left to what draws it.
+    // any size: a size of 0 is odd but the form's text still needs its font. Within a form that
+    // sets no font or leading of its own, both are left to the content that draws it.
     _t_PDEFont* font = form.font();
-    if (font && form.inherits_font() && font == level().font &&
-        form.text_state().font_size == level().ts.font_size) {
-      font = nullptr;
-    }
-    if (font) {
+    const bool font_is_inherited = form.inherits_font() && font == level().font &&
+                                   form.text_state().font_size == level().ts.font_size;
+    const bool leading_is_inherited =
+        is_form() && form.inherits_leading() && form.line_offset() == level().initial_leading;
+    if (font && !font_is_inherited) {
       const KSAtom font_name = ResourceName(*font);
       if (font_name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "resName != KSAtomNull");
       if (form.text_state().font_size == 0) {
@@ -210,7 +210,7 @@ void EmitState::EmitXObject(_t_PDEElement& element) {
       Op("Tf");
     }
     // The form keeps the offset of T* where it is drawn; TL takes its negation.
-    if (!(is_form() && form.inherits_leading() && form.line_offset() == level().initial_leading)) {
+    if (!leading_is_inherited) {
       Num(-form.line_offset());
       Op("TL");
     }

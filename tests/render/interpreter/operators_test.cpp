@@ -5,6 +5,7 @@
 #include "io/streams/memory_streams.h"
 #include "render/interpreter/content_fixture.h"
 #include "render/resources/color_setup.h"
+#include "support/library.h"
 #include "zolf/content_stream.h"
 
 namespace zolf::test {
@@ -105,10 +106,7 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
 
 TEST_F(Operators, AFailedOperatorCostsOnlyItselfAndTheFirstErrorIsRaisedAtTheEnd) {
   const std::string blue = " 0 0 1 rg 0 0 5 5 re f";
-  const struct {
-    std::string content;
-    KSErrorCode raised;
-  } cases[] = {
+  const TextAndError cases[] = {
       {"w", kErrTooFewOperands},
       {"/N w", kErrWrongOperandType},
       {".5 M q Q Q", kErrValueOutOfRange},
@@ -118,9 +116,9 @@ TEST_F(Operators, AFailedOperatorCostsOnlyItselfAndTheFirstErrorIsRaisedAtTheEnd
       {"0 0 g", kErrBadColorArgumentCount},
       {"BT /F 1 Tf [<4x1> -5 <2G>] TJ ET", kNoError},
   };
-  for (const auto& [content, raised] : cases) {
-    SCOPED_TRACE(content);
-    EXPECT_EQ(Draw("0 0 5 5 re W n" + blue + " " + content + " 1 0 0 rg 0 0 5 5 re f"), raised);
+  for (const TextAndError& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Draw("0 0 5 5 re W n" + blue + " " + c.text + " 1 0 0 rg 0 0 5 5 re f"), c.error);
     EXPECT_EQ(ColorsAt({{2, 2}}), "400");
   }
   // A form goes on too, and is then reported as the XObject that failed.

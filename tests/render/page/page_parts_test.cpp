@@ -283,24 +283,26 @@ void NotePrinted(CosObj, int32_t, int32_t drawn, void* log) {
   *static_cast<std::string*>(log) += std::to_string(drawn);
 }
 
+// Prints `page` into `port` as a print job's page, with `params` as its cabinet.
+void PrintPage(PDPage page, vexel::RecordingPort& port, KSCab params = nullptr) {
+  PDPageDrawContentsForPrinting(page, ToHandle(port), false, nullptr, params, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
+}
+
 TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal) {
   MakePage("/Missing Do", "/Annots[" + Annot("/Subtype/Widget/F 4") + Annot("/Subtype/Ink") + "]",
            {Form(kRed)});
   std::string log;
   Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   const auto port = MakeRef<vexel::RecordingPort>();
-  EXPECT_RAISES(kErrXObjectNotFound,
-                PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_RAISES(kErrXObjectNotFound, PrintPage(page, *port));
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   EXPECT_EQ(log, "10");
   EXPECT_EQ(Edges(ToFixedRect(port->Finish()->Bounds())), "10 10 30 30");
 
   PDDocDenyPermFlags(doc, kPDPermPrint);
   const auto refused = MakeRef<vexel::RecordingPort>();
-  EXPECT_RAISES(kErrNotPermitted,
-                PDPageDrawContentsForPrinting(page, ToHandle(*refused), false, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_RAISES(kErrNotPermitted, PrintPage(page, *refused));
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
 
@@ -328,9 +330,7 @@ TEST_F(PageParts, AnAnnotationThatFailsToPrintEndsThePass) {
   Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   Subscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
   const auto port = MakeRef<vexel::RecordingPort>();
-  EXPECT_RAISES(kErrBadParameter,
-                PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, params.get(),
-                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_RAISES(kErrBadParameter, PrintPage(page, *port, params.get()));
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   Unsubscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
   EXPECT_EQ(log, "1");
@@ -345,8 +345,7 @@ TEST_F(PageParts, PrintingLeavesTheUsersColorsOutOfItsCabinet) {
   const CabPtr params(KSCabNew());
   const auto print = [&] {
     const auto port = MakeRef<vexel::RecordingPort>();
-    PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, params.get(), nullptr,
-                                  nullptr, nullptr, nullptr, nullptr);
+    PrintPage(page, *port, params.get());
     return Edges(ToFixedRect(port->Finish()->Bounds()));
   };
   KSCabPutBool(params.get(), "UserPreferredColors", true);
@@ -378,8 +377,7 @@ TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
   Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
   Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   const auto port = MakeRef<vexel::RecordingPort>();
-  PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr);
+  PrintPage(page, *port);
   Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   // The square is no form field, and this print shows no comments: it is not printed.
@@ -396,8 +394,7 @@ TEST_F(PageParts, AWatermarkIsAnnouncedWhenOnlyFormFieldsPrint) {
   Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
   Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   const auto port = MakeRef<vexel::RecordingPort>();
-  PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, params.get(), nullptr,
-                                nullptr, nullptr, nullptr, nullptr);
+  PrintPage(page, *port, params.get());
   Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   EXPECT_EQ(log, "w0");
