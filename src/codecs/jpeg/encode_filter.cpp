@@ -56,9 +56,10 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
 }
 
 // Transforms the rows as they come. With memory for the whole image, they are coded with tables
-// fitted to all of it: the encoder keeps each row's symbols, not its pixels, until the last row
-// lets it make the tables. Without, the rows are coded in bands as they come, with the fixed
-// tables, unless so few come at a time that this is not worth doing.
+// fitted to it, from the counts of every tenth MCU of each row: the encoder keeps each row's
+// symbols, not its pixels, until the last row lets it make the tables. Without, the rows are coded
+// in bands as they come, with the fixed tables, unless so few come at a time that this is not worth
+// doing.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
   // Nothing is written before the image has found its memory: a refused opening leaves the sink
