@@ -6,6 +6,7 @@
 #include "render/images/image_entries.h"
 #include "render/images/jpx_source.h"
 #include "render/images/opi_proxy.h"
+#include "render/images/prematted_producer.h"
 #include "render/images/stream_producer.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -44,8 +45,9 @@ class ImageStream {
   bool HasMasks() const { return stream_.Has(atoms::SMask) || stream_.Has(atoms::Mask); }
 
   Ref<const Image> MakeImage() const {
-    if (jpx_) return Image::FromProducer(info, NewJpxProducer(doc_, stream_, info, *jpx_));
-    return Image::FromProducer(info, MakeRef<CosImageProducer>(doc_, stream_, info));
+    // Colours that their soft mask premultiplied are read beside the mask's samples.
+    if (!info.matte.empty() && info.mask) return MakePremattedImage(info, MakeProducer());
+    return Image::FromProducer(info, MakeProducer());
   }
 
   // A sample as the data holds it, at the depth in which it is decoded.
@@ -83,6 +85,11 @@ class ImageStream {
   vexel::ImageInfo info;
 
  private:
+  Ref<const vexel::ImageProducer> MakeProducer() const {
+    if (jpx_) return NewJpxProducer(doc_, stream_, info, *jpx_);
+    return MakeRef<CosImageProducer>(doc_, stream_, info);
+  }
+
   void DescribeStencil(const ResourceScope& scope) {
     info.kind = ImageKind::kStencil;
     info.bits_per_component = 1;

@@ -119,6 +119,30 @@ TEST_F(Images, EveryKindOfMaskLetsThePageThrough) {
             "400 422 444 400");
 }
 
+// Colours and mask come from one reading, so where the mask's data end, so do the colours'.
+TEST_F(Images, PremultipliedColoursAreReadBesideTheirMask) {
+  const std::string colors = "FFFF00000000 808000000000 000000000000 FFFF00000000";
+  EXPECT_EQ(
+      Show(Image(kRgb + "16/SMask 2 0 R", colors), {Image(kGray + "8/Matte[0 0 0]", "FF88 00FF")}),
+      "400 422 444 400");
+  const CosValue stream =
+      Load(Image(kRgb + "16/SMask 2 0 R", colors), {Image(kGray + "8/Matte[0 0 0]", "FF88")});
+  const Ref<const vexel::Image> image = AcquireImageXObject(Scope(), stream, {}).image;
+  ASSERT_TRUE(image && image->info().mask);
+  const vexel::ImageRequest whole = {{0, 0, 2, 2}, 2, 2};
+  const Ref<vexel::ImageRows> color_rows = image->producer()->Open(whole),
+                              mask_rows = image->info().mask->producer()->Open(whole);
+  ASSERT_TRUE(color_rows && mask_rows);
+  const uint8_t* row = color_rows->Row(0);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(std::string(row, row + 12), std::string("\xFF\xFF\0\0\0\0\x80\x80\0\0\0\0", 12));
+  EXPECT_EQ(color_rows->Row(1), nullptr);
+  row = mask_rows->Row(0);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(std::string(row, row + 2), "\xFF\x88");
+  EXPECT_EQ(mask_rows->Row(1), nullptr);
+}
+
 TEST_F(Images, AKeyIsAppliedBeforeTheImageIsReduced) {
   std::string stripes;
   for (int i = 0; i < 200 * 200; ++i) stripes += "\x80\0"[i % 2];

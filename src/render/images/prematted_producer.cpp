@@ -1,0 +1,137 @@
+#include "render/images/prematted_producer.h"
+
+#include <algorithm>
+
+#include "render/images/prematted_iterator.h"
+
+namespace zolf {
+namespace {
+
+using vexel::ImageProducer;
+using vexel::ImageRows;
+
+// The bytes of colour samples that one band holds at most.
+constexpr uint64_t kBandBudget = 0x800000;
+
+enum class Part : uint8_t { kColor, kMask };
+
+// Whether the interleaving keeps every sample of the pair as it is.
+bool KeepsSamples(int color_bits, int mask_bits) {
+  return (color_bits == 8 && mask_bits <= 8) ||
+         (color_bits == 16 && (mask_bits == 8 || mask_bits == 16));
+}
+
+// The colour samples or the mask samples of each band, at their own depth.
+class PremattedRows final : public ImageRows {
+ public:
+  PremattedRows(std::unique_ptr<CosPremattedVirtualImageIterator> bands, Part part, int width,
+                int height, int components, int mask_bits)
+      : ImageRows(width, height),
+        bands_(std::move(bands)),
+        part_(part),
+        components_(components),
+        mask_bits_(mask_bits),
+        sample_bytes_(bands_->result_bits() / 8),
+        row_(part == Part::kColor ? size_t(width) * components * sample_bytes_
+                                  : (size_t(width) * mask_bits + 7) / 8) {}
+
+  const uint8_t* Row(int y) override {
+    while (y >= band_.y1) {
+      std::optional<PremattedBand> next = bands_->GetNextTile();
+      if (!next) return nullptr;
+      band_ = std::move(*next);
+    }
+    const uint8_t* pixel = band_.samples.data() + size_t(y - band_.y0) * band_.row_bytes;
+    part_ == Part::kColor ? TakeColors(pixel) : TakeMask(pixel);
+    return row_.data();
+  }
+
+ private:
+  void TakeColors(const uint8_t* pixel) {
+    const size_t colors = components_ * sample_bytes_;
+    uint8_t* out = row_.data();
+    for (int x = 0; x < width(); ++x, pixel += sample_bytes_ + colors) {
+      out = std::copy_n(pixel + sample_bytes_, colors, out);
+    }
+  }
+
+  // A mask of fewer than 8 bits comes widened to bytes, and is packed again; an 8-bit mask under
+  // 16-bit colours comes as the high byte of each sample.
+  void TakeMask(const uint8_t* pixel) {
+    const size_t step = (components_ + 1) * sample_bytes_;
+    std::fill(row_.begin(), row_.end(), 0);
+    const int most = (1 << std::min(mask_bits_, 8)) - 1;
+    for (int x = 0; x < width(); ++x, pixel += step) {
+      if (mask_bits_ == 16) {
+        std::copy_n(pixel, 2, &row_[size_t(x) * 2]);
+        continue;
+      }
+      const size_t bit = size_t(x) * mask_bits_;
+      row_[bit / 8] |= (pixel[0] / (255 / most)) << (8 - mask_bits_ - bit % 8);
+    }
+  }
+
+  const std::unique_ptr<CosPremattedVirtualImageIterator> bands_;
+  const Part part_;
+  const int components_, mask_bits_;
+  const size_t sample_bytes_;
+  Bytes row_;
+  PremattedBand band_;
+};
+
+class PremattedProducer final : public ImageProducer {
+ public:
+  PremattedProducer(Part part, Ref<const ImageProducer> color, Ref<const ImageProducer> mask,
+                    int components, int color_bits, int mask_bits)
+      : part_(part),
+        color_(std::move(color)),
+        mask_(std::move(mask)),
+        components_(components),
+        color_bits_(color_bits),
+        mask_bits_(mask_bits) {}
+
+  Ref<ImageRows> Open(const vexel::ImageRequest& request) const override {
+    Ref<ImageRows> colors = color_->Open(request), opacities = mask_->Open(request);
+    Ref<ImageRows>& own = part_ == Part::kColor ? colors : opacities;
+    // A reduced reading of one of the two can come on another grid than the other's.
+    if (!colors || !opacities || colors->width() != opacities->width() ||
+        colors->height() != opacities->height()) {
+      return own;
+    }
+    const int width = colors->width(), height = colors->height();
+    auto bands = std::make_unique<CosPremattedVirtualImageIterator>(
+        CosPremattedVirtualImageIterator::Source{std::move(colors), color_bits_, components_},
+        CosPremattedVirtualImageIterator::Source{std::move(opacities), mask_bits_, 1}, width,
+        height, kBandBudget);
+    return MakeRef<PremattedRows>(std::move(bands), part_, width, height, components_, mask_bits_);
+  }
+
+  std::optional<vexel::EncodedImage> Encoded() const override {
+    return (part_ == Part::kColor ? color_ : mask_)->Encoded();
+  }
+
+ private:
+  const Part part_;
+  const Ref<const ImageProducer> color_, mask_;
+  const int components_, color_bits_, mask_bits_;
+};
+
+}  // namespace
+
+Ref<const vexel::Image> MakePremattedImage(vexel::ImageInfo info,
+                                           Ref<const vexel::ImageProducer> color) {
+  const vexel::Image& mask = *info.mask;
+  const int color_bits = info.bits_per_component, mask_bits = mask.info().bits_per_component;
+  if (!KeepsSamples(color_bits, mask_bits) || info.has_alpha || !mask.producer()) {
+    return vexel::Image::FromProducer(std::move(info), std::move(color));
+  }
+  const int components = info.ColorComponents();
+  const auto producer = [&](Part part) {
+    return MakeRef<PremattedProducer>(part, color, mask.producer(), components, color_bits,
+                                      mask_bits);
+  };
+  info.mask = vexel::Image::FromProducer(mask.info(), producer(Part::kMask));
+  return vexel::Image::FromProducer(std::move(info), producer(Part::kColor));
+}
+
+}  // namespace zolf
