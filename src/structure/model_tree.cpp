@@ -127,8 +127,11 @@ struct ModelTreeWriter {
     xml.Write("<" + names.model_tree + " Version = \"1.0\">\n");
     if (const CosDict root = element ? FindRoot(element.Doc()) : CosDict()) {
       if (whole_tree || element == root) {
+        ancestors.insert(root);
         WriteKids(root, 0);
       } else {
+        // An element that names itself as its parent is not entered.
+        if (const CosDict parent = element.FindDict(atoms::P)) ancestors.insert(parent);
         WriteElement(element, 0);
       }
       WriteClassDefinitions(root.Doc());
@@ -138,7 +141,11 @@ struct ModelTreeWriter {
 
   void WriteElement(CosDict element, size_t depth) {
     Require(depth < limits::kStructureDepth, kErrTooComplex);
-    if (!written.insert(element).second) return;
+    // Each listing of an element is written, but a tree that lists its kids over and over could
+    // take for ever.
+    if (!met.insert(element).second) {
+      Require(++repeats <= limits::kModelTreeRepeats, kErrTooComplex);
+    }
     // A title names an element that has no type too; one with neither still takes a level, which
     // its kids are written below.
     const bool has_properties = HasUserProperties(element);
@@ -151,7 +158,11 @@ struct ModelTreeWriter {
     } else if (has_properties) {
       xml.Descend();
     }
-    WriteKids(element, depth + 1);
+    // An element that is its own ancestor is written, but not entered again.
+    if (ancestors.insert(element).second) {
+      WriteKids(element, depth + 1);
+      ancestors.erase(element);
+    }
     if (name) {
       xml.Close(names.element);
     } else if (has_properties) {
@@ -203,7 +214,10 @@ struct ModelTreeWriter {
   const XmlNames names;
   const bool include_hidden;
   const bool expand_classes;
-  CosObjSet written = {};
+  // The elements being written, each inside the one before.
+  CosObjSet ancestors = {};
+  CosObjSet met = {};
+  size_t repeats = 0;
   // Defined in the order of their atoms.
   Map<KSAtom, CosName> used_classes = {};
 };

@@ -4,6 +4,7 @@
 #include "document/flags.h"
 #include "document/linearized_reader.h"
 #include "document/trees/tree.h"
+#include "runtime/host_memory.h"
 #include "structure/attributes.h"
 #include "structure/fixtures.h"
 #include "structure/model_tree.h"
@@ -11,6 +12,7 @@
 #include "structure/per_page_cache.h"
 #include "structure/point_set.h"
 #include "structure/user_properties.h"
+#include "support/failing_allocator.h"
 #include "support/ready_reader.h"
 #include "values/text/text_ptr.h"
 #include "zolf/content_elements.h"
@@ -321,6 +323,65 @@ TEST_F(StructureTest, UserPropertiesExportDefinesClassesInAtomOrder) {
   ASSERT_NE(zulu, std::string::npos) << xml;
   ASSERT_NE(alpha, std::string::npos) << xml;
   EXPECT_LT(zulu, alpha) << xml;
+}
+
+// A kid that its parent lists twice is written twice. Elements that are each other's parent are
+// each written, but the one met again is not entered again.
+TEST_F(StructureTest, UserPropertiesExportWritesEachListing) {
+  const std::string properties = "/A<</O/UserProperties/P[<</N(w)/V 2>>]>>";
+  OpenTagged(
+      "", "",
+      {"<</S/Part/P 8 0 R" + properties + "/K 15 0 R>>", "<</S/Sub/P 14 0 R" + properties + ">>",
+       "<</S/Ring/P 17 0 R" + properties + "/K 17 0 R>>",
+       "<</S/Back/P 16 0 R" + properties + "/K 16 0 R>>"});
+  Object(kHead).Put(atoms::K, CosArray::New(doc_->cos, {Object(14), Object(14)}));
+  const std::string part =
+      "\t<Element Name=\"Part\">\n"
+      "\t\t<Property Name=\"w\" Value=\"2\" Type=\"Integer\"/>\n"
+      "\t\t<Element Name=\"Sub\">\n"
+      "\t\t\t<Property Name=\"w\" Value=\"2\" Type=\"Integer\"/>\n"
+      "\t\t</Element>\n"
+      "\t</Element>\n";
+  EXPECT_EQ(Export(Object(kHead), false, false, true),
+            "<ModelTree Version = \"1.0\">\n" + part + part + "</ModelTree>");
+  EXPECT_EQ(Export(Object(16), false, false, true),
+            "<ModelTree Version = \"1.0\">\n"
+            "\t<Element Name=\"Ring\">\n"
+            "\t\t<Property Name=\"w\" Value=\"2\" Type=\"Integer\"/>\n"
+            "\t\t<Element Name=\"Back\">\n"
+            "\t\t\t<Property Name=\"w\" Value=\"2\" Type=\"Integer\"/>\n"
+            "\t\t</Element>\n"
+            "\t</Element>\n"
+            "</ModelTree>");
+}
+
+// A tree that lists each kid twice, level upon level, fails at once rather than writing 2^40
+// copies of its deepest element, and leaves nothing behind.
+TEST_F(StructureTest, UserPropertiesExportRefusesEndlessRepeats) {
+  FailingAllocator allocator;
+  const ZolfMemProcs procs = allocator.procs();
+  RestartLibrary(InitDataWithMemory(procs));
+  constexpr uint32_t kLevels = 40;
+  Strings levels;
+  for (uint32_t number = 14; number < 14 + kLevels; ++number) {
+    const std::string kid = std::to_string(number + 1) + " 0 R ";
+    const std::string parent = std::to_string(number == 14 ? kHead : number - 1) + " 0 R";
+    levels.push_back("<</S/L/P " + parent + "/K[" + kid + kid + "]>>");
+  }
+  levels.push_back("<</S/L/P " + std::to_string(13 + kLevels) +
+                   " 0 R/A<</O/UserProperties/P[<</N(w)/V 2>>]>>>>");
+  OpenTagged("", "", levels);
+  Object(kHead).Put(atoms::K, Object(14));
+  const KSStm out =
+      KSProcStmWrOpen([](char*, int32_t count, void*) { return count; }, nullptr, nullptr);
+  EXPECT_RAISES(kErrTooComplex,
+                PDSElementExportUserPropertiesXML(Object(kHead), true, false, false, nullptr, out));
+  KSStmClose(out);
+  PDDocClose(std::exchange(doc_, nullptr));
+  StopLibrary();
+  EXPECT_EQ(allocator.live_blocks(), 0);
+  EXPECT_EQ(BlocksGivenBackAtLastShutdown(), 0u);
+  RestartLibrary(InitData());
 }
 
 TEST_F(StructureTest, AssociatedFiles) {
