@@ -11,6 +11,7 @@
 #include "io/files/file.h"
 #include "runtime/format_names.h"
 #include "runtime/hft.h"
+#include "support/failing_allocator.h"
 #include "support/standard_names.h"
 #include "zolf/cos_doc.h"
 #include "zolf/cos_file.h"
@@ -102,6 +103,28 @@ TEST_F(DocumentTest, AFailedOpenLeavesNothingOpenAndIsNotAnnounced) {
   EXPECT_EQ(closed, 0);
   constexpr int32_t kRepaired = kPDDocWasRepaired | kPDDocNeedsSave | kPDDocIsModified;
   EXPECT_EQ(PDDocGetFlags(Open(damaged)) & kRepaired, kRepaired);
+}
+
+// Running out of memory says nothing about the file: a sound file is never opened as repaired for
+// it, and a damaged one fails with the memory error, not as beyond repair.
+TEST(DocumentOpening, AFailedAllocationIsNeverTakenForDamage) {
+  const TempFolder folder;
+  std::string damaged = FlatPdf(1);
+  damaged.replace(damaged.find("xref"), 4, "junk");
+  for (const auto& [bytes, is_damaged] : {std::pair{FlatPdf(1), false}, {damaged, true}}) {
+    const std::string path = folder / (is_damaged ? "damaged.pdf" : "sound.pdf");
+    WriteFile(path, bytes);
+    FailEachAllocation([&] {
+      const KSErrorCode code = Try([&] {
+        const PDDoc doc =
+            PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr, true);
+        const ScopeExit close([&] { PDDocClose(doc); });
+        EXPECT_EQ((PDDocGetFlags(doc) & kPDDocWasRepaired) != 0, is_damaged);
+      });
+      EXPECT_TRUE(code == kNoError || code == kErrNoMemory) << std::hex << code;
+      RaiseIfError(code);
+    });
+  }
 }
 
 // The open hook answers with the document at this path, with its pages taken away if so asked.

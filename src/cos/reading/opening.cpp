@@ -83,13 +83,15 @@ void ReadStructure(CosFileContext& context) {
 void CosFileContextOpen(CosFileContext& context, std::string_view prefix) {
   ReadHeader(context, prefix);
   if (prefix != kPdfHeaderPrefix) return CosRepairScanFile(context, RepairOption::kNone);
-  // A progressive file is read again when more of it has arrived; any other failure leaves the
-  // file to the repair scan, which tells the caller when the file cannot be read at all.
+  // A progressive file is read again when more of it has arrived. A failure of memory or of the
+  // file says nothing about the file's structure and reaches the caller as it is; any other
+  // failure leaves the file to the repair scan, which tells the caller when the file cannot be
+  // read at all.
   const KSErrorCode code = Try([&] { ReadStructure(context); });
   if (code == kErrBytesNotReady) Raise(code);
   if (code != kNoError) {
     context.Reset();
-    Raise(kErrNeedsRepair);
+    Raise(IsMemoryOrFileError(code) ? code : kErrNeedsRepair);
   }
 }
 
@@ -105,7 +107,7 @@ void CosFileContextRepair(CosFileContext& context, RepairOption option) {
   if (code == kErrBytesNotReady || code == kErrUserStop) Raise(code);
   if (code != kNoError) {
     context.Reset();
-    Raise(kErrRepairFailed);
+    Raise(IsMemoryOrFileError(code) ? code : kErrRepairFailed);
   }
 }
 

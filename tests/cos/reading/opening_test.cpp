@@ -157,8 +157,9 @@ TEST(Opening, ReadsTheVersionOfTheHeader) {
   }
 }
 
-// A read that fails after the header leaves the file to the repair scan, like any damage.
-TEST(Opening, AFailedReadOfTheStructureAsksForRepair) {
+// A read of the file that fails says nothing about what the file holds: the open fails with it,
+// even where it may repair, and a file that reads again is not taken for damaged.
+TEST(Opening, AFailedReadOfTheFileIsNotTakenForDamage) {
   const TempFolder folder;
   PdfText text = PdfText::OnePage();
   WriteFile(folder / "a.pdf", text.Object(5, "(" + std::string(300000, 'x') + ")").Table().text());
@@ -166,19 +167,25 @@ TEST(Opening, AFailedReadOfTheStructureAsksForRepair) {
   FailingFileSys files;
   std::set<KSErrorCode> codes;
   for (long n = 1;; ++n) {
-    const CosDocOpenParams params = {
-        offsetof(CosDocOpenParams, file), 0, files.get(), path.GetKSPathName(), nullptr, {}};
+    const CosDocOpenParams params = {offsetof(CosDocOpenParams, file),
+                                     kCosDocOpenDoRepair,
+                                     files.get(),
+                                     path.GetKSPathName(),
+                                     nullptr,
+                                     {}};
     files.FailAt(n);
     CosDoc doc = nullptr;
     const KSErrorCode code = Try([&] { doc = CosDocOpenWithParams(&params); });
     const bool failed = files.has_failed();
     files.FailAt(0);
-    if (doc) CosDocClose(doc);
+    if (doc) {
+      EXPECT_FALSE(CosDocWasRebuilt(doc)) << "failing operation " << n;
+      CosDocClose(doc);
+    }
     if (!failed) break;
     codes.insert(code);
   }
-  // Opening the file and reading its header keep their own codes.
-  EXPECT_EQ(codes, (std::set<KSErrorCode>{kErrFileIO, kErrNeedsRepair}));
+  EXPECT_EQ(codes, (std::set<KSErrorCode>{kErrFileIO}));
 }
 
 TEST(Opening, TheToolsTableAnswersForTheFile) {
