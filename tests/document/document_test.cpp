@@ -111,9 +111,9 @@ TEST(DocumentOpening, AFailedAllocationIsNeverTakenForDamage) {
   const TempFolder folder;
   std::string damaged = FlatPdf(1);
   damaged.replace(damaged.find("xref"), 4, "junk");
-  for (const auto& [bytes, is_damaged] : {std::pair{FlatPdf(1), false}, {damaged, true}}) {
+  for (const bool is_damaged : {false, true}) {
     const std::string path = folder / (is_damaged ? "damaged.pdf" : "sound.pdf");
-    WriteFile(path, bytes);
+    WriteFile(path, is_damaged ? damaged : FlatPdf(1));
     FailEachAllocation([&] {
       const KSErrorCode code = Try([&] {
         const PDDoc doc =
