@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "cos/objects/document.h"
 #include "cos/reading/collections.h"
@@ -145,10 +146,12 @@ class StreamsFullSaverRec : public FullSaverRec {
   // Each stream with the number of the one that it extends.
   using Batch = Vector<std::pair<std::unique_ptr<ObjStmMaker>, uint32_t>>;
 
-  // Compresses every kCompressingThreads-th stream of the batch, from `first` on.
+  // Compresses every kCompressingThreads-th stream of the batch, from `first` on. The job of each
+  // place keeps its compressor from batch to batch, since jobs of one place never overlap.
   struct CompressJob {
     const Batch* batch;
     size_t first;
+    std::optional<Deflater> deflater;
   };
 
   void PassOnBatch() {
@@ -157,7 +160,8 @@ class StreamsFullSaverRec : public FullSaverRec {
     if (compressing_.empty()) return;
     if (!worker_) worker_ = GXThreading::CreateWorker();
     for (size_t i = 0; i < std::min(kCompressingThreads, compressing_.size()); ++i) {
-      jobs_[i] = {&compressing_, i};
+      jobs_[i].batch = &compressing_;
+      jobs_[i].first = i;
       RaiseIfError(worker_->Schedule({&jobs_[i], Compress, "ObjStmCompress"}));
     }
   }
@@ -172,10 +176,10 @@ class StreamsFullSaverRec : public FullSaverRec {
   }
 
   static uint32_t Compress(void* data) {
-    const CompressJob& job = *static_cast<const CompressJob*>(data);
-    Deflater deflater;
+    CompressJob& job = *static_cast<CompressJob*>(data);
+    if (!job.deflater) job.deflater.emplace();
     for (size_t i = job.first; i < job.batch->size(); i += kCompressingThreads) {
-      (*job.batch)[i].first->Compress(deflater);
+      (*job.batch)[i].first->Compress(*job.deflater);
     }
     return kNoError;
   }
