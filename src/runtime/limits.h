@@ -258,8 +258,8 @@ inline constexpr uint64_t kVisibilitySearchSteps = uint64_t{1} << 32;
 
 // Elements inside each other, where they are exported.
 inline constexpr size_t kStructureDepth = 1000;
-// The elements that one user-properties export writes again, for kids listed more than once: a
-// tree that lists each kid twice, level upon level, would have 2^n copies written.
+// The elements that one user-properties export or walk meets again, for kids listed more than
+// once: a tree that lists each kid twice, level upon level, would have 2^n copies met.
 inline constexpr size_t kModelTreeRepeats = size_t{1} << 20;
 // The emptied ancestors that go with a page's content.
 inline constexpr int kPrunedAncestors = 100;

@@ -7,6 +7,7 @@
 #include "io/streams/stream.h"
 #include "runtime/limits.h"
 #include "structure/kid.h"
+#include "structure/listings.h"
 #include "structure/user_properties.h"
 
 namespace zolf {
@@ -127,11 +128,11 @@ struct ModelTreeWriter {
     xml.Write("<" + names.model_tree + " Version = \"1.0\">\n");
     if (const CosDict root = element ? FindRoot(element.Doc()) : CosDict()) {
       if (whole_tree || element == root) {
-        ancestors.insert(root);
+        listings.Enter(root);
         WriteKids(root, 0);
       } else {
         // An element that names itself as its parent is not entered.
-        if (const CosDict parent = element.FindDict(atoms::P)) ancestors.insert(parent);
+        if (const CosDict parent = element.FindDict(atoms::P)) listings.Enter(parent);
         WriteElement(element, 0);
       }
       WriteClassDefinitions(root.Doc());
@@ -141,11 +142,8 @@ struct ModelTreeWriter {
 
   void WriteElement(CosDict element, size_t depth) {
     Require(depth < limits::kStructureDepth, kErrTooComplex);
-    // Each listing of an element is written, but a tree that lists its kids over and over could
-    // take for ever.
-    if (!met.insert(element).second) {
-      Require(++repeats <= limits::kModelTreeRepeats, kErrTooComplex);
-    }
+    // Each listing of an element is written.
+    listings.Meet(element);
     // A title names an element that has no type too; one with neither still takes a level, which
     // its kids are written below.
     const bool has_properties = HasUserProperties(element);
@@ -159,9 +157,9 @@ struct ModelTreeWriter {
       xml.Descend();
     }
     // An element that is its own ancestor is written, but not entered again.
-    if (ancestors.insert(element).second) {
+    if (listings.Enter(element)) {
       WriteKids(element, depth + 1);
-      ancestors.erase(element);
+      listings.Leave(element);
     }
     if (name) {
       xml.Close(names.element);
@@ -214,10 +212,8 @@ struct ModelTreeWriter {
   const XmlNames names;
   const bool include_hidden;
   const bool expand_classes;
-  // The elements being written, each inside the one before.
-  CosObjSet ancestors = {};
-  CosObjSet met = {};
-  size_t repeats = 0;
+  // The elements being written, each inside the one before, and those written already.
+  Listings listings = {};
   // Defined in the order of their atoms.
   Map<KSAtom, CosName> used_classes = {};
 };

@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "structure/attributes.h"
 #include "structure/kid.h"
+#include "structure/listings.h"
 #include "values/numbers/print.h"
 
 namespace zolf {
@@ -52,6 +53,41 @@ CosDict NearestWithUserProperties(CosDict element) {
   }
   for (const CosObj below : passed) map.nearest[below] = nearest;
   return nearest;
+}
+
+// Walks the element kids below `top` in document order, once for each listing, and gives `visit`
+// each one that has user properties with the nearest element above it that has them.
+bool WalkUserPropertyElements(CosDict top, CosDict ancestor,
+                              FunctionRef<WalkStep(CosDict element, CosDict ancestor)> visit) {
+  struct Level {
+    CosDict parent;
+    CosDict ancestor;
+    int32_t next = 0;
+  };
+  Listings listings;
+  listings.Enter(top);
+  Vector<Level> levels = {{top, ancestor}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    const int32_t index = level.next++;
+    if (index >= KidsOf(level.parent).size()) {
+      listings.Leave(level.parent);
+      levels.pop_back();
+      continue;
+    }
+    const Kid kid(level.parent, KidsOf(level.parent)[index]);
+    if (kid.kind != Kid::kElement) continue;
+    listings.Meet(kid.dict);
+    CosDict nearest = level.ancestor;
+    if (HasUserProperties(kid.dict)) {
+      const WalkStep step = visit(kid.dict, nearest);
+      if (step == WalkStep::kStop) return false;
+      if (step == WalkStep::kSkipKids) continue;
+      nearest = kid.dict;
+    }
+    if (listings.Enter(kid.dict)) levels.push_back({kid.dict, nearest});
+  }
+  return true;
 }
 
 Vector<CosDict> PropertiesOf(PDSElement element, bool include_hidden) {
@@ -124,25 +160,21 @@ CosObj PDSElementLookupUserPropsMap(PDSElement element) {
 
 KSBool PDDocEnumElementsWithUserProperties(PDDoc doc, PDSUserPropsElemEnumProc proc, void* data) {
   Require(proc);
-  CosObjMap<CosDict> nearest;
-  return WalkKids(FindRoot(Checked(doc).cos), [&](CosDict parent, const Kid& kid) {
-    if (kid.kind != Kid::kElement) return WalkStep::kGoOn;
-    const CosDict ancestor = nearest[parent];
-    const bool has_properties = HasUserProperties(kid.dict);
-    nearest[kid.dict] = has_properties ? kid.dict : ancestor;
-    return has_properties && !proc(kid.dict, ancestor, data) ? WalkStep::kStop : WalkStep::kGoOn;
-  });
+  return WalkUserPropertyElements(
+      FindRoot(Checked(doc).cos), {}, [&](CosDict element, CosDict ancestor) {
+        return proc(element, ancestor, data) ? WalkStep::kGoOn : WalkStep::kStop;
+      });
 }
 
 KSBool PDSElementEnumElementsWithUserProperties(PDSElement element, PDSUserPropsElemEnumProc proc,
                                                 void* data) {
   Require(proc);
   const CosDict top = IsRoot(element) ? CosDict(element) : CheckedElement(element);
-  const CosDict ancestor = NearestWithUserProperties(top);
-  return WalkKids(top, [&](CosDict, const Kid& kid) {
-    if (kid.kind != Kid::kElement || !HasUserProperties(kid.dict)) return WalkStep::kGoOn;
-    return proc(kid.dict, ancestor, data) ? WalkStep::kSkipKids : WalkStep::kStop;
-  });
+  // Every kid below takes the same ancestor, since a kid that has user properties is not entered.
+  return WalkUserPropertyElements(
+      top, NearestWithUserProperties(top), [&](CosDict element, CosDict ancestor) {
+        return proc(element, ancestor, data) ? WalkStep::kSkipKids : WalkStep::kStop;
+      });
 }
 
 KSBool PDSElementEnumUserProperties(PDSElement element, PDSUserPropsEnumProc proc, void* data,

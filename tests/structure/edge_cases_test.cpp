@@ -355,9 +355,36 @@ TEST_F(StructureTest, UserPropertiesExportWritesEachListing) {
             "</ModelTree>");
 }
 
-// A tree that lists each kid twice, level upon level, fails at once rather than writing 2^40
-// copies of its deepest element, and leaves nothing behind.
-TEST_F(StructureTest, UserPropertiesExportRefusesEndlessRepeats) {
+// Notes each element by its type, with the type of its nearest ancestor that has user properties.
+KSBool NoteWalked(PDSElement element, CosObj ancestor, void* walked) {
+  const auto type = [](CosDict dict) {
+    return std::string(dict.Get(atoms::S).AsCosName()->Text());
+  };
+  *static_cast<std::string*>(walked) +=
+      type(element) + "<" + (ancestor ? type(ancestor) : "") + "> ";
+  return true;
+}
+
+// Both walks meet a kid each time that its parent lists it: Sub, which has user properties, and
+// Mid, which has none but leads to Leaf, are each listed twice.
+TEST_F(StructureTest, UserPropertiesWalksMeetEachListing) {
+  const std::string properties = "/A<</O/UserProperties/P[<</N(w)/V 2>>]>>";
+  OpenTagged("", properties,
+             {"<</S/Sub/P 8 0 R" + properties + "/K 16 0 R>>", "<</S/Mid/P 8 0 R/K 16 0 R>>",
+              "<</S/Leaf/P 14 0 R" + properties + ">>"});
+  Object(kHead).Put(atoms::K,
+                    CosArray::New(doc_->cos, {Object(14), Object(14), Object(15), Object(15)}));
+  std::string walked;
+  EXPECT_TRUE(PDDocEnumElementsWithUserProperties(doc_, NoteWalked, &walked));
+  EXPECT_EQ(walked, "Head<> Sub<Head> Leaf<Sub> Sub<Head> Leaf<Sub> Leaf<Head> Leaf<Head> ");
+  walked.clear();
+  EXPECT_TRUE(PDSElementEnumElementsWithUserProperties(Object(kHead), NoteWalked, &walked));
+  EXPECT_EQ(walked, "Sub<Head> Sub<Head> Leaf<Head> Leaf<Head> ");
+}
+
+// A tree that lists each kid twice, level upon level, fails at once in the export and in both
+// walks rather than meeting its deepest element 2^40 times, and leaves nothing behind.
+TEST_F(StructureTest, UserPropertiesRefuseEndlessRepeats) {
   FailingAllocator allocator;
   const ZolfMemProcs procs = allocator.procs();
   RestartLibrary(InitDataWithMemory(procs));
@@ -377,6 +404,10 @@ TEST_F(StructureTest, UserPropertiesExportRefusesEndlessRepeats) {
   EXPECT_RAISES(kErrTooComplex,
                 PDSElementExportUserPropertiesXML(Object(kHead), true, false, false, nullptr, out));
   KSStmClose(out);
+  std::string walked;
+  EXPECT_RAISES(kErrTooComplex, PDDocEnumElementsWithUserProperties(doc_, NoteWalked, &walked));
+  EXPECT_RAISES(kErrTooComplex,
+                PDSElementEnumElementsWithUserProperties(Object(kHead), NoteWalked, &walked));
   PDDocClose(std::exchange(doc_, nullptr));
   StopLibrary();
   EXPECT_EQ(allocator.live_blocks(), 0);
