@@ -112,7 +112,8 @@ ZOLF_API void PDETextRunSetGState(PDEText text, int32_t run, const PDEGraphicSta
 ZOLF_API void PDETextRunSetMatrix(PDEText text, int32_t run, const KSFixedMatrix* matrix);
 ZOLF_API void PDETextRunSetState(PDEText text, int32_t run, const PDETextState* state,
                                  uint32_t size);
-/* Checks the text object and the run, and changes nothing: a run's stroke follows its text matrix. */
+/* Checks the text object and the run, and changes nothing: a run's stroke follows its text
+   matrix. */
 ZOLF_API void PDETextRunSetStrokeMatrix(PDEText text, int32_t run, const KSFixedMatrix* matrix);
 /* Sets the text matrix with size, scaling and rise folded in. */
 ZOLF_API void PDETextRunSetTextMatrix(PDEText text, int32_t run, const KSFixedMatrix* matrix);
