@@ -15,24 +15,34 @@ constexpr uint64_t kBandBudget = 0x800000;
 
 enum class Part : uint8_t { kColor, kMask };
 
-// Whether the interleaving keeps every sample of the pair as it is.
-bool KeepsSamples(int color_bits, int mask_bits) {
-  return (color_bits == 8 && mask_bits <= 8) ||
-         (color_bits == 16 && (mask_bits == 8 || mask_bits == 16));
+// Whether the pair is read through the interleaving. Colours of fewer than 8 bits keep their own
+// reading: widened to bytes, the indices of an indexed space would change.
+bool ReadsTogether(int color_bits, int mask_bits) {
+  const bool known_mask =
+      mask_bits == 1 || mask_bits == 2 || mask_bits == 4 || mask_bits == 8 || mask_bits == 16;
+  return (color_bits == 8 || color_bits == 16) && known_mask;
+}
+
+// Writes a sample of the band at the reading's depth: a byte under a 16-bit reading stands for
+// the 16-bit value of the same fraction.
+uint8_t* PutSample(const uint8_t* sample, size_t band_bytes, size_t own_bytes, uint8_t* out) {
+  if (band_bytes == own_bytes) return std::copy_n(sample, own_bytes, out);
+  return std::fill_n(out, own_bytes, sample[0]);
 }
 
 // The colour samples or the mask samples of each band, at their own depth.
 class PremattedRows final : public ImageRows {
  public:
   PremattedRows(std::unique_ptr<CosPremattedVirtualImageIterator> bands, Part part, int width,
-                int height, int components, int mask_bits)
+                int height, int components, int color_bits, int mask_bits)
       : ImageRows(width, height),
         bands_(std::move(bands)),
         part_(part),
         components_(components),
         mask_bits_(mask_bits),
         sample_bytes_(bands_->result_bits() / 8),
-        row_(part == Part::kColor ? size_t(width) * components * sample_bytes_
+        color_bytes_(color_bits / 8),
+        row_(part == Part::kColor ? size_t(width) * components * color_bytes_
                                   : (size_t(width) * mask_bits + 7) / 8) {}
 
   const uint8_t* Row(int y) override {
@@ -48,22 +58,25 @@ class PremattedRows final : public ImageRows {
 
  private:
   void TakeColors(const uint8_t* pixel) {
-    const size_t colors = components_ * sample_bytes_;
     uint8_t* out = row_.data();
-    for (int x = 0; x < width(); ++x, pixel += sample_bytes_ + colors) {
-      out = std::copy_n(pixel + sample_bytes_, colors, out);
+    for (int x = 0; x < width(); ++x) {
+      pixel += sample_bytes_;
+      for (int c = 0; c < components_; ++c, pixel += sample_bytes_) {
+        out = PutSample(pixel, sample_bytes_, color_bytes_, out);
+      }
     }
   }
 
   // A mask of fewer than 8 bits comes widened to bytes, and is packed again; an 8-bit mask under
-  // 16-bit colours comes as the high byte of each sample.
+  // 16-bit colours comes as the high byte of each sample, and a 16-bit mask under 8-bit colours
+  // as its own high byte.
   void TakeMask(const uint8_t* pixel) {
     const size_t step = (components_ + 1) * sample_bytes_;
     std::fill(row_.begin(), row_.end(), 0);
     const int most = (1 << std::min(mask_bits_, 8)) - 1;
     for (int x = 0; x < width(); ++x, pixel += step) {
       if (mask_bits_ == 16) {
-        std::copy_n(pixel, 2, &row_[size_t(x) * 2]);
+        PutSample(pixel, sample_bytes_, 2, &row_[size_t(x) * 2]);
         continue;
       }
       const size_t bit = size_t(x) * mask_bits_;
@@ -74,7 +87,7 @@ class PremattedRows final : public ImageRows {
   const std::unique_ptr<CosPremattedVirtualImageIterator> bands_;
   const Part part_;
   const int components_, mask_bits_;
-  const size_t sample_bytes_;
+  const size_t sample_bytes_, color_bytes_;
   Bytes row_;
   PremattedBand band_;
 };
@@ -103,7 +116,8 @@ class PremattedProducer final : public ImageProducer {
         CosPremattedVirtualImageIterator::Source{std::move(colors), color_bits_, components_},
         CosPremattedVirtualImageIterator::Source{std::move(opacities), mask_bits_, 1}, width,
         height, kBandBudget);
-    return MakeRef<PremattedRows>(std::move(bands), part_, width, height, components_, mask_bits_);
+    return MakeRef<PremattedRows>(std::move(bands), part_, width, height, components_, color_bits_,
+                                  mask_bits_);
   }
 
   std::optional<vexel::EncodedImage> Encoded() const override {
@@ -122,7 +136,7 @@ Ref<const vexel::Image> MakePremattedImage(vexel::ImageInfo info,
                                            Ref<const vexel::ImageProducer> color) {
   const vexel::Image& mask = *info.mask;
   const int color_bits = info.bits_per_component, mask_bits = mask.info().bits_per_component;
-  if (!KeepsSamples(color_bits, mask_bits) || info.has_alpha || !mask.producer()) {
+  if (!ReadsTogether(color_bits, mask_bits) || info.has_alpha || !mask.producer()) {
     return vexel::Image::FromProducer(std::move(info), std::move(color));
   }
   const int components = info.ColorComponents();

@@ -143,6 +143,30 @@ TEST_F(Images, PremultipliedColoursAreReadBesideTheirMask) {
   EXPECT_EQ(mask_rows->Row(1), nullptr);
 }
 
+// Of a 16-bit sample beside one of 8 bits or fewer, the high byte is drawn.
+TEST_F(Images, PremultipliedSamplesOfMixedDepthsAreDrawnAtEightBits) {
+  struct Pair {
+    std::string colors, mask;
+    uint8_t red, green, blue;
+  };
+  const std::string kDeep = "10FF80FF00FF 10FF80FF00FF 10FF80FF00FF 10FF80FF00FF";
+  const std::vector<Pair> pairs = {
+      {Image(kRgb + "8/SMask 2 0 R", "100000 100000 100000 100000"),
+       Image(kGray + "16/Matte[0 0 0]", "10FF10FF 10FF10FF"), 255, 239, 239},
+      {Image(kRgb + "16/SMask 2 0 R", kDeep), Image(kGray + "1/Matte[0 0 0]", "C0 C0"), 16, 128, 0},
+      {Image(kRgb + "16/SMask 2 0 R", kDeep), Image(kGray + "4/Matte[0 0 0]", "88 88"), 135, 247,
+       119},
+  };
+  for (const Pair& pair : pairs) {
+    EXPECT_EQ(Draw(kWholePage + "/I Do", "/XObject<</I 1 0 R>>", {pair.colors, pair.mask}),
+              kNoError);
+    const uint8_t* pixel = &Pixels()[(50 * 100 + 50) * 3];
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 3),
+              (std::vector<int>{pair.red, pair.green, pair.blue}))
+        << pair.mask;
+  }
+}
+
 TEST_F(Images, AKeyIsAppliedBeforeTheImageIsReduced) {
   std::string stripes;
   for (int i = 0; i < 200 * 200; ++i) stripes += "\x80\0"[i % 2];
