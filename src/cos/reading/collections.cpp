@@ -87,8 +87,7 @@ bool CosDocHasCollectedObjects(CosDoc doc) {
   if (std::any_of(all.begin(), all.end(), [](const auto& one) { return one->size() > 0; }))
     return true;
   // Reading a member of an object stream puts it into a collection, so whether it was read yet
-  // must not change the answer.
-  // Members that could not be read never join one.
+  // must not change the answer. A member that could not be read never joins one.
   CosFileContext& context = CosFileContext::Of(doc);
   bool unread_member = false;
   context.Objects().ForEach([&](uint32_t, const InfoForObjInFile& record) {
