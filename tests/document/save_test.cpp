@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "cos/objects/document_access.h"
 #include "document/fixtures.h"
@@ -138,6 +140,46 @@ TEST_F(Saving, CompressionFilesThreadsBeforeTheDestinationsOfTheNameTrees) {
   EXPECT_EQ(index(5), 1u);  // the threads and their beads
   EXPECT_EQ(index(9), 1u);
   EXPECT_EQ(index(8), 2u);  // the destination in the Dests name tree
+}
+
+// What a save writes does not depend on the order in which the file's objects were read before.
+TEST_F(Saving, WritesTheSameWhateverWasReadBefore) {
+  // Object streams need PDF 1.5.
+  // Opening reads the page tree; the outline and the destinations are packed apart from it.
+  std::string flat =
+      FlatPdf(12, "p", "/Outlines 15 0 R/Dests 17 0 R",
+              {"<</Type/Outlines/First 16 0 R/Last 16 0 R/Count 1>>",
+               "<</Title(a)/Parent 15 0 R/Dest[14 0 R/Fit]>>", "<</a 18 0 R>>", "[3 0 R/Fit]"});
+  const PDDoc made = Open(flat.replace(0, 8, "%PDF-1.5"));
+  const std::string packed = folder_ / "packed.pdf";
+  Save(made, kPDSaveFull | kPDSaveCopy, packed, {.flags2 = kPDSaveCompressed});
+  const std::string original = Write(ReadFile(packed));
+  // The numbers to read first, in that order.
+  using Numbers = std::vector<uint32_t>;
+  const auto saved = [&](const Numbers& read, PDSaveFlags flags, uint32_t flags2) {
+    const DocumentPtr doc(OpenPath(original));
+    for (const uint32_t number : read) CosObjGetType(CosDocGetObjByID(doc->cos, number));
+    const std::string out = Write("");
+    Save(doc.get(), flags | kPDSaveFull | kPDSaveKeepModDate, out, {.flags2 = flags2});
+    // Each save is told apart by the second half of its identifier and by its XMP instance.
+    std::string bytes = ReadFile(out);
+    for (const auto& [mark, skip, length] :
+         {std::tuple<std::string, size_t, size_t>{"/ID[<", 39, 32}, {"InstanceID>uuid:", 16, 36}}) {
+      for (size_t at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark, at + 1))
+        bytes.replace(at + skip, length, length, '0');
+    }
+    return bytes;
+  };
+  for (const auto& [flags, flags2] : {std::pair<PDSaveFlags, uint32_t>{0, kPDSaveCompressed},
+                                      {0, kPDSaveCompressed | kPDSaveRegroupObjects},
+                                      {kPDSaveLinearized, kPDSaveCompressed},
+                                      {kPDSaveLinearized, kPDSaveUncompressed}}) {
+    const std::string plain = saved({}, flags, flags2);
+    EXPECT_EQ(plain.find("/ObjStm") != std::string::npos, (flags2 & kPDSaveCompressed) != 0);
+    for (const Numbers& read : {Numbers{18, 16}, Numbers{16, 18}, Numbers{18, 17}}) {
+      EXPECT_EQ(saved(read, flags, flags2), plain) << flags << " " << flags2 << " " << read[0];
+    }
+  }
 }
 
 TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {

@@ -84,7 +84,22 @@ const Vector<std::unique_ptr<CollectionRec>>& CollectionsOf(CosDoc doc) {
 
 bool CosDocHasCollectedObjects(CosDoc doc) {
   const auto& all = CollectionsOf(doc);
-  return std::any_of(all.begin(), all.end(), [](const auto& one) { return one->size() > 0; });
+  if (std::any_of(all.begin(), all.end(), [](const auto& one) { return one->size() > 0; }))
+    return true;
+  // Reading a member of an object stream puts it into a collection, so whether it was read yet
+  // must not change the answer. A member that could not be read never joins one.
+  CosFileContext& context = CosFileContext::Of(doc);
+  bool unread_member = false;
+  context.Objects().ForEach([&](uint32_t, const InfoForObjInFile& record) {
+    if (unread_member || record.state != InfoForObjInFile::State::kCompressed ||
+        record.failure != kNoError)
+      return;
+    const InfoForObjInFile* stream = context.FindRecord(record.link);
+    const Stored body = FindRecord(record.handle);
+    unread_member = (!stream || stream->failure == kNoError) &&
+                    (record.handle == kCosNullObj || (body && body->type == CosBody::kUnread));
+  });
+  return unread_member;
 }
 
 CollectionRec& CosObjStmGetCollection(CosStream stream) {

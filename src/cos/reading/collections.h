@@ -41,6 +41,8 @@ class CollectionRec : public KSAlloc {
 
 // By index. A collection is never removed.
 const Vector<std::unique_ptr<CollectionRec>>& CollectionsOf(CosDoc doc);
+// Whether any object is in a collection, or is a member of an object stream of the file that is not
+// read yet and so will be.
 bool CosDocHasCollectedObjects(CosDoc doc);
 
 // The collection of an object stream and of all that extend one another with it.

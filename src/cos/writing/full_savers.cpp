@@ -102,8 +102,8 @@ class StreamsFullSaverRec : public FullSaverRec {
   // Returns the numbers of the streams and of their members.
   FileObjNumSet WriteObjectStreams() {
     FileObjNumSet numbers;
-    for (size_t i = 0; i < CollectionsOf(context_.doc).size(); ++i) {
-      PackCollection(*CollectionsOf(context_.doc)[i], numbers);
+    for (const auto& [collection, members] : CollectionsToPack()) {
+      PackCollection(*collection, members, numbers);
     }
     PassOnBatch();
     WriteCompressed();
@@ -114,11 +114,30 @@ class StreamsFullSaverRec : public FullSaverRec {
   // A reader must decode a whole stream to get at one member.
   static constexpr size_t kMembersPerStream = 200;
 
-  void PackCollection(CollectionRec& collection, FileObjNumSet& numbers) {
-    Vector<CosObj> members = collection.Members();
-    std::erase_if(members, [this](CosObj obj) {
-      return context_.DispositionOf(obj) != ObjectDisposition::kToWrite || !IsPackable(obj);
+  using Packing = std::pair<CollectionRec*, Vector<CosObj>>;
+
+  // The members to write, each collection's by their numbers in the new file, and the collections
+  // by their first members. Handles and the list of collections follow the order in which objects
+  // happened to be read, which must not show in the file.
+  Vector<Packing> CollectionsToPack() {
+    Vector<Packing> packings;
+    for (const auto& collection : CollectionsOf(context_.doc)) {
+      Vector<CosObj> members = collection->Members();
+      std::erase_if(members, [this](CosObj obj) {
+        return context_.DispositionOf(obj) != ObjectDisposition::kToWrite || !IsPackable(obj);
+      });
+      if (members.empty()) continue;
+      std::ranges::sort(members, {}, [this](CosObj obj) { return context_.NumberFor(obj).number; });
+      packings.emplace_back(collection.get(), std::move(members));
+    }
+    std::ranges::sort(packings, {}, [this](const Packing& packing) {
+      return context_.NumberFor(packing.second.front()).number;
     });
+    return packings;
+  }
+
+  void PackCollection(CollectionRec& collection, const Vector<CosObj>& members,
+                      FileObjNumSet& numbers) {
     uint32_t first_stream = 0;
     for (size_t start = 0; start < members.size(); start += kMembersPerStream) {
       const uint32_t stream = numbers.emplace_back(context_.TakeNewNumber());

@@ -185,7 +185,15 @@ void IncrSaverRec::WriteDirect() {
 // Returns the numbers of the streams and of their members.
 FileObjNumSet IncrSaverRec::WriteObjectStreams() {
   FileObjNumSet numbers;
-  for (const auto& [collection, members] : packed_) {
+  // By their first members, which come in the order of their numbers: the tags of collections
+  // follow the order in which objects happened to be read, which must not show in the file.
+  Vector<std::pair<uint32_t, const Vector<CosObj>*>> groups;
+  for (const auto& [collection, members] : packed_) groups.emplace_back(collection, &members);
+  std::ranges::sort(groups, {}, [this](const auto& group) {
+    return context_.NumberFor(group.second->front()).number;
+  });
+  for (const auto& [collection, members_of] : groups) {
+    const Vector<CosObj>& members = *members_of;
     const uint32_t stream = numbers.emplace_back(context_.TakeNewNumber());
     ObjStmMaker maker(context_, stream);
     for (CosObj member : members) {

@@ -3,6 +3,7 @@
 #include "codecs/jpeg/encode_filter.h"
 #include "cos/objects/document.h"
 #include "cos/objects/object_services.h"
+#include "cos/reading/file_context.h"
 #include "cos/streams/stream_access.h"
 #include "cos/writing/saving.h"
 #include "io/files/file_entries.h"
@@ -239,6 +240,35 @@ TEST(FullSave, PacksManyCollectionsInTheirOrder) {
   const CosArray numbers = reread.Root().FindArray("Numbers");
   ASSERT_EQ(static_cast<size_t>(numbers.size()), values.size());
   for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(numbers[i].AsInt(), values[i]) << i;
+}
+
+// Neither the order in which the object streams were read nor that in which their members were
+// first referred to shows in the file: the streams follow the numbers of their members.
+TEST(FullSave, PacksObjectStreamsAlikeWhateverWasReadBefore) {
+  const std::string original = TwoObjectStreams().text();
+  for (const CosDocSaveFlags hybrid : {0u, uint32_t{kCosSaveHybrid}}) {
+    const std::string saved = SavedCopy(OpenPdf(original).doc, hybrid);
+    for (const std::vector<uint32_t>& read : {std::vector<uint32_t>{9, 7}, {7, 5}, {8}}) {
+      const OpenPdf pdf(original);
+      for (const uint32_t number : read) CosObjGetType(pdf[number]);
+      EXPECT_EQ(SavedCopy(pdf.doc, hybrid), saved) << hybrid << " " << read.front();
+    }
+
+    ExpectSound(saved);
+    const OpenPdf reread(saved);
+    CosFileContext& context = CosFileContext::Of(reread.doc);
+    const auto place = [&](uint32_t number) {
+      const InfoForObjInFile& record = *context.FindRecord(number);
+      EXPECT_EQ(record.state, InfoForObjInFile::State::kCompressed) << number;
+      return std::pair(record.link, record.index);
+    };
+    const uint32_t first = place(5).first;
+    const uint32_t second = place(8).first;
+    EXPECT_LT(first, second);
+    EXPECT_EQ(place(6), std::pair(first, 1u));
+    EXPECT_EQ(place(7), std::pair(first, 2u));
+    EXPECT_EQ(place(9), std::pair(second, 1u));
+  }
 }
 
 TEST(FullSave, AChecksumShowsAChangedTable) {

@@ -18,6 +18,19 @@ inline std::string SavedCopy(CosDoc doc, CosDocSaveFlags flags = 0) {
   return BytesOf(file);
 }
 
+// A file whose objects 5 to 7 and 8 and 9 are packed in two object streams, which the catalog
+// refers to through 5 and 8.
+inline PdfText TwoObjectStreams() {
+  PdfText text;
+  text.Object(1, "<</Type/Catalog/Pages 2 0 R/A 5 0 R/B 8 0 R>>")
+      .Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+      .Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Resources<<>>/Contents 4 0 R>>")
+      .Object(4, StreamText("", "0 0 5 5 re f"));
+  text.ObjectStream(10, {{5, "[6 0 R 7 0 R]"}, {6, "(six)"}, {7, "(seven)"}});
+  text.ObjectStream(11, {{8, "[9 0 R]"}, {9, "(nine)"}}).XrefStream(12);
+  return text;
+}
+
 inline void ExpectSound(const std::string& bytes) {
   const TempFolder folder;
   WriteFile(folder / "saved.pdf", bytes);

@@ -3,6 +3,7 @@
 #include "cos/objects/document_access.h"
 #include "cos/objects/object_services.h"
 #include "cos/objects/version.h"
+#include "cos/reading/file_context.h"
 #include "cos/writing/saving.h"
 
 namespace zolf::test {
@@ -105,6 +106,35 @@ TEST(IncrementalSave, ExtendsTheStreamThatAnEarlierSaveWroteForACollection) {
   Save(pdf.doc, nullptr, 0);
   EXPECT_EQ(extends(), 1u);
   expect_together(BytesOf(pdf.file));
+}
+
+// The changed members of several collections go into new streams in the order of their numbers,
+// whichever collection was read first.
+TEST(IncrementalSave, PacksChangedMembersAlikeWhateverWasReadBefore) {
+  const std::string original = TwoObjectStreams().text();
+  const auto update = [&](const std::vector<uint32_t>& read) {
+    const OpenPdf pdf(original);
+    for (const uint32_t number : read) CosObjGetType(pdf[number]);
+    for (const uint32_t number : {8u, 5u})
+      CosArray(pdf[number]).Append(CosNewInteger(pdf.doc, false, 1));
+    const File file = ScratchFile();
+    Save(pdf.doc, file.get(), 0);
+    return BytesOf(file);
+  };
+  const std::string saved = update({});
+  for (const std::vector<uint32_t>& read : {std::vector<uint32_t>{9, 7}, {8}, {6}}) {
+    EXPECT_EQ(update(read), saved) << read.front();
+  }
+
+  ExpectSound(saved);
+  const OpenPdf reread(saved);
+  CosFileContext& context = CosFileContext::Of(reread.doc);
+  const InfoForObjInFile& five = *context.FindRecord(5);
+  const InfoForObjInFile& eight = *context.FindRecord(8);
+  EXPECT_LT(five.link, eight.link);
+  EXPECT_GT(five.link, 12u);
+  EXPECT_EQ(Occurrences(saved, "/Extends 10 0 R"), 1u);
+  EXPECT_EQ(Occurrences(saved, "/Extends 11 0 R"), 1u);
 }
 
 TEST(IncrementalSave, WritesAChangeToADirectInfoDictionary) {
