@@ -153,5 +153,6 @@ int RunStream(const Options* options) {
   const CosObj object = CosDocGetObjByID(PDDocGetCosDoc(doc), number);
   if (options->rgba) return WritePixelImage(object, options->interleaved);
   Decode(object, stdout);
+  ReportProblems(doc);
   return kExitSuccess;
 }

@@ -1,5 +1,6 @@
 #include "document/error_log.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "document/document.h"
@@ -22,6 +23,20 @@ void PDDocErrLogAddText(PDDoc doc, KSErrorCode code, KSText text) {
 void PDDocLogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
   if (!doc) return;
   Try([&] { PDDocErrLogAdd(doc, code, HandlerLine(file, line, code).text); });
+}
+
+void PDDocLogKeptDamage(CosDoc cos, CosObj stream, KSErrorCode code) {
+  const PDDoc doc = FindDocument(cos);
+  if (!doc) return;
+  Try([&] {
+    if (!doc->errors.kept_damage.insert(stream).second) return;
+    char text[80] = "decoded in full, but the check value is wrong";
+    if (stream) {
+      std::snprintf(text, sizeof text, "object %u: decoded in full, but the check value is wrong",
+                    static_cast<unsigned>(CosObjGetID(stream)));
+    }
+    PDDocErrLogAdd(doc, code, text);
+  });
 }
 
 }  // namespace zolf

@@ -37,6 +37,7 @@ struct ErrorLog {
     reported = 0;
     font_problems = 0;
     unlogged_failure = kNoError;
+    kept_damage.clear();
   }
 
   Vector<Entry> entries;
@@ -48,6 +49,8 @@ struct ErrorLog {
   // The first drawing error that the log left out as one of a kind already logged, other than a
   // negative dash phase. A print job that passes over a logged dash warning still fails on it.
   KSErrorCode unlogged_failure = kNoError;
+  // The streams logged as decoded in full though found damaged; null stands for data of no stream.
+  HashSet<CosObj> kept_damage;
 };
 
 // The text is in the host encoding; null counts as empty.
@@ -57,5 +60,9 @@ void PDDocErrLogAddText(PDDoc doc, KSErrorCode code, KSText text);
 // Notes in the document's log a failure that was caught and handled at file:line, as a
 // HandlerLine. Nothing for no document; a log that cannot grow loses the note, not the operation.
 void PDDocLogHandled(PDDoc doc, KSErrorCode code, const char* file, int line);
+// Notes, once for each stream until the log is cleared, that reading kept the data of `stream`
+// (null for data of no stream) though they were found damaged. Nothing for a Cos document that
+// no document holds; a log that cannot grow loses the note.
+void PDDocLogKeptDamage(CosDoc cos, CosObj stream, KSErrorCode code);
 
 }  // namespace zolf

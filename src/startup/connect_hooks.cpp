@@ -15,6 +15,8 @@
 #include "content/model/document_record.h"
 #include "content/model/form.h"
 #include "cos/reading/file_header.h"
+#include "cos/streams/filters.h"
+#include "document/error_log.h"
 #include "document/hooks.h"
 #include "document/pages/detectors.h"
 #include "document/save/save.h"
@@ -70,6 +72,7 @@ void ConnectHooks() {
   crypt_hooks::authorize_filter.Connect(AuthorizeFilterOnUse);
   crypt_hooks::open_handler_stream.Connect(OpenHandlerStream);
   crypt_hooks::handler_string_proc.Connect(HandlerStringProc);
+  kept_damaged_data_hook.Connect(PDDocLogKeptDamage);
   is_pdf_header_hook.Connect([](ByteSpan start) -> bool {
     return CosCheckHeaderInBuffer(AsChars(start).data(), static_cast<int32_t>(start.size()),
                                   nullptr, nullptr, nullptr);

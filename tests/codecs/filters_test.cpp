@@ -213,6 +213,7 @@ TEST(Filters, FailuresBelowArePassedOn) {
   }
 }
 
+// A wrong check value ends the data as cleanly as a sound one, but is told to the opener, once.
 TEST(Flate, WholeBuffersBehaveAsTheStreamDoes) {
   const std::string data = SampleData(50000) + std::string(3 << 20, 'z');
   Bytes packed;
@@ -220,13 +221,23 @@ TEST(Flate, WholeBuffersBehaveAsTheStreamDoes) {
   const std::string sound(AsChars(packed));
   const std::string cut = sound.substr(0, 9000);
   const std::string bad_checksum = sound.substr(0, sound.size() - 4) + "XXXX";
+  int told = 0;
+  const FlateParams telling = {.on_wrong_check = [&told] { ++told; }};
   for (const std::string& encoded : {sound, cut, bad_checksum}) {
+    const int wanted = encoded == bad_checksum ? 1 : 0;
     Bytes out;
-    const KSErrorCode error = Inflate(AsBytes(encoded), out);
+    told = 0;
+    const KSErrorCode error =
+        Inflate(AsBytes(encoded), out, {}, 0, SIZE_MAX, telling.on_wrong_check);
     EXPECT_EQ(error, kNoError);
+    EXPECT_EQ(told, wanted);
     EXPECT_EQ(out.size() == data.size(), encoded != cut);
     EXPECT_TRUE(!out.empty() && data.starts_with(AsChars(out)));
     EXPECT_EQ(DecodeWith(Flate().decode, encoded), (Decoded{std::string(AsChars(out)), error}));
+    told = 0;
+    EXPECT_EQ(ReadInPieces(*FlateDecodeStmOpen(OpenMemoryReader(AsBytes(encoded)), telling)),
+              (Decoded{std::string(AsChars(out)), error}));
+    EXPECT_EQ(told, wanted);
   }
   Bytes start;
   EXPECT_EQ(Inflate(packed, start, {}, 0, 1000), kNoError);

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "codecs/flate/flate.h"
 #include "cos/objects/version.h"
 #include "document/catalog.h"
 #include "document/claims.h"
@@ -466,6 +467,51 @@ TEST_F(DocumentTest, TheErrorLogKeepsCodesAndTexts) {
   PDDocErrLogClear(doc);
   EXPECT_RAISES(kErrBadParameter, PDDocErrLogGet(doc, 0, &code, text, sizeof text));
   EXPECT_TRUE(doc->errors.ShouldReport(2));
+}
+
+// Writers often get a Flate check value wrong, so data that end whole are kept; the log tells of
+// them once for each stream, whichever way the stream is read, until it is cleared.
+TEST_F(DocumentTest, FlateDataThatFailOnlyTheirCheckAreKeptAndLogged) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of the text\n";
+  Bytes packed;
+  Deflate(AsBytes(text), packed, 0);  // stored blocks, whose bytes can change alone
+  std::string changed(AsChars(packed));
+  changed[changed.size() / 2] ^= 0x20;
+  // The page is object 3; the streams are 4 and 5.
+  const PDDoc doc = Open(FlatPdf(1, "p", "",
+                                 {StreamObject("/Filter/FlateDecode", std::string(AsChars(packed))),
+                                  StreamObject("/Filter/FlateDecode", changed)}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const auto read_as_stream = [&](uint32_t number) {
+    const KSStm stm = CosStreamOpenStm(CosDocGetObjByID(cos, number), kCosOpenFiltered);
+    std::string data(text.size() + 1, '\0');
+    data.resize(KSStmRead(data.data(), 1, static_cast<int32_t>(data.size()), stm));
+    EXPECT_EQ(KSStmClose(stm), 0);
+    return data;
+  };
+  const auto read_whole = [&](uint32_t number) {
+    bool damaged = true;
+    const Bytes data = CosStream(CosDocGetObjByID(cos, number)).ReadAll(kCosOpenFiltered, &damaged);
+    EXPECT_FALSE(damaged);
+    return std::string(AsChars(data));
+  };
+
+  EXPECT_EQ(read_as_stream(4), text);
+  EXPECT_EQ(read_whole(4), text);
+  EXPECT_EQ(PDDocErrLogCount(doc), 0);
+  const std::function<std::string(uint32_t)> reads[] = {read_as_stream, read_whole};
+  for (const auto& read : reads) {
+    PDDocErrLogClear(doc);
+    for (int times = 0; times < 2; ++times) {
+      const std::string data = read(5);
+      ASSERT_EQ(data.size(), text.size());
+      EXPECT_NE(data, text);
+    }
+    ASSERT_EQ(PDDocErrLogCount(doc), 1);
+    EXPECT_EQ(LoggedAt(doc, 0).code, kErrFlateFilter);
+    EXPECT_EQ(LoggedAt(doc, 0).text, "object 5: decoded in full, but the check value is wrong");
+  }
 }
 
 TEST_F(DocumentTest, AFileSpecificationLeadsBackToItsFile) {

@@ -3,6 +3,7 @@
 
 #include <libdeflate.h>
 
+#include <cstring>
 #include <memory>
 
 #include "codecs/filter.h"
@@ -45,10 +46,17 @@ std::optional<size_t> InflateAtOnce(ByteSpan encoded, Bytes& out, size_t expecte
   }
 }
 
+// zlib tells a wrong Adler-32 value from other damage only by its message.
+bool IsWrongCheck(const z_stream& zlib, int status) {
+  return status == Z_DATA_ERROR && zlib.msg && std::strcmp(zlib.msg, "incorrect data check") == 0;
+}
+
 class FlateDecoder : public DecodeFilter {
  public:
-  FlateDecoder(StmPtr source, bool try_at_once)
-      : DecodeFilter(std::move(source)), try_at_once_(try_at_once) {}
+  FlateDecoder(StmPtr source, bool try_at_once, std::function<void()> on_wrong_check)
+      : DecodeFilter(std::move(source)),
+        try_at_once_(try_at_once),
+        on_wrong_check_(std::move(on_wrong_check)) {}
 
  private:
   ~FlateDecoder() override {
@@ -86,12 +94,7 @@ class FlateDecoder : public DecodeFilter {
   }
 
   size_t Decode(MutableByteSpan out) override {
-    if (!zlib_.state) {
-      Require(inflateInit(&zlib_) == Z_OK, kErrNoMemory);
-      // Writers that get the Adler-32 trailer wrong are common, and the trailer comes only after
-      // every byte has been delivered: a wrong one costs nothing that was decoded.
-      inflateValidate(&zlib_, 0);
-    }
+    if (!zlib_.state) Require(inflateInit(&zlib_) == Z_OK, kErrNoMemory);
     size_t done = 0;
     while (done < out.size() && !ended()) {
       // Even without input, zlib may have output left over from a full block.
@@ -100,6 +103,11 @@ class FlateDecoder : public DecodeFilter {
       done += step.produced;
       if (step.status == Z_STREAM_END) {
         EndData();
+      } else if (IsWrongCheck(zlib_, step.status)) {
+        // Writers that get the trailer wrong are common, and it comes only after every byte has
+        // been decoded: the data are kept, and whoever opened the filter hears of it.
+        EndData();
+        if (on_wrong_check_) on_wrong_check_();
       } else if (step.status != Z_OK && step.status != Z_BUF_ERROR) {
         EndWithDamage(step.status == Z_MEM_ERROR ? kErrNoMemory : kErrFileIO);
       } else if (done < out.size() && source().AtEnd()) {
@@ -111,6 +119,7 @@ class FlateDecoder : public DecodeFilter {
 
   ZlibStream zlib_;
   bool try_at_once_;
+  std::function<void()> on_wrong_check_;
   Bytes whole_;
 };
 
@@ -124,19 +133,22 @@ KSErrorCode ReadAllOf(StmPtr stream, Bytes& out, size_t limit) {
 
 StmPtr FlateDecodeStmOpen(StmPtr source, const FlateParams& params) {
   if (!source || !IsUsable(params.prediction)) return nullptr;
-  return AddPredictorDecoding(MakeStream<FlateDecoder>(std::move(source), true), params.prediction);
+  return AddPredictorDecoding(
+      MakeStream<FlateDecoder>(std::move(source), true, params.on_wrong_check), params.prediction);
 }
 
 KSErrorCode Inflate(ByteSpan encoded, Bytes& out, const PredictorParams& prediction,
-                    size_t expected_size, size_t limit) {
+                    size_t expected_size, size_t limit,
+                    const std::function<void()>& on_wrong_check) {
   if (!IsUsable(prediction)) return kErrBadParameter;
   const bool is_whole = !encoded.empty() && InflateAtOnce(encoded, out, expected_size, limit);
   if (is_whole && !Predicts(prediction)) {
     if (out.capacity() / 2 > out.size()) out.shrink_to_fit();
     return kNoError;
   }
-  StmPtr inflated = is_whole ? OpenOwningMemoryReader(std::move(out))
-                             : MakeStream<FlateDecoder>(OpenMemoryReader(encoded), false);
+  StmPtr inflated =
+      is_whole ? OpenOwningMemoryReader(std::move(out))
+               : MakeStream<FlateDecoder>(OpenMemoryReader(encoded), false, on_wrong_check);
   return ReadAllOf(AddPredictorDecoding(std::move(inflated), prediction), out, limit);
 }
 

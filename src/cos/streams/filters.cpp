@@ -92,7 +92,12 @@ StmPtr CosBuildFilterChain(StmPtr base, CosValue filters, CosValue params,
   return base;
 }
 
-StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys) {
+std::function<void()> ReportWrongFlateCheck(CosDoc doc, CosObj stream) {
+  if (!doc) return {};
+  return [doc, stream] { kept_damaged_data_hook(doc, stream, kErrFlateFilter); };
+}
+
+StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys, CosObj stream) {
   CosValue filters = dict.Get(atoms::Filter);
   if (!filters && keys == FilterKeys::kAbbreviated) filters = dict.Get(atoms::F);
   if (!filters) return encoded;
@@ -102,17 +107,19 @@ StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys) {
       .image_width = ImageSide(dict, atoms::Width, atoms::W, keys),
       .image_height = ImageSide(dict, atoms::Height, atoms::H, keys),
       .doc = dict.Doc(),
+      .stream = stream,
   };
   return CosBuildFilterChain(std::move(encoded), filters, params, FilterDirection::kDecode,
                              context);
 }
 
-StmPtr CosOpenExternalDecodeChain(StmPtr encoded, CosDict dict) {
+StmPtr CosOpenExternalDecodeChain(StmPtr encoded, CosDict dict, CosObj stream) {
   // /Length counts the stream's own bytes, not the file's (ISO 32000-1, Table 5).
   const CosFilterContext context = {
       .image_width = ImageSide(dict, atoms::Width, atoms::W, FilterKeys::kFull),
       .image_height = ImageSide(dict, atoms::Height, atoms::H, FilterKeys::kFull),
       .doc = dict.Doc(),
+      .stream = stream,
   };
   return CosBuildFilterChain(std::move(encoded), dict.Get(atoms::FFilter),
                              dict.Get(atoms::FDecodeParms), FilterDirection::kDecode, context);

@@ -147,6 +147,12 @@ StmPtr DecodeDct(StmPtr source, CosValue params, const CosFilterContext& context
   return filter;
 }
 
+StmPtr DecodeFlate(StmPtr source, CosValue params, const CosFilterContext& context) {
+  FlateParams flate = ReadFlateParams(params);
+  flate.on_wrong_check = ReportWrongFlateCheck(context.doc, context.stream);
+  return FlateDecodeStmOpen(std::move(source), flate);
+}
+
 StmPtr DecodeJpx(StmPtr source, CosValue /*params*/, const CosFilterContext& /*context*/) {
   return JPEG2000DecodeStmOpen(std::move(source));
 }
@@ -184,8 +190,7 @@ constexpr StandardFilter kStandardFilters[] = {
      WithoutParams<ASCII85EncodeStmOpen>},
     {atoms::LZWDecode, atoms::LZW, WithParams<LZWDecodeStmOpen, ReadLzwParams>,
      WithParams<LZWEncodeStmOpen, ReadLzwParams>},
-    {atoms::FlateDecode, atoms::Fl, WithParams<FlateDecodeStmOpen, ReadFlateParams>,
-     WithParams<FlateEncodeStmOpen, ReadFlateParams>},
+    {atoms::FlateDecode, atoms::Fl, DecodeFlate, WithParams<FlateEncodeStmOpen, ReadFlateParams>},
     {atoms::RunLengthDecode, atoms::RL, WithoutParams<RunLengthDecodeStmOpen>, EncodeRunLength},
     {atoms::CCITTFaxDecode, atoms::CCF, WithParams<CCITTFaxDecodeStmOpen, ReadCcittParams>,
      WithParams<CCITTFaxEncodeStmOpen, ReadCcittParams>},

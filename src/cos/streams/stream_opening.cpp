@@ -99,14 +99,17 @@ StmPtr CosStreamOpenInternal(CosObj obj, CosStreamOpenMode mode) {
   Require(dict, kErrInvalidObject);
   if (ReadsExternalFile(dict, mode)) {
     StmPtr file = OpenExternalFile(stream.doc, dict.Get(atoms::F));
-    return Decodes(mode) ? CosOpenExternalDecodeChain(std::move(file), dict) : std::move(file);
+    return Decodes(mode) ? CosOpenExternalDecodeChain(std::move(file), dict, stream.obj)
+                         : std::move(file);
   }
 
   Require(body.bytes || body.file, kErrInvalidObject);
   StmPtr source = body.bytes ? body.bytes->Open() : OpenInFile(stream, Decrypts(mode));
   if (Decodes(mode)) {
     RefuseRepeatedCompression(dict.Get(atoms::Filter));
-    return body.held_decoded ? std::move(source) : CosOpenDecodeChain(std::move(source), dict);
+    return body.held_decoded
+               ? std::move(source)
+               : CosOpenDecodeChain(std::move(source), dict, FilterKeys::kFull, stream.obj);
   }
   if (!body.held_decoded || !dict.Has(atoms::Filter)) return source;
   return KeepEncoded(*source, dict, body.encode_params.get())->Open();
@@ -119,7 +122,8 @@ Bytes CosStream::ReadAll(CosStreamOpenMode mode, bool* damaged) const {
   if (IsPlainFlate(*this, mode)) {
     const PredictorParams prediction = ReadFlateParams(Get(atoms::DecodeParms)).prediction;
     const Bytes encoded = ReadAll(kCosOpenOwnUnfiltered, &found_damage);
-    found_damage |= IsDamage(Inflate(encoded, data, prediction, 0, kTooMany));
+    found_damage |= IsDamage(
+        Inflate(encoded, data, prediction, 0, kTooMany, ReportWrongFlateCheck(Doc(), handle())));
   } else {
     found_damage = IsDamage(ReadToEnd(*this, mode, data, kTooMany));
   }
