@@ -282,6 +282,40 @@ TEST_F(PageParts, CustomContentLiesBetweenContentsAndAnnotations) {
 void NotePrinted(CosObj, int32_t, int32_t drawn, void* log) {
   *static_cast<std::string*>(log) += std::to_string(drawn);
 }
+void NoteWillPrint(CosObj, int32_t, void* log) { *static_cast<std::string*>(log) += 'w'; }
+void NoteAllPrinted(PDDoc, int32_t, KSStm, void* log) { *static_cast<std::string*>(log) += '.'; }
+
+// What a PrintListener hears besides each annotation done.
+struct PrintNotes {
+  bool announcements = false;
+  bool pass = false;
+};
+
+// Hears the annotation pass of a print while it lives: each annotation done writes its drawn
+// flag into `log`; with `announcements`, each one announced writes 'w'; with `pass`, the pass
+// done writes '.'.
+class PrintListener {
+ public:
+  explicit PrintListener(PrintNotes notes = {})
+      : announcements_(notes.announcements), pass_(notes.pass) {
+    if (announcements_) Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
+    Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+    if (pass_) Subscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
+  }
+  PrintListener(const PrintListener&) = delete;
+  PrintListener& operator=(const PrintListener&) = delete;
+  ~PrintListener() {
+    if (announcements_) Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
+    Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+    if (pass_) Unsubscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
+  }
+
+  std::string log;
+
+ private:
+  bool announcements_;
+  bool pass_;
+};
 
 // Prints `page` into `port` as a print job's page, with `params` as its cabinet.
 void PrintPage(PDPage page, vexel::RecordingPort& port, KSCab params = nullptr) {
@@ -292,12 +326,12 @@ void PrintPage(PDPage page, vexel::RecordingPort& port, KSCab params = nullptr) 
 TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal) {
   MakePage("/Missing Do", "/Annots[" + Annot("/Subtype/Widget/F 4") + Annot("/Subtype/Ink") + "]",
            {Form(kRed)});
-  std::string log;
-  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   const auto port = MakeRef<vexel::RecordingPort>();
-  EXPECT_RAISES(kErrXObjectNotFound, PrintPage(page, *port));
-  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
-  EXPECT_EQ(log, "10");
+  {
+    PrintListener heard;
+    EXPECT_RAISES(kErrXObjectNotFound, PrintPage(page, *port));
+    EXPECT_EQ(heard.log, "10");
+  }
   EXPECT_EQ(Edges(ToFixedRect(port->Finish()->Bounds())), "10 10 30 30");
 
   PDDocDenyPermFlags(doc, kPDPermPrint);
@@ -305,8 +339,6 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal
   EXPECT_RAISES(kErrNotPermitted, PrintPage(page, *refused));
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
-
-void NoteAllPrinted(PDDoc, int32_t, KSStm, void* log) { *static_cast<std::string*>(log) += '.'; }
 
 // The first annotation that fails to print ends the pass: the failure passes on, nothing after it
 // is drawn, no group it opened is left open, and the pass is not announced as done.
@@ -326,14 +358,12 @@ TEST_F(PageParts, AnAnnotationThatFailsToPrintEndsThePass) {
            {Form(kRed)});
   const CabPtr params(KSCabNew());
   KSCabPutBool(params.get(), "UseAnnotFaces", true);
-  std::string log;
-  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
-  Subscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
   const auto port = MakeRef<vexel::RecordingPort>();
-  EXPECT_RAISES(kErrBadParameter, PrintPage(page, *port, params.get()));
-  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
-  Unsubscribe(kPDPageDidPrintAnnots, NoteAllPrinted, &log);
-  EXPECT_EQ(log, "1");
+  {
+    PrintListener heard({.pass = true});
+    EXPECT_RAISES(kErrBadParameter, PrintPage(page, *port, params.get()));
+    EXPECT_EQ(heard.log, "1");
+  }
   EXPECT_EQ(port->open_groups(), 0);
   EXPECT_EQ(Edges(ToFixedRect(port->Finish()->Bounds())), "0 0 10 10");
 }
@@ -364,8 +394,6 @@ TEST_F(PageParts, OneOtherProblemIsLoggedAndADashWarningHidesNoFailureOfAPrint) 
   EXPECT_EQ(doc->errors.unlogged_failure, kNoError);
 }
 
-void NoteWillPrint(CosObj, int32_t, void* log) { *static_cast<std::string*>(log) += 'w'; }
-
 // An annotation with nowhere to print is announced and never reported as done, whatever its kind.
 TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
   MakePage("",
@@ -373,15 +401,11 @@ TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
                Annot("/Subtype/Square/F 4", "0 0 0 0") +
                Annot("/Subtype/Watermark/F 4", "0 0 0 0") + Annot("/Subtype/Widget/F 4") + "]",
            {Form(kRed)});
-  std::string log;
-  Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
-  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  PrintListener heard({.announcements = true});
   const auto port = MakeRef<vexel::RecordingPort>();
   PrintPage(page, *port);
-  Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
-  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   // The square is no form field, and this print shows no comments: it is not printed.
-  EXPECT_EQ(log, "www0w1");
+  EXPECT_EQ(heard.log, "www0w1");
 }
 
 // A watermark calls for the annotation pass of a print even when only form fields are drawn: it
@@ -390,14 +414,10 @@ TEST_F(PageParts, AWatermarkIsAnnouncedWhenOnlyFormFieldsPrint) {
   MakePage("", "/Annots[" + Annot("/Subtype/Watermark/F 4") + "]", {Form(kRed)});
   const CabPtr params(KSCabNew());
   KSCabPutBool(params.get(), "FormFieldsOnly", true);
-  std::string log;
-  Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
-  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  PrintListener heard({.announcements = true});
   const auto port = MakeRef<vexel::RecordingPort>();
   PrintPage(page, *port, params.get());
-  Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
-  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
-  EXPECT_EQ(log, "w0");
+  EXPECT_EQ(heard.log, "w0");
 }
 
 TEST_F(PageParts, AHostsPortIsDrawnOnceOrPlacedWithLeaveToExport) {
