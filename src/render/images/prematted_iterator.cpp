@@ -9,14 +9,18 @@
 namespace zolf {
 namespace {
 
-uint64_t RowBytes(int width, int samples, int bits) {
-  return (uint64_t{static_cast<uint32_t>(width)} * samples * bits + 7) / 8;
+uint64_t RowBits(int width, int samples, int bits) {
+  return uint64_t{static_cast<uint32_t>(width)} * samples * bits;
 }
 
+uint64_t RowBytes(int width, int samples, int bits) {
+  return (RowBits(width, samples, bits) + 7) / 8;
+}
+
+// Raises kErrBadParameter when the row's bits pass INT32_MAX.
 uint32_t CheckedRowBytes(int width, int samples, int bits) {
-  const uint64_t product = uint64_t{static_cast<uint32_t>(width)} * samples * bits;
-  Require(product <= INT32_MAX, kErrBadParameter);
-  return static_cast<uint32_t>((product + 7) / 8);
+  Require(RowBits(width, samples, bits) <= INT32_MAX, kErrBadParameter);
+  return static_cast<uint32_t>(RowBytes(width, samples, bits));
 }
 
 }  // namespace

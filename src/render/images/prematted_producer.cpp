@@ -13,7 +13,8 @@ using vexel::ImageRows;
 // The bytes of colour samples that one band holds at most.
 constexpr uint64_t kBandBudget = 0x800000;
 
-enum class Part : uint8_t { kColor, kMask };
+// Which of the two samples a reading delivers.
+enum class Side : uint8_t { kColor, kMask };
 
 // Whether the pair is read through the interleaving. Colours of fewer than 8 bits keep their own
 // reading: widened to bytes, the indices of an indexed space would change.
@@ -33,16 +34,16 @@ uint8_t* PutSample(const uint8_t* sample, size_t band_bytes, size_t own_bytes, u
 // The colour samples or the mask samples of each band, at their own depth.
 class PremattedRows final : public ImageRows {
  public:
-  PremattedRows(std::unique_ptr<CosPremattedVirtualImageIterator> bands, Part part, int width,
+  PremattedRows(std::unique_ptr<CosPremattedVirtualImageIterator> bands, Side side, int width,
                 int height, int components, int color_bits, int mask_bits)
       : ImageRows(width, height),
         bands_(std::move(bands)),
-        part_(part),
+        side_(side),
         components_(components),
         mask_bits_(mask_bits),
         sample_bytes_(bands_->result_bits() / 8),
         color_bytes_(color_bits / 8),
-        row_(part == Part::kColor ? size_t(width) * components * color_bytes_
+        row_(side == Side::kColor ? size_t(width) * components * color_bytes_
                                   : (size_t(width) * mask_bits + 7) / 8) {}
 
   const uint8_t* Row(int y) override {
@@ -52,7 +53,7 @@ class PremattedRows final : public ImageRows {
       band_ = std::move(*next);
     }
     const uint8_t* pixel = band_.samples.data() + size_t(y - band_.y0) * band_.row_bytes;
-    part_ == Part::kColor ? TakeColors(pixel) : TakeMask(pixel);
+    side_ == Side::kColor ? TakeColors(pixel) : TakeMask(pixel);
     return row_.data();
   }
 
@@ -85,7 +86,7 @@ class PremattedRows final : public ImageRows {
   }
 
   const std::unique_ptr<CosPremattedVirtualImageIterator> bands_;
-  const Part part_;
+  const Side side_;
   const int components_, mask_bits_;
   const size_t sample_bytes_, color_bytes_;
   Bytes row_;
@@ -94,9 +95,9 @@ class PremattedRows final : public ImageRows {
 
 class PremattedProducer final : public ImageProducer {
  public:
-  PremattedProducer(Part part, Ref<const ImageProducer> color, Ref<const ImageProducer> mask,
+  PremattedProducer(Side side, Ref<const ImageProducer> color, Ref<const ImageProducer> mask,
                     int components, int color_bits, int mask_bits)
-      : part_(part),
+      : side_(side),
         color_(std::move(color)),
         mask_(std::move(mask)),
         components_(components),
@@ -105,7 +106,7 @@ class PremattedProducer final : public ImageProducer {
 
   Ref<ImageRows> Open(const vexel::ImageRequest& request) const override {
     Ref<ImageRows> colors = color_->Open(request), opacities = mask_->Open(request);
-    Ref<ImageRows>& own = part_ == Part::kColor ? colors : opacities;
+    Ref<ImageRows>& own = side_ == Side::kColor ? colors : opacities;
     // A reduced reading of one of the two can come on another grid than the other's.
     if (!colors || !opacities || colors->width() != opacities->width() ||
         colors->height() != opacities->height()) {
@@ -116,16 +117,16 @@ class PremattedProducer final : public ImageProducer {
         CosPremattedVirtualImageIterator::Source{std::move(colors), color_bits_, components_},
         CosPremattedVirtualImageIterator::Source{std::move(opacities), mask_bits_, 1}, width,
         height, kBandBudget);
-    return MakeRef<PremattedRows>(std::move(bands), part_, width, height, components_, color_bits_,
+    return MakeRef<PremattedRows>(std::move(bands), side_, width, height, components_, color_bits_,
                                   mask_bits_);
   }
 
   std::optional<vexel::EncodedImage> Encoded() const override {
-    return (part_ == Part::kColor ? color_ : mask_)->Encoded();
+    return (side_ == Side::kColor ? color_ : mask_)->Encoded();
   }
 
  private:
-  const Part part_;
+  const Side side_;
   const Ref<const ImageProducer> color_, mask_;
   const int components_, color_bits_, mask_bits_;
 };
@@ -140,12 +141,12 @@ Ref<const vexel::Image> MakePremattedImage(vexel::ImageInfo info,
     return vexel::Image::FromProducer(std::move(info), std::move(color));
   }
   const int components = info.ColorComponents();
-  const auto producer = [&](Part part) {
-    return MakeRef<PremattedProducer>(part, color, mask.producer(), components, color_bits,
+  const auto producer = [&](Side side) {
+    return MakeRef<PremattedProducer>(side, color, mask.producer(), components, color_bits,
                                       mask_bits);
   };
-  info.mask = vexel::Image::FromProducer(mask.info(), producer(Part::kMask));
-  return vexel::Image::FromProducer(std::move(info), producer(Part::kColor));
+  info.mask = vexel::Image::FromProducer(mask.info(), producer(Side::kMask));
+  return vexel::Image::FromProducer(std::move(info), producer(Side::kColor));
 }
 
 }  // namespace zolf
