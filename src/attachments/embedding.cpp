@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
@@ -215,30 +216,33 @@ bool DecodesToWhatWasEncoded(CosStream stream) {
 }
 
 // As above, but where decoding gives back the file's bytes, the checksum and size are theirs.
-// Without a monitor, which would hear of the second pass, they are digested while they are
-// compressed in one piece; otherwise they are read again from the file rather than decoded: the
-// same blocks, the same reports, without inflating the data.
-void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
+// Without a monitor, which would hear of the second pass, data that are compressed in one piece
+// are digested as they stand and handed back uncompressed: the caller gives them to the stream
+// once the rest of its dictionary is written. Otherwise they are read again from the file rather
+// than decoded: the same blocks, the same reports, without inflating the data.
+std::optional<Bytes> WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
   const bool decodes_to_file = DecodesToWhatWasEncoded(stream);
   {
     // Large reads go to the file in one piece, rather than a small buffer at a time.
     const StmPtr source = OpenFileReader(file, {.buffer_size = kLargeStreamBuffer});
     KSFileSetPos(file, 0);
     if (decodes_to_file && !monitoring.active()) {
-      Md5 digest;
-      std::optional<uint64_t> count;
-      CosStreamSetDataObserved(stream, source.get(), [&](ByteSpan data) {
-        digest.Update(data);
-        count = data.size();
-      });
-      if (count) return WriteSummary(stream, digest.Finish(), *count);
-    } else {
-      Encode(stream, source.get(), monitoring);
+      if (std::optional<Bytes> data = CosStreamReadForDeflate(stream, *source)) {
+        Md5 digest;
+        digest.Update(*data);
+        WriteSummary(stream, digest.Finish(), data->size());
+        return data;
+      }
     }
+    Encode(stream, source.get(), monitoring);
   }
-  if (!decodes_to_file) return ReadDecodedSummary(stream, monitoring);
+  if (!decodes_to_file) {
+    ReadDecodedSummary(stream, monitoring);
+    return std::nullopt;
+  }
   const StmPtr data = OpenFileReader(file, {.buffer_size = kLargeStreamBuffer, .raising = true});
   ReadSummary(stream, monitoring, [&](std::span<uint8_t> block) { return data->Read(block); });
+  return std::nullopt;
 }
 
 // A date in the short form 'D:YYYYMMDDHHmmSS', without its zone.
@@ -335,7 +339,7 @@ CosDict NewFromFile(CosDoc doc, KSFile file, const KSAtom* filters, int32_t coun
   if (path.path) KSFileSysGetNameFromPathAsKSText(path.file_sys, path.path, name.get());
   const CosDict spec = NewFileSpec(doc, filters, count, params, name.get());
   const CosStream stream = DataOf(spec);
-  WriteData(stream, file, monitoring);
+  std::optional<Bytes> whole = WriteData(stream, file, monitoring);
   WriteDates(stream, path.file_sys, path.path);
   const std::u16string_view base = BaseName(Utf16Of(name.get()));
   const size_t dot = base.rfind(u'.');
@@ -348,6 +352,9 @@ CosDict NewFromFile(CosDoc doc, KSFile file, const KSAtom* filters, int32_t coun
       stream.PutName(K().subtype, CosName::FromText(doc, *type).Atom());
     }
   }
+  // Nobody else has the new stream yet, so a worker may compress its data while the host goes on:
+  // the files that a host attaches one after another are compressed at the same time.
+  if (whole) CosStreamSetDeflated(stream, std::move(*whole), /*in_background=*/true);
   monitoring.End();
   return spec;
 }
@@ -430,7 +437,9 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
     BracketChange(spec, K().ef, [&] {
       RemoveCryptFilters(stream);
       spec.Remove(K().thumb);
-      WriteData(stream, file, monitoring);
+      if (std::optional<Bytes> data = WriteData(stream, file, monitoring)) {
+        CosStreamSetDeflated(stream, std::move(*data), /*in_background=*/false);
+      }
       const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
       WriteDates(stream, path.file_sys, path.path);
       // The old data were replaced, as removed pages and annotations are.

@@ -40,13 +40,14 @@ struct CosBody {
     kSaveMark = 1 << 2,      // a save reports where it put the object
     kObjectStream = 1 << 3,
     kXrefStream = 1 << 4,
-    kHasWeak = 1 << 5,  // a container has, or had, weak members
-    kWatched = 1 << 6,  // changes are counted in the document's watched_changes
-    kLoading = 1 << 7,  // being read from the file
-    kCached = 1 << 8,   // the contents are in the cache file
-    kPinned = 1 << 9,   // a string's bytes were handed out, so they stay in memory
-    kRecent = 1 << 10,  // used since the cache last looked for contents to send away
-    kPooled = 1 << 11,  // the contents are a block of the document's ContentsPool
+    kHasWeak = 1 << 5,       // a container has, or had, weak members
+    kWatched = 1 << 6,       // changes are counted in the document's watched_changes
+    kLoading = 1 << 7,       // being read from the file
+    kCached = 1 << 8,        // the contents are in the cache file
+    kPinned = 1 << 9,        // a string's bytes were handed out, so they stay in memory
+    kRecent = 1 << 10,       // used since the cache last looked for contents to send away
+    kPooled = 1 << 11,       // the contents are a block of the document's ContentsPool
+    kDataPending = 1 << 12,  // a worker is still making a stream's encoded bytes
   };
 
   bool Has(Flag flag) const { return (flags & flag) != 0; }

@@ -30,10 +30,17 @@ inline Stored FindRecord(CosObj obj) {
 Stored LoadRecord(Stored unread);
 void ReadBackContents(Stored cached);
 
-// The record with its type known.
+// Waits for the bytes that a worker was making for the stream, and gives it them and their
+// /Length. Raises what making them raised.
+void SettleData(Stored stream);
+
+// The record with its type known, and a stream with its bytes.
 inline Stored FindLoaded(CosObj obj) {
   const Stored found = FindRecord(obj);
-  return found && found->type == CosBody::kUnread ? LoadRecord(found) : found;
+  if (!found) return found;
+  if (found->type == CosBody::kUnread) return LoadRecord(found);
+  if (found->Has(CosBody::kDataPending)) SettleData(found);
+  return found;
 }
 
 // The record with its contents in memory, where they stay until an object is next made or read.

@@ -111,6 +111,8 @@ struct _t_CosDoc : zolf::KSAlloc {
   zolf::Vector<bool> integers_used;
   uint64_t storage_used = 0;  // by contents that could go to the cache file
   std::unique_ptr<zolf::BodyCache> cache;
+  // Streams whose bytes workers may still be making, oldest first; some may be settled or gone.
+  zolf::Vector<CosObj> pending_streams;
   // What upper folders keep with the document, cleared before anything else goes.
   zolf::SlotSet slots;
 };

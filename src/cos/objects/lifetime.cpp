@@ -38,7 +38,7 @@ void EmptyRecord(Stored object, Vector<CosObj>& orphans) {
   if (object->Has(CosBody::kHasWeak)) object.doc->weak_elements.erase(object.obj);
   FreeOwnMemory(object.doc, *object.body);
   object->size = object->capacity = 0;
-  object->flags &= ~(CosBody::kHex | CosBody::kHasWeak | CosBody::kPinned);
+  object->flags &= ~(CosBody::kHex | CosBody::kHasWeak | CosBody::kPinned | CosBody::kDataPending);
   object->type = kCosNull;
 }
 

@@ -23,11 +23,15 @@ CosObj CosNewEmptyStream(CosDoc doc);
 // Replaces the data by bytes that are already encoded, and the dictionary by `dict`, which may be
 // the present one.
 void CosStreamSetEncoded(CosObj stream, CosObj dict, ByteSpan data);
-// As CosStreamSetData with the stream's own dictionary, for the decoded data of `source` from
-// where it stands. Where they are compressed in one piece, `observe` gets them all at once while
-// they are compressed, on any thread: so it must not use library state. Otherwise it is not
-// called.
-void CosStreamSetDataObserved(CosObj stream, KSStm source, FunctionRef<void(ByteSpan)> observe);
+// The rest of `source`, read whole, where the stream's own dictionary has its data compressed in
+// one piece (Flate alone, with default parameters, and a known size within bounds). Otherwise
+// nothing, and nothing is read.
+std::optional<Bytes> CosStreamReadForDeflate(CosObj stream, Stream& source);
+// Gives the stream the compressed form of `data`, which CosStreamReadForDeflate returned, under
+// its own dictionary. In the background, a worker compresses them while the caller goes on: the
+// stream waits for its bytes, and sets its /Length, when it is next looked at. Only a stream whose
+// dictionary nobody else holds may be given its data so, since the wait is on the stream.
+void CosStreamSetDeflated(CosObj stream, Bytes data, bool in_background);
 // Gives `target` the data of `source`, decrypted but still encoded, under the dictionary `dict`.
 // The streams may belong to different documents.
 void CosStreamCopy(CosObj source, CosObj target, CosObj dict);

@@ -81,12 +81,16 @@ void Install(Stored stream, CosDict dict, StreamBody body) {
   if (body.bytes) {
     body.length = body.bytes->size();
     dict.PutInt(atoms::Length, static_cast<int64_t>(body.length));
+  } else if (body.pending) {
+    // Holds the entry's place until the bytes are made.
+    dict.PutInt(atoms::Length, 0);
   }
   body.dict = dict;
   body.no_compress = stream->stream->no_compress;
   SetContainer(stream.doc, stream->stream->dict, kCosNullObj);
   SetContainer(stream.doc, dict, stream.obj);
   *stream->stream = std::move(body);
+  stream->Set(CosBody::kDataPending, stream->stream->pending != nullptr);
 }
 
 CosObj NewStream(CosDoc doc, CosDict dict, StreamBody body) {
@@ -134,7 +138,7 @@ CosStream CosStream::NewEncoded(CosDoc doc, ByteSpan data, CosDict dict) {
 }
 
 CosDict CosStream::Attributes() const {
-  return IsStream() ? FindRecord(obj_)->stream->dict : kCosNullObj;
+  return IsStream() ? FindLoaded(obj_)->stream->dict : kCosNullObj;
 }
 
 void CosStream::SetData(ByteSpan data) const {
@@ -147,11 +151,16 @@ void CosStreamSetEncoded(CosObj stream, CosObj dict, ByteSpan data) {
   ReplaceData(stream, dict, [&] { return Holding(KeepBytes(data)); });
 }
 
-void CosStreamSetDataObserved(CosObj stream, KSStm source, FunctionRef<void(ByteSpan)> observe) {
+void CosStreamSetDeflated(CosObj stream, Bytes data, bool in_background) {
+  Require(data.size() <= kLargestWholeDeflate, kErrTooComplex);
   const CosDict dict = CosStream(stream).Attributes();
   ReplaceData(stream, dict, [&] {
-    return Holding(KeepEncoded(*source, dict, {}, UINT64_MAX, nullptr, observe));
+    StreamBody body;
+    body.pending = DeflateInBackground(std::move(data));
+    return body;
   });
+  if (in_background) return KeepPendingInBounds(FindRecord(stream));
+  SettleData(FindRecord(stream));
 }
 
 void CosStreamCopy(CosObj source, CosObj target, CosObj dict) {

@@ -26,9 +26,6 @@ uint64_t MeasureData(const StreamBody& body, std::optional<int64_t> declared) {
   return EndstreamFollows(input, length) ? length : MeasureStreamData(input, 0).value_or(length);
 }
 
-// The most bytes that a stream's data may have to be compressed in one piece.
-constexpr uint64_t kLargestWholeDeflate = uint64_t{64} << 20;
-
 // Data of a known size under Flate alone, with default parameters, is compressed in one piece:
 // several times faster than the encoder that streams, to a stream that any reader decodes alike.
 bool CompressesWhole(Stream& source, CosDict dict, CosValue encode_params, uint64_t limit) {
@@ -42,7 +39,80 @@ bool CompressesWhole(Stream& source, CosDict dict, CosValue encode_params, uint6
   return remaining && std::min(*remaining, limit) <= kLargestWholeDeflate;
 }
 
+// Data that workers have still to compress, in one document: enough to keep a few busy, and few
+// enough that a host's long list of files never lies in memory all at once.
+constexpr uint64_t kMostPendingBytes = uint64_t{40} << 20;
+
+// The worker owns the data until it has compressed them, then frees them; the compressed bytes
+// are read only once it has finished.
+class DeflatingBytes final : public PendingBytes {
+ public:
+  explicit DeflatingBytes(Bytes data)
+      : PendingBytes(data.size()), data_(std::move(data)), worker_(GXThreading::CreateWorker()) {
+    RaiseIfError(worker_->Schedule({this, Compress, "StreamDeflate"}));
+  }
+  ~DeflatingBytes() override { worker_->Wait(); }
+
+  Ref<StreamBytes> Take() override {
+    worker_->Wait();
+    RaiseIfError(worker_->GetStatus());
+    return KeepBytes(compressed_);
+  }
+
+ private:
+  static uint32_t Compress(void* data) {
+    auto& self = *static_cast<DeflatingBytes*>(data);
+    Deflate(self.data_, self.compressed_);
+    self.data_ = {};
+    return kNoError;
+  }
+
+  Bytes data_;
+  Bytes compressed_;
+  std::unique_ptr<GXThreading::Worker> worker_;
+};
+
 }  // namespace
+
+std::unique_ptr<PendingBytes> DeflateInBackground(Bytes data) {
+  return std::make_unique<DeflatingBytes>(std::move(data));
+}
+
+void KeepPendingInBounds(Stored stream) {
+  Vector<CosObj>& list = stream.doc->pending_streams;
+  const auto pending = [](CosObj obj) {
+    const Stored found = FindRecord(obj);
+    return found && found->Has(CosBody::kDataPending) ? found->stream->pending.get() : nullptr;
+  };
+  std::erase_if(list, [&](CosObj obj) { return pending(obj) == nullptr; });
+  list.push_back(stream.obj);
+  uint64_t total = 0;
+  for (const CosObj obj : list) total += pending(obj)->input_size();
+  while (total > kMostPendingBytes && list.size() > 1) {
+    total -= pending(list.front())->input_size();
+    const CosObj oldest = list.front();
+    list.erase(list.begin());
+    SettleData(FindRecord(oldest));
+  }
+}
+
+void SettleData(Stored stream) {
+  StreamBody& body = *stream->stream;
+  // Cleared first: setting /Length finds the stream again.
+  stream->Set(CosBody::kDataPending, false);
+  const std::unique_ptr<PendingBytes> pending = std::move(body.pending);
+  body.bytes = pending->Take();
+  body.length = body.bytes->size();
+  CorrectLength(stream, body.length);
+}
+
+std::optional<Bytes> CosStreamReadForDeflate(CosObj stream, Stream& source) {
+  if (!CompressesWhole(source, CosStream(stream).Attributes(), {}, UINT64_MAX)) return {};
+  Bytes data;
+  source.ReadAll(data, static_cast<size_t>(kLargestWholeDeflate));
+  source.RaiseIfFailed();
+  return data;
+}
 
 Stored ExpectVerifiedStream(CosObj obj) {
   const Stored stream = ExpectResident(obj, kCosStream);
@@ -68,16 +138,12 @@ void CorrectLength(Stored stream, uint64_t length) {
 }
 
 Ref<StreamBytes> KeepEncoded(Stream& source, CosDict dict, CosValue encode_params, uint64_t limit,
-                             uint64_t* count, FunctionRef<void(ByteSpan)> observe) {
+                             uint64_t* count) {
   if (CompressesWhole(source, dict, encode_params, limit)) {
     Bytes data, compressed;
     source.ReadAll(data, static_cast<size_t>(std::min(limit, kLargestWholeDeflate)));
     source.RaiseIfFailed();
-    if (observe) {
-      ParallelFor(2, [&](size_t task) { task == 0 ? Deflate(data, compressed) : observe(data); });
-    } else {
-      Deflate(data, compressed);
-    }
+    Deflate(data, compressed);
     if (count) *count = data.size();
     return KeepBytes(compressed);
   }

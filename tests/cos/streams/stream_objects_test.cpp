@@ -56,27 +56,49 @@ TEST_F(CosStreams, DataOfAnySizeComesBackThroughEachFilter) {
   }
 }
 
-// Data compressed in one piece are shown to the observer whole; nothing else is, and what is
-// stored is what the plain setter stores.
-TEST_F(CosStreams, OnlyDataCompressedWholeAreObserved) {
+// Data that are compressed in one piece are read whole and nothing else is; what a worker stores
+// for them, in the background or not, is what the plain setter stores, and the first look at the
+// stream's dictionary finds their /Length.
+TEST_F(CosStreams, DataCompressedWholeAreStoredAsThePlainSetterStoresThem) {
   std::string data;
   while (data.size() < 100'000) data += std::to_string(data.size() * 7919);
-  for (const KSAtom filter : {atoms::FlateDecode, atoms::AHx}) {
-    const CosStream plain = CosStream::New(doc, "", Filtered(Name(filter)));
-    const CosStream observed = CosStream::New(doc, "", Filtered(Name(filter)));
-    const StmPtr plain_source = OpenMemoryReader(AsBytes(data));
-    const StmPtr observed_source = OpenMemoryReader(AsBytes(data));
-    CosStreamSetData(plain, plain_source.get(), -1, true, plain.Attributes(), {}, -1);
-    std::string seen;
-    int calls = 0;
-    CosStreamSetDataObserved(observed, observed_source.get(), [&](ByteSpan bytes) {
-      seen += AsChars(bytes);
-      ++calls;
-    });
-    EXPECT_EQ(Read(observed, kCosOpenRaw), Read(plain, kCosOpenRaw));
-    EXPECT_EQ(Read(observed), data);
-    EXPECT_EQ(calls, filter == atoms::FlateDecode ? 1 : 0);
-    EXPECT_EQ(seen, filter == atoms::FlateDecode ? data : "");
+  const CosStream plain = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
+  const StmPtr plain_source = OpenMemoryReader(AsBytes(data));
+  CosStreamSetData(plain, plain_source.get(), -1, true, plain.Attributes(), {}, -1);
+  for (const bool in_background : {false, true}) {
+    const CosStream stream = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
+    const StmPtr source = OpenMemoryReader(AsBytes(data));
+    std::optional<Bytes> whole = CosStreamReadForDeflate(stream, *source);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(AsChars(*whole), data);
+    CosStreamSetDeflated(stream, std::move(*whole), in_background);
+    EXPECT_EQ(stream.FindInt(atoms::Length), plain.FindInt(atoms::Length));
+    EXPECT_EQ(Read(stream, kCosOpenRaw), Read(plain, kCosOpenRaw));
+    EXPECT_EQ(Read(stream), data);
+  }
+  const CosStream hex = CosStream::New(doc, "", Filtered(Name(atoms::AHx)));
+  const StmPtr source = OpenMemoryReader(AsBytes(data));
+  EXPECT_FALSE(CosStreamReadForDeflate(hex, *source));
+  EXPECT_EQ(source->Tell(), 0);
+}
+
+// Many streams compressed in the background keep only a few workers' data pending, and each
+// finds its bytes when it is looked at, or is destroyed while they are being made.
+TEST_F(CosStreams, StreamsCompressedInTheBackgroundEachGetTheirOwnBytes) {
+  Vector<std::pair<CosStream, std::string>> made;
+  for (int i = 0; i < 12; ++i) {
+    std::string data(6 << 20, static_cast<char>('a' + i));
+    data += std::to_string(i);
+    const CosStream stream = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
+    const StmPtr source = OpenMemoryReader(AsBytes(data));
+    CosStreamSetDeflated(stream, *CosStreamReadForDeflate(stream, *source), true);
+    made.emplace_back(stream, std::move(data));
+  }
+  CosObjDestroy(made.back().first);
+  made.pop_back();
+  for (const auto& [stream, data] : made) {
+    EXPECT_EQ(Read(stream), data);
+    EXPECT_EQ(CosStreamLength64(stream), static_cast<int64_t>(Read(stream, kCosOpenRaw).size()));
   }
 }
 
