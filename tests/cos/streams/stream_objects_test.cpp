@@ -83,7 +83,8 @@ TEST_F(CosStreams, DataCompressedWholeAreStoredAsThePlainSetterStoresThem) {
 }
 
 // Many streams compressed in the background keep only a few workers' data pending, and each
-// finds its bytes when it is looked at, or is destroyed while they are being made.
+// finds its bytes when it is looked at, or is destroyed, or its document closed, while they are
+// being made.
 TEST_F(CosStreams, StreamsCompressedInTheBackgroundEachGetTheirOwnBytes) {
   Vector<std::pair<CosStream, std::string>> made;
   for (int i = 0; i < 12; ++i) {
@@ -100,6 +101,9 @@ TEST_F(CosStreams, StreamsCompressedInTheBackgroundEachGetTheirOwnBytes) {
     EXPECT_EQ(Read(stream), data);
     EXPECT_EQ(CosStreamLength64(stream), static_cast<int64_t>(Read(stream, kCosOpenRaw).size()));
   }
+  const CosStream left = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
+  const StmPtr source = OpenMemoryReader(AsBytes(made.front().second));
+  CosStreamSetDeflated(left, *CosStreamReadForDeflate(left, *source), true);
 }
 
 TEST_F(CosStreams, OneFilterTakesItsParametersInEitherForm) {
