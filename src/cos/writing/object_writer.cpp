@@ -259,6 +259,30 @@ void ObjectWriter::CopyStreamFromFile(CosStream stream, const CosStreamExtent& e
   Delimiter(kAfterStreamData);
 }
 
+// Bytes kept outside the document's file pass to the new file as they stand, a window at a time,
+// when their reader knows how many there are. Gives false, having written nothing, when it does
+// not.
+bool ObjectWriter::CopyStreamAsKept(CosStream stream) {
+  const StmPtr reader = CosStreamOpenInternal(stream, kCosOpenOwnUnfiltered);
+  const std::optional<uint64_t> length = reader->Remaining();
+  if (!length) return false;
+  WriteDict(*HeldBody(stream.Attributes()), *length);
+  Delimiter(kBeforeStreamData);
+  context_.streams.push_back({stream, output_.Tell(), *length, {}});
+  uint64_t copied = 0;
+  for (ByteSpan window = reader->Window(); !window.empty(); window = reader->Window()) {
+    window = window.first(std::min<uint64_t>(window.size(), *length - copied));
+    output_.Write(window);
+    reader->Consume(window.size());
+    copied += window.size();
+    if (copied == *length) break;
+  }
+  reader->RaiseIfFailed();
+  Require(copied == *length, kErrStreamTooShort);
+  Delimiter(kAfterStreamData);
+  return true;
+}
+
 // The stream's encoded bytes, taken straight from the source file where they stand there: a
 // reader of its own would cost each stream its own calls to the file.
 Bytes ObjectWriter::ReadEncoded(CosStream stream, const std::optional<CosStreamExtent>& extent) {
@@ -275,6 +299,7 @@ void ObjectWriter::WriteStream(CosStream stream) {
                        WantsConversion(stream, context_.flags);
   const std::optional<CosStreamExtent> extent = convert ? std::nullopt : ExtentInSource(stream);
   if (extent && !cipher_) return CopyStreamFromFile(stream, *extent);
+  if (!convert && !cipher_ && !CosStreamFileExtent(stream) && CopyStreamAsKept(stream)) return;
 
   Bytes data = ReadEncoded(stream, extent);
   const FilterChange change =

@@ -53,6 +53,7 @@ class ObjectWriter {
   template <typename Take>
   void ReadFromSource(const CosStreamExtent& extent, Take take);
   void CopyStreamFromFile(CosStream stream, const CosStreamExtent& extent);
+  bool CopyStreamAsKept(CosStream stream);
   Bytes ReadEncoded(CosStream stream, const std::optional<CosStreamExtent>& extent);
   bool IsWrittenAnyway(CosObj weak_target) const;
   void ReportIfMarked(const Stored& stored, uint64_t start);
