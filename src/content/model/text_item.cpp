@@ -350,7 +350,11 @@ void _t_PDETextItem::SetTextState(const PDETextState* state, size_t size) {
   } else {
     // Made in place: a copy of a record just written stalls on reading it back.
     PDETextState& stored = text_state_.emplace();
-    PDESizedCopy(&stored, sizeof stored, state, size);
+    if (size >= sizeof stored) {
+      stored = *state;
+    } else {
+      PDESizedCopy(&stored, sizeof stored, state, size);
+    }
     stored.render_mode %= 4;  // only the painting part is kept
     if (stored.font_size == 0) stored.font_size = kKSFixedOne;
     if (stored.h_scale == 0) stored.h_scale = 100 << 16;
