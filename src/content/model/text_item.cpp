@@ -209,7 +209,7 @@ int32_t _t_PDETextItem::GetByteOffset(int32_t index, int32_t* length) {
 KSDoublePoint _t_PDETextItem::GetAdvance(int32_t index, int32_t count) {
   _t_PDEFont& font = ElementFontOf(font_.get());
   const int32_t start = GetByteOffset(index);
-  const PDETextState state = text_state();
+  const PDETextState& state = text_state();
   // Text that grew past its glyph entries measures from the font alone.
   const uint32_t num_glyphs = this->num_glyphs();
   const bool positioned = num_glyphs > 0 && uint32_t(index) < num_glyphs;
