@@ -774,7 +774,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     } else if (type_text == "L" || type_text == "TOC") {
       TranslateList(walk, *node, type, element, kids_inline);
     } else {
-      for (int32_t i = 0; i < node->GetNumKids(); ++i) {
+      // The walk changes no kids: they are counted once.
+      const int32_t kids = node->GetNumKids();
+      for (int32_t i = 0; i < kids; ++i) {
         TranslateKid(walk, KidAt(walk, *node, i), element, kids_inline, false);
       }
     }
