@@ -123,8 +123,6 @@ _t_PDEFont::~_t_PDEFont() {
   fd_obj_ = nullptr;
 }
 
-bool _t_PDEFont::IsType0() const { return subtype_ == atoms::Type0; }
-bool _t_PDEFont::IsType3() const { return subtype_ == atoms::Type3; }
 bool _t_PDEFont::IsTresk() const {
   return subtype_ != KSAtomNull && AtomName(subtype_) == "TreskFont";
 }

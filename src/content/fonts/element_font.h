@@ -14,6 +14,7 @@
 #include "glyphs/font_encoding.h"
 #include "glyphs/font_instance.h"
 #include "glyphs/outline.h"
+#include "runtime/atoms.h"
 #include "runtime/containers.h"
 #include "zolf/geometry.h"
 #include "zolf/sys_font.h"
@@ -86,8 +87,9 @@ struct _t_PDEFont : _t_PDECosObj {
   bool HasStandInMetrics() const { return (is_flags_ & zolf::kPDEFontMetricsStandIn) != 0; }
   // The standard font whose metrics stand in: the Helvetica face that the name's style asks for.
   KSAtom StandInName() const;
-  bool IsType0() const;
-  bool IsType3() const;
+  // Asked for every run that content shows.
+  bool IsType0() const { return subtype_ == zolf::atoms::Type0; }
+  bool IsType3() const { return subtype_ == zolf::atoms::Type3; }
   bool IsTresk() const;
   bool IsMultiByte() const { return IsType0(); }
   // The font descriptor, or null.

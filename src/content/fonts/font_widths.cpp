@@ -8,6 +8,7 @@
 #include "cos/reading/document_file.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
+#include "values/geometry/fixed.h"
 
 using namespace zolf;
 
@@ -264,9 +265,9 @@ void _t_PDEFont::GetAdvance(ByteSpan text, int32_t n, const PDEAdvanceRequest& r
                                                                                : n;
     constexpr uint32_t kFontSizeSet = 0x8;
     if ((state->flags & kFontSizeSet) && state->font_size != 0) {
-      w *= KSFixedToFloat(state->font_size);
+      w *= FixedToFloat(state->font_size);
     }
-    if (state->char_spacing != 0 && chars > 0) w += KSFixedToFloat(state->char_spacing) * chars;
+    if (state->char_spacing != 0 && chars > 0) w += FixedToFloat(state->char_spacing) * chars;
     if (state->word_spacing != 0 && chars > 0) {
       int32_t spaces = 0;
       ByteSpan rest = bytes;
@@ -276,7 +277,7 @@ void _t_PDEFont::GetAdvance(ByteSpan text, int32_t n, const PDEAdvanceRequest& r
         if (length == 1 && rest[0] == 0x20) ++spaces;
         rest = rest.subspan(length);
       }
-      w += KSFixedToFloat(state->word_spacing) * spaces;
+      w += FixedToFloat(state->word_spacing) * spaces;
     }
   }
   if (IsVertical()) {
@@ -284,7 +285,7 @@ void _t_PDEFont::GetAdvance(ByteSpan text, int32_t n, const PDEAdvanceRequest& r
     advance[1] = w;
     return;
   }
-  const double scale = state && state->h_scale != 0 ? KSFixedToFloat(state->h_scale) / 100.0 : 1.0;
+  const double scale = state && state->h_scale != 0 ? FixedToFloat(state->h_scale) / 100.0 : 1.0;
   advance[0] = w * scale;
   advance[1] = 0;
 }

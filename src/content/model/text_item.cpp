@@ -209,7 +209,7 @@ int32_t _t_PDETextItem::GetByteOffset(int32_t index, int32_t* length) {
 KSDoublePoint _t_PDETextItem::GetAdvance(int32_t index, int32_t count) {
   _t_PDEFont& font = ElementFontOf(font_.get());
   const int32_t start = GetByteOffset(index);
-  const PDETextState state = text_state();
+  const PDETextState& state = text_state();
   // Text that grew past its glyph entries measures from the font alone.
   const uint32_t num_glyphs = this->num_glyphs();
   const bool positioned = num_glyphs > 0 && uint32_t(index) < num_glyphs;
@@ -350,7 +350,11 @@ void _t_PDETextItem::SetTextState(const PDETextState* state, size_t size) {
   } else {
     // Made in place: a copy of a record just written stalls on reading it back.
     PDETextState& stored = text_state_.emplace();
-    PDESizedCopy(&stored, sizeof stored, state, size);
+    if (size >= sizeof stored) {
+      stored = *state;
+    } else {
+      PDESizedCopy(&stored, sizeof stored, state, size);
+    }
     stored.render_mode %= 4;  // only the painting part is kept
     if (stored.font_size == 0) stored.font_size = kKSFixedOne;
     if (stored.h_scale == 0) stored.h_scale = 100 << 16;

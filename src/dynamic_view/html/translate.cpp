@@ -461,12 +461,29 @@ class Visited {
   std::set<uint32_t> beyond_;
 };
 
+// What an element's type makes of it: its role, its tag and its name.
+struct TypeTag {
+  KSAtom mapped;
+  std::string tag;
+  std::string text;
+};
+
 struct Walk {
   Structure2HTML& converter;
   Visited visited;
   int depth = 0;
   HeldPages pages{converter.doc()};
+  // The walk only reads the document, so each type is looked up in the role map once.
+  std::map<KSAtom, TypeTag> types;
 };
+
+const TypeTag& TypeTagOf(Walk& walk, KSAtom type) {
+  if (const auto found = walk.types.find(type); found != walk.types.end()) return found->second;
+  const auto& root = walk.converter.root();
+  const KSAtom mapped = root ? root->MapRole(type) : type;
+  TypeTag made{mapped, TagName(type, mapped), AtomText(type)};
+  return walk.types.emplace(type, std::move(made)).first->second;
+}
 
 dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
                           bool inline_context, bool keep_open);
@@ -674,9 +691,10 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     LogHandler(converter.doc(), refused, __LINE__);
     return parent;
   }
-  const KSAtom mapped = converter.root() ? converter.root()->MapRole(type) : type;
-  std::string tag = TagName(type, mapped);
-  const std::string type_text = AtomText(type);
+  const TypeTag& known = TypeTagOf(walk, type);
+  const KSAtom mapped = known.mapped;
+  std::string tag = known.tag;
+  const std::string& type_text = known.text;
   if (type_text == "math") converter.set_math_written();
   if (tag == "caption" && parent->name() == "figure") tag = "figcaption";
   const bool figure = tag == "figure";
@@ -756,7 +774,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     } else if (type_text == "L" || type_text == "TOC") {
       TranslateList(walk, *node, type, element, kids_inline);
     } else {
-      for (int32_t i = 0; i < node->GetNumKids(); ++i) {
+      // The walk changes no kids: they are counted once.
+      const int32_t kids = node->GetNumKids();
+      for (int32_t i = 0; i < kids; ++i) {
         TranslateKid(walk, KidAt(walk, *node, i), element, kids_inline, false);
       }
     }

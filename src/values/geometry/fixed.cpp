@@ -107,7 +107,7 @@ KSFixed KSFixedDiv(KSFixed a, KSFixed b) {
   return SaturateFixed((twice + (twice < 0 ? -1 : 1)) / 2);
 }
 
-float KSFixedToFloat(KSFixed value) { return static_cast<float>(value) * 0x1p-16f; }
+float KSFixedToFloat(KSFixed value) { return zolf::FixedToFloat(value); }
 
 KSFixed FloatToKSFixed(double value) { return KSFloatToFixedRound(KSDoubleToFloatClamp(value)); }
 

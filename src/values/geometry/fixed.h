@@ -32,6 +32,8 @@ constexpr int32_t KSFixedRoundToInt(KSFixed value) {
 }
 
 constexpr double KSFixedToDouble(KSFixed value) { return value / 65536.0; }
+// As KSFixedToFloat, for callers that convert for every glyph run.
+constexpr float FixedToFloat(KSFixed value) { return static_cast<float>(value) * 0x1p-16f; }
 
 // The nearest value, saturated; halves round away from zero and NaN gives kKSFixedMin.
 KSFixed KSDoubleToFixed(double value);
