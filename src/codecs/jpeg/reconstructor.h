@@ -40,7 +40,8 @@ struct ReconstructionOptions {
 ColorKind ResolveColorKind(ColorKind kind, size_t component_count);
 size_t ChannelCount(ColorKind kind, size_t component_count);
 
-// Holds the work space for one row, so each thread needs one of its own.
+// Holds the work space for one strip of a row, so each thread needs one of its own. Rows are made
+// a strip of whole colour chunks at a time, which keeps that space small and in the cache.
 class Reconstructor {
  public:
   Reconstructor(const Frame& frame, const std::array<QuantSpec, kMaxComponents>& quantisers,
@@ -53,7 +54,7 @@ class Reconstructor {
  private:
   struct Plane {
     QuantTableRecord quant;
-    size_t width = 0;
+    size_t width = 0;  // of the current strip
     size_t pitch = 0;
     Vector<int16_t> samples;
     Vector<int16_t> widened;  // one line at full resolution
@@ -62,12 +63,16 @@ class Reconstructor {
     int16_t* Line(size_t y) { return &samples[y * pitch + kGroupSize]; }
   };
 
+  void RunStrip(std::span<const Block> blocks, size_t width, size_t rows,
+                const OutputDescriptor& out);
   void Transform(size_t component, std::span<const Block> blocks);
+  bool WidensWithNeighbours(size_t component) const;
   const int16_t* Widen(size_t component, size_t y);
   LevelLines Convert(const SampleLines& in, size_t width);
   void ConvertYcc(const SampleLines& in, size_t width, const LevelLines& out) const;
   void ConvertFourToRgb(const SampleLines& in, size_t width, const LevelLines& out) const;
-  void Store(const LevelLines& lines, size_t width, const OutputDescriptor& out) const;
+  void Store(const LevelLines& lines, size_t width, const OutputDescriptor& out,
+             size_t column) const;
 
   Frame frame_;
   ReconstructionOptions options_;
@@ -75,6 +80,10 @@ class Reconstructor {
   InverseTransform* transform_;
   std::array<Plane, kMaxComponents> planes_;
   std::array<Bytes, kMaxComponents> levels_;
+  size_t strip_mcus_ = 0;
+  // The MCU columns of the current strip.
+  size_t strip_first_ = 0;
+  size_t strip_end_ = 0;
 };
 
 }  // namespace zolf::jpeg

@@ -6,15 +6,23 @@ namespace zolf::jpeg {
 
 SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece,
                        const TaskScheduler& scheduler, bool busy)
-    : count_(count), piece_(std::move(piece)) {
+    : label_(label), count_(count), piece_(std::move(piece)) {
   threads = std::min(threads, busy ? count + 1 : count);
   if (threads <= 1) return;
-  const auto run = [](void* data) {
-    auto* work = static_cast<SharedWork*>(data);
-    return RunAsTask([&] { work->Drain(work->next_thread_++); });
-  };
+  last_thread_ = threads - 1;
   tasks_.emplace(scheduler);
-  for (size_t i = 1; i < threads; ++i) tasks_->Post({this, run, label});
+  tasks_->Post({this, RunTask, label_});
+}
+
+uint32_t SharedWork::RunTask(void* data) {
+  auto* work = static_cast<SharedWork*>(data);
+  return RunAsTask([&] {
+    const size_t thread = work->next_thread_++;
+    // A refused task leaves its pieces to the others, and at last to the caller.
+    if (thread < work->last_thread_ && work->next_piece_ < work->count_)
+      work->tasks_->PostFromTask({work, RunTask, work->label_});
+    work->Drain(thread);
+  });
 }
 
 void SharedWork::Finish() {

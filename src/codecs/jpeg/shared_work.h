@@ -17,6 +17,8 @@ class SharedWork {
 
   // `threads` counts the calling thread, which starts on the pieces only in Finish. One that
   // has other work first is `busy`, and then each piece may have a scheduler's thread of its own.
+  // The caller posts one task, and each task the next while pieces are left, so that a busy
+  // caller pays for one thread's waking.
   SharedWork(const char* label, size_t count, size_t threads, Piece piece,
              const TaskScheduler& scheduler = WorkerTaskScheduler(), bool busy = false);
 
@@ -24,9 +26,12 @@ class SharedWork {
   void Finish();
 
  private:
+  static uint32_t RunTask(void* data);
   void Drain(size_t thread);
 
+  const char* label_;
   size_t count_;
+  size_t last_thread_ = 0;
   Piece piece_;
   std::atomic<size_t> next_piece_ = 0;
   std::atomic<size_t> next_thread_ = 1;

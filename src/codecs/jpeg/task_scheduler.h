@@ -18,8 +18,9 @@ using TaskGroup = void*;
 
 // The codec needs create_group, post, wait and destroy_group; it never calls the other two.
 struct TaskScheduler {
-  TaskGroup (*create_group)() = nullptr;                          // null when no group can be made
-  uint32_t (*post)(TaskGroup group, const Task& task) = nullptr;  // 0 once the task is queued
+  TaskGroup (*create_group)() = nullptr;  // null when no group can be made
+  // 0 once the task is queued. A task of the group may post to it too.
+  uint32_t (*post)(TaskGroup group, const Task& task) = nullptr;
   // Returns when every task posted so far has ended, with the first failure in the upper half.
   uint64_t (*wait)(TaskGroup group) = nullptr;
   void (*reserved[2])(TaskGroup group) = {nullptr, nullptr};
@@ -44,6 +45,9 @@ class TaskBatch {
 
   // Throws eGXJPEGErrorInvalidTaskScheduler when the scheduler refuses it.
   void Post(const Task& task);
+  // Posts from a running task of this batch: a wait, which waits for that task, waits for this
+  // one too. False when the scheduler refuses it.
+  bool PostFromTask(const Task& task) { return scheduler_.post(group_, task) == 0; }
   // Waits for the posted tasks, then throws the failure of the first that failed.
   void Finish();
 

@@ -69,6 +69,16 @@ TEST(JpegDecoderTest, EveryFormOfAnImageGivesTheSameBytesOnAnyNumberOfThreads) {
   }
 }
 
+// Rows this wide are made in strips: no seam may show between them, on any number of threads.
+TEST(JpegDecoderTest, WideRowsGiveTheSameBytesInStrips) {
+  for (const char* colour : {"-sample 2x2", "-sample 2x1", "-sample 1x1", "-sample 4x1"}) {
+    const Data image = Photograph(5700, 136, colour);
+    const Data wanted = Decode(image, {.performance = {.thread_count = 1}});
+    EXPECT_LE(Distance(wanted, Filtered("djpeg -dct int -nosmooth", image)), 3) << colour;
+    EXPECT_TRUE(Decode(image, {.performance = {.thread_count = 5}}) == wanted) << colour;
+  }
+}
+
 TEST(JpegDecoderTest, OtherKernelsAndReducedSizesStayClose) {
   const Data image = Photograph(64, 48, "-sample 1x1");
   const Data full = Filtered("djpeg -dct int", image);

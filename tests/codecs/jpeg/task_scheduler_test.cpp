@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -101,7 +102,9 @@ TEST(JpegTaskSchedulerTest, AnIncompleteOrFailingSchedulerStopsTheDecode) {
 
 TEST(JpegTaskSchedulerTest, EachPieceOfABusyCallerStartsBeforeItFinishes) {
   if (GXThreading::ProcessorCount() < 2) GTEST_SKIP() << "needs two of the pool's threads";
-  // As the decoder reads the next band meanwhile, the pieces run side by side without it.
+  // As the decoder reads the next band meanwhile, the pieces run side by side without it, those
+  // that a task posts as well as the first.
+  const size_t pieces = std::min<size_t>(GXThreading::ProcessorCount(), 3);
   std::atomic<size_t> started = 0;
   std::atomic<size_t> met = 0;  // pieces that saw the other start
   const auto wait_for = [](const std::atomic<size_t>& count, size_t wanted) {
@@ -110,13 +113,13 @@ TEST(JpegTaskSchedulerTest, EachPieceOfABusyCallerStartsBeforeItFinishes) {
     return count >= wanted;
   };
   SharedWork work(
-      "Test", 2, 3,
+      "Test", pieces, pieces + 1,
       [&](size_t, size_t) {
         ++started;
-        if (wait_for(started, 2)) ++met;
+        if (wait_for(started, pieces)) ++met;
       },
       WorkerTaskScheduler(), /*busy=*/true);
-  EXPECT_TRUE(wait_for(met, 2));
+  EXPECT_TRUE(wait_for(met, pieces));
   work.Finish();
 }
 
