@@ -198,6 +198,9 @@ inline constexpr int kFilterNesting = 4;
 inline constexpr int kFiltersPerStream = 64;
 // The decoded data of a stream that is read into memory whole.
 inline constexpr size_t kWholeStreamBytes = size_t{1} << 30;
+// The decoded data of an object stream that the pool parses whole ahead of its loading; the
+// parsed form takes a few times as much.
+inline constexpr size_t kObjectStreamAheadBytes = size_t{1} << 20;
 // The samples of a tint transform that colour conversion makes anew: 2 an input for a DeviceN
 // space of 32 colourants would need 16 GiB.
 inline constexpr size_t kTintTableBytes = size_t{16} << 20;

@@ -40,6 +40,13 @@ class ParsedTree {
  public:
   // The null object if nothing was parsed.
   Obj Root() const;
+  // The object whose root is at `root`, in a tree that holds many.
+  Obj At(size_t root) const;
+  // Empties the tree, keeping its room.
+  void Clear() {
+    nodes_.clear();
+    text_.clear();
+  }
 
  private:
   friend class Obj;
@@ -143,5 +150,7 @@ inline Obj::Iterator Obj::end() const { return Iterator({node_->NextSibling(), t
 inline Obj ParsedTree::Root() const {
   return nodes_.empty() ? Obj() : Obj(nodes_.data(), text_.data());
 }
+
+inline Obj ParsedTree::At(size_t root) const { return Obj(nodes_.data() + root, text_.data()); }
 
 }  // namespace zolf

@@ -29,6 +29,19 @@ class ObjectParser {
     discard.Dismiss();
   }
 
+  // Parses after what the tree holds, and returns where the new root is.
+  size_t Append(References top) {
+    const size_t root = nodes_.size();
+    const size_t text = text_.size();
+    ScopeExit discard([&] {
+      nodes_.resize(root);
+      text_.resize(text);
+    });
+    ParseValue(top, 0);
+    discard.Dismiss();
+    return root;
+  }
+
  private:
   using Node = ParsedTree::Node;
 
@@ -191,6 +204,11 @@ Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree) {
   ObjectParser(source, tree, ObjectParser::References::kAllowed)
       .Parse(ObjectParser::References::kAllowed);
   return tree.Root();
+}
+
+size_t CosAppendObjectOrReference(CosTokenSource& source, ParsedTree& tree) {
+  return ObjectParser(source, tree, ObjectParser::References::kAllowed)
+      .Append(ObjectParser::References::kAllowed);
 }
 
 void CosSkipObject(CosTokenSource& source) {

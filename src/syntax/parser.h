@@ -23,6 +23,10 @@ Obj CosParseObject(CosTokenSource& source, ParsedTree& tree,
 // a reader refuses that, rather than take its number for the object.
 Obj CosParseObjectOrReference(CosTokenSource& source, ParsedTree& tree);
 
+// The same, but appended to what `tree` holds, so that one tree keeps many objects. Returns where
+// the root is, for ParsedTree::At. A failure leaves the tree as it was.
+size_t CosAppendObjectOrReference(CosTokenSource& source, ParsedTree& tree);
+
 // Steps over one direct object that holds no references, such as an operand in a content stream.
 void CosSkipObject(CosTokenSource& source);
 

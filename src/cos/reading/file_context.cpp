@@ -8,6 +8,7 @@
 #include "cos/reading/collections.h"
 #include "cos/reading/damage.h"
 #include "cos/reading/object_stream.h"
+#include "cos/reading/object_streams_ahead.h"
 #include "io/files/file.h"
 #include "runtime/error.h"
 
@@ -23,9 +24,12 @@ CosFileContext& CosFileContext::Of(CosDoc doc) {
   return static_cast<CosFileContext&>(Checked(doc).Backing());
 }
 
+CosFileContext::CosFileContext(CosDoc doc) : doc_(doc) {}
+
 CosFileContext::~CosFileContext() { SetFile(nullptr); }
 
 void CosFileContext::SetFile(KSFile file) {
+  ahead.reset();
   input_.reset();
   if (file == file_) return;
   // The file was only read, so nothing is lost if closing it fails.
@@ -51,6 +55,7 @@ uint32_t CosFileContext::MinimumVersion() const {
 }
 
 void CosFileContext::Reset() {
+  ahead.reset();
   awaited_.reset();
   main_section_.reset();
   ForEachIndirect(doc_, [](Stored object) { CosObjDestroy(object.obj); });

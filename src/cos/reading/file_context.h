@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "cos/objects/backing.h"
@@ -15,6 +16,8 @@
 #include "cos/reading/xref_table_reader.h"
 
 namespace zolf {
+
+class ObjectStreamsAhead;
 
 struct FileLayout {
   uint32_t base_offset = 0;  // where the header is
@@ -63,7 +66,7 @@ class CosFileContext final : public CosBacking {
   // Raises kErrBadParameter for null.
   static CosFileContext& Of(CosDoc doc);
 
-  explicit CosFileContext(CosDoc doc) : doc_(doc) {}
+  explicit CosFileContext(CosDoc doc);
   ~CosFileContext() override;
 
   void Load(CosObj obj) override;
@@ -138,6 +141,8 @@ class CosFileContext final : public CosBacking {
   std::optional<uint64_t> first_page_section;
   // Whether the caller lets opening repair the file; damage met later never starts a repair.
   bool may_repair = true;
+  // While a reader that loads most objects wants them: another file or layout ends it.
+  std::unique_ptr<ObjectStreamsAhead> ahead;
 
  private:
   void Settle(const XrefEntry& entry);

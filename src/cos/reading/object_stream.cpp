@@ -6,56 +6,69 @@
 #include "cos/reading/collections.h"
 #include "cos/reading/damage.h"
 #include "cos/reading/file_context.h"
+#include "cos/reading/object_streams_ahead.h"
+#include "cos/streams/filters.h"
+#include "cos/streams/stream_access.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
 
 using State = InfoForObjInFile::State;
 
-struct Member {
-  uint32_t number;
-  uint64_t offset;  // in the decoded data
+// The place of the member pairs in the decoded data, from the stream's dictionary.
+struct StreamHead {
+  int64_t count = 0;
+  uint64_t first = 0;
+  bool filtered = false;
 };
 
-struct ObjectStream {
-  Bytes data;
-  Vector<Member> members;  // by index, which is their rank by offset
-};
-
-ObjectStream Decode(CosStream stream) {
+StreamHead ReadHead(CosStream stream) {
   const Stored body = FindLoaded(stream);
   Require(body && body->type == kCosStream && body->Has(CosBody::kObjectStream),
           kErrExpectedObjectStream);
   const int64_t count = CosInteger64Value(stream.Get(atoms::N));
   const auto first = static_cast<uint64_t>(CosInteger64Value(stream.Get(atoms::First)));
-  ObjectStream decoded{stream.ReadAll(kCosOpenFiltered), {}};
-  Require(first <= decoded.data.size(), kErrUnexpectedEndOfFile);
+  return {count, first, stream.Has(atoms::Filter)};
+}
+
+DecodedObjectStream Locate(Bytes data, const StreamHead& head) {
+  DecodedObjectStream decoded{std::move(data), {}};
+  Require(head.first <= decoded.data.size(), kErrUnexpectedEndOfFile);
 
   ByteCursor header{ByteSpan(decoded.data)};
   CosToken number;
   CosToken offset;
-  for (int64_t i = 0; i < count; ++i) {
+  for (int64_t i = 0; i < head.count; ++i) {
     CosReadToken(header, number);
     CosReadToken(header, offset);
     Require(number.IsIntegerIn(INT32_MIN, INT32_MAX) && offset.IsInteger(), kErrUnexpectedToken);
     Require(number.integer >= 0 && offset.integer >= 0, kErrSyntaxExpectedUnsigned);
-    decoded.members.push_back({static_cast<uint32_t>(number.integer), first + offset.integer});
+    decoded.members.push_back({static_cast<uint32_t>(number.integer), head.first + offset.integer});
   }
   // What a filter gives is read forward only, so the objects cannot begin inside the pairs that
   // locate them. The stored bytes of an unfiltered stream can be read again from anywhere.
-  Require(first >= header.Tell() || !stream.Has(atoms::Filter), kErrBadXrefStream);
-  auto by_offset = [](const Member& a, const Member& b) { return a.offset < b.offset; };
+  Require(head.first >= header.Tell() || !head.filtered, kErrBadXrefStream);
+  auto by_offset = [](const ObjectStreamMember& a, const ObjectStreamMember& b) {
+    return a.offset < b.offset;
+  };
   if (!std::is_sorted(decoded.members.begin(), decoded.members.end(), by_offset)) {
     std::stable_sort(decoded.members.begin(), decoded.members.end(), by_offset);
   }
   // An offset holds one object: a later pair for it replaces the earlier, and the objects after
   // it move up a place.
-  Vector<Member>& members = decoded.members;
-  const auto kept =
-      std::unique(members.rbegin(), members.rend(),
-                  [](const Member& a, const Member& b) { return a.offset == b.offset; });
+  Vector<ObjectStreamMember>& members = decoded.members;
+  const auto kept = std::unique(members.rbegin(), members.rend(),
+                                [](const ObjectStreamMember& a, const ObjectStreamMember& b) {
+                                  return a.offset == b.offset;
+                                });
   members.erase(members.begin(), kept.base());
   return decoded;
+}
+
+DecodedObjectStream Decode(CosStream stream) {
+  const StreamHead head = ReadHead(stream);
+  return Locate(stream.ReadAll(kCosOpenFiltered), head);
 }
 
 bool IsUnread(CosObj obj) {
@@ -67,25 +80,39 @@ bool IsUnread(CosObj obj) {
 // tokens are made once for all of them.
 class MemberReader : private ByteCursor {
  public:
-  explicit MemberReader(const ObjectStream& stream) : stream_(stream) {}
+  explicit MemberReader(const DecodedObjectStream& stream) : stream_(stream) {}
 
   // Members do not overlap, so however they are damaged, each byte is read once.
   Obj Parse(uint32_t index, ParsedTree& tree) {
+    Place(index);
+    return CosParseObjectOrReference(source_, tree);
+  }
+  // The same, after what the tree holds; gives the root's place in it.
+  size_t Append(uint32_t index, ParsedTree& tree) {
+    Place(index);
+    return CosAppendObjectOrReference(source_, tree);
+  }
+
+ private:
+  void Place(uint32_t index) {
     const uint64_t size = stream_.data.size();
     const bool is_last = index + 1 == stream_.members.size();
     const uint64_t end = is_last ? size : std::min(stream_.members[index + 1].offset, size);
     SetWindow(ByteSpan(stream_.data).first(end), 0);
     source_.Seek(stream_.members[index].offset);
-    return CosParseObjectOrReference(source_, tree);
   }
 
- private:
-  const ObjectStream& stream_;
+  const DecodedObjectStream& stream_;
   CosTokenSource source_{*this};
 };
 
 void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_number) {
-  const ObjectStream decoded = Decode(stream);
+  std::unique_ptr<ParsedObjectStream> ahead;
+  if (context.ahead) ahead = context.ahead->Take(stream_number);
+  if (ahead && ahead->wrong_check) ReportWrongFlateCheck(stream.Doc(), stream)();
+  if (ahead) RaiseIfError(ahead->failure);
+  const DecodedObjectStream decoded = ahead ? std::move(ahead->decoded) : Decode(stream);
+  const bool parsed = ahead && !ahead->members.empty();
   CollectionRec& collection = CosObjStmGetCollection(stream);
   LoadBuffers buffers = context.TakeBuffers();
   ObjectBuilder builder(context, buffers);
@@ -101,14 +128,45 @@ void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_numb
     // One damaged member does not spoil the others.
     record->failure = TryDamaged([&] {
       Require(record->index == index, kErrBadXrefStream);
-      builder.Fill(obj, reader.Parse(index, buffers.tree));
+      builder.Fill(obj, parsed ? ahead->Member(index) : reader.Parse(index, buffers.tree));
       collection.Add(obj);
     });
   }
   context.GiveBack(std::move(buffers));
+  if (ahead && context.ahead) context.ahead->GiveBack(std::move(ahead));
 }
 
 }  // namespace
+
+void ReadObjectStreamAhead(const ObjectStreamAhead& ahead, ParsedObjectStream& parsed) {
+  parsed.wrong_check = false;
+  parsed.tree.Clear();
+  parsed.members.clear();
+  parsed.failure = Try([&] {
+    Bytes data = DecodePlainFlate(ahead.data, parsed.wrong_check);
+    parsed.decoded = Locate(std::move(data), {ahead.count, ahead.first, ahead.filtered});
+  });
+  const DecodedObjectStream& decoded = parsed.decoded;
+  if (parsed.failure || decoded.data.size() > limits::kObjectStreamAheadBytes) return;
+  MemberReader reader(decoded);
+  for (uint32_t index = 0; index < decoded.members.size(); ++index) {
+    size_t root = 0;
+    const KSErrorCode failure = Try([&] { root = reader.Append(index, parsed.tree); });
+    parsed.members.push_back({root, failure});
+  }
+}
+
+std::optional<ObjectStreamAhead> PrepareObjectStreamAhead(CosStream stream) {
+  const StreamHead head = ReadHead(stream);
+  std::optional<PlainFlateData> data = CosStreamReadPlainFlate(stream);
+  if (!data) return std::nullopt;
+  return ObjectStreamAhead{std::move(*data), head.count, head.first, head.filtered};
+}
+
+Obj ParsedObjectStream::Member(uint32_t index) const {
+  RaiseIfError(members[index].failure);
+  return tree.At(members[index].root);
+}
 
 void CosObjStmLoadAll(CosFileContext& context, const InfoForObjInFile& wanted) {
   RaiseIfError(wanted.failure);
@@ -129,8 +187,20 @@ void CosObjStmLoadAll(CosFileContext& context, const InfoForObjInFile& wanted) {
   RaiseIfError(wanted.failure);
 }
 
+void CosDocReadObjectStreamsAhead(CosDoc doc) {
+  CosFileContext& context = CosFileContext::Of(doc);
+  if (!context.File()) return;
+  context.ahead.reset();
+  // Without it the loads only take longer, as when the file has yet to arrive whole.
+  std::unique_ptr<ObjectStreamsAhead> ahead;
+  if (!Try([&] { ahead = std::make_unique<ObjectStreamsAhead>(context); }))
+    context.ahead = std::move(ahead);
+}
+
+void CosDocStopReadingAhead(CosDoc doc) { CosFileContext::Of(doc).ahead.reset(); }
+
 void IndexObjectStream(CosFileContext& context, uint32_t stream_number) {
-  const ObjectStream decoded = Decode(context.ObjectFor({stream_number, 0}));
+  const DecodedObjectStream decoded = Decode(context.ObjectFor({stream_number, 0}));
   ObjectTable& objects = context.Objects();
   const uint64_t position = objects.At(stream_number).offset;
   for (uint32_t index = 0; index < decoded.members.size(); ++index) {

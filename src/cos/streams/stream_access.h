@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "codecs/predictor_params.h"
 #include "cos/objects/loading.h"
+#include "cos/objects/views.h"
 #include "io/streams/stream.h"
 #include "runtime/function_ref.h"
 #include "zolf/cos.h"
@@ -60,5 +62,18 @@ void CosStreamPrivatise(CosObj stream, KSFile file);
 // disk, for a stream that waits for a save without being read: it then takes no memory. Returns
 // whether the data moved; where the disk cannot take it, it stays.
 bool CosStreamKeepOnDisk(CosObj stream);
+
+// A stream's data as stored, decrypted, where Flate alone encodes them.
+struct PlainFlateData {
+  Bytes encoded;
+  PredictorParams prediction;
+};
+
+// For a stream that CosStream::ReadAll would inflate in one piece, what it inflates; otherwise
+// nothing. So the decoding can be done on another thread.
+std::optional<PlainFlateData> CosStreamReadPlainFlate(CosStream stream);
+// What CosStream::ReadAll gives for those data. Where only their check fails, `wrong_check` is set,
+// for the caller to report as ReadAll does. Any thread may call it.
+Bytes DecodePlainFlate(const PlainFlateData& data, bool& wrong_check);
 
 }  // namespace zolf

@@ -115,8 +115,10 @@ StmPtr CosStreamOpenInternal(CosObj obj, CosStreamOpenMode mode) {
   return KeepEncoded(*source, dict, body.encode_params.get())->Open();
 }
 
+constexpr size_t kTooManyBytes = limits::kWholeStreamBytes + 1;
+
 Bytes CosStream::ReadAll(CosStreamOpenMode mode, bool* damaged) const {
-  constexpr size_t kTooMany = limits::kWholeStreamBytes + 1;
+  constexpr size_t kTooMany = kTooManyBytes;
   Bytes data;
   bool found_damage = false;
   if (IsPlainFlate(*this, mode)) {
@@ -130,6 +132,21 @@ Bytes CosStream::ReadAll(CosStreamOpenMode mode, bool* damaged) const {
   Require(data.size() < kTooMany, kErrTooComplex);
   if (damaged) *damaged = found_damage;
   return data;
+}
+
+std::optional<PlainFlateData> CosStreamReadPlainFlate(CosStream stream) {
+  if (!IsPlainFlate(stream, kCosOpenFiltered)) return std::nullopt;
+  PlainFlateData data{.prediction = ReadFlateParams(stream.Get(atoms::DecodeParms)).prediction};
+  data.encoded = stream.ReadAll(kCosOpenOwnUnfiltered);
+  return data;
+}
+
+Bytes DecodePlainFlate(const PlainFlateData& data, bool& wrong_check) {
+  Bytes decoded;
+  IsDamage(Inflate(data.encoded, decoded, data.prediction, 0, kTooManyBytes,
+                   [&wrong_check] { wrong_check = true; }));
+  Require(decoded.size() < kTooManyBytes, kErrTooComplex);
+  return decoded;
 }
 
 size_t CosStream::ReadStart(std::span<uint8_t> buffer) const {

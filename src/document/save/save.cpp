@@ -2,6 +2,7 @@
 
 #include "cos/objects/document_access.h"
 #include "cos/objects/object_services.h"
+#include "cos/reading/object_stream.h"
 #include "document/claims.h"
 #include "document/document.h"
 #include "document/flags.h"
@@ -118,6 +119,9 @@ void PDDocSaveInternal(PDDoc doc, const PDDocSaveParams* given) {
   const PDDocSaveParams params = CompleteSaveParams(given);
   Require((params.flags & kPDSaveFull) || !SecurityHandlerWillChange(doc));
   PDDocRenewFileID(doc);
+  // A whole new file takes nearly every object, so the pool parses them ahead of the save.
+  if (params.flags & kPDSaveFull) CosDocReadObjectStreamsAhead(doc->cos);
+  const ScopeExit stop_reading_ahead([&] { Try([&] { CosDocStopReadingAhead(doc->cos); }); });
   const SaveKey key(doc);
   SavePlan plan = PDDocNormalizeSaveParams(doc, params, key.crypt());
   if (plan.Has2(kPDSaveUpdateFileOnly)) return SaveJob(doc, plan, key.crypt()).WriteUpdateFile();
