@@ -21,7 +21,7 @@ void SetBlackPointCompensationOption(uint32_t value) {
 }
 
 String EngineVersion() {
-  const int version = cmsGetEncodedCMMversion();
+  const int version = LittleCms().GetEncodedCMMversion();
   String text(std::to_string(version / 1000));
   text += '.';
   text += std::to_string(version / 10 % 100);

@@ -22,29 +22,29 @@ void Check(bool succeeded) { Require(succeeded, kErrNoMemory); }
 
 LcmsProfile NewProfile(cmsProfileClassSignature device_class, ProfileSpace space,
                        cmsColorSpaceSignature connection_space) {
-  LcmsProfile profile(cmsCreateProfilePlaceholder(nullptr));
+  LcmsProfile profile(LittleCms().CreateProfilePlaceholder(nullptr));
   Check(profile != nullptr);
-  cmsSetProfileVersion(profile.get(), kIccVersion);
-  cmsSetDeviceClass(profile.get(), device_class);
-  cmsSetColorSpace(profile.get(), static_cast<cmsColorSpaceSignature>(space));
-  cmsSetPCS(profile.get(), connection_space);
-  Check(cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ()));
+  LittleCms().SetProfileVersion(profile.get(), kIccVersion);
+  LittleCms().SetDeviceClass(profile.get(), device_class);
+  LittleCms().SetColorSpace(profile.get(), static_cast<cmsColorSpaceSignature>(space));
+  LittleCms().SetPCS(profile.get(), connection_space);
+  Check(LittleCms().WriteTag(profile.get(), cmsSigMediaWhitePointTag, LittleCms().D50_XYZ()));
   return profile;
 }
 
 void WriteText(const LcmsProfile& profile, cmsTagSignature tag, const char* text) {
-  Lcms<cmsMLU> value(cmsMLUalloc(nullptr, 1));
-  Check(value && cmsMLUsetASCII(value.get(), "en", "US", text) &&
-        cmsWriteTag(profile.get(), tag, value.get()));
+  Lcms<cmsMLU> value(LittleCms().MLUalloc(nullptr, 1));
+  Check(value && LittleCms().MLUsetASCII(value.get(), "en", "US", text) &&
+        LittleCms().WriteTag(profile.get(), tag, value.get()));
 }
 
 Bytes Save(const LcmsProfile& profile, const char* description) {
   WriteText(profile, cmsSigProfileDescriptionTag, description);
   WriteText(profile, cmsSigCopyrightTag, "No copyright, use freely");
   cmsUInt32Number size = 0;
-  Check(cmsSaveProfileToMem(profile.get(), nullptr, &size));
+  Check(LittleCms().SaveProfileToMem(profile.get(), nullptr, &size));
   Bytes data(size);
-  Check(cmsSaveProfileToMem(profile.get(), data.data(), &size));
+  Check(LittleCms().SaveProfileToMem(profile.get(), data.data(), &size));
   // The header's creation date is fixed, so that the same profile is always the same bytes.
   constexpr size_t kDateOffset = 24;
   constexpr uint8_t kDate[] = {2000 >> 8, 2000 & 0xFF, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
@@ -60,7 +60,7 @@ Bytes WriteDisplayProfile(ProfileSpace space, const Curves& curves, const Primar
   const LcmsProfile profile = NewProfile(cmsSigDisplayClass, space, cmsSigXYZData);
   for (const auto& curve : curves) Check(curve != nullptr);
   if (space == ProfileSpace::kGray) {
-    Check(cmsWriteTag(profile.get(), cmsSigGrayTRCTag, curves[0].get()));
+    Check(LittleCms().WriteTag(profile.get(), cmsSigGrayTRCTag, curves[0].get()));
     return Save(profile, description);
   }
   constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
@@ -68,8 +68,8 @@ Bytes WriteDisplayProfile(ProfileSpace space, const Curves& curves, const Primar
                                               cmsSigBlueColorantTag};
   for (int i = 0; i < 3; ++i) {
     const cmsCIEXYZ primary = {primaries[i][0], primaries[i][1], primaries[i][2]};
-    Check(cmsWriteTag(profile.get(), kPrimaryTags[i], &primary) &&
-          cmsWriteTag(profile.get(), kCurveTags[i], curves[i].get()));
+    Check(LittleCms().WriteTag(profile.get(), kPrimaryTags[i], &primary) &&
+          LittleCms().WriteTag(profile.get(), kCurveTags[i], curves[i].get()));
   }
   return Save(profile, description);
 }
@@ -83,7 +83,8 @@ Primaries AdaptPrimaries(const Calibration& calibration) {
     const float* column = &calibration.matrix[3 * i];
     const cmsCIEXYZ given = {column[0], column[1], column[2]};
     cmsCIEXYZ adapted;
-    if (!cmsAdaptToIlluminant(&adapted, &white, cmsD50_XYZ(), &given)) adapted = given;
+    if (!LittleCms().AdaptToIlluminant(&adapted, &white, LittleCms().D50_XYZ(), &given))
+      adapted = given;
     primaries[i] = {adapted.X, adapted.Y, adapted.Z};
   }
   return primaries;
@@ -95,16 +96,16 @@ int SampleInksToLab(const cmsUInt16Number* in, cmsUInt16Number* out, void* trans
   for (int i = 0; i < 4; ++i) inks[i] = in[i] / kFullScale;
   PressToSrgb(inks, rgb);
   cmsCIELab lab;
-  cmsDoTransform(transform, rgb, &lab, 1);
-  cmsFloat2LabEncodedV2(out, &lab);
+  LittleCms().DoTransform(transform, rgb, &lab, 1);
+  LittleCms().Float2LabEncodedV2(out, &lab);
   return true;
 }
 
 int SampleLabToInks(const cmsUInt16Number* in, cmsUInt16Number* out, void* transform) {
   cmsCIELab lab;
-  cmsLabEncoded2FloatV2(&lab, in);
+  LittleCms().LabEncoded2FloatV2(&lab, in);
   float rgb[3], inks[4];
-  cmsDoTransform(transform, &lab, rgb, 1);
+  LittleCms().DoTransform(transform, &lab, rgb, 1);
   for (float& value : rgb) value = std::clamp(value, 0.f, 1.f);
   SrgbToPress(rgb, inks);
   for (int i = 0; i < 4; ++i)
@@ -115,22 +116,24 @@ int SampleLabToInks(const cmsUInt16Number* in, cmsUInt16Number* out, void* trans
 // One table serves all three intents.
 void WriteTable(const LcmsProfile& profile, const std::array<cmsTagSignature, 3>& tags, int grid,
                 int inputs, int outputs, cmsSAMPLER16 sampler, const LcmsTransform& transform) {
-  Lcms<cmsPipeline> pipeline(cmsPipelineAlloc(nullptr, inputs, outputs));
+  Lcms<cmsPipeline> pipeline(LittleCms().PipelineAlloc(nullptr, inputs, outputs));
   Check(pipeline && transform);
   const auto append = [&](cmsStage* stage) {
-    Check(cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage));
+    Check(LittleCms().PipelineInsertStage(pipeline.get(), cmsAT_END, stage));
     return stage;
   };
-  append(cmsStageAllocToneCurves(nullptr, inputs, nullptr));
-  cmsStage* table = append(cmsStageAllocCLut16bit(nullptr, grid, inputs, outputs, nullptr));
-  append(cmsStageAllocToneCurves(nullptr, outputs, nullptr));
-  Check(cmsStageSampleCLut16bit(table, sampler, transform.get(), 0) &&
-        cmsWriteTag(profile.get(), tags[0], pipeline.get()) &&
-        cmsLinkTag(profile.get(), tags[1], tags[0]) && cmsLinkTag(profile.get(), tags[2], tags[0]));
+  append(LittleCms().StageAllocToneCurves(nullptr, inputs, nullptr));
+  cmsStage* table =
+      append(LittleCms().StageAllocCLut16bit(nullptr, grid, inputs, outputs, nullptr));
+  append(LittleCms().StageAllocToneCurves(nullptr, outputs, nullptr));
+  Check(LittleCms().StageSampleCLut16bit(table, sampler, transform.get(), 0) &&
+        LittleCms().WriteTag(profile.get(), tags[0], pipeline.get()) &&
+        LittleCms().LinkTag(profile.get(), tags[1], tags[0]) &&
+        LittleCms().LinkTag(profile.get(), tags[2], tags[0]));
 }
 
 int SampleThrough(const cmsUInt16Number* in, cmsUInt16Number* out, void* transform) {
-  cmsDoTransform(transform, in, out, 1);
+  LittleCms().DoTransform(transform, in, out, 1);
   return true;
 }
 
@@ -321,7 +324,7 @@ Bytes WriteSrgbProfile(ProfileSpace space, const char* description) {
   for (int i = 0; i < kSrgbCurveEntries; ++i) table[i] = SrgbCurveEntry(i);
   Curves curves;
   for (auto& curve : curves) {
-    curve.reset(cmsBuildTabulatedToneCurve16(nullptr, kSrgbCurveEntries, table));
+    curve.reset(LittleCms().BuildTabulatedToneCurve16(nullptr, kSrgbCurveEntries, table));
   }
   return WriteDisplayProfile(space, curves, kSrgbPrimaries, description);
 }
@@ -336,7 +339,7 @@ Bytes WriteExtendedSrgbProfile(const char* description) {
   }
   Curves curves;
   for (auto& curve : curves) {
-    curve.reset(cmsBuildTabulatedToneCurve16(nullptr, kSrgbCurveEntries, table));
+    curve.reset(LittleCms().BuildTabulatedToneCurve16(nullptr, kSrgbCurveEntries, table));
   }
   return WriteDisplayProfile(ProfileSpace::kRgb, curves, kSrgbPrimaries, description);
 }
@@ -347,28 +350,30 @@ Bytes WriteCalibratedProfile(ProfileSpace space, const Calibration& calibration,
     // L*a*b* is relative to its white point, so one profile serves every white. Colours enter it
     // through a table of its own: one linked to the table that they leave by cannot be read the
     // other way, and the profile could not be a destination.
-    const LcmsProfile profile(cmsCreateLab4Profile(nullptr));
+    const LcmsProfile profile(LittleCms().CreateLab4Profile(nullptr));
     Check(profile != nullptr);
-    cmsSetDeviceClass(profile.get(), cmsSigColorSpaceClass);
-    Lcms<cmsPipeline> identity(cmsPipelineAlloc(nullptr, 3, 3));
-    Check(identity && cmsPipelineInsertStage(identity.get(), cmsAT_END,
-                                             cmsStageAllocToneCurves(nullptr, 3, nullptr)));
-    Check(cmsWriteTag(profile.get(), cmsSigBToA0Tag, identity.get()));
+    LittleCms().SetDeviceClass(profile.get(), cmsSigColorSpaceClass);
+    Lcms<cmsPipeline> identity(LittleCms().PipelineAlloc(nullptr, 3, 3));
+    Check(identity &&
+          LittleCms().PipelineInsertStage(identity.get(), cmsAT_END,
+                                          LittleCms().StageAllocToneCurves(nullptr, 3, nullptr)));
+    Check(LittleCms().WriteTag(profile.get(), cmsSigBToA0Tag, identity.get()));
     return Save(profile, description);
   }
   Curves curves;
-  for (int i = 0; i < 3; ++i) curves[i].reset(cmsBuildGamma(nullptr, calibration.gamma[i]));
+  for (int i = 0; i < 3; ++i)
+    curves[i].reset(LittleCms().BuildGamma(nullptr, calibration.gamma[i]));
   return WriteDisplayProfile(space, curves, AdaptPrimaries(calibration), description);
 }
 
 Bytes WritePressProfile(const char* description) {
-  const LcmsProfile srgb(cmsCreate_sRGBProfile());
-  const LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+  const LcmsProfile srgb(LittleCms().Create_sRGBProfile());
+  const LcmsProfile lab(LittleCms().CreateLab4Profile(nullptr));
   Check(srgb && lab);
-  const LcmsTransform to_lab(cmsCreateTransform(srgb.get(), TYPE_RGB_FLT, lab.get(), TYPE_Lab_DBL,
-                                                INTENT_RELATIVE_COLORIMETRIC, 0));
-  const LcmsTransform from_lab(cmsCreateTransform(lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGB_FLT,
-                                                  INTENT_RELATIVE_COLORIMETRIC, 0));
+  const LcmsTransform to_lab(LittleCms().CreateTransform(
+      srgb.get(), TYPE_RGB_FLT, lab.get(), TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0));
+  const LcmsTransform from_lab(LittleCms().CreateTransform(
+      lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, 0));
   const LcmsProfile profile = NewProfile(cmsSigOutputClass, ProfileSpace::kCmyk, cmsSigLabData);
   WriteTable(profile, {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag}, kInkGrid, 4, 3,
              SampleInksToLab, to_lab);
@@ -379,7 +384,7 @@ Bytes WritePressProfile(const char* description) {
 
 Bytes WriteProofingProfile(const Profile& press, const Profile& device, bool paper_white,
                            bool black_point_compensation, const char* description) {
-  const LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+  const LcmsProfile lab(LittleCms().CreateLab4Profile(nullptr));
   const LcmsProfile press_profile = OpenLcmsProfile(press.Data());
   const LcmsProfile device_profile = OpenLcmsProfile(device.Data());
   Check(lab != nullptr);
@@ -395,12 +400,12 @@ Bytes WriteProofingProfile(const Profile& press, const Profile& device, bool pap
   cmsBool compensations[4];
   std::fill(std::begin(compensations), std::end(compensations), black_point_compensation);
   cmsFloat64Number adaptations[] = {1, 1, 1, 1};
-  const LcmsTransform through_press(
-      cmsCreateExtendedTransform(nullptr, 4, chain, compensations, intents, adaptations, nullptr, 0,
-                                 TYPE_LabV2_16, device_type, cmsFLAGS_NOCACHE));
-  const LcmsTransform from_device(cmsCreateTransform(device_profile.get(), device_type, lab.get(),
-                                                     TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC,
-                                                     cmsFLAGS_NOCACHE));
+  const LcmsTransform through_press(LittleCms().CreateExtendedTransform(
+      nullptr, 4, chain, compensations, intents, adaptations, nullptr, 0, TYPE_LabV2_16,
+      device_type, cmsFLAGS_NOCACHE));
+  const LcmsTransform from_device(
+      LittleCms().CreateTransform(device_profile.get(), device_type, lab.get(), TYPE_LabV2_16,
+                                  INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
   if (!through_press || !from_device) return {};
 
   const int channels = device.channels();

@@ -12,7 +12,7 @@ namespace {
 constexpr int kMaxDescription = 512;
 
 std::optional<ProfileSpace> SpaceOf(cmsHPROFILE profile) {
-  const auto space = static_cast<ProfileSpace>(cmsGetColorSpace(profile));
+  const auto space = static_cast<ProfileSpace>(LittleCms().GetColorSpace(profile));
   switch (space) {
     case ProfileSpace::kGray:
     case ProfileSpace::kRgb:
@@ -24,23 +24,23 @@ std::optional<ProfileSpace> SpaceOf(cmsHPROFILE profile) {
 }
 
 bool DescribesColors(cmsHPROFILE profile) {
-  const cmsProfileClassSignature device_class = cmsGetDeviceClass(profile);
+  const cmsProfileClassSignature device_class = LittleCms().GetDeviceClass(profile);
   return device_class != cmsSigLinkClass && device_class != cmsSigNamedColorClass;
 }
 
 bool Supports(cmsHPROFILE profile, cmsUInt32Number direction) {
-  return cmsIsIntentSupported(profile, INTENT_PERCEPTUAL, direction) ||
-         cmsIsIntentSupported(profile, INTENT_RELATIVE_COLORIMETRIC, direction);
+  return LittleCms().IsIntentSupported(profile, INTENT_PERCEPTUAL, direction) ||
+         LittleCms().IsIntentSupported(profile, INTENT_RELATIVE_COLORIMETRIC, direction);
 }
 
 bool IsSrgbCurve(cmsHPROFILE profile, cmsTagSignature tag) {
-  const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, tag));
+  const auto* curve = static_cast<const cmsToneCurve*>(LittleCms().ReadTag(profile, tag));
   if (!curve) return false;
   constexpr int kSteps = 32;
   constexpr double kLevel = 1.0 / 255;
   for (int i = 0; i <= kSteps; ++i) {
     const double value = 1.0 * i / kSteps;
-    const double light = cmsEvalToneCurveFloat(curve, static_cast<float>(value));
+    const double light = LittleCms().EvalToneCurveFloat(curve, static_cast<float>(value));
     if (!(light >= SrgbToLinear(value - kLevel) && light <= SrgbToLinear(value + kLevel))) {
       return false;
     }
@@ -49,7 +49,7 @@ bool IsSrgbCurve(cmsHPROFILE profile, cmsTagSignature tag) {
 }
 
 bool IsSrgbPrimary(cmsHPROFILE profile, cmsTagSignature tag, int index) {
-  const auto* primary = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
+  const auto* primary = static_cast<const cmsCIEXYZ*>(LittleCms().ReadTag(profile, tag));
   const auto& wanted = kSrgbPrimaries[index];
   constexpr double kTolerance = 0.002;
   return primary && std::abs(primary->X - wanted[0]) < kTolerance &&
@@ -59,7 +59,8 @@ bool IsSrgbPrimary(cmsHPROFILE profile, cmsTagSignature tag, int index) {
 
 // Most embedded profiles are some maker's sRGB, and then need no transform at all.
 bool LooksLikeSrgb(cmsHPROFILE profile, ProfileSpace space) {
-  if (cmsIsTag(profile, cmsSigAToB0Tag) || cmsGetPCS(profile) != cmsSigXYZData) return false;
+  if (LittleCms().IsTag(profile, cmsSigAToB0Tag) || LittleCms().GetPCS(profile) != cmsSigXYZData)
+    return false;
   if (space == ProfileSpace::kGray) return IsSrgbCurve(profile, cmsSigGrayTRCTag);
   return space == ProfileSpace::kRgb && IsSrgbPrimary(profile, cmsSigRedColorantTag, 0) &&
          IsSrgbPrimary(profile, cmsSigGreenColorantTag, 1) &&
@@ -106,8 +107,8 @@ Ref<const Profile> Profile::FromData(ByteSpan icc) {
     return nullptr;
   }
   char description[kMaxDescription] = {};
-  cmsGetProfileInfoASCII(opened.get(), cmsInfoDescription, "en", "US", description,
-                         sizeof description - 1);
+  LittleCms().GetProfileInfoASCII(opened.get(), cmsInfoDescription, "en", "US", description,
+                                  sizeof description - 1);
   auto profile = Ref(new Profile(Origin::kData, *space, description));
   profile->data_.assign(icc.begin(), icc.end());
   profile->can_be_destination_ = Supports(opened.get(), LCMS_USED_AS_OUTPUT);

@@ -63,7 +63,7 @@ class IccTransform final : public Transform {
       const float fraction = ClampFraction((source[c] - encoding.min) / encoding.extent);
       in[c] = static_cast<uint16_t>(fraction * kFullScale + 0.5f);
     }
-    cmsDoTransform(for_colors_.get(), in, out, 1);
+    LittleCms().DoTransform(for_colors_.get(), in, out, 1);
     for (int c = 0; c < destination_->channels(); ++c) {
       const Encoding encoding = EncodingOf(*destination_, c);
       destination[c] = out[c] / kFullScale * encoding.extent + encoding.min;
@@ -72,7 +72,7 @@ class IccTransform final : public Transform {
 
   void ApplyRow(const uint8_t* source, uint8_t* destination, size_t count) const override {
     Require(count <= UINT32_MAX, kErrBadParameter);
-    cmsDoTransform(ForRows(), source, destination, static_cast<cmsUInt32Number>(count));
+    LittleCms().DoTransform(ForRows(), source, destination, static_cast<cmsUInt32Number>(count));
   }
 
  private:
@@ -99,9 +99,9 @@ class IccTransform final : public Transform {
     const LcmsProfile to = OpenLcmsProfile(destination_->Data());
     if (!from || !to) return nullptr;
     if (options_.black_point_compensation) flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
-    return LcmsTransform(cmsCreateTransform(
-        from.get(), cmsFormatterForColorspaceOfProfile(from.get(), sample_bytes, false), to.get(),
-        cmsFormatterForColorspaceOfProfile(to.get(), sample_bytes, false),
+    return LcmsTransform(LittleCms().CreateTransform(
+        from.get(), LittleCms().FormatterForColorspaceOfProfile(from.get(), sample_bytes, false),
+        to.get(), LittleCms().FormatterForColorspaceOfProfile(to.get(), sample_bytes, false),
         static_cast<cmsUInt32Number>(options_.intent), flags));
   }
 

@@ -1,25 +1,12 @@
 #include "glyphs/face.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_CID_H
-#include FT_FONT_FORMATS_H
-#include FT_MODULE_H
-#include FT_MULTIPLE_MASTERS_H
-#include FT_OUTLINE_H
-#include FT_ADVANCES_H
-#include FT_SFNT_NAMES_H
-#include FT_TYPE1_TABLES_H
-#include FT_TRUETYPE_IDS_H
-#include FT_TRUETYPE_TABLES_H
-#include FT_TRUETYPE_TAGS_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
 #include "glyphs/format_names.h"
+#include "glyphs/freetype.h"
 #include "glyphs/vertical_forms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -80,7 +67,7 @@ class OutlineCollector {
         static_cast<size_t>(source.n_points) + 3 * static_cast<size_t>(source.n_contours);
     collector.outline_.verbs.reserve(most_verbs);
     collector.outline_.points.reserve(3 * most_verbs);
-    if (FT_Outline_Decompose(&source, &kFunctions, &collector) != FT_Err_Ok) return {};
+    if (FreeType().Outline_Decompose(&source, &kFunctions, &collector) != FT_Err_Ok) return {};
     collector.EndContour();
     collector.outline_.points.shrink_to_fit();
     return std::move(collector.outline_);
@@ -131,9 +118,9 @@ class OutlineCollector {
 
 ProgramFormat FormatOf(FT_Face face) {
   FT_Bool cid_keyed = false;
-  FT_Get_CID_Is_Internally_CID_Keyed(face, &cid_keyed);
+  FreeType().Get_CID_Is_Internally_CID_Keyed(face, &cid_keyed);
   if (cid_keyed) return ProgramFormat::kCIDKeyed;
-  const std::string_view format = FT_Get_Font_Format(face);
+  const std::string_view format = FreeType().Get_Font_Format(face);
   if (format == "CFF") return ProgramFormat::kCFF;
   return format == "TrueType" ? ProgramFormat::kTrueType : ProgramFormat::kType1;
 }
@@ -142,7 +129,8 @@ Vector<uint16_t> ReadGlyphsByCID(FT_Face face) {
   Vector<uint16_t> glyphs;
   for (FT_UInt glyph = 1; glyph < face->num_glyphs; ++glyph) {
     FT_UInt cid = 0;
-    if (FT_Get_CID_From_Glyph_Index(face, glyph, &cid) != FT_Err_Ok || cid > UINT16_MAX) continue;
+    if (FreeType().Get_CID_From_Glyph_Index(face, glyph, &cid) != FT_Err_Ok || cid > UINT16_MAX)
+      continue;
     if (cid >= glyphs.size()) glyphs.resize(cid + 1);
     if (glyphs[cid] == kNotdefGlyph) glyphs[cid] = static_cast<uint16_t>(glyph);
   }
@@ -151,27 +139,27 @@ Vector<uint16_t> ReadGlyphsByCID(FT_Face face) {
 
 Bytes ReadTable(FT_Face face, FT_ULong tag) {
   FT_ULong size = 0;
-  if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &size) != FT_Err_Ok || size == 0) return {};
+  if (FreeType().Load_Sfnt_Table(face, tag, 0, nullptr, &size) != FT_Err_Ok || size == 0) return {};
   Bytes table(size);
-  if (FT_Load_Sfnt_Table(face, tag, 0, table.data(), &size) != FT_Err_Ok) return {};
+  if (FreeType().Load_Sfnt_Table(face, tag, 0, table.data(), &size) != FT_Err_Ok) return {};
   return table;
 }
 
 }  // namespace
 
 Face::Face() {
-  Require(FT_New_Library(&g_system_memory, &library_) == FT_Err_Ok, kErrNoMemory);
-  FT_Add_Default_Modules(library_);
+  Require(FreeType().New_Library(&g_system_memory, &library_) == FT_Err_Ok, kErrNoMemory);
+  FreeType().Add_Default_Modules(library_);
 }
 
-Face::~Face() { FT_Done_Library(library_); }
+Face::~Face() { FreeType().Done_Library(library_); }
 
 Ref<Face> Face::FromBytes(Bytes program) {
   auto face = MakeRef<Face>();
   face->program_ = std::move(program);
   const auto size = static_cast<FT_Long>(face->program_.size());
-  if (!Succeeded(
-          FT_New_Memory_Face(face->library_, face->program_.data(), size, 0, &face->face_))) {
+  if (!Succeeded(FreeType().New_Memory_Face(face->library_, face->program_.data(), size, 0,
+                                            &face->face_))) {
     return nullptr;
   }
   return face->Prepare() ? face : nullptr;
@@ -179,19 +167,19 @@ Ref<Face> Face::FromBytes(Bytes program) {
 
 Ref<Face> Face::FromFile(const char* path, int32_t index, std::span<const float> design) {
   auto face = MakeRef<Face>();
-  if (!Succeeded(FT_New_Face(face->library_, path, index, &face->face_))) return nullptr;
+  if (!Succeeded(FreeType().New_Face(face->library_, path, index, &face->face_))) return nullptr;
   if (!design.empty()) {
     Vector<FT_Fixed> coordinates;
     for (float value : design) coordinates.push_back(std::lround(value * 65536.0));
-    FT_Set_Var_Design_Coordinates(face->face_, static_cast<FT_UInt>(coordinates.size()),
-                                  coordinates.data());
+    FreeType().Set_Var_Design_Coordinates(face->face_, static_cast<FT_UInt>(coordinates.size()),
+                                          coordinates.data());
   }
   return face->Prepare() ? face : nullptr;
 }
 
 bool Face::Prepare() {
   if (!FT_IS_SCALABLE(face_)) return false;
-  if (!Succeeded(FT_Set_Char_Size(face_, kLoadSize, kLoadSize, 0, 0))) return false;
+  if (!Succeeded(FreeType().Set_Char_Size(face_, kLoadSize, kLoadSize, 0, 0))) return false;
   ReadInfo();
   FindCharMaps();
   return true;
@@ -199,7 +187,7 @@ bool Face::Prepare() {
 
 void Face::ReadInfo() {
   FontNames& names = info_.names;
-  names.postscript = OrEmpty(FT_Get_Postscript_Name(face_));
+  names.postscript = OrEmpty(FreeType().Get_Postscript_Name(face_));
   names.family = OrEmpty(face_->family_name);
   names.style = OrEmpty(face_->style_name);
   const bool plain = names.style.empty() || names.style == "Regular";
@@ -220,20 +208,20 @@ void Face::ReadInfo() {
 
   const char* registry = nullptr;
   const char* ordering = nullptr;
-  if (FT_Get_CID_Registry_Ordering_Supplement(face_, &registry, &ordering, &info_.supplement) ==
-      FT_Err_Ok) {
+  if (FreeType().Get_CID_Registry_Ordering_Supplement(face_, &registry, &ordering,
+                                                      &info_.supplement) == FT_Err_Ok) {
     info_.collection = OrEmpty(registry) + "-" + OrEmpty(ordering);
   }
   FT_MM_Var* variations = nullptr;
-  if (FT_HAS_MULTIPLE_MASTERS(face_) && FT_Get_MM_Var(face_, &variations) == FT_Err_Ok) {
+  if (FT_HAS_MULTIPLE_MASTERS(face_) && FreeType().Get_MM_Var(face_, &variations) == FT_Err_Ok) {
     info_.design_axes = variations->num_axis;
-    FT_Done_MM_Var(library_, variations);
+    FreeType().Done_MM_Var(library_, variations);
   }
   ReadOS2Info();
 }
 
 void Face::ReadOS2Info() {
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+  const auto* os2 = static_cast<const TT_OS2*>(FreeType().Get_Sfnt_Table(face_, FT_SFNT_OS2));
   if (!os2) return;
   info_.weight = os2->usWeightClass;
   if (os2->usWidthClass >= 1 && os2->usWidthClass <= 9) info_.width_class = os2->usWidthClass;
@@ -255,11 +243,11 @@ void Face::ReadOS2Info() {
 }
 
 std::optional<int32_t> Face::ScriptOfNames() const {
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
+  const auto* os2 = static_cast<const TT_OS2*>(FreeType().Get_Sfnt_Table(face_, FT_SFNT_OS2));
+  const FT_UInt count = FreeType().Get_Sfnt_Name_Count(face_);
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok ||
+    if (FreeType().Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok ||
         name.platform_id != TT_PLATFORM_MICROSOFT) {
       continue;
     }
@@ -299,15 +287,15 @@ void Face::FindCharMaps() {
   // of a TrueType program is left out: those names are often the defaults, and wrong.
   const FT_CharMap chosen = face_->charmap;
   if (chosen && chosen->encoding == FT_ENCODING_UNICODE &&
-      (info_.format != ProgramFormat::kTrueType || FT_Get_CMap_Format(chosen) >= 0)) {
-    note(CharMap::kUnicode, FT_Get_Charmap_Index(chosen));
+      (info_.format != ProgramFormat::kTrueType || FreeType().Get_CMap_Format(chosen) >= 0)) {
+    note(CharMap::kUnicode, FreeType().Get_Charmap_Index(chosen));
   }
   for (int i = 0; i < face_->num_charmaps; ++i) {
     const FT_CharMap map = face_->charmaps[i];
     if (map->encoding == FT_ENCODING_MS_SYMBOL) note(CharMap::kSymbol, i);
     if (map->encoding == FT_ENCODING_APPLE_ROMAN) note(CharMap::kMacRoman, i);
     if (map->platform_id == kPostScriptPlatform) note(CharMap::kBuiltIn, i);
-    if (FT_Get_CMap_Format(map) >= 0) note(CharMap::kFirst, i);
+    if (FreeType().Get_CMap_Format(map) >= 0) note(CharMap::kFirst, i);
   }
 }
 
@@ -338,7 +326,7 @@ int32_t Face::named_instances() const { return static_cast<int32_t>(face_->style
 bool Face::HasCmap(int platform, int encoding) const {
   for (const FT_CharMap map :
        std::span(face_->charmaps, static_cast<size_t>(face_->num_charmaps))) {
-    if (FT_Get_CMap_Format(map) >= 0 && (platform == -1 || map->platform_id == platform) &&
+    if (FreeType().Get_CMap_Format(map) >= 0 && (platform == -1 || map->platform_id == platform) &&
         (encoding == -1 || map->encoding_id == encoding)) {
       return true;
     }
@@ -350,13 +338,13 @@ GlyphID Face::GlyphOfCode(CharMap map, uint32_t code) const {
   const int index = char_maps_[static_cast<size_t>(map)];
   if (index < 0) return kNotdefGlyph;
   const std::lock_guard lock(mutex_);
-  if (FT_Set_Charmap(face_, face_->charmaps[index]) != FT_Err_Ok) return kNotdefGlyph;
-  return FT_Get_Char_Index(face_, code);
+  if (FreeType().Set_Charmap(face_, face_->charmaps[index]) != FT_Err_Ok) return kNotdefGlyph;
+  return FreeType().Get_Char_Index(face_, code);
 }
 
 GlyphID Face::GlyphOfName(const char* name) const {
   const std::lock_guard lock(mutex_);
-  return FT_Get_Name_Index(face_, name);
+  return FreeType().Get_Name_Index(face_, name);
 }
 
 GlyphID Face::GlyphOfCID(uint32_t cid) const {
@@ -373,7 +361,7 @@ uint32_t Face::CIDOfGlyph(GlyphID glyph) const {
   if (info_.format != ProgramFormat::kCIDKeyed || FT_IS_CID_KEYED(face_)) return glyph;
   const std::lock_guard lock(mutex_);
   FT_UInt cid = 0;
-  return FT_Get_CID_From_Glyph_Index(face_, glyph, &cid) == FT_Err_Ok ? cid : 0;
+  return FreeType().Get_CID_From_Glyph_Index(face_, glyph, &cid) == FT_Err_Ok ? cid : 0;
 }
 
 GlyphID Face::VerticalForm(GlyphID glyph) const {
@@ -393,9 +381,10 @@ const HashMap<GlyphID, char32_t>& Face::CharactersLocked() const {
   if (characters_) return *characters_;
   characters_.emplace();
   const int index = char_maps_[static_cast<size_t>(CharMap::kUnicode)];
-  if (index < 0 || FT_Set_Charmap(face_, face_->charmaps[index]) != FT_Err_Ok) return *characters_;
+  if (index < 0 || FreeType().Set_Charmap(face_, face_->charmaps[index]) != FT_Err_Ok)
+    return *characters_;
   FT_UInt glyph = 0;
-  FT_ULong code = FT_Get_First_Char(face_, &glyph);
+  FT_ULong code = FreeType().Get_First_Char(face_, &glyph);
   // The codes come in rising order, so the first one kept for a glyph is its lowest, unless that
   // is a radical or compatibility form that a later, unified character shares.
   for (size_t read = 0; glyph != 0 && code <= 0x10FFFF && read < limits::kCmapCharacters; ++read) {
@@ -404,7 +393,7 @@ const HashMap<GlyphID, char32_t>& Face::CharactersLocked() const {
     if (!added && IsCompatibilityForm(kept->second) && !IsCompatibilityForm(character)) {
       kept->second = character;
     }
-    code = FT_Get_Next_Char(face_, code, &glyph);
+    code = FreeType().Get_Next_Char(face_, code, &glyph);
   }
   return *characters_;
 }
@@ -466,7 +455,7 @@ Vector<GlyphAccessPath> Face::AccessPaths(GlyphID glyph) const {
 String Face::GlyphName(GlyphID glyph) const {
   char name[128] = {};
   const std::lock_guard lock(mutex_);
-  FT_Get_Glyph_Name(face_, glyph, name, sizeof name);
+  FreeType().Get_Glyph_Name(face_, glyph, name, sizeof name);
   return name;
 }
 
@@ -477,9 +466,10 @@ float Face::Advance(GlyphID glyph) const {
   if (info_.design_axes > 0 && !info_.sfnt) {
     // FreeType's quick reading of a Type 1 width does not blend a multiple master's widths: only
     // the whole charstring gives the instance's.
-    if (!Succeeded(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING))) return 0;
+    if (!Succeeded(FreeType().Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING)))
+      return 0;
     advance = face_->glyph->metrics.horiAdvance;
-  } else if (!Succeeded(FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance))) {
+  } else if (!Succeeded(FreeType().Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance))) {
     return 0;
   }
   return face_->units_per_EM ? static_cast<float>(advance) * 1000 / face_->units_per_EM : 0;
@@ -489,8 +479,8 @@ std::optional<VerticalOrigin> Face::VerticalOriginOf(GlyphID glyph) const {
   if (glyph >= info_.glyph_count) return std::nullopt;
   const std::lock_guard lock(mutex_);
   if (!face_->units_per_EM ||
-      !Succeeded(
-          FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING))) {
+      !Succeeded(FreeType().Load_Glyph(
+          face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING))) {
     return std::nullopt;
   }
   const FT_GlyphSlot slot = face_->glyph;
@@ -523,7 +513,7 @@ FaceDescriptor Face::Descriptor() const {
   descriptor.italic = face_->style_flags & FT_STYLE_FLAG_ITALIC;
   uint16_t weight = info_.weight;
   bool latin_code_page = false;
-  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
+  if (const auto* os2 = static_cast<const TT_OS2*>(FreeType().Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
     descriptor.embedding = os2->fsType;
     // Panose: Latin text, with a serif style below the sans ones.
     descriptor.serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10;
@@ -534,11 +524,12 @@ FaceDescriptor Face::Descriptor() const {
     latin_code_page = os2->ulCodePageRange1 & 1;
   }
   if (const auto* post =
-          static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face_, FT_SFNT_POST))) {
+          static_cast<const TT_Postscript*>(FreeType().Get_Sfnt_Table(face_, FT_SFNT_POST))) {
     descriptor.italic_angle = static_cast<float>(post->italicAngle) / 65536.0f;
   }
   PS_PrivateRec private_dict{};
-  if (FT_Get_PS_Font_Private(face_, &private_dict) == FT_Err_Ok && private_dict.standard_width[0]) {
+  if (FreeType().Get_PS_Font_Private(face_, &private_dict) == FT_Err_Ok &&
+      private_dict.standard_width[0]) {
     descriptor.stem_v = scaled(private_dict.standard_width[0]);
   } else {
     // The usual estimate from the weight class.
@@ -546,10 +537,10 @@ FaceDescriptor Face::Descriptor() const {
   }
   const int unicode = char_maps_[static_cast<size_t>(CharMap::kUnicode)];
   const bool has_unicode =
-      unicode >= 0 && FT_Set_Charmap(face_, face_->charmaps[unicode]) == FT_Err_Ok;
+      unicode >= 0 && FreeType().Set_Charmap(face_, face_->charmaps[unicode]) == FT_Err_Ok;
   if (!descriptor.cap_height && has_unicode) {
-    const FT_UInt h = FT_Get_Char_Index(face_, 'H');
-    if (h && FT_Load_Glyph(face_, h, FT_LOAD_NO_SCALE) == FT_Err_Ok) {
+    const FT_UInt h = FreeType().Get_Char_Index(face_, 'H');
+    if (h && FreeType().Load_Glyph(face_, h, FT_LOAD_NO_SCALE) == FT_Err_Ok) {
       descriptor.cap_height = scaled(face_->glyph->metrics.horiBearingY);
     }
   }
@@ -566,10 +557,10 @@ FaceDescriptor Face::Descriptor() const {
 U16String Face::NativeFullName() const {
   constexpr FT_UShort kFullName = 4, kWindows = 3, kUnicodeBMP = 1, kUSEnglish = 0x409;
   const std::lock_guard lock(mutex_);
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
+  const FT_UInt count = FreeType().Get_Sfnt_Name_Count(face_);
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok) continue;
+    if (FreeType().Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok) continue;
     if (name.name_id != kFullName || name.platform_id != kWindows ||
         name.encoding_id != kUnicodeBMP || name.language_id == kUSEnglish) {
       continue;
@@ -588,10 +579,10 @@ U16String Face::UnicodeFamilyName() const {
                       kUnicodeBMP = 1, kUnicodeFull = 10, kUSEnglish = 0x409;
   const std::lock_guard lock(mutex_);
   U16String family;
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
+  const FT_UInt count = FreeType().Get_Sfnt_Name_Count(face_);
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok) continue;
+    if (FreeType().Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok) continue;
     if ((name.name_id != kFamily && name.name_id != kTypographicFamily) ||
         name.platform_id != kWindows || name.language_id != kUSEnglish ||
         (name.encoding_id != kSymbol && name.encoding_id != kUnicodeBMP &&
@@ -612,13 +603,14 @@ U16String Face::UnicodeFamilyName() const {
 GlyphOutline Face::LoadOutline(GlyphID glyph, float embolden) const {
   const std::lock_guard lock(mutex_);
   // FreeType still runs the hints of the few fonts whose glyphs fall apart without them.
-  if (!Succeeded(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))) return {};
+  if (!Succeeded(FreeType().Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)))
+    return {};
   const FT_GlyphSlot slot = face_->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return {};
   if (embolden > 0) {
     const FT_Pos strength = std::lround(embolden * kLoadSize);
-    FT_Outline_Embolden(&slot->outline, strength);
-    FT_Outline_Translate(&slot->outline, -strength / 2, -strength / 2);
+    FreeType().Outline_Embolden(&slot->outline, strength);
+    FreeType().Outline_Translate(&slot->outline, -strength / 2, -strength / 2);
   }
   GlyphOutline outline = OutlineCollector::Collect(slot->outline);
   outline.advance = static_cast<float>(slot->metrics.horiAdvance) / kLoadSize;
@@ -627,7 +619,7 @@ GlyphOutline Face::LoadOutline(GlyphID glyph, float embolden) const {
 
 std::optional<GlyphOutline> Face::LoadUnscaledOutline(GlyphID glyph) const {
   const std::lock_guard lock(mutex_);
-  if (!Succeeded(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP))) {
+  if (!Succeeded(FreeType().Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP))) {
     return std::nullopt;
   }
   const FT_GlyphSlot slot = face_->glyph;
@@ -645,10 +637,11 @@ std::optional<GlyphOutline> Face::LoadUnscaledOutline(GlyphID glyph) const {
 namespace {
 
 std::optional<Bytes> ReadPostScriptBytes(FT_Face face, PS_Dict_Keys key, FT_UInt index) {
-  const FT_Long size = FT_Get_PS_Font_Value(face, key, index, nullptr, 0);
+  const FT_Long size = FreeType().Get_PS_Font_Value(face, key, index, nullptr, 0);
   if (size <= 0) return std::nullopt;
   Bytes bytes(static_cast<size_t>(size));
-  if (FT_Get_PS_Font_Value(face, key, index, bytes.data(), size) != size) return std::nullopt;
+  if (FreeType().Get_PS_Font_Value(face, key, index, bytes.data(), size) != size)
+    return std::nullopt;
   bytes.pop_back();  // FreeType ends the copy with a zero byte.
   return bytes;
 }
@@ -664,9 +657,10 @@ std::optional<Bytes> Face::Type1CharString(GlyphID glyph) const {
 std::optional<Bytes> Face::Type1Subroutine(uint32_t index) const {
   if (info_.format != ProgramFormat::kType1) return std::nullopt;
   const std::lock_guard lock(mutex_);
-  const FT_Long count = FT_Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, nullptr, 0);
+  const FT_Long count = FreeType().Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, nullptr, 0);
   FT_Int subrs = 0;
-  if (count <= 0 || FT_Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, &subrs, sizeof subrs) <= 0 ||
+  if (count <= 0 ||
+      FreeType().Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, &subrs, sizeof subrs) <= 0 ||
       index >= static_cast<uint32_t>(subrs)) {
     return std::nullopt;
   }
@@ -678,8 +672,8 @@ std::optional<PostScriptValues> Face::ReadPostScriptValues() const {
   const std::lock_guard lock(mutex_);
   PS_FontInfoRec font_info{};
   PS_PrivateRec private_dict{};
-  if (!Succeeded(FT_Get_PS_Font_Info(face_, &font_info)) ||
-      !Succeeded(FT_Get_PS_Font_Private(face_, &private_dict))) {
+  if (!Succeeded(FreeType().Get_PS_Font_Info(face_, &font_info)) ||
+      !Succeeded(FreeType().Get_PS_Font_Private(face_, &private_dict))) {
     return std::nullopt;
   }
   PostScriptValues values;
@@ -721,13 +715,13 @@ Vector<float> Face::DefaultDesign() const {
   Vector<float> design;
   const std::lock_guard lock(mutex_);
   FT_MM_Var* variations = nullptr;
-  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FT_Get_MM_Var(face_, &variations) != FT_Err_Ok) {
+  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FreeType().Get_MM_Var(face_, &variations) != FT_Err_Ok) {
     return design;
   }
   for (FT_UInt i = 0; i < variations->num_axis; ++i) {
     design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
   }
-  FT_Done_MM_Var(library_, variations);
+  FreeType().Done_MM_Var(library_, variations);
   return design;
 }
 
@@ -735,19 +729,19 @@ Vector<float> Face::Design() const {
   Vector<float> design;
   const std::lock_guard lock(mutex_);
   FT_MM_Var* variations = nullptr;
-  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FT_Get_MM_Var(face_, &variations) != FT_Err_Ok) {
+  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FreeType().Get_MM_Var(face_, &variations) != FT_Err_Ok) {
     return design;
   }
   const FT_UInt axes = variations->num_axis;
   Vector<FT_Fixed> coordinates(axes);
-  if (FT_Get_Var_Design_Coordinates(face_, axes, coordinates.data()) == FT_Err_Ok) {
+  if (FreeType().Get_Var_Design_Coordinates(face_, axes, coordinates.data()) == FT_Err_Ok) {
     for (const FT_Fixed value : coordinates) design.push_back(static_cast<float>(value) / 65536.0f);
   } else {
     for (FT_UInt i = 0; i < axes; ++i) {
       design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
     }
   }
-  FT_Done_MM_Var(library_, variations);
+  FreeType().Done_MM_Var(library_, variations);
   return design;
 }
 

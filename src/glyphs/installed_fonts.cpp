@@ -1,13 +1,12 @@
 #include "glyphs/installed_fonts.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <tuple>
 
+#include "glyphs/fontconfig.h"
 #include "io/plain_files.h"
 #include "runtime/error.h"
 #include "runtime/setup.h"
@@ -35,16 +34,17 @@ Vector<FontFile>* g_installed = nullptr;
 
 String TextOf(FcPattern* pattern, const char* property) {
   FcChar8* text = nullptr;
-  if (FcPatternGetString(pattern, property, 0, &text) != FcResultMatch) return {};
+  if (Fontconfig().PatternGetString(pattern, property, 0, &text) != FcResultMatch) return {};
   return reinterpret_cast<const char*>(text);
 }
 
 bool HasCJKLanguage(FcPattern* pattern) {
   FcLangSet* languages = nullptr;
-  if (FcPatternGetLangSet(pattern, FC_LANG, 0, &languages) != FcResultMatch) return false;
+  if (Fontconfig().PatternGetLangSet(pattern, FC_LANG, 0, &languages) != FcResultMatch)
+    return false;
   for (const char* language : {"ja", "ko", "zh"}) {
     const auto* tag = reinterpret_cast<const FcChar8*>(language);
-    if (FcLangSetHasLang(languages, tag) != FcLangDifferentLang) return true;
+    if (Fontconfig().LangSetHasLang(languages, tag) != FcLangDifferentLang) return true;
   }
   return false;
 }
@@ -63,7 +63,7 @@ FontFile Describe(FcPattern* pattern) {
                 TextOf(pattern, FC_STYLE), TextOf(pattern, FC_FULLNAME)};
   file.technology = TechnologyOf(pattern);
   file.path = TextOf(pattern, FC_FILE);
-  FcPatternGetInteger(pattern, FC_INDEX, 0, &file.index);
+  Fontconfig().PatternGetInteger(pattern, FC_INDEX, 0, &file.index);
   file.cjk_language = HasCJKLanguage(pattern);
   return file;
 }
@@ -71,17 +71,18 @@ FontFile Describe(FcPattern* pattern) {
 // Fonts are listed, not matched: a match always answers, with whatever font is nearest. The
 // configuration is one of our own, so a host's use of fontconfig is not disturbed.
 Vector<FontFile> ListInstalledFonts() {
-  const Owned<FcConfig> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+  const Owned<FcConfig> config(Fontconfig().InitLoadConfigAndFonts(), Fontconfig().ConfigDestroy);
   if (!config) return {};
-  const Owned<FcPattern> wanted(FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr),
-                                FcPatternDestroy);
+  const Owned<FcPattern> wanted(
+      Fontconfig().PatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr),
+      Fontconfig().PatternDestroy);
   const Owned<FcObjectSet> properties(
-      FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FONTFORMAT, FC_LANG,
-                       FC_FILE, FC_INDEX, FC_VARIABLE, nullptr),
-      FcObjectSetDestroy);
+      Fontconfig().ObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME,
+                                  FC_FONTFORMAT, FC_LANG, FC_FILE, FC_INDEX, FC_VARIABLE, nullptr),
+      Fontconfig().ObjectSetDestroy);
   Require(wanted && properties, kErrNoMemory);
-  const Owned<FcFontSet> listed(FcFontList(config.get(), wanted.get(), properties.get()),
-                                FcFontSetDestroy);
+  const Owned<FcFontSet> listed(Fontconfig().FontList(config.get(), wanted.get(), properties.get()),
+                                Fontconfig().FontSetDestroy);
   Require(listed, kErrNoMemory);
 
   Vector<FontFile> files;
@@ -94,7 +95,8 @@ Vector<FontFile> ListInstalledFonts() {
     // Only sfnt programs vary by OpenType font variations; a Type 1 one is a multiple master.
     file.variable = TextOf(pattern, FC_FONTFORMAT) != "Type 1";
     FcBool variable = FcFalse;
-    if (FcPatternGetBool(pattern, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) {
+    if (Fontconfig().PatternGetBool(pattern, FC_VARIABLE, 0, &variable) == FcResultMatch &&
+        variable) {
       with_axes.emplace(file.path, file.index & kFaceIndexBits);
     }
   }
@@ -132,25 +134,29 @@ const Vector<FontFile>& InstalledFonts() {
 
 std::optional<FontFile> FindFallbackFont(std::string_view language,
                                          std::span<const char32_t> characters) {
-  const Owned<FcConfig> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+  const Owned<FcConfig> config(Fontconfig().InitLoadConfigAndFonts(), Fontconfig().ConfigDestroy);
   if (!config) return std::nullopt;
   const String tag(language);
-  const Owned<FcPattern> wanted(FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr),
-                                FcPatternDestroy);
-  const Owned<FcCharSet> wanted_characters(FcCharSetCreate(), FcCharSetDestroy);
+  const Owned<FcPattern> wanted(
+      Fontconfig().PatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr),
+      Fontconfig().PatternDestroy);
+  const Owned<FcCharSet> wanted_characters(Fontconfig().CharSetCreate(),
+                                           Fontconfig().CharSetDestroy);
   Require(wanted && wanted_characters, kErrNoMemory);
   if (!tag.empty()) {
-    FcPatternAddString(wanted.get(), FC_LANG, reinterpret_cast<const FcChar8*>(tag.c_str()));
+    Fontconfig().PatternAddString(wanted.get(), FC_LANG,
+                                  reinterpret_cast<const FcChar8*>(tag.c_str()));
   }
-  for (const char32_t c : characters) FcCharSetAddChar(wanted_characters.get(), c);
-  if (!characters.empty()) FcPatternAddCharSet(wanted.get(), FC_CHARSET, wanted_characters.get());
+  for (const char32_t c : characters) Fontconfig().CharSetAddChar(wanted_characters.get(), c);
+  if (!characters.empty())
+    Fontconfig().PatternAddCharSet(wanted.get(), FC_CHARSET, wanted_characters.get());
   const Owned<FcObjectSet> properties(
-      FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FONTFORMAT, FC_LANG,
-                       FC_FILE, FC_INDEX, nullptr),
-      FcObjectSetDestroy);
+      Fontconfig().ObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME,
+                                  FC_FONTFORMAT, FC_LANG, FC_FILE, FC_INDEX, nullptr),
+      Fontconfig().ObjectSetDestroy);
   Require(properties, kErrNoMemory);
-  const Owned<FcFontSet> listed(FcFontList(config.get(), wanted.get(), properties.get()),
-                                FcFontSetDestroy);
+  const Owned<FcFontSet> listed(Fontconfig().FontList(config.get(), wanted.get(), properties.get()),
+                                Fontconfig().FontSetDestroy);
   Require(listed, kErrNoMemory);
   // The listing's order is fontconfig's; a sort by path makes the choice the same on every run.
   std::optional<FontFile> best;

@@ -61,6 +61,8 @@ void FunctionTable::Install(int32_t selector, HFTEntry proc, KSExtension owner, 
   if (!valid_ || !Has(selector)) return;
   History& history = history_[selector];
   if (history.empty() && slots_[selector]) {
+    // Most entries are filled once, over the placeholder: one block holds both.
+    history.reserve(2);
     history.push_back({slots_[selector], nullptr, kHFTEntryReplaceable});
   }
   history.push_back({proc, owner, flags});

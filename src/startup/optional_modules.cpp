@@ -1,5 +1,6 @@
 #include "startup/optional_modules.h"
 
+#include "platform/file.h"
 #include "platform/module.h"
 #include "runtime/immortal.h"
 
@@ -24,7 +25,10 @@ void Stop(Module& module, const char* entry) {
 }  // namespace
 
 KSErrorCode ZolfLoadOstrelFrom(const std::string& folder, void* base_client) {
-  Module module((folder + '/' + kOstrelFile).c_str());
+  const std::string path = folder + '/' + kOstrelFile;
+  // Few hosts install the companion; asking the system first spares the others a failed load.
+  if (!platform::NameExists(path.c_str())) return kNoError;
+  Module module(path.c_str());
   const auto start = module.Find<int32_t (*)(void*)>("Ostrel_Initialize");
   if (!start) return kNoError;
   // A module that refuses to start is let go without being told to stop.

@@ -64,26 +64,26 @@ class Session {
       : bytes_(codestream),
         // Strict reading wants the end marker, which some writers leave out.
         size_(codestream.size() + (EndsWithMarker(codestream) ? 0 : kEndMarker.size())),
-        codec_(opj_create_decompress(OPJ_CODEC_J2K)),
-        stream_(opj_stream_create(std::min(kCodecBufferSize, size_), OPJ_STREAM_READ)) {
+        codec_(OpenJpeg().create_decompress(OPJ_CODEC_J2K)),
+        stream_(OpenJpeg().stream_create(std::min(kCodecBufferSize, size_), OPJ_STREAM_READ)) {
     Require(codec_ && stream_, kErrNoMemory);
     if (!strict) patch_ = EndOverlongTilePart(codestream, size_);
-    opj_stream_set_user_data(stream(), this, nullptr);
-    opj_stream_set_user_data_length(stream(), size_);
-    opj_stream_set_read_function(stream(), Read);
-    opj_stream_set_skip_function(stream(), Skip);
-    opj_stream_set_seek_function(stream(), Seek);
+    OpenJpeg().stream_set_user_data(stream(), this, nullptr);
+    OpenJpeg().stream_set_user_data_length(stream(), size_);
+    OpenJpeg().stream_set_read_function(stream(), Read);
+    OpenJpeg().stream_set_skip_function(stream(), Skip);
+    OpenJpeg().stream_set_seek_function(stream(), Seek);
 
     opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
+    OpenJpeg().set_default_decoder_parameters(&parameters);
     parameters.cp_reduce = static_cast<OPJ_UINT32>(reductions);
-    Require(opj_setup_decoder(codec(), &parameters), kErrFileIO);
-    opj_decoder_set_strict_mode(codec(), strict ? OPJ_TRUE : OPJ_FALSE);
+    Require(OpenJpeg().setup_decoder(codec(), &parameters), kErrFileIO);
+    OpenJpeg().decoder_set_strict_mode(codec(), strict ? OPJ_TRUE : OPJ_FALSE);
     // The codec's threads have been seen reading freed memory on damaged data, which is what the
     // lenient reading is for; only strict reading shares its work.
     if (strict) ShareWork(codec(), samples);
     opj_image_t* header = nullptr;
-    const bool is_read = opj_read_header(stream(), codec(), &header);
+    const bool is_read = OpenJpeg().read_header(stream(), codec(), &header);
     image.reset(header);
     Require(is_read, kErrFileIO);
   }
@@ -148,9 +148,9 @@ Component ReadComponent(BigEndianReader& in) {
 
 bool DecodeArea(const Session& session, Rect area) {
   const auto edge = [](uint32_t value) { return static_cast<OPJ_INT32>(value); };
-  return opj_set_decode_area(session.codec(), session.image.get(), edge(area.x0), edge(area.y0),
-                             edge(area.x1), edge(area.y1)) &&
-         opj_decode(session.codec(), session.stream(), session.image.get());
+  return OpenJpeg().set_decode_area(session.codec(), session.image.get(), edge(area.x0),
+                                    edge(area.y0), edge(area.x1), edge(area.y1)) &&
+         OpenJpeg().decode(session.codec(), session.stream(), session.image.get());
 }
 
 // The code blocks of one tile, which are smaller than the main header says where the precincts of
@@ -182,8 +182,8 @@ uint64_t CodeBlocksOfTile(const opj_codestream_info_v2_t& info, const opj_image_
 
 // Raises kErrNoMemory when OpenJPEG would keep too many records for a tile.
 void CheckCodeBlocks(const Session& session) {
-  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
-  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  opj_codestream_info_v2_t* info = OpenJpeg().get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { OpenJpeg().destroy_cstr_info(&info); });
   Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
   Require(CodeBlocksOfTile(*info, *session.image) <= limits::kJpxTileCodeBlocks, kErrNoMemory);
 }
@@ -193,8 +193,8 @@ void CheckCodeBlocks(const Session& session) {
 // hold about twice those of the rows at the size asked for; precincts only make blocks smaller.
 uint64_t HeldSamples(const Session& session, Rect area, int reductions) {
   constexpr OPJ_UINT32 kTallestBlock = 10;  // as a power of 2 (ISO/IEC 15444-1, A.6.1)
-  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
-  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  opj_codestream_info_v2_t* info = OpenJpeg().get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { OpenJpeg().destroy_cstr_info(&info); });
   Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
   const uint64_t scale = uint64_t{1} << reductions;
   uint64_t held = 0;
@@ -249,8 +249,8 @@ Geometry ReadGeometry(ByteSpan codestream) {
 
 int CountReductions(ByteSpan codestream) {
   const Session session(codestream, 0, 0, /*strict=*/false);
-  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
-  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  opj_codestream_info_v2_t* info = OpenJpeg().get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { OpenJpeg().destroy_cstr_info(&info); });
   Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
   OPJ_UINT32 levels = OPJ_J2K_MAXRLVLS;
   for (OPJ_UINT32 i = 0; i < info->nbcomps; ++i) {

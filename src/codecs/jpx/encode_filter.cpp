@@ -101,7 +101,7 @@ int CountReductions(const JpxEncodeParams& params) {
 
 opj_cparameters_t CodecParameters(const JpxEncodeParams& params) {
   opj_cparameters_t codec;
-  opj_set_default_encoder_parameters(&codec);
+  OpenJpeg().set_default_encoder_parameters(&codec);
   codec.tile_size_on = OPJ_TRUE;
   codec.cp_tdx = static_cast<int>(params.tile_width);
   codec.cp_tdy = static_cast<int>(params.tile_height);
@@ -133,7 +133,7 @@ CodecImagePtr DescribeImage(const JpxEncodeParams& params) {
       params.colors,
       {.dx = 1, .dy = 1, .w = params.width, .h = params.height, .prec = params.bits_per_component});
   CodecImagePtr image(
-      opj_image_tile_create(params.colors, components.data(), OPJ_CLRSPC_UNSPECIFIED));
+      OpenJpeg().image_tile_create(params.colors, components.data(), OPJ_CLRSPC_UNSPECIFIED));
   Require(image, kErrNoMemory);
   image->x1 = params.width;
   image->y1 = params.height;
@@ -156,15 +156,15 @@ class Encoder : public EncodeFilter {
       : EncodeFilter(std::move(sink)),
         params_(std::move(params)),
         image_(DescribeImage(params_)),
-        codec_(opj_create_compress(OPJ_CODEC_J2K)),
-        stream_(opj_stream_create(kCodecBufferSize, OPJ_STREAM_WRITE)) {
+        codec_(OpenJpeg().create_compress(OPJ_CODEC_J2K)),
+        stream_(OpenJpeg().stream_create(kCodecBufferSize, OPJ_STREAM_WRITE)) {
     Require(codec_ && stream_, kErrNoMemory);
-    opj_stream_set_user_data(stream_.get(), &codestream_, nullptr);
-    opj_stream_set_write_function(stream_.get(), Append);
+    OpenJpeg().stream_set_user_data(stream_.get(), &codestream_, nullptr);
+    OpenJpeg().stream_set_write_function(stream_.get(), Append);
     opj_cparameters_t parameters = CodecParameters(params_);
-    Require(opj_setup_encoder(codec_.get(), &parameters, image_.get()));
+    Require(OpenJpeg().setup_encoder(codec_.get(), &parameters, image_.get()));
     ShareWork(codec_.get(), uint64_t{params_.tile_width} * params_.tile_height * params_.colors);
-    Require(opj_start_compress(codec_.get(), image_.get(), stream_.get()));
+    Require(OpenJpeg().start_compress(codec_.get(), image_.get(), stream_.get()));
   }
 
  private:
@@ -189,7 +189,7 @@ class Encoder : public EncodeFilter {
 
   void EncodeEnd() override {
     while (BandRows() > 0) CompressBand();
-    Require(opj_end_compress(codec_.get(), stream_.get()), kErrFileWrite);
+    Require(OpenJpeg().end_compress(codec_.get(), stream_.get()), kErrFileWrite);
     const FileHeader header = {params_.width, params_.height, static_cast<uint16_t>(params_.colors),
                                static_cast<uint8_t>(params_.bits_per_component),
                                params_.pixels_per_inch};
@@ -225,8 +225,8 @@ class Encoder : public EncodeFilter {
       }
     }
     const auto size = static_cast<OPJ_UINT32>(planes.size() * sizeof(Sample));
-    Require(opj_write_tile(codec_.get(), tiles_done_++, reinterpret_cast<OPJ_BYTE*>(planes.data()),
-                           size, stream_.get()),
+    Require(OpenJpeg().write_tile(codec_.get(), tiles_done_++,
+                                  reinterpret_cast<OPJ_BYTE*>(planes.data()), size, stream_.get()),
             kErrFileWrite);
   }
 

@@ -1,27 +1,26 @@
 // Owners of OpenJPEG's objects. It only ever sees a bare codestream, in memory.
 #pragma once
 
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "codecs/jpx/open_jpeg_calls.h"
 #include "platform/machine.h"
 #include "runtime/error.h"
 
 namespace zolf::jpx {
 
-template <auto Destroy>
+template <auto OpenJpegCalls::*kDestroy>
 struct Destroyer {
   template <class T>
   void operator()(T* object) const {
-    Destroy(object);
+    (OpenJpeg().*kDestroy)(object);
   }
 };
 
-using CodecPtr = std::unique_ptr<opj_codec_t, Destroyer<opj_destroy_codec>>;
-using CodecStreamPtr = std::unique_ptr<opj_stream_t, Destroyer<opj_stream_destroy>>;
-using CodecImagePtr = std::unique_ptr<opj_image_t, Destroyer<opj_image_destroy>>;
+using CodecPtr = std::unique_ptr<opj_codec_t, Destroyer<&OpenJpegCalls::destroy_codec>>;
+using CodecStreamPtr = std::unique_ptr<opj_stream_t, Destroyer<&OpenJpegCalls::stream_destroy>>;
+using CodecImagePtr = std::unique_ptr<opj_image_t, Destroyer<&OpenJpegCalls::image_destroy>>;
 
 inline constexpr size_t kCodecBufferSize = 65536;
 
@@ -31,7 +30,7 @@ inline void ShareWork(opj_codec_t* codec, uint64_t samples) {
   constexpr unsigned kMostThreads = 8;
   const uint64_t threads = std::min<uint64_t>(samples / kSamplesPerThread,
                                               std::min(platform::ProcessorCount(), kMostThreads));
-  if (threads > 1) opj_codec_set_threads(codec, static_cast<int>(threads));
+  if (threads > 1) OpenJpeg().codec_set_threads(codec, static_cast<int>(threads));
 }
 
 }  // namespace zolf::jpx

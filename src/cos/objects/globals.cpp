@@ -25,7 +25,7 @@ uint32_t TakeSlot(CosGlobals& globals) {
   while (true) {
     const uint32_t slot = globals.next_slot;
     globals.next_slot = (slot + 1) % CosGlobals::kMaxDocuments;
-    if (globals.documents[slot] == nullptr) return slot;
+    if (slot >= globals.documents.size() || globals.documents[slot] == nullptr) return slot;
   }
 }
 
@@ -63,6 +63,7 @@ void CosGlobals::Trim() {
 CosDocPtr CosGlobalsNewDoc() {
   CosGlobals& globals = CosGetGlobals();
   const auto slot = static_cast<uint16_t>(TakeSlot(globals));
+  if (slot >= globals.documents.size()) globals.documents.resize(slot + 1);
   CosDocPtr doc(new _t_CosDoc(globals, slot, globals.next_serial++));
   globals.documents[slot] = doc.get();
   ++globals.open_documents;

@@ -1,7 +1,6 @@
 // Each thread's share of the object layer: its open documents and their storage limits.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -34,7 +33,9 @@ struct CosGlobals {
   void Trim();
   uint32_t StorageLimit() const;
 
-  std::array<CosDoc, kMaxDocuments> documents = {};
+  // By slot, below kMaxDocuments; it grows as slots are first taken, and a slot past its end is
+  // empty, so a thread that opens a few documents holds a few slots.
+  Vector<CosDoc> documents;
   uint32_t open_documents = 0;
   uint32_t next_slot = 0;
   uint32_t next_serial = 1;
@@ -70,7 +71,8 @@ inline CosGlobals& CosGetGlobals() {
 
 // Null for an empty slot.
 inline CosDoc CosGlobalsGetDoc(uint32_t slot) {
-  return slot < CosGlobals::kMaxDocuments ? CosGetGlobals().documents[slot] : nullptr;
+  const Vector<CosDoc>& documents = CosGetGlobals().documents;
+  return slot < documents.size() ? documents[slot] : nullptr;
 }
 
 // Says how the external files of streams are found, and who may refuse them. Without a permission

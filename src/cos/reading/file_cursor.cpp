@@ -20,10 +20,7 @@ FileCursor::FileCursor(KSFile file, uint64_t base_offset)
       base_offset_(base_offset),
       size_(std::max<uint64_t>(KSFileGetEOF64(file), base_offset) - base_offset),
       progressive_((KSFileGetFlags(file) & (kKSFileSlowTransfer | kKSFileSlowConnect)) != 0),
-      blocks_(progressive_ ? 1 : kKeptBlocks) {
-  for (Block& block : blocks_)
-    block.bytes.resize(progressive_ ? kProgressiveBlockSize : kBlockSize);
-}
+      blocks_(progressive_ ? 1 : kKeptBlocks) {}
 
 bool FileCursor::IsNear(uint64_t offset) const {
   return offset - Tell() < (progressive_ ? 0 : Window().size());
@@ -31,7 +28,8 @@ bool FileCursor::IsNear(uint64_t offset) const {
 
 Bytes FileCursor::ReadRange(uint64_t start, uint64_t length) {
   Require(start <= size_ && length <= size_ - start, kErrUnexpectedEndOfFile);
-  Bytes bytes(length);
+  Bytes bytes;
+  bytes.ResizeForOverwrite(length);  // every byte is read into, or this raises
   Seek(start);
   Require(Read(bytes.data(), bytes.size()) == length, kErrUnexpectedEndOfFile);
   return bytes;
@@ -55,6 +53,10 @@ bool FileCursor::Refill() {
   const uint64_t start = progressive_ ? position : position - position % kBlockSize;
   SetWindow({}, position);
   Block& block = BlockFor(start);
+  // A block gets its room when first filled, so a small file or a short read maps no more; the
+  // room is never read past what was read into it.
+  if (block.bytes.empty())
+    block.bytes.ResizeForOverwrite(progressive_ ? kProgressiveBlockSize : kBlockSize);
   if (block.size <= position - start) {
     const size_t wanted = std::min<uint64_t>(block.bytes.size(), size_ - start);
     block.size = KSFileReadAtOffset(file_, base_offset_ + start, block.bytes.data(), wanted,
