@@ -2,40 +2,22 @@
 
 #include <string>
 
-#include "platform/module.h"
-#include "runtime/error.h"
-#include "runtime/immortal.h"
+#include "runtime/companion_library.h"
 
 namespace zolf::kce {
 namespace {
 
-constexpr char kLittleCmsFile[] = "liblcms2.so.2";
-
-struct LoadedLittleCms {
-  LoadedLittleCms() : module(kLittleCmsFile, failure) {
-    if (!module) return;
-#define ZOLF_CMS_FIND(name)                                    \
-  calls.name = module.Find<decltype(&cms##name)>("cms" #name); \
-  if (!calls.name && failure.empty()) failure = "it has no cms" #name;
-    ZOLF_LITTLE_CMS_CALLS(ZOLF_CMS_FIND)
-#undef ZOLF_CMS_FIND
+struct LittleCmsLibrary {
+  static constexpr char kFile[] = "liblcms2.so.2";
+  static void Find(const platform::Module& module, LittleCmsCalls& calls, std::string& failure) {
+#define ZOLF_FIND(name) ZOLF_FIND_CALL(cms, name)
+    ZOLF_LITTLE_CMS_CALLS(ZOLF_FIND)
+#undef ZOLF_FIND
   }
-
-  std::string failure;  // why it cannot be used; empty when it can
-  platform::Module module;
-  LittleCmsCalls calls;
 };
 
 }  // namespace
 
-const LittleCmsCalls& LittleCms() {
-  // Loaded once and never let go; a failed load is not tried again.
-  static Immortal<LoadedLittleCms> library;
-  if (!library->failure.empty()) [[unlikely]] {
-    RaiseWithDetail(kErrResourceLoad, platform::DescribeModuleFailure(
-                                          kLittleCmsFile, {"the loader's path"}, library->failure));
-  }
-  return library->calls;
-}
+const LittleCmsCalls& LittleCms() { return CompanionCalls<LittleCmsCalls, LittleCmsLibrary>(); }
 
 }  // namespace zolf::kce

@@ -2,41 +2,23 @@
 
 #include <string>
 
-#include "platform/module.h"
-#include "runtime/error.h"
-#include "runtime/immortal.h"
+#include "runtime/companion_library.h"
 
 namespace zolf {
 namespace {
 
-// The subsetter's library; HarfBuzz's own, which it depends on, answers the other look-ups.
-constexpr char kHarfBuzzFile[] = "libharfbuzz-subset.so.0";
-
-struct LoadedHarfBuzz {
-  LoadedHarfBuzz() : module(kHarfBuzzFile, failure) {
-    if (!module) return;
-#define ZOLF_HB_FIND(name)                                     \
-  calls.name = module.Find<decltype(&hb_##name)>("hb_" #name); \
-  if (!calls.name && failure.empty()) failure = "it has no hb_" #name;
-    ZOLF_HARFBUZZ_CALLS(ZOLF_HB_FIND)
-#undef ZOLF_HB_FIND
+struct HarfBuzzLibrary {
+  // The subsetter's library; HarfBuzz's own, which it depends on, answers the other look-ups.
+  static constexpr char kFile[] = "libharfbuzz-subset.so.0";
+  static void Find(const platform::Module& module, HarfBuzzCalls& calls, std::string& failure) {
+#define ZOLF_FIND(name) ZOLF_FIND_CALL(hb_, name)
+    ZOLF_HARFBUZZ_CALLS(ZOLF_FIND)
+#undef ZOLF_FIND
   }
-
-  std::string failure;  // why it cannot be used; empty when it can
-  platform::Module module;
-  HarfBuzzCalls calls;
 };
 
 }  // namespace
 
-const HarfBuzzCalls& HarfBuzz() {
-  // Loaded once and never let go; a failed load is not tried again.
-  static Immortal<LoadedHarfBuzz> library;
-  if (!library->failure.empty()) [[unlikely]] {
-    RaiseWithDetail(kErrResourceLoad, platform::DescribeModuleFailure(
-                                          kHarfBuzzFile, {"the loader's path"}, library->failure));
-  }
-  return library->calls;
-}
+const HarfBuzzCalls& HarfBuzz() { return CompanionCalls<HarfBuzzCalls, HarfBuzzLibrary>(); }
 
 }  // namespace zolf
