@@ -142,8 +142,13 @@ WrittenTable WriteXrefTable(SaveContext& context, std::span<const uint32_t> numb
   WrittenTable table{.offset = context.output.Tell(), .highest_number = numbers.back()};
   Require(table.offset < kXrefTableOffsetLimit, kErrFileTooBig);
 
-  String text = "xref\r\n";
-  for (const XrefSubsection& run : RunsOf(numbers)) {
+  const Vector<XrefSubsection> runs = RunsOf(numbers);
+  // Each entry is one line of a fixed size; each subsection's first line takes at most two more.
+  constexpr size_t kEntrySize = sizeof "0000000000 00000 f\r\n" - 1;
+  String text;
+  text.reserve(kEntrySize * (numbers.size() + 2 * runs.size() + 1));
+  text += "xref\r\n";
+  for (const XrefSubsection& run : runs) {
     AppendUnsigned(text, run.first);
     text += ' ';
     AppendUnsigned(text, run.count);
