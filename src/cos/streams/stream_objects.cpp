@@ -120,7 +120,7 @@ Ref<StreamBytes> OwnBytes(CosObj stream) {
 
 // Bytes copied in from another document's file may wait long for a save, so they go to the disk,
 // where all those of one document share a file. Decrypted bytes stay in memory, out of the disk's
-// sight, and so do all where the disk cannot take them.
+// sight, and so do all where the disk cannot take them, and those too few to be worth a write.
 struct CopiedBytes {
   static constexpr Layer kLayer = Layer::kCos;
   SpillFile spill;
@@ -130,8 +130,10 @@ Ref<StreamBytes> CopyBytes(CosObj source, CosDoc target) {
   const Stored stream = ExpectResident(source, kCosStream);
   const StreamBody& body = *stream->stream;
   const CosBacking* backing = stream.doc->backing.get();
+  constexpr uint64_t kFewestSpilled = 1024;
   const bool spills = stream.doc != target && !body.bytes && body.file != nullptr && backing &&
-                      backing->crypt.version == 0;
+                      backing->crypt.version == 0 &&
+                      (!body.verified || body.length >= kFewestSpilled);
   SpillFile* spill = spills ? &target->slots.Get<CopiedBytes>().spill : nullptr;
   if (!spill || !spill->Ready()) return OwnBytes(source);
   return spill->Keep([&](Stream& sink) {
