@@ -266,6 +266,33 @@ TEST_F(PageEditTest, CancellingKeepsThePagesThatListenersAreToldOf) {
             std::tuple(doc, 1, 1, 0, kNoError));
 }
 
+// Copied streams keep their bytes apart from the source's file, in memory or on the disk by size.
+TEST_F(PageEditTest, CopiedStreamsOutliveTheirSource) {
+  const Strings data = {"0 0 m", std::string(5000, 'L'), std::string(3000, 'S')};
+  const PDDoc source = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/Contents[4 0 R 5 0 R 6 0 R]>>", StreamObject("", data[0]),
+               StreamObject("", data[1]), StreamObject("", data[2])}));
+  const PDDoc merged = PDDocCreate();
+  InsertPages(merged, kPDLastPage, source);
+  PDDocClose(source);
+  const auto expect_data = [&](PDDoc doc) {
+    const PDPage page = PDDocAcquirePage(doc, 0);
+    const CosArray contents = CosDict(PDPageGetCosObj(page)).FindArray(atoms::Contents);
+    PDPageRelease(page);
+    ASSERT_EQ(contents.size(), data.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+      bool damaged = true;
+      const Bytes bytes =
+          CosStream(contents[static_cast<int32_t>(i)]).ReadAll(kCosOpenFiltered, &damaged);
+      EXPECT_FALSE(damaged);
+      EXPECT_EQ(AsChars(bytes), data[i]) << "stream " << i;
+    }
+  };
+  expect_data(merged);
+  expect_data(OpenPath(SaveCopy(merged)));
+}
+
 TEST_F(PageEditTest, AFailedInsertionLeavesThePagesAsTheyWere) {
   const PDDoc doc = Open(FlatPdf(2, "p", "/PageLabels<</Nums[0<</S/r>>1<</S/D>>]>>"));
   const Strings objects = {"<</Pages 2 0 R>>", "<</Count 3/Kids[3 0 R 9 0 R 4 0 R]>>",

@@ -35,11 +35,11 @@ class BytesInMemory final : public StreamBytes {
 
 class BytesInFile final : public StreamBytes {
  public:
-  BytesInFile(File file, uint64_t size, bool on_disk = false)
-      : file_(std::move(file)), size_(size), on_disk_(on_disk) {}
+  BytesInFile(File file, uint64_t size, bool on_disk = false, uint64_t start = 0)
+      : file_(std::move(file)), start_(start), size_(size), on_disk_(on_disk) {}
 
   uint64_t size() const override { return size_; }
-  StmPtr Open() override { return MakeStream<Reader>(file_, size_); }
+  StmPtr Open() override { return MakeStream<Reader>(file_, start_, size_); }
   bool on_disk() const override { return on_disk_; }
 
  private:
@@ -49,12 +49,14 @@ class BytesInFile final : public StreamBytes {
   };
 
   struct Reader final : SharedFile, FileReadStream {
-    Reader(const zolf::File& file, uint64_t size)
+    Reader(const zolf::File& file, uint64_t start, uint64_t size)
         : SharedFile{file},
-          FileReadStream(file.get(), {.length = size, .buffer_size = kLargeStreamBuffer}) {}
+          FileReadStream(file.get(),
+                         {.start = start, .length = size, .buffer_size = kLargeStreamBuffer}) {}
   };
 
   File file_;
+  uint64_t start_;
   uint64_t size_;
   bool on_disk_;
 };
@@ -149,7 +151,47 @@ class SpoolWriter final : public Stream {
   std::array<uint8_t, kDefaultStreamBuffer> buffer_;
 };
 
+// Appends to a file, moving `end` past what it writes.
+class FileAppender final : public Stream {
+ public:
+  FileAppender(KSFile file, uint64_t& end) : Stream(kStreamWrites), file_(file), end_(end) {}
+
+ private:
+  MutableByteSpan Overflow(ByteSpan written) override {
+    WriteDirect(written);
+    return buffer_;
+  }
+  bool WriteDirect(ByteSpan bytes) override {
+    WriteFileAt(file_, end_, bytes);
+    end_ += bytes.size();
+    return true;
+  }
+
+  KSFile file_;
+  uint64_t& end_;
+  std::array<uint8_t, kDefaultStreamBuffer> buffer_;
+};
+
 }  // namespace
+
+bool SpillFile::Ready() {
+  if (!file_) {
+    Try([&] {
+      file_ = File::Temporary(KSGetDefaultFileSys(), kCreateReadWrite | kKSFileRandomAccess);
+    });
+  }
+  return static_cast<bool>(file_);
+}
+
+Ref<StreamBytes> SpillFile::Keep(FunctionRef<void(Stream&)> write) {
+  // What a failed write leaves past the end is written over by the next.
+  uint64_t end = end_;
+  StmPtr writer = MakeStream<FileAppender>(file_.get(), end);
+  write(*writer);
+  RaiseIfError(writer.Close());
+  const uint64_t start = std::exchange(end_, end);
+  return MakeRef<BytesInFile>(file_, end - start, true, start);
+}
 
 Ref<StreamBytes> KeepBytes(ByteSpan data) {
   Spool spool;

@@ -1,6 +1,7 @@
 // Making stream objects, and giving them their data.
 #include <algorithm>
 
+#include "cos/objects/backing.h"
 #include "cos/objects/lifetime.h"
 #include "cos/streams/stream_access.h"
 #include "cos/streams/stream_bytes.h"
@@ -121,6 +122,29 @@ Ref<StreamBytes> OwnBytes(CosObj stream) {
   return KeepWritten([&](Stream& sink) { CopyStream(*source, sink); });
 }
 
+// Bytes copied in from another document's file may wait long for a save, so they go to the disk,
+// where all those of one document share a file. Decrypted bytes stay in memory, out of the disk's
+// sight, and so do all where the disk cannot take them, and those too few to be worth a write.
+struct CopiedBytes {
+  static constexpr Layer kLayer = Layer::kCos;
+  SpillFile spill;
+};
+
+Ref<StreamBytes> CopyBytes(CosObj source, CosDoc target) {
+  const Stored stream = ExpectResident(source, kCosStream);
+  const StreamBody& body = *stream->stream;
+  const CosBacking* backing = stream.doc->backing.get();
+  constexpr uint64_t kFewestSpilled = 1024;
+  const bool spills = stream.doc != target && !body.bytes && body.file != nullptr && backing &&
+                      backing->crypt.version == 0 &&
+                      (!body.verified || body.length >= kFewestSpilled);
+  SpillFile* spill = spills ? &target->slots.Get<CopiedBytes>().spill : nullptr;
+  if (!spill || !spill->Ready()) return OwnBytes(source);
+  return spill->Keep([&](Stream& sink) {
+    CopyStream(*CosStreamOpenInternal(source, kCosOpenOwnUnfiltered), sink);
+  });
+}
+
 }  // namespace
 
 CosStream CosStream::New(CosDoc doc, ByteSpan data, CosDict dict) {
@@ -164,7 +188,8 @@ void CosStreamSetDeflated(CosObj stream, Bytes data, bool in_background) {
 }
 
 void CosStreamCopy(CosObj source, CosObj target, CosObj dict) {
-  ReplaceData(target, dict, [&] { return Holding(OwnBytes(source)); });
+  const CosDoc doc = ExpectResident(target, kCosStream).doc;
+  ReplaceData(target, dict, [&] { return Holding(CopyBytes(source, doc)); });
 }
 
 void CosStreamRefilterData(CosObj obj) {

@@ -5,9 +5,12 @@
 namespace zolf {
 
 SaveOutput::SaveOutput(KSFile file, uint64_t base_offset, uint64_t position)
-    : file_(file), base_offset_(base_offset), position_(position) {}
+    : file_(file), base_offset_(base_offset), position_(position) {
+  if (file_) buffer_.reserve(kBufferSize);
+}
 
 void SaveOutput::Write(ByteSpan bytes) {
+  if (file_ && buffer_.size() + bytes.size() > kBufferSize) Flush();
   if (!file_ || bytes.size() < kBufferSize) {
     buffer_.append(AsChars(bytes));
     return Drain();

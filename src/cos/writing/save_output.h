@@ -20,7 +20,7 @@ class SaveOutput {
   String& text() { return buffer_; }
   void Write(ByteSpan bytes);
   void Drain() {
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (buffer_.size() >= kDrainSize) Flush();
   }
   void Flush();
 
@@ -29,7 +29,10 @@ class SaveOutput {
   void Seek(uint64_t position);
 
  private:
-  static constexpr size_t kBufferSize = 256 * 1024;
+  // The buffer is flushed before it would grow past its size, and is drained at three quarters,
+  // which leaves room for what a writer appends to text() between two drains.
+  static constexpr size_t kBufferSize = 128 * 1024;
+  static constexpr size_t kDrainSize = kBufferSize / 4 * 3;
 
   KSFile file_ = nullptr;
   uint64_t base_offset_ = 0;

@@ -142,21 +142,31 @@ WrittenTable WriteXrefTable(SaveContext& context, std::span<const uint32_t> numb
   WrittenTable table{.offset = context.output.Tell(), .highest_number = numbers.back()};
   Require(table.offset < kXrefTableOffsetLimit, kErrFileTooBig);
 
-  String text = "xref\r\n";
+  // The lines go out a piece at a time, so that a large table takes no memory of its own.
+  constexpr size_t kPieceSize = 4096;
+  const bool checksum = context.doc->trailer_checksum;
+  Md5 digest;
+  String piece = "xref\r\n";
+  const auto pass_on = [&] {
+    if (checksum) digest.Update(AsBytes(piece));
+    context.output.Write(AsBytes(piece));
+    piece.clear();
+  };
   for (const XrefSubsection& run : RunsOf(numbers)) {
-    AppendUnsigned(text, run.first);
-    text += ' ';
-    AppendUnsigned(text, run.count);
-    text += kLineEnd;
-    if (table.first_entry == 0) table.first_entry = table.offset + text.size();
+    AppendUnsigned(piece, run.first);
+    piece += ' ';
+    AppendUnsigned(piece, run.count);
+    piece += kLineEnd;
+    if (table.first_entry == 0) table.first_entry = context.output.Tell() + piece.size();
     for (uint32_t i = 0; i < run.count; ++i) {
       const XrefEntry entry = EntryFor(context.objects, run.first + i);
       Require(entry.second < kXrefTableOffsetLimit, kErrFileTooBig);
-      AppendTableEntry(text, entry);
+      AppendTableEntry(piece, entry);
+      if (piece.size() >= kPieceSize) pass_on();
     }
   }
-  if (context.doc->trailer_checksum) table.checksum = AsChars(Md5::Of(AsBytes(text)));
-  context.output.Write(AsBytes(text));
+  pass_on();
+  if (checksum) table.checksum = AsChars(digest.Finish());
   return table;
 }
 

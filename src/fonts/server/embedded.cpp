@@ -40,6 +40,8 @@ Bytes ExtractedProgram(PDFont font) {
     return true;
   };
   PDFontExtractProgram(font, kExtractBareCFF | kExtractRepairLengths, &procs, &program);
+  // The face keeps the program as long as the font is cached: not the room that it grew into.
+  program.shrink_to_fit();
   return program;
 }
 

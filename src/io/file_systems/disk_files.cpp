@@ -56,8 +56,11 @@ KSErrorCode Open(KSPathName path, KSFileMode mode, KSMDFile* result) {
   opened->writable = access != Access::kRead;
   if (mode & kKSFileDeleteOnClose) opened->delete_on_close = TextOf(path);
   if (const auto error = opened->file.Open(TextOf(path), access)) return ErrorFromSystem(error);
-  // A new file under a temporary name is most often a save, which is synced and then renamed.
-  if (access == Access::kCreatePrivate) opened->file.WriteBehind();
+  // A new file under a temporary name is most often a save, which is synced and then renamed. One
+  // opened for random access is scratch space, which should stay out of the disk's way.
+  if (access == Access::kCreatePrivate && !(mode & kKSFileRandomAccess)) {
+    opened->file.WriteBehind();
+  }
   *result = reinterpret_cast<KSMDFile>(opened.release());
   return kNoError;
 }

@@ -56,7 +56,7 @@ bool IsWhiteRun(const uint8_t* pixel) {
 // instead of asking for and clearing new pages of it.
 struct HTPassBitmaps {
   static constexpr Layer kLayer = Layer::kMarking;
-  Bytes drawing, without_text;
+  Bytes drawing;
   Vector<uint64_t> changed;  // a bit a pixel, row by row
 };
 
@@ -146,8 +146,12 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
   HTPageDrawing drawing{page_, geometry, crop_box_};
   HTPassBitmaps& bitmaps = doc_->slots.Get<HTPassBitmaps>();
   drawing.DrawInto(bitmaps.drawing, DrawMode::kEverything, false, nullptr);
-  drawing.DrawInto(bitmaps.without_text, DrawMode::kNoText, false, nullptr);
-  MarkChanged(bitmaps.drawing, bitmaps.without_text, geometry, tolerance_, bitmaps.changed);
+  {
+    // Let go at once, so that its memory serves the character records of the next drawing.
+    Bytes without_text;
+    drawing.DrawInto(without_text, DrawMode::kNoText, false, nullptr);
+    MarkChanged(bitmaps.drawing, without_text, geometry, tolerance_, bitmaps.changed);
+  }
   // What changed is all that is kept of the first two drawings: the text is drawn over the first.
   drawing.DrawInto(bitmaps.drawing, DrawMode::kRecoloredText, false, &colorer);
   const Bytes& text = bitmaps.drawing;
