@@ -151,10 +151,12 @@ class SpoolWriter final : public Stream {
   std::array<uint8_t, kDefaultStreamBuffer> buffer_;
 };
 
-// Appends to a file, moving `end` past what it writes.
+// Appends to a file, moving `end` past what it writes. A failed write, such as on a full disk,
+// sets `failed` and drops the rest, so that the writer's own failures stay apart from the disk's.
 class FileAppender final : public Stream {
  public:
-  FileAppender(KSFile file, uint64_t& end) : Stream(kStreamWrites), file_(file), end_(end) {}
+  FileAppender(KSFile file, uint64_t& end, bool& failed)
+      : Stream(kStreamWrites), file_(file), end_(end), failed_(failed) {}
 
  private:
   MutableByteSpan Overflow(ByteSpan written) override {
@@ -162,20 +164,21 @@ class FileAppender final : public Stream {
     return buffer_;
   }
   bool WriteDirect(ByteSpan bytes) override {
-    WriteFileAt(file_, end_, bytes);
-    end_ += bytes.size();
+    if (!failed_) failed_ = Try([&] { WriteFileAt(file_, end_, bytes); }) != kNoError;
+    if (!failed_) end_ += bytes.size();
     return true;
   }
 
   KSFile file_;
   uint64_t& end_;
+  bool& failed_;
   std::array<uint8_t, kDefaultStreamBuffer> buffer_;
 };
 
 }  // namespace
 
 bool SpillFile::Ready() {
-  if (!file_) {
+  if (!file_ && !refused_) {
     Try([&] {
       file_ = File::Temporary(KSGetDefaultFileSys(), kCreateReadWrite | kKSFileRandomAccess);
     });
@@ -186,9 +189,16 @@ bool SpillFile::Ready() {
 Ref<StreamBytes> SpillFile::Keep(FunctionRef<void(Stream&)> write) {
   // What a failed write leaves past the end is written over by the next.
   uint64_t end = end_;
-  StmPtr writer = MakeStream<FileAppender>(file_.get(), end);
+  bool failed = false;
+  StmPtr writer = MakeStream<FileAppender>(file_.get(), end, failed);
   write(*writer);
   RaiseIfError(writer.Close());
+  if (failed) {
+    // The disk takes no more: this copy and those after it stay in memory.
+    file_ = {};
+    refused_ = true;
+    return {};
+  }
   const uint64_t start = std::exchange(end_, end);
   return MakeRef<BytesInFile>(file_, end - start, true, start);
 }

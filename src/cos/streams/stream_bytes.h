@@ -20,14 +20,17 @@ Ref<StreamBytes> KeepOnDisk(StreamBytes& bytes);
 // Not locked: one thread at a time appends.
 class SpillFile {
  public:
-  // Makes the file if there is none yet; false where the disk cannot give one.
+  // Makes the file if there is none yet; false where the disk cannot give one, or has failed.
   bool Ready();
-  // All that `write` puts into the stream that it is given. The file must be ready.
+  // All that `write` puts into the stream that it is given. The file must be ready. Null where
+  // the disk could not take them all, which leaves the file no longer ready; what `write` raises
+  // passes on.
   Ref<StreamBytes> Keep(FunctionRef<void(Stream&)> write);
 
  private:
   File file_;
   uint64_t end_ = 0;
+  bool refused_ = false;
 };
 
 // No copy: a range of a stream that can seek, which any number of readers then share.

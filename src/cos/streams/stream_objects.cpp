@@ -140,9 +140,10 @@ Ref<StreamBytes> CopyBytes(CosObj source, CosDoc target) {
                       (!body.verified || body.length >= kFewestSpilled);
   SpillFile* spill = spills ? &target->slots.Get<CopiedBytes>().spill : nullptr;
   if (!spill || !spill->Ready()) return OwnBytes(source);
-  return spill->Keep([&](Stream& sink) {
+  Ref<StreamBytes> kept = spill->Keep([&](Stream& sink) {
     CopyStream(*CosStreamOpenInternal(source, kCosOpenOwnUnfiltered), sink);
   });
+  return kept ? kept : OwnBytes(source);
 }
 
 }  // namespace
