@@ -17,7 +17,6 @@ using Type = XrefEntry::Type;
 // A deferred table is read a file buffer's worth of entries at a time, centred on the number asked
 // for.
 constexpr uint32_t kTableWindowEntries = 4096 / kXrefTableEntrySize;
-constexpr uint32_t kStreamWindowEntries = 200;
 // Where the caller allows repair, a smaller table is read at once: that takes no time, and any
 // damage shows while it can still be repaired.
 constexpr uint32_t kSmallTableEntries = 10000;
@@ -177,7 +176,7 @@ void CosFileContext::Enter(const XrefEntry& entry) {
 // Warns and raises now just as settling the entries would, so that damage still leads to repair.
 void CosFileContext::DeferStream(const XrefSection& section) {
   XrefStreamEntries entries(Input(), section);
-  entries.Walk(0, entries.count(), [this](const XrefEntry& entry) {
+  entries.ForEach(0, entries.count(), [this](const XrefEntry& entry) {
     WarnOf(entry);
     // Only an entry that names no stream needs the look-up.
     if (entry.type == Type::kCompressed && entry.number != 0 && entry.second == 0)
@@ -215,9 +214,9 @@ CosFileContext::Record* CosFileContext::FindRecord(uint32_t number) {
   if (deferred_stream_) {
     const XrefSubsection& listed = deferred_stream_->subsections().front();
     if (number - listed.first >= listed.count) return nullptr;
-    const uint32_t index = number - listed.first;
-    deferred_stream_->Walk(index - index % kStreamWindowEntries, kStreamWindowEntries,
-                           [this](const XrefEntry& entry) { Enter(entry); });
+    // A stream's entry is found by its index alone, so only the one asked for is entered.
+    deferred_stream_->ForEach(number - listed.first, 1,
+                              [this](const XrefEntry& entry) { Enter(entry); });
     return objects_.Find(number);
   }
   if (!deferred_ || number - deferred_->first >= deferred_->count) return nullptr;
@@ -233,8 +232,8 @@ ObjectTable& CosFileContext::Objects() {
     deferred_.reset();
   }
   if (deferred_stream_) {
-    deferred_stream_->Walk(0, deferred_stream_->count(),
-                           [this](const XrefEntry& entry) { Enter(entry); });
+    deferred_stream_->ForEach(0, deferred_stream_->count(),
+                              [this](const XrefEntry& entry) { Enter(entry); });
     deferred_stream_.reset();
   }
   return objects_;

@@ -11,22 +11,17 @@ ObjectTable::Page* ObjectTable::FindFarPage(uint32_t index) const {
   return found == far_pages_.end() ? nullptr : found->second.get();
 }
 
-ObjectTable::Record& ObjectTable::At(uint32_t number) {
-  const uint32_t index = number / kPageSize;
-  Page* page = FindPage(index);
-  if (!page) {
-    auto new_page = std::make_unique<Page>();
-    page = new_page.get();
-    if (index >= kNearPages) {
-      far_pages_.emplace(index, std::move(new_page));
-    } else {
-      if (index >= near_pages_.size()) near_pages_.resize(index + 1);
-      near_pages_[index] = std::move(new_page);
-    }
-    ++page_count_;
+ObjectTable::Page& ObjectTable::AddPage(uint32_t index) {
+  auto new_page = std::make_unique<Page>();
+  Page& page = *new_page;
+  if (index >= kNearPages) {
+    far_pages_.emplace(index, std::move(new_page));
+  } else {
+    if (index >= near_pages_.size()) near_pages_.resize(index + 1);
+    near_pages_[index] = std::move(new_page);
   }
-  GrowHighest(number);
-  return page->records[number % kPageSize];
+  ++page_count_;
+  return page;
 }
 
 uint32_t ObjectTable::NextAfter(uint32_t number) const {

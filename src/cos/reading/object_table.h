@@ -57,7 +57,12 @@ class ObjectTable {
     return record && record->state != Record::State::kEmpty ? record : nullptr;
   }
   // Makes room for the record, and raises the highest number to it.
-  Record& At(uint32_t number);
+  Record& At(uint32_t number) {
+    Page* page = FindPage(number / kPageSize);
+    if (!page) page = &AddPage(number / kPageSize);
+    GrowHighest(number);
+    return page->records[number % kPageSize];
+  }
   // The first number above `number` whose record is not empty; 0 when there is none.
   uint32_t NextAfter(uint32_t number) const;
 
@@ -94,6 +99,7 @@ class ObjectTable {
     return index < near_pages_.size() ? near_pages_[index].get() : FindFarPage(index);
   }
   Page* FindFarPage(uint32_t index) const;
+  Page& AddPage(uint32_t index);
 
   Vector<std::unique_ptr<Page>> near_pages_;
   Map<uint32_t, std::unique_ptr<Page>> far_pages_;

@@ -135,12 +135,6 @@ StmPtr OpenStage(const FilterStage& stage, StmPtr source) {
   return nullptr;
 }
 
-uint64_t TakeField(const uint8_t*& next, uint32_t width) {
-  uint64_t value = 0;
-  for (; width > 0; --width) value = value << 8 | *next++;
-  return value;
-}
-
 }  // namespace
 
 uint32_t XrefStreamEntrySize(Obj dict) { return EntrySize(ReadWidths(dict)); }
@@ -199,27 +193,29 @@ XrefStreamEntries::XrefStreamEntries(FileCursor& input, const XrefSection& strea
   Require(data_.size() / EntrySize(widths_) >= count_, kErrInternal);
 }
 
-void XrefStreamEntries::Walk(uint64_t skip, uint64_t count, const XrefEntryHandler& handler) const {
-  const uint8_t* next = data_.data() + std::min(skip, count_) * EntrySize(widths_);
-  for (const XrefSubsection& subsection : subsections_) {
-    if (count == 0) break;
-    if (skip >= subsection.count) {
-      skip -= subsection.count;
-      continue;
-    }
-    const auto end = static_cast<uint32_t>(std::min<uint64_t>(subsection.count, skip + count));
-    for (auto i = static_cast<uint32_t>(skip); i < end; ++i, --count) {
-      XrefEntry entry{.number = subsection.first + i, .type = XrefEntry::Type::kInUse};
-      if (widths_[0] > 0) {
-        constexpr auto kOther = static_cast<uint64_t>(XrefEntry::Type::kOther);
-        entry.type = static_cast<XrefEntry::Type>(std::min(TakeField(next, widths_[0]), kOther));
-      }
-      entry.second = TakeField(next, widths_[1]);
-      entry.third = TakeField(next, widths_[2]);
-      handler(entry);
-    }
-    skip = 0;
+XrefStreamEntries::EntryReader::EntryReader(const std::array<uint32_t, 3>& widths)
+    : widths_(widths), size_(EntrySize(widths)), typed_(widths[0] > 0) {
+  for (size_t i = 0; i < widths.size(); ++i) {
+    offsets_[i] = i == 0 ? 0 : offsets_[i - 1] + widths[i - 1];
+    // A field of no bytes reads as 0.
+    shifts_[i] = widths[i] == 0 ? 0 : 64 - 8 * widths[i];
+    masks_[i] = widths[i] == 0 ? 0 : ~uint64_t{0};
   }
+}
+
+XrefEntry XrefStreamEntries::EntryReader::ReadBytewise(const uint8_t* next) const {
+  std::array<uint64_t, 3> fields{};
+  for (size_t i = 0; i < widths_.size(); ++i) {
+    for (uint32_t n = 0; n < widths_[i]; ++n) fields[i] = fields[i] << 8 | *next++;
+  }
+  return {.type = typed_ ? static_cast<XrefEntry::Type>(std::min(fields[0], kOther))
+                         : XrefEntry::Type::kInUse,
+          .second = fields[1],
+          .third = fields[2]};
+}
+
+void XrefStreamEntries::Walk(uint64_t skip, uint64_t count, const XrefEntryHandler& handler) const {
+  ForEach(skip, count, handler);
 }
 
 }  // namespace zolf

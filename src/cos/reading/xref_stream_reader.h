@@ -1,7 +1,11 @@
 // Reading cross-reference streams.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 #include "cos/reading/file_cursor.h"
 #include "cos/reading/xref_section.h"
@@ -30,12 +34,74 @@ class XrefStreamEntries {
   uint64_t count() const { return count_; }
   // Hands over `count` entries from the `skip`th on, counting across the subsections.
   void Walk(uint64_t skip, uint64_t count, const XrefEntryHandler& handler) const;
+  // As Walk, with a visitor that the compiler can inline: a large stream's entries are many.
+  template <typename Visitor>
+  void ForEach(uint64_t skip, uint64_t count, Visitor visit) const;
 
  private:
+  // How to cut an entry into its fields. A field is at most eight bytes wide, so where eight bytes
+  // follow the entry, as they do for all but the last few, each field is read in one load.
+  class EntryReader {
+   public:
+    explicit EntryReader(const std::array<uint32_t, 3>& widths);
+    uint32_t size() const { return size_; }
+    bool CanReadWhole(const uint8_t* next, const uint8_t* end) const {
+      return static_cast<size_t>(end - next) >= size_ + sizeof(uint64_t);
+    }
+    // The entry at `next` as the stream gives it; the caller fills in the number.
+    XrefEntry ReadWhole(const uint8_t* next) const {
+      const uint64_t type = Load(next, 0);
+      return {.type = typed_ ? static_cast<XrefEntry::Type>(std::min(type, kOther))
+                             : XrefEntry::Type::kInUse,
+              .second = Load(next + offsets_[1], 1),
+              .third = Load(next + offsets_[2], 2)};
+    }
+    XrefEntry ReadBytewise(const uint8_t* next) const;
+
+   private:
+    static constexpr auto kOther = static_cast<uint64_t>(XrefEntry::Type::kOther);
+    uint64_t Load(const uint8_t* field, int i) const {
+      uint64_t word;
+      std::memcpy(&word, field, sizeof(word));
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      return word >> shifts_[i] & masks_[i];
+    }
+
+    std::array<uint32_t, 3> widths_;
+    std::array<uint32_t, 3> offsets_;
+    std::array<uint32_t, 3> shifts_;
+    std::array<uint64_t, 3> masks_;
+    uint32_t size_;
+    bool typed_;  // a stream without a type field lists objects in use
+  };
+
   std::array<uint32_t, 3> widths_;
   Vector<XrefSubsection> subsections_;
   uint64_t count_;
   Bytes data_;
 };
+
+template <typename Visitor>
+void XrefStreamEntries::ForEach(uint64_t skip, uint64_t count, Visitor visit) const {
+  const EntryReader reader(widths_);
+  const uint8_t* next = data_.data() + std::min(skip, count_) * reader.size();
+  const uint8_t* const data_end = data_.data() + data_.size();
+  for (const XrefSubsection& subsection : subsections_) {
+    if (count == 0) break;
+    if (skip >= subsection.count) {
+      skip -= subsection.count;
+      continue;
+    }
+    const auto end = static_cast<uint32_t>(std::min<uint64_t>(subsection.count, skip + count));
+    count -= end - skip;
+    for (auto i = static_cast<uint32_t>(skip); i < end; ++i, next += reader.size()) {
+      XrefEntry entry =
+          reader.CanReadWhole(next, data_end) ? reader.ReadWhole(next) : reader.ReadBytewise(next);
+      entry.number = subsection.first + i;
+      visit(std::as_const(entry));
+    }
+    skip = 0;
+  }
+}
 
 }  // namespace zolf
