@@ -194,7 +194,9 @@ XrefStreamEntries::XrefStreamEntries(FileCursor& input, const XrefSection& strea
 }
 
 XrefStreamEntries::EntryReader::EntryReader(const std::array<uint32_t, 3>& widths)
-    : widths_(widths), size_(EntrySize(widths)), typed_(widths[0] > 0) {
+    : widths_(widths),
+      size_(EntrySize(widths)),
+      untyped_(widths[0] > 0 ? 0 : static_cast<uint64_t>(XrefEntry::Type::kInUse)) {
   for (size_t i = 0; i < widths.size(); ++i) {
     offsets_[i] = i == 0 ? 0 : offsets_[i - 1] + widths[i - 1];
     // A field of no bytes reads as 0.
@@ -203,13 +205,13 @@ XrefStreamEntries::EntryReader::EntryReader(const std::array<uint32_t, 3>& width
   }
 }
 
-XrefEntry XrefStreamEntries::EntryReader::ReadBytewise(const uint8_t* next) const {
+XrefEntry XrefStreamEntries::EntryReader::ReadBytewise(const uint8_t* next, uint32_t number) const {
   std::array<uint64_t, 3> fields{};
   for (size_t i = 0; i < widths_.size(); ++i) {
     for (uint32_t n = 0; n < widths_[i]; ++n) fields[i] = fields[i] << 8 | *next++;
   }
-  return {.type = typed_ ? static_cast<XrefEntry::Type>(std::min(fields[0], kOther))
-                         : XrefEntry::Type::kInUse,
+  return {.number = number,
+          .type = static_cast<XrefEntry::Type>(std::min(fields[0] | untyped_, kOther)),
           .second = fields[1],
           .third = fields[2]};
 }

@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 #include "cos/reading/file_cursor.h"
 #include "cos/reading/xref_section.h"
@@ -45,18 +44,18 @@ class XrefStreamEntries {
    public:
     explicit EntryReader(const std::array<uint32_t, 3>& widths);
     uint32_t size() const { return size_; }
-    bool CanReadWhole(const uint8_t* next, const uint8_t* end) const {
-      return static_cast<size_t>(end - next) >= size_ + sizeof(uint64_t);
+    // How many of the entries from `next` on can be read whole.
+    uint64_t WholeEntries(const uint8_t* next, const uint8_t* end) const {
+      const auto left = static_cast<uint64_t>(end - next);
+      return left < sizeof(uint64_t) ? 0 : (left - sizeof(uint64_t)) / size_;
     }
-    // The entry at `next` as the stream gives it; the caller fills in the number.
-    XrefEntry ReadWhole(const uint8_t* next) const {
-      const uint64_t type = Load(next, 0);
-      return {.type = typed_ ? static_cast<XrefEntry::Type>(std::min(type, kOther))
-                             : XrefEntry::Type::kInUse,
+    XrefEntry ReadWhole(const uint8_t* next, uint32_t number) const {
+      return {.number = number,
+              .type = static_cast<XrefEntry::Type>(std::min(Load(next, 0) | untyped_, kOther)),
               .second = Load(next + offsets_[1], 1),
               .third = Load(next + offsets_[2], 2)};
     }
-    XrefEntry ReadBytewise(const uint8_t* next) const;
+    XrefEntry ReadBytewise(const uint8_t* next, uint32_t number) const;
 
    private:
     static constexpr auto kOther = static_cast<uint64_t>(XrefEntry::Type::kOther);
@@ -72,7 +71,8 @@ class XrefStreamEntries {
     std::array<uint32_t, 3> shifts_;
     std::array<uint64_t, 3> masks_;
     uint32_t size_;
-    bool typed_;  // a stream without a type field lists objects in use
+    // A stream without a type field lists objects in use: the type that its entries read as.
+    uint64_t untyped_;
   };
 
   std::array<uint32_t, 3> widths_;
@@ -94,11 +94,16 @@ void XrefStreamEntries::ForEach(uint64_t skip, uint64_t count, Visitor visit) co
     }
     const auto end = static_cast<uint32_t>(std::min<uint64_t>(subsection.count, skip + count));
     count -= end - skip;
-    for (auto i = static_cast<uint32_t>(skip); i < end; ++i, next += reader.size()) {
-      XrefEntry entry =
-          reader.CanReadWhole(next, data_end) ? reader.ReadWhole(next) : reader.ReadBytewise(next);
-      entry.number = subsection.first + i;
-      visit(std::as_const(entry));
+    auto i = static_cast<uint32_t>(skip);
+    const auto whole_end =
+        static_cast<uint32_t>(std::min<uint64_t>(end, i + reader.WholeEntries(next, data_end)));
+    for (; i < whole_end; ++i, next += reader.size()) {
+      const XrefEntry entry = reader.ReadWhole(next, subsection.first + i);
+      visit(entry);
+    }
+    for (; i < end; ++i, next += reader.size()) {
+      const XrefEntry entry = reader.ReadBytewise(next, subsection.first + i);
+      visit(entry);
     }
     skip = 0;
   }
