@@ -1,3 +1,4 @@
+#include <array>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -351,7 +352,7 @@ TEST(Opening, MeetsDamageInATableAsItIsReadUnlessItMayRepair) {
   }
 }
 
-TEST(Opening, ReadsALargeStreamAWindowAtATime) {
+TEST(Opening, ReadsALargeStreamsEntriesAsTheyAreAskedFor) {
   PdfText text = PdfText::OnePage();
   for (int number = 5; number < 20000; ++number) {
     if (number != 15000) text.Object(number, std::to_string(number));
@@ -372,6 +373,31 @@ TEST(Opening, ReadsALargeStreamAWindowAtATime) {
 
   // A member of stream 0 is damage, which must show at once, while repair can still mend it.
   EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text.Member(15000, 0, 0).WholeXrefStream(20002).text()});
+}
+
+// Small streams are read at once, large ones as their numbers are asked for; the last entries of
+// either have fewer than eight bytes after them.
+TEST(Opening, ReadsStreamEntriesOfAnyFieldWidths) {
+  const std::array<int, 3> kWidths[] = {{1, 4, 2}, {1, 8, 1}, {2, 3, 0}, {0, 4, 2}, {1, 3, 8}};
+  for (const std::array<int, 3>& widths : kWidths) {
+    for (const int last : {40, 12000}) {
+      SCOPED_TRACE(std::to_string(widths[0]) + std::to_string(widths[1]) +
+                   std::to_string(widths[2]) + " up to " + std::to_string(last));
+      PdfText text = PdfText::OnePage();
+      for (int number = 5; number <= last; ++number) text.Object(number, std::to_string(number));
+      const OpenPdf pdf(text.WholeXrefStream(last + 1, widths).text());
+      EXPECT_EQ(pdf[last].AsInt(), last);
+      EXPECT_EQ(pdf[last - 1].AsInt(), last - 1);
+      EXPECT_EQ(pdf[7].AsInt(), 7);
+      EXPECT_TRUE(pdf[last + 2].IsNull());
+      size_t count = 0;
+      CosDocEnumIndirect(
+          pdf.doc,
+          [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<size_t*>(count) > 0; },
+          &count);
+      EXPECT_EQ(count, static_cast<size_t>(last) + 1) << "all but number 0";
+    }
+  }
 }
 
 TEST(Opening, EnumeratesIndirectObjectsByNumberWhateverWasReadFirst) {

@@ -1,6 +1,7 @@
 // Small PDF files made as text, and documents opened on them.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -110,19 +111,25 @@ class PdfText {
     return Table("/XRefStm " + std::to_string(offset));
   }
 
-  // One subsection from object 0, as most writers make it, with free entries for the gaps.
-  PdfText& WholeXrefStream(int number) {
+  // One subsection from object 0, as most writers make it, with free entries for the gaps. Each
+  // field is written big-endian in the bytes that `widths` gives it.
+  PdfText& WholeXrefStream(int number, std::array<int, 3> widths = {1, 4, 2}) {
     const size_t offset = text_.size();
     List(number, {1, offset, 0});
     std::string data;
+    const auto put = [&data](uint64_t value, int width) {
+      for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) data += char(value >> shift);
+    };
     for (int64_t listed = 0; listed < size_; ++listed) {
       const auto found = entries_.find(listed);
       const Entry entry = found != entries_.end() ? found->second : Entry{0, 0, 0};
-      data += char(entry.type);
-      for (int shift = 24; shift >= 0; shift -= 8) data += char(entry.second >> shift);
-      data += {char(entry.third >> 8), char(entry.third)};
+      put(entry.type, widths[0]);
+      put(entry.second, widths[1]);
+      put(entry.third, widths[2]);
     }
-    Object(number, StreamText("/Type/XRef/W[1 4 2]" + TrailerKeys(), data));
+    const std::string w = "/W[" + std::to_string(widths[0]) + " " + std::to_string(widths[1]) +
+                          " " + std::to_string(widths[2]) + "]";
+    Object(number, StreamText("/Type/XRef" + w + TrailerKeys(), data));
     return EndRevision(offset);
   }
 
