@@ -173,7 +173,8 @@ class CosFileContext final : public CosBacking {
   // once.
   std::optional<XrefSubsection> deferred_;
   XrefReadSet deferred_read_;
-  // So is a large oldest stream, once its entries have been checked.
+  // A large oldest stream, once its entries have been checked, gives a record to each number only
+  // when that number is asked for.
   std::optional<XrefStreamEntries> deferred_stream_;
   // While only the first-page section has been read: the other numbers that objects refer to.
   // Their records hold a handle and nothing else.
