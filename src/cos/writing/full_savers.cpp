@@ -114,7 +114,8 @@ class StreamsFullSaverRec : public FullSaverRec {
   // A reader must decode a whole stream to get at one member.
   static constexpr size_t kMembersPerStream = 200;
 
-  using Packing = std::pair<CollectionRec*, Vector<CosObj>>;
+  // Each collection's members by their numbers in the new file, which the table binds to them.
+  using Packing = std::pair<CollectionRec*, Vector<uint32_t>>;
 
   // The members to write, each collection's by their numbers in the new file, and the collections
   // by their first members. Handles and the list of collections follow the order in which objects
@@ -122,21 +123,21 @@ class StreamsFullSaverRec : public FullSaverRec {
   Vector<Packing> CollectionsToPack() {
     Vector<Packing> packings;
     for (const auto& collection : CollectionsOf(context_.doc)) {
-      Vector<CosObj> members = collection->Members();
-      std::erase_if(members, [this](CosObj obj) {
-        return context_.DispositionOf(obj) != ObjectDisposition::kToWrite || !IsPackable(obj);
-      });
+      Vector<uint32_t> members;
+      for (const CosObj obj : collection->Members()) {
+        if (context_.DispositionOf(obj) != ObjectDisposition::kToWrite || !IsPackable(obj))
+          continue;
+        members.push_back(context_.NumberFor(obj).number);
+      }
       if (members.empty()) continue;
-      std::ranges::sort(members, {}, [this](CosObj obj) { return context_.NumberFor(obj).number; });
+      std::ranges::sort(members);
       packings.emplace_back(collection.get(), std::move(members));
     }
-    std::ranges::sort(packings, {}, [this](const Packing& packing) {
-      return context_.NumberFor(packing.second.front()).number;
-    });
+    std::ranges::sort(packings, {}, [](const Packing& packing) { return packing.second.front(); });
     return packings;
   }
 
-  void PackCollection(CollectionRec& collection, const Vector<CosObj>& members,
+  void PackCollection(CollectionRec& collection, const Vector<uint32_t>& members,
                       FileObjNumSet& numbers) {
     uint32_t first_stream = 0;
     for (size_t start = 0; start < members.size(); start += kMembersPerStream) {
@@ -145,8 +146,8 @@ class StreamsFullSaverRec : public FullSaverRec {
           *filling_.emplace_back(std::make_unique<ObjStmMaker>(context_, stream), first_stream)
                .first;
       for (size_t i = start; i < std::min(start + kMembersPerStream, members.size()); ++i) {
-        maker.Add(members[i]);
-        numbers.push_back(context_.NumberFor(members[i]).number);
+        maker.Add(context_.objects.At(members[i]).handle, members[i]);
+        numbers.push_back(members[i]);
         SaverProgressTick();
       }
       if (first_stream == 0) {

@@ -5,8 +5,7 @@
 
 namespace zolf {
 
-void ObjStmMaker::Add(CosObj obj) {
-  const uint32_t number = context_.NumberFor(obj).number;
+void ObjStmMaker::Add(CosObj obj, uint32_t number) {
   if (CosValue(obj).Type() <= kCosBoolean) writer_.Separate();
   AppendUnsigned(header_, number);
   header_ += ' ';

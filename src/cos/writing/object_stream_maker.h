@@ -17,7 +17,9 @@ class ObjStmMaker : public KSAlloc {
       : context_(context), number_(number), writer_(context, values_) {}
 
   // Takes an indirect object of generation 0 that is not a stream.
-  void Add(CosObj obj);
+  void Add(CosObj obj) { Add(obj, context_.NumberFor(obj).number); }
+  // The same, for an object whose number in the new file the caller has found.
+  void Add(CosObj obj, uint32_t number);
   // Joins and compresses what was added. Touches nothing else, so it may run on any thread.
   void Compress(Deflater& deflater);
   // Writes the stream's definition. `extends` is the number of its group's first stream, or 0.

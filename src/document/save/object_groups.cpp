@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cos/graph/resource_enumerator.h"
+#include "cos/objects/body_access.h"
 #include "cos/objects/document_access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -59,15 +60,19 @@ class Compressor final : public CosResourceEnumerator {
 
   void EnumAnnot(CosDict annot) override {
     File(kAnnots, annot);
-    if (annot.HasName(atoms::Subtype, atoms::Link)) File(kDestinations, annot.Get(atoms::Dest));
-    if (!annot.HasName(atoms::Subtype, atoms::Movie)) FileActions(annot.Get(atoms::A));
+    const CosValue subtype = annot.Get(atoms::Subtype);
+    if (subtype.IsName(atoms::Link)) File(kDestinations, annot.Get(atoms::Dest));
+    if (!subtype.IsName(atoms::Movie)) FileActions(annot.Get(atoms::A));
     CosResourceEnumerator::EnumAnnot(annot);
   }
 
  private:
+  // One look-up answers what CosObjGetCompressibility and CosObjIsCompressed would: this walk
+  // files most of the document's objects.
   void File(Group group, CosValue object) {
-    if (!object.IsIndirect() || !CosObjGetCompressibility(object) || CosObjIsCompressed(object))
-      return;
+    if (!object.IsIndirect()) return;
+    const Stored found = FindLoaded(object);
+    if (!found || !found->Has(CosBody::kCompressible) || found->collection != 0) return;
     monitor_.IncrementCurrValue();
     if (group >= kOutlines && !all_trees_) return;
     if (!collections_[group]) collections_[group] = CosNewObjCollection(doc_);
