@@ -98,10 +98,13 @@ void KeepPendingInBounds(Stored stream) {
 
 void SettleData(Stored stream) {
   StreamBody& body = *stream->stream;
-  // Cleared first: setting /Length finds the stream again.
+  // Where making the bytes failed, the stream stays pending, so that every later look raises the
+  // same rather than finding it empty.
+  Ref<StreamBytes> bytes = body.pending->Take();
+  // Cleared before /Length is set, which finds the stream again.
   stream->Set(CosBody::kDataPending, false);
-  const std::unique_ptr<PendingBytes> pending = std::move(body.pending);
-  body.bytes = pending->Take();
+  body.pending.reset();
+  body.bytes = std::move(bytes);
   body.length = body.bytes->size();
   CorrectLength(stream, body.length);
 }

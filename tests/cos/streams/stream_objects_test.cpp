@@ -2,6 +2,7 @@
 
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
+#include "cos/objects/stream_body.h"
 #include "cos/streams/content_tokens.h"
 #include "cos/streams/filters.h"
 #include "cos/streams/stream_access.h"
@@ -104,6 +105,22 @@ TEST_F(CosStreams, StreamsCompressedInTheBackgroundEachGetTheirOwnBytes) {
   const CosStream left = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
   const StmPtr source = OpenMemoryReader(AsBytes(made.front().second));
   CosStreamSetDeflated(left, *CosStreamReadForDeflate(left, *source), true);
+}
+
+// Bytes that a worker failed to make leave the stream raising at each look, never empty.
+TEST_F(CosStreams, AStreamWhoseBytesFailedToBeMadeRaisesAtEachLook) {
+  struct Failing final : PendingBytes {
+    Failing() : PendingBytes(4) {}
+    Ref<StreamBytes> Take() override { Raise(kErrNoMemory); }
+  };
+  const CosStream stream = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
+  const Stored record = FindRecord(stream);
+  record->stream->pending = std::make_unique<Failing>();
+  record->Set(CosBody::kDataPending, true);
+  for (int look = 0; look < 2; ++look) {
+    EXPECT_EQ(Try([&] { Read(stream, kCosOpenRaw); }), kErrNoMemory);
+  }
+  CosObjDestroy(stream);
 }
 
 TEST_F(CosStreams, OneFilterTakesItsParametersInEitherForm) {
