@@ -198,8 +198,9 @@ inline constexpr int kFilterNesting = 4;
 inline constexpr int kFiltersPerStream = 64;
 // The decoded data of a stream that is read into memory whole.
 inline constexpr size_t kWholeStreamBytes = size_t{1} << 30;
-// The decoded data of an object stream that the pool parses whole ahead of its loading; the
-// parsed form takes a few times as much.
+// The decoded data of an object stream that the pool reads and parses ahead of its loading; the
+// parsed form takes a few times as much. Larger streams wait for their loads, which read them one
+// at a time, so that a file's many large streams never lie in memory at once.
 inline constexpr size_t kObjectStreamAheadBytes = size_t{1} << 20;
 // The samples of a tint transform that colour conversion makes anew: 2 an input for a DeviceN
 // space of 32 colourants would need 16 GiB.

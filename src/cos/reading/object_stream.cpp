@@ -138,22 +138,31 @@ void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_numb
 
 }  // namespace
 
-void ReadObjectStreamAhead(const ObjectStreamAhead& ahead, ParsedObjectStream& parsed) {
+bool ReadObjectStreamAhead(const ObjectStreamAhead& ahead, ParsedObjectStream& parsed) {
   parsed.wrong_check = false;
   parsed.tree.Clear();
   parsed.members.clear();
+  parsed.decoded = {};
+  bool within = true;
   parsed.failure = Try([&] {
-    Bytes data = DecodePlainFlate(ahead.data, parsed.wrong_check);
-    parsed.decoded = Locate(std::move(data), {ahead.count, ahead.first, ahead.filtered});
+    std::optional<Bytes> data =
+        DecodePlainFlate(ahead.data, parsed.wrong_check, limits::kObjectStreamAheadBytes);
+    if (!data) {
+      within = false;
+      return;
+    }
+    parsed.decoded = Locate(std::move(*data), {ahead.count, ahead.first, ahead.filtered});
   });
+  if (!within) return false;
   const DecodedObjectStream& decoded = parsed.decoded;
-  if (parsed.failure || decoded.data.size() > limits::kObjectStreamAheadBytes) return;
+  if (parsed.failure) return true;
   MemberReader reader(decoded);
   for (uint32_t index = 0; index < decoded.members.size(); ++index) {
     size_t root = 0;
     const KSErrorCode failure = Try([&] { root = reader.Append(index, parsed.tree); });
     parsed.members.push_back({root, failure});
   }
+  return true;
 }
 
 std::optional<ObjectStreamAhead> PrepareObjectStreamAhead(CosStream stream) {

@@ -45,7 +45,7 @@ std::unique_ptr<ParsedObjectStream> ObjectStreamsAhead::Take(uint32_t stream_num
       std::erase(queue_, slot.get());
       held.unlock();
       parsed = TakeSpare();
-      ReadObjectStreamAhead(slot->stream, *parsed);
+      if (!ReadObjectStreamAhead(slot->stream, *parsed)) parsed.reset();
     } else {
       made_.wait(held, [&] { return slot->state == State::kDone; });
       parsed = std::move(slot->parsed);
@@ -137,10 +137,12 @@ uint32_t ObjectStreamsAhead::Run(void* data) {
     }
     // Without a result, the load reads the stream itself.
     std::unique_ptr<ParsedObjectStream> parsed;
+    bool kept = false;
     if (Try([&] {
           parsed = ahead.TakeSpare();
-          ReadObjectStreamAhead(slot->stream, *parsed);
-        })) {
+          kept = ReadObjectStreamAhead(slot->stream, *parsed);
+        }) ||
+        !kept) {
       parsed.reset();
     }
     slot->stream = {};

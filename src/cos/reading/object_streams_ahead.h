@@ -41,8 +41,7 @@ struct ParsedObjectStream {
   bool wrong_check = false;        // only the data's check failed, which the load reports
   KSErrorCode failure = kNoError;  // of decoding the data or locating the members
   DecodedObjectStream decoded;
-  // Every member parsed into the one tree: the place of its root, or its failure. Empty where the
-  // stream is too large to hold parsed, which leaves the parsing to the load.
+  // Every member parsed into the one tree: the place of its root, or its failure.
   struct Member {
     size_t root;
     KSErrorCode failure;
@@ -57,8 +56,10 @@ struct ParsedObjectStream {
 // The stream's head, read on the loading thread; nothing for data that one inflating does not
 // decode, which the load reads itself. Raises as loading the stream does.
 std::optional<ObjectStreamAhead> PrepareObjectStreamAhead(CosStream stream);
-// Replaces what `parsed` held, keeping its room. Any thread may call it: it uses no library state.
-void ReadObjectStreamAhead(const ObjectStreamAhead& ahead, ParsedObjectStream& parsed);
+// Replaces what `parsed` held, keeping its room. False, holding nothing, for data that decode to
+// more than can wait in memory for their load, which then reads them itself. Any thread may call
+// it: it uses no library state.
+bool ReadObjectStreamAhead(const ObjectStreamAhead& ahead, ParsedObjectStream& parsed);
 
 class ObjectStreamsAhead {
  public:

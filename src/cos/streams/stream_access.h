@@ -72,8 +72,9 @@ struct PlainFlateData {
 // For a stream that CosStream::ReadAll would inflate in one piece, what it inflates; otherwise
 // nothing. So the decoding can be done on another thread.
 std::optional<PlainFlateData> CosStreamReadPlainFlate(CosStream stream);
-// What CosStream::ReadAll gives for those data. Where only their check fails, `wrong_check` is set,
-// for the caller to report as ReadAll does. Any thread may call it.
-Bytes DecodePlainFlate(const PlainFlateData& data, bool& wrong_check);
+// What CosStream::ReadAll gives for those data; nothing where they decode to more than `most`
+// bytes, which is fewer than ReadAll takes. Where only their check fails, `wrong_check` is set, for the caller to report as ReadAll
+// does. Any thread may call it.
+std::optional<Bytes> DecodePlainFlate(const PlainFlateData& data, bool& wrong_check, size_t most);
 
 }  // namespace zolf

@@ -141,11 +141,11 @@ std::optional<PlainFlateData> CosStreamReadPlainFlate(CosStream stream) {
   return data;
 }
 
-Bytes DecodePlainFlate(const PlainFlateData& data, bool& wrong_check) {
+std::optional<Bytes> DecodePlainFlate(const PlainFlateData& data, bool& wrong_check, size_t most) {
   Bytes decoded;
-  IsDamage(Inflate(data.encoded, decoded, data.prediction, 0, kTooManyBytes,
+  IsDamage(Inflate(data.encoded, decoded, data.prediction, 0, most + 1,
                    [&wrong_check] { wrong_check = true; }));
-  Require(decoded.size() < kTooManyBytes, kErrTooComplex);
+  if (decoded.size() > most) return std::nullopt;
   return decoded;
 }
 

@@ -4,14 +4,16 @@
 
 #include "codecs/flate/flate.h"
 #include "cos/reading/object_stream.h"
+#include "cos/reading/object_streams_ahead.h"
 #include "cos/reading/pdf_text.h"
+#include "runtime/limits.h"
 
 namespace zolf::test {
 namespace {
 
 // Object streams compressed with Flate, more of them than are read ahead at once. Each holds a
 // sound member, a damaged one and one that a later pair for its offset replaces; one stream's
-// pairs run into its objects, and one's data are cut short.
+// pairs run into its objects, one's data are cut short, and one decodes to more than is read ahead.
 std::string FlateStreams() {
   PdfText text = PdfText::OnePage();
   for (int k = 0; k < 80; ++k) {
@@ -22,6 +24,7 @@ std::string FlateStreams() {
     const std::string objects = "(k" + std::to_string(k % 10) + ") [1 2  <</A " +
                                 std::to_string(k) + "/B[" + std::to_string(stream + 1) + " 0 R]>>";
     std::string data = header + objects;
+    if (k == 17) data += std::string(limits::kObjectStreamAheadBytes, ' ');
     Bytes encoded;
     Deflate(AsBytes(data), encoded);
     if (k == 11) encoded.resize(encoded.size() / 2);
@@ -65,6 +68,17 @@ TEST(ObjectStreamsAhead, LoadAsWithout) {
     }
     CosDocStopReadingAhead(ahead.doc);
   }
+}
+
+// A stream too large to wait in memory for its load is left to it whole, undecoded.
+TEST(ObjectStreamsAhead, LeavesLargeStreamsToTheirLoads) {
+  const OpenPdf pdf(FlateStreams());
+  const std::optional<ObjectStreamAhead> large = PrepareObjectStreamAhead(CosStream(pdf[270]));
+  ASSERT_TRUE(large);
+  ParsedObjectStream parsed;
+  ReadObjectStreamAhead(*large, parsed);
+  EXPECT_EQ(parsed.decoded.data.size(), 0u);
+  EXPECT_TRUE(parsed.members.empty());
 }
 
 // Stopping leaves the streams not yet loaded to be read as usual.
