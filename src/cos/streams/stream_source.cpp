@@ -92,7 +92,8 @@ void KeepPendingInBounds(Stored stream) {
     total -= pending(list.front())->input_size();
     const CosObj oldest = list.front();
     list.erase(list.begin());
-    SettleData(FindRecord(oldest));
+    // A failure belongs to the stream that it struck, which raises it at its own next look.
+    Try([&] { SettleData(FindRecord(oldest)); });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "cos/new_document.h"
 #include "cos/objects/body_access.h"
+#include "cos/objects/document.h"
 #include "cos/objects/stream_body.h"
 #include "cos/streams/content_tokens.h"
 #include "cos/streams/filters.h"
@@ -121,6 +122,28 @@ TEST_F(CosStreams, AStreamWhoseBytesFailedToBeMadeRaisesAtEachLook) {
     EXPECT_EQ(Try([&] { Read(stream, kCosOpenRaw); }), kErrNoMemory);
   }
   CosObjDestroy(stream);
+}
+
+// Waiting for an older stream to keep the pending data in bounds does not hand its failure to the
+// stream that is being given its data.
+TEST_F(CosStreams, AnOlderStreamsFailureStaysWithIt) {
+  struct Failing final : PendingBytes {
+    Failing() : PendingBytes(uint64_t{100} << 20) {}
+    Ref<StreamBytes> Take() override { Raise(kErrNoMemory); }
+  };
+  const CosStream older = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
+  const Stored record = FindRecord(older);
+  record->stream->pending = std::make_unique<Failing>();
+  record->Set(CosBody::kDataPending, true);
+  doc->pending_streams.push_back(older);
+  const CosStream newer = CosStream::New(doc, "", Filtered(Name(atoms::FlateDecode)));
+  const StmPtr source = OpenMemoryReader(AsBytes(std::string_view("some bytes")));
+  EXPECT_EQ(
+      Try([&] { CosStreamSetDeflated(newer, *CosStreamReadForDeflate(newer, *source), true); }),
+      kNoError);
+  EXPECT_EQ(Read(newer), "some bytes");
+  EXPECT_EQ(Try([&] { Read(older, kCosOpenRaw); }), kErrNoMemory);
+  CosObjDestroy(older);
 }
 
 TEST_F(CosStreams, OneFilterTakesItsParametersInEitherForm) {
