@@ -73,8 +73,8 @@ struct PlainFlateData {
 // nothing. So the decoding can be done on another thread.
 std::optional<PlainFlateData> CosStreamReadPlainFlate(CosStream stream);
 // What CosStream::ReadAll gives for those data; nothing where they decode to more than `most`
-// bytes, which is fewer than ReadAll takes. Where only their check fails, `wrong_check` is set, for the caller to report as ReadAll
-// does. Any thread may call it.
+// bytes, which is fewer than ReadAll takes. Where only their check fails, `wrong_check` is set, for
+// the caller to report as ReadAll does. Any thread may call it.
 std::optional<Bytes> DecodePlainFlate(const PlainFlateData& data, bool& wrong_check, size_t most);
 
 }  // namespace zolf
