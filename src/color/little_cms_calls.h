@@ -3,59 +3,58 @@
 #pragma once
 
 #include <lcms2.h>
+#include "runtime/companion_library.h"
 
-// Each call that the library makes, named without its "cms" prefix.
-#define ZOLF_LITTLE_CMS_CALLS(X)     \
-  X(AdaptToIlluminant)               \
-  X(BuildGamma)                      \
-  X(BuildTabulatedToneCurve16)       \
-  X(CloseProfile)                    \
-  X(CreateExtendedTransform)         \
-  X(CreateLab4Profile)               \
-  X(CreateProfilePlaceholder)        \
-  X(CreateTransform)                 \
-  X(CreateXYZProfile)                \
-  X(Create_sRGBProfile)              \
-  X(D50_XYZ)                         \
-  X(DeleteTransform)                 \
-  X(DoTransform)                     \
-  X(EvalToneCurveFloat)              \
-  X(Float2LabEncodedV2)              \
-  X(FormatterForColorspaceOfProfile) \
-  X(FreeToneCurve)                   \
-  X(GetColorSpace)                   \
-  X(GetDeviceClass)                  \
-  X(GetEncodedCMMversion)            \
-  X(GetPCS)                          \
-  X(GetProfileInfoASCII)             \
-  X(IsIntentSupported)               \
-  X(IsTag)                           \
-  X(LabEncoded2FloatV2)              \
-  X(LinkTag)                         \
-  X(MLUalloc)                        \
-  X(MLUfree)                         \
-  X(MLUsetASCII)                     \
-  X(OpenProfileFromMem)              \
-  X(PipelineAlloc)                   \
-  X(PipelineFree)                    \
-  X(PipelineInsertStage)             \
-  X(ReadTag)                         \
-  X(SaveProfileToMem)                \
-  X(SetColorSpace)                   \
-  X(SetDeviceClass)                  \
-  X(SetPCS)                          \
-  X(SetProfileVersion)               \
-  X(StageAllocCLut16bit)             \
-  X(StageAllocToneCurves)            \
-  X(StageSampleCLut16bit)            \
-  X(WriteTag)
+// Each call that the library makes, as its prefix "cms" and the name without it.
+#define ZOLF_LITTLE_CMS_CALLS(X)          \
+  X(cms, AdaptToIlluminant)               \
+  X(cms, BuildGamma)                      \
+  X(cms, BuildTabulatedToneCurve16)       \
+  X(cms, CloseProfile)                    \
+  X(cms, CreateExtendedTransform)         \
+  X(cms, CreateLab4Profile)               \
+  X(cms, CreateProfilePlaceholder)        \
+  X(cms, CreateTransform)                 \
+  X(cms, CreateXYZProfile)                \
+  X(cms, Create_sRGBProfile)              \
+  X(cms, D50_XYZ)                         \
+  X(cms, DeleteTransform)                 \
+  X(cms, DoTransform)                     \
+  X(cms, EvalToneCurveFloat)              \
+  X(cms, Float2LabEncodedV2)              \
+  X(cms, FormatterForColorspaceOfProfile) \
+  X(cms, FreeToneCurve)                   \
+  X(cms, GetColorSpace)                   \
+  X(cms, GetDeviceClass)                  \
+  X(cms, GetEncodedCMMversion)            \
+  X(cms, GetPCS)                          \
+  X(cms, GetProfileInfoASCII)             \
+  X(cms, IsIntentSupported)               \
+  X(cms, IsTag)                           \
+  X(cms, LabEncoded2FloatV2)              \
+  X(cms, LinkTag)                         \
+  X(cms, MLUalloc)                        \
+  X(cms, MLUfree)                         \
+  X(cms, MLUsetASCII)                     \
+  X(cms, OpenProfileFromMem)              \
+  X(cms, PipelineAlloc)                   \
+  X(cms, PipelineFree)                    \
+  X(cms, PipelineInsertStage)             \
+  X(cms, ReadTag)                         \
+  X(cms, SaveProfileToMem)                \
+  X(cms, SetColorSpace)                   \
+  X(cms, SetDeviceClass)                  \
+  X(cms, SetPCS)                          \
+  X(cms, SetProfileVersion)               \
+  X(cms, StageAllocCLut16bit)             \
+  X(cms, StageAllocToneCurves)            \
+  X(cms, StageSampleCLut16bit)            \
+  X(cms, WriteTag)
 
 namespace zolf::kce {
 
 struct LittleCmsCalls {
-#define ZOLF_CMS_MEMBER(name) decltype(&cms##name) name = nullptr;
-  ZOLF_LITTLE_CMS_CALLS(ZOLF_CMS_MEMBER)
-#undef ZOLF_CMS_MEMBER
+  ZOLF_LITTLE_CMS_CALLS(ZOLF_CALL_MEMBER)
 };
 
 // The calls, the library loaded on the first use in the process and kept loaded. Raises

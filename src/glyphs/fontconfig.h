@@ -3,34 +3,33 @@
 #pragma once
 
 #include <fontconfig/fontconfig.h>
+#include "runtime/companion_library.h"
 
-// Each call that the library makes, named without its "Fc" prefix.
+// Each call that the library makes, as its prefix "Fc" and the name without it.
 #define ZOLF_FONTCONFIG_CALLS(X) \
-  X(CharSetAddChar)              \
-  X(CharSetCreate)               \
-  X(CharSetDestroy)              \
-  X(ConfigDestroy)               \
-  X(FontList)                    \
-  X(FontSetDestroy)              \
-  X(InitLoadConfigAndFonts)      \
-  X(LangSetHasLang)              \
-  X(ObjectSetBuild)              \
-  X(ObjectSetDestroy)            \
-  X(PatternAddCharSet)           \
-  X(PatternAddString)            \
-  X(PatternBuild)                \
-  X(PatternDestroy)              \
-  X(PatternGetBool)              \
-  X(PatternGetInteger)           \
-  X(PatternGetLangSet)           \
-  X(PatternGetString)
+  X(Fc, CharSetAddChar)          \
+  X(Fc, CharSetCreate)           \
+  X(Fc, CharSetDestroy)          \
+  X(Fc, ConfigDestroy)           \
+  X(Fc, FontList)                \
+  X(Fc, FontSetDestroy)          \
+  X(Fc, InitLoadConfigAndFonts)  \
+  X(Fc, LangSetHasLang)          \
+  X(Fc, ObjectSetBuild)          \
+  X(Fc, ObjectSetDestroy)        \
+  X(Fc, PatternAddCharSet)       \
+  X(Fc, PatternAddString)        \
+  X(Fc, PatternBuild)            \
+  X(Fc, PatternDestroy)          \
+  X(Fc, PatternGetBool)          \
+  X(Fc, PatternGetInteger)       \
+  X(Fc, PatternGetLangSet)       \
+  X(Fc, PatternGetString)
 
 namespace zolf {
 
 struct FontconfigCalls {
-#define ZOLF_FC_MEMBER(name) decltype(&Fc##name) name = nullptr;
-  ZOLF_FONTCONFIG_CALLS(ZOLF_FC_MEMBER)
-#undef ZOLF_FC_MEMBER
+  ZOLF_FONTCONFIG_CALLS(ZOLF_CALL_MEMBER)
 };
 
 // The calls, the library loaded on the first use in the process and kept loaded. Raises

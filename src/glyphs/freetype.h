@@ -16,51 +16,50 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include "runtime/companion_library.h"
 
-// Each call that the library makes, named without its "FT_" prefix.
-#define ZOLF_FREETYPE_CALLS(X)            \
-  X(Add_Default_Modules)                  \
-  X(Done_Library)                         \
-  X(Done_MM_Var)                          \
-  X(Get_Advance)                          \
-  X(Get_CID_From_Glyph_Index)             \
-  X(Get_CID_Is_Internally_CID_Keyed)      \
-  X(Get_CID_Registry_Ordering_Supplement) \
-  X(Get_CMap_Format)                      \
-  X(Get_Char_Index)                       \
-  X(Get_Charmap_Index)                    \
-  X(Get_First_Char)                       \
-  X(Get_Font_Format)                      \
-  X(Get_Glyph_Name)                       \
-  X(Get_MM_Var)                           \
-  X(Get_Name_Index)                       \
-  X(Get_Next_Char)                        \
-  X(Get_PS_Font_Info)                     \
-  X(Get_PS_Font_Private)                  \
-  X(Get_PS_Font_Value)                    \
-  X(Get_Postscript_Name)                  \
-  X(Get_Sfnt_Name)                        \
-  X(Get_Sfnt_Name_Count)                  \
-  X(Get_Sfnt_Table)                       \
-  X(Get_Var_Design_Coordinates)           \
-  X(Load_Glyph)                           \
-  X(Load_Sfnt_Table)                      \
-  X(New_Face)                             \
-  X(New_Library)                          \
-  X(New_Memory_Face)                      \
-  X(Outline_Decompose)                    \
-  X(Outline_Embolden)                     \
-  X(Outline_Translate)                    \
-  X(Set_Char_Size)                        \
-  X(Set_Charmap)                          \
-  X(Set_Var_Design_Coordinates)
+// Each call that the library makes, as its prefix "FT_" and the name without it.
+#define ZOLF_FREETYPE_CALLS(X)                 \
+  X(FT_, Add_Default_Modules)                  \
+  X(FT_, Done_Library)                         \
+  X(FT_, Done_MM_Var)                          \
+  X(FT_, Get_Advance)                          \
+  X(FT_, Get_CID_From_Glyph_Index)             \
+  X(FT_, Get_CID_Is_Internally_CID_Keyed)      \
+  X(FT_, Get_CID_Registry_Ordering_Supplement) \
+  X(FT_, Get_CMap_Format)                      \
+  X(FT_, Get_Char_Index)                       \
+  X(FT_, Get_Charmap_Index)                    \
+  X(FT_, Get_First_Char)                       \
+  X(FT_, Get_Font_Format)                      \
+  X(FT_, Get_Glyph_Name)                       \
+  X(FT_, Get_MM_Var)                           \
+  X(FT_, Get_Name_Index)                       \
+  X(FT_, Get_Next_Char)                        \
+  X(FT_, Get_PS_Font_Info)                     \
+  X(FT_, Get_PS_Font_Private)                  \
+  X(FT_, Get_PS_Font_Value)                    \
+  X(FT_, Get_Postscript_Name)                  \
+  X(FT_, Get_Sfnt_Name)                        \
+  X(FT_, Get_Sfnt_Name_Count)                  \
+  X(FT_, Get_Sfnt_Table)                       \
+  X(FT_, Get_Var_Design_Coordinates)           \
+  X(FT_, Load_Glyph)                           \
+  X(FT_, Load_Sfnt_Table)                      \
+  X(FT_, New_Face)                             \
+  X(FT_, New_Library)                          \
+  X(FT_, New_Memory_Face)                      \
+  X(FT_, Outline_Decompose)                    \
+  X(FT_, Outline_Embolden)                     \
+  X(FT_, Outline_Translate)                    \
+  X(FT_, Set_Char_Size)                        \
+  X(FT_, Set_Charmap)                          \
+  X(FT_, Set_Var_Design_Coordinates)
 
 namespace zolf {
 
 struct FreeTypeCalls {
-#define ZOLF_FT_MEMBER(name) decltype(&FT_##name) name = nullptr;
-  ZOLF_FREETYPE_CALLS(ZOLF_FT_MEMBER)
-#undef ZOLF_FT_MEMBER
+  ZOLF_FREETYPE_CALLS(ZOLF_CALL_MEMBER)
 };
 
 // The calls, the library loaded on the first use in the process and kept loaded. Raises

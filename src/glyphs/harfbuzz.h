@@ -4,53 +4,52 @@
 
 #include <hb-subset.h>
 #include <hb.h>
+#include "runtime/companion_library.h"
 
-// Each call that the library makes, named without its "hb_" prefix.
-#define ZOLF_HARFBUZZ_CALLS(X)       \
-  X(blob_create)                     \
-  X(blob_create_from_file_or_fail)   \
-  X(blob_create_or_fail)             \
-  X(blob_destroy)                    \
-  X(blob_get_data)                   \
-  X(buffer_add_utf16)                \
-  X(buffer_allocation_successful)    \
-  X(buffer_create)                   \
-  X(buffer_destroy)                  \
-  X(buffer_get_direction)            \
-  X(buffer_get_glyph_infos)          \
-  X(buffer_get_glyph_positions)      \
-  X(buffer_guess_segment_properties) \
-  X(face_builder_add_table)          \
-  X(face_builder_create)             \
-  X(face_count)                      \
-  X(face_create)                     \
-  X(face_destroy)                    \
-  X(face_get_glyph_count)            \
-  X(face_get_table_tags)             \
-  X(face_reference_blob)             \
-  X(face_reference_table)            \
-  X(font_create)                     \
-  X(font_destroy)                    \
-  X(font_set_scale)                  \
-  X(ot_var_get_axis_count)           \
-  X(ot_var_get_axis_infos)           \
-  X(set_add)                         \
-  X(shape)                           \
-  X(subset_input_create_or_fail)     \
-  X(subset_input_destroy)            \
-  X(subset_input_glyph_set)          \
-  X(subset_input_pin_axis_location)  \
-  X(subset_input_set)                \
-  X(subset_input_set_flags)          \
-  X(subset_input_unicode_set)        \
-  X(subset_or_fail)
+// Each call that the library makes, as its prefix "hb_" and the name without it.
+#define ZOLF_HARFBUZZ_CALLS(X)            \
+  X(hb_, blob_create)                     \
+  X(hb_, blob_create_from_file_or_fail)   \
+  X(hb_, blob_create_or_fail)             \
+  X(hb_, blob_destroy)                    \
+  X(hb_, blob_get_data)                   \
+  X(hb_, buffer_add_utf16)                \
+  X(hb_, buffer_allocation_successful)    \
+  X(hb_, buffer_create)                   \
+  X(hb_, buffer_destroy)                  \
+  X(hb_, buffer_get_direction)            \
+  X(hb_, buffer_get_glyph_infos)          \
+  X(hb_, buffer_get_glyph_positions)      \
+  X(hb_, buffer_guess_segment_properties) \
+  X(hb_, face_builder_add_table)          \
+  X(hb_, face_builder_create)             \
+  X(hb_, face_count)                      \
+  X(hb_, face_create)                     \
+  X(hb_, face_destroy)                    \
+  X(hb_, face_get_glyph_count)            \
+  X(hb_, face_get_table_tags)             \
+  X(hb_, face_reference_blob)             \
+  X(hb_, face_reference_table)            \
+  X(hb_, font_create)                     \
+  X(hb_, font_destroy)                    \
+  X(hb_, font_set_scale)                  \
+  X(hb_, ot_var_get_axis_count)           \
+  X(hb_, ot_var_get_axis_infos)           \
+  X(hb_, set_add)                         \
+  X(hb_, shape)                           \
+  X(hb_, subset_input_create_or_fail)     \
+  X(hb_, subset_input_destroy)            \
+  X(hb_, subset_input_glyph_set)          \
+  X(hb_, subset_input_pin_axis_location)  \
+  X(hb_, subset_input_set)                \
+  X(hb_, subset_input_set_flags)          \
+  X(hb_, subset_input_unicode_set)        \
+  X(hb_, subset_or_fail)
 
 namespace zolf {
 
 struct HarfBuzzCalls {
-#define ZOLF_HB_MEMBER(name) decltype(&hb_##name) name = nullptr;
-  ZOLF_HARFBUZZ_CALLS(ZOLF_HB_MEMBER)
-#undef ZOLF_HB_MEMBER
+  ZOLF_HARFBUZZ_CALLS(ZOLF_CALL_MEMBER)
 };
 
 // The calls, the library loaded on the first use in the process and kept loaded. Raises

@@ -9,8 +9,12 @@
 
 namespace zolf {
 
-// For the entries of a list of calls: finds `prefix` followed by the entry's name in `module`,
-// and names the first call that is missing in `failure`.
+// A library's calls are listed as X(prefix, name), the name without the prefix that its header
+// gives it. ZOLF_CALL_MEMBER makes a list the members of a struct of entry points, each a pointer
+// to the call's own type under the short name.
+#define ZOLF_CALL_MEMBER(prefix, name) decltype(&prefix##name) name = nullptr;
+// For each entry of a list: finds the call in `module`, and names the first that is missing in
+// `failure`.
 #define ZOLF_FIND_CALL(prefix, name)                                \
   calls.name = module.Find<decltype(&prefix##name)>(#prefix #name); \
   if (!calls.name && failure.empty()) failure = "it has no " #prefix #name;
@@ -37,5 +41,17 @@ const Calls& CompanionCalls() {
   }
   return library->calls;
 }
+
+// Defines `const Calls& Function()`, the calls that `LIST` names, of the library `file`.
+#define ZOLF_COMPANION_LIBRARY(Calls, Function, file, LIST)                                        \
+  namespace {                                                                                      \
+  struct Function##Library {                                                                       \
+    static constexpr char kFile[] = file;                                                          \
+    static void Find(const ::zolf::platform::Module& module, Calls& calls, std::string& failure) { \
+      LIST(ZOLF_FIND_CALL)                                                                         \
+    }                                                                                              \
+  };                                                                                               \
+  }                                                                                                \
+  const Calls& Function() { return ::zolf::CompanionCalls<Calls, Function##Library>(); }
 
 }  // namespace zolf

@@ -3,43 +3,42 @@
 #pragma once
 
 #include <openjpeg.h>
+#include "runtime/companion_library.h"
 
-// Each call that the library makes, named without its "opj_" prefix.
-#define ZOLF_OPEN_JPEG_CALLS(X)     \
-  X(codec_set_threads)              \
-  X(create_compress)                \
-  X(create_decompress)              \
-  X(decode)                         \
-  X(decoder_set_strict_mode)        \
-  X(destroy_codec)                  \
-  X(destroy_cstr_info)              \
-  X(end_compress)                   \
-  X(get_cstr_info)                  \
-  X(image_destroy)                  \
-  X(image_tile_create)              \
-  X(read_header)                    \
-  X(set_decode_area)                \
-  X(set_default_decoder_parameters) \
-  X(set_default_encoder_parameters) \
-  X(setup_decoder)                  \
-  X(setup_encoder)                  \
-  X(start_compress)                 \
-  X(stream_create)                  \
-  X(stream_destroy)                 \
-  X(stream_set_read_function)       \
-  X(stream_set_seek_function)       \
-  X(stream_set_skip_function)       \
-  X(stream_set_user_data)           \
-  X(stream_set_user_data_length)    \
-  X(stream_set_write_function)      \
-  X(write_tile)
+// Each call that the library makes, as its prefix "opj_" and the name without it.
+#define ZOLF_OPEN_JPEG_CALLS(X)           \
+  X(opj_, codec_set_threads)              \
+  X(opj_, create_compress)                \
+  X(opj_, create_decompress)              \
+  X(opj_, decode)                         \
+  X(opj_, decoder_set_strict_mode)        \
+  X(opj_, destroy_codec)                  \
+  X(opj_, destroy_cstr_info)              \
+  X(opj_, end_compress)                   \
+  X(opj_, get_cstr_info)                  \
+  X(opj_, image_destroy)                  \
+  X(opj_, image_tile_create)              \
+  X(opj_, read_header)                    \
+  X(opj_, set_decode_area)                \
+  X(opj_, set_default_decoder_parameters) \
+  X(opj_, set_default_encoder_parameters) \
+  X(opj_, setup_decoder)                  \
+  X(opj_, setup_encoder)                  \
+  X(opj_, start_compress)                 \
+  X(opj_, stream_create)                  \
+  X(opj_, stream_destroy)                 \
+  X(opj_, stream_set_read_function)       \
+  X(opj_, stream_set_seek_function)       \
+  X(opj_, stream_set_skip_function)       \
+  X(opj_, stream_set_user_data)           \
+  X(opj_, stream_set_user_data_length)    \
+  X(opj_, stream_set_write_function)      \
+  X(opj_, write_tile)
 
 namespace zolf::jpx {
 
 struct OpenJpegCalls {
-#define ZOLF_OPJ_MEMBER(name) decltype(&opj_##name) name = nullptr;
-  ZOLF_OPEN_JPEG_CALLS(ZOLF_OPJ_MEMBER)
-#undef ZOLF_OPJ_MEMBER
+  ZOLF_OPEN_JPEG_CALLS(ZOLF_CALL_MEMBER)
 };
 
 // The calls, the library loaded on the first use in the process and kept loaded. Raises
